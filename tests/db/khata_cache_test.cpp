@@ -2,7 +2,10 @@
 // installments, after random mixes of every kind of write: adds, edits, trash and
 // restore, moves to another khata, hard deletes, rows pulled over existing ones, plans
 // and installments, khatas made and removed, a rolled-back transaction, and a file
-// that a release without the table's triggers wrote before it was opened again.
+// that a release without the table's triggers wrote before it was opened again. Each
+// business's kept sums of its counted khatas' totals (whole and by hour) are checked
+// beside them, and the home's lifetime and period totals read off those sums against the
+// walks over every khata and every entry.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,7 +15,9 @@
 #include "core/db/app_db.h"
 #include "core/db/khata_cache.h"
 #include "core/db/queries/hard_delete.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/transaction.h"
+#include "core/util/time_util.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -41,6 +46,54 @@ const char* kCached =
     "COALESCE(last_entry_date, '-') || '|' || COALESCE(last_entry_at, '-') || '|' || is_installment || '|' || "
     "COALESCE(installment_due, '-') FROM khata_cache ORDER BY khata_id";
 
+// The live members of the live hidden groups.
+#define HIDDEN                                                                                                      \
+  "(SELECT hm.khata_id FROM khata_group_members hm WHERE hm.deleted_at IS NULL AND hm.group_id IN (SELECT hg.id " \
+  "FROM khata_groups hg WHERE hg.deleted_at IS NULL AND hg.hidden = 1))"
+
+// Each business's sums over its counted khatas (live, party there, live and not a
+// supplier, in no hidden group), from the entries themselves; businesses whose sums are
+// both zero are left out.
+const char* kBusinessRecomputed =
+    "SELECT k.business_id || '|' || COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) "
+    "|| '|' || COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) FROM khatas k JOIN parties p ON p.id = k.party_id "
+    "LEFT JOIN entries e ON e.khata_id = k.id AND e.deleted_at IS NULL WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL "
+    "AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN " GROUP BY k.business_id HAVING COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL "
+    "THEN e.amount_paisa END), 0) <> 0 OR COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) <> 0 ORDER BY k.business_id";
+
+const char* kBusinessCached =
+    "SELECT business_id || '|' || paid_paisa || '|' || given_paisa FROM business_khata_totals "
+    "WHERE paid_paisa <> 0 OR given_paisa <> 0 ORDER BY business_id";
+
+// The same sums by business and hour (entry_date / 3600), keyed by the entry's business.
+const char* kDaysRecomputed =
+    "SELECT * FROM (SELECT e.business_id || '|' || (e.entry_date / 3600) || '|' || COALESCE(SUM(CASE WHEN e.type = 'received' "
+    "AND e.settlement IS NULL THEN e.amount_paisa END), 0) || '|' || COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) "
+    "AS r FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id WHERE e.deleted_at IS NULL "
+    "AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN
+    " GROUP BY e.business_id, e.entry_date / 3600) "
+    "WHERE r NOT LIKE '%|0|0' ORDER BY r";
+
+const char* kDaysCached =
+    "SELECT business_id || '|' || hour || '|' || paid_paisa || '|' || given_paisa AS r FROM business_hour_totals "
+    "WHERE paid_paisa <> 0 OR given_paisa <> 0 ORDER BY r";
+
+// The period totals as the walk over every entry of the span reads them.
+const char* kPeriodWalk =
+    "SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) || '|' || "
+    "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) FROM entries e JOIN khatas k ON k.id = e.khata_id "
+    "JOIN parties p ON p.id = k.party_id WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND k.deleted_at IS NULL "
+    "AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN (SELECT hm.khata_id FROM khata_group_members hm "
+    "WHERE hm.deleted_at IS NULL AND hm.group_id IN (SELECT hg.id FROM khata_groups hg WHERE hg.deleted_at IS NULL AND hg.hidden = 1)) "
+    "AND e.entry_date BETWEEN ?2 AND ?3";
+
+// The home's lifetime totals as the walk over every khata of the business reads them.
+const char* kLifetimeWalk =
+    "SELECT COALESCE(SUM(kc.paid_paisa), 0) || '|' || COALESCE(SUM(kc.given_paisa), 0) FROM khatas k JOIN parties p "
+    "ON p.id = k.party_id JOIN khata_cache kc ON kc.khata_id = k.id WHERE k.business_id = ?1 AND k.deleted_at IS NULL "
+    "AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN (SELECT hm.khata_id FROM khata_group_members hm "
+    "WHERE hm.deleted_at IS NULL AND hm.group_id IN (SELECT hg.id FROM khata_groups hg WHERE hg.deleted_at IS NULL AND hg.hidden = 1))";
+
 QStringList column(sqlite::Connection& c, const char* sqlText) {
   QStringList out;
   auto s = c.prepareUncached(QString::fromLatin1(sqlText));
@@ -56,7 +109,9 @@ class KhataCache : public ::testing::Test {
   void SetUp() override {
     path = test::testDir() + QStringLiteral("/khata_cache.sqlite");
     open();
-    c().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES ('b1', 'u', 'b1', 0, 0)"));
+    for (const char* b : {"b1", "b2"})
+      c().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES (?1, 'u', ?1, 0, 0)"),
+              QString::fromLatin1(b));
     for (int p = 0; p < 3; ++p)
       c().run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES (?, 'b1', 'customer', ?, 0, 0)"),
               QStringLiteral("p%1").arg(p), QStringLiteral("P%1").arg(p));
@@ -162,17 +217,139 @@ class KhataCache : public ::testing::Test {
     }
   }
 
+  // One random write of what decides which khatas a business's sums count: parties
+  // trashed, restored, made a supplier, removed or arriving after their khatas; khatas
+  // trashed, restored, moved to another party or business or pulled over; hidden groups
+  // and their members.
+  void randomStatusWrite() {
+    const QStringList parties = ids("parties"), khatas = ids("khatas"), groups = ids("khata_groups"),
+                      members = ids("khata_group_members");
+    const QStringList kinds{QStringLiteral("customer"), QStringLiteral("supplier"), QStringLiteral("guarantor")};
+    const QString k = oneOf(khatas);
+    switch (pick(14)) {
+      case 0:
+        c().run(QStringLiteral("UPDATE parties SET deleted_at = CASE WHEN deleted_at IS NULL THEN 7 END WHERE id = ?"), oneOf(parties));
+        break;
+      case 1: c().run(QStringLiteral("UPDATE parties SET kind = ? WHERE id = ?"), kinds.at(pick(3)), oneOf(parties)); break;
+      case 2: {
+        // A party arrives: a new one, or the one some khatas already name.
+        const QString id = waiting.isEmpty() || chance(30) ? QStringLiteral("p%1").arg(++serial) : waiting.takeFirst();
+        c().run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES (?1, ?2, ?3, ?1, 0, 0)"),
+                id, QStringLiteral("b%1").arg(1 + pick(2)), kinds.at(pick(3)));
+        break;
+      }
+      case 3: {
+        // A khata written before its party.
+        const QString party = QStringLiteral("later%1").arg(++serial);
+        waiting << party;
+        const QString id = QStringLiteral("k%1").arg(++serial);
+        c().run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, opened_at, created_at, updated_at) "
+                               "VALUES (?, 'b1', ?, 0, 0, 0)"),
+                id, party);
+        pullEntry(QStringLiteral("e%1").arg(++serial), id, std::nullopt);
+        break;
+      }
+      case 4:
+        if (chance(30)) c().run(QStringLiteral("DELETE FROM parties WHERE id = ?"), oneOf(parties));
+        else c().run(QStringLiteral("UPDATE parties SET deleted_at = NULL, kind = 'customer' WHERE id = ?"), oneOf(parties));
+        break;
+      case 5:
+        c().run(QStringLiteral("UPDATE khatas SET deleted_at = CASE WHEN deleted_at IS NULL THEN 8 END WHERE id = ?"), k);
+        break;
+      case 6: c().run(QStringLiteral("UPDATE khatas SET party_id = ? WHERE id = ?"), oneOf(parties), k); break;
+      case 7: c().run(QStringLiteral("UPDATE khatas SET business_id = ? WHERE id = ?"), QStringLiteral("b%1").arg(1 + pick(2)), k); break;
+      case 8:
+        // A khata pulled over the existing one (or a new one).
+        c().run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, deleted_at, opened_at, created_at, updated_at) "
+                               "VALUES (?1, ?2, ?3, ?4, 0, 0, 0) ON CONFLICT(id) DO UPDATE SET business_id = excluded.business_id, "
+                               "party_id = excluded.party_id, deleted_at = excluded.deleted_at"),
+                chance(80) ? k : QStringLiteral("k%1").arg(++serial), QStringLiteral("b%1").arg(1 + pick(2)), oneOf(parties),
+                chance(30) ? std::optional<qint64>(9) : std::nullopt);
+        break;
+      case 9:
+        c().run(QStringLiteral("INSERT INTO khata_groups (id, business_id, name, hidden, created_at, updated_at) "
+                               "VALUES (?1, 'b1', ?1, ?2, 0, 0)"),
+                QStringLiteral("g%1").arg(++serial), qint64(chance(60)));
+        break;
+      case 10:
+        if (chance(50)) c().run(QStringLiteral("UPDATE khata_groups SET hidden = 1 - hidden WHERE id = ?"), oneOf(groups));
+        else c().run(QStringLiteral("UPDATE khata_groups SET deleted_at = CASE WHEN deleted_at IS NULL THEN 6 END WHERE id = ?"), oneOf(groups));
+        break;
+      case 11:
+        c().run(QStringLiteral("INSERT INTO khata_group_members (id, business_id, group_id, khata_id, created_at, updated_at) "
+                               "VALUES (?, 'b1', ?, ?, 0, 0)"),
+                QStringLiteral("m%1").arg(++serial), oneOf(groups), k);
+        break;
+      case 12:
+        if (chance(50)) c().run(QStringLiteral("DELETE FROM khata_group_members WHERE id = ?"), oneOf(members));
+        else c().run(QStringLiteral("UPDATE khata_group_members SET deleted_at = CASE WHEN deleted_at IS NULL THEN 5 END WHERE id = ?"),
+                     oneOf(members));
+        break;
+      case 13:
+        c().run(QStringLiteral("UPDATE entries SET business_id = ? WHERE id = ?"), QStringLiteral("b%1").arg(1 + pick(2)),
+                oneOf(ids("entries")));
+        break;
+    }
+  }
+
+  // The home's lifetime totals of a business, read off the kept sums, and as the walk
+  // over its khatas gives them.
+  std::pair<std::string, std::string> lifetime(const QString& business) {
+    const FlowTotals t = Phase1Queries(*db).tabPeriodTotals(business, std::nullopt, std::nullopt, std::nullopt);
+    auto s = c().prepareUncached(QString::fromLatin1(kLifetimeWalk));
+    s.bind(1, business);
+    EXPECT_TRUE(s.step());
+    return {QStringLiteral("%1|%2").arg(t.inPaisa).arg(t.outPaisa).toStdString(), s.text(0).toStdString()};
+  }
+
+  // The period totals of a business over [from, to] through the query class, and as the
+  // walk over the span's entries gives them.
+  std::pair<std::string, std::string> period(const QString& business, qint64 from, qint64 to) {
+    const FlowTotals t = Phase1Queries(*db).tabPeriodTotals(business, fromUnixSeconds(from), fromUnixSeconds(to), std::nullopt);
+    auto s = c().prepareUncached(QString::fromLatin1(kPeriodWalk));
+    s.bind(1, business);
+    s.bind(2, from);
+    s.bind(3, to);
+    EXPECT_TRUE(s.step());
+    return {QStringLiteral("%1|%2").arg(t.inPaisa).arg(t.outPaisa).toStdString(), s.text(0).toStdString()};
+  }
+
   void expectMatches(const char* when) {
     const std::string want = rowsOf(c(), kRecomputed), got = rowsOf(c(), kCached);
     ASSERT_EQ(got, want) << when;
+    const std::string wantSums = rowsOf(c(), kBusinessRecomputed);
+    ASSERT_EQ(rowsOf(c(), kBusinessCached), wantSums) << when << ": the businesses' sums";
+    const std::string wantDays = rowsOf(c(), kDaysRecomputed);
+    ASSERT_EQ(rowsOf(c(), kDaysCached), wantDays) << when << ": the businesses' hour sums";
+    // Spans over the entries' forty days: whole hours only, part hours at either end
+    // (from and to on entries' own times), one hour, less than an hour, and a span across
+    // all of them.
+    constexpr qint64 d = 86'400, base = 1'700'000'000 / d * d;
+    const std::pair<qint64, qint64> spans[] = {{base + 5 * d, base + 12 * d - 1}, {base + 3 * d + 3601, base + 30 * d + 7199},
+                                               {base + 8 * d, base + 9 * d - 1},  {base + 10 * d + 1, base + 10 * d + 7200},
+                                               {base - 2 * d, base + 50 * d},     {base + 20 * d - 1, base + 21 * d},
+                                               {1'700'000'000 + 3 * d, 1'700'000'000 + 9 * d + 3600},
+                                               {1'700'000'000 + 4 * d + 1, 1'700'000'000 + 4 * d + 3600},
+                                               {base + 7 * d + 3600, base + 7 * d + 7199}};
+    for (const char* b : {"b1", "b2"}) {
+      const auto [kept, walked] = lifetime(QString::fromLatin1(b));
+      ASSERT_EQ(kept, walked) << when << ": the lifetime totals of " << b;
+      for (const auto& [from, to] : spans) {
+        const auto [read, walk] = period(QString::fromLatin1(b), from, to);
+        ASSERT_EQ(read, walk) << when << ": the totals of " << b << " from " << from << " to " << to;
+      }
+    }
     khata_cache::rebuildAll(c());
     ASSERT_EQ(rowsOf(c(), kCached), want) << when << ": the full rebuild";
+    ASSERT_EQ(rowsOf(c(), kBusinessCached), wantSums) << when << ": the businesses' sums rebuilt";
+    ASSERT_EQ(rowsOf(c(), kDaysCached), wantDays) << when << ": the businesses' hour sums rebuilt";
   }
 
   QString path;
   std::unique_ptr<AppDb> db;
   std::mt19937 rng{43};
   int serial = 0;
+  QStringList waiting;  // party ids that khatas name before the party is written
 };
 
 TEST_F(KhataCache, EveryWriteKeepsEachKhatasTotalsEqualToAFullRecomputation) {
@@ -189,6 +366,26 @@ TEST_F(KhataCache, EveryWriteKeepsEachKhatasTotalsEqualToAFullRecomputation) {
   }
   EXPECT_GT(ids("entries").size(), 30);
   EXPECT_GT(ids("installments").size(), 5);
+}
+
+TEST_F(KhataCache, EveryWriteKeepsEachBusinesssSumsAndItsLifetimeTotalsEqualToAFullRecomputation) {
+  int shown = 0;
+  for (int round = 0; round < 40; ++round) {
+    auto writes = [&] {
+      for (int i = 0; i < 40; ++i) chance(30) ? randomStatusWrite() : randomWrite();
+    };
+    if (round % 3 == 0) runInTransaction(c(), writes);
+    else writes();
+    expectMatches("after a round");
+    if (lifetime(QStringLiteral("b1")).first != "0|0") ++shown;
+  }
+  // The mix reached what it is meant to: sums that were not empty, hidden khatas that
+  // counted, suppliers and parties that came after their khatas.
+  EXPECT_GT(shown, 20);
+  EXPECT_GT(column(c(), "SELECT 1 FROM khata_group_members m JOIN khata_groups g ON g.id = m.group_id WHERE g.hidden = 1 "
+                        "AND g.deleted_at IS NULL AND m.deleted_at IS NULL").size(), 0);
+  EXPECT_GT(column(c(), "SELECT 1 FROM parties WHERE kind = 'supplier'").size(), 0);
+  EXPECT_GT(column(c(), "SELECT 1 FROM parties WHERE id LIKE 'later%'").size(), 0);
 }
 
 TEST_F(KhataCache, ARolledBackTransactionLeavesTheTotalsAsTheyWere) {
@@ -208,6 +405,7 @@ TEST_F(KhataCache, AFileWrittenWithoutTheTriggersIsFilledAgainWhenOpened) {
   // A release without the table writes, then marks the file with its own version.
   for (const QString& name : khata_cache::triggerNames()) c().exec(QStringLiteral("DROP TRIGGER ") + name);
   for (int i = 0; i < 80; ++i) randomWrite();
+  for (int i = 0; i < 20; ++i) randomStatusWrite();
   c().exec(QStringLiteral("PRAGMA user_version = 81"));
   ASSERT_NE(rowsOf(c(), kCached), rowsOf(c(), kRecomputed)) << "the writes went past the table";
   db.reset();

@@ -111,8 +111,11 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
       (type == QStringLiteral("table") ? tables : type == QStringLiteral("trigger") ? triggers : indexes).insert(s.text(1).toStdString());
     }
   }
-  // The local khata totals and the triggers that keep them, made by the opening step.
+  // The local khata totals, each business's sums of them (whole and by hour) and the
+  // triggers that keep them, made by the opening step.
   EXPECT_EQ(tables.erase(khata_cache::kTable.toStdString()), 1u);
+  EXPECT_EQ(tables.erase(khata_cache::kBusinessTable.toStdString()), 1u);
+  EXPECT_EQ(tables.erase(khata_cache::kHoursTable.toStdString()), 1u);
   EXPECT_EQ(tables.erase(entry_balance_cache::kTable.toStdString()), 1u);
   std::set<std::string> wantTriggers;
   for (const QString& t : khata_cache::triggerNames()) wantTriggers.insert(t.toStdString());

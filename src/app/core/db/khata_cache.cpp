@@ -83,15 +83,218 @@ QString addEntry(const QString& r) {
 
 struct Trigger {
   const char* name;
-  const char* event;
+  QString event;
   QString body;
 };
+
+// ---- each business's sums of its counted khatas' totals ----
+//
+// A khata counts when it is live, its party exists, is live and is not a supplier, and it
+// is no live member of a live hidden group. The table holds, for each business, the sums
+// of paid_paisa and given_paisa over its counted khatas' rows of khata_cache.
+//
+// Every change that can move the sums adds what it changes: a khata_cache row written
+// adds the difference of its sums when its khata counts; a change of a khata's or a
+// party's liveness, kind, party or business, or of a hidden group or its members, takes
+// the khatas' rows out before it (a BEFORE trigger, under the old state) and puts them
+// back after it (under the new).
+
+// The khata tk is no live member of a live hidden group.
+const char* kNotHidden =
+    "NOT EXISTS (SELECT 1 FROM khata_group_members th JOIN khata_groups tg ON tg.id = th.group_id WHERE th.khata_id = tk.id "
+    "AND th.deleted_at IS NULL AND tg.deleted_at IS NULL AND tg.hidden = 1)";
+
+// What the rows chosen by `from` (a FROM ... WHERE clause naming khatas tk and parties
+// tp, its WHERE left open) add to their businesses, `paid` and `given` read per row; the
+// khata must count. `perRow`: `from` gives at most one row (a khata by its id), which
+// is added as it is, without a grouping.
+QString addToBusinesses(const QString& paid, const QString& given, const QString& from, bool perRow = false) {
+  return QStringLiteral(
+             "INSERT INTO business_khata_totals (business_id, paid_paisa, given_paisa) SELECT tk.business_id, %1, %2 "
+             "%3 AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' AND %4%5 "
+             "ON CONFLICT(business_id) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
+             "given_paisa = given_paisa + excluded.given_paisa;")
+      .arg(perRow ? paid : QStringLiteral("SUM(%1)").arg(paid), perRow ? given : QStringLiteral("SUM(%1)").arg(given), from,
+           QLatin1String(kNotHidden), perRow ? QString() : QStringLiteral(" GROUP BY tk.business_id"));
+}
+
+// What khata_cache's row of one khata adds (paid and given over NEW and OLD).
+QString addForKhata(const QString& paid, const QString& given, const QString& khataId) {
+  return addToBusinesses(paid, given, QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = %1").arg(khataId),
+                         true);
+}
+
+// One khata_cache row's sums (r: NEW or OLD; sign 1 or -1) added for its khata.
+QString addCacheRow(const QString& r, const char* sign) {
+  return addForKhata(QStringLiteral("%1 * %2.paid_paisa").arg(QLatin1String(sign), r),
+                     QStringLiteral("%1 * %2.given_paisa").arg(QLatin1String(sign), r), r + QStringLiteral(".khata_id"));
+}
+
+// The kept rows of the khatas that `where` chooses (over tk), added with `sign`.
+QString addKhatas(const char* sign, const QString& where) {
+  return addToBusinesses(QStringLiteral("%1 * tc.paid_paisa").arg(QLatin1String(sign)),
+                         QStringLiteral("%1 * tc.given_paisa").arg(QLatin1String(sign)),
+                         QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id JOIN khata_cache tc "
+                                        "ON tc.khata_id = tk.id WHERE %1")
+                             .arg(where));
+}
+
+// ---- each business's sums by hour ----
+//
+// `business_hour_totals` holds, for each business and hour (the entry date's whole hours
+// since the epoch, entry_date / 3600), the plain payments and the "gave" amounts of the
+// live entries of counted khatas, keyed by the entry's own business as the period
+// totals read it. The same changes move it: an entry written adds its difference, and
+// a khata's, a party's or a group's change takes the khatas' entries out and back by hour.
+
+const char* kHoursUpsert =
+    " ON CONFLICT(business_id, hour) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
+    "given_paisa = given_paisa + excluded.given_paisa;";
+
+// An entry (over alias r) that counts: live, a plain payment or a "gave", its khata live,
+// in no hidden group, with a party that is live and not a supplier.
+QString entryCounts(const QString& r) {
+  return QStringLiteral("%1.deleted_at IS NULL AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' "
+                        "AND (%1.type = 'gave' OR (%1.type = 'received' AND %1.settlement IS NULL)) AND %2")
+      .arg(r, QLatin1String(kNotHidden));
+}
+
+// What the entries of the khatas chosen by `from` (naming entries te, khatas tk,
+// parties tp; its WHERE left open) add to their businesses' hours, `sign` 1 or -1.
+QString addToHours(const char* sign, const QString& from) {
+  return QStringLiteral(
+             "INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT te.business_id, te.entry_date / 3600, "
+             "%1 * SUM(%2), %1 * SUM(%3) %4 AND %5 GROUP BY te.business_id, te.entry_date / 3600")
+             .arg(QLatin1String(sign), paid(QStringLiteral("te")), given(QStringLiteral("te")), from, entryCounts(QStringLiteral("te"))) +
+         QLatin1String(kHoursUpsert);
+}
+
+// One entry row (r: NEW or OLD) added to its business's hour when it counts.
+QString addEntryToHours(const QString& r, const char* sign) {
+  return QStringLiteral(
+             "INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT %1.business_id, %1.entry_date / 3600, "
+             "%2 * %3, %2 * %4 FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = %1.khata_id AND %5")
+             .arg(r, QLatin1String(sign), paid(r), given(r), entryCounts(r)) +
+         QLatin1String(kHoursUpsert);
+}
+
+// An entry changed within its khata, business and hour: the difference, in one statement.
+QString entryDifferenceInHour() {
+  const QString n = QStringLiteral("NEW"), o = QStringLiteral("OLD");
+  return QStringLiteral(
+             "INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT NEW.business_id, "
+             "NEW.entry_date / 3600, (CASE WHEN NEW.deleted_at IS NULL THEN %1 ELSE 0 END) - (CASE WHEN OLD.deleted_at IS NULL "
+             "THEN %2 ELSE 0 END), (CASE WHEN NEW.deleted_at IS NULL THEN %3 ELSE 0 END) - (CASE WHEN OLD.deleted_at IS NULL "
+             "THEN %4 ELSE 0 END) FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = NEW.khata_id "
+             "AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' AND %5")
+             .arg(paid(n), paid(o), given(n), given(o), QLatin1String(kNotHidden)) +
+         QLatin1String(kHoursUpsert);
+}
+
+const char* kSameHour =
+    "OLD.khata_id = NEW.khata_id AND OLD.business_id = NEW.business_id AND OLD.entry_date / 3600 = NEW.entry_date / 3600";
+
+// The entries of the khatas that `where` chooses (over tk), added with `sign`.
+QString addKhataEntriesToHours(const char* sign, const QString& where) {
+  return addToHours(sign, QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id JOIN entries te ON te.khata_id = tk.id "
+                                        "WHERE %1")
+                             .arg(where));
+}
+
+// A khata-level change: the khata_cache sums and the hours both.
+QString addKhatasEverywhere(const char* sign, const QString& where) { return addKhatas(sign, where) + addKhataEntriesToHours(sign, where); }
+
+const char* kKhataCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.party_id IS NOT NEW.party_id "
+                           "OR OLD.business_id IS NOT NEW.business_id OR OLD.id IS NOT NEW.id";
+const char* kMemberCounts = "OLD.khata_id IS NOT NEW.khata_id OR OLD.group_id IS NOT NEW.group_id OR OLD.deleted_at IS NOT NEW.deleted_at";
+const char* kGroupCounts = "OLD.id IS NOT NEW.id OR OLD.hidden IS NOT NEW.hidden OR OLD.deleted_at IS NOT NEW.deleted_at";
+const char* kPartyCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.kind IS NOT NEW.kind OR OLD.id IS NOT NEW.id";
+
+QList<Trigger> businessTriggers() {
+  const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
+  return {
+      // A row replaced (INSERT OR REPLACE fires no delete trigger) leaves first.
+      {"business_totals_cache_replace", "BEFORE INSERT ON khata_cache",
+       addToBusinesses(QStringLiteral("-tc.paid_paisa"), QStringLiteral("-tc.given_paisa"),
+                       QStringLiteral("FROM khata_cache tc JOIN khatas tk ON tk.id = tc.khata_id JOIN parties tp "
+                                      "ON tp.id = tk.party_id WHERE tc.khata_id = NEW.khata_id"),
+                       true)},
+      {"business_totals_cache_in", "AFTER INSERT ON khata_cache", addCacheRow(N, "1")},
+      // A khata's sums changed (every entry written): the difference, in one statement.
+      {"business_totals_cache_change",
+       "AFTER UPDATE OF paid_paisa, given_paisa ON khata_cache WHEN OLD.khata_id = NEW.khata_id "
+       "AND (OLD.paid_paisa IS NOT NEW.paid_paisa OR OLD.given_paisa IS NOT NEW.given_paisa)",
+       addForKhata(QStringLiteral("NEW.paid_paisa - OLD.paid_paisa"), QStringLiteral("NEW.given_paisa - OLD.given_paisa"),
+                   QStringLiteral("NEW.khata_id"))},
+      {"business_totals_cache_move", "AFTER UPDATE OF khata_id ON khata_cache WHEN OLD.khata_id IS NOT NEW.khata_id",
+       addCacheRow(O, "-1") + addCacheRow(N, "1")},
+      {"business_totals_cache_out", "AFTER DELETE ON khata_cache", addCacheRow(O, "-1")},
+      {"business_totals_khata_before",
+       QStringLiteral("BEFORE UPDATE OF id, deleted_at, party_id, business_id ON khatas WHEN ") + QLatin1String(kKhataCounts),
+       addKhatasEverywhere("-1", QStringLiteral("tk.id = OLD.id"))},
+      {"business_totals_khata_after",
+       QStringLiteral("AFTER UPDATE OF id, deleted_at, party_id, business_id ON khatas WHEN ") + QLatin1String(kKhataCounts),
+       addKhatasEverywhere("1", QStringLiteral("tk.id = NEW.id"))},
+      // The khata's kept row goes after it (khata_cache_khata_out), when it no longer counts.
+      {"business_totals_khata_out", "BEFORE DELETE ON khatas", addKhatasEverywhere("-1", QStringLiteral("tk.id = OLD.id"))},
+      {"business_totals_party_before", QStringLiteral("BEFORE UPDATE OF id, deleted_at, kind ON parties WHEN ") + QLatin1String(kPartyCounts),
+       addKhatasEverywhere("-1", QStringLiteral("tk.party_id = OLD.id"))},
+      {"business_totals_party_after", QStringLiteral("AFTER UPDATE OF id, deleted_at, kind ON parties WHEN ") + QLatin1String(kPartyCounts),
+       addKhatasEverywhere("1", QStringLiteral("tk.party_id = NEW.id"))},
+      // Khatas written before their party count from when it arrives.
+      {"business_totals_party_in", "AFTER INSERT ON parties", addKhatasEverywhere("1", QStringLiteral("tk.party_id = NEW.id"))},
+      {"business_totals_party_out", "BEFORE DELETE ON parties", addKhatasEverywhere("-1", QStringLiteral("tk.party_id = OLD.id"))},
+      // A membership or a group changed: its khatas out under the old state, back under the new.
+      {"business_totals_member_before_in", "BEFORE INSERT ON khata_group_members",
+       addKhatasEverywhere("-1", QStringLiteral("tk.id = NEW.khata_id"))},
+      {"business_totals_member_after_in", "AFTER INSERT ON khata_group_members",
+       addKhatasEverywhere("1", QStringLiteral("tk.id = NEW.khata_id"))},
+      {"business_totals_member_before", QStringLiteral("BEFORE UPDATE OF khata_id, group_id, deleted_at ON khata_group_members WHEN ") +
+                                            QLatin1String(kMemberCounts),
+       addKhatasEverywhere("-1", QStringLiteral("tk.id IN (OLD.khata_id, NEW.khata_id)"))},
+      {"business_totals_member_after", QStringLiteral("AFTER UPDATE OF khata_id, group_id, deleted_at ON khata_group_members WHEN ") +
+                                           QLatin1String(kMemberCounts),
+       addKhatasEverywhere("1", QStringLiteral("tk.id IN (OLD.khata_id, NEW.khata_id)"))},
+      {"business_totals_member_before_out", "BEFORE DELETE ON khata_group_members",
+       addKhatasEverywhere("-1", QStringLiteral("tk.id = OLD.khata_id"))},
+      {"business_totals_member_after_out", "AFTER DELETE ON khata_group_members",
+       addKhatasEverywhere("1", QStringLiteral("tk.id = OLD.khata_id"))},
+      {"business_totals_group_before_in", "BEFORE INSERT ON khata_groups",
+       addKhatasEverywhere("-1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = NEW.id)"))},
+      {"business_totals_group_after_in", "AFTER INSERT ON khata_groups",
+       addKhatasEverywhere("1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = NEW.id)"))},
+      {"business_totals_group_before", QStringLiteral("BEFORE UPDATE OF id, hidden, deleted_at ON khata_groups WHEN ") +
+                                           QLatin1String(kGroupCounts),
+       addKhatasEverywhere("-1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id IN (OLD.id, NEW.id))"))},
+      {"business_totals_group_after", QStringLiteral("AFTER UPDATE OF id, hidden, deleted_at ON khata_groups WHEN ") +
+                                          QLatin1String(kGroupCounts),
+       addKhatasEverywhere("1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id IN (OLD.id, NEW.id))"))},
+      {"business_totals_group_before_out", "BEFORE DELETE ON khata_groups",
+       addKhatasEverywhere("-1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = OLD.id)"))},
+      {"business_totals_group_after_out", "AFTER DELETE ON khata_groups",
+       addKhatasEverywhere("1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = OLD.id)"))},
+      // Entries written before their khata count from when it arrives (its kept row is
+      // added through khata_cache_khata_in).
+      {"business_hours_khata_in", "AFTER INSERT ON khatas", addKhataEntriesToHours("1", QStringLiteral("tk.id = NEW.id"))},
+      {"business_hours_entry_in", "AFTER INSERT ON entries", addEntryToHours(N, "1")},
+      {"business_hours_entry_change",
+       QStringLiteral("AFTER UPDATE OF business_id, khata_id, type, amount_paisa, settlement, deleted_at, entry_date ON entries WHEN ") +
+           QLatin1String(kSameHour),
+       entryDifferenceInHour()},
+      {"business_hours_entry_move",
+       QStringLiteral("AFTER UPDATE OF business_id, khata_id, type, amount_paisa, settlement, deleted_at, entry_date ON entries "
+                      "WHEN NOT (") +
+           QLatin1String(kSameHour) + QLatin1Char(')'),
+       addEntryToHours(O, "-1") + addEntryToHours(N, "1")},
+      {"business_hours_entry_out", "AFTER DELETE ON entries", addEntryToHours(O, "-1")},
+  };
+}
 
 QList<Trigger> triggers() {
   const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
   const QString oldPlanKhata = QStringLiteral("SELECT khata_id FROM installment_plans WHERE id = OLD.plan_id");
   const QString newPlanKhata = QStringLiteral("SELECT khata_id FROM installment_plans WHERE id = NEW.plan_id");
-  return {
+  QList<Trigger> out{
       {"khata_cache_khata_in", "AFTER INSERT ON khatas", rowOf(QStringLiteral("NEW.id")) + QLatin1Char(';')},
       {"khata_cache_khata_out", "AFTER DELETE ON khatas", t("DELETE FROM khata_cache WHERE khata_id = OLD.id;")},
       {"khata_cache_entry_in", "AFTER INSERT ON entries", addEntry(N)},
@@ -107,6 +310,7 @@ QList<Trigger> triggers() {
        installmentColumnsOf(oldPlanKhata + QStringLiteral(" UNION ") + newPlanKhata) + QLatin1Char(';')},
       {"khata_cache_inst_out", "AFTER DELETE ON installments", installmentColumnsOf(oldPlanKhata) + QLatin1Char(';')},
   };
+  return out + businessTriggers();
 }
 
 const char* kCreateTable =
@@ -114,6 +318,13 @@ const char* kCreateTable =
     "sale_paisa INTEGER NOT NULL DEFAULT 0, paid_paisa INTEGER NOT NULL DEFAULT 0, forgiven_paisa INTEGER NOT NULL DEFAULT 0, "
     "last_entry_date INTEGER NULL, last_entry_at INTEGER NULL, is_installment INTEGER NOT NULL DEFAULT 0, "
     "installment_due INTEGER NULL) WITHOUT ROWID";
+
+const char* kCreateBusinessTable =
+    "CREATE TABLE IF NOT EXISTS business_khata_totals (business_id TEXT NOT NULL PRIMARY KEY, paid_paisa INTEGER NOT NULL DEFAULT 0, "
+    "given_paisa INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID";
+const char* kCreateHoursTable =
+    "CREATE TABLE IF NOT EXISTS business_hour_totals (business_id TEXT NOT NULL, hour INTEGER NOT NULL, paid_paisa INTEGER NOT NULL "
+    "DEFAULT 0, given_paisa INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (business_id, hour)) WITHOUT ROWID";
 
 bool present(sqlite::Connection& c, const char* type, const QString& name) {
   auto s = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"));
@@ -134,16 +345,24 @@ QStringList triggerNames() {
 
 void ensure(sqlite::Connection& c, bool refill) {
   // The tables the triggers name; a file that lacks one is not an account file yet.
-  for (const char* table : {"khatas", "entries", "installments", "installment_plans"})
+  for (const char* table : {"khatas", "parties", "entries", "installments", "installment_plans", "khata_group_members", "khata_groups"})
     if (!present(c, "table", QString::fromLatin1(table))) return;
   bool made = false;
   if (!present(c, "table", kTable)) {
     c.exec(t(kCreateTable));
     made = true;
   }
+  if (!present(c, "table", kBusinessTable)) {
+    c.exec(t(kCreateBusinessTable));
+    made = true;
+  }
+  if (!present(c, "table", kHoursTable)) {
+    c.exec(t(kCreateHoursTable));
+    made = true;
+  }
   for (const Trigger& tr : triggers()) {
     if (present(c, "trigger", QString::fromLatin1(tr.name))) continue;
-    c.exec(QStringLiteral("CREATE TRIGGER %1 %2 BEGIN %3 END").arg(QLatin1String(tr.name), QLatin1String(tr.event), tr.body));
+    c.exec(QStringLiteral("CREATE TRIGGER %1 %2 BEGIN %3 END").arg(QLatin1String(tr.name), tr.event, tr.body));
     made = true;
   }
   if (made || refill) rebuildAll(c);
@@ -164,6 +383,27 @@ void rebuildAll(sqlite::Connection& c) {
              "WHERE ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa "
              "GROUP BY ip.khata_id) i ON i.khata_id = k.id")
              .arg(given(e), sale(e), paid(e), forgiven(e)));
+  rebuildBusinessTotals(c);
+}
+
+// The live members of the live hidden groups (khata ids, never null).
+#define HIDDEN_KHATAS                                                                                               \
+  "(SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id WHERE hm.deleted_at " \
+  "IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)"
+
+void rebuildBusinessTotals(sqlite::Connection& c) {
+  c.exec(t("DELETE FROM business_khata_totals"));
+  c.exec(t("INSERT INTO business_khata_totals (business_id, paid_paisa, given_paisa) SELECT k.business_id, SUM(kc.paid_paisa), "
+           "SUM(kc.given_paisa) FROM khatas k JOIN parties p ON p.id = k.party_id JOIN khata_cache kc ON kc.khata_id = k.id "
+           "WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN_KHATAS
+           " GROUP BY k.business_id"));
+  c.exec(t("DELETE FROM business_hour_totals"));
+  c.exec(QStringLiteral("INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT e.business_id, "
+                        "e.entry_date / 3600, SUM(%1), SUM(%2) FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p "
+                        "ON p.id = k.party_id WHERE e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
+                        "AND p.kind <> 'supplier' AND (e.type = 'gave' OR (e.type = 'received' AND e.settlement IS NULL)) "
+                        "AND k.id NOT IN " HIDDEN_KHATAS " GROUP BY e.business_id, e.entry_date / 3600")
+             .arg(paid(QStringLiteral("e")), given(QStringLiteral("e"))));
 }
 
 void rebuildKhata(sqlite::Connection& c, const QString& khataId) {

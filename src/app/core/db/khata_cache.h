@@ -20,6 +20,15 @@
 // repositories, the sync pull, a restore, an older release of the program). The
 // opening step creates it and fills it whenever it or one of its triggers is missing,
 // and after every change of schema version.
+//
+// Beside it, `business_khata_totals` keeps each business's sums of paid_paisa and
+// given_paisa over its counted khatas (live, with a party that exists, is live and is not
+// a supplier, in no live hidden group), so the home's lifetime totals read one row
+// instead of every khata of the business. Its triggers (on khata_cache, entries, khatas,
+// parties, khata_groups and khata_group_members) keep it inside the same transactions,
+// and it is filled with the khatas' table. `business_hour_totals` keeps the same sums by the
+// entries' hour (entry_date / 3600) and business, so this month's totals add whole hours'
+// rows and read only the entries of the two part hours at its ends.
 #include <QString>
 #include <QStringList>
 
@@ -28,8 +37,10 @@
 namespace qirvane::khata_cache {
 
 inline const QString kTable = QStringLiteral("khata_cache");
+inline const QString kBusinessTable = QStringLiteral("business_khata_totals");
+inline const QString kHoursTable = QStringLiteral("business_hour_totals");
 
-// The names of the table's triggers.
+// The names of the two tables' triggers.
 QStringList triggerNames();
 
 // Creates the table and its triggers where missing; fills the table when it made any
@@ -38,6 +49,9 @@ void ensure(sqlite::Connection& c, bool refill);
 
 // Every khata's row computed again from the entries and installments.
 void rebuildAll(sqlite::Connection& c);
+
+// Each business's sums and hour sums computed again (part of rebuildAll).
+void rebuildBusinessTotals(sqlite::Connection& c);
 
 // One khata's row computed again (removed when the khata is gone).
 void rebuildKhata(sqlite::Connection& c, const QString& khataId);

@@ -343,7 +343,42 @@ FlowTotals Phase1Queries::tabPeriodTotalsOn(sqlite::Connection& c, const QString
                                             const std::optional<QDateTime>& to, const std::optional<QString>& memberUserId) {
   // Parameters are numbered as they are added: the statement and its binds grow together.
   // The lifetime totals are the sums of each khata's kept totals (core/db/khata_cache.h):
-  // one row per khata instead of every entry of the business.
+  // one row per khata instead of every entry of the business; for the whole business,
+  // the business's kept sums over its counted khatas.
+  if (!(from && to) && !memberUserId) {
+    const auto rows = query::queryMapped<FlowTotals>(
+        c,
+        QStringLiteral("SELECT COALESCE(SUM(paid_paisa), 0), COALESCE(SUM(given_paisa), 0) FROM business_khata_totals "
+                       "WHERE business_id = ?1"),
+        [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId);
+    return rows.value(0);
+  }
+  // A span with whole hours inside adds those hours' kept sums to the entries of the part
+  // hours at its two ends.
+  if (from && to && !memberUserId) {
+    constexpr qint64 kHour = 3'600;
+    const qint64 f = toUnixSeconds(*from), t = toUnixSeconds(*to);
+    const qint64 firstHour = (f + kHour - 1) / kHour, endHour = (t + 1) / kHour;  // whole hours [firstHour, endHour)
+    if (f >= kHour && endHour > firstHour) {
+      const QString span = QStringLiteral(
+          "(SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) AS in_p, "
+          "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p "
+          "FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id "
+          "WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
+          "AND p.kind <> 'supplier' AND %1 AND e.entry_date BETWEEN %2 AND %3)");
+      const QString text =
+          QStringLiteral(
+              "SELECT COALESCE(d.i, 0) + a.in_p + b.in_p, COALESCE(d.o, 0) + a.out_p + b.out_p "
+              "FROM (SELECT SUM(paid_paisa) AS i, SUM(given_paisa) AS o FROM business_hour_totals WHERE business_id = ?1 "
+              "AND hour >= ?6 AND hour < ?7) d, %1 a, %2 b")
+              .arg(span.arg(notInHiddenGroupSql(), QStringLiteral("?2"), QStringLiteral("?3")),
+                   span.arg(notInHiddenGroupSql(), QStringLiteral("?4"), QStringLiteral("?5")));
+      const auto rows = query::queryMapped<FlowTotals>(
+          c, text, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId, f, firstHour * kHour - 1,
+          endHour * kHour, t, firstHour, endHour);
+      return rows.value(0);
+    }
+  }
   QString text = from && to ? QStringLiteral(
                                   "SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) "
                                   "AS in_p, COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p "
