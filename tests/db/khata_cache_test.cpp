@@ -421,6 +421,20 @@ TEST_F(KhataCache, AFileWrittenWithoutTheTriggersIsFilledAgainWhenOpened) {
   db.reset();
   open();
   expectMatches("a version set back");
+
+  // An earlier release's bodies under the same names pass the writes by: they are made
+  // again at open, though the version is this one.
+  for (const QString& name : khata_cache::triggerNames()) {
+    c().exec(QStringLiteral("DROP TRIGGER ") + name);
+    c().exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON entries BEGIN SELECT 1; END").arg(name));
+  }
+  for (int i = 0; i < 80; ++i) randomWrite();
+  ASSERT_NE(rowsOf(c(), kCached), rowsOf(c(), kRecomputed)) << "the writes went past the table";
+  db.reset();
+  open();
+  expectMatches("other bodies made again");
+  for (int i = 0; i < 80; ++i) randomWrite();
+  expectMatches("after writes through the bodies made again");
 }
 
 // A large khata deleted slice by slice: the totals of every khata (the one going and

@@ -1,5 +1,7 @@
 #include "core/db/entry_balance_cache.h"
 
+#include "core/db/kept_objects.h"
+
 namespace qirvane::entry_balance_cache {
 
 namespace {
@@ -26,11 +28,7 @@ QString removeEntry(const QString& r) {
       .arg(r, signedAmount(r));
 }
 
-struct Trigger {
-  const char* name;
-  const char* event;
-  QString body;
-};
+using Trigger = kept::TriggerDef;
 
 QList<Trigger> triggers() {
   const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
@@ -42,48 +40,19 @@ QList<Trigger> triggers() {
   };
 }
 
-QString createTrigger(const Trigger& tr) {
-  return QStringLiteral("CREATE TRIGGER %1 %2 BEGIN %3 END").arg(QLatin1String(tr.name), QLatin1String(tr.event), tr.body);
-}
-
 const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS khata_entry_balances (business_id TEXT NOT NULL, khata_id TEXT NOT NULL, balance_paisa INTEGER NOT "
     "NULL DEFAULT 0, PRIMARY KEY (business_id, khata_id)) WITHOUT ROWID";
 
-// The stored text of a schema object, empty when there is none.
-QString stored(sqlite::Connection& c, const char* type, const QString& name) {
-  auto s = c.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = ? AND name = ?"));
-  s->bind(1, QString::fromLatin1(type));
-  s->bind(2, name);
-  const QString text = s->step() ? s->text(0) : QString();
-  s->reset();
-  return text;
-}
-
 }  // namespace
 
-QStringList triggerNames() {
-  QStringList out;
-  for (const Trigger& tr : triggers()) out << QString::fromLatin1(tr.name);
-  return out;
-}
+QStringList triggerNames() { return kept::namesOf(triggers()); }
 
 void ensure(sqlite::Connection& c, bool refill) {
   // A file without entries is not an account file yet.
-  if (stored(c, "table", QStringLiteral("entries")).isEmpty()) return;
-  bool made = false;
-  if (stored(c, "table", kTable).isEmpty()) {
-    c.exec(QString::fromLatin1(kCreateTable));
-    made = true;
-  }
-  for (const Trigger& tr : triggers()) {
-    const QString name = QString::fromLatin1(tr.name), want = createTrigger(tr);
-    const QString have = stored(c, "trigger", name);
-    if (have == want) continue;
-    if (!have.isEmpty()) c.exec(QStringLiteral("DROP TRIGGER ") + name);
-    c.exec(want);
-    made = true;
-  }
+  if (kept::storedSql(c, "table", QStringLiteral("entries")).isEmpty()) return;
+  bool made = kept::ensureTable(c, kTable, QString::fromLatin1(kCreateTable));
+  made = kept::ensureTriggers(c, triggers()) || made;
   if (made || refill) rebuildAll(c);
 }
 

@@ -1,5 +1,7 @@
 #include "core/db/khata_cache.h"
 
+#include "core/db/kept_objects.h"
+
 namespace qirvane::khata_cache {
 
 namespace {
@@ -81,11 +83,7 @@ QString addEntry(const QString& r) {
       .arg(r, given(r), sale(r), paid(r), forgiven(r));
 }
 
-struct Trigger {
-  const char* name;
-  QString event;
-  QString body;
-};
+using Trigger = kept::TriggerDef;
 
 // ---- each business's sums of its counted khatas' totals ----
 //
@@ -326,45 +324,20 @@ const char* kCreateHoursTable =
     "CREATE TABLE IF NOT EXISTS business_hour_totals (business_id TEXT NOT NULL, hour INTEGER NOT NULL, paid_paisa INTEGER NOT NULL "
     "DEFAULT 0, given_paisa INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (business_id, hour)) WITHOUT ROWID";
 
-bool present(sqlite::Connection& c, const char* type, const QString& name) {
-  auto s = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"));
-  s->bind(1, QString::fromLatin1(type));
-  s->bind(2, name);
-  const bool found = s->step();
-  s->reset();
-  return found;
-}
+bool present(sqlite::Connection& c, const char* type, const QString& name) { return !kept::storedSql(c, type, name).isEmpty(); }
 
 }  // namespace
 
-QStringList triggerNames() {
-  QStringList out;
-  for (const Trigger& tr : triggers()) out << QString::fromLatin1(tr.name);
-  return out;
-}
+QStringList triggerNames() { return kept::namesOf(triggers()); }
 
 void ensure(sqlite::Connection& c, bool refill) {
   // The tables the triggers name; a file that lacks one is not an account file yet.
   for (const char* table : {"khatas", "parties", "entries", "installments", "installment_plans", "khata_group_members", "khata_groups"})
     if (!present(c, "table", QString::fromLatin1(table))) return;
-  bool made = false;
-  if (!present(c, "table", kTable)) {
-    c.exec(t(kCreateTable));
-    made = true;
-  }
-  if (!present(c, "table", kBusinessTable)) {
-    c.exec(t(kCreateBusinessTable));
-    made = true;
-  }
-  if (!present(c, "table", kHoursTable)) {
-    c.exec(t(kCreateHoursTable));
-    made = true;
-  }
-  for (const Trigger& tr : triggers()) {
-    if (present(c, "trigger", QString::fromLatin1(tr.name))) continue;
-    c.exec(QStringLiteral("CREATE TRIGGER %1 %2 BEGIN %3 END").arg(QLatin1String(tr.name), tr.event, tr.body));
-    made = true;
-  }
+  bool made = kept::ensureTable(c, kTable, t(kCreateTable));
+  made = kept::ensureTable(c, kBusinessTable, t(kCreateBusinessTable)) || made;
+  made = kept::ensureTable(c, kHoursTable, t(kCreateHoursTable)) || made;
+  made = kept::ensureTriggers(c, triggers()) || made;
   if (made || refill) rebuildAll(c);
 }
 

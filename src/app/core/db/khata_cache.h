@@ -18,8 +18,8 @@
 // no part of a backup. Triggers on entries, installments, installment plans and khatas
 // keep it right inside the very transaction of every write, whoever writes (the app's
 // repositories, the sync pull, a restore, an older release of the program). The
-// opening step creates it and fills it whenever it or one of its triggers is missing,
-// and after every change of schema version.
+// opening step creates it and fills it whenever it or one of its triggers is missing
+// or changed (core/db/kept_objects.h), and after every change of schema version.
 //
 // Beside it, `business_khata_totals` keeps each business's sums of paid_paisa and
 // given_paisa over its counted khatas (live, with a party that exists, is live and is not
@@ -43,8 +43,8 @@ inline const QString kHoursTable = QStringLiteral("business_hour_totals");
 // The names of the two tables' triggers.
 QStringList triggerNames();
 
-// Creates the table and its triggers where missing; fills the table when it made any
-// of them or when `refill` is set.
+// Creates the tables and their triggers where missing (a trigger whose stored text is
+// not this release's is made again); fills them when it made any or when `refill` is set.
 void ensure(sqlite::Connection& c, bool refill);
 
 // Every khata's row computed again from the entries and installments.
