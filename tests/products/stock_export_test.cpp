@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
