@@ -350,7 +350,8 @@ void ProductFormScreen::buildUi() {
   scroll->setWidget(inner);
   root->addWidget(scroll, 1);
 
-  const auto field = [&](const QString& section, const QString& key, QLineEdit*& edit) {
+  // A section's box (made on its first use) with a caption for the control `key`.
+  const auto captioned = [&](const QString& section, const QString& key) {
     QWidget* box = sections_.value(section);
     if (!box) {
       box = new QWidget(inner);
@@ -363,6 +364,10 @@ void ProductFormScreen::buildUi() {
     auto* cap = pfCaption(box);
     cap->setObjectName(QStringLiteral("cap_") + key);
     box->layout()->addWidget(cap);
+    return box;
+  };
+  const auto field = [&](const QString& section, const QString& key, QLineEdit*& edit) {
+    QWidget* box = captioned(section, key);
     edit = new QLineEdit(box);
     edit->setObjectName(key);
     edit->setMinimumHeight(44);
@@ -415,18 +420,10 @@ void ProductFormScreen::buildUi() {
   field(QStringLiteral("barcode"), QStringLiteral("pfBarcode"), barcode_);
   {
     // The description: two to five lines that grow with the text, Enter for a new line.
-    auto* box = new QWidget(inner);
-    box->setObjectName(QStringLiteral("pfSection_description"));
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
-    auto* cap = pfCaption(box);
-    cap->setObjectName(QStringLiteral("cap_pfDescription"));
-    v->addWidget(cap);
+    QWidget* box = captioned(QStringLiteral("description"), QStringLiteral("pfDescription"));
     description_ = new ProductNoteBox(box);
     description_->setObjectName(QStringLiteral("pfDescription"));
-    v->addWidget(description_);
-    sections_.insert(QStringLiteral("description"), box);
+    box->layout()->addWidget(description_);
   }
   field(QStringLiteral("itemCode"), QStringLiteral("pfProductNo"), productNo_);
   const auto buttonUnder = [this](const QString& section, const QString& key, const QString& icon) {
@@ -466,14 +463,7 @@ void ProductFormScreen::buildUi() {
   connect(makeBarcodeBtn_, &QPushButton::clicked, this, [this] { makeBarcode(); });
 
   {
-    auto* box = new QWidget(inner);
-    box->setObjectName(QStringLiteral("pfSection_folder"));
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
-    auto* cap = pfCaption(box);
-    cap->setObjectName(QStringLiteral("cap_pfFolder"));
-    v->addWidget(cap);
+    QWidget* box = captioned(QStringLiteral("folder"), QStringLiteral("pfFolder"));
     folderBtn_ = new QPushButton(box);
     folderBtn_->setObjectName(QStringLiteral("pfFolder"));
     folderBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
@@ -481,8 +471,7 @@ void ProductFormScreen::buildUi() {
     folderBtn_->setIconSize(QSize(20, 20));
     folderBtn_->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
     connect(folderBtn_, &QPushButton::clicked, this, [this] { spawn(pickFolder(), this, QStringLiteral("form folder")); });
-    v->addWidget(folderBtn_);
-    sections_.insert(QStringLiteral("folder"), box);
+    box->layout()->addWidget(folderBtn_);
   }
 
   auto* photosBox = new QWidget(inner);
