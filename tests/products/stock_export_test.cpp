@@ -35,6 +35,22 @@ using test::Shop;
 
 QList<db::ProductFolder> foldersOf(Shop& shop) { return FolderRepo(*shop.db).liveFolders(QStringLiteral("biz")); }
 
+// A phone-sized window whose stack holds the sheet, as the board pushes it.
+struct SheetHost {
+  QWidget host;
+  StockExportSheet* sheet = nullptr;
+  explicit SheetHost(Shop& shop) {
+    host.resize(390, 844);
+    auto* l = new QVBoxLayout(&host);
+    auto* stack = new NavStack(&host);
+    l->addWidget(stack);
+    sheet = new StockExportSheet(*shop.container, true, ProductFilter{}, foldersOf(shop), {});
+    stack->replaceAll(sheet, QStringLiteral("sheet"));
+    host.show();
+    Shop::settle();
+  }
+};
+
 TEST(StockExport, OrderKeysAndTheColumnCount) {
   EXPECT_EQ(stockExportSorts(false).size(), 8);
   EXPECT_FALSE(stockExportSorts(false).contains("stuckValue"));
@@ -124,15 +140,9 @@ TEST(StockExport, OnlyWhoMayEditTheBusinessChangesTheColumns) {
                           {"staff who may edit the business", R"({"view_products":"true","edit_business":"true"})", true}};
   for (const Case& c : cases) {
     if (c.perms) employee(c.perms);
-    QWidget host;
-    host.resize(390, 844);
-    auto* l = new QVBoxLayout(&host);
-    auto* stack = new NavStack(&host);
-    l->addWidget(stack);
-    auto* sheet = new StockExportSheet(*shop.container, true, ProductFilter{}, foldersOf(shop), {});
-    stack->replaceAll(sheet, QStringLiteral("sheet"));
-    host.show();
-    Shop::settle();
+    SheetHost h(shop);
+    QWidget& host = h.host;
+    StockExportSheet* sheet = h.sheet;
     EXPECT_EQ(sheet->mayChangeColumns(), c.may) << c.name;
     EXPECT_EQ(sheet->brandingShown(), c.may) << c.name;
     const QString before = stored();
@@ -163,15 +173,9 @@ TEST(StockExport, ThePreviewShowsTheFirstPage) {
   if (!pdf::docPngSupported()) GTEST_SKIP() << "no PDF pictures on this platform";
   Shop shop;
   shop.stock();
-  QWidget host;
-  host.resize(390, 844);
-  auto* l = new QVBoxLayout(&host);
-  auto* stack = new NavStack(&host);
-  l->addWidget(stack);
-  auto* sheet = new StockExportSheet(*shop.container, true, ProductFilter{}, foldersOf(shop), {});
-  stack->replaceAll(sheet, QStringLiteral("sheet"));
-  host.show();
-  Shop::settle();
+  SheetHost h(shop);
+  QWidget& host = h.host;
+  StockExportSheet* sheet = h.sheet;
   bool busySeen = false, spinSeen = false;
   QObject::connect(sheet, &StockExportSheet::changed, sheet, [&] {
     busySeen = busySeen || sheet->busy();
