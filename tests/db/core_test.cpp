@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sqlite3.h>
 
 #include "core/db/app_db.h"
@@ -349,3 +351,18 @@ TEST_F(DbCore, EventLoopInsideATransactionIsCaught) {
 #endif
 
 }  // namespace
+
+// The library's allocation counters take one process-wide lock on every allocation of
+// every connection, so they must be off however the first database of a run is opened.
+// The case runs in a fresh process of its own, where opening the app's database is the
+// first thing to touch the library.
+TEST(DbLibrary, AllocationCountersAreOffOnceTheAppsDatabaseIsOpen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto db = AppDb::openFile(test::testDir() + QStringLiteral("/counters.sqlite"), QStringLiteral("counters"));
+        db->connection().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS c (v TEXT); INSERT INTO c VALUES ('x')"));
+        std::exit(sqlite3_memory_used() == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

@@ -153,6 +153,12 @@ struct OpenOptions {
   qint64 mmapBytes = 256ll * 1024 * 1024;
 };
 
+// Sets the library's process-wide options, once. Call it before any other call into
+// the library starts it (opening a connection calls it; so must anything that calls the
+// library without a connection first): options set after the library has started are
+// refused and silently lost.
+void startLibrary();
+
 // One SQLite connection, used by one thread at a time.
 class Connection {
  public:
