@@ -5,8 +5,8 @@
 // restored and deleted; entries pulled before or after their lines, trashed, given
 // another type, moved to another khata and deleted; counter sales made returns, trashed
 // and deleted; groups hidden, shown, trashed and deleted; memberships added, moved and
-// trashed; rows pulled over existing ones, a rolled-back transaction, and files whose
-// triggers or table an earlier release left missing or different.
+// trashed; rows pulled over existing ones, a subtree delete, a rolled-back transaction,
+// and files whose triggers or table an earlier release left missing or different.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +14,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/counted_sale_lines.h"
+#include "core/db/queries/hard_delete.h"
 #include "core/db/queries/insight_queries.h"
 #include "core/db/transaction.h"
 #include "support/test_env.h"
@@ -319,6 +320,14 @@ TEST_F(CountedSaleLines, ARolledBackTransactionLeavesTheLinesAsTheyWere) {
   expectMatches("after the rollback");
 }
 
+TEST_F(CountedSaleLines, ASubtreeDeleteLeavesTheLinesRight) {
+  for (int i = 0; i < 300; ++i) randomWrite();
+  harddelete::SubtreeDeleteJob job(QStringLiteral("b1"), {.khataIds = {QStringLiteral("k1")}}, 7);
+  while (job.step(c())) expectMatches("after a slice");
+  expectMatches("after the whole subtree");
+  expectViewMatches("after the whole subtree");
+}
+
 // Triggers missing (a release without the table) or with other text (an earlier
 // release's) while the sales are written: the opening step makes them again and fills
 // the table, and a version set back fills it again too.
@@ -332,7 +341,9 @@ TEST_F(CountedSaleLines, MissingOrDifferentTriggersAreMadeAgainAndTheTableFilled
       for (const QString& name : names) c().exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON sale_items BEGIN SELECT 1; END").arg(name));
     if (variant == 2) c().exec(QStringLiteral("DROP TABLE counted_sale_lines"));
     for (int i = 0; i < 150; ++i) randomWrite();
-    if (variant < 2) ASSERT_NE(joined(c(), kept()), joined(c(), recomputed())) << "the writes went past the table";
+    if (variant < 2) {
+      ASSERT_NE(joined(c(), kept()), joined(c(), recomputed())) << "the writes went past the table";
+    }
     db.reset();
     open();
     expectMatches("opened again");
