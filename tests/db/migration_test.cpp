@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/db/app_db.h"
+#include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
 #include "core/db/khata_cache.h"
 #include "core/db/migrations.h"
@@ -117,9 +118,13 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   EXPECT_EQ(tables.erase(khata_cache::kBusinessTable.toStdString()), 1u);
   EXPECT_EQ(tables.erase(khata_cache::kHoursTable.toStdString()), 1u);
   EXPECT_EQ(tables.erase(entry_balance_cache::kTable.toStdString()), 1u);
+  // The kept counted sale lines and their window index.
+  EXPECT_EQ(tables.erase(counted_sale_lines::kTable.toStdString()), 1u);
+  EXPECT_EQ(indexes.erase(counted_sale_lines::kWindowIndex.toStdString()), 1u);
   std::set<std::string> wantTriggers;
   for (const QString& t : khata_cache::triggerNames()) wantTriggers.insert(t.toStdString());
   for (const QString& t : entry_balance_cache::triggerNames()) wantTriggers.insert(t.toStdString());
+  for (const QString& t : counted_sale_lines::triggerNames()) wantTriggers.insert(t.toStdString());
   EXPECT_EQ(triggers, wantTriggers);
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());

@@ -1,8 +1,8 @@
 #pragma once
 // The local caches' tables and triggers (core/db/khata_cache.h,
-// core/db/entry_balance_cache.h) are made at open where missing; a trigger whose
-// stored text is not this release's is made again, so a changed body reaches files an
-// earlier release wrote.
+// core/db/entry_balance_cache.h, core/db/counted_sale_lines.h) are made at open where
+// missing; a trigger whose stored text is not this release's is made again, so a
+// changed body reaches files an earlier release wrote.
 #include <QList>
 #include <QString>
 #include <QStringList>

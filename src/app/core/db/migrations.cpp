@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
 #include "core/db/khata_cache.h"
 #include "core/db/transaction.h"
@@ -578,6 +579,7 @@ void migrateOnOpen(sqlite::Connection& c) {
     // older release has written may hold changes its triggers never saw.
     khata_cache::ensure(c, version != migration::kCurrentVersion);
     entry_balance_cache::ensure(c, version != migration::kCurrentVersion);
+    counted_sale_lines::ensure(c, version != migration::kCurrentVersion);
     // A file of a newer release is marked with this release's version.
     if (version != migration::kCurrentVersion) c.exec(QStringLiteral("PRAGMA user_version = %1").arg(migration::kCurrentVersion));
   });

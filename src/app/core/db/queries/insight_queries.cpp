@@ -7,8 +7,6 @@
 #include <QSet>
 #include <QVariant>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -63,18 +61,12 @@ const char* kLatestSupplier =
     "(SELECT x.supplier_party_id FROM purchase_items x WHERE x.product_id = si.product_id AND x.business_id = si.business_id AND "
     "x.deleted_at IS NULL AND x.supplier_party_id IS NOT NULL ORDER BY x.purchase_date DESC, x.id DESC LIMIT 1)";
 
-// The lines of the business (?1) that a counted-sale check can pass: live, with an
-// entry or a counter sale. `CountedSaleCheck` finishes the check row by row.
-QString countableRule() {
-  return insq("si.deleted_at IS NULL AND si.business_id = ?1 AND (si.entry_id IS NOT NULL OR si.counter_sale_id IS NOT NULL)");
-}
-
-// The shared top-seller condition; args gets ?1 and the numbered ones that follow.
-// Without `counted` the lines are only countable (see countableRule).
-QString topWhere(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f, IqArgs& args,
-                 bool counted = true) {
+// The shared top-seller condition on the lines `si` that `rule` chooses of the business
+// (?1); args gets ?1 and the numbered ones that follow.
+QString topWhereOn(const QString& rule, const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f,
+                   IqArgs& args) {
   args = {businessId};
-  QString w = (counted ? countedRule() : countableRule()) + insq(" AND ") + windowOn("si.sale_date", from, to);
+  QString w = rule + insq(" AND ") + windowOn("si.sale_date", from, to);
   if (!f.folderIds.isEmpty()) {
     QStringList marks;
     for (const auto& id : f.folderIds) {
@@ -91,6 +83,11 @@ QString topWhere(const QString& businessId, const QDate& from, const QDate& to, 
     w += insq(" AND si.product_id IS NOT NULL AND ") + insq(kLatestSupplier) + QStringLiteral(" = ?%1").arg(args.size());
   }
   return w;
+}
+
+// The same over the counted lines of sale_items.
+QString topWhere(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f, IqArgs& args) {
+  return topWhereOn(countedRule(), businessId, from, to, f, args);
 }
 
 template <typename R, typename Read>
@@ -317,60 +314,6 @@ bool rankedBefore(const ViewItem& x, const ViewItem& y, const QString& rank) {
   return nameBefore(x, y);
 }
 
-// The counted-sale rule (countedRule) for the lines of a countable read, one line at a
-// time: the lines of one sale lie side by side in the window index, so the last entry's
-// and the last counter sale's verdicts are kept and each sale is looked up once, and the
-// hidden khatas are read once into a set rather than probed in the database for every
-// line. Inside one read transaction it gives what countedRule gives.
-class CountedSaleCheck {
- public:
-  explicit CountedSaleCheck(sqlite::Connection& c)
-      : entry_(c.prepareUncached(insq("SELECT e.khata_id FROM entries e INDEXED BY idx_entries_sale_check WHERE e.id = ?1 AND "
-                                      "e.deleted_at IS NULL AND e.type = 'gave'"))),
-        counter_(c.prepareUncached(insq("SELECT 1 FROM counter_sales cs WHERE cs.id = ?1 AND cs.deleted_at IS NULL AND "
-                                        "COALESCE(cs.kind, '') <> 'return'"))) {
-    sqlite::Statement h = c.prepareUncached(
-        insq("SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id WHERE hm.deleted_at IS NULL "
-             "AND hg.deleted_at IS NULL AND hg.hidden = 1"));
-    while (h.step())
-      if (!h.isNull(0)) hidden_.emplace(h.utf8(0));
-  }
-
-  // Whether the line in `row` counts, its entry id in column `entryCol` and its counter
-  // sale id in `counterCol`.
-  bool counts(const sqlite::Statement& row, int entryCol, int counterCol) {
-    if (!row.isNull(entryCol) && verdict(row.utf8(entryCol), entries_, [this](sqlite::Statement& s) {
-          return !hidden_.contains(std::string_view(s.utf8(0)));
-        }, entry_))
-      return true;
-    return !row.isNull(counterCol) && verdict(row.utf8(counterCol), counters_, [](sqlite::Statement&) { return true; }, counter_);
-  }
-
- private:
-  struct Memo {
-    std::string last;
-    bool lastOk = false, any = false;
-  };
-  template <typename Passes>
-  static bool verdict(std::string_view id, Memo& m, Passes passes, sqlite::Statement& look) {
-    if (m.any && id == m.last) return m.lastOk;
-    sqlite3_bind_text(look.handle(), 1, id.data(), int(id.size()), SQLITE_TRANSIENT);
-    bool ok = false;
-    if (look.step()) {
-      ok = passes(look);
-      look.reset();
-    }
-    m.last.assign(id);
-    m.lastOk = ok;
-    m.any = true;
-    return ok;
-  }
-
-  sqlite::Statement entry_, counter_;
-  std::unordered_set<std::string, KeyHash, std::equal_to<>> hidden_;
-  Memo entries_, counters_;
-};
-
 }  // namespace
 
 TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSalesViewArgs& a) {
@@ -407,17 +350,18 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) { return windows[x].from < windows[y].from; });
 
-  // One pass over the counted lines of each run of windows that touch or overlap.
-  CountedSaleCheck counted(*c_);
+  // One pass over the counted lines of each run of windows that touch or overlap, off
+  // the kept copy of them (core/db/counted_sale_lines.h: triggers keep it in every
+  // writer's transaction), so no line's entry or counter sale is looked up.
   for (qsizetype first = 0; first < order.size();) {
     qsizetype last = first;
     QDate end = windows[order[first]].to;
     while (last + 1 < order.size() && windows[order[last + 1]].from <= end.addDays(1)) end = std::max(end, windows[order[++last]].to);
     IqArgs args;
-    const QString where = topWhere(businessId, windows[order[first]].from, end, a.narrowing, args, false);
+    const QString where = topWhereOn(insq("si.business_id = ?1"), businessId, windows[order[first]].from, end, a.narrowing, args);
     sqlite::Statement s = c_->prepareUncached(
         insq("SELECT si.sale_date, COALESCE(si.product_id, 'x|' || si.name), si.product_id, si.name, si.unit, si.qty, si.amount_paisa, ") +
-        insq(kProfit) + insq(", ") + insq(kCosted) + insq(", si.entry_id, si.counter_sale_id FROM sale_items si WHERE ") + where);
+        insq(kProfit) + insq(", ") + insq(kCosted) + insq(" FROM counted_sale_lines si WHERE ") + where);
     query::bindList(s, 1, args);
     qint64 dayStart = 1, dayEnd = 0;  // the local day of the last line, as [start, end) seconds
     QDate day;
@@ -435,7 +379,7 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
           if (day >= w.from && day <= w.to) in.append(&w);
         }
       }
-      if (in.isEmpty() || !counted.counts(s, 9, 10)) continue;
+      if (in.isEmpty()) continue;
       const bool keyed = !s.isNull(1);
       // Lines without a key (no product and no name) are one group of their own.
       const std::string_view key = keyed ? s.utf8(1) : std::string_view("\0", 1);
