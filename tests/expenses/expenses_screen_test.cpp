@@ -22,6 +22,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/control_seams.h"
 #include "features/expenses/expenses_screen.h"
+#include "support/background_reads.h"
 
 namespace qirvane {
 namespace {
@@ -239,8 +240,10 @@ TEST_F(ExpensesScreenTest, LaterPagesAppendTheNextRowsOnly) {
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-    settle();
     for (int page = 1; page <= 3; ++page) {
+      // The reads of the opening (and of the page before) are done first, on a loaded
+      // machine too.
+      ASSERT_TRUE(test::settleBackgroundReads());
       screen->scrolledTo(100);
       // The page is a read of its own: no watched read runs again for it.
       EXPECT_EQ(BackgroundWatchBase::runsPending(), 0);
