@@ -261,6 +261,17 @@ TEST_F(DbCore, FinishedStatementsAreResetAndTheCacheIsBounded) {
   EXPECT_EQ(outer->text(0), QStringLiteral("b"));
 }
 
+TEST_F(DbCore, TheLibraryKeepsNoAllocationCounters) {
+  // Kept counters put one process-wide lock on every allocation of every connection (a
+  // checkpoint on a worker then stalls the writes). With the database of SetUp open,
+  // the library counts no allocation outstanding: it started with them off.
+  sqlite3_int64 outstanding = -1;
+  sqlite3_int64 highest = -1;
+  ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MALLOC_COUNT, &outstanding, &highest, 0), SQLITE_OK);
+  EXPECT_EQ(outstanding, 0);
+  EXPECT_EQ(highest, 0);
+}
+
 TEST_F(DbCore, WatchRerunsQueuedCoalescedAndOnlyForItsTables) {
   auto& c = db->connection();
   int runs = 0;

@@ -22,6 +22,7 @@ namespace {
 void pointSqliteTempAtPlatformTemp() {
   static std::once_flag once;
   std::call_once(once, [] {
+    sqlite::startLibrary();
     const QByteArray dir = QDir::tempPath().toUtf8();
     sqlite3_temp_directory = sqlite3_mprintf("%s", dir.constData());
   });

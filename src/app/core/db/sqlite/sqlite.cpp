@@ -234,6 +234,19 @@ CachedStatement::~CachedStatement() {
 
 // ---------------------------------------------------------------------------
 
+void startLibrary() {
+  // The library keeps allocation counters behind one process-wide lock that every
+  // allocation of every connection takes (and this build has no lookaside, so every
+  // small value is an allocation): connections working side by side (reads, a
+  // checkpoint on a worker beside the UI's writes) then queue on it. Nothing reads
+  // those counters, so they are turned off before the library first starts.
+  static const bool started = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return sqlite3_initialize() == SQLITE_OK;
+  }();
+  (void)started;
+}
+
 Connection::~Connection() { close(); }
 
 void Connection::fail(int rc, const QString& what) const {
@@ -242,13 +255,7 @@ void Connection::fail(int rc, const QString& what) const {
 }
 
 void Connection::open(const QString& path, const OpenOptions& options) {
-  // The library keeps allocation counters behind one process-wide lock that every
-  // allocation of every connection takes (and this build has no lookaside, so every
-  // small value is an allocation): reads running side by side on their own connections
-  // then queue on it. Nothing reads those counters, so they are turned off, once,
-  // before the library first starts (a no-op when something started it earlier).
-  static const bool countersOff = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
-  (void)countersOff;
+  startLibrary();
   close();
   const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);

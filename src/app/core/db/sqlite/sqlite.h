@@ -135,6 +135,11 @@ class CachedStatement {
   std::unique_ptr<Statement> owned_;  // set when the cached copy was in use
 };
 
+// Starts the library for this process, once, with its allocation counters off. Every
+// SQLite call of the app goes after it: a call that starts the library first (even
+// sqlite3_mprintf does) leaves the counters on for good.
+void startLibrary();
+
 struct OpenOptions {
   bool readOnly = false;
   bool wal = true;
