@@ -192,6 +192,9 @@ TEST(Tables45Schema, MoneyAndSupplierWireForms) {
   EXPECT_EQ(walletPushed.at("custom_fields"), fields);
   EXPECT_FALSE(walletPushed.contains("custom_fields_json"));
   EXPECT_TRUE(walletPushed.contains("balance_paisa"));
+  // No fields: an empty array, not the stored text.
+  const Json plainPushed = storeAndReadBack45<db::WalletsTable>(db::WalletsTable::fromWire(with({{"name", "Cash"}}))).toWire();
+  EXPECT_EQ(plainPushed.at("custom_fields"), Json::array());
 
   // A correction's day: pulled as a time, pushed as the date.
   const Json correction = {{"supplier_party_id", "s1"}, {"was_paisa", 1000}, {"target_paisa", 800},

@@ -289,6 +289,15 @@ void wirePut(Json& j, const char* k, bool v) { j[key(k)] = v; }
 void wirePut(Json& j, const char* k, const QDateTime& v) { j[key(k)] = toStd(isoUtc(v)); }
 void wirePutDate(Json& j, const char* k, const QDateTime& v) { j[key(k)] = toStd(dateOnly(v)); }
 void wirePutJson(Json& j, const char* k, const QString& v) {
+  // The common empty list or object without a parser.
+  if (v == QLatin1String("[]")) {
+    j[key(k)] = Json::array();
+    return;
+  }
+  if (v == QLatin1String("{}")) {
+    j[key(k)] = Json::object();
+    return;
+  }
   // A stored text that is not JSON goes out as the text itself rather than being lost.
   Json parsed = Json::parse(toStd(v), nullptr, false);
   if (parsed.is_discarded()) j[key(k)] = toStd(v);

@@ -102,6 +102,15 @@ std::vector<int> resolvePositions(const TableDef& table, sqlite3_stmt* st, const
   };
   std::vector<int> pos;
   pos.reserve(table.columns.size());
+  // The usual read (SELECT * of the table) names the columns in the table's order, each
+  // once: label i is column i, and no earlier label can match it.
+  const size_t cols = table.columns.size();
+  size_t inOrder = 0;
+  while (inOrder < cols && inOrder < size_t(n) && matches(labels[inOrder], table.columns[inOrder].sqlName)) ++inOrder;
+  if (inOrder == cols) {
+    for (size_t i = 0; i < cols; ++i) pos.push_back(int(i));
+    return pos;
+  }
   for (const ColumnDef& c : table.columns) {
     int found = -1;
     for (int i = 0; i < n && found < 0; ++i)

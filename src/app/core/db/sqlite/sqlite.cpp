@@ -237,11 +237,14 @@ CachedStatement::~CachedStatement() {
 void startLibrary() {
   // The library keeps allocation counters behind one process-wide lock that every
   // allocation of every connection takes (and this build has no lookaside, so every
-  // small value is an allocation): reads running side by side on their own connections
-  // then queue on it, the UI thread's reads among them. Nothing reads those counters,
-  // so they are turned off before the library first starts.
-  static const bool countersOff = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
-  (void)countersOff;
+  // small value is an allocation): connections working side by side (reads, a
+  // checkpoint on a worker beside the UI's writes) then queue on it. Nothing reads
+  // those counters, so they are turned off before the library first starts.
+  static const bool started = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return sqlite3_initialize() == SQLITE_OK;
+  }();
+  (void)started;
 }
 
 Connection::~Connection() { close(); }

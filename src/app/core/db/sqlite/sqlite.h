@@ -135,6 +135,11 @@ class CachedStatement {
   std::unique_ptr<Statement> owned_;  // set when the cached copy was in use
 };
 
+// Starts the library for this process, once, with its allocation counters off. Every
+// SQLite call of the app goes after it: a call that starts the library first (even
+// sqlite3_mprintf does) leaves the counters on for good.
+void startLibrary();
+
 struct OpenOptions {
   bool readOnly = false;
   bool wal = true;
@@ -152,12 +157,6 @@ struct OpenOptions {
   int pageCacheKiB = 32 * 1024;
   qint64 mmapBytes = 256ll * 1024 * 1024;
 };
-
-// Sets the library's process-wide options, once. Call it before any other call into
-// the library starts it (opening a connection calls it; so must anything that calls the
-// library without a connection first): options set after the library has started are
-// refused and silently lost.
-void startLibrary();
 
 // One SQLite connection, used by one thread at a time.
 class Connection {
