@@ -17,6 +17,7 @@
 #include "core/db/queries/hard_delete.h"
 #include "core/db/queries/insight_queries.h"
 #include "core/db/transaction.h"
+#include "db/kept_cache_checks.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -333,23 +334,15 @@ TEST_F(CountedSaleLines, ASubtreeDeleteLeavesTheLinesRight) {
 // the table, and a version set back fills it again too.
 TEST_F(CountedSaleLines, MissingOrDifferentTriggersAreMadeAgainAndTheTableFilledWhenOpened) {
   for (int i = 0; i < 150; ++i) randomWrite();
-  const QStringList names = counted_sale_lines::triggerNames();
-  for (int variant = 0; variant < 3; ++variant) {
-    SCOPED_TRACE(variant);
-    for (const QString& name : names) c().exec(QStringLiteral("DROP TRIGGER ") + name);
-    if (variant == 1)  // an earlier body under the same names: writes pass it by
-      for (const QString& name : names) c().exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON sale_items BEGIN SELECT 1; END").arg(name));
-    if (variant == 2) c().exec(QStringLiteral("DROP TABLE counted_sale_lines"));
-    for (int i = 0; i < 150; ++i) randomWrite();
-    if (variant < 2) {
-      ASSERT_NE(joined(c(), kept()), joined(c(), recomputed())) << "the writes went past the table";
-    }
-    db.reset();
-    open();
-    expectMatches("opened again");
-    for (int i = 0; i < 100; ++i) randomWrite();
-    expectMatches("the triggers made again");
-  }
+  test::expectMadeAgainWhenOpened({[this]() -> sqlite::Connection& { return c(); }, counted_sale_lines::triggerNames(),
+                                   QStringLiteral("sale_items"), QStringLiteral("counted_sale_lines"), [this] { randomWrite(); }, 150,
+                                   [this] { return joined(c(), kept()); }, [this] { return joined(c(), recomputed()); },
+                                   [this] {
+                                     db.reset();
+                                     open();
+                                   },
+                                   [this](const char* when) { expectMatches(when); }});
+  if (HasFatalFailure()) return;
   c().exec(QStringLiteral("PRAGMA user_version = 81"));
   c().exec(QStringLiteral("DELETE FROM counted_sale_lines"));
   db.reset();

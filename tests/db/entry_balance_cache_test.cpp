@@ -11,6 +11,7 @@
 #include "core/db/entry_balance_cache.h"
 #include "core/db/queries/hard_delete.h"
 #include "core/db/transaction.h"
+#include "db/kept_cache_checks.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -143,25 +144,17 @@ TEST_F(EntryBalanceCache, ASubtreeDeleteLeavesTheBalancesRight) {
 // table, and a version set back fills it again too.
 TEST_F(EntryBalanceCache, MissingOrDifferentTriggersAreMadeAgainAndTheTableFilledWhenOpened) {
   for (int i = 0; i < 60; ++i) randomWrite();
-  const QStringList names = entry_balance_cache::triggerNames();
-  ASSERT_EQ(names.size(), 3);
-  for (int variant = 0; variant < 3; ++variant) {
-    SCOPED_TRACE(variant);
-    for (const QString& name : names) c().exec(QStringLiteral("DROP TRIGGER ") + name);
-    if (variant == 1)  // an earlier body under the same names: writes pass it by
-      for (const QString& name : names)
-        c().exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON entries BEGIN SELECT 1; END").arg(name));
-    if (variant == 2) c().exec(QStringLiteral("DROP TABLE khata_entry_balances"));
-    for (int i = 0; i < 60; ++i) randomWrite();
-    if (variant < 2) {
-      ASSERT_NE(balanceRows(c(), kBalancesKept), balanceRows(c(), kBalancesRecomputed)) << "the writes went past the table";
-    }
-    db.reset();
-    open();
-    expectMatches("opened again");
-    for (int i = 0; i < 60; ++i) randomWrite();
-    expectMatches("the triggers made again");
-  }
+  ASSERT_EQ(entry_balance_cache::triggerNames().size(), 3);
+  test::expectMadeAgainWhenOpened({[this]() -> sqlite::Connection& { return c(); }, entry_balance_cache::triggerNames(),
+                                   QStringLiteral("entries"), QStringLiteral("khata_entry_balances"), [this] { randomWrite(); }, 60,
+                                   [this] { return balanceRows(c(), kBalancesKept); },
+                                   [this] { return balanceRows(c(), kBalancesRecomputed); },
+                                   [this] {
+                                     db.reset();
+                                     open();
+                                   },
+                                   [this](const char* when) { expectMatches(when); }});
+  if (HasFatalFailure()) return;
   c().exec(QStringLiteral("PRAGMA user_version = 81"));
   c().exec(QStringLiteral("UPDATE khata_entry_balances SET balance_paisa = balance_paisa + 1"));
   db.reset();

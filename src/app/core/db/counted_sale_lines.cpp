@@ -123,13 +123,13 @@ const char* kCreateIndex =
 QStringList triggerNames() { return kept::namesOf(triggers()); }
 
 void ensure(sqlite::Connection& c, bool refill) {
-  // The tables the triggers name; a file that lacks one is not an account file yet.
-  for (const char* table : {"sale_items", "entries", "counter_sales", "khata_groups", "khata_group_members"})
-    if (kept::storedSql(c, "table", QString::fromLatin1(table)).isEmpty()) return;
-  bool made = kept::ensureTable(c, kTable, QString::fromLatin1(kCreateTable));
-  c.exec(QString::fromLatin1(kCreateIndex));
-  made = kept::ensureTriggers(c, triggers()) || made;
-  if (made || refill) rebuildAll(c);
+  kept::ensureCache(c,
+                    {{QStringLiteral("sale_items"), QStringLiteral("entries"), QStringLiteral("counter_sales"), QStringLiteral("khata_groups"),
+                      QStringLiteral("khata_group_members")},
+                     {{kTable, QString::fromLatin1(kCreateTable)}},
+                     {QString::fromLatin1(kCreateIndex)},
+                     triggers()},
+                    refill, &rebuildAll);
 }
 
 void rebuildAll(sqlite::Connection& c) {

@@ -49,11 +49,7 @@ const char* kCreateTable =
 QStringList triggerNames() { return kept::namesOf(triggers()); }
 
 void ensure(sqlite::Connection& c, bool refill) {
-  // A file without entries is not an account file yet.
-  if (kept::storedSql(c, "table", QStringLiteral("entries")).isEmpty()) return;
-  bool made = kept::ensureTable(c, kTable, QString::fromLatin1(kCreateTable));
-  made = kept::ensureTriggers(c, triggers()) || made;
-  if (made || refill) rebuildAll(c);
+  kept::ensureCache(c, {{QStringLiteral("entries")}, {{kTable, QString::fromLatin1(kCreateTable)}}, {}, triggers()}, refill, &rebuildAll);
 }
 
 void rebuildAll(sqlite::Connection& c) {

@@ -46,4 +46,14 @@ QStringList namesOf(const QList<TriggerDef>& triggers) {
   return out;
 }
 
+void ensureCache(sqlite::Connection& c, const CacheDef& cache, bool refill, void (*rebuild)(sqlite::Connection&)) {
+  for (const QString& table : cache.needs)
+    if (storedSql(c, "table", table).isEmpty()) return;
+  bool made = false;
+  for (const auto& [name, createSql] : cache.tables) made = ensureTable(c, name, createSql) || made;
+  for (const QString& index : cache.indexes) c.exec(index);
+  made = ensureTriggers(c, cache.triggers) || made;
+  if (made || refill) rebuild(c);
+}
+
 }  // namespace qirvane::kept

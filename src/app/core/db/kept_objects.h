@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::kept {
@@ -27,5 +29,18 @@ bool ensureTable(sqlite::Connection& c, const QString& name, const QString& crea
 bool ensureTriggers(sqlite::Connection& c, const QList<TriggerDef>& triggers);
 
 QStringList namesOf(const QList<TriggerDef>& triggers);
+
+// What one cache is made of.
+struct CacheDef {
+  QStringList needs;                          // the tables its triggers name
+  QList<std::pair<QString, QString>> tables;  // each table's name and its CREATE statement
+  QStringList indexes;                        // CREATE INDEX IF NOT EXISTS statements
+  QList<TriggerDef> triggers;
+};
+
+// Makes the cache's tables, indexes and triggers where missing or changed and then runs
+// `rebuild` when it made any table or trigger, or when `refill` is set. A file that lacks
+// one of the tables the cache needs is not an account file yet: nothing is made.
+void ensureCache(sqlite::Connection& c, const CacheDef& cache, bool refill, void (*rebuild)(sqlite::Connection&));
 
 }  // namespace qirvane::kept

@@ -324,21 +324,18 @@ const char* kCreateHoursTable =
     "CREATE TABLE IF NOT EXISTS business_hour_totals (business_id TEXT NOT NULL, hour INTEGER NOT NULL, paid_paisa INTEGER NOT NULL "
     "DEFAULT 0, given_paisa INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (business_id, hour)) WITHOUT ROWID";
 
-bool present(sqlite::Connection& c, const char* type, const QString& name) { return !kept::storedSql(c, type, name).isEmpty(); }
-
 }  // namespace
 
 QStringList triggerNames() { return kept::namesOf(triggers()); }
 
 void ensure(sqlite::Connection& c, bool refill) {
-  // The tables the triggers name; a file that lacks one is not an account file yet.
-  for (const char* table : {"khatas", "parties", "entries", "installments", "installment_plans", "khata_group_members", "khata_groups"})
-    if (!present(c, "table", QString::fromLatin1(table))) return;
-  bool made = kept::ensureTable(c, kTable, t(kCreateTable));
-  made = kept::ensureTable(c, kBusinessTable, t(kCreateBusinessTable)) || made;
-  made = kept::ensureTable(c, kHoursTable, t(kCreateHoursTable)) || made;
-  made = kept::ensureTriggers(c, triggers()) || made;
-  if (made || refill) rebuildAll(c);
+  kept::ensureCache(c,
+                    {{QStringLiteral("khatas"), QStringLiteral("parties"), QStringLiteral("entries"), QStringLiteral("installments"),
+                      QStringLiteral("installment_plans"), QStringLiteral("khata_group_members"), QStringLiteral("khata_groups")},
+                     {{kTable, t(kCreateTable)}, {kBusinessTable, t(kCreateBusinessTable)}, {kHoursTable, t(kCreateHoursTable)}},
+                     {},
+                     triggers()},
+                    refill, &rebuildAll);
 }
 
 void rebuildAll(sqlite::Connection& c) {
