@@ -57,13 +57,17 @@ class InsightScreensTest : public test::WalletFixture {
     s->renderNow();
     return s;
   }
+  // Long enough for every read of a screen under the sanitizers on a loaded machine
+  // (the worth series reads a month of days); a wait ends as soon as it is done.
   template <typename S, typename F>
-  bool waitFor(S* s, F done) {
-    return QTest::qWaitFor([&] {
-      QApplication::processEvents();
-      s->renderNow();
-      return BackgroundWatchBase::runsPending() == 0 && done();
-    });
+  bool waitFor(S* s, F done, int timeoutMs = 30000) {
+    return QTest::qWaitFor(
+        [&] {
+          QApplication::processEvents();
+          s->renderNow();
+          return BackgroundWatchBase::runsPending() == 0 && done();
+        },
+        timeoutMs);
   }
   std::optional<QString> stored(const QString& key) { return container->read(userPrefsProvider).get(key); }
 };
@@ -230,6 +234,13 @@ TEST(InsightControls, HeroSheenReplaysOnlyForANewAmount) {
   EXPECT_EQ(card.heightForWidth(360), without);
   card.setSparkline({1, 5}, Qt::white);
   EXPECT_EQ(card.heightForWidth(360), without - 18 + 12 + 42);
+  // An empty trend that kept its storage, then one that never had any: no trend either
+  // way, and the two compare without touching a null buffer.
+  QList<qint64> emptied{1, 2};
+  emptied.clear();
+  card.setSparkline(emptied, Qt::white);
+  card.setSparkline({}, Qt::white);
+  EXPECT_EQ(card.heightForWidth(360), without);
   setInsightReducedMotion(std::nullopt);
 }
 

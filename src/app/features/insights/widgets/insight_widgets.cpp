@@ -140,7 +140,9 @@ InsightSparkline::InsightSparkline(QWidget* parent) : QWidget(parent), anim_(new
 }
 
 void InsightSparkline::setValues(QList<qint64> values, const QColor& color) {
-  const bool same = values == values_ && color == color_;
+  // Element by element: QList's own == hands an empty list's null data to memcmp when
+  // the other empty list has storage.
+  const bool same = std::equal(values.cbegin(), values.cend(), values_.cbegin(), values_.cend()) && color == color_;
   values_ = std::move(values);
   color_ = color;
   setFixedHeight(sparkDrawable(values_) ? 42 : 0);
