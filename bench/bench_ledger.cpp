@@ -386,7 +386,7 @@ void BM_SaleWithSplitReceiptRepoVsRawSqlite(benchmark::State& state) {
       seed(*other);
       other->close();
     }
-    if (!flush) db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    if (!flush) db->setDiskFlush(false);
     BenchStock stock(*db);
     EntryRepo repo(*db, {nullptr, &stock, nullptr});
     // One action first (traced on request) gives the payload sizes; the raw side gets one too.

@@ -198,7 +198,7 @@ void BM_SplitWriteRepoVsRawSqlite(benchmark::State& state) {
       seed(*other);
       other->close();
     }
-    if (!flush) db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    if (!flush) db->setDiskFlush(false);
     RawWriter raw(rawFile, flush, payloadSizes(*db));
     ExpenseRepo expenses(*db);
     qint64 appNs = 0, rawNs = 0;

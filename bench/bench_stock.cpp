@@ -69,7 +69,7 @@ struct Raw {
 std::unique_ptr<AppDb> seeded(const QString& file) {
   auto db = AppDb::openFile(file, QStringLiteral("bench"));
   auto& c = db->connection();
-  c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+  db->setDiskFlush(false);
   const QDateTime at = fromUnixSeconds(1'700'000'000);
   db->transaction([&] {
     db::BusinessesCompanion b;

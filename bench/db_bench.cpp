@@ -105,7 +105,7 @@ void BM_WritePathAppDbVsRawSqlite(benchmark::State& state) {
     QTemporaryDir dir;
     const QString appFile = freshFile(dir, "appdb");
     auto db = AppDb::openFile(appFile, QStringLiteral("bench"));
-    if (!flush) db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    if (!flush) db->setDiskFlush(false);
     db->connection().exec(QLatin1String(kCreateBenchTable));
     OutboxTx tx(*db);
     const QString rawFile = freshFile(dir, "raw");

@@ -15,6 +15,7 @@
 
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/util/errors.h"
@@ -134,6 +135,25 @@ TEST(Lifetimes, ALongJobOutlivingItsDatabaseEndsQuietly) {
   EXPECT_EQ(countOnFile(path, countSql), 0);
   EXPECT_EQ(countOnFile(path, QStringLiteral("SELECT COUNT(*) FROM businesses")), 0);
   EXPECT_FALSE(db->hasPendingBulkDeletes());
+}
+
+// Turning the flush off holds for the whole database: the long writes' connections
+// (and so the checkpoints') no longer flush either, and turning it on again restores
+// each connection's own level.
+TEST(Lifetimes, TheDiskFlushSettingReachesTheJobsConnections) {
+  auto db = AppDb::openFile(dbFile("disk_flush"));
+  const auto levels = [&] {
+    qint64 job = -1;
+    test::await(db->runLongJob([&job](sqlite::Connection& c, const LongJobControl&) {
+      job = query::scalar<qint64>(c, QStringLiteral("PRAGMA synchronous"));
+    }));
+    return std::pair(query::scalar<qint64>(db->connection(), QStringLiteral("PRAGMA synchronous")), job);
+  };
+  EXPECT_EQ(levels(), std::pair(qint64(2), qint64(1))) << "FULL on the UI's connection, NORMAL on a job's";
+  db->setDiskFlush(false);
+  EXPECT_EQ(levels(), std::pair(qint64(0), qint64(0)));
+  db->setDiskFlush(true);
+  EXPECT_EQ(levels(), std::pair(qint64(2), qint64(1)));
 }
 
 TEST(Lifetimes, NoJobStartsOnAClosedDatabase) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/util/clock.h"
+#include "core/db/schema/convert.h"
 #include "core/util/time_util.h"
 #include "schema/registry_data.h"
 #include "schema/schema_fixture.h"
@@ -198,6 +199,61 @@ TEST_P(EverySyncedTable, PushedRowPullsBackUnchanged) {
       EXPECT_EQ(*back, *schema::findColumn(full, QLatin1StringView(c.sqlName)));
     }
   }
+}
+
+// The outbox payload is written as text straight from the row: it must be the dumped
+// wire object byte for byte, whatever the values hold.
+TEST_P(EverySyncedTable, WireTextIsTheWireFormDumped) {
+  struct Values {
+    const char* name;
+    QString text;  // every text column
+    QString json;  // every JSON column
+    double real;
+  };
+  const Values cases[] = {
+      {"plain", QStringLiteral("t"), QStringLiteral("{\"k\":1}"), 2.5},
+      {"escapes", QStringLiteral("q\"b\\s/\b\f\n\r\t\x01\x1f\x7f end"), QStringLiteral("[1, 2.0, \"x\\u00e9\", {\"z\": null, \"a\": [] }]"), -0.1},
+      {"unicode", QString::fromUtf8("کھاتہ ₨ 😀 é"), QStringLiteral("not json {"), 1e21},
+      {"empty", QString(), QStringLiteral("[]"), 0.0},
+      {"empty object", QStringLiteral(" "), QStringLiteral("{}"), 123456789.125},
+  };
+  for (const Values& v : cases) {
+    SCOPED_TRACE(v.name);
+    for (bool nulls : {false, true}) {
+      ColumnMap row = nulls ? requiredSample(table()) : fullSample(table());
+      for (auto& [name, value] : row) {
+        const ColumnDef* c = table().column(name.toStdString());
+        if (c->kind == schema::Kind::Text && !c->primaryKey) value = isJsonWire(*c) ? v.json : v.text;
+        if (c->kind == schema::Kind::Real) value = v.real;
+      }
+      db_.exec(QStringLiteral("DELETE FROM ") + qs(table().sqlName));
+      insertColumns(db_, table(), row);
+      auto st = db_.prepareUncached(selectAll(table()));
+      ASSERT_TRUE(st.step());
+      EXPECT_EQ(ops().rowWireText(st), schema::gen::wireDump(ops().rowWire(st))) << (nulls ? "required columns only" : "every column");
+    }
+  }
+}
+
+TEST(WireText, WritesWhatTheDumpWrites) {
+  schema::gen::WireText w;
+  Json j = Json::object();
+  const QString s = QString::fromUtf8("a\"\\\x02\n\u00e9\U0001F600");
+  w.put("s", s);
+  j["s"] = toStd(s);
+  w.put("i", qint64(-9007199254740993));
+  j["i"] = qint64(-9007199254740993);
+  w.put("d", 0.30000000000000004);
+  j["d"] = 0.30000000000000004;
+  w.put("whole", 3.0);
+  j["whole"] = 3.0;
+  w.put("b", false);
+  j["b"] = false;
+  w.put("o", std::optional<QString>());
+  j["o"] = nullptr;
+  w.putJson("bad", QStringLiteral("{\"a\":"));
+  j["bad"] = "{\"a\":";
+  EXPECT_EQ(w.finish(), schema::gen::wireDump(j));
 }
 
 TEST_P(EveryTable, CreatedTableMatchesItsDescription) {

@@ -560,6 +560,44 @@ std::string wirePutCall(const Col& c) {
   if (c.wire.rfind("json", 0) == 0) return "gen::wirePutJson(j, " + key + ", " + v + ");";
   return "gen::wirePut(j, " + key + ", " + v + ");";
 }
+// The same value written by the text writer w.
+std::string wireTextCall(const Col& c) {
+  std::string key = cstr(c.wireKey);
+  std::string v = member(c.field) + "_";
+  if (c.wire.rfind("date", 0) == 0) return "w.putDate(" + key + ", " + v + ");";
+  if (c.wire.rfind("json", 0) == 0) return "w.putJson(" + key + ", " + v + ");";
+  return "w.put(" + key + ", " + v + ");";
+}
+bool onWire(const Col& c) { return c.wire != "none" && c.pushed; }
+// The body of toWireText(): the text writer when the wire form is the columns alone
+// (each key once), else the built object dumped (a table's rules change it after).
+std::string wireTextBody(const Table& t) {
+  std::set<std::string> keys;
+  bool direct = !t.rules;
+  for (const auto& c : t.cols)
+    if (onWire(c) && !keys.insert(c.wireKey).second) direct = false;
+  std::ostringstream o;
+  if (!direct) {
+    o << "  return gen::wireDump(toWire());\n";
+    return o.str();
+  }
+  o << "  gen::WireText w;\n";
+  for (const auto& c : t.cols)
+    if (onWire(c)) o << "  " << wireTextCall(c) << "\n";
+  o << "  return w.finish();\n";
+  return o.str();
+}
+// The body of outboxRowId(): the value under the wire's row identity key.
+std::string outboxRowIdBody(const Table& t) {
+  for (const auto& c : t.cols) {
+    if (!onWire(c) || c.wireKey != t.rowIdKey) continue;
+    const std::string v = member(c.field) + "_";
+    if (c.kind == "text") return c.nullable ? "  return " + v + ".value_or(QString());\n" : "  return " + v + ";\n";
+    if (c.kind == "int" || c.kind == "paisa")
+      return c.nullable ? "  return " + v + " ? QString::number(*" + v + ") : QString();\n" : "  return QString::number(" + v + ");\n";
+  }
+  throw Failure(t.sql + ": no text or integer column carries the wire row id " + t.rowIdKey);
+}
 
 // The order in which the pull reads the keys (the first that fails names the error):
 // the columns of wire_order, then id, the table's own columns, the other sync columns.
@@ -634,6 +672,9 @@ std::string header(const Table& t) {
     << "  static " << R << " fromJson(const nlohmann::ordered_json& json);\n"
     << "  // The backend's row form: snake_case keys, ISO-8601 UTC times.\n"
     << "  nlohmann::ordered_json toWire() const;\n"
+    << "  // toWire() as compact JSON text, and the value under its row identity key.\n"
+    << "  QByteArray toWireText() const;\n"
+    << "  QString outboxRowId() const;\n"
     << "  QString toString() const;\n  size_t hash() const;\n"
     << "  friend bool operator==(const " << R << "& a, const " << R << "& b);\n\n private:\n";
   for (const auto& c : t.cols) o << "  " << cppType(c) << " " << member(c.field) << "_;\n";
@@ -772,6 +813,13 @@ std::string source(const Table& t) {
     if (c.wire != "none" && c.pushed) o << "  " << wirePutCall(c) << "\n";
   if (t.rules) o << "  " << T << "Rules::afterToWire(*this, j);\n";
   o << "  return j;\n}\n\n";
+  if (t.synced) {
+    o << "QByteArray " << R << "::toWireText() const {\n" << wireTextBody(t) << "}\n\n";
+    o << "QString " << R << "::outboxRowId() const {\n" << outboxRowIdBody(t) << "}\n\n";
+  } else {
+    o << "QByteArray " << R << "::toWireText() const { return gen::wireDump(toWire()); }\n\n";
+    o << "QString " << R << "::outboxRowId() const { return {}; }\n\n";
+  }
   o << "QString " << R << "::toString() const {\n  return QStringLiteral(" << cstr(R + "(") << ")";
   for (size_t i = 0; i < t.cols.size(); ++i)
     o << "\n      + QStringLiteral(" << cstr((i ? ", " : "") + t.cols[i].field + ": ") << ") + gen::fmt("
@@ -865,11 +913,12 @@ std::string source(const Table& t) {
     << "Json opRoundTrip(const Json& j) { return " << R << "::fromJson(j).toJson(); }\n"
     << "ColumnMap opRowColumns(const sqlite::Statement& st, bool omit) { return " << T << "::Reader(st).read().toColumns(omit); }\n"
     << "Json opRowWire(const sqlite::Statement& st) { return " << T << "::Reader(st).read().toWire(); }\n"
+    << "QByteArray opRowWireText(const sqlite::Statement& st) { return " << T << "::Reader(st).read().toWireText(); }\n"
     << "QString opRowText(const sqlite::Statement& st) { return " << T << "::Reader(st).read().toString(); }\n"
     << "ColumnMap opWireColumns(const Json& j) { return " << T << "::fromWire(j).toColumns(); }\n"
     << "}  // namespace\n"
     << "const TableOps kOps{&opValidate, &opCompanionColumns, &opCompanionText, &opReadJson, &opMapJson, &opRoundTrip,\n"
-    << "                    &opRowColumns, &opRowWire, &opRowText, &opWireColumns};\n"
+    << "                    &opRowColumns, &opRowWire, &opRowWireText, &opRowText, &opWireColumns};\n"
     << "}  // namespace " << ns << "\n\n}  // namespace qirvane::db\n";
   return o.str();
 }

@@ -120,6 +120,11 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   return SQLITE_OK;
 }
 
+void AppDb::setDiskFlush(bool on) {
+  conn_.exec(on ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=OFF"));
+  jobs_->setDiskFlush(on);
+}
+
 void AppDb::close() {
   // Nothing may write the file after it is closed (it may be deleted next).
   jobs_->cancelAll(true);

@@ -69,6 +69,12 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   sqlite::Connection& connection() { return conn_; }
   ChangeBus& changes() { return *bus_; }
 
+  // Off: no commit of this database waits for the disk any more, on this connection or
+  // on those its long writes and checkpoints open (a power cut may then lose the last
+  // commits). The app always flushes; benchmarks turn it off to weigh the layer's own
+  // work against raw SQLite without the disk.
+  void setDiskFlush(bool on);
+
   // Runs body in one transaction under an operation group (the current one when
   // nested, else a new one). A nested call is a savepoint: when its body throws only
   // its own writes are undone and the error reaches the outer body. The body is
@@ -221,8 +227,8 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
 
  private:
   friend class OutboxTx;
-  // The one statement that inserts into the outbox.
-  void insertOutboxRow(const QString& table, const QString& rowId, const QString& payloadJson,
+  // The one statement that inserts into the outbox; the payload is JSON text in UTF-8.
+  void insertOutboxRow(const QString& table, const QString& rowId, QByteArrayView payloadJson,
                        const std::optional<QString>& opGroup);
 
   // WAL size, in pages, that starts a background checkpoint (SQLite's own default).

@@ -134,8 +134,8 @@ namespace {
 
 std::exception_ptr cancelledError() { return std::make_exception_ptr(AppError::withCode(QStringLiteral("cancelled"))); }
 
-LongJobs::Result runOnWorker(const QString& file, const LongJobWork& work, const std::shared_ptr<longjob::JobState>& state,
-                             const std::shared_ptr<longjob::WriterTurn>& turn) {
+LongJobs::Result runOnWorker(const QString& file, bool diskFlush, const LongJobWork& work,
+                             const std::shared_ptr<longjob::JobState>& state, const std::shared_ptr<longjob::WriterTurn>& turn) {
   LongJobs::Result out;
   try {
     if (state->isCancelled()) return LongJobs::Result{{}, cancelledError()};
@@ -146,6 +146,7 @@ LongJobs::Result runOnWorker(const QString& file, const LongJobWork& work, const
     sqlite::OpenOptions options;
     options.synchronousFull = false;
     c.open(file, options);
+    if (!diskFlush) c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     c.setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
     longjob::Attached attached(*state, c);
     work(c, LongJobControl(state, turn));
@@ -259,8 +260,10 @@ QCoro::Task<> LongJobs::run(std::shared_ptr<LongJobs> jobs, QPointer<ChangeBus> 
   if (jobs->refusing_) throw AppError::withCode(QStringLiteral("cancelled"));
   auto state = std::make_shared<longjob::JobState>();
   auto turn = jobs->turn_;
-  QFuture<Result> future =
-      QtConcurrent::run(&longjob::writePool(), [file, work, state, turn]() { return runOnWorker(file, work, state, turn); });
+  const bool flush = jobs->diskFlush_;
+  QFuture<Result> future = QtConcurrent::run(&longjob::writePool(), [file, flush, work, state, turn]() {
+    return runOnWorker(file, flush, work, state, turn);
+  });
   jobs->add(future, state);
   Result result = co_await future;
   // Only shared state from here on: the database may be gone.
@@ -274,9 +277,10 @@ void LongJobs::startCheckpoint(const QString& file) {
   auto state = std::make_shared<longjob::JobState>();
   auto checkpointed = checkpointed_;
   checkpointed->store(-1);
-  checkpoint_ = QtConcurrent::run(&longjob::writePool(), [file, state, checkpointed]() {
+  const bool flush = diskFlush_;
+  checkpoint_ = QtConcurrent::run(&longjob::writePool(), [file, flush, state, checkpointed]() {
     return runOnWorker(
-        file,
+        file, flush,
         [checkpointed](sqlite::Connection& c, const LongJobControl&) {
           int log = 0;
           int copied = 0;

@@ -130,6 +130,11 @@ class LongJobs {
   int checkpointedFrames() const { return checkpointed_->load(); }
   void forgetCheckpointedFrames() { checkpointed_->store(-1); }
 
+  // Whether the commits of the jobs' connections wait for the disk (they do unless the
+  // database's owner turned the flush off; see AppDb::setDiskFlush). Taken when a job
+  // or checkpoint starts.
+  void setDiskFlush(bool on) { diskFlush_ = on; }
+
   int running();
   // Cancels every running job; with refuseNew, later runs fail at once.
   void cancelAll(bool refuseNew);
@@ -151,6 +156,7 @@ class LongJobs {
   std::shared_ptr<Readers> readers_;
   std::vector<Entry> entries_;
   bool refusing_ = false;
+  bool diskFlush_ = true;
   QFuture<Result> checkpoint_;
   std::shared_ptr<std::atomic<int>> checkpointed_ = std::make_shared<std::atomic<int>>(-1);
 };

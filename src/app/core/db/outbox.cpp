@@ -118,10 +118,10 @@ std::shared_ptr<Watch<QList<db::OutboxData>>> AppDb::watchOutboxRows() {
       [this] { return query::queryList<db::OutboxTable>(conn_, QStringLiteral("SELECT * FROM outbox ORDER BY seq DESC")); });
 }
 
-void AppDb::insertOutboxRow(const QString& table, const QString& rowId, const QString& payloadJson,
+void AppDb::insertOutboxRow(const QString& table, const QString& rowId, QByteArrayView payloadJson,
                             const std::optional<QString>& opGroup) {
   conn_.run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES (?, ?, ?, ?)"), table, rowId,
-            payloadJson, opGroup);
+            sqlite::Utf8{payloadJson}, opGroup);
 }
 
 // ---- refusals ----
@@ -170,7 +170,7 @@ void AppDb::retryRefusal(qint64 seq) {
     const QString table = s->text(0), rowId = s->text(1), payload = s->text(2);
     s->reset();
     // A change put back by hand is an action of its own: no operation group.
-    insertOutboxRow(table, rowId, payload, std::nullopt);
+    insertOutboxRow(table, rowId, payload.toUtf8(), std::nullopt);
     conn_.run(QStringLiteral("UPDATE sync_refusals SET retried_at = ? WHERE seq = ?"), toUnixSeconds(now()), seq);
   });
 }

@@ -71,18 +71,22 @@ void OutboxTx::writeRow(const schema::TableDef& table, schema::ColumnMap& column
   }
 }
 
-void OutboxTx::queued(const schema::TableDef& table, const Payload& wire, Write kind, const std::optional<ChangeLog>& log) {
+void OutboxTx::queued(const schema::TableDef& table, const QString& rowId, const QByteArray& wireText, Write kind,
+                      const std::optional<ChangeLog>& log) {
   const QString tableName = QString::fromLatin1(table.sqlName);
-  const QString rowId = wire.str(QString::fromLatin1(table.wireRowId));
-  queueOutbox(tableName, rowId, wire);
+  queueOutbox(tableName, rowId, wireText);
   if (!log) return;
   writeEditLog({log->action.value_or(actionOf(int(kind))), log->actorUserId, log->businessId, rowId, tableName, log->before,
                 log->after, log->entryId});
 }
 
 void OutboxTx::queueOutbox(const QString& table, const QString& rowId, const Payload& payload) {
+  queueOutbox(table, rowId, payload.toUtf8());
+}
+
+void OutboxTx::queueOutbox(const QString& table, const QString& rowId, const QByteArray& payloadJson) {
   requireTransaction("an outbox row");
-  db_.insertOutboxRow(table, rowId, payload.toString(), AppDb::currentOpGroup());
+  db_.insertOutboxRow(table, rowId, payloadJson, AppDb::currentOpGroup());
 }
 
 void OutboxTx::writeEditLog(const EditLogArgs& a) {

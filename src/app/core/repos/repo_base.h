@@ -6,7 +6,8 @@
 // Every operation runs inside the caller's AppDb::transaction or asOneAction and
 // throws when none is open, so that the rows of one user action share one operation
 // group and fail or commit together. The outbox payload of a row is its generated
-// wire form (Row::toWire()) read back after the write, never built by hand.
+// wire form (Row::toWireText(), the text of Row::toWire()) read back after the write,
+// never built by hand.
 //
 //   db.transaction([&] {
 //     OutboxTx tx(db);
@@ -106,6 +107,8 @@ class OutboxTx {
   // One outbox row: compact JSON payload, the current operation group. The only
   // statement that inserts into the outbox for a change made here.
   void queueOutbox(const QString& table, const QString& rowId, const Payload& payload);
+  // The same with the payload's compact JSON text (a row's toWireText()).
+  void queueOutbox(const QString& table, const QString& rowId, const QByteArray& payloadJson);
   void writeEditLog(const EditLogArgs& args);
   // Returns the new notification's id.
   QString queueNotification(const NotificationArgs& args);
@@ -126,7 +129,7 @@ class OutboxTx {
     if (!st->step()) throw AppError::withCode(QStringLiteral("not_found"), companionText ? companionText() : Table::definition().ops->companionText(columns));
     const typename Table::Row row = typename Table::Reader(*st).read();
     st->reset();
-    queued(table, Payload(row.toWire()), kind, log);
+    queued(table, row.outboxRowId(), row.toWireText(), kind, log);
     return row;
   }
 
@@ -136,7 +139,8 @@ class OutboxTx {
   void writeRow(const schema::TableDef& table, schema::ColumnMap& columns, const rows::CompanionText& companionText, Write kind,
                 const QDateTime& at);
   // Queues the wire form and writes the edit log.
-  void queued(const schema::TableDef& table, const Payload& wire, Write kind, const std::optional<ChangeLog>& log);
+  void queued(const schema::TableDef& table, const QString& rowId, const QByteArray& wireText, Write kind,
+              const std::optional<ChangeLog>& log);
   static schema::ColumnMap deletion(const schema::TableDef& table, const QString& id, const std::optional<QString>& actor);
 
   AppDb& db_;

@@ -30,6 +30,12 @@ Payload WalletOps::walletPayload(const db::Wallet& wallet, const QDateTime& at) 
   return p;
 }
 
+QByteArray WalletOps::walletPayloadText(const db::Wallet& wallet, const QDateTime& at) {
+  // Nearly every wallet has no custom fields: its wire form is the row's own.
+  if (wallet.customFieldsJson() == QLatin1String("[]")) return wallet.copyWith({.updatedAt = at}).toWireText();
+  return walletPayload(wallet, at).toUtf8();
+}
+
 bool WalletOps::walletUsable(const QString& walletId) {
   return query::scalar<qint64>(db_.connection(),
                                QStringLiteral("SELECT 1 FROM wallets WHERE id = ? AND deleted_at IS NULL"), walletId) == 1;
@@ -219,7 +225,7 @@ void WalletOps::setDeleted(const QList<WalletTransaction>& rows, const QString& 
 void WalletOps::pushCache(const QString& walletId, const QDateTime& at) {
   money::rebuildWalletCache(db_, walletId);
   if (const auto w = money::rowById<db::WalletsTable>(db_, walletId))
-    OutboxTx(db_).queueOutbox(QStringLiteral("wallets"), walletId, walletPayload(*w, at));
+    OutboxTx(db_).queueOutbox(QStringLiteral("wallets"), walletId, walletPayloadText(*w, at));
 }
 
 }  // namespace qirvane

@@ -83,6 +83,8 @@ class WalletOps {
 
   // The wire row of a wallet with "updated_at" = at.
   static Payload walletPayload(const db::Wallet& wallet, const QDateTime& at);
+  // walletPayload() as its compact JSON text.
+  static QByteArray walletPayloadText(const db::Wallet& wallet, const QDateTime& at);
   static Payload legPayload(const db::WalletTransaction& row);
 
  private:

@@ -110,7 +110,7 @@ std::shared_ptr<Watch<QList<Wallet>>> WalletRepo::watchWallets(const QString& bu
 }
 
 void WalletRepo::queueWallet(const QString& walletId, const QDateTime& at) {
-  if (const auto w = getWallet(walletId)) OutboxTx(db_).queueOutbox(kWallets, walletId, WalletOps::walletPayload(*w, at));
+  if (const auto w = getWallet(walletId)) OutboxTx(db_).queueOutbox(kWallets, walletId, WalletOps::walletPayloadText(*w, at));
 }
 
 QString WalletRepo::createWallet(const NewWallet& w) {
@@ -443,7 +443,7 @@ void WalletRepo::restoreWallet(const QString& walletId, const QString& actorUser
     }
     if (heal) (*heal)(walletId, actorUserId);
     if (const auto w = getWallet(walletId)) {
-      OutboxTx(db_).queueOutbox(kWallets, walletId, WalletOps::walletPayload(*w, at));
+      OutboxTx(db_).queueOutbox(kWallets, walletId, WalletOps::walletPayloadText(*w, at));
       if (!w->isCashDefault()) {
         Payload after;
         after.set("name", w->name()).set("kind", w->kind());

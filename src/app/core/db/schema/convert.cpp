@@ -305,6 +305,98 @@ void wirePutJson(Json& j, const char* k, const QString& v) {
 }
 void wirePutNull(Json& j, const char* k) { j[key(k)] = nullptr; }
 
+// --- wire: push as text ------------------------------------------------------------------
+QByteArray wireDump(const Json& j) {
+  const std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+WireText::WireText() {
+  out_.reserve(512);
+  out_.append('{');
+}
+
+void WireText::key(const char* k) {
+  if (out_.size() > 1) out_.append(',');
+  out_.append('"');
+  out_.append(k);
+  out_.append("\":", 2);
+}
+
+// JSON's escaping as the dump writes it: the quote, the backslash and the control
+// characters (\b \t \n \f \r by name, the rest as \u00xx); all else as it is.
+void WireText::string(QByteArrayView utf8) {
+  out_.append('"');
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  const char* run = p;
+  for (; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out_.append(run, p - run);
+    run = p + 1;
+    switch (c) {
+      case '"': out_.append("\\\"", 2); break;
+      case '\\': out_.append("\\\\", 2); break;
+      case '\b': out_.append("\\b", 2); break;
+      case '\t': out_.append("\\t", 2); break;
+      case '\n': out_.append("\\n", 2); break;
+      case '\f': out_.append("\\f", 2); break;
+      case '\r': out_.append("\\r", 2); break;
+      default: {
+        static const char kHex[] = "0123456789abcdef";
+        const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out_.append(u, 6);
+      }
+    }
+  }
+  out_.append(run, p - run);
+  out_.append('"');
+}
+
+void WireText::put(const char* k, const QString& v) {
+  key(k);
+  string(v.toUtf8());
+}
+void WireText::put(const char* k, qint64 v) {
+  key(k);
+  out_.append(QByteArray::number(v));
+}
+void WireText::put(const char* k, double v) {
+  key(k);
+  out_.append(wireDump(Json(v)));
+}
+void WireText::put(const char* k, bool v) {
+  key(k);
+  if (v) out_.append("true", 4);
+  else out_.append("false", 5);
+}
+void WireText::put(const char* k, const QDateTime& v) { put(k, isoUtc(v)); }
+void WireText::putDate(const char* k, const QDateTime& v) { put(k, dateOnly(v)); }
+void WireText::putJson(const char* k, const QString& v) {
+  if (v == QLatin1String("[]") || v == QLatin1String("{}")) {
+    key(k);
+    out_.append(v.toLatin1());
+    return;
+  }
+  // A stored text that is not JSON goes out as the text itself rather than being lost.
+  const Json parsed = Json::parse(toStd(v), nullptr, false);
+  if (parsed.is_discarded()) {
+    put(k, v);
+    return;
+  }
+  key(k);
+  out_.append(wireDump(parsed));
+}
+void WireText::putNull(const char* k) {
+  key(k);
+  out_.append("null", 4);
+}
+QByteArray WireText::finish() {
+  out_.append('}');
+  return std::move(out_);
+}
+
 }  // namespace qirvane::schema::gen
 
 namespace qirvane::schema::gen {

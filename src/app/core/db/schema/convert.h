@@ -244,4 +244,44 @@ inline void wirePutJson(Json& j, const char* key, const std::optional<QString>& 
   else wirePutNull(j, key);
 }
 
+// The same wire form written straight to its compact JSON text, byte for byte what
+// dumping the object the calls above build gives (keys in call order, the same
+// escaping and number forms), without building the object: the outbox payload of
+// every row write. Each key is given once.
+class WireText {
+ public:
+  WireText();
+  void put(const char* key, const QString& v);
+  void put(const char* key, qint64 v);
+  void put(const char* key, double v);
+  void put(const char* key, bool v);
+  void put(const char* key, const QDateTime& v);  // ISO-8601 UTC
+  void putDate(const char* key, const QDateTime& v);
+  void putJson(const char* key, const QString& v);
+  void putNull(const char* key);
+  template <class T>
+  void put(const char* key, const std::optional<T>& v) {
+    if (v) put(key, *v);
+    else putNull(key);
+  }
+  void putDate(const char* key, const std::optional<QDateTime>& v) {
+    if (v) putDate(key, *v);
+    else putNull(key);
+  }
+  void putJson(const char* key, const std::optional<QString>& v) {
+    if (v) putJson(key, *v);
+    else putNull(key);
+  }
+  // The text, closed. The writer is spent after it.
+  QByteArray finish();
+
+ private:
+  void key(const char* k);
+  void string(QByteArrayView utf8);
+  QByteArray out_;
+};
+
+// A wire object as its compact JSON text (what WireText writes for the same object).
+QByteArray wireDump(const Json& j);
+
 }  // namespace qirvane::schema::gen

@@ -126,9 +126,11 @@ struct TableOps {
   nlohmann::ordered_json (*mapJson)(const RowMap& row, const QString& tablePrefix);
   // fromJson then toJson.
   nlohmann::ordered_json (*jsonRoundTrip)(const nlohmann::ordered_json& json);
-  // The current row of st read, then its toColumns(omitNulls), toWire() and toString().
+  // The current row of st read, then its toColumns(omitNulls), toWire(), toWireText() and
+  // toString().
   ColumnMap (*rowColumns)(const sqlite::Statement& st, bool omitNulls);
   nlohmann::ordered_json (*rowWire)(const sqlite::Statement& st);
+  QByteArray (*rowWireText)(const sqlite::Statement& st);  // toWireText()
   QString (*rowText)(const sqlite::Statement& st);
   // fromWire(json) as the companion's column map.
   ColumnMap (*wireColumns)(const nlohmann::ordered_json& wire);

@@ -93,6 +93,12 @@ Statement& Statement::bind(int index, const QString& v) {
   checkBind(stmt_, sqlite3_bind_text(stmt_, index, u.constData(), int(u.size()), SQLITE_TRANSIENT), index);
   return *this;
 }
+Statement& Statement::bind(int index, const Utf8& v) {
+  // An empty view may have no data: still an empty text, never a null.
+  const char* bytes = v.bytes.data() ? v.bytes.data() : "";
+  checkBind(stmt_, sqlite3_bind_text(stmt_, index, bytes, int(v.bytes.size()), SQLITE_TRANSIENT), index);
+  return *this;
+}
 Statement& Statement::bind(int index, const QByteArray& v) {
   checkBind(stmt_, sqlite3_bind_blob(stmt_, index, v.constData(), int(v.size()), SQLITE_TRANSIENT), index);
   return *this;

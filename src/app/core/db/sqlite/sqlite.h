@@ -41,6 +41,12 @@ struct Access {
 
 class Connection;
 
+// Text already encoded as UTF-8, bound as text (a QByteArray binds as a blob). The
+// bytes are copied when bound.
+struct Utf8 {
+  QByteArrayView bytes;
+};
+
 class Statement {
  public:
   Statement() = default;
@@ -60,6 +66,7 @@ class Statement {
   Statement& bind(int index, const QString& v);
   Statement& bind(int index, const char* v) { return bind(index, QString::fromUtf8(v)); }
   Statement& bind(int index, const QByteArray& v);  // blob
+  Statement& bind(int index, const Utf8& v);
   Statement& bind(int index, const QVariant& v);
   template <typename T>
   Statement& bind(int index, const std::optional<T>& v) {
