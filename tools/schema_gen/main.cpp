@@ -553,20 +553,14 @@ std::string wireReadCall(const Col& c) {
   if (k == "json-or") return "gen::wireJsonOr(j, " + key + ", " + cstr(c.wireNull) + ")";
   throw Failure("no reader for wire kind " + k);
 }
-std::string wirePutCall(const Col& c) {
-  std::string key = cstr(c.wireKey);
-  std::string v = member(c.field) + "_";
-  if (c.wire.rfind("date", 0) == 0) return "gen::wirePutDate(j, " + key + ", " + v + ");";
-  if (c.wire.rfind("json", 0) == 0) return "gen::wirePutJson(j, " + key + ", " + v + ");";
-  return "gen::wirePut(j, " + key + ", " + v + ");";
-}
-// The same value written by the text writer w.
-std::string wireTextCall(const Col& c) {
-  std::string key = cstr(c.wireKey);
-  std::string v = member(c.field) + "_";
-  if (c.wire.rfind("date", 0) == 0) return "w.putDate(" + key + ", " + v + ");";
-  if (c.wire.rfind("json", 0) == 0) return "w.putJson(" + key + ", " + v + ");";
-  return "w.put(" + key + ", " + v + ");";
+// The call that puts the column's value on the wire object j, or (text) on the text
+// writer w.
+std::string wirePutCall(const Col& c, bool text = false) {
+  const std::string put = text ? "w.put" : "gen::wirePut";
+  const std::string args = (text ? "(" : "(j, ") + cstr(c.wireKey) + ", " + member(c.field) + "_);";
+  if (c.wire.rfind("date", 0) == 0) return put + "Date" + args;
+  if (c.wire.rfind("json", 0) == 0) return put + "Json" + args;
+  return put + args;
 }
 bool onWire(const Col& c) { return c.wire != "none" && c.pushed; }
 // The body of toWireText(): the text writer when the wire form is the columns alone
@@ -583,7 +577,7 @@ std::string wireTextBody(const Table& t) {
   }
   o << "  gen::WireText w;\n";
   for (const auto& c : t.cols)
-    if (onWire(c)) o << "  " << wireTextCall(c) << "\n";
+    if (onWire(c)) o << "  " << wirePutCall(c, true) << "\n";
   o << "  return w.finish();\n";
   return o.str();
 }
