@@ -85,8 +85,11 @@ TEST(PartyFormCustomizePage, EveryChangeIsStoredAndKindsStaySeparate) {
   EXPECT_FALSE(stored("supplier")[6].on);
   EXPECT_TRUE(stored("customer")[5].on);  // customers keep theirs
   page.setOn("phone", false);             // mandatory: ignored
-  for (const LayoutEntry& e : stored("supplier"))
-    if (e.id == "phone") EXPECT_TRUE(e.on);
+  for (const LayoutEntry& e : stored("supplier")) {
+    if (e.id == "phone") {
+      EXPECT_TRUE(e.on);
+    }
+  }
   page.reorder(1, 4);
   EXPECT_EQ(stored("supplier")[3].id, "name");
   EXPECT_EQ(page.findChild<QListWidget*>("partyCustomizeList")->item(3)->data(Qt::UserRole).toString(), "name");

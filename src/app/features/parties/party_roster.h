@@ -61,8 +61,11 @@ class PartyRosterController : public QObject {
     emit changed();
   }
   void toggle(const QString& id) {
-    if (selected.contains(id)) selected.removeAll(id);
-    else selected.append(id);
+    if (selected.contains(id)) {
+      selected.removeAll(id);
+    } else {
+      selected.append(id);
+    }
     emit changed();
   }
   void replaceSelection(const QStringList& ids) {

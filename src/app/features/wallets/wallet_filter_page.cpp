@@ -183,7 +183,7 @@ class WalletFilterBody : public QWidget {
       if (args_.showDirection) {
         if (f_.direction == u"in") badge << s[Txt::moneyIn];
         if (f_.direction == u"out") badge << s[Txt::moneyOut];
-        for (const QString dir : {QStringLiteral("in"), QStringLiteral("out")}) {
+        for (const QString& dir : {QStringLiteral("in"), QStringLiteral("out")}) {
           const bool on = f_.direction == dir;
           chip(kindChips_, dir == u"in" ? s[Txt::onlyMoneyIn] : s[Txt::onlyMoneyOut], on, [this, dir, on] {
             WalletTxFilter::Changes c;
