@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sched.h>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,42 @@ TEST_F(BackgroundRead, ACommitDuringARunBringsOneMoreRun) {
   ASSERT_TRUE(test::settleBackgroundReads());
   EXPECT_EQ(seen, (std::vector<qint64>{0, 1})) << "the snapshot's value, then the commit's";
   EXPECT_EQ(probe->runs, 2);
+}
+
+// A read that ends before its start has returned (its worker got the core first) is
+// still delivered on a later turn, never inside the listen() that started it: a screen
+// that starts a read keeps what it showed until its own call is done. On one core the
+// woken worker often runs the whole short read before this thread takes its result.
+TEST_F(BackgroundRead, AValueIsNeverDeliveredInsideTheListenThatStartedIt) {
+  cpu_set_t was;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(was), &was), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &was)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  int insideListen = 0;
+  int delivered = 0;
+  constexpr int kWatches = 300;
+  std::vector<std::shared_ptr<BackgroundWatch<qint64>>> watches;
+  QObject scope;
+  for (int i = 0; i < kWatches; ++i) {
+    auto w = db->watchInBackground<qint64>([](sqlite::Connection&) { return qint64(1); });
+    bool listening = true;
+    w->listen(&scope, [&](const qint64&) {
+      ++delivered;
+      if (listening) ++insideListen;
+    });
+    listening = false;
+    watches.push_back(w);
+    test::settleBackgroundReads();
+  }
+  sched_setaffinity(0, sizeof(was), &was);
+  EXPECT_EQ(delivered, kWatches);
+  EXPECT_EQ(insideListen, 0);
 }
 
 TEST_F(BackgroundRead, EndsQuietlyWhenItsOwnerOrItsDatabaseGoes) {

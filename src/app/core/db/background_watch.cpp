@@ -1,5 +1,7 @@
 #include "core/db/background_watch.h"
 
+#include <QCoreApplication>
+
 #include "core/db/app_db.h"
 #include "core/db/change_bus.h"
 #include "core/util/async.h"
@@ -67,8 +69,10 @@ void BackgroundWatchBase::start() {
     c.exec(QStringLiteral("COMMIT"));
     out->reads = std::move(reads);
   };
+  starting_ = true;
   spawn(runOnce(db_->runBackgroundRead(std::move(work)), QPointer<BackgroundWatchBase>(this), out), this,
         QStringLiteral("background read"));
+  starting_ = false;
 }
 
 QCoro::Task<> BackgroundWatchBase::runOnce(QCoro::Task<> job, QPointer<BackgroundWatchBase> self, std::shared_ptr<RunOutput> out) {
@@ -77,6 +81,19 @@ QCoro::Task<> BackgroundWatchBase::runOnce(QCoro::Task<> job, QPointer<Backgroun
     co_await job;
   } catch (...) {
     error = std::current_exception();
+  }
+  if (self && self->starting_) {
+    // The worker ended the read before start() returned (it got the core first, and the
+    // finished future was taken without a pause): the value still comes on a later
+    // turn, never inside the listen() or the commit's handling that started the run.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, out, error] {
+          --g_inFlight;
+          if (self) self->finished(out, error);
+        },
+        Qt::QueuedConnection);
+    co_return;
   }
   --g_inFlight;
   if (self) self->finished(out, error);

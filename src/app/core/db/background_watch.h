@@ -68,6 +68,7 @@ class BackgroundWatchBase : public WatchCore {
 
   bool running_ = false;
   bool startQueued_ = false;
+  bool starting_ = false;  // inside start(), while its run is being spawned
 };
 
 template <typename T>
