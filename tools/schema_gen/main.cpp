@@ -804,7 +804,7 @@ std::string source(const Table& t) {
   o << "};\n}\n\n";
   o << "nlohmann::ordered_json " << R << "::toWire() const {\n  auto j = gen::newObject();\n";
   for (const auto& c : t.cols)
-    if (c.wire != "none" && c.pushed) o << "  " << wirePutCall(c) << "\n";
+    if (onWire(c)) o << "  " << wirePutCall(c) << "\n";
   if (t.rules) o << "  " << T << "Rules::afterToWire(*this, j);\n";
   o << "  return j;\n}\n\n";
   if (t.synced) {

@@ -53,8 +53,8 @@ std::optional<Payload> Payload::tryParse(const QByteArray& utf8) {
   return Payload(std::move(j));
 }
 
-QByteArray Payload::toUtf8() const {
-  const std::string s = j_.dump(-1, ' ', false, Json::error_handler_t::replace);
+QByteArray Payload::dumpUtf8(const Json& j) {
+  const std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
   return QByteArray(s.data(), qsizetype(s.size()));
 }
 

@@ -21,7 +21,9 @@ class Payload {
   static Payload parse(const QString& text) { return parse(text.toUtf8()); }
   static std::optional<Payload> tryParse(const QByteArray& utf8);
 
-  QByteArray toUtf8() const;
+  QByteArray toUtf8() const { return dumpUtf8(j_); }
+  // Any JSON value as the compact text toUtf8() writes (the outbox payload's form).
+  static QByteArray dumpUtf8(const Json& j);
   QString toString() const { return QString::fromUtf8(toUtf8()); }
 
   bool isObject() const { return j_.is_object(); }

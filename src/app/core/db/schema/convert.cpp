@@ -306,10 +306,7 @@ void wirePutJson(Json& j, const char* k, const QString& v) {
 void wirePutNull(Json& j, const char* k) { j[key(k)] = nullptr; }
 
 // --- wire: push as text ------------------------------------------------------------------
-QByteArray wireDump(const Json& j) {
-  const std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-  return QByteArray(s.data(), qsizetype(s.size()));
-}
+QByteArray wireDump(const Json& j) { return Payload::dumpUtf8(j); }
 
 WireText::WireText() {
   out_.reserve(512);
