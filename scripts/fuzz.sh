@@ -12,6 +12,9 @@ seconds="${1:-25}"
 only="${2:-}"
 # QIRVANE_FUZZ_OPT: the optimisation the targets are built with (-O1 unless set; CI's
 # short runs use -O0, which builds in half the time and runs fewer inputs a second).
+# The same interceptor switch as the test presets (see tests/support/lsan.supp): the leak
+# check at the end of a run stays on.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-intercept_tls_get_addr=0}"
 cmake --preset fuzz -DCMAKE_CXX_FLAGS_DEBUG="${QIRVANE_FUZZ_OPT:--O1} -g0" >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 

@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# Include check: each source file compiles on its own, outside the unity batches the
-# other presets build (a batch hides a header that a file forgot to include when an
-# earlier file of the batch included it).
-#   scripts/include-check.sh            the files a change touches (what CI runs): the
-#                                       .cpp files changed since the base, and those that
-#                                       include a changed header
-#   scripts/include-check.sh --all      every file of the tree
-#   scripts/include-check.sh a.cpp ...  these files
-# The base: QIRVANE_INCLUDE_BASE, else where the branch left main, else (on main
-# itself) the commit before the last one, so a merge checks what it brought.
+# Include check: each source file and each header compiles on its own, outside the unity
+# batches the other presets build (a batch hides a header that a file forgot to include
+# when an earlier file of the batch included it; a header read only after its own .cpp's
+# other includes hides a type it uses but only declares).
+#   scripts/include-check.sh            what a change brings (what CI runs): the .cpp
+#                                       files changed since the base and those that include
+#                                       a changed header; each changed header alone, and
+#                                       each header that includes one
+#   scripts/include-check.sh --all      every .cpp file and every header of the tree
+#   scripts/include-check.sh a.cpp b.h  these files
+# The base: QIRVANE_INCLUDE_BASE, else where the branch left main, else (on main itself,
+# as in CI's fresh clone) the newest commit made over 12 hours before the last one
+# (QIRVANE_INCLUDE_SINCE hours, 12 by default), so the check covers every commit of a
+# submission, not only its last one; a history younger than that is checked whole.
 # Each file is compiled once with its own target's flags and precompiled header (the
 # "includes" preset: no unity batches, no sanitizers, no optimisation), syntax only, in
-# parallel. The messages of a file that fails are in build/includes/include-check/.
+# parallel; a header alone is a one-line file that includes it, compiled with the flags
+# of the .cpp beside it. The messages of a file that fails are in
+# build/includes/include-check/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/includes
+max="${QIRVANE_INCLUDE_MAX:-400}"
 files=()
+all=0
 if [ "${1:-}" = "--all" ]; then
-  files=()
+  all=1
 elif [ $# -gt 0 ]; then
   files=("$@")
 elif git rev-parse --git-dir >/dev/null 2>&1; then
@@ -26,22 +34,28 @@ elif git rev-parse --git-dir >/dev/null 2>&1; then
     for main in origin/main main; do
       if base=$(git merge-base HEAD "$main" 2>/dev/null); then break; fi
     done
-    if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then base=$(git rev-parse HEAD~1 2>/dev/null || true); fi
+    if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
+      since=$(( $(git log -1 --format=%ct HEAD) - ${QIRVANE_INCLUDE_SINCE:-12} * 3600 ))
+      base=$(git rev-list --first-parent --max-count=1 --before="$since" HEAD 2>/dev/null || true)
+      [ -n "$base" ] || all=1
+    fi
   fi
-  if [ -n "$base" ]; then
-    mapfile -t changed < <(git diff --name-only --diff-filter=AMR "$base" -- src tests bench fuzz tools)
-    for f in "${changed[@]}"; do
+  if [ "$all" = 0 ]; then
+    mapfile -t changed < <(git diff --name-only --diff-filter=AMR "$base" -- src tests bench fuzz tools | grep -E '\.(cpp|h)$' || true)
+    for f in ${changed[@]+"${changed[@]}"}; do
+      files+=("$f")
       case "$f" in
-        *.cpp) files+=("$f") ;;
-        *.h) mapfile -t -O "${#files[@]}" files < <(grep -rlE --include='*.cpp' "#include [\"<]([^\">]*/)?$(basename "$f")[\">]" src tests bench fuzz tools || true) ;;
+        *.h)
+          mapfile -t -O "${#files[@]}" files < <(grep -rlE --include='*.cpp' --include='*.h' \
+            "#include [\"<]([^\">]*/)?$(basename "$f")[\">]" src tests bench fuzz tools || true) ;;
       esac
     done
-    # A change to a widely included header would name most of the tree: past a bound
-    # (the time a 2-core CI can give), check the changed .cpp files themselves.
     mapfile -t files < <(printf "%s\n" ${files[@]+"${files[@]}"} | sed "/^$/d" | sort -u)
-    if [ "${#files[@]}" -gt "${QIRVANE_INCLUDE_MAX:-150}" ]; then
-      echo "include check: ${#files[@]} files touched, checking the changed .cpp files only"
-      mapfile -t files < <(printf '%s\n' "${changed[@]}" | grep -E '\.cpp$' | head -n "${QIRVANE_INCLUDE_MAX:-150}" || true)
+    # A change to a widely included header would name most of the tree: past a bound
+    # (the time a 2-core CI can give), check the changed files themselves.
+    if [ "${#files[@]}" -gt "$max" ]; then
+      echo "include check: ${#files[@]} files touched, checking the $max first changed files only"
+      mapfile -t files < <(printf '%s\n' ${changed[@]+"${changed[@]}"} | head -n "$max")
     fi
     echo "include check: the files touched since $(git rev-parse --short "$base")"
     if [ ${#files[@]} -eq 0 ]; then echo "include check: no source file touched"; exit 0; fi
@@ -70,7 +84,7 @@ tr '\n' '\0' <"$list" | xargs -0 -P "$(nproc)" -n 1 bash -c '
     echo "include check: $file does not compile on its own" >&2
     exit 1
   fi' || failed=1
-echo "include check: $(wc -l <"$list") files compiled one at a time in $(( $(date +%s) - start )) s"
+echo "include check: $(grep -c '\.cpp	' "$list" || true) source files and $(grep -c '\.h	' "$list" || true) headers compiled one at a time in $(( $(date +%s) - start )) s"
 if [ "$failed" = 1 ]; then
   for f in "$logs"/*.log; do echo "== $f"; grep -m 10 -E "error|required from" "$f"; done >&2
   exit 1

@@ -97,10 +97,9 @@ TEST_F(KhataPickerTest, SearchChoosesAndDismisses) {
     EXPECT_EQ(picker()->shownIds(), (QStringList{"k3", "k2", "k1"}));
     field->setText(QStringLiteral("nobody"));
     // The read runs off the UI thread: the rows stay, with no empty text, until it
-    // answers. A worker done before the read is awaited answers at once, and then its
-    // answer shows, not the kept rows.
-    if (picker()->showsEmptyText()) EXPECT_TRUE(picker()->shownIds().isEmpty());
-    else EXPECT_EQ(picker()->shownIds(), (QStringList{"k3", "k2", "k1"}));
+    // answers on a later turn (never inside the change that started it).
+    EXPECT_FALSE(picker()->showsEmptyText());
+    EXPECT_EQ(picker()->shownIds(), (QStringList{"k3", "k2", "k1"}));
     settle();
     EXPECT_TRUE(picker()->showsEmptyText());
     EXPECT_TRUE(picker()->shownIds().isEmpty());

@@ -46,9 +46,10 @@ TEST_F(RemindersScreenTest, SectionsCountsAndTheDoneList) {
   EXPECT_TRUE(screen->summaryText().isEmpty());
 
   screen->setFilter(screen->filter().copyWith({.done = true}));
-  // The new list is worked out off the UI thread; the shown rows stay until it comes.
-  // A worker that answers before the read is awaited delivers inside setFilter.
-  if (!screen->loaded()) EXPECT_EQ(screen->shownReminders().size(), 3);
+  // The new list is worked out off the UI thread; the shown rows stay until it comes,
+  // never delivered inside setFilter even when the worker answers at once.
+  EXPECT_FALSE(screen->loaded());
+  EXPECT_EQ(screen->shownReminders().size(), 3);
   waitList(*screen);
   // Most recently changed first, no headings.
   EXPECT_EQ(titles(screen->shownReminders()), (QStringList{u"Done two"_s, u"Done one"_s}));

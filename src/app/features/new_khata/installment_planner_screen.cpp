@@ -130,6 +130,8 @@ PlanSave saveKhataPlan(ProviderContainer& c, const QString& khataId, const std::
   }
 }
 
+PlannerForm* InstallmentPlannerScreen::form() const { return form_; }
+
 InstallmentPlannerScreen::InstallmentPlannerScreen(ProviderContainer& container, PlannerScreenArgs args, QWidget* parent)
     : Screen(parent), container_(&container), args_(std::move(args)) {
   setObjectName(QStringLiteral("InstallmentPlannerScreen"));

@@ -63,7 +63,7 @@ class InstallmentPlannerScreen : public Screen {
   Q_OBJECT
  public:
   InstallmentPlannerScreen(ProviderContainer& container, PlannerScreenArgs args, QWidget* parent = nullptr);
-  PlannerForm* form() const { return form_; }
+  PlannerForm* form() const;
 
  protected:
   void render() override;

@@ -785,6 +785,7 @@ void ProductFormScreen::syncExtraValues() {
     if (extraEdits_[i] && !extras_[i].isPhoto()) extras_[i].value = pfBoxText(extraEdits_[i]);
 }
 
+QLineEdit* ProductFormScreen::extraField(int i) const { return qobject_cast<QLineEdit*>(extraEdits_.value(i)); }
 ProductNoteBox* ProductFormScreen::extraNote(int i) const { return qobject_cast<ProductNoteBox*>(extraEdits_.value(i)); }
 
 void ProductFormScreen::makeProductNo() {

@@ -52,7 +52,7 @@ class ProductFormScreen : public Screen {
   const QList<ProdExtra>& extras() const { return extras_; }
   // The more-info field's one-line value box at this position (a number field's); none
   // for a text field, whose box is a note box of lines.
-  QLineEdit* extraField(int i) const { return qobject_cast<QLineEdit*>(extraEdits_.value(i)); }
+  QLineEdit* extraField(int i) const;
   ProductNoteBox* extraNote(int i) const;
   QString nameError() const { return nameError_; }
   const ProductFormLayout& layout() const { return layout_; }

@@ -632,6 +632,8 @@ struct EmployeeFormSteps {
   }
 };
 
+ProviderContainer* EmployeeFormScreen::container() const { return container_; }
+
 EmployeeFormScreen::EmployeeFormScreen(ProviderContainer& container, std::optional<db::BusinessMember> member, QWidget* parent)
     : Screen(parent), container_(&container), state_(employeeFormFor(member)) {
   setObjectName(QStringLiteral("EmployeeFormScreen"));

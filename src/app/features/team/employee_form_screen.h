@@ -63,7 +63,7 @@ class EmployeeFormScreen : public Screen {
   QTabWidget* tabs() const { return tabs_; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* accountButton() const { return account_; }
-  ProviderContainer* container() const { return container_; }
+  ProviderContainer* container() const;
 
   void setBusy(bool busy);
   void leave();
