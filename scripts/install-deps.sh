@@ -18,6 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-core fonts-noto-extra fonts-urw-base35 fonts-font-awesome
   xvfb xauth
+  dpkg-dev desktop-file-utils
   clang lld libfuzzer-14-dev
 )
 

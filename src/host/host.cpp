@@ -1,7 +1,10 @@
 #include "host.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <ctime>
@@ -10,6 +13,7 @@
 #include "core/util/local_zone.h"
 #include "core/util/log.h"
 #include "deep_link_server.h"
+#include "local_backend_launcher.h"
 
 #ifndef QIRVANE_VERSION
 #define QIRVANE_VERSION "0.0.0"
@@ -46,6 +50,7 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   QApplication::setApplicationVersion(QStringLiteral(QIRVANE_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("qirvane"));
   QApplication::setQuitOnLastWindowClosed(true);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/logo.png")));
 
   const QString link = DeepLinkServer::linkFromArguments(QApplication::arguments());
   const QString serverName = DeepLinkServer::defaultServerName();
@@ -56,6 +61,12 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
     if (DeepLinkServer::forward(serverName, link)) return 0;
     logLine("[host] ", QStringLiteral("links from a second start cannot be received"));
   }
+
+  // An installed Qirvane starts the local backend installed beside it when no hosted
+  // backend is set; it outlives the window (declared first) and stops after it.
+  LocalBackendLauncher backend({QString(), QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                                               .filePath(QStringLiteral("preferences.ini"))});
+  backend.startIfNeeded();
 
   PluginRegistry registry;
   MainWindow window;
