@@ -13,9 +13,17 @@ echo "build took $((built - start)) s"
 ctest --preset "$preset" -j "$(nproc)"
 echo "tests took $(( $(date +%s) - built )) s"
 
-# CI also checks that each file it touches compiles on its own (the builds above
-# compile unity batches); QIRVANE_INCLUDE_CHECK=1 elsewhere, scripts/include-check.sh --all
-# for the whole tree.
+# CI also installs the built tree into a throwaway prefix and starts the installed
+# program against the backend it starts itself (QIRVANE_INSTALL_CHECK=1 elsewhere).
+if [ "$preset" = "ci" ] || [ "${QIRVANE_INSTALL_CHECK:-}" = "1" ]; then
+  start=$(date +%s)
+  bash scripts/install-check.sh "build/$preset"
+  echo "install check took $(( $(date +%s) - start )) s"
+fi
+
+# CI also checks that each file and header a submission touches compiles on its own
+# (the builds above compile unity batches); QIRVANE_INCLUDE_CHECK=1 elsewhere,
+# scripts/include-check.sh --all for the whole tree.
 if [ "$preset" = "ci" ] || [ "${QIRVANE_INCLUDE_CHECK:-}" = "1" ]; then
   start=$(date +%s)
   bash scripts/include-check.sh
