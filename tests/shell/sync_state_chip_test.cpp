@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/db/app_db.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_providers.h"
