@@ -551,8 +551,11 @@ void BackendServer::onMessage(Client* c, const QString& text) {
       return refuse(refused->code());
     Payload stamped = payload;
     stamped.set(QStringLiteral("sender"), c->topics[topic].who.userId);
+    // The team's hints carry the team's rows (a chat message of any customer): a
+    // customer's join gets its own rows' changes only, never the hints.
     for (auto& other : clients_)
-      if (other.get() != c && other->socket && other->topics.contains(topic) && stillMember(other.get(), topic))
+      if (other.get() != c && other->socket && other->topics.contains(topic) &&
+          other->topics.value(topic).who.kind != QLatin1String("customer") && stillMember(other.get(), topic))
         sendFrame(other->socket, topic, QStringLiteral("broadcast"), stamped, Json());
     if (!ref.is_null()) reply(QStringLiteral("ok"), Payload());
   }

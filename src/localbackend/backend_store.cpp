@@ -839,8 +839,10 @@ bool BackendStore::mayDownload(const Identity& who, const QString& bucket, const
     }
     return false;
   }
-  // A member: a row of the business it may read names the key.
+  // A member: the business's own row or a row of the business it may read names the key.
   if (!memberPermissions(who.userId, biz)) return false;
+  for (const QString& k : {path, photo})
+    if (rowNamesKey(QStringLiteral("SELECT 1 FROM rest_businesses WHERE row_id = ?"), {biz}, k)) return true;
   for (const QString& t : ruledTables()) {
     const TableLayout* tbl = table(t);
     if (!tbl || !tbl->businessScoped) continue;

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
 
 #include "core/repos/wallet_ids.h"
@@ -330,6 +331,35 @@ TEST_F(DataRightsTest, AStaffMemberReadsOnlyItsOwnApprovalRequests) {
                                                    {"target_row_id", "e1"}, {"undo_json", "{\"amount_paisa\":5}"}}));
   EXPECT_EQ(idsOf(read(one, "action_approvals")), QStringList{QStringLiteral("ap-") + one.userId});
   EXPECT_EQ(read(owner, "action_approvals").size(), 2);
+}
+
+TEST_F(DataRightsTest, ACustomersLiveFeedCarriesItsOwnRowsOnly) {
+  HttpBackendClient& mine = *clients[0];  // the customer of "pa"
+  const Identity chat = member(QStringLiteral("0300 4444451"), {"chat_customers"});
+  HttpBackendClient& clerk = *clients.back();
+  auto feed = mine.channel(QStringLiteral("biz:biz-a"));
+  for (const char* t : {"parties", "messages", "call_logs"}) feed->listenRowChanges(QString::fromLatin1(t), QStringLiteral("business_id"), QStringLiteral("biz-a"));
+  QSignalSpy rows(feed.get(), &RealtimeChannel::rowChanged);
+  QSignalSpy hints(feed.get(), &RealtimeChannel::broadcastReceived);
+  await(feed->subscribe());
+  auto team = clerk.channel(QStringLiteral("biz:biz-a"));
+  await(team->subscribe());
+  put(QStringLiteral("conversations"), row(QStringLiteral("c-pb"), {{"party_id", "pb"}}));
+  put(QStringLiteral("conversations"), row(QStringLiteral("c-pa"), {{"party_id", "pa"}}));
+  auto message = [&](const char* id, const char* conversation) {
+    return row(QString::fromLatin1(id), {{"conversation_id", conversation}, {"sender_user_id", toStd(chat.userId)}, {"body", "Salam"}});
+  };
+  // Another customer's message and call note, and the team's hint with that message row.
+  store->upsert(chat, QStringLiteral("messages"), message("m-pb", "c-pb"), {}, false);
+  put(QStringLiteral("call_logs"), row(QStringLiteral("cl"), {{"party_id", "pa"}, {"outcome", "no_answer"}}));
+  await(team->broadcast(QStringLiteral("msg"), Payload().set(QStringLiteral("row"), message("m-pb", "c-pb"))));
+  // Its own message comes.
+  store->upsert(chat, QStringLiteral("messages"), message("m-pa", "c-pa"), {}, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rows.isEmpty(); }, 5000));
+  QTest::qWait(150);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0][0].toString(), QStringLiteral("messages"));
+  EXPECT_TRUE(hints.isEmpty());
 }
 
 // ---- storage ------------------------------------------------------------------------
