@@ -382,7 +382,7 @@ BackendServer::Answer BackendServer::storageRoute(const Request& request, const 
       return Answer{200, out.toUtf8(), {}};
     }
     if (method == "PUT" || method == "POST") {
-      const QString file = store_.storageFile(QStringLiteral("upload"), bucket, key, token);
+      const QString file = store_.claimUpload(bucket, key, token, request.body.size());
       BackendStore::protectFolder(store_.storageDir());
       QDir().mkpath(QFileInfo(file).absolutePath());
       QFile f(file);
@@ -484,8 +484,8 @@ void BackendServer::onMessage(Client* c, const QString& text) {
     } catch (const BackendError&) {
       return refuse(QStringLiteral("401"));
     }
-    // The call rule (customers see only their own rows; a business channel carries
-    // everybody's), then the membership of this business.
+    // The call rule, then the membership of this business (a customer's: its own shop,
+    // whose changes reach it only for rows it may read).
     if (auto refused = BackendStore::callRefusal(who, QStringLiteral("realtime"), QStringLiteral("join")))
       return refuse(refused->code());
     if (!store_.mayJoinBusiness(who, biz)) return refuse(QStringLiteral("42501"));
@@ -551,8 +551,11 @@ void BackendServer::onMessage(Client* c, const QString& text) {
       return refuse(refused->code());
     Payload stamped = payload;
     stamped.set(QStringLiteral("sender"), c->topics[topic].who.userId);
+    // The team's hints carry the team's rows (a chat message of any customer): a
+    // customer's join gets its own rows' changes only, never the hints.
     for (auto& other : clients_)
-      if (other.get() != c && other->socket && other->topics.contains(topic) && stillMember(other.get(), topic))
+      if (other.get() != c && other->socket && other->topics.contains(topic) &&
+          other->topics.value(topic).who.kind != QLatin1String("customer") && stillMember(other.get(), topic))
         sendFrame(other->socket, topic, QStringLiteral("broadcast"), stamped, Json());
     if (!ref.is_null()) reply(QStringLiteral("ok"), Payload());
   }
@@ -601,6 +604,8 @@ void BackendServer::onRowChange(const BackendStore::RowChange& change) {
       if (!stillMember(c.get(), topic)) continue;
       Payload record = change.record;
       const Identity who = c->topics.value(topic).who;
+      // A customer learns of deletions from its pull's tombstones, which name only its own rows.
+      if (change.type == QLatin1String("DELETE") && who.kind == QLatin1String("customer")) continue;
       if (change.type != QLatin1String("DELETE") && !change.businessId.isEmpty() && !store_.ownsBusiness(who.userId, change.businessId)) {
         const TableLayout* tbl = store_.table(change.table);
         QUrlQuery one;

@@ -144,6 +144,7 @@ BackendStore::BackendStore(const QString& path, StoreOptions options)
   createSchema();
   createSigninSchema();
   createEngageSchema();
+  createStorageSchema();
   loadTables();
   openSecretBox(path);
   auto s = db_->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'token_secret'"));
@@ -734,55 +735,201 @@ void checkStoragePath(const QString& bucket, const QString& path) {
 }
 }  // namespace
 
-void BackendStore::checkStorageAccess(const Identity& who, const QString& path, bool forWrite) const {
-  // Objects live under the business they belong to: "biz/<business id>/...".
-  const QStringList parts = path.split(QLatin1Char('/'));
-  if (parts.size() < 3 || parts[0] != QLatin1String("biz") || !memberBusinesses(who, forWrite).contains(parts[1]))
-    throw refusal(QStringLiteral("Unauthorized"), QStringLiteral("Not a member of the object's business"), 403);
-  if (who.kind == QLatin1String("customer") && !customerSeesObject(who, path))
-    throw refusal(QStringLiteral("Unauthorized"), QStringLiteral("The object is not named in a row the customer may read"), 403);
+namespace {
+// The key form of the app's photos: "biz/<business>/<kind>/<name>.jpg|png" (a
+// thumbnail's name ends in "-t").
+bool isPhotoKey(const QString& path) {
+  static const QRegularExpression re(QStringLiteral("^biz/[A-Za-z0-9_-]{1,64}/[a-z_]{1,40}/[A-Za-z0-9_-]{1,64}\\.(jpg|png)$"));
+  return re.match(path).hasMatch();
+}
+// The photo a thumbnail belongs to (the key itself when it is none).
+QString photoOfThumb(const QString& path) {
+  static const QRegularExpression re(QStringLiteral("^(.*)-t\\.(jpg|png)$"));
+  const auto m = re.match(path);
+  return m.hasMatch() ? m.captured(1) + QLatin1Char('.') + m.captured(2) : path;
+}
+// The photos a customer's portal uploads: payment screenshots, complaint and dispute pictures.
+bool isCustomerPhotoKind(const QString& kind) {
+  return kind == QLatin1String("payment_screenshot") || kind == QLatin1String("complaint_photo") ||
+         kind == QLatin1String("dispute_screenshot");
+}
+constexpr qint64 kCustomerUploadBytes = 4 * 1024 * 1024;
+constexpr qint64 kUploadSeconds = 7200;
+// A read address lives about an hour: the app reuses one for 3000 s.
+constexpr int kReadSecondsMax = 3600;
+
+// The condition "a column of this row holds the key as its whole value" (directly, as
+// an item of a JSON list, or of a list kept as JSON text); binds the key four times.
+QString namesKeyWhole() {
+  return QStringLiteral(
+      "instr(body, ?) > 0 AND EXISTS (SELECT 1 FROM json_each(body) je WHERE je.value = ?"
+      " OR (je.type IN ('array', 'object') AND EXISTS (SELECT 1 FROM json_each(je.value) x WHERE x.value = ?))"
+      " OR (je.type = 'text' AND substr(je.value, 1, 1) = '[' AND json_valid(je.value)"
+      " AND EXISTS (SELECT 1 FROM json_each(je.value) x WHERE x.value = ?)))");
+}
+}  // namespace
+
+void BackendStore::createStorageSchema() {
+  db_->exec(QStringLiteral(
+      // Who stored each object (a retry of the same caller may store it again).
+      "CREATE TABLE IF NOT EXISTS storage_objects (bucket TEXT NOT NULL, path TEXT NOT NULL, user_id TEXT NOT NULL,"
+      " PRIMARY KEY (bucket, path)) WITHOUT ROWID;"
+      // One signed upload address is one PUT.
+      "CREATE TABLE IF NOT EXISTS upload_grants (nonce TEXT PRIMARY KEY, user_id TEXT NOT NULL, max_bytes INTEGER NOT NULL,"
+      " may_replace INTEGER NOT NULL, expires_at INTEGER NOT NULL);"));
 }
 
-bool BackendStore::customerSeesObject(const Identity& who, const QString& path) const {
-  // The shop's face (logo, payment methods, showcase, offers) and the customer's own
-  // rows: an object is signed only when one of them names its key.
-  auto names = [&](const QString& sql, const QVariant& scope) {
-    auto s = db_->prepare(sql);
-    s->bindAll(scope, path);
-    const bool yes = s->step();
+std::optional<QString> BackendStore::objectUploader(const QString& bucket, const QString& path) const {
+  auto s = db_->prepare(QStringLiteral("SELECT user_id FROM storage_objects WHERE bucket = ? AND path = ?"));
+  s->bindAll(bucket, path);
+  std::optional<QString> out;
+  if (s->step()) out = s->text(0);
+  s->reset();
+  return out;
+}
+
+bool BackendStore::objectExists(const QString& bucket, const QString& path) const {
+  return QFileInfo::exists(QDir(options_.storageDir).filePath(bucket + QLatin1Char('/') + path)) || objectUploader(bucket, path);
+}
+
+bool BackendStore::rowNamesKey(const QString& sql, const QList<QVariant>& binds, const QString& key) const {
+  sqlite::Statement s = db_->prepareUncached(sql + QStringLiteral(" AND ") + namesKeyWhole() + QStringLiteral(" LIMIT 1"));
+  int i = 0;
+  for (; i < binds.size(); ++i) s.bind(i + 1, binds[i]);
+  for (int k = 0; k < 4; ++k) s.bind(++i, key);
+  const bool yes = s.step();
+  s.reset();
+  return yes;
+}
+
+bool BackendStore::mayDownload(const Identity& who, const QString& bucket, const QString& path) const {
+  const QString biz = path.section(QLatin1Char('/'), 1, 1);
+  if (isOwner(who.userId, biz)) return true;
+  // What the caller stored itself (a thumbnail goes with its photo).
+  const QString photo = photoOfThumb(path);
+  for (const QString& k : {path, photo})
+    if (objectUploader(bucket, k) == who.userId) return true;
+  if (who.kind == QLatin1String("customer")) {
+    if (biz != who.businessId) return false;
+    // Keys the shop wrote into rows the customer reads: its khatas' entries, the shop's
+    // face (logo, payment methods, showcase, offers, sections), the shop's messages and
+    // complaint replies to it. The customer's own rows name nothing it did not upload.
+    auto s = db_->prepare(QStringLiteral("SELECT 1 FROM rest_businesses WHERE row_id = ? AND json_extract(body, '$.logo_url') IN (?, ?)"));
+    s->bindAll(biz, path, photo);
+    const bool logo = s->step();
     s->reset();
-    return yes;
-  };
-  if (names(QStringLiteral("SELECT 1 FROM rest_businesses WHERE row_id = ? AND instr(body, ?) > 0"), who.businessId)) return true;
-  for (const char* t : {"payment_methods", "offers", "sections", "products"})
-    if (names(QStringLiteral("SELECT 1 FROM \"%1\" WHERE business_id = ? AND instr(body, ?) > 0 LIMIT 1").arg(storeTableName(QString::fromLatin1(t))),
-              who.businessId))
-      return true;
-  if (who.partyId.isEmpty()) return false;
-  for (const char* t : {"complaints", "complaint_updates", "payment_submissions", "disputes"})
-    if (names(QStringLiteral("SELECT 1 FROM \"%1\" WHERE json_extract(body, '$.party_id') = ? AND instr(body, ?) > 0 LIMIT 1")
-                  .arg(storeTableName(QString::fromLatin1(t))),
-              who.partyId))
-      return true;
-  return names(QStringLiteral("SELECT 1 FROM rest_entries WHERE json_extract(body, '$.khata_id') IN"
-                              " (SELECT row_id FROM rest_khatas WHERE json_extract(body, '$.party_id') = ?) AND instr(body, ?) > 0 LIMIT 1"),
-               who.partyId);
+    if (logo) return true;
+    for (const char* t : {"entries", "payment_methods", "products", "offers", "sections", "messages", "complaint_updates"}) {
+      const TableLayout* tbl = table(QString::fromLatin1(t));
+      QList<QVariant> binds{biz};
+      QString sql = QStringLiteral("SELECT 1 FROM \"%1\" WHERE business_id = ?").arg(storeTableName(tbl->name));
+      if (tbl->name == QLatin1String("messages")) {
+        sql += QStringLiteral(" AND json_extract(body, '$.sender_user_id') IS NOT ?");
+        binds << who.userId;
+      } else if (tbl->name == QLatin1String("complaint_updates")) {
+        sql += QStringLiteral(" AND json_extract(body, '$.party_id') = ? AND json_extract(body, '$.created_by') IS NOT ?");
+        binds << who.partyId << who.userId;
+      }
+      if (tbl->name != QLatin1String("sections") && tbl->name != QLatin1String("complaint_updates")) {
+        const QString c = customerReadCondition(who, *tbl, &binds);
+        if (!c.isEmpty()) sql += QStringLiteral(" AND ") + c;
+      }
+      for (const QString& k : {path, photo})
+        if (rowNamesKey(sql, binds, k)) return true;
+    }
+    return false;
+  }
+  // A member: the business's own row or a row of the business it may read names the key.
+  if (!memberPermissions(who.userId, biz)) return false;
+  for (const QString& k : {path, photo})
+    if (rowNamesKey(QStringLiteral("SELECT 1 FROM rest_businesses WHERE row_id = ?"), {biz}, k)) return true;
+  for (const QString& t : ruledTables()) {
+    const TableLayout* tbl = table(t);
+    if (!tbl || !tbl->businessScoped) continue;
+    QList<QVariant> binds;
+    const QString c = staffReadCondition(who, *tbl, biz, &binds);
+    if (c.isEmpty()) continue;
+    const QString sql = QStringLiteral("SELECT 1 FROM \"%1\" WHERE business_id = ? AND %2").arg(storeTableName(tbl->name), c);
+    binds.prepend(biz);
+    for (const QString& k : {path, photo})
+      if (rowNamesKey(sql, binds, k)) return true;
+  }
+  return false;
 }
 
 QString BackendStore::signUpload(const Identity& who, const QString& bucket, const QString& path) {
   requireFullSession(who);
   checkStoragePath(bucket, path);
-  checkStorageAccess(who, path, true);
-  const qint64 exp = QDateTime::currentSecsSinceEpoch() + 7200;
-  return QStringLiteral("/storage/v1/object/upload/sign/%1/%2?token=%3").arg(bucket, path, storageToken(QStringLiteral("upload"), bucket, path, exp));
+  auto refuse = [](const QString& why) { return refusal(QStringLiteral("Unauthorized"), why, 403); };
+  const QStringList parts = path.split(QLatin1Char('/'));
+  const QString biz = parts.value(1);
+  const bool customer = who.kind == QLatin1String("customer");
+  if (parts.size() < 3 || parts[0] != QLatin1String("biz") || !(customer ? biz == who.businessId : memberBusinesses(who, true).contains(biz)))
+    throw refuse(QStringLiteral("Not a member of the object's business"));
+  // The owner may store any key of the business (a restore puts its photos back);
+  // anyone else a new photo key, or again one it stored itself (a queue retry); a
+  // customer only the portal's own kinds of photo.
+  const bool owner = isOwner(who.userId, biz);
+  const auto uploader = objectUploader(bucket, path);
+  const bool own = uploader == who.userId;
+  if (!owner) {
+    if (!isPhotoKey(path)) throw refuse(QStringLiteral("Not a photo key"));
+    if (customer && !isCustomerPhotoKind(parts[2])) throw refuse(QStringLiteral("Not a kind of photo a customer stores"));
+    if (!own && objectExists(bucket, path)) throw refuse(QStringLiteral("The object exists"));
+  }
+  const qint64 exp = QDateTime::currentSecsSinceEpoch() + kUploadSeconds;
+  const QString nonce = QString::fromLatin1(b64url(randomBytes(16)));
+  db_->run(QStringLiteral("DELETE FROM upload_grants WHERE expires_at < ?"), QDateTime::currentSecsSinceEpoch());
+  db_->run(QStringLiteral("INSERT INTO upload_grants (nonce, user_id, max_bytes, may_replace, expires_at) VALUES (?, ?, ?, ?, ?)"), nonce,
+           who.userId, customer ? kCustomerUploadBytes : qint64(-1), (owner || own) ? 1 : 0, exp);
+  const QString token = QString::number(exp) + QLatin1Char('.') + nonce + QLatin1Char('.') +
+                        storageToken(QStringLiteral("upload"), bucket, path + QLatin1Char('\n') + nonce, exp).section(QLatin1Char('.'), 1);
+  return QStringLiteral("/storage/v1/object/upload/sign/%1/%2?token=%3").arg(bucket, path, token);
+}
+
+QString BackendStore::claimUpload(const QString& bucket, const QString& path, const QString& token, qint64 bytes) {
+  checkStoragePath(bucket, path);
+  auto bad = [] { return refusal(QStringLiteral("InvalidSignature"), QStringLiteral("Invalid, used or expired signature"), 403); };
+  const QStringList parts = token.split(QLatin1Char('.'));
+  if (parts.size() != 3) throw bad();
+  const qint64 exp = parts[0].toLongLong();
+  const QString nonce = parts[1];
+  const QString want = storageToken(QStringLiteral("upload"), bucket, path + QLatin1Char('\n') + nonce, exp).section(QLatin1Char('.'), 1);
+  if (exp < QDateTime::currentSecsSinceEpoch() || !sameBytes(want.toLatin1(), parts[2].toLatin1())) throw bad();
+  StoreTx tx(*db_);
+  auto s = db_->prepare(QStringLiteral("SELECT user_id, max_bytes, may_replace FROM upload_grants WHERE nonce = ?"));
+  s->bindAll(nonce);
+  if (!s->step()) throw bad();
+  const QString userId = s->text(0);
+  const qint64 maxBytes = s->i64(1);
+  const bool mayReplace = s->i64(2) != 0;
+  s->reset();
+  db_->run(QStringLiteral("DELETE FROM upload_grants WHERE nonce = ?"), nonce);
+  if (maxBytes >= 0 && bytes > maxBytes) {
+    tx.commit();
+    throw refusal(QStringLiteral("EntityTooLarge"), QStringLiteral("The object is too large"), 413);
+  }
+  const auto uploader = objectUploader(bucket, path);
+  if (!mayReplace && uploader != userId && objectExists(bucket, path)) {
+    tx.commit();
+    throw refusal(QStringLiteral("Unauthorized"), QStringLiteral("The object exists"), 403);
+  }
+  if (!uploader)
+    db_->run(QStringLiteral("INSERT INTO storage_objects (bucket, path, user_id) VALUES (?, ?, ?)"), bucket, path, userId);
+  tx.commit();
+  return QDir(options_.storageDir).filePath(bucket + QLatin1Char('/') + path);
 }
 
 QString BackendStore::signDownload(const Identity& who, const QString& bucket, const QString& path, int expiresIn) {
   requireFullSession(who);
   checkStoragePath(bucket, path);
-  checkStorageAccess(who, path, false);
-  if (expiresIn <= 0 || expiresIn > 7 * 24 * 3600) throw refusal(QStringLiteral("InvalidRequest"), QStringLiteral("expiresIn out of range"), 400);
-  const qint64 exp = QDateTime::currentSecsSinceEpoch() + expiresIn;
+  const QStringList parts = path.split(QLatin1Char('/'));
+  if (parts.size() < 3 || parts[0] != QLatin1String("biz") || !memberBusinesses(who, false).contains(parts[1]))
+    throw refusal(QStringLiteral("Unauthorized"), QStringLiteral("Not a member of the object's business"), 403);
+  if (!mayDownload(who, bucket, path))
+    throw refusal(QStringLiteral("Unauthorized"), QStringLiteral("The object is not named in a row the caller may read"), 403);
+  if (expiresIn <= 0) throw refusal(QStringLiteral("InvalidRequest"), QStringLiteral("expiresIn out of range"), 400);
+  const qint64 exp = QDateTime::currentSecsSinceEpoch() + std::min(expiresIn, kReadSecondsMax);
   return QStringLiteral("/storage/v1/object/sign/%1/%2?token=%3").arg(bucket, path, storageToken(QStringLiteral("read"), bucket, path, exp));
 }
 

@@ -173,6 +173,9 @@ class BackendStore {
   // Signed storage addresses (path and query, relative to the server root).
   QString signUpload(const Identity& who, const QString& bucket, const QString& path);
   QString signDownload(const Identity& who, const QString& bucket, const QString& path, int expiresIn);
+  // Spends a signed upload address (one PUT each) for an object of `bytes` bytes and
+  // returns the file's path on disk; "403" (or "413" over the caller's size limit) otherwise.
+  QString claimUpload(const QString& bucket, const QString& path, const QString& token, qint64 bytes);
   // Checks a signed address and returns the file's path on disk; "403" otherwise.
   QString storageFile(const QString& kind, const QString& bucket, const QString& path, const QString& token) const;
   QString storageDir() const { return options_.storageDir; }
@@ -233,12 +236,17 @@ class BackendStore {
   QString signToken(const Payload& claims) const;
   std::optional<Payload> readToken(const QByteArray& token) const;
   QStringList memberBusinesses(const Identity& who, bool forWrite) const;
-  // Signed storage: the object's path names a business the caller belongs to
-  // (may write to, for uploads); else "Unauthorized" (403).
-  void checkStorageAccess(const Identity& who, const QString& path, bool forWrite) const;
+  // Signed storage: who stored each object, and the upload addresses not yet spent.
+  void createStorageSchema();
+  std::optional<QString> objectUploader(const QString& bucket, const QString& path) const;
+  bool objectExists(const QString& bucket, const QString& path) const;
+  // May the caller read the object: the owner of its business; what the caller stored;
+  // for a member, a key a row it may read names; for a customer, a key the shop wrote
+  // into a row the customer reads. Names are whole values, never parts of one.
+  bool mayDownload(const Identity& who, const QString& bucket, const QString& path) const;
+  // Does a row of the query (sql with binds, ending in a WHERE clause) name the key whole?
+  bool rowNamesKey(const QString& sql, const QList<QVariant>& binds, const QString& key) const;
   bool isOwner(const QString& userId, const QString& businessId) const;
-  // Does a row the customer may read name this storage key?
-  bool customerSeesObject(const Identity& who, const QString& path) const;
   // Is userId a staff login made by (and belonging to) businessId?
   bool isStaffOf(const QString& userId, const QString& businessId) const;
   // May a member row of businessId name userId: its owner, or a login the business made.
@@ -254,8 +262,18 @@ class BackendStore {
   QString customerReadCondition(const Identity& who, const TableLayout& tbl, QList<QVariant>* binds) const;
   void checkCustomerWrite(const Identity& who, const TableLayout& tbl, const Payload& row,
                           const std::optional<Payload>& existing) const;
+  // The shop side's own rules beyond the team rule (owner and staff alike): an
+  // answered payment report stays answered, chat is sent as the caller and a block
+  // stays its side's.
+  void checkShopWrite(const Identity& who, const TableLayout& tbl, const Payload& row,
+                      const std::optional<Payload>& existing) const;
+  // May a customer read this table at all (the tables the app pulls for a customer)?
+  static bool customerReads(const TableLayout& tbl);
   std::optional<Payload> storedRow(const TableLayout& tbl, const QString& rowId) const;
   Payload writeRow(const TableLayout& tbl, Payload row, const std::optional<Payload>& existing);
+  static bool hiddenFromCustomer(const Payload& khata);
+  // Stamps the rows under a khata anew (it was shown to its customer again).
+  void restampUnderKhata(const QString& businessId, const QString& khataId);
   // Deletes rows and writes their tombstones; the changes to announce after the commit
   // are appended to changes.
   // The customers who may read each row (key: table, '/', row id), as their parties: a
@@ -293,6 +311,19 @@ class BackendStore {
   // narrowed in place.
   void checkStaffRights(const Identity& who, const TableLayout& tbl, const Payload& row,
                         const std::optional<Payload>& existing, Payload* toWrite) const;
+  // A wallet leg, sale line or stock movement written under the entry rights: a part of
+  // a stored entry of the row's business (a leg with that entry's side, wallet and at
+  // most its amount across the entry's live legs).
+  bool fitsEntry(const TableLayout& tbl, const Payload& row, const std::optional<Payload>& existing, const Payload& perms) const;
+  // Sets a member's cached figure of a wallet, product or variant to the backend's own sum.
+  void storeFigures(const TableLayout& tbl, const std::optional<Payload>& existing, Payload* toWrite) const;
+  // Notices: a member's new one of a kind its rights write, to the recipient the kind
+  // names; a stored one changed by its reader only (read or put away).
+  bool mayNotify(const Identity& who, const Payload& row, const std::optional<Payload>& perms) const;
+  bool readsOwnNotice(const Identity& who, const Payload& row, const Payload& existing) const;
+  static bool neverWrittenNotice(const QString& kind);
+  // The party of a customer login of the business, or none.
+  std::optional<QString> customerPartyOf(const QString& userId, const QString& businessId) const;
   // The purge of trashed rows of a table: the owner, or a member with the trash rights.
   void checkPurgeRights(const Identity& who, const QString& businessId, const QString& table) const;
   // A live member's permissions in a business (an empty object when none are set);

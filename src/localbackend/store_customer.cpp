@@ -50,18 +50,20 @@ QString BackendStore::customerReadCondition(const Identity& who, const TableLayo
         "(json_extract(body, '$.party_id') = ? OR row_id IN (SELECT json_extract(body, '$.khata_id') FROM rest_khata_guarantors"
         " WHERE json_extract(body, '$.guarantor_party_id') = ? AND json_extract(body, '$.deleted_at') IS NULL))");
   }
-  // The rows under a khata the customer may read (its own party's, or one it guarantees):
-  // the entries and the installment plans with their installments. Trashed rows come
-  // too, so a device learns that the shop took an entry back.
+  // The rows under a khata the customer may read (its own party's, or one it guarantees,
+  // unless the shop hides the khata from customers): the entries and the installment
+  // plans with their installments. Trashed rows come too, so a device learns that the
+  // shop took an entry back. A hidden khata's own row still comes, marked hidden.
   const auto readableKhatas = [&] {
     binds->append(who.businessId);
     binds->append(who.partyId);
     binds->append(who.businessId);
     binds->append(who.partyId);
     return QStringLiteral(
-        "(SELECT row_id FROM rest_khatas WHERE business_id = ? AND json_extract(body, '$.party_id') = ?"
-        " UNION SELECT json_extract(body, '$.khata_id') FROM rest_khata_guarantors WHERE business_id = ?"
-        " AND json_extract(body, '$.guarantor_party_id') = ? AND json_extract(body, '$.deleted_at') IS NULL)");
+        "(SELECT row_id FROM rest_khatas WHERE business_id = ? AND row_id IN (SELECT row_id FROM rest_khatas"
+        " WHERE json_extract(body, '$.party_id') = ? UNION SELECT json_extract(body, '$.khata_id') FROM rest_khata_guarantors"
+        " WHERE business_id = ? AND json_extract(body, '$.guarantor_party_id') = ? AND json_extract(body, '$.deleted_at') IS NULL)"
+        " AND coalesce(json_extract(body, '$.hidden_for_customer'), 0) NOT IN (1, 'true'))");
   };
   if (t == QLatin1String("entries") || t == QLatin1String("installment_plans"))
     return QStringLiteral("json_extract(body, '$.khata_id') IN ") + readableKhatas();
@@ -145,7 +147,9 @@ void BackendStore::checkCustomerWrite(const Identity& who, const TableLayout& tb
     if (textOf(row, "kind") != QLatin1String("message") || !textOf(row, "new_status").isEmpty()) throw forbid();
     const auto complaint = rowOf("complaints", textOf(row, "complaint_id"));
     if (!live(complaint) || textOf(*complaint, "party_id") != who.partyId) throw forbid();
-    if (existing && textOf(*existing, "created_by") != textOf(row, "created_by")) throw forbid();
+    // Written as the customer; the shop's replies are the shop's.
+    if (textOf(row, "created_by") != who.userId) throw forbid();
+    if (existing && textOf(*existing, "created_by") != who.userId) throw forbid();
     return;
   }
   if (t == QLatin1String("conversations")) {
@@ -159,13 +163,37 @@ void BackendStore::checkCustomerWrite(const Identity& who, const TableLayout& tb
     if (!conversation || textOf(*conversation, "party_id") != who.partyId) throw forbid();
     if (existing && textOf(*existing, "conversation_id") != textOf(row, "conversation_id")) throw forbid();
     if (!existing) {
-      if (textOf(row, "sender_user_id") != who.userId) throw forbid();
+      // A conversation the shop blocked takes no message from the customer.
+      if (textOf(row, "sender_user_id") != who.userId || !textOf(*conversation, "blocked_by_staff_at").isEmpty()) throw forbid();
       return;
     }
     // The customer's own message, or the shop's marked read: nothing else of it changes.
     if (textOf(*existing, "sender_user_id") == who.userId && textOf(row, "sender_user_id") == who.userId) return;
     for (const char* key : {"sender_user_id", "body", "image_url", "deleted_at"})
       if (!unchanged(row, existing, key)) throw forbid();
+    return;
+  }
+  if (t == QLatin1String("notifications")) {
+    // The notices the portal sends the shop: a dispute and a product report to the
+    // owner, a chat message to the shop's side; a stored notice only its reader marks.
+    if (existing) {
+      if (!readsOwnNotice(who, row, *existing)) throw forbid();
+      return;
+    }
+    const QString kind = textOf(row, "kind"), to = textOf(row, "user_id");
+    const bool toOwner = isOwner(to, who.businessId);
+    const bool toShop = toOwner || isStaffOf(to, who.businessId);
+    if (!((kind == QLatin1String("product_report") && toOwner) ||
+          ((kind == QLatin1String("dispute_raised") || kind == QLatin1String("chat_message")) && toShop)))
+      throw forbid();
+    return;
+  }
+  if (t == QLatin1String("product_reports")) {
+    // A new report of a product the shop shows, as the customer; its handling is the shop's.
+    if (existing || textOf(row, "reporter_user_id") != who.userId) throw forbid();
+    if (const QString st = textOf(row, "status"); !st.isEmpty() && st != QLatin1String("open")) throw forbid();
+    const auto product = rowOf("products", textOf(row, "product_id"));
+    if (!live(product) || product->json().value("is_visible_in_showcase", Payload::Json()) != Payload::Json(true)) throw forbid();
     return;
   }
   throw forbid();

@@ -214,7 +214,8 @@ const QList<CallRule>& BackendStore::callRules() {
       // the shop owner's invitations and reward
       {"function", "referral-engine", C::Owner, "not_owner"},
       // the live change feed of a business (membership and reads checked per delivery)
-      {"realtime", "join", team, "42501"},
+      // (customers: their own business, and only the changes of rows they may read)
+      {"realtime", "join", team | C::Customer, "42501"},
       {"realtime", "broadcast", team, "42501"},
   };
   return list;
@@ -255,6 +256,10 @@ std::optional<BackendError> BackendStore::callRefusal(const std::optional<Identi
 }
 
 bool BackendStore::maySubscribe(const Identity& who, const QString& businessId, const QString& table) const {
+  if (who.kind == QLatin1String("customer")) {
+    const TableLayout* tbl = this->table(table);
+    return who.businessId == businessId && tbl && customerReads(*tbl);
+  }
   if (isOwner(who.userId, businessId)) return true;
   const TableRule* rule = ruleOf(table);
   const auto perms = memberPermissions(who.userId, businessId);
@@ -299,6 +304,12 @@ QString BackendStore::staffReadCondition(const Identity& who, const TableLayout&
     // Wallets follow their own visibility (groups and picked accounts), not one key.
     if (!rule || (tbl.name != QLatin1String("wallets") && tbl.name != QLatin1String("wallet_transactions"))) return {};
     if (!perms) return {};
+  }
+  if (tbl.name == QLatin1String("action_approvals")) {
+    // A member's own approval requests only (another's undo snapshot is the owner's).
+    binds->push_back(businessId);
+    binds->push_back(who.userId);
+    return QStringLiteral("(business_id = ? AND json_extract(body, '$.employee_id') = ?)");
   }
   if (tbl.name == QLatin1String("notifications")) {
     // Notices addressed to this member only.
@@ -356,21 +367,31 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
     else if (sets && was && !isTrashed(row)) key = "access_trash";
     else key = rule->edit;
   }
-  if (grants(perms, key)) return;
+  if (grants(perms, key)) {
+    if (rule->derived == Derived::CacheOnly) storeFigures(tbl, existing, toWrite);
+    if (rule->derived != Derived::CallerStamp) return;
+  }
+  if (tbl.name == QLatin1String("notifications")) {
+    if (existing ? readsOwnNotice(who, row, *existing) : mayNotify(who, row, perms)) return;
+    throw refuse(QStringLiteral("notice kind or recipient"));
+  }
 
   switch (rule->derived) {
     case Derived::None:
       break;
     case Derived::EntryPart:
-      // A wallet leg passes under the entry rights only as an entry's own leg.
-      if (tbl.name == QLatin1String("wallet_transactions") && row.str(QStringLiteral("source")) != QLatin1String("entry")) break;
-      if (grants(perms, kEntryRights)) return;
-      break;
+      // A row an entry's write makes passes under the entry rights only as a part of a
+      // stored entry of this business: a wallet leg with the entry's own wallet, side
+      // and amount, a sale line or stock movement naming that entry.
+      if (!grants(perms, kEntryRights)) break;
+      if (fitsEntry(tbl, row, existing, *perms)) return;
+      throw refuse(QStringLiteral("not a part of an entry of this business"));
     case Derived::CacheOnly: {
       // The cached balance or stock of a row the member may not otherwise change, by a
       // member whose actions move it: only those figures (and the row's change time)
-      // are written. A cache push carries the whole row as the device knows it; columns
-      // it holds stale are kept as stored rather than refused.
+      // are written, and the figures are the backend's own sums. A cache push carries
+      // the whole row as the device knows it; columns it holds stale are kept as stored
+      // rather than refused.
       if (!existing || !grants(perms, kCacheWriters)) break;
       Payload reduced;
       reduced.set(tbl.rowIdKey, row.str(tbl.rowIdKey)).set(QStringLiteral("business_id"), biz);
@@ -379,6 +400,7 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
         if (it != toWrite->json().end()) reduced.json()[k] = *it;
       }
       *toWrite = reduced;
+      storeFigures(tbl, existing, toWrite);
       return;
     }
     case Derived::CallerStamp: {
@@ -386,8 +408,6 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
         if (row.str(QStringLiteral("actor_user_id")) == who.userId &&
             (!existing || existing->str(QStringLiteral("actor_user_id")) == who.userId))
           return;
-      } else if (tbl.name == QLatin1String("notifications")) {
-        if (!existing) return;  // a new notice from this member; stored ones are their readers'
       } else if (tbl.name == QLatin1String("action_approvals")) {
         auto mine = [&](const Payload& p) {
           return p.str(QStringLiteral("employee_id")) == who.userId &&
@@ -400,6 +420,166 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
     }
   }
   throw refuse(QString::fromLatin1(key).isEmpty() ? QStringLiteral("owner only") : QString::fromLatin1(key));
+}
+
+namespace {
+
+// The side of an entry's wallet legs: money received comes in, money given goes out.
+QString legDirectionOf(const Payload& entry) {
+  const QString type = entry.str(QStringLiteral("type"));
+  if (type == QLatin1String("received")) return QStringLiteral("in");
+  if (type == QLatin1String("gave")) return QStringLiteral("out");
+  return {};
+}
+
+bool sameMoney(const Payload& a, const Payload& b) {
+  for (const char* k : {"wallet_id", "direction", "amount_paisa", "source", "source_id"})
+    if (a.json().value(k, Json()) != b.json().value(k, Json())) return false;
+  return isTrashed(a) == isTrashed(b);
+}
+
+// The notice kinds a member writes, each with the rights of the actions that write it.
+const QHash<QString, const char*>& memberNoticeKinds() {
+  static const QHash<QString, const char*> kinds{
+      {QStringLiteral("entry_added"), kEntryRights},
+      {QStringLiteral("entry_edited"), kEntryRights},
+      {QStringLiteral("entry_deleted"), kEntryRights},
+      {QStringLiteral("payment_confirmed"), "confirm_payments"},
+      {QStringLiteral("payment_rejected"), "confirm_payments"},
+      {QStringLiteral("dispute_resolved"), "handle_disputes"},
+      {QStringLiteral("guarantor_added"), "add_khata|edit_khata|manage_guarantors"},
+      {QStringLiteral("guarantor_set"), "add_khata|edit_khata|manage_guarantors"},
+      {QStringLiteral("guarantor_removed"), "edit_khata|manage_guarantors"},
+      {QStringLiteral("reminder"), "send_reminders"},
+      {QStringLiteral("broadcast"), "send_broadcasts"},
+      {QStringLiteral("new_offer"), "manage_offers"},
+      {QStringLiteral("chat_message"), "chat_customers"},
+  };
+  return kinds;
+}
+
+}  // namespace
+
+bool BackendStore::neverWrittenNotice(const QString& kind) {
+  // Kinds only the backend's own jobs would make: no device writes them.
+  static const QStringList kinds{QStringLiteral("payment_submitted"), QStringLiteral("approval_pending"),
+                                 QStringLiteral("installment_due"),   QStringLiteral("installment_overdue"),
+                                 QStringLiteral("guarantor_late"),    QStringLiteral("guarantee_request"),
+                                 QStringLiteral("complaint_opened"),  QStringLiteral("complaint_update"),
+                                 QStringLiteral("complaint_status"),  QStringLiteral("app_update"),
+                                 QStringLiteral("learn_new_video"),   QStringLiteral("team_message")};
+  return kinds.contains(kind);
+}
+
+bool BackendStore::fitsEntry(const TableLayout& tbl, const Payload& row, const std::optional<Payload>& existing,
+                             const Payload& perms) const {
+  const bool leg = tbl.name == QLatin1String("wallet_transactions");
+  const QString entryKey = leg ? QStringLiteral("source_id") : QStringLiteral("entry_id");
+  // Parts without an entry column (installments, lots) follow the entry rights alone.
+  if (!tbl.columns.contains(entryKey)) return true;
+  if (leg && row.str(QStringLiteral("source")) != QLatin1String("entry")) return false;
+  if (existing && (existing->str(entryKey) != row.str(entryKey) ||
+                   (leg && existing->str(QStringLiteral("source")) != QLatin1String("entry"))))
+    return false;
+  const QString biz = row.str(QStringLiteral("business_id"));
+  const auto entry = storedRow(*table(QStringLiteral("entries")), row.str(entryKey));
+  if (!entry || entry->str(QStringLiteral("business_id")) != biz) return false;
+  if (!leg) return true;
+  // The same leg sent again (a retry, or a cache push beside it) passes as stored.
+  if (existing && sameMoney(row, *existing)) return true;
+  if (existing && !grants(perms, "edit_entry|delete_entry|access_trash")) return false;
+  if (isTrashed(row)) return true;  // a trashed leg moves no money
+  if (isTrashed(*entry) || entry->str(QStringLiteral("account_id")).isEmpty()) return false;
+  const QString direction = legDirectionOf(*entry);
+  const qint64 amount = row.i64(QStringLiteral("amount_paisa"));
+  const qint64 total = entry->i64(QStringLiteral("amount_paisa"));
+  if (direction.isEmpty() || row.str(QStringLiteral("direction")) != direction || amount <= 0 || amount > total) return false;
+  // A leg of the whole amount is the entry's own wallet; the legs of a split share it.
+  const QString walletId = row.str(QStringLiteral("wallet_id"));
+  if (amount == total && walletId != entry->str(QStringLiteral("account_id"))) return false;
+  const auto wallet = storedRow(*table(QStringLiteral("wallets")), walletId);
+  if (!wallet || wallet->str(QStringLiteral("business_id")) != biz || isTrashed(*wallet)) return false;
+  auto s = db_->prepare(QStringLiteral(
+      "SELECT coalesce(sum(json_extract(body, '$.amount_paisa')), 0) FROM rest_wallet_transactions WHERE business_id = ?"
+      " AND json_extract(body, '$.source') = 'entry' AND json_extract(body, '$.source_id') = ?"
+      " AND json_extract(body, '$.deleted_at') IS NULL AND row_id <> ?"));
+  s->bindAll(biz, row.str(QStringLiteral("source_id")), row.str(QStringLiteral("id")));
+  const qint64 others = s->step() ? s->i64(0) : 0;
+  s->reset();
+  return others + amount <= total;
+}
+
+void BackendStore::storeFigures(const TableLayout& tbl, const std::optional<Payload>& existing, Payload* toWrite) const {
+  // The figures a member's device caches are the backend's sums over the rows it holds:
+  // a wallet's opening plus its live legs (money in positive, every other side
+  // negative), a product's or variant's live stock movements (revaluations move none).
+  const QString id = toWrite->str(tbl.rowIdKey);
+  auto scalar = [&](const QString& sql, const QString& biz) {
+    auto s = db_->prepare(sql);
+    s->bindAll(biz, id);
+    const std::pair<qint64, double> v = s->step() ? std::pair<qint64, double>(s->i64(0), s->dbl(0)) : std::pair<qint64, double>();
+    s->reset();
+    return v;
+  };
+  const QString biz = toWrite->str(QStringLiteral("business_id"));
+  if (tbl.name == QLatin1String("wallets")) {
+    const qint64 opening = toWrite->has(QStringLiteral("opening_paisa")) ? toWrite->i64(QStringLiteral("opening_paisa"))
+                           : existing ? existing->i64(QStringLiteral("opening_paisa"))
+                                      : 0;
+    const qint64 legs = scalar(QStringLiteral(
+        "SELECT coalesce(sum(CASE WHEN json_extract(body, '$.direction') = 'in' THEN 1 ELSE -1 END"
+        " * json_extract(body, '$.amount_paisa')), 0) FROM rest_wallet_transactions WHERE business_id = ?"
+        " AND json_extract(body, '$.wallet_id') = ? AND json_extract(body, '$.deleted_at') IS NULL"), biz).first;
+    toWrite->set(QStringLiteral("balance_paisa"), opening + legs);
+    return;
+  }
+  const QString column = tbl.name == QLatin1String("products") ? QStringLiteral("product_id") : QStringLiteral("variant_id");
+  const double stock = scalar(QStringLiteral(
+      "SELECT coalesce(sum(json_extract(body, '$.qty')), 0) FROM rest_stock_movements WHERE business_id = ?"
+      " AND json_extract(body, '$.%1') = ? AND json_extract(body, '$.deleted_at') IS NULL"
+      " AND json_extract(body, '$.reason') IS NOT 'revalue'").arg(column), biz).second;
+  toWrite->json()["stock_cached"] = stock;
+}
+
+bool BackendStore::readsOwnNotice(const Identity& who, const Payload& row, const Payload& existing) const {
+  // A stored notice is its reader's to mark read or put away; nothing else of it changes.
+  if (existing.str(QStringLiteral("user_id")) != who.userId) return false;
+  for (auto& [k, v] : row.json().items())
+    if (k != "read_at" && k != "deleted_at" && k != "deleted_by" && existing.json().value(k, Json()) != v) return false;
+  return true;
+}
+
+std::optional<QString> BackendStore::customerPartyOf(const QString& userId, const QString& businessId) const {
+  auto s = db_->prepare(QStringLiteral("SELECT party_id FROM users WHERE id = ? AND kind = 'customer' AND business_id = ?"));
+  s->bindAll(userId, businessId);
+  std::optional<QString> out;
+  if (s->step()) out = s->optText(0).value_or(QString());
+  s->reset();
+  return out;
+}
+
+bool BackendStore::mayNotify(const Identity& who, const Payload& row, const std::optional<Payload>& perms) const {
+  const QString kind = row.str(QStringLiteral("kind"));
+  const QString biz = row.str(QStringLiteral("business_id"));
+  const QString to = row.str(QStringLiteral("user_id"));
+  const auto right = memberNoticeKinds().constFind(kind);
+  if (right == memberNoticeKinds().constEnd() || !grants(perms, *right)) return false;
+  const auto party = customerPartyOf(to, biz);
+  // A broadcast reaches the shop's customers and its team; every other kind a customer.
+  if (kind == QLatin1String("broadcast")) return party || isOwner(to, biz) || memberPermissions(to, biz).has_value();
+  if (!party) return false;
+  const QString khataId = row.object(QStringLiteral("data")).value_or(Payload()).str(QStringLiteral("khata_id"));
+  if (khataId.isEmpty() || !(kind.startsWith(QLatin1String("entry_")) || kind.startsWith(QLatin1String("guarantor_")))) return true;
+  // A khata's notice goes to the khata's customer; "guarantor_added" to its guarantor.
+  const auto khata = storedRow(*table(QStringLiteral("khatas")), khataId);
+  if (!khata || khata->str(QStringLiteral("business_id")) != biz) return false;
+  if (kind != QLatin1String("guarantor_added")) return khata->str(QStringLiteral("party_id")) == *party;
+  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM rest_khata_guarantors WHERE business_id = ? AND json_extract(body, '$.khata_id') = ?"
+                                       " AND json_extract(body, '$.guarantor_party_id') = ? LIMIT 1"));
+  s->bindAll(biz, khataId, *party);
+  const bool yes = s->step();
+  s->reset();
+  return yes;
 }
 
 void BackendStore::checkPurgeRights(const Identity& who, const QString& businessId, const QString& table) const {

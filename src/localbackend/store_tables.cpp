@@ -1,11 +1,13 @@
 // The REST half of the store: reads with filters and keyset conditions, upserts with
 // server stamps, the membership rule, and hard deletes that leave tombstones.
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "core/sync/sync_catalogue.h"
 #include "core/util/uuid.h"
 #include "localbackend/backend_store.h"
 #include "localbackend/store_util.h"
@@ -98,9 +100,17 @@ class FilterSql {
     }
   }
 
+  // Columns the caller is shown as null: no filter or order may test them.
+  void hide(const QSet<QString>& keys) { hidden_ = keys; }
+  QString testedColumn(const QString& key) const {
+    if (hidden_.contains(key))
+      throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for column %1.%2").arg(tbl_.name, key.left(64)), 403);
+    return column(key);
+  }
+
   // column, operator and the value text after "op."; list items already split.
   QString condition(const QString& key, const QString& op, const QString& rest, const QStringList* items) {
-    const QString col = column(key);
+    const QString col = testedColumn(key);
     static const QHash<QString, QString> ops{{QStringLiteral("eq"), QStringLiteral("=")},  {QStringLiteral("neq"), QStringLiteral("<>")},
                                              {QStringLiteral("gt"), QStringLiteral(">")},  {QStringLiteral("gte"), QStringLiteral(">=")},
                                              {QStringLiteral("lt"), QStringLiteral("<")},  {QStringLiteral("lte"), QStringLiteral("<=")}};
@@ -239,6 +249,7 @@ class FilterSql {
 
   const TableLayout& tbl_;
   QList<QVariant>& binds_;
+  QSet<QString> hidden_;
   QString text_;
   int pos_ = 0;
   int depth_ = 0;
@@ -296,10 +307,53 @@ QString jsonList(const QStringList& ids) {
 }
 }  // namespace
 
+namespace {
+// What a customer is shown of the shop's own rows: of its business the columns the
+// portal reads (and neutral values for the ones a device requires), of its own party
+// everything but the shop's rating.
+const QStringList& customerBusinessColumns() {
+  static const QStringList keys{QStringLiteral("id"),         QStringLiteral("owner_id"),   QStringLiteral("name"),
+                                QStringLiteral("currency"),   QStringLiteral("logo_url"),   QStringLiteral("phones"),
+                                QStringLiteral("country"),    QStringLiteral("bill_prefix"), QStringLiteral("created_at"),
+                                QStringLiteral("updated_at"), QStringLiteral("deleted_at"), QStringLiteral("server_updated_at")};
+  return keys;
+}
+
+QSet<QString> customerHiddenColumns(const TableLayout& tbl) {
+  QSet<QString> out;
+  if (tbl.name == QLatin1String("parties")) out << QStringLiteral("rating") << QStringLiteral("rating_note");
+  if (tbl.name == QLatin1String("businesses"))
+    for (auto it = tbl.columns.constBegin(); it != tbl.columns.constEnd(); ++it)
+      if (!customerBusinessColumns().contains(it.key())) out << it.key();
+  return out;
+}
+
+void showToCustomer(const TableLayout& tbl, Payload* row) {
+  for (const QString& k : customerHiddenColumns(tbl)) row->json()[toStd(k)] = Json();
+  if (tbl.name == QLatin1String("businesses")) {
+    row->json()["lena_paisa"] = 0;
+    row->json()["dena_paisa"] = 0;
+    row->json()["settings"] = Json::object();
+  }
+}
+}  // namespace
+
+bool BackendStore::customerReads(const TableLayout& tbl) {
+  // The tables the app pulls for a customer login; the shop's other business tables
+  // are not the customer's to read at all.
+  const sync::SyncTableEntry* entry = sync::findSyncTable(tbl.name);
+  return entry ? entry->customerPulled : !tbl.businessScoped;
+}
+
 BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tbl, const QUrlQuery& query, bool forCount) const {
   Plan p;
   QStringList conds;
   FilterSql f(tbl, p.binds);
+  if (who.kind == QLatin1String("customer")) {
+    if (!customerReads(tbl))
+      throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for table %1").arg(tbl.name), 403);
+    f.hide(customerHiddenColumns(tbl));
+  }
   // The membership rule first: a caller sees only the rows of their businesses.
   if (tbl.name == QLatin1String("businesses")) {
     conds << QStringLiteral("row_id IN (SELECT value FROM json_each(?))");
@@ -335,6 +389,9 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
         // The notices the shop sent to this customer's login.
         conds << QStringLiteral("user_id = ?");
         p.binds << who.userId;
+      } else if (tbl.name == QLatin1String("shop_broadcasts")) {
+        // The shop's log names its audience: a customer gets its broadcasts as notices.
+        conds << QStringLiteral("0");
       } else if (tbl.name == QLatin1String("business_members")) {
         // The customer's own membership: what the app finds the shop by.
         conds << QStringLiteral("json_extract(body, '$.user_id') = ?");
@@ -363,7 +420,7 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
       QStringList terms;
       for (const QString& term : value.split(QLatin1Char(','))) {
         const QStringList parts = term.split(QLatin1Char('.'));
-        QString sql = f.column(parts.value(0));
+        QString sql = f.testedColumn(parts.value(0));
         bool desc = false, nullsFirst = false;
         for (int i = 1; i < parts.size(); ++i) {
           if (parts[i] == QLatin1String("desc")) desc = true;
@@ -406,7 +463,8 @@ void BackendStore::eachSelected(const Identity& who, const QString& tableName, c
   for (int i = 0; i < p.binds.size(); ++i) s.bind(i + 1, p.binds[i]);
   // Team rows: a member who is not the owner sees the others' names, not their rights.
   const bool team = tbl->name == QLatin1String("business_members") && who.kind != QLatin1String("owner");
-  const bool asStored = !team && p.columns.isEmpty();
+  const bool masked = who.kind == QLatin1String("customer") && !customerHiddenColumns(*tbl).isEmpty();
+  const bool asStored = !team && !masked && p.columns.isEmpty();
   QHash<QString, bool> owns;
   while (s.step()) {
     if (asStored) {
@@ -419,6 +477,7 @@ void BackendStore::eachSelected(const Identity& who, const QString& tableName, c
       if (!owns.contains(biz)) owns.insert(biz, isOwner(who.userId, biz));
       if (!owns.value(biz) && row.has(QStringLiteral("permissions"))) row.json()["permissions"] = Json::object();
     }
+    if (masked) showToCustomer(*tbl, &row);
     if (!p.columns.isEmpty()) {
       Payload picked;
       for (const QString& c : p.columns) {
@@ -481,7 +540,10 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
   };
   if (!tbl.writable) throw forbid();
   if (isEngageTable(tbl.name)) return checkEngageWrite(who, tbl, row, existing);
+  // Kinds of notice no device writes, whoever sends them.
+  if (tbl.name == QLatin1String("notifications") && neverWrittenNotice(row.str(QStringLiteral("kind")))) throw forbid();
   if (who.kind == QLatin1String("customer")) return checkCustomerWrite(who, tbl, row, existing);
+  checkShopWrite(who, tbl, row, existing);
   if (tbl.name == QLatin1String("businesses")) {
     if (row.str(QStringLiteral("owner_id")) != who.userId) throw forbid();
     if (existing && existing->str(QStringLiteral("owner_id")) != who.userId) throw forbid();
@@ -506,6 +568,39 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
     return;
   }
   throw forbid();
+}
+
+void BackendStore::checkShopWrite(const Identity& who, const TableLayout& tbl, const Payload& row,
+                                  const std::optional<Payload>& existing) const {
+  auto forbid = [&](const char* why) {
+    return refusal(QStringLiteral("42501"),
+                   QStringLiteral("new row violates row-level security policy for table \"%1\" (%2)").arg(tbl.name, QLatin1String(why)), 403);
+  };
+  auto same = [&](const char* key) { return existing && existing->json().value(key, Json()) == row.json().value(key, Json()); };
+  const QString& t = tbl.name;
+  if (t == QLatin1String("payment_submissions")) {
+    // A report is answered once: confirmed or rejected, it keeps its answer, entry and amount.
+    if (existing && existing->str(QStringLiteral("status"), QStringLiteral("pending")) != QLatin1String("pending") &&
+        (!same("status") || !same("confirmed_entry_id") || !same("amount_paisa")))
+      throw forbid("answered report");
+    return;
+  }
+  if (t == QLatin1String("messages")) {
+    // The shop's messages are sent as the caller, into a conversation the customer has
+    // not blocked; a stored message keeps its sender.
+    if (existing) {
+      if (!same("sender_user_id") || !same("conversation_id")) throw forbid("sender");
+      return;
+    }
+    if (row.str(QStringLiteral("sender_user_id")) != who.userId) throw forbid("sender");
+    const auto conversation = storedRow(*table(QStringLiteral("conversations")), row.str(QStringLiteral("conversation_id")));
+    if (conversation && !conversation->str(QStringLiteral("blocked_by_party_at")).isEmpty()) throw forbid("blocked");
+    return;
+  }
+  if (t == QLatin1String("conversations")) {
+    // The customer's block is the customer's to set and to lift.
+    if (existing && !same("blocked_by_party_at")) throw forbid("block");
+  }
 }
 
 Payload BackendStore::writeRow(const TableLayout& tbl, Payload row, const std::optional<Payload>& existing) {
@@ -585,12 +680,43 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
     checkRowWrite(who, mine, *tbl, merged, existing, &toWrite);
     if (existing && ignoreDuplicates) continue;
     Payload stored = writeRow(*tbl, toWrite, existing);
+    if (tbl->name == QLatin1String("khatas") && existing && hiddenFromCustomer(*existing) && !hiddenFromCustomer(stored))
+      restampUnderKhata(stored.str(QStringLiteral("business_id")), stored.str(QStringLiteral("id")));
     written.push_back(stored);
     changes.push_back({existing ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), stored});
   }
   tx.commit();
   for (const auto& [type, rec] : changes) emitChange(tbl->name, type, rec);
   return written;
+}
+
+bool BackendStore::hiddenFromCustomer(const Payload& khata) {
+  const Json v = khata.json().value("hidden_for_customer", Json());
+  return v == Json(true) || v == Json(1);
+}
+
+void BackendStore::restampUnderKhata(const QString& businessId, const QString& khataId) {
+  // The rows under a khata the shop shows its customer again: their stamps are older
+  // than the customer's cursor, so they are stamped anew and the next pull brings them.
+  const QString plans = QStringLiteral("SELECT row_id FROM rest_installment_plans WHERE business_id = ?1 AND json_extract(body, '$.khata_id') = ?2");
+  const std::pair<const char*, QString> under[] = {
+      {"entries", QStringLiteral("SELECT row_id FROM rest_entries WHERE business_id = ?1 AND json_extract(body, '$.khata_id') = ?2")},
+      {"installment_plans", plans},
+      {"installments", QStringLiteral("SELECT row_id FROM rest_installments WHERE business_id = ?1 AND json_extract(body, '$.plan_id') IN (") +
+                           plans + QLatin1Char(')')},
+  };
+  for (const auto& [table, sql] : under) {
+    QStringList ids;
+    auto s = db_->prepare(sql);
+    s->bindAll(businessId, khataId);
+    while (s->step()) ids << s->text(0);
+    for (const QString& id : ids) {
+      const QString stamp = nextStamp();
+      db_->run(QStringLiteral("UPDATE \"%1\" SET server_updated_at = ?, body = json_set(body, '$.server_updated_at', ?) WHERE row_id = ?")
+                   .arg(storeTableName(QString::fromLatin1(table))),
+               stamp, stamp, id);
+    }
+  }
 }
 
 void BackendStore::setConfig(const QString& key, const Payload& value) {
@@ -630,7 +756,7 @@ BackendStore::TombReaders BackendStore::customerReaders(const QString& businessI
   }
   for (const auto& [tableName, ids] : batches) {
     const TableLayout* tbl = table(tableName);
-    if (!tbl || !tbl->businessScoped || ids.isEmpty()) continue;
+    if (!tbl || !tbl->businessScoped || ids.isEmpty() || !customerReads(*tbl)) continue;
     for (const Identity& who : std::as_const(customers)) {
       // The customer's own read of these rows, as a pull would answer it now.
       Plan p = plan(who, *tbl, QUrlQuery(), false);

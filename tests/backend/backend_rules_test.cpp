@@ -92,7 +92,7 @@ class BackendRulesTest : public LocalBackendTest {
     return p;
   }
   static Payload wallet(const QString& id, const QString& name, bool cash) {
-    Payload p = row(id, {{"kind", cash ? "cash" : "bank"}, {"balance_paisa", 1000}});
+    Payload p = row(id, {{"kind", cash ? "cash" : "bank"}, {"balance_paisa", 1000}, {"opening_paisa", 1000}});
     p.set(QStringLiteral("name"), name).set(QStringLiteral("account_no"), "PK00 1234").set(QStringLiteral("is_cash_default"), cash);
     return p;
   }
@@ -191,7 +191,7 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
                    cust = tokenOf(*customer);
   const QByteArray legOfEntry = R"([{"id":"leg1","business_id":"biz-a","wallet_id":"bank","direction":"in","amount_paisa":100,"tx_date":"2026-01-02","source":"entry","source_id":"e1"}])";
   const QByteArray manualLeg = R"([{"id":"leg2","business_id":"biz-a","wallet_id":"bank","direction":"in","amount_paisa":100,"tx_date":"2026-01-02","source":"manual"}])";
-  const QByteArray entry = R"([{"id":"e1","business_id":"biz-a","khata_id":"k1","type":"gave","amount_paisa":100,"entry_date":"2026-01-02"}])";
+  const QByteArray entry = R"([{"id":"e1","business_id":"biz-a","khata_id":"k1","type":"received","amount_paisa":100,"entry_date":"2026-01-02","account_id":"bank"}])";
   const QByteArray expense = R"([{"id":"x2","business_id":"biz-a","amount_paisa":900}])";
   const QByteArray myLog = QByteArray(R"([{"id":"l1","business_id":"biz-a","table_name":"entries","row_id":"e1","actor_user_id":")") +
                            staffId.toUtf8() + R"(","action":"insert"}])";
@@ -275,7 +275,7 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
       {"staff", "listens for the owner's notices", "JOIN", "biz:biz-a?user=" + ownerA.toUtf8(), {}, clerk, 403, "42501"},
       {"staff", "joins B's feed", "JOIN", "biz:biz-b?" + asked, {}, clerk, 403, "42501"},
       {"cashier", "joins A's feed", "JOIN", "biz:biz-a?" + asked, {}, cash, 200, "", "parties,entries,wallets"},
-      {"customer", "joins the shop's feed", "JOIN", "biz:biz-a?" + asked, {}, cust, 403, "42501"},
+      {"customer", "joins the shop's feed", "JOIN", "biz:biz-a?" + asked, {}, cust, 200, "", "parties,entries"},
       {"outsider", "joins with no session", "JOIN", "biz:biz-a?" + asked, {}, "not-a-token", 401, "401"},
       // a staff member who sees the cash wallet only
       {"cashier", "reads the bank wallet", "GET", "/rest/v1/wallets?id=eq.bank", {}, cash, 200, ""},
@@ -370,7 +370,7 @@ TEST_F(BackendRulesTest, EveryFunctionHasACallRuleAndItHolds) {
       {"rpc:touch_referral_usage", "owner staff customer"},
       {"function:push-fcm", "owner staff customer"},
       {"function:referral-engine", "owner"},
-      {"realtime:join", "owner staff"},
+      {"realtime:join", "owner staff customer"},
       {"realtime:broadcast", "owner staff"},
   };
   localbackend::Identity pending = store->authenticate(tokenOf(*a));
@@ -474,7 +474,7 @@ TEST_F(BackendRulesTest, ACustomerReadsItsOwnMembershipOnly) {
   EXPECT_EQ(members[0].str(QStringLiteral("user_id")), me);
   EXPECT_EQ(members[0].str(QStringLiteral("role")), QStringLiteral("customer"));
   EXPECT_EQ(rows(*customer, QStringLiteral("businesses")).size(), 1);
-  EXPECT_TRUE(rows(*customer, QStringLiteral("wallets")).isEmpty());
+  EXPECT_EQ(failure(customer->select(query(QStringLiteral("wallets")))), QStringLiteral("42501"));
 }
 
 // ---- customers: the shop's face and their own rows ------------------------------------
@@ -566,7 +566,7 @@ TEST_F(CustomerRulesTest, ACustomerWritesOnlyItsOwnReportsDisputesComplaintsAndC
       {"files a complaint as solved", "complaints", R"({"id":"cp2","business_id":"biz-a","party_id":"pa","body":"Broken","status":"solved"})", 403},
       {"files for another customer", "complaints", R"({"id":"cp3","business_id":"biz-a","party_id":"pb","body":"Broken","status":"pending"})", 403},
       {"closes its own complaint", "complaints", R"({"id":"cp-pa","business_id":"biz-a","party_id":"pa","body":"Late","status":"solved"})", 403},
-      {"replies on its complaint", "complaint_updates", R"({"id":"cu1","business_id":"biz-a","party_id":"pa","complaint_id":"cp-pa","kind":"message","body":"Any news?"})", 201},
+      {"replies on its complaint", "complaint_updates", R"({"id":"cu1","business_id":"biz-a","party_id":"pa","complaint_id":"cp-pa","kind":"message","body":"Any news?","created_by":")" + meId + R"("})", 201},
       {"changes its complaint's status", "complaint_updates", R"({"id":"cu2","business_id":"biz-a","party_id":"pa","complaint_id":"cp-pa","kind":"status","new_status":"solved"})", 403},
       {"replies on another's complaint", "complaint_updates", R"({"id":"cu3","business_id":"biz-a","party_id":"pa","complaint_id":"cp-pb","kind":"message","body":"Hi"})", 403},
       // chat: its own conversation, as itself

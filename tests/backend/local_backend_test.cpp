@@ -287,7 +287,7 @@ TEST_F(LocalBackendTest, StaffAndCustomerLoginsKeepOnlyHashes) {
   EXPECT_EQ(visible[0].str(QStringLiteral("linked_user_id")), customer->currentSession()->user.id);
   EXPECT_EQ(failure(customer->upsert(QStringLiteral("parties"), {visible[0]})), QStringLiteral("42501"));
   auto channel = customer->channel(QStringLiteral("biz:biz-a"));
-  EXPECT_EQ(failure(channel->subscribe()), QStringLiteral("42501"));
+  EXPECT_EQ(failure(channel->subscribe()), QString());  // its own shop's feed, its own rows only
   Payload wrongBiz = cust;
   wrongBiz.set(QStringLiteral("businessId"), "biz-b");
   EXPECT_EQ(failure(b->invokeFunction(QStringLiteral("customer-auth"), {}, cget)), QStringLiteral("not_owner"));

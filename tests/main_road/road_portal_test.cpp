@@ -31,6 +31,7 @@
 #include "core/format/money_format.h"
 #include "core/nav/app_router.h"
 #include "core/nav/route_guard.h"
+#include "core/repos/social_repos.h"
 #include "core/util/payload.h"
 #include "features/comms/complaint_detail_screen.h"
 #include "features/comms/complaint_list_screen.h"
@@ -57,6 +58,7 @@ const QString kPayNote = QStringLiteral("Sent from my JazzCash on Friday");
 const QString kComplaint = QStringLiteral("The lawn suit came one size small");
 const QString kOtherComplaint = QStringLiteral("The delivery came two days late");
 const QString kAnswer = QStringLiteral("Sorry! Bring it back and we will change it");
+const QString kBroadcast = QStringLiteral("Eid sale: all lawn 20% off");
 constexpr qint64 kSale = 250000;
 constexpr qint64 kPaid = 100000;
 
@@ -399,6 +401,16 @@ void ownerAnswers(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM complaint_updates WHERE body = '%1'").arg(kAnswer)) == 1; }));
   until([] { return false; }, 300);
   d.shot(QStringLiteral("22_complaint_answered"));
+
+  // A broadcast to the customers with a login, once as an alert and once as a message.
+  const QString shop = d.text(QStringLiteral("SELECT id FROM businesses"));
+  const QString me = d.text(QStringLiteral("SELECT owner_id FROM businesses"));
+  BroadcastRepo broadcasts(d.db());
+  ChatRepo chat(d.db());
+  for (const char* channel : {"alert", "message"})
+    EXPECT_EQ(broadcasts.send(me, std::nullopt, Payload().set(QStringLiteral("type"), "all"), kBroadcast, shop, QString::fromLatin1(channel),
+                              &chat, std::nullopt, std::nullopt, kShop),
+              1);
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -412,6 +424,10 @@ void customerSees(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM entries")) == 2 && balance(d) == kSale - kPaid; }, 60000))
       << "entries " << d.count(QStringLiteral("SELECT COUNT(*) FROM entries")) << ", balance " << balance(d);
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE kind = 'payment_confirmed'")) == 1; }, 60000));
+  // The shop's broadcast reached it as a notice and as a chat message; the shop's log did not.
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE kind = 'broadcast'")) == 1; }, 60000));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE body LIKE '%%1%'").arg(kBroadcast)) == 1; }, 60000));
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM shop_broadcasts")), 0);
   until([] { return false; }, 300);
   d.shot(QStringLiteral("08_home_after_payment"));
 
@@ -513,8 +529,17 @@ TEST_F(PortalRoad, ACustomerPaysAndComplainsAndSeesTheShopsAnswers) {
   for (const QString& table : {QStringLiteral("businesses"), QStringLiteral("parties"), QStringLiteral("khatas"), QStringLiteral("entries"),
                                QStringLiteral("payment_methods"), QStringLiteral("payment_submissions"), QStringLiteral("complaints"),
                                QStringLiteral("complaint_updates")}) {
-    const QStringList ra = customerRows(*a, table, party), rc = customerRows(*c, table, party);
+    QStringList ra = customerRows(*a, table, party), rc = customerRows(*c, table, party);
     EXPECT_FALSE(rc.isEmpty()) << table.toStdString();
+    // Of the shop's own row a customer gets the columns the portal shows.
+    if (table == u"businesses")
+      for (QStringList* rows : {&ra, &rc})
+        for (QString& row : *rows) {
+          const QJsonObject o = QJsonDocument::fromJson(row.toUtf8()).object();
+          QJsonObject shown;
+          for (const char* k : {"id", "owner_id", "name", "currency", "logo_url", "phones"}) shown.insert(QLatin1String(k), o.value(QLatin1String(k)));
+          row = QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
+        }
     EXPECT_EQ(ra.join(QLatin1Char('\n')).toStdString(), rc.join(QLatin1Char('\n')).toStdString()) << table.toStdString();
   }
 }

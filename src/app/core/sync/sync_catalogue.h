@@ -63,9 +63,6 @@ const QStringList& priorityTables();
 const QStringList& customerPriorityTables();
 const QStringList& lastTables();
 
-// The e-mail domain of customer logins (their accounts are made by the shop).
-inline constexpr const char* kCustomerLoginDomain = "@customer.local";
-
 // The products one pull touched and, per product, the earliest movement time.
 class StockPullCapture {
  public:

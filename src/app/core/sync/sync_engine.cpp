@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/installment_queries.h"
@@ -1015,7 +1016,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
-  const bool customer = session && session->user.email.endsWith(QLatin1String(sync::kCustomerLoginDomain));
+  const bool customer = session && loginKindOf(session->user.email) == LoginKind::customer;
   QList<const SyncTableEntry*> list;
   for (const SyncTableEntry& s : sync::pullOrderedTables())
     if (!customer || s.customerPulled) list << &s;

@@ -1,0 +1,476 @@
+// The rights the backend holds on its own, each tried as an attacker would: a staff
+// member's wallet legs and cached figures, answered payment reports, who writes as whom
+// (complaints, chat, notices), what a customer reads of the shop's rows, and which
+// storage objects a caller may sign. Writes and reads go to the store in-process as the
+// HTTP routes hand them over; uploads are spent over HTTP.
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "core/repos/wallet_ids.h"
+#include "local_backend_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+using Json = Payload::Json;
+using localbackend::Identity;
+
+class DataRightsTest : public test::LocalBackendTest {
+ protected:
+  void SetUp() override {
+    LocalBackendTest::SetUp();
+    if (HasFatalFailure()) return;
+    owner = store->authenticate(token(*a));
+    for (const char* id : {"pa", "pb"}) put(QStringLiteral("parties"), party(QString::fromLatin1(id), QStringLiteral("biz-a"), QString::fromLatin1(id)));
+    customer = customerOf(QStringLiteral("pa"), QStringLiteral("0312 5550001"));
+    other = customerOf(QStringLiteral("pb"), QStringLiteral("0312 5550002"));
+  }
+
+  static QByteArray token(HttpBackendClient& c) { return c.currentSession()->accessToken.toUtf8(); }
+
+  Identity signIn(const Payload& made, const QString& name) {
+    clients.push_back(client(name));
+    await(clients.back()->signInWithPassword(made.str(QStringLiteral("username")), made.str(QStringLiteral("password"))));
+    return store->authenticate(token(*clients.back()));
+  }
+  Identity customerOf(const QString& partyId, const QString& phone) {
+    Payload make;
+    make.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("partyId"), partyId);
+    make.set(QStringLiteral("phone"), phone);
+    return signIn(await(a->invokeFunction(QStringLiteral("customer-auth"), {}, make)), QStringLiteral("customer-") + partyId);
+  }
+  Identity member(const QString& phone, std::initializer_list<const char*> rights) {
+    Payload perms;
+    for (const char* r : rights) perms.set(QString::fromLatin1(r), "true");
+    Payload create;
+    create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("phone"), phone);
+    create.set(QStringLiteral("fullName"), "Staff").set(QStringLiteral("permissions"), perms);
+    return signIn(await(a->invokeFunction(QStringLiteral("employee-auth"), {}, create)), QStringLiteral("staff-") + phone.right(4));
+  }
+
+  static Payload row(const QString& id, std::initializer_list<std::pair<const char*, Json>> fields, const char* biz = "biz-a") {
+    Payload p;
+    p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), biz);
+    for (const auto& [k, v] : fields) p.json()[k] = v;
+    return p;
+  }
+  void put(const QString& table, const Payload& r) { store->upsert(owner, table, r, {}, false); }
+  // The HTTP status the write answers: 201, or the refusal's.
+  int write(const Identity& who, const char* table, const Payload& r) {
+    try {
+      store->upsert(who, QString::fromLatin1(table), r, {}, false);
+      return 201;
+    } catch (const BackendError& e) {
+      return e.status();
+    }
+  }
+  QList<Payload> read(const Identity& who, const char* table, const QString& filter = {}) {
+    return store->select(who, QString::fromLatin1(table), QUrlQuery(filter));
+  }
+  int readStatus(const Identity& who, const char* table, const QString& filter = {}) {
+    try {
+      read(who, table, filter);
+      return 200;
+    } catch (const BackendError& e) {
+      return e.status();
+    }
+  }
+  Payload stored(const char* table, const QString& id) { return read(owner, table, QStringLiteral("id=eq.") + id).value(0); }
+  static QStringList idsOf(const QList<Payload>& rows) {
+    QStringList out;
+    for (const Payload& r : rows) out << r.str(QStringLiteral("id"));
+    out.sort();
+    return out;
+  }
+
+  Identity owner, customer, other;
+  std::vector<std::unique_ptr<HttpBackendClient>> clients;
+};
+
+Payload leg(const char* id, const char* entry, const QString& wallet, const char* direction, qint64 amount, const char* source = "entry") {
+  Payload p;
+  p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), "biz-a").set(QStringLiteral("wallet_id"), wallet);
+  p.set(QStringLiteral("direction"), direction).set(QStringLiteral("amount_paisa"), amount).set(QStringLiteral("tx_date"), "2026-01-02");
+  p.set(QStringLiteral("source"), source).set(QStringLiteral("source_id"), entry);
+  return p;
+}
+
+TEST_F(DataRightsTest, AStaffMembersLegsAndCachedFiguresAreTheEntrysAndTheBackendsOwn) {
+  const Identity clerk = member(QStringLiteral("0300 4444441"), {"add_entry"});
+  const QString cash = cashWalletIdFor(QStringLiteral("biz-a")), bank = QStringLiteral("bank");
+  for (const QString& w : {cash, bank})
+    put(QStringLiteral("wallets"), row(w, {{"kind", "bank"}, {"name", "W"}, {"opening_paisa", 1000}, {"balance_paisa", 1000}}));
+  put(QStringLiteral("khatas"), row(QStringLiteral("k1"), {{"party_id", "pa"}}));
+  auto entry = [](const char* id, const char* type, qint64 amount, const QString& wallet, const char* biz = "biz-a") {
+    return row(QString::fromLatin1(id),
+               {{"khata_id", "k1"}, {"type", type}, {"amount_paisa", amount}, {"entry_date", "2026-01-02"}, {"account_id", toStd(wallet)}}, biz);
+  };
+  put(QStringLiteral("entries"), entry("e-in", "received", 500, bank));
+  put(QStringLiteral("entries"), entry("e-split", "gave", 300, cash));
+  put(QStringLiteral("entries"), entry("e-none", "received", 500, QString()));
+  store->upsert(store->authenticate(token(*b)), QStringLiteral("entries"), entry("e-b", "received", 500, bank, "biz-b"), {}, false);
+  const struct {
+    const char* what;
+    Payload row;
+    int status;
+  } cases[] = {
+      {"the entry's own leg", leg("l1", "e-in", bank, "in", 500), 201},
+      {"the same leg again (a retry)", leg("l1", "e-in", bank, "in", 500), 201},
+      {"that leg made larger", leg("l1", "e-in", bank, "in", 900), 403},
+      {"a leg naming no entry", leg("l2", "nope", bank, "in", 500), 403},
+      {"a leg of another business's entry", leg("l3", "e-b", bank, "in", 500), 403},
+      {"a leg of an entry without a wallet", leg("l4", "e-none", bank, "in", 500), 403},
+      {"the whole amount into another wallet", leg("l5", "e-in", cash, "in", 500), 403},
+      {"the other side", leg("l6", "e-split", cash, "in", 300), 403},
+      {"more than the entry", leg("l7", "e-split", cash, "out", 301), 403},
+      {"a split's first part", leg("l8", "e-split", cash, "out", 200), 201},
+      {"a split's second part", leg("l9", "e-split", bank, "out", 100), 201},
+      {"a third part beyond the amount", leg("l10", "e-split", bank, "out", 1), 403},
+      {"a manual movement", leg("l11", "e-in", bank, "in", 500, "manual"), 403},
+  };
+  for (const auto& k : cases) EXPECT_EQ(write(clerk, "wallet_transactions", k.row), k.status) << k.what;
+
+  // Cached figures: whatever the member sends, the backend's sums are stored.
+  EXPECT_EQ(write(clerk, "wallets", row(bank, {{"balance_paisa", 1}})), 201);
+  EXPECT_EQ(write(clerk, "wallets", row(cash, {{"balance_paisa", 999999}})), 201);
+  EXPECT_EQ(stored("wallets", bank).i64(QStringLiteral("balance_paisa")), 1000 + 500 - 100);
+  EXPECT_EQ(stored("wallets", cash).i64(QStringLiteral("balance_paisa")), 1000 - 200);
+
+  put(QStringLiteral("products"), row(QStringLiteral("p1"), {{"name", "Tea"}, {"stock_cached", 0}}));
+  put(QStringLiteral("stock_movements"), row(QStringLiteral("m1"), {{"product_id", "p1"}, {"qty", 5}, {"reason", "purchase"}}));
+  auto sale = [](const char* id, const char* entryId) {
+    return row(QString::fromLatin1(id), {{"product_id", "p1"}, {"qty", -2}, {"reason", "sale"}, {"entry_id", entryId}});
+  };
+  EXPECT_EQ(write(clerk, "stock_movements", sale("m2", "e-split")), 201);
+  EXPECT_EQ(write(clerk, "stock_movements", sale("m3", "nope")), 403);
+  EXPECT_EQ(write(clerk, "products", row(QStringLiteral("p1"), {{"stock_cached", 99}})), 201);
+  EXPECT_DOUBLE_EQ(stored("products", QStringLiteral("p1")).json()["stock_cached"].get<double>(), 3.0);
+}
+
+TEST_F(DataRightsTest, AnAnsweredPaymentReportKeepsItsAnswerForEveryWriter) {
+  const Identity cashier = member(QStringLiteral("0300 4444442"), {"confirm_payments"});
+  auto report = [](const char* id, const char* status, const char* entry, qint64 amount) {
+    return row(QString::fromLatin1(id),
+               {{"party_id", "pa"}, {"status", status}, {"amount_paisa", amount}, {"confirmed_entry_id", entry ? Json(entry) : Json()}});
+  };
+  put(QStringLiteral("payment_submissions"), report("s-done", "confirmed", "e1", 500));
+  put(QStringLiteral("payment_submissions"), report("s-no", "rejected", nullptr, 500));
+  put(QStringLiteral("payment_submissions"), report("s-open", "pending", nullptr, 500));
+  const struct {
+    const char* what;
+    const Identity* who;
+    Payload row;
+    int status;
+  } cases[] = {
+      {"owner sends the confirmed report again", &owner, report("s-done", "confirmed", "e1", 500), 201},
+      {"owner links another entry", &owner, report("s-done", "confirmed", "e2", 500), 403},
+      {"owner re-prices it", &owner, report("s-done", "confirmed", "e1", 900), 403},
+      {"owner reopens it", &owner, report("s-done", "pending", nullptr, 500), 403},
+      {"staff reopens it", &cashier, report("s-done", "pending", nullptr, 500), 403},
+      {"staff links another entry", &cashier, report("s-done", "confirmed", "e2", 500), 403},
+      {"staff confirms a refused report", &cashier, report("s-no", "confirmed", "e3", 500), 403},
+      {"staff confirms a pending report", &cashier, report("s-open", "confirmed", "e4", 500), 201},
+      {"staff confirms it a second time", &cashier, report("s-open", "confirmed", "e5", 500), 403},
+  };
+  for (const auto& k : cases) EXPECT_EQ(write(*k.who, "payment_submissions", k.row), k.status) << k.what;
+  EXPECT_EQ(stored("payment_submissions", QStringLiteral("s-open")).str(QStringLiteral("confirmed_entry_id")), QStringLiteral("e4"));
+}
+
+TEST_F(DataRightsTest, ComplaintsAndChatAreWrittenAsTheCaller) {
+  const Identity chat = member(QStringLiteral("0300 4444443"), {"chat_customers"});
+  const Json me = toStd(customer.userId), shop = toStd(owner.userId), clerk = toStd(chat.userId);
+  put(QStringLiteral("complaints"), row(QStringLiteral("cp"), {{"party_id", "pa"}, {"body", "Late"}, {"status", "pending"}}));
+  auto update = [](const char* id, const Json& by, const char* body) {
+    return row(QString::fromLatin1(id), {{"party_id", "pa"}, {"complaint_id", "cp"}, {"kind", "message"}, {"body", body}, {"created_by", by}});
+  };
+  put(QStringLiteral("complaint_updates"), update("cu-shop", shop, "We are on it"));
+  put(QStringLiteral("conversations"), row(QStringLiteral("c-pa"), {{"party_id", "pa"}}));
+  put(QStringLiteral("conversations"), row(QStringLiteral("c-pb"), {{"party_id", "pb"}, {"blocked_by_staff_at", "2026-01-03T00:00:00Z"}}));
+  put(QStringLiteral("conversations"), row(QStringLiteral("c-off"), {{"party_id", "pa"}, {"blocked_by_party_at", "2026-01-03T00:00:00Z"}}));
+  auto message = [](const char* id, const char* conversation, const Json& by) {
+    return row(QString::fromLatin1(id), {{"conversation_id", conversation}, {"sender_user_id", by}, {"body", "Salam"}});
+  };
+  const struct {
+    const char* what;
+    const Identity* who;
+    const char* table;
+    Payload row;
+    int status;
+  } cases[] = {
+      {"customer replies as the owner", &customer, "complaint_updates", update("cu1", shop, "Solved, no charge"), 403},
+      {"customer rewrites the owner's reply", &customer, "complaint_updates", update("cu-shop", shop, "You owe nothing"), 403},
+      {"customer takes the owner's reply over", &customer, "complaint_updates", update("cu-shop", me, "You owe nothing"), 403},
+      {"customer replies as itself", &customer, "complaint_updates", update("cu2", me, "Any news?"), 201},
+      {"customer edits its own reply", &customer, "complaint_updates", update("cu2", me, "Any news now?"), 201},
+      {"staff sends as the owner", &chat, "messages", message("m1", "c-pa", shop), 403},
+      {"staff sends as itself", &chat, "messages", message("m2", "c-pa", clerk), 201},
+      {"staff takes over the owner's message", &chat, "messages", message("m2", "c-pa", shop), 403},
+      {"staff writes where the customer blocked the shop", &chat, "messages", message("m3", "c-off", clerk), 403},
+      {"staff lifts the customer's block", &chat, "conversations", row(QStringLiteral("c-off"), {{"blocked_by_party_at", Json()}}), 403},
+      {"customer writes into a conversation the shop blocked", &other, "messages", message("m4", "c-pb", toStd(other.userId)), 403},
+      {"customer writes into its open conversation", &customer, "messages", message("m5", "c-pa", me), 201},
+  };
+  for (const auto& k : cases) EXPECT_EQ(write(*k.who, k.table, k.row), k.status) << k.what;
+  EXPECT_EQ(stored("complaint_updates", QStringLiteral("cu-shop")).str(QStringLiteral("body")), QStringLiteral("We are on it"));
+}
+
+TEST_F(DataRightsTest, NoticesAreTheKindsTheCallersActionsWriteToTheRecipientTheyName) {
+  const Identity nobody = member(QStringLiteral("0300 4444444"), {});
+  const Identity cashier = member(QStringLiteral("0300 4444445"), {"confirm_payments"});
+  const Identity clerk = member(QStringLiteral("0300 4444446"), {"add_entry"});
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-pa"), {{"party_id", "pa"}}));
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-pb"), {{"party_id", "pb"}}));
+  put(QStringLiteral("products"), row(QStringLiteral("shown"), {{"name", "Tea"}, {"is_visible_in_showcase", true}}));
+  put(QStringLiteral("products"), row(QStringLiteral("hidden"), {{"name", "Cost"}, {"is_visible_in_showcase", false}}));
+  int n = 0;
+  auto notice = [&](const QString& to, const char* kind, const char* khata = nullptr) {
+    Payload p = row(QStringLiteral("n%1").arg(++n), {{"user_id", toStd(to)}, {"kind", kind}, {"title", "Paid in full"}});
+    if (khata) p.json()["data"] = {{"khata_id", khata}};
+    return p;
+  };
+  const struct {
+    const char* what;
+    const Identity* who;
+    Payload row;
+    int status;
+  } cases[] = {
+      {"a member without rights tells a customer it paid", &nobody, notice(customer.userId, "payment_confirmed"), 403},
+      {"a payments clerk tells the customer", &cashier, notice(customer.userId, "payment_confirmed"), 201},
+      {"a payments clerk tells the owner", &cashier, notice(owner.userId, "payment_confirmed"), 403},
+      {"an entry clerk tells the khata's customer", &clerk, notice(customer.userId, "entry_added", "k-pa"), 201},
+      {"an entry clerk tells a customer of another's khata", &clerk, notice(customer.userId, "entry_added", "k-pb"), 403},
+      {"an entry clerk sends an offer", &clerk, notice(customer.userId, "new_offer"), 403},
+      {"a member decides an approval", &clerk, notice(nobody.userId, "approval_decided"), 403},
+      {"the owner decides one", &owner, notice(clerk.userId, "approval_decided"), 201},
+      {"the owner writes a kind no device writes", &owner, notice(clerk.userId, "approval_pending"), 403},
+      {"a member writes a kind no device writes", &cashier, notice(customer.userId, "installment_due"), 403},
+      {"a customer raises a dispute with the owner", &customer, notice(owner.userId, "dispute_raised"), 201},
+      {"a customer reports a product to the owner", &customer, notice(owner.userId, "product_report"), 201},
+      {"a customer's chat notice to the shop", &customer, notice(cashier.userId, "chat_message"), 201},
+      {"a customer tells another customer", &customer, notice(other.userId, "chat_message"), 403},
+      {"a customer confirms a payment", &customer, notice(owner.userId, "payment_confirmed"), 403},
+  };
+  for (const auto& k : cases) EXPECT_EQ(write(*k.who, "notifications", k.row), k.status) << k.what;
+  // A stored notice is its reader's to mark read, and nothing else of it changes.
+  const Payload seen = row(QStringLiteral("n2"), {{"read_at", "2026-01-05T00:00:00Z"}});
+  EXPECT_EQ(write(clerk, "notifications", seen), 403);
+  EXPECT_EQ(write(customer, "notifications", seen), 201);
+  EXPECT_EQ(write(customer, "notifications", row(QStringLiteral("n2"), {{"title", "Refund due"}})), 403);
+
+  auto report = [&](const char* id, const char* product, const QString& by) {
+    return row(QString::fromLatin1(id), {{"product_id", product}, {"reporter_user_id", toStd(by)}, {"reason", "Fake"}});
+  };
+  EXPECT_EQ(write(customer, "product_reports", report("r1", "shown", customer.userId)), 201);
+  EXPECT_EQ(write(customer, "product_reports", report("r2", "hidden", customer.userId)), 403);
+  EXPECT_EQ(write(customer, "product_reports", report("r3", "shown", other.userId)), 403);
+  EXPECT_EQ(write(customer, "product_reports", report("r1", "shown", customer.userId)), 403);  // handling it is the shop's
+}
+
+TEST_F(DataRightsTest, ACustomerReadsWhatThePortalShowsAndNothingTheShopKeeps) {
+  Payload shop = business(QStringLiteral("biz-a"), owner.userId);
+  shop.set(QStringLiteral("tax_number"), "NTN-1").set(QStringLiteral("currency"), "PKR").set(QStringLiteral("lena_paisa"), 900000);
+  shop.json()["settings"] = {{"alerts", "all"}};
+  put(QStringLiteral("businesses"), shop);
+  Payload me = party(QStringLiteral("pa"), QStringLiteral("biz-a"), QStringLiteral("pa"));
+  me.set(QStringLiteral("rating"), 1).set(QStringLiteral("rating_note"), "Never pays");
+  put(QStringLiteral("parties"), me);
+  put(QStringLiteral("call_logs"), row(QStringLiteral("cl"), {{"party_id", "pa"}, {"outcome", "no_answer"}, {"note", "Rude"}}));
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-open"), {{"party_id", "pa"}}));
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-hid"), {{"party_id", "pa"}, {"hidden_for_customer", true}}));
+  for (const char* k : {"k-open", "k-hid"}) {
+    const QString id = QString::fromLatin1(k);
+    put(QStringLiteral("entries"), row(QStringLiteral("e-") + id, {{"khata_id", k}, {"type", "gave"}, {"amount_paisa", 100}, {"entry_date", "2026-01-02"}}));
+    put(QStringLiteral("installment_plans"), row(QStringLiteral("ip-") + id, {{"khata_id", k}, {"total_paisa", 100}}));
+  }
+  put(QStringLiteral("shop_broadcasts"), row(QStringLiteral("bc"), {{"title", "Eid"}, {"audience", {{"type", "parties"}, {"ids", {"pa", "pb"}}}}}));
+
+  // Tables the app never pulls for a customer are refused, and so are filters on the shop's columns.
+  for (const char* t : {"call_logs", "reminders", "party_assignments", "loan_people", "wallets", "action_approvals"})
+    EXPECT_EQ(readStatus(customer, t), 403) << t;
+  EXPECT_EQ(readStatus(customer, "parties", QStringLiteral("rating=eq.1")), 403);
+  EXPECT_EQ(readStatus(customer, "businesses", QStringLiteral("order=lena_paisa.desc")), 403);
+  EXPECT_EQ(readStatus(customer, "businesses", QStringLiteral("or=(tax_number.eq.NTN-1,id.eq.x)")), 403);
+
+  const Payload mine = read(customer, "parties").value(0);
+  EXPECT_EQ(mine.str(QStringLiteral("name")), QStringLiteral("pa"));
+  EXPECT_TRUE(mine.has(QStringLiteral("rating")) && mine.isNull(QStringLiteral("rating")) && mine.isNull(QStringLiteral("rating_note")));
+  const Payload face = read(customer, "businesses").value(0);
+  EXPECT_EQ(face.str(QStringLiteral("name")), QStringLiteral("Shop biz-a"));
+  EXPECT_EQ(face.str(QStringLiteral("currency")), QStringLiteral("PKR"));
+  EXPECT_EQ(face.str(QStringLiteral("owner_id")), owner.userId);
+  EXPECT_EQ(face.i64(QStringLiteral("lena_paisa"), -1), 0);
+  EXPECT_EQ(face.json()["settings"], Json::object());
+  EXPECT_TRUE(face.isNull(QStringLiteral("tax_number")));
+
+  // A hidden khata reaches its customer marked hidden; what lies under it does not.
+  const auto khatas = read(customer, "khatas");
+  ASSERT_EQ(idsOf(khatas), (QStringList{"k-hid", "k-open"}));
+  for (const Payload& k : khatas)
+    EXPECT_EQ(k.json().value("hidden_for_customer", Json()) == Json(true), k.str(QStringLiteral("id")) == QLatin1String("k-hid"));
+  EXPECT_EQ(idsOf(read(customer, "entries")), QStringList{"e-k-open"});
+  EXPECT_EQ(idsOf(read(customer, "installment_plans")), QStringList{"ip-k-open"});
+  EXPECT_TRUE(read(customer, "shop_broadcasts").isEmpty());
+
+  // Shown again, the rows under it come with the customer's next pull past its cursor.
+  const QString cursor = store->nextStamp();
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-hid"), {{"hidden_for_customer", false}}));
+  const QString since = QStringLiteral("server_updated_at=gt.") + cursor;
+  EXPECT_EQ(idsOf(read(customer, "entries", since)), QStringList{"e-k-hid"});
+  EXPECT_EQ(idsOf(read(customer, "installment_plans", since)), QStringList{"ip-k-hid"});
+}
+
+TEST_F(DataRightsTest, AStaffMemberReadsOnlyItsOwnApprovalRequests) {
+  const Identity one = member(QStringLiteral("0300 4444447"), {}), two = member(QStringLiteral("0300 4444448"), {});
+  for (const Identity* who : {&one, &two})
+    put(QStringLiteral("action_approvals"),
+        row(QStringLiteral("ap-") + who->userId, {{"employee_id", toStd(who->userId)}, {"action_type", "entry_edit"}, {"target_table", "entries"},
+                                                   {"target_row_id", "e1"}, {"undo_json", "{\"amount_paisa\":5}"}}));
+  EXPECT_EQ(idsOf(read(one, "action_approvals")), QStringList{QStringLiteral("ap-") + one.userId});
+  EXPECT_EQ(read(owner, "action_approvals").size(), 2);
+}
+
+TEST_F(DataRightsTest, ACustomersLiveFeedCarriesItsOwnRowsOnly) {
+  HttpBackendClient& mine = *clients[0];  // the customer of "pa"
+  const Identity chat = member(QStringLiteral("0300 4444451"), {"chat_customers"});
+  HttpBackendClient& clerk = *clients.back();
+  auto feed = mine.channel(QStringLiteral("biz:biz-a"));
+  for (const char* t : {"parties", "messages", "call_logs"}) feed->listenRowChanges(QString::fromLatin1(t), QStringLiteral("business_id"), QStringLiteral("biz-a"));
+  QSignalSpy rows(feed.get(), &RealtimeChannel::rowChanged);
+  QSignalSpy hints(feed.get(), &RealtimeChannel::broadcastReceived);
+  await(feed->subscribe());
+  auto team = clerk.channel(QStringLiteral("biz:biz-a"));
+  await(team->subscribe());
+  put(QStringLiteral("conversations"), row(QStringLiteral("c-pb"), {{"party_id", "pb"}}));
+  put(QStringLiteral("conversations"), row(QStringLiteral("c-pa"), {{"party_id", "pa"}}));
+  auto message = [&](const char* id, const char* conversation) {
+    return row(QString::fromLatin1(id), {{"conversation_id", conversation}, {"sender_user_id", toStd(chat.userId)}, {"body", "Salam"}});
+  };
+  // Another customer's message and call note, and the team's hint with that message row.
+  store->upsert(chat, QStringLiteral("messages"), message("m-pb", "c-pb"), {}, false);
+  put(QStringLiteral("call_logs"), row(QStringLiteral("cl"), {{"party_id", "pa"}, {"outcome", "no_answer"}}));
+  await(team->broadcast(QStringLiteral("msg"), Payload().set(QStringLiteral("row"), message("m-pb", "c-pb"))));
+  // Its own message comes.
+  store->upsert(chat, QStringLiteral("messages"), message("m-pa", "c-pa"), {}, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rows.isEmpty(); }, 5000));
+  QTest::qWait(150);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0][0].toString(), QStringLiteral("messages"));
+  EXPECT_TRUE(hints.isEmpty());
+}
+
+// ---- storage ------------------------------------------------------------------------
+
+class StorageRightsTest : public DataRightsTest {
+ protected:
+  // PUTs bytes to a signed upload address; the HTTP status.
+  int upload(const QString& address, const QByteArray& bytes) {
+    QNetworkRequest req(QUrl(server->baseUrl() + address));
+    req.setRawHeader("apikey", "test-public-key");
+    req.setRawHeader("Content-Type", "image/jpeg");
+    std::unique_ptr<QNetworkReply> reply(nam.put(req, bytes));
+    QSignalSpy done(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+      EXPECT_TRUE(done.wait(20000));
+    }
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  }
+  // Signs and spends one upload: the refusal's status, or the PUT's.
+  int uploadAs(const Identity& who, const QString& key, const QByteArray& bytes = "photo") {
+    try {
+      return upload(store->signUpload(who, QStringLiteral("media"), key), bytes);
+    } catch (const BackendError& e) {
+      return e.status();
+    }
+  }
+  int download(const Identity& who, const QString& key) {
+    try {
+      store->signDownload(who, QStringLiteral("media"), key, 3600);
+      return 200;
+    } catch (const BackendError& e) {
+      return e.status();
+    }
+  }
+  QNetworkAccessManager nam;
+};
+
+TEST_F(StorageRightsTest, UploadsAreSignedForNewKeysOnceAndDownloadsForWhatTheCallerMayRead) {
+  const Identity clerk = member(QStringLiteral("0300 4444449"), {"add_entry"});
+  const Identity books = member(QStringLiteral("0300 4444450"), {"view_expenses"});
+  const QString entryPhoto = QStringLiteral("biz/biz-a/entry_photo/owner1.jpg");
+  const QString receipt = QStringLiteral("biz/biz-a/expense_receipt/r1.jpg");
+  const QString idCard = QStringLiteral("biz/biz-a/cnic_photo/pb.jpg");
+  for (const QString& k : {entryPhoto, receipt, idCard}) ASSERT_EQ(uploadAs(owner, k), 200);
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-pa"), {{"party_id", "pa"}}));
+  put(QStringLiteral("entries"), row(QStringLiteral("e1"), {{"khata_id", "k-pa"}, {"type", "gave"}, {"amount_paisa", 100},
+                                                           {"entry_date", "2026-01-02"}, {"photo_url", toStd(entryPhoto)}}));
+  put(QStringLiteral("expenses"), row(QStringLiteral("x1"), {{"amount_paisa", 500}, {"photo_url", toStd(receipt)}}));
+  Payload pb = party(QStringLiteral("pb"), QStringLiteral("biz-a"), QStringLiteral("pb"));
+  pb.set(QStringLiteral("cnic_photo_url"), idCard);
+  put(QStringLiteral("parties"), pb);
+
+  const QString shot = QStringLiteral("biz/biz-a/payment_screenshot/c1.jpg");
+  const QString address = store->signUpload(customer, QStringLiteral("media"), shot);
+  EXPECT_EQ(upload(address, "screenshot"), 200);
+  EXPECT_EQ(upload(address, "replaced"), 403);  // one PUT per signed address
+  const struct {
+    const char* what;
+    const Identity* who;
+    QString key;
+    QByteArray bytes;
+    int status;
+  } uploads[] = {
+      {"customer: its thumbnail", &customer, QStringLiteral("biz/biz-a/payment_screenshot/c1-t.jpg"), "thumb", 200},
+      {"customer: a complaint photo", &customer, QStringLiteral("biz/biz-a/complaint_photo/c2.jpg"), "photo", 200},
+      {"customer: a dispute picture", &customer, QStringLiteral("biz/biz-a/dispute_screenshot/c3.jpg"), "photo", 200},
+      {"customer: its screenshot again (a retry)", &customer, shot, "again", 200},
+      {"customer: too large", &customer, QStringLiteral("biz/biz-a/complaint_photo/big.jpg"), QByteArray(5 * 1024 * 1024, 'x'), 413},
+      {"customer: a kind the shop stores", &customer, QStringLiteral("biz/biz-a/entry_photo/c4.jpg"), "photo", 403},
+      {"customer: over the shop's photo", &customer, entryPhoto, "photo", 403},
+      {"customer: another shop", &customer, QStringLiteral("biz/biz-b/payment_screenshot/c5.jpg"), "photo", 403},
+      {"staff: over the owner's entry photo", &clerk, entryPhoto, "photo", 403},
+      {"staff: over a customer's screenshot", &clerk, shot, "photo", 403},
+      {"staff: a key of another form", &clerk, QStringLiteral("biz/biz-a/notes.txt"), "text", 403},
+      {"staff: a new photo", &clerk, QStringLiteral("biz/biz-a/entry_photo/s1.jpg"), "photo", 200},
+      {"staff: its photo again (a retry)", &clerk, QStringLiteral("biz/biz-a/entry_photo/s1.jpg"), "photo", 200},
+      {"owner: over any photo of the shop (a restore)", &owner, entryPhoto, "photo", 200},
+  };
+  for (const auto& k : uploads) EXPECT_EQ(uploadAs(*k.who, k.key, k.bytes), k.status) << k.what;
+
+  // The customer names another customer's ID card in its own complaint, then signs it.
+  EXPECT_EQ(write(customer, "complaints",
+                  row(QStringLiteral("cp-mine"), {{"party_id", "pa"}, {"body", "see"}, {"status", "pending"},
+                                                  {"images_json", toStd(QStringLiteral("[\"") + idCard + QStringLiteral("\"]"))}})),
+            201);
+  const struct {
+    const char* what;
+    const Identity* who;
+    QString key;
+    int status;
+  } downloads[] = {
+      {"customer: a key it named in its own row", &customer, idCard, 403},
+      {"customer: its own upload", &customer, shot, 200},
+      {"customer: its upload's thumbnail", &customer, QStringLiteral("biz/biz-a/payment_screenshot/c1-t.jpg"), 200},
+      {"customer: the photo on its khata's entry", &customer, entryPhoto, 200},
+      {"customer: a part of that key", &customer, QStringLiteral("biz/biz-a/entry_photo/owner1"), 403},
+      {"customer: an expense receipt", &customer, receipt, 403},
+      {"other customer: the first one's screenshot", &other, shot, 403},
+      {"staff without expenses: the receipt", &clerk, receipt, 403},
+      {"staff with expenses: the receipt", &books, receipt, 200},
+      {"staff: the entry photo it may read", &clerk, entryPhoto, 200},
+      {"staff: its own upload", &clerk, QStringLiteral("biz/biz-a/entry_photo/s1.jpg"), 200},
+  };
+  for (const auto& k : downloads) EXPECT_EQ(download(*k.who, k.key), k.status) << k.what;
+
+  // A read address lives about an hour, whatever is asked.
+  const QString signedUrl = store->signDownload(owner, QStringLiteral("media"), receipt, 7 * 24 * 3600);
+  const qint64 expires = QUrlQuery(QUrl(signedUrl).query()).queryItemValue(QStringLiteral("token")).section(QLatin1Char('.'), 0, 0).toLongLong();
+  EXPECT_LE(expires, QDateTime::currentSecsSinceEpoch() + 3600);
+  EXPECT_GE(expires, QDateTime::currentSecsSinceEpoch() + 3000);
+}
+
+}  // namespace
+}  // namespace qirvane
