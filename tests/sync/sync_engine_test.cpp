@@ -10,7 +10,10 @@
 
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
 #include "core/sync/push_errors.h"
+#include "core/sync/sync_providers.h"
 #include "db/tables/entries.h"
 #include "db/tables/khatas.h"
 #include "db/tables/notifications.h"
@@ -500,6 +503,46 @@ TEST_F(TwoDevicesTest, ARunWaitingOnItsHoldCheckEndsQuietlyWhenTheEngineGoesMean
   gate->complete(NavResult{});
   for (auto* task : {&run, &push, &pull}) EXPECT_EQ(await(std::move(*task)).pushed, 0);
   one.engine = std::make_unique<SyncEngine>(*one.db, *one.client);  // the fixture's end expects one
+}
+
+// The second-factor hold of the account's engine fails closed: a factor check that
+// cannot be made (the backend answers an error, or the connection drops) holds the run
+// and the push, each says so in its report, nothing leaves the outbox, and the next
+// trigger asks again.
+TEST_F(TwoDevicesTest, AFailedSecondFactorCheckHoldsEveryPushUntilItIsAnswered) {
+  setBackendClient(one.client.get());
+  std::unique_ptr<ProviderContainer> c(
+      new ProviderContainer({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(one.db.get(), [](AppDb*) {}))}));
+  SyncEngine* engine = c->read(syncEngineProvider).engine.get();
+  ASSERT_TRUE(engine);
+  party(one, QStringLiteral("p-held"), QStringLiteral("Ali"));
+  const qint64 waiting = outboxRows(one);
+  const QStringList held{QString::fromLatin1(sync::kHeldError)};
+  Fault answered;
+  answered.pathPrefix = QStringLiteral("/auth/v1/user");
+  answered.times = 2;
+  answered.status = 503;
+  answered.code = QStringLiteral("unavailable");
+  Fault dropped = answered;
+  dropped.times = 8;  // a dropped request is sent again once
+  dropped.status = 0;
+  dropped.drop = true;
+  for (const Fault& fault : {answered, dropped}) {
+    SCOPED_TRACE(fault.drop ? "dropped" : "answered 503");
+    server->addFault(fault);
+    EXPECT_EQ(await(engine->syncNow()).errors, held);
+    EXPECT_EQ(await(engine->pushNow()).errors, held);
+    EXPECT_EQ(outboxRows(one), waiting);
+    EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 0);
+    server->clearFaults();
+  }
+  // The check answers: the run asks again and pushes.
+  const SyncReport sent = await(engine->syncNow());
+  EXPECT_TRUE(sent.ok()) << sent.toString().toStdString();
+  EXPECT_EQ(outboxRows(one), 0);
+  EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 1);
+  c.reset();
+  setBackendClient(nullptr);
 }
 
 TEST(SyncCatalogueTest, EightyTablesInPullOrder) {
