@@ -321,6 +321,63 @@ TEST_F(TwoDevicesTest, ARefusedRowDropsOnlyItselfNotItsChunk) {
   EXPECT_EQ(refused, QStringList{QStringLiteral("zz-foreign:forbidden")});
 }
 
+// The end-of-pull wipe removes only a stamped business of this owner that the server
+// no longer lists. A business the backend refused (never stamped) keeps its rows
+// however often the device syncs, whether it took another owner's business id or
+// named another owner.
+TEST_F(TwoDevicesTest, ARefusedBusinessAndItsRowsSurviveEverySync) {
+  converge();
+  struct Case {
+    const char* what;
+    QString id, ownerId;
+  };
+  for (const Case& c : {Case{"another owner's id", foreignBiz, owner}, Case{"another owner named", QStringLiteral("biz-theirs"), other}}) {
+    SCOPED_TRACE(c.what);
+    one.db->transaction([&] {
+      OutboxTx(*one.db).insert<db::BusinessesTable>(db::BusinessesCompanion::insert(c.id, c.ownerId, QStringLiteral("Refused")));
+    });
+    const QString p = party(one, c.id + QStringLiteral("-p"), QStringLiteral("Kept"), c.id);
+    khataWithPayment(one, c.id, p, c.id + QStringLiteral("-k"), c.id + QStringLiteral("-e"), 5000);
+    for (int run = 0; run < 3; ++run) await(one.engine->syncNow());
+    EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM businesses WHERE id = ?"), c.id), 1);
+    for (const char* table : {"parties", "khatas", "entries"})
+      EXPECT_EQ(query::scalar<qint64>(one.db->connection(),
+                                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE business_id = ?").arg(QLatin1String(table)), c.id),
+                1)
+          << table;
+  }
+  EXPECT_GE(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 2);
+}
+
+// A stamped business the server still lists stays, with every row, even when the
+// backend refuses all of this device's pushes (nothing of it is pending afterwards).
+TEST_F(TwoDevicesTest, AListedBusinessIsNeverWipedWhenEveryPushIsRefused) {
+  party(one, QStringLiteral("p-old"), QStringLiteral("Synced"));
+  converge();
+  Fault refuseAll;
+  refuseAll.pathPrefix = QStringLiteral("/rest/v1/");
+  refuseAll.method = "POST";
+  refuseAll.times = 1000;
+  refuseAll.status = 403;
+  refuseAll.code = QStringLiteral("42501");
+  refuseAll.message = QStringLiteral("new row violates row-level security policy");
+  server->addFault(refuseAll);
+  one.db->transaction([&] {
+    db::BusinessesCompanion c;
+    c.id = biz;
+    c.name = QStringLiteral("Renamed");
+    OutboxTx(*one.db).update<db::BusinessesTable>(c);
+  });
+  party(one, QStringLiteral("p-new"), QStringLiteral("Refused"));
+  khataWithPayment(one, biz, QStringLiteral("p-old"), QStringLiteral("k-new"), QStringLiteral("e-new"), 7000);
+  for (int run = 0; run < 3; ++run) await(one.engine->syncNow());
+  server->clearFaults();
+  EXPECT_EQ(outboxRows(one), 0);  // every push refused and dropped
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM businesses WHERE id = ?"), biz), 1);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM parties WHERE business_id = ?"), biz), 2);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM entries WHERE business_id = ?"), biz), 1);
+}
+
 TEST_F(TwoDevicesTest, APermanentErrorOnOneRowIsIsolatedBeforeAttemptsAreCounted) {
   converge();
   for (int i = 0; i < 10; ++i) party(one, QStringLiteral("a-%1").arg(i), QStringLiteral("A"));
