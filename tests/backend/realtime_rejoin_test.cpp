@@ -135,6 +135,24 @@ TEST_F(RealtimeRejoin, ALinkThatStopsAnsweringItsHeartbeatIsReplaced) {
   await(channel->unsubscribe());
 }
 
+// A live message over the limit is not taken in: the link ends as after a bad reply,
+// the channel joins again, and later changes arrive.
+TEST_F(RealtimeRejoin, ALiveMessageOverTheLimitEndsTheLinkAndTheChannelJoinsAgain) {
+  auto channel = watcher->channel(QStringLiteral("biz:biz-a"));
+  channel->listenRowChanges(QStringLiteral("parties"), QStringLiteral("business_id"), QStringLiteral("biz-a"));
+  QSignalSpy status(channel.get(), &RealtimeChannel::statusChanged);
+  QSignalSpy changes(channel.get(), &RealtimeChannel::rowChanged);
+  await(channel->subscribe());
+  Payload huge = party(QStringLiteral("p-huge"), QStringLiteral("biz-a"), QStringLiteral("Huge"));
+  huge.set(QStringLiteral("address"), QString(int(HttpBackendClient::kLiveMessageLimit) + 1000, QLatin1Char('x')));
+  await(a->upsert(QStringLiteral("parties"), {huge}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return joins(status) == 2; }, 5000));
+  EXPECT_FALSE(arrived(changes, QStringLiteral("p-huge")));
+  write(QStringLiteral("biz-a"), QStringLiteral("p-small"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return arrived(changes, QStringLiteral("p-small")); }, 5000));
+  await(channel->unsubscribe());
+}
+
 TEST_F(RealtimeRejoin, ARefusalThatStaysStopsAfterTheLongestDelay) {
   auto channel = watcher->channel(QStringLiteral("biz:biz-b"));  // owner b's business
   channel->listenRowChanges(QStringLiteral("parties"), QStringLiteral("business_id"), QStringLiteral("biz-b"));
