@@ -65,6 +65,12 @@ class RealtimeRejoin : public LocalBackendTest {
 
   // Upserts a party of the business as owner a, on another connection.
   void write(const QString& biz, const QString& id) { await(a->upsert(QStringLiteral("parties"), {party(id, biz, id)})); }
+  // A channel of a business on `on`, carrying the changes of its parties.
+  static std::unique_ptr<RealtimeChannel> partiesOf(HttpBackendClient& on, const QString& biz) {
+    auto channel = on.channel(QStringLiteral("biz:") + biz);
+    channel->listenRowChanges(QStringLiteral("parties"), QStringLiteral("business_id"), biz);
+    return channel;
+  }
   // How many times the channel reported a join.
   static int joins(const QSignalSpy& status) {
     int n = 0;
@@ -82,8 +88,7 @@ class RealtimeRejoin : public LocalBackendTest {
 
 TEST_F(RealtimeRejoin, ARefusedJoinJoinsOnceTheBusinessReachesTheBackend) {
   watcher->setRealtimeTiming({100, 20, 5000});  // still trying when the business comes
-  auto channel = watcher->channel(QStringLiteral("biz:biz-new"));
-  channel->listenRowChanges(QStringLiteral("parties"), QStringLiteral("business_id"), QStringLiteral("biz-new"));
+  auto channel = partiesOf(*watcher, QStringLiteral("biz-new"));
   QSignalSpy status(channel.get(), &RealtimeChannel::statusChanged);
   QSignalSpy changes(channel.get(), &RealtimeChannel::rowChanged);
   EXPECT_EQ(failure(channel->subscribe()), QStringLiteral("42501"));  // the backend does not know the business yet
@@ -95,8 +100,7 @@ TEST_F(RealtimeRejoin, ARefusedJoinJoinsOnceTheBusinessReachesTheBackend) {
 }
 
 TEST_F(RealtimeRejoin, AChannelJoinsAgainWhenTheBackendComesBack) {
-  auto channel = watcher->channel(QStringLiteral("biz:biz-a"));
-  channel->listenRowChanges(QStringLiteral("parties"), QStringLiteral("business_id"), QStringLiteral("biz-a"));
+  auto channel = partiesOf(*watcher, QStringLiteral("biz-a"));
   QSignalSpy status(channel.get(), &RealtimeChannel::statusChanged);
   QSignalSpy changes(channel.get(), &RealtimeChannel::rowChanged);
   await(channel->subscribe());
@@ -121,8 +125,7 @@ TEST_F(RealtimeRejoin, ALinkThatStopsAnsweringItsHeartbeatIsReplaced) {
   HttpBackendClient relayed(s);
   relayed.setRealtimeTiming(kFast);
   await(relayed.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
-  auto channel = relayed.channel(QStringLiteral("biz:biz-a"));
-  channel->listenRowChanges(QStringLiteral("parties"), QStringLiteral("business_id"), QStringLiteral("biz-a"));
+  auto channel = partiesOf(relayed, QStringLiteral("biz-a"));
   QSignalSpy status(channel.get(), &RealtimeChannel::statusChanged);
   QSignalSpy changes(channel.get(), &RealtimeChannel::rowChanged);
   await(channel->subscribe());
@@ -138,8 +141,7 @@ TEST_F(RealtimeRejoin, ALinkThatStopsAnsweringItsHeartbeatIsReplaced) {
 // A live message over the limit is not taken in: the link ends as after a bad reply,
 // the channel joins again, and later changes arrive.
 TEST_F(RealtimeRejoin, ALiveMessageOverTheLimitEndsTheLinkAndTheChannelJoinsAgain) {
-  auto channel = watcher->channel(QStringLiteral("biz:biz-a"));
-  channel->listenRowChanges(QStringLiteral("parties"), QStringLiteral("business_id"), QStringLiteral("biz-a"));
+  auto channel = partiesOf(*watcher, QStringLiteral("biz-a"));
   QSignalSpy status(channel.get(), &RealtimeChannel::statusChanged);
   QSignalSpy changes(channel.get(), &RealtimeChannel::rowChanged);
   await(channel->subscribe());
@@ -154,8 +156,7 @@ TEST_F(RealtimeRejoin, ALiveMessageOverTheLimitEndsTheLinkAndTheChannelJoinsAgai
 }
 
 TEST_F(RealtimeRejoin, ARefusalThatStaysStopsAfterTheLongestDelay) {
-  auto channel = watcher->channel(QStringLiteral("biz:biz-b"));  // owner b's business
-  channel->listenRowChanges(QStringLiteral("parties"), QStringLiteral("business_id"), QStringLiteral("biz-b"));
+  auto channel = partiesOf(*watcher, QStringLiteral("biz-b"));  // owner b's business
   QSignalSpy status(channel.get(), &RealtimeChannel::statusChanged);
   auto refusals = [&] {
     int n = 0;
