@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case Kind::ignored:
     case Kind::joinReply:
+    case Kind::heartbeatReply:
     case Kind::channelError:
     case Kind::closed:
       break;

@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace qirvane {
 
@@ -43,15 +47,24 @@ QString DeepLinkServer::linkFromArguments(const QStringList& arguments) {
   return {};
 }
 
-bool DeepLinkServer::forward(const QString& serverName, const QString& link, int timeoutMs) {
+bool DeepLinkServer::forward(const QString& serverName, const QString& link, int timeoutMs, int ackMs) {
   QLocalSocket socket;
   socket.connectToServer(serverName);
   if (!socket.waitForConnected(timeoutMs)) return false;
   socket.write(link.toUtf8() + '\n');
-  const bool written = socket.waitForBytesWritten(timeoutMs);
+  bool shown = false;
+  if (socket.waitForBytesWritten(timeoutMs)) {
+    // An instance that is ending (its window closed) never answers.
+    QElapsedTimer waited;
+    waited.start();
+    while (!socket.canReadLine() && waited.elapsed() < ackMs &&
+           socket.waitForReadyRead(int(std::max<qint64>(1, ackMs - waited.elapsed())))) {
+    }
+    shown = socket.canReadLine() && socket.readLine(64).trimmed() == kShown;
+  }
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-  return written;
+  return shown;
 }
 
 bool DeepLinkServer::listen() {
@@ -73,6 +86,10 @@ bool DeepLinkServer::listen() {
   return server_->listen(name_);
 }
 
+void DeepLinkServer::close() {
+  if (server_) server_->close();
+}
+
 void DeepLinkServer::accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -82,8 +99,12 @@ void DeepLinkServer::accept() {
         return;
       }
       const QString link = QString::fromUtf8(socket->readLine(kMaxLinkBytes)).trimmed();
+      QPointer<QLocalSocket> guard(socket);
+      emit linkReceived(link);  // the window is shown before the answer goes
+      if (!guard) return;
+      socket->write(QByteArray(kShown) + '\n');
+      socket->flush();
       socket->disconnectFromServer();
-      emit linkReceived(link);
     });
   }
 }

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QLockFile>
+#include <QPointer>
+#include <QTimer>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -39,6 +42,23 @@ double elapsedSinceLaunch(const QElapsedTimer& sinceMain) {
   const qint64 nowNs = qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
   return (nowNs - launchNs) / 1e6;
 }
+// How long a start waits for an ending one to let go of its databases.
+constexpr int kEndingWaitMs = 15000;
+
+// Quits the application once the main window has closed (a close it refused leaves
+// the window shown).
+class QuitWithWindow : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      QPointer<QWidget> window = qobject_cast<QWidget*>(watched);
+      QTimer::singleShot(0, qApp, [window] {
+        if (!window || !window->isVisible()) QCoreApplication::quit();
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 }  // namespace
 
 int runQirvane(int argc, char** argv, const AppEntry& entry) {
@@ -54,13 +74,27 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
 
   const QString link = DeepLinkServer::linkFromArguments(QApplication::arguments());
   const QString serverName = DeepLinkServer::defaultServerName();
+  // A running one shows its window and answers: this start is done.
   if (DeepLinkServer::forward(serverName, link)) return 0;
+  // None answered. One may still be ending (its window closed): its account databases
+  // are its own until it has ended, and two processes never open one.
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(data);
+  QLockFile instance(data + QStringLiteral("/instance.lock"));
+  instance.setStaleLockTime(0);  // held for the whole run; only a dead holder's lock is stale
+  if (!instance.tryLock(kEndingWaitMs)) {
+    logLine("[host] ", QStringLiteral("another Qirvane still holds the account databases"));
+    return 1;
+  }
   DeepLinkServer links(serverName);
   if (!links.listen()) {
     // Another start won the name between our two tries: it is the running one.
     if (DeepLinkServer::forward(serverName, link)) return 0;
     logLine("[host] ", QStringLiteral("links from a second start cannot be received"));
   }
+  // From the window's close on, a second start is not handed to this process, which
+  // is ending: it starts on its own once this one has let go of its databases.
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &links, &DeepLinkServer::close);
 
   // An installed Qirvane starts the local backend installed beside it when no hosted
   // backend is set; it outlives the window (declared first) and stops after it.
@@ -81,6 +115,9 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
       if (closeAfter) window.close();
     });
   }
+  // The program ends with its window: nothing else it may still show keeps it running.
+  QuitWithWindow quitWithWindow;
+  window.installEventFilter(&quitWithWindow);
   window.show();
   return QApplication::exec();
 }

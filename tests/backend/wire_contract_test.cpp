@@ -218,6 +218,25 @@ TEST_F(WireTest, ErrorBodiesBecomeCodesAndMessages) {
   }
 }
 
+// An answer larger than the limit is a bad reply, not a list kept in memory; one
+// within the limit reads as usual.
+TEST_F(WireTest, AnAnswerOverTheSizeLimitIsABadReply) {
+  signIn();
+  client->setReplyLimit(4096);
+  TableQuery q;
+  q.table = QStringLiteral("parties");
+  server.reply(200, "[" + QByteArray(R"({"id":"p1","name":")") + QByteArray(5000, 'x') + "\"}]");
+  QString code;
+  try {
+    await(client->select(q));
+  } catch (const AppError& e) {
+    code = e.code();
+  }
+  EXPECT_EQ(code, QStringLiteral("bad_reply"));
+  server.reply(200, R"([{"id":"p1"}])");
+  EXPECT_EQ(await(client->select(q)).size(), 1);
+}
+
 TEST_F(WireTest, TheTimeLimitAbortsTheRequest) {
   signIn();
   ScriptedServer::Reply hang;

@@ -3,13 +3,21 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFuture>
+#include <QLocalServer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,11 +25,20 @@
 #include <cstring>
 #include <memory>
 
+#include "core/account/token_store.h"
+#include "core/boot/app_boot.h"
+#include "core/db/app_db.h"
 #include "core/platform/channels.h"
 #include "core/platform/facades.h"
 #include "core/platform/plugin_registry.h"
+#include "core/providers/shared_providers.h"
+#include "core/sync/sync_providers.h"
+#include "core/util/async.h"
 #include "deep_link_server.h"
 #include "entry/app_entry.h"
+#include "entry/app_runner.h"
+#include "localbackend/backend_server.h"
+#include "localbackend/backend_store.h"
 #include "host.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -38,6 +55,14 @@ const QStringList kPluginOrder = {
     "ScannerPlugin",           "PackageInfoPlugin",   "ClipboardPlugin",       "PrintingPlugin",
     "SharePlugin",             "SharedPreferencesPlugin", "AppleSignInPlugin", "UrlLauncherPlugin",
     "WebViewPlugin"};
+
+// A second start's hand-over, run beside this test's event loop, from which the
+// running instance answers.
+bool forwardFromAnotherStart(const QString& name, const QString& link, int ackMs = 5000) {
+  QFuture<bool> handed = QtConcurrent::run([name, link, ackMs] { return DeepLinkServer::forward(name, link, 1000, ackMs); });
+  while (!handed.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return handed.result();
+}
 
 void plainContent(QMainWindow* window, PluginRegistry*) {
   auto* content = new QWidget(window);
@@ -118,6 +143,64 @@ TEST(HostWindow, KeepsTitleMinimumAndFrameWithTheRealLibraryContent) {
   test::savePng(&window, QStringLiteral("host_window_app"));
 }
 
+// The window of a signed-in account closes while a sync waits on a backend that does
+// not answer and a long job of the account's database ignores its cancel: the
+// application quits and its teardown ends within a few seconds, the runner and its
+// boot going before the backend client they use.
+TEST(HostWindow, ClosingTheWindowOfASignedInAccountWithAJobRunningEndsInSeconds) {
+  QTemporaryDir dir;
+  localbackend::StoreOptions o;
+  o.hashIterations = 1000;
+  localbackend::BackendStore store(dir.filePath(QStringLiteral("backend.sqlite")), o);
+  localbackend::BackendServer server(store, QByteArray("host-key"));
+  ASSERT_NE(server.start(0), 0);
+  store.createOwner(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"));
+  qputenv("QIRVANE_BACKEND_URL", server.baseUrl().toUtf8());
+  qputenv("QIRVANE_BACKEND_KEY", "host-key");
+  RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(dir.filePath(QStringLiteral("tokens.json"))));
+  const bool quitOnClose = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(true);
+
+  auto window = std::make_unique<MainWindow>();
+  PluginRegistry registry;
+  prepareMainWindow(window.get(), &registry, HostEnvironment{window.get(), nullptr, {}}, qirvaneAppMain);
+  window->show();
+  BackendClient* client = backendClient();
+  ASSERT_NE(client, nullptr);
+  await(client->signInWithPassword(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
+  auto* runner = window->findChild<AppRunner*>();
+  ASSERT_NE(runner, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runner->boot() && runner->boots() >= 2; }, 30000));  // the account's own boot
+  SyncEngine* engine = runner->boot()->container().read(syncEngineProvider).engine.get();
+  ASSERT_NE(engine, nullptr);
+  // From here the backend holds every answer for 20 s, and a job sleeps through its cancel.
+  server.addFault(localbackend::Fault{QStringLiteral("/"), {}, 1000, 20000, 0, {}, {}, false});
+  spawn([](SyncEngine* e) -> QCoro::Task<> {
+    auto run = e->syncNow();
+    co_await run;
+  }(engine), engine);
+  spawn([](AppDb* db) -> QCoro::Task<> {
+    auto job = db->runLongJob([](sqlite::Connection&, const LongJobControl&) { QThread::sleep(8); });
+    co_await job;
+  }(&runner->boot()->db()), nullptr);
+  QTest::qWait(200);
+
+  QElapsedTimer closing;
+  closing.start();
+  QTimer::singleShot(0, window.get(), &QWidget::close);
+  QApplication::exec();  // ends when the last window closes
+  EXPECT_LT(closing.elapsed(), 6000);  // the boot waits 3 s at most for its jobs
+  EXPECT_EQ(window->findChild<AppRunner*>(), nullptr);
+  EXPECT_EQ(backendClient(), nullptr);
+  window.reset();
+
+  QApplication::setQuitOnLastWindowClosed(quitOnClose);
+  RefreshTokenStore::setCurrent(nullptr);
+  PluginRegistry::setInstance(nullptr);
+  qunsetenv("QIRVANE_BACKEND_URL");
+  qunsetenv("QIRVANE_BACKEND_KEY");
+}
+
 TEST(HostWindow, RegistersEveryPluginInOrderBeforeTheLibraryRuns) {
   MainWindow window;
   PluginRegistry registry;
@@ -174,12 +257,10 @@ TEST(DeepLinks, ASecondStartHandsItsLinkToTheRunningOne) {
   const QStringList secondArgs = {QStringLiteral("Qirvane"), QStringLiteral("--verbose"), QStringLiteral("qirvane://khata/42?tab=ledger")};
   const QString link = DeepLinkServer::linkFromArguments(secondArgs);
   EXPECT_EQ(link, QStringLiteral("qirvane://khata/42?tab=ledger"));
-  EXPECT_TRUE(DeepLinkServer::forward(name, link));
-  EXPECT_TRUE(DeepLinkServer::forward(name, QString()));  // a plain second start raises the window only
-  QElapsedTimer waited;
-  waited.start();
   QSignalSpy received(&first, &DeepLinkServer::linkReceived);
-  while (received.count() < 2 && waited.elapsed() < 5000) received.wait(100);
+  EXPECT_TRUE(forwardFromAnotherStart(name, link));
+  EXPECT_TRUE(forwardFromAnotherStart(name, QString()));  // a plain second start raises the window only
+  EXPECT_EQ(received.count(), 2);  // both taken before they were answered
   EXPECT_EQ(links, QList<QUrl>{QUrl(QStringLiteral("qirvane://khata/42?tab=ledger"))});
 
   // Nobody listens on another name: the start goes on as the first one.
@@ -212,7 +293,7 @@ TEST(DeepLinks, AStartAfterACrashTakesOverTheLeftSocketButNeverALiveOne) {
     // A second start at the same moment finds the name taken and hands its link over.
     DeepLinkServer another(name);
     EXPECT_FALSE(another.listen());
-    EXPECT_TRUE(DeepLinkServer::forward(name, QStringLiteral("qirvane://party/3")));
+    EXPECT_TRUE(forwardFromAnotherStart(name, QStringLiteral("qirvane://party/3")));
     QElapsedTimer waited;
     waited.start();
     while (received.isEmpty() && waited.elapsed() < 5000) received.wait(100);
@@ -242,7 +323,7 @@ TEST(DeepLinks, ASecondStartBringsTheWindowBackWithoutUnmaximisingIt) {
   QSignalSpy received(&server, &DeepLinkServer::linkReceived);
   const auto secondStart = [&] {
     const qsizetype before = received.count();
-    EXPECT_TRUE(DeepLinkServer::forward(name, QString()));
+    EXPECT_TRUE(forwardFromAnotherStart(name, QString()));
     QElapsedTimer waited;
     waited.start();
     while (received.count() == before && waited.elapsed() < 5000) received.wait(100);
@@ -260,6 +341,32 @@ TEST(DeepLinks, ASecondStartBringsTheWindowBackWithoutUnmaximisingIt) {
   EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
 }
 
+// A running instance answers only once its window is shown; one that does not answer
+// (it is ending) is not handed the start, and one that has closed its window no longer
+// listens, so a new start takes the name.
+TEST(DeepLinks, OnlyAnInstanceThatShowsItsWindowTakesTheStart) {
+  const QString name = QStringLiteral("qirvane-test-answer-%1").arg(QCoreApplication::applicationPid());
+  {
+    QLocalServer silent;  // takes the link, never answers
+    silent.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(silent.listen(name));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(forwardFromAnotherStart(name, QStringLiteral("qirvane://party/1"), 500));
+    EXPECT_LT(waited.elapsed(), 3000);
+  }
+  DeepLinkServer running(name);
+  ASSERT_TRUE(running.listen());
+  QStringList shownAt;
+  QObject::connect(&running, &DeepLinkServer::linkReceived, &running, [&](const QString& link) { shownAt << link; });
+  EXPECT_TRUE(forwardFromAnotherStart(name, QStringLiteral("qirvane://party/2")));
+  EXPECT_EQ(shownAt, QStringList{QStringLiteral("qirvane://party/2")});  // shown before the answer
+  running.close();
+  EXPECT_FALSE(forwardFromAnotherStart(name, QString()));
+  DeepLinkServer next(name);
+  EXPECT_TRUE(next.listen());
+}
+
 // The real program, started offscreen.
 class HostProgram : public ::testing::Test {
  protected:
@@ -270,6 +377,13 @@ class HostProgram : public ::testing::Test {
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QIRVANE_BINARY), args);
     ASSERT_TRUE(p.waitForStarted(5000));
+  }
+  // The first instance, kept running once its window has painted.
+  static void startPainted(QProcess& p) {
+    start(p, {}, "keep");
+    QByteArray out;
+    while (!out.contains("first paint:") && p.waitForReadyRead(10000)) out += p.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("first paint:"));
   }
 };
 
@@ -286,10 +400,8 @@ TEST_F(HostProgram, EndsWhenItsOnlyWindowCloses) {
 
 TEST_F(HostProgram, SecondStartForwardsAndExitsWhileTheFirstKeepsRunning) {
   QProcess first;
-  start(first, {}, "keep");
-  QByteArray out;
-  while (!out.contains("first paint:") && first.waitForReadyRead(10000)) out += first.readAllStandardOutput();
-  ASSERT_TRUE(out.contains("first paint:"));
+  startPainted(first);
+  if (HasFatalFailure()) return;
 
   QProcess second;
   start(second, {QStringLiteral("qirvane://party/7")}, "keep");
@@ -299,6 +411,35 @@ TEST_F(HostProgram, SecondStartForwardsAndExitsWhileTheFirstKeepsRunning) {
   EXPECT_EQ(first.state(), QProcess::Running);
   first.kill();
   first.waitForFinished(5000);
+}
+
+// A start that gets no answer (the running one is ending, here stopped) is not handed
+// off and does not open the account's databases while the other holds them; once that
+// one has ended, it starts on its own.
+TEST_F(HostProgram, AStartThatGetsNoAnswerWaitsForTheOtherToEndThenStartsOnItsOwn) {
+  QProcess first;
+  startPainted(first);
+  if (HasFatalFailure()) return;
+  ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+
+  QProcess second;
+  start(second, {}, "1");
+  QByteArray secondOut;
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 7000 && second.state() == QProcess::Running) {
+    second.waitForReadyRead(100);
+    secondOut += second.readAllStandardOutput();
+  }
+  EXPECT_EQ(second.state(), QProcess::Running);
+  EXPECT_FALSE(secondOut.contains("first paint:")) << "started beside the other";
+  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  first.waitForFinished(5000);
+
+  ASSERT_TRUE(second.waitForFinished(30000));
+  secondOut += second.readAllStandardOutput();
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_TRUE(secondOut.contains("first paint:"));
 }
 
 }  // namespace

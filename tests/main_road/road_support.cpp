@@ -356,8 +356,8 @@ void RoadTest::SetUp() {
   ASSERT_NE(server->start(0), 0);
 }
 
-RoadTest::Run RoadTest::device(const QString& name, const QString& phase, const QString& killOn) {
-  QProcess p;
+std::unique_ptr<QProcess> RoadTest::launch(const QString& name, const QString& phase) {
+  auto p = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromLatin1(kHomeVar), dir.filePath(QStringLiteral("device-") + name));
   env.insert(QString::fromLatin1(kPhaseVar), phase);
@@ -365,10 +365,16 @@ RoadTest::Run RoadTest::device(const QString& name, const QString& phase, const 
   env.insert(QStringLiteral("QIRVANE_BACKEND_URL"), server->baseUrl());
   env.insert(QStringLiteral("QIRVANE_BACKEND_KEY"), QStringLiteral("road-key"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QCoreApplication::applicationFilePath(),
-          {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + deviceTest});
+  p->setProcessEnvironment(env);
+  p->setProcessChannelMode(QProcess::MergedChannels);
+  p->start(QCoreApplication::applicationFilePath(),
+           {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + deviceTest});
+  return p;
+}
+
+RoadTest::Run RoadTest::device(const QString& name, const QString& phase, const QString& killOn) {
+  const std::unique_ptr<QProcess> started = launch(name, phase);
+  QProcess& p = *started;
   Run r;
   if (!p.waitForStarted()) return r;
   // The backend answers in this process: keep its event loop turning meanwhile.

@@ -163,6 +163,8 @@ class RoadTest : public ::testing::Test {
 
   // Starts a device phase; `killOn` ends the process with SIGKILL when it tells that line.
   Run device(const QString& name, const QString& phase, const QString& killOn = {});
+  // Starts a device phase and returns at once, for devices that run side by side.
+  std::unique_ptr<QProcess> launch(const QString& name, const QString& phase);
 
   // What a device found missing or odd on the road, for the log.
   static void printNotes(const Run& run);

@@ -118,6 +118,25 @@ TEST_F(BackupRestoreTest, RefusalsLeaveTheDataAsItWas) {
   EXPECT_EQ(service(one).businessesMissingFromBackup(own, owner), (QStringList{"Second"}));
   one.db->connection().run(QStringLiteral("DELETE FROM businesses WHERE id IN ('biz-2', 'biz-3')"));
 
+  // A change queued after the restore's first check, as the wipe is about to start (a
+  // due salary written by the start-up, the user): the restore refuses, the change stays.
+  QString refusal;
+  try {
+    await(service(one).applyRestore(own, owner,
+                                    [&](const QString& label, int, int) {
+                                      if (label == QLatin1String("Replacing your data"))
+                                        party(one, QStringLiteral("p-between"), QStringLiteral("Between"));
+                                    }),
+          60000);
+  } catch (const backup::BackupError& e) {
+    refusal = e.message();
+  }
+  EXPECT_EQ(refusal, QString::fromUtf8(backup::kUnsentChanges));
+  EXPECT_EQ(live(one, QStringLiteral("p-between")), 1);
+  EXPECT_EQ(outboxRows(one), 1);
+  EXPECT_FALSE(one.engine->restoring());
+  converge();
+
   // Unsent changes that the pre-restore push cannot send refuse the restore.
   party(one, QStringLiteral("p-offline"), QStringLiteral("Offline"));
   server.reset();

@@ -7,6 +7,7 @@
 #include "core/sync/realtime_service.h"
 #include "core/sync/sync_scheduler.h"
 #include "core/util/clock.h"
+#include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "db/tables/parties.h"
 #include "two_devices.h"
@@ -197,7 +198,65 @@ TEST_F(SchedulerCatchUpTest, AWriteWithoutNetworkIsRetriedSoonAndAtOnceWhenTheBa
   scheduler.dispose();
 }
 
-class RealtimeTest : public TwoDevicesTest {};
+class RealtimeTest : public TwoDevicesTest {
+ protected:
+  void SetUp() override {
+    TwoDevicesTest::SetUp();
+    // The channel's status as the service logs it ("[realtime] biz:... status=...").
+    setLogSink([this](const QString& line) {
+      const qsizetype at = line.indexOf(QLatin1String(" status="));
+      if (line.startsWith(QLatin1String("[realtime] ")) && at >= 0) status = line.mid(at + 8);
+    });
+  }
+  void TearDown() override { setLogSink({}); }
+  static bool within(int ms, const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+  bool hasParty(test::Device& d, const QString& id) {
+    return query::scalar<qint64>(d.db->connection(), QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = ?"), id) == 1;
+  }
+  QString status;  // the last status of a channel
+};
+
+// The device that made the business joins its channel before the business reaches the
+// backend, which refuses the join. The run that uploads the business row joins it at
+// once (its own retry is a minute away here), and changes of another device arrive live.
+TEST_F(RealtimeTest, AJoinRefusedBeforeTheBusinessWasUploadedIsTriedAgainRightAfterItsPush) {
+  one.client->setRealtimeTiming({25000, 60000, 180000});
+  RealtimeService rt(*one.client, *one.engine);
+  rt.subscribe(biz);
+  ASSERT_TRUE(within(10000, [&] { return status == QLatin1String("CHANNEL_ERROR"); })) << status.toStdString();
+  ASSERT_TRUE(await(one.engine->syncNow()).ok());
+  ASSERT_TRUE(within(10000, [&] { return status == QLatin1String("SUBSCRIBED"); })) << status.toStdString();
+  await(two.engine->syncNow());
+  party(two, QStringLiteral("p-live"), QStringLiteral("Live"));
+  ASSERT_TRUE(await(two.engine->syncNow()).ok());
+  EXPECT_TRUE(within(10000, [&] { return hasParty(one, QStringLiteral("p-live")); }));
+  rt.unsubscribe();
+}
+
+// The backend goes away and comes back while another device writes: the channel joins
+// again by itself and the pull that follows brings what it missed, with no run asked.
+TEST_F(RealtimeTest, AfterTheBackendWasAwayTheChannelJoinsAgainAndPullsWhatItMissed) {
+  converge();
+  two.client->setRealtimeTiming({25000, 3000, 3000});  // the upload comes first
+  RealtimeService rt(*two.client, *two.engine);
+  rt.subscribe(biz);
+  ASSERT_TRUE(within(10000, [&] { return status == QLatin1String("SUBSCRIBED"); }));
+  const quint16 port = QUrl(server->baseUrl()).port();
+  server.reset();
+  ASSERT_TRUE(within(10000, [&] { return status != QLatin1String("SUBSCRIBED"); }));
+  party(one, QStringLiteral("p-missed"), QStringLiteral("Written meanwhile"));
+  server = std::make_unique<localbackend::BackendServer>(*store, QByteArray("test-public-key"));
+  ASSERT_EQ(server->start(port), port);
+  ASSERT_TRUE(await(one.engine->syncNow()).ok());  // uploaded before the other joins again
+  EXPECT_FALSE(hasParty(two, QStringLiteral("p-missed")));
+  EXPECT_TRUE(within(15000, [&] { return hasParty(two, QStringLiteral("p-missed")); }));
+  rt.unsubscribe();
+}
 
 TEST_F(RealtimeTest, AChatMessageBroadcastIsOnlyAHintToPull) {
   converge();

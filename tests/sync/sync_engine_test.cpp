@@ -10,7 +10,10 @@
 
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
 #include "core/sync/push_errors.h"
+#include "core/sync/sync_providers.h"
 #include "db/tables/entries.h"
 #include "db/tables/khatas.h"
 #include "db/tables/notifications.h"
@@ -318,6 +321,63 @@ TEST_F(TwoDevicesTest, ARefusedRowDropsOnlyItselfNotItsChunk) {
   EXPECT_EQ(refused, QStringList{QStringLiteral("zz-foreign:forbidden")});
 }
 
+// The end-of-pull wipe removes only a stamped business of this owner that the server
+// no longer lists. A business the backend refused (never stamped) keeps its rows
+// however often the device syncs, whether it took another owner's business id or
+// named another owner.
+TEST_F(TwoDevicesTest, ARefusedBusinessAndItsRowsSurviveEverySync) {
+  converge();
+  struct Case {
+    const char* what;
+    QString id, ownerId;
+  };
+  for (const Case& c : {Case{"another owner's id", foreignBiz, owner}, Case{"another owner named", QStringLiteral("biz-theirs"), other}}) {
+    SCOPED_TRACE(c.what);
+    one.db->transaction([&] {
+      OutboxTx(*one.db).insert<db::BusinessesTable>(db::BusinessesCompanion::insert(c.id, c.ownerId, QStringLiteral("Refused")));
+    });
+    const QString p = party(one, c.id + QStringLiteral("-p"), QStringLiteral("Kept"), c.id);
+    khataWithPayment(one, c.id, p, c.id + QStringLiteral("-k"), c.id + QStringLiteral("-e"), 5000);
+    for (int run = 0; run < 3; ++run) await(one.engine->syncNow());
+    EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM businesses WHERE id = ?"), c.id), 1);
+    for (const char* table : {"parties", "khatas", "entries"})
+      EXPECT_EQ(query::scalar<qint64>(one.db->connection(),
+                                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE business_id = ?").arg(QLatin1String(table)), c.id),
+                1)
+          << table;
+  }
+  EXPECT_GE(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 2);
+}
+
+// A stamped business the server still lists stays, with every row, even when the
+// backend refuses all of this device's pushes (nothing of it is pending afterwards).
+TEST_F(TwoDevicesTest, AListedBusinessIsNeverWipedWhenEveryPushIsRefused) {
+  party(one, QStringLiteral("p-old"), QStringLiteral("Synced"));
+  converge();
+  Fault refuseAll;
+  refuseAll.pathPrefix = QStringLiteral("/rest/v1/");
+  refuseAll.method = "POST";
+  refuseAll.times = 1000;
+  refuseAll.status = 403;
+  refuseAll.code = QStringLiteral("42501");
+  refuseAll.message = QStringLiteral("new row violates row-level security policy");
+  server->addFault(refuseAll);
+  one.db->transaction([&] {
+    db::BusinessesCompanion c;
+    c.id = biz;
+    c.name = QStringLiteral("Renamed");
+    OutboxTx(*one.db).update<db::BusinessesTable>(c);
+  });
+  party(one, QStringLiteral("p-new"), QStringLiteral("Refused"));
+  khataWithPayment(one, biz, QStringLiteral("p-old"), QStringLiteral("k-new"), QStringLiteral("e-new"), 7000);
+  for (int run = 0; run < 3; ++run) await(one.engine->syncNow());
+  server->clearFaults();
+  EXPECT_EQ(outboxRows(one), 0);  // every push refused and dropped
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM businesses WHERE id = ?"), biz), 1);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM parties WHERE business_id = ?"), biz), 2);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM entries WHERE business_id = ?"), biz), 1);
+}
+
 TEST_F(TwoDevicesTest, APermanentErrorOnOneRowIsIsolatedBeforeAttemptsAreCounted) {
   converge();
   for (int i = 0; i < 10; ++i) party(one, QStringLiteral("a-%1").arg(i), QStringLiteral("A"));
@@ -500,6 +560,46 @@ TEST_F(TwoDevicesTest, ARunWaitingOnItsHoldCheckEndsQuietlyWhenTheEngineGoesMean
   gate->complete(NavResult{});
   for (auto* task : {&run, &push, &pull}) EXPECT_EQ(await(std::move(*task)).pushed, 0);
   one.engine = std::make_unique<SyncEngine>(*one.db, *one.client);  // the fixture's end expects one
+}
+
+// The second-factor hold of the account's engine fails closed: a factor check that
+// cannot be made (the backend answers an error, or the connection drops) holds the run
+// and the push, each says so in its report, nothing leaves the outbox, and the next
+// trigger asks again.
+TEST_F(TwoDevicesTest, AFailedSecondFactorCheckHoldsEveryPushUntilItIsAnswered) {
+  setBackendClient(one.client.get());
+  std::unique_ptr<ProviderContainer> c(
+      new ProviderContainer({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(one.db.get(), [](AppDb*) {}))}));
+  SyncEngine* engine = c->read(syncEngineProvider).engine.get();
+  ASSERT_TRUE(engine);
+  party(one, QStringLiteral("p-held"), QStringLiteral("Ali"));
+  const qint64 waiting = outboxRows(one);
+  const QStringList held{QString::fromLatin1(sync::kHeldError)};
+  Fault answered;
+  answered.pathPrefix = QStringLiteral("/auth/v1/user");
+  answered.times = 2;
+  answered.status = 503;
+  answered.code = QStringLiteral("unavailable");
+  Fault dropped = answered;
+  dropped.times = 8;  // a dropped request is sent again once
+  dropped.status = 0;
+  dropped.drop = true;
+  for (const Fault& fault : {answered, dropped}) {
+    SCOPED_TRACE(fault.drop ? "dropped" : "answered 503");
+    server->addFault(fault);
+    EXPECT_EQ(await(engine->syncNow()).errors, held);
+    EXPECT_EQ(await(engine->pushNow()).errors, held);
+    EXPECT_EQ(outboxRows(one), waiting);
+    EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 0);
+    server->clearFaults();
+  }
+  // The check answers: the run asks again and pushes.
+  const SyncReport sent = await(engine->syncNow());
+  EXPECT_TRUE(sent.ok()) << sent.toString().toStdString();
+  EXPECT_EQ(outboxRows(one), 0);
+  EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 1);
+  c.reset();
+  setBackendClient(nullptr);
 }
 
 TEST(SyncCatalogueTest, EightyTablesInPullOrder) {

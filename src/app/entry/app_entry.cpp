@@ -1,8 +1,10 @@
 #include "entry/app_entry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMainWindow>
 #include <QObject>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -16,15 +18,40 @@
 #include "core/providers/shared_providers.h"
 #include "core/util/log.h"
 
+namespace {
+// What the library builds for the window, taken down in one order when the application
+// is about to quit (or with the window): the runner first, and with it the account's
+// boot and every service that calls the backend client, then the client itself.
+class AppLifetime : public QObject {
+ public:
+  explicit AppLifetime(QMainWindow* window) : QObject(window) {
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppLifetime::end);
+  }
+  ~AppLifetime() override { end(); }
+  void end() {
+    delete runner.data();
+    if (client) {
+      if (qirvane::backendClient() == client.data()) qirvane::setBackendClient(nullptr);
+      delete client.data();
+    }
+  }
+  // Children of this object, deleted by end() in this order.
+  QPointer<qirvane::HttpBackendClient> client;
+  QPointer<qirvane::AppRunner> runner;
+};
+}  // namespace
+
 extern "C" void qirvaneAppMain(QMainWindow* window, qirvane::PluginRegistry* plugins) {
   // Library code reaches the native plugins through the facades over this registry.
   qirvane::PluginRegistry::setInstance(plugins);
+  auto* lifetime = new AppLifetime(window);
   // The backend named by the settings (environment or the config file), if any.
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   if (auto settings = qirvane::BackendSettings::load(QDir(config).filePath(QStringLiteral("preferences.ini")))) {
     settings->sessionFile =
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("backend-session.json"));
-    qirvane::setBackendClient(new qirvane::HttpBackendClient(*settings, window));
+    lifetime->client = new qirvane::HttpBackendClient(*settings, lifetime);
+    qirvane::setBackendClient(lifetime->client);
   }
   // The window's content until the account's boot is up (a start that does not wait
   // shows it for a moment only).
@@ -41,6 +68,7 @@ extern "C" void qirvaneAppMain(QMainWindow* window, qirvane::PluginRegistry* plu
           window->takeCentralWidget();  // the runner deletes it after its screens' boot is done with them
         }
       },
-      window);
+      lifetime);
+  lifetime->runner = runner;
   qirvane::spawn(runner->start(), runner, QStringLiteral("start"));
 }

@@ -95,16 +95,33 @@ class HttpBackendClient : public BackendClient {
   // One text frame of a realtime channel as the client reads it. Frames of other
   // topics, unknown events and text that is not a JSON object are ignored.
   struct Frame {
-    enum class Kind { ignored, joinReply, rowChange, broadcast, channelError, closed };
+    enum class Kind { ignored, joinReply, heartbeatReply, rowChange, broadcast, channelError, closed };
     Kind kind = Kind::ignored;
     QString table;    // rowChange
     QString type;     // rowChange: INSERT, UPDATE or DELETE as sent
     QString event;    // broadcast
     Payload payload;  // joinReply: the reply; rowChange: the record; broadcast: its payload
   };
-  // wireTopic: "realtime:<topic>" of the channel; joinRef: the ref of a join waiting
-  // for its reply (empty: none).
-  static Frame readFrame(const QString& text, const QString& wireTopic, const QString& joinRef);
+  // wireTopic: "realtime:<topic>" of the channel; joinRef, heartbeatRef: the refs of a
+  // join and a heartbeat waiting for their replies (empty: none).
+  static Frame readFrame(const QString& text, const QString& wireTopic, const QString& joinRef,
+                         const QString& heartbeatRef = {});
+
+  // The largest live message a channel takes (larger ones end its link).
+  static constexpr quint64 kLiveMessageLimit = 1024 * 1024;
+  // The largest answer a request takes (a table page is far smaller): a larger one
+  // fails with "bad_reply". Tests lower it.
+  static constexpr qint64 kReplyLimit = qint64(48) * 1024 * 1024;
+  void setReplyLimit(qint64 bytes) { replyLimit_ = bytes; }
+  // How a realtime channel keeps its join: a heartbeat every heartbeatMs, and a join
+  // again after firstRejoinMs, doubling up to rejoinCapMs (tests shorten them).
+  struct RealtimeTiming {
+    qint64 heartbeatMs = 25000;
+    qint64 firstRejoinMs = 1000;
+    qint64 rejoinCapMs = 180000;
+  };
+  const RealtimeTiming& realtimeTiming() const { return realtimeTiming_; }
+  void setRealtimeTiming(RealtimeTiming timing) { realtimeTiming_ = timing; }
 
  private:
   friend class HttpRealtimeChannel;
@@ -135,6 +152,8 @@ class HttpBackendClient : public BackendClient {
   std::optional<BackendSession> session_;
   AuthState latest_;
   qint64 refreshMargin_ = 60;
+  RealtimeTiming realtimeTiming_;
+  qint64 replyLimit_ = kReplyLimit;
   bool refreshing_ = false;
   // Wakes the requests that waited for the refresh under way.
   void endRefresh();

@@ -258,6 +258,10 @@ void restoreBody(sqlite::Connection& c, const ParsedBackup& parsed, const QStrin
   };
   std::vector<Deletion> deletions;
   runInTransaction(c, [&] {
+    // Checked again here, under the write lock the wipe holds: a change queued since
+    // the caller's check (a due salary, a repeating expense, the user) would go with it.
+    if (query::scalar<qint64>(c, QStringLiteral("SELECT COUNT(*) FROM outbox")) > 0)
+      throw BackupError(QString::fromUtf8(kUnsentChanges));
     if (!B.isEmpty()) {
       for (const BackupTableSpec& spec : backupTables()) {
         if (!spec.scoped || !parsed.completeTables.contains(spec.name)) continue;
@@ -352,7 +356,8 @@ QCoro::Task<RestoreResult> BackupService::applyRestore(ParsedBackup parsed, QStr
     } catch (...) {
     }
   }
-  // The wipe empties the outbox: changes that did not leave would be lost.
+  // The wipe empties the outbox: changes that did not leave would be lost (asked again
+  // by the job itself).
   if (query::scalar<qint64>(db_.connection(), QStringLiteral("SELECT COUNT(*) FROM outbox")) > 0)
     throw BackupError(QString::fromUtf8(kUnsentChanges));
   const QStringList missing = businessesMissingFromBackup(parsed, userId);

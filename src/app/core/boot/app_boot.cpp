@@ -1,6 +1,8 @@
 #include "core/boot/app_boot.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <exception>
 
@@ -13,6 +15,9 @@
 namespace qirvane {
 
 namespace {
+
+// How long a boot that cannot await waits for its cancelled long jobs.
+constexpr int kJobsEndMs = 3000;
 
 std::vector<Override> withDatabase(AppDb& db, std::vector<Override> overrides) {
   // The container reaches the database without owning it: the boot closes it.
@@ -28,8 +33,21 @@ AppBoot::AppBoot(std::unique_ptr<AppDb> db, std::vector<Override> overrides)
 AppBoot::~AppBoot() {
   if (!db_) return;
   db_->cancelLongJobs(true);
-  db_->waitForLongJobs();
+  // Cancelled jobs end within one statement; the wait is bounded all the same (a job
+  // still running then keeps the database open until the process ends), so the
+  // window's close never hangs on one.
+  QElapsedTimer waited;
+  waited.start();
+  while (db_->runningLongJobs() > 0 && waited.elapsed() < kJobsEndMs) QThread::msleep(5);
   container_.reset();
+  if (db_->runningLongJobs() > 0) {
+    // Never closed under a job that still runs: the database is left to the end of the
+    // process (its last transaction rolls back on the next open).
+    logLine("[boot] ", QStringLiteral("a long job did not end in time; the database is left open"));
+    static auto* leftOpen = new std::vector<std::unique_ptr<AppDb>>();  // never destroyed: no wait at exit
+    leftOpen->push_back(std::move(db_));
+    return;
+  }
   db_->close();
 }
 

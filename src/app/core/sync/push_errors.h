@@ -8,6 +8,10 @@
 
 namespace qirvane::sync {
 
+// The error of a run or push held back while the session may still wait for its second
+// factor (SyncEngine::holdWhile): nothing was sent.
+inline constexpr char kHeldError[] = "held: the session waits for its second factor";
+
 // The text an error leaves in the outbox, refusals and reports.
 QString errorTextOf(const std::exception& e);
 

@@ -17,6 +17,28 @@ bool absentOrNull(const Payload::Json& j, const char* key) {
   const auto it = j.find(key);
   return it == j.end() || it->is_null();
 }
+
+// Whether the business's own row still waits in the outbox (the backend does not know
+// the business yet, so a join is refused).
+bool businessRowWaits(AppDb& db, const QString& businessId) {
+  try {
+    return DeletionQueries(db).pendingOutboxRowIds(QStringLiteral("businesses")).contains(businessId);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Subscribing a subscribed channel again joins it at once when it is down.
+void joinAgain(RealtimeChannel* ch) {
+  spawn([](RealtimeChannel* c) -> QCoro::Task<> {
+    try {
+      auto join = c->subscribe();
+      co_await join;
+    } catch (const std::exception&) {
+      // The channel tries again by itself.
+    }
+  }(ch), ch, QStringLiteral("realtime rejoin"));
+}
 }  // namespace
 
 RealtimeService::RealtimeService(BackendClient& client, SyncEngine& engine, QObject* parent)
@@ -58,9 +80,27 @@ void RealtimeService::subscribe(const QString& businessId) {
   });
   const QString id = businessId;
   connect(ch, &RealtimeChannel::statusChanged, this,
-          [this, id](const QString& status) { log(QStringLiteral("biz:") + id + QStringLiteral(" status=") + status); });
+          [this, id, wasDown = std::make_shared<bool>(false)](const QString& status) {
+            log(QStringLiteral("biz:") + id + QStringLiteral(" status=") + status);
+            // Joined again after a drop or a refused join: what changed meanwhile is
+            // pulled as after one live change.
+            if (status != QLatin1String("SUBSCRIBED")) {
+              *wasDown = true;
+            } else if (std::exchange(*wasDown, false) && !engine_.restoring()) {
+              log(QStringLiteral("biz:") + id + QStringLiteral(" joined again → pull"));
+              schedulePull(kChangePullMs);
+            }
+          });
   spawn(joinWhenFree(ch), this, QStringLiteral("realtime subscribe"));
-  engine_.afterPush = [this]() { return broadcastSyncPing(); };
+  engine_.afterPush = [this, id, rowWaiting = std::make_shared<bool>(businessRowWaits(engine_.db(), id))]() {
+    // The business row has just reached the backend: a join refused while the backend
+    // did not know the business is tried again now.
+    if (*rowWaiting && !businessRowWaits(engine_.db(), id)) {
+      *rowWaiting = false;
+      if (channel_) joinAgain(channel_.get());
+    }
+    return broadcastSyncPing();
+  };
   engine_.afterPushOwner = this;
   log(QStringLiteral("subscribing biz:%1 (%2 tables)").arg(businessId).arg(channelTables().size()));
 }
@@ -76,8 +116,13 @@ QCoro::Task<> RealtimeService::joinWhenFree(RealtimeChannel* ch) {
     co_await pause;
     if (!self || channel_.get() != ch) co_return;
   }
-  auto join = ch->subscribe();
-  co_await join;
+  try {
+    auto join = ch->subscribe();
+    co_await join;
+  } catch (const std::exception& e) {
+    // The channel joins again by itself.
+    if (self) log(QStringLiteral("join failed: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 void RealtimeService::unsubscribe() {

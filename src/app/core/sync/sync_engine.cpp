@@ -325,14 +325,39 @@ std::shared_ptr<ReportFlight> SyncEngine::joinOrStart(std::shared_ptr<ReportFlig
 
 QCoro::Task<bool> SyncEngine::held() {
   if (!holdWhile) co_return false;
+  QPointer<SyncEngine> self(this);
+  QString failure;
+  bool offline = false;
   try {
     auto ask = holdWhile();
     const bool hold = co_await ask;
     co_return hold;
-  } catch (const std::exception&) {
-    co_return false;
+  } catch (const std::exception& e) {
+    failure = sync::errorTextOf(e);
+    offline = sync::isOfflinePushError(e);
+  } catch (...) {
+    failure = QStringLiteral("unknown error");
   }
+  // The check could not be made (no network, the backend away): the session may still
+  // wait for its second factor, so nothing goes out; the next trigger asks again.
+  if (self) {
+    log(QStringLiteral("hold check failed, holding: ") + failure);
+    // Lost to the network: the engine waits for it as after a run that failed there
+    // (the scheduler's quick retries follow this status).
+    if (offline && !runFlight_ && !pushFlight_ && !pullFlight_)
+      setPhase(SyncStatus::Phase::waitingForNetwork, QString::fromLatin1(sync::kHeldError));
+  }
+  co_return true;
 }
+
+namespace {
+// The report of a run or push held back: not sent, so never "saved to the cloud".
+SyncReport heldReport() {
+  SyncReport r;
+  r.errors << QString::fromLatin1(sync::kHeldError);
+  return r;
+}
+}  // namespace
 
 QCoro::Task<SyncReport> SyncEngine::syncNow() {
   if (restoring_ || sessionMissing()) co_return SyncReport{};
@@ -340,7 +365,9 @@ QCoro::Task<SyncReport> SyncEngine::syncNow() {
     // The engine may be gone (sign-out, account switch) when the hold check answers.
     QPointer<SyncEngine> self(this);
     auto hold = held();
-    if (co_await hold || !self) co_return SyncReport{};
+    const bool holding = co_await hold;
+    if (!self) co_return SyncReport{};
+    if (holding) co_return heldReport();
   }
   if (!runFlight_) sawOffline_ = false;
   auto flight = joinOrStart(runFlight_, &SyncEngine::runOnce, kWatchdogMs);
@@ -355,7 +382,9 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
     // The engine may be gone (sign-out, account switch) when the hold check answers.
     QPointer<SyncEngine> self(this);
     auto hold = held();
-    if (co_await hold || !self) co_return SyncReport{};
+    const bool holding = co_await hold;
+    if (!self) co_return SyncReport{};
+    if (holding) co_return heldReport();
   }
   auto flight = joinOrStart(pushFlight_, &SyncEngine::pushOnce, 0);
   auto wait = sync::awaitFlight(flight);

@@ -18,10 +18,12 @@ struct MfaHold {
 QCoro::Task<bool> mfaHold(BackendClient* client, std::shared_ptr<MfaHold> known) {
   const auto session = client->currentSession();
   if (!session) co_return false;
-  if (session->accessToken == known->token) co_return known->pending;
+  // A restored session has no access token until its first refresh: it is asked.
+  if (!session->accessToken.isEmpty() && session->accessToken == known->token) co_return known->pending;
   auto ask = client->mfaAssuranceLevel();
-  const AssuranceLevel level = co_await ask;  // a failure holds nothing and is asked again
-  known->token = session->accessToken;
+  const AssuranceLevel level = co_await ask;  // a failure holds (SyncEngine::held) and is asked again
+  const auto asked = client->currentSession();  // the check may have refreshed the token
+  known->token = asked ? asked->accessToken : QString();
   known->pending = level.current == QLatin1String("aal1") && level.next == QLatin1String("aal2");
   co_return known->pending;
 }
