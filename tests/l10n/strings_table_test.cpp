@@ -13,7 +13,7 @@ namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
 constexpr int kFullTextCount = 1964;
-constexpr int kFullExtraCount = 2107;
+constexpr int kFullExtraCount = 2126;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
 
@@ -209,6 +209,84 @@ TEST(StringsTable, KeyedTextsQuotedByScreens) {
       EXPECT_EQ(Strings::hinglish().extraTexts().value(r.key), *r.hi) << r.key.toStdString();
     }
   }
+}
+
+// The words the screens quote in all three languages, by field or key. Where two screens
+// word one English text differently, each reads its own key (the last block).
+TEST(StringsTable, ScreensShowTheirQuotedWordsInEveryLanguage) {
+  struct Row {
+    bool keyed;
+    const char* name;
+    QString en, ur, hi;
+  };
+  const Row rows[] = {
+      {false, "gettingReady", u"Getting ready"_s, u"Taiyari ho rahi hai"_s, u"Taiyari ho rahi hai"_s},
+      {false, "continueAnyway", u"Continue anyway"_s, u"Phir bhi jari rakhein"_s, u"Phir bhi jaari rakhein"_s},
+      {false, "sessionExpired", u"Session expired \u2014 please sign in to {name} again"_s,
+       u"Session khatam ho gaya \u2014 {name} mein dobara sign in karein"_s,
+       u"Session khatam ho gaya \u2014 {name} mein dobara sign in karein"_s},
+      {false, "versionTooOld", u"This version of Qirvane is too old to work safely with your data. Please update the app to continue."_s,
+       u"Qirvane ka yeh version purana ho gaya hai \u2014 aapke data ke liye app update karna zaroori hai. Update kar ke dobara khol lein."_s,
+       u"This version of Qirvane is too old to work safely with your data. Please update the app to continue."_s},
+      {false, "nRepeatingAdded", u"{n} repeating expenses added"_s, u"{n} repeating kharche add ho gaye"_s,
+       u"{n} repeating kharche add ho gaye"_s},
+      {true, "empAutoNotifMany", u"{n} salaries written"_s, u"{n} tankhwain likh di"_s, u"{n} salary likh di"_s},
+      {false, "documentReady", u"Document ready"_s, u"Document tayyar hai"_s, u"Document tayyar hai"_s},
+      {false, "reminderOverdue", u"Your payment of {amt} is overdue. Please clear your balance at the earliest."_s,
+       u"Aap ki {amt} ki adaigi overdue ho chuki hai. Baraye meharbani jald baqaya clear karein."_s,
+       u"Your payment of {amt} is overdue. Please clear your balance at the earliest."_s},
+      {false, "noAppLogin", u"No app login"_s, u"App login nahi"_s, u"No app login"_s},
+      {false, "investorProfit", u"Investor Profit"_s, u"Investor ka Munafa"_s, u"Investor ka Munafa"_s},
+      {false, "lossToDivide", u"Loss to divide"_s, u"Baantne wala nuqsan"_s, u"Baantne wala nuksan"_s},
+      {false, "whatIsHe", u"What is he?"_s, u"Yeh kaun hain?"_s, u"Yeh kaun hai?"_s},
+      {true, "invProfitSplitTool", u"Profit Split"_s, u"Munafa Baant"_s, u"Profit Baant"_s},
+      {true, "invKindProfitToInvest", u"Profit kept as investment"_s, u"Munafa hi sarmaya ban gaya"_s,
+       u"Profit hi investment ban gaya"_s},
+      {false, "noAccessToThis", u"You don't have access to this"_s, u"Aap ko is ki ijazat nahi"_s,
+       u"You don't have access to this"_s},
+      // Roman Urdu says "Misal" and "nuqsan", Hinglish "Example" and "loss".
+      {false, "grossProfitHelp",
+       u"Selling price minus buying price. Example: bought at 4,000, sold at 7,000 \u2192 gross profit 3,000."_s,
+       u"Bechne ka rate minus kharidne ka rate. Misal: 4,000 ki kharidi, 7,000 ki bechi \u2192 gross profit 3,000."_s,
+       u"Bechne ka rate minus kharidne ka rate. Example: 4,000 mein kharida, 7,000 mein becha \u2192 gross profit 3,000."_s},
+      {false, "khataCloseLoss", u"Khata close \u2014 loss"_s, u"Khata band \u2014 nuksan"_s, u"Khata band \u2014 nuksan"_s},
+      {true, "rozTotalCash", u"Total cash"_s, u"Kul cash"_s, u"Total cash"_s},
+      {false, "save", u"Save"_s, u"Save karein"_s, u"Save karein"_s},
+      {false, "paidFrom", u"Paid from"_s, u"Kahan se diya"_s, u"Kahan se diya"_s},
+      {false, "switchShop", u"Switch shop"_s, u"Dukaan badlein"_s, u"Switch shop"_s},
+      {false, "useAppOnPhone", u"Use the Qirvane app on your phone"_s, u"Qirvane app phone par istemal karein"_s,
+       u"Qirvane app phone par istemal karein"_s},
+      {true, "remindNotifTitle", u"Reminders"_s, u"Yaad-dehani"_s, u"Reminder"_s},
+      {true, "invTotal", u"Total"_s, u"Total"_s, u"Kul"_s},
+      {true, "insThisMonth", u"This month"_s, u"Is maheene"_s, u"Mahina"_s},
+      {true, "insAllTime", u"All time"_s, u"Sab kuch"_s, u"Sabhi"_s},
+      // The sync rows of the More page.
+      {false, "waitingToUpload", u"waiting to upload"_s, u"upload hone baqi hain"_s, u"change baaki hain"_s},
+      {false, "allChangesSavedOnline", u"All changes saved online"_s, u"Sab kuch online save hai"_s,
+       u"Sab kuch save ho gaya"_s},
+      {false, "cuWaitingToUpload", u"Waiting to upload"_s, u"Upload baqi hai"_s, u"Upload baqi hai"_s},
+      {false, "syncedJustNow", u"Synced just now"_s, u"Abhi sync hua"_s, u"Abhi sync hua"_s},
+      {false, "lastSync", u"Last sync"_s, u"Aakhri sync"_s, u"Aakhri sync"_s},
+      // One English text, two wordings: the shared field and the screen's own key.
+      {false, "done", u"Done"_s, u"Ho gaya"_s, u"Done"_s},
+      {true, "invFilterDone", u"Done"_s, u"Theek hai"_s, u"Done"_s},
+      {false, "discard", u"Discard"_s, u"Chhor dein"_s, u"Chhod dein"_s},
+      {true, "invDiscard", u"Discard"_s, u"Radd karein"_s, u"Discard"_s},
+      {true, "invDiscardQ", u"Discard?"_s, u"Radd karein?"_s, u"Discard?"_s},
+      {true, "invClear", u"Clear"_s, u"Hata dein"_s, u"Clear"_s},
+      {true, "invChooseDates", u"Choose dates"_s, u"Tareekhein chunein"_s, u"Dates chuno"_s},
+      {true, "insExpensesRow", u"Expenses"_s, u"Kharchey"_s, u"Kharche"_s},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QString key = QString::fromLatin1(r.name);
+    const int i = r.keyed ? -1 : fieldIndex(r.name);
+    ASSERT_TRUE(r.keyed ? Strings::english().extraTexts().contains(key) : i >= 0);
+    const QString want[3] = {r.en, r.ur, r.hi};
+    for (int l = 0; l < 3; ++l) EXPECT_EQ(r.keyed ? table(l).extraTexts().value(key) : table(l).textAt(i), want[l]) << l;
+  }
+  // The product page heads two cards "Description" and "Details": two words in every language.
+  for (int l = 0; l < 3; ++l) EXPECT_NE(table(l).textAt(fieldIndex("description")), table(l).textAt(fieldIndex("details"))) << l;
 }
 
 TEST(StringsTable, CustomerSettingsTextsVerbatim) {

@@ -328,6 +328,26 @@ TEST_F(InvestorMoney, TheDiscardQuestionGuardsOnlyANewLineWithText) {
   EXPECT_TRUE(s->dirty());
   auto* guard = qobject_cast<DiscardGuard*>(stack_->top());
   ASSERT_TRUE(guard);
+
+  // The question is the investor form's own: in Roman Urdu "Radd karein?", where the other
+  // money forms ask "Chhor dein?".
+  Language ur(*container, AppLanguage::ur);
+  auto* u = form(IK::investIn);
+  ASSERT_TRUE(u);
+  u->setNote("sirf note");
+  auto* urGuard = qobject_cast<DiscardGuard*>(stack_->top());
+  ASSERT_TRUE(urGuard);
+  EXPECT_FALSE(urGuard->canPop());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  EXPECT_EQ(dialogText("confirmTitle"), "Radd karein?");
+  EXPECT_EQ(dialogText("confirmMessage"), "Yahan jo likha hai wo zaya ho jayega.");
+  QString yes;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* b = qobject_cast<QPushButton*>(w); b && b->objectName() == "confirmYes" && b->isVisible()) yes = b->text();
+  EXPECT_EQ(yes, "Radd karein");
+  ASSERT_TRUE(answer(true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved_->has_value(); }));
+  EXPECT_FALSE(**saved_);
 }
 
 TEST_F(InvestorMoney, TheInvestorPageAndTheWalletEntryPageOpenTheForm) {

@@ -58,7 +58,7 @@ class InsightPartsCard : public QWidget {
 QList<PartsRow> profitCustomizeRows(const Strings& s) {
   return {
       {QStringLiteral("bonus"), s[Txt::supplierBonus], {}, QStringLiteral("outlined/card_giftcard"), true},
-      {QStringLiteral("expenses"), s[Txt::expenses], {}, QStringLiteral("outlined/receipt_long"), false},
+      {QStringLiteral("expenses"), keyedText(s, "insExpensesRow", "Expenses"), {}, QStringLiteral("outlined/receipt_long"), false},
       {QStringLiteral("salary"), keyedText(s, "insSalary", "Salaries"),
        keyedText(s, "insSalarySub", "What you paid your people. Kept out of Expenses so it is never counted twice."),
        QStringLiteral("outlined/badge"), false},

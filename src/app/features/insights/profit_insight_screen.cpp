@@ -128,7 +128,7 @@ QList<ProfitPart> profitParts(const Strings& s, const QSet<QString>& enabled, co
           if (!hidden.contains(c.id()) && !personal.contains(c.id())) ids << c.id();
         route = QStringLiteral("/expenses?") + dates + catQuery(ids);
       }
-      p = {key, s[Txt::expenses], QStringLiteral("outlined/receipt_long"), insightHex("EF4444"), f.expenses.value_or(0), false,
+      p = {key, keyedText(s, "insExpensesRow", "Expenses"), QStringLiteral("outlined/receipt_long"), insightHex("EF4444"), f.expenses.value_or(0), false,
            dueLine(expenseDue), route};
     } else if (key == u"salary") {
       p = {key, keyedText(s, "insSalary", "Salaries"), QStringLiteral("outlined/badge"), insightHex("6366F1"), f.salary.value_or(0), false,
@@ -446,7 +446,7 @@ void ProfitInsightScreen::render() {
   }
   const InsightRange r = range();
   hero_->setTitle(state_.enabled.isEmpty() ? s[Txt::grossProfit] : s[Txt::netProfit]);
-  hero_->setLabel(state_.period == u"all" ? s[Txt::recAllTime] : insightRangeWord(r));
+  hero_->setLabel(state_.period == u"all" ? keyedText(s, "insAllTime", "All time") : insightRangeWord(r));
   hero_->setCurrency(state_.currency);
   hero_->setAmount(shownProfit());
   hero_->setComparison(comparison());

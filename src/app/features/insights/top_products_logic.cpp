@@ -73,11 +73,11 @@ QString topRankLabel(const Strings& s, TopRank rank) {
 }
 
 QString topPeriodLabel(const Strings& s, const QString& period) {
-  if (period == u"today") return s[Txt::recToday];
-  if (period == u"week") return s[Txt::thisWeek];
-  if (period == u"all") return s[Txt::recAllTime];
+  if (period == u"today") return keyedText(s, "insToday", "Today");
+  if (period == u"week") return keyedText(s, "insThisWeek", "This week");
+  if (period == u"all") return keyedText(s, "insAllTime", "All time");
   if (period == u"custom") return keyedText(s, "tpPickDates", "");
-  return s[Txt::perThisMonth];
+  return keyedText(s, "insThisMonth", "This month");
 }
 
 QString topLimitWord(const Strings& s, int limit) {

@@ -383,7 +383,7 @@ void TopProductsScreen::render() {
   const TopRank rank = f_.rank;
   // 1. The headline: sales value whatever the measure.
   hero_->setTitle(keyedText(s, "tpTotalSales", ""));
-  hero_->setLabel(f_.period == u"all" ? s[Txt::recAllTime] : topRangeWord(r.from, r.to));
+  hero_->setLabel(f_.period == u"all" ? keyedText(s, "insAllTime", "All time") : topRangeWord(r.from, r.to));
   hero_->setCurrency(state_.currency);
   hero_->setAmount(state_.now ? state_.now->revenuePaisa : 0);
   hero_->setComparison(growth());

@@ -133,16 +133,23 @@ void KhataExportSheet::rebuild() {
   }
   if (line) line->addStretch(1);
 
+  // The three options read the same in every language; each chip's tooltip says what it does.
   auto* opts = row();
-  opts->addWidget(new FilterChip(QStringLiteral("Group by customer"), setup.options.groupByCustomer,
+  auto* group = new FilterChip(QStringLiteral("Group by customer"), setup.options.groupByCustomer,
                                  [change] { change([](KbExportSetup& x) { x.options.groupByCustomer = !x.options.groupByCustomer; }); },
-                                 {}, QStringLiteral("opt:group")));
-  opts->addWidget(new FilterChip(s[Txt::guarantors], setup.options.showGuarantorKhatas,
+                                 {}, QStringLiteral("opt:group"));
+  group->setToolTip(QStringLiteral("One total row per customer"));
+  opts->addWidget(group);
+  auto* guarantors = new FilterChip(QStringLiteral("Show guarantor khatas"), setup.options.showGuarantorKhatas,
                                  [change] { change([](KbExportSetup& x) { x.options.showGuarantorKhatas = !x.options.showGuarantorKhatas; }); },
-                                 {}, QStringLiteral("opt:guarantors")));
-  opts->addWidget(new FilterChip(s[Txt::khataNoLowToHigh], setup.options.sortByKhataNo,
+                                 {}, QStringLiteral("opt:guarantors"));
+  guarantors->setToolTip(QStringLiteral("Guarantee-linked customers print together"));
+  opts->addWidget(guarantors);
+  auto* sortNo = new FilterChip(QStringLiteral("Sort by khata number"), setup.options.sortByKhataNo,
                                  [change] { change([](KbExportSetup& x) { x.options.sortByKhataNo = !x.options.sortByKhataNo; }); },
-                                 {}, QStringLiteral("opt:sortNo")));
+                                 {}, QStringLiteral("opt:sortNo"));
+  sortNo->setToolTip(QStringLiteral("Order rows by khata #"));
+  opts->addWidget(sortNo);
   opts->addStretch(1);
 
   title_ = new QLineEdit(setup.listTitle, body);

@@ -50,7 +50,7 @@ int dueBucketRank(const QString& bucket) {
 ReminderText khataReminderMsg(const Strings& s, const QString& bucket, qint64 amountPaisa, const QString& currency) {
   const Txt t = bucket == u"late" ? Txt::reminderOverdue : bucket == u"today" ? Txt::reminderDueToday
               : bucket == u"soon" ? Txt::reminderUpcoming : Txt::reminderPending;
-  return {fill(s[t], {{QStringLiteral("{amt}"), formatPaisa(amountPaisa, currency)}}), s[Txt::navReminders]};
+  return {fill(s[t], {{QStringLiteral("{amt}"), formatPaisa(amountPaisa, currency)}}), keyedText(s, "remindNotifTitle", "Reminders")};
 }
 
 QList<RemindCandidate> remindCandidates(const QList<KhataBoardItem>& items, const QDateTime& now) {

@@ -216,8 +216,8 @@ QCoro::Task<> DangerZoneScreen::deleteAccount() {
   auto pending = std::make_shared<bool>(false);
   auto flow = confirmAndRun(
       QStringLiteral("Delete account?"),
-      QStringLiteral("This permanently deletes your account and ALL your businesses, customers and data \u2014 everywhere, including "
-                     "your email login. This cannot be undone. Save a backup first if you want to keep a copy."),
+      QStringLiteral(
+          "This permanently deletes your account and ALL your businesses, customers and data — everywhere, including your email login. This cannot be undone. Save a backup first if you want to keep a copy."),
       QStringLiteral("delete_account"),
       QStringLiteral("We sent a 6-digit code to your email. Enter it to permanently delete your account and all your data."),
       QStringLiteral("Delete account"), [c](QString code) { return c->read(dangerServiceProvider).deleteAccount(code); }, pending);

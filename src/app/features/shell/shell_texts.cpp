@@ -57,7 +57,7 @@ QString shellText(ShellText key) {
     case ShellText::confirmations: return shellWording(s, s[Txt::paymentConfirmations], "Payment confirmations", "Adaigi tasdeeq", "Payment ki pushti");
     case ShellText::paymentMethods: return shellWording(s, s[Txt::paymentMethods], "Payment methods", "Adaigi ke tareeqe", "Payment ke tareeke");
     case ShellText::businessProfile: return shellWording(s, s[Txt::businessProfile], "Business profile", "Karobar ki profile", "Dukaan ki profile");
-    case ShellText::switchShop: return shellWording(s, s[Txt::switchShop], "Switch shop", "Dukaan badlein", nullptr);
+    case ShellText::switchShop: return shellWording(s, s[Txt::switchShop], "Switch shop", "Dukaan badlein", "Switch shop");
     case ShellText::switchView: return shellWording(s, s[Txt::switchView], "Switch view", "View badlein", "View badlein");
     case ShellText::blockTitle: return shellWording(s, s[Txt::useAppOnPhone], "Use the Qirvane app on your phone", "Qirvane app phone par istemal karein", "Qirvane app phone par istemal karein");
     case ShellText::blockBody: return shellWording(s, s[Txt::customerAccountDesktopBody],

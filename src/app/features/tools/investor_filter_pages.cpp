@@ -39,7 +39,7 @@ QCoro::Task<std::optional<std::pair<std::optional<QDateTime>, std::optional<QDat
   a.firstDate = QDate(2015, 1, 1);
   a.lastDate = QDate(today.year() + 5, 1, 1);
   a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
+  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + keyedText(s, "invChooseDates", "Choose dates");
   a.hint = hint;
   a.initialFrom = dayOf(from);
   a.initialTo = dayOf(to);
@@ -64,7 +64,7 @@ QString investorDateSummary(const Strings& s, const std::optional<QDateTime>& fr
 
 QString investorStatusLabel(const Strings& s, InvestorListStatus status) {
   switch (status) {
-    case InvestorListStatus::all: return s[Txt::pAll];
+    case InvestorListStatus::all: return keyedText(s, "invAll", "All");
     case InvestorListStatus::owed: return keyedText(s, "invProfitToPay", "Profit to pay");
     case InvestorListStatus::hasMoney: return keyedText(s, "invStatusHasMoney", "Money in shop");
     case InvestorListStatus::settled: return keyedText(s, "invStatusSettled", "Nothing left");
@@ -74,11 +74,11 @@ QString investorStatusLabel(const Strings& s, InvestorListStatus status) {
 
 QString investorGroupLabel(const Strings& s, InvestorKindGroup group) {
   switch (group) {
-    case InvestorKindGroup::all: return s[Txt::pAll];
+    case InvestorKindGroup::all: return keyedText(s, "invAll", "All");
     case InvestorKindGroup::investment: return keyedText(s, "invCatInvestment", "Investment");
     case InvestorKindGroup::profit: return keyedText(s, "invCatProfit", "Profit");
-    case InvestorKindGroup::moneyIn: return s[Txt::moneyIn];
-    case InvestorKindGroup::moneyOut: return s[Txt::moneyOut];
+    case InvestorKindGroup::moneyIn: return keyedText(s, "invPeriodMoneyIn", "Money in");
+    case InvestorKindGroup::moneyOut: return keyedText(s, "invPeriodMoneyOut", "Money out");
   }
   return {};
 }
@@ -153,7 +153,7 @@ void InvestorTxnFilterBody::rebuild() {
   const QString summary = investorDateSummary(s, filter_.from, filter_.to);
   chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("invTxnDateAny"));
   QPointer<InvestorTxnFilterBody> self(this);
-  date->add(new FilterChip(dated ? summary : s[Txt::chooseDates], dated, [self] {
+  date->add(new FilterChip(dated ? summary : keyedText(s, "invChooseDates", "Choose dates"), dated, [self] {
     if (self) spawn(chooseDates(self), self, QStringLiteral("investor line filter dates"));
   }, QStringLiteral("outlined/event"), QStringLiteral("invTxnDateChoose")));
   tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
@@ -182,7 +182,7 @@ void InvestorTxnFilterBody::rebuild() {
   max_->setPlaceholderText(symbol + s[Txt::expTo]);
   al->addWidget(min_);
   al->addWidget(max_);
-  tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), s[Txt::amountBetween],
+  tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), keyedText(s, "invAmountBetween", "Amount between"),
        keyedText(s, "invFilterAmountSub", "Only lines between two amounts"),
        filter_.minPaisa.has_value() || filter_.maxPaisa.has_value(), amountBadge(), amounts);
 
@@ -207,6 +207,7 @@ void InvestorTxnFilterBody::rebuild() {
   }, confirmLabel_, {}, this);
   if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("invTxnFilterClear"));
   shell_->applyButton()->setObjectName(QStringLiteral("invTxnFilterDone"));
+  if (!confirmLabel_) shell_->applyButton()->setText(keyedText(s, "invFilterDone", "Done"));
   layout_->addWidget(shell_);
 }
 
@@ -261,7 +262,7 @@ void InvestorListFilterBody::rebuild() {
   const QString summary = investorDateSummary(s, filter_.from, filter_.to);
   chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("invListDateAny"));
   QPointer<InvestorListFilterBody> self(this);
-  date->add(new FilterChip(dated ? summary : s[Txt::chooseDates], dated, [self] {
+  date->add(new FilterChip(dated ? summary : keyedText(s, "invChooseDates", "Choose dates"), dated, [self] {
     if (self) spawn(chooseDates(self), self, QStringLiteral("investor list filter dates"));
   }, QStringLiteral("outlined/event"), QStringLiteral("invListDateChoose")));
   tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
@@ -271,7 +272,7 @@ void InvestorListFilterBody::rebuild() {
   auto* type = new ChipFlow(nullptr, 7);
   const std::optional<std::optional<bool>> none(std::in_place, std::nullopt);
   const auto only = [](bool w) { return std::optional<std::optional<bool>>(std::in_place, w); };
-  chip(type, s[Txt::pAll], !filter_.workingOnly, C{.workingOnly = none}, QStringLiteral("invListType_all"));
+  chip(type, keyedText(s, "invAll", "All"), !filter_.workingOnly, C{.workingOnly = none}, QStringLiteral("invListType_all"));
   const bool working = filter_.workingOnly == true, sleeping = filter_.workingOnly == false;
   chip(type, s[Txt::shopkeeper], working, C{.workingOnly = working ? none : only(true)},
        QStringLiteral("invListType_working"), QStringLiteral("outlined/storefront"));
@@ -314,6 +315,7 @@ void InvestorListFilterBody::rebuild() {
                            confirmLabel_, {}, this);
   if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("invListFilterClear"));
   shell_->applyButton()->setObjectName(QStringLiteral("invListFilterDone"));
+  if (!confirmLabel_) shell_->applyButton()->setText(keyedText(s, "invFilterDone", "Done"));
   layout_->addWidget(shell_);
 }
 

@@ -403,10 +403,13 @@ QCoro::Task<bool> openInvestorMoney(QPointer<QWidget> context, Investor investor
   const bool isNew = !existing.has_value();
   auto* screen = new InvestorMoneyScreen(*c, std::move(investor), kind, std::move(existing), stack);
   QPointer<InvestorMoneyScreen> guarded(screen);
-  QWidget* page = MoneyFormBase::guard(*c, screen, [guarded] { return guarded && guarded->dirty(); }, stack,
-                                       QStringLiteral("InvestorMoneyGuard"));
-  if (!isNew)
-    if (auto* g = qobject_cast<DiscardGuard*>(page)) g->setEnabledGuard(false);
+  // The investor line form words its discard question in its own texts.
+  const Strings& s = *c->read(stringsProvider);
+  auto* page = new DiscardGuard(isNew, [guarded] { return guarded && guarded->dirty(); }, screen,
+                                keyedText(s, "invDiscardQ", "Discard?"),
+                                keyedText(s, "invLoseEntered", "You'll lose what you entered here."),
+                                keyedText(s, "invDiscard", "Discard"), s[Txt::cancel], stack);
+  page->setObjectName(QStringLiteral("InvestorMoneyGuard"));
   auto slot = stack->pushPage(page, QStringLiteral("InvestorMoneyScreen"));
   auto waiting = awaitNavResult(slot);
   const NavResult r = co_await waiting;

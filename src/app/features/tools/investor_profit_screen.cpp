@@ -379,7 +379,7 @@ void InvestorProfitScreen::render() {
   QWidget* trailing = nullptr;
   if (!book_.investors.isEmpty())
     trailing = calcTextButton(QStringLiteral("round/check"),
-                              ticked_.size() == book_.investors.size() ? s[Txt::clear] : s[Txt::selectAll], [self] {
+                              ticked_.size() == book_.investors.size() ? keyedText(s, "invClear", "Clear") : s[Txt::selectAll], [self] {
                                 if (self) self->selectAllOrClear();
                               });
   page_.column->addWidget(calcSectionLabel(heading, trailing, page_.body));
@@ -466,7 +466,7 @@ void InvestorProfitScreen::render() {
   // The foot: Clear and Calculate, or the result's actions.
   QList<QWidget*> parts;
   if (!shown) {
-    auto* clear = new QPushButton(s[Txt::clear]);
+    auto* clear = new QPushButton(keyedText(s, "invClear", "Clear"));
     clear->setObjectName(QStringLiteral("profitClear"));
     clear->setProperty("qirvaneButton", QStringLiteral("outlined"));
     clear->setMinimumHeight(48);

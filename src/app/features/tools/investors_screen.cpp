@@ -389,7 +389,7 @@ void InvestorsScreen::render() {
   if (windowed) countText += QStringLiteral(" \u00b7 ") + investorDateSummary(s, filter_.from, filter_.to);
   count_->setText(count_->fontMetrics().elidedText(countText, Qt::ElideRight, std::max(80, count_->width())));
   count_->setToolTip(countText);
-  clear_->setText(s[Txt::clear]);
+  clear_->setText(keyedText(s, "invClear", "Clear"));
   clear_->setVisible(rows > 0 && filter_.active());
   filterButton_->setCount(filter_.activeCount());
   if (auto* b = bar_->findChild<QToolButton*>(QStringLiteral("invStatementButton")))

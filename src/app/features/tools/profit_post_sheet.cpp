@@ -73,7 +73,7 @@ PostProfitSheet::PostProfitSheet(ProviderContainer& container, QList<db::ProfitS
     names->setSpacing(1);
     names->addWidget(postLabel(sh.investorName(), 14.5, 700, sky().ink));
     if (done) names->addWidget(postLabel(keyedText(s, "invAlreadyAdded", "Already added"), 12, 500, sky().muted));
-    else if (gone) names->addWidget(postLabel(s[Txt::apDeleted], 12, 500, sky().muted));
+    else if (gone) names->addWidget(postLabel(keyedText(s, "invDeleted", "Deleted"), 12, 500, sky().muted));
     rl->addLayout(names, 1);
     const QColor color = done ? sky().muted : sh.sharePaisa() < 0 ? money().negative : money().positive;
     rl->addWidget(postLabel(formatPaisa(sh.sharePaisa(), currency), 14.5, 800, color, 1, Qt::AlignRight));

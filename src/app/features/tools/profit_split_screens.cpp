@@ -311,7 +311,7 @@ QWidget* profitReceiptCard(const QString& businessName, const db::ProfitSplit& s
     bl->addLayout(row);
   }
   bl->addWidget(psDivider());
-  bl->addWidget(calcStatLine(s[Txt::expTotal], formatPaisa(total, currency), true));
+  bl->addWidget(calcStatLine(keyedText(s, "invTotal", "Total"), formatPaisa(total, currency), true));
   l->addWidget(body);
   auto* foot = psLabel(QStringLiteral("Qirvane"), 11, 600, sky().muted, 1, Qt::AlignCenter);
   foot->setContentsMargins(0, 8, 0, 10);
@@ -555,7 +555,7 @@ QCoro::Task<> psDelete(QPointer<ProfitSplitDetailScreen> self, QPointer<Provider
     container->read(investorRepoProvider).deleteSplit(split, toolsActor());
     requestSync(*container, self);
     if (self) {
-      showSnack(self, s[Txt::apDeleted]);
+      showSnack(self, keyedText(s, "invDeleted", "Deleted"));
       AppRouter::instance().back();
     }
   } catch (const std::exception& e) {
@@ -597,7 +597,7 @@ void ProfitSplitDetailScreen::render() {
     if (locked_) {
       page_.column->addWidget(toolsNotAllowedBody(s, page_.body));
     } else {
-      auto* gone = psLabel(s[Txt::apDeleted], 15, 600, sky().muted, 1, Qt::AlignCenter);
+      auto* gone = psLabel(keyedText(s, "invDeleted", "Deleted"), 15, 600, sky().muted, 1, Qt::AlignCenter);
       gone->setObjectName(QStringLiteral("psDeleted"));
       page_.column->addWidget(gone);
     }
