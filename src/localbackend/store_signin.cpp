@@ -92,7 +92,8 @@ Payload BackendStore::issueCode(const QString& purpose, const QString& address, 
   if (options_.sendCode && deliver) options_.sendCode(address, purpose, code);
   Payload out;
   out.set(QStringLiteral("ok"), true);
-  if (options_.revealCodes) out.set(QStringLiteral("devCode"), code);
+  // (A code sent to nobody is not revealed either: only a real account's code is.)
+  if (options_.revealCodes && deliver) out.set(QStringLiteral("devCode"), code);
   return out;
 }
 
