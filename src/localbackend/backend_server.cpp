@@ -79,9 +79,9 @@ QByteArray methodOf(const QByteArray& m) {
   return known.contains(m) ? m : QByteArray("OTHER");
 }
 
-constexpr qint64 kHeadBytes = 256 * 1024;         // a request line and headers, at most (long filters)
+constexpr qint64 kHeadBytes = 96 * 1024;          // a request line and headers, at most (long filters)
 constexpr qint64 kSocketBuffer = 64 * 1024;       // what Qt buffers unread per connection during a body
-constexpr int kConnsPerPeer = 128;
+constexpr int kConnsPerPeer = 256;                // a shop's devices may share one address
 constexpr int kIdleKeepAliveMs = 120000;          // a kept-alive connection with no request
 constexpr int kDrainMs = 2000;                    // a refused sender's further bytes are skipped this long
 constexpr qint64 kSlowestBytesPerSecond = 64 * 1024;  // a body's deadline allows at least this rate
