@@ -14,12 +14,9 @@
 
 #include "core/account/app_mode.h"
 #include "core/auth/account_switcher.h"
-#include "core/backend/http_backend_client.h"
 #include "core/util/uuid.h"
-#include "localbackend/backend_server.h"
-#include "localbackend/backend_store.h"
+#include "local_backend_fixture.h"
 #include "raw_http.h"
-#include "support/await.h"
 
 namespace qirvane {
 namespace {
@@ -44,30 +41,10 @@ int folderMode(const QString& path) {
   return int(st.st_mode & 0777);
 }
 
-class SigninDefencesTest : public ::testing::Test {
+class SigninDefencesTest : public test::LocalBackendTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    localbackend::StoreOptions o;
-    o.hashIterations = 1000;
+  void storeOptions(localbackend::StoreOptions& o) override {
     o.sendCode = [this](const QString& address, const QString&, const QString& code) { mailed[address] = code; };
-    store = std::make_unique<BackendStore>(dir.filePath(QStringLiteral("backend.sqlite")), o);
-    server = std::make_unique<localbackend::BackendServer>(*store, QByteArray("test-public-key"));
-    ASSERT_NE(server->start(0), 0);
-    ownerA = store->createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
-    ownerB = store->createOwner(QStringLiteral("b@shop.test"), QStringLiteral("password-b"));
-    a = client(QStringLiteral("a"));
-    b = client(QStringLiteral("b"));
-    await(a->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
-    await(b->signInWithPassword(QStringLiteral("b@shop.test"), QStringLiteral("password-b")));
-  }
-
-  std::unique_ptr<HttpBackendClient> client(const QString& name) {
-    BackendSettings s;
-    s.baseUrl = QUrl(server->baseUrl());
-    s.apiKey = "test-public-key";
-    s.sessionFile = dir.filePath(name + QStringLiteral("-session.json"));
-    return std::make_unique<HttpBackendClient>(s);
   }
   static QByteArray tokenOf(HttpBackendClient& c) { return c.currentSession()->accessToken.toUtf8(); }
 
@@ -93,11 +70,6 @@ class SigninDefencesTest : public ::testing::Test {
                 {}, source);
   }
 
-  QTemporaryDir dir;
-  std::unique_ptr<BackendStore> store;
-  std::unique_ptr<localbackend::BackendServer> server;
-  std::unique_ptr<HttpBackendClient> a, b;
-  QString ownerA, ownerB;
   QHash<QString, QString> mailed;  // the last code mailed to each address
 };
 
@@ -326,8 +298,7 @@ TEST_F(SigninDefencesTest, GuessesFromOthersDoNotMakeTheOwnerWait) {
   for (int i = 0; i < 25; ++i)
     EXPECT_EQ(signIn(QStringLiteral("other%1@shop.test").arg(i % 5), QStringLiteral("guess"), "127.0.0.3").status, 400) << i;
   EXPECT_EQ(signIn(QStringLiteral("b@shop.test"), QStringLiteral("password-b"), "127.0.0.3").status, 200);
-  // The phone login is keyed alike.
-  store->db().run(QStringLiteral("UPDATE users SET phone = '03001111111' WHERE id = ?"), ownerA);
+  // The phone login (A's phone is 0300 1111111) is keyed alike.
   auto phone = [&](const char* password, const char* source) {
     return fn("auth-otp/login", Payload().set(QStringLiteral("phone"), "0300 1111111").set(QStringLiteral("password"), password), {}, source).status;
   };
