@@ -106,6 +106,7 @@ struct BackendServer::Conn {
   bool head = false;
   bool started = false;      // a byte of the current request has come
   QElapsedTimer since;       // since that byte
+  QElapsedTimer wrote;       // since the answer's bytes last went out
   qint64 deadlineMs = 0;     // the whole request's time
   QTimer* timer = nullptr;   // a child of the socket: it may fire while the connection ends
 };
@@ -163,9 +164,12 @@ void BackendServer::onConnection() {
     c->peer = peer;
     c->timer = new QTimer(socket);
     c->timer->setSingleShot(true);
+    c->wrote.start();
     connect(c->timer, &QTimer::timeout, this, [this, socket] {
       Conn* c = connOf(socket);
       if (!c) return;
+      // An answer that the client still reads keeps the connection while it moves.
+      if (socket->bytesToWrite() > 0 && c->wrote.elapsed() < readTimeoutMs_) return c->timer->start(readTimeoutMs_);
       if (c->state == Conn::State::Closing || !c->started) return dropConn(socket);
       refuseAndClose(c, plainError(408, "The request did not arrive in time"));
     });
@@ -174,6 +178,9 @@ void BackendServer::onConnection() {
       if (Conn* c = connOf(socket)) onReadable(c);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropConn(socket); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+      if (Conn* c = connOf(socket)) c->wrote.restart();
+    });
     armTimer(c);
     if (socket->bytesAvailable() > 0) onReadable(c);
   }
@@ -209,10 +216,14 @@ void BackendServer::release(Conn* c) {
 }
 
 void BackendServer::wakePeer(const QString& peer) {
-  // Bodies that waited for this peer's share go on (later: never from inside a read).
+  // Bodies that waited for this peer's share go on (later: never from inside a read),
+  // and their time runs again.
   QList<QPointer<QTcpSocket>> waiting;
-  for (auto& [socket, conn] : conns_)
-    if (conn->peer == peer && conn->state == Conn::State::Body && socket->bytesAvailable() > 0) waiting << QPointer<QTcpSocket>(socket);
+  for (auto& [socket, conn] : conns_) {
+    if (conn->peer != peer || conn->state != Conn::State::Body) continue;
+    armTimer(conn.get());
+    if (socket->bytesAvailable() > 0) waiting << QPointer<QTcpSocket>(socket);
+  }
   for (const auto& s : waiting)
     QTimer::singleShot(0, this, [this, s] {
       if (Conn* c = s ? connOf(s) : nullptr) onReadable(c);
@@ -239,7 +250,9 @@ void BackendServer::onReadable(Conn* c) {
       armTimer(c);
     }
     if (c->state == Conn::State::Body) {
-      const qint64 room = peerBytes() - peerHeld_.value(c->peer);
+      // (A request alone may always go on: one body is never larger than the share.)
+      const qint64 held = peerHeld_.value(c->peer);
+      const qint64 room = held == c->held ? c->want : peerBytes() - held;
       const qint64 take = std::min({s->bytesAvailable(), c->want, room});
       if (take <= 0 && c->want > 0) {
         // The peer's share is taken: the rest waits unread (and its time with it) until
