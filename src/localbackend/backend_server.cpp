@@ -714,6 +714,9 @@ void BackendServer::onWebSocket() {
       ws.release()->deleteLater();
       continue;
     }
+    // A frame or message larger than a request body is refused as it comes, not buffered.
+    ws->setMaxAllowedIncomingFrameSize(quint64(bodyLimit_));
+    ws->setMaxAllowedIncomingMessageSize(quint64(bodyLimit_));
     auto client = std::make_unique<Client>();
     QWebSocket* raw = ws.release();
     raw->setParent(this);

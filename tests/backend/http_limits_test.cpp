@@ -4,7 +4,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
 
 #include "local_backend_fixture.h"
 #include "raw_http.h"
@@ -100,6 +103,26 @@ TEST_F(HttpLimitsTest, OnePeersBodiesShareABoundAndWaitUnread) {
   EXPECT_EQ(outcomes[1].status, 200) << outcomes[1].raw.left(200).toStdString();
   // It was answered only after the first was ended.
   EXPECT_GE(outcomes[1].answeredMs, 300);
+}
+
+TEST_F(HttpLimitsTest, ARealtimeMessageLargerThanABodyEndsItsConnection) {
+  server->setBodyLimit(64 * 1024);
+  QWebSocket ws;
+  QUrl url(server->baseUrl());
+  url.setScheme(QStringLiteral("ws"));
+  url.setPath(QStringLiteral("/realtime/v1/websocket"));
+  url.setQuery(QStringLiteral("apikey=test-public-key"));
+  QSignalSpy opened(&ws, &QWebSocket::connected);
+  QSignalSpy closed(&ws, &QWebSocket::disconnected);
+  QStringList frames;
+  QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws, [&](const QString& t) { frames << t; });
+  ws.open(url);
+  ASSERT_TRUE(opened.wait(5000));
+  // A heartbeat is answered; a message of 1 MB ends the connection.
+  ws.sendTextMessage(QStringLiteral(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"1"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000));
+  ws.sendTextMessage(QString(1024 * 1024, QLatin1Char('x')));
+  EXPECT_TRUE(closed.wait(5000));
 }
 
 // Resident memory of a process, in kB.
