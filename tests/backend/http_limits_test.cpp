@@ -58,7 +58,9 @@ TEST_F(HttpLimitsTest, AHostileHeadIsAnsweredBeforeItsBody) {
   for (int i = 0; i < cases.size(); ++i) {
     const Outcome& o = outcomes[i];
     EXPECT_EQ(o.status, cases[i].status) << cases[i].what << ": " << o.raw.left(300).toStdString();
-    if (cases[i].attack.readFirst) EXPECT_EQ(o.sent, 0) << cases[i].what;
+    if (cases[i].attack.readFirst) {
+      EXPECT_EQ(o.sent, 0) << cases[i].what;
+    }
   }
   // The lying length's remainder was refused as a head, and the connection ended.
   EXPECT_TRUE(outcomes[9].raw.contains("HTTP/1.1 431")) << outcomes[9].raw.left(600).toStdString();
