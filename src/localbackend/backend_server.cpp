@@ -6,13 +6,16 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <QWebSocketServer>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 #include "core/util/log.h"
 #include "localbackend/store_util.h"
@@ -28,18 +31,6 @@ QByteArray errorBody(const QString& code, const QString& message) {
   p.setNull(QStringLiteral("details")).setNull(QStringLiteral("hint"));
   return p.toUtf8();
 }
-const char* methodName(QHttpServerRequest::Method m) {
-  switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    default: return "OTHER";
-  }
-}
 // The request body as a JSON document; a clear 400 otherwise.
 Payload jsonBody(const Request& r) {
   auto p = Payload::tryParse(r.body);
@@ -52,9 +43,48 @@ BackendServer::Answer authError(const BackendError& e) {
   p.set(QStringLiteral("code"), e.status()).set(QStringLiteral("error_code"), e.code()).set(QStringLiteral("msg"), e.message());
   return BackendServer::Answer{e.status(), p.toUtf8(), {}};
 }
-bool isWebSocketUpgrade(const QHttpServerRequest& r) {
-  return r.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+// The routes' error answer.
+BackendServer::Answer errorAnswer(const BackendError& e) {
+  Payload body = e.body().isObject() && e.body().has(QStringLiteral("code")) ? e.body() : Payload();
+  if (!body.has(QStringLiteral("code"))) body.set(QStringLiteral("code"), e.code()).set(QStringLiteral("message"), e.message());
+  return BackendServer::Answer{e.status(), body.toUtf8(), {}};
 }
+BackendServer::Answer plainError(int status, const char* message) {
+  return errorAnswer(refusal(QString::number(status), QString::fromLatin1(message), status));
+}
+QByteArray reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 411: return "Length Required";
+    case 413: return "Content Too Large";
+    case 422: return "Unprocessable Content";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+QByteArray methodOf(const QByteArray& m) {
+  static const QList<QByteArray> known{"GET", "HEAD", "POST", "PUT", "DELETE", "PATCH", "OPTIONS"};
+  return known.contains(m) ? m : QByteArray("OTHER");
+}
+
+constexpr qint64 kHeadBytes = 96 * 1024;          // a request line and headers, at most (long filters)
+constexpr qint64 kSocketBuffer = 64 * 1024;       // what Qt buffers unread per connection during a body
+constexpr int kConnsPerPeer = 256;                // a shop's devices may share one address
+constexpr int kIdleKeepAliveMs = 120000;          // a kept-alive connection with no request
+constexpr int kDrainMs = 2000;                    // a refused sender's further bytes are skipped this long
+constexpr qint64 kSlowestBytesPerSecond = 64 * 1024;  // a body's deadline allows at least this rate
 }  // namespace
 
 QByteArray Request::value(const QByteArray& name) const {
@@ -63,20 +93,32 @@ QByteArray Request::value(const QByteArray& name) const {
   return {};
 }
 
-Request Request::of(const QHttpServerRequest& request) {
-  Request r;
-  r.method = methodName(request.method());
-  r.path = request.url().path();
-  r.query = request.query();
-  r.headers = request.headers();
-  r.body = request.body();
-  r.peer = request.remoteAddress().toString();
-  return r;
-}
+// One HTTP connection: its current request while its head or body is read, or while
+// the answer is made (one request at a time: pipelined ones wait unread).
+struct BackendServer::Conn {
+  QTcpSocket* socket = nullptr;
+  QString peer;
+  enum class State { Head, Body, Busy, Closing } state = State::Head;
+  Request req;
+  qint64 want = 0;  // body bytes still to read
+  qint64 held = 0;  // bytes of this request counted against the peer
+  bool keepAlive = true;
+  bool head = false;
+  bool started = false;      // a byte of the current request has come
+  QElapsedTimer since;       // since that byte
+  QElapsedTimer wrote;       // since the answer's bytes last went out
+  qint64 deadlineMs = 0;     // the whole request's time
+  QTimer* timer = nullptr;   // a child of the socket: it may fire while the connection ends
+};
 
 BackendServer::BackendServer(BackendStore& store, QByteArray apiKey, QObject* parent)
-    : QAbstractHttpServer(parent), store_(store), apiKey_(std::move(apiKey)) {
-  connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &BackendServer::onWebSocket);
+    : QObject(parent),
+      store_(store),
+      apiKey_(std::move(apiKey)),
+      tcp_(std::make_unique<QTcpServer>()),
+      ws_(std::make_unique<QWebSocketServer>(QStringLiteral("qirvane-backend"), QWebSocketServer::NonSecureMode)) {
+  connect(tcp_.get(), &QTcpServer::newConnection, this, &BackendServer::onConnection);
+  connect(ws_.get(), &QWebSocketServer::newConnection, this, &BackendServer::onWebSocket);
   store_.setChangeListener([this](const BackendStore::RowChange& c) { onRowChange(c); });
 }
 
@@ -84,41 +126,307 @@ BackendServer::~BackendServer() {
   store_.setChangeListener(nullptr);
   for (auto& c : clients_)
     if (c->socket) c->socket->disconnect(this);
+  for (auto& [socket, conn] : conns_) socket->disconnect(this);
+  tcp_->close();
 }
 
 quint16 BackendServer::start(quint16 port, const QHostAddress& address) {
-  const quint16 p = listen(address, port);
-  if (p) baseUrl_ = QStringLiteral("http://%1:%2").arg(address.toString()).arg(p);
+  if (!tcp_->listen(address, port)) return 0;
+  const quint16 p = tcp_->serverPort();
+  baseUrl_ = QStringLiteral("http://%1:%2").arg(address.toString()).arg(p);
   return p;
 }
 
-void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-  if (isWebSocketUpgrade(request)) return;
-  send(request, socket, Answer{404, errorBody(QStringLiteral("not_found"), QStringLiteral("No such endpoint")), {}});
+BackendServer::Conn* BackendServer::connOf(QTcpSocket* socket) const {
+  auto it = conns_.find(socket);
+  return it == conns_.end() ? nullptr : it->second.get();
 }
 
-void BackendServer::send(const QHttpServerRequest& request, QTcpSocket* socket, const Answer& a) {
-  QHttpServerResponder r = makeResponder(request, socket);
-  write(r, a, request.method() == QHttpServerRequest::Method::Head);
+qint64 BackendServer::limitFor(const QString& path) const {
+  return path.startsWith(QLatin1String("/storage/")) ? 8 * bodyLimit_ : bodyLimit_;
 }
 
-void BackendServer::write(QHttpServerResponder& r, const Answer& a, bool head) {
-  r.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(a.status));
+void BackendServer::onConnection() {
+  while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
+    const QString peer = socket->peerAddress().toString();
+    if (peerConns_.value(peer) >= kConnsPerPeer) {
+      socket->write(encode(plainError(503, "Too many connections"), false, true));
+      socket->disconnectFromHost();
+      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      continue;
+    }
+    ++peerConns_[peer];
+    // Qt reads no further ahead than a head: what is not read stays in the TCP window.
+    socket->setReadBufferSize(kHeadBytes + 4);
+    auto conn = std::make_unique<Conn>();
+    Conn* c = conn.get();
+    c->socket = socket;
+    c->peer = peer;
+    c->timer = new QTimer(socket);
+    c->timer->setSingleShot(true);
+    c->wrote.start();
+    connect(c->timer, &QTimer::timeout, this, [this, socket] {
+      Conn* c = connOf(socket);
+      if (!c) return;
+      // An answer that the client still reads keeps the connection while it moves.
+      if (socket->bytesToWrite() > 0 && c->wrote.elapsed() < readTimeoutMs_) return c->timer->start(readTimeoutMs_);
+      if (c->state == Conn::State::Closing || !c->started) return dropConn(socket);
+      refuseAndClose(c, plainError(408, "The request did not arrive in time"));
+    });
+    conns_.emplace(socket, std::move(conn));
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+      if (Conn* c = connOf(socket)) onReadable(c);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropConn(socket); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+      if (Conn* c = connOf(socket)) c->wrote.restart();
+    });
+    armTimer(c);
+    if (socket->bytesAvailable() > 0) onReadable(c);
+  }
+}
+
+void BackendServer::armTimer(Conn* c) {
+  if (c->state == Conn::State::Busy) return c->timer->stop();
+  if (c->state == Conn::State::Closing) return c->timer->start(kDrainMs);
+  if (!c->started) return c->timer->start(kIdleKeepAliveMs);
+  // Bytes must keep coming, and the whole request must arrive in its time.
+  const qint64 left = c->deadlineMs - c->since.elapsed();
+  c->timer->start(int(std::max<qint64>(1, std::min<qint64>(readTimeoutMs_, left))));
+}
+
+void BackendServer::dropConn(QTcpSocket* socket) {
+  auto it = conns_.find(socket);
+  if (it == conns_.end()) return;
+  std::unique_ptr<Conn> c = std::move(it->second);
+  conns_.erase(it);
+  release(c.get());
+  if (--peerConns_[c->peer] <= 0) peerConns_.remove(c->peer);
+  socket->disconnect(this);
+  socket->abort();
+  socket->deleteLater();
+}
+
+void BackendServer::release(Conn* c) {
+  if (c->held == 0) return;
+  peerHeld_[c->peer] -= c->held;
+  if (peerHeld_[c->peer] <= 0) peerHeld_.remove(c->peer);
+  c->held = 0;
+  wakePeer(c->peer);
+}
+
+void BackendServer::wakePeer(const QString& peer) {
+  // Bodies that waited for this peer's share go on (later: never from inside a read),
+  // and their time runs again.
+  QList<QPointer<QTcpSocket>> waiting;
+  for (auto& [socket, conn] : conns_) {
+    if (conn->peer != peer || conn->state != Conn::State::Body) continue;
+    armTimer(conn.get());
+    if (socket->bytesAvailable() > 0) waiting << QPointer<QTcpSocket>(socket);
+  }
+  for (const auto& s : waiting)
+    QTimer::singleShot(0, this, [this, s] {
+      if (Conn* c = s ? connOf(s) : nullptr) onReadable(c);
+    });
+}
+
+void BackendServer::onReadable(Conn* c) {
+  QTcpSocket* s = c->socket;
+  for (;;) {
+    if (c->state == Conn::State::Closing) {
+      s->skip(s->bytesAvailable());
+      return;
+    }
+    if (c->state == Conn::State::Busy) return;
+    if (s->bytesAvailable() <= 0) return;
+    if (!c->started) {
+      c->started = true;
+      c->since.start();
+      c->deadlineMs = readTimeoutMs_;
+    }
+    if (c->state == Conn::State::Head) {
+      if (!takeHead(c)) return;
+      if (!connOf(s)) return;
+      armTimer(c);
+    }
+    if (c->state == Conn::State::Body) {
+      // (A request alone may always go on: one body is never larger than the share.)
+      const qint64 held = peerHeld_.value(c->peer);
+      const qint64 room = held == c->held ? c->want : peerBytes() - held;
+      const qint64 take = std::min({s->bytesAvailable(), c->want, room});
+      if (take <= 0 && c->want > 0) {
+        // The peer's share is taken: the rest waits unread (and its time with it) until
+        // another of its requests is answered.
+        c->timer->stop();
+        return;
+      }
+      c->req.body += s->read(take);
+      c->want -= take;
+      c->held += take;
+      peerHeld_[c->peer] += take;
+      armTimer(c);
+      if (c->want > 0) continue;
+      dispatch(c);
+      if (!connOf(s)) return;
+    }
+  }
+}
+
+bool BackendServer::takeHead(Conn* c) {
+  QTcpSocket* s = c->socket;
+  // Blank lines before a request are allowed.
+  while (s->bytesAvailable() > 0 && (s->peek(1) == "\r" || s->peek(1) == "\n")) s->skip(1);
+  const QByteArray seen = s->peek(kHeadBytes + 4);
+  const qsizetype end = seen.indexOf("\r\n\r\n");
+  if (end < 0) {
+    if (seen.size() > kHeadBytes) refuseAndClose(c, plainError(431, "Request head too large"));
+    return false;
+  }
+  const QList<QByteArray> lines = seen.left(end).split('\n');
+  const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+  if (first.size() != 3 || !first[2].startsWith("HTTP/1.") || !first[1].startsWith('/')) {
+    s->skip(end + 4);
+    refuseAndClose(c, plainError(400, "Bad request line"));
+    return false;
+  }
+  Request req;
+  for (int i = 1; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t')) {
+      s->skip(end + 4);
+      refuseAndClose(c, plainError(400, "Bad header line"));
+      return false;
+    }
+    req.headers.push_back({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+  }
+  // A realtime connection goes to the WebSocket side with its request still unread.
+  if (first[0] == "GET" && req.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+    std::unique_ptr<Conn> conn = std::move(conns_[s]);
+    conns_.erase(s);
+    if (--peerConns_[conn->peer] <= 0) peerConns_.remove(conn->peer);
+    delete conn->timer;
+    s->disconnect(this);
+    s->setReadBufferSize(0);
+    ws_->handleConnection(s);
+    return false;
+  }
+  s->skip(end + 4);
+  s->setReadBufferSize(kSocketBuffer);
+  ++requests_;
+  const QUrl url = QUrl::fromEncoded(first[1]);
+  req.method = methodOf(first[0]);
+  req.path = url.path();
+  req.query = QUrlQuery(url);
+  req.peer = c->peer;
+  const QByteArray connection = req.value("Connection").toLower();
+  c->keepAlive = first[2] == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
+  c->head = req.method == "HEAD";
+  // The key and the declared length are checked before any of the body is read.
+  if (!req.value("Transfer-Encoding").isEmpty()) {
+    refuseAndClose(c, plainError(411, "A request body needs a Content-Length"));
+    return false;
+  }
+  qint64 length = 0;
+  const QByteArray declared = req.value("Content-Length");
+  if (!declared.isEmpty()) {
+    bool ok = false;
+    length = declared.toLongLong(&ok);
+    for (char ch : declared) ok = ok && ch >= '0' && ch <= '9';
+    int count = 0;
+    for (const auto& [k, v] : req.headers) count += k.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    if (!ok || count > 1) {
+      refuseAndClose(c, plainError(400, "Bad Content-Length"));
+      return false;
+    }
+  }
+  if (apiKey_.isEmpty() || req.value("apikey") != apiKey_) {
+    c->req = req;
+    const Answer refused = route(req);  // the key's refusal, as the routes answer it
+    if (length > 0) refuseAndClose(c, refused);
+    else finish(c, refused);
+    return false;
+  }
+  if (length > limitFor(req.path)) {
+    refuseAndClose(c, plainError(413, "Request body too large"));
+    return false;
+  }
+  if (req.value("Expect").compare("100-continue", Qt::CaseInsensitive) == 0 && length > 0) s->write("HTTP/1.1 100 Continue\r\n\r\n");
+  c->req = std::move(req);
+  c->req.body.reserve(length);
+  c->want = length;
+  c->deadlineMs = readTimeoutMs_ + 1000 * length / kSlowestBytesPerSecond;
+  c->state = Conn::State::Body;
+  return true;
+}
+
+QByteArray BackendServer::encode(const Answer& a, bool head, bool close) {
+  QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
   bool typed = false;
   for (const auto& [k, v] : a.headers) {
-    r.writeHeader(k, v);
+    out += k + ": " + v + "\r\n";
     typed = typed || k.compare("Content-Type", Qt::CaseInsensitive) == 0;
   }
-  if (!typed && !a.body.isEmpty()) r.writeHeader("Content-Type", "application/json; charset=utf-8");
-  r.writeHeader("Content-Length", QByteArray::number(head ? 0 : a.body.size()));
-  r.writeBody(head ? QByteArray() : a.body);
+  if (!typed && !a.body.isEmpty()) out += "Content-Type: application/json; charset=utf-8\r\n";
+  if (close) out += "Connection: close\r\n";
+  out += "Content-Length: " + QByteArray::number(head ? 0 : a.body.size()) + "\r\n\r\n";
+  if (!head) out += a.body;
+  return out;
 }
 
-bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-  // Realtime connections: accepted here unanswered, then handed to the WebSocket side.
-  if (isWebSocketUpgrade(request)) return true;
-  ++requests_;
-  const Request req = Request::of(request);
+void BackendServer::finish(Conn* c, const Answer& a) {
+  c->socket->write(encode(a, c->head, !c->keepAlive));
+  release(c);
+  c->req = Request();
+  c->want = 0;
+  if (!c->keepAlive) {
+    c->state = Conn::State::Closing;
+    c->socket->disconnectFromHost();
+    armTimer(c);
+    return;
+  }
+  c->state = Conn::State::Head;
+  c->started = false;
+  c->socket->setReadBufferSize(kHeadBytes + 4);
+  armTimer(c);
+  // A pipelined request already buffered brings no new signal.
+  if (c->socket->bytesAvailable() > 0) {
+    QPointer<QTcpSocket> s(c->socket);
+    QTimer::singleShot(0, this, [this, s] {
+      if (Conn* c = s ? connOf(s) : nullptr) onReadable(c);
+    });
+  }
+}
+
+void BackendServer::refuseAndClose(Conn* c, const Answer& a) {
+  QTcpSocket* s = c->socket;
+  s->write(encode(a, c->head, true));
+  release(c);
+  c->req = Request();
+  c->state = Conn::State::Closing;
+  // The answer goes out and the sending side closes; what the sender still sends is
+  // skipped for a moment (so that it reads the answer rather than a reset), then the
+  // connection ends.
+  QPointer<QTcpSocket> guard(s);
+  auto shut = [guard] {
+    if (!guard || guard->bytesToWrite() > 0) return;
+#ifdef Q_OS_UNIX
+    ::shutdown(int(guard->socketDescriptor()), SHUT_WR);
+#else
+    guard->disconnectFromHost();
+#endif
+  };
+  connect(s, &QTcpSocket::bytesWritten, this, shut);
+  s->flush();
+  shut();
+  s->skip(s->bytesAvailable());
+  armTimer(c);
+}
+
+void BackendServer::dispatch(Conn* c) {
+  c->state = Conn::State::Busy;
+  armTimer(c);
+  const Request& req = c->req;
   const QString& path = req.path;
   // Scripted faults first.
   for (int i = 0; i < faults_.size(); ++i) {
@@ -126,48 +434,28 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     if (!path.startsWith(f.pathPrefix) || (!f.method.isEmpty() && f.method != req.method)) continue;
     Fault hit = f;
     if (--f.times <= 0) faults_.removeAt(i);
-    QPointer<QTcpSocket> sock(socket);
     Answer answer;
     if (hit.status) {
       answer = Answer{hit.status, errorBody(hit.code.isEmpty() ? QString::number(hit.status) : hit.code, hit.message), {}};
     } else if (!hit.drop) {
       answer = route(req);
     }
-    if (hit.delayMs <= 0 && !hit.drop) {
-      send(request, socket, answer);
-      return true;
-    }
-    // Answer later; the request object dies with this call, so keep what send needs.
-    const bool head = request.method() == QHttpServerRequest::Method::Head;
-    QTimer::singleShot(hit.delayMs, this, [sock, hit, answer, head] {
-      if (!sock) return;
-      if (hit.drop) {
-        sock->abort();
-        return;
-      }
-      sendLater(sock, answer, head);
+    if (hit.delayMs <= 0 && !hit.drop) return finish(c, answer);
+    QPointer<QTcpSocket> sock(c->socket);
+    QTimer::singleShot(hit.delayMs, this, [this, sock, hit, answer] {
+      Conn* c = sock ? connOf(sock) : nullptr;
+      if (!c) return;
+      if (hit.drop) return dropConn(sock);
+      finish(c, answer);
     });
-    return true;
+    return;
   }
-  if (startLogin(request, req, socket)) return true;
-  send(request, socket, route(req));
-  return true;
+  if (startLogin(c)) return;
+  finish(c, route(req));
 }
 
-void BackendServer::sendLater(QTcpSocket* sock, const Answer& answer, bool head) {
-  QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
-  bool typed = false;
-  for (const auto& [k, v] : answer.headers) {
-    out += k + ": " + v + "\r\n";
-    typed = typed || k.compare("Content-Type", Qt::CaseInsensitive) == 0;
-  }
-  if (!typed) out += "Content-Type: application/json; charset=utf-8\r\n";
-  out += "Content-Length: " + QByteArray::number(head ? 0 : answer.body.size()) + "\r\n\r\n";
-  if (!head) out += answer.body;
-  sock->write(out);
-}
-
-bool BackendServer::startLogin(const QHttpServerRequest& request, const Request& req, QTcpSocket* socket) {
+bool BackendServer::startLogin(Conn* c) {
+  const Request& req = c->req;
   // Password sign-ins (the token grant and the phone login of auth-otp) check the
   // password hash on a worker thread: one client's guesses do not stall the others.
   const bool grant = req.path == QLatin1String("/auth/v1/token") &&
@@ -183,18 +471,17 @@ bool BackendServer::startLogin(const QHttpServerRequest& request, const Request&
     attempt = grant ? store_.beginLogin(QStringLiteral("email"), body->str(QStringLiteral("email")), req.peer)
                     : store_.beginLogin(QStringLiteral("phone"), [&] {
                         QString d;
-                        for (QChar c : body->str(QStringLiteral("phone")))
-                          if (c.isDigit()) d += c;
+                        for (QChar ch : body->str(QStringLiteral("phone")))
+                          if (ch.isDigit()) d += ch;
                         return d;
                       }(), req.peer);
   } catch (const BackendError&) {
     return false;  // locked out: the ordinary route answers at once
   }
-  // The responder keeps the connection's place: the next request on it waits for this answer.
-  auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-  QPointer<QTcpSocket> sock(socket);
+  // The connection answers nothing else meanwhile (its next request waits unread).
+  QPointer<QTcpSocket> sock(c->socket);
   auto* watcher = new QFutureWatcher<bool>(this);
-  connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, sock, responder, attempt, grant] {
+  connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, sock, attempt, grant] {
     const bool ok = watcher->result();
     watcher->deleteLater();
     Answer answer;
@@ -211,7 +498,7 @@ bool BackendServer::startLogin(const QHttpServerRequest& request, const Request&
     } catch (const std::exception&) {
       answer = Answer{500, errorBody(QStringLiteral("500"), QStringLiteral("Internal error")), {}};
     }
-    if (sock) write(*responder, answer, false);
+    if (Conn* c = sock ? connOf(sock) : nullptr) finish(c, answer);
   });
   watcher->setFuture(QtConcurrent::run([password = body->str(QStringLiteral("password")), hash = attempt.hash] {
     return BackendStore::checkPassword(password, hash);
@@ -264,11 +551,7 @@ BackendServer::Answer BackendServer::route(const Request& request) {
     }
     throw refusal(QStringLiteral("not_found"), QStringLiteral("No such endpoint"), 404);
   } catch (const BackendError& e) {
-    Payload body = e.body().isObject() && e.body().has(QStringLiteral("code")) ? e.body() : Payload();
-    if (!body.has(QStringLiteral("code"))) {
-      body.set(QStringLiteral("code"), e.code()).set(QStringLiteral("message"), e.message());
-    }
-    return Answer{e.status(), body.toUtf8(), {}};
+    return errorAnswer(e);
   } catch (const std::exception& e) {
     logLine("[backend] ", QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(request.method), path, QString::fromUtf8(e.what())));
     return Answer{500, errorBody(QStringLiteral("500"), QStringLiteral("Internal error")), {}};
@@ -384,7 +667,7 @@ BackendServer::Answer BackendServer::storageRoute(const Request& request, const 
     if (method == "PUT" || method == "POST") {
       const QString file = store_.claimUpload(bucket, key, token, request.body.size());
       BackendStore::protectFolder(store_.storageDir());
-      QDir().mkpath(QFileInfo(file).absolutePath());
+      BackendStore::makeFolder(QFileInfo(file).absolutePath());
       QFile f(file);
       if (!f.open(QIODevice::WriteOnly) || f.write(request.body) != request.body.size())
         throw refusal(QStringLiteral("500"), QStringLiteral("Could not store the object"), 500);
@@ -423,14 +706,17 @@ void BackendServer::sendFrame(QWebSocket* s, const QString& topic, const QString
 }
 
 void BackendServer::onWebSocket() {
-  while (hasPendingWebSocketConnections()) {
-    std::unique_ptr<QWebSocket> ws = nextPendingWebSocketConnection();
+  while (ws_->hasPendingConnections()) {
+    std::unique_ptr<QWebSocket> ws(ws_->nextPendingConnection());
     const QUrlQuery q(ws->requestUrl());
     if (q.queryItemValue(QStringLiteral("apikey")).toUtf8() != apiKey_ || apiKey_.isEmpty()) {
       ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Invalid API key"));
       ws.release()->deleteLater();
       continue;
     }
+    // A frame or message larger than a request body is refused as it comes, not buffered.
+    ws->setMaxAllowedIncomingFrameSize(quint64(bodyLimit_));
+    ws->setMaxAllowedIncomingMessageSize(quint64(bodyLimit_));
     auto client = std::make_unique<Client>();
     QWebSocket* raw = ws.release();
     raw->setParent(this);

@@ -3,20 +3,22 @@
 // function and storage endpoints over HTTP, and its realtime channels over
 // WebSocket, all served from one BackendStore. Listens on loopback unless told
 // otherwise. Tests script faults per path (delays, error answers, dropped connections).
-#include <QAbstractHttpServer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QUrlQuery>
 
+#include <map>
 #include <memory>
 
 #include "localbackend/backend_store.h"
 
-class QHttpServerRequest;
-class QHttpServerResponder;
+class QTcpServer;
+class QTcpSocket;
 class QWebSocket;
+class QWebSocketServer;
 
 namespace qirvane::localbackend {
 
@@ -45,10 +47,16 @@ struct Request {
 
   // A header's value (names compare without case); empty when absent.
   QByteArray value(const QByteArray& name) const;
-  static Request of(const QHttpServerRequest& request);
 };
 
-class BackendServer : public QAbstractHttpServer {
+// The HTTP/1.1 side reads every request itself: its head is checked (the public key, the
+// declared length against the route's limit) before any of the body is read, the body
+// is read only up to that length, the bytes held for one peer's requests are bounded
+// (further bodies wait, unread, in the sender's TCP window), and a request that stalls
+// is ended. Qt HttpServer 6.4 (the version built against) hands a handler only a fully
+// buffered body and has no hook before that, so it is not used for HTTP; WebSocket
+// upgrades go to a QWebSocketServer with the request still unread on the socket.
+class BackendServer : public QObject {
   Q_OBJECT
  public:
   struct Answer {
@@ -66,30 +74,47 @@ class BackendServer : public QAbstractHttpServer {
 
   void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
   void clearFaults() { faults_.clear(); }
-  // Largest accepted request body (bytes); larger ones get 413.
+  // Largest accepted request body (bytes; storage uploads may be 8 times as large);
+  // larger ones get 413 from their head alone.
   void setBodyLimit(qint64 bytes) { bodyLimit_ = bytes; }
+  // The request bytes held at once for one peer address (0: 8 times the body limit).
+  void setPeerBytes(qint64 bytes) { peerBytes_ = bytes; }
+  // A request whose bytes stop coming for this long is answered 408 and closed.
+  void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
   int requestCount() const { return requests_; }
 
   // Answers one request as the network face would (without scripted faults).
   Answer handle(const Request& request) { return route(request); }
 
- protected:
-  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-  void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
  private:
+  struct Conn;
+  void onConnection();
+  void onReadable(Conn* c);
+  // The request head at the front of c's input is read and checked; false while
+  // incomplete, or when the connection was handed on or refused.
+  bool takeHead(Conn* c);
+  void dispatch(Conn* c);
+  // Writes the answer of c's current request and goes on to its next one.
+  void finish(Conn* c, const Answer& a);
+  // Answers without reading the rest and closes (the sender's further bytes are skipped).
+  void refuseAndClose(Conn* c, const Answer& a);
+  void release(Conn* c);
+  void wakePeer(const QString& peer);
+  void dropConn(QTcpSocket* socket);
+  void armTimer(Conn* c);
+  Conn* connOf(QTcpSocket* socket) const;
+  qint64 peerBytes() const { return peerBytes_ > 0 ? peerBytes_ : 8 * bodyLimit_; }
+  qint64 limitFor(const QString& path) const;
+
   Answer route(const Request& request);
   Answer authRoute(const Request& request, const QString& path);
   Answer restRoute(const Request& request, const QString& path);
   Answer storageRoute(const Request& request, const QString& path);
   std::optional<Identity> bearer(const Request& request, bool required) const;
-  static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Answer& a);
-  // Writes an answer to a request no longer at hand (delayed faults, sign-ins checked off the thread).
-  static void sendLater(QTcpSocket* socket, const Answer& a, bool head);
+  static QByteArray encode(const Answer& a, bool head, bool close);
   // A password sign-in answered once its hash check on a worker thread ends; false
   // when the request is not one (or is refused at once: the ordinary route answers).
-  bool startLogin(const QHttpServerRequest& request, const Request& req, QTcpSocket* socket);
-  static void write(QHttpServerResponder& responder, const Answer& a, bool head);
+  bool startLogin(Conn* c);
 
   // realtime
   struct Subscription {
@@ -117,8 +142,15 @@ class BackendServer : public QAbstractHttpServer {
   BackendStore& store_;
   QByteArray apiKey_;
   QString baseUrl_;
+  std::unique_ptr<QTcpServer> tcp_;
+  std::unique_ptr<QWebSocketServer> ws_;
+  std::map<QTcpSocket*, std::unique_ptr<Conn>> conns_;
+  QHash<QString, qint64> peerHeld_;   // request bytes held per peer address
+  QHash<QString, int> peerConns_;     // open HTTP connections per peer address
   QList<Fault> faults_;
   qint64 bodyLimit_ = 4 * 1024 * 1024;
+  qint64 peerBytes_ = 0;
+  int readTimeoutMs_ = 30000;
   int requests_ = 0;
   qint64 nextSubId_ = 1;
   std::vector<std::unique_ptr<Client>> clients_;

@@ -110,10 +110,7 @@ constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner
 // 0600, the database's -wal and -shm included (SQLite gives them the database's mode).
 void protectFiles(const QString& path) {
   const QFileInfo info(path);
-  if (!info.absoluteDir().exists()) {
-    QDir().mkpath(info.absolutePath());
-    QFile::setPermissions(info.absolutePath(), kOwnerFolder);
-  }
+  BackendStore::makeFolder(info.absolutePath());
   if (!info.exists()) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) throw refusal(QStringLiteral("500"), QStringLiteral("cannot create %1").arg(path), 500);
@@ -124,8 +121,23 @@ void protectFiles(const QString& path) {
 }  // namespace
 
 void BackendStore::protectFolder(const QString& folder) {
-  QDir().mkpath(folder);
+  makeFolder(folder);
   QFile::setPermissions(folder, kOwnerFolder);
+}
+
+void BackendStore::makeFolder(const QString& folder) {
+  // Every folder made here is the owner's alone (0700), whatever the umask; folders that
+  // exist already keep their modes.
+  const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+  QStringList missing;
+  for (QString at = path; !at.isEmpty() && !QFileInfo::exists(at);) {
+    missing.prepend(at);
+    const QString up = QFileInfo(at).absolutePath();
+    if (up == at) break;
+    at = up;
+  }
+  for (const QString& f : std::as_const(missing))
+    if (QDir().mkdir(f, kOwnerFolder)) QFile::setPermissions(f, kOwnerFolder);
 }
 
 void BackendStore::protectFile(const QString& file) { QFile::setPermissions(file, kOwnerFile); }
@@ -441,34 +453,49 @@ void BackendStore::setPassword(const QString& email, const QString& password) {
 }
 
 namespace {
-constexpr int kAccountFreeTries = 5;    // failures before an account's back-off starts
-constexpr int kAddressFreeTries = 20;   // an address may be a shop's shared line
+constexpr int kPairFreeTries = 5;        // one account from one address
+constexpr int kAccountFreeTries = 25;    // one account from anywhere: gentler
+constexpr int kAddressFreeTries = 100;   // one address across accounts: a shop's shared line
 constexpr qint64 kMaxBackoffSeconds = 900;
 constexpr qint64 kFailureMemorySeconds = 3600;
 }  // namespace
+
+QList<BackendStore::GuessLimit> BackendStore::loginLimits(const QString& account, const QString& address) {
+  QList<GuessLimit> out{{QStringLiteral("pair:") + account + QStringLiteral("|") + address, kPairFreeTries, kMaxBackoffSeconds},
+                        {account, kAccountFreeTries, 120}};
+  if (!address.isEmpty()) out.push_back({QStringLiteral("address:") + address, kAddressFreeTries, 60});
+  return out;
+}
+
+qint64 BackendStore::guessWait(const QList<GuessLimit>& limits) {
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  qint64 wait = 0;
+  for (const GuessLimit& l : limits) {
+    auto s = db_->prepare(QStringLiteral("SELECT failures, last_at FROM login_failures WHERE key = ?"));
+    s->bindAll(l.key);
+    if (s->step()) {
+      const qint64 failures = s->i64(0), last = s->i64(1);
+      if (now - last < kFailureMemorySeconds && failures >= l.free) {
+        // 4 s after the last free failure, doubling with each further one.
+        const qint64 backoff = std::min<qint64>(l.maxWait, qint64(4) << std::min<qint64>(failures - l.free, 20));
+        wait = std::max<qint64>(wait, last + backoff - now);
+      }
+    }
+    s->reset();
+  }
+  return wait;
+}
+
+void BackendStore::recordFailures(const QList<GuessLimit>& limits) {
+  for (const GuessLimit& l : limits) recordLoginFailure(l.key);
+}
 
 BackendStore::LoginAttempt BackendStore::beginLogin(const QString& kind, const QString& identifier, const QString& address) {
   LoginAttempt a;
   a.kind = kind;
   a.address = address;
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
   a.account = kind == QLatin1String("phone") ? QStringLiteral("phone:") + identifier : QStringLiteral("email:") + identifier.trimmed().toLower();
-  // Back-off: after the free tries, each failure doubles the wait (up to 15 minutes).
-  auto waitOf = [&](const QString& key, int free) -> qint64 {
-    auto s = db_->prepare(QStringLiteral("SELECT failures, last_at FROM login_failures WHERE key = ?"));
-    s->bindAll(key);
-    qint64 wait = 0;
-    if (s->step()) {
-      const qint64 failures = s->i64(0), last = s->i64(1);
-      if (now - last < kFailureMemorySeconds && failures >= free) {
-        const qint64 backoff = std::min<qint64>(kMaxBackoffSeconds, qint64(1) << std::min<qint64>(failures - free, 20));
-        wait = std::max<qint64>(0, last + backoff - now);
-      }
-    }
-    s->reset();
-    return wait;
-  };
-  const qint64 wait = std::max(waitOf(a.account, kAccountFreeTries), address.isEmpty() ? 0 : waitOf(QStringLiteral("address:") + address, kAddressFreeTries));
+  const qint64 wait = guessWait(loginLimits(a.account, address));
   if (wait > 0)
     throw refusal(QStringLiteral("over_request_rate_limit"),
                   QStringLiteral("Too many failed sign-ins; try again in %1 seconds").arg(wait), 429);
@@ -504,11 +531,10 @@ void BackendStore::recordLoginFailure(const QString& key) {
 
 Payload BackendStore::finishPasswordGrant(const LoginAttempt& attempt, bool passwordOk) {
   if (attempt.userId.isEmpty() || !passwordOk) {
-    recordLoginFailure(attempt.account);
-    if (!attempt.address.isEmpty()) recordLoginFailure(QStringLiteral("address:") + attempt.address);
+    recordFailures(loginLimits(attempt.account, attempt.address));
     throw refusal(QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"), 400);
   }
-  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"), attempt.account);
+  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"), loginLimits(attempt.account, attempt.address).first().key);
   if (attempt.disabled) throw refusal(QStringLiteral("user_banned"), QStringLiteral("User is banned"), 400);
   StoreTx tx(*db_);
   const QString sid = uuidV4();
@@ -522,15 +548,12 @@ Payload BackendStore::finishPhoneLogin(const LoginAttempt& attempt, bool passwor
   *status = 200;
   Payload out;
   if (attempt.userId.isEmpty() || !passwordOk || attempt.disabled) {
-    if (attempt.userId.isEmpty() || !passwordOk) {
-      recordLoginFailure(attempt.account);
-      if (!attempt.address.isEmpty()) recordLoginFailure(QStringLiteral("address:") + attempt.address);
-    }
+    if (attempt.userId.isEmpty() || !passwordOk) recordFailures(loginLimits(attempt.account, attempt.address));
     *status = 400;
     out.set(QStringLiteral("error"), "auth_failed");
     return out;
   }
-  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"), attempt.account);
+  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"), loginLimits(attempt.account, attempt.address).first().key);
   out.set(QStringLiteral("email"), attempt.email);
   return out;
 }
@@ -696,8 +719,16 @@ Payload BackendStore::verifyFactor(const Identity& who, const QString& factorId,
   const QString secret = *opened;
   db_->run(QStringLiteral("DELETE FROM challenges WHERE id = ?"), challengeId);
   const qint64 now = QDateTime::currentSecsSinceEpoch();
-  bool ok = false;
-  for (int step = -1; step <= 1; ++step) ok = ok || totpCode(secret, now + step * 30) == code.trimmed();
+  // A code counts once: its time step must come after the last one this factor accepted
+  // (a replayed or older code is a wrong one).
+  qint64 step = -1;
+  for (int off = -1; off <= 1; ++off)
+    if (totpCode(secret, now + off * 30) == code.trimmed()) step = (now + off * 30) / 30;
+  auto last = db_->prepare(QStringLiteral("SELECT last_step FROM factor_steps WHERE factor_id = ?"));
+  last->bindAll(factorId);
+  if (last->step() && step <= last->i64(0)) step = -1;
+  last->reset();
+  const bool ok = step >= 0;
   if (!ok || exp < now) {
     db_->run(QStringLiteral("INSERT OR REPLACE INTO factor_attempts(factor_id, failures, window_start) VALUES (?, ?, ?)"), factorId,
              failures + 1, windowStart);
@@ -705,6 +736,7 @@ Payload BackendStore::verifyFactor(const Identity& who, const QString& factorId,
     throw refusal(QStringLiteral("mfa_verification_failed"), QStringLiteral("Invalid TOTP code entered"), 422);
   }
   db_->run(QStringLiteral("DELETE FROM factor_attempts WHERE factor_id = ?"), factorId);
+  db_->run(QStringLiteral("INSERT OR REPLACE INTO factor_steps(factor_id, last_step) VALUES (?, ?)"), factorId, step);
   db_->run(QStringLiteral("UPDATE factors SET status = 'verified' WHERE id = ?"), factorId);
   db_->run(QStringLiteral("UPDATE sessions SET aal = 'aal2' WHERE id = ?"), who.sessionId);
   Payload out = issueSession(who.userId, who.sessionId, QStringLiteral("aal2"));

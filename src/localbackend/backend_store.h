@@ -195,6 +195,8 @@ class BackendStore {
 
   // The owner-only modes of the store's folders (0700, made when missing) and files (0600).
   static void protectFolder(const QString& folder);
+  // Makes the folders of this path that are missing, each 0700.
+  static void makeFolder(const QString& folder);
   static void protectFile(const QString& file);
 
   // Writes a configuration row of `app_config` (read-only for clients); value is JSON.
@@ -231,6 +233,20 @@ class BackendStore {
   void createSchema();
   void loadTables();
   QString hashPassword(const QString& password) const;
+  // Guessing limits (passwords, backup PINs): a failure counts under each key; after a
+  // key's free failures within the hour each one doubles its wait, up to maxWait.
+  struct GuessLimit {
+    QString key;
+    int free;
+    qint64 maxWait;
+  };
+  // The seconds still to wait before the next try (the longest of the keys).
+  qint64 guessWait(const QList<GuessLimit>& limits);
+  void recordFailures(const QList<GuessLimit>& limits);
+  // A sign-in of an account from an address: counted for that pair (so that guesses from
+  // elsewhere do not make the owner wait), more gently for the account as a whole, and
+  // most gently for the address (a shop's shared line).
+  static QList<GuessLimit> loginLimits(const QString& account, const QString& address);
   void recordLoginFailure(const QString& key);
   Payload issueSession(const QString& userId, const QString& sessionId, const QString& aal);
   QString signToken(const Payload& claims) const;
@@ -337,11 +353,14 @@ class BackendStore {
   // the owner of its business.
   Payload memberDevices(const Identity& who, const QString& name, const Payload& args);
   // Issues one code for (purpose, address) and delivers it; the "devCode" reply when revealed.
-  Payload issueCode(const QString& purpose, const QString& address, int* status);
+  // deliver false: the code is kept but sent to nobody (an address without an account
+  // gets the same answers as one with).
+  Payload issueCode(const QString& purpose, const QString& address, int* status, bool deliver = true);
   // Counts one send to key within the hour; false once limit sends were made.
   bool countSend(const QString& key, int limit);
   // "" when the code matches (and is then spent), else the refusal code.
-  QString spendCode(const QString& purpose, const QString& address, const QString& code);
+  // keep: a right code stays good (checked only); a wrong one counts either way.
+  QString spendCode(const QString& purpose, const QString& address, const QString& code, bool keep = false);
   QString storageToken(const QString& kind, const QString& bucket, const QString& path, qint64 expires) const;
   void revokeSessionsOf(const QString& userId);
   void emitChange(const QString& table, const QString& type, const Payload& record);

@@ -107,9 +107,10 @@ int main(int argc, char** argv) {
                  qPrintable(p.value(data)));
     return 2;
   }
-  // The data folder is the backend's alone (0700 when it is the default one).
+  // The data folder is the backend's alone: the default one is made 0700, and so is
+  // every folder made for a given --data.
   if (!p.isSet(data)) BackendStore::protectFolder(QFileInfo(p.value(data)).absolutePath());
-  else QDir().mkpath(QFileInfo(p.value(data)).absolutePath());
+  else BackendStore::makeFolder(QFileInfo(p.value(data)).absolutePath());
   try {
     StoreOptions options;
     options.revealCodes = p.isSet(devCodes);

@@ -151,12 +151,18 @@ Payload BackendStore::dangerFunction(const Identity& who, const QString& sub, co
     if (code.isEmpty()) return dangerRefusal(QStringLiteral("bad_request"), 400, status);
     if (!plausibleEmail(newEmail)) return dangerRefusal(QStringLiteral("bad_email"), 400, status);
     if (newEmail == emailOf(who.userId)) return dangerRefusal(QStringLiteral("same_email"), 400, status);
-    if (emailTaken(newEmail)) return dangerRefusal(QStringLiteral("account_exists"), 409, status);
-    // The second code belongs to this caller and this address.
+    // The code is checked before anything is said of the address: only the owner who
+    // holds the code learns whether it has an account. A right first code stays good
+    // while the address is taken, so that another address can follow.
     const QString second = QStringLiteral("danger:new_email:") + who.userId;
     if (sub == QLatin1String("change-email-start")) {
-      const QString failed = spendFirst(QStringLiteral("change_email"), code);
+      StoreTx check(*db_);
+      const QString failed = spendCode(QStringLiteral("danger:change_email"), emailOf(who.userId), code, true);
+      check.commit();  // a wrong try counts
       if (!failed.isEmpty()) return dangerRefusal(failed, 400, status);
+      if (emailTaken(newEmail)) return dangerRefusal(QStringLiteral("account_exists"), 409, status);
+      const QString spent = spendFirst(QStringLiteral("change_email"), code);
+      if (!spent.isEmpty()) return dangerRefusal(spent, 400, status);
       return send(second, newEmail);
     }
     StoreTx tx(*db_);
@@ -164,6 +170,10 @@ Payload BackendStore::dangerFunction(const Identity& who, const QString& sub, co
     if (!failed.isEmpty()) {
       tx.commit();
       return dangerRefusal(failed, 400, status);
+    }
+    if (emailTaken(newEmail)) {
+      tx.commit();
+      return dangerRefusal(QStringLiteral("account_exists"), 409, status);
     }
     db_->run(QStringLiteral("UPDATE users SET email = ? WHERE id = ?"), newEmail, who.userId);
     std::optional<Payload> changedProfile;

@@ -42,6 +42,34 @@ QString digitsOf(const QString& phone) {
   return d;
 }
 
+// The part of a login name after the login number: the whole business or party id when
+// it is plain lower-case text (ids are unique), else a digest of it. Never a prefix:
+// two businesses whose ids begin alike get different names.
+QString loginTail(const QString& id) {
+  static const QRegularExpression plain(QStringLiteral("^[a-z0-9-]{1,64}$"));
+  if (plain.match(id).hasMatch()) return id;
+  return QStringLiteral("h") + QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+// A staff ("e") or customer ("c") login name: the app reads the login number between
+// the first and second dot of the local part.
+QString loginName(const char* kind, const QString& phone, const QString& id, const QString& domain) {
+  return QStringLiteral("%1.%2.%3@%4").arg(QLatin1String(kind), digitsOf(phone), loginTail(id), domain);
+}
+
+// Makes a login name free for a new login of this business: only a disabled login of
+// the same kind and business that holds it is removed. False when someone else holds it.
+bool freeLoginName(sqlite::Connection& db, const QString& email, const QString& kind, const QString& biz) {
+  auto s = db.prepare(QStringLiteral("SELECT kind, business_id, disabled FROM users WHERE email = ?"));
+  s->bindAll(email);
+  if (!s->step()) return true;
+  const bool ours = s->text(0) == kind && s->text(1) == biz && s->i64(2) != 0;
+  s->reset();
+  if (!ours) return false;
+  db.run(QStringLiteral("DELETE FROM users WHERE email = ? AND kind = ? AND business_id = ? AND disabled = 1"), email, kind, biz);
+  return true;
+}
+
 // A login's credentials as the team functions answer them: the password only when it
 // was just made (only its hash is kept).
 Payload credentialsReply(const QString& username, const QString& password) {
@@ -207,10 +235,8 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
       }
     return false;
   };
-  auto staffEmail = [&](const QString& phone) {
-    // The app tells a staff login by this domain.
-    return QStringLiteral("%1.%2@").arg(digitsOf(phone), biz.left(8).toLower()) + employeeLoginDomain();
-  };
+  // The app tells a staff login by this domain.
+  auto staffEmail = [&](const QString& phone) { return loginName("e", phone, biz, employeeLoginDomain()); };
 
   if (action == QLatin1String("create")) {
     const QString phone = body.str(QStringLiteral("phone"));
@@ -221,7 +247,7 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
     const QString uid = uuidV4();
     StoreTx tx(*db_);
     const QString email = staffEmail(phone);
-    db_->run(QStringLiteral("DELETE FROM users WHERE email = ? AND disabled = 1"), email);
+    if (!freeLoginName(*db_, email, QStringLiteral("staff"), biz)) return errorReply(QStringLiteral("phone_taken"), 409, status);
     db_->run(QStringLiteral("INSERT INTO users(id, email, phone, password_hash, kind, business_id, full_name, created_at)"
                             " VALUES (?, ?, ?, ?, 'staff', ?, ?, ?)"),
              uid, email, phone, hashPassword(pw), biz, body.str(QStringLiteral("fullName")), nextStamp());
@@ -262,8 +288,14 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
     if (phoneTaken(phone, uid)) return errorReply(QStringLiteral("phone_taken"), 409, status);
     const QString pw = newPassword();
     StoreTx tx(*db_);
+    const QString email = staffEmail(phone);
+    auto own = db_->prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ? AND email = ?"));
+    own->bindAll(uid, email);
+    const bool same = own->step();
+    own->reset();
+    if (!same && !freeLoginName(*db_, email, QStringLiteral("staff"), biz)) return errorReply(QStringLiteral("phone_taken"), 409, status);
     db_->run(QStringLiteral("UPDATE users SET email = ?, phone = ?, full_name = ?, password_hash = ? WHERE id = ? AND kind = 'staff'"),
-             staffEmail(phone), phone, body.str(QStringLiteral("fullName")), hashPassword(pw), uid);
+             email, phone, body.str(QStringLiteral("fullName")), hashPassword(pw), uid);
     revokeSessionsOf(uid);
     tx.commit();
     return credentials(uid, pw);
@@ -327,9 +359,9 @@ Payload BackendStore::customerFunction(const Identity& who, const Payload& body,
     if (loginOf()) return errorReply(QStringLiteral("login_exists"), 409, status);
     const QString pw = newPassword();
     const QString uid = uuidV4();
-    const QString email = QStringLiteral("%1.%2@").arg(digitsOf(phone), partyId.left(8).toLower()) + customerLoginDomain();
+    const QString email = loginName("c", phone, partyId, customerLoginDomain());
     StoreTx tx(*db_);
-    db_->run(QStringLiteral("DELETE FROM users WHERE email = ? AND disabled = 1"), email);
+    if (!freeLoginName(*db_, email, QStringLiteral("customer"), biz)) return errorReply(QStringLiteral("login_exists"), 409, status);
     db_->run(QStringLiteral("INSERT INTO users(id, email, phone, password_hash, kind, business_id, party_id, full_name, created_at)"
                             " VALUES (?, ?, ?, ?, 'customer', ?, ?, ?, ?)"),
              uid, email, phone, hashPassword(pw), biz, partyId, body.str(QStringLiteral("fullName")), nextStamp());

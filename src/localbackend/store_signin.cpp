@@ -24,6 +24,8 @@ constexpr int kCodeTries = 5;
 constexpr qint64 kCodeWindowSeconds = 3600;
 constexpr int kSendsPerTarget = 5;
 constexpr int kSendsPerCaller = 10;
+constexpr int kPinFreeTries = 5;
+constexpr int kPinFreeTriesPerCaller = 20;
 
 Payload codeError(const QString& code, int status, int* out) {
   *out = status;
@@ -56,7 +58,9 @@ void BackendStore::createSigninSchema() {
       " expires_at INTEGER NOT NULL);"
       "CREATE TABLE IF NOT EXISTS session_revocations (session_id TEXT PRIMARY KEY, revoked_at TEXT NOT NULL);"
       "CREATE TABLE IF NOT EXISTS code_windows (key TEXT PRIMARY KEY, started_at INTEGER NOT NULL, sends INTEGER NOT NULL,"
-      " tries INTEGER NOT NULL);"));
+      " tries INTEGER NOT NULL);"
+      // The last time step of a two-factor code each factor accepted.
+      "CREATE TABLE IF NOT EXISTS factor_steps (factor_id TEXT PRIMARY KEY, last_step INTEGER NOT NULL);"));
 }
 
 bool BackendStore::countSend(const QString& key, int limit) {
@@ -72,7 +76,7 @@ bool BackendStore::countSend(const QString& key, int limit) {
   return true;
 }
 
-Payload BackendStore::issueCode(const QString& purpose, const QString& address, int* status) {
+Payload BackendStore::issueCode(const QString& purpose, const QString& address, int* status, bool deliver) {
   if (!options_.sendCode && !options_.revealCodes) return codeError(QStringLiteral("mail_unavailable"), 503, status);
   const QString window = purpose + QLatin1Char(':') + address;
   if (!countSend(window, kSendsPerTarget)) return codeError(QStringLiteral("too_many_requests"), 429, status);
@@ -85,14 +89,15 @@ Payload BackendStore::issueCode(const QString& purpose, const QString& address, 
   db_->run(QStringLiteral("INSERT OR REPLACE INTO auth_codes(purpose, address, code_hash, salt, expires_at, tries)"
                           " VALUES (?, ?, ?, ?, ?, ?)"),
            purpose, address, sha256Of(salt + code), salt, nowSecs() + options_.codeSeconds, tries);
-  if (options_.sendCode) options_.sendCode(address, purpose, code);
+  if (options_.sendCode && deliver) options_.sendCode(address, purpose, code);
   Payload out;
   out.set(QStringLiteral("ok"), true);
-  if (options_.revealCodes) out.set(QStringLiteral("devCode"), code);
+  // (A code sent to nobody is not revealed either: only a real account's code is.)
+  if (options_.revealCodes && deliver) out.set(QStringLiteral("devCode"), code);
   return out;
 }
 
-QString BackendStore::spendCode(const QString& purpose, const QString& address, const QString& code) {
+QString BackendStore::spendCode(const QString& purpose, const QString& address, const QString& code, bool keep) {
   auto s = db_->prepare(QStringLiteral("SELECT code_hash, salt, expires_at, tries FROM auth_codes WHERE purpose = ? AND address = ?"));
   s->bindAll(purpose, address);
   if (!s->step()) return QStringLiteral("no_code");
@@ -108,7 +113,7 @@ QString BackendStore::spendCode(const QString& purpose, const QString& address, 
     db_->run(QStringLiteral("UPDATE code_windows SET tries = tries + 1 WHERE key = ?"), purpose + QLatin1Char(':') + address);
     return QStringLiteral("wrong_code");
   }
-  db_->run(QStringLiteral("DELETE FROM auth_codes WHERE purpose = ? AND address = ?"), purpose, address);
+  if (!keep) db_->run(QStringLiteral("DELETE FROM auth_codes WHERE purpose = ? AND address = ?"), purpose, address);
   return {};
 }
 
@@ -137,11 +142,16 @@ Payload BackendStore::authCodeAction(const QString& action, const Payload& body,
     s->reset();
     return r;
   };
-  // A given PIN must match the profile's; no PIN given checks nothing.
+  // A given PIN must match the profile's; no PIN given checks nothing (the PIN is optional).
+  const QString pin = body.str(QStringLiteral("pin")).trimmed();
   auto pinMatches = [&](const Recovery& r) {
-    const QString pin = body.str(QStringLiteral("pin")).trimmed();
     if (pin.isEmpty()) return true;
     return !r.pinHash.isEmpty() && sha256Of(options_.backupPinSalt + QStringLiteral(":") + pin) == r.pinHash;
+  };
+  // PIN guesses are counted per recovery address and per caller, as passwords are.
+  auto pinLimits = [&](const QString& address) {
+    return QList<GuessLimit>{{QStringLiteral("pin:") + address, kPinFreeTries, 900},
+                             {QStringLiteral("pin-from:") + caller, kPinFreeTriesPerCaller, 900}};
   };
   auto ok = [] {
     Payload p;
@@ -152,17 +162,13 @@ Payload BackendStore::authCodeAction(const QString& action, const Payload& body,
 
   if (action == QLatin1String("send")) {
     if (body.str(QStringLiteral("purpose")) != QLatin1String("reset")) return codeError(QStringLiteral("bad_request"), 400, status);
-    // Known or not, the answer is the same: the code goes only to a real account.
-    if (!ownerByEmail(email)) {
-      if (!options_.sendCode && !options_.revealCodes) return codeError(QStringLiteral("mail_unavailable"), 503, status);
-      if (!countSend(QStringLiteral("reset:") + email, kSendsPerTarget)) return codeError(QStringLiteral("too_many_requests"), 429, status);
-      return ok();
-    }
-    return issueCode(QStringLiteral("reset"), email, status);
+    // Known or not, the answer is the same: the code is mailed only to a real account,
+    // and an unknown address gets one that nobody receives (so its verify step answers
+    // as a known one's does).
+    return issueCode(QStringLiteral("reset"), email, status, ownerByEmail(email).has_value());
   }
   if (action == QLatin1String("verify-reset")) {
     const auto uid = ownerByEmail(email);
-    if (!uid) return codeError(QStringLiteral("no_account"), 404, status);
     const QString password = body.str(QStringLiteral("newPassword"));
     StoreTx tx(*db_);
     const QString failed = spendCode(QStringLiteral("reset"), email, body.str(QStringLiteral("code")));
@@ -171,17 +177,26 @@ Payload BackendStore::authCodeAction(const QString& action, const Payload& body,
       return codeError(failed, 400, status);
     }
     if (password.size() < 8) return codeError(QStringLiteral("weak_password"), 400, status);
-    db_->run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), hashPassword(password), *uid);
-    revokeSessionsOf(*uid);
+    if (uid) {
+      db_->run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), hashPassword(password), *uid);
+      revokeSessionsOf(*uid);
+    }
     tx.commit();
     return ok();
   }
   if (action == QLatin1String("recover-start") || action == QLatin1String("recover-verify")) {
+    // Until the code step, a known address, an unknown one, a right PIN and a wrong one
+    // all answer alike: the code goes to a known recovery address whatever the PIN, and
+    // the PIN is checked with the code.
     const QString address = body.str(QStringLiteral("recoveryEmail")).trimmed().toLower();
+    if (!pin.isEmpty() && guessWait(pinLimits(address)) > 0) return codeError(QStringLiteral("too_many_requests"), 429, status);
     const auto owner = ownerByRecovery(address);
-    if (!owner) return codeError(QStringLiteral("no_account"), 404, status);
-    if (!pinMatches(*owner)) return codeError(QStringLiteral("wrong_pin"), 400, status);
-    if (action == QLatin1String("recover-start")) return issueCode(QStringLiteral("recover"), address, status);
+    if (action == QLatin1String("recover-start")) {
+      // Every start with a PIN counts as a try (right or wrong), so that the limit tells
+      // nothing about the PINs tried; a finished recovery clears the address's count.
+      if (!pin.isEmpty()) recordFailures(pinLimits(address));
+      return issueCode(QStringLiteral("recover"), address, status, owner.has_value());
+    }
     const QString password = body.str(QStringLiteral("newPassword"));
     StoreTx tx(*db_);
     const QString failed = spendCode(QStringLiteral("recover"), address, body.str(QStringLiteral("code")));
@@ -190,8 +205,14 @@ Payload BackendStore::authCodeAction(const QString& action, const Payload& body,
       return codeError(failed, 400, status);
     }
     if (password.size() < 8) return codeError(QStringLiteral("weak_password"), 400, status);
+    if (!owner || !pinMatches(*owner)) {
+      if (!pin.isEmpty()) recordFailures(pinLimits(address));
+      tx.commit();  // the code is spent and the failure counts
+      return codeError(owner ? QStringLiteral("wrong_pin") : QStringLiteral("wrong_code"), 400, status);
+    }
     db_->run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), hashPassword(password), owner->userId);
     revokeSessionsOf(owner->userId);
+    db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"), pinLimits(address).first().key);
     tx.commit();
     Payload out;
     out.set(QStringLiteral("email"), owner->email);

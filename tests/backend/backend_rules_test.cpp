@@ -635,7 +635,8 @@ TEST_F(BackendRulesTest, APasswordOnlySessionOfATwoFactorUserWaitsForTheCode) {
   // Wrong codes are limited, then the right one waits too.
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(failure(half->mfaVerify(e.id, await(half->mfaChallenge(e.id)), QStringLiteral("000000"))), QStringLiteral("mfa_verification_failed"));
-  const QString code = localbackend::BackendStore::totpCode(e.secret, QDateTime::currentSecsSinceEpoch());
+  // (The next step's code: the enrolment took this step's, and a code counts once.)
+  const QString code = localbackend::BackendStore::totpCode(e.secret, QDateTime::currentSecsSinceEpoch() + 30);
   EXPECT_EQ(failure(half->mfaVerify(e.id, await(half->mfaChallenge(e.id)), code)), QStringLiteral("too_many_attempts"));
   // A second session of the same user finishes with the code: its factor is intact.
   auto full = client(QStringLiteral("full"));
@@ -693,8 +694,9 @@ TEST_F(BackendRulesTest, PasswordGuessesBackOffPerAccountAndAddress) {
     EXPECT_EQ(post("/functions/v1/auth-otp/login", Payload().set(QStringLiteral("phone"), "03001111111").set(QStringLiteral("password"), "x")).status, 400);
   EXPECT_EQ(post("/functions/v1/auth-otp/login", Payload().set(QStringLiteral("phone"), "03001111111").set(QStringLiteral("password"), "x")).code(),
             QStringLiteral("over_request_rate_limit"));
-  // One address guessing across many accounts is stopped as well.
-  for (int i = 0; i < 8; ++i) guess(QStringLiteral("x%1@shop.test").arg(i).toUtf8().constData());
+  // One address guessing across many accounts is stopped as well, after 100 failures
+  // (15 so far): a shop's shared line is not stopped by a few.
+  for (int i = 0; i < 85; ++i) EXPECT_EQ(guess(QStringLiteral("x%1@shop.test").arg(i).toUtf8().constData()).status, 400) << i;
   EXPECT_EQ(guess("fresh@shop.test").status, 429);
 }
 
@@ -875,10 +877,11 @@ TEST(BackendFiles, TwoFactorSecretsAreSealedWithAKeyOfTheirOwn) {
     const Payload s = store.passwordGrant(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
     return store.authenticate(s.str(QStringLiteral("access_token")).toUtf8());
   };
+  int step = -1;  // each verification takes a later step's code (a code counts once)
   auto verify = [&](BackendStore& store) {
     const localbackend::Identity who = signIn(store);
     const QString challenge = store.challenge(who, factorId).str(QStringLiteral("id"));
-    const QString code = BackendStore::totpCode(secret, QDateTime::currentSecsSinceEpoch());
+    const QString code = BackendStore::totpCode(secret, QDateTime::currentSecsSinceEpoch() + 30 * step++);
     return store.verifyFactor(who, factorId, challenge, code).str(QStringLiteral("access_token"));
   };
   auto stored = [&](BackendStore& store) {

@@ -21,6 +21,7 @@ class LocalBackendTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     localbackend::StoreOptions o;
     o.hashIterations = 1000;  // slow hashes are for real accounts, not for every test
+    storeOptions(o);
     store = std::make_unique<localbackend::BackendStore>(dir.filePath(QStringLiteral("backend.sqlite")), o);
     server = std::make_unique<localbackend::BackendServer>(*store, QByteArray("test-public-key"));
     ASSERT_NE(server->start(0), 0);
@@ -33,6 +34,9 @@ class LocalBackendTest : public ::testing::Test {
     await(a->upsert(QStringLiteral("businesses"), {business(QStringLiteral("biz-a"), ownerA)}));
     await(b->upsert(QStringLiteral("businesses"), {business(QStringLiteral("biz-b"), ownerB)}));
   }
+
+  // A fixture's own store options (a code sender, say).
+  virtual void storeOptions(localbackend::StoreOptions&) {}
 
   std::unique_ptr<HttpBackendClient> client(const QString& name) {
     BackendSettings s;

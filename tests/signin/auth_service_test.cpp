@@ -206,8 +206,13 @@ TEST_F(AuthFlows, ACodeDiesAfterFiveWrongTries) {
 
 TEST_F(AuthFlows, RecoveryByRecoveryAddressAndPin) {
   setRecovery(QStringLiteral("Backup@Mail.test"), QStringLiteral("4321"));
-  EXPECT_EQ(flowCode(auth->recoverStart(QStringLiteral("9999"), QStringLiteral("backup@mail.test"))), QStringLiteral("wrong_pin"));
-  EXPECT_EQ(flowCode(auth->recoverStart(std::nullopt, QStringLiteral("other@mail.test"))), QStringLiteral("no_account"));
+  // Until the code step a wrong PIN and an unknown address are answered as a right PIN
+  // is; the code step tells a wrong PIN (and spends the code).
+  EXPECT_EQ(flowCode(auth->recoverStart(std::nullopt, QStringLiteral("other@mail.test"))), QString());
+  const Payload wrongPin = await(auth->recoverStart(QStringLiteral("9999"), QStringLiteral("backup@mail.test")));
+  EXPECT_EQ(flowCode(auth->recoverVerify(wrongPin.str(QStringLiteral("devCode")), QStringLiteral("fresh-password"), QStringLiteral("9999"),
+                                         QStringLiteral("backup@mail.test"))),
+            QStringLiteral("wrong_pin"));
   const Payload started = await(auth->recoverStart(QStringLiteral("4321"), QStringLiteral("backup@mail.test")));
   const QString code = started.str(QStringLiteral("devCode"));
   ASSERT_EQ(code.size(), 6);

@@ -168,7 +168,11 @@ class SigninFlows : public SigninBackend {
     }
     return {};
   }
-  QString totpFor(const QString& secret) { return localbackend::BackendStore::totpCode(secret, QDateTime::currentSecsSinceEpoch()); }
+  // The code of a time step near now (-1, 0, 1): the backend takes each step's code once,
+  // so successive sign-in steps use successive steps.
+  QString totpFor(const QString& secret, int step) {
+    return localbackend::BackendStore::totpCode(secret, QDateTime::currentSecsSinceEpoch() + 30 * step);
+  }
 
   QWidget window;
   std::unique_ptr<AppRunner> runner;
@@ -390,7 +394,7 @@ TEST_F(SigninFlows, TwoFactorOnThenEverySignInAsksForTheCode) {
                           .open(sealed, factors[0].id)
                           .value_or(QString());
   ASSERT_FALSE(key.isEmpty());
-  type("twoFactorCode", totpFor(key));
+  type("twoFactorCode", totpFor(key, -1));
   press("twoFactorConfirm");
   ASSERT_TRUE(until([&] { return tf->isOn() && !tf->loading(); }));
   EXPECT_EQ(snackText(), QStringLiteral("Two-step verification is ON."));
@@ -401,11 +405,11 @@ TEST_F(SigninFlows, TwoFactorOnThenEverySignInAsksForTheCode) {
   signInOnScreen(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
   ASSERT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/mfa-verify"));
   savePng(&window, QStringLiteral("signin_mfa_verify_light_en_1280"));
-  type("mfaCode", QStringLiteral("000000") == totpFor(key) ? QStringLiteral("111111") : QStringLiteral("000000"));
+  type("mfaCode", QStringLiteral("000000") == totpFor(key, 0) ? QStringLiteral("111111") : QStringLiteral("000000"));
   press("mfaVerify");
   ASSERT_TRUE(until([&] { return shown<MfaVerifyScreen>() && shown<MfaVerifyScreen>()->error(); }));
   EXPECT_EQ(*shown<MfaVerifyScreen>()->error(), QStringLiteral("Wrong code — try again."));
-  type("mfaCode", totpFor(key));
+  type("mfaCode", totpFor(key, 0));
   press("mfaVerify");
   EXPECT_EQ(landing({QStringLiteral("/mfa-verify")}), QStringLiteral("/"));
 
@@ -421,7 +425,7 @@ TEST_F(SigninFlows, TwoFactorOnThenEverySignInAsksForTheCode) {
   ask->findChild<QPushButton*>(QStringLiteral("twoFactorAskCodeConfirm"))->click();
   EXPECT_EQ(waitSnack(QStringLiteral("Wrong code — nothing was changed.")), QStringLiteral("Wrong code — nothing was changed."));
   EXPECT_TRUE(tf->isOn());
-  const QString code = totpFor(key);
+  const QString code = totpFor(key, 1);
   TwoFactorScreen::askCodeOverride() = [code](QWidget*) { return std::optional<QString>(code); };
   press("twoFactorTurnOff");
   ASSERT_TRUE(until([&] { return !tf->isOn() && !tf->loading(); }));

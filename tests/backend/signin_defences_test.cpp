@@ -1,0 +1,371 @@
+// Sign-in defences of the local backend, attacked through its HTTP routes on loopback
+// (other peers come from other 127.0.0.0/8 addresses): login names of one business
+// against another's, answers that would tell whether an account exists, backup PIN and
+// password guessing, a replayed two-factor code, and the modes of the folders it makes.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "core/account/app_mode.h"
+#include "core/auth/account_switcher.h"
+#include "core/util/uuid.h"
+#include "local_backend_fixture.h"
+#include "raw_http.h"
+
+namespace qirvane {
+namespace {
+
+using localbackend::BackendStore;
+using test::await;
+
+struct WireReply {
+  int status = 0;
+  Payload body;
+  QByteArray raw;  // the body as sent
+  QString code() const {
+    for (const char* k : {"error_code", "error", "code"})
+      if (body.isObject() && body.json().contains(k) && body.json()[k].is_string()) return body.str(QString::fromLatin1(k));
+    return {};
+  }
+};
+
+int folderMode(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return int(st.st_mode & 0777);
+}
+
+class SigninDefencesTest : public test::LocalBackendTest {
+ protected:
+  void storeOptions(localbackend::StoreOptions& o) override {
+    o.sendCode = [this](const QString& address, const QString&, const QString& code) { mailed[address] = code; };
+  }
+  static QByteArray tokenOf(HttpBackendClient& c) { return c.currentSession()->accessToken.toUtf8(); }
+
+  // One request as sent on a plain socket, from the given loopback address.
+  WireReply http(const QByteArray& path, const Payload& body, const QByteArray& token = {}, const char* source = nullptr) {
+    const QByteArray bytes = body.toUtf8();
+    QByteArray more;
+    if (!token.isEmpty()) more = "Authorization: Bearer " + token;
+    test::Attack attack{test::post(path, "test-public-key", bytes.size(), more), 0, bytes};
+    attack.source = source;
+    const test::Outcome o = test::sendAll(quint16(QUrl(server->baseUrl()).port()), {attack}).value(0);
+    WireReply r;
+    r.status = o.status;
+    r.raw = o.raw.mid(o.raw.indexOf("\r\n\r\n") + 4);
+    if (auto p = Payload::tryParse(r.raw)) r.body = *p;
+    return r;
+  }
+  WireReply fn(const QByteArray& name, const Payload& body, const QByteArray& token = {}, const char* source = nullptr) {
+    return http("/functions/v1/" + name, body, token, source);
+  }
+  WireReply signIn(const QString& email, const QString& password, const char* source = nullptr) {
+    return http("/auth/v1/token?grant_type=password", Payload().set(QStringLiteral("email"), email).set(QStringLiteral("password"), password),
+                {}, source);
+  }
+
+  QHash<QString, QString> mailed;  // the last code mailed to each address
+};
+
+// ---- login names ------------------------------------------------------------------------
+
+TEST_F(SigninDefencesTest, LoginNamesBelongToOneBusinessAndKeepTheLoginNumber) {
+  // Two businesses whose ids begin alike (the client chooses ids).
+  auto biz = [](const char* id, const QString& owner) {
+    return Payload().set(QStringLiteral("id"), id).set(QStringLiteral("owner_id"), owner).set(QStringLiteral("name"), "Shop");
+  };
+  await(a->upsert(QStringLiteral("businesses"), {biz("shopfront-0001", ownerA)}));
+  await(b->upsert(QStringLiteral("businesses"), {biz("shopfront-0002", ownerB)}));
+  auto staff = [&](HttpBackendClient& owner, const char* business, const Payload& fields) {
+    Payload body = fields;
+    body.set(QStringLiteral("businessId"), business);
+    return fn("employee-auth", body, tokenOf(owner));
+  };
+  auto create = [&](HttpBackendClient& owner, const char* business, const char* phone) {
+    return staff(owner, business, Payload().set(QStringLiteral("action"), "create").set(QStringLiteral("phone"), phone));
+  };
+  auto act = [&](HttpBackendClient& owner, const char* business, const char* action, const QString& userId) {
+    return staff(owner, business, Payload().set(QStringLiteral("action"), action).set(QStringLiteral("userId"), userId)).status;
+  };
+  const WireReply ra = create(*a, "shopfront-0001", "0300 4444444");
+  ASSERT_EQ(ra.status, 200) << ra.raw.toStdString();
+  // B makes a login for the same phone: its own name, not A's (was 500).
+  const WireReply rb = create(*b, "shopfront-0002", "0300 4444444");
+  ASSERT_EQ(rb.status, 200) << rb.raw.toStdString();
+  const QString nameA = ra.body.str(QStringLiteral("username")), nameB = rb.body.str(QStringLiteral("username"));
+  EXPECT_NE(nameA, nameB);
+  for (const QString& name : {nameA, nameB}) {
+    // The app reads the login number between the first and second dot.
+    EXPECT_EQ(AccountSwitcher::phone(name), QStringLiteral("03004444444")) << name.toStdString();
+    EXPECT_EQ(loginKindOf(name), LoginKind::employee) << name.toStdString();
+  }
+  // A login of A that A deactivated is not B's to replace: B's new login of the same
+  // phone leaves it, and A brings it back.
+  const QString staffA = ra.body.str(QStringLiteral("userId"));
+  EXPECT_EQ(act(*a, "shopfront-0001", "deactivate", staffA), 200);
+  EXPECT_EQ(act(*b, "shopfront-0002", "deactivate", rb.body.str(QStringLiteral("userId"))), 200);
+  EXPECT_EQ(create(*b, "shopfront-0002", "0300 4444444").status, 200);
+  EXPECT_EQ(act(*a, "shopfront-0001", "reactivate", staffA), 200);
+  EXPECT_EQ(signIn(nameA, ra.body.str(QStringLiteral("password"))).status, 200);
+  // A's own disabled login is replaced by A's new one.
+  EXPECT_EQ(act(*a, "shopfront-0001", "deactivate", staffA), 200);
+  const WireReply again = create(*a, "shopfront-0001", "0300 4444444");
+  ASSERT_EQ(again.status, 200);
+  EXPECT_EQ(again.body.str(QStringLiteral("username")), nameA);
+  EXPECT_EQ(signIn(nameA, again.body.str(QStringLiteral("password"))).status, 200);
+
+  // A name someone else already holds answers 409 (never 500) and the holder keeps it.
+  const QString squatted = QStringLiteral("e.03005555555.shopfront-0002@") + employeeLoginDomain();
+  store->createOwner(squatted, QStringLiteral("squatter-pw"));
+  const WireReply clash = create(*b, "shopfront-0002", "0300 5555555");
+  EXPECT_EQ(clash.status, 409);
+  EXPECT_EQ(clash.code(), QStringLiteral("phone_taken"));
+  const QString staffB = create(*b, "shopfront-0002", "0300 6666666").body.str(QStringLiteral("userId"));
+  const WireReply moved = staff(*b, "shopfront-0002",
+                            Payload().set(QStringLiteral("action"), "change_identity").set(QStringLiteral("userId"), staffB).set(QStringLiteral("phone"), "0300 5555555"));
+  EXPECT_EQ(moved.status, 409) << moved.raw.toStdString();
+  EXPECT_EQ(signIn(squatted, QStringLiteral("squatter-pw")).status, 200);
+
+  // Customer logins alike: parties whose ids begin alike, one phone.
+  auto party = [](const char* id, const char* business) {
+    return Payload().set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), business).set(QStringLiteral("kind"), "customer")
+        .set(QStringLiteral("name"), "C").set(QStringLiteral("opening_balance_paisa"), 0);
+  };
+  await(a->upsert(QStringLiteral("parties"), {party("regular-0001", "shopfront-0001")}));
+  await(b->upsert(QStringLiteral("parties"), {party("regular-0002", "shopfront-0002")}));
+  auto customer = [&](HttpBackendClient& owner, const char* business, const char* partyId, const char* phone) {
+    return fn("customer-auth", Payload().set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), business)
+                                   .set(QStringLiteral("partyId"), partyId).set(QStringLiteral("phone"), phone),
+              tokenOf(owner));
+  };
+  const WireReply ca = customer(*a, "shopfront-0001", "regular-0001", "0311 7777777");
+  const WireReply cb = customer(*b, "shopfront-0002", "regular-0002", "0311 7777777");
+  ASSERT_EQ(ca.status, 200) << ca.raw.toStdString();
+  ASSERT_EQ(cb.status, 200) << cb.raw.toStdString();
+  EXPECT_NE(ca.body.str(QStringLiteral("username")), cb.body.str(QStringLiteral("username")));
+  EXPECT_EQ(AccountSwitcher::phone(cb.body.str(QStringLiteral("username"))), QStringLiteral("03117777777"));
+  EXPECT_EQ(loginKindOf(cb.body.str(QStringLiteral("username"))), LoginKind::customer);
+  EXPECT_EQ(signIn(cb.body.str(QStringLiteral("username")), cb.body.str(QStringLiteral("password"))).status, 200);
+}
+
+// ---- answers that would tell whether an account exists ----------------------------------
+
+TEST_F(SigninDefencesTest, KnownAndUnknownAddressesAnswerAlike) {
+  Payload profile;
+  profile.set(QStringLiteral("user_id"), ownerA).set(QStringLiteral("recovery_email"), "rec-a@mail.test");
+  await(a->upsert(QStringLiteral("profiles"), {profile}, UpsertOptions{QStringLiteral("user_id")}));
+  auto otp = [&](const char* action, Payload body) { return fn(QByteArray("auth-otp/") + action, body); };
+  auto reset = [](const char* email) {
+    return Payload().set(QStringLiteral("email"), email).set(QStringLiteral("code"), "000000").set(QStringLiteral("newPassword"), "password-new");
+  };
+  auto recover = [](const char* address) {
+    return Payload().set(QStringLiteral("recoveryEmail"), address).set(QStringLiteral("code"), "000000").set(QStringLiteral("newPassword"), "password-new");
+  };
+  struct Case {
+    const char* what;
+    const char* action;
+    Payload known, unknown;
+    int status;
+  };
+  const QList<Case> cases{
+      {"a reset before any code", "verify-reset", reset("a@shop.test"), reset("nobody@shop.test"), 400},
+      {"a reset code asked", "send", Payload().set(QStringLiteral("email"), "a@shop.test").set(QStringLiteral("purpose"), "reset"),
+       Payload().set(QStringLiteral("email"), "nobody@shop.test").set(QStringLiteral("purpose"), "reset"), 200},
+      {"a wrong reset code", "verify-reset", reset("a@shop.test"), reset("nobody@shop.test"), 400},
+      {"a recovery before any code", "recover-verify", recover("rec-a@mail.test"), recover("rec-nobody@mail.test"), 400},
+      {"a recovery started", "recover-start", recover("rec-a@mail.test"), recover("rec-nobody@mail.test"), 200},
+      {"a recovery started with a PIN", "recover-start", recover("rec-a@mail.test").set(QStringLiteral("pin"), "1234"),
+       recover("rec-nobody@mail.test").set(QStringLiteral("pin"), "1234"), 200},
+      {"a wrong recovery code", "recover-verify", recover("rec-a@mail.test"), recover("rec-nobody@mail.test"), 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WireReply known = otp(c.action, c.known), unknown = otp(c.action, c.unknown);
+    EXPECT_EQ(known.status, c.status) << known.raw.toStdString();
+    EXPECT_EQ(unknown.status, known.status);
+    EXPECT_EQ(unknown.raw, known.raw);
+  }
+  EXPECT_TRUE(mailed.contains(QStringLiteral("a@shop.test")));
+  EXPECT_FALSE(mailed.contains(QStringLiteral("nobody@shop.test")));
+  EXPECT_FALSE(mailed.contains(QStringLiteral("rec-nobody@mail.test")));
+
+  // The e-mail change says an address is taken only to the holder of the right code.
+  auto change = [&](const char* email, const QString& code) {
+    return fn("account-danger/change-email-start", Payload().set(QStringLiteral("new_email"), email).set(QStringLiteral("code"), code), tokenOf(*a));
+  };
+  EXPECT_EQ(change("b@shop.test", QStringLiteral("000000")).code(), QStringLiteral("no_code"));
+  ASSERT_EQ(fn("account-danger/send-otp", Payload().set(QStringLiteral("purpose"), "change_email"), tokenOf(*a)).status, 200);
+  const QString first = mailed.value(QStringLiteral("a@shop.test"));
+  EXPECT_EQ(change("b@shop.test", first == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000")).code(),
+            QStringLiteral("wrong_code"));
+  const WireReply taken = change("b@shop.test", first);
+  EXPECT_EQ(taken.status, 409);
+  EXPECT_EQ(taken.code(), QStringLiteral("account_exists"));
+  // The right code stays good for another address.
+  EXPECT_EQ(change("a-new@mail.test", first).status, 200);
+  EXPECT_TRUE(mailed.contains(QStringLiteral("a-new@mail.test")));
+}
+
+// ---- backup PIN -------------------------------------------------------------------------
+
+TEST_F(SigninDefencesTest, BackupPinGuessesAreCountedAndAnsweredAlike) {
+  const QString pinHash = QString::fromLatin1(
+      QCryptographicHash::hash("tamrick.sealed.cod.q8:4321", QCryptographicHash::Sha256).toHex());
+  Payload profile;
+  profile.set(QStringLiteral("user_id"), ownerA).set(QStringLiteral("recovery_email"), "rec-a@mail.test").set(QStringLiteral("backup_pin_hash"), pinHash);
+  await(a->upsert(QStringLiteral("profiles"), {profile}, UpsertOptions{QStringLiteral("user_id")}));
+  auto start = [&](const char* address, const char* pin, const char* source = nullptr) {
+    Payload body;
+    body.set(QStringLiteral("recoveryEmail"), address);
+    if (pin) body.set(QStringLiteral("pin"), pin);
+    return fn("auth-otp/recover-start", body, {}, source);
+  };
+  auto verify = [&](const char* pin, const QString& code) {
+    Payload body;
+    body.set(QStringLiteral("recoveryEmail"), "rec-a@mail.test").set(QStringLiteral("code"), code).set(QStringLiteral("newPassword"), "password-new");
+    if (pin) body.set(QStringLiteral("pin"), pin);
+    return fn("auth-otp/recover-verify", body);
+  };
+  // Until the code step a wrong PIN, the right one and an unknown address answer alike.
+  const WireReply wrong = start("rec-a@mail.test", "1111");
+  EXPECT_EQ(wrong.status, 200);
+  EXPECT_EQ(start("rec-a@mail.test", "4321").raw, wrong.raw);
+  EXPECT_EQ(start("rec-nobody@mail.test", "4321").raw, wrong.raw);
+  // The code step tells a wrong PIN, and counts it: five tries with a PIN in all.
+  const WireReply told = verify("1111", mailed.value(QStringLiteral("rec-a@mail.test")));
+  EXPECT_EQ(told.code(), QStringLiteral("wrong_pin"));
+  EXPECT_EQ(start("rec-a@mail.test", "2222").status, 200);
+  EXPECT_EQ(verify("2222", mailed.value(QStringLiteral("rec-a@mail.test"))).code(), QStringLiteral("wrong_pin"));
+  // Now even the right PIN waits, at either step.
+  EXPECT_EQ(start("rec-a@mail.test", "4321").status, 429);
+  EXPECT_EQ(verify("4321", mailed.value(QStringLiteral("rec-a@mail.test"))).status, 429);
+  EXPECT_EQ(store->passwordGrant(QStringLiteral("a@shop.test"), QStringLiteral("password-a")).str(QStringLiteral("token_type")), QStringLiteral("bearer"));
+  // A recovery without a PIN (it is optional) still goes through.
+  EXPECT_EQ(start("rec-a@mail.test", nullptr).status, 200);
+  const WireReply done = verify(nullptr, mailed.value(QStringLiteral("rec-a@mail.test")));
+  EXPECT_EQ(done.status, 200) << done.raw.toStdString();
+  EXPECT_EQ(done.body.str(QStringLiteral("email")), QStringLiteral("a@shop.test"));
+
+  // One caller guessing across recovery addresses is counted as well.
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(start(QStringLiteral("r%1@mail.test").arg(i).toUtf8().constData(), "1234", "127.0.0.7").status, 200) << i;
+  EXPECT_EQ(start("r99@mail.test", "1234", "127.0.0.7").status, 429);
+  EXPECT_EQ(start("r99@mail.test", "1234", "127.0.0.8").status, 200);
+}
+
+// ---- two-factor -------------------------------------------------------------------------
+
+TEST_F(SigninDefencesTest, ATwoFactorCodeCountsOnce) {
+  const MfaEnrollment e = await(a->mfaEnrollTotp(QStringLiteral("Qirvane"), QStringLiteral("Phone")));
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const QString code = BackendStore::totpCode(e.secret, now);
+  await(a->mfaVerify(e.id, await(a->mfaChallenge(e.id)), code));
+  auto second = client(QStringLiteral("second"));
+  await(second->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+  const QByteArray path = "/auth/v1/factors/" + e.id.toUtf8();
+  auto verify = [&](const QString& c) {
+    const QString challenge = http(path + "/challenge", Payload(), tokenOf(*second)).body.str(QStringLiteral("id"));
+    return http(path + "/verify", Payload().set(QStringLiteral("challenge_id"), challenge).set(QStringLiteral("code"), c), tokenOf(*second));
+  };
+  struct Case {
+    const char* what;
+    QString code;
+    int status;
+  } cases[] = {
+      {"the same code again", code, 422},
+      {"the step before", BackendStore::totpCode(e.secret, now - 30), 422},
+      {"the next step", BackendStore::totpCode(e.secret, now + 30), 200},
+      {"the next step again", BackendStore::totpCode(e.secret, now + 30), 422},
+  };
+  for (const auto& c : cases) EXPECT_EQ(verify(c.code).status, c.status) << c.what;
+}
+
+// ---- password guessing ------------------------------------------------------------------
+
+TEST_F(SigninDefencesTest, GuessesFromOthersDoNotMakeTheOwnerWait) {
+  // Five wrong passwords from elsewhere: that address waits, the owner's does not.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("guess"), "127.0.0.2").status, 400) << i;
+  EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("guess"), "127.0.0.2").status, 429);
+  EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a"), "127.0.0.2").status, 429);
+  EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a")).status, 200);
+  // A shop's shared line: others' failures there do not stop the owner's right password.
+  for (int i = 0; i < 25; ++i)
+    EXPECT_EQ(signIn(QStringLiteral("other%1@shop.test").arg(i % 5), QStringLiteral("guess"), "127.0.0.3").status, 400) << i;
+  EXPECT_EQ(signIn(QStringLiteral("b@shop.test"), QStringLiteral("password-b"), "127.0.0.3").status, 200);
+  // The phone login (A's phone is 0300 1111111) is keyed alike.
+  auto phone = [&](const char* password, const char* source) {
+    return fn("auth-otp/login", Payload().set(QStringLiteral("phone"), "0300 1111111").set(QStringLiteral("password"), password), {}, source).status;
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(phone("guess", "127.0.0.4"), 400);
+  EXPECT_EQ(phone("guess", "127.0.0.4"), 429);
+  EXPECT_EQ(phone("password-a", "127.0.0.5"), 200);
+  // Guesses at one account spread over many addresses meet the account's own, gentler
+  // limit (5 counted above, 20 more here).
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(signIn(QStringLiteral("b@shop.test"), QStringLiteral("guess"), QStringLiteral("127.0.1.%1").arg(i).toLatin1().constData()).status, 400) << i;
+  for (int i = 0; i < 5; ++i) signIn(QStringLiteral("b@shop.test"), QStringLiteral("guess"), "127.0.2.1");
+  EXPECT_EQ(signIn(QStringLiteral("b@shop.test"), QStringLiteral("guess"), "127.0.3.1").status, 429);
+}
+
+// ---- folders ----------------------------------------------------------------------------
+
+TEST(BackendFolders, EveryFolderTheBackendMakesIsTheOwnersAlone) {
+  QTemporaryDir dir;
+  auto run = [&](const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(QIRVANE_BACKEND_BINARY), args);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return p.exitCode();
+  };
+  // create-owner --create and print-key --create into folders that do not exist yet.
+  const QString made = dir.filePath(QStringLiteral("made/deeper"));
+  ASSERT_EQ(run({QStringLiteral("print-key"), QStringLiteral("--data"), made + QStringLiteral("/b.sqlite"), QStringLiteral("--create")}), 0);
+  EXPECT_EQ(folderMode(dir.filePath(QStringLiteral("made"))), 0700);
+  EXPECT_EQ(folderMode(made), 0700);
+  // serve --data <new folder>/...
+  const QString served = dir.filePath(QStringLiteral("served/inner"));
+  QProcess server;
+  server.start(QStringLiteral(QIRVANE_BACKEND_BINARY),
+               {QStringLiteral("serve"), QStringLiteral("--data"), served + QStringLiteral("/b.sqlite"), QStringLiteral("--port"), QStringLiteral("0")});
+  ASSERT_TRUE(server.waitForReadyRead(20000));
+  EXPECT_EQ(folderMode(dir.filePath(QStringLiteral("served"))), 0700);
+  EXPECT_EQ(folderMode(served), 0700);
+  server.terminate();
+  server.waitForFinished(5000);
+
+  // Storage subfolders, made by an upload.
+  localbackend::StoreOptions o;
+  o.hashIterations = 1000;
+  BackendStore store(dir.filePath(QStringLiteral("s/backend.sqlite")), o);
+  localbackend::BackendServer http(store, "key");
+  ASSERT_NE(http.start(0), 0);
+  const QString owner = store.createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  BackendSettings s;
+  s.baseUrl = QUrl(http.baseUrl());
+  s.apiKey = "key";
+  s.sessionFile = dir.filePath(QStringLiteral("session.json"));
+  HttpBackendClient c(s);
+  await(c.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+  await(c.upsert(QStringLiteral("businesses"),
+                 {Payload().set(QStringLiteral("id"), "biz-a").set(QStringLiteral("owner_id"), owner).set(QStringLiteral("name"), "Shop")}));
+  const QString key = QStringLiteral("biz/biz-a/entry_photo/") + uuidV4() + QStringLiteral(".jpg");
+  const QString url = await(c.signedUploadUrl(QStringLiteral("photos"), key));
+  const QByteArray target = QUrl(url).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+  test::Attack put{"PUT " + target + " HTTP/1.1\r\napikey: key\r\nContent-Length: 5", 0, "bytes"};
+  ASSERT_EQ(test::sendAll(quint16(QUrl(http.baseUrl()).port()), {put}).value(0).status, 200);
+  QString folder = store.storageDir();
+  for (const QString& part : (QStringLiteral("photos/") + key).split(QLatin1Char('/')).mid(0, 4)) {
+    folder += QLatin1Char('/') + part;
+    EXPECT_EQ(folderMode(folder), 0700) << folder.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
