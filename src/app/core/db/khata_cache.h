@@ -15,6 +15,10 @@
 //                    else the khata's own due date
 //   due_order        that effective due date, kNoDue when there is none: the lists'
 //                    order by due date (none last), read off its index
+//   installment_unpaid  what those unpaid installments still owe (0 when none): the
+//                    most any day can find late on the khata's installments
+//   opened_at        the khata's own opening time, which breaks ties of the order by
+//                    latest entry within the same index
 //
 // Like the balances, the table is a local cache: it never travels to the backend and is
 // no part of a backup. Triggers on entries, installments, installment plans and khatas

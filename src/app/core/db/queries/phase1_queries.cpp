@@ -508,7 +508,7 @@ QList<PartyListItem> Phase1Queries::topDebtorsOn(sqlite::Connection& c, const QS
                                    "FROM khatas hidden_kh WHERE hidden_kh.deleted_at IS NULL AND hidden_kh.id IN ") +
                     hiddenKhataIdsSql() +
                     QStringLiteral(" GROUP BY hidden_kh.party_id) SELECT * FROM (SELECT parties.*, hidden_of.paisa AS hidden_paisa FROM "
-                                   "parties JOIN hidden_of ON hidden_of.party_id = parties.id WHERE ")) +
+                                   "hidden_of CROSS JOIN parties ON parties.id = hidden_of.party_id WHERE ")) +
                 customers +
                 Sql(" AND parties.balance_paisa - hidden_of.paisa > 0 UNION ALL SELECT * FROM (SELECT parties.*, 0 AS hidden_paisa "
                     "FROM parties WHERE ") +
