@@ -130,8 +130,8 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());
   for (const QString& i : schema_access::indexesInOrder()) wantIndexes.insert(i.toStdString());
-  // The fourteen indexes that only the opening step makes.
-  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 14);
+  // The fifteen indexes that only the opening step makes.
+  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 15);
   for (const QString& i : beforeOpenOnlyIndexes()) wantIndexes.insert(i.toStdString());
   EXPECT_EQ(wantTables.size(), 88u);
   EXPECT_EQ(tables, wantTables);
