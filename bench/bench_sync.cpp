@@ -1,8 +1,8 @@
 // Sync between two devices through the local backend on loopback: 10,000 rows pushed
 // by one device and pulled by the other (time and rows per second of each), and the
 // pull's apply step (server rows stored through the catalogue's typed writes, a page of
-// 1,000 rows per transaction) against raw SQLite inserting the same rows with one
-// prepared statement under the same settings; and a new device's first sync of the
+// 1,000 rows per transaction) against raw SQLite inserting the same rows with the app's
+// own upsert prepared once, into a file of the app's schema under the same settings; and a new device's first sync of the
 // whole benchmark business (QIRVANE_BENCH_SIZE scales it), which must push nothing back.
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "bench_await.h"
@@ -149,6 +150,17 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
     QTemporaryDir dir;
     auto db = AppDb::openFile(dir.filePath(QStringLiteral("apply.sqlite")), QStringLiteral("apply"));
     const sync::SyncTableEntry& tbl = *sync::findSyncTable(QStringLiteral("parties"));
+    // The statement the apply step writes a row with, as SQLite prepared it.
+    QByteArray upsert;
+    sqlite3_trace_v2(
+        db->connection().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) {
+          auto* out = static_cast<QByteArray*>(ctx);
+          const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+          if (out->isEmpty() && text && std::strncmp(text, "INSERT INTO \"parties\"", 21) == 0) *out = text;
+          return 0;
+        },
+        &upsert);
     QElapsedTimer t;
     t.start();
     for (int page = 0; page < kRows; page += kPage)
@@ -156,8 +168,16 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
         for (int i = page; i < page + kPage; ++i) tbl.apply(*db, g_wireRows[i]);
       });
     g_apply = t.nsecsElapsed() / 1e9;
-    // Raw SQLite: the same table and indexes, the same column values (converted once, outside the
-    // timing), one prepared INSERT OR REPLACE, the same pages and settings.
+    sqlite3_trace_v2(db->connection().handle(), 0, nullptr, nullptr);
+    if (upsert.isEmpty()) {
+      state.SkipWithError("the apply step wrote no party");
+      return;
+    }
+    // Raw SQLite: a file with the app's whole schema (its tables, the triggers and indexes
+    // made at open), the app's connection settings, the same column values (converted
+    // once, outside the timing), the app's own upsert prepared once, the same pages.
+    const QString rawFile = dir.filePath(QStringLiteral("raw.sqlite"));
+    AppDb::openFile(rawFile, QStringLiteral("raw"))->close();
     const schema::TableDef* def = schema::findTable("parties");
     struct Cell {
       int type = 0;  // 0 null, 1 integer, 2 real, 3 text
@@ -166,11 +186,8 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
       QByteArray text;
     };
     QList<QList<Cell>> cells;
-    QStringList names;
     for (const Payload& row : g_wireRows) {
       const schema::ColumnMap m = def->ops->wireColumns(row.json());
-      if (names.isEmpty())
-        for (const auto& [name, value] : m) names << name;
       QList<Cell> r;
       for (const auto& [name, v] : m) {
         Cell c;
@@ -184,20 +201,14 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
       cells << r;
     }
     sqlite3* raw = nullptr;
-    check(sqlite3_open(qPrintable(dir.filePath(QStringLiteral("raw.sqlite"))), &raw), raw);
-    check(sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), raw);
-    check(sqlite3_exec(raw, schema::createTableSql(*def).toUtf8().constData(), nullptr, nullptr, nullptr), raw);
-    for (const schema::IndexDef& index : def->indexes)
-      check(sqlite3_exec(raw, schema::createIndexSql(index).toUtf8().constData(), nullptr, nullptr, nullptr), raw);
-    QString sql = QStringLiteral("INSERT OR REPLACE INTO parties (");
-    QString marks;
-    for (int c = 0; c < names.size(); ++c) {
-      sql += (c ? QStringLiteral(",\"") : QStringLiteral("\"")) + names[c] + QLatin1Char('"');
-      marks += c ? QStringLiteral(",?") : QStringLiteral("?");
-    }
-    sql += QStringLiteral(") VALUES (") + marks + QLatin1Char(')');
+    check(sqlite3_open(QFile::encodeName(rawFile).constData(), &raw), raw);
+    check(sqlite3_exec(raw,
+                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=8388608; "
+                       "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;",
+                       nullptr, nullptr, nullptr),
+          raw);
     sqlite3_stmt* ins = nullptr;
-    check(sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &ins, nullptr), raw);
+    check(sqlite3_prepare_v2(raw, upsert.constData(), int(upsert.size()), &ins, nullptr), raw);
     t.restart();
     for (int page = 0; page < kRows; page += kPage) {
       check(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), raw);

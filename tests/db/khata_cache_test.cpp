@@ -38,13 +38,19 @@ const char* kRecomputed =
     "COALESCE((SELECT MAX(created_at) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL), '-') || '|' || "
     "EXISTS (SELECT 1 FROM installment_plans WHERE khata_id = k.id AND deleted_at IS NULL AND status = 'active') || '|' || "
     "COALESCE((SELECT MIN(i.due_date) FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id WHERE ip.khata_id = k.id "
-    "AND ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa), '-') "
+    "AND ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa), '-') || '|' || "
+    "COALESCE((SELECT MIN(i.due_date) FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id WHERE ip.khata_id = k.id "
+    "AND ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa), k.due_date, "
+    "9223372036854775807) || '|' || "
+    "(SELECT COALESCE(SUM(i.amount_paisa - i.paid_paisa), 0) FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id "
+    "WHERE ip.khata_id = k.id AND ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL "
+    "AND i.paid_paisa < i.amount_paisa) || '|' || COALESCE(k.opened_at, '-') "
     "FROM khatas k ORDER BY k.id";
 
 const char* kCached =
     "SELECT khata_id || '|' || given_paisa || '|' || sale_paisa || '|' || paid_paisa || '|' || forgiven_paisa || '|' || "
     "COALESCE(last_entry_date, '-') || '|' || COALESCE(last_entry_at, '-') || '|' || is_installment || '|' || "
-    "COALESCE(installment_due, '-') FROM khata_cache ORDER BY khata_id";
+    "COALESCE(installment_due, '-') || '|' || due_order || '|' || installment_unpaid || '|' || COALESCE(opened_at, '-') FROM khata_cache ORDER BY khata_id";
 
 // The live members of the live hidden groups.
 #define HIDDEN                                                                                                      \
@@ -166,6 +172,15 @@ class KhataCache : public ::testing::Test {
     const QStringList khatas = ids("khatas"), entries = ids("entries"), plans = ids("installment_plans"),
                       installments = ids("installments");
     const QString e = oneOf(entries);
+    // Now and then a khata's due date changes, or goes, or its opening time moves (its
+    // own stream of choices, so the mix below stays the same).
+    if (!khatas.isEmpty() && due() % 6 == 0) {
+      const QString k = khatas.at(qsizetype(due() % khatas.size()));
+      if (due() % 3 == 0) c().run(QStringLiteral("UPDATE khatas SET opened_at = ? WHERE id = ?"), qint64(due() % 1000), k);
+      else
+        c().run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = ?"),
+                due() % 4 == 0 ? std::nullopt : std::optional<qint64>(1'700'000'000 + qint64(due() % 40) * 86'400), k);
+    }
     switch (pick(22)) {
       case 0: case 1: case 2: case 3:
         pullEntry(QStringLiteral("e%1").arg(++serial), oneOf(khatas), std::nullopt);
@@ -348,6 +363,7 @@ class KhataCache : public ::testing::Test {
   QString path;
   std::unique_ptr<AppDb> db;
   std::mt19937 rng{43};
+  std::mt19937 due{11};
   int serial = 0;
   QStringList waiting;  // party ids that khatas name before the party is written
 };
@@ -460,12 +476,27 @@ TEST_F(KhataCache, ASlicedSubtreeDeleteLeavesTheTotalsRightAfterEachSlice) {
   EXPECT_FALSE(ids("khatas").contains(k));
 }
 
-TEST_F(KhataCache, AMissingTableIsMadeAndFilled) {
+TEST_F(KhataCache, AMissingTableOrOneWithoutTheDueOrderIsMadeAndFilled) {
   for (int i = 0; i < 80; ++i) randomWrite();
   c().exec(QStringLiteral("DROP TABLE khata_cache"));
   db.reset();
   open();
   expectMatches("the table made again");
+
+  // The table as an earlier release made it (without the due order and the unpaid
+  // installments), left behind by the writes since.
+  c().exec(QStringLiteral("DROP TABLE khata_cache"));
+  c().exec(QStringLiteral("CREATE TABLE khata_cache (khata_id TEXT NOT NULL PRIMARY KEY, given_paisa INTEGER NOT NULL DEFAULT 0, "
+                          "sale_paisa INTEGER NOT NULL DEFAULT 0, paid_paisa INTEGER NOT NULL DEFAULT 0, forgiven_paisa INTEGER NOT NULL "
+                          "DEFAULT 0, last_entry_date INTEGER NULL, last_entry_at INTEGER NULL, is_installment INTEGER NOT NULL DEFAULT 0, "
+                          "installment_due INTEGER NULL) WITHOUT ROWID"));
+  for (const QString& name : khata_cache::triggerNames()) c().exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+  for (int i = 0; i < 40; ++i) randomWrite();
+  db.reset();
+  open();
+  expectMatches("the earlier table made again");
+  for (int i = 0; i < 80; ++i) randomWrite();
+  expectMatches("after writes to the table made again");
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   EXPECT_EQ(tables.erase(khata_cache::kTable.toStdString()), 1u);
   EXPECT_EQ(tables.erase(khata_cache::kBusinessTable.toStdString()), 1u);
   EXPECT_EQ(tables.erase(khata_cache::kHoursTable.toStdString()), 1u);
+  for (const QString& i : khata_cache::indexNames()) EXPECT_EQ(indexes.erase(i.toStdString()), 1u) << i.toStdString();
   EXPECT_EQ(tables.erase(entry_balance_cache::kTable.toStdString()), 1u);
   // The kept counted sale lines and their window index.
   EXPECT_EQ(tables.erase(counted_sale_lines::kTable.toStdString()), 1u);
@@ -129,8 +130,8 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());
   for (const QString& i : schema_access::indexesInOrder()) wantIndexes.insert(i.toStdString());
-  // The thirteen indexes that only the opening step makes.
-  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 13);
+  // The fifteen indexes that only the opening step makes.
+  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 15);
   for (const QString& i : beforeOpenOnlyIndexes()) wantIndexes.insert(i.toStdString());
   EXPECT_EQ(wantTables.size(), 88u);
   EXPECT_EQ(tables, wantTables);

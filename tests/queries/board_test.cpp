@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "core/db/queries/redesign_home_queries.h"
 #include "queries/fixture.h"
@@ -211,6 +212,55 @@ TEST_F(QueriesTest, RecoveryWindowFiltersTheSummaryButNotTheRate) {
   EXPECT_EQ(q.recoveryRate(QStringLiteral("b1"), r), 0) << "old arrears nobody paid are not was-due";
   r.atLeastScheduled = true;
   EXPECT_EQ(q.recoveryRate(QStringLiteral("b1"), r), 1000) << "with the flag, arrears due before the window count at least";
+}
+
+// The pages by most overdue, latest entry and most late amount walk kept orders and
+// merge parts (the late amount depends on the day); each page must be the same slice of
+// the board's full order as the full sort gives it, for every filter, page and day.
+TEST_F(QueriesTest, PagesByKeptOrdersAreSlicesOfTheFullSort) {
+  std::mt19937 rng(7);
+  auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  for (int p = 0; p < 6; ++p) ledger->party(QStringLiteral("p%1").arg(p));
+  ledger->party(QStringLiteral("sup"), {}, QStringLiteral("supplier"));
+  for (int k = 0; k < 60; ++k) {
+    const QString id = QStringLiteral("k%1").arg(k, 2, 10, QLatin1Char('0'));
+    const qint64 balances[] = {0, 500, 500, 1200, -300, 800, 2500};
+    const std::optional<QDateTime> due = pick(4) == 0 ? std::nullopt : std::optional<QDateTime>(midnight(pick(120) - 80));
+    ledger->khata(id, k == 59 ? QStringLiteral("sup") : QStringLiteral("p%1").arg(pick(6)), balances[pick(7)], due, day(-200 + pick(150)));
+    // Entries on a few days, so that latest entries tie.
+    for (int e = pick(4); e > 0; --e)
+      ledger->entry(id + QStringLiteral("e%1").arg(e), id, pick(2) ? QStringLiteral("gave") : QStringLiteral("received"), 100,
+                    day(-pick(10)), std::nullopt, std::nullopt, pick(3));
+    if (k % 5 == 2) {
+      // A plan with installments before and after today and later, some paid.
+      ledger->plan(id + QStringLiteral("pl"), id);
+      for (int i = 0; i < 4; ++i)
+        ledger->installment(id + QStringLiteral("i%1").arg(i), id + QStringLiteral("pl"), i + 1, midnight(-60 + 30 * i + pick(20)),
+                            300 + 100 * pick(3), pick(3) == 0 ? 400 : 0);
+    }
+  }
+  ledger->hiddenGroup(QStringLiteral("g"), QStringLiteral("k07"));
+  ledger->trash("khatas", QStringLiteral("k11"));
+  RedesignHomeQueries q(*db);
+  struct Filter {
+    const char* name;
+    bool hideSettled;
+    const char* status;
+  };
+  for (const char* sort : {"mostOverdue", "latestEntry", "mostLateAmount"})
+    for (const Filter f : {Filter{"all", false, "all"}, Filter{"hide settled", true, "all"}, Filter{"owing", false, "owing"}})
+      for (const int offsetDays : {0, 45, -70})
+        for (const auto [limit, offset] : {std::pair{200, 0}, std::pair{5, 0}, std::pair{7, 9}}) {
+          KhataBoardOptions o;
+          o.asOf = day(offsetDays);
+          o.sort = QString::fromLatin1(sort);
+          o.hideSettled = f.hideSettled;
+          o.status = QString::fromLatin1(f.status);
+          const QStringList all = q.khataBoardIds(QStringLiteral("b1"), std::nullopt, {}, o);
+          ASSERT_GT(all.size(), 20);
+          EXPECT_EQ(idsOf(q.khataBoard(QStringLiteral("b1"), std::nullopt, limit, {}, o, offset)), all.mid(offset, limit))
+              << sort << ", " << f.name << ", day " << offsetDays << ", " << limit << " from " << offset;
+        }
 }
 
 }  // namespace

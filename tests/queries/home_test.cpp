@@ -34,6 +34,48 @@ TEST_F(QueriesTest, DailyFlowCountsCalendarDaysAcrossDaylightSaving) {
   EXPECT_EQ(flow.last().inPaisa, 0) << "a settlement is not money in";
 }
 
+// The top debtors rank customers by what they owe outside hidden groups. Those with
+// hidden khatas are ranked apart from the rest (read by balance alone): the six must be
+// the same as ranking every customer by the full sum, whether a hidden khata lifts a
+// customer, drops it out or leaves it, and whatever the other kinds of party owe.
+TEST_F(QueriesTest, TopDebtorsAreTheSixLargestDebtsOutsideHiddenGroups) {
+  const qint64 owed[] = {900, 800, 700, 650, 600, 500, 400, 300, 200, -100, 0, 950, 850};
+  for (int p = 0; p < 13; ++p) {
+    const QString id = QStringLiteral("p%1").arg(p, 2, 10, QLatin1Char('0'));
+    ledger->party(id, {}, p == 12 ? QStringLiteral("supplier") : QStringLiteral("customer"), owed[p]);
+    ledger->khata(id + QStringLiteral("k"), id, owed[p]);
+  }
+  // Hidden khatas: one makes a small debtor the largest balance, one pulls a customer
+  // down within the six, one (an advance) leaves a debtor with a balance below zero;
+  // a trashed one and one in a deleted hidden group count for nothing.
+  auto hidden = [&](const QString& party, qint64 balance, const QString& group) {
+    const QString k = party + QStringLiteral("h") + group;
+    ledger->khata(k, party, balance);
+    db->connection().run(QStringLiteral("UPDATE parties SET balance_paisa = balance_paisa + ? WHERE id = ?"), balance, party);
+    ledger->hiddenGroup(group, k);
+    return k;
+  };
+  hidden(QStringLiteral("p06"), 1500, QStringLiteral("g"));
+  hidden(QStringLiteral("p01"), 300, QStringLiteral("g"));
+  hidden(QStringLiteral("p04"), -700, QStringLiteral("g"));
+  ledger->trash("khatas", hidden(QStringLiteral("p02"), 650, QStringLiteral("g")));
+  hidden(QStringLiteral("p03"), 600, QStringLiteral("gone"));
+  ledger->trash("khata_groups", QStringLiteral("gone"));
+  ledger->trash("parties", QStringLiteral("p00"));
+
+  QStringList want;
+  auto s = db->connection().prepareUncached(QStringLiteral(
+      "SELECT id FROM (SELECT p.id, p.balance_paisa - COALESCE((SELECT SUM(k.balance_paisa) FROM khatas k JOIN khata_group_members m "
+      "ON m.khata_id = k.id AND m.deleted_at IS NULL JOIN khata_groups g ON g.id = m.group_id AND g.deleted_at IS NULL AND g.hidden = 1 "
+      "WHERE k.party_id = p.id AND k.deleted_at IS NULL), 0) AS owed FROM parties p WHERE p.business_id = 'b1' AND p.kind = 'customer' "
+      "AND p.deleted_at IS NULL) WHERE owed > 0 ORDER BY owed DESC LIMIT 6"));
+  while (s.step()) want << s.text(0);
+  QStringList got;
+  for (const auto& p : Phase1Queries(*db).topDebtors(QStringLiteral("b1"), std::nullopt)) got << p.party.id();
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(got, (QStringList{"p02", "p03", "p11", "p01", "p04", "p05"}));
+}
+
 class MemberScope : public QueriesTest {
  protected:
   void SetUp() override {

@@ -35,22 +35,41 @@ QString installmentDue(const QString& x) {
       .arg(x);
 }
 
+// What the unpaid live installments of the khata's live active plans still owe.
+QString installmentUnpaid(const QString& x) {
+  return QStringLiteral("(SELECT COALESCE(SUM(ci.amount_paisa - ci.paid_paisa), 0) FROM installments ci JOIN installment_plans cip "
+                        "ON cip.id = ci.plan_id WHERE cip.khata_id = %1 AND cip.deleted_at IS NULL AND cip.status = 'active' "
+                        "AND ci.deleted_at IS NULL AND ci.paid_paisa < ci.amount_paisa)")
+      .arg(x);
+}
+
+// The due order of a khata from its installment due date and its own due date (SQL
+// expressions): the earlier of none, the installments' else the khata's, with none last.
+QString dueOrder(const QString& installmentDueSql, const QString& khataDueSql) {
+  return QStringLiteral("COALESCE(%1, %2, %3)").arg(installmentDueSql, khataDueSql, QString::number(kNoDue));
+}
+
 // One khata's whole row, computed from its entries and installments (x: its id).
 QString rowOf(const QString& x) {
   return QStringLiteral(
              "INSERT OR REPLACE INTO khata_cache (khata_id, given_paisa, sale_paisa, paid_paisa, forgiven_paisa, last_entry_date, "
-             "last_entry_at, is_installment, installment_due) SELECT ck.id, COALESCE(ce.g, 0), COALESCE(ce.s, 0), COALESCE(ce.p, 0), "
-             "COALESCE(ce.f, 0), ce.d, ce.a, %2, %3 FROM khatas ck, (SELECT SUM(%4) AS g, SUM(%5) AS s, SUM(%6) AS p, SUM(%7) AS f, "
-             "MAX(e.entry_date) AS d, MAX(e.created_at) AS a FROM entries e WHERE e.khata_id = %1 AND e.deleted_at IS NULL) ce "
-             "WHERE ck.id = %1")
-      .arg(x, isInstallment(QStringLiteral("ck.id")), installmentDue(QStringLiteral("ck.id")), given(QStringLiteral("e")),
-           sale(QStringLiteral("e")), paid(QStringLiteral("e")), forgiven(QStringLiteral("e")));
+             "last_entry_at, is_installment, installment_due, due_order, installment_unpaid, opened_at) SELECT ck.id, COALESCE(ce.g, 0), "
+             "COALESCE(ce.s, 0), COALESCE(ce.p, 0), COALESCE(ce.f, 0), ce.d, ce.a, %2, ci.due, %8, %9, ck.opened_at FROM khatas ck, (SELECT SUM(%4) AS g, SUM(%5) AS s, "
+             "SUM(%6) AS p, SUM(%7) AS f, MAX(e.entry_date) AS d, MAX(e.created_at) AS a FROM entries e WHERE e.khata_id = %1 "
+             "AND e.deleted_at IS NULL) ce, (SELECT %3 AS due) ci WHERE ck.id = %1")
+      .arg(x, isInstallment(QStringLiteral("ck.id")), installmentDue(x), given(QStringLiteral("e")), sale(QStringLiteral("e")),
+           paid(QStringLiteral("e")), forgiven(QStringLiteral("e")), dueOrder(QStringLiteral("ci.due"), QStringLiteral("ck.due_date")),
+           installmentUnpaid(x));
 }
 
 // The installment columns of the rows whose ids the set expression names.
 QString installmentColumnsOf(const QString& idSet) {
-  return QStringLiteral("UPDATE khata_cache SET is_installment = %1, installment_due = %2 WHERE khata_id IN (%3)")
-      .arg(isInstallment(QStringLiteral("khata_cache.khata_id")), installmentDue(QStringLiteral("khata_cache.khata_id")), idSet);
+  const QString due = installmentDue(QStringLiteral("khata_cache.khata_id"));
+  return QStringLiteral("UPDATE khata_cache SET is_installment = %1, installment_due = %2, due_order = %4, installment_unpaid = %5 "
+                        "WHERE khata_id IN (%3)")
+      .arg(isInstallment(QStringLiteral("khata_cache.khata_id")), due, idSet,
+           dueOrder(due, QStringLiteral("(SELECT dk.due_date FROM khatas dk WHERE dk.id = khata_cache.khata_id)")),
+           installmentUnpaid(QStringLiteral("khata_cache.khata_id")));
 }
 
 // An entry row r that was live leaves the sums; the latest times are read again only
@@ -295,6 +314,10 @@ QList<Trigger> triggers() {
   QList<Trigger> out{
       {"khata_cache_khata_in", "AFTER INSERT ON khatas", rowOf(QStringLiteral("NEW.id")) + QLatin1Char(';')},
       {"khata_cache_khata_out", "AFTER DELETE ON khatas", t("DELETE FROM khata_cache WHERE khata_id = OLD.id;")},
+      {"khata_cache_khata_change",
+       "AFTER UPDATE OF due_date, opened_at ON khatas WHEN OLD.due_date IS NOT NEW.due_date OR OLD.opened_at IS NOT NEW.opened_at",
+       QStringLiteral("UPDATE khata_cache SET due_order = %1, opened_at = NEW.opened_at WHERE khata_id = NEW.id;")
+           .arg(dueOrder(QStringLiteral("installment_due"), QStringLiteral("NEW.due_date")))},
       {"khata_cache_entry_in", "AFTER INSERT ON entries", addEntry(N)},
       {"khata_cache_entry_change", "AFTER UPDATE OF khata_id, type, amount_paisa, note, settlement, deleted_at, entry_date, created_at ON entries",
        removeEntry(O) + addEntry(N)},
@@ -315,7 +338,7 @@ const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS khata_cache (khata_id TEXT NOT NULL PRIMARY KEY, given_paisa INTEGER NOT NULL DEFAULT 0, "
     "sale_paisa INTEGER NOT NULL DEFAULT 0, paid_paisa INTEGER NOT NULL DEFAULT 0, forgiven_paisa INTEGER NOT NULL DEFAULT 0, "
     "last_entry_date INTEGER NULL, last_entry_at INTEGER NULL, is_installment INTEGER NOT NULL DEFAULT 0, "
-    "installment_due INTEGER NULL) WITHOUT ROWID";
+    "installment_due INTEGER NULL, due_order INTEGER NOT NULL DEFAULT %1, installment_unpaid INTEGER NOT NULL DEFAULT 0, opened_at INTEGER NULL) WITHOUT ROWID";
 
 const char* kCreateBusinessTable =
     "CREATE TABLE IF NOT EXISTS business_khata_totals (business_id TEXT NOT NULL PRIMARY KEY, paid_paisa INTEGER NOT NULL DEFAULT 0, "
@@ -328,12 +351,30 @@ const char* kCreateHoursTable =
 
 QStringList triggerNames() { return kept::namesOf(triggers()); }
 
+QStringList indexNames() {
+  return {QStringLiteral("idx_khata_cache_due"), QStringLiteral("idx_khata_cache_latest"), QStringLiteral("idx_khata_cache_plans")};
+}
+
 void ensure(sqlite::Connection& c, bool refill) {
+  // A table an earlier release made, without the due order, the unpaid installments and
+  // the opening time, is made again (and filled).
+  if (!kept::storedSql(c, "table", kTable).isEmpty()) {
+    const qint64 kept = [&c] {
+      auto s = c.prepareUncached(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('khata_cache') WHERE name IN ('due_order', "
+                                                "'installment_unpaid', 'opened_at')"));
+      return s.step() ? s.i64(0) : 0;
+    }();
+    if (kept != 3) c.exec(QStringLiteral("DROP TABLE khata_cache"));
+  }
   kept::ensureCache(c,
                     {{QStringLiteral("khatas"), QStringLiteral("parties"), QStringLiteral("entries"), QStringLiteral("installments"),
                       QStringLiteral("installment_plans"), QStringLiteral("khata_group_members"), QStringLiteral("khata_groups")},
-                     {{kTable, t(kCreateTable)}, {kBusinessTable, t(kCreateBusinessTable)}, {kHoursTable, t(kCreateHoursTable)}},
-                     {},
+                     {{kTable, t(kCreateTable).arg(kNoDue)}, {kBusinessTable, t(kCreateBusinessTable)}, {kHoursTable, t(kCreateHoursTable)}},
+                     // The board's pages by due date and by latest entry walk these in order; the
+                     // page by late amount reads the installment khatas alone.
+                     {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON khata_cache (due_order)").arg(indexNames().at(0)),
+                      QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON khata_cache (last_entry_date, last_entry_at, opened_at)").arg(indexNames().at(1)),
+                      QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON khata_cache (installment_unpaid) WHERE is_installment = 1").arg(indexNames().at(2))},
                      triggers()},
                     refill, &rebuildAll);
 }
@@ -343,16 +384,17 @@ void rebuildAll(sqlite::Connection& c) {
   const QString e = QStringLiteral("e");
   c.exec(QStringLiteral(
              "INSERT INTO khata_cache (khata_id, given_paisa, sale_paisa, paid_paisa, forgiven_paisa, last_entry_date, last_entry_at, "
-             "is_installment, installment_due) SELECT k.id, COALESCE(s.g, 0), COALESCE(s.s, 0), COALESCE(s.p, 0), COALESCE(s.f, 0), "
-             "s.d, s.a, p.khata_id IS NOT NULL, i.due FROM khatas k "
+             "is_installment, installment_due, due_order, installment_unpaid, opened_at) SELECT k.id, COALESCE(s.g, 0), COALESCE(s.s, 0), "
+             "COALESCE(s.p, 0), COALESCE(s.f, 0), s.d, s.a, p.khata_id IS NOT NULL, i.due, %5, COALESCE(i.unpaid, 0), k.opened_at "
+             "FROM khatas k "
              "LEFT JOIN (SELECT e.khata_id, SUM(%1) AS g, SUM(%2) AS s, SUM(%3) AS p, SUM(%4) AS f, MAX(e.entry_date) AS d, "
              "MAX(e.created_at) AS a FROM entries e WHERE e.deleted_at IS NULL GROUP BY e.khata_id) s ON s.khata_id = k.id "
              "LEFT JOIN (SELECT DISTINCT khata_id FROM installment_plans WHERE deleted_at IS NULL AND status = 'active') p "
              "ON p.khata_id = k.id "
-             "LEFT JOIN (SELECT ip.khata_id, MIN(i.due_date) AS due FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id "
+             "LEFT JOIN (SELECT ip.khata_id, MIN(i.due_date) AS due, SUM(i.amount_paisa - i.paid_paisa) AS unpaid FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id "
              "WHERE ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa "
              "GROUP BY ip.khata_id) i ON i.khata_id = k.id")
-             .arg(given(e), sale(e), paid(e), forgiven(e)));
+             .arg(given(e), sale(e), paid(e), forgiven(e), dueOrder(QStringLiteral("i.due"), QStringLiteral("k.due_date"))));
   rebuildBusinessTotals(c);
 }
 

@@ -13,6 +13,12 @@
 //   installment_due  the earliest due date of the unpaid live installments of its live
 //                    active plans (NULL when none); a list's effective due date is this,
 //                    else the khata's own due date
+//   due_order        that effective due date, kNoDue when there is none: the lists'
+//                    order by due date (none last), read off its index
+//   installment_unpaid  what those unpaid installments still owe (0 when none): the
+//                    most any day can find late on the khata's installments
+//   opened_at        the khata's own opening time, which breaks ties of the order by
+//                    latest entry within the same index
 //
 // Like the balances, the table is a local cache: it never travels to the backend and is
 // no part of a backup. Triggers on entries, installments, installment plans and khatas
@@ -32,16 +38,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::khata_cache {
 
 inline const QString kTable = QStringLiteral("khata_cache");
+// The due order of a khata without any due date: after every date.
+inline constexpr qint64 kNoDue = std::numeric_limits<qint64>::max();
 inline const QString kBusinessTable = QStringLiteral("business_khata_totals");
 inline const QString kHoursTable = QStringLiteral("business_hour_totals");
 
 // The names of the two tables' triggers.
 QStringList triggerNames();
+
+// The names of the indexes made on khata_cache.
+QStringList indexNames();
 
 // Creates the tables and their triggers where missing (a trigger whose stored text is
 // not this release's is made again); fills them when it made any or when `refill` is set.

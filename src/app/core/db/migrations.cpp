@@ -73,6 +73,12 @@ constexpr PerfIndex kPerfIndexes[] = {
     // An entry's khata checked as live, with its party, off the index alone (the home's
     // period totals join each entry of the span to its khata and party).
     {"khatas", "idx_khatas_id_live", "(id, deleted_at, party_id)"},
+    // The board's page by most late amount reads a business's khatas from the largest
+    // balance down with what tells them late, off the index alone until the page is full.
+    {"khatas", "idx_khatas_biz_balance", "(business_id, balance_paisa, due_date, deleted_at, party_id, id)"},
+    // The board's first page in its default order (latest opened) read in that order
+    // off the index alone, stopping at the page's end.
+    {"khatas", "idx_khatas_biz_opened", "(business_id, opened_at, created_at, id, deleted_at, party_id)"},
 };
 
 QString ifNotExistsTable(QString sql) {
@@ -559,7 +565,8 @@ QStringList beforeOpenOnlyIndexes() {
           QStringLiteral("idx_sitem_biz_date"), QStringLiteral("idx_entries_biz_khata"), QStringLiteral("idx_sitem_biz_window"),
           QStringLiteral("idx_entries_sale_check"), QStringLiteral("idx_expenses_biz_book"), QStringLiteral("idx_khatas_biz_live"),
           QStringLiteral("idx_parties_id_live"), QStringLiteral("idx_parties_biz_live"), QStringLiteral("idx_khatas_party_live"),
-          QStringLiteral("idx_khatas_id_live")};
+          QStringLiteral("idx_khatas_id_live"), QStringLiteral("idx_khatas_biz_balance"),
+          QStringLiteral("idx_khatas_biz_opened")};
 }
 
 void migrateOnOpen(sqlite::Connection& c) {

@@ -7,12 +7,13 @@ namespace qirvane {
 // in that list: a membership search per khata cost a descent of the members' index for
 // every khata the statement walks. The column is a khata id, never null, so NOT IN
 // keeps what NOT EXISTS gave.
-QString notInHiddenGroupSql(const QString& col) {
+QString hiddenKhataIdsSql() {
   return QStringLiteral(
-             "(%1 NOT IN (SELECT hm.khata_id FROM khata_group_members hm WHERE hm.deleted_at IS NULL AND hm.group_id IN "
-             "(SELECT hg.id FROM khata_groups hg WHERE hg.deleted_at IS NULL AND hg.hidden = 1)))")
-      .arg(col);
+      "(SELECT hm.khata_id FROM khata_group_members hm WHERE hm.deleted_at IS NULL AND hm.group_id IN "
+      "(SELECT hg.id FROM khata_groups hg WHERE hg.deleted_at IS NULL AND hg.hidden = 1))");
 }
+
+QString notInHiddenGroupSql(const QString& col) { return QStringLiteral("(%1 NOT IN %2)").arg(col, hiddenKhataIdsSql()); }
 
 }  // namespace qirvane
 

@@ -105,4 +105,6 @@ Sql khWasDueSql(const QDateTime& first, const QDateTime& last, bool atLeastSched
 namespace qirvane {
 // The hidden-group rule as text for a raw query that names the khata id by col.
 QString notInHiddenGroupSql(const QString& col = QStringLiteral("k.id"));
+// The ids of the live members of the live hidden groups, as a parenthesised list.
+QString hiddenKhataIdsSql();
 }  // namespace qirvane

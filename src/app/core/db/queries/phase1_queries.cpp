@@ -429,26 +429,30 @@ QList<DailyFlow> Phase1Queries::dailyFlowOn(sqlite::Connection& c, const QString
   const QDate first = today.addDays(-29);
   QList<DailyFlow> out;
   for (int d = 0; d < 30; ++d) out.append(DailyFlow{localMidnight(first.addDays(d)), 0, 0});
-  Sql q = Sql("SELECT date(e.entry_date, 'unixepoch', 'localtime') AS day, "
-              "COALESCE(SUM(CASE WHEN e.type = 'received' THEN e.amount_paisa END), 0) AS in_p, "
-              "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p FROM entries e");
+  // Each day is the span of its local midnights, read as a range of the business's
+  // entries by date: no entry's local date is worked out one by one.
+  QStringList days;
+  QVariantList bounds;
+  for (int d = 0; d < 30; ++d) {
+    days << QStringLiteral("(%1, ?, ?)").arg(d);
+    bounds << toUnixSeconds(localMidnight(first.addDays(d))) << toUnixSeconds(localMidnight(first.addDays(d + 1)));
+  }
+  Sql q = Sql(QStringLiteral("SELECT d.column1, COALESCE(SUM(CASE WHEN e.type = 'received' THEN e.amount_paisa END), 0) AS in_p, "
+                             "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p FROM (VALUES ") +
+                  days.join(u',') + QStringLiteral(") d JOIN entries e ON e.business_id = ? AND e.entry_date >= d.column2 AND e.entry_date < d.column3"),
+              bounds + QVariantList{businessId});
   if (memberUserId) q += Sql(" JOIN khatas k ON k.id = e.khata_id");
-  q += Sql(" WHERE e.business_id = ? AND e.deleted_at IS NULL AND e.settlement IS NULL AND e.entry_date >= ? AND e.entry_date < ?",
-           {businessId, toUnixSeconds(localMidnight(first)), toUnixSeconds(localMidnight(today.addDays(1)))});
+  q += Sql(" WHERE e.deleted_at IS NULL AND e.settlement IS NULL");
   if (memberUserId) q += Sql(" AND ") + khsql::assignedOnly(QStringLiteral("k.party_id"), memberUserId);
-  q += Sql(" GROUP BY day");
+  q += Sql(" GROUP BY d.column1");
   struct DayRow {
-    QDate day;
-    qint64 in, out;
+    qint64 day, in, out;
   };
-  const auto rows = sql::mapped<DayRow>(c, q, [](const sqlite::Statement& s) {
-    return DayRow{QDate::fromString(s.text(0), Qt::ISODate), s.i64(1), s.i64(2)};
-  });
+  const auto rows = sql::mapped<DayRow>(c, q, [](const sqlite::Statement& s) { return DayRow{s.i64(0), s.i64(1), s.i64(2)}; });
   for (const DayRow& r : rows) {
-    const qint64 d = first.daysTo(r.day);
-    if (d < 0 || d > 29) continue;
-    out[d].inPaisa = r.in;
-    out[d].outPaisa = r.out;
+    if (r.day < 0 || r.day > 29) continue;
+    out[r.day].inPaisa = r.in;
+    out[r.day].outPaisa = r.out;
   }
   return out;
 }
@@ -494,13 +498,23 @@ QList<PartyListItem> Phase1Queries::topDebtors(const QString& businessId, const 
 
 QList<PartyListItem> Phase1Queries::topDebtorsOn(sqlite::Connection& c, const QString& businessId,
                                                  const std::optional<QString>& memberUserId) {
-  const Sql hidden = khsql::hiddenPaisaOfParty(QStringLiteral("parties.id"));
-  const Sql q = Sql(QStringLiteral("SELECT parties.*, ")) + hidden +
-                Sql(" AS hidden_paisa FROM parties WHERE parties.business_id = ? AND parties.kind = 'customer' "
-                    "AND parties.deleted_at IS NULL AND ",
-                    {businessId}) +
-                khsql::assignedOnly(QStringLiteral("parties.id"), memberUserId) + Sql(" AND (parties.balance_paisa - ") + hidden +
-                Sql(") > 0 ORDER BY (parties.balance_paisa - ") + hidden + Sql(") DESC LIMIT 6");
+  // What a customer owes counts without its khatas in hidden groups. Those khatas are few:
+  // their sums by party are read once (hidden_of), their parties ranked by what is left,
+  // and every other customer by its balance alone, read off the balance index from the
+  // largest down until six are found.
+  const Sql customers = Sql("parties.business_id = ? AND parties.kind = 'customer' AND parties.deleted_at IS NULL AND ", {businessId}) +
+                        khsql::assignedOnly(QStringLiteral("parties.id"), memberUserId);
+  const Sql q = Sql(QStringLiteral("WITH hidden_of (party_id, paisa) AS (SELECT hidden_kh.party_id, SUM(hidden_kh.balance_paisa) "
+                                   "FROM khatas hidden_kh WHERE hidden_kh.deleted_at IS NULL AND hidden_kh.id IN ") +
+                    hiddenKhataIdsSql() +
+                    QStringLiteral(" GROUP BY hidden_kh.party_id) SELECT * FROM (SELECT parties.*, hidden_of.paisa AS hidden_paisa FROM "
+                                   "hidden_of CROSS JOIN parties ON parties.id = hidden_of.party_id WHERE ")) +
+                customers +
+                Sql(" AND parties.balance_paisa - hidden_of.paisa > 0 UNION ALL SELECT * FROM (SELECT parties.*, 0 AS hidden_paisa "
+                    "FROM parties WHERE ") +
+                customers +
+                Sql(" AND parties.balance_paisa > 0 AND parties.id NOT IN (SELECT party_id FROM hidden_of) ORDER BY parties.balance_paisa "
+                    "DESC LIMIT 6)) ORDER BY balance_paisa - hidden_paisa DESC LIMIT 6");
   return query::detail::withStatement(
       c, q.text,
       [](sqlite::Statement& s) {

@@ -74,6 +74,79 @@ QList<KhataBoardItem> readItems(sqlite::Connection& c, const Sql& q, Finish&& fi
       q.binds());
 }
 
+// The board's orders that khata_cache keeps an index for (core/db/khata_cache.h) walk
+// that index in order, each khata and its party read by id, and stop at the page's last
+// row: a page reads about as many khatas as it shows instead of sorting every khata the
+// filter passes. The orders are the board's own (khataOrder): a due date of none is
+// kept as the largest number, NULL sorts last in a descending order, and the kept
+// opening time is the khata's own.
+std::optional<Sql> keptOrderPage(const QString& sort, const Sql& where, const QString& limitText) {
+  QString order;
+  if (sort == QLatin1String("mostOverdue")) order = QStringLiteral("pk.due_order ASC, khatas.balance_paisa DESC, khatas.id DESC");
+  else if (sort == QLatin1String("latestEntry"))
+    order = QStringLiteral("pk.last_entry_date DESC, pk.last_entry_at DESC, pk.opened_at DESC, khatas.id DESC");
+  else return std::nullopt;
+  return Sql("SELECT khatas.id FROM khata_cache pk CROSS JOIN khatas ON khatas.id = pk.khata_id INNER JOIN parties "
+             "ON parties.id = khatas.party_id WHERE ") +
+         where + Sql(QStringLiteral(" ORDER BY ") + order + limitText);
+}
+
+// One khata of the page by most late amount, with what orders it.
+struct LateRow {
+  QByteArray id;  // as SQLite compares it (bytes)
+  qint64 late = 0;
+  qint64 due = 0;  // khata_cache.due_order
+};
+bool lateBefore(const LateRow& a, const LateRow& b) {
+  if (a.late != b.late) return a.late > b.late;
+  if (a.due != b.due) return a.due < b.due;
+  return a.id > b.id;
+}
+
+// The page by most late amount (late amount down, due date up with none last, id down).
+// What is late depends on the day, so no kept order serves it; instead the khatas fall
+// in three parts, each read in its own order up to the page's end and merged:
+//  - the khatas without installments that are late, whose late amount is their
+//    balance: read off the business's khatas by balance, from the largest;
+//  - the installment khatas, each with its late installments summed: only those whose
+//    unpaid installments (kept, the most that can be late) reach the last late amount
+//    of the first part's page, when that part fills the page;
+//  - the khatas without installments that are not late (amount 0), by their kept due
+//    order, read only when the first two do not fill the page with late ones.
+QStringList mostLatePage(sqlite::Connection& c, const Sql& where, qint64 today, int limit, int offset) {
+  const qint64 want = qint64(limit) + std::max(0, offset);
+  if (limit <= 0) return {};
+  const QString lim = QStringLiteral(" LIMIT ") + QString::number(want);
+  const Sql keptFrom("FROM khata_cache pk CROSS JOIN khatas ON khatas.id = pk.khata_id INNER JOIN parties ON parties.id = khatas.party_id "
+                     "WHERE ");
+  auto read = [&c](const Sql& q) {
+    return sql::mapped<LateRow>(c, q, [](const sqlite::Statement& s) { return LateRow{s.text(0).toUtf8(), s.i64(1), s.i64(2)}; });
+  };
+  QList<LateRow> rows = read(Sql("SELECT khatas.id, khatas.balance_paisa, pk.due_order FROM khatas INNER JOIN parties ON parties.id = "
+                                 "khatas.party_id INNER JOIN khata_cache pk ON pk.khata_id = khatas.id WHERE pk.is_installment = 0 "
+                                 "AND khatas.balance_paisa > 0 AND khatas.due_date < ? AND ",
+                                 {today}) +
+                             where + Sql(QStringLiteral(" ORDER BY khatas.balance_paisa DESC, pk.due_order ASC, khatas.id DESC") + lim));
+  const qint64 reach = rows.size() >= want ? rows.last().late : 0;
+  rows += read(Sql("SELECT khatas.id, ") + khLateAmount(today) + Sql(" AS late, pk.due_order ") + keptFrom +
+               Sql("pk.is_installment = 1 AND pk.installment_unpaid >= ? AND ", {reach}) + where +
+               Sql(QStringLiteral(" ORDER BY late DESC, pk.due_order ASC, khatas.id DESC") + lim));
+  std::sort(rows.begin(), rows.end(), lateBefore);
+  if (rows.size() > want) rows.resize(want);
+  const auto late = std::count_if(rows.begin(), rows.end(), [](const LateRow& r) { return r.late > 0; });
+  if (late < want) {
+    rows += read(Sql("SELECT khatas.id, 0, pk.due_order ") + keptFrom +
+                 Sql("pk.is_installment = 0 AND NOT (khatas.balance_paisa > 0 AND khatas.due_date IS NOT NULL AND khatas.due_date < ?) AND ",
+                     {today}) +
+                 where + Sql(QStringLiteral(" ORDER BY pk.due_order ASC, khatas.id DESC LIMIT ") + QString::number(want - late)));
+    std::sort(rows.begin(), rows.end(), lateBefore);
+    if (rows.size() > want) rows.resize(want);
+  }
+  QStringList ids;
+  for (qsizetype i = std::max(0, offset); i < rows.size(); ++i) ids << QString::fromUtf8(rows.at(i).id);
+  return ids;
+}
+
 std::optional<qint64> dayOpt(const std::optional<QDateTime>& t) {
   return t ? std::optional<qint64>(sql::dayStart(*t)) : std::nullopt;
 }
@@ -269,13 +342,26 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoardOn(sqlite::Connection& conn
     }
     return out;
   }
-  const Sql page = onlyIds ? Sql(QStringList(onlyIds->size(), QStringLiteral("?")).join(u','), QVariantList(onlyIds->begin(), onlyIds->end())) :
-                   Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
-                   khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order +
-                   // The row limit is a number of this program, written as a literal: SQLite
-                   // keeps only the first rows of the sort when it knows the limit while planning.
-                   Sql(QStringLiteral(" LIMIT ") + QString::number(std::max(0, limit)) +
-                       (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString()));
+  // By most late amount, the page's ids are picked first (the amount depends on the day).
+  if (!onlyIds && search.isEmpty() && o.sort == QLatin1String("mostLateAmount")) {
+    const QStringList ids = mostLatePage(conn, khataBoardWhere(businessId, memberUserId, o, asOf), today, std::max(0, limit), offset);
+    if (ids.isEmpty()) return {};
+    return khataBoardOn(conn, businessId, memberUserId, limit, search, options, 0, &ids);
+  }
+  // The row limit is a number of this program, written as a literal: SQLite keeps only
+  // the first rows of the sort when it knows the limit while planning.
+  const QString limitText = QStringLiteral(" LIMIT ") + QString::number(std::max(0, limit)) +
+                            (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString());
+  Sql page;
+  if (onlyIds) {
+    page = Sql(QStringList(onlyIds->size(), QStringLiteral("?")).join(u','), QVariantList(onlyIds->begin(), onlyIds->end()));
+  } else {
+    const Sql where = khataBoardWhere(businessId, memberUserId, o, asOf);
+    const std::optional<Sql> kept = search.isEmpty() ? keptOrderPage(o.sort, where, limitText) : std::nullopt;
+    page = kept ? *kept
+                : Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") + where + Sql(" ORDER BY ") +
+                      order + Sql(limitText);
+  }
   const Sql q = cols + Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE khatas.id IN (") + page +
                 Sql(") ORDER BY ") + order;
   return readItems(conn, q, [&](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
@@ -509,12 +595,16 @@ AttentionItem AttentionItem::merge(qint64 amount, const QDateTime& d, bool call)
 }
 
 // The effective due date of the needs-attention reads off the khata's row of the totals
-// table joined once (alias nkc): the list names it three times, and each scalar read of
-// the table was a search of its own for every khata of the business.
+// table (alias nkc): the list names it three times, and each scalar read of the table
+// was a search of its own for every khata of the business. The list of what is due
+// walks the table's due order (core/db/khata_cache.h), earliest first, and stops at its
+// last row; "today" holds khatas called for today whatever their due date, and the
+// count counts every khata due, so those walk the business's khatas.
 namespace {
 QString attentionDue(const QString& k) { return QStringLiteral("COALESCE(nkc.installment_due, %1.due_date)").arg(k); }
-QString attentionTotalsJoin(const QString& k) {
-  return QStringLiteral(" LEFT JOIN khata_cache nkc ON nkc.khata_id = %1.id").arg(k);
+QString attentionFrom(const QString& k, bool walkDueOrder) {
+  if (!walkDueOrder) return QStringLiteral(" FROM khatas %1 LEFT JOIN khata_cache nkc ON nkc.khata_id = %1.id").arg(k);
+  return QStringLiteral(" FROM khata_cache nkc CROSS JOIN khatas %1 ON %1.id = nkc.khata_id").arg(k);
 }
 }  // namespace
 
@@ -528,9 +618,8 @@ QList<AttentionItem> RedesignHomeQueries::needsAttentionOn(sqlite::Connection& c
   else if (a.bucket == QLatin1String("overdue")) bucket = e + Sql(" IS NOT NULL AND ") + e + Sql(" < ?", {today});
   else bucket = e + Sql(" IS NOT NULL AND ") + e + Sql(" <= ?", {asOf});
   const Sql q = Sql("SELECT khatas.party_id, parties.name, khatas.balance_paisa, ") + e + Sql(" AS e, ") + n +
-                Sql(QStringLiteral(" AS n FROM khatas INNER JOIN parties ON parties.id = khatas.party_id") +
-                    attentionTotalsJoin(QStringLiteral("khatas")) +
-                    QStringLiteral(" WHERE khatas.business_id = ? "
+                Sql(QStringLiteral(" AS n") + attentionFrom(QStringLiteral("khatas"), a.bucket != QLatin1String("today")) +
+                    QStringLiteral(" INNER JOIN parties ON parties.id = khatas.party_id WHERE khatas.business_id = ? "
                                    "AND khatas.deleted_at IS NULL AND khatas.balance_paisa > 0 AND parties.deleted_at IS NULL "
                                    "AND parties.kind <> 'supplier' AND "),
                     {a.businessId}) +
@@ -538,7 +627,7 @@ QList<AttentionItem> RedesignHomeQueries::needsAttentionOn(sqlite::Connection& c
                 Sql(" AND NOT EXISTS (SELECT 1 FROM home_snoozes hs WHERE hs.business_id = ? AND hs.party_id = khatas.party_id "
                     "AND hs.until > ?) AND ",
                     {a.businessId, cut}) +
-                assignedOnly(QStringLiteral("parties.id"), a.memberUserId) + Sql(" ORDER BY e ASC NULLS LAST LIMIT 200");
+                assignedOnly(QStringLiteral("parties.id"), a.memberUserId) + Sql(" ORDER BY nkc.due_order ASC LIMIT 200");
   struct Row {
     QString party, name;
     qint64 balance;
@@ -590,9 +679,8 @@ qint64 RedesignHomeQueries::needsAttentionCountOn(sqlite::Connection& c, const N
     bucket = QStringLiteral("(%1 <= %3 OR (%1 IS NULL AND %2 IS NOT NULL AND %4 <= %2 AND %2 <= ?2))").arg(n, e, cut, today);
   else if (a.bucket == QLatin1String("overdue")) bucket = QStringLiteral("%1 IS NOT NULL AND %1 < %2").arg(e, today);
   else bucket = QStringLiteral("%1 IS NOT NULL AND %1 <= ?2").arg(e);
-  QString text = QStringLiteral("SELECT COUNT(DISTINCT k.party_id) AS c FROM khatas k JOIN parties p ON p.id = k.party_id") +
-                 attentionTotalsJoin(QStringLiteral("k")) +
-                 QStringLiteral(" WHERE k.business_id = ?1 AND k.deleted_at IS NULL AND k.balance_paisa > 0 AND p.deleted_at IS NULL "
+  QString text = QStringLiteral("SELECT COUNT(DISTINCT k.party_id) AS c") + attentionFrom(QStringLiteral("k"), false) +
+                 QStringLiteral(" JOIN parties p ON p.id = k.party_id WHERE k.business_id = ?1 AND k.deleted_at IS NULL AND k.balance_paisa > 0 AND p.deleted_at IS NULL "
                                 "AND p.kind <> 'supplier' AND ") +
                  notInHiddenGroupSql() + QStringLiteral(" AND ") + bucket +
                  QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM home_snoozes hs WHERE hs.business_id = ?1 AND hs.party_id = k.party_id "
