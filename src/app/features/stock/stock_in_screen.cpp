@@ -32,6 +32,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/button_text_align.h"
 #include "features/common/control_support.h"
 #include "features/common/date_pick.h"
 #include "features/common/dialog_run.h"
@@ -163,7 +164,7 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   supplierRow_ = new QPushButton(header);
   supplierRow_->setObjectName(QStringLiteral("siSupplierRow"));
   supplierRow_->setMinimumHeight(44);
-  supplierRow_->setStyleSheet(QStringLiteral("text-align: left; padding: 0 10px;"));
+  alignButtonTextLeft(supplierRow_, 10);
   connect(supplierRow_, &QPushButton::clicked, this, [this] { spawn(pickSupplier(), this); });
   supplierRow_->setVisible(bool(hooks.pickSupplier));
   auto* boxes = new QHBoxLayout;
