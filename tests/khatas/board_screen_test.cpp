@@ -362,7 +362,7 @@ TEST(KhatasScreen, ToolbarLabelsAreNeverCut) {
   setCurrentLanguage(&f.container->read(languageProvider));
   for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
     f.container->read(languageProvider).setValue(lang);
-    for (const int width : {1280, 900, 372}) {
+    for (const int width : {1280, 900, 320}) {
       SCOPED_TRACE(testing::Message() << appLanguageName(lang).toStdString() << " " << width);
       KhatasScreen screen(*f.container, {});
       screen.resize(width, 800);
@@ -383,7 +383,7 @@ TEST(KhatasScreen, ToolbarLabelsAreNeverCut) {
       }
       EXPECT_TRUE(labels.contains(QStringLiteral("Sort"))) << labels.join(u',').toStdString();
       EXPECT_TRUE(labels.contains(QStringLiteral("Presets")));
-      if (width == 372) {
+      if (width == 320) {
         EXPECT_LT(items.first()->scale(), 1.0) << "a narrow bar draws the row smaller";
         test::savePng(bar, QStringLiteral("khatas_bar_%1_%2").arg(appLanguageName(lang)).arg(width));
       }

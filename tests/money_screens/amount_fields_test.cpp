@@ -11,6 +11,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "core/account/app_mode.h"
 #include "core/format/money_format.h"
 #include "db/tables/products.h"
 #include "features/employees/employee_profile_form_screen.h"
@@ -95,6 +96,7 @@ TEST_F(AmountFieldsTest, WhatIsSavedIsWhatTheFieldShows) {
     std::function<qint64(const QString&)> read;
   };
   auto& c = *container;
+  c.read(appModeProvider).set(appmode::kShopkeeper);
   const auto byName = [](const char* n) {
     return [n](QWidget* w) { return w->findChild<QLineEdit*>(QString::fromLatin1(n)); };
   };
@@ -129,7 +131,14 @@ TEST_F(AmountFieldsTest, WhatIsSavedIsWhatTheFieldShows) {
     screen->show();
     if (auto* s = qobject_cast<Screen*>(screen.get())) s->renderNow();
     settle();
-    QLineEdit* field = f.field(screen.get());
+    QLineEdit* field = nullptr;
+    // The field as the user meets it: shown by the screen's first drawing.
+    (void)QTest::qWaitFor([&] {
+      if (auto* s = qobject_cast<Screen*>(screen.get())) s->renderNow();
+      settle();
+      field = f.field(screen.get());
+      return field && field->isVisible();
+    }, 3000);
     ASSERT_TRUE(field) << f.name;
     for (const Typed& t : kInputs) {
       SCOPED_TRACE(testing::Message() << f.name << ", typed \"" << t.input << "\"");

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/nav/nav_stack.h"
 #include "features/team/team_screens.h"

@@ -120,7 +120,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   const Strings& s = currentStrings();
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(18, 12, 18, 12);
-  col->setSpacing(12);
+  col->setSpacing(10);
   auto* title = new QLabel(QStringLiteral("App login"), this);
   title->setFont(fontPx(18, 800));
   col->addWidget(title);
@@ -174,7 +174,8 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
       link->setFont(fontPx(14, 700));
       // A long address is shortened to the sheet's width (the tooltip has it whole).
       link->setText(QFontMetrics(link->font()).elidedText(shown, Qt::ElideRight, kLinkWidth));
-      link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+      link->setFixedHeight(24);  // one line, as tall as the values above it
       link->setCursor(Qt::PointingHandCursor);
       link->setToolTip(shown);
       alignButtonTextLeft(link);
