@@ -2,6 +2,7 @@
 // picker and the item form, a paid save, refusals that keep the page, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -133,7 +134,10 @@ TEST(StockInScreen, PayFullShowsThePaidFromCard) {
   shop.settle();
   EXPECT_EQ(s->paidField()->text(), QStringLiteral("3500"));
   ASSERT_TRUE(s->splitCard()->isVisibleTo(s));
-  EXPECT_FALSE(s->splitCard()->visibleRegion().isEmpty()) << "the card is on screen, not below the fold";
+  QWidget* viewport = s->findChild<QScrollArea*>(QStringLiteral("siScroll"))->viewport();
+  const QRect card(s->splitCard()->mapTo(viewport, QPoint(0, 0)), s->splitCard()->size());
+  EXPECT_GT(card.height(), 40);
+  EXPECT_TRUE(viewport->rect().contains(card)) << "the whole card is on screen, not below the fold";
   EXPECT_TRUE(s->splitCard()->findChildren<QWidget*>().size() > 0);
   test::savePng(shop.window.get(), QStringLiteral("stock_in_pay_full_1280"));
 }
