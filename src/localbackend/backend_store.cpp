@@ -365,7 +365,8 @@ bool BackendStore::checkPassword(const QString& password, const QString& stored)
   return sameBytes(got, want);
 }
 
-QString BackendStore::createOwner(const QString& email, const QString& password, const QString& phone) {
+QString BackendStore::createOwner(const QString& email, const QString& password, const QString& phone,
+                                  const QString& fullName) {
   const QString e = email.trimmed().toLower();
   if (!e.contains(QLatin1Char('@')) || e.size() > 254) throw refusal(QStringLiteral("validation_failed"), QStringLiteral("Invalid e-mail address"), 400);
   if (password.size() < 8) throw refusal(QStringLiteral("weak_password"), QStringLiteral("Password should be at least 8 characters"), 422);
@@ -376,8 +377,18 @@ QString BackendStore::createOwner(const QString& email, const QString& password,
     throw refusal(QStringLiteral("user_already_exists"), QStringLiteral("User already registered"), 422);
   }
   const QString id = uuidV4();
+  StoreTx tx(*db_);
   db_->run(QStringLiteral("INSERT INTO users(id, email, phone, password_hash, kind, created_at) VALUES (?, ?, ?, ?, 'owner', ?)"), id, e,
            phone.isEmpty() ? QVariant() : QVariant(phone), hashPassword(password), nextStamp());
+  // The owner's profile row, as the hosted sign-up makes it: the devices read the
+  // owner's name, e-mail and phone from it.
+  if (const TableLayout* profiles = table(QStringLiteral("profiles"))) {
+    Payload row;
+    row.set(profiles->rowIdKey, id).set(QStringLiteral("full_name"), fullName.trimmed()).set(QStringLiteral("email"), e);
+    if (!phone.isEmpty()) row.set(QStringLiteral("phone"), phone);
+    writeRow(*profiles, row, std::nullopt);
+  }
+  tx.commit();
   return id;
 }
 

@@ -105,8 +105,10 @@ class BackendStore {
   ~BackendStore();
 
   // --- accounts -------------------------------------------------------------------
-  // Makes an owner account; fails with "user_already_exists" or "weak_password".
-  QString createOwner(const QString& email, const QString& password, const QString& phone = {});
+  // Makes an owner account and its profile row; fails with "user_already_exists" or
+  // "weak_password".
+  QString createOwner(const QString& email, const QString& password, const QString& phone = {},
+                      const QString& fullName = {});
   // A new password for an account (the command line's reset); ends its sessions.
   void setPassword(const QString& email, const QString& password);
   // Session JSON as the auth endpoints answer it (access_token, refresh_token, ...).

@@ -92,9 +92,10 @@ int main(int argc, char** argv) {
   QCommandLineOption configKey(QStringLiteral("key"), QStringLiteral("Configuration key (set-config)."), QStringLiteral("key"));
   QCommandLineOption configValue(QStringLiteral("value"), QStringLiteral("Configuration value as JSON (set-config)."), QStringLiteral("json"));
   QCommandLineOption phone(QStringLiteral("phone"), QStringLiteral("The owner's phone number."), QStringLiteral("number"));
+  QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The owner's full name (create-owner)."), QStringLiteral("name"));
   QCommandLineOption devCodes(QStringLiteral("dev-codes"), QStringLiteral("Answer one-time codes in the reply (developer machines only)."));
   QCommandLineOption create(QStringLiteral("create"), QStringLiteral("Make the database file when it does not exist yet (serve always does)."));
-  p.addOptions({data, keyFile, port, bind, email, phone, configKey, configValue, devCodes, create});
+  p.addOptions({data, keyFile, port, bind, email, phone, name, configKey, configValue, devCodes, create});
   p.process(app);
   const QString command = p.positionalArguments().value(0, QStringLiteral("serve"));
   // Run by another user (or with another --data), a command would make a second,
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
         std::fputs("create-owner needs --email\n", stderr);
         return 2;
       }
-      const QString id = store.createOwner(p.value(email), readPassword(), p.value(phone));
+      const QString id = store.createOwner(p.value(email), readPassword(), p.value(phone), p.value(name));
       std::printf("owner account %s created (user id %s)\n", qPrintable(p.value(email)), qPrintable(id));
       return 0;
     }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -25,7 +27,9 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/sync/sync_engine.h"
 #include "core/sync/sync_providers.h"
+#include "core/util/clock.h"
 #include "entry/app_runner.h"
 #include "features/account/mode_switch.h"
 #include "features/account/sign_out.h"
@@ -35,6 +39,7 @@
 #include "features/splash/splash_screen.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "support/keyboard.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -178,6 +183,52 @@ TEST_F(AccountsEndToEnd, SignOutPurgesAnAccountWithNothingUnsentAndLandsOnSignIn
   EXPECT_FALSE(backend->currentSession());
   EXPECT_FALSE(AccountStore::loaded()->fileOf(idA()));
   EXPECT_NE(db().path(), QString());  // the nobody database is open again
+}
+
+// The sign-in page after a sign-out takes the keyboard and the mouse: typed through
+// the window as a real keyboard would, which a window left blocked by the sign-out's
+// progress dialog drops.
+TEST_F(AccountsEndToEnd, TheSignInPageAfterASignOutTakesInput) {
+  signIn("a@shop.pk");
+  start();
+  ASSERT_EQ(landing(), QStringLiteral("/create-business"));
+  const int boots = runner->boots();
+  signOutCurrentAccount(runner->root(), container());
+  ASSERT_EQ(landing(boots), QStringLiteral("/login"));
+  auto* field = runner->root()->findChild<QLineEdit*>(QStringLiteral("loginIdentifier"));
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->isVisible(); }, 3000));
+  test::clickThroughWindow(field);
+  EXPECT_TRUE(field->hasFocus()) << "the click reached the field";
+  test::typeAsKeyboard(field, QStringLiteral("abc"));
+  EXPECT_EQ(field->text(), QStringLiteral("abc"));
+}
+
+// The push before a sign-out has 10 s: a backend that does not answer holds the
+// sign-out no longer.
+TEST_F(AccountsEndToEnd, ASignOutWaitsForAStuckPushAtMostTenSeconds) {
+  signIn("a@shop.pk");
+  start();
+  ownBusiness(idA());
+  test::await(runner->reboot(std::nullopt));
+  ASSERT_EQ(landing(), QStringLiteral("/"));
+  db().connection().exec(QStringLiteral(
+      "INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('businesses', 'biz-aaaa', "
+      "'{\"id\":\"biz-aaaa\",\"name\":\"Shop\"}')"));
+  SyncEngine* engine = container().read(syncEngineProvider).engine.get();
+  ASSERT_TRUE(engine);
+  engine->attemptLimitMs = 600'000;
+  backend->setDelay(600'000);
+  const int boots = runner->boots();
+  ScopedVirtualTime time;
+  signOutCurrentAccount(runner->root(), container(), true);
+  QApplication::processEvents();
+  time.advance(9'000);
+  QApplication::processEvents();
+  EXPECT_EQ(runner->boots(), boots) << "still pushing before the limit";
+  backend->setDelay(0);  // what follows the push answers at once
+  time.advance(1'500);
+  EXPECT_EQ(landing(boots, 3000), QStringLiteral("/login"));
 }
 
 TEST_F(AccountsEndToEnd, ALogoutFromElsewhereEndsOnSignIn) {

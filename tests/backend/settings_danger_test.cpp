@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QUrlQuery>
+
 #include "localbackend/backend_store.h"
 
 namespace qirvane {
@@ -71,6 +73,22 @@ class DangerFunctionTest : public ::testing::Test {
   QHash<QString, QString> mailed;
   QString lastCode, lastAddress;
 };
+
+// An owner made on the command line has a profile row, which the owner's devices read
+// (the name on the More page and the personal profile, the e-mail there).
+TEST_F(DangerFunctionTest, ANewOwnerHasAProfileRow) {
+  Identity who;
+  who.userId = store->createOwner(QStringLiteral("named@shop.test"), QStringLiteral("password-1"), QStringLiteral("0300 2222222"),
+                                  QStringLiteral(" Asad Khan "));
+  who.sessionId = QStringLiteral("s-named");
+  who.kind = QStringLiteral("owner");
+  const QList<Payload> mine = store->select(who, QStringLiteral("profiles"), QUrlQuery());
+  ASSERT_EQ(mine.size(), 1);
+  EXPECT_EQ(mine[0].str(QStringLiteral("user_id")), who.userId);
+  EXPECT_EQ(mine[0].str(QStringLiteral("full_name")), QStringLiteral("Asad Khan"));
+  EXPECT_EQ(mine[0].str(QStringLiteral("email")), QStringLiteral("named@shop.test"));
+  EXPECT_EQ(mine[0].str(QStringLiteral("phone")), QStringLiteral("0300 2222222"));
+}
 
 TEST_F(DangerFunctionTest, CodesGoToTheOwnersLoginAndRefusalsChangeNothing) {
   const QString code = firstCode(a, QStringLiteral("delete_business"));

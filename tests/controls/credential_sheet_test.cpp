@@ -1,3 +1,6 @@
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
@@ -89,6 +92,47 @@ TEST(CredentialSheet, ShowsTheLoginWithAReadableCodeAndCopies) {
     test::click(sheet->findChild<QPushButton*>(QStringLiteral("credentialDone")));
     settle();
     EXPECT_TRUE(run->done);
+  }
+}
+
+// A customer's login at 1280 x 800: the whole sheet fits (no sideways scrolling, "Done"
+// on screen without scrolling), and Escape closes it.
+TEST(CredentialSheet, FitsAWideWindowAndEscapeCloses) {
+  std::shared_ptr<AppDb> db = AppDb::openFile(test::testDir() + QStringLiteral("/cred.sqlite"), QStringLiteral("cred"));
+  db->connection().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES ('b1', 'u', 'Madina Traders', 0, 0)"));
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    ProviderContainer container(std::vector<Override>{dbProvider.overrideWithValue(db)});
+    container.read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+    container.read(appLinkSeamProvider).appDownloadLink = [] {
+      return QStringLiteral("https://play.google.com/store/apps/details?id=app.qirvane.khata&referrer=desktop-login-sheet");
+    };
+    QWidget window;
+    window.resize(1280, 800);
+    auto* l = new QVBoxLayout(&window);
+    auto* anchor = new QLineEdit;
+    l->addWidget(anchor);
+    window.show();
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window, 2000);
+    anchor->setFocus();
+    settle();
+    auto run = test::startVoid(showCredentialSheet(anchor, container, QStringLiteral("03001234567"), QStringLiteral("k7Q9pz"), true));
+    auto* sheet = window.findChild<CredentialSheet*>(QStringLiteral("credentialSheet"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 3000));
+    settle();
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("credentialScroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_LE(sheet->width(), scroll->viewport()->width()) << "nothing to scroll sideways";
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    auto* done = sheet->findChild<QPushButton*>(QStringLiteral("credentialDone"));
+    const QRect doneIn(done->mapTo(scroll->viewport(), QPoint(0, 0)), done->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(doneIn)) << "Done shows without scrolling";
+    test::savePng(&window, dark ? QStringLiteral("credential_sheet_customer_1280x800_dark")
+                                : QStringLiteral("credential_sheet_customer_1280x800_light"));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->done; }, 3000)) << "Escape closes the sheet";
   }
 }
 

@@ -1,4 +1,5 @@
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
@@ -166,6 +167,51 @@ TEST_F(ProgressTest, LoginProgressUsesItsFixedTexts) {
   settle();
   EXPECT_TRUE(run->done);
   EXPECT_EQ(run->value, 3);
+}
+
+// Tasks that end inside the dialog's own show(): nothing to wait for, or a failure
+// before the first wait. The window under the dialog must take real input afterwards.
+QCoro::Task<int> instantTask(bool fail) {
+  if (fail) throw AppError::withCode(QStringLiteral("task_failed"));
+  co_return 5;
+}
+QCoro::Task<> runInstant(QWidget* w, bool hold, bool fail, std::shared_ptr<Outcome> out) {
+  try {
+    std::function<QCoro::Task<int>()> task = [fail] { return instantTask(fail); };
+    auto run = runWithProgress<int>(w, task, QStringLiteral("Signing out"), hold, QStringList{});
+    out->value = co_await run;
+  } catch (const AppError& e) {
+    out->error = e.code();
+  }
+  out->done = true;
+}
+
+TEST_F(ProgressTest, ATaskThatEndsAtOnceLeavesTheWindowTakingInput) {
+  for (const bool hold : {false, true})
+    for (const bool fail : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "hold " << hold << " fail " << fail);
+      QWidget win;
+      auto* field = new QLineEdit(&win);
+      field->setObjectName(QStringLiteral("afterField"));
+      win.resize(390, 300);
+      win.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+      field->setFocus();
+      settle();
+      auto result = std::make_shared<Outcome>();
+      auto r = runInstant(&win, hold, fail, result);
+      time.advance(500);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 2000));
+      settle();
+      EXPECT_EQ(result->error, fail ? QStringLiteral("task_failed") : QString());
+      EXPECT_EQ(win.findChild<LoginProgressDialog*>(), nullptr);
+      // Typed through the window, as the keyboard would: a blocked window drops it.
+      field->setFocus();
+      QTest::keyClick(win.windowHandle(), Qt::Key_A);
+      QTest::keyClick(win.windowHandle(), Qt::Key_B);
+      settle();
+      EXPECT_EQ(field->text(), QStringLiteral("ab"));
+    }
 }
 
 // ---- The sync refresh button ----------------------------------------------------

@@ -139,6 +139,29 @@ TEST_F(LogsScreenTest, PurgeDeletesOnEveryDeviceAfterAsking) {
   Q_UNUSED(b);
 }
 
+// A delete the database refuses keeps the rows and the selection, and says so.
+TEST_F(LogsScreenTest, AFailedPurgeSaysSo) {
+  QWidget window;
+  window.resize(390, 844);
+  auto* screen = new LogsScreen(*container, {}, &window);
+  screen->resize(390, 844);
+  window.show();
+  const QString a = log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"K\"}"_s, at(9, 8));
+  announceLogs();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1; }, 5000));
+  db->connection().exec(u"CREATE TRIGGER refuse_purge BEFORE DELETE ON edit_logs BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  screen->setSelecting(true);
+  screen->toggle(a);
+  screen->deleteSelected();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmTitle"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(answer(true));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs"_s), 1);
+  EXPECT_TRUE(screen->selecting());
+  ASSERT_TRUE(SnackBarHost::of(&window)->current());
+  EXPECT_TRUE(SnackBarHost::of(&window)->current()->message().contains(u"disk is full"_s))
+      << SnackBarHost::of(&window)->current()->message().toStdString();
+}
+
 TEST_F(LogsScreenTest, StaffWithoutTheRightSeeNoDeleteNorExpenseRows) {
   asEmployee(u"{\"view_logs\":\"true\"}"_s);
   log(u"expenses"_s, u"create"_s, std::nullopt, u"{\"amount_paisa\":500}"_s, at(10, 9));

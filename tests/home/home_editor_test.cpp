@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "core/util/clock.h"
 #include "features/home/home_catalog.h"
 #include "features/home/home_editor_screens.h"
+#include "support/keyboard.h"
 #include "features/home/home_storage.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -111,6 +113,30 @@ TEST_F(HomeEditorTest, DoorPicker) {
   EXPECT_EQ(add.picked(), (QStringList{u"logs"_s, u"trash"_s, u"new_khata"_s}));
   container->read(appModeProvider).set(appmode::kEmployee);
   EXPECT_FALSE(add.listed().contains(u"investors"_s));
+}
+
+// The search is one field for the whole visit: typed key by key it keeps every key,
+// its caret and its undo.
+TEST_F(HomeEditorTest, DoorSearchTypedKeyByKey) {
+  HomeLayoutAddScreen add(*container, {});
+  add.resize(420, 700);
+  add.show();
+  add.renderNow();
+  auto* search = add.findChild<QLineEdit*>(u"hlAddSearch"_s);
+  ASSERT_TRUE(search);
+  test::clickThroughWindow(search);
+  test::typeAsKeyboard(&add, u"day boox"_s);
+  EXPECT_EQ(add.findChild<QLineEdit*>(u"hlAddSearch"_s), search);
+  EXPECT_EQ(search->text(), u"day boox"_s);
+  QTest::keyClick(add.windowHandle(), Qt::Key_Backspace);
+  test::typeAsKeyboard(&add, u"k"_s);
+  EXPECT_EQ(search->text(), u"day book"_s);
+  EXPECT_EQ(add.listed(), QStringList{u"daybook"_s});
+  EXPECT_TRUE(search->isUndoAvailable());
+  // The caret stays where the user put it.
+  QTest::keyClick(add.windowHandle(), Qt::Key_Home);
+  test::typeAsKeyboard(&add, u"x"_s);
+  EXPECT_EQ(search->text(), u"xday book"_s);
 }
 
 TEST_F(HomeEditorTest, BlockPage) {

@@ -22,6 +22,7 @@
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_balances.h"
 #include "features/home/home_group_card.h"
+#include "features/home/home_charts.h"
 #include "features/home/home_screen.h"
 #include "support/background_reads.h"
 #include "support/memory_language.h"
@@ -228,6 +229,26 @@ TEST_F(HomeScreenTest, WideDashboardIgnoresTheStoredLayout) {
   const QList<HomeGroupCard*> groups = cards(screen.get());
   ASSERT_EQ(groups.size(), 2);
   EXPECT_EQ(groups[1]->shownDoors().size(), defaultShortcutCountFor(1280));
+}
+
+// The money-in-and-out, khata-split and top-debtors cards are the owner's: staff on
+// the wide home see none of them, beside the balances or below.
+TEST_F(HomeScreenTest, WideHomeChartsAreTheOwnersOnly) {
+  for (const QSize size : {QSize(1280, 800), QSize(1600, 900)}) {
+    SCOPED_TRACE(size.width());
+    container->read(appModeProvider).set(appmode::kShopkeeper);
+    auto screen = show(size);
+    ASSERT_TRUE(screen->wideBody());
+    EXPECT_FALSE(screen->findChildren<DesktopChartCard*>().isEmpty());
+    container->read(appModeProvider).set(appmode::kEmployee);
+    for (int i = 0; i < 4; ++i) {
+      QApplication::processEvents();
+      screen->renderNow();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(screen->findChildren<DesktopChartCard*>().isEmpty());
+    test::savePng(screen.get(), QStringLiteral("home_wide_staff_%1").arg(size.width()));
+  }
 }
 
 TEST_F(HomeScreenTest, Pictures) {

@@ -11,10 +11,12 @@
 #include <QTest>
 
 #include "board_fixture.h"
+#include "support/test_env.h"
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/layout_aids.h"
 #include "features/khatas/balances_card.h"
 #include "features/khatas/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
@@ -350,6 +352,45 @@ TEST(PresetsModel, SavesUpdatesAndRefusesWhatTheStoreCannotKeep) {
   reread.reset();
   EXPECT_EQ(reread.visible(en).size(), 4);
   EXPECT_EQ(reread.visible(en)[2].name, en[Txt::callingListToday]);
+}
+
+// No toolbar label is cut: in every language, at the widest and the narrowest window,
+// each item keeps the room its label needs (smaller together when the bar is short)
+// and the row stays inside the bar. The labels are the English ones in every language.
+TEST(KhatasScreen, ToolbarLabelsAreNeverCut) {
+  BoardFixture f(2);
+  setCurrentLanguage(&f.container->read(languageProvider));
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    f.container->read(languageProvider).setValue(lang);
+    for (const int width : {1280, 900, 320}) {
+      SCOPED_TRACE(testing::Message() << appLanguageName(lang).toStdString() << " " << width);
+      KhatasScreen screen(*f.container, {});
+      screen.resize(width, 800);
+      screen.show();
+      BoardFixture::settle();
+      screen.renderNow();
+      BoardFixture::settle();
+      auto* bar = screen.findChild<QWidget*>(QStringLiteral("khatasBar"));
+      ASSERT_TRUE(bar);
+      const QList<LabeledBarItem*> items = bar->findChildren<LabeledBarItem*>();
+      ASSERT_GE(items.size(), 5);
+      QStringList labels;
+      for (auto* item : items) {
+        labels << item->label();
+        EXPECT_GE(item->width() + 1, int(item->naturalSize().width() * item->scale())) << item->label().toStdString();
+        EXPECT_GE(item->geometry().left(), 0);
+        EXPECT_LE(item->geometry().right(), bar->width()) << item->label().toStdString();
+      }
+      EXPECT_TRUE(labels.contains(QStringLiteral("Sort"))) << labels.join(u',').toStdString();
+      EXPECT_TRUE(labels.contains(QStringLiteral("Presets")));
+      if (width == 320) {
+        EXPECT_LT(items.first()->scale(), 1.0) << "a narrow bar draws the row smaller";
+        test::savePng(bar, QStringLiteral("khatas_bar_%1_%2").arg(appLanguageName(lang)).arg(width));
+      }
+    }
+  }
+  f.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
 }
 
 TEST(KhatasScreen, Pictures) {

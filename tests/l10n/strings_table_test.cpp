@@ -325,7 +325,7 @@ TEST(StringsTable, ChoosingTheTableByLanguagePosition) {
   for (AppLanguage l : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi})
     EXPECT_EQ(appLanguageFromName(appLanguageName(l)), l);
   EXPECT_EQ(appLanguageFromName(u"fr"), std::nullopt);
-  EXPECT_EQ(appLanguageDisplayName(AppLanguage::ur), u"Roman Urdu"_s);  // the button says which Urdu
+  EXPECT_EQ(appLanguageDisplayName(AppLanguage::ur), u"Urdu"_s);
 }
 
 TEST(Placeholders, FilledByLiteralReplaceAllInEachLanguagesOrder) {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include "core/format/money_format.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/repos/call_repo.h"
 #include "core/util/time_util.h"
@@ -366,7 +367,7 @@ TEST_F(KhataCallsTest, WhichKhatasTicksSearchAndTheAllRow) {
   const QList<db::Khata> khatas = owedOnly(Phase1Queries(*db).watchKhatasOfParty(QStringLiteral("p1"))->value());
   ASSERT_EQ(khatas.size(), 9);
   EXPECT_EQ(khatas.first().id(), "k9");  // most recently updated first
-  KhataScopeSheet eight(khatas.mid(0, 8), QStringLiteral("PKR"));
+  KhataScopeSheet eight(khatas.mid(0, 8), QStringLiteral("PKR"), true);
   EXPECT_FALSE(eight.searchField());
   eight.allBox()->click();  // untick all
   EXPECT_TRUE(eight.picked().isEmpty());
@@ -377,7 +378,7 @@ TEST_F(KhataCallsTest, WhichKhatasTicksSearchAndTheAllRow) {
   eight.setTicked(QStringLiteral("k2"), true);
   EXPECT_EQ(eight.picked().last(), "k2");  // re-ticked khatas go last
 
-  KhataScopeSheet nine(khatas, QStringLiteral("PKR"));
+  KhataScopeSheet nine(khatas, QStringLiteral("PKR"), true);
   ASSERT_TRUE(nine.searchField());
   nine.allBox()->click();
   nine.searchField()->setText(QStringLiteral(" fridge "));
@@ -389,6 +390,21 @@ TEST_F(KhataCallsTest, WhichKhatasTicksSearchAndTheAllRow) {
   nine.searchField()->setText(QStringLiteral("9"));
   nine.allBox()->click();  // ticks all nine, also those the search hides
   EXPECT_EQ(nine.picked().size(), 9);
+}
+
+// The balances in "Which khatas?" show only to those who may see balances.
+TEST_F(KhataCallsTest, WhichKhatasShowsBalancesOnlyWithTheRight) {
+  moreKhatas(2);
+  const QList<db::Khata> khatas = owedOnly(Phase1Queries(*db).watchKhatasOfParty(QStringLiteral("p1"))->value());
+  ASSERT_FALSE(khatas.isEmpty());
+  const QString amount = formatPaisa(khatas.first().balancePaisa(), QStringLiteral("PKR"));
+  const auto shows = [&](const KhataScopeSheet& sheet) {
+    for (auto* l : sheet.findChildren<QLabel*>())
+      if (l->text() == amount) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(KhataScopeSheet(khatas, QStringLiteral("PKR"), true)));
+  EXPECT_FALSE(shows(KhataScopeSheet(khatas, QStringLiteral("PKR"), false)));
 }
 
 TEST_F(KhataCallsTest, Pictures) {

@@ -1,11 +1,14 @@
 // The ledger's cards (plan, products, details), the khata summary message and the
 // duplicate entries screen.
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/strings.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/ledger/duplicates_screen.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
@@ -118,6 +121,70 @@ TEST_F(LedgerCardsTest, Pictures) {
     }
   }
   language.notifier().setValue(AppLanguage::en);
+}
+
+// The colour farthest from the widget's own background: its text's ink.
+QColor inkOf(QWidget* w) {
+  const QImage img = w->grab().toImage();
+  const QColor bg = img.pixelColor(1, 1);
+  QColor far = bg;
+  int best = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      const int d = std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) + std::abs(c.blue() - bg.blue());
+      if (d > best) {
+        best = d;
+        far = c;
+      }
+    }
+  return far;
+}
+int distance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A theme switch with the khata open recolours the header's name and the cards' texts.
+TEST_F(LedgerCardsTest, AThemeSwitchWithTheKhataOpenRecoloursItsTexts) {
+  plan({{QDate(2024, 2, 1), 10000, 10000}, {QDate(2024, 3, 1), 10000, 0}});
+  addStored(QStringLiteral("gave"), 30000, QStringLiteral("k1"), QStringLiteral("Samsung fridge"));
+  run("UPDATE khatas SET description = 'Fridge on installments' WHERE id = 'k1'");
+  window->resize(1200, 900);
+  test::ThemeScope light(false);
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  const QColor lightPrimary = sky().primary;
+  const QColor lightInk = sky().ink;
+  ThemeController::instance().setTheme(buildQirvaneThemeDark());
+  test::settle(8);
+  const SkyTokens& dark = sky();
+  ASSERT_NE(dark.ink, lightInk);
+  auto* title = s->findChild<QPushButton*>(QStringLiteral("ledgerTitle"));
+  ASSERT_TRUE(title);
+  const QColor name = inkOf(title);
+  EXPECT_LT(distance(name, dark.primary), distance(name, lightPrimary)) << name.name().toStdString();
+  EXPECT_LT(distance(name, dark.primary), 60) << name.name().toStdString();
+  const auto heading = [&](QWidget* card, const QString& start) -> QLabel* {
+    for (auto* l : card->findChildren<QLabel*>())
+      if (l->text().startsWith(start)) return l;
+    return nullptr;
+  };
+  QLabel* products = heading(s->itemsCard(), QStringLiteral("Products ("));
+  ASSERT_TRUE(products);
+  EXPECT_EQ(products->palette().color(QPalette::WindowText), dark.ink);
+  auto* next = s->planCard()->findChild<QLabel*>(QStringLiteral("planNext"));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->palette().color(QPalette::WindowText), dark.muted);
+  s->detailsCard()->setOpen(true);
+  test::settle();
+  QLabel* description = heading(s->detailsCard(), QStringLiteral("Fridge on installments"));
+  ASSERT_TRUE(description);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+  test::settle(8);
+  description = heading(s->detailsCard(), QStringLiteral("Fridge on installments"));
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->palette().color(QPalette::WindowText), lightInk);
+  test::savePng(window.get(), QStringLiteral("ledger_cards_theme_switched"));
 }
 
 TEST_F(LedgerCardsTest, ScheduleOpensOnceFromTheRoute) {

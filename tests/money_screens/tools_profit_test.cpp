@@ -9,6 +9,7 @@
 #include "core/repos/investor_repo.h"
 #include "core/util/async.h"
 #include "features/tools/investor_profit_screen.h"
+#include "support/keyboard.h"
 
 namespace qirvane {
 namespace {
@@ -77,6 +78,24 @@ TEST_F(ProfitScreenTest, RowPillsAndTheFloatingAdd) {
   ASSERT_TRUE(screen->calculate().isEmpty());
   screen->renderNow();
   EXPECT_EQ(labels(a), (QStringList{"CalcPill", "CalcChip", "CalcPill"}));
+}
+
+// Each key re-renders the screen; the field keeps the focus, so every key lands.
+TEST_F(ProfitScreenTest, TypingAWholeNumberKeepsEveryKey) {
+  const QString a = make("Asad", 1'000'000);
+  auto screen = open();
+  screen->toggle(a);
+  screen->renderNow();
+  test::clickThroughWindow(screen->profitField());
+  ASSERT_TRUE(screen->profitField()->hasFocus());
+  test::typeAsKeyboard(screen.get(), QStringLiteral("9000"));
+  EXPECT_EQ(screen->profitField()->text(), QStringLiteral("9,000"));
+  // The sign turns the hero into the loss one: the field comes along with its focus.
+  screen->profitField()->home(false);
+  test::typeAsKeyboard(screen.get(), QStringLiteral("-"));
+  test::typeAsKeyboard(screen.get(), QStringLiteral("5"));
+  EXPECT_EQ(profitInputPaisa(screen->profitField()->text()), -5'900'000) << screen->profitField()->text().toStdString();
+  EXPECT_TRUE(screen->calculate().isEmpty());
 }
 
 TEST_F(ProfitScreenTest, CalculateHideSaveAndPostOnce) {

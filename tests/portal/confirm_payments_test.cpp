@@ -326,6 +326,7 @@ TEST_F(ConfirmPayments, ClosedKhatasAndPickingAnother) {
   for (auto* r : rows) titles << r->action().label;
   titles.sort();
   EXPECT_EQ(titles, (QStringList{u"#9 · Shop"_s, u"Khata #8"_s}));
+  for (auto* r : rows) EXPECT_TRUE(r->action().subtitle.has_value()) << "the balance shows";
   for (auto* r : rows)
     if (r->action().label == u"Khata #8") r->choose();
   test::settle();
@@ -334,6 +335,22 @@ TEST_F(ConfirmPayments, ClosedKhatasAndPickingAnother) {
   form->save();
   test::settle();
   EXPECT_EQ(text("SELECT khata_id FROM entries WHERE payment_submission_id = ?", id), u"k2"_s);
+}
+
+// Without "view_balances" the khata picker names the khatas without their balances.
+TEST_F(ConfirmPayments, ThePickerHidesBalancesWithoutTheRight) {
+  denied = {u"view_balances"_s};
+  const QString id = submit(1000, std::nullopt);
+  khata(u"k2"_s, u"p1"_s, 8);
+  auto* screen = openScreen<ConfirmationsScreen>();
+  screen->confirm(id);
+  test::settle();
+  QList<ActionSheetRow*> rows;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    rows = window->findChildren<ActionSheetRow*>();
+    return rows.size() == 2;
+  }, 3000));
+  for (auto* r : rows) EXPECT_FALSE(r->action().subtitle.has_value()) << r->action().label.toStdString();
 }
 
 // A card answers where it was clicked, whatever the pointer did since: it rests on

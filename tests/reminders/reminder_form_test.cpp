@@ -13,6 +13,7 @@
 #include <QSpinBox>
 
 #include "core/account/app_mode.h"
+#include "core/nav/nav_stack.h"
 #include "features/common/snack_bar.h"
 #include "features/parties/party_support.h"
 #include "features/reminders/reminder_form_logic.h"
@@ -100,6 +101,26 @@ TEST_F(ReminderFormTest, NothingWrittenWithoutText_PastTimesAllowed) {
   EXPECT_EQ(r.dueAt().toLocalTime(), at(10, 8));
   EXPECT_EQ(r.repeatRule(), std::optional<QString>(u"daily"_s));
   EXPECT_EQ(r.repeatAnchorAt().value_or(QDateTime()).toLocalTime(), at(10, 8));
+}
+
+// A second Save while the new reminder's page is on its way out makes nothing more.
+TEST_F(ReminderFormTest, ASecondSaveWhileThePageLeavesMakesNoSecondReminder) {
+  QWidget window;
+  window.resize(1280, 800);
+  auto* stack = new NavStack(&window);
+  stack->resize(window.size());
+  stack->pushPage(new QWidget, u"/reminders"_s);
+  auto* form = new ReminderFormScreen(*container, std::nullopt);
+  stack->pushPage(form, u"/reminder/new"_s, 420);
+  window.show();
+  QApplication::processEvents();
+  form->topic()->setText(u"Call the supplier"_s);
+  QPointer<ReminderFormScreen> alive(form);
+  form->save();
+  ASSERT_TRUE(alive) << "the page is still sliding out";
+  form->save();
+  QApplication::processEvents();
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM reminders"_s), 1);
 }
 
 TEST_F(ReminderFormTest, EditFillsOnceAndSaves_PhotosUpToSix) {

@@ -155,6 +155,25 @@ TEST_F(ProfileTest, EmailChangeUpdatesTheProfileRowAfterTheCommit) {
   EXPECT_EQ(emailChangeMessage(QStringLiteral("unknown_code")), QStringLiteral("Something went wrong. Please try again."));
 }
 
+// The device follows the new address even when the sheet is closed while the server
+// answers, and even when it had no profile row yet.
+TEST_F(ProfileTest, EmailChangeFollowsOnTheDeviceAfterTheSheetClosed) {
+  auto* sheet = new ChangeEmailSheet(*container);
+  sheet->sendFirst();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->step() == 1; }, 5000));
+  sheet->firstCode()->setText(lastCode);
+  sheet->newEmail()->setText(QStringLiteral("new@mail.test"));
+  sheet->start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->step() == 2; }, 5000));
+  sheet->secondCode()->setText(lastCode);
+  sheet->commit();
+  delete sheet;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return text(QStringLiteral("SELECT email FROM profiles WHERE user_id = '%1'").arg(ownerId)) == u"new@mail.test"; },
+      5000));
+  EXPECT_NO_THROW(store->passwordGrant(QStringLiteral("new@mail.test"), QStringLiteral("password-1")));
+}
+
 TEST_F(ProfileTest, Pictures) {
   row(QStringLiteral("Male"), QStringLiteral("1990-02-03"));
   savePictures(QStringLiteral("settings_profile"), [this] { return new PersonalProfileScreen(*container); });

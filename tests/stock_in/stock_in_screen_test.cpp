@@ -2,6 +2,7 @@
 // picker and the item form, a paid save, refusals that keep the page, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -115,6 +116,30 @@ TEST(StockInScreen, PrefilledPurchasePaidAndSaved) {
   EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_purchases"), 200000);
   EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_payments"), 100000);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment'"), 1);
+}
+
+// "Pay full" brings the "Paid from" card on screen, with the cash choice taking the
+// whole amount, before anything is saved.
+TEST(StockInScreen, PayFullShowsThePaidFromCard) {
+  BillShop shop(std::nullopt, QSize(1280, 800));
+  StockInScreen* s = shop.openBill("/products/stock-in?bazaar=1", BillShop::prefill({{"p2", 30}, {"p3", 4}}));
+  ASSERT_TRUE(s);
+  s->bill().lines[0]->rateText = QStringLiteral("600");
+  s->bill().lines[1]->rateText = QStringLiteral("500");
+  s->scheduleRender();
+  shop.settle();
+  auto* payFull = s->findChild<QPushButton*>(QStringLiteral("siPayFull"));
+  ASSERT_TRUE(payFull);
+  test::click(payFull);
+  shop.settle();
+  EXPECT_EQ(s->paidField()->text(), QStringLiteral("3500"));
+  ASSERT_TRUE(s->splitCard()->isVisibleTo(s));
+  QWidget* viewport = s->findChild<QScrollArea*>(QStringLiteral("siScroll"))->viewport();
+  const QRect card(s->splitCard()->mapTo(viewport, QPoint(0, 0)), s->splitCard()->size());
+  EXPECT_GT(card.height(), 40);
+  EXPECT_TRUE(viewport->rect().contains(card)) << "the whole card is on screen, not below the fold";
+  EXPECT_TRUE(s->splitCard()->findChildren<QWidget*>().size() > 0);
+  test::savePng(shop.window.get(), QStringLiteral("stock_in_pay_full_1280"));
 }
 
 TEST(StockInScreen, RefusalsKeepThePageAndTheBill) {

@@ -3,7 +3,10 @@
 #include "team_screens_fixture.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
+#include "core/nav/nav_stack.h"
 #include "features/team/team_screens.h"
 
 namespace qirvane {
@@ -71,6 +74,26 @@ TEST_F(TeamScreenTest, UsersDoorPage) {
     screen->renderNow();
     test::savePng(window.get(), QStringLiteral("users") + suffix);
   });
+}
+
+// Both pages of the users door have a back button that leaves them.
+TEST_F(TeamScreenTest, UsersAndEmployeesHaveABackButton) {
+  auto* stack = host(new NavStack);
+  stack->pushPage(new QWidget, QStringLiteral("/more"));
+  for (const char* back : {"usersBack", "teamBack"}) {
+    SCOPED_TRACE(back);
+    QWidget* page = QString::fromLatin1(back) == u"usersBack" ? static_cast<QWidget*>(new UsersScreen(*container))
+                                                               : new TeamScreen(*container, std::nullopt);
+    stack->pushPage(page, QStringLiteral("/users"));
+    settle();
+    ASSERT_EQ(stack->count(), 2);
+    auto* button = page->findChild<QPushButton*>(QString::fromLatin1(back));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible());
+    test::savePng(window.get(), QStringLiteral("team_back_") + QString::fromLatin1(back));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(until([&] { return stack->count() == 1; }));
+  }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ std::optional<AppLanguage> appLanguageFromName(QStringView name) {
 QString appLanguageDisplayName(AppLanguage language) {
   switch (language) {
     case AppLanguage::en: return QStringLiteral("English");
-    case AppLanguage::ur: return QStringLiteral("Roman Urdu");  // the Urdu language in Latin letters
+    case AppLanguage::ur: return QStringLiteral("Urdu");
     case AppLanguage::hi: return QStringLiteral("Hinglish");
   }
   return QStringLiteral("English");

@@ -14,6 +14,7 @@
 #include "core/engage/push_service.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/nav/nav_stack.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
@@ -28,6 +29,8 @@
 namespace qirvane {
 
 namespace {
+constexpr qint64 kSignOutPushMs = 10000;
+
 qint64 outboxRows(AppDb& db) {
   return query::scalar<qint64>(db.connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
 }
@@ -36,14 +39,39 @@ qint64 pendingActions(AppDb& db) {
                                QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) FROM outbox"));
 }
 
+QCoro::Task<> pushThenMark(QPointer<SyncEngine> engine, std::shared_ptr<NavResultSlot> done) {
+  try {
+    if (engine) {
+      auto pushing = engine->pushNow();
+      co_await pushing;
+    }
+  } catch (const std::exception&) {
+  }
+  done->complete(NavResult{});
+}
+
+// The push until it ends or the token is cancelled, whichever comes first. The engine's
+// push takes no token: when the limit passes the sign-out goes on without it, and what
+// is still in flight ends with the engine, which the reboot after the sign-out takes
+// down. Rows not yet confirmed stay in the outbox, so the file is kept for them.
+QCoro::Task<bool> pushUntilCancelled(QPointer<SyncEngine> engine, CancelToken token) {
+  auto done = std::make_shared<NavResultSlot>();
+  token.onCancel(done.get(), [done] { done->complete(NavResult{true, std::nullopt}); });
+  spawn(pushThenMark(engine, done), nullptr, QStringLiteral("sign-out push"));
+  auto waiting = awaitNavResult(done);
+  const NavResult r = co_await waiting;
+  co_return !r.cancelled;
+}
+
 // Pushes what it can (10 s, failures ignored); with an empty outbox afterwards the
 // per-user state of this database goes.
 QCoro::Task<bool> pushAndClear(QPointer<ProviderContainer> container) {
   if (!container) co_return false;
   if (SyncEngine* engine = container->read(syncEngineProvider).engine.get()) {
     try {
-      auto pushing = withTimeLimit<SyncReport>(std::chrono::milliseconds(10000),
-                                               [engine](CancelToken) { return engine->pushNow(); });
+      QPointer<SyncEngine> held(engine);
+      auto pushing = withTimeLimit<bool>(std::chrono::milliseconds(kSignOutPushMs),
+                                         [held](CancelToken token) { return pushUntilCancelled(held, token); });
       co_await pushing;
     } catch (const std::exception&) {
     }

@@ -1,5 +1,8 @@
+#include "features/common/button_text_align.h"
 #include "features/common/credential_sheet.h"
 
+#include <QFontMetrics>
+#include <QTimer>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -105,6 +108,11 @@ CredentialContent credentialContent(const Strings& s, const QString& username, c
   return c;
 }
 
+namespace {
+// The widest a link row's text is drawn, so that a long address never widens the sheet.
+constexpr int kLinkWidth = 300;
+}  // namespace
+
 CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
     : QWidget(parent), content_(std::move(content)) {
   setObjectName(QStringLiteral("credentialSheet"));
@@ -112,7 +120,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   const Strings& s = currentStrings();
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(18, 12, 18, 12);
-  col->setSpacing(12);
+  col->setSpacing(10);
   auto* title = new QLabel(QStringLiteral("App login"), this);
   title->setFont(fontPx(18, 800));
   col->addWidget(title);
@@ -153,6 +161,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
     texts->setSpacing(0);
     auto* l = new QLabel(label, row);
     l->setFont(fontPx(11.5, 600));
+    l->setWordWrap(true);
     QPalette lp = l->palette();
     lp.setColor(QPalette::WindowText, t.muted);
     l->setPalette(lp);
@@ -160,12 +169,16 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
     QWidget* v = nullptr;
     if (open) {
       // A link row: the value in the accent colour on one line; tapping opens it.
-      auto* link = new QPushButton(shown, row);
+      auto* link = new QPushButton(row);
       link->setProperty("qirvaneButton", QStringLiteral("text"));
       link->setFont(fontPx(14, 700));
+      // A long address is shortened to the sheet's width (the tooltip has it whole).
+      link->setText(QFontMetrics(link->font()).elidedText(shown, Qt::ElideRight, kLinkWidth));
+      link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+      link->setFixedHeight(24);  // one line, as tall as the values above it
       link->setCursor(Qt::PointingHandCursor);
       link->setToolTip(shown);
-      link->setStyleSheet(QStringLiteral("text-align: left; padding: 0;"));
+      alignButtonTextLeft(link);
       QObject::connect(link, &QPushButton::clicked, row, open);
       v = link;
     } else {
@@ -245,14 +258,18 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   wa->setProperty("qirvaneButton", QStringLiteral("filled"));
   const QString user = content_.username, text = content_.shareText;
   connect(wa, &QPushButton::clicked, this, [this, user, text] { spawn(whatsApp(user, text), this, QStringLiteral("whatsapp login")); });
-  col->addWidget(wa);
+  // The two ways to share side by side, so the sheet fits a 800 px window whole.
+  auto* shareRow = new QHBoxLayout;
+  shareRow->setSpacing(10);
+  shareRow->addWidget(wa, 1);
   auto* shareQrButton = new QPushButton(QStringLiteral("Share QR code"), this);
   shareQrButton->setObjectName(QStringLiteral("credentialShareQr"));
   const QString qrText = content_.qrText;
   connect(shareQrButton, &QPushButton::clicked, this, [this, qrText, text] {
     spawn(shareQr(QPointer<QWidget>(this), qrText, text), this, QStringLiteral("share login qr"));
   });
-  col->addWidget(shareQrButton);
+  shareRow->addWidget(shareQrButton, 1);
+  col->addLayout(shareRow);
   auto* done = new QPushButton(s[Txt::done], this);
   done->setObjectName(QStringLiteral("credentialDone"));
   done->setProperty("qirvaneButton", QStringLiteral("text"));
@@ -289,8 +306,13 @@ QCoro::Task<> showCredentialSheet(QWidget* context, ProviderContainer& container
         scroll->setObjectName(QStringLiteral("credentialScroll"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setWidget(new CredentialSheet(content));
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* sheet = new CredentialSheet(content);
+        scroll->setWidget(sheet);
         scroll->setMinimumHeight(560);
+        // The keyboard goes to the sheet, so Escape closes it.
+        sheet->setFocusPolicy(Qt::StrongFocus);
+        QTimer::singleShot(0, sheet, [sheet] { sheet->setFocus(Qt::PopupFocusReason); });
         return scroll;
       },
       options);

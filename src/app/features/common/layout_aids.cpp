@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/nav/nav_stack.h"
@@ -545,20 +546,43 @@ LabeledBarItem::LabeledBarItem(QString icon, QString label, std::function<void()
       dot_(dot) {
   setObjectName(QStringLiteral("labeledBarItem"));
   setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize LabeledBarItem::naturalSize() const {
+  const QFont f = fontPx(style_.labelSize, style_.labelWeight);
+  const int w = int(std::ceil(std::max<qreal>(style_.iconSize, controls::textWidth(label_, f)))) + 2 * style_.insetH;
+  const int h = int(std::ceil(style_.iconSize + style_.gap + QFontMetricsF(f).height())) + 2 * style_.insetV;
+  return {w, h};
 }
 
 QSize LabeledBarItem::sizeHint() const {
-  const QFont f = fontPx(style_.labelSize, style_.labelWeight);
-  const int w = std::max<int>(style_.iconSize, int(controls::textWidth(label_, f))) + 2 * style_.insetH;
-  const int h = int(std::ceil(style_.iconSize + style_.gap + QFontMetricsF(f).height())) + 2 * style_.insetV;
-  return {w, h};
+  const QSize n = naturalSize();
+  return {int(std::ceil(n.width() * scale_)), int(std::ceil(n.height() * scale_))};
+}
+
+void LabeledBarItem::setScale(qreal scale) {
+  scale = std::clamp<qreal>(scale, 0.1, 1.0);
+  if (qFuzzyCompare(scale, scale_)) return;
+  scale_ = scale;
+  updateGeometry();
+  update();
+}
+
+qreal barItemsFitScale(int naturalWidth, int available) {
+  if (naturalWidth <= 0 || available >= naturalWidth) return 1;
+  return std::max<qreal>(0.1, qreal(std::max(available, 0)) / naturalWidth);
 }
 
 void LabeledBarItem::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  // Drawn at the natural size, scaled into the item's rect.
+  const QSize n = naturalSize();
+  p.translate((width() - n.width() * scale_) / 2.0, (height() - n.height() * scale_) / 2.0);
+  p.scale(scale_, scale_);
   const SkyTokens& t = sky();
-  const QRectF icon((width() - style_.iconSize) / 2.0, style_.insetV, style_.iconSize, style_.iconSize);
+  const QRectF icon((n.width() - style_.iconSize) / 2.0, style_.insetV, style_.iconSize, style_.iconSize);
   IconRegistry::paint(&p, icon, icon_, style_.iconSize, active_ ? t.primary : t.ink);
   if (dot_) {
     p.setPen(Qt::NoPen);
@@ -566,8 +590,8 @@ void LabeledBarItem::paintEvent(QPaintEvent*) {
     const qreal d = style_.dotSize;
     p.drawEllipse(QRectF(icon.right() + style_.dotOutside - d, icon.top() - style_.dotOutside, d, d));
   }
-  const QRectF label(style_.insetH, icon.bottom() + style_.gap, width() - 2 * style_.insetH,
-                     height() - icon.bottom() - style_.gap - style_.insetV);
+  const QRectF label(style_.insetH, icon.bottom() + style_.gap, n.width() - 2 * style_.insetH,
+                     n.height() - icon.bottom() - style_.gap - style_.insetV);
   controls::drawText(&p, label, label_, fontPx(style_.labelSize, style_.labelWeight), active_ ? t.primary : t.muted, 1,
                      Qt::AlignHCenter);
 }

@@ -276,12 +276,22 @@ struct LabeledBarItemStyle {
   int labelWeight = 600;
 };
 
+// An icon over a one-line label. It takes its size as it is and is never squeezed
+// (its label would be cut): a bar too narrow for its row scales the items down
+// (setScale) so that every label stays whole.
 class LabeledBarItem : public QWidget {
   Q_OBJECT
  public:
   LabeledBarItem(QString icon, QString label, std::function<void()> onTap, bool active, bool dot,
                  QWidget* parent = nullptr);
+  // The size at scale 1.
+  QSize naturalSize() const;
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  // Draws the item this much smaller (at most 1).
+  void setScale(qreal scale);
+  qreal scale() const { return scale_; }
+  const QString& label() const { return label_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -291,7 +301,12 @@ class LabeledBarItem : public QWidget {
   QString icon_, label_;
   std::function<void()> onTap_;
   bool active_, dot_;
+  qreal scale_ = 1;
   LabeledBarItemStyle style_;
 };
+
+// The scale at which a row of bar items of these natural widths fits `available`
+// pixels: 1 when they fit, smaller otherwise.
+qreal barItemsFitScale(int naturalWidth, int available);
 
 }  // namespace qirvane

@@ -143,7 +143,11 @@ void LoginProgressDialog::end() {
   ended_ = true;
   // The caller's result is ready before the dialog goes.
   if (onEnd_) onEnd_(error_);
-  accept();
+  // The close waits for the next turn of the event loop: a task that ends inside the
+  // dialog's own show() (nothing to wait for, or a failure before its first wait)
+  // would otherwise hide it before it is registered as modal, and its deletion would
+  // then leave the window under it blocked for good.
+  QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);
 }
 
 void LoginProgressDialog::closeEvent(QCloseEvent* e) {

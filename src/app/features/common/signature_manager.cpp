@@ -1,3 +1,4 @@
+#include "features/common/button_text_align.h"
 #include "features/common/signature_manager.h"
 
 #include <QBuffer>
@@ -56,7 +57,7 @@ QPushButton* choiceRow(const QString& text, const QString& key, QWidget* parent)
   b->setObjectName(key);
   b->setProperty("qirvaneButton", QStringLiteral("text"));
   b->setMinimumHeight(48);
-  b->setStyleSheet(QStringLiteral("text-align:left;padding-left:12px;"));
+  alignButtonTextLeft(b, 12);
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }

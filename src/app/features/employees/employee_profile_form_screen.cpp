@@ -603,7 +603,7 @@ QWidget* EmployeeProfileFormScreen::salaryCard(QWidget* body) {
   CalcFieldSpec rate;
   rate.label = keyedText(s, "empRate", "Rate") + QStringLiteral(" / ") + employeeSalaryKindWord(s, salaryKindText(kind_));
   rate.prefixText = formatPaisa(0, cur).section(u' ', 0, 0) + u' ';
-  rate.formatter = new MoneyGroupFormatter(cur);
+  rate.formatter = new MoneyGroupFormatter(cur, false);  // the rate is saved without a sign
   rate.hint = QStringLiteral("0");
   rate.objectName = QStringLiteral("empRateBox");
   col->addWidget(new CalcField(rate_, rate, box));

@@ -28,6 +28,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "core/util/errors.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_privacy.h"
@@ -419,8 +420,10 @@ QCoro::Task<> logsRunPurge(QPointer<LogsScreen> self, QPointer<ProviderContainer
   AppDb& db = container->read(dbProvider);
   try {
     db.transaction([&] { OutboxTx(db).purgeHistory(businessId, ids); });
-  } catch (const std::exception&) {
-    co_return;  // nothing changed; the selection stays
+  } catch (const std::exception& e) {
+    // Nothing changed; the selection stays, and the user hears why.
+    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+    co_return;
   }
   requestSync(*container);
   if (!self) co_return;

@@ -559,9 +559,13 @@ QString homeWidgetIcon(const QString& name) {
   return QStringLiteral("round/more_horiz");
 }
 
-QWidget* makeHomeWidgetBlock(ProviderContainer& container, const QString& name, bool preview, QWidget* parent) {
+bool homeShowsOwnerCards(ProviderContainer& container) {
   const std::optional<QString> mode = container.read(appModeProvider).value();
-  const bool owner = mode && *mode == appmode::kShopkeeper;
+  return mode && *mode == appmode::kShopkeeper;
+}
+
+QWidget* makeHomeWidgetBlock(ProviderContainer& container, const QString& name, bool preview, QWidget* parent) {
+  const bool owner = homeShowsOwnerCards(container);
   if (name == u"staff") {
     if (!container.read(hasPermProvider(QStringLiteral("view_employees"))) ||
         !container.read(hasPermProvider(QStringLiteral("view_employee_money"))))

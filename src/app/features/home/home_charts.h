@@ -190,6 +190,9 @@ QWidget* makeDesktopCharts(ProviderContainer& container, QWidget* parent);
 // for any other name or a user it is not for.
 QString homeWidgetName(const QString& name, const Strings& s);
 QString homeWidgetIcon(const QString& name);
+// The money-in-and-out, khata-split and top-debtors cards (and the profit card) are the
+// owner's: true while the app runs as the shopkeeper.
+bool homeShowsOwnerCards(ProviderContainer& container);
 QWidget* makeHomeWidgetBlock(ProviderContainer& container, const QString& name, bool preview, QWidget* parent);
 
 }  // namespace qirvane

@@ -158,8 +158,9 @@ HomeEditorPage::HomeEditorPage(QWidget* parent) : Screen(parent) {
   outer->addWidget(scroll, 1);
 }
 
-void HomeEditorPage::clearBody() {
+void HomeEditorPage::clearBody(bool keepBar) {
   for (QVBoxLayout* l : {bodyLayout_, barLayout_}) {
+    if (keepBar && l == barLayout_) continue;
     while (QLayoutItem* item = l->takeAt(0)) {
       if (QWidget* w = item->widget()) {
         w->hide();
@@ -219,27 +220,30 @@ void HomeLayoutAddScreen::render() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
-  const QString keepQuery = query_;
-  const bool hadFocus = search_ && search_->hasFocus();
-  clearBody();
-  auto* top = new QHBoxLayout;
-  auto* title = new QLabel(keyedText(s, "hlAddTitle", "Add to home"), this);
-  QFont tf = title->font();
-  tf.setPixelSize(18);
-  tf.setWeight(QFont::ExtraBold);
-  title->setFont(tf);
-  top->addWidget(title, 1);
-  auto* doneBtn = button(s[Txt::done], QStringLiteral("hlAddDone"), "text", this);
-  connect(doneBtn, &QPushButton::clicked, this, [this] { closeWith(QVariant(picked_)); });
-  top->addWidget(doneBtn);
-  barLayout()->addLayout(top);
-  search_ = new QLineEdit(this);
-  search_->setObjectName(QStringLiteral("hlAddSearch"));
+  // The bar is built once: the search field re-lists the doors as it is typed into, and
+  // a new field per key would lose the caret, the undo steps and an input method's text.
+  clearBody(search_ != nullptr);
+  if (!search_) {
+    auto* top = new QHBoxLayout;
+    title_ = new QLabel(this);
+    QFont tf = title_->font();
+    tf.setPixelSize(18);
+    tf.setWeight(QFont::ExtraBold);
+    title_->setFont(tf);
+    top->addWidget(title_, 1);
+    done_ = button(s[Txt::done], QStringLiteral("hlAddDone"), "text", this);
+    connect(done_, &QPushButton::clicked, this, [this] { closeWith(QVariant(picked_)); });
+    top->addWidget(done_);
+    barLayout()->addLayout(top);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("hlAddSearch"));
+    search_->setText(query_);
+    connect(search_, &QLineEdit::textEdited, this, &HomeLayoutAddScreen::setQuery);
+    barLayout()->addWidget(search_);
+  }
+  title_->setText(keyedText(s, "hlAddTitle", "Add to home"));
+  done_->setText(s[Txt::done]);
   search_->setPlaceholderText(textOr(s.extraTexts(), QStringLiteral("search"), QStringLiteral("Search")));
-  search_->setText(keepQuery);
-  connect(search_, &QLineEdit::textEdited, this, &HomeLayoutAddScreen::setQuery);
-  barLayout()->addWidget(search_);
-  if (hadFocus) search_->setFocus();
 
   const QStringList ids = listed();
   if (ids.isEmpty()) {

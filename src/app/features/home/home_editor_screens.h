@@ -30,7 +30,8 @@ class HomeEditorPage : public Screen {
   explicit HomeEditorPage(QWidget* parent);
 
  protected:
-  void clearBody();
+  // Clears the body, and the bar above it unless keepBar.
+  void clearBody(bool keepBar = false);
   QWidget* body() const { return body_; }
   QVBoxLayout* bodyLayout() const { return bodyLayout_; }
   QVBoxLayout* barLayout() const { return barLayout_; }
@@ -62,6 +63,8 @@ class HomeLayoutAddScreen : public HomeEditorPage {
   QStringList picked_;
   QString query_;
   QLineEdit* search_ = nullptr;
+  QLabel* title_ = nullptr;
+  QPushButton* done_ = nullptr;
 };
 
 // Edits one block; leaving returns the block, deleting returns the deleted marker.

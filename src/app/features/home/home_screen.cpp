@@ -460,7 +460,9 @@ QWidget* HomeScreen::buildWide() {
                                                      {QStringLiteral("sales"), QStringLiteral("received"), QStringLiteral("remaining")},
                                                      false, column)
                              : nullptr;
-  if (M >= st.wideSplit && balances) {
+  // The chart cards are the owner's; staff see the balances block alone (when allowed).
+  const bool ownerCards = homeShowsOwnerCards(*container_);
+  if (M >= st.wideSplit && balances && ownerCards) {
     auto* row = new QWidget(column);
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(0, 0, 0, 0);
@@ -472,7 +474,7 @@ QWidget* HomeScreen::buildWide() {
     flow->setMinimumHeight(balances->heightForWidth(balances->width()));
     rl->addWidget(flow, 1);
     col->addWidget(row);
-  } else if (M >= st.wideSplit) {
+  } else if (M >= st.wideSplit && !balances && ownerCards) {
     col->addWidget(new DesktopChartCard(*container_, DesktopChartCard::Kind::flow, false, column));
   } else if (balances) {
     col->addWidget(balances);
@@ -492,7 +494,7 @@ QWidget* HomeScreen::buildWide() {
   col->addWidget(new AnnouncementBanner(*container_, column));
   col->addWidget(new AdInFeedCard(*container_, true, std::nullopt, column));
   col->addSpacing(M >= st.wideSplit ? 16 : 12);
-  if (M >= st.wideSplit) {
+  if (ownerCards && M >= st.wideSplit) {
     // Khata split and top debtors side by side, 5 to 7, equally tall.
     auto* pair = new QWidget(column);
     auto* pl = new QHBoxLayout(pair);
@@ -501,7 +503,7 @@ QWidget* HomeScreen::buildWide() {
     pl->addWidget(new DesktopChartCard(*container_, DesktopChartCard::Kind::khatas, true, pair), 5);
     pl->addWidget(new DesktopChartCard(*container_, DesktopChartCard::Kind::debtors, true, pair), 7);
     col->addWidget(pair);
-  } else {
+  } else if (ownerCards) {
     col->addWidget(makeDesktopCharts(*container_, column));
   }
   col->addSpacing(M >= st.wideSplit ? 16 : 12);

@@ -540,8 +540,8 @@ QList<db::Khata> owedOnly(const QList<db::Khata>& khatas) {
   return owed;
 }
 
-KhataScopeSheet::KhataScopeSheet(QList<db::Khata> khatas, QString currency, QWidget* parent)
-    : QWidget(parent), khatas_(std::move(khatas)), currency_(std::move(currency)) {
+KhataScopeSheet::KhataScopeSheet(QList<db::Khata> khatas, QString currency, bool balances, QWidget* parent)
+    : QWidget(parent), khatas_(std::move(khatas)), currency_(std::move(currency)), balances_(balances) {
   setObjectName(QStringLiteral("khataScopeSheet"));
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
@@ -656,7 +656,7 @@ void KhataScopeSheet::rebuildRows() {
     title->setWordWrap(false);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
-    texts->addWidget(callsLabel(formatPaisa(k.balancePaisa(), currency_), 12.5, 800, row, money().positive));
+    if (balances_) texts->addWidget(callsLabel(formatPaisa(k.balancePaisa(), currency_), 12.5, 800, row, money().positive));
     rl->addLayout(texts, 1);
     rowsLayout_->addWidget(row);
   }
@@ -669,12 +669,14 @@ void KhataScopeSheet::sync() {
   button_->setEnabled(!picked_.isEmpty());
 }
 
-QCoro::Task<std::optional<QStringList>> pickKhatas(QWidget* context, QList<db::Khata> khatas, QString currency) {
+QCoro::Task<std::optional<QStringList>> pickKhatas(QWidget* context, QList<db::Khata> khatas, QString currency,
+                                                   bool balances) {
   if (!context) co_return std::nullopt;
   SheetOptions options;
   options.showDragHandle = true;
   auto sheet = showAppSheet(
-      context, [khatas, currency]() -> QWidget* { return new KhataScopeSheet(khatas, currency); }, options);
+      context, [khatas, currency, balances]() -> QWidget* { return new KhataScopeSheet(khatas, currency, balances); },
+      options);
   const NavResult r = co_await sheet;
   if (r.cancelled || !r.value) co_return std::nullopt;
   co_return r.value->toStringList();
@@ -700,7 +702,8 @@ QCoro::Task<bool> openNextCallForParty(QWidget* context, ProviderContainer& cont
   if (owed.size() == 1) {
     chosen << owed.first().id();
   } else {
-    auto picking = pickKhatas(ctx, owed, callsCurrencyOf(container, partyId));
+    auto picking = pickKhatas(ctx, owed, callsCurrencyOf(container, partyId),
+                              container.read(hasPermProvider(QStringLiteral("view_balances"))));
     const std::optional<QStringList> picked = co_await picking;
     if (!picked) co_return false;
     chosen = *picked;

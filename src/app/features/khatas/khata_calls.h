@@ -161,11 +161,12 @@ QCoro::Task<bool> showNextCallSheetFor(QWidget* context, QStringList khataIds, Q
 // The khatas that still have money owed, in their order.
 QList<db::Khata> owedOnly(const QList<db::Khata>& khatas);
 
-// "Which khatas?": the offered khatas, all ticked at first.
+// "Which khatas?": the offered khatas, all ticked at first; their balances only when
+// `balances` (the user may see balances).
 class KhataScopeSheet : public QWidget {
   Q_OBJECT
  public:
-  KhataScopeSheet(QList<db::Khata> khatas, QString currency, QWidget* parent = nullptr);
+  KhataScopeSheet(QList<db::Khata> khatas, QString currency, bool balances, QWidget* parent = nullptr);
   QStringList picked() const { return picked_; }
   QLineEdit* searchField() const { return search_; }
   QCheckBox* allBox() const { return all_; }
@@ -183,6 +184,7 @@ class KhataScopeSheet : public QWidget {
   void sync();
   QList<db::Khata> khatas_;
   QString currency_;
+  bool balances_;
   QStringList picked_;
   QString searchText_;
   QLineEdit* search_ = nullptr;
@@ -193,7 +195,8 @@ class KhataScopeSheet : public QWidget {
 };
 
 // The ticked khata ids, or nothing when the sheet was dismissed.
-QCoro::Task<std::optional<QStringList>> pickKhatas(QWidget* context, QList<db::Khata> khatas, QString currency);
+QCoro::Task<std::optional<QStringList>> pickKhatas(QWidget* context, QList<db::Khata> khatas, QString currency,
+                                                   bool balances);
 
 // The next-call sheet for one khata, whatever its balance.
 QCoro::Task<bool> openNextCallForKhata(QWidget* context, ProviderContainer& container, QString khataId, QString partyId);

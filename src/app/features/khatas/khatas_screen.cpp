@@ -326,6 +326,7 @@ bool KhatasScreen::eventFilter(QObject* o, QEvent* e) {
   if (o == master_ && e->type() == QEvent::Resize) {
     placeFloating();
     if (loading_ && !loading_->isVisible() && db()) renderBar();  // the home-tab back button follows the width
+    fitBar();
   }
   if (o != list_->viewport()) return Screen::eventFilter(o, e);
   switch (e->type()) {
@@ -1037,7 +1038,10 @@ void KhatasScreen::renderBar() {
                       QString::number(int(perm(QStringLiteral("send_reminders")))) +
                       QString::number(int(perm(QStringLiteral("manage_khata_groups")))) + u'|' +
                       QString::number(int(!args_.standalone && db() && !isWide(this) && !homeFooterOn(*container_)));
-  if (sig == barSig_) return;
+  if (sig == barSig_) {
+    fitBar();
+    return;
+  }
   barSig_ = sig;
   clearLayout(barRow_);
   QPointer<KhatasScreen> self(this);
@@ -1068,6 +1072,7 @@ void KhatasScreen::renderBar() {
     if (perm(QStringLiteral("delete_khata")))
       iconButton(QStringLiteral("round/delete"), s[Txt::deleteAction], QStringLiteral("selectDelete"),
                  !selected_.isEmpty(), [this] { spawn(deleteSelected(), this, QStringLiteral("delete")); });
+    fitBar();
     return;
   }
   if (args_.standalone)
@@ -1083,23 +1088,45 @@ void KhatasScreen::renderBar() {
     barRow_->addWidget(w);
   };
   if (perm(QStringLiteral("delete_khata")) || perm(QStringLiteral("manage_khata_groups")))
-    item(QStringLiteral("outlined/fact_check"), s[Txt::toolbarSelect], QStringLiteral("barSelect"), false, false,
+    item(QStringLiteral("outlined/fact_check"), QStringLiteral("Select"), QStringLiteral("barSelect"), false, false,
          [this] { enterSelect(); });
-  item(QStringLiteral("outlined/groups"), s[Txt::toolbarGroups], QStringLiteral("barGroups"), false, false,
+  item(QStringLiteral("outlined/groups"), QStringLiteral("Groups"), QStringLiteral("barGroups"), false, false,
        [] { AppRouter::instance().pushLocation(QStringLiteral("/khata-groups")); });
   if (perm(QStringLiteral("send_reminders")))
-    item(QStringLiteral("outlined/record_voice_over"), s[Txt::toolbarRemind], QStringLiteral("barRemind"), false, false,
+    item(QStringLiteral("outlined/record_voice_over"), QStringLiteral("Remind"), QStringLiteral("barRemind"), false, false,
          [this] { remindAll(); });
-  item(QStringLiteral("round/sort"), s[Txt::toolbarSort], QStringLiteral("barSort"), false, false,
+  item(QStringLiteral("round/sort"), QStringLiteral("Sort"), QStringLiteral("barSort"), false, false,
        [this] { spawn(pickSort(), this, QStringLiteral("sort")); });
-  item(QStringLiteral("round/filter_list"), s[Txt::toolbarFilter], QStringLiteral("kbBarFilter"), active, active,
+  item(QStringLiteral("round/filter_list"), QStringLiteral("Filter"), QStringLiteral("kbBarFilter"), active, active,
        [this] { spawn(showKhataFilterPage(this), this, QStringLiteral("filters")); });
-  item(QStringLiteral("round/star_outline"), s[Txt::presets], QStringLiteral("barPresets"), false, false,
+  item(QStringLiteral("round/star_outline"), QStringLiteral("Presets"), QStringLiteral("barPresets"), false, false,
        [this] { spawn(openPresets(), this, QStringLiteral("presets")); });
   if (perm(QStringLiteral("export_data")))
-    item(QStringLiteral("round/download"), s[Txt::toolbarExport], QStringLiteral("barExport"), false, false,
+    item(QStringLiteral("round/download"), QStringLiteral("Export"), QStringLiteral("barExport"), false, false,
          [this] { spawn(showKhataExportSheet(this), this, QStringLiteral("export")); });
   barRow_->addStretch(1);
+  fitBar();
+}
+
+void KhatasScreen::fitBar() {
+  // The row's labels are never cut: when the bar is too narrow for the items, they are
+  // drawn smaller together until they fit.
+  QList<LabeledBarItem*> items;
+  int others = 0, widgets = 0;
+  for (int i = 0; i < barRow_->count(); ++i) {
+    QWidget* w = barRow_->itemAt(i)->widget();
+    if (!w) continue;
+    ++widgets;
+    if (auto* item = qobject_cast<LabeledBarItem*>(w)) items << item;
+    else others += w->sizeHint().width();
+  }
+  if (items.isEmpty()) return;
+  int natural = 0;
+  for (auto* item : items) natural += item->naturalSize().width();
+  const QMargins m = barRow_->contentsMargins();
+  const int available = master_->width() - m.left() - m.right() - others - barRow_->spacing() * (widgets - 1);
+  const qreal scale = barItemsFitScale(natural, available);
+  for (auto* item : items) item->setScale(scale);
 }
 
 void KhatasScreen::renderChips() {

@@ -138,6 +138,7 @@ class KhatasScreen : public Screen {
   void businessChanged(const std::optional<QString>& biz);
   QString createdByLabel() const;
   void renderBar();
+  void fitBar();
   void renderChips();
   void renderEmpty();
   void placeFloating();  // the new-khata and back-to-top buttons, at the bottom end

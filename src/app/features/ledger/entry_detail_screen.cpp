@@ -32,6 +32,7 @@
 #include "core/util/payload.h"
 #include "core/sync/request_sync.h"
 #include "features/common/approval_gate.h"
+#include "features/common/button_text_align.h"
 #include "features/common/snack_bar.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
@@ -516,7 +517,7 @@ void EntryDetailScreen::render() {
       auto* row = new QPushButton(pc);
       row->setObjectName(QStringLiteral("entryProduct-") + line.name);
       row->setProperty("qirvaneButton", QStringLiteral("text"));
-      row->setStyleSheet(QStringLiteral("text-align: left"));
+      alignButtonTextLeft(row);
       row->setText(label + QStringLiteral("   ") + formatPaisa(line.amountPaisa, cur) +
                    (line.hasPage ? QStringLiteral("  \u203A") : QString()));
       row->setMinimumHeight(line.qty > 0 ? 52 : 40);

@@ -19,6 +19,7 @@
 #include "core/responsive/app_sheet.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/button_text_align.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
 
@@ -81,6 +82,8 @@ LedgerDetailsCard::LedgerDetailsCard(ProviderContainer& container, QString khata
     guarantors_ = g;
     rebuild();
   });
+  // The labels' colours are the theme's of the moment they are built.
+  connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &LedgerDetailsCard::rebuild);
   // Without the right the note is never read.
   if (container.read(hasPermProvider(QStringLiteral("view_private_notes")))) {
     noteWatch_ = container.read(khataRepoProvider).watchPrivateNote(khataId_);
@@ -142,7 +145,12 @@ void LedgerDetailsCard::rebuild() {
   head->setProperty("qirvaneButton", QStringLiteral("text"));
   head->setText(s[Txt::details] + (open ? QString() : QStringLiteral("   ") + summary_) +
                 (open ? QStringLiteral("  \u25B4") : QStringLiteral("  \u25BE")));
-  head->setStyleSheet(QStringLiteral("text-align: left; font-weight: 700"));
+  {
+    QFont bold = head->font();
+    bold.setBold(true);
+    head->setFont(bold);
+  }
+  alignButtonTextLeft(head);
   connect(head, &QPushButton::clicked, this, [this] { setOpen(!open_); });
   layout_->addWidget(head);
   if (!open) return;
@@ -173,7 +181,7 @@ void LedgerDetailsCard::rebuild() {
     auto* gh = new QPushButton(s[Txt::guarantors] + QStringLiteral("  \u270E"), this);
     gh->setObjectName(QStringLiteral("detailsGuarantors"));
     gh->setProperty("qirvaneButton", QStringLiteral("text"));
-    gh->setStyleSheet(QStringLiteral("text-align: left"));
+    alignButtonTextLeft(gh);
     const bool manage = container_->read(hasPermProvider(QStringLiteral("manage_guarantors")));
     if (!manage) gh->setText(s[Txt::guarantors]);
     gh->setEnabled(manage);

@@ -17,6 +17,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/button_text_align.h"
 #include "features/common/snack_bar.h"
 #include "features/ledger/ledger_texts.h"
 
@@ -98,6 +99,8 @@ LedgerItemsCard::LedgerItemsCard(ProviderContainer& container, QString khataId, 
     note_ = n;
     rebuild();
   });
+  // The heading's and the rows' colours are the theme's of the moment they are built.
+  connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &LedgerItemsCard::rebuild);
 }
 
 QStringList LedgerItemsCard::labels() const {
@@ -128,7 +131,7 @@ void LedgerItemsCard::rebuild() {
     auto* row = new QPushButton(shown[i] + (canOpen && productId ? QStringLiteral("  \u203A") : QString()), this);
     row->setObjectName(productId ? QStringLiteral("khItemOpen-") + *productId : QStringLiteral("khItemManual-") + shown[i]);
     row->setProperty("qirvaneButton", QStringLiteral("text"));
-    row->setStyleSheet(QStringLiteral("text-align: left"));
+    alignButtonTextLeft(row);
     row->setMinimumHeight(48);
     row->setEnabled(canOpen);
     connect(row, &QPushButton::clicked, this, [this, productId] {
@@ -170,6 +173,7 @@ LedgerPlanCard::LedgerPlanCard(ProviderContainer& container, QWidget* parent) : 
   line->addWidget(line_, 1);
   line->addWidget(next_);
   l->addLayout(line);
+  connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &LedgerPlanCard::rebuild);
 }
 
 void LedgerPlanCard::setPlan(const QString& planId, const QString& khataId, const QString& currency) {

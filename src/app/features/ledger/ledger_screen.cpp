@@ -34,6 +34,7 @@
 #include "core/responsive/window_class.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/button_text_align.h"
 #include "features/common/widget_tint.h"
 #include "features/common/action_sheet.h"
 #include "features/common/layout_aids.h"
@@ -163,7 +164,7 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   title_ = new QPushButton(this);
   title_->setObjectName(QStringLiteral("ledgerTitle"));
   title_->setProperty("qirvaneButton", QStringLiteral("text"));
-  title_->setStyleSheet(QStringLiteral("text-align: left"));
+  alignButtonTextLeft(title_);
   connect(title_, &QPushButton::clicked, this, [this] {
     if (state_.party) openLocation(QStringLiteral("/customer/") + state_.party->id());
   });

@@ -733,6 +733,7 @@ void NewKhataScreen::rebuildLines() {
     qty->setObjectName(QStringLiteral("khLineQty%1").arg(i));
     qty->setPlaceholderText(s[Txt::nkQty]);
     qty->setFixedWidth(70);
+    qty->setValidator(new DecimalCapFormatter(3, 2, qty));
     qty->setReadOnly(!lines_[i].lotIds.isEmpty());
     auto* rate = new QLineEdit(lines_[i].rate, card);
     rate->setObjectName(QStringLiteral("khLineRate%1").arg(i));

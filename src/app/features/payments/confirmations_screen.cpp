@@ -345,15 +345,17 @@ QStringList ConfirmationsScreen::detailLines(int row) const { return delegate_->
 
 namespace {
 
-// The picker of an open khata; completes with its id, or none when dismissed.
-QCoro::Task<std::optional<QString>> pickConfirmKhata(QPointer<QWidget> context, QList<db::Khata> open, QString currency) {
+// The picker of an open khata; completes with its id, or none when dismissed. The
+// balances show only to those who may see them.
+QCoro::Task<std::optional<QString>> pickConfirmKhata(QPointer<QWidget> context, QList<db::Khata> open, QString currency,
+                                                     bool balances) {
   auto chosen = std::make_shared<std::optional<QString>>();
   QList<SheetAction> actions;
   for (const db::Khata& k : open) {
     SheetAction a;
     a.icon = QStringLiteral("outlined/menu_book");
     a.label = confirmKhataTitle(k);
-    a.subtitle = formatPaisa(k.balancePaisa(), currency);
+    if (balances) a.subtitle = formatPaisa(k.balancePaisa(), currency);
     a.key = QStringLiteral("confirmKhata_") + k.id();
     const QString id = k.id();
     a.onSelect = [chosen, id] { *chosen = id; };
@@ -420,7 +422,8 @@ void ConfirmationsScreen::confirm(const QString& submissionId) {
          QString currency) -> QCoro::Task<> {
         QString khataId = choice.khataId;
         if (choice.kind == ConfirmKhataChoice::Kind::pick) {
-          auto picking = pickConfirmKhata(self.data(), choice.open, currency);
+          const bool balances = c && c->read(hasPermProvider(QStringLiteral("view_balances")));
+          auto picking = pickConfirmKhata(self.data(), choice.open, currency, balances);
           const std::optional<QString> picked = co_await picking;
           if (!self) co_return;
           if (!picked || !c) {

@@ -27,6 +27,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/button_text_align.h"
 #include "features/common/layout_aids.h"
 #include "features/products/product_folder_icons.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -320,7 +321,7 @@ void ProductFolderPicker::build() {
   newRow_->setIconSize(QSize(22, 22));
   newRow_->setMinimumHeight(44);
   newRow_->setCursor(Qt::PointingHandCursor);
-  newRow_->setStyleSheet(QStringLiteral("text-align: left; padding-left: 14px;"));
+  alignButtonTextLeft(newRow_, 14);
   connect(newRow_, &QPushButton::clicked, this, &ProductFolderPicker::createNew);
   col->addWidget(newRow_);
 

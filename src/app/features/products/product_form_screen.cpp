@@ -2,6 +2,8 @@
 #include "features/products/product_form_screen.h"
 #include "core/nav/page_in_focus.h"
 
+#include <cmath>
+
 #include <QAction>
 
 #include "features/products/unit_sheet.h"
@@ -37,6 +39,7 @@
 #include "core/format/khata_phone.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
+#include "features/common/button_text_align.h"
 #include "features/common/form_aids.h"
 #include "features/products/product_folder_icons.h"
 #include "features/products/product_folder_providers.h"
@@ -57,6 +60,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/text/decimal_cap_formatter.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
 #include "features/parties/party_support.h"
@@ -469,7 +473,7 @@ void ProductFormScreen::buildUi() {
     folderBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
     folderBtn_->setMinimumHeight(44);
     folderBtn_->setIconSize(QSize(20, 20));
-    folderBtn_->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+    alignButtonTextLeft(folderBtn_, 12);
     connect(folderBtn_, &QPushButton::clicked, this, [this] { spawn(pickFolder(), this, QStringLiteral("form folder")); });
     box->layout()->addWidget(folderBtn_);
   }
@@ -560,6 +564,10 @@ void ProductFormScreen::buildUi() {
   saleRate_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   buyRate_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   alert_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  // Digits and one point only, as a number pad types them: what is saved is what shows.
+  capMoneyInput(saleRate_);
+  capMoneyInput(buyRate_);
+  alert_->setValidator(new DecimalCapFormatter(DecimalCapFormatter::kMoneyDigits, 3, alert_));
   auto* showcaseBox = new QWidget(inner);
   showcaseBox->setObjectName(QStringLiteral("pfSection_showcase"));
   auto* sl = new QVBoxLayout(showcaseBox);
@@ -651,7 +659,8 @@ bool ProductFormScreen::save(bool barcodeKept) {
   const std::optional<QString> description = sectionOn(QStringLiteral("description")) ? pfTrimmed(description_->text()) : std::nullopt;
   bool alertOk = false;
   const double alertValue = alert_->text().trimmed().toDouble(&alertOk);
-  const std::optional<double> threshold = alertOk ? std::optional<double>(alertValue) : std::nullopt;
+  const std::optional<double> threshold =
+      alertOk && std::isfinite(alertValue) ? std::optional<double>(alertValue) : std::nullopt;
   const std::optional<qint64> buyRate = pfTrimmed(buyRate_->text()) ? std::optional<qint64>(paisaFromText(buyRate_->text().trimmed()))
                                                               : std::nullopt;
   const bool mayViewBuy = perm(QStringLiteral("view_buy_rate"));

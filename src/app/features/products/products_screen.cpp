@@ -47,6 +47,7 @@
 #include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "features/common/action_sheet.h"
+#include "features/common/button_text_align.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
 #include "features/home/home_screen.h"
@@ -667,7 +668,7 @@ void ProductsScreen::buildUi() {
     b->setFixedWidth(320);
     b->setMinimumHeight(64);
     b->setIconSize(QSize(24, 24));
-    b->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 14px;"));
+    alignButtonTextLeft(b, 14);
     connect(b, &QPushButton::clicked, this, std::move(action));
     dl->addWidget(b, 0, Qt::AlignHCenter);
     return b;

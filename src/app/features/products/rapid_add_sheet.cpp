@@ -25,6 +25,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
+#include "core/text/decimal_cap_formatter.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
 #include "features/products/product_hooks.h"
@@ -112,6 +113,7 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   pair->setSpacing(10);
   rate_ = raField(body, QStringLiteral("rapidAddRate"), s[Txt::price], pair);
   rate_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  capMoneyInput(rate_);
   rate_->setText(args_.pricePaisa > 0 ? rupeesFromPaisa(args_.pricePaisa) : QString());
   qty_ = raField(body, QStringLiteral("rapidAddQty"), raText("rapidAddQty", "Quantity"), pair);
   qty_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -124,6 +126,7 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   kb->setSpacing(4);
   kharid_ = raField(kharidBox_, QStringLiteral("rapidAddKharid"), raText("rapidAddKharid", "Buying rate (optional)"), kb);
   kharid_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  capMoneyInput(kharid_);
   if (args_.kharidPaisa && *args_.kharidPaisa > 0) kharid_->setText(rupeesFromPaisa(*args_.kharidPaisa));
   auto* hint = new QLabel(raText("rapidAddKharidHint", "Empty = profit will not be counted"), kharidBox_);
   hint->setFont(fontPx(12, 500));

@@ -1,5 +1,7 @@
 #include "features/products/variant_sheets.h"
 
+#include <cmath>
+
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/text/decimal_cap_formatter.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -32,7 +35,7 @@ QString sheetText(const char* key, const char* english) { return keyedText(curre
 double variantTypedQty(const QString& t) {
   bool ok = false;
   const double v = t.trimmed().toDouble(&ok);
-  return ok && v > 0 ? v : 0;
+  return ok && std::isfinite(v) && v > 0 ? v : 0;
 }
 
 QLineEdit* variantField(QWidget* parent, const QString& name) {
@@ -187,6 +190,7 @@ VariantDistributeSheet::VariantDistributeSheet(ProviderContainer& container, db:
     q->setAlignment(Qt::AlignCenter);
     q->setPlaceholderText(QStringLiteral("0"));
     q->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    q->setValidator(new DecimalCapFormatter(DecimalCapFormatter::kMoneyDigits, 3, q));
     connect(q, &QLineEdit::textChanged, this, &VariantDistributeSheet::refresh);
     row->addWidget(q);
     rl->addLayout(row);

@@ -272,8 +272,10 @@ void ReminderFormScreen::save() {
     const QString newId = repo.createMine(*user, *biz, when_, photos_, note, personId_, repeat, title);
     lastSaved_ = newId;
     requestSync(*container_);
-    // The page becomes the new reminder's page.
+    // The page becomes the new reminder's page. While it slides out it stays busy: a
+    // second click on Save would make a second reminder.
     if (NavStack* nav = NavStack::of(this); nav && nav->top() && (nav->top() == this || nav->top()->isAncestorOf(this))) {
+      release.s.clear();
       nav->pop();
       AppRouter::instance().pushLocation(QStringLiteral("/reminder/") + newId);
     }

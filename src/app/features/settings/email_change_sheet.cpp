@@ -165,6 +165,55 @@ ChangeEmailSheet::ChangeEmailSheet(ProviderContainer& container, QWidget* parent
   render();
 }
 
+namespace {
+
+// The device's copies of the address follow the server's change: the session is
+// refreshed, then the profile row (made when the device has none yet), the saved
+// account and the offline roster. It needs nothing of the sheet, which may be closed
+// during the waits, and its failures are ignored: the server has changed the address.
+QCoro::Task<> followNewEmail(QPointer<ProviderContainer> container, QString email) {
+  BackendClient* client = backendClient();
+  if (client) {
+    try {
+      auto refresh = client->refreshSession();
+      co_await refresh;
+    } catch (const std::exception&) {
+    }
+  }
+  const auto uid = currentUserId();
+  if (!uid || !container) co_return;
+  try {
+    AppDb& db = container->read(dbProvider);
+    db.transaction([&] {
+      db.connection().run(QStringLiteral("INSERT INTO profiles (user_id, email) VALUES (?, ?) "
+                                         "ON CONFLICT(user_id) DO UPDATE SET email = excluded.email"),
+                          *uid, email);
+    });
+  } catch (const std::exception&) {
+    // The row catches up with the server's address at the next pull.
+  }
+  try {
+    AccountSwitcher switcher(container->read(dbProvider), client);
+    auto remember = switcher.rememberCurrent();
+    co_await remember;
+  } catch (const std::exception&) {
+  }
+  try {
+    if (AccountStore* roster = AccountStore::loaded()) roster->setOffline(*uid, email);
+  } catch (const std::exception&) {
+  }
+}
+
+QCoro::Task<> commitNewEmail(QPointer<ProviderContainer> container, QString email, QString code) {
+  if (!container) co_return;
+  auto call = container->read(dangerServiceProvider).changeEmailCommit(email, code);
+  co_await call;
+  auto after = followNewEmail(container, email);
+  co_await after;
+}
+
+}  // namespace
+
 void ChangeEmailSheet::run(std::function<QCoro::Task<>()> action, int next) {
   if (busy_) return;
   spawn(running(std::move(action), next), this, QStringLiteral("change email"));
@@ -224,52 +273,13 @@ void ChangeEmailSheet::commit() {
     render();
     return;
   }
-  ProviderContainer* c = container_;
-  QPointer<ChangeEmailSheet> self(this);
-  run([c, email, code, self]() -> QCoro::Task<> {
-        auto call = c->read(dangerServiceProvider).changeEmailCommit(email, code);
-        co_await call;
-        // The server has changed the address: what follows never turns it into a failure.
-        if (self) {
-          auto after = self->afterCommit(email);
-          co_await after;
-        }
-      },
-      3);
+  QPointer<ProviderContainer> c(container_);
+  run([c, email, code] { return commitNewEmail(c, email, code); }, 3);
 }
 
 void ChangeEmailSheet::resend() {
   if (step_ == 1) sendFirst();
   else if (step_ == 2) start();
-}
-
-QCoro::Task<> ChangeEmailSheet::afterCommit(QString email) {
-  BackendClient* client = backendClient();
-  if (client) {
-    try {
-      auto refresh = client->refreshSession();
-      co_await refresh;
-    } catch (const std::exception&) {
-    }
-  }
-  const auto uid = currentUserId();
-  if (!uid) co_return;
-  try {
-    AppDb& db = container_->read(dbProvider);
-    db.transaction([&] { db.connection().run(QStringLiteral("UPDATE profiles SET email = ? WHERE user_id = ?"), email, *uid); });
-  } catch (const std::exception&) {
-    // The row catches up with the server's address at the next pull.
-  }
-  try {
-    AccountSwitcher switcher(container_->read(dbProvider), client);
-    auto remember = switcher.rememberCurrent();
-    co_await remember;
-  } catch (const std::exception&) {
-  }
-  try {
-    if (AccountStore* roster = AccountStore::loaded()) roster->setOffline(*uid, email);
-  } catch (const std::exception&) {
-  }
 }
 
 void ChangeEmailSheet::render() {

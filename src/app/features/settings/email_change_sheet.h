@@ -44,8 +44,6 @@ class ChangeEmailSheet : public QWidget {
  private:
   void run(std::function<QCoro::Task<>()> action, int next);
   QCoro::Task<> running(std::function<QCoro::Task<>()> action, int next);
-  // The local follow-up after the server changed the address; its failures are ignored.
-  QCoro::Task<> afterCommit(QString email);
   void render();
 
   ProviderContainer* container_;

@@ -30,6 +30,7 @@
 #include "core/util/errors.h"
 #include "core/util/payload.h"
 #include "features/business/business_form.h"
+#include "features/common/button_text_align.h"
 #include "features/common/snack_bar.h"
 #include "features/learn/referral_promo.h"
 #include "features/lock/lock_service.h"
@@ -190,7 +191,7 @@ QCoro::Task<std::optional<int>> lockAfterSheet(QWidget* context, int current) {
       auto* b = new QPushButton(w);
       b->setObjectName(QStringLiteral("lockAfter%1").arg(seconds));
       b->setFlat(true);
-      b->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 6px;"));
+      alignButtonTextLeft(b, 6);
       b->setText(QStringLiteral("%1   %2%3").arg(seconds == 0 ? QStringLiteral("\u26A1") : QStringLiteral("\u23F1"),
                                                   lockAfterLabel(s, seconds),
                                                   seconds == current ? QStringLiteral("   \u2713") : QString()));

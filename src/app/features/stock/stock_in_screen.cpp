@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -32,6 +33,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/button_text_align.h"
 #include "features/common/control_support.h"
 #include "features/common/date_pick.h"
 #include "features/common/dialog_run.h"
@@ -163,7 +165,7 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   supplierRow_ = new QPushButton(header);
   supplierRow_->setObjectName(QStringLiteral("siSupplierRow"));
   supplierRow_->setMinimumHeight(44);
-  supplierRow_->setStyleSheet(QStringLiteral("text-align: left; padding: 0 10px;"));
+  alignButtonTextLeft(supplierRow_, 10);
   connect(supplierRow_, &QPushButton::clicked, this, [this] { spawn(pickSupplier(), this); });
   supplierRow_->setVisible(bool(hooks.pickSupplier));
   auto* boxes = new QHBoxLayout;
@@ -313,6 +315,19 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
     bill_.paid = rupeesFromPaisa(bill_.alreadyHere ? bill_.linesSum() : bill_.totalPaisa());
     paid_->setText(bill_.paid);
     touchHeader();
+    // The "Paid from" card it brings comes into view once it is laid out: the account the
+    // money leaves is seen before the save.
+    QPointer<StockInScreen> self = this;
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      self->renderNow();
+      // The card's rows are shown and laid out a turn later.
+      QTimer::singleShot(0, self, [self] {
+        if (!self) return;
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (self->splitCard_->isVisibleTo(self)) self->scroll_->ensureWidgetVisible(self->splitCard_, 0, 24);
+      });
+    });
   });
   PaymentSplitCardInputs in;
   splitCard_ = new PaymentSplitCard(in, payArea_);

@@ -26,6 +26,7 @@
 #include "core/sync/request_sync.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/text/decimal_cap_formatter.h"
 #include "features/common/action_sheet.h"
 #include "features/common/chip_flow.h"
 #include "features/common/control_seams.h"
@@ -144,6 +145,7 @@ StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product
 
   // Stock in.
   rate_ = numberBox(this, "moveRate");
+  capMoneyInput(rate_->edit());
   l->addWidget(rate_);
   lastRate_ = stockSheetText(this, 13, 500, true);
   lastRate_->setObjectName(QStringLiteral("moveLastRate"));

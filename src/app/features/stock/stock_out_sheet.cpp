@@ -24,6 +24,7 @@
 #include "core/util/async.h"
 #include "core/util/rounding.h"
 #include "features/common/action_sheet.h"
+#include "features/common/button_text_align.h"
 #include "features/common/control_seams.h"
 #include "features/common/image_picking.h"
 #include "features/common/local_media.h"
@@ -99,7 +100,8 @@ class ReturnSupplierPicker : public QWidget {
       b->setIcon(QIcon(IconRegistry::pixmap(
           r.supplierPartyId ? QStringLiteral("filled/person") : QStringLiteral("outlined/storefront"), 20, sky().ink)));
       b->setFont(walletFont(14, 600));
-      b->setStyleSheet(QStringLiteral("text-align:left;padding:10px;border:none;"));
+      b->setFlat(true);
+      alignButtonTextLeft(b, 10);
       const ProductSupplierQty row = r;
       connect(b, &QPushButton::clicked, this, [this, row] {
         closeWalletPage(this, QVariant(row.supplierPartyId ? *row.supplierPartyId : QStringLiteral("\x01bazaar")));

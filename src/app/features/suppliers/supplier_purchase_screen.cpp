@@ -34,6 +34,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "core/text/decimal_cap_formatter.h"
 #include "features/common/date_pick.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
@@ -71,7 +72,7 @@ QLineEdit* purField(QWidget* parent, const QString& name, bool decimal) {
   e->setObjectName(name);
   e->setMinimumHeight(40);
   e->setMinimumWidth(0);
-  if (decimal) e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+  if (decimal) e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), e));
   return e;
 }
 
@@ -394,6 +395,7 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
   });
   pl->addWidget(paidSwitch_);
   paid_ = purField(paidSection_, QStringLiteral("purPaidAmount"), true);
+  capMoneyInput(paid_);
   paid_->setMinimumHeight(44);
   connect(paid_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
   pl->addWidget(paid_);

@@ -11,6 +11,7 @@
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -105,6 +106,32 @@ QLabel* appBarTitle(QWidget* parent) {
   return t;
 }
 
+// The title row: the back button, then the title.
+QLabel* titleRowWithBack(QWidget* page, QVBoxLayout* outer, const QString& backName, QPushButton** back) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto* b = new QPushButton(page);
+  b->setObjectName(backName);
+  b->setProperty("qirvaneButton", QStringLiteral("text"));
+  b->setFixedSize(44, 44);
+  b->setIconSize(QSize(22, 22));
+  b->setCursor(Qt::PointingHandCursor);
+  QObject::connect(b, &QPushButton::clicked, page, [page] {
+    if (NavStack* stack = NavStack::of(page)) stack->maybePop();
+  });
+  row->addWidget(b);
+  QLabel* title = appBarTitle(page);
+  row->addWidget(title, 1);
+  outer->addLayout(row);
+  *back = b;
+  return title;
+}
+
+void paintBack(QPushButton* back, const SkyTokens& t) {
+  back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, t.ink, back->devicePixelRatioF())));
+}
+
 QPushButton* destCard(QWidget* parent, const QString& name) {
   auto* b = new QPushButton(parent);
   b->setObjectName(name);
@@ -121,8 +148,7 @@ UsersScreen::UsersScreen(ProviderContainer& container, QWidget* parent) : Screen
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(20, 16, 20, 16);
   outer->setSpacing(12);
-  title_ = appBarTitle(this);
-  outer->addWidget(title_);
+  title_ = titleRowWithBack(this, outer, QStringLiteral("usersBack"), &back_);
   auto* body = new QWidget(this);
   body->setMaximumWidth(720);
   auto* v = new QVBoxLayout(body);
@@ -159,6 +185,7 @@ void UsersScreen::render() {
   const Strings& s = teamStrings(*container_);
   const SkyTokens& t = sky();
   title_->setText(s[Txt::users]);
+  paintBack(back_, t);
   wide_ = isWide(this);
   // The compact list keeps its second lines in English.
   const QString staffSub = wide_ ? s[Txt::staffLoginsPermissions] : QStringLiteral("Staff logins & permissions");
@@ -192,8 +219,7 @@ TeamScreen::TeamScreen(ProviderContainer& container, std::optional<FocusTarget> 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(20, 16, 20, 16);
   outer->setSpacing(8);
-  title_ = appBarTitle(this);
-  outer->addWidget(title_);
+  title_ = titleRowWithBack(this, outer, QStringLiteral("teamBack"), &back_);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -290,6 +316,7 @@ void TeamScreen::render() {
   setPalette(p);
   setAutoFillBackground(true);
   title_->setText(s[Txt::employees]);
+  paintBack(back_, t);
   add_->setText(QStringLiteral("  ") + s[Txt::addEmployee]);
   add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, QColor(Qt::white), devicePixelRatioF())));
   add_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;padding:12px 18px;"

@@ -31,6 +31,7 @@ class UsersScreen : public Screen {
  private:
   QPointer<ProviderContainer> container_;
   QLabel* title_;
+  QPushButton* back_ = nullptr;
   QPushButton* staff_;
   QPushButton* customers_;
   bool wide_ = true;
@@ -60,6 +61,7 @@ class TeamScreen : public Screen {
   QList<db::Employee> employees_;
   QObject* watchContext_ = nullptr;
   QLabel* title_;
+  QPushButton* back_ = nullptr;
   QLabel* empty_;
   QWidget* list_;
   QVBoxLayout* rows_;

@@ -190,7 +190,7 @@ void InvestorFormScreen::build() {
     CalcFieldSpec startSpec;
     startSpec.label = keyedText(s, "invKindOpening", "Starting money");
     startSpec.prefixText = formatPaisa(0, currency_).section(u' ', 0, 0) + u' ';
-    startSpec.formatter = new MoneyGroupFormatter(currency_);
+    startSpec.formatter = new MoneyGroupFormatter(currency_, false);  // saved without a sign
     col->addWidget(new CalcField(start_, startSpec, body));
   } else if (loaded_) {
     col->addWidget(calcStatLine(s[Txt::investmentAmount], formatPaisa(loaded_->amountPaisa(), currency_), true, body));
@@ -236,7 +236,7 @@ void InvestorFormScreen::build() {
     ws.hint = QStringLiteral("0");
     if (workKind_ == WorkShareKind::amount) {
       ws.prefixText = formatPaisa(0, currency_).section(u' ', 0, 0) + u' ';
-      ws.formatter = new MoneyGroupFormatter(currency_);
+      ws.formatter = new MoneyGroupFormatter(currency_, false);  // saved without a sign
     } else {
       ws.formatter = new PercentInputFormatter;
       auto* pct = new QLabel(QStringLiteral("%"));

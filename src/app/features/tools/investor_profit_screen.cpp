@@ -331,18 +331,31 @@ QCoro::Task<> InvestorProfitScreen::postFlow() {
   if (self) self->setBusy(false);
 }
 
+void InvestorProfitScreen::dropHero() {
+  profit_->setParent(this);
+  profit_->hide();
+  if (hero_) {
+    hero_->hide();
+    hero_->deleteLater();
+  }
+  hero_ = nullptr;
+  heroKey_.clear();
+}
+
 void InvestorProfitScreen::render() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
   currency_ = toolsCurrency(*container_);
   page_.bar->retheme();
   page_.bar->setTitle(s[Txt::investorProfit]);
-  profit_->setParent(this);
-  profit_->hide();
+  // The hero holding the profit field stays out of the clear: typing re-renders, and a
+  // rebuilt hero would take the field (and its focus) away after every key.
+  if (hero_) page_.column->removeWidget(hero_);
   clearColumn(page_.column);
   clearColumn(static_cast<QVBoxLayout*>(foot_->layout()));
   locked_ = !toolsAllowed(*container_);
   if (locked_) {
+    dropHero();
     page_.column->addWidget(toolsNotAllowedBody(s, page_.body));
     return;
   }
@@ -358,11 +371,23 @@ void InvestorProfitScreen::render() {
   if (profit < 0) note = s[Txt::thisIsLoss];
   else if (shown && shown->profitPaisa >= 1 && shown->workTotalPaisa >= shown->profitPaisa) note = s[Txt::partsUseWholeProfit];
   else if (shown && isEqualSplit(*shown)) note = s[Txt::noInvestmentEqual];
-  auto* input = new CalcHeroInput(profit_, QStringLiteral("0"), currency_, {});
-  profit_->show();
-  page_.column->addWidget(
-      new CalcHero(profit < 0 ? s[Txt::lossToDivide] : s[Txt::profitToDivide], std::nullopt, input, currency_, facts, note,
-                   profit < 0, page_.body));
+  const QString heroTitle = profit < 0 ? s[Txt::lossToDivide] : s[Txt::profitToDivide];
+  QStringList key{heroTitle, note, currency_, QString::number(int(sky().brightness))};
+  for (const auto& f : facts) key << f.label << f.value;
+  if (!hero_ || heroKey_ != key) {
+    const bool focused = profit_->hasFocus();
+    const int caret = profit_->cursorPosition();
+    dropHero();
+    auto* input = new CalcHeroInput(profit_, QStringLiteral("0"), currency_, {});
+    profit_->show();
+    hero_ = new CalcHero(heroTitle, std::nullopt, input, currency_, facts, note, profit < 0, page_.body);
+    heroKey_ = key;
+    if (focused) {
+      profit_->setFocus();
+      profit_->setCursorPosition(caret);
+    }
+  }
+  page_.column->addWidget(hero_);
   page_.column->addSpacing(14);
   if (shown && shown->workTotalPaisa != 0) {
     auto* pills = new QWidget;

@@ -73,6 +73,7 @@ class InvestorProfitScreen : public Screen {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void dropHero();
   void touch();
   void placeAdd();
   // The saved id, asking for the name when the result is not saved yet.
@@ -84,6 +85,9 @@ class InvestorProfitScreen : public Screen {
   QWidget* foot_;
   QPushButton* add_;
   QLineEdit* profit_;
+  // The hero around profit_, kept while what it shows stays the same.
+  QPointer<QWidget> hero_;
+  QStringList heroKey_;
   std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
   InvestorBook book_;
   QSet<QString> ticked_;

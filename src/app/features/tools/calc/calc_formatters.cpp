@@ -28,6 +28,8 @@ QString decimalsAfter(const QString& clean, qsizetype point) {
 
 MoneyGroupFormatter::MoneyGroupFormatter(QString currency, QObject* parent)
     : QValidator(parent), currency_(std::move(currency)) {}
+MoneyGroupFormatter::MoneyGroupFormatter(QString currency, bool allowMinus, QObject* parent)
+    : QValidator(parent), currency_(std::move(currency)), allowMinus_(allowMinus) {}
 
 QString MoneyGroupFormatter::groupDigits(qint64 value, bool indian) {
   const QString digits = QString::number(value < 0 ? -value : value);
@@ -44,8 +46,9 @@ QString MoneyGroupFormatter::groupDigits(qint64 value, bool indian) {
   return value < 0 ? QStringLiteral("-") + out : out;
 }
 
-std::optional<EditValue> MoneyGroupFormatter::step(const QString& currency, const EditValue& next) {
+std::optional<EditValue> MoneyGroupFormatter::step(const QString& currency, const EditValue& next, bool allowMinus) {
   const QString& raw = next.text;
+  if (!allowMinus && raw.contains(u'-')) return std::nullopt;
   const bool negative = raw.startsWith(u'-');
   const QString clean = cleaned(raw);
   if (clean.isEmpty()) return negative ? EditValue{QStringLiteral("-"), 1} : EditValue{QString(), 0};
@@ -81,7 +84,7 @@ std::optional<EditValue> MoneyGroupFormatter::step(const QString& currency, cons
 }
 
 EditValue MoneyGroupFormatter::formatEditUpdate(const EditValue& oldValue, const EditValue& newValue) const {
-  return step(currency_, newValue).value_or(oldValue);
+  return step(currency_, newValue, allowMinus_).value_or(oldValue);
 }
 
 QString MoneyGroupFormatter::group(const QString& text, const QString& currency) {
@@ -90,7 +93,7 @@ QString MoneyGroupFormatter::group(const QString& text, const QString& currency)
 }
 
 QValidator::State MoneyGroupFormatter::validate(QString& input, int& pos) const {
-  const auto r = step(currency_, EditValue{input, pos});
+  const auto r = step(currency_, EditValue{input, pos}, allowMinus_);
   if (!r) return Invalid;
   input = r->text;
   pos = r->caret;

@@ -19,12 +19,15 @@ struct EditValue {
 // Money while typing: a leading "-" stays, digits are grouped (lakhs for INR,
 // thousands otherwise), at most two decimals; the caret keeps the same number of
 // digits on its right. More than 10 whole digits, or none before a point, refuse.
+// An amount whose save keeps no sign refuses the "-" instead (allowMinus false), so
+// the field never shows a sign that the saved figure drops.
 class MoneyGroupFormatter : public QValidator {
   Q_OBJECT
  public:
   explicit MoneyGroupFormatter(QString currency, QObject* parent = nullptr);
+  MoneyGroupFormatter(QString currency, bool allowMinus, QObject* parent = nullptr);
   // The value to show; nullopt when the edit is refused (the old value stays).
-  static std::optional<EditValue> step(const QString& currency, const EditValue& next);
+  static std::optional<EditValue> step(const QString& currency, const EditValue& next, bool allowMinus = true);
   EditValue formatEditUpdate(const EditValue& oldValue, const EditValue& newValue) const;
   // A whole text as typed from empty: the grouped text, or empty when refused.
   static QString group(const QString& text, const QString& currency);
@@ -32,9 +35,11 @@ class MoneyGroupFormatter : public QValidator {
   static QString groupDigits(qint64 value, bool indian);
   State validate(QString& input, int& pos) const override;
   QString currency() const { return currency_; }
+  bool allowsMinus() const { return allowMinus_; }
 
  private:
   QString currency_;
+  bool allowMinus_ = true;
 };
 
 // Percent while typing: digits and one point, two decimals, never above 100.
