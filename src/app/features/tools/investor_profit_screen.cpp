@@ -130,6 +130,7 @@ InvestorProfitScreen::InvestorProfitScreen(ProviderContainer& container, QWidget
   profit_->setObjectName(QStringLiteral("profitInput"));
   profit_->hide();
   connect(profit_, &QLineEdit::textChanged, this, [this] { touch(); });
+  search_ = calcSearchBox(this, QStringLiteral("profitSearch"));
   redrawOnToolsInputs(this, container);
   if (const auto biz = toolsBusinessOf(container)) {
     watch_ = container.read(dbProvider).watchInBackground<InvestorBook>(investorBookQuery(*biz));
@@ -143,6 +144,10 @@ InvestorProfitScreen::InvestorProfitScreen(ProviderContainer& container, QWidget
 }
 
 InvestorProfitScreen::~InvestorProfitScreen() = default;
+
+QList<db::Investor> InvestorProfitScreen::shownInvestors() const {
+  return book_.investors.size() > 4 ? filterInvestors(book_.investors, search_->text()) : book_.investors;
+}
 
 void InvestorProfitScreen::touch() {
   if (result_) {
@@ -339,6 +344,9 @@ void InvestorProfitScreen::render() {
   page_.bar->setTitle(s[Txt::investorProfit]);
   profit_->setParent(this);
   profit_->hide();
+  const bool searchFocused = search_->hasFocus();
+  search_->setParent(this);
+  search_->hide();
   clearColumn(page_.column);
   clearColumn(static_cast<QVBoxLayout*>(foot_->layout()));
   locked_ = !toolsAllowed(*container_);
@@ -389,10 +397,18 @@ void InvestorProfitScreen::render() {
                                       [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/investor/new")); },
                                       page_.body));
   }
+  if (book_.investors.size() > 4) {
+    search_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+    search_->setParent(page_.body);
+    page_.column->addWidget(search_);
+    search_->show();
+    if (searchFocused) search_->setFocus();
+    page_.column->addSpacing(10);
+  }
   QHash<QString, InvestorShare> shares;
   if (shown)
     for (const auto& sh : shown->shares) shares.insert(sh.investorId.value_or(QString()), sh);
-  for (const auto& i : book_.investors) {
+  for (const auto& i : shownInvestors()) {
     const bool on = ticked_.contains(i.id());
     auto* row = new QWidget;
     auto* column = new QVBoxLayout(row);
@@ -474,6 +490,7 @@ void InvestorProfitScreen::render() {
     connect(clear, &QPushButton::clicked, this, [self] {
       if (!self) return;
       self->profit_->clear();
+      self->search_->clear();
       self->ticked_.clear();
       self->result_.reset();
       self->stale_ = false;
