@@ -395,6 +395,7 @@ TEST_F(ExpenseFormTest, TheFeatureSwitchClosesOpenScreens) {
     ValueNotifier<bool>& n;
     ~Restore() { n.set(true); }
   } restore{expensesOn};
+  add(cat("tea"), 10000, {{"wa", 10000}});
   auto list = std::make_unique<ExpensesScreen>(*container, resolveLocation("/expenses")->args);
   list->resize(390, 844);
   list->show();
@@ -415,7 +416,7 @@ TEST_F(ExpenseFormTest, TheFeatureSwitchClosesOpenScreens) {
   EXPECT_EQ(list->message()->text(), "You don't have access to this");
   f->save();
   settle();
-  EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 1) << "nothing saved while off";
   expensesOn.set(true);
   settle();
   EXPECT_TRUE(f->formShown());

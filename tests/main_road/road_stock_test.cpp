@@ -248,6 +248,7 @@ void openingStock(RoadDevice& d) {
   d.tap(QStringLiteral("pd-act-stock-in"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiDone")) != nullptr; }));
   const QString variant = variantId(d);
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiVarChip-") + variant) != nullptr; }));  // the variations load
   d.click(QStringLiteral("siiVarChip-") + variant);
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiVarQty-") + variant) != nullptr; }));
   d.click(QStringLiteral("siiVarChip-loose"));
