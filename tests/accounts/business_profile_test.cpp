@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -13,6 +16,8 @@
 #include "core/text/auto_field.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/business/business_profile_screen.h"
+#include "features/common/control_seams.h"
+#include "features/common/drop_paste_image.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -92,6 +97,50 @@ TEST_F(BusinessProfileTest, FillsOnceSharesTheStoredNameAndSavesEverythingBack) 
   EXPECT_FALSE(stored("settings_json").contains(QStringLiteral("whatsapp")));  // cleared number leaves the settings
   EXPECT_TRUE(stored("settings_json").contains(QStringLiteral("theme")));
   EXPECT_GE(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'")), 1);
+}
+
+QByteArray pngOf(QColor colour) {
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return out;
+}
+
+// The logo box takes a dropped or pasted image: staged under the business's logos at
+// once, shown from its bytes, stored as the logo by "Save". Photo fields show their
+// picture's box, not a word.
+TEST_F(BusinessProfileTest, ADroppedLogoIsStagedShownAndSaved) {
+  QStringList staged;
+  container->read(mediaStageSeamProvider).stage = [&staged](const QString& biz, const QByteArray& bytes, const QString& kind) {
+    staged << biz + u'/' + kind + u'/' + QString::number(bytes.size());
+    return QStringLiteral("biz/%1/%2/new.jpg").arg(biz, kind);
+  };
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+  BusinessProfileScreen screen(*container);
+  screen.resize(390, 844);
+  screen.show();
+  waitLoaded(screen);
+  ASSERT_TRUE(screen.loaded());
+  auto* box = qobject_cast<BusinessLogoBox*>(screen.logoBox());
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->filled()) << "the stored logo";
+  EXPECT_FALSE(box->showsPickedBytes());
+  EXPECT_TRUE(screen.findChild<DropAndPasteImage*>(QStringLiteral("profileLogoDrop")));
+  const QByteArray png = pngOf(Qt::red);
+  screen.addLogoBytes({});
+  screen.addLogoBytes({png, pngOf(Qt::blue)});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.logo() == QStringLiteral("biz/b1/business_logo/new.jpg"); }));
+  EXPECT_EQ(staged, QStringList{QStringLiteral("b1/business_logo/%1").arg(png.size())}) << "the first image only";
+  EXPECT_TRUE(box->showsPickedBytes());
+  EXPECT_EQ(stored("logo_url"), QStringLiteral("logo-1")) << "nothing written before Save";
+  auto* stamp = screen.findChild<BusinessLogoBox*>(QStringLiteral("profileExtraPhoto0"));
+  ASSERT_TRUE(stamp);
+  EXPECT_TRUE(stamp->filled());
+  ASSERT_TRUE(screen.save());
+  EXPECT_EQ(stored("logo_url"), QStringLiteral("biz/b1/business_logo/new.jpg"));
 }
 
 TEST_F(BusinessProfileTest, Pictures) {

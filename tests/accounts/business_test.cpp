@@ -18,6 +18,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/business/business_form.h"
 #include "features/business/create_business_screen.h"
+#include "features/common/control_seams.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -88,6 +89,33 @@ TEST_F(CreateBusinessTest, RequiredFieldsThenOneRowActiveAndOwnerMode) {
   EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'")), 1);
   EXPECT_EQ(container->read(activeBusinessIdProvider).value(), id);
   EXPECT_EQ(container->read(appModeProvider).value(), appmode::kShopkeeper);
+}
+
+// "Logo / photo (optional)": the picked logo waits in memory; once the business exists
+// it is staged under the new business and stored as its logo, in a write of its own.
+TEST_F(CreateBusinessTest, ThePickedLogoBecomesTheNewBusinessLogo) {
+  QStringList staged;
+  container->read(mediaStageSeamProvider).stage = [&staged](const QString& biz, const QByteArray& bytes, const QString& kind) {
+    staged << biz + u'/' + kind + u'/' + QString::fromLatin1(bytes);
+    return QStringLiteral("biz/%1/%2/logo.jpg").arg(biz, kind);
+  };
+  CreateBusinessScreen screen(*container, true);
+  screen.renderNow();
+  EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("createBusinessLogoCaption"))->text(), QStringLiteral("Logo / photo (optional)"));
+  screen.setLogoBytes(QByteArray("logo-bytes"));
+  EXPECT_TRUE(staged.isEmpty()) << "no business to stage it under yet";
+  screen.form()->field(QStringLiteral("bizName"))->setText(QStringLiteral("Ali Traders"));
+  screen.form()->field(QStringLiteral("bizAddress"))->setText(QStringLiteral("Main Bazar"));
+  screen.form()->field(QStringLiteral("bizWhatsapp"))->setText(QStringLiteral("0300-1234567"));
+  screen.form()->field(QStringLiteral("bizPhone1"))->setText(QStringLiteral("042 1234567"));
+  screen.create();
+  ASSERT_EQ(db->localRowCount(QStringLiteral("businesses")), 1);
+  const QString id = query::scalar<QString>(db->connection(), QStringLiteral("SELECT id FROM businesses"));
+  EXPECT_EQ(staged, QStringList{id + QStringLiteral("/business_logo/logo-bytes")});
+  EXPECT_EQ(query::scalar<QString>(db->connection(), QStringLiteral("SELECT logo_url FROM businesses")),
+            QStringLiteral("biz/%1/business_logo/logo.jpg").arg(id));
+  EXPECT_EQ(query::scalar<QString>(db->connection(), QStringLiteral("SELECT name FROM businesses")), QStringLiteral("Ali Traders"));
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'")), 2);
 }
 
 TEST_F(CreateBusinessTest, LabelsFollowTheLanguageOnlyWhereTheyAreTranslated) {

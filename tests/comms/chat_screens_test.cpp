@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <qcoro/qcorotimer.h>
 
 #include "core/db/tables/portal_rules.h"
 #include "core/prefs/user_prefs.h"
@@ -16,6 +17,8 @@
 #include "features/comms/chat_providers.h"
 #include "features/comms/chat_screen.h"
 #include "features/comms/inbox_screen.h"
+#include "features/common/sync_refresh_button.h"
+#include "features/parties/party_support.h"
 
 using namespace Qt::StringLiterals;
 
@@ -184,6 +187,51 @@ TEST_F(ChatTest, NoLoginAndTheDoorsRight) {
   inbox.renderNow();
   EXPECT_EQ(inbox.messageText(), u"You don't have access to this"_s);
   EXPECT_FALSE(inbox.fab() && inbox.fab()->isVisibleTo(&inbox));
+}
+
+// The sync run that brings a new login to this device: it writes the party's login
+// after a pause, as a pull would.
+QCoro::Task<SyncNowOutcome> pullOfTheLogin(AppDb* db, QString party) {
+  auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+  co_await pause;
+  db->connection().exec(u"UPDATE parties SET linked_user_id = 'cust3' WHERE id = '%1'"_s.arg(party));
+  co_return SyncNowOutcome{};
+}
+
+// The owner writing to a customer without a login: the offer makes one for the
+// customer's first stored phone (he has no WhatsApp number), and the page reads him
+// again only after the sync, so the next press sends.
+TEST_F(ChatTest, TheLoginOfferUsesTheStoredPhoneAndTheSyncBeforeTheNextSend) {
+  customer(u"p3"_s, u"Bilal"_s, QString(), u"03001234567"_s);
+  QStringList phones;
+  container->read(customerLoginSeamProvider).create = [&phones](QString, QString, QString, QString phone) {
+    phones << phone;
+    return [](QString user) -> QCoro::Task<CustomerLogin> { co_return CustomerLogin{user, u"secret"_s}; }(u"bilal"_s);
+  };
+  int syncs = 0;
+  AppDb* database = db.get();
+  container->read(syncNowSeamProvider).run = [&syncs, database] {
+    ++syncs;
+    return pullOfTheLogin(database, u"p3"_s);
+  };
+  auto screen = open(u"p3"_s);
+  screen->field()->setPlainText(u"Your order is ready"_s);
+  screen->sendText();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText(u"confirmTitle"_s).isEmpty(); }));
+  EXPECT_EQ(dialogText(u"confirmTitle"_s), u"This customer has no app login yet"_s);
+  ASSERT_TRUE(answer(true));
+  QPushButton* done = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (done = screen->findChild<QPushButton*>(u"credentialDone"_s)) != nullptr; }));
+  EXPECT_EQ(phones, QStringList{u"03001234567"_s});
+  done->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return syncs == 1; }));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
+  EXPECT_EQ(screen->field()->toPlainText(), u"Your order is ready"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text(u"SELECT linked_user_id FROM parties WHERE id = 'p3'"_s) == u"cust3"_s; }));
+  settle();
+  screen->sendText();
+  EXPECT_EQ(text(u"SELECT body FROM messages"_s), u"Your order is ready"_s);
+  EXPECT_EQ(syncs, 1) << "no second offer";
 }
 
 TEST_F(ChatTest, InboxRowsPreviewsAndTheTeamTile) {

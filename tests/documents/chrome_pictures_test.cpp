@@ -18,6 +18,7 @@
 #include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_qr.h"
 #include "core/pdf/pdf_text.h"
+#include "features/common/local_media.h"
 #include "doc_fixture.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -294,6 +295,35 @@ TEST_F(ChromePictures, LogoIsCopiedToTheCacheFolderAndDrawnOffline) {
   EXPECT_EQ(src->calls, 0);
   // A changed logo (a new key) has no copy yet: offline it is left out.
   EXPECT_TRUE(test::await(fetchBusinessLogo(sourceOf(src), cacheDir, biz, QStringLiteral("biz/logo-2.png"))).isNull());
+}
+
+QCoro::Task<std::optional<QByteArray>> readStaged(QString folder, QString key) { co_return readLocalMedia(folder, key); }
+
+// A logo staged as the business profile stages it (the business's "business_logo"
+// folder of the account's media) is the logo a statement prints.
+TEST_F(ChromePictures, AStagedBusinessLogoIsPrintedOnTheStatement) {
+  const QString media = test::testDir() + QStringLiteral("/media");
+  const QString key = stageLocalMedia(media, biz, pngOf(swatch(QColor(0x12, 0x8C, 0x7E))), QStringLiteral("business_logo"));
+  ASSERT_TRUE(key.startsWith(QStringLiteral("biz/") + biz + QStringLiteral("/business_logo/")));
+  const ImageBytesSource local = [media](QString k) { return readStaged(media, std::move(k)); };
+  DocEnv env = shopEnv();
+  env.chrome.business->logo = test::await(fetchBusinessLogo(local, cacheDir, biz, key));
+  ASSERT_FALSE(env.chrome.business->logo.isNull());
+  const QByteArray pdf = buildStatementPdfBytes(env, ledgerKhata(3), party(QStringLiteral("Ali Raza")));
+  savePages(pdf, QStringLiteral("statement-staged-logo"), 150);
+  QFile saved(QStringLiteral(QIRVANE_TEST_PNG_DIR) + QStringLiteral("/documents/statement-staged-logo.pdf"));
+  if (saved.open(QIODevice::WriteOnly)) saved.write(pdf);
+  const auto pages = renderPdfToPngs(pdf, 150);
+  ASSERT_FALSE(pages.pages.isEmpty());
+  const QImage head = QImage::fromData(pages.pages.first()).convertToFormat(QImage::Format_RGB32);
+  const QImage corner = head.copy(0, 0, head.width() / 3, head.height() / 6);
+  bool seen = false;
+  for (int y = 0; y < corner.height() && !seen; ++y)
+    for (int x = 0; x < corner.width() && !seen; ++x) {
+      const QColor px(corner.pixel(x, y));
+      seen = std::abs(px.red() - 0x12) < 12 && std::abs(px.green() - 0x8C) < 12 && std::abs(px.blue() - 0x7E) < 12;
+    }
+  EXPECT_TRUE(seen) << "the staged logo's colour in the header";
 }
 
 TEST_F(ChromePictures, OnlyUuidBusinessIdsNameACacheFile) {

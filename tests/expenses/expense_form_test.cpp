@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -21,6 +22,8 @@
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expense_form_logic.h"
 #include "features/expenses/expense_form_screen.h"
+#include "features/expenses/expenses_screen.h"
+#include "core/repos/app_config_repo.h"
 #include "features/wallets/wallet_controls.h"
 
 namespace qirvane {
@@ -352,15 +355,72 @@ TEST_F(ExpenseFormTest, GateAndTemplates) {
   t.categoryId = cat("rent");
   t.walletId = "wb";
   t.note = "  June  ";
-  saveExpenseTemplates(container->read(userPrefsProvider), QStringLiteral("biz"), {t});
+  ExpenseTemplate tea;
+  tea.id = "t2";
+  tea.name = "Tea";
+  saveExpenseTemplates(container->read(userPrefsProvider), QStringLiteral("biz"), {tea, t});
   auto f = form("/expense/new");
-  ASSERT_EQ(f->templates().size(), 1);
+  ASSERT_EQ(f->templates().size(), 2);
   EXPECT_TRUE(f->templateButton()->isVisibleTo(f.get()));
-  f->useTemplate(f->templates().first());
-  EXPECT_EQ(f->amountField()->text(), "25000.00");
+  // The picker: "Use prefilled" over the templates in their order, an amount only where
+  // there is one, drawn in the money-out colour.
+  f->templateButton()->click();
+  QListView* rows = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (rows = f->findChild<QListView*>("expenseTemplatePickerList")) && rows->isVisible(); }));
+  settle();
+  EXPECT_EQ(f->findChild<QLabel*>("expenseTemplatePickerTitle")->text(), "Use prefilled");
+  ASSERT_EQ(rows->model()->rowCount(), 2);
+  const QImage shot = rows->viewport()->grab().toImage();
+  const auto moneyOutPixels = [&](int row) {
+    const QRect r = rows->visualRect(rows->model()->index(row, 0)).intersected(shot.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += QColor(shot.pixel(x, y)).rgb() == money().negative.rgb();
+    return n;
+  };
+  EXPECT_EQ(moneyOutPixels(0), 0) << "Tea has no amount";
+  EXPECT_GT(moneyOutPixels(1), 0) << "Rs 25,000 in the money-out colour";
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(1, 0)).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->amountField()->text() == "25000.00"; }));
   EXPECT_EQ(f->categoryId(), cat("rent"));
   EXPECT_EQ(f->split().legs.first().account->id(), "wb");
   EXPECT_EQ(f->noteField()->toPlainText(), "June");
+}
+
+// The remote switch turned off while the list and a filled form are open: both turn to
+// their no-access view at once and the form's save writes nothing; on again, both come back.
+TEST_F(ExpenseFormTest, TheFeatureSwitchClosesOpenScreens) {
+  auto& expensesOn = AppConfigRepo::notifiers().expensesEnabled;
+  struct Restore {
+    ValueNotifier<bool>& n;
+    ~Restore() { n.set(true); }
+  } restore{expensesOn};
+  add(cat("tea"), 10000, {{"wa", 10000}});
+  auto list = std::make_unique<ExpensesScreen>(*container, resolveLocation("/expenses")->args);
+  list->resize(390, 844);
+  list->show();
+  auto f = form("/expense/new?amount=150000&cat=" + cat("rent"));
+  const auto listShown = [&] {
+    return QTest::qWaitFor([&] {
+      list->renderNow();
+      return list->list()->isVisibleTo(list.get());
+    });
+  };
+  ASSERT_TRUE(f->formShown());
+  ASSERT_TRUE(listShown());
+  expensesOn.set(false);
+  settle();
+  EXPECT_FALSE(f->formShown());
+  EXPECT_EQ(f->message()->text(), "You don't have access to this");
+  EXPECT_FALSE(list->list()->isVisibleTo(list.get()));
+  EXPECT_EQ(list->message()->text(), "You don't have access to this");
+  f->save();
+  settle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 1) << "nothing saved while off";
+  expensesOn.set(true);
+  settle();
+  EXPECT_TRUE(f->formShown());
+  EXPECT_TRUE(listShown());
 }
 
 TEST_F(ExpenseFormTest, DetailPrivacyRightsAndRows) {
@@ -453,6 +513,28 @@ TEST_F(ExpenseFormTest, DetailDeleteAndLiveRow) {
   bool edited = false;
   for (const auto& r : e.rowTexts()) edited |= r.first == "Edited";
   EXPECT_TRUE(edited);
+}
+
+TEST_F(ExpenseFormTest, TemplatePickerLooks) {
+  ExpenseTemplate rent;
+  rent.id = "t1";
+  rent.name = "Monthly rent";
+  rent.amountPaisa = 2500000;
+  ExpenseTemplate tea;
+  tea.id = "t2";
+  tea.name = "Tea for the shop";
+  saveExpenseTemplates(container->read(userPrefsProvider), QStringLiteral("biz"), {rent, tea});
+  eachLook([&](const QString& suffix, QSize size) {
+    auto f = form("/expense/new");
+    f->resize(size);
+    f->templateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      auto* rows = f->findChild<QListView*>("expenseTemplatePickerList");
+      return rows && rows->isVisible();
+    }));
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(f.get(), "expense_template_picker" + suffix)).size(), 0);
+  });
 }
 
 TEST_F(ExpenseFormTest, Looks) {

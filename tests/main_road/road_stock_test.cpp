@@ -239,14 +239,25 @@ void stockInLine(RoadDevice& d, const Move& m, const QString& step) {
 }
 
 // The opening stock: "Stock in" from the product's page, from the bazaar, paid in full.
+// The page's bill comes with the product's line and its item form open: the variation
+// is chosen there instead of the line without one.
 void openingStock(RoadDevice& d) {
   openProduct(d);
   if (::testing::Test::HasFatalFailure()) return;
   d.shot(QStringLiteral("s11_product_page"));
   d.tap(QStringLiteral("pd-act-stock-in"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siAddItem")) != nullptr; }));
-  stockInLine(d, kOpening, QStringLiteral("12_opening_line"));
-  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiDone")) != nullptr; }));
+  const QString variant = variantId(d);
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiVarChip-") + variant) != nullptr; }));  // the variations load
+  d.click(QStringLiteral("siiVarChip-") + variant);
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiVarQty-") + variant) != nullptr; }));
+  d.click(QStringLiteral("siiVarChip-loose"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiVarRow-loose")) == nullptr; }));
+  d.type(QStringLiteral("siiVarQty-") + variant, QString::number(kOpening.qty));
+  d.type(QStringLiteral("siiRowRate-") + variant, QString::number(*kOpening.unit / 100));
+  d.shot(QStringLiteral("12_opening_line"));
+  d.click(QStringLiteral("siiDone"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("siiDone")) == nullptr && d.find(QStringLiteral("stockInSave")); }));
   d.click(QStringLiteral("siPayFull"));
   d.shot(QStringLiteral("s13_opening_bill"));
   d.click(QStringLiteral("stockInSave"));

@@ -64,35 +64,38 @@ TEST_F(ExpenseReadsTest, ConditionsAndTotals) {
   add("overdue", 700, QDateTime(QDate(2024, 3, 1), QTime(18, 30)), std::nullopt, "due",
       QDateTime(QDate(2024, 3, 9), QTime(0, 0)));
   db->connection().run("UPDATE expenses SET status = NULL WHERE id = 'next'");
+  // An empty status counts as paid, like a missing one.
+  add("blank", 300, QDateTime(QDate(2024, 3, 4), QTime(12, 0)), QString("rent"), "");
   ExpenseFilter to;
   to.to = QDateTime(QDate(2024, 3, 5), QTime(8, 0));
-  EXPECT_EQ(ids(to), (QStringList{"late", "overdue", "dueToday"}));
+  EXPECT_EQ(ids(to), (QStringList{"late", "blank", "overdue", "dueToday"}));
   ExpenseFilter overdue;
   overdue.status = "overdue";
   EXPECT_EQ(ids(overdue), QStringList{"overdue"});
   ExpenseFilter paid;
   paid.status = "paid";
-  EXPECT_EQ(ids(paid), (QStringList{"next", "late"}));
+  EXPECT_EQ(ids(paid), (QStringList{"next", "late", "blank"}));
   ExpenseFilter search;
   search.query = "500";
   EXPECT_EQ(ids(search), (QStringList{"next", "late", "dueToday"}));
   search.query = "Rs 5";
   EXPECT_EQ(ids(search), (QStringList{"next", "late", "dueToday"}));
-  EXPECT_EQ(ids({}, {"personal"}), (QStringList{"late", "overdue", "dueToday"}));
+  EXPECT_EQ(ids({}, {"personal"}), (QStringList{"late", "blank", "overdue", "dueToday"}));
   ExpenseRepo repo(*db);
   const QSet<QString> personal{"personal"};
   auto totals = repo.watchExpenseTotals("biz", {}, personal)->value();
-  EXPECT_EQ(totals, (ExpenseTotals{4, 50700, 500, 5000}));
+  EXPECT_EQ(totals, (ExpenseTotals{5, 50700, 800, 5000}));
   ExpenseFilter withPersonal;
   withPersonal.includePersonal = true;
-  EXPECT_EQ(repo.watchExpenseTotals("biz", withPersonal, personal)->value().paidPaisa, 5500);
+  EXPECT_EQ(repo.watchExpenseTotals("biz", withPersonal, personal)->value().paidPaisa, 5800);
   const auto byWallet = repo.watchExpenseGroupTotals("biz", withPersonal, "wallet", personal)->value();
   EXPECT_EQ(byWallet.value("A"), 500);
-  EXPECT_EQ(byWallet.value(""), 5000);
+  EXPECT_EQ(byWallet.value(""), 5300);
   EXPECT_FALSE(repo.watchExpenseGroupTotals("biz", {}, "category", personal)->value().contains("personal"));
   const auto days = repo.watchExpenseDayTotals("biz", {}, {}, {}, {})->value();
   EXPECT_EQ(days.value(QDate(2024, 3, 1)), 50700);
   EXPECT_EQ(days.value(QDate(2024, 3, 5)), 500);
+  EXPECT_EQ(days.value(QDate(2024, 3, 4)), 300);
 }
 
 }  // namespace

@@ -2,11 +2,22 @@
 // phone, an edit that keeps the capital the ledger wrote meanwhile, delete, and looks.
 #include "wallets/wallet_fixture.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/repos/investor_repo.h"
 #include "core/text/auto_field.h"
+#include "core/util/async.h"
+#include "features/tools/calc/calc_kit.h"
 #include "features/tools/investor_form_screen.h"
+
+using namespace Qt::StringLiterals;
 
 namespace qirvane {
 namespace {
@@ -82,6 +93,106 @@ TEST_F(InvestorFormTest, AnEditKeepsALineWrittenWhileTheFormWasOpen) {
   EXPECT_TRUE(gone->notFound());
 }
 
+QDialog* shownDialog(const QString& name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) return d;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) return d;
+  return nullptr;
+}
+
+QStringList rowLabels(const InvestorFormScreen& form) {
+  QStringList out;
+  for (const auto& r : form.fieldRows()) out << r.label + u'/' + r.type + (r.defId ? u"*"_s : QString());
+  return out;
+}
+
+// "Add extra field": Cancel and a blank name add nothing; a field saved for all future
+// investors is a saved field of the investors, made once, that every new form then
+// starts with; removing it asks first and stops it; a row of this form alone goes at once.
+TEST_F(InvestorFormTest, ExtraFieldsAddedSavedForAllAndRemoved) {
+  auto form = open(std::nullopt);
+  const auto add = [&](const QString& name, int segment, bool forAll, bool save) {
+    form->renderNow();
+    settle();  // a rebuilt page's widgets show on the next turn
+    QWidget* tile = nullptr;
+    for (QWidget* w : form->findChildren<QWidget*>("invAddField"))
+      if (w->isVisible()) tile = w;
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QDialog* d = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = shownDialog("invAddFieldDialog")) != nullptr; }));
+    d->findChild<QLineEdit*>("invFieldName")->setText(name);
+    auto* types = d->findChild<CalcSegmented*>("invFieldType");
+    QTest::mouseClick(types, Qt::LeftButton, {}, types->segmentRect(segment).center().toPoint());
+    d->findChild<QCheckBox*>("invFieldForAll")->setChecked(forAll);
+    if (save && forAll) EXPECT_GT(QFileInfo(test::savePng(d, "tools_investor_add_field")).size(), 0);
+    d->findChild<QPushButton*>(save ? "invFieldSave" : "invFieldCancel")->click();
+    settle();
+  };
+  add("Bank", 0, false, false);
+  add("   ", 0, true, true);
+  EXPECT_TRUE(form->fieldRows().isEmpty());
+  add(" Bank account ", 1, false, true);
+  add("CNIC photo", 2, true, true);
+  EXPECT_EQ(rowLabels(*form), (QStringList{"Bank account/number", "CNIC photo/photo*"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'CNIC photo' AND type = 'photo' AND scope = 'investor' "
+                  "AND auto_add = 1"),
+            1);
+  form->renderNow();
+  settle();
+  bool photoRow = false;
+  for (QWidget* w : form->findChildren<QWidget*>("invFieldPhoto1")) photoRow |= w->isVisible();
+  EXPECT_TRUE(photoRow);
+
+  // The next new investor starts with the saved field, empty.
+  auto next = open(std::nullopt);
+  EXPECT_EQ(rowLabels(*next), QStringList{"CNIC photo/photo*"});
+
+  // Removing the saved field asks; "Remove" stops it being added.
+  spawn(form->removeRow(1), form.get());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmTitle").isEmpty(); }));
+  EXPECT_EQ(dialogText("confirmTitle"), "Remove this saved field?");
+  EXPECT_EQ(dialogText("confirmMessage"), "It will stop appearing on new investors. Investors who already have a value keep it.");
+  ASSERT_TRUE(answer(true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->fieldRows().size() == 1; }));
+  EXPECT_EQ(count("SELECT auto_add FROM custom_field_defs WHERE label = 'CNIC photo'"), 0);
+  EXPECT_TRUE(open(std::nullopt)->fieldRows().isEmpty());
+  // A row of this form alone goes at once; what is left is saved with the investor.
+  add("Bike no", 0, false, true);
+  spawn(form->removeRow(0), form.get());
+  settle();
+  EXPECT_EQ(rowLabels(*form), QStringList{"Bike no/text"});
+  form->fieldRows().first().input->setText(" LEA-1234 ");
+  form->nameField()->setText("Sana");
+  ASSERT_TRUE(form->save());
+  const auto rows = inv().watchInvestors("biz")->value();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(decodeInvestorFields(rows.first().extraJson()), (QList<InvestorField>{{"Bike no", "text", "LEA-1234"}}));
+}
+
+// The WhatsApp "Open" button shows exactly while there is a number: typed, copied from
+// the phone, or cleared.
+TEST_F(InvestorFormTest, TheWhatsappOpenButtonFollowsTheNumber) {
+  auto form = open(std::nullopt);
+  settle();  // the page's widgets show on the next turn
+  ASSERT_TRUE(form->whatsappOpenButton());
+  EXPECT_FALSE(form->whatsappOpenButton()->isVisibleTo(form.get()));
+  QTest::keyClicks(form->phoneField(), "0300");
+  EXPECT_TRUE(form->whatsappOpenButton()->isVisibleTo(form.get()));
+  form->whatsappField()->selectAll();
+  QTest::keyClick(form->whatsappField(), Qt::Key_Backspace);
+  EXPECT_FALSE(form->whatsappOpenButton()->isVisibleTo(form.get()));
+  QTest::keyClicks(form->whatsappField(), "  ");
+  EXPECT_FALSE(form->whatsappOpenButton()->isVisibleTo(form.get()));
+  QTest::keyClicks(form->whatsappField(), "0321");
+  EXPECT_TRUE(form->whatsappOpenButton()->isVisibleTo(form.get()));
+  // Typed by hand: the phone no longer writes over it.
+  QTest::keyClicks(form->phoneField(), "1");
+  EXPECT_EQ(form->whatsappField()->text(), "  0321");
+}
+
 TEST_F(InvestorFormTest, Looks) {
   InvestorDetails d;
   d.name = "Bilal Ahmed";
@@ -90,12 +201,18 @@ TEST_F(InvestorFormTest, Looks) {
   d.workShareKind = WorkShareKind::percent;
   d.workShareValue = 2500;
   d.phone = "03001234567";
-  d.fields = {{"CNIC", "text", "35202-1234567-1"}};
+  d.whatsapp = "03001234567";
+  d.fields = {{"CNIC", "text", "35202-1234567-1"}, {"CNIC photo", "photo", ""}};
   const QString id = inv().createInvestor("u1", "biz", d);
   eachLook([&](const QString& suffix, QSize size) {
     auto form = open(id, size.width() > 1000 ? QSize(1280, 800) : size);
     settle();
     EXPECT_GT(QFileInfo(test::savePng(form.get(), "tools_investor_form" + suffix)).size(), 0);
+    // The lower part: the extra fields, a photo row and "Add field".
+    for (QScrollArea* scroll : form->findChildren<QScrollArea*>())
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(form.get(), "tools_investor_form_fields" + suffix)).size(), 0);
   });
 }
 

@@ -171,10 +171,66 @@ TEST_F(ProfitScreenTest, SavingAsksTheNameOnceAndADismissedSheetSavesNothing) {
   EXPECT_FALSE(screen->savedId());
 }
 
+// More than 4 investors bring the search: it narrows the rows by name, shop or phone,
+// while ticks of hidden investors stay and "Select all" ticks everyone. 4 bring none.
+TEST_F(ProfitScreenTest, SearchOverMoreThanFourInvestors) {
+  const auto named = [&](const QString& name, std::optional<QString> shop, std::optional<QString> phone) {
+    InvestorDetails d;
+    d.name = name;
+    d.shopName = std::move(shop);
+    d.phone = std::move(phone);
+    d.amountPaisa = 100'000;
+    return inv().createInvestor("u1", "biz", d);
+  };
+  const QString asad = named("Asad", QString("Madina Store"), QString("0300 1234567"));
+  named("Bilal", std::nullopt, QString("0321 7654321"));
+  named("Chaudhry", std::nullopt, std::nullopt);
+  const QString dani = named("Dani", std::nullopt, std::nullopt);
+  const auto names = [](const InvestorProfitScreen& s) {
+    QStringList out;
+    for (const auto& i : s.shownInvestors()) out << i.name();
+    return out;
+  };
+  {
+    auto four = open();
+    EXPECT_FALSE(four->searchField()->isVisibleTo(four.get()));
+  }
+  named("Ehsan", std::nullopt, std::nullopt);
+  auto screen = open();
+  ASSERT_TRUE(screen->searchField()->isVisibleTo(screen.get()));
+  EXPECT_EQ(screen->searchField()->placeholderText(), "Search name, phone, bill no…");
+  screen->toggle(dani);
+  const struct {
+    const char* typed;
+    QStringList want;
+  } cases[] = {{"  ", {"Asad", "Bilal", "Chaudhry", "Dani", "Ehsan"}},
+               {"madina", {"Asad"}},
+               {"0300-123", {"Asad"}},
+               {"7654", {"Bilal"}},
+               {"CH", {"Chaudhry"}},
+               {"zzz", {}}};
+  for (const auto& c : cases) {
+    screen->searchField()->setText(QString::fromUtf8(c.typed));
+    settle();
+    screen->renderNow();
+    EXPECT_EQ(names(*screen), c.want) << c.typed;
+  }
+  // The search shows Asad only; the tick of Dani stays and counts.
+  screen->searchField()->setText("madina");
+  screen->renderNow();
+  EXPECT_EQ(names(*screen), QStringList{"Asad"});
+  EXPECT_EQ(screen->ticked(), QSet<QString>{dani});
+  screen->selectAllOrClear();
+  EXPECT_EQ(screen->ticked().size(), 5);
+  EXPECT_TRUE(screen->ticked().contains(asad));
+}
+
 TEST_F(ProfitScreenTest, Looks) {
   const QString a = make("Asad Mehmood", 3'000'000);
   const QString b = make("Bilal", 1'000'000, InvestorKind::working, WorkShareKind::amount, 500'000);
   make("Chaudhry Nadeem", 250'000);
+  make("Dilawar Khan", 400'000);
+  make("Ehsan Ullah", 150'000);  // more than 4: the search box shows
   eachLook([&](const QString& suffix, QSize size) {
     auto screen = open(size.width() > 1000 ? QSize(1280, 800) : size);
     screen->toggle(a);

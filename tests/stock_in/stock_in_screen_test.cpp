@@ -16,6 +16,7 @@
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/util/async.h"
+#include "features/products/product_detail_screen.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/stock/stock_in_screen.h"
 #include "features/stock/stock_labels.h"
@@ -140,6 +141,33 @@ TEST(StockInScreen, PayFullShowsThePaidFromCard) {
   EXPECT_TRUE(viewport->rect().contains(card)) << "the whole card is on screen, not below the fold";
   EXPECT_TRUE(s->splitCard()->findChildren<QWidget*>().size() > 0);
   test::savePng(shop.window.get(), QStringLiteral("stock_in_pay_full_1280"));
+}
+
+// "Stock in" on a product's page: a new purchase bill holding that product at 1, with
+// its item form already open.
+TEST(StockInScreen, ProductPageTileOpensABillOfThatProduct) {
+  BillShop shop;
+  auto* page = new ProductDetailScreen(*shop.container, {QStringLiteral("p3"), std::nullopt, std::nullopt});
+  shop.stack->pushPage(page, QStringLiteral("ProductDetailScreen"));
+  QWidget* tile = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (tile = page->findChild<QWidget*>(QStringLiteral("pd-act-stock-in"))) != nullptr; }));
+  shop.settle();
+  QTest::mouseClick(tile, Qt::LeftButton);
+  shop.settle();
+  auto* form = shop.topAs<StockInItemScreen>();
+  ASSERT_TRUE(form) << "the item form opens at once";
+  EXPECT_EQ(form->findChild<QLineEdit*>("siiQty")->text(), "1");
+  QTest::keyClicks(form->rateField(), "450");
+  form->findChild<QPushButton*>("siiDone")->click();
+  shop.settle();
+  StockInScreen* bill = shop.stack->top()->findChild<StockInScreen*>();
+  ASSERT_TRUE(bill);
+  EXPECT_FALSE(bill->bill().isReturn());
+  EXPECT_FALSE(bill->bill().args.bazaar);
+  EXPECT_EQ(bill->pageTitle(), "Stock in");
+  ASSERT_EQ(bill->bill().lines.size(), 1);
+  EXPECT_EQ(bill->bill().lines[0]->product.id(), "p3");
+  EXPECT_EQ(bill->bill().lines[0]->rateText, "450");
 }
 
 TEST(StockInScreen, RefusalsKeepThePageAndTheBill) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/format/money_format.h"
@@ -19,6 +20,8 @@
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/stock/stock_in_bill.h"
+#include "features/stock/stock_supplier_picker.h"
+#include "features/suppliers/supplier_form_bits.h"
 #include "features/suppliers/purchase_editor_logic.h"
 #include "features/suppliers/supplier_purchase_screen.h"
 #include "features/wallets/wallet_controls.h"
@@ -537,6 +540,56 @@ TEST(PurchaseEditorTest, LeavingANewBillAsksOnlyWhenSomethingWasTyped) {
   shop.settle();
   EXPECT_EQ(SupplierShop::dialogText(QStringLiteral("confirmTitle")), QStringLiteral("Discard?"));
   shop.answer(false);
+}
+
+// The row that says whom the bill is for: a blank name is the bazaar; it takes the
+// keyboard focus and opens the supplier picker with Enter as with a click; without a
+// tap it is inert and out of the tab order.
+TEST(PurchaseEditorTest, TheSupplierRowTakesTheKeyboard) {
+  struct Case {
+    std::optional<QString> name;
+    bool bazaar;
+    QString shown;
+  };
+  for (const Case& c : {Case{std::nullopt, true, QStringLiteral("From the bazaar \u2014 no supplier")},
+                        Case{QStringLiteral("   "), true, QStringLiteral("From the bazaar \u2014 no supplier")},
+                        Case{QStringLiteral(" Ali Traders "), false, QStringLiteral("Ali Traders")}}) {
+    SupplierPickRow row;
+    row.setSupplier(c.name);
+    EXPECT_EQ(row.bazaar(), c.bazaar);
+    EXPECT_EQ(row.text(), c.shown);
+  }
+  PurchaseShop shop;
+  SupplierPurchaseScreen* s = shop.editor(QStringLiteral("/supplier/s1/purchase/new"));
+  ASSERT_TRUE(s);
+  auto* row = s->findChild<SupplierPickRow*>(QStringLiteral("purSupplier"));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->text(), QStringLiteral("Ali Traders"));
+  EXPECT_FALSE(row->bazaar());
+  const auto picker = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* p = qobject_cast<StockSupplierPicker*>(w); p && p->isVisible()) return p;
+    return static_cast<StockSupplierPicker*>(nullptr);
+  };
+  EXPECT_EQ(row->focusPolicy(), Qt::StrongFocus);
+  row->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->hasFocus(); }));
+  QTest::keyClick(row, Qt::Key_Return);
+  StockSupplierPicker* open = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (open = picker()) != nullptr; }));
+  open->choose(StockSupplierChoice{QStringLiteral("Karachi Mills"), QStringLiteral("s2")});
+  shop.settle();
+  EXPECT_EQ(row->text(), QStringLiteral("Karachi Mills"));
+
+  int taps = 0;
+  row->setOnTap({});
+  EXPECT_EQ(row->focusPolicy(), Qt::NoFocus);
+  QTest::mouseClick(row, Qt::LeftButton);
+  shop.settle();
+  EXPECT_FALSE(picker());
+  row->setOnTap([&taps] { ++taps; });
+  QTest::keyClick(row, Qt::Key_Space);
+  EXPECT_EQ(taps, 1);
 }
 
 TEST(PurchaseEditorTest, Pictures) {

@@ -49,7 +49,7 @@ ExpCondition expWhere(const ExpenseFilter& f, bool maskPersonal, const QString& 
       c.args << **v;
     }
   if (f.status == QLatin1String("due")) c.sql += QStringLiteral(" AND status = 'due'");
-  else if (f.status == QLatin1String("paid")) c.sql += QStringLiteral(" AND (status IS NULL OR status = 'paid')");
+  else if (f.status == QLatin1String("paid")) c.sql += QStringLiteral(" AND COALESCE(status, '') IN ('', 'paid')");
   else if (f.status == QLatin1String("overdue")) {
     c.sql += QStringLiteral(" AND status = 'due' AND due_date < ?");
     c.args << toUnixSeconds(localMidnight(now()));
@@ -168,9 +168,9 @@ ExpenseRepo::ConnectionRead<ExpenseTotals> ExpenseRepo::expenseTotalsQuery(const
   args << c.args;
   const QString sql =
       QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN status = 'due' THEN amount_paisa END), 0), "
-                     "COALESCE(SUM(CASE WHEN (status IS NULL OR status = 'paid') AND NOT ") +
+                     "COALESCE(SUM(CASE WHEN COALESCE(status, '') IN ('', 'paid') AND NOT ") +
       personal +
-      QStringLiteral(" THEN amount_paisa END), 0), COALESCE(SUM(CASE WHEN (status IS NULL OR status = 'paid') "
+      QStringLiteral(" THEN amount_paisa END), 0), COALESCE(SUM(CASE WHEN COALESCE(status, '') IN ('', 'paid') "
                      "AND ") +
       personal + QStringLiteral(" THEN amount_paisa END), 0) FROM expenses WHERE ") + c.sql;
   return [sql, args, includePersonal = filter.includePersonal](sqlite::Connection& conn) {
@@ -202,7 +202,7 @@ ExpenseRepo::ConnectionRead<QHash<QString, qint64>> ExpenseRepo::expenseGroupTot
   const auto c = expWhere(filter, !filter.includePersonal, businessId, hideIds, personalIds, scope);
   const QString sql = QStringLiteral("SELECT COALESCE(") + column + QStringLiteral(", ''), SUM(amount_paisa) FROM expenses WHERE ") +
                       c.sql +
-                      QStringLiteral(" AND (status IS NULL OR status = 'paid') GROUP BY 1 HAVING SUM(amount_paisa) >= 1");
+                      QStringLiteral(" AND COALESCE(status, '') IN ('', 'paid') GROUP BY 1 HAVING SUM(amount_paisa) >= 1");
   return [sql, args = c.args](sqlite::Connection& conn) {
     auto s = prepared(conn, sql, args);
     QHash<QString, qint64> out;

@@ -6,21 +6,29 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/db/app_db.h"
 #include "core/format/currencies.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/repos/repo_base.h"
+#include "core/repos/team_repos.h"
 #include "core/text/auto_field.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "core/util/uuid.h"
 #include "db/tables/businesses.h"
+#include "features/common/stored_image.h"
 
 namespace qirvane {
 
@@ -107,6 +115,20 @@ QList<std::pair<QString, QString>> customMap(const QList<ExtraField>& fields) {
 }
 
 }  // namespace bizform
+
+BusinessProfile businessProfileOf(const BusinessValues& v, std::optional<QString> logoUrl) {
+  BusinessProfile p;
+  p.name = v.name;
+  p.kind = v.type;
+  p.email = v.email;
+  p.whatsapp = v.whatsapp;
+  p.address = v.address;
+  p.taxNumber = v.taxNumber;
+  p.phones = v.phones;
+  p.currency = v.currency;
+  p.logoUrl = std::move(logoUrl);
+  return p;
+}
 
 QString createBusinessRow(AppDb& db, const QString& ownerId, const BusinessValues& v, const QString& country) {
   const QString id = uuidV7();
@@ -460,6 +482,78 @@ void BusinessFormFields::fill(const BusinessValues& v) {
     phones_.clear();
     for (const QString& p : v.phones) addPhone(p);
   }
+}
+
+BusinessLogoBox::BusinessLogoBox(ProviderContainer& container, QSize size, qreal radius, QString emptyIcon, bool badge,
+                                 QWidget* parent)
+    : QAbstractButton(parent), container_(&container), radius_(radius), emptyIcon_(std::move(emptyIcon)) {
+  setFixedSize(size);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  if (badge) {
+    badge_ = new QLabel(this);
+    badge_->setFixedSize(30, 30);
+    badge_->setAlignment(Qt::AlignCenter);
+    badge_->move(width() - 32, height() - 32);
+  }
+}
+
+void BusinessLogoBox::present(const std::optional<QByteArray>& bytes, const std::optional<QString>& key) {
+  image_ = bytes ? QImage::fromData(*bytes) : QImage();
+  const QString ref = image_.isNull() ? key.value_or(QString()) : QString();
+  if (ref != storedRef_) {
+    delete stored_;
+    stored_ = nullptr;
+    storedRef_ = ref;
+    if (!ref.isEmpty() && container_) {
+      stored_ = new UploadableImage(*container_, ref, ImageFit::cover, width() <= 128, this);
+      stored_->setGeometry(rect());
+      stored_->setAttribute(Qt::WA_TransparentForMouseEvents);
+      stored_->show();
+    }
+  }
+  filled_ = !image_.isNull() || !ref.isEmpty();
+  if (badge_) {
+    const SkyTokens& t = sky();
+    badge_->setStyleSheet(
+        QStringLiteral("border-radius: 15px; background: %1; border: 2px solid %2;").arg(t.primary.name(), t.card.name()));
+    badge_->setPixmap(IconRegistry::pixmap(filled_ ? QStringLiteral("round/edit") : QStringLiteral("round/add"), 16, Qt::white,
+                                           devicePixelRatioF()));
+    badge_->raise();
+  }
+  update();
+}
+
+void BusinessLogoBox::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(rect()), radius_, radius_);
+  p.fillPath(clip, t.selected);
+  if (!image_.isNull()) {
+    p.save();
+    p.setClipPath(clip);
+    paintImageBytes(&p, QRectF(rect()), image_, ImageFit::cover);
+    p.restore();
+  } else if (!stored_) {
+    const int side = std::min(56, width() / 2);
+    const QPixmap icon = IconRegistry::pixmap(emptyIcon_, side, t.primary, devicePixelRatioF());
+    p.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0), icon);
+  }
+  if (hasFocus()) {
+    p.setPen(QPen(t.primary, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius_, radius_);
+  }
+}
+
+void BusinessLogoBox::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(e);
 }
 
 }  // namespace qirvane

@@ -1,7 +1,11 @@
 #pragma once
 // The business profile inputs shared by the create-business and profile screens, with
 // their checks and the stored forms of phones and extra fields.
+#include <QAbstractButton>
+#include <QByteArray>
+#include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -20,6 +24,8 @@ namespace qirvane {
 
 class AppDb;
 class AutoFormField;
+class ProviderContainer;
+class UploadableImage;
 class Strings;
 struct AppStrings;
 
@@ -52,8 +58,40 @@ struct BusinessValues {
   QString currency = QStringLiteral("PKR");
 };
 
+struct BusinessProfile;
+// The profile a business write stores for the form's values (no extra fields, no
+// signature), with the logo given.
+BusinessProfile businessProfileOf(const BusinessValues& values, std::optional<QString> logoUrl);
+
 // Writes a new business (one row and its outbox row, one transaction) and returns its id.
 QString createBusinessRow(AppDb& db, const QString& ownerId, const BusinessValues& values, const QString& country);
+
+// A logo or photo box: the picture picked in this visit, else the stored one (an upload
+// on its way shows its own bytes), else an icon; with the badge, a plus while empty and a
+// pencil once filled. A click, Space or Enter taps it.
+class BusinessLogoBox : public QAbstractButton {
+  Q_OBJECT
+ public:
+  BusinessLogoBox(ProviderContainer& container, QSize size, qreal radius, QString emptyIcon, bool badge,
+                  QWidget* parent = nullptr);
+  void present(const std::optional<QByteArray>& bytes, const std::optional<QString>& key);
+  bool filled() const { return filled_; }
+  bool showsPickedBytes() const { return !image_.isNull(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  QPointer<ProviderContainer> container_;
+  qreal radius_;
+  QString emptyIcon_;
+  QLabel* badge_ = nullptr;
+  UploadableImage* stored_ = nullptr;
+  QString storedRef_;
+  QImage image_;
+  bool filled_ = false;
+};
 
 // The create form: name, address, WhatsApp, phones, type, currency, e-mail, tax number.
 class BusinessFormFields : public QWidget {

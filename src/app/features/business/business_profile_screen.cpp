@@ -33,7 +33,11 @@
 #include "core/util/payload.h"
 #include "core/sync/request_sync.h"
 #include "db/tables/businesses.h"
+#include "features/common/drop_paste_image.h"
+#include "features/common/image_viewer.h"
+#include "features/common/local_media.h"
 #include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
 
 namespace qirvane {
 
@@ -108,11 +112,14 @@ BusinessProfileScreen::BusinessProfileScreen(ProviderContainer& container, QWidg
   il->setContentsMargins(0, 0, 0, 0);
   il->setSpacing(14);
   // Hero: the logo box, the stored name and the caption.
-  logoBox_ = new QLabel(inner);
+  logoBox_ = new BusinessLogoBox(container, QSize(124, 124), 22, QStringLiteral("filled/storefront"), true, inner);
   logoBox_->setObjectName(QStringLiteral("profileLogo"));
-  logoBox_->setFixedSize(124, 124);
-  logoBox_->setAlignment(Qt::AlignCenter);
-  il->addWidget(logoBox_, 0, Qt::AlignHCenter);
+  connect(logoBox_, &QAbstractButton::clicked, this, &BusinessProfileScreen::tapLogo);
+  auto* logoDrop = new DropAndPasteImage(logoBox_, [this](const QList<QByteArray>& images) { addLogoBytes(images); }, nullptr, inner);
+  logoDrop->setObjectName(QStringLiteral("profileLogoDrop"));
+  logoDrop->setFixedSize(logoBox_->size());
+  logoBox_->show();  // taken into the wrapper, which sets no layout
+  il->addWidget(logoDrop, 0, Qt::AlignHCenter);
   heroName_ = new AutoText(inner);
   heroName_->setObjectName(QStringLiteral("profileHeroName"));
   il->addWidget(heroName_, 0, Qt::AlignHCenter);
@@ -201,6 +208,7 @@ void BusinessProfileScreen::tryLoad() {
     for (const auto& [label, stored] : storedFields(b.customFieldsJson()))
       rows_.append(Row{bizform::decodeField(label, stored), nullptr, nullptr});
     loaded_ = true;
+    showLogo();
     rebuildExtraRows();
     pages_->setCurrentIndex(1);
     break;
@@ -250,12 +258,17 @@ void BusinessProfileScreen::rebuildExtraRows() {
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     if (r.field.type == QLatin1String("photo")) {
+      // A card: the 40 by 40 thumbnail (or a camera), the label; a tap picks or previews.
+      auto* thumb = new BusinessLogoBox(*container_, QSize(40, 40), 8, QStringLiteral("round/add_a_photo"), false, w);
+      thumb->setObjectName(QStringLiteral("profileExtraPhoto%1").arg(i));
+      thumb->present(r.bytes, r.field.key);
+      connect(thumb, &QAbstractButton::clicked, this, [this, w] {
+        for (int k = 0; k < rows_.size(); ++k)
+          if (rows_[k].widget == w) return tapFieldPhoto(k);
+      });
+      h->addWidget(thumb);
       auto* label = new QLabel(r.field.label, w);
       h->addWidget(label, 1);
-      auto* chip = new QLabel(QStringLiteral("Photo"), w);
-      chip->setStyleSheet(QStringLiteral("border-radius: 8px; padding: 1px 6px; background: %1; color: %2;")
-                              .arg(t.selected.name(), t.primary.name()));
-      h->addWidget(chip);
     } else {
       auto* edit = new QLineEdit(w);
       edit->setObjectName(QStringLiteral("profileExtraEdit%1").arg(i));
@@ -327,20 +340,97 @@ void BusinessProfileScreen::askForField() {
   dialog->open();
 }
 
+void BusinessProfileScreen::showLogo() { logoBox_->present(logoBytes_, logo_); }
+
+void BusinessProfileScreen::tapLogo() {
+  if (!logoBytes_ && !logo_) {
+    spawn(pickLogo(), this, QStringLiteral("business logo"));
+    return;
+  }
+  QPointer<BusinessProfileScreen> self(this);
+  spawn(showImagePreview(
+            this, logoBytes_, logo_,
+            [self] {
+              if (self) spawn(self->pickLogo(), self, QStringLiteral("business logo"));
+            },
+            [self] {
+              if (!self) return;
+              self->logo_.reset();
+              self->logoBytes_.reset();
+              self->showLogo();
+            }),
+        this, QStringLiteral("business logo preview"));
+}
+
+QCoro::Task<> BusinessProfileScreen::pickLogo() {
+  QPointer<BusinessProfileScreen> self(this);
+  if (!container_ || businessId_.isEmpty()) co_return;
+  auto picking = pickAndStagePhoto(container_, this, businessId_, QStringLiteral("business_logo"));
+  const std::optional<StagedPhoto> staged = co_await picking;
+  if (!self || !staged) co_return;
+  self->logo_ = staged->key;
+  self->logoBytes_ = staged->bytes;
+  self->showLogo();
+}
+
+void BusinessProfileScreen::addLogoBytes(const QList<QByteArray>& images) {
+  if (images.isEmpty() || businessId_.isEmpty()) return;
+  spawn(stageLogo(images.first()), this, QStringLiteral("business logo"));
+}
+
+QCoro::Task<> BusinessProfileScreen::stageLogo(QByteArray bytes) {
+  QPointer<BusinessProfileScreen> self(this);
+  if (!container_) co_return;
+  auto staging = editAndStagePhoto(container_, this, businessId_, QStringLiteral("business_logo"), bytes);
+  const std::optional<StagedPhoto> staged = co_await staging;
+  if (!self || !staged) co_return;
+  self->logo_ = staged->key;
+  self->logoBytes_ = staged->bytes;
+  self->showLogo();
+}
+
+void BusinessProfileScreen::tapFieldPhoto(int index) {
+  if (index < 0 || index >= rows_.size()) return;
+  const Row& r = rows_[index];
+  if (!r.bytes && !r.field.key) {
+    spawn(pickFieldPhoto(index), this, QStringLiteral("business field photo"));
+    return;
+  }
+  QPointer<BusinessProfileScreen> self(this);
+  const QString label = r.field.label;
+  spawn(showImagePreview(
+            this, r.bytes, r.field.key,
+            [self, index] {
+              if (self) spawn(self->pickFieldPhoto(index), self, QStringLiteral("business field photo"));
+            },
+            [self, index, label] {
+              if (!self || index >= self->rows_.size() || self->rows_[index].field.label != label) return;
+              self->rows_[index].field.key.reset();  // the loaded photo stays for the save
+              self->rows_[index].bytes.reset();
+              self->rebuildExtraRows();
+            }),
+        this, QStringLiteral("business field photo preview"));
+}
+
+QCoro::Task<> BusinessProfileScreen::pickFieldPhoto(int index) {
+  QPointer<BusinessProfileScreen> self(this);
+  if (!container_ || businessId_.isEmpty() || index < 0 || index >= rows_.size()) co_return;
+  const QString label = rows_[index].field.label;
+  // Extra photos go where the logo goes.
+  auto picking = pickAndStagePhoto(container_, this, businessId_, QStringLiteral("business_logo"), label);
+  const std::optional<StagedPhoto> staged = co_await picking;
+  if (!self || !staged || index >= self->rows_.size() || self->rows_[index].field.label != label) co_return;
+  self->rows_[index].field.key = staged->key;
+  self->rows_[index].bytes = staged->bytes;
+  self->rebuildExtraRows();
+}
+
 bool BusinessProfileScreen::save() {
   if (!container_ || !loaded_) return false;
   if (!form_->validate()) return false;
-  const BusinessValues v = form_->values();
-  BusinessProfile p;
-  p.name = v.name;
-  p.kind = v.type;
-  p.email = v.email;
-  p.whatsapp = v.whatsapp;
-  p.address = v.address;
-  p.taxNumber = v.taxNumber;
-  p.phones = v.phones;
-  p.currency = currency_;  // the page cannot change it
-  p.logoUrl = logo_;
+  BusinessValues v = form_->values();
+  v.currency = currency_;  // the page cannot change it
+  BusinessProfile p = businessProfileOf(v, logo_);
   p.signatureUrl = signature_;
   Payload custom;
   for (const auto& [label, value] : bizform::customMap(extraFields())) custom.set(label, value);
@@ -386,8 +476,7 @@ void BusinessProfileScreen::render() {
   title_->setContent(title);
   shareButton_->setToolTip(s[Txt::shareDetails]);
   shareButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/share"), 22, t.ink, devicePixelRatioF())));
-  logoBox_->setStyleSheet(QStringLiteral("border-radius: 22px; background: %1;").arg(t.selected.name()));
-  logoBox_->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/storefront"), 56, t.primary, devicePixelRatioF()));
+  showLogo();
   AutoTextContent name;
   name.text = storedName_;
   QFont nf = font();

@@ -1,6 +1,6 @@
 #pragma once
-// "/business-profile": edits the active business (name, type, WhatsApp, phones,
-// e-mail, address, tax number and extra fields), shares its details as text, and
+// "/business-profile": edits the active business (its logo, name, type, WhatsApp,
+// phones, e-mail, address, tax number and extra fields, photos among them), shares its details as text, and
 // writes everything back in one update when "Save" is pressed. The form is filled
 // once, from the first row it sees; later changes of the row keep what was typed.
 #include <QList>
@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
 #include "features/business/business_form.h"
@@ -22,6 +24,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class AutoText;
+class BusinessLogoBox;
 class ProviderContainer;
 
 class BusinessProfileScreen : public Screen {
@@ -38,6 +41,15 @@ class BusinessProfileScreen : public Screen {
   bool save();
   // The text the share action hands out.
   QString shareText() const;
+  // The logo as it will be saved: a staged or stored object key, none without one.
+  std::optional<QString> logo() const { return logo_; }
+  QWidget* logoBox() const { return logoBox_; }
+  // The logo box's tap: picks a logo, or previews the one there (change, delete).
+  void tapLogo();
+  // Images dropped on or pasted into the logo box: the first is edited and staged.
+  void addLogoBytes(const QList<QByteArray>& images);
+  // A photo field's tap: picks its photo, or previews the one there.
+  void tapFieldPhoto(int index);
 
  protected:
   void render() override;
@@ -47,11 +59,16 @@ class BusinessProfileScreen : public Screen {
     bizform::ExtraField field;
     QWidget* widget = nullptr;
     QLineEdit* edit = nullptr;  // text and number fields
+    std::optional<QByteArray> bytes;  // a photo picked in this visit
   };
   void tryLoad();
   void rebuildExtraRows();
   void askForField();
   void share();
+  void showLogo();
+  QCoro::Task<> pickLogo();
+  QCoro::Task<> stageLogo(QByteArray bytes);
+  QCoro::Task<> pickFieldPhoto(int index);
 
   QPointer<ProviderContainer> container_;
   std::optional<QString> activeId_;
@@ -60,13 +77,14 @@ class BusinessProfileScreen : public Screen {
   QString storedName_;
   QString currency_;
   std::optional<QString> logo_, signature_;
+  std::optional<QByteArray> logoBytes_;  // picked in this visit, shown at once
   QList<Row> rows_;
 
   QStackedLayout* pages_;
   AutoText* title_;
   QToolButton* back_;
   QToolButton* shareButton_;
-  QLabel* logoBox_;
+  BusinessLogoBox* logoBox_;
   AutoText* heroName_;
   AutoText* heroCaption_;
   BusinessFormFields* form_;

@@ -1,6 +1,7 @@
 #include "features/business/create_business_screen.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -15,11 +16,17 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/team_repos.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/account/sign_out.h"
 #include "features/business/business_form.h"
 #include "features/business/business_profile_screen.h"
+#include "features/common/control_seams.h"
+#include "features/common/image_picking.h"
+#include "features/common/image_viewer.h"
+#include "features/parties/party_support.h"
+#include "core/util/async.h"
 
 namespace qirvane {
 
@@ -48,6 +55,16 @@ CreateBusinessScreen::CreateBusinessScreen(ProviderContainer& container, bool fi
   scroll->setFrameShape(QFrame::NoFrame);
   auto* body = new QWidget(scroll);
   auto* bl = new QVBoxLayout(body);
+  // The logo: picked and edited now, staged once the business exists.
+  auto* logo = new BusinessLogoBox(container, QSize(84, 84), 42, QStringLiteral("round/add_a_photo"), false, body);
+  logo->setObjectName(QStringLiteral("createBusinessLogo"));
+  connect(logo, &QAbstractButton::clicked, this, &CreateBusinessScreen::tapLogo);
+  logoCircle_ = logo;
+  bl->addWidget(logoCircle_, 0, Qt::AlignHCenter);
+  logoCaption_ = new QLabel(QStringLiteral("Logo / photo (optional)"), body);
+  logoCaption_->setObjectName(QStringLiteral("createBusinessLogoCaption"));
+  logoCaption_->setAlignment(Qt::AlignCenter);
+  bl->addWidget(logoCaption_, 0, Qt::AlignHCenter);
   form_ = new BusinessFormFields(body);
   form_->setMaximumWidth(560);
   // The form takes the width up to 560 and stays centred.
@@ -86,7 +103,17 @@ void CreateBusinessScreen::create() {
   try {
     AppDb& db = container_->read(dbProvider);
     const QString country = db.getSetting(QStringLiteral("country")).value_or(QStringLiteral("PK"));
-    const QString id = createBusinessRow(db, *user, form_->values(), country);
+    const BusinessValues values = form_->values();
+    const QString id = createBusinessRow(db, *user, values, country);
+    if (logoBytes_) {
+      // The logo's upload starts now; a failure only leaves the business without one.
+      try {
+        const MediaStageSeam media = container_->read(mediaStageSeamProvider);
+        const QString key = media.stage ? media.stage(id, *logoBytes_, QStringLiteral("business_logo")) : QString();
+        if (!key.isEmpty()) BusinessRepo(db).updateBusiness(id, businessProfileOf(values, key));
+      } catch (const std::exception&) {
+      }
+    }
     container_->read(activeBusinessIdProvider).setBusiness(id);
     if (firstBusiness_) container_->read(appModeProvider).set(appmode::kShopkeeper);
   } catch (...) {
@@ -96,6 +123,51 @@ void CreateBusinessScreen::create() {
   }
   busy_ = false;
   AppRouter::instance().go(QStringLiteral("/"));
+}
+
+QWidget* CreateBusinessScreen::logoPicker() const { return logoCircle_; }
+
+void CreateBusinessScreen::setLogoBytes(std::optional<QByteArray> bytes) {
+  logoBytes_ = std::move(bytes);
+  static_cast<BusinessLogoBox*>(logoCircle_)->present(logoBytes_, std::nullopt);
+}
+
+void CreateBusinessScreen::tapLogo() {
+  if (!logoBytes_) {
+    spawn(pickLogo(), this, QStringLiteral("new business logo"));
+    return;
+  }
+  QPointer<CreateBusinessScreen> self(this);
+  spawn(showImagePreview(
+            this, logoBytes_, std::nullopt,
+            [self] {
+              if (self) spawn(self->pickLogo(), self, QStringLiteral("new business logo"));
+            },
+            [self] {
+              if (self) self->setLogoBytes(std::nullopt);
+            }),
+        this, QStringLiteral("new business logo preview"));
+}
+
+// A picture of at most 1200 px wide, through the editor; kept until the business exists.
+QCoro::Task<> CreateBusinessScreen::pickLogo() {
+  QPointer<CreateBusinessScreen> self(this);
+  if (!container_) co_return;
+  auto asking = chooseImageSource(this);
+  const std::optional<ImageSource> source = co_await asking;
+  if (!self || !source) co_return;
+  auto choosing = pickOneImage(*source, self);
+  const std::optional<PickedImage> picked = co_await choosing;
+  if (!self || !picked || !self->container_) co_return;
+  QByteArray bytes = partyPhotoFitWidth(picked->bytes, 1200);
+  const MediaStageSeam media = self->container_->read(mediaStageSeamProvider);
+  if (media.editImage) {
+    auto editing = media.editImage(self, bytes);
+    const std::optional<QByteArray> edited = co_await editing;
+    if (!self || !edited || edited->isEmpty()) co_return;
+    bytes = *edited;
+  }
+  self->setLogoBytes(bytes);
 }
 
 void CreateBusinessScreen::render() {
@@ -117,6 +189,10 @@ void CreateBusinessScreen::render() {
   signOut_->setToolTip(s[Txt::signOut]);
   signOut_->setEnabled(!busy_);
   form_->retranslate(s);
+  QPalette cp = logoCaption_->palette();
+  cp.setColor(QPalette::WindowText, t.muted);
+  logoCaption_->setPalette(cp);
+  static_cast<BusinessLogoBox*>(logoCircle_)->present(logoBytes_, std::nullopt);
   createButton_->setText(busy_ ? QStringLiteral("\u2026") : s[Txt::createBusiness]);
   createButton_->setEnabled(!busy_);
 }

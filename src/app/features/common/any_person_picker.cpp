@@ -1,9 +1,12 @@
 #include "features/common/any_person_picker.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,15 +22,76 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_seams.h"
+#include "features/common/form_aids.h"
+#include "features/common/list_tiles.h"
 #include "features/loans/loan_providers.h"
+#include "features/parties/customer_quick_view.h"
 
 namespace qirvane {
 
 namespace {
 constexpr int kAnyPersonLimit = 500;
+
+// A loan person's row: avatar, bold name, "Loan person" and the phone in one muted line,
+// and the eye to his details. A click elsewhere on the row picks him.
+class LoanPersonRow : public QWidget {
+ public:
+  LoanPersonRow(const AnyPersonRow& row, std::function<void()> onTap, std::function<void()> onDetails, QWidget* parent)
+      : QWidget(parent), onTap_(std::move(onTap)) {
+    const SkyTokens& t = sky();
+    setObjectName(QStringLiteral("anyPersonLoan_") + row.pick.id);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(64);
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(14, 8, 6, 8);
+    l->setSpacing(12);
+    l->addWidget(new AvatarCircle(row.pick.name, 22, row.loan ? row.loan->photoUrl() : std::nullopt, this));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(row.pick.name, this);
+    name->setObjectName(QStringLiteral("anyPersonLoanName"));
+    QFont nf = name->font();
+    nf.setPixelSize(17);
+    nf.setWeight(QFont::Bold);
+    name->setFont(nf);
+    QPalette np = name->palette();
+    np.setColor(QPalette::WindowText, t.ink);
+    name->setPalette(np);
+    QString second = row.pick.kindWord;
+    if (row.pick.phone) second += QStringLiteral(" \u00B7 ") + *row.pick.phone;
+    auto* sub = new QLabel(second, this);
+    sub->setObjectName(QStringLiteral("anyPersonLoanSub"));
+    QPalette sp = sub->palette();
+    sp.setColor(QPalette::WindowText, t.muted);
+    sub->setPalette(sp);
+    texts->addWidget(name);
+    texts->addWidget(sub);
+    l->addLayout(texts, 1);
+    auto* eye = new QToolButton(this);
+    eye->setObjectName(QStringLiteral("anyPersonLoanDetails"));
+    eye->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/visibility"), 20, t.muted)));
+    eye->setIconSize(QSize(20, 20));
+    eye->setAutoRaise(true);
+    eye->setToolTip(currentStrings()[Txt::details]);
+    eye->setAccessibleName(currentStrings()[Txt::details]);
+    connect(eye, &QToolButton::clicked, this, [onDetails = std::move(onDetails)] {
+      if (onDetails) onDetails();
+    });
+    l->addWidget(eye);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
 }  // namespace
 
 QString anyPersonKindWord(const QString& kind) {
@@ -47,7 +111,9 @@ QList<AnyPersonRow> anyPersonRows(const std::optional<QList<PartyListItem>>& par
       const auto& p = item.party;
       if (excludeIds.contains(p.id())) continue;
       out.append({{p.id(), p.kind(), anyPersonKindWord(p.kind()), p.name(), q.isEmpty() ? std::nullopt : item.matchedPhone},
-                  p.name().toLower()});
+                  p.name().toLower(),
+                  item,
+                  std::nullopt});
     }
   const Strings& s = currentStrings();
   for (const auto& lp : filterLoanPeople(loanPeople, q)) {
@@ -56,7 +122,9 @@ QList<AnyPersonRow> anyPersonRows(const std::optional<QList<PartyListItem>>& par
     const QString phone = lp.phone().value_or(QString()).trimmed();
     out.append({{lp.id(), QStringLiteral("loan"), keyedText(s, "loanOne", "Loan person"), lp.name(),
                  phone.isEmpty() ? std::nullopt : std::optional<QString>(phone)},
-                lp.name().toLower()});
+                lp.name().toLower(),
+                std::nullopt,
+                lp});
   }
   std::stable_sort(out.begin(), out.end(), [](const AnyPersonRow& a, const AnyPersonRow& b) { return a.sortKey < b.sortKey; });
   return out;
@@ -87,11 +155,21 @@ AnyPersonPicker::AnyPersonPicker(ProviderContainer& container, QString businessI
   create_->setMinimumHeight(48);
   connect(create_, &QPushButton::clicked, this, &AnyPersonPicker::createNew);
   create_->setVisible(showsCreateRow());
-  list_ = new QListWidget(this);
+  list_ = new QScrollArea(this);
   list_->setObjectName(QStringLiteral("anyPersonList"));
   list_->setFrameShape(QFrame::NoFrame);
-  list_->setUniformItemSizes(true);
-  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(list_->row(item)); });
+  list_->setWidgetResizable(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The rows stand on the sheet's own background.
+  list_->setAutoFillBackground(false);
+  list_->viewport()->setAutoFillBackground(false);
+  rowsBox_ = new QWidget(list_);
+  rowsLayout_ = new QVBoxLayout(rowsBox_);
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  rowsLayout_->setSpacing(0);
+  rowsLayout_->addStretch(1);
+  list_->setWidget(rowsBox_);
+  rowsBox_->setAutoFillBackground(false);  // setWidget turns it on
   empty_ = new QLabel(s[Txt::noResults], this);
   empty_->setObjectName(QStringLiteral("anyPersonEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
@@ -168,16 +246,61 @@ void AnyPersonPicker::requery() {
 
 void AnyPersonPicker::rebuild() {
   rows_ = anyPersonRows(parties_, loanPeople_, liveTwins_, options_.excludeIds, search_);
-  list_->clear();
-  for (const auto& r : rows_) {
-    QString second = r.pick.kindWord;
-    if (r.pick.phone) second += QStringLiteral(" \u00B7 ") + *r.pick.phone;
-    auto* item = new QListWidgetItem(r.pick.name + QLatin1Char('\n') + second, list_);
-    item->setSizeHint(QSize(0, 56));
-    item->setData(Qt::UserRole, r.pick.id);
+  // The rows are made again: the stretch at the end stays.
+  while (rowsLayout_->count() > 1) {
+    QLayoutItem* item = rowsLayout_->takeAt(0);
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  const QString currency = container_ ? anyPersonCurrency() : QStringLiteral("PKR");
+  QPointer<AnyPersonPicker> self(this);
+  for (int i = 0; i < rows_.size(); ++i) {
+    const AnyPersonRow& r = rows_[i];
+    auto pick = [self, i] {
+      if (self) self->choose(i);
+    };
+    QWidget* w = nullptr;
+    if (r.party && container_) {
+      const db::Party party = r.party->party;
+      w = new PartyTile(*container_, *r.party, currency, pick, [self, party] {
+        if (self) self->viewParty(party);
+      }, search_, rowsBox_);
+      w->setObjectName(QStringLiteral("anyPersonParty_") + party.id());
+    } else {
+      const QString id = r.pick.id;
+      w = new LoanPersonRow(r, pick, [self, id] {
+        if (self) self->viewLoanPerson(id);
+      }, rowsBox_);
+    }
+    rowsLayout_->insertWidget(i, w);
   }
   empty_->setVisible(showsNoResults());
   list_->setVisible(!showsNoResults());
+}
+
+QList<QWidget*> AnyPersonPicker::rowWidgets() const {
+  QList<QWidget*> out;
+  for (int i = 0; i < rowsLayout_->count(); ++i)
+    if (QWidget* w = rowsLayout_->itemAt(i)->widget()) out << w;
+  return out;
+}
+
+QString AnyPersonPicker::anyPersonCurrency() const {
+  const auto business = Phase1Queries(container_->read(dbProvider)).getBusiness(businessId_);
+  const QString code = business ? business->currency().trimmed() : QString();
+  return code.isEmpty() ? QStringLiteral("PKR") : code;
+}
+
+void AnyPersonPicker::viewParty(const db::Party& party) {
+  if (!container_) return;
+  spawn(showCustomerQuickView(this, *container_, party, anyPersonCurrency()), this, QStringLiteral("any person quick view"));
+}
+
+void AnyPersonPicker::viewLoanPerson(const QString& id) {
+  AppRouter::instance().pushLocation(QStringLiteral("/loan/") + id + QStringLiteral("/details"));
 }
 
 namespace {

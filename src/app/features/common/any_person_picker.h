@@ -15,8 +15,9 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace qirvane {
 
@@ -42,6 +43,8 @@ struct AnyPersonPick {
 struct AnyPersonRow {
   AnyPersonPick pick;
   QString sortKey;
+  std::optional<PartyListItem> party;  // the party's list item, for its tile
+  std::optional<db::LoanPerson> loan;  // the loan person, for his row
 };
 
 // The rows of the sheet: the delivered parties (none before the first delivery), then
@@ -65,10 +68,18 @@ class AnyPersonPicker : public QWidget {
   bool showsNoResults() const;
   void choose(int index);
   void createNew();
+  // The row widgets as shown: a party tile or a loan person's row, in list order.
+  QList<QWidget*> rowWidgets() const;
+  // A party's quick view, over the sheet (the eye and a long press of its tile).
+  void viewParty(const db::Party& party);
+  // A loan person's details, above the sheet (the eye of his row).
+  void viewLoanPerson(const QString& id);
 
  private:
   void requery();
   void rebuild();
+  // The business's currency, "PKR" when it has none.
+  QString anyPersonCurrency() const;
   QPointer<ProviderContainer> container_;
   QString businessId_;
   AnyPersonPickerOptions options_;
@@ -82,7 +93,9 @@ class AnyPersonPicker : public QWidget {
   QLabel* title_;
   QLineEdit* field_;
   QPushButton* create_;
-  QListWidget* list_;
+  QScrollArea* list_;
+  QWidget* rowsBox_;
+  QVBoxLayout* rowsLayout_;
   QLabel* empty_;
 };
 

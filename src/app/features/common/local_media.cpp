@@ -136,7 +136,14 @@ QCoro::Task<std::optional<StagedPhoto>> pickAndStagePhoto(QPointer<ProviderConta
   auto choosing = pickOneImage(*source, context, title);
   const std::optional<PickedImage> picked = co_await choosing;
   if (!picked || !context || !container) co_return std::nullopt;
-  QByteArray bytes = fit ? fit(picked->bytes) : picked->bytes;
+  auto staging = editAndStagePhoto(container, context, businessId, kind, fit ? fit(picked->bytes) : picked->bytes);
+  std::optional<StagedPhoto> staged = co_await staging;
+  co_return staged;
+}
+
+QCoro::Task<std::optional<StagedPhoto>> editAndStagePhoto(QPointer<ProviderContainer> container, QPointer<QWidget> context,
+                                                          QString businessId, QString kind, QByteArray bytes) {
+  if (!container || !context || businessId.isEmpty() || bytes.isEmpty()) co_return std::nullopt;
   const MediaStageSeam media = container->read(mediaStageSeamProvider);
   if (media.editImage) {
     auto editing = media.editImage(context, bytes);

@@ -47,6 +47,10 @@ struct StagedPhoto {
   QByteArray bytes;
   QString key;
 };
+// The second half of that road for bytes that came another way (dropped or pasted):
+// the editor of the media seam, then the staged upload.
+QCoro::Task<std::optional<StagedPhoto>> editAndStagePhoto(QPointer<ProviderContainer> container, QPointer<QWidget> context,
+                                                          QString businessId, QString kind, QByteArray bytes);
 QCoro::Task<std::optional<StagedPhoto>> pickAndStagePhoto(QPointer<ProviderContainer> container, QPointer<QWidget> context,
                                                           QString businessId, QString kind, QString title = {},
                                                           std::function<QByteArray(const QByteArray&)> fit = {});

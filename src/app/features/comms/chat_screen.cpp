@@ -44,6 +44,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
+#include "features/common/sync_refresh_button.h"
 #include "features/parties/customer_login.h"
 #include "features/parties/party_support.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -590,9 +591,15 @@ QCoro::Task<> ChatScreen::offerCreateLogin(QPointer<ChatScreen> self) {
   const bool yes = co_await confirmDialog(self, s[Txt::createLoginNowQ], s[Txt::noAppLoginYet], s[Txt::createAppLogin]);
   if (!yes || !self || !self->container_ || !self->party_) co_return;
   const db::Party party = *self->party_;
-  co_await createCustomerLogin(self, *self->container_, party, party.whatsapp().value_or(QString()));
+  // The login goes to the customer's first stored phone, as everywhere else.
+  const QList<db::PartyPhone> phones = Phase1Queries(self->container_->read(dbProvider)).phonesOfParty(party.id());
+  auto creating = createCustomerLogin(self, *self->container_, party, phones.isEmpty() ? QString() : phones.first().phone());
+  co_await creating;
   if (!self || !self->container_) co_return;
-  requestSync(*self->container_);
+  // The new login reaches this device with the sync; only then is the page read again.
+  auto syncing = self->container_->read(syncNowSeamProvider).runNow();
+  co_await syncing;
+  if (!self) co_return;
   self->load();
 }
 

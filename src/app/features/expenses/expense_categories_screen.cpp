@@ -19,7 +19,6 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
@@ -191,6 +190,7 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(ProviderContainer& container, Q
   scroll_ = page.scroll;
 
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
   if (biz_) {
     ExpenseCategoryRepo& repo = container.read(expenseCategoryRepoProvider);
     catWatch_ = repo.watchCategories(*biz_);
@@ -385,7 +385,7 @@ void ExpenseCategoriesScreen::render() {
   bar_->retheme();
   bar_->setTitle(s[Txt::categories]);
   setMutedText(message_);
-  const bool allowed = AppConfigRepo::notifiers().expensesEnabled.value() && perm("view_expenses");
+  const bool allowed = expensesOn(container_) && perm("view_expenses");
   const bool manage = allowed && canManage();
   if (manage && !seeded_) seed();
   search_->setVisible(allowed);

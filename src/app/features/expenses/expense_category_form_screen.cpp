@@ -18,7 +18,6 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
@@ -239,6 +238,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
   connect(saveButton_, &QPushButton::clicked, this, &ExpenseCategoryFormScreen::save);
 
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
   if (biz_) {
     catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);
     catWatch_->listen(this, [this](const QList<ExpenseCategory>& cats) {
@@ -255,7 +255,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
 bool ExpenseCategoryFormScreen::perm(const char* key) const { return expensePerm(container_, key); }
 
 bool ExpenseCategoryFormScreen::allowed() const {
-  return AppConfigRepo::notifiers().expensesEnabled.value() && perm("view_expenses") &&
+  return expensesOn(container_) && perm("view_expenses") &&
          perm("manage_expense_categories");
 }
 

@@ -21,7 +21,6 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
@@ -216,6 +215,7 @@ ExpenseDetailScreen::ExpenseDetailScreen(ProviderContainer& container, QString i
   scroll_ = page.scroll;
 
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
   rowWatch_ = container.read(expenseRepoProvider).watchExpense(id_);
   rowWatch_->listen(this, [this](const std::optional<Expense>& row) {
     const bool first = !rowLoaded_;
@@ -282,7 +282,7 @@ void ExpenseDetailScreen::render() {
   bar_->setTitle(s[Txt::expenses]);
   setMutedText(message_);
   const bool canPersonal = perm("view_personal_expenses");
-  if (!AppConfigRepo::notifiers().expensesEnabled.value() || !perm("view_expenses")) page_ = Page::locked;
+  if (!expensesOn(container_) || !perm("view_expenses")) page_ = Page::locked;
   else if (!rowLoaded_) page_ = Page::loading;
   else if (!row_ || row_->deletedAt()) page_ = Page::deleted;
   else if (!canPersonal && (!personalIds_ || !categoriesLoaded_)) page_ = Page::loading;

@@ -16,7 +16,6 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
@@ -24,13 +23,13 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/action_sheet.h"
 #include "features/common/date_pick.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_screen_kit.h"
+#include "features/expenses/expense_template_screens.h"
 #include "features/wallets/account_picker_sheet.h"
 #include "features/wallets/payment_split_card.h"
 #include "features/wallets/wallet_controls.h"
@@ -123,6 +122,7 @@ ExpenseFormScreen::ExpenseFormScreen(ProviderContainer& container, ExpenseFormAr
   connect(saveButton_, &QPushButton::clicked, this, &ExpenseFormScreen::save);
 
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
 
   if (biz_) {
     catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);
@@ -155,7 +155,7 @@ ExpenseFormScreen::~ExpenseFormScreen() = default;
 bool ExpenseFormScreen::perm(const char* key) const { return expensePerm(container_, key); }
 
 bool ExpenseFormScreen::allowed() const {
-  return AppConfigRepo::notifiers().expensesEnabled.value() && perm("view_expenses") && perm("manage_expenses");
+  return expensesOn(container_) && perm("view_expenses") && perm("manage_expenses");
 }
 
 QString ExpenseFormScreen::currency() const {
@@ -273,21 +273,9 @@ QCoro::Task<> ExpenseFormScreen::pickDateTask(QPointer<ExpenseFormScreen> self) 
 
 QCoro::Task<> ExpenseFormScreen::pickTemplate(QPointer<ExpenseFormScreen> self) {
   if (!self || self->templates_.isEmpty()) co_return;
-  const QString cur = self->currency();
-  QList<SheetAction> rows;
-  for (const ExpenseTemplate& t : self->templates_) {
-    SheetAction a;
-    a.icon = QStringLiteral("outlined/bookmark_border");
-    a.label = t.name;
-    if (t.amountPaisa > 0) a.subtitle = formatPaisa(t.amountPaisa, cur);
-    a.key = QStringLiteral("expenseTemplate-") + t.id;
-    a.onSelect = [self, t] {
-      if (self) self->useTemplate(t);
-    };
-    rows << a;
-  }
-  auto showing = showActionSheet(self, rows);
-  co_await showing;
+  auto picking = showExpenseTemplatePicker(self, self->currency(), self->templates_);
+  const std::optional<ExpenseTemplate> t = co_await picking;
+  if (self && t) self->useTemplate(*t);
 }
 
 void ExpenseFormScreen::redraw() {
@@ -296,7 +284,7 @@ void ExpenseFormScreen::redraw() {
 }
 
 void ExpenseFormScreen::save() {
-  if (saving_ || saved_ || !container_) return;
+  if (saving_ || saved_ || !container_ || !allowed()) return;
   const Strings& s = *container_->read(stringsProvider);
   const qint64 paisa = paisaFromText(amount_->text());
   const QString cur = currency();

@@ -13,7 +13,6 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/route_table.h"
 #include "core/providers/provider_container.h"
-#include "core/repos/app_config_repo.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/expenses/expense_category_vocab.h"
@@ -208,11 +207,12 @@ ExpenseIconPickerScreen::ExpenseIconPickerScreen(ProviderContainer& container, s
   bl->addStretch(1);
   scroll_->setWidget(body);
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
   scheduleRender();
 }
 
 bool ExpenseIconPickerScreen::allowed() const {
-  return AppConfigRepo::notifiers().expensesEnabled.value() && expensePerm(container_, "view_expenses") &&
+  return expensesOn(container_) && expensePerm(container_, "view_expenses") &&
          expensePerm(container_, "manage_expense_categories");
 }
 

@@ -21,7 +21,6 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
@@ -87,7 +86,7 @@ QString recurringWeekdayName(const Strings& s, int weekday) {
 
 namespace {
 bool recurringSeen(ProviderContainer* c) {
-  return AppConfigRepo::notifiers().expensesEnabled.value() && expensePerm(c, "view_expenses");
+  return expensesOn(c) && expensePerm(c, "view_expenses");
 }
 
 // The business's repeating expenses that are not trashed, by next due date then id.
@@ -202,6 +201,7 @@ ExpenseRecurringScreen::ExpenseRecurringScreen(ProviderContainer& container, QWi
   l->insertWidget(l->indexOf(foot_), view_, 1);
 
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
   if (biz_) {
     AppDb& db = container.read(dbProvider);
     const QString biz = *biz_;
@@ -373,6 +373,7 @@ ExpenseRecurringFormScreen::ExpenseRecurringFormScreen(ProviderContainer& contai
   scroll_->setWidget(centredBody(scroll_, body));
   connect(saveButton_, &QPushButton::clicked, this, &ExpenseRecurringFormScreen::save);
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
 
   if (biz_) {
     // Live and trashed categories: a template of a trashed personal category stays closed to staff.

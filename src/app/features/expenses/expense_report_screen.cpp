@@ -26,7 +26,6 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
 #include "core/repos/expense_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_repo.h"
@@ -269,6 +268,7 @@ ExpenseReportScreen::ExpenseReportScreen(ProviderContainer& container, QWidget* 
   bodyLayout_->setSpacing(14);
   scroll_->setWidget(centredBody(scroll_, body_));
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
   if (biz_) {
     catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);
     catWatch_->listen(this, [this](const QList<ExpenseCategory>& cats) {
@@ -291,7 +291,7 @@ ExpenseReportScreen::ExpenseReportScreen(ProviderContainer& container, QWidget* 
 ExpenseReportScreen::~ExpenseReportScreen() = default;
 
 bool ExpenseReportScreen::allowed() const {
-  return AppConfigRepo::notifiers().expensesEnabled.value() && expensePerm(container_, "view_expenses") &&
+  return expensesOn(container_) && expensePerm(container_, "view_expenses") &&
          expensePerm(container_, "expense_reports") && expensePerm(container_, "view_expense_total_card");
 }
 

@@ -9,6 +9,7 @@
 #include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
+#include "core/repos/app_config_repo.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -55,6 +56,19 @@ void redrawOnTextsAndRights(Screen* screen, ProviderContainer& container) {
 
 bool expensePerm(ProviderContainer* container, const char* key) {
   return container && walletViewerOf(*container).hasPerm(QString::fromLatin1(key));
+}
+
+const Provider<bool> expensesEnabledProvider{QStringLiteral("expensesEnabledProvider"), [](Ref& ref) {
+                                               auto& n = AppConfigRepo::notifiers().expensesEnabled;
+                                               QObject::connect(&n, &NotifierBase::changed, ref.lifetime(),
+                                                                [r = ref]() mutable { r.invalidateSelf(); });
+                                               return std::make_shared<bool>(n.value());
+                                             }};
+
+bool expensesOn(ProviderContainer* container) { return container && container->read(expensesEnabledProvider); }
+
+void redrawOnExpensesSwitch(Screen* screen, ProviderContainer& container) {
+  container.listen(expensesEnabledProvider, screen, [screen](bool&) { screen->scheduleRender(); });
 }
 
 void setMutedText(QLabel* label) {

@@ -3,6 +3,8 @@
 // of the body, the scrolling body and a foot), the viewer's rights and the muted text.
 #include <QString>
 
+#include "core/providers/provider_container.h"
+
 class QLabel;
 class QLayout;
 class QScrollArea;
@@ -30,6 +32,11 @@ QWidget* expenseFoot(QWidget* parent, QWidget* content);
 // Redraws the screen when the language or the viewer's rights change.
 void redrawOnTextsAndRights(Screen* screen, ProviderContainer& container);
 bool expensePerm(ProviderContainer* container, const char* key);
+// The remote switch of the whole feature; it follows every change of the configuration.
+extern const Provider<bool> expensesEnabledProvider;
+bool expensesOn(ProviderContainer* container);
+// Redraws the screen when the switch turns (off: the screen shows its no-access view).
+void redrawOnExpensesSwitch(Screen* screen, ProviderContainer& container);
 void setMutedText(QLabel* label);
 
 }  // namespace qirvane

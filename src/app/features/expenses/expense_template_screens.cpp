@@ -5,18 +5,20 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
@@ -64,10 +66,80 @@ QList<ExpenseTemplate> withExpenseTemplate(QList<ExpenseTemplate> list, const Ex
 
 namespace {
 bool templatesAllowed(ProviderContainer* c) {
-  return AppConfigRepo::notifiers().expensesEnabled.value() && expensePerm(c, "view_expenses") &&
+  return expensesOn(c) && expensePerm(c, "view_expenses") &&
          expensePerm(c, "manage_expenses");
 }
 }  // namespace
+
+// A template's card: the bookmark, its name and, when above 0, the amount in the
+// money-out colour.
+ExpenseCardLook expenseTemplateLook(const ExpenseTemplate& t, const QString& currency) {
+  ExpenseCardLook look;
+  look.icon = QStringLiteral("outlined/bookmark_border");
+  look.iconColor = sky().brand;
+  look.title = t.name;
+  if (t.amountPaisa >= 1) look.amount = formatPaisa(t.amountPaisa, currency);
+  look.amountColor = money().negative;
+  return look;
+}
+
+namespace {
+// The picker's sheet: "Use prefilled" over one row per template; a tap closes it with
+// that row's index.
+class TemplatePickerSheet : public QWidget {
+ public:
+  TemplatePickerSheet(QList<ExpenseTemplate> templates, QString currency)
+      : templates_(std::move(templates)), currency_(std::move(currency)) {
+    setObjectName(QStringLiteral("expenseTemplatePicker"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(16, 12, 16, 12);
+    l->setSpacing(8);
+    auto* title = new QLabel(currentStrings()[Txt::usePrefilled], this);
+    title->setObjectName(QStringLiteral("expenseTemplatePickerTitle"));
+    title->setFont(walletFont(17, 700));
+    QPalette tp = title->palette();
+    tp.setColor(QPalette::WindowText, sky().ink);
+    title->setPalette(tp);
+    l->addWidget(title);
+    QStringList names;
+    for (const ExpenseTemplate& t : templates_) names << t.name;
+    auto* model = new QStringListModel(names, this);
+    list_ = newExpenseCardList(
+        this,
+        [this](int row) { return row < templates_.size() ? expenseTemplateLook(templates_[row], currency_) : ExpenseCardLook{}; },
+        [this](int row) {
+          if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(row));
+        },
+        {});
+    list_->setObjectName(QStringLiteral("expenseTemplatePickerList"));
+    list_->setModel(model);
+    l->addWidget(list_, 1);
+  }
+  QSize sizeHint() const override {
+    const int rows = int(std::min<qsizetype>(templates_.size(), 6));
+    return {420, 12 + 30 + 8 + rows * ExpenseCardDelegate::kRowHeight + 12};
+  }
+
+ private:
+  QList<ExpenseTemplate> templates_;
+  QString currency_;
+  QListView* list_;
+};
+}  // namespace
+
+QCoro::Task<std::optional<ExpenseTemplate>> showExpenseTemplatePicker(QWidget* context, QString currency,
+                                                                      QList<ExpenseTemplate> templates) {
+  if (!context || templates.isEmpty()) co_return std::nullopt;
+  SheetOptions options;
+  options.intent = SheetIntent::picker;
+  options.showDragHandle = true;
+  auto showing = showAppSheet(context, [templates, currency] { return new TemplatePickerSheet(templates, currency); }, options);
+  const NavResult r = co_await showing;
+  if (r.cancelled || !r.value) co_return std::nullopt;
+  const int row = r.value->toInt();
+  if (row < 0 || row >= templates.size()) co_return std::nullopt;
+  co_return templates[row];
+}
 
 // ---- The list -------------------------------------------------------------------------
 
@@ -90,15 +162,10 @@ ExpenseTemplatesScreen::ExpenseTemplatesScreen(ProviderContainer& container, QWi
       [self](int row) {
         ExpenseCardLook look;
         if (!self || row >= self->model_->rowCount()) return look;
+        if (!self->container_) return look;
         const ExpenseTemplate& t = self->model_->rowAt(row);
-        const SkyTokens& sk = sky();
-        look.icon = QStringLiteral("outlined/bookmark_border");
-        look.iconColor = sk.brand;
-        look.title = t.name;
+        look = expenseTemplateLook(t, walletCurrencyOf(self->container_->read(dbProvider), self->biz_));
         look.subtitle = self->subtitleOf(row);
-        if (t.amountPaisa >= 1 && self->container_)
-          look.amount = formatPaisa(t.amountPaisa, walletCurrencyOf(self->container_->read(dbProvider), self->biz_));
-        look.amountColor = money().negative;
         look.actionIcon = QStringLiteral("outlined/delete");
         return look;
       },
@@ -116,6 +183,7 @@ ExpenseTemplatesScreen::ExpenseTemplatesScreen(ProviderContainer& container, QWi
   l->insertWidget(l->indexOf(foot_), view_, 1);
 
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
   if (biz_) {
     catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);
     catWatch_->listen(this, [this](const QList<ExpenseCategory>& cats) {
@@ -229,6 +297,7 @@ ExpenseTemplateFormScreen::ExpenseTemplateFormScreen(ProviderContainer& containe
   scroll_->setWidget(centredBody(scroll_, body));
   connect(saveButton_, &QPushButton::clicked, this, &ExpenseTemplateFormScreen::save);
   redrawOnTextsAndRights(this, container);
+  redrawOnExpensesSwitch(this, container);
   if (id_) prefill();
   else form_->focusName();
   scheduleRender();

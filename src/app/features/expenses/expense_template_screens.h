@@ -28,6 +28,15 @@ class WalletSaveButton;
 template <typename Row>
 class WatchedListModel;
 
+struct ExpenseCardLook;
+
+// The template picker of the expense form: "Use prefilled" over the templates in their
+// order; the tapped one, or none when dismissed.
+QCoro::Task<std::optional<ExpenseTemplate>> showExpenseTemplatePicker(QWidget* context, QString currency,
+                                                                      QList<ExpenseTemplate> templates);
+// A template's card in the list and the picker.
+ExpenseCardLook expenseTemplateLook(const ExpenseTemplate& t, const QString& currency);
+
 // The list's subtitle: the category's name when the business has it, then the note.
 QString expenseTemplateSubtitle(const Strings& strings, const ExpenseTemplate& t,
                                 const QHash<QString, db::ExpenseCategory>& categories);

@@ -25,7 +25,6 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -38,6 +37,7 @@
 #include "features/expenses/expense_report_pdf.h"
 #include "features/expenses/expense_search.h"
 #include "features/expenses/expense_controls.h"
+#include "features/expenses/expense_screen_kit.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
@@ -327,6 +327,10 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
     rebuildWatches();
     scheduleRender();
   });
+  container.listen(expensesEnabledProvider, this, [this](bool&) {
+    rebuildWatches();
+    scheduleRender();
+  });
   rebuildWatches();
   scheduleRender();
 }
@@ -338,7 +342,7 @@ bool ExpensesScreen::perm(const char* key) const {
 }
 
 bool ExpensesScreen::allowed() const {
-  return AppConfigRepo::notifiers().expensesEnabled.value() && perm("view_expenses");
+  return expensesOn(container_) && perm("view_expenses");
 }
 
 QList<Expense> ExpensesScreen::shownRows() const { return model_->rows(); }

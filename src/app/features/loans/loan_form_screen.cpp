@@ -35,6 +35,7 @@
 #include "features/common/any_person_picker.h"
 #include "features/common/control_seams.h"
 #include "features/common/dialog_run.h"
+#include "features/common/extra_field_dialog.h"
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
 #include "features/common/stored_image.h"
@@ -269,63 +270,10 @@ QCoro::Task<> LoanFormScreen::addFieldRow() {
   QPointer<LoanFormScreen> self(this);
   if (!container_) co_return;
   const Strings& s = *container_->read(stringsProvider);
-  auto* dlg = new QDialog(this);
-  dlg->setObjectName(QStringLiteral("loanAddFieldDialog"));
-  dlg->setWindowTitle(s[Txt::addExtraField]);
-  paintCanvas(dlg);
-  auto* col = new QVBoxLayout(dlg);
-  col->setContentsMargins(20, 18, 20, 16);
-  col->setSpacing(10);
-  auto* title = new QLabel(s[Txt::addExtraField], dlg);
-  loanFormInk(title, sky().ink, 17, 800);
-  col->addWidget(title);
-  auto* name = new QLineEdit(dlg);
-  name->setObjectName(QStringLiteral("loanFieldName"));
-  name->setPlaceholderText(s[Txt::fieldName]);
-  name->setMinimumHeight(44);
-  col->addWidget(name);
-  auto* caption = new QLabel(loanText(s, "capType", "Type"), dlg);
-  loanFormInk(caption, sky().muted, 12.5, 600);
-  col->addWidget(caption);
-  auto type = std::make_shared<QString>(QStringLiteral("text"));
-  auto typesRef = std::make_shared<QPointer<CalcSegmented>>();
-  auto* types = new CalcSegmented({{QStringLiteral("round/text_fields"), s[Txt::text], QStringLiteral("text")},
-                                   {QStringLiteral("round/tag"), QStringLiteral("Number"), QStringLiteral("number")},
-                                   {QStringLiteral("outlined/photo_camera"), QStringLiteral("Photo"), QStringLiteral("photo")}},
-                                  *type,
-                                  [type, typesRef](const QVariant& v) {
-                                    *type = v.toString();
-                                    if (*typesRef) (*typesRef)->setSelected(v);
-                                  },
-                                  dlg);
-  *typesRef = types;
-  types->setObjectName(QStringLiteral("loanFieldType"));
-  col->addWidget(types);
-  auto* forAll = new QCheckBox(loanText(s, "loanSaveFieldForAll", "Save for all future people"), dlg);
-  forAll->setObjectName(QStringLiteral("loanFieldForAll"));
-  col->addWidget(forAll);
-  auto* buttons = new QHBoxLayout;
-  auto* cancel = new QPushButton(s[Txt::cancel], dlg);
-  cancel->setObjectName(QStringLiteral("loanFieldCancel"));
-  auto* ok = new QPushButton(s[Txt::save], dlg);
-  ok->setObjectName(QStringLiteral("loanFieldSave"));
-  ok->setDefault(true);
-  connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-  connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-  buttons->addStretch(1);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
-  col->addLayout(buttons);
-  dlg->setMinimumWidth(std::min(420, std::max(280, width() - 32)));
-  name->setFocus();
-  auto running = runDialog(dlg);
-  const int result = co_await running;
-  const QString label = name->text().trimmed();
-  const bool all = forAll->isChecked();
-  const QString chosen = *type;
-  dlg->deleteLater();
-  if (!self || result != QDialog::Accepted || label.isEmpty()) co_return;
-  self->appendFieldRow(label, chosen, all);
+  auto asking = askExtraField(this, loanText(s, "loanSaveFieldForAll", "Save for all future people"), QStringLiteral("loan"));
+  const std::optional<ExtraFieldChoice> choice = co_await asking;
+  if (!self || !choice) co_return;
+  self->appendFieldRow(choice->label, choice->type, choice->forAll);
 }
 
 QCoro::Task<> LoanFormScreen::removeRow(int index) {

@@ -40,6 +40,7 @@
 #include "features/products/product_detail_logic.h"
 #include "features/products/product_hooks.h"
 #include "features/stock/stock_history_screen.h"
+#include "features/stock/stock_in_screen.h"
 #include "core/nav/nav_stack.h"
 #include "features/products/product_page_aids.h"
 #include "features/products/product_trash.h"
@@ -641,7 +642,9 @@ QWidget* ProductDetailScreen::quickActions(QWidget* parent) {
       icon = QStringLiteral("round/south_west");
       label = pdText("moveIn", "Stock in");
       colour = qirvane::money().positive;
-      tap = [] { AppRouter::instance().pushLocation(QStringLiteral("/products/stock-in")); };
+      tap = [this, id] {
+        if (container_) openProductStockIn(this, *container_, id);
+      };
     } else if (key == u"pd-act-stock-out") {
       icon = QStringLiteral("round/north_east");
       label = pdText("moveOut", "Stock out");

@@ -1064,17 +1064,28 @@ QWidget* newGuardedStockIn(ProviderContainer& container, StockInArgs args, QWidg
       s[Txt::loseWhatEntered], s[Txt::discard], s[Txt::cancel], parent);
 }
 
-void openReturnBill(QWidget* context, ProviderContainer& container, std::optional<QString> supplierPartyId,
-                    const QString& productId) {
+namespace {
+// A new bill with one line of the product at 1, its item form opened at once.
+void pushOneProductBill(QWidget* context, ProviderContainer& container, StockInArgs a, const QString& productId) {
   NavStack* nav = context ? NavStack::of(context) : nullptr;
   if (!nav) return;
+  a.prefill.append({productId, 1.0});
+  a.openFirst = true;
+  nav->pushPage(newGuardedStockIn(container, std::move(a)), QStringLiteral("StockInScreen"));
+}
+}  // namespace
+
+void openReturnBill(QWidget* context, ProviderContainer& container, std::optional<QString> supplierPartyId,
+                    const QString& productId) {
   StockInArgs a;
   a.supplierId = std::move(supplierPartyId);
   a.bazaar = true;
   a.isReturn = true;
-  a.prefill.append({productId, 1.0});
-  a.openFirst = true;
-  nav->pushPage(newGuardedStockIn(container, std::move(a)), QStringLiteral("StockInScreen"));
+  pushOneProductBill(context, container, std::move(a), productId);
+}
+
+void openProductStockIn(QWidget* context, ProviderContainer& container, const QString& productId) {
+  pushOneProductBill(context, container, StockInArgs{}, productId);
 }
 
 }  // namespace qirvane

@@ -148,6 +148,10 @@ QWidget* newGuardedStockIn(ProviderContainer& container, StockInArgs args, QWidg
 void openReturnBill(QWidget* context, ProviderContainer& container, std::optional<QString> supplierPartyId,
                     const QString& productId);
 
+// A new purchase bill (not a return, not from the bazaar) with one line of the product
+// at 1, its item form opened at once, pushed as a page over `context`.
+void openProductStockIn(QWidget* context, ProviderContainer& container, const QString& productId);
+
 // "Add this to your stock?" of a bill edit that never moved stock: yes, no, or none when
 // dismissed.
 QCoro::Task<std::optional<bool>> askPostStock(QWidget* context);

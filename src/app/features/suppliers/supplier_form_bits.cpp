@@ -1,10 +1,15 @@
 #include "features/suppliers/supplier_form_bits.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
+#include "core/l10n/language_notifier.h"
 #include "core/platform/facades.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/icons.h"
@@ -28,6 +33,64 @@ std::optional<QString> resolveSupplierPhoto(const std::optional<QString>& photo)
   const QString p = photo.value_or(QString()).trimmed();
   if (p.isEmpty()) return std::nullopt;
   return p;
+}
+
+SupplierPickRow::SupplierPickRow(QWidget* parent) : QAbstractButton(parent) {
+  setObjectName(QStringLiteral("supplierPickRow"));
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (onTap_) onTap_();
+  });
+  setSupplier(std::nullopt);
+}
+
+void SupplierPickRow::setSupplier(const std::optional<QString>& name) {
+  const QString trimmed = name.value_or(QString()).trimmed();
+  bazaar_ = trimmed.isEmpty();
+  setText(bazaar_ ? keyedText(currentStrings(), "moveBazaar", "From the bazaar \u2014 no supplier") : trimmed);
+  setAccessibleName(text());
+  update();
+}
+
+void SupplierPickRow::setOnTap(std::function<void()> onTap) {
+  onTap_ = std::move(onTap);
+  setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+QSize SupplierPickRow::sizeHint() const { return {320, 50}; }
+QSize SupplierPickRow::minimumSizeHint() const { return {120, 50}; }
+
+void SupplierPickRow::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(e);
+}
+
+void SupplierPickRow::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(QPen(hasFocus() ? t.brand : t.line, hasFocus() ? 1.5 : 1));
+  p.setBrush(isDown() ? t.fill : t.card);
+  p.drawRoundedRect(box, 12, 12);
+  const int mid = height() / 2;
+  const QColor ink = bazaar_ ? t.muted : t.ink;
+  const QPixmap icon = IconRegistry::pixmap(bazaar_ ? QStringLiteral("outlined/storefront") : QStringLiteral("outlined/local_shipping"),
+                                            20, bazaar_ ? t.muted : t.brand);
+  p.drawPixmap(QPoint(14, mid - 10), icon);
+  const QPixmap chevron = IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, t.muted);
+  p.drawPixmap(QPoint(width() - 12 - 20, mid - 10), chevron);
+  const QFont f = walletFont(14, 600);
+  p.setFont(f);
+  p.setPen(ink);
+  const QRect textRect(14 + 20 + 12, 0, std::max(0, width() - (14 + 20 + 12) - (12 + 20 + 8)), height());
+  p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading, QFontMetrics(f).elidedText(text(), Qt::ElideRight, textRect.width()));
 }
 
 SupplierPhotoRow::SupplierPhotoRow(ProviderContainer& container, const QString& namePrefix, QWidget* parent)

@@ -1,6 +1,8 @@
 #pragma once
-// What the supplier bill and payment forms share: choosing and staging a photo, the
-// reference a save stores, and the photo row (add, show, remove).
+// What the supplier bill and payment forms share: the row that shows and changes whom
+// the form is for, choosing and staging a photo, the reference a save stores, and the
+// photo row (add, show, remove).
+#include <QAbstractButton>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -25,6 +27,29 @@ QCoro::Task<std::optional<QString>> pickSupplierPhoto(QPointer<QWidget> context,
 // The reference a save stores: a staged key is final already, so the trimmed text, or
 // none for an empty one.
 std::optional<QString> resolveSupplierPhoto(const std::optional<QString>& photo);
+
+// Whom a bill or payment is for: a delivery truck and the supplier's name, or a shop
+// front and the muted "From the bazaar — no supplier" when the name is none or blank;
+// a chevron at the end. A click, Space or Enter runs the tap; without one (a form that
+// is saving) the row is inert. text() is the shown text.
+class SupplierPickRow : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit SupplierPickRow(QWidget* parent = nullptr);
+  void setSupplier(const std::optional<QString>& name);
+  void setOnTap(std::function<void()> onTap);
+  bool bazaar() const { return bazaar_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  std::function<void()> onTap_;
+  bool bazaar_ = true;
+};
 
 // Without a photo an outlined button with the label that picks one; with a photo its
 // thumbnail, "Photo added" and a button that clears it.

@@ -61,19 +61,6 @@ std::optional<QString> trimmedOrNone(const QString& t) {
 
 namespace {
 // Runs an action when the watched label is clicked.
-class SupPayRowTap : public QObject {
- public:
-  SupPayRowTap(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) { target->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) onTap_();
-    return QObject::eventFilter(o, e);
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 }  // namespace
 
 SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayArgs args, QWidget* parent)
@@ -124,12 +111,8 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
   new QVBoxLayout(cardHolder_);
   cardHolder_->layout()->setContentsMargins(0, 0, 0, 0);
   bl->addWidget(cardHolder_);
-  supplierRow_ = new QLabel(body_);
+  supplierRow_ = new SupplierPickRow(body_);
   supplierRow_->setObjectName(QStringLiteral("supPaySupplier"));
-  supplierRow_->setMinimumHeight(48);
-  supplierRow_->setContentsMargins(14, 0, 14, 0);
-  supplierRow_->setCursor(Qt::PointingHandCursor);
-  new SupPayRowTap(supplierRow_, [this] { pickSupplier(); });
   bl->addWidget(supplierRow_);
   dateTile_ = new WalletDateTile(
       [this] {
@@ -495,10 +478,8 @@ void SupplierPayScreen::render() {
   renderReasons(s);
   renderCard(s);
   const QString name = supplierName_.value_or(QString()).trimmed();
-  supplierRow_->setText(name.isEmpty() ? keyedText(s, "moveBazaar", "From the bazaar \u2014 no supplier") : name);
-  payInk(supplierRow_, name.isEmpty() ? t.muted : t.ink, 14, 600);
-  supplierRow_->setStyleSheet(QStringLiteral("#supPaySupplier { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                  .arg(t.card.name(), t.line.name()));
+  supplierRow_->setSupplier(name);
+  supplierRow_->setOnTap(saving_ ? std::function<void()>() : [this] { pickSupplier(); });
   dateTile_->setDate(date_);
   method_->setPlaceholderText(s[Txt::methodRefNo]);
   note_->setPlaceholderText(s[Txt::note]);

@@ -24,6 +24,7 @@ class ChipFlow;
 class MoneyDirectionSwitch;
 class PaymentSplitCard;
 class SupplierPhotoRow;
+class SupplierPickRow;
 class ProviderContainer;
 class WalletAmountField;
 class WalletAppBar;
@@ -59,7 +60,7 @@ class SupplierPayScreen : public Screen {
   // The supplier picker's answer: a supplier, or the bazaar (no party).
   void chooseSupplier(const std::optional<QString>& partyId);
   const std::optional<QString>& supplierId() const { return args_.supplierId; }
-  QLabel* supplierRow() const { return supplierRow_; }
+  SupplierPickRow* supplierRow() const { return supplierRow_; }
   SupplierPhotoRow* photoRow() const { return photoRow_; }
 
  protected:
@@ -106,7 +107,7 @@ class SupplierPayScreen : public Screen {
   QLabel* noAccount_;
   QWidget* cardHolder_;
   PaymentSplitCard* card_ = nullptr;
-  QLabel* supplierRow_;
+  SupplierPickRow* supplierRow_;
   WalletDateTile* dateTile_;
   QLineEdit* method_;
   QLineEdit* note_;

@@ -88,19 +88,6 @@ QPushButton* purTextButton(QWidget* parent, const QString& name) {
 QIcon purIcon(const QString& name, const QColor& c) { return QIcon(IconRegistry::pixmap(name, 20, c, 2.0)); }
 
 // Runs an action when the watched widget is clicked.
-class PurRowTap : public QObject {
- public:
-  PurRowTap(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) { target->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) onTap_();
-    return QObject::eventFilter(o, e);
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 
 QString purText(const char* key, const char* english) { return keyedText(currentStrings(), key, english); }
 
@@ -318,12 +305,8 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
   amountErrorLabel_ = new QLabel(body_);
   amountErrorLabel_->setObjectName(QStringLiteral("purAmountError"));
   bl->addWidget(amountErrorLabel_);
-  supplierRow_ = new QLabel(body_);
+  supplierRow_ = new SupplierPickRow(body_);
   supplierRow_->setObjectName(QStringLiteral("purSupplier"));
-  supplierRow_->setMinimumHeight(48);
-  supplierRow_->setContentsMargins(14, 0, 14, 0);
-  supplierRow_->setCursor(Qt::PointingHandCursor);
-  new PurRowTap(supplierRow_, [this] { pickSupplier(); });
   bl->addWidget(supplierRow_);
   dateTile_ = new WalletDateTile(
       [this] {
@@ -1087,10 +1070,8 @@ void SupplierPurchaseScreen::render() {
   amountErrorLabel_->setText(amountError());
   purInk(amountErrorLabel_, money().negative, 12.5, 600);
   const QString name = supplierName_.value_or(QString()).trimmed();
-  supplierRow_->setText(supplierId_ && !name.isEmpty() ? name : keyedText(s, "moveBazaar", "From the bazaar \u2014 no supplier"));
-  purInk(supplierRow_, supplierId_ ? t.ink : t.muted, 14, 600);
-  supplierRow_->setStyleSheet(QStringLiteral("#purSupplier { background: %1; border: 1px solid %2; border-radius: 12px; }").arg(t.card.name(), t.line.name()));
-  supplierRow_->setEnabled(!busy_);
+  supplierRow_->setSupplier(supplierId_ ? std::optional<QString>(name) : std::nullopt);
+  supplierRow_->setOnTap(busy_ ? std::function<void()>() : [this] { pickSupplier(); });
   dateTile_->setDate(date_);
   billNo_->setPlaceholderText(s[Txt::billInvoiceNo]);
   note_->setPlaceholderText(s[Txt::note]);

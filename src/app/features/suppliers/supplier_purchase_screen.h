@@ -30,6 +30,7 @@ namespace qirvane {
 class PaymentSplitCard;
 class ProviderContainer;
 class SupplierPhotoRow;
+class SupplierPickRow;
 class WalletAmountField;
 class WalletAppBar;
 class WalletDateTile;
@@ -139,7 +140,7 @@ class SupplierPurchaseScreen : public Screen {
   QLabel* spinner_;
   WalletAmountField* amount_;
   QLabel* amountErrorLabel_;
-  QLabel* supplierRow_;
+  SupplierPickRow* supplierRow_;
   WalletDateTile* dateTile_;
   QLineEdit* billNo_;
   QLineEdit* note_;

@@ -3,25 +3,36 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/prefs/user_prefs.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/providers/provider_container.h"
+#include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/party_repo.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/tools/investor_math.h"
 #include "core/util/async.h"
 #include "features/common/control_support.h"
+#include "features/common/extra_field_dialog.h"
 #include "features/common/form_aids.h"
+#include "features/common/local_media.h"
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
 #include "features/tools/calc/calc_formatters.h"
 #include "features/tools/calc/calc_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -73,8 +84,13 @@ InvestorFormScreen::InvestorFormScreen(ProviderContainer& container, std::option
     if (!whatsappTyped_) whatsapp_->setText(t);
   });
   connect(whatsapp_, &QLineEdit::textEdited, this, [this] { whatsappTyped_ = true; });
+  // "Open" shows exactly while there is a number, also when the phone copied one in.
+  connect(whatsapp_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (waOpen_) waOpen_->setVisible(!t.trimmed().isEmpty());
+  });
   currency_ = toolsCurrency(container);
   load();
+  addSavedFieldRows();
   redrawOnToolsInputs(this, container);
   scheduleRender();
 }
@@ -102,9 +118,41 @@ void InvestorFormScreen::load() {
       workKind_ = WorkShareKind::percent;
       workValue_->setText(workSharePercentText(row->workShareValue()));
     }
-    fields_ = decodeInvestorFields(row->extraJson());
+    for (const InvestorField& f : decodeInvestorFields(row->extraJson())) appendRow(f.label, f.type, f.value, std::nullopt);
   } catch (const std::exception&) {
     notFound_ = true;
+  }
+}
+
+void InvestorFormScreen::appendRow(const QString& label, const QString& type, const QString& value, std::optional<QString> defId) {
+  FieldRow row{label, type, nullptr, std::nullopt, std::move(defId)};
+  if (type == u"photo") {
+    if (!value.trimmed().isEmpty()) row.photo = value.trimmed();
+  } else {
+    row.input = new AutoFormField(this);
+    row.input->setObjectName(QStringLiteral("invField%1").arg(rows_.size()));
+    row.input->setText(value);
+    row.input->hide();
+  }
+  rows_.append(row);
+}
+
+// The saved fields of investors that every form starts with, each once (by label,
+// whatever its case), empty.
+void InvestorFormScreen::addSavedFieldRows() {
+  if (!container_ || notFound_) return;
+  const auto biz = toolsBusinessOf(*container_);
+  if (!biz) return;
+  QSet<QString> have;
+  for (const FieldRow& r : rows_) have.insert(r.label.toLower());
+  try {
+    for (const db::CustomFieldDef& d : Phase1Queries(container_->read(dbProvider)).autoAddFieldDefs(*biz, QStringLiteral("investor"))) {
+      if (have.contains(d.label().toLower())) continue;
+      have.insert(d.label().toLower());
+      appendRow(d.label(), d.type(), QString(), d.id());
+    }
+  } catch (const std::exception&) {
+    // No saved fields to offer: the form stands without them.
   }
 }
 
@@ -133,9 +181,10 @@ void InvestorFormScreen::render() {
     f->setParent(this);
     f->hide();
   }
-  for (AutoFormField* f : fieldInputs_) {
-    f->setParent(this);
-    f->hide();
+  for (const FieldRow& r : rows_) {
+    if (!r.input) continue;
+    r.input->setParent(this);
+    r.input->hide();
   }
   clearColumn(page_.column);
   nameBox_ = nullptr;
@@ -179,13 +228,17 @@ void InvestorFormScreen::build() {
   CalcFieldSpec waSpec;
   waSpec.label = s[Txt::whatsappNumber];
   waSpec.icon = QStringLiteral("round/chat");
-  if (!whatsapp_->text().trimmed().isEmpty()) {
+  {
     QPointer<InvestorFormScreen> self(this);
     waSpec.suffix = calcMiniBtn(s[Txt::pOpen], QStringLiteral("round/open_in_new"), [self] {
-      if (self) spawn(openWhatsApp(self->whatsapp_->text().trimmed()), self, QStringLiteral("investor whatsapp"));
+      const QString number = self ? self->whatsapp_->text().trimmed() : QString();
+      if (!number.isEmpty()) spawn(openWhatsApp(number), self, QStringLiteral("investor whatsapp"));
     });
+    waSpec.suffix->setObjectName(QStringLiteral("invWhatsappOpen"));
+    waOpen_ = waSpec.suffix;
   }
   col->addWidget(new CalcField(whatsapp_, waSpec, body));
+  waOpen_->setVisible(!whatsapp_->text().trimmed().isEmpty());
   if (!id_) {
     CalcFieldSpec startSpec;
     startSpec.label = keyedText(s, "invKindOpening", "Starting money");
@@ -255,21 +308,7 @@ void InvestorFormScreen::build() {
   col->addWidget(new CalcField(note_, noteSpec, body));
   note_->show();
 
-  // Stored custom fields keep their rows (text and number); the values are edited in place.
-  while (fieldInputs_.size() < fields_.size()) fieldInputs_.append(new AutoFormField(this));
-  for (int i = 0; i < fields_.size(); ++i) {
-    if (fields_.at(i).type == u"photo") continue;
-    AutoFormField* f = fieldInputs_.at(i);
-    if (f->property("filled").isNull()) {
-      f->setText(fields_.at(i).value);
-      f->setProperty("filled", true);
-    }
-    CalcFieldSpec fs;
-    fs.label = fields_.at(i).label;
-    fs.icon = QStringLiteral("outlined/label");
-    col->addWidget(new CalcField(f, fs, body));
-    f->show();
-  }
+  buildFieldRows();
 
   col->addSpacing(8);
   auto* saveBtn = new CalcSaveButton(s[Txt::save], [self] {
@@ -318,11 +357,8 @@ bool InvestorFormScreen::save() {
     d.workShareValue = investorWorkShareValue(working, workKind_, workValue_->text());
     d.workShareKind = working && d.workShareValue > 0 ? workKind_ : WorkShareKind::none;
     if (d.workShareKind == WorkShareKind::none) d.workShareValue = 0;
-    for (int i = 0; i < fields_.size(); ++i) {
-      InvestorField f = fields_.at(i);
-      if (f.type != u"photo" && i < fieldInputs_.size()) f.value = fieldInputs_.at(i)->text().trimmed();
-      d.fields.append(f);
-    }
+    for (const FieldRow& r : rows_)
+      d.fields.append({r.label, r.type, r.input ? r.input->text().trimmed() : r.photo.value_or(QString())});
     InvestorRepo& repo = container_->read(investorRepoProvider);
     if (loaded_) {
       d.amountPaisa = loaded_->amountPaisa();  // not written: the ledger keeps the capital
@@ -342,6 +378,140 @@ bool InvestorFormScreen::save() {
   saving_ = false;
   scheduleRender();
   return ok;
+}
+
+void InvestorFormScreen::buildFieldRows() {
+  const Strings& s = *container_->read(stringsProvider);
+  QWidget* body = page_.body;
+  auto* col = page_.column;
+  QPointer<InvestorFormScreen> self(this);
+  for (int i = 0; i < rows_.size(); ++i) {
+    const FieldRow& r = rows_.at(i);
+    auto remove = [self, i] {
+      if (self) spawn(self->removeRow(i), self, QStringLiteral("investor remove field"));
+    };
+    if (!r.input) {
+      col->addWidget(photoRowTile(r, i, remove));
+      continue;
+    }
+    CalcFieldSpec fs;
+    fs.label = r.label;
+    fs.hint = r.label;
+    fs.icon = r.type == u"number" ? QStringLiteral("round/tag") : QStringLiteral("outlined/label");
+    if (r.type == u"number") fs.formatter = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,\\-]{0,40}")));
+    fs.suffix = calcIconBtn(QStringLiteral("round/close"), remove);
+    fs.suffix->setObjectName(QStringLiteral("invFieldRemove%1").arg(i));
+    fs.suffix->setToolTip(s[Txt::remove]);
+    col->addWidget(new CalcField(r.input, fs, body));
+    r.input->show();
+  }
+  auto* add = new CalcDashedAdd(s[Txt::addField], [self] {
+    if (self) spawn(self->addFieldRow(), self, QStringLiteral("investor add field"));
+  }, QStringLiteral("text \u00B7 number \u00B7 photo"), body);
+  add->setObjectName(QStringLiteral("invAddField"));
+  col->addWidget(add);
+  col->addSpacing(4);
+}
+
+// A photo field: its thumbnail (or a camera), the label and "Add photo" while empty; a
+// tap picks a photo, the close mark removes the row.
+QWidget* InvestorFormScreen::photoRowTile(const FieldRow& r, int index, std::function<void()> remove) {
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  QPointer<InvestorFormScreen> self(this);
+  auto* inner = new QWidget;
+  auto* l = new QHBoxLayout(inner);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(12);
+  if (r.photo) {
+    auto* thumb = new UploadableImage(*container_, *r.photo, ImageFit::cover, true, inner);
+    thumb->setFixedSize(40, 40);
+    l->addWidget(thumb);
+  } else {
+    auto* icon = new QLabel(inner);
+    icon->setFixedSize(40, 40);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 22, t.primary));
+    l->addWidget(icon);
+  }
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(new AutoText(controls::labelContent(r.label, controls::fontPx(13, 700), t.ink, 1), inner));
+  texts->addWidget(new AutoText(
+      controls::labelContent(r.photo ? keyedText(s, "movePhotoAdded", "Photo added") : s[Txt::addPhoto], controls::fontPx(12), t.muted, 1),
+      inner));
+  l->addLayout(texts, 1);
+  QWidget* x = calcIconBtn(QStringLiteral("round/close"), std::move(remove), inner);
+  x->setObjectName(QStringLiteral("invFieldRemove%1").arg(index));
+  x->setToolTip(s[Txt::remove]);
+  l->addWidget(x);
+  auto* tile = new CalcCard(inner, QMargins(12, 10, 8, 10), [self, index] {
+    if (self) spawn(self->pickRowPhoto(index), self, QStringLiteral("investor field photo"));
+  }, QMargins(0, 0, 0, 10), page_.body);
+  tile->setObjectName(QStringLiteral("invFieldPhoto%1").arg(index));
+  return tile;
+}
+
+QCoro::Task<> InvestorFormScreen::addFieldRow() {
+  QPointer<InvestorFormScreen> self(this);
+  if (!container_) co_return;
+  const Strings& s = *container_->read(stringsProvider);
+  auto asking = askExtraField(this, s[Txt::saveForAllInvestors], QStringLiteral("inv"));
+  const std::optional<ExtraFieldChoice> choice = co_await asking;
+  if (!self || !choice || !self->container_) co_return;
+  std::optional<QString> defId;
+  if (choice->forAll) {
+    if (const auto biz = toolsBusinessOf(*self->container_)) {
+      try {
+        defId = self->container_->read(partyRepoProvider)
+                    .createFieldDef(toolsActor(), *biz, choice->label, choice->type, true, 0, QStringLiteral("investor"));
+      } catch (const std::exception&) {
+        co_return;  // no row and no message
+      }
+    }
+  }
+  self->appendRow(choice->label, choice->type, QString(), defId);
+  self->scheduleRender();
+}
+
+QCoro::Task<> InvestorFormScreen::removeRow(int index) {
+  QPointer<InvestorFormScreen> self(this);
+  if (!container_ || index < 0 || index >= rows_.size()) co_return;
+  const FieldRow row = rows_.at(index);
+  if (row.defId) {
+    const Strings& s = *container_->read(stringsProvider);
+    auto asking = confirmDialog(this, s[Txt::savedFieldRemoveHelp], s[Txt::removeSavedFieldQ], s[Txt::remove], s[Txt::cancel]);
+    const bool yes = co_await asking;
+    if (!yes || !self || !self->container_) co_return;
+    try {
+      self->container_->read(partyRepoProvider).stopAutoAddField(*row.defId);
+    } catch (const std::exception& e) {
+      showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), {.error = true});
+      co_return;
+    }
+    requestSync(*self->container_, self);
+  }
+  // The row may have moved while the question was open.
+  for (int i = 0; i < self->rows_.size(); ++i) {
+    if (self->rows_[i].input != row.input || self->rows_[i].label != row.label || self->rows_[i].defId != row.defId) continue;
+    if (row.input) row.input->deleteLater();
+    self->rows_.removeAt(i);
+    break;
+  }
+  self->scheduleRender();
+}
+
+QCoro::Task<> InvestorFormScreen::pickRowPhoto(int index) {
+  QPointer<InvestorFormScreen> self(this);
+  if (!container_ || index < 0 || index >= rows_.size()) co_return;
+  const auto biz = toolsBusinessOf(*container_);
+  if (!biz) co_return;
+  const QString label = rows_.at(index).label;
+  auto picking = pickAndStagePhoto(container_, this, *biz, QStringLiteral("party_photo"), label);
+  const std::optional<StagedPhoto> staged = co_await picking;
+  if (!self || !staged || index >= self->rows_.size() || self->rows_[index].label != label) co_return;
+  self->rows_[index].photo = staged->key;
+  self->scheduleRender();
 }
 
 QCoro::Task<> InvestorFormScreen::deleteInvestor() {

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 #include "core/nav/screen.h"
@@ -48,16 +49,39 @@ class InvestorFormScreen : public Screen {
   bool save();
   QCoro::Task<> deleteInvestor();
 
+  // One custom field of the form: a text or number row edits its value in place, a
+  // photo row holds a staged object key; defId names the saved field it came from.
+  struct FieldRow {
+    QString label;
+    QString type;
+    AutoFormField* input = nullptr;
+    std::optional<QString> photo;
+    std::optional<QString> defId;
+  };
+  const QList<FieldRow>& fieldRows() const { return rows_; }
+  // "Add extra field": the dialog, a saved field when asked for, then a row at the end.
+  QCoro::Task<> addFieldRow();
+  // A row without a saved field goes at once; one with a saved field asks first and
+  // stops the field being added to new investors.
+  QCoro::Task<> removeRow(int index);
+  // A photo row's photo: picked, edited and staged for upload.
+  QCoro::Task<> pickRowPhoto(int index);
+  QWidget* whatsappOpenButton() const { return waOpen_; }
+
  protected:
   void render() override;
 
  private:
   void load();
+  void addSavedFieldRows();
+  void appendRow(const QString& label, const QString& type, const QString& value, std::optional<QString> defId);
   void build();
+  void buildFieldRows();
+  QWidget* photoRowTile(const FieldRow& r, int index, std::function<void()> remove);
   QPointer<ProviderContainer> container_;
   std::optional<QString> id_;
   std::optional<db::Investor> loaded_;
-  QList<InvestorField> fields_;
+  QList<FieldRow> rows_;
   ToolsPage page_;
   AutoFormField* name_;
   AutoFormField* shop_;
@@ -66,7 +90,7 @@ class InvestorFormScreen : public Screen {
   AutoFormField* start_;
   AutoFormField* note_;
   AutoFormField* workValue_;
-  QList<AutoFormField*> fieldInputs_;
+  QPointer<QWidget> waOpen_;
   CalcField* nameBox_ = nullptr;
   InvestorKind kind_ = InvestorKind::sleeping;
   WorkShareKind workKind_ = WorkShareKind::amount;

@@ -130,6 +130,7 @@ InvestorProfitScreen::InvestorProfitScreen(ProviderContainer& container, QWidget
   profit_->setObjectName(QStringLiteral("profitInput"));
   profit_->hide();
   connect(profit_, &QLineEdit::textChanged, this, [this] { touch(); });
+  search_ = calcSearchBox(this, QStringLiteral("profitSearch"));
   redrawOnToolsInputs(this, container);
   if (const auto biz = toolsBusinessOf(container)) {
     watch_ = container.read(dbProvider).watchInBackground<InvestorBook>(investorBookQuery(*biz));
@@ -143,6 +144,10 @@ InvestorProfitScreen::InvestorProfitScreen(ProviderContainer& container, QWidget
 }
 
 InvestorProfitScreen::~InvestorProfitScreen() = default;
+
+QList<db::Investor> InvestorProfitScreen::shownInvestors() const {
+  return book_.investors.size() > 4 ? filterInvestors(book_.investors, search_->text()) : book_.investors;
+}
 
 void InvestorProfitScreen::touch() {
   if (result_) {
@@ -348,14 +353,17 @@ void InvestorProfitScreen::render() {
   currency_ = toolsCurrency(*container_);
   page_.bar->retheme();
   page_.bar->setTitle(s[Txt::investorProfit]);
-  // The hero holding the profit field stays out of the clear: typing re-renders, and a
-  // rebuilt hero would take the field (and its focus) away after every key.
+  // The hero holding the profit field, and the search field, stay out of the clear:
+  // typing re-renders, and a rebuilt or re-parented field would lose its focus, caret
+  // and typing after every key.
   if (hero_) page_.column->removeWidget(hero_);
+  page_.column->removeWidget(search_);
   clearColumn(page_.column);
   clearColumn(static_cast<QVBoxLayout*>(foot_->layout()));
   locked_ = !toolsAllowed(*container_);
   if (locked_) {
     dropHero();
+    search_->hide();
     page_.column->addWidget(toolsNotAllowedBody(s, page_.body));
     return;
   }
@@ -414,10 +422,19 @@ void InvestorProfitScreen::render() {
                                       [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/investor/new")); },
                                       page_.body));
   }
+  if (book_.investors.size() > 4) {
+    search_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+    if (search_->parentWidget() != page_.body) search_->setParent(page_.body);
+    page_.column->addWidget(search_);
+    search_->show();
+    page_.column->addSpacing(10);
+  } else {
+    search_->hide();
+  }
   QHash<QString, InvestorShare> shares;
   if (shown)
     for (const auto& sh : shown->shares) shares.insert(sh.investorId.value_or(QString()), sh);
-  for (const auto& i : book_.investors) {
+  for (const auto& i : shownInvestors()) {
     const bool on = ticked_.contains(i.id());
     auto* row = new QWidget;
     auto* column = new QVBoxLayout(row);
@@ -499,6 +516,7 @@ void InvestorProfitScreen::render() {
     connect(clear, &QPushButton::clicked, this, [self] {
       if (!self) return;
       self->profit_->clear();
+      self->search_->clear();
       self->ticked_.clear();
       self->result_.reset();
       self->stale_ = false;

@@ -66,6 +66,9 @@ class InvestorProfitScreen : public Screen {
   // The money form for money he puts in; a save makes the shown result stale.
   void addMoney(const db::Investor& investor);
   QPushButton* addButton() const { return add_; }
+  // The rows shown: every investor, or those the search keeps when there are more than 4.
+  QList<db::Investor> shownInvestors() const;
+  QLineEdit* searchField() const { return search_; }
 
  protected:
   void render() override;
@@ -88,6 +91,7 @@ class InvestorProfitScreen : public Screen {
   // The hero around profit_, kept while what it shows stays the same.
   QPointer<QWidget> hero_;
   QStringList heroKey_;
+  QLineEdit* search_;
   std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
   InvestorBook book_;
   QSet<QString> ticked_;

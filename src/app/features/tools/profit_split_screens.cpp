@@ -327,14 +327,7 @@ ProfitSplitsScreen::ProfitSplitsScreen(ProviderContainer& container, QWidget* pa
     : Screen(parent), container_(&container) {
   setObjectName(QStringLiteral("ProfitSplitsScreen"));
   page_ = buildToolsPage(this, QString());
-  search_ = new QLineEdit(this);
-  search_->setObjectName(QStringLiteral("psSearch"));
-  search_->setClearButtonEnabled(true);
-  search_->setMinimumHeight(44);
-  search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 18, sky().muted, 2)),
-                     QLineEdit::LeadingPosition);
-  search_->hide();
-  connect(search_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
+  search_ = calcSearchBox(this, QStringLiteral("psSearch"));
   redrawOnToolsInputs(this, container);
   if (const auto biz = toolsBusinessOf(container)) {
     watch_ = container.read(dbProvider).watchInBackground<SplitBook>(splitBookQuery(*biz));

@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "core/format/money_format.h"
+#include "core/nav/screen.h"
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
@@ -816,6 +817,17 @@ QWidget* calcDateBadge(const QDate& date, QWidget* parent) {
   auto* b = new Badge(date, parent);
   b->setObjectName(QStringLiteral("calcDateBadge"));
   return b;
+}
+
+QLineEdit* calcSearchBox(Screen* owner, const QString& objectName) {
+  auto* box = new QLineEdit(owner);
+  box->setObjectName(objectName);
+  box->setClearButtonEnabled(true);
+  box->setMinimumHeight(44);
+  box->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 18, sky().muted, 2)), QLineEdit::LeadingPosition);
+  box->hide();
+  QObject::connect(box, &QLineEdit::textChanged, owner, [owner] { owner->scheduleRender(); });
+  return box;
 }
 
 QWidget* calcTextButton(const QString& icon, const QString& text, std::function<void()> onTap, QWidget* parent) {

@@ -297,5 +297,10 @@ QWidget* calcDateBadge(const QDate& date, QWidget* parent = nullptr);
 // A 38-point soft button with an icon and a label.
 QWidget* calcTextButton(const QString& icon, const QString& label, std::function<void()> onTap,
                         QWidget* parent = nullptr);
+// The lists' search box: a search icon in front and a clear button while it holds text.
+// Made once and kept by its owner (hidden while out of the page), so what is typed and
+// the focus outlive the page's rebuilds; each change redraws the owner.
+class Screen;
+QLineEdit* calcSearchBox(Screen* owner, const QString& objectName);
 
 }  // namespace qirvane

@@ -1,0 +1,95 @@
+#include "features/common/extra_field_dialog.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/l10n/language_notifier.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/dialog_run.h"
+#include "features/tools/calc/calc_kit.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+namespace {
+void ink(QWidget* w, const QColor& c, qreal px, int weight) {
+  w->setFont(walletFont(px, weight));
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  w->setPalette(p);
+}
+}  // namespace
+
+QCoro::Task<std::optional<ExtraFieldChoice>> askExtraField(QWidget* parent, QString forAllText, QString namePrefix) {
+  const Strings& s = currentStrings();
+  QPointer<QDialog> dlg = new QDialog(parent);
+  dlg->setObjectName(namePrefix + QStringLiteral("AddFieldDialog"));
+  dlg->setWindowTitle(s[Txt::addExtraField]);
+  paintCanvas(dlg);
+  auto* col = new QVBoxLayout(dlg);
+  col->setContentsMargins(20, 18, 20, 16);
+  col->setSpacing(10);
+  auto* title = new QLabel(s[Txt::addExtraField], dlg);
+  ink(title, sky().ink, 17, 800);
+  col->addWidget(title);
+  auto* name = new QLineEdit(dlg);
+  name->setObjectName(namePrefix + QStringLiteral("FieldName"));
+  name->setPlaceholderText(s[Txt::fieldName]);
+  name->setAccessibleName(s[Txt::fieldName]);
+  name->setMinimumHeight(44);
+  col->addWidget(name);
+  auto* caption = new QLabel(s[Txt::pType], dlg);
+  ink(caption, sky().muted, 12.5, 600);
+  col->addWidget(caption);
+  auto type = std::make_shared<QString>(QStringLiteral("text"));
+  auto typesRef = std::make_shared<QPointer<CalcSegmented>>();
+  auto* types = new CalcSegmented({{QStringLiteral("round/text_fields"), s[Txt::text], QStringLiteral("text")},
+                                   // "Number" and "Photo" read the same in every language.
+                                   {QStringLiteral("round/tag"), QStringLiteral("Number"), QStringLiteral("number")},
+                                   {QStringLiteral("outlined/photo_camera"), QStringLiteral("Photo"), QStringLiteral("photo")}},
+                                  *type,
+                                  [type, typesRef](const QVariant& v) {
+                                    *type = v.toString();
+                                    if (*typesRef) (*typesRef)->setSelected(v);
+                                  },
+                                  dlg);
+  *typesRef = types;
+  types->setObjectName(namePrefix + QStringLiteral("FieldType"));
+  col->addWidget(types);
+  auto* forAll = new QCheckBox(forAllText, dlg);
+  forAll->setObjectName(namePrefix + QStringLiteral("FieldForAll"));
+  col->addWidget(forAll);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = new QPushButton(s[Txt::cancel], dlg);
+  cancel->setObjectName(namePrefix + QStringLiteral("FieldCancel"));
+  auto* ok = new QPushButton(s[Txt::save], dlg);
+  ok->setObjectName(namePrefix + QStringLiteral("FieldSave"));
+  ok->setDefault(true);
+  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+  QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+  buttons->addStretch(1);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok);
+  col->addLayout(buttons);
+  const int room = parent ? parent->width() - 32 : 420;
+  dlg->setMinimumWidth(std::min(420, std::max(280, room)));
+  name->setFocus();
+  auto running = runDialog(dlg);
+  const int result = co_await running;
+  if (!dlg) co_return std::nullopt;
+  const ExtraFieldChoice choice{name->text().trimmed(), *type, forAll->isChecked()};
+  dlg->deleteLater();
+  if (result != QDialog::Accepted || choice.label.isEmpty()) co_return std::nullopt;
+  co_return choice;
+}
+
+}  // namespace qirvane
