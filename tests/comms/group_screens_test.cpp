@@ -160,7 +160,8 @@ TEST(GroupDetail, AdSlotsAmongTheMembers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.members << (c.ads ? " with ads" : " without"));
     GroupFixture shop(std::nullopt, QSize(1000, 760), true,
-                      {rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(c.ads))});
+                      {rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(c.ads)),
+                       adGraceProvider.overrideWithValue(std::make_shared<bool>(false))});
     shop.tag("t1", "Wholesale");
     for (int i = 0; i < c.members; ++i) {
       const QString id = QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0'));

@@ -131,7 +131,8 @@ TEST_F(NotificationTest, TheCentrePlacesAdsOutsideThePortalOnly) {
   clock_.setNow(at(11, 18).toMSecsSinceEpoch());
   for (int i = 0; i < 12; ++i) notice(u"n%1"_s.arg(i), u"entry_added"_s, u"Entry %1"_s.arg(i), at(11, 6).addSecs(60 * i));
   ProviderContainer ads({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
-                         rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true))});
+                         rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true)),
+                         adGraceProvider.overrideWithValue(std::make_shared<bool>(false))});
   ads.read(appModeProvider).set(appmode::kShopkeeper);
   NotificationCenterBody body(ads);
   body.resize(390, 700);

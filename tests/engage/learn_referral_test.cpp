@@ -8,6 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/account/app_mode.h"
+#include "core/repos/app_config_repo.h"
+#include "core/util/time_util.h"
+
+#include <QDialog>
+#include "core/engage/ad_grace.h"
 #include "core/engage/ads_pacing.h"
 #include "core/engage/rating_prompt.h"
 #include "core/engage/referral_providers.h"
@@ -166,6 +171,99 @@ TEST_F(LearnReferralTest, SwitchedOnAgainstTheEngine) {
   EXPECT_FALSE(page.showsComingSoon());
 }
 
+// A code typed on the sign-in screen waits for a user, then is bound at the next start
+// or sign-in: a try without an answer waits 6 hours without using up the budget, a
+// counted try waits as well, and after 10 counted tries the service stops by itself.
+TEST_F(LearnReferralTest, ACodeSavedAtSignInIsBoundAfterwardsWithinItsTriesAndSpacing) {
+  serve();
+  ReferralService on(*db, &backend, true);
+  const auto setting = [&](const QString& key) { return db->getSetting(key).value_or(QString()); };
+  const qint64 hours6 = ReferralService::kTrySpacingSeconds * 1000;
+  on.savePendingCode(QStringLiteral(" qir-42 "), QStringLiteral("manual_login"));
+  test::await(on.runAtStartup());
+  EXPECT_TRUE(requests.isEmpty());  // nobody signed in yet
+
+  signIn();
+  answer = Payload(Json::array());  // no answer the client can read
+  test::await(on.runAtStartup());
+  requests.clear();
+  EXPECT_EQ(setting("referral_pending_for"), "u1");
+  EXPECT_FALSE(setting(ReferralService::lastTryKey("u1")).isEmpty());
+  EXPECT_TRUE(setting(ReferralService::triesKey("u1")).isEmpty());
+  test::await(on.runAfterAuth());
+  EXPECT_TRUE(requests.isEmpty());  // within 6 hours of the last try
+  clock.ms += hours6;
+  answer = Payload(Json::parse(R"({"error": "server_error"})"));
+  test::await(on.runAfterAuth());
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(setting(ReferralService::triesKey("u1")), "1");
+  EXPECT_EQ(setting("pending_referral_code"), "QIR42");
+
+  db->setSetting(ReferralService::triesKey("u1"), QStringLiteral("10"));
+  clock.ms += hours6;
+  test::await(on.runAfterAuth());
+  EXPECT_EQ(requests.size(), 1);  // the budget is spent
+  db->setSetting(ReferralService::triesKey("u1"), QStringLiteral("9"));
+  answer = Payload(Json::parse(R"({"ok": true})"));
+  test::await(on.runAfterAuth());
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_EQ(requests.last().str("route"), "bind");
+  EXPECT_EQ(requests.last().str("code"), "QIR42");
+  EXPECT_EQ(requests.last().str("source"), "manual_login");
+  EXPECT_TRUE(on.isBound("u1"));
+  EXPECT_TRUE(on.isDone("u1"));
+  for (const char* gone : {"pending_referral_code", "pending_referral_source", "referral_pending_for"})
+    EXPECT_FALSE(db->getSetting(QString::fromLatin1(gone))) << gone;
+  EXPECT_FALSE(db->getSetting(ReferralService::triesKey("u1")));
+  clock.ms += hours6;
+  test::await(on.runAfterAuth());
+  EXPECT_EQ(requests.size(), 2);  // settled for good
+}
+
+// A code kept for another user is dropped and this user's device step runs instead;
+// "not bound" there ends the tries; the install's code never replaces a typed one; off,
+// nothing is read, sent or written.
+TEST_F(LearnReferralTest, AnotherUsersCodeIsDroppedAndTheDeviceStepSettlesTheRest) {
+  signIn();
+  serve();
+  ReferralService off(*db, &backend, false);
+  test::await(off.runAtStartup());
+  EXPECT_TRUE(requests.isEmpty());
+  EXPECT_FALSE(db->getSetting(QStringLiteral("referral_referrer_read")));
+
+  ReferralService on(*db, &backend, true);
+  int looks = 0;
+  on.installReferrerCode = [&looks]() -> std::optional<QString> {
+    ++looks;
+    return looks < 3 ? std::nullopt : std::optional<QString>(QStringLiteral("inst-99"));
+  };
+  on.savePendingCode(QStringLiteral("ABCD12"), QStringLiteral("manual_login"));
+  db->setSetting(QStringLiteral("referral_pending_for"), QStringLiteral("u2"));
+  answer = Payload(Json::parse(R"({"error": "not_bound"})"));
+  test::await(on.runAtStartup());
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests[0].str("route"), "bind.completeDevice");
+  EXPECT_FALSE(db->getSetting(QStringLiteral("pending_referral_code")));
+  EXPECT_EQ(db->getSetting(ReferralService::noDeviceKey("u1")), "1");
+  EXPECT_EQ(db->getSetting(QStringLiteral("referral_referrer_tries")), "1");
+  test::await(on.runAtStartup());
+  EXPECT_EQ(requests.size(), 1);  // no referral on this device: nothing more to try
+  // The install's code, read on the third start, is kept when nothing is pending (and
+  // stays pending while the server cannot settle it).
+  answer = Payload(Json::parse(R"({"error": "server_error"})"));
+  test::await(on.runAtStartup());
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_EQ(requests[1].str("code"), "INST99");
+  EXPECT_EQ(db->getSetting(QStringLiteral("referral_referrer_read")), "1");
+  EXPECT_EQ(db->getSetting(QStringLiteral("pending_referral_code")), "INST99");
+  EXPECT_EQ(db->getSetting(QStringLiteral("pending_referral_source")), "play_referrer");
+  // A code the user types keeps its place; the referrer is not read again.
+  on.savePendingCode(QStringLiteral("TYPED1"), QStringLiteral("manual_settings"));
+  on.captureInstallReferrer();
+  EXPECT_EQ(looks, 3);
+  EXPECT_EQ(db->getSetting(QStringLiteral("pending_referral_code")), "TYPED1");
+}
+
 TEST(LearnAdDay, RecordAndLadder) {
   const QDateTime day(QDate(2026, 3, 5), QTime(12, 0));
   struct Case {
@@ -205,6 +303,7 @@ TEST_F(LearnReferralTest, CustomerGatePacesByActiveUse) {
     db->setSetting(QString::fromLatin1(AdDay::kSetting), QString());
     ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
                          rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(on)),
+                         adGraceProvider.overrideWithValue(std::make_shared<bool>(false)),
                          adsClientProvider.overrideWithValue(std::static_pointer_cast<AdsClient>(ads))});
     auto* child = new QWidget;
     CustomerAdGate gate(c, child);
@@ -224,6 +323,145 @@ TEST_F(LearnReferralTest, CustomerGatePacesByActiveUse) {
     EXPECT_EQ(gate.day().ladderShown, on ? 1 : 0);
     EXPECT_EQ(AdDay::decode(db->getSetting(QString::fromLatin1(AdDay::kSetting)), time.now()), gate.day());
   }
+  TimerSource::setCurrent(nullptr);
+  Clock::setCurrent(&clock);
+}
+
+// The seven days without ads: the start is found in the user's settings, or chosen
+// once (this run's sign-in for a user without settings rows, else the account's
+// creation) and stored; nothing is chosen before the settings were ever pulled.
+TEST_F(LearnReferralTest, AdGraceStartIsChosenOnceAndAdsFollowIt) {
+  BackendSession session;
+  session.accessToken = QStringLiteral("token");
+  session.user.id = QStringLiteral("u1");
+  session.user.createdAt = QStringLiteral("2026-02-25T05:00:00Z");  // eight days before now
+  backend.restoreSession(session);
+  AdGrace::reset(std::nullopt);
+  const QString pref = QString::fromLatin1(kAdGraceStartPref);
+  ProviderContainer on({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+                        rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true))});
+  // Settings never pulled here: in grace, nothing stored.
+  EXPECT_TRUE(on.read(adGraceProvider));
+  EXPECT_FALSE(on.read(showAdsProvider));
+  EXPECT_FALSE(container->read(userPrefsProvider).get(pref));
+  EXPECT_FALSE(AdGrace::known());
+
+  // Pulled, no settings rows, signed in during this run: seven days from the sign-in.
+  db->setCursor(QStringLiteral("user_settings"), QDateTime::currentDateTime());
+  clock.ms += AdGrace::kRetryMs;
+  AdGrace::noteLogin(QStringLiteral("u1"));
+  AdGrace::ensure(*db);
+  ASSERT_TRUE(AdGrace::known());
+  EXPECT_EQ(AdGrace::start(), clock.now());
+  EXPECT_EQ(parseIsoLenient(container->read(userPrefsProvider).get(pref).value_or(QString())), clock.now());
+  settle();
+  EXPECT_TRUE(on.read(adGraceProvider));
+
+  // Another device of the user finds the stored start; exactly seven days on, ads show.
+  AdGrace::reset(QStringLiteral("u1"));
+  clock.ms += kAdGraceSeconds * 1000;
+  settle();
+  EXPECT_FALSE(on.read(adGraceProvider));
+  EXPECT_TRUE(on.read(showAdsProvider));
+  EXPECT_FALSE(container->read(showAdsProvider));  // this build allows no ads at all
+
+  // A user with settings rows but no start counts from the account's creation.
+  AdGrace::reset(std::nullopt);
+  container->read(userPrefsProvider).set(pref, std::nullopt);
+  clock.ms += AdGrace::kRetryMs;
+  AdGrace::ensure(*db);
+  EXPECT_EQ(AdGrace::start(), parseIsoLenient(session.user.createdAt)->toLocalTime());
+  EXPECT_FALSE(inAdGrace(AdGrace::start(), clock.now()));
+  EXPECT_TRUE(inAdGrace(clock.now().addSecs(1 - kAdGraceSeconds), clock.now()));
+  EXPECT_FALSE(inAdGrace(clock.now().addSecs(-kAdGraceSeconds), clock.now()));
+  EXPECT_TRUE(inAdGrace(std::nullopt, clock.now()));
+  AdGrace::reset(std::nullopt);
+}
+
+class OpenAdsClient : public AdsClient {
+ public:
+  bool load(AdFormat) override { return true; }
+  bool isAppOpenReady() const override { return true; }
+  bool showAppOpen() override {
+    ++opened;
+    return true;
+  }
+  bool showInterstitial() override {
+    ++ladder;
+    return true;
+  }
+  QString bannerResource() const override { return {}; }
+  int opened = 0, ladder = 0;
+};
+
+// The customer gate's app-open ad comes once a run, only soon after a cold start and
+// not after a notification tap; no ladder ad comes over a dialog or while the remote
+// switch is off.
+TEST_F(LearnReferralTest, CustomerGateColdStartNotificationAndSafeMoments) {
+  VirtualTime time(clock.ms);
+  Clock::setCurrent(&time);
+  TimerSource::setCurrent(&time);
+  auto ads = std::make_shared<OpenAdsClient>();
+  auto gateContainer = [&] {
+    return std::make_unique<ProviderContainer>(std::vector<Override>{
+        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+        rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true)),
+        adGraceProvider.overrideWithValue(std::make_shared<bool>(false)),
+        adsClientProvider.overrideWithValue(std::static_pointer_cast<AdsClient>(ads))});
+  };
+  struct Case {
+    const char* what;
+    qint64 tapBeforeMs;  // -1: no tap
+    qint64 armedAfterMs;
+    int opened;
+  };
+  for (const Case& c : {Case{"cold start", -1, 0, 1}, Case{"tap 5 s before", 5000, 0, 0}, Case{"tap 21 s before", 21000, 0, 1},
+                        Case{"armed 26 s late", -1, 26000, 0}}) {
+    db->setSetting(QString::fromLatin1(AdDay::kSetting), QString());
+    customerAdColdStartTried() = false;
+    ads->opened = 0;
+    if (c.tapBeforeMs >= 0) {
+      time.setNow(time.nowMs() - c.tapBeforeMs);
+      noteNotificationTap();
+      time.setNow(time.nowMs() + c.tapBeforeMs);
+    }
+    auto cont = gateContainer();
+    CustomerAdGate gate(*cont, new QWidget);
+    gate.show();
+    time.setNow(time.nowMs() + c.armedAfterMs);
+    time.advance(CustomerAdGate::kOpenAdWaitMs);
+    EXPECT_EQ(ads->opened, c.opened) << c.what;
+    EXPECT_EQ(gate.day().openShown, c.opened == 1) << c.what;
+    // Once a run: a second gate shows no app-open ad.
+    CustomerAdGate again(*cont, new QWidget);
+    again.show();
+    time.advance(CustomerAdGate::kOpenAdWaitMs);
+    EXPECT_EQ(ads->opened, c.opened) << c.what;
+    time.advance(kAfterNotificationMs);
+  }
+
+  db->setSetting(QString::fromLatin1(AdDay::kSetting), QString());
+  auto cont = gateContainer();
+  CustomerAdGate gate(*cont, new QWidget);
+  gate.show();
+  ads->ladder = 0;
+  QDialog dialog;
+  dialog.setModal(true);
+  dialog.show();
+  time.advance(16 * 60000);
+  EXPECT_FALSE(gate.safeMoment());
+  EXPECT_EQ(ads->ladder, 0);
+  dialog.hide();
+  AppConfigRepo::notifiers().customerLadderAd.set(false);
+  settle();
+  time.advance(CustomerAdGate::kTickMs);
+  EXPECT_TRUE(gate.safeMoment());
+  EXPECT_EQ(ads->ladder, 0);
+  AppConfigRepo::notifiers().customerLadderAd.set(true);
+  settle();
+  time.advance(CustomerAdGate::kTickMs);
+  EXPECT_EQ(ads->ladder, 1);
+  EXPECT_EQ(gate.day().ladderShown, 1);
   TimerSource::setCurrent(nullptr);
   Clock::setCurrent(&clock);
 }

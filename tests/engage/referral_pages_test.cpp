@@ -542,6 +542,7 @@ TEST_F(ReferralPagesTest, InFeedCardLoadsOnlyWithAdsOnAndGivesUpAfterThreeRetrie
   EXPECT_FALSE(hidden.loaded());
   EXPECT_EQ(hidden.sizeHint(), QSize(0, 0));
   ProviderContainer on({rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true)),
+                        adGraceProvider.overrideWithValue(std::make_shared<bool>(false)),
                         adsClientProvider.overrideWithValue(std::static_pointer_cast<AdsClient>(ads))});
   AdInFeedCard failing(on, true);
   for (int second : {4, 8, 12}) time.advance(second * 1000);

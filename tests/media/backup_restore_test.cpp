@@ -42,22 +42,22 @@ class BackupRestoreTest : public TwoDevicesTest {
 };
 
 TEST_F(BackupRestoreTest, CollectsOnlyOwnDataAndRestoreDeletesNewerCloudRows) {
-  // Another owner's business this user only sees, its party and photo, and another
-  // user's notification: none of it belongs in this user's backup.
+  // Another owner's business this user only sees (as staff), its party and photo, the
+  // user's notification about it and another user's notification: none of it belongs
+  // in this user's backup, and none of it makes the backup another account's.
   one.db->connection().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, logo_url) VALUES ('biz-x', 'someone', 'X', 'biz/biz-x/logo/a1.jpg')"));
   one.db->connection().run(QStringLiteral("UPDATE businesses SET logo_url = 'biz/biz-1/logo/b2.jpg' WHERE id = 'biz-1'"));
   one.db->connection().run(
       QStringLiteral("INSERT INTO parties (id, business_id, kind, name) VALUES ('p-x', 'biz-x', 'customer', 'Foreign')"));
   one.db->connection().run(QStringLiteral(
       "INSERT INTO notifications (id, user_id, business_id, kind, title, body) VALUES ('n1', 'someone', 'biz-1', 'k', 't', 'b'),"
-      " ('n2', ?, 'biz-1', 'k', 't', 'b')"), owner);
+      " ('n2', ?1, 'biz-1', 'k', 't', 'b'), ('n3', ?1, 'biz-x', 'k', 'staff', 'b')"), owner);
   backup::ParsedBackup parsed = collect(one);
   EXPECT_EQ(parsed.summary.businessIds, (QStringList{biz}));
   EXPECT_EQ(parsed.summary.allBusinessIds, (QStringList{biz}));
   EXPECT_EQ(parsed.tables.value(QStringLiteral("parties")).size(), 1u);
-  EXPECT_EQ(parsed.tables.value(QStringLiteral("notifications")).size(), 1u);
-  parsed.tables[QStringLiteral("notifications")].clear();  // the backend makes notifications itself
-  one.db->connection().run(QStringLiteral("DELETE FROM notifications"));
+  ASSERT_EQ(parsed.tables.value(QStringLiteral("notifications")).size(), 1u);
+  EXPECT_EQ(parsed.tables.value(QStringLiteral("notifications")).front().value("id", Json()), "n2");
   EXPECT_FALSE(backup::BackupService::accountMismatchReason(parsed.summary, owner));
   EXPECT_EQ(await(service(one).imageKeys(owner)), (QSet<QString>{QStringLiteral("biz/biz-1/logo/b2.jpg")}));
   one.db->connection().run(QStringLiteral("DELETE FROM parties WHERE id = 'p-x'"));
@@ -80,7 +80,11 @@ TEST_F(BackupRestoreTest, CollectsOnlyOwnDataAndRestoreDeletesNewerCloudRows) {
   EXPECT_EQ(live(one, QStringLiteral("p-keep")), 1);
   EXPECT_EQ(live(one, QStringLiteral("p-cloud")), 0);
   EXPECT_EQ(outboxRows(one), 0);
+  // The user's notification comes back, here and on the other device.
+  const QString notices = QStringLiteral("SELECT IFNULL(GROUP_CONCAT(id), '') FROM notifications WHERE deleted_at IS NULL");
+  EXPECT_EQ(query::scalar<QString>(one.db->connection(), notices), "n2");
   converge();
+  EXPECT_EQ(query::scalar<QString>(two.db->connection(), notices), "n2");
   EXPECT_EQ(live(two, QStringLiteral("p-keep")), 1);
   EXPECT_EQ(live(two, QStringLiteral("p-cloud")), 0);
   EXPECT_EQ(live(two, QStringLiteral("p-late")), 0);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include "core/import/import_reading.h"
 #include "core/util/errors.h"
@@ -73,6 +74,45 @@ TEST(ImportReadingTest, WorkbookFirstSheetWithItsCellKinds) {
 
   EXPECT_THROW(importing::parseXlsxRows("not a workbook"), AppError);
   EXPECT_THROW(importing::parseXlsxRows(QByteArray()), AppError);
+}
+
+// A workbook of one sheet whose one row is the given cells, written part by part.
+QByteArray importTestWorkbook(const QString& cells) {
+  QTemporaryDir dir;
+  const QByteArray path = dir.filePath("raw.xlsx").toUtf8();
+  int err = 0;
+  zip_t* z = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  const std::pair<const char*, QByteArray> parts[] = {
+      {"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+      {"xl/_rels/workbook.xml.rels", R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)"},
+      {"xl/worksheets/sheet1.xml", ("<worksheet><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>").toUtf8()}};
+  for (const auto& [name, body] : parts) {
+    zip_source_t* src = zip_source_buffer(z, body.constData(), zip_uint64_t(body.size()), 0);
+    zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+  }
+  zip_close(z);
+  QFile f(QString::fromUtf8(path));
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+// A reference past the last column (XFD) refuses the workbook with its own code
+// instead of growing the row to that column.
+TEST(ImportReadingTest, CellsBeyondTheLastColumnRefuseTheWorkbook) {
+  const RowGrid last = importing::parseXlsxRows(importTestWorkbook(R"(<c r="A1" t="inlineStr"><is><t>a</t></is></c>)"
+                                                                   R"(<c r="XFD1"><v>7</v></c>)"));
+  ASSERT_EQ(last.size(), 1);
+  ASSERT_EQ(last[0].size(), importing::kMaxWorkbookColumns);
+  EXPECT_EQ(last[0].first(), "a");
+  EXPECT_EQ(last[0].last(), "7");
+  for (const char* ref : {"XFE1", "ZZZZZZ1", "ZZZZZZZZZZZZZZ1"}) {
+    try {
+      importing::parseXlsxRows(importTestWorkbook(QStringLiteral("<c r=\"%1\"><v>1</v></c>").arg(QLatin1String(ref))));
+      ADD_FAILURE() << ref << " was read";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.code(), QLatin1String(importing::kWorkbookTooWide)) << ref;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QRandomGenerator>
 
 #include <functional>
@@ -83,6 +84,39 @@ TEST(MakeThumb, ShorterSideFirstThenLongerSideWithinTheLimit) {
   ASSERT_TRUE(real);
   EXPECT_LE(real->size(), kThumbMaxBytes);
   EXPECT_FALSE(makeThumb(QByteArray("not a picture")));
+}
+
+// The upload size is the least both sides keep: the shorter side comes down to it, the
+// aspect kept; a photo whose shorter side is within it keeps its size. A photo stored
+// turned (orientation in its metadata) is measured upright.
+TEST(CompressForUpload, ShorterSideDownToTheKindsSizeUpright) {
+  struct Case {
+    const char* kind;
+    QSize photo;
+    QSize uploaded;
+  };
+  for (const Case& c : {Case{"product_photo", {1600, 1200}, {1365, 1024}}, Case{"entry_photo", {1200, 1600}, {1024, 1365}},
+                        Case{"cnic_photo", {1600, 2133}, {1600, 2133}}, Case{"cnic_photo", {3200, 2400}, {2133, 1600}},
+                        Case{"party_photo", {1000, 800}, {960, 768}}, Case{"product_photo", {4000, 1000}, {4000, 1000}},
+                        Case{"product_photo", {40, 30}, {40, 30}}}) {
+    const QByteArray out = compressForUpload(thumbTestImage(c.photo.width(), c.photo.height(), false), QString::fromUtf8(c.kind));
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(out, "JPEG")) << c.kind;
+    EXPECT_EQ(image.size(), c.uploaded) << c.kind << " " << c.photo.width() << "x" << c.photo.height();
+  }
+  // Stored landscape with a quarter turn in its metadata: upright it is a portrait.
+  QImage wide(1600, 1200, QImage::Format_RGB32);
+  wide.fill(Qt::darkGreen);
+  QByteArray turned;
+  QBuffer b(&turned);
+  b.open(QIODevice::WriteOnly);
+  QImageWriter writer(&b, "JPEG");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  ASSERT_TRUE(writer.write(wide));
+  QImage upright;
+  ASSERT_TRUE(upright.loadFromData(compressForUpload(turned, QStringLiteral("product_photo")), "JPEG"));
+  EXPECT_EQ(upright.size(), QSize(1024, 1365));
+  EXPECT_EQ(compressForUpload("not a picture", QStringLiteral("product_photo")), QByteArray("not a picture"));
 }
 
 class ThumbnailTest : public TwoDevicesTest {

@@ -9,12 +9,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <functional>
 #include <memory>
 
 #include "core/media/upload_service.h"
+#include "core/util/log.h"
 #include "support/await.h"
+#include "support/fake_backend_client.h"
 #include "sync/two_devices.h"
 
 namespace qirvane::test {
@@ -44,6 +48,34 @@ QStringList uploadTestFilesUnder(const QString& root) {
   files.sort();
   return files;
 }
+
+// A backend whose upload addresses lead to a server that takes the upload and never
+// answers; it counts the address requests running at once.
+class HangingUploadBackend : public FakeBackendClient {
+ public:
+  HangingUploadBackend() {
+    BackendSession session;
+    session.accessToken = QStringLiteral("token");
+    session.user.id = QStringLiteral("u1");
+    restoreSession(session);
+    setDelay(200);
+    server.listen(QHostAddress::LocalHost);
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+      while (server.nextPendingConnection()) ++connections;  // kept open, never answered
+    });
+  }
+  QCoro::Task<QString> signedUploadUrl(QString bucket, QString path, CallOptions options = {}) override {
+    ++signing;
+    ++signed_;
+    maxSigning = std::max(maxSigning, signing);
+    auto wait = settle(options);
+    co_await wait;
+    --signing;
+    co_return QStringLiteral("http://127.0.0.1:%1/%2/%3").arg(server.serverPort()).arg(bucket, path);
+  }
+  QTcpServer server;
+  int signing = 0, signed_ = 0, maxSigning = 0, connections = 0;
+};
 
 class UploadServiceTest : public TwoDevicesTest {
  protected:
@@ -79,7 +111,7 @@ TEST_F(UploadServiceTest, StagedPhotoIsUploadedCompressedAndReadOnTheOtherDevice
   ASSERT_TRUE(got);
   QImage image;
   ASSERT_TRUE(image.loadFromData(*got, "JPEG"));
-  EXPECT_EQ(image.size(), QSize(1024, 512));
+  EXPECT_EQ(image.size(), QSize(2048, 1024));  // the shorter side down to 1024 px
   // Transparent parts come out white, not black.
   EXPECT_GT(qGray(image.pixel(10, 10)), 240);
   // Kept on disk: the next read needs no backend.
@@ -180,6 +212,112 @@ TEST_F(UploadServiceTest, ClearingABusinessForgetsOnlyItsMedia) {
   // An id that is not one never reaches the file system.
   clearBusinessMedia(svc->folder(), QStringLiteral(".."));
   EXPECT_EQ(svc->peekImage(kept).value_or(QByteArray()), "y");
+}
+
+TEST_F(UploadServiceTest, AFolderThatCannotBeWrittenParksInMemoryWithinItsRoom) {
+  // Plain files where the cache and the queue folders would be.
+  const QString folder = dir.filePath(QStringLiteral("media-one"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const char* blocker : {"queue", "biz"}) {
+    QFile f(QDir(folder).filePath(QString::fromLatin1(blocker)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QByteArray raw = uploadTestPng(60, 40, Qt::green);
+  QString key;
+  {
+    auto offline = service(QStringLiteral("one"), nullptr);
+    key = offline->stage(biz, raw, QStringLiteral("product_photo"));
+    ASSERT_TRUE(isMediaKey(key)) << key.toStdString();
+    EXPECT_EQ(offline->peekImage(key).value_or(QByteArray()), raw);
+    ASSERT_TRUE(uploadTestWaitFor([&] { return offline->failed(key); }));
+    EXPECT_EQ(offline->pendingCount(), 1);
+  }
+  // Held for the account while the program runs: the next service of the folder sends it.
+  auto online = service(QStringLiteral("one"), one.client.get());
+  EXPECT_EQ(await(online->imageBytes(key)).value_or(QByteArray()), raw);
+  EXPECT_EQ(await(online->drainOnce(), 30000), 1);
+  EXPECT_EQ(online->pendingCount(), 0);
+  auto down = service(QStringLiteral("two"), two.client.get());
+  EXPECT_TRUE(await(down->imageBytes(key), 30000));
+
+  // 24 MiB in memory for all accounts: 10 MiB more beside 20 MiB held is not parked,
+  // and neither is a 25 MiB photo alone; staging still answers a key and tries once.
+  online.reset();
+  auto offline = service(QStringLiteral("one"), nullptr);
+  const QByteArray tenMiB(10 * 1024 * 1024, 'x');
+  const QString first = offline->stage(biz, tenMiB, QStringLiteral("entry_photo"));
+  const QString second = offline->stage(biz, tenMiB, QStringLiteral("entry_photo"));
+  const QString third = offline->stage(biz, tenMiB, QStringLiteral("entry_photo"));
+  ASSERT_FALSE(third.isEmpty());
+  ASSERT_TRUE(uploadTestWaitFor([&] { return offline->failed(first) && offline->failed(second) && offline->failed(third); }));
+  EXPECT_EQ(offline->pendingCount(), 2);  // the third is not parked
+  offline->clearAll();
+  EXPECT_EQ(offline->pendingCount(), 0);
+  const QString big = offline->stage(biz, QByteArray(25 * 1024 * 1024, 'y'), QStringLiteral("entry_photo"));
+  EXPECT_FALSE(big.isEmpty());
+  ASSERT_TRUE(uploadTestWaitFor([&] { return offline->failed(big); }));
+  EXPECT_EQ(offline->pendingCount(), 0);
+}
+
+TEST_F(UploadServiceTest, RestoredKeysOfEveryPhotoFormAreAcceptedAndOldPlaceholdersResolveToNothing) {
+  struct Case {
+    QString key;
+    bool valid;
+  };
+  const QString id = QStringLiteral("0b5d6a2e-8f6c-4a57-9a3c-1d2e3f4a5b6c");
+  const QString folder = QStringLiteral("biz/biz-1/product_photo/");
+  const std::vector<Case> cases = {
+      {QStringLiteral("biz/biz-1/product_photo/") + id + QStringLiteral(".jpeg"), true},
+      {QStringLiteral("biz/biz-1/product_photo/") + id + QStringLiteral(".webp"), true},
+      {QStringLiteral("biz/biz-1/business_logo/") + id + QStringLiteral("-t.png"), true},
+      {QStringLiteral("biz/biz-1/Product_photo/") + id + QStringLiteral(".jpg"), false},
+      {QStringLiteral("biz/biz-1/product_photo/") + id + QStringLiteral(".gif"), false},
+      {QStringLiteral("biz/biz-1/product_photo/a%20b.jpg"), false},
+      {folder + QString(256 - folder.size() - 4, u'a') + QStringLiteral(".jpg"), true},
+      {folder + QString(256 - folder.size() - 3, u'a') + QStringLiteral(".jpg"), false},
+  };
+  ASSERT_EQ(cases[6].key.size(), 256);
+  for (const Case& c : cases) EXPECT_EQ(isMediaKey(c.key), c.valid) << c.key.toStdString();
+
+  // A restored photo under its own key goes out like a staged one.
+  auto svc = service(QStringLiteral("one"), one.client.get());
+  const QByteArray raw = uploadTestPng(30, 20, Qt::yellow);
+  ASSERT_TRUE(svc->parkForKey(cases[1].key, raw));
+  ASSERT_TRUE(uploadTestWaitFor([&] { return svc->pendingCount() == 0; }, 30000));
+  auto down = service(QStringLiteral("two"), two.client.get());
+  EXPECT_TRUE(await(down->imageBytes(cases[1].key), 30000));
+
+  QStringList lines;
+  setLogSink([&lines](const QString& line) { lines << line; });
+  EXPECT_EQ(svc->resolve(cases[0].key), cases[0].key);
+  EXPECT_FALSE(svc->resolve(QStringLiteral("local://photo-7")));
+  setLogSink({});
+  EXPECT_EQ(lines, QStringList{QStringLiteral("[upload] resolve: DEAD token local://photo-7 (0 pending)")});
+}
+
+// Two uploads run at once and the next waits for both; a service taken away mid-upload
+// (sign-out, another account) reads nothing of it afterwards, and the photos stay parked.
+TEST_F(UploadServiceTest, TwoUploadsAtOnceAndAServiceGoneMidUploadLeavesThemParked) {
+  HangingUploadBackend hanging;
+  BackendClient* current = nullptr;
+  auto svc = std::make_unique<UploadService>(dir.filePath(QStringLiteral("media-one")), [&current] { return current; });
+  QStringList keys;
+  for (QColor c : {Qt::red, Qt::green, Qt::blue}) keys << svc->stage(biz, uploadTestPng(20, 20, c), QStringLiteral("product_photo"));
+  ASSERT_TRUE(uploadTestWaitFor([&] { return svc->failed(keys[0]) && svc->failed(keys[1]) && svc->failed(keys[2]); }));
+  current = &hanging;
+  svc->drain();
+  ASSERT_TRUE(uploadTestWaitFor([&] { return hanging.connections == 2; }));
+  EXPECT_EQ(hanging.maxSigning, 2);
+  EXPECT_EQ(hanging.signed_, 2);  // the third waits for the pair
+  svc.reset();
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(hanging.signed_, 2);
+
+  auto again = service(QStringLiteral("one"), one.client.get());
+  EXPECT_EQ(again->pendingCount(), 3);
+  EXPECT_EQ(await(again->drainOnce(), 30000), 3);
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ TEST(InvestorMath, SharesAndPercentText) {
     EXPECT_EQ(percentText(t.bp), QString::fromLatin1(t.text));
   EXPECT_TRUE(toolsOwnerOnlyFor(std::nullopt));
   EXPECT_TRUE(toolsOwnerOnlyFor(QStringLiteral("shopkeeper")));
-  EXPECT_FALSE(toolsOwnerOnlyFor(QStringLiteral("employee")));
+  // A check that fails closed: every other mode is kept out.
+  for (const char* mode : {"employee", "customer", "owner", "Shopkeeper", ""})
+    EXPECT_FALSE(toolsOwnerOnlyFor(QString::fromLatin1(mode))) << mode;
 }
 
 TEST(InvestorMath, RoundingHelpers) {

@@ -343,7 +343,8 @@ TEST(ProductsBoard, TheOrderPutsFoldersAboveBelowOrAmongTheProducts) {
 // product of a merged list; none in the grid, the table or while selecting. A tap on a
 // card opens its own product whatever slots stand before it, a tap on a slot nothing.
 TEST(ProductsBoard, AdSlotsStandAfterEveryNinthCard) {
-  Shop shop({rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true))});
+  Shop shop({rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true)),
+             adGraceProvider.overrideWithValue(std::make_shared<bool>(false))});
   auto& prefs = shop.container->read(userPrefsProvider);
   prefs.set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
   QWidget pages;

@@ -8,6 +8,8 @@
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_repo.h"
 #include "features/stock/stock_in_bill.h"
+#include "core/l10n/strings.h"
+#include "features/stock/stock_in_bill_cards.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {
@@ -302,6 +304,26 @@ TEST(StockInBill, ResultsMergeByProductAndType) {
   EXPECT_TRUE(seeded);
   ASSERT_EQ(eggs.size(), 1);
   EXPECT_EQ(eggs[0]->packsText, "1");
+}
+
+// A return is warned about only when it takes back more than was bought: fractional
+// quantities that add up to the bought figure do not warn.
+TEST(StockInBill, OverReturnWarningToleratesRounding) {
+  Bills shop;
+  auto bill = shop.bill(supplierArgs(true));
+  struct Case {
+    std::vector<double> returned;
+    double bought;
+    bool warns;
+  };
+  for (const Case& c : {Case{{0.1, 0.2}, 0.3, false}, Case{{0.7, 0.1, 0.1}, 0.9, false}, Case{{4}, 4, false},
+                        Case{{5}, 4, true}, Case{{0.2, 0.2}, 0.3, true}}) {
+    bill->lines.clear();
+    for (const double q : c.returned) bill->lines << shop.line("p1", q, "10");
+    const auto cards = stockInCards(*bill, {{QStringLiteral("p1"), c.bought}}, {}, Strings::english());
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(!cards[0].facts.overText.isEmpty(), c.warns) << c.bought << " " << cards[0].facts.overText.toStdString();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/auth/remote_logout.h"
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
+#include "core/engage/ad_grace.h"
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 
@@ -32,6 +33,9 @@ void SessionGuard::onAuthState(const AuthState& state) {
   if (state.session && !state.session->user.id.isEmpty()) userId = state.session->user.id;
   if (!db_->isOpen()) return;
   try {
+    // A sign-in of another user than the one present at start: a fresh account counts
+    // its ad grace from now (noted before the reset below, which keeps the note).
+    if (state.event == AuthEvent::signedIn && userId && userId != startUser_) AdGrace::noteLogin(*userId);
     if (state.event == AuthEvent::signedIn && userId) stampLogin(*userId, /*onlyIfMissing=*/false);
     reconcile(userId);
   } catch (const std::exception&) {
@@ -51,8 +55,12 @@ void SessionGuard::stampLogin(const QString& userId, bool onlyIfMissing) {
 void SessionGuard::reconcile(const std::optional<QString>& userId) {
   if (!userId || userId->isEmpty()) return;
   const auto last = db_->getSetting(QStringLiteral("last_user_id"));
-  // A database last used by another user is settled by the claim and the splash.
-  if (last && !last->isEmpty() && *last != *userId) return;
+  // A database last used by another user is settled by the claim and the splash; the
+  // ad grace of the earlier user is forgotten.
+  if (last && !last->isEmpty() && *last != *userId) {
+    AdGrace::reset(userId);
+    return;
+  }
   db_->setSetting(QStringLiteral("last_user_id"), *userId);
 }
 

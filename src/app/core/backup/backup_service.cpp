@@ -35,11 +35,16 @@ QStringList ownBusinessIds(sqlite::Connection& c, const QString& userId) {
   return ids;
 }
 
-// The condition that limits a table to the user's own rows.
+// The condition that limits a table to the user's own rows: the businesses the user
+// owns and their rows; of the notifications, the user's own about those businesses
+// (or about none), never one about a business where the user is only staff.
 QString ownRowsWhere(const BackupTableSpec& spec, const QStringList& businessIds) {
   if (spec.name == QLatin1String("businesses")) return QStringLiteral("owner_id = ?");
-  if (spec.name == QLatin1String("notifications")) return QStringLiteral("user_id = ?");
-  return QStringLiteral("business_id IN (%1)").arg(placeholdersFor(businessIds.size()));
+  const QString inOwn = QStringLiteral("business_id IN (%1)").arg(placeholdersFor(businessIds.size()));
+  if (spec.name == QLatin1String("notifications"))
+    return QStringLiteral("user_id = ? AND (business_id IS NULL") +
+           (businessIds.isEmpty() ? QString() : QStringLiteral(" OR ") + inOwn) + QStringLiteral(")");
+  return inOwn;
 }
 
 QString jsonText(const Json& v) { return v.is_string() ? fromStd(v.get<std::string>()) : QString(); }
@@ -61,7 +66,8 @@ Json collectBackupOn(sqlite::Connection& conn, const std::optional<QString>& use
     std::vector<Json> rows;
     const bool byBusiness = spec.name != QLatin1String("businesses") && spec.name != QLatin1String("notifications");
     if (!user.isEmpty() && !(byBusiness && own.isEmpty()))
-      rows = spec.readAll(conn, ownRowsWhere(spec, own), byBusiness ? own : QStringList{user});
+      rows = spec.readAll(conn, ownRowsWhere(spec, own),
+                          byBusiness ? own : spec.name == QLatin1String("notifications") ? QStringList{user} + own : QStringList{user});
     Json list = Json::array();
     for (Json& r : rows) {
       if (spec.name == QLatin1String("businesses") && r.contains("id")) businessIds.push_back(r["id"]);

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "core/engage/ad_grace.h"
 #include "core/providers/provider_container.h"
 
 namespace qirvane {
@@ -42,9 +43,12 @@ class HouseAdsClient : public AdsClient {
 // Whether rewarded ads may run: false in this build, so nothing shows.
 inline const Provider<bool> rewardedAllowedProvider{QStringLiteral("rewardedAllowedProvider"),
                                                     [](Ref&) { return std::make_shared<bool>(false); }};
-// The switch every ad slot reads: rewarded ads allowed.
-inline const Provider<bool> showAdsProvider{QStringLiteral("showAdsProvider"),
-                                            [](Ref& ref) { return std::make_shared<bool>(ref.watch(rewardedAllowedProvider)); }};
+// The switch every ad slot reads: past the user's grace (always worked out first, so
+// the grace start is kept in this build too) and rewarded ads allowed.
+inline const Provider<bool> showAdsProvider{QStringLiteral("showAdsProvider"), [](Ref& ref) {
+  if (ref.watch(adGraceProvider)) return std::make_shared<bool>(false);
+  return std::make_shared<bool>(ref.watch(rewardedAllowedProvider));
+}};
 inline const Provider<AdsClient> adsClientProvider{
     QStringLiteral("adsClientProvider"), [](Ref&) -> std::shared_ptr<AdsClient> { return std::make_shared<HouseAdsClient>(); }};
 

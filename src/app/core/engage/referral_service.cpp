@@ -78,33 +78,192 @@ QString ReferralService::installId() {
   return *id;
 }
 
+namespace {
+
+const QString kPendingCode = QStringLiteral("pending_referral_code");
+const QString kPendingSource = QStringLiteral("pending_referral_source");
+const QString kPendingFor = QStringLiteral("referral_pending_for");
+
+QString referralSourceOrDefault(const std::optional<QString>& source) {
+  static const QStringList sources = {"play_referrer", "manual_login", "manual_settings"};
+  return source && sources.contains(*source) ? *source : QStringLiteral("manual_settings");
+}
+
+bool referralBinds(BindOutcome o) { return o == BindOutcome::ok || o == BindOutcome::refused || o == BindOutcome::alreadyBound; }
+
+// The outcomes after which nothing more is tried for the user.
+bool referralClosesTheAccount(BindOutcome o) {
+  return referralBinds(o) || o == BindOutcome::tooLate || o == BindOutcome::notEligible;
+}
+
+// One run of the bind after sign-in at a time, in the whole process.
+bool& referralRunInFlight() {
+  static bool inFlight = false;
+  return inFlight;
+}
+
+}  // namespace
+
 void ReferralService::savePendingCode(const QString& code, const QString& source) {
   const QString c = normalizeReferralCode(code);
   if (c.isEmpty()) return;
-  static const QStringList sources = {"play_referrer", "manual_login", "manual_settings"};
-  db_.setSetting(QStringLiteral("pending_referral_code"), c);
-  db_.setSetting(QStringLiteral("pending_referral_source"), sources.contains(source) ? source : QStringLiteral("manual_settings"));
+  db_.setSetting(kPendingCode, c);
+  db_.setSetting(kPendingSource, referralSourceOrDefault(source));
+}
+
+void ReferralService::clearPending() {
+  for (const QString& key : {kPendingCode, kPendingSource, kPendingFor}) db_.deleteSetting(key);
+}
+
+void ReferralService::clearDeviceLatch(const QString& id) {
+  for (const QString& key : {noDeviceKey(id), triesKey(id), lastTryKey(id)}) db_.deleteSetting(key);
+}
+
+void ReferralService::markBound(const QString& id) { db_.setSetting(boundKey(id), QStringLiteral("1")); }
+void ReferralService::markDone(const QString& id) { db_.setSetting(doneKey(id), QStringLiteral("1")); }
+
+bool ReferralService::mayAttempt(const QString& id) {
+  if (db_.getSetting(triesKey(id)).value_or(QString()).toInt() >= kMaxTries) return false;
+  const std::optional<QString> last = db_.getSetting(lastTryKey(id));
+  const std::optional<QDateTime> at = last ? parseIsoLenient(*last) : std::nullopt;
+  if (!at || !at->isValid()) return true;
+  const qint64 since = at->secsTo(now());
+  // A clock put back allows a try at once.
+  return since < 0 || since >= kTrySpacingSeconds;
+}
+
+void ReferralService::noteAttempt(const QString& id, bool counts) {
+  db_.setSetting(lastTryKey(id), now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+  if (counts) db_.setSetting(triesKey(id), QString::number(db_.getSetting(triesKey(id)).value_or(QString()).toInt() + 1));
+}
+
+void ReferralService::captureInstallReferrer() {
+  if (!enabled_ || db_.getSetting(QStringLiteral("referral_referrer_read")) == QStringLiteral("1")) return;
+  const std::optional<QString> code = installReferrerCode ? installReferrerCode() : std::optional<QString>(QString());
+  if (!code) {
+    const int looks = db_.getSetting(QStringLiteral("referral_referrer_tries")).value_or(QString()).toInt() + 1;
+    if (looks < kReferrerLooks) db_.setSetting(QStringLiteral("referral_referrer_tries"), QString::number(looks));
+    else db_.setSetting(QStringLiteral("referral_referrer_read"), QStringLiteral("1"));
+    return;
+  }
+  db_.setSetting(QStringLiteral("referral_referrer_read"), QStringLiteral("1"));
+  // A code the user typed before is never replaced by the install's.
+  if (!code->isEmpty() && normalizeReferralCode(db_.getSetting(kPendingCode)).isEmpty())
+    savePendingCode(*code, QStringLiteral("play_referrer"));
+}
+
+QCoro::Task<> ReferralService::runAtStartup() {
+  if (!enabled_) co_return;
+  try {
+    captureInstallReferrer();
+  } catch (const std::exception&) {
+  }
+  co_await runAfterAuth();
+}
+
+QCoro::Task<BindResult> ReferralService::bind(QString code, QString source) {
+  auto posting = client_.post(QStringLiteral("bind"), Payload()
+                                                          .set(QStringLiteral("code"), code)
+                                                          .set(QStringLiteral("source"), source)
+                                                          .set(QStringLiteral("device"), ReferralClient::devicePayload(installId())));
+  const std::optional<Payload> answer = co_await posting;
+  co_return ReferralClient::readBind(answer);
+}
+
+QCoro::Task<> ReferralService::completeDevice(QString id) {
+  const std::shared_ptr<bool> alive = alive_;
+  auto posting = client_.post(QStringLiteral("bind.completeDevice"),
+                              Payload().set(QStringLiteral("device"), ReferralClient::devicePayload(installId())));
+  const std::optional<Payload> answer = co_await posting;
+  if (!*alive) co_return;
+  if (!answer) {
+    noteAttempt(id, false);
+    co_return;
+  }
+  const BindResult r = ReferralClient::readBind(answer);
+  const Json& j = answer->json();
+  const bool stillPending = j.contains("pending") && j["pending"].is_boolean() && j["pending"].get<bool>();
+  if (r.outcome != BindOutcome::retry && !r.pending && !stillPending) {
+    if (r.outcome == BindOutcome::noReferralYet) db_.setSetting(noDeviceKey(id), QStringLiteral("1"));
+    else markDone(id);
+    co_return;
+  }
+  noteAttempt(id, true);
+}
+
+QCoro::Task<> ReferralService::runAfterAuth() {
+  if (!enabled_) co_return;
+  const std::optional<QString> who = uid();
+  if (!who || !token() || referralRunInFlight()) co_return;
+  referralRunInFlight() = true;
+  try {
+    co_await runAfterAuthFor(*who);
+  } catch (const std::exception&) {
+    // What was written stays; the next run goes on from there.
+  }
+  referralRunInFlight() = false;
+}
+
+QCoro::Task<> ReferralService::runAfterAuthFor(QString id) {
+  const std::shared_ptr<bool> alive = alive_;
+  if (isDone(id)) co_return;
+  const QString code = normalizeReferralCode(db_.getSetting(kPendingCode));
+  if (!code.isEmpty()) {
+    const std::optional<QString> owner = db_.getSetting(kPendingFor);
+    if (owner && !owner->isEmpty() && *owner != id) {
+      clearPending();  // meant for another user: dropped
+    } else {
+      if (!mayAttempt(id)) co_return;
+      db_.setSetting(kPendingFor, id);
+      const QString source = referralSourceOrDefault(db_.getSetting(kPendingSource));
+      const BindResult r = co_await bind(code, source);
+      if (!*alive) co_return;
+      if (r.outcome == BindOutcome::retry) {
+        noteAttempt(id, r.counts);
+        co_return;
+      }
+      clearPending();
+      if (referralBinds(r.outcome)) {
+        clearDeviceLatch(id);
+        markBound(id);
+        if (r.pending) {
+          noteAttempt(id, true);
+          co_return;
+        }
+      }
+      if (r.outcome == BindOutcome::alreadyBound) {
+        co_await completeDevice(id);
+        co_return;
+      }
+      if (referralClosesTheAccount(r.outcome)) markDone(id);
+      co_return;
+    }
+  }
+  if (db_.getSetting(noDeviceKey(id)) == QStringLiteral("1")) co_return;
+  if (!mayAttempt(id)) co_return;
+  co_await completeDevice(id);
 }
 
 QCoro::Task<BindResult> ReferralService::applyCodeNow(QString code) {
   const QString c = normalizeReferralCode(code);
-  if (!enabled_) co_return BindResult{BindOutcome::notEligible, false, false};
+  if (!enabled_) co_return BindResult{BindOutcome::notEligible, true, false};
+  if (c.isEmpty()) co_return BindResult{BindOutcome::badCode, true, false};
   const std::optional<QString> who = uid();
-  if (c.isEmpty()) co_return BindResult{BindOutcome::badCode, false, false};
-  if (!who || !token()) co_return BindResult{BindOutcome::retry, false, false};
+  if (!who || !token()) co_return BindResult{BindOutcome::retry, true, false};
   const std::shared_ptr<bool> alive = alive_;
-  auto posting = client_.post(QStringLiteral("bind"), Payload()
-                                                          .set(QStringLiteral("code"), c)
-                                                          .set(QStringLiteral("source"), "manual_settings")
-                                                          .set(QStringLiteral("device"), ReferralClient::devicePayload(installId())));
-  const std::optional<Payload> answer = co_await posting;
-  const BindResult r = ReferralClient::readBind(answer);
+  const BindResult r = co_await bind(c, QStringLiteral("manual_settings"));
   if (!*alive) co_return r;
-  if (r.outcome == BindOutcome::ok || r.outcome == BindOutcome::refused || r.outcome == BindOutcome::alreadyBound) {
-    db_.setSetting(boundKey(*who), QStringLiteral("1"));
-    if (!r.pending) db_.setSetting(doneKey(*who), QStringLiteral("1"));
-  } else if (r.outcome == BindOutcome::tooLate || r.outcome == BindOutcome::notEligible) {
-    db_.setSetting(doneKey(*who), QStringLiteral("1"));
+  if (referralBinds(r.outcome)) {
+    clearPending();
+    clearDeviceLatch(*who);
+    markBound(*who);
+    if (!r.pending) markDone(*who);
+  } else if (referralClosesTheAccount(r.outcome)) {
+    markDone(*who);
+  } else if (r.outcome == BindOutcome::retry) {
+    // Kept for this user: the next run after sign-in or at start tries again.
+    savePendingCode(c, QStringLiteral("manual_settings"));
+    db_.setSetting(kPendingFor, *who);
   }
   co_return r;
 }

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -57,10 +58,30 @@ class ReferralService {
 
   static QString doneKey(const QString& uid) { return QStringLiteral("referral_done:") + uid; }
   static QString boundKey(const QString& uid) { return QStringLiteral("referral_bound:") + uid; }
+  static QString noDeviceKey(const QString& uid) { return QStringLiteral("referral_nodev:") + uid; }
+  static QString triesKey(const QString& uid) { return QStringLiteral("referral_tries:") + uid; }
+  static QString lastTryKey(const QString& uid) { return QStringLiteral("referral_last_try:") + uid; }
   static QString statusCacheKey(const QString& uid) { return QStringLiteral("referral_status:") + uid; }
+  // Counted tries of one user before the service stops trying by itself, and the
+  // least time between two tries.
+  static constexpr int kMaxTries = 10;
+  static constexpr qint64 kTrySpacingSeconds = 6 * 3600;
+  // Start-ups that look for an install referrer before giving up.
+  static constexpr int kReferrerLooks = 5;
 
   // Keeps a code for the next bind; source: "play_referrer", "manual_login" or "manual_settings".
   void savePendingCode(const QString& code, const QString& source);
+  // At every start (after the remote settings are read): the install referrer, then
+  // the bind below. Switched off: nothing. Never throws.
+  QCoro::Task<> runAtStartup();
+  // The invite code found by the install (none: not readable yet); this build's has
+  // no store behind it and finds an empty code.
+  void captureInstallReferrer();
+  std::function<std::optional<QString>()> installReferrerCode = [] { return std::optional<QString>(QString()); };
+  // For the signed-in user: binds the code saved before sign-in (a code saved for
+  // another user is dropped), else runs the device step, at most once every 6 hours and
+  // 10 counted tries. One run at a time in the process; switched off: nothing.
+  QCoro::Task<> runAfterAuth();
   QCoro::Task<BindResult> applyCodeNow(QString code);
   bool isBound(const QString& uid);
   bool isDone(const QString& uid);
@@ -84,6 +105,15 @@ class ReferralService {
   QCoro::Task<std::optional<QString>> simpleAction(QString action, Payload body);
   void cacheStatus(const QString& uid, const Payload& answer);
   QString installId();
+  bool mayAttempt(const QString& uid);
+  void noteAttempt(const QString& uid, bool counts);
+  void clearPending();
+  void clearDeviceLatch(const QString& uid);
+  void markBound(const QString& uid);
+  void markDone(const QString& uid);
+  QCoro::Task<BindResult> bind(QString code, QString source);
+  QCoro::Task<> completeDevice(QString uid);
+  QCoro::Task<> runAfterAuthFor(QString uid);
   AppDb& db_;
   BackendClient* backend_;
   ReferralClient client_;

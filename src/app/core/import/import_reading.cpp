@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <zip.h>
@@ -174,16 +175,19 @@ QList<bool> dateStyles(const WorkbookArchive& zip) {
   return out;
 }
 
-// "BC12" -> column 54 (0-based), -1 when there are no letters.
+// "BC12" -> column 54 (0-based), -1 when there are no letters; a column past the
+// last one gives kMaxWorkbookColumns (the count stops there, so it cannot overflow).
 int columnOf(const QString& ref) {
   int col = 0, letters = 0;
   for (const QChar c : ref) {
-    if (c >= u'A' && c <= u'Z') col = col * 26 + (c.unicode() - u'A' + 1);
+    if (c >= u'A' && c <= u'Z') col = std::min(col * 26 + (c.unicode() - u'A' + 1), kMaxWorkbookColumns + 1);
     else break;
     ++letters;
   }
   return letters == 0 ? -1 : col - 1;
 }
+
+const QString kTooWide = QStringLiteral("This workbook has cells beyond its last column.");
 
 QString numberText(const QString& raw) {
   static const QRegularExpression whole(QStringLiteral("^-?\\d+$"));
@@ -247,6 +251,7 @@ RowGrid parseXlsxRows(const QByteArray& bytes) {
       const int style = attrs.value(QLatin1String("s")).toInt();
       int col = columnOf(attrs.value(QLatin1String("r")).toString());
       if (col < 0) col = int(row.size());
+      if (col >= kMaxWorkbookColumns) throw AppError::withCode(QString::fromLatin1(kWorkbookTooWide), kTooWide);
       QString value, inline_;
       bool hasValue = false;
       while (!x.atEnd()) {

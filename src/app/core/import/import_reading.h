@@ -14,11 +14,16 @@ using RowGrid = QList<QStringList>;
 
 // Workbook parts larger than this are refused rather than read.
 inline constexpr qint64 kMaxWorkbookPartBytes = 64ll * 1024 * 1024;
+// The widest sheet of the format (columns A to XFD). A cell beyond it refuses the
+// workbook with the code kWorkbookTooWide rather than growing a row to its column.
+inline constexpr int kMaxWorkbookColumns = 16384;
+inline constexpr const char* kWorkbookTooWide = "workbook_too_wide";
 
 // Tolerant CSV: a leading byte-order mark is dropped, every cell stays text.
 RowGrid parseCsvRows(const QString& text);
 // The first sheet's rows; a workbook without sheets gives an empty grid. Throws
-// AppError for bytes that are not a readable workbook.
+// AppError for bytes that are not a readable workbook, with the code kWorkbookTooWide
+// for a cell beyond the last column.
 RowGrid parseXlsxRows(const QByteArray& bytes);
 
 // Trimmed, lower-cased header text -> column position; a later duplicate wins.

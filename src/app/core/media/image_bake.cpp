@@ -121,12 +121,7 @@ QByteArray encodeEdited(const QImage& image, bool sourceWasJpeg) {
 }
 
 QByteArray bakeImage(const QByteArray& bytes, const std::optional<ColorMatrix>& matrix, int quarterTurns) {
-  QBuffer source;
-  source.setData(bytes);
-  source.open(QIODevice::ReadOnly);
-  QImageReader reader(&source);
-  reader.setAutoTransform(true);
-  QImage image = reader.read();
+  QImage image = uprightImageFrom(bytes);
   if (image.isNull()) return {};
   const int turns = ((quarterTurns % 4) + 4) % 4;
   if (turns != 0) image = image.transformed(QTransform().rotate(90.0 * turns));

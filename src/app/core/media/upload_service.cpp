@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -28,6 +29,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
+#include "core/util/log.h"
 #include "core/util/uuid.h"
 #include "core/util/images.h"
 
@@ -39,17 +41,40 @@ const QString kUploadMediaBucket = QStringLiteral("media");
 
 const QRegularExpression& uploadMediaKeyPattern() {
   static const QRegularExpression re(
-      QStringLiteral("^biz/[A-Za-z0-9_-]{1,64}/[a-z_]{1,40}/[A-Za-z0-9_-]{1,64}\\.(jpg|png)$"));
+      QStringLiteral("^biz/[A-Za-z0-9_-]+/[a-z_]+/[A-Za-z0-9_-]+\\.(jpg|jpeg|png|webp)$"));
   return re;
 }
 
+// Photos parked in memory when the account's queue folder cannot be written, per
+// folder (one an account), for the life of the process; all together at most
+// kParkedInMemoryMax bytes.
+QHash<QString, QHash<QString, QByteArray>>& uploadMemoryParked() {
+  static QHash<QString, QHash<QString, QByteArray>> parked;
+  return parked;
+}
+
+qint64 uploadMemoryParkedBytes() {
+  qint64 total = 0;
+  for (const auto& folder : std::as_const(uploadMemoryParked()))
+    for (const QByteArray& bytes : folder) total += bytes.size();
+  return total;
+}
+
+QString uploadContentTypeOf(const QString& key) {
+  const QString lower = key.toLower();
+  if (lower.endsWith(QLatin1String(".png"))) return QStringLiteral("image/png");
+  if (lower.endsWith(QLatin1String(".webp"))) return QStringLiteral("image/webp");
+  return QStringLiteral("image/jpeg");
+}
+
 bool uploadMediaWrite(const QString& path, const QByteArray& bytes) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   QSaveFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 std::optional<QByteArray> uploadMediaRead(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   return file.readAll();
@@ -65,7 +90,9 @@ bool uploadMediaBusinessIdFits(const QString& businessId) {
 
 }  // namespace
 
-bool isMediaKey(const QString& key) { return uploadMediaKeyPattern().match(key).hasMatch(); }
+bool isMediaKey(const QString& key) {
+  return key.size() <= kMediaKeyMaxLength && uploadMediaKeyPattern().match(key).hasMatch();
+}
 
 QString mediaFolderOf(AppDb& db) {
   if (db.path().isEmpty() || db.path() == QLatin1String(":memory:")) return {};
@@ -82,15 +109,17 @@ void clearBusinessMedia(const QString& folder, const QString& businessId) {
 UploadCompression uploadCompressionFor(const QString& kind) {
   if (kind == u"cnic_photo") return {1600, 82};
   if (kind == u"party_photo") return {768, 66};
-  return {UploadService::kMaxSide, UploadService::kQuality};
+  return {UploadService::kMinSide, UploadService::kQuality};
 }
 
 QByteArray compressForUpload(const QByteArray& bytes, const QString& kind) {
   const UploadCompression c = uploadCompressionFor(kind);
-  QImage image;
-  if (!image.loadFromData(bytes) || image.isNull()) return bytes;
-  if (image.width() > c.maxSide || image.height() > c.maxSide)
-    image = image.scaled(c.maxSide, c.maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QImage image = uprightImageFrom(bytes);
+  if (image.isNull()) return bytes;
+  // Scaled down until the shorter side is the size; never below it, never up.
+  if (std::min(image.width(), image.height()) > c.minSide)
+    image = image.scaled(image.size().scaled(c.minSide, c.minSide, Qt::KeepAspectRatioByExpanding), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
   if (image.hasAlphaChannel()) {
     image = flattenedOnWhite(image);
   }
@@ -120,12 +149,7 @@ std::optional<QByteArray> uploadThumbJpeg(const QImage& image) {
 }  // namespace
 
 std::optional<QByteArray> makeThumb(const QByteArray& bytes, qint64 limit) {
-  QBuffer source;
-  source.setData(bytes);
-  source.open(QIODevice::ReadOnly);
-  QImageReader reader(&source);
-  reader.setAutoTransform(true);
-  QImage image = reader.read();
+  QImage image = uprightImageFrom(bytes);
   if (image.isNull()) return std::nullopt;
   if (image.hasAlphaChannel()) image = flattenedOnWhite(image);
   // First the shorter side down to 256 px, never up.
@@ -147,28 +171,88 @@ std::optional<QByteArray> makeThumb(const QByteArray& bytes, qint64 limit) {
 UploadService::UploadService(QString folder, std::function<BackendClient*()> client, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), client_(std::move(client)) {}
 
-QString UploadService::cachePath(const QString& key) const { return QDir(folder_).filePath(key); }
+UploadService::~UploadService() {
+  // Before the members go: the network manager deletes its replies with it, and work
+  // resumed by that must not read them or this half-destroyed service.
+  *alive_ = false;
+}
+
+QString UploadService::cachePath(const QString& key) const {
+  return folder_.isEmpty() ? QString() : QDir(folder_).filePath(key);
+}
 
 QString UploadService::parkedPath(const QString& key) const {
-  return QDir(folder_).filePath(QStringLiteral("queue/") + key);
+  return folder_.isEmpty() ? QString() : QDir(folder_).filePath(QStringLiteral("queue/") + key);
 }
 
 QString UploadService::stage(const QString& businessId, const QByteArray& bytes, const QString& kind) {
-  if (folder_.isEmpty() || bytes.isEmpty()) return {};
+  if (bytes.isEmpty()) return {};
   const QString key = QStringLiteral("biz/") + businessId + u'/' + kind + u'/' + uuidV4() + QStringLiteral(".jpg");
   if (!isMediaKey(key)) return {};
-  if (!keep(key, bytes)) return {};
+  keep(key, bytes);
   // Parked before the key is handed out, so that a record never names a photo that
-  // a quit could keep from ever leaving this device.
-  if (!uploadMediaWrite(parkedPath(key), bytes)) {
-    QFile::remove(cachePath(key));
-    memory_.remove(key);
-    return {};
+  // a quit could keep from ever leaving this device; in memory when the folder cannot
+  // be written. Staging never fails: with no room in memory either, one upload is tried.
+  if (park(key, bytes)) {
+    uploading_.insert(key);
+    emit changed();
+    drain();
+  } else {
+    sendUnparked(key, bytes);
   }
+  return key;
+}
+
+bool UploadService::park(const QString& key, const QByteArray& bytes) {
+  if (uploadMediaWrite(parkedPath(key), bytes)) return true;
+  QHash<QString, QByteArray>& mine = uploadMemoryParked()[folder_];
+  if (!mine.contains(key) && uploadMemoryParkedBytes() + bytes.size() > kParkedInMemoryMax) {
+    logLine("[upload] ", QStringLiteral("no room to park ") + key);
+    return false;
+  }
+  mine.insert(key, bytes);
+  return true;
+}
+
+std::optional<QByteArray> UploadService::parkedBytes(const QString& key) const {
+  if (auto onDisk = uploadMediaRead(parkedPath(key))) return onDisk;
+  const auto folder = uploadMemoryParked().constFind(folder_);
+  if (folder == uploadMemoryParked().constEnd()) return std::nullopt;
+  const auto hit = folder->constFind(key);
+  if (hit == folder->constEnd()) return std::nullopt;
+  return *hit;
+}
+
+void UploadService::unpark(const QString& key) {
+  if (!folder_.isEmpty()) QFile::remove(parkedPath(key));
+  const auto folder = uploadMemoryParked().find(folder_);
+  if (folder == uploadMemoryParked().end()) return;
+  folder->remove(key);
+  if (folder->isEmpty()) uploadMemoryParked().erase(folder);
+}
+
+void UploadService::sendUnparked(const QString& key, const QByteArray& bytes) {
   uploading_.insert(key);
   emit changed();
-  drain();
-  return key;
+  spawn(
+      [](QPointer<UploadService> s, std::shared_ptr<bool> alive, QString k, QByteArray raw) -> QCoro::Task<> {
+        auto attempt = s->uploadBytes(k, raw);
+        const bool ok = co_await attempt;
+        if (!*alive || !s) co_return;
+        s->uploading_.remove(k);
+        if (!ok) s->failed_.insert(k);
+        emit s->changed();
+      }(QPointer<UploadService>(this), alive_, key, bytes),
+      this, QStringLiteral("photo upload"));
+}
+
+std::optional<QString> UploadService::resolve(const QString& reference) const {
+  if (!reference.startsWith(QLatin1String("local://"))) return reference;
+  // Placeholders of an earlier version name no photo of the queue: the caller stages
+  // the bytes again when it still holds them.
+  logLine("[upload] ", QStringLiteral("resolve: DEAD token ") + reference + QStringLiteral(" (") +
+                           QString::number(uploading_.size() + failed_.size()) + QStringLiteral(" pending)"));
+  return std::nullopt;
 }
 
 bool UploadService::isUploading(const QString& key) const { return uploading_.contains(key); }
@@ -177,18 +261,23 @@ bool UploadService::failed(const QString& key) const { return failed_.contains(k
 
 std::optional<QByteArray> UploadService::bytesFor(const QString& key) const {
   if (!isMediaKey(key) || !uploading_.contains(key)) return std::nullopt;
-  return uploadMediaRead(parkedPath(key));
+  return parkedBytes(key);
 }
 
 QStringList UploadService::parkedKeys() const {
   QStringList keys;
-  if (folder_.isEmpty()) return keys;
-  const QDir queue(QDir(folder_).filePath(QStringLiteral("queue")));
-  QDirIterator it(queue.path(), QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString key = queue.relativeFilePath(it.next());
-    if (isMediaKey(key)) keys << key;
+  if (!folder_.isEmpty()) {
+    const QDir queue(QDir(folder_).filePath(QStringLiteral("queue")));
+    QDirIterator it(queue.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString key = queue.relativeFilePath(it.next());
+      if (isMediaKey(key)) keys << key;
+    }
   }
+  const auto inMemory = uploadMemoryParked().constFind(folder_);
+  if (inMemory != uploadMemoryParked().constEnd())
+    for (auto it = inMemory->constBegin(); it != inMemory->constEnd(); ++it)
+      if (!keys.contains(it.key())) keys << it.key();
   keys.sort();
   return keys;
 }
@@ -211,8 +300,9 @@ void UploadService::drain() {
 }
 
 bool UploadService::parkForKey(const QString& key, const QByteArray& bytes) {
-  if (folder_.isEmpty() || !isMediaKey(key) || bytes.isEmpty()) return false;
-  if (!uploadMediaWrite(parkedPath(key), bytes) || !keep(key, bytes)) return false;
+  if (!isMediaKey(key) || bytes.isEmpty()) return false;
+  keep(key, bytes);
+  if (!park(key, bytes)) return false;
   drain();
   return true;
 }
@@ -222,25 +312,35 @@ QCoro::Task<int> UploadService::drainOnce() {
   QPointer<UploadService> self(this);
   running_ = true;
   int landed = 0;
+  const std::shared_ptr<bool> alive = alive_;
   do {
     again_ = false;
     const QStringList keys = parkedKeys();
-    for (const QString& key : keys) {
-      if (!uploading_.contains(key) || failed_.contains(key)) {
-        failed_.remove(key);
-        uploading_.insert(key);
-        emit changed();
+    // Two uploads at a time: a pair is started together and both end before the next.
+    for (qsizetype i = 0; i < keys.size(); i += kUploadsAtOnce) {
+      const QStringList pair = keys.mid(i, kUploadsAtOnce);
+      for (const QString& key : pair) {
+        if (!uploading_.contains(key) || failed_.contains(key)) {
+          failed_.remove(key);
+          uploading_.insert(key);
+          emit changed();
+        }
       }
-      auto attempt = uploadOne(key);
-      const bool ok = co_await attempt;
-      if (!self) co_return landed;
-      uploading_.remove(key);
-      if (ok) {
-        failed_.remove(key);
-        QFile::remove(parkedPath(key));
-        ++landed;
-      } else {
-        failed_.insert(key);
+      std::vector<QCoro::Task<bool>> attempts;
+      for (const QString& key : pair) attempts.push_back(uploadOne(key));
+      QList<bool> results;
+      for (auto& attempt : attempts) results << co_await attempt;
+      if (!*alive || !self) co_return landed;
+      for (qsizetype k = 0; k < pair.size(); ++k) {
+        const QString& key = pair[k];
+        uploading_.remove(key);
+        if (results[k]) {
+          failed_.remove(key);
+          unpark(key);
+          ++landed;
+        } else {
+          failed_.insert(key);
+        }
       }
       emit changed();
     }
@@ -250,23 +350,29 @@ QCoro::Task<int> UploadService::drainOnce() {
 }
 
 QCoro::Task<bool> UploadService::uploadOne(QString key) {
+  const std::optional<QByteArray> parked = parkedBytes(key);
+  if (!parked) co_return false;
+  auto sending = uploadBytes(key, *parked);
+  co_return co_await sending;
+}
+
+QCoro::Task<bool> UploadService::uploadBytes(QString key, QByteArray raw) {
   QPointer<UploadService> self(this);
+  const std::shared_ptr<bool> alive = alive_;
   BackendClient* client = client_ ? client_() : nullptr;
   if (!client || !client->currentSession()) co_return false;
-  const std::optional<QByteArray> parked = uploadMediaRead(parkedPath(key));
-  if (!parked) co_return false;
-  QFuture<QByteArray> squeeze = QtConcurrent::run(compressForUpload, *parked, uploadMediaKindOf(key));
+  QFuture<QByteArray> squeeze = QtConcurrent::run(compressForUpload, raw, uploadMediaKindOf(key));
   const QByteArray body = co_await squeeze;
-  if (!self) co_return false;
+  if (!*alive || !self) co_return false;
   auto put = putBytes(key, body);
   const bool ok = co_await put;
-  if (!ok || !self) co_return ok;
+  if (!ok || !*alive || !self) co_return ok;
   // The thumbnail follows its photo; a photo whose thumbnail failed stays uploaded.
   const int generation = generation_;
   QFuture<std::optional<QByteArray>> cutting =
       QtConcurrent::run([body] { return makeThumb(body); });
   const std::optional<QByteArray> thumb = co_await cutting;
-  if (!self || !thumb || generation != generation_) co_return true;
+  if (!*alive || !self || !thumb || generation != generation_) co_return true;
   const QString thumbKey = thumbKeyOf(key);
   keep(thumbKey, *thumb);
   auto putThumb = putBytes(thumbKey, *thumb);
@@ -276,28 +382,38 @@ QCoro::Task<bool> UploadService::uploadOne(QString key) {
 
 QCoro::Task<bool> UploadService::putBytes(QString key, QByteArray body) {
   QPointer<UploadService> self(this);
+  const std::shared_ptr<bool> alive = alive_;
   BackendClient* client = client_ ? client_() : nullptr;
   if (!client || !client->currentSession()) co_return false;
   QString url;
   try {
     auto sign = client->signedUploadUrl(kUploadMediaBucket, key);
     url = co_await sign;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    logLine("[upload] ", QStringLiteral("key ") + key + QStringLiteral(" failed: ") + errorText(e));
     co_return false;
   }
-  if (!self) co_return false;
+  // A sign-out or an account switch meanwhile may have taken the service or its client.
+  if (!*alive || !self) co_return false;
+  client = client_ ? client_() : nullptr;
+  if (!client) co_return false;
   QNetworkRequest req{QUrl(url)};
-  req.setHeader(QNetworkRequest::ContentTypeHeader,
-                key.toLower().endsWith(QLatin1String(".png")) ? QByteArrayLiteral("image/png")
-                                                              : QByteArrayLiteral("image/jpeg"));
+  req.setHeader(QNetworkRequest::ContentTypeHeader, uploadContentTypeOf(key).toLatin1());
   if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) req.setRawHeader("apikey", apiKey);
   req.setTransferTimeout(kUploadLimitMs);
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_.put(req, body),
-                                                                 [](QNetworkReply* r) { r->deleteLater(); });
-  auto finished = qCoro(reply.get()).waitForFinished();
+  // The reply belongs to the network manager, which deletes it with the service.
+  const QPointer<QNetworkReply> reply(nam_.put(req, body));
+  const auto release = qScopeGuard([reply] {
+    if (reply) reply->deleteLater();
+  });
+  auto finished = qCoro(reply.data()).waitForFinished();
   co_await finished;
+  if (!*alive || !self || !reply) co_return false;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  co_return status >= 200 && status < 300;
+  if (status >= 200 && status < 300) co_return true;
+  logLine("[upload] ", QStringLiteral("PUT failed ") + QString::number(status) + QStringLiteral(": ") +
+                           (status > 0 ? QString::fromUtf8(reply->readAll().left(300)) : reply->errorString()));
+  co_return false;
 }
 
 MediaDiskIndex& UploadService::disk() const {
@@ -309,14 +425,15 @@ MediaDiskIndex& UploadService::disk() const {
 }
 
 bool UploadService::keep(const QString& key, const QByteArray& bytes) {
-  if (!uploadMediaWrite(cachePath(key), bytes)) return false;
   memory_.put(key, bytes);
-  for (const QString& gone : disk().added(key, bytes.size())) memory_.remove(gone);
+  if (!uploadMediaWrite(cachePath(key), bytes)) return false;
+  for (const QString& gone : disk().added(key, bytes.size()))
+    if (gone != key) memory_.remove(gone);
   return true;
 }
 
 std::optional<QByteArray> UploadService::peekImage(const QString& key, bool thumb) const {
-  if (folder_.isEmpty() || !isMediaKey(key)) return std::nullopt;
+  if (!isMediaKey(key)) return std::nullopt;
   if (thumb) {
     if (auto hit = cachedThumb(key)) return hit;
   }
@@ -327,7 +444,7 @@ std::optional<QByteArray> UploadService::peekImage(const QString& key, bool thum
 }
 
 std::optional<QByteArray> UploadService::cachedThumb(const QString& key) const {
-  if (folder_.isEmpty() || !isMediaKey(key)) return std::nullopt;
+  if (!isMediaKey(key)) return std::nullopt;
   const QString thumbKey = thumbKeyOf(key);
   if (auto hit = memory_.peek(thumbKey)) return hit;
   auto read = uploadMediaRead(cachePath(thumbKey));
@@ -340,6 +457,7 @@ QCoro::Task<std::optional<QString>> UploadService::readUrl(QString key) {
   const auto hit = readUrls_.constFind(key);
   if (hit != readUrls_.constEnd() && hit->second > now) co_return hit->first;
   QPointer<UploadService> self(this);
+  const std::shared_ptr<bool> alive = alive_;
   BackendClient* client = client_ ? client_() : nullptr;
   if (!client) co_return std::nullopt;
   QString url;
@@ -349,14 +467,14 @@ QCoro::Task<std::optional<QString>> UploadService::readUrl(QString key) {
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
-  if (!self) co_return std::nullopt;
+  if (!*alive || !self) co_return std::nullopt;
   readUrls_.insert(key, {url, QDateTime::currentMSecsSinceEpoch() + kReadUrlCacheMs});
   co_return url;
 }
 
 std::optional<QByteArray> UploadService::localFull(const QString& key) {
   if (auto hit = memory_.peek(key)) {
-    disk().touch(key);
+    if (!folder_.isEmpty()) disk().touch(key);
     return hit;
   }
   if (auto cached = uploadMediaRead(cachePath(key))) {
@@ -364,7 +482,7 @@ std::optional<QByteArray> UploadService::localFull(const QString& key) {
     memory_.put(key, *cached);
     return cached;
   }
-  if (auto parked = uploadMediaRead(parkedPath(key))) {
+  if (auto parked = parkedBytes(key)) {
     keep(key, *parked);
     return parked;
   }
@@ -372,7 +490,7 @@ std::optional<QByteArray> UploadService::localFull(const QString& key) {
 }
 
 QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
-  if (folder_.isEmpty() || !isMediaKey(key)) co_return std::nullopt;
+  if (!isMediaKey(key)) co_return std::nullopt;
   if (auto local = localFull(key)) co_return local;
   auto fetch = download(key, kDownloadLimitMs, nullptr);
   std::optional<QByteArray> bytes = co_await fetch;
@@ -381,20 +499,23 @@ QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
 
 QCoro::Task<std::optional<QByteArray>> UploadService::download(QString key, int limitMs, bool* definiteMiss) {
   QPointer<UploadService> self(this);
+  const std::shared_ptr<bool> alive = alive_;
   const int generation = generation_;
   auto address = readUrl(key);
   const std::optional<QString> url = co_await address;
-  if (!self || !url) co_return std::nullopt;
+  if (!*alive || !self || !url) co_return std::nullopt;
   QNetworkRequest req{QUrl(*url)};
   if (BackendClient* client = client_ ? client_() : nullptr) {
     if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) req.setRawHeader("apikey", apiKey);
   }
   req.setTransferTimeout(limitMs);
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_.get(req),
-                                                                 [](QNetworkReply* r) { r->deleteLater(); });
-  auto finished = qCoro(reply.get()).waitForFinished();
+  const QPointer<QNetworkReply> reply(nam_.get(req));
+  const auto release = qScopeGuard([reply] {
+    if (reply) reply->deleteLater();
+  });
+  auto finished = qCoro(reply.data()).waitForFinished();
   co_await finished;
-  if (!self) co_return std::nullopt;
+  if (!*alive || !self || !reply) co_return std::nullopt;
   // 403 and 404 are a definite miss; any other failure gives nothing as well.
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if ((status == 403 || status == 404) && definiteMiss) *definiteMiss = true;
@@ -407,7 +528,7 @@ QCoro::Task<std::optional<QByteArray>> UploadService::download(QString key, int 
 }
 
 QCoro::Task<std::optional<QByteArray>> UploadService::thumbBytes(QString key) {
-  if (folder_.isEmpty() || !isMediaKey(key)) co_return std::nullopt;
+  if (!isMediaKey(key)) co_return std::nullopt;
   if (auto thumb = cachedThumb(key)) co_return thumb;
   std::optional<QByteArray> full = localFull(key);
   if (!full) {
@@ -429,7 +550,7 @@ QCoro::Task<std::optional<QByteArray>> UploadService::thumbBytes(QString key) {
 }
 
 std::optional<QByteArray> UploadService::localThumbBytes(const QString& key) {
-  if (folder_.isEmpty() || !isMediaKey(key)) return std::nullopt;
+  if (!isMediaKey(key)) return std::nullopt;
   if (auto thumb = cachedThumb(key)) return thumb;
   std::optional<QByteArray> full = localFull(key);
   if (full) cutLocalThumb(key, *full);
@@ -455,6 +576,8 @@ void UploadService::clearBusiness(const QString& businessId) {
   clearBusinessMedia(folder_, businessId);
   const QString prefix = QStringLiteral("biz/") + businessId + u'/';
   memory_.removePrefix(prefix);
+  if (const auto parked = uploadMemoryParked().find(folder_); parked != uploadMemoryParked().end())
+    parked->removeIf([&prefix](const auto& it) { return it.key().startsWith(prefix); });
   if (disk_) disk_->removePrefix(prefix);
   for (QSet<QString>* set : {&uploading_, &failed_})
     for (auto it = set->begin(); it != set->end();) it = it->startsWith(prefix) ? set->erase(it) : std::next(it);
@@ -471,6 +594,7 @@ void UploadService::clearAll() {
   readUrls_.clear();
   uploading_.clear();
   failed_.clear();
+  uploadMemoryParked().remove(folder_);
   if (!folder_.isEmpty()) {
     QDir(QDir(folder_).filePath(QStringLiteral("queue"))).removeRecursively();
     QDir(QDir(folder_).filePath(QStringLiteral("biz"))).removeRecursively();

@@ -20,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/media/media_cache.h"
@@ -30,8 +31,10 @@ namespace qirvane {
 class AppDb;
 class BackendClient;
 
-// Whether a stored object key has the form the staging gives it; anything else
+// Whether a stored object key has the form of a photo's key ("biz/<business>/<kind>/
+// <id>" with ".jpg", ".jpeg", ".png" or ".webp", at most 256 characters); anything else
 // (a path, "..", a scheme) never reaches the file system.
+inline constexpr qsizetype kMediaKeyMaxLength = 256;
 bool isMediaKey(const QString& key);
 // The account's media folder beside its database file; empty for a database in memory.
 QString mediaFolderOf(AppDb& db);
@@ -39,16 +42,19 @@ QString mediaFolderOf(AppDb& db);
 // files. Run after the business's local rows are deleted.
 void clearBusinessMedia(const QString& folder, const QString& businessId);
 
-// The longer side and JPEG quality of an uploaded photo of a kind: identity card
-// photos stay sharp (1600 px, 82), party photos small (768 px, 66), others 1024 px, 70.
+// The size and JPEG quality of an uploaded photo of a kind: identity card photos stay
+// sharp (1600 px, 82), party photos small (768 px, 66), others 1024 px, 70. The size is
+// the least both sides keep: a larger photo is scaled down, aspect kept, until its
+// shorter side is the size (1600×1200 at 1024 px gives 1365×1024); a photo whose
+// shorter side is within the size keeps its size.
 struct UploadCompression {
-  int maxSide;
+  int minSide;
   int quality;
   friend bool operator==(const UploadCompression&, const UploadCompression&) = default;
 };
 UploadCompression uploadCompressionFor(const QString& kind);
-// Cuts a photo down for upload by its kind (uploadCompressionFor), transparent parts on
-// white. Bytes that do not decode are kept as they are.
+// Cuts a photo down for upload by its kind (uploadCompressionFor), upright by its
+// orientation, transparent parts on white. Bytes that do not decode are kept as they are.
 QByteArray compressForUpload(const QByteArray& bytes, const QString& kind);
 
 // The thumbnail of a photo lives under the photo's key with "-t" before the extension
@@ -66,25 +72,37 @@ std::optional<QByteArray> makeThumb(const QByteArray& bytes, qint64 limit = kThu
 class UploadService : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kMaxSide = 1024;
+  static constexpr int kMinSide = 1024;
   static constexpr int kQuality = 70;
   static constexpr qint64 kReadUrlCacheMs = 3000 * 1000;
   static constexpr int kReadUrlLifeSeconds = 3600;
   static constexpr int kDownloadLimitMs = 30000;
   static constexpr int kUploadLimitMs = 60000;
+  // Uploads a pass runs at a time.
+  static constexpr int kUploadsAtOnce = 2;
+  // What the queue may hold in memory, all accounts together, when its folder cannot
+  // be written.
+  static constexpr qint64 kParkedInMemoryMax = 24ll * 1024 * 1024;
 
   // `client` gives the backend client at the moment of each call (none: nothing is sent).
   UploadService(QString folder, std::function<BackendClient*()> client, QObject* parent = nullptr);
+  ~UploadService() override;
 
   const QString& folder() const { return folder_; }
 
   // Writes the bytes to the media cache under a new key of the business and kind,
   // parks them for upload and starts a pass of the queue; returns the key at once,
-  // or empty when the business or kind cannot be part of a key or the write failed.
+  // empty only when there are no bytes or the business or kind cannot be part of a
+  // key. A folder that cannot be written parks the photo in memory for the life of
+  // the process; with no room there either, the photo is uploaded once, not parked.
   QString stage(const QString& businessId, const QByteArray& bytes, const QString& kind);
-  // Parks the bytes of a restored photo under its existing key (also cached) and
-  // starts a pass; false when the key is not of the staging's form or a write failed.
+  // Parks the bytes of a restored photo under its existing key (also cached, in
+  // memory when the folder cannot be written) and starts a pass; false when the key is
+  // not of a photo's form or there is no room to park it.
   bool parkForKey(const QString& key, const QByteArray& bytes);
+  // The key to store for an image reference: a key answers itself; a placeholder of an
+  // earlier version ("local://…") names nothing any more and answers none (logged).
+  std::optional<QString> resolve(const QString& reference) const;
   // True while a parked upload of the key has neither landed nor failed.
   bool isUploading(const QString& key) const;
   // True when the last attempt to upload the key failed (it stays parked).
@@ -131,6 +149,14 @@ class UploadService : public QObject {
   QString parkedPath(const QString& key) const;
   QStringList parkedKeys() const;
   QCoro::Task<bool> uploadOne(QString key);
+  // Compresses the bytes by the key's kind and uploads them, then the thumbnail.
+  QCoro::Task<bool> uploadBytes(QString key, QByteArray raw);
+  // Parks the bytes in the queue folder, else in memory; false when neither can hold them.
+  bool park(const QString& key, const QByteArray& bytes);
+  std::optional<QByteArray> parkedBytes(const QString& key) const;
+  void unpark(const QString& key);
+  // The one upload of a photo that could not be parked.
+  void sendUnparked(const QString& key, const QByteArray& bytes);
   // Signs an upload address for the key and puts the bytes there.
   QCoro::Task<bool> putBytes(QString key, QByteArray body);
   // Downloads the object of the key and keeps it unless a clear came meanwhile;
@@ -161,6 +187,8 @@ class UploadService : public QObject {
   int cuts_ = 0;
   bool running_ = false;
   bool again_ = false;
+  // False from the start of the destructor: work resumed after that touches nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The app-wide upload service of the container's account database.

@@ -83,7 +83,10 @@ QString percentText(qint64 bp) {
 }
 
 bool toolsOwnerOnlyFor(const std::optional<QString>& appMode) {
-  return !appMode || *appMode != QLatin1String("employee");
+  // Only the shop's own mode opens them: staff, a customer's portal and a mode this
+  // build does not know are all kept out. Before the first mode is set (the start-up
+  // decision sets it before any shell opens) nothing is known yet to keep out.
+  return !appMode || *appMode == QLatin1String("shopkeeper");
 }
 
 WorkShareKind workShareKindOf(const QString& text) {

@@ -40,7 +40,8 @@ qint64 investorCapitalBefore(const InvestorLinesById& lines, const QList<db::Inv
 qint64 capitalShareBp(qint64 capitalPaisa, qint64 totalCapitalPaisa);
 // Basis points as a percent number: "25" for 2500, "33.33" for 3333, "0.05" for 5.
 QString percentText(qint64 basisPoints);
-// The tools rule: everybody but staff (a missing mode counts as allowed).
+// The tools rule: the shop's own mode only; staff, customer and unknown modes are
+// refused (a missing mode, before the first is set, counts as allowed).
 bool toolsOwnerOnlyFor(const std::optional<QString>& appMode);
 
 // One ticked investor's input to a split. The order of the stakes is the last tie-break.

@@ -1,5 +1,7 @@
 #include "core/util/images.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 
 namespace qirvane {
@@ -11,6 +13,15 @@ QImage flattenedOnWhite(const QImage& image) {
   painter.drawImage(0, 0, image);
   painter.end();
   return flat;
+}
+
+QImage uprightImageFrom(const QByteArray& bytes) {
+  QBuffer source;
+  source.setData(bytes);
+  source.open(QIODevice::ReadOnly);
+  QImageReader reader(&source);
+  reader.setAutoTransform(true);
+  return reader.read();
 }
 
 }  // namespace qirvane

@@ -8,4 +8,8 @@ namespace qirvane {
 // whose transparent parts must read as paper).
 QImage flattenedOnWhite(const QImage& image);
 
+// The picture of encoded bytes turned upright by its orientation metadata; a null
+// image for bytes no decoder reads.
+QImage uprightImageFrom(const QByteArray& bytes);
+
 }  // namespace qirvane

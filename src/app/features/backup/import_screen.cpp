@@ -205,16 +205,23 @@ class PasteHeader : public QWidget {
   std::function<void()> onTap_;
 };
 
-// A background read of rows: the grid, or nothing when the bytes are not readable.
-std::optional<importing::RowGrid> readRowsOffThread(const QByteArray& bytes, bool workbook) {
+// A background read of rows: the grid, or nothing when the bytes are not readable
+// (`tooWide`: a workbook with cells beyond its last column).
+struct RowsRead {
+  std::optional<importing::RowGrid> rows;
+  bool tooWide = false;
+};
+RowsRead readRowsOffThread(const QByteArray& bytes, bool workbook) {
   try {
-    if (workbook) return importing::parseXlsxRows(bytes);
+    if (workbook) return {importing::parseXlsxRows(bytes)};
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
-    if (utf8.hasError()) return std::nullopt;
-    return importing::parseCsvRows(text);
+    if (utf8.hasError()) return {};
+    return {importing::parseCsvRows(text)};
+  } catch (const AppError& e) {
+    return {std::nullopt, e.code() == QLatin1String(importing::kWorkbookTooWide)};
   } catch (const std::exception&) {
-    return std::nullopt;
+    return {};
   }
 }
 
@@ -401,14 +408,17 @@ QCoro::Task<> ImportScreen::chooseFile() {
   }
   setBusy(true);
   std::optional<importing::RowGrid> rows;
+  bool tooWide = false;
   QString text;
   QFile file(*path);
   if (file.open(QIODevice::ReadOnly) && file.size() <= importing::kMaxWorkbookPartBytes) {
     const QByteArray bytes = file.readAll();
     if (workbook) {
-      QFuture<std::optional<importing::RowGrid>> reading = QtConcurrent::run(readRowsOffThread, bytes, true);
-      rows = co_await reading;
+      QFuture<RowsRead> reading = QtConcurrent::run(readRowsOffThread, bytes, true);
+      const RowsRead read = co_await reading;
       if (!self) co_return;
+      rows = read.rows;
+      tooWide = read.tooWide;
     } else {
       QStringDecoder utf8(QStringDecoder::Utf8);
       text = utf8.decode(bytes);
@@ -417,7 +427,7 @@ QCoro::Task<> ImportScreen::chooseFile() {
   }
   setBusy(false);
   if (!rows) {
-    showSnack(this, QStringLiteral("Could not read this file."));
+    showSnack(this, tooWide ? currentStrings()[Txt::importTooWide] : QStringLiteral("Could not read this file."));
     co_return;
   }
   if (workbook) {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/account/app_mode.h"
+#include "core/engage/ad_grace.h"
 #include "core/engage/tap_routing.h"
 #include "core/nav/app_router.h"
 #include "core/providers/shared_providers.h"
@@ -46,6 +47,7 @@ QCoro::Task<> routeTrayTap(QPointer<ProviderContainer> container, QJsonObject da
 }
 
 void handleNotificationTap(ProviderContainer& container, const QJsonObject& data) {
+  noteNotificationTap();  // no ad comes right after a tap
   spawn(routeTrayTap(QPointer<ProviderContainer>(&container), data), &container);
 }
 

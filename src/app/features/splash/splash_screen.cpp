@@ -21,6 +21,7 @@
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
 #include "core/engage/push_service.h"
+#include "core/engage/referral_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
@@ -310,6 +311,9 @@ struct SplashDecider {
     if (landing.mode) c.read(appModeProvider).set(*landing.mode);
     if (landing.businessId) c.read(activeBusinessIdProvider).setBusiness(*landing.businessId);
     registerDeviceSoon(c);
+    // An invite code saved at sign-in is bound now that a user is in (nothing while the
+    // programme is off).
+    spawn(c.read(referralServiceProvider).runAtStartup(), &c, QStringLiteral("referral"));
     // Reminders that fall due while the program runs are shown on the desktop.
     startReminderAlerts(c);
     // The Ramadan zakat reminders are kept for each business the owner opens.

@@ -102,7 +102,8 @@ QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, do
     f.needColour = money().negative;
     if (bill.isReturn()) {
       const double bought = net.value(id) + (bill.editing() ? bill.loadedBaseQty.value(id) : 0);
-      if (qty > bought)
+      // A hair over is rounding of fractional quantities, not a return of more.
+      if (qty > bought + 0.0001)
         f.overText = keyedText(s, "siReturnOverQty", "Bought {b}, returning {q} — more than records show")
                          .replace(QStringLiteral("{b}"), packQtyLabel(product, bought))
                          .replace(QStringLiteral("{q}"), packQtyLabel(product, qty));
