@@ -192,7 +192,11 @@ TEST_F(SchedulerCatchUpTest, AWriteWithoutNetworkIsRetriedSoonAndAtOnceWhenTheBa
   await(one.client->refreshSession());
   ASSERT_TRUE(waitFor([&] { return outboxRows(one) == 0 && !one.engine->isRunning(); }));
   EXPECT_GT(scheduler.kicks(), before);
-  EXPECT_EQ(scheduler.backoffMs(), 0);
+  // The engine is idle as soon as its run ends; the scheduler hears of that end on a
+  // later turn of the event loop. Virtual time stands still, so the back-off cannot
+  // fire meanwhile: only the run's end clears it.
+  EXPECT_TRUE(waitFor([&] { return scheduler.backoffMs() == 0; }))
+      << "the back-off is still armed after a run that reached the backend: " << scheduler.backoffMs();
   await(two.engine->syncNow(), 60000);
   EXPECT_EQ(rowsOf(two, QStringLiteral("parties")), 1);
   scheduler.dispose();
