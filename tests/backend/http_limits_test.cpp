@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +141,13 @@ TEST(BackendProgramMemory, SixLargeBodiesWithAWrongKeyCostLittleMemory) {
   QTemporaryDir dir;
   const QString data = dir.filePath(QStringLiteral("b.sqlite"));
   QProcess server;
+  // Under the address sanitizer freed blocks wait in its quarantine (256 MB by default)
+  // before they are used again, which would count the discarded body chunks as held.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') +
+                                                 QStringLiteral("quarantine_size_mb=0:thread_local_quarantine_size_kb=0"));
+  server.setProcessEnvironment(env);
   server.start(QStringLiteral(QIRVANE_BACKEND_BINARY), {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});
   ASSERT_TRUE(server.waitForReadyRead(20000));
   const QString line = QString::fromUtf8(server.readLine()).trimmed();
