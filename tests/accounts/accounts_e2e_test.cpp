@@ -229,6 +229,15 @@ TEST_F(AccountsEndToEnd, ASignOutWaitsForAStuckPushAtMostTenSeconds) {
   backend->setDelay(0);  // what follows the push answers at once
   time.advance(1'500);
   EXPECT_EQ(landing(boots, 3000), QStringLiteral("/login"));
+  // The answers the stuck backend still holds arrive at last: what waited on them (the
+  // old account's push and reads) ends instead of staying suspended past the test.
+  time.advance(600'000);
+  QElapsedTimer drain;
+  drain.start();
+  while (drain.elapsed() < 500) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(AccountsEndToEnd, ALogoutFromElsewhereEndsOnSignIn) {

@@ -175,6 +175,15 @@ UploadService::~UploadService() {
   // Before the members go: the network manager deletes its replies with it, and work
   // resumed by that must not read them or this half-destroyed service.
   *alive_ = false;
+  // A reply deleted with the network manager never reports its end (the work awaiting
+  // it resumes on a later turn, through the reply), so that work would stay suspended
+  // for good: end each one now and let it live until that turn, when the work sees the
+  // service gone and stops.
+  for (QNetworkReply* reply : nam_.findChildren<QNetworkReply*>()) {
+    reply->setParent(nullptr);
+    if (reply->isRunning()) reply->abort();
+    reply->deleteLater();
+  }
 }
 
 QString UploadService::cachePath(const QString& key) const {
