@@ -1,6 +1,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QScrollArea>
+#include <QGuiApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
@@ -117,7 +118,9 @@ TEST(CredentialSheet, FitsAWideWindowAndEscapeCloses) {
     (void)QTest::qWaitForWindowActive(&window, 2000);
     anchor->setFocus();
     settle();
-    auto run = test::startVoid(showCredentialSheet(anchor, container, QStringLiteral("03001234567"), QStringLiteral("k7Q9pz"), true));
+    // A customer's login name as the backend makes it: long, with no place to wrap.
+    const QString login = QStringLiteral("c.03001234567.01a2ba3d-a84c-7f9d-8a66-3d4cfc5e7a10@customer.qirvane.app");
+    auto run = test::startVoid(showCredentialSheet(anchor, container, login, QStringLiteral("k7Q9pz"), true));
     auto* sheet = window.findChild<CredentialSheet*>(QStringLiteral("credentialSheet"));
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 3000));
@@ -129,6 +132,11 @@ TEST(CredentialSheet, FitsAWideWindowAndEscapeCloses) {
     auto* done = sheet->findChild<QPushButton*>(QStringLiteral("credentialDone"));
     const QRect doneIn(done->mapTo(scroll->viewport(), QPoint(0, 0)), done->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(doneIn)) << "Done shows without scrolling";
+    auto* user = sheet->findChild<QLabel*>(QStringLiteral("credentialValue_username"));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->toolTip(), login) << "the shortened name is whole in its tooltip";
+    sheet->findChild<QToolButton*>(QStringLiteral("credentialCopy_username"))->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), login) << "and copied whole";
     test::savePng(&window, dark ? QStringLiteral("credential_sheet_customer_1280x800_dark")
                                 : QStringLiteral("credential_sheet_customer_1280x800_light"));
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);

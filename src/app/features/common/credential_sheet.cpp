@@ -182,9 +182,18 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
       QObject::connect(link, &QPushButton::clicked, row, open);
       v = link;
     } else {
-      auto* value = new QLabel(shown, row);
+      auto* value = new QLabel(row);
       value->setFont(fontPx(15.5, 700));
-      value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      // A long login name is shortened in its middle to the sheet's width; its copy
+      // button, the tooltip and "Copy all details" give it whole.
+      const QString fitted = QFontMetrics(value->font()).elidedText(shown, Qt::ElideMiddle, kLinkWidth);
+      value->setText(fitted);
+      if (fitted != shown) {
+        value->setToolTip(shown);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      } else {
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      }
       v = value;
     }
     v->setObjectName(QStringLiteral("credentialValue_") + key);
