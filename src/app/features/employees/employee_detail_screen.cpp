@@ -58,6 +58,8 @@
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
+#include "features/employees/employee_detail_cards.h"
+
 namespace qirvane {
 
 using db::Employee;
@@ -68,19 +70,6 @@ const Provider<EmployeeDoors> employeeDoorsProvider{QStringLiteral("employeeDoor
 
 namespace {
 constexpr int kPageWidth = 760;
-
-QColor tint(QColor c, qreal a) {
-  c.setAlphaF(float(a));
-  return c;
-}
-void ink(QLabel* l, const QColor& c, qreal px, int weight) {
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, c);
-  l->setPalette(p);
-  l->setFont(walletFont(px, weight));
-}
-QIcon icon(const QString& name, int size, const QColor& colour) { return QIcon(IconRegistry::pixmap(name, size, colour, 2.0)); }
-QString actor() { return currentUserId().value_or(QStringLiteral("offline")); }
 
 // A photo of the details: the stored picture, or a picture icon that ignores taps.
 class PhotoTile : public QWidget {
@@ -121,165 +110,6 @@ class PhotoTile : public QWidget {
   EmployeePhoto photo_;
 };
 }  // namespace
-
-// ---- Login card ----------------------------------------------------------------------
-
-EmployeeLoginCard::EmployeeLoginCard(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("empLoginCard"));
-  setFixedHeight(64);
-}
-
-void EmployeeLoginCard::set(bool hasLogin, bool tappable, QString title, QString line) {
-  hasLogin_ = hasLogin;
-  tappable_ = tappable;
-  title_ = std::move(title);
-  line_ = std::move(line);
-  setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  setAccessibleName(title_);
-  update();
-}
-
-void EmployeeLoginCard::paintEvent(QPaintEvent*) {
-  const SkyTokens& t = sky();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-  p.fillPath(path, t.card);
-  p.setPen(QPen(t.line, 1));
-  p.drawPath(path);
-  const QRectF tile(14, height() / 2.0 - 18, 36, 36);
-  QPainterPath tp;
-  tp.addRoundedRect(tile, 10, 10);
-  p.fillPath(tp, tint(hasLogin_ ? t.accent : t.muted, 0.14));
-  IconRegistry::paint(&p, tile.adjusted(8, 8, -8, -8), hasLogin_ ? QStringLiteral("outlined/key") : QStringLiteral("round/block"), 20,
-                      hasLogin_ ? t.accent : t.muted);
-  const int x = 62;
-  const int end = width() - (tappable_ ? 40 : 14);
-  p.setPen(t.ink);
-  p.setFont(walletFont(14, 700));
-  p.drawText(QRect(x, 10, end - x, 22), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(title_, Qt::ElideRight, end - x));
-  p.setPen(t.muted);
-  p.setFont(walletFont(12, 500));
-  p.drawText(QRect(x, 32, end - x, 22), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(line_, Qt::ElideRight, end - x));
-  if (tappable_) IconRegistry::paint(&p, QRectF(width() - 34, height() / 2.0 - 11, 22, 22), QStringLiteral("round/chevron_right"), 22, t.muted);
-}
-
-void EmployeeLoginCard::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && tappable_ && onTap) onTap();
-}
-
-// ---- Details card --------------------------------------------------------------------
-
-EmployeeDetailCard::EmployeeDetailCard(EmployeeDetailRow row, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), onTap_(std::move(onTap)) {
-  setObjectName(QStringLiteral("empDetail-") + row_.key);
-  QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  sp.setHeightForWidth(true);
-  setSizePolicy(sp);
-  if (onTap_) setCursor(Qt::PointingHandCursor);
-}
-
-QString EmployeeDetailCard::shownValue(int width) const {
-  // At most the row's lines; what does not fit ends in an ellipsis.
-  const QFontMetrics fm(walletFont(14, 600));
-  QString v = row_.value;
-  const QRect box(0, 0, std::max(20, width), 100000);
-  while (v.size() > 1 && fm.boundingRect(box, Qt::TextWordWrap, v).height() > row_.maxLines * fm.lineSpacing())
-    v = v.left(v.size() - std::max<qsizetype>(1, v.size() / 12)).trimmed() + QChar(0x2026);
-  return v;
-}
-
-int EmployeeDetailCard::heightForWidth(int w) const {
-  const int textW = w - 48 - (row_.tap != EmployeeDetailRow::Tap::none ? 34 : 14);
-  const QFontMetrics fm(walletFont(14, 600));
-  const int lines = std::max(1, fm.boundingRect(QRect(0, 0, std::max(20, textW), 100000), Qt::TextWordWrap, shownValue(textW)).height() /
-                                    std::max(1, fm.lineSpacing()));
-  return 12 + 17 + lines * fm.lineSpacing() + 12;
-}
-
-void EmployeeDetailCard::paintEvent(QPaintEvent*) {
-  const SkyTokens& t = sky();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-  p.fillPath(path, t.card);
-  p.setPen(QPen(t.line, 1));
-  p.drawPath(path);
-  const bool wa = row_.tap == EmployeeDetailRow::Tap::whatsapp;
-  IconRegistry::paint(&p, QRectF(14, 14, 20, 20), row_.icon, 20, wa ? QColor(0x25, 0xD3, 0x66) : t.accent);
-  const int x = 48;
-  const int end = width() - (row_.tap != EmployeeDetailRow::Tap::none ? 34 : 14);
-  p.setPen(t.muted);
-  p.setFont(walletFont(11.5, 500));
-  p.drawText(QRect(x, 10, end - x, 17), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(row_.label, Qt::ElideRight, end - x));
-  p.setPen(t.ink);
-  p.setFont(walletFont(14, 600));
-  p.drawText(QRect(x, 29, end - x, height() - 37), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shownValue(end - x));
-  if (row_.tap == EmployeeDetailRow::Tap::dial)
-    IconRegistry::paint(&p, QRectF(width() - 30, height() / 2.0 - 9, 18, 18), QStringLiteral("round/phone"), 18, t.accent);
-  else if (wa)
-    IconRegistry::paint(&p, QRectF(width() - 30, height() / 2.0 - 9, 18, 18), QStringLiteral("round/open_in_new"), 18, QColor(0x25, 0xD3, 0x66));
-}
-
-void EmployeeDetailCard::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && onTap_) onTap_();
-}
-
-// ---- Pay-record cards ----------------------------------------------------------------
-
-EmployeeTxnDelegate::EmployeeTxnDelegate(const WatchedListModel<EmployeeTxn>* model, const QString* currency, const QString* focus,
-                                         QObject* parent)
-    : QStyledItemDelegate(parent), model_(model), currency_(currency), focus_(focus) {}
-
-QSize EmployeeTxnDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return {option.rect.width(), kRowHeight}; }
-
-void EmployeeTxnDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const SkyTokens& tk = sky();
-  const Strings& s = currentStrings();
-  const EmployeeTxn& t = model_->rowAt(index.row());
-  const bool opening = t.kind() == u"opening";
-  const bool dark = tk.brightness == Brightness::dark;
-  p->save();
-  p->setRenderHint(QPainter::Antialiasing);
-  const QRectF card = QRectF(option.rect.adjusted(0, 0, 0, -8)).adjusted(0.5, 0.5, -0.5, -0.5);
-  QPainterPath path;
-  path.addRoundedRect(card, 14, 14);
-  const QColor primary(0x03, 0x69, 0xA1);
-  QColor fill = opening ? (dark ? QColor(0x12, 0x3E, 0x58) : QColor(0xD7, 0xE7, 0xF0)) : tk.card;
-  if (!opening && (option.state & QStyle::State_MouseOver)) fill = tk.selected;
-  p->fillPath(path, fill);
-  const bool focused = focus_ && !focus_->isEmpty() && t.id() == *focus_;
-  p->setPen(QPen(focused ? tk.accent : opening ? primary : tk.line, focused ? 2.2 : opening ? 1.3 : 1));
-  p->drawPath(path);
-  const QRectF in = card.adjusted(14, 10, -14, -10);
-  IconRegistry::paint(p, QRectF(in.left(), in.center().y() - 10, 20, 20), employeeKindIcon(t.kind()), 20,
-                      opening ? primary : (dark ? QColor(0x82, 0xB7, 0xD5) : primary));
-  const qint64 a = t.amountPaisa();
-  const QString amount = formatPaisa(a < 0 ? -a : a, *currency_);
-  p->setFont(walletFont(15, 800));
-  const int endW = p->fontMetrics().horizontalAdvance(amount) + 4;
-  p->setPen(employeeKindColor(t.kind(), a));
-  p->drawText(QRectF(in.right() - endW, in.top(), endW, in.height()), Qt::AlignRight | Qt::AlignVCenter, amount);
-  const qreal x = in.left() + 32;
-  const qreal w = std::max<qreal>(40, in.right() - endW - 10 - x);
-  p->setPen(tk.ink);
-  p->setFont(walletFont(14.5, opening ? 800 : 600));
-  p->drawText(QRectF(x, in.top(), w, 22), Qt::AlignLeft | Qt::AlignVCenter,
-              p->fontMetrics().elidedText(employeeKindLabel(s, t.kind()), Qt::ElideRight, int(w)));
-  p->setPen(tk.muted);
-  p->setFont(walletFont(11.5, 500));
-  const QFontMetrics fm = p->fontMetrics();
-  QString sub = plain_ ? employeeTxnDayNote(t) : employeeTxnSubLine(s, t);
-  const QRect box(0, 0, int(w), 1000);
-  while (sub.size() > 1 && fm.boundingRect(box, Qt::TextWordWrap, sub).height() > 2 * fm.lineSpacing())
-    sub = sub.left(sub.size() - std::max<qsizetype>(1, sub.size() / 10)).trimmed() + QChar(0x2026);
-  p->drawText(QRectF(x, in.top() + 23, w, 2 * fm.lineSpacing() + 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sub);
-  p->restore();
-}
-
-// ---- Screen --------------------------------------------------------------------------
 
 EmployeeDetailScreen::EmployeeDetailScreen(ProviderContainer& container, QString id, std::optional<QString> txn, QWidget* parent)
     : Screen(parent), container_(&container), id_(std::move(id)), txn_(std::move(txn)) {
@@ -635,305 +465,6 @@ QCoro::Task<> EmployeeDetailScreen::deleteLine(QPointer<EmployeeDetailScreen> se
   }
 }
 
-void EmployeeDetailScreen::openMenu() {
-  if (!container_ || !employee_) return;
-  const Strings& s = *container_->read(stringsProvider);
-  const Employee e = *employee_;
-  const QList<EmployeeTxn> records = container_->read(employeeRepoProvider).liveTxnsOf(id_);
-  const EmployeeDoors& doors = container_->read(employeeDoorsProvider);
-  EmployeeMenuRights r;
-  r.money = perm(canSeeEmployeeMoneyProvider);
-  r.papers = perm(canMakeEmployeePapersProvider) && bool(doors.slip);
-  r.pay = perm(canPayEmployeeProvider);
-  r.manage = perm(canManageEmployeesProvider);
-  r.remove = perm(canDeleteEmployeeProvider);
-  QPointer<EmployeeDetailScreen> self(this);
-  QList<SheetAction> rows;
-  for (const EmployeeMenuRow row : employeeMenuRows(r, e)) {
-    switch (row) {
-      case EmployeeMenuRow::slip: {
-        SheetAction a{QStringLiteral("outlined/description"), keyedText(s, "empSlip", "Salary slip"), std::nullopt,
-                      [self, records] {
-                        if (self) spawn(slip(self, records, false), self, QStringLiteral("salary slip"));
-                      }};
-        a.key = QStringLiteral("empMenuSlip");
-        if (r.manage)
-          a.trailing.append({QStringLiteral("round/tune"), [] {
-                               AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_person"));
-                             }, QStringLiteral("Customize")});
-        a.trailing.append({QStringLiteral("outlined/description"), [self, records] {
-                             if (self) spawn(slip(self, records, false), self, QStringLiteral("salary slip"));
-                           }, s[Txt::sendAsPdf]});
-        rows.append(a);
-        break;
-      }
-      case EmployeeMenuRow::correct:
-        rows.append({QStringLiteral("round/tune"), keyedText(s, "balFixTitle", "Correct balance"), std::nullopt,
-                     [self] {
-                       if (self) spawn(correctBalance(self), self, QStringLiteral("employee correction"));
-                     },
-                     {}, false, QStringLiteral("empMenuCorrect")});
-        break;
-      case EmployeeMenuRow::edit:
-        rows.append({QStringLiteral("round/edit"), keyedText(s, "empEdit", "Edit employee"), std::nullopt,
-                     [id = id_] { AppRouter::instance().pushLocation(QStringLiteral("/employee/") + id + QStringLiteral("/edit")); },
-                     {}, false, QStringLiteral("empMenuEdit")});
-        break;
-      case EmployeeMenuRow::back:
-        rows.append({QStringLiteral("outlined/history"), keyedText(s, "empIsBack", "He is back"), std::nullopt,
-                     [self] {
-                       if (self) spawn(leftJob(self), self, QStringLiteral("employee back"));
-                     },
-                     {}, false, QStringLiteral("empMenuBack")});
-        break;
-      case EmployeeMenuRow::left:
-        rows.append({QStringLiteral("outlined/logout"), keyedText(s, "empHasLeft", "He has left the job"), std::nullopt,
-                     [self] {
-                       if (self) spawn(leftJob(self), self, QStringLiteral("employee left"));
-                     },
-                     {}, true, QStringLiteral("empMenuLeft")});
-        break;
-      case EmployeeMenuRow::remove:
-        rows.append({QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
-                     [self] {
-                       if (self) spawn(deleteEmployee(self), self, QStringLiteral("employee delete"));
-                     },
-                     {}, true, QStringLiteral("empMenuDelete")});
-        break;
-    }
-  }
-  spawn(showActionSheet(this, rows), this, QStringLiteral("employee menu"));
-}
-
-QCoro::Task<> EmployeeDetailScreen::slip(QPointer<EmployeeDetailScreen> self, QList<EmployeeTxn> records, bool asPicture) {
-  if (!self || !self->container_ || !self->employee_) co_return;
-  const auto& door = self->container_->read(employeeDoorsProvider).slip;
-  if (!door) co_return;
-  // The slip's own door asks for the days; the page hands it what it knows.
-  const QDate today = Clock::current().now().toLocalTime().date();
-  QDate start = self->employee_->joiningDate() ? self->employee_->joiningDate()->toLocalTime().date() : QDate();
-  if (!start.isValid())
-    for (const EmployeeTxn& t : records)
-      if (!start.isValid() || t.txDate().toLocalTime().date() < start) start = t.txDate().toLocalTime().date();
-  if (!start.isValid()) start = QDate(today.year(), today.month(), 1);
-  auto run = door(self.data(), *self->employee_, start, today, records, asPicture);
-  co_await run;
-}
-
-QCoro::Task<> EmployeeDetailScreen::correctBalance(QPointer<EmployeeDetailScreen> self) {
-  if (!self || !self->container_ || !self->employee_) co_return;
-  ProviderContainer& c = *self->container_;
-  const Strings& s = *c.read(stringsProvider);
-  const Employee employee = *self->employee_;
-  const qint64 present = employeeFigures(c.read(employeeRepoProvider).liveTxnsOf(employee.id())).totals.balancePaisa;
-  auto asking = showCorrectBalanceSheet(self, self->currency(), present, s,
-                                        DirectionLabels{keyedText(s, "empHeOwes", "Advance"), keyedText(s, "empWeOwe", "To pay")});
-  const auto result = co_await asking;
-  if (!result || !self || !self->container_) co_return;
-  if (result->targetPaisa == present) {
-    showSnack(self, textOr(s.extraTexts(), QStringLiteral("balFixNothing"), QString()));
-    co_return;
-  }
-  const auto biz = c.read(activeBusinessIdProvider).value();
-  if (!biz) co_return;
-  AddTxnArgs args;
-  args.note = result->note;
-  std::optional<QString> id;
-  try {
-    id = c.read(employeeRepoProvider).addTxn(actor(), result->targetPaisa - present, *biz, employee, EmployeeTxnKind::adjust,
-                                             result->when, args);
-  } catch (const std::exception&) {
-    id.reset();
-  }
-  if (!self) co_return;
-  if (id) showSnack(self, keyedText(s, "balFixSaved", "Balance corrected"));
-  else showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
-  requestSync(c, self);
-}
-
-QCoro::Task<> EmployeeDetailScreen::leftJob(QPointer<EmployeeDetailScreen> self) {
-  if (!self || !self->container_ || !self->employee_) co_return;
-  ProviderContainer& c = *self->container_;
-  const Strings& s = *c.read(stringsProvider);
-  const Employee employee = *self->employee_;
-  const bool owner = self->ownerView();
-  const QPair<QString, QString> name{QStringLiteral("{name}"), employee.name()};
-  try {
-    if (employee.status() == u"left") {
-      auto asking = confirmDialog(self, fill(keyedText(s, "empIsBackBody", "{name} works here again. His khata and his old days are exactly as he left them."), {name}),
-                                  keyedText(s, "empIsBack", "He is back"), keyedText(s, "empIsBack", "He is back"), s[Txt::cancel]);
-      const bool yes = co_await asking;
-      if (!yes || !self) co_return;
-      db::EmployeesCompanion back;
-      back.status = QStringLiteral("active");
-      back.leftAt = std::optional<QDateTime>();
-      const WriteResult w = c.read(employeeRepoProvider).updateEmployee(actor(), back, employee);
-      requestSync(c, self);
-      if (!self) co_return;
-      if (!w.ok()) {
-        showRefusal(self, w);
-        co_return;
-      }
-      showSnack(self, s[Txt::done]);
-      if (owner && !employee.userId()) {
-        const auto again = c.read(employeeRepoProvider).getEmployee(employee.id());
-        if (again && self) {
-          auto offer = offerEmployeeLogin(self.data(), self->container_, *again);
-          co_await offer;
-        }
-      }
-      co_return;
-    }
-    // Marking that he has left: his login goes too, but only the owner may take it.
-    std::optional<db::BusinessMember> member;
-    const auto members = Phase4Queries(c.read(dbProvider)).watchEmployees(employee.businessId());
-    if (employee.userId())
-      for (const db::BusinessMember& m : members->value())
-        if (m.userId() == *employee.userId() && !m.deletedAt()) {
-          member = m;
-          break;
-        }
-    const bool removeLogin = owner && member.has_value();
-    auto asking = confirmDialog(self, employeeLeaveMessage(s, removeLogin, member.has_value()),
-                                fill(keyedText(s, "empLeftQ", "Has {name} left the job?"), {name}),
-                                keyedText(s, "empHasLeft", "He has left the job"), s[Txt::cancel]);
-    const bool yes = co_await asking;
-    if (!yes || !self) co_return;
-    db::EmployeesCompanion left;
-    left.status = QStringLiteral("left");
-    left.leftAt = std::optional<QDateTime>(employee.leftAt() ? *employee.leftAt() : Clock::current().now());
-    if (removeLogin) left.userId = std::optional<QString>();
-    const WriteResult w = c.read(employeeRepoProvider).updateEmployee(actor(), left, employee);
-    if (!w.ok()) {
-      if (self) showRefusal(self, w);
-      co_return;
-    }
-    if (removeLogin) c.read(teamRepoProvider).deleteEmployee(actor(), *member);
-    requestSync(c, self);
-    if (self) showSnack(self, s[Txt::done]);
-  } catch (const std::exception& e) {
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
-  }
-}
-
-QCoro::Task<> EmployeeDetailScreen::deleteEmployee(QPointer<EmployeeDetailScreen> self) {
-  if (!self || !self->container_ || !self->employee_) co_return;
-  ProviderContainer& c = *self->container_;
-  const Strings& s = *c.read(stringsProvider);
-  const Employee employee = *self->employee_;
-  auto asking = confirmDialog(self, keyedText(s, "empDeleteBody", "His khata and his attendance go with him, and every rupee they moved comes back. His login is not touched."),
-                              keyedText(s, "empDeleteQ", "Delete this employee?"), s[Txt::deleteAction], s[Txt::cancel]);
-  const bool yes = co_await asking;
-  if (!yes || !self) co_return;
-  try {
-    c.read(employeeRepoProvider).deleteEmployee(employee, actor());
-    requestSync(c, self);
-    if (!self) co_return;
-    showSnack(self, s[Txt::apDeleted]);
-    AppRouter::instance().pop();
-  } catch (const std::exception& e) {
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
-  }
-}
-
-void EmployeeDetailScreen::openBalanceHelp() {
-  if (!container_) return;
-  const Strings* s = &*container_->read(stringsProvider);
-  const EmployeeFigures f = employeeFigures(records_);
-  const QString cur = currency_;
-  SheetBuilder build = [s, f, cur]() -> QWidget* {
-    const SkyTokens& t = sky();
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("empMathSheet"));
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(18, 16, 18, 20);
-    l->setSpacing(12);
-    auto* title = new QLabel(keyedText(*s, "empMathTitle", "How this number is made"), w);
-    title->setObjectName(QStringLiteral("empMathTitle"));
-    ink(title, t.ink, 17, 800);
-    l->addWidget(title);
-    for (const EmployeeMathRow& r : employeeMathRows(*s, f, cur)) {
-      auto* row = new QWidget(w);
-      auto* rl = new QHBoxLayout(row);
-      rl->setContentsMargins(0, 0, 0, 0);
-      rl->setSpacing(12);
-      auto* tile = new QLabel(row);
-      tile->setFixedSize(36, 36);
-      tile->setAlignment(Qt::AlignCenter);
-      tile->setPixmap(IconRegistry::pixmap(r.icon, 20, r.colour, 2.0));
-      tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint(r.colour, 0.14).name(QColor::HexArgb)));
-      rl->addWidget(tile, 0, Qt::AlignTop);
-      auto* col = new QVBoxLayout;
-      col->setSpacing(2);
-      auto* head = new QHBoxLayout;
-      auto* label = new QLabel(r.label, row);
-      ink(label, t.ink, 14, 700);
-      auto* amount = new QLabel(r.amount, row);
-      ink(amount, r.colour, 14, 800);
-      head->addWidget(label, 1);
-      head->addWidget(amount);
-      col->addLayout(head);
-      auto* why = new QLabel(r.explanation, row);
-      why->setWordWrap(true);
-      ink(why, t.muted, 12, 500);
-      col->addWidget(why);
-      rl->addLayout(col, 1);
-      l->addWidget(row);
-    }
-    auto* answer = new QWidget(w);
-    answer->setObjectName(QStringLiteral("empMathAnswer"));
-    answer->setAttribute(Qt::WA_StyledBackground);
-    answer->setStyleSheet(QStringLiteral("#empMathAnswer { background: %1; border-radius: 12px; }").arg(t.selected.name()));
-    auto* al = new QHBoxLayout(answer);
-    al->setContentsMargins(14, 12, 14, 12);
-    const qint64 b = f.totals.balancePaisa;
-    auto* word = new QLabel(employeeBalanceTitle(*s, b), answer);
-    word->setObjectName(QStringLiteral("empMathAnswerWord"));
-    word->setWordWrap(true);
-    ink(word, t.ink, 14, 700);
-    auto* value = new QLabel(formatPaisa(b < 0 ? -b : b, cur), answer);
-    value->setObjectName(QStringLiteral("empMathAnswerAmount"));
-    ink(value, t.ink, 20, 800);
-    al->addWidget(word, 1);
-    al->addWidget(value);
-    l->addWidget(answer);
-    return w;
-  };
-  SheetOptions options;
-  options.intent = SheetIntent::menu;
-  options.showDragHandle = true;
-  openAppSheet(this, build, options);
-}
-
-void EmployeeDetailScreen::door(EmployeeTxnKind kind) {
-  if (!container_ || !employee_) return;
-  const auto& money = container_->read(employeeDoorsProvider).money;
-  if (!money) return;
-  QPointer<EmployeeDetailScreen> self(this);
-  auto run = [](QPointer<EmployeeDetailScreen> self, QCoro::Task<> form) -> QCoro::Task<> {
-    co_await form;
-    // Saved or not, the sync starts once the form is closed.
-    if (self && self->container_) requestSync(*self->container_, self);
-  };
-  spawn(run(self, money(this, *employee_, kind, std::nullopt)), this, QStringLiteral("employee money"));
-}
-
-void EmployeeDetailScreen::tapLogin() {
-  if (!container_ || !employee_ || !ownerView()) return;
-  std::optional<db::BusinessMember> member;
-  if (employee_->userId() && members_)
-    for (const db::BusinessMember& m : *members_)
-      if (m.userId() == *employee_->userId()) {
-        member = m;
-        break;
-      }
-  if (member) {
-    AppRouter::instance().pushLocation(QStringLiteral("/team/edit"), QVariant::fromValue(TeamMemberExtra{member}));
-    return;
-  }
-  spawn(offerEmployeeLogin(this, container_, *employee_), this, QStringLiteral("employee login offer"));
-}
-
 void EmployeeDetailScreen::resizeEvent(QResizeEvent* e) {
   Screen::resizeEvent(e);
   scheduleRender();
@@ -952,23 +483,23 @@ void EmployeeDetailScreen::renderHero(const Strings& s) {
   const QString phone = contact ? employee_->phone().value_or(QString()).trimmed() : QString();
   QString wa = contact ? employee_->whatsapp().value_or(QString()).trimmed() : QString();
   if (wa.isEmpty()) wa = phone;
-  ink(name_, t.ink, 17, 800);
+  emp_ui::ink(name_, t.ink, 17, 800);
   const int room = std::max(60, name_->width());
   name_->setText(name_->fontMetrics().elidedText(employee_->name(), Qt::ElideRight, room));
   const QString designation = employee_->designation().value_or(QString()).trimmed();
   designation_->setVisible(!designation.isEmpty());
-  ink(designation_, t.muted, 13, 500);
+  emp_ui::ink(designation_, t.muted, 13, 500);
   designation_->setText(designation_->fontMetrics().elidedText(designation, Qt::ElideRight, room));
   phone_->setVisible(!phone.isEmpty());
-  ink(phone_, t.accent, 13.5, 700);
+  emp_ui::ink(phone_, t.accent, 13.5, 700);
   phone_->setText(phone);
   whatsApp_->setVisible(!wa.isEmpty());
   call_->setVisible(!phone.isEmpty());
   call_->setAccessibleName(s[Txt::call]);
   call_->setToolTip(s[Txt::call]);
   whatsApp_->setToolTip(QStringLiteral("WhatsApp"));
-  whatsApp_->setIcon(icon(QStringLiteral("round/chat"), 18, QColor(0x25, 0xD3, 0x66)));
-  call_->setIcon(icon(QStringLiteral("round/phone"), 18, t.accent));
+  whatsApp_->setIcon(emp_ui::icon(QStringLiteral("round/chat"), 18, QColor(0x25, 0xD3, 0x66)));
+  call_->setIcon(emp_ui::icon(QStringLiteral("round/phone"), 18, t.accent));
   for (QToolButton* b : {whatsApp_, call_})
     b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 18px; }").arg(t.card.name(), t.line.name()));
 }
@@ -1007,11 +538,11 @@ void EmployeeDetailScreen::renderBalance(const Strings& s) {
 
   const QColor red = money().negative;
   chip_->setText(textOr(s.extraTexts(), QStringLiteral("empMoneyHelp"), QString()));
-  chip_->setIcon(icon(QStringLiteral("outlined/info"), 15, red));
+  chip_->setIcon(emp_ui::icon(QStringLiteral("outlined/info"), 15, red));
   chip_->setIconSize(QSize(15, 15));
   chip_->setFont(walletFont(12, 600));
   chip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; padding: 5px 12px; }")
-                           .arg(tint(red, 0.10).name(QColor::HexArgb), red.name()));
+                           .arg(emp_ui::tint(red, 0.10).name(QColor::HexArgb), red.name()));
 }
 
 void EmployeeDetailScreen::renderLogin(const Strings& s) {
@@ -1051,7 +582,7 @@ void EmployeeDetailScreen::renderButtons(const Strings& s) {
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     b->setFont(walletFont(15, 800));
     const QColor fg = dark ? QColor(0x0B, 0x12, 0x20) : QColor(Qt::white);
-    b->setIcon(icon(ic, 20, fg));
+    b->setIcon(emp_ui::icon(ic, 20, fg));
     b->setIconSize(QSize(20, 20));
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; }").arg(fill.name(), fg.name()));
     connect(b, &QPushButton::clicked, this, [this, kind] { door(kind); });
@@ -1063,7 +594,7 @@ void EmployeeDetailScreen::renderButtons(const Strings& s) {
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(46);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    b->setIcon(icon(ic, 18, t.accent));
+    b->setIcon(emp_ui::icon(ic, 18, t.accent));
     b->setIconSize(QSize(18, 18));
     b->setFont(walletFont(13, 600));
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; padding: 0 12px; }")
@@ -1113,7 +644,7 @@ void EmployeeDetailScreen::renderTabs(const Strings& s) {
   const bool money = perm(canSeeEmployeeMoneyProvider);
   list_->setVisible(shown == 0 && money && model_->rowCount() > 0);
   listText_->setVisible(shown == 0 && (!money || (recordsKnown_ && model_->rowCount() == 0)));
-  ink(listText_, t.muted, 14, 500);
+  emp_ui::ink(listText_, t.muted, 14, 500);
   listText_->setText(!money ? keyedText(s, "empMoneyHidden", "His salary and khata are hidden for you.")
                             : keyedText(s, "empNoLinesSub", "Nothing yet. Write his salary, or what you gave him."));
   details_->setVisible(shown == 2);
@@ -1159,7 +690,7 @@ void EmployeeDetailScreen::renderDetails(const Strings& s) {
   if (!d.photos.isEmpty()) {
     auto* heading = new QLabel(QStringLiteral("Photos"), details_);
     heading->setObjectName(QStringLiteral("empPhotosHeading"));
-    ink(heading, sky().ink, 14, 700);
+    emp_ui::ink(heading, sky().ink, 14, 700);
     l->addWidget(heading);
     auto* flow = new ChipFlow(details_, 10);
     flow->setObjectName(QStringLiteral("empPhotos"));
@@ -1171,7 +702,7 @@ void EmployeeDetailScreen::renderDetails(const Strings& s) {
     edit->setObjectName(QStringLiteral("empDetailsEdit"));
     edit->setCursor(Qt::PointingHandCursor);
     edit->setMinimumHeight(46);
-    edit->setIcon(icon(QStringLiteral("round/edit"), 18, sky().accent));
+    edit->setIcon(emp_ui::icon(QStringLiteral("round/edit"), 18, sky().accent));
     edit->setFont(walletFont(13.5, 700));
     edit->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 12px; }")
                             .arg(sky().accent.name(), sky().line.name()));
@@ -1187,7 +718,7 @@ void EmployeeDetailScreen::render() {
   const SkyTokens& t = sky();
   paintCanvas(this);
   bar_->retheme();
-  ink(message_, t.muted, 15, 500);
+  emp_ui::ink(message_, t.muted, 15, 500);
   currency_ = walletCurrencyOf(container_->read(dbProvider), container_->read(activeBusinessIdProvider).value());
   const bool allowed = mayView();
   const bool live = employee_ && !employee_->deletedAt();

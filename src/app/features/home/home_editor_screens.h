@@ -13,6 +13,7 @@
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
 #include "features/home/home_group_card.h"
+#include "features/home/home_editor_logic.h"
 #include "features/home/home_layout.h"
 
 class QLabel;
@@ -95,9 +96,6 @@ class HomeBlockEditScreen : public HomeEditorPage, public BackHandler {
   HomeBlock b_;
   bool isNew_;
 };
-
-// The ten ready-made door groups offered for a block.
-QList<HomeBlock> homeReadyGroups();
 
 // Arranges the home of the active business; every change is stored 300 ms later.
 class HomeLayoutScreen : public HomeEditorPage {

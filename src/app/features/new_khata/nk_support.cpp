@@ -14,6 +14,7 @@
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_providers.h"
 #include "core/util/async.h"
+#include "features/common/snack_bar.h"
 #include "features/wallets/payment_leg_resolver.h"
 
 namespace qirvane::nk {
@@ -55,5 +56,7 @@ std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& bus
 }
 
 bool khataWalletsOn(ProviderContainer&) { return AppConfigRepo::notifiers().khataWalletsEnabled.value(); }
+
+void refuseSnack(QWidget* context, const QString& message) { showSnack(context, message, SnackOptions{std::nullopt, true, {}}); }
 
 }  // namespace qirvane::nk

@@ -1,6 +1,6 @@
 #pragma once
 // Small shared pieces of the khata screens: the acting user, the device id, the
-// business currency, the legs of a payment split and starting a sync.
+// business currency, the legs of a payment split, starting a sync and showing a refusal.
 #include <QList>
 #include <QString>
 
@@ -10,6 +10,7 @@
 #include "core/khata/khata_form.h"
 
 class QObject;
+class QWidget;
 
 namespace qirvane {
 
@@ -23,6 +24,8 @@ QString currencyOf(ProviderContainer& c, const std::optional<QString>& businessI
 std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& businessId,
                                          const QList<khata::DraftLeg>& split, qint64 amountPaisa);
 bool khataWalletsOn(ProviderContainer& c);
+// A refusal of a form, shown with the error look.
+void refuseSnack(QWidget* context, const QString& message);
 }  // namespace nk
 
 }  // namespace qirvane

@@ -1,0 +1,353 @@
+// The pages behind the home editor: picking doors to add, and editing one block (its
+// look, columns, name and doors, or a ready-made group in its place).
+#include "features/home/home_editor_screens.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+#include "core/auth/permission_providers.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/action_sheet.h"
+#include "features/common/snack_bar.h"
+#include "features/home/home_balances.h"
+#include "features/home/home_calls.h"
+#include "features/home/home_catalog.h"
+#include "features/home/home_charts.h"
+#include "features/home/home_group_card.h"
+#include "features/home/home_layout_edit.h"
+#include "features/home/home_storage.h"
+#include "features/home/home_style_sheets.h"
+#include "features/home/home_thumbs.h"
+#include "core/responsive/app_sheet.h"
+#include "l10n/text_fields.h"
+
+#include "features/home/home_editor_logic.h"
+#include "features/home/home_editor_widgets.h"
+
+namespace qirvane {
+
+HomeLayoutAddScreen::HomeLayoutAddScreen(ProviderContainer& container, const QStringList& taken, QWidget* parent)
+    : HomeEditorPage(parent), container_(&container), taken_(taken) {
+  setObjectName(QStringLiteral("HomeLayoutAddScreen"));
+  scheduleRender();
+}
+
+void HomeLayoutAddScreen::setQuery(const QString& query) {
+  query_ = query;
+  scheduleRender();
+}
+
+void HomeLayoutAddScreen::pick(const QString& id) {
+  if (picked_.contains(id) || taken_.contains(id)) return;
+  picked_ << id;
+  scheduleRender();
+}
+
+QStringList HomeLayoutAddScreen::listed() const {
+  if (!container_) return {};
+  return homeDoorsListed(*container_->read(stringsProvider), homeAccessOf(*container_), query_);
+}
+
+void HomeLayoutAddScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  // The bar is built once: the search field re-lists the doors as it is typed into, and
+  // a new field per key would lose the caret, the undo steps and an input method's text.
+  clearBody(search_ != nullptr);
+  if (!search_) {
+    auto* top = new QHBoxLayout;
+    title_ = new QLabel(this);
+    QFont tf = title_->font();
+    tf.setPixelSize(18);
+    tf.setWeight(QFont::ExtraBold);
+    title_->setFont(tf);
+    top->addWidget(title_, 1);
+    done_ = home_ui::button(s[Txt::done], QStringLiteral("hlAddDone"), "text", this);
+    connect(done_, &QPushButton::clicked, this, [this] { closeWith(QVariant(picked_)); });
+    top->addWidget(done_);
+    barLayout()->addLayout(top);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("hlAddSearch"));
+    search_->setText(query_);
+    connect(search_, &QLineEdit::textEdited, this, &HomeLayoutAddScreen::setQuery);
+    barLayout()->addWidget(search_);
+  }
+  title_->setText(keyedText(s, "hlAddTitle", "Add to home"));
+  done_->setText(s[Txt::done]);
+  search_->setPlaceholderText(textOr(s.extraTexts(), QStringLiteral("search"), QStringLiteral("Search")));
+
+  const QStringList ids = listed();
+  if (ids.isEmpty()) {
+    auto* none = new QLabel(s[Txt::noResults], body());
+    none->setAlignment(Qt::AlignCenter);
+    none->setContentsMargins(32, 32, 32, 32);
+    bodyLayout()->addWidget(none);
+  }
+  const QMap<QString, HomeDoor> doors = homeDoorsById();
+  std::optional<HomeDoorSection> lastSection;
+  for (const QString& id : ids) {
+    const HomeDoor& d = doors[id];
+    if (!lastSection || *lastSection != d.section) {
+      bodyLayout()->addSpacing(8);
+      bodyLayout()->addWidget(home_ui::sectionLabel(homeDoorSectionTitle(d.section, s), body()));
+      lastSection = d.section;
+    }
+    const bool added = picked_.contains(id) || taken_.contains(id);
+    auto* row = new QPushButton(body());
+    row->setObjectName(QStringLiteral("hlAdd_") + id);
+    row->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    row->setMinimumHeight(56);
+    row->setIcon(QIcon(IconRegistry::pixmap(d.icon, 20, t.accent, devicePixelRatioF())));
+    row->setText(d.label(s) + (added ? QStringLiteral("   ✓ ") + keyedText(s, "hlAdded", "Added") : QStringLiteral("   +")));
+    row->setEnabled(!added);
+    connect(row, &QPushButton::clicked, this, [this, id] { pick(id); });
+    bodyLayout()->addWidget(row);
+  }
+  bodyLayout()->addStretch(1);
+}
+
+// ---- block edit ----
+
+HomeBlockEditScreen::HomeBlockEditScreen(ProviderContainer& container, std::optional<HomeBlock> block, QWidget* parent)
+    : HomeEditorPage(parent), container_(&container), isNew_(!block.has_value()) {
+  setObjectName(QStringLiteral("HomeBlockEditScreen"));
+  b_ = block.value_or(HomeBlock::group(QStringLiteral("new"), std::nullopt, HomeTileStyle::tile, 4, {QStringLiteral("new_khata")}));
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::setStyle(HomeTileStyle style) {
+  b_ = homeBlockWithStyle(b_, style);
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::setCols(int cols) {
+  b_ = b_.copyWith(std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, cols);
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::setName(const QString& name) { b_ = homeBlockWithName(b_, name); }
+
+void HomeBlockEditScreen::removeDoor(const QString& id) {
+  const auto next = homeBlockWithoutDoor(b_, id);
+  if (!next) return;
+  b_ = *next;
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::moveDoor(int from, int to) {
+  const auto next = homeBlockWithDoorMoved(b_, from, to);
+  if (!next) return;
+  b_ = *next;
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::addDoors(const QStringList& ids) {
+  if (ids.isEmpty()) return;
+  b_ = b_.copyWith(std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, b_.items + ids);
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::takeReady(const HomeBlock& ready) {
+  b_ = homeBlockFromReady(b_, ready);
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::done() { closeWith(QVariant::fromValue(b_)); }
+
+void HomeBlockEditScreen::openAdd() {
+  std::shared_ptr<NavResultSlot> slot = AppRouter::instance().pushLocation(QStringLiteral("/home-layout/add"), QVariant(b_.items));
+  if (!slot) return;
+  QPointer<HomeBlockEditScreen> self(this);
+  connect(slot.get(), &NavResultSlot::finished, this, [self, slot] {
+    if (self && slot->result().value) self->addDoors(slot->result().value->toStringList());
+  });
+}
+
+void HomeBlockEditScreen::openReady() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QList<SheetAction> rows;
+  QPointer<HomeBlockEditScreen> self(this);
+  for (const char* w : {"flow", "khatas", "debtors", "profit", "staff"}) {
+    const QString name = QString::fromLatin1(w);
+    SheetAction a;
+    a.icon = homeWidgetIcon(name);
+    a.label = homeWidgetName(name, s);
+    a.key = QStringLiteral("hlReadyW_") + name;
+    a.onSelect = [self, name] {
+      if (self) self->takeReady(HomeBlock::widgetBlock(name));
+    };
+    rows << a;
+  }
+  for (const HomeBlock& g : homeReadyGroups()) {
+    SheetAction a;
+    a.icon = QStringLiteral("outlined/fact_check");
+    a.label = homeGroupName(g, s);
+    a.key = QStringLiteral("hlReady_") + g.id;
+    a.onSelect = [self, g] {
+      if (self) self->takeReady(g);
+    };
+    rows << a;
+  }
+  spawn(showActionSheet(this, rows), this, QStringLiteral("ready blocks"));
+}
+
+void HomeBlockEditScreen::askDelete() {
+  if (isNew_) {
+    closeWith(QVariant::fromValue(homeDeletedMarker()));
+    return;
+  }
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<HomeBlockEditScreen> self(this);
+  struct Ask {
+    static QCoro::Task<> run(QPointer<HomeBlockEditScreen> self, QString message, QString title, QString yes) {
+      QCoro::Task<bool> ask = confirmDialog(self, message, title, yes);
+      const bool ok = co_await std::move(ask);
+      if (ok && self) self->closeWith(QVariant::fromValue(homeDeletedMarker()));
+    }
+  };
+  spawn(Ask::run(self, keyedText(s, "hlBlockDeleteAsk", ""), s[Txt::deleteAction], s[Txt::deleteAction]), this,
+        QStringLiteral("delete home block"));
+}
+
+void HomeBlockEditScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  clearBody();
+  auto* top = new QHBoxLayout;
+  auto* back = home_ui::iconButton(QStringLiteral("round/arrow_back"), QStringLiteral("hlBlockBack"), QString(), this, t.ink);
+  connect(back, &QToolButton::clicked, this, &HomeBlockEditScreen::done);
+  top->addWidget(back);
+  auto* title = new QLabel(isNew_ ? keyedText(s, "hlAddGroup", "Add a group") : keyedText(s, "hlBlockDesign", "Design this block"), this);
+  QFont tf = title->font();
+  tf.setPixelSize(18);
+  tf.setWeight(QFont::ExtraBold);
+  title->setFont(tf);
+  top->addWidget(title, 1);
+  auto* ready = home_ui::iconButton(QStringLiteral("round/star"), QStringLiteral("hlReadyBtn"), keyedText(s, "hlReady", "Ready blocks"), this, t.accent);
+  connect(ready, &QToolButton::clicked, this, &HomeBlockEditScreen::openReady);
+  top->addWidget(ready);
+  barLayout()->addLayout(top);
+
+  QVBoxLayout* col = bodyLayout();
+  col->addWidget(home_ui::sectionLabel(keyedText(s, "hlLive", "Live preview"), body()));
+  if (b_.kind == HomeBlockKind::widget) {
+    if (QWidget* w = makeHomeWidgetBlock(*container_, b_.w, true, body()))
+      col->addWidget(w);
+    else
+      col->addWidget(new QLabel(homeWidgetName(b_.w, s), body()));
+  } else {
+    HomeGroupCard::Config c;
+    c.items = b_.items;
+    c.style = b_.style;
+    c.cols = b_.cols;
+    c.title = b_.title;
+    c.topPad = 0;
+    auto* card = new HomeGroupCard(*container_, c, body());
+    // The doors: take off with the badge, add with the add cell, drag to a new place.
+    HomeGroupEdit edit;
+    edit.blockId = b_.id;
+    QPointer<HomeBlockEditScreen> me(this);
+    QPointer<HomeGroupCard> cardPtr(card);
+    edit.onRemove = [me](const QString& doorId) {
+      if (me) me->removeDoor(doorId);
+    };
+    edit.onAdd = [me] {
+      if (me) me->openAdd();
+    };
+    edit.onDragMove = [cardPtr](const HomeDoorDrag& drag, QPoint global) {
+      if (!cardPtr) return;
+      const QPoint local = cardPtr->mapFromGlobal(global);
+      cardPtr->setDragPreview(drag, cardPtr->rect().contains(local) ? std::optional<int>(cardPtr->displayPositionAt(local))
+                                                                     : std::nullopt);
+    };
+    edit.onDrop = [me, cardPtr](const HomeDoorDrag& drag, QPoint global) {
+      if (!me || !cardPtr) return;
+      cardPtr->setDragPreview(std::nullopt, std::nullopt);
+      const QPoint local = cardPtr->mapFromGlobal(global);
+      if (!cardPtr->rect().contains(local)) return;
+      // A stale drag (its door no longer at its index) changes nothing.
+      if (drag.from < 0 || drag.from >= me->b_.items.size() || me->b_.items[drag.from] != drag.doorId) return;
+      me->moveDoor(drag.from, cardPtr->dropIndexAt(local));
+    };
+    card->setEdit(edit);
+    col->addWidget(card);
+    col->addSpacing(14);
+    col->addWidget(home_ui::sectionLabel(keyedText(s, "hlShape", "Shape"), body()));
+    auto* shapes = new QHBoxLayout;
+    shapes->setSpacing(5);
+    const std::pair<HomeTileStyle, const char*> looks[] = {{HomeTileStyle::tile, "hlStyleTile"}, {HomeTileStyle::block, "hlStyleBlock"},
+                                                           {HomeTileStyle::big, "hlStyleBig"},   {HomeTileStyle::circle, "hlStyleCircle"},
+                                                           {HomeTileStyle::list, "hlStyleList"}};
+    const char* fallbacks[] = {"Tiles", "Blocks", "Big", "Round", "List"};
+    int k = 0;
+    for (const auto& [style, key] : looks) {
+      auto* b = home_ui::button(keyedText(s, key, fallbacks[k++]), QStringLiteral("hlbStyle_") + homeTileStyleName(style),
+                       style == b_.style ? "filled" : "outlined", body());
+      const HomeTileStyle st = style;
+      connect(b, &QPushButton::clicked, this, [this, st] { setStyle(st); });
+      b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // five share a phone's width
+      shapes->addWidget(b, 1);
+    }
+    col->addLayout(shapes);
+    if (b_.style != HomeTileStyle::big && b_.style != HomeTileStyle::list) {
+      col->addSpacing(12);
+      col->addWidget(home_ui::sectionLabel(keyedText(s, "hlInRow", "In a row"), body()));
+      auto* colsRow = new QHBoxLayout;
+      colsRow->setSpacing(8);
+      const int maxCols = b_.style == HomeTileStyle::circle ? 5 : 4;
+      for (int n = 2; n <= maxCols; ++n) {
+        auto* b = home_ui::button(QString::number(n), QStringLiteral("hlbCols_") + QString::number(n), n == b_.cols ? "filled" : "outlined", body());
+        connect(b, &QPushButton::clicked, this, [this, n] { setCols(n); });
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        colsRow->addWidget(b, 1);
+      }
+      col->addLayout(colsRow);
+    }
+  }
+  col->addSpacing(12);
+  col->addWidget(home_ui::sectionLabel(keyedText(s, "hlGroupName", "Group name"), body()));
+  auto* name = new QLineEdit(body());
+  name->setObjectName(QStringLiteral("hlbName"));
+  name->setPlaceholderText(keyedText(s, "hlNameHint", ""));
+  name->setText(homeGroupTitle(b_.title, s).value_or(QString()));
+  connect(name, &QLineEdit::textEdited, this, &HomeBlockEditScreen::setName);
+  col->addWidget(name);
+  col->addSpacing(16);
+  auto* del = home_ui::button(s[Txt::deleteAction], QStringLiteral("hlBlockDelete"), "outlined", body());
+  QPalette dp = del->palette();
+  dp.setColor(QPalette::ButtonText, t.bad);
+  del->setPalette(dp);
+  connect(del, &QPushButton::clicked, this, &HomeBlockEditScreen::askDelete);
+  col->addWidget(del);
+  col->addStretch(1);
+}
+
+// ---- the editor ----
+
+}  // namespace qirvane

@@ -1,0 +1,304 @@
+// The new-khata form's item lines, totals and the money-received card.
+#include "core/text/decimal_cap_formatter.h"
+#include "features/new_khata/new_khata_screen.h"
+#include "features/products/save_to_products.h"
+#include "core/auth/permission_providers.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/installment_queries.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/format/money_format.h"
+#include "core/khata/khata_opening.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/khata_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "features/common/widget_tint.h"
+#include "core/sync/request_sync.h"
+#include "features/common/form_aids.h"
+#include "features/common/party_picker.h"
+#include "features/common/snack_bar.h"
+#include "features/wallets/payment_split_card.h"
+#include "features/new_khata/installment_planner_screen.h"
+#include "features/new_khata/nk_support.h"
+#include "features/new_khata/nk_texts.h"
+#include "features/new_khata/planner_form.h"
+#include "features/stock/stock_in_picker.h"
+#include "features/new_khata/new_khata_screen_logic.h"
+
+namespace qirvane {
+
+using namespace khata;
+
+QCoro::Task<> NewKhataScreen::pickProduct() {
+  QPointer<NewKhataScreen> self = this;
+  const auto business = businessId();
+  if (!business || !container_) co_return;
+  ItemPickConfig config;
+  config.businessId = *business;
+  config.multi = true;
+  config.editQty = true;
+  config.selling = true;
+  config.inStockOnly = true;
+  config.outNote = true;
+  const auto picks = co_await openItemPicker(this, *container_, config);
+  if (!self || !picks) co_return;
+  for (const PickedItem& pick : *picks) {
+    ItemLine line;
+    line.productId = pick.product.id();
+    line.variantId = pick.variant ? std::optional<QString>(pick.variant->id()) : std::nullopt;
+    line.name = pick.variant ? pick.product.name() + QStringLiteral(" · ") + pick.variant->name() : pick.product.name();
+    line.qty = formatQty(pick.qty > 0 ? pick.qty : 1);
+    const qint64 price = pick.variant && pick.variant->pricePaisa() ? *pick.variant->pricePaisa() : pick.product.pricePaisa();
+    line.rate = price > 0 ? paisaToRupees(price) : QString();
+    line.trackUnits = pick.product.trackUnits();
+    lines_ << line;
+  }
+  if (picks->isEmpty()) co_return;
+  itemsError_.clear();
+  rebuildLines();
+  recalcLines();
+}
+
+void NewKhataScreen::addManualLine() {
+  ItemLine line;
+  if (lines_.isEmpty()) {
+    const qint64 typed = typedPaisa(total_->text());
+    if (typed > 0) line.rate = paisaToRupees(typed);
+  }
+  lines_ << line;
+  itemsError_.clear();
+  rebuildLines();
+  recalcLines();
+}
+
+void NewKhataScreen::setLine(int i, const QString& name, const QString& qty, const QString& rate) {
+  if (i < 0 || i >= lines_.size()) return;
+  lines_[i].name = name;
+  lines_[i].qty = qty;
+  lines_[i].rate = rate;
+  rebuildLines();
+  recalcLines();
+}
+
+void NewKhataScreen::rebuildLines() {
+  while (QLayoutItem* item = linesLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  const Strings& s = currentStrings();
+  const QString currency = container_ ? nk::currencyOf(*container_, businessId()) : QStringLiteral("PKR");
+  for (int i = 0; i < lines_.size(); ++i) {
+    auto* card = new QFrame(linesBox_);
+    card->setObjectName(QStringLiteral("khLine%1").arg(i));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* v = new QVBoxLayout(card);
+    auto* top = new QHBoxLayout;
+    auto* name = new QLineEdit(lines_[i].name, card);
+    name->setObjectName(QStringLiteral("khLineName%1").arg(i));
+    name->setPlaceholderText(s[Txt::nkItemName]);
+    auto* remove = new QToolButton(card);
+    remove->setObjectName(QStringLiteral("khLineRemove%1").arg(i));
+    remove->setText(QStringLiteral("\u2715"));
+    remove->setToolTip(s[Txt::remove]);
+    auto* discountDoor = new QToolButton(card);
+    discountDoor->setObjectName(QStringLiteral("khDiscountOpen%1").arg(i));
+    discountDoor->setText(QStringLiteral("%"));
+    discountDoor->setCheckable(true);
+    discountDoor->setChecked(lines_[i].discountOpen);
+    discountDoor->setToolTip(s[Txt::discount]);
+    top->addWidget(name, 1);
+    top->addWidget(discountDoor);
+    top->addWidget(remove);
+    auto* row = new QHBoxLayout;
+    auto* qty = new QLineEdit(lines_[i].qty, card);
+    qty->setObjectName(QStringLiteral("khLineQty%1").arg(i));
+    qty->setPlaceholderText(s[Txt::nkQty]);
+    qty->setFixedWidth(70);
+    qty->setValidator(new DecimalCapFormatter(3, 2, qty));
+    qty->setReadOnly(!lines_[i].lotIds.isEmpty());
+    auto* rate = new QLineEdit(lines_[i].rate, card);
+    rate->setObjectName(QStringLiteral("khLineRate%1").arg(i));
+    capMoneyInput(rate);
+    rate->setPlaceholderText(s[Txt::nkUnitPrice] + QStringLiteral(" (") + currency + QLatin1Char(')'));
+    auto* net = new QLabel(formatPaisa(lines_[i].netPaisa(), currency), card);
+    net->setObjectName(QStringLiteral("khLineTotal%1").arg(i));
+    net->setMinimumWidth(110);
+    net->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(qty);
+    row->addWidget(rate, 1);
+    row->addWidget(net);
+    v->addLayout(top);
+    v->addLayout(row);
+    if (lines_[i].discountOpen) {
+      auto* drow = new QHBoxLayout;
+      auto* disc = new QLineEdit(lines_[i].discount, card);
+      disc->setObjectName(QStringLiteral("khDiscountBox%1").arg(i));
+      capMoneyInput(disc, lines_[i].discountKind == kDiscountPct ? DecimalCapFormatter::kPercentDigits
+                                                                 : DecimalCapFormatter::kMoneyDigits);
+      disc->setPlaceholderText(s[Txt::discount]);
+      auto* kind = new QToolButton(card);
+      kind->setObjectName(QStringLiteral("khDiscountKind%1").arg(i));
+      kind->setText(lines_[i].discountKind == kDiscountPct ? QStringLiteral("%") : currency);
+      auto* off = new QLabel(card);
+      off->setObjectName(QStringLiteral("khDiscountOff%1").arg(i));
+      const qint64 d = lines_[i].discountPaisa();
+      off->setText(d >= 1 ? QStringLiteral("\u2212 ") + formatPaisa(d, currency) : QString());
+      tint(off, QPalette::WindowText, money().negative);
+      drow->addWidget(disc, 1);
+      drow->addWidget(kind);
+      drow->addWidget(off);
+      v->addLayout(drow);
+      connect(disc, &QLineEdit::textEdited, this, [this, i, off, net, currency](const QString& t) {
+        if (i >= lines_.size()) return;
+        lines_[i].discount = t;
+        const qint64 d = lines_[i].discountPaisa();
+        off->setText(d >= 1 ? QStringLiteral("\u2212 ") + formatPaisa(d, currency) : QString());
+        net->setText(formatPaisa(lines_[i].netPaisa(), currency));
+        recalcLines();
+      });
+      connect(kind, &QToolButton::clicked, this, [this, i] {
+        if (i >= lines_.size()) return;
+        // Switching the kind empties what was typed.
+        lines_[i].discountKind = lines_[i].discountKind == kDiscountPct ? kDiscountAmount : kDiscountPct;
+        lines_[i].discount.clear();
+        rebuildLines();
+        recalcLines();
+      });
+    }
+    if (lines_[i].belowMinRate()) {
+      auto* warn = new QLabel(fill(nk::keyed(s, "nkhBelowMin", QStringLiteral("Below your lowest rate {x} — sell anyway?")),
+                                   {{QStringLiteral("{x}"), formatPaisa(*lines_[i].minPricePaisa, currency)}}),
+                              card);
+      warn->setObjectName(QStringLiteral("khBelowMin%1").arg(i));
+      tint(warn, QPalette::WindowText, sky().warn);
+      v->addWidget(warn);
+    }
+    connect(discountDoor, &QToolButton::clicked, this, [this, i](bool open) {
+      if (i >= lines_.size()) return;
+      lines_[i].discountOpen = open;
+      if (!open) lines_[i].discount.clear();
+      rebuildLines();
+      recalcLines();
+    });
+    const auto changed = [this, i, name, qty, rate, net, currency] {
+      if (i >= lines_.size()) return;
+      lines_[i].name = name->text();
+      lines_[i].qty = qty->text();
+      lines_[i].rate = rate->text();
+      net->setText(formatPaisa(lines_[i].netPaisa(), currency));
+      recalcLines();
+    };
+    connect(name, &QLineEdit::textEdited, this, changed);
+    connect(qty, &QLineEdit::textEdited, this, changed);
+    connect(rate, &QLineEdit::textEdited, this, changed);
+    connect(remove, &QToolButton::clicked, this, [this, i] {
+      if (i >= lines_.size()) return;
+      lines_.removeAt(i);
+      if (lines_.isEmpty() && !isEdit()) total_->clear();
+      rebuildLines();
+      recalcLines();
+    });
+    linesLayout_->addWidget(card);
+  }
+  builtLines_ = int(lines_.size());
+}
+
+void NewKhataScreen::recalcLines() {
+  if (!amountsLocked() || spreading_) {
+    const qint64 t = linesTotalPaisa(lines_);
+    bool allPriced = !lines_.isEmpty();
+    for (const auto& l : lines_) allPriced = allPriced && l.usable() && !l.rate.trimmed().isEmpty();
+    if (!spreading_) {
+      if (t >= 1)
+        total_->setText(paisaToRupees(t));
+      else if (allPriced)
+        total_->clear();
+    }
+  }
+  // A plan made for other lines no longer fits.
+  if (!isEdit() && planDraft_ && !lines_.isEmpty() && !spreading_ && linesTotalPaisa(lines_) != planDraft_->totalPaisa) {
+    planDraft_.reset();
+    nk::refuseSnack(this, nk::keyed(currentStrings(), "nkhItemsChanged",
+                              QStringLiteral("Items changed — set up the installments again.")));
+  }
+  refreshTotals();
+}
+
+void NewKhataScreen::refreshTotals() {
+  if (!container_) return;
+  const Strings& s = currentStrings();
+  const QString currency = nk::currencyOf(*container_, businessId());
+  const qint64 disc = linesDiscountPaisa(lines_);
+  discountLines_->setVisible(disc >= 1);
+  discountLines_->setText(s[Txt::items] + QStringLiteral(": ") + formatPaisa(linesGrossPaisa(lines_), currency) +
+                          QStringLiteral("\n") + s[Txt::discount] + QStringLiteral(": \u2212 ") + formatPaisa(disc, currency));
+  const KhataForm f = formValues();
+  advanceWarn_->setVisible(advanceOverTotal(f));
+  advanceWarn_->setText(QStringLiteral("\u26A0 ") +
+                        nk::keyed(s, "nkhReceivedOverTotal",
+                                  QStringLiteral("Received is more than the total — lower it, or add more items.")));
+  itemsErrorLabel_->setVisible(!itemsError_.isEmpty());
+  itemsErrorLabel_->setText(QStringLiteral("\u26A0 ") + itemsError_);
+  refreshSplitCard();
+}
+
+bool NewKhataScreen::mayTakePayment() const {
+  if (!container_) return false;
+  const bool money = perms().has(isEdit() ? permkey::editEntry : permkey::addEntry);
+  if (!money || !nk::khataWalletsOn(*container_) || receivedPaisa(formValues()) <= 0) return false;
+  return !isEdit() || (!amountsLocked() && mode_ != KhataKind::Installments);
+}
+
+void NewKhataScreen::setAdvanceSplit(const PaymentSplit& split) {
+  advanceSplit_ = split;
+  splitError_.reset();
+  refreshSplitCard();
+}
+
+void NewKhataScreen::refreshSplitCard() {
+  if (!splitCard_ || !container_) return;
+  const bool on = mayTakePayment() && businessId().has_value();
+  splitCard_->setVisible(on);
+  if (!on) return;
+  PaymentSplitCardInputs in;
+  in.businessId = *businessId();
+  in.title = currentStrings()[Txt::moneyReceivedIn];
+  in.totalPaisa = receivedPaisa(formValues());
+  in.value = advanceSplit_;
+  in.enabled = !saving_;
+  in.errorText = splitError_;
+  fillPaymentInputsFrom(*container_, in);
+  QPointer<NewKhataScreen> self(this);
+  in.onChanged = [self](const PaymentSplit& split) {
+    if (self) self->setAdvanceSplit(split);
+  };
+  splitCard_->setInputs(in);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,478 @@
+// The customer page's tabs: khatas with their filter and search, guarantees, and the
+// details of the party.
+#include "features/parties/customer_detail_screen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+#include "core/text/auto_text.h"
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/customer_home_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/format/date_format.h"
+#include "core/format/khata_phone.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/customer_transfer.h"
+#include "core/repos/ledger_providers.h"
+#include "core/responsive/app_sheet.h"
+#include "core/responsive/master_detail_host.h"
+#include "core/responsive/window_class.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/pdf/pdf_khata_docs.h"
+#include "core/pdf/pdf_present.h"
+#include "core/pdf/pdf_records.h"
+#include "core/pdf/pdf_share.h"
+#include "core/repos/repo_base.h"
+#include "core/util/payload.h"
+#include "core/sync/request_sync.h"
+#include "features/common/action_sheet.h"
+#include "features/common/approval_gate.h"
+#include "features/pdf/doc_ready_dialog.h"
+#include "features/common/credential_sheet.h"
+#include "features/common/form_aids.h"
+#include "features/common/image_viewer.h"
+#include "features/common/outside_links.h"
+#include "features/common/party_balance_card.h"
+#include "features/common/progress_runner.h"
+#include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
+#include "features/khatas/khata_calls.h"
+#include "features/parties/customer_login.h"
+#include "features/parties/customer_quick_view.h"
+#include "features/parties/party_alerts.h"
+#include "features/parties/customer_khata_row.h"
+#include "features/parties/party_support.h"
+#include "features/shell/highlight_pulse.h"
+
+#include "features/parties/customer_detail_logic.h"
+#include "features/parties/customer_detail_widgets.h"
+
+namespace qirvane {
+
+QWidget* CustomerDetailScreen::khatasTab(QWidget* parent) {
+  const Strings& s = currentStrings();
+  AppDb& db = container_->read(dbProvider);
+  const bool balances = partyHasPerm(*container_, QStringLiteral("view_balances"));
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("custKhatasTab"));
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* search = new QLineEdit(w);
+  search->setObjectName(QStringLiteral("custKhataSearch"));
+  search->setPlaceholderText(s[Txt::searchKhataNoOrDesc]);
+  search->setText(searchText_);
+  search->setMinimumHeight(38);
+  connect(search, &QLineEdit::textChanged, this, &CustomerDetailScreen::onKhataSearch);
+  l->addWidget(search);
+  auto* chips = new QHBoxLayout;
+  chips->addStretch(1);
+  const QStringList labels{QStringLiteral("Active"), s[Txt::pAll], s[Txt::navSettled]};
+  for (int i = 0; i < 3; ++i) {
+    auto* chip = new QPushButton(labels[i], w);
+    chip->setObjectName(QStringLiteral("custKhataFilter") + QString::number(i));
+    chip->setProperty("qirvaneButton", i == filter_ ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    connect(chip, &QPushButton::clicked, this, [this, i] { setKhataFilter(i); });
+    chips->addWidget(chip);
+  }
+  chips->addStretch(1);
+  l->addLayout(chips);
+  const bool delivered = query_.isEmpty() ? true : searchedDelivered_;
+  const QList<db::Khata> kept = filterKhatas(query_.isEmpty() ? khatas_ : searched_, filter_);
+  if (delivered && kept.isEmpty()) {
+    auto* none = cust_ui::label(w, cust_ui::noEntriesText(s), 13, false, sky().muted);
+    none->setObjectName(QStringLiteral("custKhatasNone"));
+    none->setAlignment(Qt::AlignCenter);
+    l->addWidget(none);
+  }
+  RedesignHomeQueries rq(db);
+  Phase1Queries q(db);
+  for (const db::Khata& k : kept) {
+    const KhataCardText text = khataCardText(s, k, rq.khataItems(k.id()), q.entryCountOfKhata(k.id()));
+    CustomerKhataRowView view;
+    view.icon = k.balancePaisa() == 0 ? QStringLiteral("outlined/check_circle") : QStringLiteral("outlined/receipt_long");
+    view.title = text.title;
+    view.subtitle = text.subtitle;
+    if (balances) {
+      view.amount = formatPaisa(std::abs(k.balancePaisa()), currency());
+      view.amountColor = money().forAmount(k.balancePaisa());
+    }
+    auto* b = new CustomerKhataRow(std::move(view), w);
+    b->setObjectName(QStringLiteral("custKhata_") + k.id());
+    const QString id = k.id();
+    connect(b, &QAbstractButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + id); });
+    l->addWidget(b);
+  }
+  return w;
+}
+
+QWidget* CustomerDetailScreen::hiddenNotice(QWidget* parent) {
+  if (hidden_.count <= 0) return nullptr;
+  const Strings& s = currentStrings();
+  auto* w = cust_ui::card(parent);
+  w->setObjectName(QStringLiteral("custHiddenNotice"));
+  QPalette p = w->palette();
+  QColor tint = sky().warn;
+  tint.setAlphaF(0.1);
+  p.setColor(QPalette::Window, tint);
+  w->setPalette(p);
+  auto* l = new QHBoxLayout(w);
+  const QString text = hidden_.count == 1 ? s[Txt::oneKhataHiddenInGroup]
+                                          : fill(s[Txt::nKhatasHiddenInGroup], {{QStringLiteral("{n}"), QString::number(hidden_.count)}});
+  auto* t = cust_ui::label(w, text, 13, false, sky().ink);
+  t->setObjectName(QStringLiteral("custHiddenText"));
+  l->addWidget(t, 1);
+  if (!hiddenGroups_.isEmpty()) {
+    auto* see = new QPushButton(s[Txt::seeGroup], w);
+    see->setProperty("qirvaneButton", QStringLiteral("text"));
+    const QString id = hiddenGroups_.first().id();
+    connect(see, &QPushButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/khata-group/") + id); });
+    l->addWidget(see);
+  }
+  return w;
+}
+
+void CustomerDetailScreen::setKhataFilter(int f) {
+  filter_ = f;
+  rebuild();
+}
+
+void CustomerDetailScreen::onKhataSearch(const QString& text) {
+  searchText_ = text;
+  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
+  QPointer<CustomerDetailScreen> self(this);
+  searchTimer_ = TimerSource::current().start(220, this, [self, text] {
+    if (!self) return;
+    self->searchTimer_ = 0;
+    const QString next = text.trimmed();
+    if (next == self->query_) return;
+    self->query_ = next;
+    self->watchSearch();
+    self->rebuild();
+  });
+}
+
+void CustomerDetailScreen::watchSearch() {
+  delete searchCtx_.data();
+  searchWatch_.reset();
+  searched_.clear();
+  searchedDelivered_ = false;
+  if (query_.isEmpty() || !container_) return;
+  searchCtx_ = new QObject(this);
+  searchWatch_ = Phase1Queries(container_->read(dbProvider)).watchKhatasOfParty(id_, query_);
+  searchWatch_->listen(searchCtx_, [this](const QList<db::Khata>& rows) {
+    searched_ = rows;
+    searchedDelivered_ = true;
+    rebuild();
+  });
+}
+
+QWidget* CustomerDetailScreen::guaranteesTab(QWidget* parent) {
+  const Strings& s = currentStrings();
+  const bool balances = partyHasPerm(*container_, QStringLiteral("view_balances"));
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("custGuaranteesTab"));
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  if (guarantees_.isEmpty()) return w;
+  // The heading: what this tab lists.
+  auto* heading = new QWidget(w);
+  heading->setObjectName(QStringLiteral("custGuaranteesHeading"));
+  auto* hl = new QVBoxLayout(heading);
+  hl->setContentsMargins(0, 4, 0, 4);
+  hl->setSpacing(2);
+  QLabel* title = cust_ui::label(heading, s[Txt::guaranteeingForOthers], 15, true, sky().ink);
+  title->setObjectName(QStringLiteral("custGuaranteesTitle"));
+  hl->addWidget(title);
+  QLabel* line = cust_ui::label(heading, s[Txt::allKhatasGuaranteed], 12, false, sky().muted);
+  line->setObjectName(QStringLiteral("custGuaranteesSubtitle"));
+  hl->addWidget(line);
+  l->addWidget(heading);
+  // The totals of the khatas this customer stands guarantor for, seen from the shop's side.
+  auto* summary = new PartyBalanceCard(*container_, id_, currency(), balances,
+                                       CustomerHomeQueries(container_->read(dbProvider)).watchGuaranteeingSummary(id_),
+                                       true, w);
+  summary->setObjectName(QStringLiteral("custGuaranteeSummary"));
+  l->addWidget(summary);
+  for (const GuaranteedKhata& g : guarantees_) {
+    CustomerKhataRowView view;
+    view.icon = QStringLiteral("outlined/handshake");
+    view.title = g.ownerName;
+    view.subtitle = s[Txt::navKhata] + QStringLiteral(" #") + khataNoLabel(g.khata.khataNoPrefix(), g.khata.khataNo(), g.khata.khataNoSuffix());
+    if (balances) {
+      view.amount = formatPaisa(std::abs(g.khata.balancePaisa()), currency());
+      view.amountColor = money().forAmount(g.khata.balancePaisa());
+    }
+    auto* b = new CustomerKhataRow(std::move(view), w);
+    b->setObjectName(QStringLiteral("custGuarantee_") + g.khata.id());
+    const QString id = g.khata.id();
+    connect(b, &QAbstractButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + id); });
+    l->addWidget(b);
+  }
+  return w;
+}
+
+QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
+  const Strings& s = currentStrings();
+  const db::Party& p = *party_;
+  ProviderContainer& c = *container_;
+  AppDb& db = c.read(dbProvider);
+  const bool canEdit = partyHasPerm(c, QStringLiteral("edit_customer"));
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("custDetailsTab"));
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  const bool contact = partyHasPerm(c, QStringLiteral("view_customer_contact"));
+  if (contact) {
+    const QList<db::PartyPhone> phones = Phase1Queries(db).phonesOfParty(p.id());
+    for (int i = 1; i < phones.size(); ++i)
+      l->addWidget(cust_ui::detailRow(w, QStringLiteral("outlined/record_voice_over"), s[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1),
+                             phones[i].phone()));
+    const QString wa = p.whatsapp().value_or(QString());
+    if (!wa.isEmpty()) l->addWidget(cust_ui::detailRow(w, QStringLiteral("outlined/chat_bubble"), s[Txt::whatsappNumber], wa));
+  }
+  const QString email = p.email().value_or(QString());
+  if (!email.isEmpty()) l->addWidget(cust_ui::detailRow(w, QStringLiteral("round/text_fields"), s[Txt::email], email));
+  const QString cnic = p.cnicNumber().value_or(QString());
+  const bool cnicPhotos = p.cnicPhotoUrl() || p.cnicPhotoBackUrl();
+  if (!cnic.isEmpty() || cnicPhotos) {
+    QToolButton* photos = nullptr;
+    if (cnicPhotos) {
+      photos = new QToolButton;
+      photos->setObjectName(QStringLiteral("custCnicPhotos"));
+      photos->setAutoRaise(true);
+      photos->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      photos->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_photo_alternate"), 18, sky().brand)));
+      photos->setText(s[Txt::photos]);
+      connect(photos, &QToolButton::clicked, this, [this] {
+        cnicShown_ = !cnicShown_;
+        rebuild();
+      });
+    }
+    l->addWidget(cust_ui::detailRow(w, QStringLiteral("outlined/description"), s[Txt::cnicNumber], cnic.isEmpty() ? QStringLiteral("\u2014") : cnic, photos));
+  }
+  if (cnicShown_ && cnicPhotos) {
+    auto* row = new QHBoxLayout;
+    const QList<std::tuple<QString, std::optional<QString>, QString>> cnicSlots{
+        {QStringLiteral("cnic_front"), p.cnicPhotoUrl(), s[Txt::cnicFront]}, {QStringLiteral("cnic_back"), p.cnicPhotoBackUrl(), s[Txt::cnicBack]}};
+    for (const auto& [slot, key, caption] : cnicSlots) {
+      if (!key) continue;
+      auto* box = new QWidget(w);
+      box->setObjectName(QStringLiteral("custCnicThumb_") + slot);
+      auto* bl = new QVBoxLayout(box);
+      bl->setContentsMargins(0, 0, 0, 0);
+      auto* img = new R2Image(c, *key, ImageFit::cover, std::nullopt, box);
+      img->setMinimumHeight(90);
+      bl->addWidget(img);
+      auto* open = new QPushButton(caption, box);
+      open->setProperty("qirvaneButton", QStringLiteral("text"));
+      const QString k = *key, sl = slot, pid = p.id();
+      connect(open, &QPushButton::clicked, this, [this, k, sl, pid, canEdit] {
+        std::function<void()> remove;
+        if (canEdit)
+          remove = [this, sl, pid] {
+            if (!container_) return;
+            container_->read(partyRepoProvider).setPartyImage(currentActorId(), std::nullopt, pid, sl);
+            requestSync(*container_, this);
+          };
+        spawn(showImagePreview(this, std::nullopt, k, {}, remove), this, QStringLiteral("cnic photo"));
+      });
+      bl->addWidget(open);
+      row->addWidget(box, 1);
+    }
+    l->addLayout(row);
+  }
+  const QString address = p.address().value_or(QString());
+  if (!address.isEmpty()) l->addWidget(cust_ui::detailRow(w, QStringLiteral("outlined/home"), s[Txt::address], address));
+  // Custom fields.
+  QHash<QString, db::CustomFieldDef> defs;
+  for (const db::CustomFieldDef& d : Phase1Queries(db).fieldDefs(p.businessId())) defs.insert(d.id(), d);
+  for (const db::CustomFieldValue& v : Phase1Queries(db).fieldValuesOfParty(p.id())) {
+    const auto d = defs.constFind(v.defId());
+    const QString value = v.value().value_or(QString());
+    if (d == defs.constEnd() || value.isEmpty()) continue;
+    if (d->type() == QLatin1String("photo")) {
+      auto* b = new QPushButton(d->label() + QStringLiteral("  \u203A"), w);
+      b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+      connect(b, &QPushButton::clicked, this, [this, value] { spawn(showImagePreview(this, std::nullopt, value), this, QStringLiteral("photo")); });
+      l->addWidget(b);
+    } else {
+      l->addWidget(cust_ui::detailRow(w, QStringLiteral("outlined/local_offer"), d->label(), value));
+    }
+  }
+  // Groups.
+  {
+    auto* g = cust_ui::card(w);
+    g->setObjectName(QStringLiteral("custGroupsCard"));
+    auto* gl = new QVBoxLayout(g);
+    gl->addWidget(cust_ui::label(g, QStringLiteral("Groups"), 14, true, sky().ink));
+    auto* chips = new QHBoxLayout;
+    const QList<db::Tag> tags = Phase4Queries(db).watchTags(p.businessId())->value();
+    QSet<QString> mine;
+    for (const db::PartyTag& t : Phase4Queries(db).partyTagsOf(p.id())) mine.insert(t.tagId());
+    int shown = 0;
+    for (const db::Tag& t : tags) {
+      if (!mine.contains(t.id())) continue;
+      ++shown;
+      auto* chip = new QToolButton(g);
+      chip->setObjectName(QStringLiteral("custGroupChip_") + t.id());
+      chip->setText(t.name() + (canEdit ? QStringLiteral("  \u2715") : QString()));
+      const QString id = t.id();
+      if (canEdit) connect(chip, &QToolButton::clicked, this, [this, id] { toggleGroup(id, false); });
+      chips->addWidget(chip);
+    }
+    if (shown == 0 && !canEdit) chips->addWidget(cust_ui::label(g, s[Txt::noGroupsYet], 13, false, sky().muted));
+    if (canEdit) {
+      auto* add = new QToolButton(g);
+      add->setObjectName(QStringLiteral("custGroupAdd"));
+      add->setText(QStringLiteral("+ ") + s[Txt::addGroup]);
+      connect(add, &QToolButton::clicked, this, [this] {
+        SheetBuilder builder = [this]() -> QWidget* {
+    QWidget* parent = nullptr;
+          auto* sheet = new QWidget(parent);
+          sheet->setObjectName(QStringLiteral("custAddGroupSheet"));
+          auto* sl = new QVBoxLayout(sheet);
+          sl->addWidget(cust_ui::label(sheet, QStringLiteral("Groups"), 18, true));
+          if (!container_ || !party_) return sheet;
+          AppDb& db2 = container_->read(dbProvider);
+          const QList<db::Tag> all = Phase4Queries(db2).watchTags(party_->businessId())->value();
+          QSet<QString> have;
+          for (const db::PartyTag& t : Phase4Queries(db2).partyTagsOf(party_->id())) have.insert(t.tagId());
+          if (all.isEmpty()) sl->addWidget(cust_ui::label(sheet, currentStrings()[Txt::noGroupsYet], 13, false, sky().muted));
+          QPointer<CustomerDetailScreen> self(this);
+          for (const db::Tag& t : all) {
+            auto* chip = new QCheckBox(t.name(), sheet);
+            chip->setObjectName(QStringLiteral("custGroupPick_") + t.id());
+            chip->setChecked(have.contains(t.id()));
+            const QString id = t.id();
+            connect(chip, &QCheckBox::toggled, sheet, [self, id](bool on) {
+              if (self) self->toggleGroup(id, on);
+            });
+            sl->addWidget(chip);
+          }
+          auto* row = new QHBoxLayout;
+          auto* name = new QLineEdit(sheet);
+          name->setObjectName(QStringLiteral("custNewGroupName"));
+          name->setPlaceholderText(currentStrings()[Txt::addGroup]);
+          auto* addBtn = new QPushButton(currentStrings()[Txt::add], sheet);
+          addBtn->setObjectName(QStringLiteral("custNewGroupAdd"));
+          connect(addBtn, &QPushButton::clicked, sheet, [self, name, sheet] {
+            const QString n = name->text().trimmed();
+            if (n.isEmpty() || !self || !self->container_ || !self->party_) return;
+            ProviderContainer& cc = *self->container_;
+            const QString business = self->party_->businessId();
+            const QString tag = cc.read(tagRepoProvider).create(business, currentActorId(), n);
+            cc.read(tagRepoProvider).addMember(business, tag, self->party_->id(), currentActorId());
+            requestSync(cc, &cc);
+            name->clear();
+            if (NavStack* nav = NavStack::of(sheet)) nav->pop();
+          });
+          row->addWidget(name, 1);
+          row->addWidget(addBtn);
+          sl->addLayout(row);
+          sl->addStretch(1);
+          return sheet;
+        };
+        SheetOptions opts;
+        opts.showDragHandle = true;
+        openAppSheet(this, builder, opts);
+      });
+      chips->addWidget(add);
+    }
+    chips->addStretch(1);
+    gl->addLayout(chips);
+    l->addWidget(g);
+  }
+  // Customer alerts.
+  if (!p.linkedUserId().value_or(QString()).isEmpty() && canEdit) {
+    const int off = ownAlertsOff(decodePartyAlertPrefs(p.alertPrefs()));
+    auto* b = new QPushButton(s[Txt::customerAlerts] + QStringLiteral(":  ") +
+                                  (off > 0 ? QString::number(off) + QLatin1Char(' ') + s[Txt::offLower] : s[Txt::allOn]) +
+                                  QStringLiteral("  \u203A"),
+                              w);
+    b->setObjectName(QStringLiteral("custAlertsRow"));
+    b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    connect(b, &QPushButton::clicked, this, [this] { spawn(openAlertsSheet(), this, QStringLiteral("alerts")); });
+    l->addWidget(b);
+  }
+  // Rating (private).
+  {
+    auto* r = cust_ui::card(w);
+    r->setObjectName(QStringLiteral("custRatingCard"));
+    auto* rl = new QVBoxLayout(r);
+    rl->addWidget(cust_ui::label(r, s[Txt::ratingPrivate], 13, true, sky().ink));
+    auto* stars = new QHBoxLayout;
+    const qint64 rating = p.rating().value_or(0);
+    for (int n = 1; n <= 5; ++n) {
+      auto* st = new QToolButton(r);
+      st->setObjectName(QStringLiteral("custStar") + QString::number(n));
+      st->setAutoRaise(true);
+      st->setEnabled(canEdit);
+      st->setIcon(QIcon(IconRegistry::pixmap(n <= rating ? QStringLiteral("round/star") : QStringLiteral("round/star_outline"), 24, sky().gold)));
+      const QString id = p.id();
+      const std::optional<QString> note = p.ratingNote();
+      connect(st, &QToolButton::clicked, this, [this, id, n, note] {
+        if (!container_) return;
+        container_->read(partyRepoProvider).setRating(id, n, note);
+        requestSync(*container_, this);
+      });
+      stars->addWidget(st);
+    }
+    stars->addStretch(1);
+    rl->addLayout(stars);
+    const QString note = p.ratingNote().value_or(QString()).trimmed();
+    if (!note.isEmpty()) rl->addWidget(cust_ui::label(r, note, 13, false, sky().muted));
+    l->addWidget(r);
+  }
+  return w;
+}
+
+QWidget* CustomerDetailScreen::tabsAndBody(QWidget* parent) {
+  const Strings& s = currentStrings();
+  auto* w = new QWidget(parent);
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  const bool hasGuarantees = !guarantees_.isEmpty();
+  const int eff = effectiveTab();
+  if (QWidget* notice = hiddenNotice(w)) l->addWidget(notice);
+  auto* bar = new QHBoxLayout;
+  auto tabButton = [&](int index, const QString& text) {
+    auto* b = new QPushButton(text, w);
+    b->setObjectName(QStringLiteral("custTab") + QString::number(index));
+    b->setProperty("qirvaneButton", index == eff ? QStringLiteral("filled") : QStringLiteral("text"));
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(b, &QPushButton::clicked, this, [this, index] { setTab(index); });
+    bar->addWidget(b);
+  };
+  tabButton(0, s[Txt::khatas] + QStringLiteral(" (") + QString::number(khatas_.size()) + QLatin1Char(')'));
+  if (hasGuarantees) tabButton(1, s[Txt::guarantees]);
+  tabButton(2, s[Txt::details]);
+  l->addLayout(bar);
+  if (eff == 0) l->addWidget(khatasTab(w));
+  else if (eff == 1) l->addWidget(guaranteesTab(w));
+  else l->addWidget(detailsTab(w));
+  return w;
+}
+
+}  // namespace qirvane

@@ -1,0 +1,77 @@
+// The small painted pieces the customer page is built from: labels, cards, the round
+// quick-action buttons and the icon rows of the details tab.
+#include "features/parties/customer_detail_widgets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/l10n/strings.h"
+#include "core/text/auto_text.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+
+namespace qirvane::cust_ui {
+
+QString noEntriesText(const Strings& s) {
+  return fill(textOr(s.extraTexts(), QStringLiteral("deskNoEntriesCustomer"), s[Txt::noEntriesTapButton]),
+              {{QStringLiteral("{new}"), QStringLiteral("+ ") + s[Txt::newKhata]}});
+}
+
+QLabel* label(QWidget* parent, const QString& text, int px, bool bold, QColor color) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  QFont f = l->font();
+  if (px) f.setPixelSize(px);
+  f.setBold(bold);
+  l->setFont(f);
+  if (color.isValid()) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+  }
+  return l;
+}
+
+QWidget* card(QWidget* parent) {
+  auto* w = new QFrame(parent);
+  w->setAutoFillBackground(true);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, sky().card);
+  w->setPalette(p);
+  w->setFrameShape(QFrame::StyledPanel);
+  return w;
+}
+
+QToolButton* actionCircle(QWidget* parent, const QString& key, const QString& icon, const QString& text) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(key);
+  b->setAutoRaise(true);
+  b->setIcon(QIcon(IconRegistry::pixmap(icon, 22, sky().accent)));
+  b->setIconSize(QSize(22, 22));
+  b->setText(text);
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return b;
+}
+
+QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption, const QString& value, QWidget* trailing) {
+  auto* w = card(parent);
+  auto* l = new QHBoxLayout(w);
+  auto* ic = new QLabel(w);
+  ic->setPixmap(IconRegistry::pixmap(icon, 20, sky().brand));
+  l->addWidget(ic);
+  auto* col = new QVBoxLayout;
+  col->addWidget(label(w, caption, 12, false, sky().muted));
+  col->addWidget(label(w, value, 14, true, sky().ink));
+  l->addLayout(col, 1);
+  if (trailing) {
+    trailing->setParent(w);
+    l->addWidget(trailing);
+  }
+  return w;
+}
+
+}  // namespace qirvane::cust_ui

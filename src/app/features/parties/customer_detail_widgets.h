@@ -1,0 +1,30 @@
+#pragma once
+// The small painted pieces the customer page is built from: labels, cards, the round
+// quick-action buttons and the icon rows of the details tab.
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace qirvane {
+class Strings;
+}
+
+namespace qirvane::cust_ui {
+
+// "No entries yet": names the New khata button rather than placing it (on the desktop it
+// is not below the list).
+QString noEntriesText(const Strings& s);
+// A word-wrapped label; px 0 keeps the font size, an invalid colour the palette's.
+QLabel* label(QWidget* parent, const QString& text, int px = 0, bool bold = false, QColor color = {});
+// A filled card frame in the theme's card colour.
+QWidget* card(QWidget* parent);
+// A quick action: an accent icon over its text.
+QToolButton* actionCircle(QWidget* parent, const QString& key, const QString& icon, const QString& text);
+// A card row: icon, caption over value, and an optional trailing control.
+QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption, const QString& value,
+                   QWidget* trailing = nullptr);
+
+}  // namespace qirvane::cust_ui

@@ -1,0 +1,61 @@
+// The sheet of an account's starting balance: the amount and the day it counts from.
+#include "features/wallets/wallet_opening_sheet.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/format/money_format.h"
+#include "core/l10n/strings.h"
+#include "core/text/auto_text.h"
+#include "core/text/decimal_cap_formatter.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "features/common/date_pick.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+WalletOpeningSheet::WalletOpeningSheet(const db::Wallet& w, const QString& currency, const Strings& s, QWidget* parent)
+    : QDialog(parent), date_(w.openingAsOf()) {
+  setObjectName(QStringLiteral("walletOpeningSheet"));
+  auto* l = new QVBoxLayout(this);
+  auto* title = new QLabel(textOr(s.extraTexts(), QStringLiteral("walOpenLine"), QString()), this);
+  title->setFont(walletFont(18, 800));
+  l->addWidget(title);
+  amount_ = new WalletTextBox(this);
+  amount_->setObjectName(QStringLiteral("walOpenAmountBox"));
+  amount_->edit()->setObjectName(QStringLiteral("walOpenAmount"));
+  amount_->setCaption(currency + QLatin1Char(' ') + s[Txt::openingBalance]);
+  capMoneyInput(amount_->edit());
+  if (w.openingPaisa() != 0) amount_->edit()->setText(rupeesFromPaisa(std::abs(w.openingPaisa())));
+  amount_->setMinimumHeight(64);
+  l->addWidget(amount_);
+  tile_ = new WalletDateTile([this] { spawn(pickDay(this), this, QStringLiteral("wallet opening day")); }, this);
+  tile_->setObjectName(QStringLiteral("walOpenDate"));
+  tile_->setLabel(s[Txt::fromWhichDate]);
+  tile_->setDate(date_);
+  l->addWidget(tile_);
+  auto* save = new QPushButton(s[Txt::save], this);
+  save->setObjectName(QStringLiteral("walOpenSave"));
+  save->setProperty("qirvaneButton", QStringLiteral("filled"));
+  save->setMinimumHeight(46);
+  connect(save, &QPushButton::clicked, this, &QDialog::accept);
+  l->addWidget(save);
+}
+
+QString WalletOpeningSheet::amountText() const { return amount_->edit()->text(); }
+
+QCoro::Task<> WalletOpeningSheet::pickDay(QPointer<WalletOpeningSheet> self) {
+  const QDate today = Clock::current().now().toLocalTime().date();
+  const QDate start = self->date_ ? self->date_->date() : today;
+  auto picking = pickDate(self, start, QDate(2000, 1, 1), today);
+  const auto day = co_await picking;
+  if (!self || !day) co_return;
+  self->date_ = QDateTime(*day, QTime(0, 0));
+  self->tile_->setDate(self->date_);
+}
+
+}  // namespace qirvane
