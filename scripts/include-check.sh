@@ -10,9 +10,13 @@
 #   scripts/include-check.sh --all      every .cpp file and every header of the tree
 #   scripts/include-check.sh a.cpp b.h  these files
 # The base: QIRVANE_INCLUDE_BASE, else where the branch left main, else (on main itself,
-# as in CI's fresh clone) the newest commit made over 12 hours before the last one
-# (QIRVANE_INCLUDE_SINCE hours, 12 by default), so the check covers every commit of a
-# submission, not only its last one; a history younger than that is checked whole.
+# as in CI's fresh clone) the newest tag `checked/*` (the last commit whose CI passed:
+# tag it `checked/<date>` when its run is green), else the newest commit made over 12
+# hours before the last one (QIRVANE_INCLUDE_SINCE hours), so the check covers every
+# commit of a submission, not only its last one; a history younger than that is checked
+# whole. Past QIRVANE_INCLUDE_MAX files (the time a 2-core CI can give) it checks the
+# changed headers alone first, then the changed .cpp files, then the files that include
+# a changed header, up to that bound.
 # Each file is compiled once with its own target's flags and precompiled header (the
 # "includes" preset: no unity batches, no sanitizers, no optimisation), syntax only, in
 # parallel; a header alone is a one-line file that includes it, compiled with the flags
@@ -21,7 +25,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/includes
-max="${QIRVANE_INCLUDE_MAX:-400}"
+max="${QIRVANE_INCLUDE_MAX:-100}"
 files=()
 all=0
 if [ "${1:-}" = "--all" ]; then
@@ -35,6 +39,10 @@ elif git rev-parse --git-dir >/dev/null 2>&1; then
       if base=$(git merge-base HEAD "$main" 2>/dev/null); then break; fi
     done
     if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
+      base=$(git describe --tags --abbrev=0 --match 'checked/*' HEAD 2>/dev/null || true)
+      [ -z "$base" ] || base=$(git rev-parse "$base^{commit}")
+    fi
+    if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
       since=$(( $(git log -1 --format=%ct HEAD) - ${QIRVANE_INCLUDE_SINCE:-12} * 3600 ))
       base=$(git rev-list --first-parent --max-count=1 --before="$since" HEAD 2>/dev/null || true)
       [ -n "$base" ] || all=1
@@ -42,20 +50,22 @@ elif git rev-parse --git-dir >/dev/null 2>&1; then
   fi
   if [ "$all" = 0 ]; then
     mapfile -t changed < <(git diff --name-only --diff-filter=AMR "$base" -- src tests bench fuzz tools | grep -E '\.(cpp|h)$' || true)
+    includers=()
     for f in ${changed[@]+"${changed[@]}"}; do
-      files+=("$f")
       case "$f" in
         *.h)
-          mapfile -t -O "${#files[@]}" files < <(grep -rlE --include='*.cpp' --include='*.h' \
+          mapfile -t -O "${#includers[@]}" includers < <(grep -rlE --include='*.cpp' --include='*.h' \
             "#include [\"<]([^\">]*/)?$(basename "$f")[\">]" src tests bench fuzz tools || true) ;;
       esac
     done
-    mapfile -t files < <(printf "%s\n" ${files[@]+"${files[@]}"} | sed "/^$/d" | sort -u)
-    # A change to a widely included header would name most of the tree: past a bound
-    # (the time a 2-core CI can give), check the changed files themselves.
+    # In order: changed headers, changed sources, then what includes a changed header;
+    # each file once, at most $max of them.
+    mapfile -t files < <({ printf '%s\n' ${changed[@]+"${changed[@]}"} | grep '\.h$' | sort
+                           printf '%s\n' ${changed[@]+"${changed[@]}"} | grep '\.cpp$' | sort
+                           printf '%s\n' ${includers[@]+"${includers[@]}"} | sort; } | sed '/^$/d' | awk '!seen[$0]++')
     if [ "${#files[@]}" -gt "$max" ]; then
-      echo "include check: ${#files[@]} files touched, checking the $max first changed files only"
-      mapfile -t files < <(printf '%s\n' ${changed[@]+"${changed[@]}"} | head -n "$max")
+      echo "include check: ${#files[@]} files touched, checking the first $max (changed headers, then changed sources)"
+      files=("${files[@]:0:$max}")
     fi
     echo "include check: the files touched since $(git rev-parse --short "$base")"
     if [ ${#files[@]} -eq 0 ]; then echo "include check: no source file touched"; exit 0; fi

@@ -41,6 +41,7 @@
 #include "support/fake_backend_client.h"
 #include "support/keyboard.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -93,7 +94,7 @@ class AccountsEndToEnd : public ::testing::Test {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      qirvane::test::waitForEvents();
       NavStack* stack = AppRouter::instance().view();
       if (!stack || !stack->top() || !runner->boot() || runner->boots() <= afterBoot) continue;
       // A new owner's first download would wait; the user continues.
@@ -235,7 +236,7 @@ TEST_F(AccountsEndToEnd, ASignOutWaitsForAStuckPushAtMostTenSeconds) {
   QElapsedTimer drain;
   drain.start();
   while (drain.elapsed() < 500) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    qirvane::test::waitForEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
@@ -294,7 +295,7 @@ TEST_F(AccountsEndToEnd, AFreshDeviceWaitsForItsFirstDownloadThenLandsHome) {
   t.start();
   SplashScreen* splash = nullptr;
   while (t.elapsed() < 3000 && !(splash && splash->waiting())) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    qirvane::test::waitForEvents();
     NavStack* stack = AppRouter::instance().view();
     splash = stack ? qobject_cast<SplashScreen*>(stack->top()) : nullptr;
   }
@@ -305,7 +306,7 @@ TEST_F(AccountsEndToEnd, AFreshDeviceWaitsForItsFirstDownloadThenLandsHome) {
   ownBusiness(idA());
   QElapsedTimer w;
   w.start();
-  while (w.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (w.elapsed() < 300) qirvane::test::waitForEvents();
   EXPECT_TRUE(splash->waiting());
   engine->coreReady().set(true);
   EXPECT_EQ(landing(0, 1000), QStringLiteral("/"));
@@ -321,7 +322,7 @@ TEST_F(AccountsEndToEnd, WithoutNetworkTheFirstDownloadWaitOffersToContinue) {
   t.start();
   SplashScreen* splash = nullptr;
   while (t.elapsed() < 3000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    qirvane::test::waitForEvents();
     NavStack* stack = AppRouter::instance().view();
     splash = stack ? qobject_cast<SplashScreen*>(stack->top()) : nullptr;
     if (splash && splash->noInternet()) break;
@@ -375,7 +376,7 @@ TEST_F(AccountsEndToEnd, AStartResumesTheLastPlaceOfTheSameUserAndMode) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < 1000 && AppRouter::instance().currentLocation() != QStringLiteral("/khatas"))
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    qirvane::test::waitForEvents();
   EXPECT_EQ(AppRouter::instance().locations(), (QStringList{QStringLiteral("/"), QStringLiteral("/khatas")}));
   EXPECT_EQ(container().read(homeTabProvider).value(), 1);
 }
@@ -392,7 +393,7 @@ TEST_F(AccountsEndToEnd, AFailedRebootShowsItsErrorWithARetry) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < 3000 && !(runner->root() && runner->root()->objectName() == QStringLiteral("startError")))
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    qirvane::test::waitForEvents();
   ASSERT_TRUE(runner->root());
   EXPECT_EQ(runner->root()->objectName(), QStringLiteral("startError"));
   QApplication::processEvents();
@@ -436,7 +437,7 @@ class SwitchingEndToEnd : public AccountsEndToEnd {
   void settle(int ms = 300) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < ms) qirvane::test::waitForEvents();
   }
 };
 

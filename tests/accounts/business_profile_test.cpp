@@ -19,6 +19,7 @@
 #include "features/common/control_seams.h"
 #include "features/common/drop_paste_image.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -40,7 +41,7 @@ class BusinessProfileTest : public ::testing::Test {
   void waitLoaded(BusinessProfileScreen& screen) {
     QElapsedTimer t;
     t.start();
-    while (!screen.loaded() && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!screen.loaded() && t.elapsed() < 3000) qirvane::test::waitForEvents();
   }
   QString stored(const char* column) {
     return query::scalar<QString>(db->connection(), QStringLiteral("SELECT %1 FROM businesses WHERE id = 'b1'").arg(QLatin1String(column)));
@@ -53,7 +54,7 @@ TEST_F(BusinessProfileTest, WithoutAnActiveBusinessOnlyTheIndicatorShows) {
   BusinessProfileScreen screen(*container);
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (t.elapsed() < 200) qirvane::test::waitForEvents();
   EXPECT_FALSE(screen.loaded());
 }
 

@@ -12,6 +12,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/account/mode_switch.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -49,7 +50,7 @@ TEST(ModeSwitchTest, SheetRowsAndPictures) {
   auto waitLoaded = [](ModeSwitchSheet& sheet) {
     QElapsedTimer t;
     t.start();
-    while (!sheet.loaded() && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!sheet.loaded() && t.elapsed() < 3000) qirvane::test::waitForEvents();
   };
   {
     ModeSwitchSheet sheet(c);

@@ -20,6 +20,7 @@
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -47,7 +48,7 @@ TEST(SplashScreenTest, AnotherAccountsDatabaseIsNeverWiped) {
     splash.show();
     QElapsedTimer t;
     t.start();
-    while (!splash.stuck() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!splash.stuck() && t.elapsed() < 5000) qirvane::test::waitForEvents();
     ASSERT_TRUE(splash.stuck());
     splash.renderNow();
     EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 1);
@@ -111,7 +112,7 @@ TEST(SplashScreenTest, AnOwedCostRefoldRunsAtTheNextStart) {
     };
     QElapsedTimer t;
     t.start();
-    while (!refolded() && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!refolded() && t.elapsed() < 30000) qirvane::test::waitForEvents();
     ASSERT_TRUE(refolded());
     EXPECT_EQ(readProductCost(db->connection(), QStringLiteral("biz"), QStringLiteral("P"), std::nullopt)->onHandValuePaisa(), 1000);
   }

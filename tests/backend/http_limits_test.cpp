@@ -12,6 +12,7 @@
 
 #include "local_backend_fixture.h"
 #include "raw_http.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -92,14 +93,14 @@ TEST_F(HttpLimitsTest, OnePeersBodiesShareABoundAndWaitUnread) {
   });
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (t.elapsed() < 200) qirvane::test::waitForEvents();
   QElapsedTimer second;
   second.start();
   std::thread other([&] {
     outcomes[1] = send(port(), attacks[1]);
     ++done;
   });
-  while (done < 2 && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (done < 2 && t.elapsed() < 20000) qirvane::test::waitForEvents();
   first.join();
   other.join();
   EXPECT_EQ(outcomes[0].status, 408);

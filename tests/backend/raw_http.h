@@ -15,6 +15,7 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 
@@ -106,7 +107,7 @@ inline QList<Outcome> sendAll(quint16 port, const QList<Attack>& attacks) {
     });
   QElapsedTimer t;
   t.start();
-  while (done < int(attacks.size()) && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (done < int(attacks.size()) && t.elapsed() < 30000) qirvane::test::waitForEvents();
   for (auto& th : threads) th.join();
   return outcomes;
 }

@@ -17,6 +17,7 @@
 #include "core/backend/http_backend_client.h"
 #include "scripted_server.h"
 #include "support/await.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -32,7 +33,7 @@ const QByteArray kSession =
 bool spin(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && t.elapsed() < ms) qirvane::test::waitForEvents();
   return done();
 }
 

@@ -42,6 +42,7 @@
 #include "host.h"
 #include "support/await.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -60,7 +61,7 @@ const QStringList kPluginOrder = {
 // running instance answers.
 bool forwardFromAnotherStart(const QString& name, const QString& link, int ackMs = 5000) {
   QFuture<bool> handed = QtConcurrent::run([name, link, ackMs] { return DeepLinkServer::forward(name, link, 1000, ackMs); });
-  while (!handed.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!handed.isFinished()) qirvane::test::waitForEvents();
   return handed.result();
 }
 

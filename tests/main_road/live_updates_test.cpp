@@ -21,6 +21,7 @@
 #include "entry/app_runner.h"
 #include "support/test_env.h"
 #include "sync/two_devices.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -30,7 +31,7 @@ bool waitUntil(const std::function<bool()>& done, int ms) {
   t.start();
   while (t.elapsed() < ms) {
     if (done()) return true;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    qirvane::test::waitForEvents();
   }
   return done();
 }

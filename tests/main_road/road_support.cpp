@@ -38,6 +38,7 @@
 #include "host_plugins.h"
 #include "support/await.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 
@@ -50,7 +51,7 @@ bool until(const std::function<bool()>& done, int ms) {
   t.start();
   while (t.elapsed() < ms) {
     if (done()) return true;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    qirvane::test::waitForEvents();
   }
   return done();
 }

@@ -20,6 +20,7 @@
 #include "core/media/upload_service.h"
 #include "core/providers/shared_providers.h"
 #include "sync/two_devices.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -27,7 +28,7 @@ namespace {
 bool photoRestoreWaitFor(const std::function<bool()>& done, int ms = 30000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && t.elapsed() < ms) qirvane::test::waitForEvents();
   return done();
 }
 

@@ -17,6 +17,7 @@
 #include "core/media/upload_service.h"
 #include "support/await.h"
 #include "sync/two_devices.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 bool thumbTestWaitFor(const std::function<bool()>& done, int ms = 15000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && t.elapsed() < ms) qirvane::test::waitForEvents();
   return done();
 }
 

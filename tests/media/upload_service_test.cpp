@@ -20,6 +20,7 @@
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 #include "sync/two_devices.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -27,7 +28,7 @@ namespace {
 bool uploadTestWaitFor(const std::function<bool()>& done, int ms = 15000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && t.elapsed() < ms) qirvane::test::waitForEvents();
   return done();
 }
 
@@ -312,7 +313,7 @@ TEST_F(UploadServiceTest, TwoUploadsAtOnceAndAServiceGoneMidUploadLeavesThemPark
   svc.reset();
   QElapsedTimer settle;
   settle.start();
-  while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (settle.elapsed() < 300) qirvane::test::waitForEvents();
   EXPECT_EQ(hanging.signed_, 2);
 
   auto again = service(QStringLiteral("one"), one.client.get());

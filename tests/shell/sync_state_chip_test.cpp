@@ -18,6 +18,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/shell/sync_state_chip.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -25,7 +26,7 @@ namespace {
 bool waitFor(const std::function<bool()>& done) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && t.elapsed() < 5000) qirvane::test::waitForEvents();
   return done();
 }
 

@@ -36,6 +36,7 @@
 #include "localbackend/secret_box.h"
 #include "signin/signin_fixture.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 namespace {
@@ -99,7 +100,7 @@ class SigninFlows : public SigninBackend {
     t.start();
     while (t.elapsed() < ms) {
       if (done()) return true;
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      qirvane::test::waitForEvents();
     }
     return done();
   }

@@ -11,6 +11,7 @@
 #include "core/util/time_util.h"
 #include "db/tables/parties.h"
 #include "two_devices.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(SchedulerCatchUpTest, AChangeWrittenWhileARunPullsGoesOutWithOneMoreRun) 
   auto waitFor = [](const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && t.elapsed() < 20000) qirvane::test::waitForEvents();
     return done();
   };
   ASSERT_TRUE(waitFor([&] { return !one.engine->isRunning(); }));
@@ -157,7 +158,7 @@ TEST_F(SchedulerCatchUpTest, AWriteWithoutNetworkIsRetriedSoonAndAtOnceWhenTheBa
   auto waitFor = [](const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && t.elapsed() < 20000) qirvane::test::waitForEvents();
     return done();
   };
   scheduler.start();
@@ -216,7 +217,7 @@ class RealtimeTest : public TwoDevicesTest {
   static bool within(int ms, const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && t.elapsed() < ms) qirvane::test::waitForEvents();
     return done();
   }
   bool hasParty(test::Device& d, const QString& id) {

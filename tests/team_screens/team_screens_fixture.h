@@ -25,6 +25,7 @@
 #include "features/common/snack_bar.h"
 #include "support/fake_backend_client.h"
 #include "support/test_env.h"
+#include "support/event_wait.h"
 
 namespace qirvane::test {
 
@@ -70,7 +71,7 @@ class TeamScreensFixture : public ::testing::Test {
     t.start();
     while (t.elapsed() < ms) {
       if (done()) return true;
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      qirvane::test::waitForEvents();
     }
     return done();
   }
