@@ -12,6 +12,7 @@
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "db/tables/payment_methods.h"
+#include "features/common/business_list_page.h"
 #include "features/common/watched_list_model.h"
 
 class QCheckBox;
@@ -94,7 +95,7 @@ class PaymentMethodsScreen : public Screen {
   explicit PaymentMethodsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
   bool allowed() const;
-  bool loaded() const { return loaded_; }
+  bool loaded() const { return rows_.loaded(); }
   QList<db::PaymentMethod> rows() const { return model_->rows(); }
   QString messageText() const;
   QPushButton* addButton() const { return add_; }
@@ -112,11 +113,9 @@ class PaymentMethodsScreen : public Screen {
   void placeAdd();
 
   QPointer<ProviderContainer> container_;
-  bool loaded_ = false;
-  std::optional<QString> watchedBiz_;
-  std::shared_ptr<BackgroundWatch<QList<db::PaymentMethod>>> watch_;
+  BusinessRowsWatch<db::PaymentMethod> rows_;
   WalletAppBar* bar_;
-  QLabel* message_;
+  BusinessListFrame frame_;
   QListView* list_;
   WatchedListModel<db::PaymentMethod>* model_;
   QPushButton* add_;
