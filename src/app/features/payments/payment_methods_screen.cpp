@@ -95,6 +95,17 @@ QString paymentTypeIcon(const std::optional<QString>& type) {
   return QStringLiteral("outlined/account_balance_wallet");
 }
 
+std::optional<QString> paymentTypeName(const Strings& s, const std::optional<QString>& type) {
+  const QString t = type.value_or(QString());
+  if (t == QLatin1String("bank")) return s[Txt::bankAccount];
+  if (t == QLatin1String("jazzcash")) return keyedText(s, "pmTypeJazzcash", "JazzCash");
+  if (t == QLatin1String("easypaisa")) return keyedText(s, "pmTypeEasypaisa", "EasyPaisa");
+  if (t == QLatin1String("raast")) return keyedText(s, "pmTypeRaast", "Raast");
+  if (t == QLatin1String("cash")) return s[Txt::cash];
+  if (t == QLatin1String("other")) return s[Txt::rmOther];
+  return std::nullopt;
+}
+
 // ---- The editor sheet --------------------------------------------------------------
 
 namespace {
@@ -363,8 +374,15 @@ PaymentMethodsScreen::PaymentMethodsScreen(ProviderContainer& container, QWidget
   frame_ = buildBusinessListFrame(this, bar_,
                                   {QStringLiteral("methodsMessage"), QStringLiteral("methodsList"), 720, true, QMargins(12, 12, 12, 80)});
   list_ = frame_.list;
+  // A row's tip names the method's type.
   model_ = new WatchedListModel<db::PaymentMethod>(
-      nullptr, [](const db::PaymentMethod& m) { return m.id(); }, [](const db::PaymentMethod&, int) { return QVariant(); }, this);
+      nullptr, [](const db::PaymentMethod& m) { return m.id(); },
+      [](const db::PaymentMethod& m, int role) {
+        if (role != Qt::ToolTipRole) return QVariant();
+        const std::optional<QString> name = paymentTypeName(currentStrings(), m.type());
+        return name ? QVariant(*name) : QVariant();
+      },
+      this);
   list_->setModel(model_);
   list_->setItemDelegate(new PaymentMethodRowDelegate(model_, list_));
   onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {

@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ProviderContainer;
+class Strings;
 class WalletAppBar;
 
 using MethodFields = QList<std::pair<QString, QString>>;
@@ -41,6 +42,9 @@ MethodFields methodFieldsOf(const db::PaymentMethod& method);
 QString methodSubtitle(const db::PaymentMethod& method);
 // The icon of a method type; the wallet for an unknown or missing type.
 QString paymentTypeIcon(const std::optional<QString>& type);
+// The type's display name ("Bank account", "JazzCash", "EasyPaisa", "Raast", "Cash",
+// "Other"); none for a method without a type or with one outside that list.
+std::optional<QString> paymentTypeName(const Strings& s, const std::optional<QString>& type);
 
 // The editor sheet of one method (none: a new method).
 class PaymentMethodEditor : public QWidget {
