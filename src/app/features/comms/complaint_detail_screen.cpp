@@ -282,12 +282,10 @@ ComplaintDetailScreen::ComplaintDetailScreen(ProviderContainer& container, QStri
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
 
-  page_ = buildReplyThreadPage(this, kShopThreadLook, [&](QWidget* body) {
-    const ComplaintThreadView thread = newComplaintThreadView(container, body, this, QStringLiteral("complaintThread"));
-    list_ = thread.list;
-    model_ = thread.model;
-    return list_;
-  });
+  ComplaintThreadView thread{};
+  page_ = newComplaintThreadPage(container, this, kShopThreadLook, QStringLiteral("complaintThread"), thread);
+  list_ = thread.list;
+  model_ = thread.model;
   body_ = page_.body;
   connect(page_.photoBtn, &QToolButton::clicked, this, &ComplaintDetailScreen::attach);
   connect(page_.reply, &QLineEdit::returnPressed, this, [this] {
@@ -551,6 +549,14 @@ ComplaintThreadView newComplaintThreadView(ProviderContainer& container, QWidget
       if (boxes[k].contains(at)) previewComplaintPhoto(owner, keys[k]);
   });
   return v;
+}
+
+ReplyThreadPage newComplaintThreadPage(ProviderContainer& container, QWidget* owner, const ReplyThreadLook& look,
+                                       const QString& objectName, ComplaintThreadView& view) {
+  return buildReplyThreadPage(owner, look, [&](QWidget* body) {
+    view = newComplaintThreadView(container, body, owner, objectName);
+    return view.list;
+  });
 }
 
 }  // namespace qirvane

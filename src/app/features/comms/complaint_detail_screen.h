@@ -69,6 +69,9 @@ struct ComplaintThreadView {
   ComplaintThreadDelegate* delegate;
 };
 ComplaintThreadView newComplaintThreadView(ProviderContainer& container, QWidget* parent, QWidget* owner, const QString& objectName);
+// The reply page's frame in `owner` around such a thread, which `view` receives.
+ReplyThreadPage newComplaintThreadPage(ProviderContainer& container, QWidget* owner, const ReplyThreadLook& look,
+                                       const QString& objectName, ComplaintThreadView& view);
 
 class ComplaintDetailScreen : public Screen {
   Q_OBJECT

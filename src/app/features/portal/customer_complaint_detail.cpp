@@ -72,12 +72,10 @@ CustomerComplaintDetailScreen::CustomerComplaintDetailScreen(ProviderContainer& 
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
 
-  page_ = buildReplyThreadPage(this, kCustomerThreadLook, [&](QWidget* body) {
-    const ComplaintThreadView thread = newComplaintThreadView(container, body, this, QStringLiteral("ccdThread"));
-    list_ = thread.list;
-    model_ = thread.model;
-    return list_;
-  });
+  ComplaintThreadView thread{};
+  page_ = newComplaintThreadPage(container, this, kCustomerThreadLook, QStringLiteral("ccdThread"), thread);
+  list_ = thread.list;
+  model_ = thread.model;
   body_ = page_.body;
   connect(page_.photoBtn, &QToolButton::clicked, this, &CustomerComplaintDetailScreen::attach);
   connect(page_.reply, &QLineEdit::returnPressed, this, &CustomerComplaintDetailScreen::send);
