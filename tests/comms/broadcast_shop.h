@@ -38,69 +38,20 @@
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
 #include "support/background_reads.h"
+#include "support/test_shop.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
 
-struct CommsShop {
+struct CommsShop : TestShop {
   // `extra` adds overrides to the container's (ads switched on, say).
   explicit CommsShop(std::optional<QSet<QString>> rights = std::nullopt, QSize size = QSize(1000, 760),
                      bool withBusiness = true, std::vector<Override> extra = {})
-      : granted(std::move(rights)) {
-    qputenv("TZ", "Asia/Karachi");
-    tzset();
-    static int made = 0;
-    db = AppDb::openFile(testDir() + QStringLiteral("/comms%1.sqlite").arg(++made), QStringLiteral("comms"));
-    setLastKnownUserId(QStringLiteral("owner"));
-    run("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz', 'owner', 'Noor Store', 'PKR', 0, 0)");
-    run("INSERT INTO business_members (id, business_id, user_id, role, created_at, updated_at) VALUES ('bm', 'biz', 'owner', "
-        "'owner', 0, 0)");
-    std::vector<Override> overrides{
-        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
-        hasPermProvider.overrideWith(
-            [this](Ref&, const QString& key) { return std::make_shared<bool>(!granted || granted->contains(key)); }),
-        languageProvider.overrideWithValue(std::shared_ptr<LanguageNotifier>(&language.notifier(), [](LanguageNotifier*) {}))};
-    for (Override& o : extra) overrides.push_back(std::move(o));
-    container = std::make_unique<ProviderContainer>(overrides);
-    if (withBusiness) container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
-    registerShopCommsScreens(*container);
-    window = std::make_unique<QWidget>();
-    setProviderContainer(window.get(), container.get());
-    auto* l = new QVBoxLayout(window.get());
-    l->setContentsMargins(0, 0, 0, 0);
-    stack = new NavStack(window.get());
-    l->addWidget(stack);
-    base = new QWidget(stack);
-    stack->pushPage(base, QStringLiteral("base"));
-    AppRouter::instance().setView(stack);
-    window->resize(size);
-    window->show();
-    settle();
-  }
-  ~CommsShop() {
-    AppRouter::instance().setView(nullptr);
-    window.reset();
-    settle();
-    container.reset();
-    if (db) db->close();
-    forgetLastKnownUserId();
-  }
-  CommsShop(const CommsShop&) = delete;
-  CommsShop& operator=(const CommsShop&) = delete;
+      : TestShop(std::move(rights), size,
+                 {QStringLiteral("comms"), QDateTime(QDate(2024, 3, 20), QTime(7, 0), QTimeZone::utc()),
+                  QStringLiteral("Noor Store"), withBusiness, std::move(extra), {}, registerShopCommsScreens}) {}
 
-  template <typename... A>
-  void run(const char* sql, const A&... args) {
-    db->connection().run(QString::fromUtf8(sql), args...);
-  }
-  template <typename... A>
-  qint64 count(const char* sql, const A&... args) {
-    return query::scalar<qint64>(db->connection(), QString::fromUtf8(sql), args...);
-  }
-  template <typename... A>
-  QString text(const char* sql, const A&... args) {
-    return query::scalar<QString>(db->connection(), QString::fromUtf8(sql), args...);
-  }
   // A customer; with a login when `login` is given.
   void customer(const QString& id, const QString& name, std::optional<QString> login = std::nullopt, qint64 balance = 0) {
     run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, balance_paisa, created_at, updated_at) "
@@ -113,40 +64,6 @@ struct CommsShop {
   void member(const QString& tagId, const QString& partyId) {
     run("INSERT INTO party_tags (id, business_id, tag_id, party_id, created_at, updated_at) VALUES (?, 'biz', ?, ?, 0, 0)",
         tagId + QLatin1Char('-') + partyId, tagId, partyId);
-  }
-  QString snack() {
-    auto* host = SnackBarHost::of(window.get());
-    return host && host->current() ? host->current()->message() : QString();
-  }
-  QWidget* open(const QString& location) {
-    AppRouter::instance().pushLocation(location);
-    settle();
-    return stack->top();
-  }
-  void settle() {
-    for (int round = 0; round < 4; ++round) {
-      test::settle(4);
-      settleBackgroundReads();
-    }
-  }
-  static QDialog* openConfirm() {
-    for (QWidget* w : QApplication::allWidgets()) {
-      auto* d = qobject_cast<QDialog*>(w);
-      if (d && d->objectName() == QStringLiteral("confirmDialog") && d->isVisible()) return d;
-    }
-    return nullptr;
-  }
-  static QString dialogText(const QString& part) {
-    QDialog* d = openConfirm();
-    auto* t = d ? d->findChild<AutoText*>(part) : nullptr;
-    return t ? t->text() : QString();
-  }
-  bool answer(bool yes) {
-    QDialog* d = openConfirm();
-    if (!d) return false;
-    d->findChild<QPushButton*>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"))->click();
-    settle();
-    return true;
   }
   // The open name prompt: types the text and saves it.
   bool typeName(const QString& name) {
@@ -184,34 +101,9 @@ struct CommsShop {
       container->invalidate(hasPermProvider(QString::fromLatin1(key)));
     settle();
   }
-  qint64 outbox(const char* table) { return count("SELECT COUNT(*) FROM outbox WHERE table_name = ?", QString::fromLatin1(table)); }
-
-  ScopedVirtualTime clock{QDateTime(QDate(2024, 3, 20), QTime(7, 0), QTimeZone::utc()).toMSecsSinceEpoch()};
-  test::MemoryLanguage language{AppLanguage::en};
-  std::optional<QSet<QString>> granted;
-  std::unique_ptr<AppDb> db;
-  std::unique_ptr<ProviderContainer> container;
-  std::unique_ptr<QWidget> window;
-  NavStack* stack = nullptr;
-  QWidget* base = nullptr;
 };
 
-// Every look a screen's pictures are taken in: light and dark, the three languages,
-// wide and narrow; each in a fresh shop, the name's tail saying which.
-inline void forEachCommsLook(const std::function<void(CommsShop&, const QString& tail)>& shoot) {
-  for (const bool dark : {false, true}) {
-    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
-    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
-      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
-        CommsShop shop(std::nullopt, size);
-        shop.language.notifier().setValue(lang);
-        setCurrentLanguage(&shop.language.notifier());
-        shoot(shop, QStringLiteral("%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang)));
-        setCurrentLanguage(nullptr);
-      }
-    }
-  }
-  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
-}
+// Every look a screen's pictures are taken in, each in a fresh shop.
+inline void forEachCommsLook(const std::function<void(CommsShop&, const QString& tail)>& shoot) { forEachShopLook<CommsShop>(shoot); }
 
 }  // namespace qirvane::test

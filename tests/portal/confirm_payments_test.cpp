@@ -479,6 +479,37 @@ TEST_F(ConfirmPayments, DeletingAsksFirst) {
   }
 }
 
+TEST_F(ConfirmPayments, ARowsTipNamesItsMethodsType) {
+  // The type's display name; a method without a type, or with one outside the list, has none.
+  const struct {
+    std::optional<QString> type;
+    QString name;
+  } cases[] = {{u"bank"_s, u"Bank account"_s}, {u"jazzcash"_s, u"JazzCash"_s}, {u"easypaisa"_s, u"EasyPaisa"_s},
+               {u"raast"_s, u"Raast"_s},       {u"cash"_s, u"Cash"_s},          {u"other"_s, u"Other"_s},
+               {std::nullopt, QString()},      {u"crypto"_s, QString()}};
+  for (const auto& c : cases) {
+    SaveMethodArgs a;
+    a.actorUserId = u"owner"_s;
+    a.businessId = u"biz"_s;
+    a.label = c.type.value_or(u"none"_s);
+    a.type = c.type;
+    repo().saveMethod(a);
+  }
+  db->announce({u"payment_methods"_s});
+  auto* screen = openScreen<PaymentMethodsScreen>();
+  QAbstractItemModel* model = screen->list()->model();
+  ASSERT_EQ(model->rowCount(), int(std::size(cases)));
+  for (const auto& c : cases) {
+    bool seen = false;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      if (screen->rows()[row].label() != c.type.value_or(u"none"_s)) continue;
+      seen = true;
+      EXPECT_EQ(model->index(row, 0).data(Qt::ToolTipRole).toString(), c.name) << c.type.value_or(u"(none)"_s).toStdString();
+    }
+    EXPECT_TRUE(seen);
+  }
+}
+
 // ---- looks and the shell's badge ------------------------------------------------------------
 
 TEST_F(ConfirmPayments, ShellBadgeCountsPendingReportsForThoseWhoMayConfirm) {

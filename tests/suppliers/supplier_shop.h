@@ -36,6 +36,7 @@
 #include "core/util/clock.h"
 #include "features/suppliers/supplier_screens.h"
 #include "support/background_reads.h"
+#include "support/test_shop.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
@@ -43,54 +44,12 @@ namespace qirvane::test {
 
 inline qint64 shopSecs(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)).toSecsSinceEpoch(); }
 
-struct SupplierShop {
-  explicit SupplierShop(std::optional<QSet<QString>> rights = std::nullopt, QSize size = QSize(1000, 760)) : granted(std::move(rights)) {
-    qputenv("TZ", "Asia/Karachi");
-    tzset();
-    static int made = 0;
-    db = AppDb::openFile(testDir() + QStringLiteral("/suppliers%1.sqlite").arg(++made), QStringLiteral("suppliers"));
-    setLastKnownUserId(QStringLiteral("owner"));
-    run("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz', 'owner', 'Shop', 'PKR', 0, 0)");
-    run("INSERT INTO business_members (id, business_id, user_id, role, created_at, updated_at) VALUES ('bm', 'biz', 'owner', 'owner', 0, 0)");
-    std::vector<Override> overrides{
-        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
-        hasPermProvider.overrideWith([this](Ref&, const QString& key) { return std::make_shared<bool>(!granted || granted->contains(key)); }),
-        languageProvider.overrideWithValue(std::shared_ptr<LanguageNotifier>(&language.notifier(), [](LanguageNotifier*) {}))};
-    container = std::make_unique<ProviderContainer>(overrides);
-    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
-    registerSupplierScreens(*container);
-    window = std::make_unique<QWidget>();
-    setProviderContainer(window.get(), container.get());
-    auto* l = new QVBoxLayout(window.get());
-    l->setContentsMargins(0, 0, 0, 0);
-    stack = new NavStack(window.get());
-    l->addWidget(stack);
-    base = new QWidget(stack);
-    stack->pushPage(base, QStringLiteral("base"));
-    AppRouter::instance().setView(stack);
-    window->resize(size);
-    window->show();
-    settle();
-  }
-  ~SupplierShop() {
-    AppRouter::instance().setView(nullptr);
-    window.reset();
-    settle();
-    container.reset();
-    if (db) db->close();
-    forgetLastKnownUserId();
-  }
-  SupplierShop(const SupplierShop&) = delete;
-  SupplierShop& operator=(const SupplierShop&) = delete;
+struct SupplierShop : TestShop {
+  explicit SupplierShop(std::optional<QSet<QString>> rights = std::nullopt, QSize size = QSize(1000, 760))
+      : TestShop(std::move(rights), size,
+                 {QStringLiteral("suppliers"), QDateTime(QDate(2024, 3, 20), QTime(12, 0), QTimeZone::utc()),
+                  QStringLiteral("Shop"), true, {}, {}, registerSupplierScreens}) {}
 
-  template <typename... A>
-  void run(const char* sql, const A&... args) {
-    db->connection().run(QString::fromUtf8(sql), args...);
-  }
-  template <typename... A>
-  qint64 count(const char* sql, const A&... args) {
-    return query::scalar<qint64>(db->connection(), QString::fromUtf8(sql), args...);
-  }
   // A supplier with an account row (opening balance, start date) and a phone.
   void supplier(const QString& id, const QString& name, qint64 opening = 0, std::optional<qint64> openingAsOf = {},
                 const QString& shop = {}, const QString& phone = {}) {
@@ -137,63 +96,10 @@ struct SupplierShop {
     db->announce({table});
     settle();
   }
-  // A text of the open confirm dialog ("confirmTitle", "confirmMessage"); empty when none is open.
-  static QString dialogText(const QString& part) {
-    for (QWidget* w : QApplication::allWidgets()) {
-      auto* d = qobject_cast<QDialog*>(w);
-      if (!d || d->objectName() != QStringLiteral("confirmDialog") || !d->isVisible()) continue;
-      if (auto* text = d->findChild<AutoText*>(part)) return text->text();
-    }
-    return {};
-  }
-  // Answers the open confirm dialog; false when none is open.
-  bool answer(bool yes) {
-    for (QWidget* w : QApplication::allWidgets()) {
-      auto* d = qobject_cast<QDialog*>(w);
-      if (!d || d->objectName() != QStringLiteral("confirmDialog") || !d->isVisible()) continue;
-      d->findChild<QPushButton*>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"))->click();
-      settle();
-      return true;
-    }
-    return false;
-  }
-
-  QWidget* open(const QString& location) {
-    AppRouter::instance().pushLocation(location);
-    settle();
-    return stack->top();
-  }
-  void settle() {
-    for (int round = 0; round < 4; ++round) {
-      test::settle(4);
-      settleBackgroundReads();
-    }
-  }
-
-  ScopedVirtualTime clock{QDateTime(QDate(2024, 3, 20), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch()};
-  test::MemoryLanguage language{AppLanguage::en};
-  std::optional<QSet<QString>> granted;
-  std::unique_ptr<AppDb> db;
-  std::unique_ptr<ProviderContainer> container;
-  std::unique_ptr<QWidget> window;
-  NavStack* stack = nullptr;
-  QWidget* base = nullptr;
 };
 
 inline void forEachSupplierLook(const std::function<void(SupplierShop&, const QString& tail)>& shoot) {
-  for (const bool dark : {false, true}) {
-    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
-    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
-      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
-        SupplierShop shop(std::nullopt, size);
-        shop.language.notifier().setValue(lang);
-        setCurrentLanguage(&shop.language.notifier());
-        shoot(shop, QStringLiteral("%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang)));
-        setCurrentLanguage(nullptr);
-      }
-    }
-  }
-  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+  forEachShopLook<SupplierShop>(shoot);
 }
 
 }  // namespace qirvane::test

@@ -32,6 +32,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
+#include "features/common/reply_thread_page.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -77,6 +78,9 @@ QString complaintStatusLine(const Strings& s, const ComplaintUpdate& update) {
 // ---- Painted thread ----------------------------------------------------------------
 
 namespace {
+// The shop's page: closer margins and a larger send button than the customer's.
+const ReplyThreadLook kShopThreadLook{QStringLiteral("complaint"), QMargins(12, 8, 12, 0), QMargins(12, 8, 12, 8),
+                                      QMargins(12, 6, 12, 6), QMargins(6, 8, 8, 8), 6, 46, 48};
 constexpr int kPhotoW = 200;
 constexpr int kPhotoH = 160;
 QFont threadFont(qreal px, int weight = 400) {
@@ -278,58 +282,16 @@ ComplaintDetailScreen::ComplaintDetailScreen(ProviderContainer& container, QStri
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
 
-  body_ = new QWidget(this);
-  body_->setMaximumWidth(760);
-  auto* hostW = new QWidget(body_);
-  headerHost_ = new QVBoxLayout(hostW);
-  headerHost_->setContentsMargins(12, 8, 12, 0);
-
-  const ComplaintThreadView thread = newComplaintThreadView(container, body_, this, QStringLiteral("complaintThread"));
+  ComplaintThreadView thread{};
+  page_ = newComplaintThreadPage(container, this, kShopThreadLook, QStringLiteral("complaintThread"), thread);
   list_ = thread.list;
   model_ = thread.model;
-
-  stripHost_ = new QWidget(body_);
-  stripHost_->setObjectName(QStringLiteral("complaintStaged"));
-  stripLayout_ = new QVBoxLayout(stripHost_);
-  stripLayout_->setContentsMargins(12, 6, 12, 6);
-
-  composer_ = new QWidget(body_);
-  composer_->setObjectName(QStringLiteral("complaintComposer"));
-  auto* cl = new QHBoxLayout(composer_);
-  cl->setContentsMargins(6, 8, 8, 8);
-  cl->setSpacing(6);
-  photoBtn_ = new QToolButton(composer_);
-  photoBtn_->setObjectName(QStringLiteral("complaintAttach"));
-  photoBtn_->setAutoRaise(true);
-  photoBtn_->setFixedSize(44, 44);
-  photoBtn_->setCursor(Qt::PointingHandCursor);
-  connect(photoBtn_, &QToolButton::clicked, this, &ComplaintDetailScreen::attach);
-  reply_ = new QLineEdit(composer_);
-  reply_->setObjectName(QStringLiteral("complaintReply"));
-  reply_->setMinimumHeight(46);
-  connect(reply_, &QLineEdit::returnPressed, this, [this] {
+  body_ = page_.body;
+  connect(page_.photoBtn, &QToolButton::clicked, this, &ComplaintDetailScreen::attach);
+  connect(page_.reply, &QLineEdit::returnPressed, this, [this] {
     if (!busy_) send();
   });
-  sendBtn_ = new QToolButton(composer_);
-  sendBtn_->setObjectName(QStringLiteral("complaintSend"));
-  sendBtn_->setFixedSize(48, 48);
-  sendBtn_->setCursor(Qt::PointingHandCursor);
-  connect(sendBtn_, &QToolButton::clicked, this, &ComplaintDetailScreen::send);
-  cl->addWidget(photoBtn_, 0, Qt::AlignBottom);
-  cl->addWidget(reply_, 1, Qt::AlignBottom);
-  cl->addWidget(sendBtn_, 0, Qt::AlignBottom);
-
-  auto* bl = new QVBoxLayout(body_);
-  bl->setContentsMargins(0, 0, 0, 0);
-  bl->setSpacing(0);
-  bl->addWidget(hostW);
-  auto* threadHost = new QWidget(body_);
-  auto* th = new QVBoxLayout(threadHost);
-  th->setContentsMargins(12, 8, 12, 8);
-  th->addWidget(list_);
-  bl->addWidget(threadHost, 1);
-  bl->addWidget(stripHost_);
-  bl->addWidget(composer_);
+  connect(page_.sendBtn, &QToolButton::clicked, this, &ComplaintDetailScreen::send);
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -344,18 +306,14 @@ ComplaintDetailScreen::ComplaintDetailScreen(ProviderContainer& container, QStri
   });
   container.listen(hasPermProvider(QStringLiteral("handle_complaints")), this, [this](bool&) { scheduleRender(); });
 
-  const QString cid = id_;
   AppDb* dbp = commsDb(container);
   if (!dbp) {
-    stripHost_->hide();
+    page_.stripHost->hide();
     scheduleRender();
     return;
   }
-  AppDb& db = *dbp;
-  watch_ = db.watchInBackground<std::optional<Complaint>>([cid](sqlite::Connection& c) {
-    return query::queryOne<db::ComplaintsTable>(c, QStringLiteral("SELECT * FROM complaints WHERE id = ?"), cid);
-  });
-  watch_->listen(this, [this](const std::optional<Complaint>& row) {
+  watches_ = watchComplaintThread(*dbp, id_);
+  watches_.row->listen(this, [this](const std::optional<Complaint>& row) {
     complaint_ = row;
     loaded_ = true;
     if (complaint_ && !partyRead_ && container_) {
@@ -365,18 +323,7 @@ ComplaintDetailScreen::ComplaintDetailScreen(ProviderContainer& container, QStri
     headerKey_.clear();
     scheduleRender();
   });
-  updatesWatch_ = db.watchInBackground<QList<ComplaintUpdate>>([cid](sqlite::Connection& c) {
-    return query::queryList<db::ComplaintUpdatesTable>(
-        c, QStringLiteral("SELECT * FROM complaint_updates WHERE complaint_id = ? AND deleted_at IS NULL "
-                          "ORDER BY created_at ASC, id ASC"),
-        cid);
-  });
-  updatesWatch_->listen(this, [this](const QList<ComplaintUpdate>& rows) {
-    const bool grew = rows.size() > updates_.size();
-    updates_ = rows;
-    scheduleRender();
-    if (grew) QMetaObject::invokeMethod(list_, [this] { list_->scrollToBottom(); }, Qt::QueuedConnection);
-  });
+  followComplaintUpdates(watches_, this, list_, &updates_, [this] { scheduleRender(); });
   rebuildStrip();
   scheduleRender();
 }
@@ -453,20 +400,20 @@ void ComplaintDetailScreen::rebuildHeader() {
   connect(change, &QPushButton::clicked, this, &ComplaintDetailScreen::changeStatus);
   l->addSpacing(8);
   l->addWidget(change);
-  headerHost_->addWidget(header_);
+  page_.headerHost->addWidget(header_);
 }
 
 void ComplaintDetailScreen::rebuildStrip() {
-  while (QLayoutItem* it = stripLayout_->takeAt(0)) {
+  while (QLayoutItem* it = page_.stripLayout->takeAt(0)) {
     if (it->widget()) it->widget()->deleteLater();
     delete it;
   }
-  stripHost_->setVisible(!staged_.isEmpty());
+  page_.stripHost->setVisible(!staged_.isEmpty());
   if (staged_.isEmpty() || !container_) return;
   QPointer<ComplaintDetailScreen> self = this;
-  stripLayout_->addWidget(new ComplaintPhotoStrip(*container_, staged_, [self](const QString& key) {
+  page_.stripLayout->addWidget(new ComplaintPhotoStrip(*container_, staged_, [self](const QString& key) {
     if (self) self->removeStaged(key);
-  }, 48, stripHost_));
+  }, 48, page_.stripHost));
 }
 
 void ComplaintDetailScreen::removeStaged(const QString& key) {
@@ -490,7 +437,7 @@ QCoro::Task<> ComplaintDetailScreen::attachTask(QPointer<ComplaintDetailScreen> 
 
 void ComplaintDetailScreen::send() {
   if (busy_ || !container_ || gone() || !allowed()) return;
-  const QString text = reply_->text().trimmed();
+  const QString text = page_.reply->text().trimmed();
   if (text.isEmpty() && staged_.isEmpty()) return;
   busy_ = true;
   renderNow();
@@ -504,7 +451,7 @@ void ComplaintDetailScreen::send() {
     return;
   }
   requestSync(*container_);
-  reply_->clear();
+  page_.reply->clear();
   staged_.clear();
   rebuildStrip();
   busy_ = false;
@@ -561,23 +508,16 @@ void ComplaintDetailScreen::render() {
   model_->setRows(buildComplaintThread(updates_, linked));
   list_->viewport()->update();
 
-  composer_->setAttribute(Qt::WA_StyledBackground);
-  composer_->setStyleSheet(QStringLiteral("#complaintComposer { background: %1; border-top: 1px solid %2; }")
-                               .arg(t.sky.card.name(), t.sky.line.name()));
-  stripHost_->setAttribute(Qt::WA_StyledBackground);
-  stripHost_->setStyleSheet(QStringLiteral("#complaintStaged { background: %1; }").arg(t.sky.card.name()));
-  photoBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_photo_alternate"), 24, t.sky.muted)));
-  photoBtn_->setIconSize(QSize(24, 24));
-  photoBtn_->setToolTip(s[Txt::addPhotos]);
-  photoBtn_->setEnabled(!busy_);
-  reply_->setPlaceholderText(s[Txt::writeAReply]);
-  reply_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1.4px solid transparent; border-radius: 22px; padding: 0 16px; color: %2; font-size: 14.5px; } "
+  paintReplyThreadBar(page_, kShopThreadLook, t, s);
+  page_.photoBtn->setEnabled(!busy_);
+  page_.reply->setPlaceholderText(s[Txt::writeAReply]);
+  page_.reply->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1.4px solid transparent; border-radius: 22px; padding: 0 16px; color: %2; font-size: 14.5px; } "
                                        "QLineEdit:focus { border-color: %3; }")
                             .arg(t.sky.fill.name(), t.sky.ink.name(), t.sky.primary.name()));
-  sendBtn_->setEnabled(!busy_);
-  sendBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 20, Qt::white)));
-  sendBtn_->setIconSize(QSize(20, 20));
-  sendBtn_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 24px; }")
+  page_.sendBtn->setEnabled(!busy_);
+  page_.sendBtn->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 20, Qt::white)));
+  page_.sendBtn->setIconSize(QSize(20, 20));
+  page_.sendBtn->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 24px; }")
                               .arg(busy_ ? t.sky.selected.name() : t.sky.primary.name()));
 }
 
@@ -609,6 +549,14 @@ ComplaintThreadView newComplaintThreadView(ProviderContainer& container, QWidget
       if (boxes[k].contains(at)) previewComplaintPhoto(owner, keys[k]);
   });
   return v;
+}
+
+ReplyThreadPage newComplaintThreadPage(ProviderContainer& container, QWidget* owner, const ReplyThreadLook& look,
+                                       const QString& objectName, ComplaintThreadView& view) {
+  return buildReplyThreadPage(owner, look, [&](QWidget* body) {
+    view = newComplaintThreadView(container, body, owner, objectName);
+    return view.list;
+  });
 }
 
 }  // namespace qirvane

@@ -14,6 +14,7 @@
 #include "db/tables/complaints.h"
 #include "db/tables/parties.h"
 #include "features/comms/complaint_pieces.h"
+#include "features/common/reply_thread_page.h"
 #include "features/common/watched_list_model.h"
 
 class QLabel;
@@ -68,6 +69,9 @@ struct ComplaintThreadView {
   ComplaintThreadDelegate* delegate;
 };
 ComplaintThreadView newComplaintThreadView(ProviderContainer& container, QWidget* parent, QWidget* owner, const QString& objectName);
+// The reply page's frame in `owner` around such a thread, which `view` receives.
+ReplyThreadPage newComplaintThreadPage(ProviderContainer& container, QWidget* owner, const ReplyThreadLook& look,
+                                       const QString& objectName, ComplaintThreadView& view);
 
 class ComplaintDetailScreen : public Screen {
   Q_OBJECT
@@ -89,9 +93,9 @@ class ComplaintDetailScreen : public Screen {
   void deleteComplaint();
   void changeStatus();
 
-  QLineEdit* replyField() const { return reply_; }
-  QToolButton* photoButton() const { return photoBtn_; }
-  QToolButton* sendButton() const { return sendBtn_; }
+  QLineEdit* replyField() const { return page_.reply; }
+  QToolButton* photoButton() const { return page_.photoBtn; }
+  QToolButton* sendButton() const { return page_.sendBtn; }
   QToolButton* menuButton() const { return menuBtn_; }
   QListView* list() const { return list_; }
   QWidget* header() const { return header_; }
@@ -116,23 +120,16 @@ class ComplaintDetailScreen : public Screen {
   QStringList staged_;
   bool busy_ = false;
   QString headerKey_;
-  std::shared_ptr<BackgroundWatch<std::optional<db::Complaint>>> watch_;
-  std::shared_ptr<BackgroundWatch<QList<db::ComplaintUpdate>>> updatesWatch_;
+  ComplaintThreadWatches watches_;
 
   WalletAppBar* bar_;
   QToolButton* menuBtn_;
   QLabel* message_;
   QWidget* body_;
   QWidget* header_ = nullptr;
-  QVBoxLayout* headerHost_;
+  ReplyThreadPage page_;
   QListView* list_;
   WatchedListModel<ComplaintThreadItem>* model_;
-  QWidget* stripHost_;
-  QVBoxLayout* stripLayout_;
-  QWidget* composer_;
-  QToolButton* photoBtn_;
-  QLineEdit* reply_;
-  QToolButton* sendBtn_;
 };
 
 void registerComplaintDetailScreen(ProviderContainer& container);

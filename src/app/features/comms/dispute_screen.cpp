@@ -25,7 +25,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/businesses.h"
 #include "features/comms/complaint_pieces.h"
-#include "features/common/business_follow.h"
+#include "features/common/business_list_page.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
@@ -236,15 +236,8 @@ DisputesScreen::DisputesScreen(ProviderContainer& container, QWidget* parent)
   setObjectName(QStringLiteral("DisputesScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("disputesMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-
-  auto* column = new QWidget(this);
-  column->setMaximumWidth(760);
-  list_ = newPaintedList(column, false, true);
-  list_->setObjectName(QStringLiteral("disputesList"));
+  frame_ = buildBusinessListFrame(this, bar_, {QStringLiteral("disputesMessage"), QStringLiteral("disputesList")});
+  list_ = frame_.list;
   model_ = new WatchedListModel<DisputeRow>(
       nullptr, [](const DisputeRow& r) { return r.key(); }, [](const DisputeRow&, int) { return QVariant(); }, this);
   list_->setModel(model_);
@@ -260,16 +253,6 @@ DisputesScreen::DisputesScreen(ProviderContainer& container, QWidget* parent)
       }
     if (delegate_->screenshotRect(row, rect).contains(at)) previewComplaintPhoto(this, *row.dispute.screenshotUrl());
   });
-  auto* cl = new QVBoxLayout(column);
-  cl->setContentsMargins(12, 12, 12, 0);
-  cl->addWidget(list_);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(centredBody(this, column), 1);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   followBusinessAndRight(container, this, QStringLiteral("handle_disputes"), [this] {
@@ -286,32 +269,22 @@ bool DisputesScreen::allowed() const {
 
 void DisputesScreen::rebuildWatch() {
   if (!container_) return;
-  if (!retargetBusinessWatch(*container_, allowed(), watchedBiz_, watch_ != nullptr)) return;
-  const std::optional<QString> biz = watchedBiz_;
-  watch_.reset();
-  loaded_ = false;
-  model_->setRows({});
-  if (!biz || !commsDb(*container_)) return;
-  const std::optional<db::Business> business = activeBusinessOf(*container_);
-  currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
-  const QString b = *biz;
-  watch_ = container_->read(dbProvider).watchInBackground<QList<DisputeRow>>([b](sqlite::Connection& c) {
-    QList<DisputeRow> out;
-    for (const Dispute& d : query::queryList<db::DisputesTable>(
-             c, QStringLiteral("SELECT * FROM disputes WHERE business_id = ? AND status = 'open' AND deleted_at IS NULL "
-                               "ORDER BY created_at DESC"),
-             b))
-      out.append(DisputeRow{d, query::queryOne<db::EntriesTable>(c, QStringLiteral("SELECT * FROM entries WHERE id = ?"), d.entryId())});
-    return out;
-  });
-  watch_->listen(this, [this](const QList<DisputeRow>& rows) {
-    model_->setRows(rows);
-    loaded_ = true;
-    scheduleRender();
-  });
+  rows_.retarget(*container_, allowed(), model_, this, [this](const QString& b) -> BusinessRowsWatch<DisputeRow>::Query {
+    const std::optional<db::Business> business = activeBusinessOf(*container_);
+    currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
+    return [b](sqlite::Connection& c) {
+      QList<DisputeRow> out;
+      for (const Dispute& d : query::queryList<db::DisputesTable>(
+               c, QStringLiteral("SELECT * FROM disputes WHERE business_id = ? AND status = 'open' AND deleted_at IS NULL "
+                                 "ORDER BY created_at DESC"),
+               b))
+        out.append(DisputeRow{d, query::queryOne<db::EntriesTable>(c, QStringLiteral("SELECT * FROM entries WHERE id = ?"), d.entryId())});
+      return out;
+    };
+  }, [this] { scheduleRender(); });
 }
 
-QString DisputesScreen::messageText() const { return message_->isVisibleTo(this) ? message_->text() : QString(); }
+QString DisputesScreen::messageText() const { return frame_.message->isVisibleTo(this) ? frame_.message->text() : QString(); }
 
 QString DisputesScreen::headerText(int row) const { return delegate_->headerText(model_->rowAt(row)); }
 
@@ -340,12 +313,8 @@ void DisputesScreen::render() {
   bar_->setTitle(s[Txt::disputes]);
   bar_->retheme();
   const bool ok = allowed();
-  const bool empty = ok && loaded_ && model_->rowCount() == 0;
-  message_->setVisible(!ok || empty);
-  message_->setStyleSheet(QStringLiteral("color: %1;").arg(t.sky.muted.name()));
-  message_->setText(!ok ? s[Txt::noAccessToThis] : s[Txt::noOpenDisputes]);
-  list_->parentWidget()->parentWidget()->setVisible(ok && !empty && watchedBiz_.has_value());
-  list_->viewport()->update();
+  const bool empty = ok && rows_.loaded() && model_->rowCount() == 0;
+  showBusinessListState(frame_, t, ok, empty, rows_.business().has_value(), s[Txt::noAccessToThis], s[Txt::noOpenDisputes]);
 }
 
 void registerDisputesScreen(ProviderContainer& container) {

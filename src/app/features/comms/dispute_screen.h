@@ -14,6 +14,7 @@
 #include "core/repos/entry_repo.h"
 #include "db/tables/disputes.h"
 #include "db/tables/entries.h"
+#include "features/common/business_list_page.h"
 #include "features/common/watched_list_model.h"
 
 class QLabel;
@@ -66,7 +67,7 @@ class DisputesScreen : public Screen {
   explicit DisputesScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
   bool allowed() const;
-  bool loaded() const { return loaded_; }
+  bool loaded() const { return rows_.loaded(); }
   QList<DisputeRow> rows() const { return model_->rows(); }
   QString messageText() const;
   QString headerText(int row) const;
@@ -81,12 +82,10 @@ class DisputesScreen : public Screen {
   void rebuildWatch();
 
   QPointer<ProviderContainer> container_;
-  bool loaded_ = false;
   QString currency_ = QStringLiteral("PKR");
-  std::optional<QString> watchedBiz_;
-  std::shared_ptr<BackgroundWatch<QList<DisputeRow>>> watch_;
+  BusinessRowsWatch<DisputeRow> rows_;
   WalletAppBar* bar_;
-  QLabel* message_;
+  BusinessListFrame frame_;
   QListView* list_;
   WatchedListModel<DisputeRow>* model_;
   DisputeCardDelegate* delegate_;

@@ -24,6 +24,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
+#include "features/common/look_form_kit.h"
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
@@ -45,40 +46,17 @@ namespace {
 
 QString hexOf(const QColor& c) { return c.name(QColor::HexRgb).mid(1).toUpper(); }
 
-// The icon in its tinted square and the name beside it.
-class CategoryPreview : public QWidget {
- public:
-  explicit CategoryPreview(std::function<void(QPainter&, const QRect&)> paint, QWidget* parent)
-      : QWidget(parent), paint_(std::move(paint)) {
-    setFixedHeight(84);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    paint_(p, rect());
-  }
-
- private:
-  std::function<void(QPainter&, const QRect&)> paint_;
-};
-
 // "No colour" and the ten palette colours as round swatches.
-class Swatches : public QWidget {
+class Swatches : public SwatchGrid {
  public:
   Swatches(std::function<std::optional<QString>()> chosen, std::function<void(std::optional<QString>)> pick,
            QWidget* parent)
-      : QWidget(parent), chosen_(std::move(chosen)), pick_(std::move(pick)) {
-    setObjectName(QStringLiteral("categoryFormSwatches"));
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int w) const override {
-    const int perRow = qMax(1, (w + kGap) / (kSize + kGap));
-    return ((11 + perRow - 1) / perRow) * (kSize + kGap);
-  }
-  QSize sizeHint() const override { return {320, heightForWidth(width() > 0 ? width() : 320)}; }
+      : SwatchGrid(QStringLiteral("categoryFormSwatches"), {11, 38, 38, 10},
+                   [pick = std::move(pick)](int i) {
+                     pick(i == 0 ? std::nullopt : std::optional<QString>(hexOf(expCatPalette()[i - 1])));
+                   },
+                   parent),
+        chosen_(std::move(chosen)) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -102,32 +80,10 @@ class Swatches : public QWidget {
       if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.brand : QColor(Qt::white));
     }
   }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    for (int i = 0; i < 11; ++i)
-      if (rectOf(i).contains(e->position())) {
-        pick_(i == 0 ? std::nullopt : std::optional<QString>(hexOf(expCatPalette()[i - 1])));
-        update();
-        return;
-      }
-  }
 
  private:
-  static constexpr int kSize = 38;
-  static constexpr int kGap = 10;
-  QRectF rectOf(int i) const {
-    const int perRow = qMax(1, (width() + kGap) / (kSize + kGap));
-    return QRectF((i % perRow) * (kSize + kGap), (i / perRow) * (kSize + kGap), kSize, kSize);
-  }
   std::function<std::optional<QString>()> chosen_;
-  std::function<void(std::optional<QString>)> pick_;
 };
-
-QLabel* caption(QWidget* parent, const QString& name) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
-  l->setFont(walletFont(14, 700));
-  return l;
-}
 
 }  // namespace
 
@@ -143,13 +99,12 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
   bar_ = page.bar;
   message_ = page.message;
   scroll_ = page.scroll;
-  auto* body = new QWidget;
-  body->setMaximumWidth(720);
-  auto* bl = new QVBoxLayout(body);
-  bl->setContentsMargins(16, 8, 16, 16);
-  bl->setSpacing(10);
+  const LookFormBody form = newLookFormBody();
+  QWidget* body = form.body;
+  QVBoxLayout* bl = form.layout;
 
-  preview_ = new CategoryPreview(
+  // The icon in its tinted square and the name beside it.
+  preview_ = new PaintedBox(
       [this](QPainter& p, const QRect& r) {
         const SkyTokens& t = sky();
         p.setRenderHint(QPainter::Antialiasing);
@@ -168,7 +123,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
         p.drawText(QRect(tile.right() + 16, r.top(), r.width() - tile.width() - 16, r.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, previewName());
       },
-      body);
+      84, body);
   preview_->setObjectName(QStringLiteral("categoryFormPreview"));
   bl->addWidget(preview_);
   name_ = new WalletTextBox(body);
@@ -181,7 +136,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
   seededHint_->setFont(walletFont(12));
   bl->addWidget(seededHint_);
 
-  iconCaption_ = caption(body, QStringLiteral("categoryFormIconCaption"));
+  iconCaption_ = lookFormCaption(body, QStringLiteral("categoryFormIconCaption"));
   bl->addWidget(iconCaption_);
   auto* cells = new QHBoxLayout;
   cells->setSpacing(10);
@@ -202,12 +157,12 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
   connect(more_, &QPushButton::clicked, this, [this] { spawn(moreIcons(this), this, QStringLiteral("more icons")); });
   bl->addWidget(more_, 0, Qt::AlignLeft);
 
-  colourCaption_ = caption(body, QStringLiteral("categoryFormColourCaption"));
+  colourCaption_ = lookFormCaption(body, QStringLiteral("categoryFormColourCaption"));
   bl->addWidget(colourCaption_);
   swatches_ = new Swatches([this] { return colour_; }, [this](std::optional<QString> c) { setColour(c); }, body);
   bl->addWidget(swatches_);
 
-  levelCaption_ = caption(body, QStringLiteral("categoryFormLevelCaption"));
+  levelCaption_ = lookFormCaption(body, QStringLiteral("categoryFormLevelCaption"));
   bl->addWidget(levelCaption_);
   auto* pills = new QHBoxLayout;
   pills->setSpacing(10);

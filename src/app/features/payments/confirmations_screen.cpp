@@ -30,7 +30,7 @@
 #include "db/tables/payment_methods.h"
 #include "features/comms/complaint_pieces.h"
 #include "features/common/action_sheet.h"
-#include "features/common/business_follow.h"
+#include "features/common/business_list_page.h"
 #include "features/common/dialog_run.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
@@ -264,15 +264,8 @@ ConfirmationsScreen::ConfirmationsScreen(ProviderContainer& container, QWidget* 
   setObjectName(QStringLiteral("ConfirmationsScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("confirmationsMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-
-  auto* column = new QWidget(this);
-  column->setMaximumWidth(760);
-  list_ = newPaintedList(column, false, true);
-  list_->setObjectName(QStringLiteral("confirmationsList"));
+  frame_ = buildBusinessListFrame(this, bar_, {QStringLiteral("confirmationsMessage"), QStringLiteral("confirmationsList")});
+  list_ = frame_.list;
   model_ = new WatchedListModel<PendingSubmissionRow>(
       nullptr, [](const PendingSubmissionRow& r) { return r.key(); }, [](const PendingSubmissionRow&, int) { return QVariant(); }, this);
   list_->setModel(model_);
@@ -289,16 +282,6 @@ ConfirmationsScreen::ConfirmationsScreen(ProviderContainer& container, QWidget* 
       }
     if (delegate_->screenshotRect(row, rect).contains(at)) previewComplaintPhoto(this, *row.submission.screenshotUrl());
   });
-  auto* cl = new QVBoxLayout(column);
-  cl->setContentsMargins(12, 12, 12, 0);
-  cl->addWidget(list_);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(centredBody(this, column), 1);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   followBusinessAndRight(container, this, QStringLiteral("confirm_payments"), [this] {
@@ -315,22 +298,13 @@ bool ConfirmationsScreen::allowed() const {
 
 void ConfirmationsScreen::rebuildWatch() {
   if (!container_) return;
-  if (!retargetBusinessWatch(*container_, allowed(), watchedBiz_, watch_ != nullptr)) return;
-  const std::optional<QString> biz = watchedBiz_;
-  watch_.reset();
-  loaded_ = false;
-  model_->setRows({});
-  if (!biz || !commsDb(*container_)) return;
-  const std::optional<db::Business> business = activeBusinessOf(*container_);
-  currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
-  const QString b = *biz;
-  watch_ = container_->read(dbProvider).watchInBackground<QList<PendingSubmissionRow>>(
-      [b](sqlite::Connection& c) { return readPendingSubmissions(c, b); });
-  watch_->listen(this, [this](const QList<PendingSubmissionRow>& rows) {
-    model_->setRows(rows);
-    loaded_ = true;
-    scheduleRender();
-  });
+  rows_.retarget(*container_, allowed(), model_, this,
+                 [this](const QString& b) -> BusinessRowsWatch<PendingSubmissionRow>::Query {
+                   const std::optional<db::Business> business = activeBusinessOf(*container_);
+                   currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
+                   return [b](sqlite::Connection& c) { return readPendingSubmissions(c, b); };
+                 },
+                 [this] { scheduleRender(); });
 }
 
 std::optional<PendingSubmissionRow> ConfirmationsScreen::rowOf(const QString& submissionId) const {
@@ -339,7 +313,7 @@ std::optional<PendingSubmissionRow> ConfirmationsScreen::rowOf(const QString& su
   return std::nullopt;
 }
 
-QString ConfirmationsScreen::messageText() const { return message_->isVisibleTo(this) ? message_->text() : QString(); }
+QString ConfirmationsScreen::messageText() const { return frame_.message->isVisibleTo(this) ? frame_.message->text() : QString(); }
 
 QStringList ConfirmationsScreen::detailLines(int row) const { return delegate_->detailLines(model_->rowAt(row)); }
 
@@ -493,12 +467,9 @@ void ConfirmationsScreen::render() {
   bar_->setTitle(s[Txt::paymentConfirmations]);
   bar_->retheme();
   const bool ok = allowed();
-  const bool empty = ok && loaded_ && model_->rowCount() == 0;
-  message_->setVisible(!ok || empty);
-  message_->setStyleSheet(QStringLiteral("color: %1;").arg(t.sky.muted.name()));
-  message_->setText(!ok ? s[Txt::noAccessToThis] : s[Txt::noPaymentsToConfirm]);
-  list_->parentWidget()->parentWidget()->setVisible(ok && !empty && watchedBiz_.has_value());
-  list_->viewport()->update();
+  const bool empty = ok && rows_.loaded() && model_->rowCount() == 0;
+  showBusinessListState(frame_, t, ok, empty, rows_.business().has_value(), s[Txt::noAccessToThis],
+                        s[Txt::noPaymentsToConfirm]);
 }
 
 void registerConfirmationsScreen(ProviderContainer& container) {

@@ -17,6 +17,7 @@
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "db/tables/payment_submissions.h"
+#include "features/common/business_list_page.h"
 #include "features/common/watched_list_model.h"
 
 class QLabel;
@@ -77,7 +78,7 @@ class ConfirmationsScreen : public Screen {
   explicit ConfirmationsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
   bool allowed() const;
-  bool loaded() const { return loaded_; }
+  bool loaded() const { return rows_.loaded(); }
   QList<PendingSubmissionRow> rows() const { return model_->rows(); }
   QString messageText() const;
   QStringList detailLines(int row) const;
@@ -99,13 +100,11 @@ class ConfirmationsScreen : public Screen {
   std::optional<PendingSubmissionRow> rowOf(const QString& submissionId) const;
 
   QPointer<ProviderContainer> container_;
-  bool loaded_ = false;
   QString currency_ = QStringLiteral("PKR");
-  std::optional<QString> watchedBiz_;
+  BusinessRowsWatch<PendingSubmissionRow> rows_;
   QSet<QString> answering_;
-  std::shared_ptr<BackgroundWatch<QList<PendingSubmissionRow>>> watch_;
   WalletAppBar* bar_;
-  QLabel* message_;
+  BusinessListFrame frame_;
   QListView* list_;
   WatchedListModel<PendingSubmissionRow>* model_;
   SubmissionCardDelegate* delegate_;

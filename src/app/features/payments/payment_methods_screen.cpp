@@ -29,7 +29,7 @@
 #include "core/util/async.h"
 #include "core/util/payload.h"
 #include "features/common/control_seams.h"
-#include "features/common/business_follow.h"
+#include "features/common/business_list_page.h"
 #include "features/common/image_picking.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
@@ -93,6 +93,17 @@ QString paymentTypeIcon(const std::optional<QString>& type) {
   if (t == QLatin1String("raast")) return QStringLiteral("round/qr_code_2");
   if (t == QLatin1String("cash")) return QStringLiteral("outlined/payments");
   return QStringLiteral("outlined/account_balance_wallet");
+}
+
+std::optional<QString> paymentTypeName(const Strings& s, const std::optional<QString>& type) {
+  const QString t = type.value_or(QString());
+  if (t == QLatin1String("bank")) return s[Txt::bankAccount];
+  if (t == QLatin1String("jazzcash")) return keyedText(s, "pmTypeJazzcash", "JazzCash");
+  if (t == QLatin1String("easypaisa")) return keyedText(s, "pmTypeEasypaisa", "EasyPaisa");
+  if (t == QLatin1String("raast")) return keyedText(s, "pmTypeRaast", "Raast");
+  if (t == QLatin1String("cash")) return s[Txt::cash];
+  if (t == QLatin1String("other")) return s[Txt::rmOther];
+  return std::nullopt;
 }
 
 // ---- The editor sheet --------------------------------------------------------------
@@ -360,17 +371,18 @@ PaymentMethodsScreen::PaymentMethodsScreen(ProviderContainer& container, QWidget
   setObjectName(QStringLiteral("PaymentMethodsScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("methodsMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-
-  auto* column = new QWidget(this);
-  column->setMaximumWidth(720);
-  list_ = newPaintedList(column, true, true);
-  list_->setObjectName(QStringLiteral("methodsList"));
+  frame_ = buildBusinessListFrame(this, bar_,
+                                  {QStringLiteral("methodsMessage"), QStringLiteral("methodsList"), 720, true, QMargins(12, 12, 12, 80)});
+  list_ = frame_.list;
+  // A row's tip names the method's type.
   model_ = new WatchedListModel<db::PaymentMethod>(
-      nullptr, [](const db::PaymentMethod& m) { return m.id(); }, [](const db::PaymentMethod&, int) { return QVariant(); }, this);
+      nullptr, [](const db::PaymentMethod& m) { return m.id(); },
+      [](const db::PaymentMethod& m, int role) {
+        if (role != Qt::ToolTipRole) return QVariant();
+        const std::optional<QString> name = paymentTypeName(currentStrings(), m.type());
+        return name ? QVariant(*name) : QVariant();
+      },
+      this);
   list_->setModel(model_);
   list_->setItemDelegate(new PaymentMethodRowDelegate(model_, list_));
   onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
@@ -378,16 +390,6 @@ PaymentMethodsScreen::PaymentMethodsScreen(ProviderContainer& container, QWidget
     if (PaymentMethodRowDelegate::deleteRect(list_->visualRect(i)).contains(at)) askDelete(id);
     else openEditor(id);
   });
-  auto* cl = new QVBoxLayout(column);
-  cl->setContentsMargins(12, 12, 12, 80);
-  cl->addWidget(list_);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(centredBody(this, column), 1);
 
   add_ = new QPushButton(this);
   add_->setObjectName(QStringLiteral("methodsAdd"));
@@ -410,28 +412,20 @@ bool PaymentMethodsScreen::allowed() const {
 
 void PaymentMethodsScreen::rebuildWatch() {
   if (!container_) return;
-  if (!retargetBusinessWatch(*container_, allowed(), watchedBiz_, watch_ != nullptr)) return;
-  const std::optional<QString> biz = watchedBiz_;
-  watch_.reset();
-  loaded_ = false;
-  model_->setRows({});
-  if (!biz || !commsDb(*container_)) return;
-  const QString b = *biz;
-  watch_ = container_->read(dbProvider).watchInBackground<QList<db::PaymentMethod>>([b](sqlite::Connection& c) {
-    return query::queryList<db::PaymentMethodsTable>(
-        c, QStringLiteral("SELECT * FROM payment_methods WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC"), b);
-  });
-  watch_->listen(this, [this](const QList<db::PaymentMethod>& rows) {
-    model_->setRows(rows);
-    loaded_ = true;
-    scheduleRender();
-  });
+  rows_.retarget(*container_, allowed(), model_, this,
+                 [](const QString& b) -> BusinessRowsWatch<db::PaymentMethod>::Query {
+                   return [b](sqlite::Connection& c) {
+                     return query::queryList<db::PaymentMethodsTable>(
+                         c, QStringLiteral("SELECT * FROM payment_methods WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC"), b);
+                   };
+                 },
+                 [this] { scheduleRender(); });
 }
 
-QString PaymentMethodsScreen::messageText() const { return message_->isVisibleTo(this) ? message_->text() : QString(); }
+QString PaymentMethodsScreen::messageText() const { return frame_.message->isVisibleTo(this) ? frame_.message->text() : QString(); }
 
 void PaymentMethodsScreen::openEditor(const std::optional<QString>& methodId) {
-  if (!container_ || !allowed() || !watchedBiz_) return;
+  if (!container_ || !allowed() || !rows_.business()) return;
   std::optional<db::PaymentMethod> method;
   if (methodId) {
     for (const db::PaymentMethod& m : model_->rows())
@@ -442,7 +436,7 @@ void PaymentMethodsScreen::openEditor(const std::optional<QString>& methodId) {
   o.intent = SheetIntent::form;
   o.showDragHandle = true;
   QPointer<ProviderContainer> c = container_;
-  const QString biz = *watchedBiz_;
+  const QString biz = *rows_.business();
   openAppSheet(
       this,
       [c, biz, method]() -> QWidget* {
@@ -488,16 +482,13 @@ void PaymentMethodsScreen::render() {
   bar_->setTitle(s[Txt::paymentMethods]);
   bar_->retheme();
   const bool ok = allowed();
-  const bool empty = ok && loaded_ && model_->rowCount() == 0;
-  message_->setVisible(!ok || empty);
-  message_->setStyleSheet(QStringLiteral("color: %1;").arg(t.sky.muted.name()));
-  message_->setText(!ok ? s[Txt::noAccessToThis] : s[Txt::noPaymentMethodsYet]);
-  list_->parentWidget()->parentWidget()->setVisible(ok && !empty && watchedBiz_.has_value());
-  list_->viewport()->update();
+  const bool empty = ok && rows_.loaded() && model_->rowCount() == 0;
+  showBusinessListState(frame_, t, ok, empty, rows_.business().has_value(), s[Txt::noAccessToThis],
+                        s[Txt::noPaymentMethodsYet]);
   add_->setText(s[Txt::addMethod]);
   add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, t.scheme.onPrimary, devicePixelRatioF())));
   add_->setVisible(ok);
-  add_->setEnabled(ok && watchedBiz_.has_value());
+  add_->setEnabled(ok && rows_.business().has_value());
   placeAdd();
 }
 

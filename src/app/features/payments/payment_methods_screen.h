@@ -12,6 +12,7 @@
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "db/tables/payment_methods.h"
+#include "features/common/business_list_page.h"
 #include "features/common/watched_list_model.h"
 
 class QCheckBox;
@@ -26,6 +27,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ProviderContainer;
+class Strings;
 class WalletAppBar;
 
 using MethodFields = QList<std::pair<QString, QString>>;
@@ -40,6 +42,9 @@ MethodFields methodFieldsOf(const db::PaymentMethod& method);
 QString methodSubtitle(const db::PaymentMethod& method);
 // The icon of a method type; the wallet for an unknown or missing type.
 QString paymentTypeIcon(const std::optional<QString>& type);
+// The type's display name ("Bank account", "JazzCash", "EasyPaisa", "Raast", "Cash",
+// "Other"); none for a method without a type or with one outside that list.
+std::optional<QString> paymentTypeName(const Strings& s, const std::optional<QString>& type);
 
 // The editor sheet of one method (none: a new method).
 class PaymentMethodEditor : public QWidget {
@@ -94,7 +99,7 @@ class PaymentMethodsScreen : public Screen {
   explicit PaymentMethodsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
   bool allowed() const;
-  bool loaded() const { return loaded_; }
+  bool loaded() const { return rows_.loaded(); }
   QList<db::PaymentMethod> rows() const { return model_->rows(); }
   QString messageText() const;
   QPushButton* addButton() const { return add_; }
@@ -112,11 +117,9 @@ class PaymentMethodsScreen : public Screen {
   void placeAdd();
 
   QPointer<ProviderContainer> container_;
-  bool loaded_ = false;
-  std::optional<QString> watchedBiz_;
-  std::shared_ptr<BackgroundWatch<QList<db::PaymentMethod>>> watch_;
+  BusinessRowsWatch<db::PaymentMethod> rows_;
   WalletAppBar* bar_;
-  QLabel* message_;
+  BusinessListFrame frame_;
   QListView* list_;
   WatchedListModel<db::PaymentMethod>* model_;
   QPushButton* add_;

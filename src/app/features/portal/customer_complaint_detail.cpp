@@ -21,6 +21,7 @@
 #include "features/comms/chat_providers.h"
 #include "features/comms/complaint_pieces.h"
 #include "features/common/layout_aids.h"
+#include "features/common/reply_thread_page.h"
 #include "features/common/watched_list_model.h"
 #include "features/portal/customer_mode.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -45,6 +46,9 @@ QList<ComplaintThreadItem> buildCustomerComplaintThread(const QList<ComplaintUpd
 }
 
 namespace {
+// The customer's page: roomier margins and a smaller send button than the shop's.
+const ReplyThreadLook kCustomerThreadLook{QStringLiteral("ccd"), QMargins(16, 12, 16, 0), QMargins(16, 6, 16, 6),
+                                          QMargins(12, 6, 12, 0), QMargins(10, 4, 10, 8), 4, 44, 46};
 QString ccdLabelCss(qreal px, int weight, const QColor& c) {
   return QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent; border: none;")
       .arg(px)
@@ -68,56 +72,14 @@ CustomerComplaintDetailScreen::CustomerComplaintDetailScreen(ProviderContainer& 
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
 
-  body_ = new QWidget(this);
-  body_->setMaximumWidth(760);
-  auto* hostW = new QWidget(body_);
-  headerHost_ = new QVBoxLayout(hostW);
-  headerHost_->setContentsMargins(16, 12, 16, 0);
-
-  const ComplaintThreadView thread = newComplaintThreadView(container, body_, this, QStringLiteral("ccdThread"));
+  ComplaintThreadView thread{};
+  page_ = newComplaintThreadPage(container, this, kCustomerThreadLook, QStringLiteral("ccdThread"), thread);
   list_ = thread.list;
   model_ = thread.model;
-
-  stripHost_ = new QWidget(body_);
-  stripHost_->setObjectName(QStringLiteral("ccdStaged"));
-  stripLayout_ = new QVBoxLayout(stripHost_);
-  stripLayout_->setContentsMargins(12, 6, 12, 0);
-
-  composer_ = new QWidget(body_);
-  composer_->setObjectName(QStringLiteral("ccdComposer"));
-  auto* cl = new QHBoxLayout(composer_);
-  cl->setContentsMargins(10, 4, 10, 8);
-  cl->setSpacing(4);
-  photoBtn_ = new QToolButton(composer_);
-  photoBtn_->setObjectName(QStringLiteral("ccdAttach"));
-  photoBtn_->setAutoRaise(true);
-  photoBtn_->setFixedSize(44, 44);
-  photoBtn_->setCursor(Qt::PointingHandCursor);
-  connect(photoBtn_, &QToolButton::clicked, this, &CustomerComplaintDetailScreen::attach);
-  reply_ = new QLineEdit(composer_);
-  reply_->setObjectName(QStringLiteral("ccdReply"));
-  reply_->setMinimumHeight(44);
-  connect(reply_, &QLineEdit::returnPressed, this, &CustomerComplaintDetailScreen::send);
-  sendBtn_ = new QToolButton(composer_);
-  sendBtn_->setObjectName(QStringLiteral("ccdSend"));
-  sendBtn_->setFixedSize(46, 46);
-  sendBtn_->setCursor(Qt::PointingHandCursor);
-  connect(sendBtn_, &QToolButton::clicked, this, &CustomerComplaintDetailScreen::send);
-  cl->addWidget(photoBtn_, 0, Qt::AlignBottom);
-  cl->addWidget(reply_, 1, Qt::AlignBottom);
-  cl->addWidget(sendBtn_, 0, Qt::AlignBottom);
-
-  auto* bl = new QVBoxLayout(body_);
-  bl->setContentsMargins(0, 0, 0, 0);
-  bl->setSpacing(0);
-  bl->addWidget(hostW);
-  auto* threadHost = new QWidget(body_);
-  auto* th = new QVBoxLayout(threadHost);
-  th->setContentsMargins(16, 6, 16, 6);
-  th->addWidget(list_);
-  bl->addWidget(threadHost, 1);
-  bl->addWidget(stripHost_);
-  bl->addWidget(composer_);
+  body_ = page_.body;
+  connect(page_.photoBtn, &QToolButton::clicked, this, &CustomerComplaintDetailScreen::attach);
+  connect(page_.reply, &QLineEdit::returnPressed, this, &CustomerComplaintDetailScreen::send);
+  connect(page_.sendBtn, &QToolButton::clicked, this, &CustomerComplaintDetailScreen::send);
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -141,28 +103,14 @@ CustomerComplaintDetailScreen::CustomerComplaintDetailScreen(ProviderContainer& 
     scheduleRender();
     return;
   }
-  const QString cid = id_;
-  watch_ = dbp->watchInBackground<std::optional<Complaint>>([cid](sqlite::Connection& c) {
-    return query::queryOne<db::ComplaintsTable>(c, QStringLiteral("SELECT * FROM complaints WHERE id = ?"), cid);
-  });
-  watch_->listen(this, [this](const std::optional<Complaint>& row) {
+  watches_ = watchComplaintThread(*dbp, id_);
+  watches_.row->listen(this, [this](const std::optional<Complaint>& row) {
     complaint_ = row;
     loaded_ = true;
     headerKey_.clear();
     follow();
   });
-  updatesWatch_ = dbp->watchInBackground<QList<ComplaintUpdate>>([cid](sqlite::Connection& c) {
-    return query::queryList<db::ComplaintUpdatesTable>(
-        c, QStringLiteral("SELECT * FROM complaint_updates WHERE complaint_id = ? AND deleted_at IS NULL "
-                          "ORDER BY created_at ASC, id ASC"),
-        cid);
-  });
-  updatesWatch_->listen(this, [this](const QList<ComplaintUpdate>& rows) {
-    const bool grew = rows.size() > updates_.size();
-    updates_ = rows;
-    scheduleRender();
-    if (grew) QMetaObject::invokeMethod(list_, [this] { list_->scrollToBottom(); }, Qt::QueuedConnection);
-  });
+  followComplaintUpdates(watches_, this, list_, &updates_, [this] { scheduleRender(); });
   rebuildStrip();
   scheduleRender();
 }
@@ -267,16 +215,16 @@ void CustomerComplaintDetailScreen::rebuildHeader() {
     l->addSpacing(10);
     l->addWidget(new ComplaintPhotoStrip(*container_, photos, {}, 64, header_));
   }
-  headerHost_->addWidget(header_);
+  page_.headerHost->addWidget(header_);
 }
 
 void CustomerComplaintDetailScreen::rebuildStrip() {
   if (!container_) return;
   QPointer<CustomerComplaintDetailScreen> self = this;
-  refillComplaintPhotos(stripLayout_, stripHost_, *container_, staged_, busy_, [self](const QString& key) {
+  refillComplaintPhotos(page_.stripLayout, page_.stripHost, *container_, staged_, busy_, [self](const QString& key) {
     if (self) self->removeStaged(key);
   }, 52);
-  stripHost_->setVisible(!staged_.isEmpty());
+  page_.stripHost->setVisible(!staged_.isEmpty());
 }
 
 void CustomerComplaintDetailScreen::addStagedPhoto(const QString& key) {
@@ -307,7 +255,7 @@ QCoro::Task<> CustomerComplaintDetailScreen::attachTask(QPointer<CustomerComplai
 
 void CustomerComplaintDetailScreen::send() {
   if (busy_ || !container_ || !showsThread()) return;
-  const QString text = reply_->text().trimmed();
+  const QString text = page_.reply->text().trimmed();
   if (text.isEmpty() && staged_.isEmpty()) return;
   busy_ = true;
   rebuildStrip();
@@ -325,7 +273,7 @@ void CustomerComplaintDetailScreen::send() {
   }
   if (!self) return;
   if (written) {
-    reply_->clear();
+    page_.reply->clear();
     staged_.clear();
   }
   busy_ = false;
@@ -354,26 +302,19 @@ void CustomerComplaintDetailScreen::render() {
                                                party_ ? party_->linkedUserId() : std::nullopt));
   list_->viewport()->update();
 
-  composer_->setAttribute(Qt::WA_StyledBackground);
-  composer_->setStyleSheet(QStringLiteral("#ccdComposer { background: %1; border-top: 1px solid %2; }")
-                               .arg(t.sky.card.name(), t.sky.line.name()));
-  stripHost_->setAttribute(Qt::WA_StyledBackground);
-  stripHost_->setStyleSheet(QStringLiteral("#ccdStaged { background: %1; }").arg(t.sky.card.name()));
-  photoBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_photo_alternate"), 24, t.sky.muted)));
-  photoBtn_->setIconSize(QSize(24, 24));
-  photoBtn_->setToolTip(s[Txt::addPhotos]);
-  photoBtn_->setEnabled(!busy_ && complaintPhotosAvailable(*container_));
-  reply_->setPlaceholderText(s[Txt::writeAReply]);
-  reply_->setEnabled(!busy_);
-  reply_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 22px; padding: 0 16px; "
+  paintReplyThreadBar(page_, kCustomerThreadLook, t, s);
+  page_.photoBtn->setEnabled(!busy_ && complaintPhotosAvailable(*container_));
+  page_.reply->setPlaceholderText(s[Txt::writeAReply]);
+  page_.reply->setEnabled(!busy_);
+  page_.reply->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 22px; padding: 0 16px; "
                                        "color: %3; font-size: 14px; } QLineEdit:focus { border-color: %4; }")
                             .arg(t.sky.fill.name(), t.sky.line.name(), t.sky.ink.name(), t.sky.primary.name()));
-  sendBtn_->setToolTip(s[Txt::send]);
-  sendBtn_->setEnabled(!busy_);
-  sendBtn_->setIcon(QIcon(IconRegistry::pixmap(busy_ ? QStringLiteral("outlined/schedule") : QStringLiteral("round/send"),
+  page_.sendBtn->setToolTip(s[Txt::send]);
+  page_.sendBtn->setEnabled(!busy_);
+  page_.sendBtn->setIcon(QIcon(IconRegistry::pixmap(busy_ ? QStringLiteral("outlined/schedule") : QStringLiteral("round/send"),
                                                busy_ ? 18 : 20, t.scheme.onPrimary)));
-  sendBtn_->setIconSize(busy_ ? QSize(18, 18) : QSize(20, 20));
-  sendBtn_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 23px; }")
+  page_.sendBtn->setIconSize(busy_ ? QSize(18, 18) : QSize(20, 20));
+  page_.sendBtn->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 23px; }")
                               .arg(busy_ ? t.sky.selected.name() : t.sky.primary.name()));
 }
 

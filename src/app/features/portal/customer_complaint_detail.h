@@ -18,6 +18,7 @@
 #include "db/tables/complaints.h"
 #include "db/tables/parties.h"
 #include "features/comms/complaint_detail_screen.h"
+#include "features/common/reply_thread_page.h"
 #include "features/portal/customer_complaint_screens.h"
 
 class QLabel;
@@ -62,9 +63,9 @@ class CustomerComplaintDetailScreen : public Screen {
   void attach();
   void send();
 
-  QLineEdit* replyField() const { return reply_; }
-  QToolButton* photoButton() const { return photoBtn_; }
-  QToolButton* sendButton() const { return sendBtn_; }
+  QLineEdit* replyField() const { return page_.reply; }
+  QToolButton* photoButton() const { return page_.photoBtn; }
+  QToolButton* sendButton() const { return page_.sendBtn; }
   QWidget* header() const { return header_; }
 
  protected:
@@ -90,23 +91,16 @@ class CustomerComplaintDetailScreen : public Screen {
   QStringList staged_;
   bool busy_ = false;
   QString headerKey_;
-  std::shared_ptr<BackgroundWatch<std::optional<db::Complaint>>> watch_;
-  std::shared_ptr<BackgroundWatch<QList<db::ComplaintUpdate>>> updatesWatch_;
+  ComplaintThreadWatches watches_;
 
   WalletAppBar* bar_;
   QWidget* loading_;
   QLabel* message_;
   QWidget* body_;
   QWidget* header_ = nullptr;
-  QVBoxLayout* headerHost_;
+  ReplyThreadPage page_;
   QListView* list_;
   WatchedListModel<ComplaintThreadItem>* model_;
-  QWidget* stripHost_;
-  QVBoxLayout* stripLayout_;
-  QWidget* composer_;
-  QToolButton* photoBtn_;
-  QLineEdit* reply_;
-  QToolButton* sendBtn_;
 };
 
 }  // namespace qirvane

@@ -26,6 +26,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/look_form_kit.h"
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "features/expenses/expense_screen_kit.h"
@@ -57,41 +58,15 @@ namespace {
 
 QString formText(const Strings& s, const char* key, const char* english) { return keyedText(s, key, english); }
 
-// The folder's badge, its name (or the placeholder) and, for a new folder inside
-// another, the "Inside" line.
-class FolderPreview : public QWidget {
- public:
-  FolderPreview(std::function<void(QPainter&, const QRect&)> paint, QWidget* parent)
-      : QWidget(parent), paint_(std::move(paint)) {
-    setFixedHeight(96);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    paint_(p, rect());
-  }
-
- private:
-  std::function<void(QPainter&, const QRect&)> paint_;
-};
-
 // "None" and the ten palette colours as round swatches, wrapping onto more rows.
-class FolderSwatches : public QWidget {
+class FolderSwatches : public SwatchGrid {
  public:
   FolderSwatches(std::function<std::optional<QString>()> chosen, std::function<void(std::optional<QString>)> pick,
                  QWidget* parent)
-      : QWidget(parent), chosen_(std::move(chosen)), pick_(std::move(pick)) {
-    setObjectName(QStringLiteral("folderFormSwatches"));
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int w) const override {
-    const int perRow = qMax(1, (w + kGap) / (kCell + kGap));
-    return ((11 + perRow - 1) / perRow) * (kCell + kGap);
-  }
-  QSize sizeHint() const override { return {320, heightForWidth(width() > 0 ? width() : 320)}; }
+      : SwatchGrid(QStringLiteral("folderFormSwatches"), {11, kCell, kCell + 6, 10},
+                   [pick = std::move(pick)](int i) { pick(i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1))); },
+                   parent),
+        chosen_(std::move(chosen)) {}
   void setNoneCaption(const QString& caption) {
     none_ = caption;
     update();
@@ -121,35 +96,14 @@ class FolderSwatches : public QWidget {
       }
     }
   }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    for (int i = 0; i < 11; ++i)
-      if (rectOf(i).contains(e->position())) {
-        pick_(i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1)));
-        update();
-        return;
-      }
-  }
 
  private:
   static constexpr int kSize = 34;
   static constexpr int kCell = 40;
-  static constexpr int kGap = 10;
   static QString hexOf(int i) { return expCatPalette()[i].name(QColor::HexRgb).mid(1).toUpper(); }
-  QRectF rectOf(int i) const {
-    const int perRow = qMax(1, (width() + kGap) / (kCell + kGap));
-    return QRectF((i % perRow) * (kCell + kGap), (i / perRow) * (kCell + kGap), kCell, kCell + 6);
-  }
   std::function<std::optional<QString>()> chosen_;
-  std::function<void(std::optional<QString>)> pick_;
   QString none_;
 };
-
-QLabel* folderCaption(QWidget* parent, const QString& name) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
-  l->setFont(walletFont(14, 700));
-  return l;
-}
 
 }  // namespace
 
@@ -166,13 +120,13 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
   bar_ = page.bar;
   message_ = page.message;
   scroll_ = page.scroll;
-  auto* body = new QWidget;
-  body->setMaximumWidth(720);
-  auto* bl = new QVBoxLayout(body);
-  bl->setContentsMargins(16, 8, 16, 16);
-  bl->setSpacing(10);
+  const LookFormBody form = newLookFormBody();
+  QWidget* body = form.body;
+  QVBoxLayout* bl = form.layout;
 
-  preview_ = new FolderPreview(
+  // The folder's badge, its name (or the placeholder) and, for a new folder inside
+  // another, the "Inside" line.
+  preview_ = new PaintedBox(
       [this](QPainter& p, const QRect& r) {
         const SkyTokens& t = sky();
         const Strings& s = currentStrings();
@@ -219,7 +173,7 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
                      p.fontMetrics().elidedText(inside, Qt::ElideRight, int(line.width()) - 20));
         }
       },
-      body);
+      96, body);
   preview_->setObjectName(QStringLiteral("folderFormPreview"));
   bl->addWidget(preview_);
   name_ = new WalletTextBox(body);
@@ -234,7 +188,7 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
   note_->setFont(walletFont(12));
   bl->addWidget(note_);
 
-  iconCaption_ = folderCaption(body, QStringLiteral("folderFormIconCaption"));
+  iconCaption_ = lookFormCaption(body, QStringLiteral("folderFormIconCaption"));
   bl->addWidget(iconCaption_);
   auto* cells = new QHBoxLayout;
   cells->setSpacing(8);
@@ -258,7 +212,7 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
   connect(more_, &QToolButton::clicked, this, [this] { spawn(moreIcons(this), this, QStringLiteral("more icons")); });
   bl->addWidget(more_, 0, Qt::AlignLeft);
 
-  colourCaption_ = folderCaption(body, QStringLiteral("folderFormColourCaption"));
+  colourCaption_ = lookFormCaption(body, QStringLiteral("folderFormColourCaption"));
   bl->addWidget(colourCaption_);
   swatches_ = new FolderSwatches([this] { return colour_; }, [this](std::optional<QString> c) { setColour(c); }, body);
   bl->addWidget(swatches_);

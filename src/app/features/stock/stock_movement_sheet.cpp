@@ -520,27 +520,12 @@ void StockMovementSheet::renderCard() {
 
 void StockMovementSheet::pickVariant() {
   if (!container_ || saving_ || variants_.isEmpty()) return;
-  spawn([](QPointer<StockMovementSheet> self) -> QCoro::Task<> {
-    const StockMoveHooks hooks = self->container_->read(stockMoveHooksProvider);
-    if (hooks.pickVariant) {
-      auto picking = hooks.pickVariant(self, self->product_);
-      const auto picked = co_await picking;
-      if (self && picked) self->setVariant(*picked);
-      co_return;
-    }
-    QList<SheetAction> actions;
-    for (const db::ProductVariant& v : self->variants_) {
-      SheetAction a;
-      a.icon = QStringLiteral("outlined/category");
-      a.label = v.name();
-      a.subtitle = formatQty(v.stockCached());
-      a.onSelect = [self, v] {
-        if (self) self->setVariant(v);
-      };
-      actions << a;
-    }
-    co_await showActionSheet(self, actions);
-  }(this), this, QStringLiteral("stock variant"));
+  QPointer<StockMovementSheet> self(this);
+  spawn(askStockVariant(this, *container_, product_, variants_,
+                        [self](const db::ProductVariant& v) {
+                          if (self) self->setVariant(v);
+                        }),
+        this, QStringLiteral("stock variant"));
 }
 
 void StockMovementSheet::pickSupplier() {
@@ -589,14 +574,12 @@ QCoro::Task<> StockMovementSheet::destinationTask(QPointer<StockMovementSheet> s
 
 void StockMovementSheet::takePhoto() {
   if (!container_ || saving_ || !activeBizOf(*container_)) return;
-  spawn(photoTask(this), this, QStringLiteral("stock photo"));
-}
-
-QCoro::Task<> StockMovementSheet::photoTask(QPointer<StockMovementSheet> self) {
-  auto picking = pickAndStagePhoto(self->container_, self.data(), *activeBizOf(*self->container_), QStringLiteral("product_photo"),
-                                   moveText("movePhoto", "Take a photo"));
-  const std::optional<StagedPhoto> photo = co_await picking;
-  if (photo && self) self->setPhoto(photo->key);
+  QPointer<StockMovementSheet> self(this);
+  spawn(takeStockPhoto(this, container_,
+                       [self](const QString& key) {
+                         if (self) self->setPhoto(key);
+                       }),
+        this, QStringLiteral("stock photo"));
 }
 
 void StockMovementSheet::save() {

@@ -93,7 +93,6 @@ class StockMovementSheet : public QWidget {
   QString kindLabel() const;
   static QCoro::Task<> saveTask(QPointer<StockMovementSheet> self);
   static QCoro::Task<> destinationTask(QPointer<StockMovementSheet> self);
-  static QCoro::Task<> photoTask(QPointer<StockMovementSheet> self);
 
   QPointer<ProviderContainer> container_;
   db::Product product_;

@@ -193,27 +193,12 @@ StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::
   variantBtn_->setFont(walletFont(14, 600));
   connect(variantBtn_, &QPushButton::clicked, this, [this] {
     if (saving_ || !container_) return;
-    spawn([](QPointer<StockOutSheet> self) -> QCoro::Task<> {
-      const StockMoveHooks hooks = self->container_->read(stockMoveHooksProvider);
-      if (hooks.pickVariant) {
-        auto picking = hooks.pickVariant(self, self->product_);
-        const auto picked = co_await picking;
-        if (self && picked) self->setVariant(*picked);
-        co_return;
-      }
-      QList<SheetAction> actions;
-      for (const db::ProductVariant& v : self->variants_) {
-        SheetAction a;
-        a.icon = QStringLiteral("outlined/category");
-        a.label = v.name();
-        a.subtitle = formatQty(v.stockCached());
-        a.onSelect = [self, v] {
-          if (self) self->setVariant(v);
-        };
-        actions << a;
-      }
-      co_await showActionSheet(self, actions);
-    }(this), this, QStringLiteral("loss variant"));
+    QPointer<StockOutSheet> self(this);
+    spawn(askStockVariant(this, *container_, product_, variants_,
+                          [self](const db::ProductVariant& v) {
+                            if (self) self->setVariant(v);
+                          }),
+          this, QStringLiteral("loss variant"));
   });
   fl->addWidget(variantBtn_);
   auto* qtyRow = new QHBoxLayout();
@@ -231,12 +216,12 @@ StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::
   photoBtn_->setFont(walletFont(14, 600));
   connect(photoBtn_, &QPushButton::clicked, this, [this] {
     if (saving_ || !container_ || !activeBizOf(*container_)) return;
-    spawn([](QPointer<StockOutSheet> self) -> QCoro::Task<> {
-      auto picking = pickAndStagePhoto(self->container_, self.data(), *activeBizOf(*self->container_),
-                                       QStringLiteral("product_photo"), moveText("movePhoto", "Take a photo"));
-      const std::optional<StagedPhoto> photo = co_await picking;
-      if (photo && self) self->setPhoto(photo->key);
-    }(this), this, QStringLiteral("loss photo"));
+    QPointer<StockOutSheet> self(this);
+    spawn(takeStockPhoto(this, container_,
+                         [self](const QString& key) {
+                           if (self) self->setPhoto(key);
+                         }),
+          this, QStringLiteral("loss photo"));
   });
   fl->addWidget(photoBtn_);
   const StockPhotoRow photo = stockPhotoRow(form_, QStringLiteral("sout"), [this] { setPhoto(std::nullopt); });

@@ -8,8 +8,13 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/format/money_format.h"
+#include "features/common/action_sheet.h"
+#include "features/common/local_media.h"
 #include "features/common/stored_image.h"
 #include "features/stock/stock_labels.h"
+#include "features/stock/stock_move_hooks.h"
+#include "features/stock/stock_move_logic.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
@@ -92,6 +97,37 @@ void StockCostFollow::follow(ProviderContainer* container, QObject* owner, const
   scope_ = new QObject(owner);
   watch_ = ProductCostQueries(container->read(dbProvider)).watchPoolCostFacts(CostPoolKey{productId, variantId}, activeBizOf(*container));
   watch_->listen(scope_, std::move(onCost));
+}
+
+QCoro::Task<> askStockVariant(QPointer<QWidget> sheet, ProviderContainer& container, db::Product product,
+                              QList<db::ProductVariant> variants, std::function<void(const db::ProductVariant&)> chosen) {
+  const StockMoveHooks hooks = container.read(stockMoveHooksProvider);
+  if (hooks.pickVariant) {
+    auto picking = hooks.pickVariant(sheet, product);
+    const auto picked = co_await picking;
+    if (sheet && picked) chosen(*picked);
+    co_return;
+  }
+  QList<SheetAction> actions;
+  for (const db::ProductVariant& v : variants) {
+    SheetAction a;
+    a.icon = QStringLiteral("outlined/category");
+    a.label = v.name();
+    a.subtitle = formatQty(v.stockCached());
+    a.onSelect = [sheet, chosen, v] {
+      if (sheet) chosen(v);
+    };
+    actions << a;
+  }
+  co_await showActionSheet(sheet, actions);
+}
+
+QCoro::Task<> takeStockPhoto(QPointer<QWidget> sheet, QPointer<ProviderContainer> container,
+                             std::function<void(const QString& key)> staged) {
+  auto picking = pickAndStagePhoto(container, sheet, *activeBizOf(*container), QStringLiteral("product_photo"),
+                                   moveText("movePhoto", "Take a photo"));
+  const std::optional<StagedPhoto> photo = co_await picking;
+  if (photo && sheet) staged(photo->key);
 }
 
 }  // namespace qirvane

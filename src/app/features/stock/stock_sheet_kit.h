@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/db/queries/product_queries.h"
 #include "core/db/watch.h"
 
@@ -55,6 +57,15 @@ class StockCostFollow {
   std::shared_ptr<Watch<CostFacts>> watch_;
   QPointer<QObject> scope_;
 };
+
+// Asks which of the product's variants: through the variant hook when one is set,
+// else a sheet of the variants, each with its stock. `chosen` gets the pick while
+// `sheet` lives.
+QCoro::Task<> askStockVariant(QPointer<QWidget> sheet, ProviderContainer& container, db::Product product,
+                              QList<db::ProductVariant> variants, std::function<void(const db::ProductVariant&)> chosen);
+// Takes a photo of the product and stages it; `staged` gets its key while `sheet` lives.
+QCoro::Task<> takeStockPhoto(QPointer<QWidget> sheet, QPointer<ProviderContainer> container,
+                             std::function<void(const QString& key)> staged);
 
 std::optional<QString> activeBizOf(ProviderContainer& c);
 QString activeCurrencyOf(ProviderContainer& c);
