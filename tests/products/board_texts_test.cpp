@@ -61,7 +61,7 @@ TEST(ProductsBoardTexts, TheTitleOfEachPlace) {
     QString title;
   };
   const Case cases[] = {
-      {"the root", false, 0, std::nullopt, "Products"},
+      {"the root: the stock tab's word", false, 0, std::nullopt, "Stock"},
       {"an open folder", false, 0, QStringLiteral("f1"), "Shoes"},
       {"a folder not among the folders", false, 0, QStringLiteral("gone"), "Folders"},
       {"selecting, inside a folder too", true, 3, QStringLiteral("f1"), "3 selected"},
