@@ -1,5 +1,5 @@
 #pragma once
-// The painted pieces of the products board: the tools row's tools and their dot, the
+// The painted parts of the products board: the tools row's tools and their dot, the
 // list that keeps room under its last row, the small "PRODUCTS" heading and an open
 // folder's mark beside the title; and the words and access keys the board's files share.
 #include <QAbstractButton>

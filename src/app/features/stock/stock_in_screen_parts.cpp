@@ -1,4 +1,4 @@
-// The stock-in bill's small shared pieces, and the question an edit that never moved
+// The stock-in bill's small shared parts, and the question an edit that never moved
 // stock asks before it saves.
 #include "features/stock/stock_in_screen.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The stock-in bill's small shared pieces: its width, words, labels and cards, and
+// The stock-in bill's small shared parts: its width, words, labels and cards, and
 // the restyling that leaves an unchanged style sheet alone.
 #include <QColor>
 #include <QFrame>

@@ -1,4 +1,4 @@
-// The purchase bill's small shared pieces.
+// The purchase bill's small shared parts.
 #include "features/suppliers/supplier_purchase_screen.h"
 
 #include "features/suppliers/supplier_purchase_parts.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The purchase bill's small shared pieces: the ink of a label, its fields, text
+// The purchase bill's small shared parts: the ink of a label, its fields, text
 // buttons and icons, and its words.
 #include <QColor>
 #include <QIcon>
