@@ -109,6 +109,32 @@ TEST(ProductFormLogic, WhenTheItemCodeIsWritten) {
   for (const Case& c : cases) EXPECT_EQ(decideProductNo(QString::fromLatin1(c.typed), c.section, c.isNew, own, next), c.want) << c.name;
 }
 
+TEST(ProductFormLogic, TheUnitAndAlertASaveWrites) {
+  struct UnitCase {
+    const char* name;
+    const char* typed;
+    bool isNew;
+    bool section;
+    const char* want;
+  };
+  const UnitCase units[] = {
+      {"typed, trimmed", " kg ", true, true, "kg"},
+      {"blank", "  ", false, true, "piece"},
+      {"a new product without the section", "kg", true, false, "piece"},
+      {"an edit keeps its unit with the section off", "kg", false, false, "kg"},
+  };
+  for (const UnitCase& c : units)
+    EXPECT_EQ(productFormUnit(QString::fromLatin1(c.typed), c.isNew, c.section), QString::fromLatin1(c.want)) << c.name;
+
+  struct AlertCase {
+    const char* typed;
+    std::optional<double> want;
+  };
+  const AlertCase alerts[] = {{" 5 ", 5.0}, {"2.5", 2.5}, {"0", 0.0}, {"", std::nullopt}, {"five", std::nullopt}, {"inf", std::nullopt},
+                              {"nan", std::nullopt}};
+  for (const AlertCase& c : alerts) EXPECT_EQ(productFormAlert(QString::fromLatin1(c.typed)), c.want) << c.typed;
+}
+
 std::optional<db::Product> fieldsProductNamed(Shop& shop, const QString& name) {
   const auto rows = query::queryList<db::ProductsTable>(shop.db->connection(), QStringLiteral("SELECT * FROM products WHERE name = ?"), name);
   return rows.isEmpty() ? std::nullopt : std::optional<db::Product>(rows.first());

@@ -1,7 +1,10 @@
 // The stock-in bill without its widgets: saving new purchases and returns with their
 // payments over wallets, refusals that leave nothing written, edits of stored bills
-// (the add-to-stock answer, payment removal), and the split's check.
+// (the add-to-stock answer, payment removal), the split's check, and what leaving an
+// unsaved bill would lose.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/repos/ledger_providers.h"
@@ -199,6 +202,50 @@ TEST(StockInBill, ChecksBeforeTheWrite) {
   EXPECT_EQ(here->check(), Check::ok);
   EXPECT_EQ(here->saveTotal(), 0);
   EXPECT_EQ(here->savePaid(), 0);
+}
+
+TEST(StockInBill, WhatLeavingWouldLoseAndTheTitle) {
+  Bills shop;
+  StockInArgs bazaar;
+  bazaar.bazaar = true;
+  StockInArgs edit;
+  edit.pid = QStringLiteral("pur1");
+  struct Case {
+    const char* what;
+    StockInArgs args;
+    std::function<void(StockInBill&)> change;
+    bool unsaved;
+  };
+  const auto none = [](StockInBill&) {};
+  const Case cases[] = {
+      {"a fresh bill", {}, none, false},
+      {"the supplier it was opened with", supplierArgs(), none, false},
+      {"the bazaar it was opened with", bazaar, none, false},
+      {"a supplier chosen", {}, [](StockInBill& b) { b.supplierChosen = true; }, true},
+      {"a line", {}, [&](StockInBill& b) { b.lines = {shop.line("p1", 1, "")}; }, true},
+      {"blanks in the note and paid", {}, [](StockInBill& b) { b.note = b.paid = QStringLiteral("  "); }, false},
+      {"a note", {}, [](StockInBill& b) { b.note = QStringLiteral("fresh"); }, true},
+      {"a paid amount", {}, [](StockInBill& b) { b.paid = QStringLiteral("50"); }, true},
+      {"the suggested bill number", {}, [](StockInBill& b) { b.billNo = QStringLiteral("12"), b.billNoSuggested = true; }, false},
+      {"a typed bill number", {}, [](StockInBill& b) { b.billNo = QStringLiteral("12"); }, true},
+      {"a photo", {}, [](StockInBill& b) { b.photo = QStringLiteral("k"); }, true},
+      {"a total", {}, [](StockInBill& b) { b.totalOverride = 500; }, true},
+      {"an edit, untouched, with a note", edit, [](StockInBill& b) { b.note = QStringLiteral("old"); }, false},
+      {"an edit's lines touched", edit, [](StockInBill& b) { b.linesTouched = true; }, true},
+  };
+  for (const Case& c : cases) {
+    auto b = shop.bill(c.args);
+    c.change(*b);
+    EXPECT_EQ(b->hasUnsavedInput(), c.unsaved) << c.what;
+  }
+
+  const Strings& en = stringsFor(AppLanguage::en);
+  EXPECT_EQ(shop.bill()->title(en), "Stock in");
+  EXPECT_EQ(shop.bill(supplierArgs(true))->title(en), "Return to supplier");
+  EXPECT_EQ(shop.bill(edit)->title(en), "Edit bill");
+  auto editedReturn = shop.bill(edit);
+  editedReturn->loadedReturn = true;
+  EXPECT_EQ(editedReturn->title(en), "Edit return");
 }
 
 TEST(StockInBill, EditingAHeldBillAsksAndHoldsNewLinesOnNo) {

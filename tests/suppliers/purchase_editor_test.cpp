@@ -177,6 +177,31 @@ TEST(PurchaseEditorRows, WhatEachRowBecomes) {
   EXPECT_EQ(purchaseEditorQtyText(3.0), QStringLiteral("3"));
   EXPECT_EQ(purchaseEditorQtyText(2.25), QStringLiteral("2.25"));
   EXPECT_EQ(purchaseEditorQtyText(std::nullopt), QString());
+
+  // An edit asks before adding stock only for a linked row added here with a quantity.
+  EXPECT_TRUE(purchaseEditorBringsFreshStock(rows));
+  EXPECT_FALSE(purchaseEditorBringsFreshStock({loose, blank, held, moved}));
+}
+
+TEST(PurchaseEditorRows, TheChecksBeforeAnythingIsAsked) {
+  using C = PurchaseEntryCheck;
+  struct Case {
+    const char* what;
+    qint64 amount, paid;
+    qsizetype accounts;
+    qint64 parts;
+    C want;
+  };
+  const Case cases[] = {
+      {"no amount", 0, 0, 1, 0, C::noAmount},
+      {"a negative amount, paid in full", -100, 100, 1, 100, C::noAmount},
+      {"nothing paid now", 500, 0, 0, 0, C::ok},
+      {"paid without an account", 500, 200, 0, 0, C::noAccount},
+      {"one account takes it all", 500, 200, 1, 0, C::ok},
+      {"parts that add up", 500, 200, 2, 200, C::ok},
+      {"parts that fall short", 500, 200, 3, 150, C::partsMismatch},
+  };
+  for (const Case& c : cases) EXPECT_EQ(purchaseEntryCheck(c.amount, c.paid, c.accounts, c.parts), c.want) << c.what;
 }
 
 // ---- new bills ---------------------------------------------------------------------------

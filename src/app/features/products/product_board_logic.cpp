@@ -93,6 +93,36 @@ QString productsHeaderSubtitle(bool showValue, qint64 count, const Strings& s, c
          valueText.value_or(QStringLiteral("—"));
 }
 
+QStringList productFilterChipLabels(const ProductFilter& f, const QList<db::ProductFolder>& folders, const Strings& s) {
+  QStringList out;
+  if (f.stockStatus != u"any") out << productStockLabel(s, f.stockStatus);
+  if (f.folderId) {
+    QString name = keyedText(s, "folders", "Folders");
+    for (const auto& fo : folders)
+      if (fo.id() == *f.folderId) name = fo.name();
+    out << name;
+  }
+  if (f.showcase != u"any") out << productShowcaseLabel(s, f.showcase);
+  if (f.goods != u"any") out << productGoodsLabel(s, f.goods);
+  if (f.supplierId) out << f.supplierName.value_or(keyedText(s, "siSupplier", "Supplier"));
+  if (f.insight != u"any") out << productInsightLabel(s, f.insight);
+  if (f.noRate) out << productRateLabel(s);
+  if (f.sort != u"name") out << productSortLabel(s, f.sort);
+  return out;
+}
+
+QString productsBoardTitle(bool selecting, qsizetype selected, const std::optional<QString>& routeFolderId,
+                           const QList<db::ProductFolder>& folders, const Strings& s) {
+  if (selecting) return QString::number(selected) + QLatin1Char(' ') + keyedText(s, "selectedCount", "selected");
+  if (routeFolderId) {
+    for (const auto& fo : folders)
+      if (fo.id() == *routeFolderId) return fo.name();
+    return keyedText(s, "folders", "Folders");
+  }
+  const QString stock = keyedText(s, "stockTab", "");
+  return stock.isEmpty() ? QStringLiteral("Products") : stock;
+}
+
 ProductRateAmounts productRateAmounts(const db::Product& p, const std::optional<ProductCostFacts>& facts, bool showBuy,
                                       bool showSale) {
   ProductRateAmounts a;

@@ -54,6 +54,15 @@ BoardFolderPlace boardFolderPlace(ProductsBoardOrder order, bool wide, qsizetype
 // "{n} items", and with the value " · Stock value " and the value text (or "—").
 QString productsHeaderSubtitle(bool showValue, qint64 count, const Strings& s, const std::optional<QString>& valueText);
 
+// The chips of the filter's set facets, in the filter page's order: stock, folder (its
+// name, "Folders" when it is not among the folders), showcase, goods, supplier, insight,
+// no rate, sort.
+QStringList productFilterChipLabels(const ProductFilter& f, const QList<db::ProductFolder>& folders, const Strings& s);
+// The board's title: "{n} selected" while selecting; an open folder's name ("Folders"
+// when it is not among the folders); else the stock tab's word, "Products" without one.
+QString productsBoardTitle(bool selecting, qsizetype selected, const std::optional<QString>& routeFolderId,
+                           const QList<db::ProductFolder>& folders, const Strings& s);
+
 struct ProductCostFacts {
   std::optional<qint64> avgCostPaisa;
   std::optional<qint64> lastCostPaisa;

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 #include "core/format/khata_phone.h"
 
 namespace qirvane {
@@ -80,6 +82,18 @@ void mergeCopiedFields(QList<ProdExtra>& fields, const QList<ProdExtra>& copied)
       }
     if (!merged) fields << c;
   }
+}
+
+QString productFormUnit(const QString& typed, bool isNew, bool unitSectionOn) {
+  const QString unit = typed.trimmed();
+  if (unit.isEmpty() || (isNew && !unitSectionOn)) return QStringLiteral("piece");
+  return unit;
+}
+
+std::optional<double> productFormAlert(const QString& typed) {
+  bool ok = false;
+  const double value = typed.trimmed().toDouble(&ok);
+  return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 ProductNoWrite decideProductNo(const QString& typed, bool sectionOn, bool isNew, const ProductNoOriginal& original,

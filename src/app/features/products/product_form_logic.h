@@ -1,6 +1,7 @@
 #pragma once
 // The product form's rules that need no screen: its more-info fields as stored JSON,
-// the business's saved fields merged in, and whether and how the item code is written.
+// the business's saved fields merged in, the unit and low-stock alert a save writes,
+// and whether and how the item code is written.
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,12 @@ void mergeAutoFields(QList<ProdExtra>& fields, const QList<db::CustomFieldDef>& 
 // A copied product's fields: a field of exactly that label takes the copied text, any
 // other is appended; copied photos come without their photo.
 void mergeCopiedFields(QList<ProdExtra>& fields, const QList<ProdExtra>& copied);
+
+// The unit a save writes: the typed unit, or "piece" when none is typed or a new
+// product's form hides the unit.
+QString productFormUnit(const QString& typed, bool isNew, bool unitSectionOn);
+// The low-stock alert a save writes: the typed number when it reads as a finite one.
+std::optional<double> productFormAlert(const QString& typed);
 
 // What the save writes as the product number.
 struct ProductNoWrite {

@@ -52,6 +52,20 @@ QString StockInBill::currency() const {
   return walletCurrencyOf(container_.read(dbProvider), container_.read(activeBusinessIdProvider).value());
 }
 
+bool StockInBill::hasUnsavedInput() const {
+  if (editing()) return headerTouched || linesTouched;
+  if (!lines.isEmpty()) return true;
+  const bool billNoTyped = !billNoSuggested && !billNo.trimmed().isEmpty();
+  return headerTouched || (supplierChosen && !args.supplierId && !args.bazaar) || photo.has_value() ||
+         totalOverride.has_value() || billNoTyped || !note.trimmed().isEmpty() || !paid.trimmed().isEmpty();
+}
+
+QString StockInBill::title(const Strings& s) const {
+  if (isReturn())
+    return editing() ? keyedText(s, "siReturnEditTitle", "Edit return") : keyedText(s, "siReturnTitle", "Return to supplier");
+  return editing() ? keyedText(s, "siEditTitle", "Edit bill") : keyedText(s, "siTitle", "Stock in");
+}
+
 qint64 StockInBill::paidPaisa() const { return paisaFromText(paid); }
 
 std::optional<db::SupplierPayment> StockInBill::billPayment() const {

@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/l10n/strings.h"
 #include "core/providers/provider_container.h"
 #include "core/stock/scan_feedback.h"
 #include "db/tables/purchase_items.h"
@@ -112,6 +113,12 @@ class StockInBill {
   int heldLines() const;
   std::optional<QString> businessId() const;
   QString currency() const;
+  // Something typed or picked that leaving would lose: on an edit, any touch of the
+  // header or the lines; on a new bill, lines, a touched header, a supplier chosen where
+  // none was given, a photo, a total, a typed bill number, a note or a paid amount.
+  bool hasUnsavedInput() const;
+  // "Stock in", "Edit bill", "Return to supplier" or "Edit return".
+  QString title(const Strings& s) const;
 
   // ---- start ----
   void seedSupplier();

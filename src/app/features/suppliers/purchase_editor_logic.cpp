@@ -84,6 +84,20 @@ PurchaseEditorRow purchaseEditorRowFrom(const db::PurchaseItem& item) {
   return r;
 }
 
+PurchaseEntryCheck purchaseEntryCheck(qint64 amountPaisa, qint64 paidPaisa, qsizetype accounts, qint64 partsSumPaisa) {
+  if (amountPaisa <= 0) return PurchaseEntryCheck::noAmount;
+  if (paidPaisa < 1) return PurchaseEntryCheck::ok;
+  if (accounts == 0) return PurchaseEntryCheck::noAccount;
+  if (accounts >= 2 && partsSumPaisa != paidPaisa) return PurchaseEntryCheck::partsMismatch;
+  return PurchaseEntryCheck::ok;
+}
+
+bool purchaseEditorBringsFreshStock(const QList<PurchaseEditorRow>& rows) {
+  for (const PurchaseEditorRow& r : rows)
+    if (r.isFreshStockLine() && r.movesStock()) return true;
+  return false;
+}
+
 qint64 purchaseEditorLinesSum(const QList<PurchaseEditorRow>& rows) {
   qint64 total = 0;
   for (const PurchaseEditorRow& r : rows) {

@@ -74,6 +74,15 @@ bool purchaseEditorBillPosts(const QList<PurchaseLine>& lines);
 // The pieces of an item's live lots, a unit cost kept only where it differs from the base.
 QList<CapturedUnit> purchaseEditorUnitsFromLots(const QList<db::StockLot>& lots, qint64 baseCostPaisa);
 
+// The save's first checks, before anything is asked or written: an amount above 0 and,
+// for a payment made now (above 0), a chosen account and, over several accounts, parts
+// that add up to it.
+enum class PurchaseEntryCheck { ok, noAmount, noAccount, partsMismatch };
+PurchaseEntryCheck purchaseEntryCheck(qint64 amountPaisa, qint64 paidPaisa, qsizetype accounts, qint64 partsSumPaisa);
+// A row added here (or stored without a product) brings goods into stock: an edit of a
+// bill that never moved stock then asks before adding them.
+bool purchaseEditorBringsFreshStock(const QList<PurchaseEditorRow>& rows);
+
 // ---- the save's writes -----------------------------------------------------------------
 
 // What one save writes. A new bill (no billId) with a payment goes through the bill-and-

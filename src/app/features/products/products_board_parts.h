@@ -1,0 +1,197 @@
+#pragma once
+// The painted parts of the products board: the tools row's tools and their dot, the
+// list that keeps room under its last row, the small "PRODUCTS" heading and an open
+// folder's mark beside the title; and the words and access keys the board's files share.
+#include <QAbstractButton>
+#include <QEvent>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "db/tables/product_folders.h"
+#include "features/common/control_support.h"
+#include "features/products/product_entry_delegate.h"
+#include "features/products/product_folder_icons.h"
+
+namespace qirvane {
+
+// The rights any one of which opens the board.
+const QStringList& productAccessKeys();
+// A board text by its key, in the window's language.
+QString boardText(const char* key, const char* fallback);
+
+// One tool of the board's tools row: an icon over a one-line label, both in the accent
+// colour while the tool is on; a dot at the icon's top end corner when asked.
+class BoardTool : public QAbstractButton {
+ public:
+  BoardTool(const char* key, QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QString::fromLatin1(key));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setMinimumWidth(48);
+    setFixedHeight(58);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  }
+  void setLook(const QString& icon, const QString& label, bool on) {
+    icon_ = icon;
+    on_ = on;
+    setText(label);
+    setAccessibleName(label);
+    setToolTip(label);
+    update();
+  }
+  QSize sizeHint() const override { return {72, 58}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || hasFocus()) {
+      QColor hover = t.ink;
+      hover.setAlphaF(0.06);
+      p.setPen(Qt::NoPen);
+      p.setBrush(hover);
+      p.drawRoundedRect(rect().adjusted(2, 2, -2, -2), 10, 10);
+    }
+    const QColor colour = on_ ? t.primary : t.ink;
+    const QPixmap pm = IconRegistry::pixmap(icon_, kIcon, colour);
+    p.drawPixmap(QRect((width() - kIcon) / 2, 8, kIcon, kIcon), pm);
+    p.setFont(controls::fontPx(12, on_ ? 700 : 600));
+    p.setPen(colour);
+    const QRect textBox(4, 8 + kIcon + 4, width() - 8, 18);
+    p.drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter, p.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QAbstractButton::resizeEvent(e);
+    placeDot();
+  }
+  void changeEvent(QEvent* e) override {
+    QAbstractButton::changeEvent(e);
+    if (e->type() == QEvent::LayoutDirectionChange) placeDot();
+  }
+
+ private:
+  // The dot sits on the icon's top corner at the end of the line.
+  void placeDot() {
+    const int x = layoutDirection() == Qt::RightToLeft ? (width() - kIcon) / 2 - 3 : (width() + kIcon) / 2 - 5;
+    for (QWidget* dot : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) dot->setGeometry(x, 5, 8, 8);
+  }
+  static constexpr int kIcon = 22;
+  QString icon_;
+  bool on_ = false;
+};
+
+// The accent-coloured dot of a tool.
+class ToolDot : public QWidget {
+ public:
+  explicit ToolDot(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("productsAlertsDot"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().primary);
+    p.drawEllipse(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+// The board's list: room under the last row (`setFoot`) lies inside its scroll range, so
+// the last products scroll clear of the floating buttons.
+class BoardListView : public QListView {
+ public:
+  explicit BoardListView(QWidget* parent) : QListView(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setMouseTracking(true);
+  }
+  void setFoot(int px) {
+    if (px == foot_) return;
+    foot_ = px;
+    updateGeometries();
+  }
+
+ protected:
+  void updateGeometries() override {
+    QListView::updateGeometries();
+    if (!model() || model()->rowCount() == 0) return;
+    verticalScrollBar()->setMaximum(std::max(0, contentsSize().height() + foot_ - viewport()->height()));
+  }
+
+ private:
+  int foot_ = 0;
+};
+
+// The small heading over the products: an inventory mark and "PRODUCTS", muted; on a
+// wide window it lines up with the table.
+class BoardSectionLabel : public QWidget {
+ public:
+  explicit BoardSectionLabel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("productsBoardLabel"));
+    setFixedHeight(28);
+  }
+  bool alignToTable = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const SkyTokens& t = sky();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF band = alignToTable ? productTableBand(QRectF(rect())) : QRectF(rect()).adjusted(14, 0, -14, 0);
+    const QRectF line(band.left(), 4, band.width(), 15);
+    IconRegistry::paint(&p, QRectF(rtl ? line.right() - 15 : line.left(), line.top(), 15, 15), QStringLiteral("outlined/inventory_2"), 15,
+                        t.muted);
+    QFont f = controls::fontPx(11, 800);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    controls::drawText(&p, rtl ? line.adjusted(0, 0, -21, 0) : line.adjusted(21, 0, 0, 0), keyedText(currentStrings(), "navProducts", "Products").toUpper(), f,
+             t.muted, 1, rtl ? Qt::AlignRight : Qt::AlignLeft);
+  }
+};
+
+// Beside an open folder's title: its icon on its colours in a rounded square.
+class FolderTitleMark : public QWidget {
+ public:
+  explicit FolderTitleMark(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("folderTitleMark"));
+    setFixedSize(30, 30);
+  }
+  void setFolder(const db::ProductFolder& f) {
+    folder_ = f;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!folder_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto [fg, bg] = folderLook(sky(), *folder_);
+    QPainterPath face;
+    face.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(face, bg);
+    IconRegistry::paint(&p, QRectF(6.5, 6.5, 17, 17), folderIconOf(folder_->icon()), 17, fg);
+  }
+
+ private:
+  std::optional<db::ProductFolder> folder_;
+};
+
+}  // namespace qirvane

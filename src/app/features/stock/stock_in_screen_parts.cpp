@@ -1,0 +1,124 @@
+// The stock-in bill's small shared parts, and the question an edit that never moved
+// stock asks before it saves.
+#include "features/stock/stock_in_screen.h"
+
+#include "features/stock/stock_in_screen_parts.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "features/common/button_text_align.h"
+#include "features/common/control_support.h"
+#include "features/common/date_pick.h"
+#include "features/common/dialog_run.h"
+#include "features/common/form_aids.h"
+#include "features/common/snack_bar.h"
+#include "core/stock/scan_resolver.h"
+#include "features/stock/stock_in_bill_cards.h"
+#include "features/stock/stock_in_item_screen.h"
+#include "features/stock/stock_in_picker.h"
+#include "features/stock/stock_labels.h"
+#include "features/wallets/payment_split_card.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+
+namespace qirvane {
+
+QString siText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
+
+QLabel* siSmallLabel(QWidget* parent, const char* name, qreal px, int weight) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setFont(controls::fontPx(px, weight));
+  l->setWordWrap(true);
+  return l;
+}
+
+QFrame* siCard(QWidget* parent, const QString& name) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setFrameShape(QFrame::StyledPanel);
+  return f;
+}
+
+void siTint(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::Text, c);
+  w->setPalette(p);
+}
+
+QString siCardStyle(const QString& name, const QColor& border) {
+  return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+      .arg(name, sky().card.name(), border.name());
+}
+
+// A style sheet set again polishes the widget and all it holds once more: only on a change.
+void siRestyle(QWidget* w, const QString& sheet) {
+  if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
+
+// The three-way question of an edit that never moved stock: yes, no, or dismissed.
+QCoro::Task<std::optional<bool>> askPostStock(QWidget* context) {
+  auto* d = new QDialog(context->window());
+  d->setObjectName(QStringLiteral("siPostStockDialog"));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->setWindowTitle(siText("purAddStockAsk", "Add this to your stock?"));
+  auto* l = new QVBoxLayout(d);
+  l->setContentsMargins(24, 20, 24, 20);
+  auto* title = new QLabel(siText("purAddStockAsk", "Add this to your stock?"), d);
+  title->setFont(controls::fontPx(18, 700));
+  auto* body = new QLabel(siText("purAddStockBody", "This bill never moved stock before. Saying yes puts the picked items on the shelf now."), d);
+  body->setWordWrap(true);
+  auto* row = new QHBoxLayout;
+  auto* no = new QPushButton(siText("purAddStockNo", "No, only the rate"), d);
+  no->setObjectName(QStringLiteral("purAddStockNo"));
+  auto* yes = new QPushButton(siText("purAddStockYes", "Yes, add to stock"), d);
+  yes->setObjectName(QStringLiteral("purAddStockYes"));
+  yes->setProperty("qirvaneButton", QStringLiteral("filled"));
+  QObject::connect(no, &QPushButton::clicked, d, [d] { d->done(2); });
+  QObject::connect(yes, &QPushButton::clicked, d, [d] { d->done(1); });
+  row->addStretch(1);
+  row->addWidget(no);
+  row->addWidget(yes);
+  l->addWidget(title);
+  l->addWidget(body);
+  l->addLayout(row);
+  d->resize(380, d->sizeHint().height());
+  const int code = co_await runDialog(d);
+  if (code == 1) co_return true;
+  if (code == 2) co_return false;
+  co_return std::nullopt;
+}
+
+}  // namespace qirvane
