@@ -22,7 +22,8 @@
 
 using namespace qirvane;
 
-namespace {
+// Named, not anonymous: the suite's files are built together.
+namespace board_totals_test {
 
 #define COUNTED_FROM                                                                                                              \
   " FROM khatas k JOIN parties p ON p.id = k.party_id WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' " \
@@ -383,4 +384,8 @@ TEST_F(BoardTotals, TheLateFiguresMoveWithTheDayWithoutAWrite) {
   expectMatches("the days read");
 }
 
-}  // namespace
+}  // namespace board_totals_test
+
+#undef COUNTED_FROM
+#undef ACTIVE_PLAN
+#undef SUM_OF
