@@ -277,6 +277,7 @@ const Case kCases[] = {
        t.run("INSERT INTO khata_group_members (id, business_id, group_id, khata_id, created_at, updated_at) VALUES "
              "('m3', 'b1', 'g2', 'k5', 0, 0)");
        t.run("UPDATE khata_groups SET hidden = 1 WHERE id = 'g2'");
+       t.run("DELETE FROM khata_group_members WHERE id = 'm1'");
      }},
     {"a hidden group trashed and removed",
      [](BoardTotals& t) {
