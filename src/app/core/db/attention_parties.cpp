@@ -1,5 +1,6 @@
 #include "core/db/attention_parties.h"
 
+#include "core/db/counted_khata_sql.h"
 #include "core/db/kept_objects.h"
 
 namespace qirvane::attention_parties {
@@ -7,20 +8,19 @@ namespace qirvane::attention_parties {
 namespace {
 
 using Trigger = kept::TriggerDef;
+using namespace counted_khata_sql;
 
-// The counted owing khatas with an effective due date (over tk, tp and tc).
+// Owing with an effective due date (over tk and tc); the khata must count as well.
 const char* kDueKhata =
-    "tk.balance_paisa > 0 AND COALESCE(tc.installment_due, tk.due_date) IS NOT NULL AND tk.deleted_at IS NULL "
-    "AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' AND NOT EXISTS (SELECT 1 FROM khata_group_members th JOIN khata_groups tg "
-    "ON tg.id = th.group_id WHERE th.khata_id = tk.id AND th.deleted_at IS NULL AND tg.deleted_at IS NULL AND tg.hidden = 1)";
+    "tk.balance_paisa > 0 AND COALESCE(tc.installment_due, tk.due_date) IS NOT NULL";
 
 // The rows of the parties whose khatas `where` chooses (over tk), worked out from them.
 QString insertRows(const QString& where) {
   return QStringLiteral(
              "INSERT INTO attention_parties (party_id, business_id, first_due) SELECT tk.party_id, tk.business_id, "
              "MIN(COALESCE(tc.installment_due, tk.due_date)) FROM khatas tk JOIN parties tp ON tp.id = tk.party_id "
-             "LEFT JOIN khata_cache tc ON tc.khata_id = tk.id WHERE (%1) AND %2 GROUP BY tk.party_id, tk.business_id")
-      .arg(where, QLatin1String(kDueKhata));
+             "LEFT JOIN khata_cache tc ON tc.khata_id = tk.id WHERE (%1) AND %2 AND %3 GROUP BY tk.party_id, tk.business_id")
+      .arg(where, QLatin1String(kDueKhata), QLatin1String(kCounts));
 }
 
 // The rows of the parties whose ids the set expression names, worked out again.
@@ -35,13 +35,6 @@ QString partiesOfKhatas(const QString& khatas) { return QStringLiteral("SELECT p
 const char* kKhataChanged =
     "OLD.party_id IS NOT NEW.party_id OR OLD.business_id IS NOT NEW.business_id OR OLD.deleted_at IS NOT NEW.deleted_at "
     "OR OLD.due_date IS NOT NEW.due_date OR (OLD.balance_paisa > 0) IS NOT (NEW.balance_paisa > 0)";
-const char* kPartyChanged = "OLD.id IS NOT NEW.id OR OLD.deleted_at IS NOT NEW.deleted_at OR OLD.kind IS NOT NEW.kind";
-const char* kMemberChanged = "OLD.khata_id IS NOT NEW.khata_id OR OLD.group_id IS NOT NEW.group_id OR OLD.deleted_at IS NOT NEW.deleted_at";
-const char* kGroupChanged = "OLD.id IS NOT NEW.id OR OLD.hidden IS NOT NEW.hidden OR OLD.deleted_at IS NOT NEW.deleted_at";
-
-QString when(const char* event, const char* condition) {
-  return QLatin1String(event) + QStringLiteral(" WHEN ") + QLatin1String(condition);
-}
 
 QList<Trigger> triggers() {
   const QString groupParties =

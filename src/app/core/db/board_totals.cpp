@@ -1,5 +1,6 @@
 #include "core/db/board_totals.h"
 
+#include "core/db/counted_khata_sql.h"
 #include "core/db/kept_objects.h"
 
 namespace qirvane::board_totals {
@@ -7,12 +8,7 @@ namespace qirvane::board_totals {
 namespace {
 
 using Trigger = kept::TriggerDef;
-
-// The khata tk counts: live, its party tp live and no supplier, in no live hidden group.
-const char* kCounts =
-    "tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' AND NOT EXISTS (SELECT 1 FROM khata_group_members th "
-    "JOIN khata_groups tg ON tg.id = th.group_id WHERE th.khata_id = tk.id AND th.deleted_at IS NULL AND tg.deleted_at IS NULL "
-    "AND tg.hidden = 1)";
+using namespace counted_khata_sql;
 
 // What the counted khatas that `where` chooses (over tk, tp and their kept row tc) add to
 // board_totals, times `sign`.
@@ -72,15 +68,8 @@ const char* kKhataInstallmentsChanged =
 const char* kCacheChanged =
     "OLD.khata_id IS NOT NEW.khata_id OR OLD.given_paisa IS NOT NEW.given_paisa OR OLD.sale_paisa IS NOT NEW.sale_paisa "
     "OR OLD.paid_paisa IS NOT NEW.paid_paisa OR OLD.forgiven_paisa IS NOT NEW.forgiven_paisa OR OLD.is_installment IS NOT NEW.is_installment";
-const char* kPartyChanged = "OLD.id IS NOT NEW.id OR OLD.deleted_at IS NOT NEW.deleted_at OR OLD.kind IS NOT NEW.kind";
-const char* kMemberChanged = "OLD.khata_id IS NOT NEW.khata_id OR OLD.group_id IS NOT NEW.group_id OR OLD.deleted_at IS NOT NEW.deleted_at";
-const char* kGroupChanged = "OLD.id IS NOT NEW.id OR OLD.hidden IS NOT NEW.hidden OR OLD.deleted_at IS NOT NEW.deleted_at";
 const char* kPlanChanged =
     "OLD.id IS NOT NEW.id OR OLD.khata_id IS NOT NEW.khata_id OR OLD.status IS NOT NEW.status OR OLD.deleted_at IS NOT NEW.deleted_at";
-
-QString when(const char* event, const char* condition) {
-  return QLatin1String(event) + QStringLiteral(" WHEN ") + QLatin1String(condition);
-}
 
 QList<Trigger> triggers() {
   const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
