@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of trigger text the board's kept totals (core/db/board_totals.h) and the
+// Trigger text that the board's kept totals (core/db/board_totals.h) and the
 // parties due (core/db/attention_parties.h) share: which khatas count, and which
 // changes of a party, a membership or a group can change that.
 #include <QLatin1String>
