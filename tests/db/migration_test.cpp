@@ -6,6 +6,8 @@
 #include <set>
 
 #include "core/db/app_db.h"
+#include "core/db/attention_parties.h"
+#include "core/db/board_totals.h"
 #include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
 #include "core/db/khata_cache.h"
@@ -122,10 +124,16 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   // The kept counted sale lines and their window index.
   EXPECT_EQ(tables.erase(counted_sale_lines::kTable.toStdString()), 1u);
   EXPECT_EQ(indexes.erase(counted_sale_lines::kWindowIndex.toStdString()), 1u);
+  // The board's kept totals and the parties due, with the latter's index.
+  EXPECT_EQ(tables.erase(board_totals::kTable.toStdString()), 1u);
+  EXPECT_EQ(tables.erase(board_totals::kInstallmentTable.toStdString()), 1u);
+  EXPECT_EQ(tables.erase(attention_parties::kTable.toStdString()), 1u);
+  EXPECT_EQ(indexes.erase("idx_attention_parties_due"), 1u);
   std::set<std::string> wantTriggers;
   for (const QString& t : khata_cache::triggerNames()) wantTriggers.insert(t.toStdString());
   for (const QString& t : entry_balance_cache::triggerNames()) wantTriggers.insert(t.toStdString());
   for (const QString& t : counted_sale_lines::triggerNames()) wantTriggers.insert(t.toStdString());
+  for (const QString& t : board_totals::triggerNames() + attention_parties::triggerNames()) wantTriggers.insert(t.toStdString());
   EXPECT_EQ(triggers, wantTriggers);
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());

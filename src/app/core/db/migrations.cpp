@@ -4,6 +4,8 @@
 
 #include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
+#include "core/db/attention_parties.h"
+#include "core/db/board_totals.h"
 #include "core/db/khata_cache.h"
 #include "core/db/transaction.h"
 #include "core/util/errors.h"
@@ -587,6 +589,9 @@ void migrateOnOpen(sqlite::Connection& c) {
     khata_cache::ensure(c, version != migration::kCurrentVersion);
     entry_balance_cache::ensure(c, version != migration::kCurrentVersion);
     counted_sale_lines::ensure(c, version != migration::kCurrentVersion);
+    // These read khata_cache: after it.
+    board_totals::ensure(c, version != migration::kCurrentVersion);
+    attention_parties::ensure(c, version != migration::kCurrentVersion);
     // A file of a newer release is marked with this release's version.
     if (version != migration::kCurrentVersion) c.exec(QStringLiteral("PRAGMA user_version = %1").arg(migration::kCurrentVersion));
   });

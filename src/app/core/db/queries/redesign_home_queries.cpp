@@ -449,6 +449,60 @@ std::optional<KhataBoardItem> RedesignHomeQueries::khataBoardItemById(const QStr
 
 // ---- summary and rate ----
 
+namespace {
+
+// The summary from its statement's columns: count, balance, owed, the installments due
+// before today, the plain late balances, given, sale, paid, forgiven, recovered, recovered
+// normally, sale and discount of their windows, and the installments and plain balances
+// due in the due window.
+KhataBoardSummary summaryOf(const sqlite::Statement& s) {
+  auto a = [&s](int i) { return s.isNull(i - 1) ? qint64(0) : s.i64(i - 1); };
+  KhataBoardSummary r;
+  r.khataCount = a(1);
+  r.balancePaisa = a(2);
+  r.owedPaisa = a(3);
+  r.overduePaisa = a(4) + a(5);
+  r.soldPaisa = a(7);
+  r.paidPaisa = a(8);
+  r.installmentProfitPaisa = a(6) - a(7);
+  r.forgivenPaisa = a(9);
+  r.advancePaisa = a(3) - a(2);
+  r.oldEntriesPaisa = a(2) + a(8) + a(9) - a(6);
+  r.recoveredPaisa = a(10);
+  r.recoveredNormalPaisa = a(11);
+  r.recoveredAdvancePaisa = std::max<qint64>(0, a(10) - a(11));
+  r.salePaisa = a(12);
+  r.discountPaisa = a(13);
+  r.dueInWindowPaisa = a(14) + a(15);
+  return r;
+}
+
+// The options choose every counted khata of the business, the settled ones left out or
+// not, and ask for no window figure: the business's kept board totals
+// (core/db/board_totals.h) hold the summary.
+bool wholeBusiness(const KhataBoardOptions& o) {
+  auto isDefault = [](const QString& v, const char* all) { return v.isEmpty() || v == QLatin1String(all); };
+  return isDefault(o.status, "all") && isDefault(o.due, "any") && isDefault(o.type, "any") && !o.dueFrom && !o.dueTo &&
+         o.noPaymentDays.value_or(0) <= 0 && o.noPaymentDaysMax.value_or(0) <= 0 && !o.recoveredFrom && !o.recoveredTo &&
+         !o.saleFrom && !o.saleTo && !o.discountOnly && !o.openedFrom && !o.openedTo && !o.khataNoFrom && !o.khataNoTo &&
+         !o.createdBy && o.query.isEmpty();
+}
+
+// The summary of the whole business off its kept rows: what fell due before today is the
+// rows whose day is before it, so the figure moves with the date.
+KhataBoardSummary keptSummary(sqlite::Connection& c, const QString& businessId, bool hideSettled, qint64 today) {
+  const QString settled = hideSettled ? QStringLiteral(" AND settled = 0") : QString();
+  const QString text = QStringLiteral(
+                           "SELECT SUM(khatas), SUM(balance_paisa), SUM(owed_paisa), (SELECT SUM(unpaid_paisa) FROM "
+                           "board_installment_totals WHERE business_id = ?1%1 AND due_date < ?2), SUM(balance_paisa) FILTER "
+                           "(WHERE late_from < ?2), SUM(given_paisa), SUM(sale_paisa), SUM(paid_paisa), SUM(forgiven_paisa), "
+                           "0, 0, 0, 0, 0, 0 FROM board_totals WHERE business_id = ?1%1")
+                           .arg(settled);
+  return query::queryMapped<KhataBoardSummary>(c, text, summaryOf, businessId, today).value(0);
+}
+
+}  // namespace
+
 KhataBoardSummary RedesignHomeQueries::khataBoardSummary(const QString& businessId, const std::optional<QString>& memberUserId,
                                                          const std::optional<QString>& groupId, const KhataBoardOptions& options) {
   return khataBoardSummaryOn(db_.connection(), businessId, memberUserId, groupId, options, options.asOf.value_or(now()));
@@ -463,6 +517,7 @@ KhataBoardSummary RedesignHomeQueries::khataBoardSummaryOn(sqlite::Connection& c
   o.dueActive = false;
   o.includeGroupHidden = false;
   const qint64 today = sql::dayStart(asOf);
+  if (!memberUserId && !groupId && wholeBusiness(o)) return keptSummary(c, businessId, o.hideSettled, today);
   const bool recovered = o.recoveredFrom || o.recoveredTo;
   const bool window = o.dueFrom || o.dueTo;
   // Each khata's kept totals (core/db/khata_cache.h) are joined once (kc), rather than
@@ -492,28 +547,7 @@ KhataBoardSummary RedesignHomeQueries::khataBoardSummaryOn(sqlite::Connection& c
   }
   q += Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id LEFT JOIN khata_cache kc ON kc.khata_id = khatas.id WHERE ") +
        khataBoardWhere(businessId, memberUserId, o, asOf);
-  const auto rows = sql::mapped<KhataBoardSummary>(c, q, [](const sqlite::Statement& s) {
-    auto a = [&s](int i) { return s.isNull(i - 1) ? qint64(0) : s.i64(i - 1); };
-    KhataBoardSummary r;
-    r.khataCount = a(1);
-    r.balancePaisa = a(2);
-    r.owedPaisa = a(3);
-    r.overduePaisa = a(4) + a(5);
-    r.soldPaisa = a(7);
-    r.paidPaisa = a(8);
-    r.installmentProfitPaisa = a(6) - a(7);
-    r.forgivenPaisa = a(9);
-    r.advancePaisa = a(3) - a(2);
-    r.oldEntriesPaisa = a(2) + a(8) + a(9) - a(6);
-    r.recoveredPaisa = a(10);
-    r.recoveredNormalPaisa = a(11);
-    r.recoveredAdvancePaisa = std::max<qint64>(0, a(10) - a(11));
-    r.salePaisa = a(12);
-    r.discountPaisa = a(13);
-    r.dueInWindowPaisa = a(14) + a(15);
-    return r;
-  });
-  return rows.value(0);
+  return sql::mapped<KhataBoardSummary>(c, q, summaryOf).value(0);
 }
 
 std::shared_ptr<BackgroundWatch<KhataBoardSummary>> RedesignHomeQueries::watchKhataBoardSummary(
@@ -662,6 +696,19 @@ QList<AttentionItem> RedesignHomeQueries::needsAttentionOn(sqlite::Connection& c
 }
 
 qint64 RedesignHomeQueries::needsAttentionCountOn(sqlite::Connection& c, const NeedsAttentionArgs& a) {
+  // What is due (or late) for the whole business: the parties whose kept first due date
+  // (core/db/attention_parties.h) falls in the range, less the snoozed ones among them.
+  if (!a.memberUserId && a.bucket != QLatin1String("today")) {
+    const bool late = a.bucket == QLatin1String("overdue");
+    const QString due = late ? QStringLiteral("first_due < ?2") : QStringLiteral("first_due <= ?2");
+    return query::scalar<qint64>(
+        c,
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM attention_parties WHERE business_id = ?1 AND %1) - (SELECT COUNT(*) FROM "
+                       "attention_parties WHERE business_id = ?1 AND %1 AND party_id IN (SELECT hs.party_id FROM home_snoozes hs "
+                       "WHERE hs.business_id = ?1 AND hs.until > ?3))")
+            .arg(due),
+        a.businessId, late ? sql::dayStart(a.asOf) : toUnixSeconds(a.asOf), toUnixSeconds(a.callCutoff));
+  }
   // Parameters are numbered as they are added: ?1 business, ?2 as-of, then the member
   // (when given), the call cut-off and, for "today" and "overdue", today.
   QVariantList args{a.businessId, toUnixSeconds(a.asOf)};
