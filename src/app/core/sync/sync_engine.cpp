@@ -16,6 +16,9 @@
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
+#include "core/db/kept_objects.h"
+#include "core/db/long_job.h"
+#include "core/db/transaction.h"
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
@@ -273,7 +276,15 @@ QString lastSyncedText(const QDateTime& t) {
 }
 
 SyncEngine::SyncEngine(AppDb& db, BackendClient& client, QObject* parent) : QObject(parent), db_(db), client_(client) {}
-SyncEngine::~SyncEngine() = default;
+SyncEngine::~SyncEngine() {
+  // A pass that ended with the engine leaves its kept sums for the database to fill.
+  if (!keptSuspended_) return;
+  try {
+    db_.transaction([&] { kept::resumeAll(db_.connection()); });
+  } catch (...) {
+    // A closed file gets them back at its next open.
+  }
+}
 
 void SyncEngine::log(const QString& message) {
   logLine("[sync] ", message);
@@ -1074,6 +1085,15 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
+  // A pull into a file whose entries have never been pulled (a new device, or entries
+  // fetched again whole) leaves the kept sums out row by row and fills them once, off
+  // this thread, before the pass goes on to its recomputes.
+  const bool bulkPull = !db_.cursorFor(QStringLiteral("entries"));
+  if (bulkPull && !keptSuspended_) {
+    db_.transaction([&] { kept::suspendAll(db_.connection()); });
+    keptSuspended_ = true;
+  }
+
   if (!db_.cursorFor(QStringLiteral("businesses"))) {
     try {
       auto first = pageTable(sync::findSyncTable(QStringLiteral("businesses")), nullptr, std::nullopt, PageMode::cursor);
@@ -1125,6 +1145,14 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   }
 
   SyncReport& report = pass.report;
+  if (keptSuspended_) {
+    auto refill = resumeKeptSums(&report);
+    co_await refill;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+  }
   if (pass.changed.contains(QStringLiteral("history_purges")) || pass.changed.contains(QStringLiteral("edit_logs")))
     guarded(report, QStringLiteral("purge replay"), [&] { DeletionQueries(db_).replayRecentHistoryPurges(); });
 
@@ -1251,6 +1279,28 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   if (!runFlight_) settle(report);
   SyncReport out = report;
   co_return out;
+}
+
+QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
+  QPointer<SyncEngine> self(this);
+  std::exception_ptr failure;
+  try {
+    auto job = db_.runLongJob([](sqlite::Connection& c, const LongJobControl&) { runInTransaction(c, [&] { kept::resumeAll(c); }); });
+    co_await job;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    // Filled on this connection then, so no write after the pass misses its sums.
+    try {
+      db_.transaction([&] { kept::resumeAll(db_.connection()); });
+    } catch (...) {
+      report->errors << QStringLiteral("kept sums: ") + sync::textOf(failure);
+      co_return;
+    }
+  }
+  keptSuspended_ = false;
 }
 
 QCoro::Task<bool> SyncEngine::backfillMissedBusinesses(PassState* pass, QStringList missed) {
