@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+#include "core/db/counted_sale_lines.h"
+#include "core/db/entry_balance_cache.h"
+#include "core/db/khata_cache.h"
+
 namespace qirvane::kept {
 
 namespace {
@@ -54,6 +58,31 @@ void ensureCache(sqlite::Connection& c, const CacheDef& cache, bool refill, void
   for (const QString& index : cache.indexes) c.exec(index);
   made = ensureTriggers(c, cache.triggers) || made;
   if (made || refill) rebuild(c);
+}
+
+const QList<KeptCache>& allCaches() {
+  static const QList<KeptCache> caches = {
+      {"khata_cache", &khata_cache::triggerNames, &khata_cache::ensure, &khata_cache::rebuildAll},
+      {"khata_entry_balances", &entry_balance_cache::triggerNames, &entry_balance_cache::ensure, &entry_balance_cache::rebuildAll},
+      {"counted_sale_lines", &counted_sale_lines::triggerNames, &counted_sale_lines::ensure, &counted_sale_lines::rebuildAll},
+  };
+  return caches;
+}
+
+void suspendAll(sqlite::Connection& c) {
+  for (const KeptCache& k : allCaches())
+    for (const QString& name : k.triggerNames()) c.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+}
+
+void resumeAll(sqlite::Connection& c) {
+  for (const KeptCache& k : allCaches()) k.ensure(c, true);
+}
+
+bool anySuspended(sqlite::Connection& c) {
+  for (const KeptCache& k : allCaches())
+    for (const QString& name : k.triggerNames())
+      if (storedSql(c, "trigger", name).isEmpty()) return true;
+  return false;
 }
 
 }  // namespace qirvane::kept

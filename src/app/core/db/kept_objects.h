@@ -43,4 +43,28 @@ struct CacheDef {
 // one of the tables the cache needs is not an account file yet: nothing is made.
 void ensureCache(sqlite::Connection& c, const CacheDef& cache, bool refill, void (*rebuild)(sqlite::Connection&));
 
+// One kept cache of the file, as the passes that write many rows at once see it.
+struct KeptCache {
+  const char* name;
+  QStringList (*triggerNames)();
+  // Makes the cache where missing or changed; fills it when it made any part of it or
+  // when `refill` is set.
+  void (*ensure)(sqlite::Connection&, bool refill);
+  void (*rebuildAll)(sqlite::Connection&);
+};
+
+// Every kept cache of the file, in the order they are filled.
+const QList<KeptCache>& allCaches();
+
+// Drops the triggers of every kept cache, so a bulk write leaves the sums alone (they
+// stay as they were until resumeAll). A file left so (the process ended first) gets
+// its triggers back, and its caches filled, at the next open.
+void suspendAll(sqlite::Connection& c);
+
+// Makes every kept cache's triggers again and fills each cache once from the rows.
+void resumeAll(sqlite::Connection& c);
+
+// True when a trigger of some kept cache is missing.
+bool anySuspended(sqlite::Connection& c);
+
 }  // namespace qirvane::kept

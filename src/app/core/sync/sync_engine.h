@@ -90,7 +90,7 @@ class SyncEngine : public QObject {
   static constexpr qint64 kWatchdogMs = 150000;
   static constexpr int kAuthRejectLimit = 3;
   // A pulled page is written in transactions of at most about this long.
-  static constexpr qint64 kSliceMs = 25;
+  static constexpr qint64 kSliceMs = 8;
 
   SyncEngine(AppDb& db, BackendClient& client, QObject* parent = nullptr);
   ~SyncEngine() override;
@@ -167,6 +167,8 @@ class SyncEngine : public QObject {
                  const QString& label, int* next);
   QCoro::Task<> pullOneOfPass(const sync::SyncTableEntry* tbl, PassState* pass);
   QCoro::Task<bool> backfillMissedBusinesses(PassState* pass, QStringList missed);
+  // Gives the kept sums their triggers back and fills them once (a bulk pull's end).
+  QCoro::Task<> resumeKeptSums(SyncReport* report);
   bool isScopeGrantForMe(const QString& table, const Payload& row) const;
   QCoro::Task<> reconcileOwnedBusinesses(QString userId, SyncReport* report);
   QCoro::Task<> reconcileShowcase();
@@ -207,6 +209,7 @@ class SyncEngine : public QObject {
   bool entriesResetAllowed_ = true;
   bool moneyCheckPending_ = true;
   bool scopeGrantSeen_ = false;
+  bool keptSuspended_ = false;  // this engine's bulk pull dropped the kept sums' triggers
   QSet<QString> linkedPartyIds_;
   std::optional<QString> passUserId_;
 };

@@ -1,0 +1,302 @@
+// A table's pages fetched and stored, and the caches the device rebuilds after a pull.
+#include "core/sync/sync_engine.h"
+
+#include "core/sync/sync_engine_parts.h"
+
+#include <QPointer>
+
+#include <QElapsedTimer>
+#include <vector>
+#include <QMap>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/db/kept_objects.h"
+#include "core/db/long_job.h"
+#include "core/db/transaction.h"
+#include "core/db/queries/deletion_queries.h"
+#include "core/db/queries/installment_queries.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/phase5_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/db/queries/supplier_queries.h"
+#include "core/db/query.h"
+#include "core/repos/repo_base.h"
+#include "core/sync/push_errors.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/time_util.h"
+#include "db/tables/entries.h"
+#include "db/tables/outbox.h"
+
+namespace qirvane {
+
+using namespace std::chrono_literals;
+using sync::SyncTableEntry;
+using sync::StockPullCapture;
+using sync::ReportFlight;
+
+namespace {
+
+// Pulled rows are committed without waiting for the disk: each slice of a page is its
+// own transaction (hundreds of them in a first sync), and each waited for a flush of the
+// log. Nothing is lost that matters: the page's cursor is committed after its slices,
+// with the connection's own flush, and the log is written in order, so a flushed cursor
+// means its rows are on the disk too, and slices lost with the machine's power are
+// fetched again by the next pull. The connection's own level comes back for everything
+// else.
+class PulledRowsFlush {
+ public:
+  explicit PulledRowsFlush(sqlite::Connection& c) : c_(c) {
+    if (c_.inTransaction()) return;
+    prior_ = query::scalar<qint64>(c_, QStringLiteral("PRAGMA synchronous"));
+    if (prior_ > 1) c_.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  }
+  ~PulledRowsFlush() {
+    if (prior_ <= 1 || !c_.isOpen()) return;
+    try {
+      c_.exec(QStringLiteral("PRAGMA synchronous=%1").arg(prior_));
+    } catch (...) {
+      // Only a closed connection refuses a pragma; it takes its level with it.
+    }
+  }
+  PulledRowsFlush(const PulledRowsFlush&) = delete;
+  PulledRowsFlush& operator=(const PulledRowsFlush&) = delete;
+
+ private:
+  sqlite::Connection& c_;
+  qint64 prior_ = 0;
+};
+
+}  // namespace
+
+
+void SyncEngine::applyPage(const SyncTableEntry& tbl, const QList<Payload>& rows, StockPullCapture* capture,
+                           const QString& label, int* next) {
+  const QSet<QString> pending = DeletionQueries(db_).pendingOutboxRowIds(tbl.table);
+  QElapsedTimer slice;
+  slice.start();
+  struct ForgetOnFailure {  // a rolled-back page takes its mark with it
+    std::optional<QSet<QString>>& cache;
+    bool done = false;
+    ~ForgetOnFailure() {
+      if (!done) cache.reset();
+    }
+  } forget{recomputePending_};
+  const PulledRowsFlush flush(db_.connection());
+  db_.transaction([&] {
+    // Stored with the rows: a run that ends before the caches are rebuilt (the
+    // process dies) leaves the mark, and the next pull rebuilds them.
+    markRecomputePending(tbl.table);
+    for (; *next < rows.size(); ++*next) {
+      if (slice.elapsed() >= kSliceMs) return;
+      const Payload& row = rows[*next];
+      const QString id = tbl.rowId(row);
+      if (pending.contains(id)) continue;
+      try {
+        tbl.apply(db_, row);
+        if (capture) capture->offer(tbl.table, row);
+        if (isScopeGrantForMe(tbl.table, row)) scopeGrantSeen_ = true;
+      } catch (const std::exception& e) {
+        log(QStringLiteral("%1 %2: skipped bad row %3: %4").arg(label, tbl.table, id, sync::errorTextOf(e)));
+      }
+    }
+  });
+  forget.done = true;
+}
+
+QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCapture* capture,
+                                       std::optional<QStringList> businessIds, PageMode mode) {
+  QPointer<SyncEngine> self(this);
+  const QString idColumn = tbl->idColumn();
+  const QString label = mode == PageMode::cursor ? QStringLiteral("pull") : QStringLiteral("backfill");
+  int total = 0;
+  // A page run writes hundreds of pages a commit: see AppDb::WideLog.
+  const AppDb::WideLog wide(db_);
+  std::optional<PullCursor> keyset;
+  QDateTime since = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+  bool first = true;
+  for (;;) {
+    if (mode == PageMode::cursor) {
+      keyset = db_.pullCursorFor(tbl->table);
+      if (!keyset) since = db_.cursorFor(tbl->table).value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    } else if (first) {
+      keyset.reset();
+    }
+    first = false;
+    TableQuery q;
+    q.table = tbl->table;
+    if (businessIds) q.filters << RowFilter::in(QStringLiteral("business_id"), *businessIds);
+    if (keyset) {
+      q.filters << RowFilter::gte(QStringLiteral("server_updated_at"), keyset->stamp);
+      q.after = KeysetAfter{keyset->stamp, keyset->id, QStringLiteral("server_updated_at"), idColumn};
+    } else if (mode == PageMode::cursor) {
+      q.filters << RowFilter::gt(QStringLiteral("server_updated_at"), isoUtc(since));
+    }
+    q.order = QStringList{QStringLiteral("server_updated_at"), idColumn};
+    q.limit = tbl->pageSize;
+    BackendClient* c = &client_;
+    std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [c, q](CallOptions o) { return c->select(q, o); };
+    auto fetch = net<QList<Payload>>(label + QLatin1Char(' ') + tbl->table, request);
+    const QList<Payload> page = co_await fetch;
+    if (!self) co_return total;
+    if (page.isEmpty()) {
+      if (mode == PageMode::cursor && !db_.cursorFor(tbl->table)) db_.setCursor(tbl->table, QDateTime::fromMSecsSinceEpoch(1));
+      co_return total;
+    }
+    // Every identity first: a row without one fails the whole page before any write.
+    for (const Payload& row : page) tbl->rowId(row);
+    int next = 0;
+    while (next < page.size()) {
+      applyPage(*tbl, page, capture, label, &next);
+      if (next < page.size()) {
+        auto turn = sync::yieldTurn();
+        co_await turn;
+        if (!self) co_return total;
+      }
+    }
+    const Payload& last = page.last();
+    const Payload::Json& stampValue = sync::field(last, "server_updated_at");
+    const auto nextKeyset = sync::cursorFromRow(stampValue, sync::field(last, toStd(idColumn).c_str()));
+    if (mode == PageMode::cursor) {
+      if (!stampValue.is_string()) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("page without a change stamp"));
+      const auto time = parseIsoLenient(fromStd(stampValue.get<std::string>()));
+      if (!time) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("unreadable change stamp"));
+      db_.setCursor(tbl->table, time->toLocalTime(), nextKeyset);
+    }
+    total += int(page.size());
+    if (page.size() < tbl->pageSize) co_return total;
+    if (!nextKeyset) {
+      if (mode == PageMode::cursor)
+        log(QStringLiteral("pull %1: cannot key on \"%2\" — stopping this page run (cursor left at the second)").arg(tbl->table, idColumn));
+      co_return total;
+    }
+    if (mode == PageMode::backfill) keyset = nextKeyset;
+  }
+}
+
+bool SyncEngine::isScopeGrantForMe(const QString& table, const Payload& row) const {
+  const auto& deleted = sync::field(row, "deleted_at");
+  if (!deleted.is_null()) return false;
+  if (table == QLatin1String("khata_guarantors")) {
+    const auto& g = sync::field(row, "guarantor_party_id");
+    return g.is_string() && linkedPartyIds_.contains(fromStd(g.get<std::string>()));
+  }
+  if (table == QLatin1String("member_tag_assignments") || table == QLatin1String("party_assignments")) {
+    const auto& a = sync::field(row, "assigned_user_id");
+    return passUserId_ && a.is_string() && fromStd(a.get<std::string>()) == *passUserId_;
+  }
+  return false;
+}
+
+void SyncEngine::guarded(SyncReport& report, const QString& label, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    report.errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+  }
+}
+
+namespace {
+const QString kRecomputePendingKey = QStringLiteral("sync_recompute_pending");
+}  // namespace
+
+QSet<QString> SyncEngine::recomputePending() {
+  if (!recomputePending_) {
+    const QString stored = db_.getSetting(kRecomputePendingKey).value_or(QString());
+    const QStringList tables = stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    recomputePending_ = QSet<QString>(tables.begin(), tables.end());
+  }
+  return *recomputePending_;
+}
+
+void SyncEngine::markRecomputePending(const QString& table) {
+  QSet<QString> tables = recomputePending();
+  if (tables.contains(table)) return;
+  tables.insert(table);
+  QStringList list(tables.begin(), tables.end());
+  list.sort();
+  db_.setSetting(kRecomputePendingKey, list.join(QLatin1Char(',')));
+  recomputePending_ = tables;
+}
+
+void SyncEngine::clearRecomputePending() {
+  if (recomputePending().isEmpty()) return;
+  db_.deleteSetting(kRecomputePendingKey);
+  recomputePending_ = QSet<QString>();
+}
+
+void SyncEngine::recomputeBalances(bool khatasFromEntries) {
+  db_.transaction([&] { Phase1Queries(db_).recomputeAllBalances(khatasFromEntries); });
+}
+
+void SyncEngine::recomputeWallets() {
+  db_.transaction([&] { Phase1Queries(db_).recomputeWalletBalances(); });
+}
+
+void SyncEngine::reconcileInstallments() {
+  db_.transaction([&] { Phase3Queries(db_).reconcileAllInstallmentPlans(); });
+}
+
+int flagNewDuplicates(AppDb& db) {
+  const QList<db::Entry> found = Phase1Queries(db).findUnflaggedDuplicates();
+  for (const db::Entry& e : found) {
+    db.transaction([&] {
+      db::EntriesCompanion c;
+      c.id = e.id();
+      c.duplicateFlag = true;
+      OutboxTx(db).update<db::EntriesTable>(c);
+    });
+  }
+  return int(found.size());
+}
+
+void SyncEngine::convergeStock(const StockPullCapture& capture, SyncReport& report, const QString& label) {
+  if (capture.isEmpty()) return;
+  guarded(report, label, [&] {
+    const QStringList ids(capture.productIds().begin(), capture.productIds().end());
+    db_.transaction([&] {
+      Phase5Queries q(db_);
+      q.rebuildStockCaches(ids);
+      q.reconcileLotStates(ids);
+      if (hooks.recomputeProductCosts) hooks.recomputeProductCosts(db_, ids, capture.floors());
+    });
+  });
+}
+
+bool SyncEngine::rebuildAllStock(SyncReport& report, const QString& label) {
+  bool result = false;
+  try {
+    const QStringList businesses = query::queryMapped<QString>(
+        db_.connection(), QStringLiteral("SELECT id FROM businesses"), [](const sqlite::Statement& s) { return s.text(0); });
+    for (const QString& biz : businesses) {
+      const QStringList products = query::queryMapped<QString>(
+          db_.connection(), QStringLiteral("SELECT id FROM products WHERE business_id = ?"),
+          [](const sqlite::Statement& s) { return s.text(0); }, biz);
+      db_.transaction([&] {
+        if (!products.isEmpty()) {
+          Phase5Queries q(db_);
+          q.rebuildStockCaches(products);
+          q.reconcileLotStates(products);
+        }
+        if (hooks.rebuildAllProductCosts) hooks.rebuildAllProductCosts(db_, biz);
+      });
+      result = true;
+    }
+  } catch (const std::exception& e) {
+    report.errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+    return false;
+  }
+  return result;
+}
+
+}  // namespace qirvane

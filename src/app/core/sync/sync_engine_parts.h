@@ -1,0 +1,63 @@
+#pragma once
+// What the sync engine's files share. The engine is one class with its members
+// defined across them: sync_engine.cpp (runs, single flight, the session and the
+// network guard), sync_push.cpp (the outbox push), sync_pull.cpp (the pull pass,
+// its one-off repairs, back-fill and reconciles) and sync_apply.cpp (a table's pages
+// fetched and stored, and the caches rebuilt after a pull).
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+#include "core/db/pull_cursor.h"
+#include "core/sync/sync_engine.h"
+
+namespace qirvane {
+
+namespace sync {
+
+// Lets the event loop turn between two slices of a long write.
+QCoro::Task<> yieldTurn();
+QString textOf(std::exception_ptr p);
+// The businesses whose rows were all fetched once, as the setting holds them.
+QString encodeBizComplete(QStringList ids);
+std::optional<QSet<QString>> decodeBizComplete(const std::optional<QString>& text);
+// The next keyset of a page from its last row: none unless both values are usable.
+std::optional<PullCursor> cursorFromRow(const Payload::Json& stamp, const Payload::Json& id);
+// A column of a server row, null when absent.
+const Payload::Json& field(const Payload& row, const char* key);
+bool anyChanged(const QSet<QString>& changed, std::initializer_list<const char*> tables);
+// True when the pass's errors name the entries table.
+bool entriesFailed(const SyncReport& report);
+// Runs a repair once per database: its setting holds "1" afterwards.
+void runOnce(AppDb& db, const char* key, const std::function<void()>& repair);
+
+// A row of a chunk pushed alone that failed, with every queued seq of it.
+struct SoloFailure {
+  std::exception_ptr error;
+  QList<qint64> seqs;
+};
+
+// Clears the pass's progress however the pass ends, when the pass owns it.
+struct ProgressReset {
+  SyncProgressNotifier* progress;
+  bool owns;
+  ~ProgressReset() {
+    if (owns) progress->set(std::nullopt);
+  }
+};
+
+}  // namespace sync
+
+// The network guard's kinds of answer, made in sync_engine.cpp.
+extern template QCoro::Task<Payload> SyncEngine::net<Payload>(QString, std::function<QCoro::Task<Payload>(CallOptions)>);
+extern template QCoro::Task<QList<Payload>> SyncEngine::net<QList<Payload>>(QString,
+                                                                             std::function<QCoro::Task<QList<Payload>>(CallOptions)>);
+extern template QCoro::Task<qint64> SyncEngine::net<qint64>(QString, std::function<QCoro::Task<qint64>(CallOptions)>);
+
+}  // namespace qirvane

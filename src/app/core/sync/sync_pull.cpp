@@ -1,0 +1,523 @@
+// The pull pass: every table from its cursor in groups, the one-off repairs, back-fill and reconciles.
+#include "core/sync/sync_engine.h"
+
+#include "core/sync/sync_engine_parts.h"
+
+#include <QPointer>
+
+#include <QElapsedTimer>
+#include <vector>
+#include <QMap>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/db/kept_objects.h"
+#include "core/db/long_job.h"
+#include "core/db/transaction.h"
+#include "core/db/queries/deletion_queries.h"
+#include "core/db/queries/installment_queries.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/phase5_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/db/queries/supplier_queries.h"
+#include "core/db/query.h"
+#include "core/repos/repo_base.h"
+#include "core/sync/push_errors.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/time_util.h"
+#include "db/tables/entries.h"
+#include "db/tables/outbox.h"
+
+namespace qirvane {
+
+using namespace std::chrono_literals;
+using sync::SyncTableEntry;
+using sync::StockPullCapture;
+using sync::ReportFlight;
+
+// ---- pull ----
+
+struct SyncEngine::PassState {
+  SyncReport report;
+  QSet<QString> changed;
+  StockPullCapture capture;
+  std::optional<QStringList> businessFilter;
+  QStringList coreList;
+  bool ownsProgress = false;
+};
+QCoro::Task<> SyncEngine::pullOneOfPass(const SyncTableEntry* tbl, PassState* pass) {
+  QPointer<SyncEngine> self(this);
+  std::exception_ptr failure;
+  int n = 0;
+  try {
+    auto pulled = pageTable(tbl, &pass->capture, tbl->scoped ? pass->businessFilter : std::nullopt, PageMode::cursor);
+    n = co_await pulled;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (!failure) {
+    pass->report.pulled += n;
+    if (n > 0) pass->changed.insert(tbl->table);
+    if (!coreReady_.value() && pass->coreList.contains(tbl->table)) {
+      corePulled_.insert(tbl->table);
+      bool all = true;
+      for (const QString& t : pass->coreList) all = all && corePulled_.contains(t);
+      if (all) coreReady_.set(true);
+    }
+  } else {
+    pass->report.errors << tbl->table + QStringLiteral(": ") + sync::textOf(failure);
+  }
+  if (pass->ownsProgress && progress_.value()) {
+    SyncProgress p = *progress_.value();
+    ++p.done;
+    progress_.set(p);
+  }
+}
+
+QCoro::Task<SyncReport> SyncEngine::pullOnce() {
+  QPointer<SyncEngine> self(this);
+  PassState pass;
+  if (restoring_) co_return pass.report;
+  if (!runFlight_) sawOffline_ = false;
+  setPhase(SyncStatus::Phase::pulling);
+  scopeGrantSeen_ = false;
+  if (!db_.cursorFor(QStringLiteral("businesses")) && !corePulled_.isEmpty()) {
+    corePulled_.clear();
+    coreReady_.set(false);
+  }
+  const auto session = client_.currentSession();
+  passUserId_ = session && !session->user.id.isEmpty() ? std::optional<QString>(session->user.id) : std::nullopt;
+  linkedPartyIds_ = passUserId_ ? Phase1Queries(db_).linkedPartyIds(*passUserId_) : QSet<QString>{};
+
+  // One-off repairs, each once per database.
+  AppDb* db = &db_;
+  sync::runOnce(db_, "scope_resync_guarantor_v1", [db] { db->resetScopeCursors(); });
+  sync::runOnce(db_, "scope_resync_khatafields_v1", [db] { db->resetScopeCursors(); });
+  sync::runOnce(db_, "history_refetch_v1", [db] { db->resetCursorFor(QStringLiteral("edit_logs")); });
+  sync::runOnce(db_, "scope_resync_grouptags_v1", [db] {
+    db->resetCursorFor(QStringLiteral("customer_visibility_settings"));
+    db->resetCursorFor(QStringLiteral("party_tags"));
+  });
+  if (passUserId_ && !db_.getSetting(QStringLiteral("reminders_evict_leaked_v1"))) {
+    db_.connection().run(QStringLiteral("DELETE FROM reminders WHERE kind = 'self' AND tag IS NULL AND created_by IS NOT NULL "
+                                        "AND created_by <> ?"),
+                         *passUserId_);
+    db_.setSetting(QStringLiteral("reminders_evict_leaked_v1"), QStringLiteral("1"));
+  }
+  if (!db_.getSetting(QStringLiteral("entries_verify_v1"))) {
+    db_.resetCursorFor(QStringLiteral("_entries_complete"));
+    if (!db_.cursorFor(QStringLiteral("entries"))) {
+      db_.setSetting(QStringLiteral("entries_verify_v1"), QStringLiteral("1"));
+    } else {
+      auto count = serverCount(QStringLiteral("entries"));
+      const auto server = co_await count;
+      if (!self) co_return pass.report;
+      if (server) {
+        if (db_.localRowCount(QStringLiteral("entries")) < *server) db_.resetCursorFor(QStringLiteral("entries"));
+        auto mcount = serverCount(QStringLiteral("messages"));
+        const auto messages = co_await mcount;
+        if (!self) co_return pass.report;
+        if (messages && *messages > db_.localRowCount(QStringLiteral("messages"))) db_.resetCursorFor(QStringLiteral("messages"));
+        db_.setSetting(QStringLiteral("entries_verify_v1"), QStringLiteral("1"));
+      }
+    }
+  }
+
+  const bool customer = session && loginKindOf(session->user.email) == LoginKind::customer;
+  QList<const SyncTableEntry*> list;
+  for (const SyncTableEntry& s : sync::pullOrderedTables())
+    if (!customer || s.customerPulled) list << &s;
+  pass.coreList = customer ? sync::customerPriorityTables() : sync::priorityTables();
+
+  if (moneyCheckPending_ && !customer) {
+    auto counts = serverMoneyCounts();
+    const auto money = co_await counts;
+    if (!self) co_return pass.report;
+    if (money) {
+      moneyCheckPending_ = false;
+      for (const char* t : {"wallet_transactions", "expenses", "supplier_purchases", "supplier_payments"}) {
+        const QString table = QString::fromLatin1(t);
+        if (!money->contains(table) || !db_.cursorFor(table)) continue;
+        const qint64 server = money->value(table);
+        const qint64 local = db_.localRowCount(table);
+        if (local < server) {
+          log(QStringLiteral("money coverage: %1 local %2 < server %3 — cursor reset for a full re-pull").arg(table).arg(local).arg(server));
+          db_.resetCursorFor(table);
+        } else if (server < local) {
+          log(QStringLiteral("money coverage: %1 local %2 > server %3 — up to %4 missing rows can hide behind unpushed adds or a "
+                             "business this seat lost")
+                  .arg(table).arg(local).arg(server).arg(local - server));
+        }
+      }
+    }
+  }
+
+  // A pull into a file whose entries have never been pulled (a new device, or entries
+  // fetched again whole) leaves the kept sums out row by row and fills them once, off
+  // this thread, before the pass goes on to its recomputes.
+  const bool bulkPull = !db_.cursorFor(QStringLiteral("entries"));
+  if (bulkPull && !keptSuspended_) {
+    db_.transaction([&] { kept::suspendAll(db_.connection()); });
+    keptSuspended_ = true;
+  }
+
+  if (!db_.cursorFor(QStringLiteral("businesses"))) {
+    try {
+      auto first = pageTable(sync::findSyncTable(QStringLiteral("businesses")), nullptr, std::nullopt, PageMode::cursor);
+      co_await first;
+    } catch (...) {
+    }
+    if (!self) co_return pass.report;
+  }
+  const QSet<QString> local = Phase1Queries(db_).allBusinessIds();
+  if (db_.cursorFor(QStringLiteral("businesses")) && !local.isEmpty()) pass.businessFilter = QStringList(local.begin(), local.end());
+
+  QStringList missed;
+  auto complete = sync::decodeBizComplete(db_.getSetting(QStringLiteral("sync_biz_complete_v1")));
+  if (!complete) {
+    complete = local;
+    db_.setSetting(QStringLiteral("sync_biz_complete_v1"), sync::encodeBizComplete(QStringList(local.begin(), local.end())));
+  } else {
+    for (const QString& id : local)
+      if (!complete->contains(id)) missed << id;
+  }
+
+  if (!progress_.value()) {
+    pass.ownsProgress = true;
+    progress_.set(SyncProgress{0, int(list.size())});
+  }
+  sync::ProgressReset resetter{&progress_, pass.ownsProgress};
+
+  for (int g = 0; g < list.size(); g += kTableGroup) {
+    std::vector<QCoro::Task<>> group;
+    for (int i = g; i < std::min<int>(g + kTableGroup, int(list.size())); ++i) group.push_back(pullOneOfPass(list[i], &pass));
+    for (auto& task : group) co_await task;
+    if (!self) {
+      resetter.owns = false;
+      co_return pass.report;
+    }
+  }
+
+  if (!missed.isEmpty()) {
+    auto fill = backfillMissedBusinesses(&pass, missed);
+    const bool filled = co_await fill;
+    if (!self) {
+      resetter.owns = false;
+      co_return pass.report;
+    }
+    if (filled) {
+      for (const QString& id : missed) complete->insert(id);
+      db_.setSetting(QStringLiteral("sync_biz_complete_v1"), sync::encodeBizComplete(QStringList(complete->begin(), complete->end())));
+    }
+  }
+
+  SyncReport& report = pass.report;
+  if (keptSuspended_) {
+    auto refill = resumeKeptSums(&report);
+    co_await refill;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+  }
+  if (pass.changed.contains(QStringLiteral("history_purges")) || pass.changed.contains(QStringLiteral("edit_logs")))
+    guarded(report, QStringLiteral("purge replay"), [&] { DeletionQueries(db_).replayRecentHistoryPurges(); });
+
+  bool marker = db_.cursorFor(QStringLiteral("_entries_complete")).has_value();
+  if (!marker && !sync::entriesFailed(report)) {
+    auto count = serverCount(QStringLiteral("entries"));
+    const auto server = co_await count;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+    const qint64 localEntries = db_.localRowCount(QStringLiteral("entries"));
+    const qint64 pending = DeletionQueries(db_).pendingOutboxRowIds(QStringLiteral("entries")).size();
+    if (server && localEntries - pending >= *server) {
+      db_.setCursor(QStringLiteral("_entries_complete"), now());
+      marker = true;
+    } else if (server && localEntries < *server && !pass.changed.contains(QStringLiteral("entries")) && entriesResetAllowed_) {
+      entriesResetAllowed_ = false;
+      db_.resetCursorFor(QStringLiteral("entries"));
+    }
+  }
+
+  // Tables stored by an earlier run that ended before its rebuild count as changed.
+  const QSet<QString> carried = recomputePending() - pass.changed;
+  const QSet<QString> changed = pass.changed + carried;
+  const qsizetype errorsBefore = report.errors.size();
+  if (sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"}))
+    guarded(report, QStringLiteral("recompute"), [&] { recomputeBalances(marker); });
+  if (sync::anyChanged(changed, {"wallet_transactions", "wallets"}))
+    guarded(report, QStringLiteral("wallet recompute"), [&] { recomputeWallets(); });
+  if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"}))
+    guarded(report, QStringLiteral("supplier recompute"), [&] { SupplierQueries(db_).recomputeSupplierBalances(); });
+  if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(report))
+    guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
+  if (sync::anyChanged(carried, {"stock_movements", "products", "product_variants", "stock_lots"}))
+    rebuildAllStock(report, QStringLiteral("carried stock recompute"));  // the earlier run's products are not known
+  else if (sync::anyChanged(changed, {"stock_movements", "products", "product_variants", "stock_lots"}))
+    convergeStock(pass.capture, report, QStringLiteral("stock recompute"));
+  if (report.errors.size() == errorsBefore) clearRecomputePending();
+  report.entriesChanged = pass.changed.contains(QStringLiteral("entries"));
+
+  if (scopeGrantSeen_) {
+    scopeGrantSeen_ = false;
+    std::exception_ptr failure;
+    try {
+      db_.resetScopeCursors();
+      StockPullCapture capture;
+      int total = 0;
+      for (const SyncTableEntry* tbl : list) {
+        if (!tbl->scope) continue;
+        std::exception_ptr tableFailure;
+        try {
+          auto pulled = pageTable(tbl, &capture, tbl->scoped ? pass.businessFilter : std::nullopt, PageMode::cursor);
+          total += co_await pulled;
+        } catch (...) {
+          tableFailure = std::current_exception();
+        }
+        if (!self) {
+          resetter.owns = false;
+          co_return report;
+        }
+        if (tableFailure) report.errors << tbl->table + QStringLiteral(": ") + sync::textOf(tableFailure);
+      }
+      report.pulled += total;
+      if (total > 0) {
+        recomputeBalances(marker);
+        if (marker && !sync::entriesFailed(report))
+          guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
+        convergeStock(capture, report, QStringLiteral("scope stock recompute"));
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) report.errors << QStringLiteral("scope re-pull: ") + sync::textOf(failure);
+  }
+
+  bool stockRebuilt = false;
+  guarded(report, QStringLiteral("deletion tombstones"), [&] {
+    const int n = DeletionQueries(db_).applyDeletionTombstones();
+    if (n > 0) {
+      log(QStringLiteral("deletion tombstones applied: %1 row(s)").arg(n));
+      recomputeBalances(marker);
+      recomputeWallets();
+      stockRebuilt = rebuildAllStock(report, QStringLiteral("tombstone stock"));
+    }
+  });
+  guarded(report, QStringLiteral("money tombstones"), [&] {
+    const int n = DeletionQueries(db_).applyMoneySpineTombstones();
+    if (n > 0) {
+      log(QStringLiteral("money-spine tombstones applied: %1 row(s)").arg(n));
+      recomputeWallets();
+      if (!stockRebuilt) rebuildAllStock(report, QStringLiteral("money tombstone stock"));
+    }
+  });
+
+  if (passUserId_) {
+    std::exception_ptr failure;
+    try {
+      auto owned = reconcileOwnedBusinesses(*passUserId_, &report);
+      co_await owned;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+    if (failure) report.errors << QStringLiteral("business reconcile: ") + sync::textOf(failure);
+  }
+  if (customer) {
+    std::exception_ptr failure;
+    try {
+      auto showcase = reconcileShowcase();
+      co_await showcase;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+    if (failure) report.errors << QStringLiteral("showcase reconcile: ") + sync::textOf(failure);
+  }
+  if (!runFlight_) settle(report);
+  SyncReport out = report;
+  co_return out;
+}
+
+QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
+  QPointer<SyncEngine> self(this);
+  std::exception_ptr failure;
+  try {
+    auto job = db_.runLongJob([](sqlite::Connection& c, const LongJobControl&) { runInTransaction(c, [&] { kept::resumeAll(c); }); });
+    co_await job;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    // Filled on this connection then, so no write after the pass misses its sums.
+    try {
+      db_.transaction([&] { kept::resumeAll(db_.connection()); });
+    } catch (...) {
+      report->errors << QStringLiteral("kept sums: ") + sync::textOf(failure);
+      co_return;
+    }
+  }
+  keptSuspended_ = false;
+}
+
+QCoro::Task<bool> SyncEngine::backfillMissedBusinesses(PassState* pass, QStringList missed) {
+  QPointer<SyncEngine> self(this);
+  bool result = true;
+  for (const SyncTableEntry& tbl : sync::pullOrderedTables()) {
+    if (!tbl.scoped) continue;
+    std::exception_ptr failure;
+    int n = 0;
+    try {
+      auto fill = pageTable(&tbl, &pass->capture, missed, PageMode::backfill);
+      n = co_await fill;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return false;
+    if (failure) {
+      pass->report.errors << QStringLiteral("backfill %1: %2").arg(tbl.table, sync::textOf(failure));
+      result = false;
+      continue;
+    }
+    if (n >= 1) {
+      pass->report.pulled += n;
+      pass->changed.insert(tbl.table);
+      log(QStringLiteral("backfill %1: %2 row(s) for %3 business(es)").arg(tbl.table).arg(n).arg(missed.size()));
+    }
+  }
+  co_return result;
+}
+
+QCoro::Task<> SyncEngine::reconcileOwnedBusinesses(QString userId, SyncReport* report) {
+  QPointer<SyncEngine> self(this);
+  TableQuery q;
+  q.table = QStringLiteral("businesses");
+  q.columns = QStringLiteral("id");
+  q.filters << RowFilter::eq(QStringLiteral("owner_id"), userId) << RowFilter::isNull(QStringLiteral("deleted_at"));
+  auto fetch = client_.select(q, CallOptions::limit(10s));
+  const QList<Payload> rows = co_await fetch;
+  if (!self) co_return;
+  QSet<QString> server;
+  for (const Payload& r : rows) server.insert(r.str(QStringLiteral("id")));
+  const QSet<QString> localOwned = Phase2Queries(db_).ownedBusinessIds(userId);
+  if (server.isEmpty() || localOwned.isEmpty()) co_return;
+  const QSet<QString> pending = DeletionQueries(db_).pendingOutboxRowIds(QStringLiteral("businesses"));
+  bool wiped = false;
+  for (const QString& id : localOwned) {
+    if (server.contains(id) || pending.contains(id)) continue;
+    auto del = db_.deleteBusinessLocal(id);
+    co_await del;
+    if (!self) co_return;
+    if (hooks.clearBusinessMedia) hooks.clearBusinessMedia(id);
+    report->errors << QStringLiteral("wiped stale local business ") + id;
+    wiped = true;
+  }
+  if (wiped && sync::decodeBizComplete(db_.getSetting(QStringLiteral("sync_biz_complete_v1")))) {
+    const QSet<QString> left = Phase1Queries(db_).allBusinessIds();
+    auto complete = *sync::decodeBizComplete(db_.getSetting(QStringLiteral("sync_biz_complete_v1")));
+    complete.intersect(left);
+    db_.setSetting(QStringLiteral("sync_biz_complete_v1"), sync::encodeBizComplete(QStringList(complete.begin(), complete.end())));
+  }
+}
+
+QCoro::Task<QSet<QString>> SyncEngine::serverIds(QString table, QStringList businessIds) {
+  QSet<QString> out;
+  for (int offset = 0;; offset += 1000) {
+    TableQuery q;
+    q.table = table;
+    q.columns = QStringLiteral("id");
+    q.filters << RowFilter::in(QStringLiteral("business_id"), businessIds) << RowFilter::isNull(QStringLiteral("deleted_at"));
+    q.order = QStringList{QStringLiteral("id")};
+    q.offset = offset;
+    q.limit = 1000;
+    auto fetch = client_.select(q, CallOptions::limit(10s));
+    const QList<Payload> rows = co_await fetch;
+    for (const Payload& r : rows) out.insert(r.str(QStringLiteral("id")));
+    if (rows.size() < 1000) break;
+  }
+  co_return out;
+}
+
+QCoro::Task<> SyncEngine::reconcileShowcase() {
+  QPointer<SyncEngine> self(this);
+  const QSet<QString> local = Phase1Queries(db_).allBusinessIds();
+  if (local.isEmpty()) co_return;
+  const QStringList ids(local.begin(), local.end());
+  auto p = serverIds(QStringLiteral("products"), ids);
+  const QSet<QString> products = co_await p;
+  auto o = serverIds(QStringLiteral("offers"), ids);
+  const QSet<QString> offers = co_await o;
+  auto v = serverIds(QStringLiteral("product_variants"), ids);
+  const QSet<QString> variants = co_await v;
+  if (!self) co_return;
+  Phase5Queries(db_).reconcileShowcaseVisibility(offers, products, variants);
+}
+
+QCoro::Task<std::optional<QHash<QString, qint64>>> SyncEngine::serverMoneyCounts() {
+  std::optional<QHash<QString, qint64>> out;
+  try {
+    BackendClient* c = &client_;
+    std::function<QCoro::Task<Payload>(CallOptions)> request = [c](CallOptions o) {
+      return c->rpc(QStringLiteral("my_money_row_counts"), Payload(), o);
+    };
+    auto call = net<Payload>(QStringLiteral("count money tables"), request);
+    const Payload answer = co_await call;
+    if (answer.isObject()) {
+      QHash<QString, qint64> m;
+      for (auto it = answer.json().begin(); it != answer.json().end(); ++it)
+        if (it.value().is_number()) m.insert(fromStd(it.key()), qint64(it.value().get<double>()));
+      out = m;
+    }
+  } catch (...) {
+  }
+  co_return out;
+}
+
+QCoro::Task<std::optional<qint64>> SyncEngine::serverCount(QString table) {
+  QPointer<SyncEngine> self(this);
+  BackendClient* c = &client_;
+  try {
+    std::function<QCoro::Task<Payload>(CallOptions)> request = [c, table](CallOptions o) {
+      return c->rpc(QStringLiteral("my_") + table + QStringLiteral("_count"), Payload(), o);
+    };
+    auto call = net<Payload>(QStringLiteral("count ") + table, request);
+    const Payload answer = co_await call;
+    if (answer.json().is_number()) co_return std::optional<qint64>(qint64(answer.json().get<double>()));
+  } catch (...) {
+  }
+  // The engine may have gone (a sign-out) while the first call waited.
+  if (!self) co_return std::nullopt;
+  try {
+    TableQuery q;
+    q.table = table;
+    std::function<QCoro::Task<qint64>(CallOptions)> request = [c, q](CallOptions o) { return c->count(q, o); };
+    auto call = net<qint64>(QStringLiteral("count ") + table + QStringLiteral(" (fallback)"), request);
+    const qint64 n = co_await call;
+    co_return std::optional<qint64>(n);
+  } catch (...) {
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace qirvane

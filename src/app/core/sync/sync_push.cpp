@@ -1,0 +1,300 @@
+// The outbox push: the queue read in table runs, sent in chunks one after another, refusals kept.
+#include "core/sync/sync_engine.h"
+
+#include "core/sync/sync_engine_parts.h"
+
+#include <QPointer>
+
+#include <QElapsedTimer>
+#include <vector>
+#include <QMap>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/db/kept_objects.h"
+#include "core/db/long_job.h"
+#include "core/db/transaction.h"
+#include "core/db/queries/deletion_queries.h"
+#include "core/db/queries/installment_queries.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/phase5_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/db/queries/supplier_queries.h"
+#include "core/db/query.h"
+#include "core/repos/repo_base.h"
+#include "core/sync/push_errors.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/time_util.h"
+#include "db/tables/entries.h"
+#include "db/tables/outbox.h"
+
+namespace qirvane {
+
+using namespace std::chrono_literals;
+using sync::SyncTableEntry;
+using sync::StockPullCapture;
+using sync::ReportFlight;
+
+// ---- push ----
+
+struct SyncEngine::TableRun {
+  QString table;
+  QList<db::OutboxData> rows;   // seq order
+  QStringList ids;               // first position of each row id
+  QList<Payload> payloads;       // last queued state of each id
+  QSet<qint64> accepted, handled;
+
+  QList<qint64> seqsOf(const QString& rowId) const {
+    QList<qint64> out;
+    for (const auto& r : rows)
+      if (r.rowId() == rowId) out << r.seq();
+    return out;
+  }
+  QList<qint64> seqsOfRange(int start, int end) const {
+    QSet<QString> ids2;
+    for (int i = start; i < end; ++i) ids2.insert(ids[i]);
+    QList<qint64> out;
+    for (const auto& r : rows)
+      if (ids2.contains(r.rowId())) out << r.seq();
+    return out;
+  }
+};
+
+QCoro::Task<> SyncEngine::upsertRows(QString table, QList<Payload> rows, QString label) {
+  UpsertOptions u;
+  BackendClient* c = &client_;
+  std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [c, table, rows, u](CallOptions o) {
+    return c->upsert(table, rows, u, o);
+  };
+  auto sent = net<QList<Payload>>(label, request);
+  co_await sent;
+}
+
+// Drops refused rows: a refusal record (notifications keep none) and the outbox rows go.
+bool SyncEngine::dropRefused(const QString& table, const QList<qint64>& seqs, const QString& text, const QString& kind) {
+  if (table == QLatin1String("notifications")) {
+    db_.clearOutboxRows(seqs);
+    return true;
+  }
+  return db_.recordRefusal(seqs, text, kind);
+}
+
+QCoro::Task<SyncReport> SyncEngine::pushOnce() {
+  QPointer<SyncEngine> self(this);
+  SyncReport report;
+  if (!runFlight_) sawOffline_ = false;
+  setPhase(SyncStatus::Phase::pushing);
+  const std::optional<QString> headText = db_.getSetting(QStringLiteral("outbox_transient_head"));
+  QSet<qint64> skip;
+  bool counted = false;
+  std::optional<qint64> previousHead;
+  while (self) {
+    QList<db::OutboxData> batch;
+    for (const auto& r : db_.nextOutboxBatch())
+      if (!skip.contains(r.seq())) batch << r;
+    if (batch.isEmpty()) break;
+    const qint64 head = batch.first().seq();
+    if (previousHead && *previousHead == head) {
+      report.errors << QStringLiteral("push stalled at outbox seq %1").arg(head);
+      break;
+    }
+    bool halt = false;
+    int i = 0;
+    while (i < batch.size() && !halt) {
+      TableRun run;
+      run.table = batch[i].targetTable();
+      QHash<QString, int> position;
+      while (i < batch.size() && batch[i].targetTable() == run.table) {
+        const auto& r = batch[i];
+        run.rows << r;
+        Payload p = Payload::parse(r.payloadJson());
+        auto at = position.constFind(r.rowId());
+        if (at == position.constEnd()) {
+          position.insert(r.rowId(), int(run.ids.size()));
+          run.ids << r.rowId();
+          run.payloads << p;
+        } else {
+          run.payloads[*at] = p;
+        }
+        ++i;
+      }
+      auto pushed = pushTableRun(&run, &report, &skip, &counted, &headText);
+      halt = co_await pushed;
+      if (!self) co_return report;
+    }
+    if (halt) break;
+    previousHead = head;
+  }
+  if (self && !counted && headText) db_.deleteSetting(QStringLiteral("outbox_transient_head"));
+  if (self && !runFlight_) settle(report);  // a push of its own (sign-out flush, restore)
+  co_return report;
+}
+
+QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QSet<qint64>* skip, bool* counted,
+                                           const std::optional<QString>* headText) {
+  QPointer<SyncEngine> self(this);
+  const QString& t = run->table;
+  const int n = int(run->ids.size());
+  bool halt = false;
+  for (int start = 0; start < n && !halt; start += kChunk) {
+    const int end = std::min(start + kChunk, n);
+    const QList<qint64> seqs = run->seqsOfRange(start, end);
+    std::exception_ptr failure;
+    try {
+      auto sent = upsertRows(t, run->payloads.mid(start, end - start),
+                             QStringLiteral("push %1 %2/%3").arg(t).arg(end).arg(n));
+      co_await sent;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return true;
+    if (!failure) {
+      for (qint64 s : seqs) run->accepted.insert(s);
+      continue;
+    }
+    const QString e = sync::textOf(failure);
+    log(QStringLiteral("push %1 FAILED: %2").arg(t, e));
+    bool transient = false, schemaWait = false;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& ex) {
+      transient = sync::isTransientPushError(ex);
+      schemaWait = sync::isSchemaCacheWait(ex);
+    } catch (...) {
+    }
+    const auto refusal = sync::refusalKind(e);
+    const bool many = end - start > 1;
+    if (refusal && many) {
+      // One refused row must not take its neighbours with it: the chunk goes row by
+      // row and only the rows the backend refuses are dropped.
+      report->errors << t + QStringLiteral(": ") + e;
+      auto solo = pushChunkSolo(run, start, end, &run->handled, skip, report);
+      halt = co_await solo;
+    } else if (refusal) {
+      if (dropRefused(t, seqs, e, *refusal))
+        for (qint64 s : seqs) run->handled.insert(s);
+      report->errors << t + QStringLiteral(" dropped (%1): ").arg(*refusal) + e;
+    } else if (transient && !schemaWait) {
+      bool solo = false;
+      if (!*counted && !seqs.isEmpty()) {
+        const int c = sync::outboxTransientHeadCount(*headText, seqs.first()) + 1;
+        Payload head;
+        head.set(QStringLiteral("seq"), seqs.first()).set(QStringLiteral("count"), c);
+        db_.setSetting(QStringLiteral("outbox_transient_head"), head.toString());
+        solo = c >= 3;
+        *counted = true;
+      }
+      report->errors << t + QStringLiteral(": ") + e;
+      if (solo) {
+        auto pass = pushChunkSolo(run, start, end, &run->handled, skip, report);
+        halt = co_await pass;
+      } else {
+        db_.noteOutboxError(seqs, e);
+        halt = true;
+      }
+    } else if (schemaWait) {
+      db_.noteOutboxError(seqs, e);
+      report->errors << t + QStringLiteral(": ") + e;
+      halt = true;
+    } else if (many) {
+      // A permanent failure: find the bad row before counting attempts, so the rest of
+      // the chunk is not held back until it is stuck.
+      report->errors << t + QStringLiteral(": ") + e;
+      auto solo = pushChunkSolo(run, start, end, &run->handled, skip, report);
+      halt = co_await solo;
+    } else {
+      db_.markOutboxError(seqs, e);
+      report->errors << t + QStringLiteral(": ") + e;
+      halt = true;
+    }
+    if (!self) co_return true;
+  }
+  QList<qint64> done;
+  for (const auto& r : run->rows)
+    if (run->accepted.contains(r.seq()) && !run->handled.contains(r.seq()) && !skip->contains(r.seq())) done << r.seq();
+  if (!done.isEmpty()) {
+    db_.clearOutboxRows(done);
+    report->pushed += int(done.size());
+  }
+  co_return halt;
+}
+
+QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, QSet<qint64>* handled, QSet<qint64>* skip,
+                                            SyncReport* report) {
+  QPointer<SyncEngine> self(this);
+  const QString& t = run->table;
+  const int m = end - start;
+  QList<sync::SoloFailure> failures;
+  int streak = 0;
+  bool pushedAny = false;
+  int stoppedAt = end;
+  for (int i = start; i < end; ++i) {
+    const QString id = run->ids[i];
+    const QList<qint64> seqs = run->seqsOf(id);
+    std::exception_ptr failure;
+    try {
+      auto sent = upsertRows(t, {run->payloads[i]}, QStringLiteral("push %1 alone %2/%3").arg(t).arg(i - start + 1).arg(m));
+      co_await sent;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return true;
+    if (!failure) {
+      db_.clearOutboxRows(seqs);
+      for (qint64 s : seqs) handled->insert(s);
+      report->pushed += int(seqs.size());
+      pushedAny = true;
+      streak = 0;
+      continue;
+    }
+    const QString e = sync::textOf(failure);
+    log(QStringLiteral("push %1 alone FAILED (%2): %3").arg(t, id, e));
+    const auto refusal = sync::refusalKind(e);
+    if (!refusal) {
+      failures << sync::SoloFailure{failure, seqs};
+      report->errors << t + QStringLiteral(" (alone): ") + e;
+      if (!pushedAny && streak + 1 >= 3) {
+        stoppedAt = i + 1;
+        break;
+      }
+      ++streak;
+    } else {
+      if (dropRefused(t, seqs, e, *refusal))
+        for (qint64 s : seqs) handled->insert(s);
+      report->errors << t + QStringLiteral(" dropped: ") + e;
+    }
+  }
+  bool allWaits = !failures.isEmpty();
+  for (const sync::SoloFailure& f : failures) {
+    bool wait = false;
+    try {
+      std::rethrow_exception(f.error);
+    } catch (const std::exception& ex) {
+      wait = sync::isSchemaCacheWait(ex) || (!pushedAny && sync::isOfflinePushError(ex));
+    } catch (...) {
+    }
+    const QString text = sync::textOf(f.error);
+    if (wait) {
+      db_.noteOutboxError(f.seqs, text);
+    } else {
+      db_.markOutboxError(f.seqs, text);
+      allWaits = false;
+    }
+    for (qint64 s : f.seqs) skip->insert(s);
+  }
+  for (int i = stoppedAt; i < end; ++i)
+    for (qint64 s : run->seqsOf(run->ids[i])) skip->insert(s);
+  co_return allWaits && !pushedAny;
+}
+
+}  // namespace qirvane
