@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "core/db/attention_parties.h"
+#include "core/db/board_totals.h"
 #include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
 #include "core/db/khata_cache.h"
@@ -65,6 +67,9 @@ const QList<KeptCache>& allCaches() {
       {"khata_cache", &khata_cache::triggerNames, &khata_cache::ensure, &khata_cache::rebuildAll},
       {"khata_entry_balances", &entry_balance_cache::triggerNames, &entry_balance_cache::ensure, &entry_balance_cache::rebuildAll},
       {"counted_sale_lines", &counted_sale_lines::triggerNames, &counted_sale_lines::ensure, &counted_sale_lines::rebuildAll},
+      // These read khata_cache: after it.
+      {"board_totals", &board_totals::triggerNames, &board_totals::ensure, &board_totals::rebuildAll},
+      {"attention_parties", &attention_parties::triggerNames, &attention_parties::ensure, &attention_parties::rebuildAll},
   };
   return caches;
 }

@@ -2,11 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "core/db/counted_sale_lines.h"
-#include "core/db/entry_balance_cache.h"
-#include "core/db/attention_parties.h"
-#include "core/db/board_totals.h"
-#include "core/db/khata_cache.h"
+#include "core/db/kept_objects.h"
 #include "core/db/transaction.h"
 #include "core/util/errors.h"
 #include "core/whatsnew/release_notes.h"
@@ -586,12 +582,7 @@ void migrateOnOpen(sqlite::Connection& c) {
     migration::beforeOpen(c);
     // The khata totals are filled again after any change of version: a file that an
     // older release has written may hold changes its triggers never saw.
-    khata_cache::ensure(c, version != migration::kCurrentVersion);
-    entry_balance_cache::ensure(c, version != migration::kCurrentVersion);
-    counted_sale_lines::ensure(c, version != migration::kCurrentVersion);
-    // These read khata_cache: after it.
-    board_totals::ensure(c, version != migration::kCurrentVersion);
-    attention_parties::ensure(c, version != migration::kCurrentVersion);
+    for (const kept::KeptCache& cache : kept::allCaches()) cache.ensure(c, version != migration::kCurrentVersion);
     // A file of a newer release is marked with this release's version.
     if (version != migration::kCurrentVersion) c.exec(QStringLiteral("PRAGMA user_version = %1").arg(migration::kCurrentVersion));
   });
