@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/nav_stack.h"
+#include "core/util/clock.h"
 #include "core/responsive/app_sheet.h"
 
 class QLineEdit;
@@ -67,6 +68,23 @@ ChipFlow* filterDateChips(const Strings& s, bool dated, std::function<void()> an
 
 // Names the shell's clear button (when it has one) and its done button.
 void nameFilterButtons(FilterShell* shell, const QString& clearName, const QString& doneName);
+
+// What a page hands the date sheet (of type `Args`) to ask for past days: from 2015 to
+// five years ahead, under the page's title and hint, opening on the days chosen.
+template <class Args>
+Args pastFilterDays(const QString& title, const QString& hint, const std::optional<QDate>& from,
+                    const std::optional<QDate>& to) {
+  const QDate today = Clock::current().now().toLocalTime().date();
+  Args a;
+  a.firstDate = QDate(2015, 1, 1);
+  a.lastDate = QDate(today.year() + 5, 1, 1);
+  a.mode = QStringLiteral("past");
+  a.title = title;
+  a.hint = hint;
+  a.initialFrom = from;
+  a.initialTo = to;
+  return a;
+}
 
 // Opens the page as a form sheet; ends with the sheet's answer.
 QCoro::Task<NavResult> showFilterForm(QWidget* context, SheetBuilder build);

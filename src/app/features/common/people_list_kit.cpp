@@ -24,7 +24,7 @@ void paintPersonRowCard(QPainter* p, const QRect& card, bool hovered) {
   p->drawPath(path);
 }
 
-void paintPersonRowAvatar(QPainter* p, const QRect& card, const QString& name, bool faded) {
+QRectF paintPersonRowAvatar(QPainter* p, const QRect& card, const QString& name, bool faded) {
   const SkyTokens& t = sky();
   const QRectF avatar(card.left() + 14, card.center().y() - 20, 40, 40);
   p->setOpacity(faded ? 0.55 : 1.0);
@@ -35,6 +35,7 @@ void paintPersonRowAvatar(QPainter* p, const QRect& card, const QString& name, b
   p->setFont(walletFont(17, 700));
   p->drawText(avatar, Qt::AlignCenter, avatarInitial(name));
   p->setOpacity(1.0);
+  return avatar;
 }
 
 PeopleListHost buildPeopleListHost(QWidget* owner, QListView* list, QWidget* message, const QString& fabKey,

@@ -4,6 +4,7 @@
 // page's column, and the muted labels. Each list keeps its own rows, texts and doors.
 #include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 class QLabel;
@@ -18,8 +19,9 @@ class ScrollTopFab;
 
 // The row's card: filled (the hover colour under the pointer) and outlined.
 void paintPersonRowCard(QPainter* p, const QRect& card, bool hovered);
-// The round avatar with the name's initial at the card's start, faded when `faded`.
-void paintPersonRowAvatar(QPainter* p, const QRect& card, const QString& name, bool faded);
+// The round avatar with the name's initial at the card's start, faded when `faded`; answers
+// where it stands.
+QRectF paintPersonRowAvatar(QPainter* p, const QRect& card, const QString& name, bool faded);
 
 // The list and its message in one cell, with a bottom bar floating over them that
 // holds the scroll-to-top button (named `fabName`); the owner adds its buttons to

@@ -226,15 +226,8 @@ void EmployeeFilterBody::rebuild() {
 QCoro::Task<> EmployeeFilterBody::chooseDates(QPointer<EmployeeFilterBody> self) {
   if (!self) co_return;
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" - ") + s[Txt::chooseDates];
-  a.hint = keyedText(s, "empFilterDateSub", "The statement then counts only these days");
-  a.initialFrom = self->filter_.from;
-  a.initialTo = self->filter_.to;
+  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" - ") + s[Txt::chooseDates],
+      keyedText(s, "empFilterDateSub", "The statement then counts only these days"), self->filter_.from, self->filter_.to);
   auto ask = showFilterDateSheet(self, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!self || !r) co_return;

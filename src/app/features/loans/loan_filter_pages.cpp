@@ -148,15 +148,8 @@ void LoanFilterBody::rebuild() {
 QCoro::Task<> LoanFilterBody::chooseDates(QPointer<LoanFilterBody> self) {
   if (!self) co_return;
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
-  a.hint = loanText(s, "loanFilterDateSub", "When money last moved with him.");
-  a.initialFrom = self->filter_.from;
-  a.initialTo = self->filter_.to;
+  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates],
+      loanText(s, "loanFilterDateSub", "When money last moved with him."), self->filter_.from, self->filter_.to);
   auto ask = showFilterDateSheet(self, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!self || !r) co_return;
@@ -248,15 +241,8 @@ void LoanEntryFilterBody::rebuild() {
 QCoro::Task<> LoanEntryFilterBody::chooseDates(QPointer<LoanEntryFilterBody> self) {
   if (!self) co_return;
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
-  a.hint = loanText(s, "loanEntryDateSub", "Only the days you choose.");
-  a.initialFrom = self->filter_.from;
-  a.initialTo = self->filter_.to;
+  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates],
+      loanText(s, "loanEntryDateSub", "Only the days you choose."), self->filter_.from, self->filter_.to);
   auto ask = showFilterDateSheet(self, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!self || !r) co_return;

@@ -151,15 +151,8 @@ void SupplierFilterBody::rebuild() {
 QCoro::Task<> SupplierFilterBody::chooseDates(QPointer<SupplierFilterBody> self) {
   if (!self) co_return;
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
-  a.hint = s[Txt::byLastPurchaseDate];
-  a.initialFrom = supFilterDate(self->filter_.from);
-  a.initialTo = supFilterDate(self->filter_.to);
+  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates],
+      s[Txt::byLastPurchaseDate], supFilterDate(self->filter_.from), supFilterDate(self->filter_.to));
   auto ask = showFilterDateSheet(self, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!self || !r) co_return;

@@ -34,15 +34,9 @@ std::optional<QDateTime> startOf(const std::optional<QDate>& d) {
 QCoro::Task<std::optional<std::pair<std::optional<QDateTime>, std::optional<QDateTime>>>> askWindow(
     QWidget* context, QString hint, std::optional<QDateTime> from, std::optional<QDateTime> to) {
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + keyedText(s, "invChooseDates", "Choose dates");
-  a.hint = hint;
-  a.initialFrom = dayOf(from);
-  a.initialTo = dayOf(to);
+  const auto a = pastFilterDays<FilterDateSheetArgs>(
+      s[Txt::date] + QStringLiteral(" \u2014 ") + keyedText(s, "invChooseDates", "Choose dates"), hint, dayOf(from),
+      dayOf(to));
   auto ask = showFilterDateSheet(context, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!r) co_return std::nullopt;
