@@ -9,6 +9,7 @@
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
+#include "features/common/people_filter_kit.h"
 #include "features/khatas/khata_filter_date_sheet.h"
 #include "core/l10n/language_notifier.h"
 
@@ -157,12 +158,10 @@ void EmployeeFilterBody::rebuild() {
   const Strings& s = currentStrings();
   if (shell_) shell_->deleteLater();
   using C = EmployeeListFilter::Changes;
-  QList<QWidget*> tiles;
-  const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
-                        const QString& badge, ChipFlow* chips) {
-    auto* t = new FilterTile(icon, title, sub, active, active ? badge : QString(), false, false, std::nullopt, chips);
-    t->setObjectName(QStringLiteral("efTile_") + key);
-    tiles << t;
+  FilterTileList tiles(QStringLiteral("efTile_"), true);
+  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
+                             bool active, const QString& badge, ChipFlow* chips) {
+    tiles.add(key, icon, title, sub, active, badge, chips);
   };
   const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key) {
     flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, {}, key));
@@ -200,13 +199,15 @@ void EmployeeFilterBody::rebuild() {
        keyedText(s, "empFilterLoginSub", "Only the men who can sign in, or only the ones who cannot"),
        filter_.hasLogin.has_value(), filter_.hasLogin ? (*filter_.hasLogin ? hasLogin : noLogin) : QString(), login);
 
-  auto* date = new ChipFlow(nullptr, 7);
   const bool dated = filter_.from || filter_.to;
-  chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("efDateAny"));
   QPointer<EmployeeFilterBody> self(this);
-  date->add(new FilterChip(s[Txt::chooseDates], dated, [self] {
-    if (self) spawn(chooseDates(self), self, QStringLiteral("employee filter dates"));
-  }, {}, QStringLiteral("efDateChoose")));
+  ChipFlow* date = filterDateChips(
+      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("efDateAny"),
+      s[Txt::chooseDates],
+      [self] {
+        if (self) spawn(chooseDates(self), self, QStringLiteral("employee filter dates"));
+      },
+      QStringLiteral("efDateChoose"), {});
   tile(QStringLiteral("date"), QStringLiteral("round/date_range"), s[Txt::date],
        keyedText(s, "empFilterDateSub", "The statement then counts only these days"), dated,
        employeeDateSummary(s, filter_.from, filter_.to), date);
@@ -217,7 +218,7 @@ void EmployeeFilterBody::rebuild() {
   tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort], keyedText(s, "empFilterSortSub", "Who comes first"),
        filter_.sort != EmployeeSort::name, employeeSortLabel(s, filter_.sort), sort);
 
-  shell_ = new FilterShell(s, tiles, filter_.activeCount(), filter_.isNarrowed(), [this] { set(kDefaultEmployeeFilter); },
+  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.isNarrowed(), [this] { set(kDefaultEmployeeFilter); },
                            confirmLabel_, {}, this);
   layout_->addWidget(shell_);
 }
@@ -225,15 +226,8 @@ void EmployeeFilterBody::rebuild() {
 QCoro::Task<> EmployeeFilterBody::chooseDates(QPointer<EmployeeFilterBody> self) {
   if (!self) co_return;
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" - ") + s[Txt::chooseDates];
-  a.hint = keyedText(s, "empFilterDateSub", "The statement then counts only these days");
-  a.initialFrom = self->filter_.from;
-  a.initialTo = self->filter_.to;
+  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" - ") + s[Txt::chooseDates],
+      keyedText(s, "empFilterDateSub", "The statement then counts only these days"), self->filter_.from, self->filter_.to);
   auto ask = showFilterDateSheet(self, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!self || !r) co_return;
@@ -249,9 +243,7 @@ QCoro::Task<bool> showEmployeeFilterPage(QWidget* context, EmployeeListFilter fi
   SheetBuilder build = [filter, onChange, confirmLabel]() -> QWidget* {
     return new EmployeeFilterBody(filter, onChange, confirmLabel);
   };
-  SheetOptions options;
-  options.intent = SheetIntent::form;
-  auto shown = showAppSheet(context, build, options);
+  auto shown = showFilterForm(context, std::move(build));
   const NavResult r = co_await shown;
   co_return confirmLabel.has_value() && r.value && r.value->toBool();
 }

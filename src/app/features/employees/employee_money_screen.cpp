@@ -31,6 +31,7 @@
 #include "features/common/form_aids.h"
 #include "features/common/money_direction.h"
 #include "features/common/money_form_base.h"
+#include "features/common/person_money_kit.h"
 #include "features/common/snack_bar.h"
 #include "features/employees/employee_doors.h"
 #include "features/employees/employee_kind_words.h"
@@ -46,13 +47,6 @@ using db::Employee;
 using db::EmployeeTxn;
 
 namespace {
-void moneyInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, c);
-  p.setColor(QPalette::ButtonText, c);
-  w->setPalette(p);
-  w->setFont(walletFont(px, weight));
-}
 QString moneyActor() { return currentUserId().value_or(QStringLiteral("offline")); }
 }  // namespace
 
@@ -93,77 +87,27 @@ EmployeeMoneyScreen::EmployeeMoneyScreen(ProviderContainer& container, Employee 
   lock_->setWordWrap(true);
 
   body_ = new QWidget;
-  body_->setMaximumWidth(720);
-  auto* bl = new QVBoxLayout(body_);
-  bl->setContentsMargins(16, 8, 16, 16);
-  bl->setSpacing(14);
+  auto* bl = personMoneyColumn(body_, 14);
 
   switch_ = new MoneyDirectionSwitch(false, [this](bool in) { setDirection(in); }, keyedText(words, "empBtnReceived", "Received"),
                                      keyedText(words, "empBtnGave", "Gave"), money().negative, Qt::white, body_);
   switch_->setObjectName(QStringLiteral("empMoneyDirection"));
   bl->addWidget(switch_);
 
-  chipBox_ = new QWidget(body_);
-  auto* cl = new QVBoxLayout(chipBox_);
-  cl->setContentsMargins(0, 0, 0, 0);
-  cl->setSpacing(8);
-  chipCaption_ = new QLabel(chipBox_);
-  cl->addWidget(chipCaption_);
-  auto* chipRow = new QHBoxLayout;
-  chipRow->setSpacing(8);
+  QList<std::pair<int, QString>> kinds;
   for (const EmployeeTxnKind k : {EmployeeTxnKind::salaryPaid, EmployeeTxnKind::bonusPaid, EmployeeTxnKind::advance,
-                                  EmployeeTxnKind::received}) {
-    auto* chip = new QPushButton(chipBox_);
-    chip->setObjectName(QStringLiteral("empChip_") + employeeTxnKindText(k));
-    chip->setMinimumHeight(44);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setProperty("kind", int(k));
-    connect(chip, &QPushButton::clicked, this, [this, k] { setKind(k); });
-    chipRow->addWidget(chip, 1);
-    chips_ << chip;
-  }
-  cl->addLayout(chipRow);
-  chipSub_ = new QLabel(chipBox_);
-  chipSub_->setWordWrap(true);
-  cl->addWidget(chipSub_);
-  bl->addWidget(chipBox_);
+                                  EmployeeTxnKind::received})
+    kinds.append({int(k), employeeTxnKindText(k)});
+  chips_ = new PersonKindChips(QStringLiteral("empChip_"), kinds, [this](int k) { setKind(EmployeeTxnKind(k)); }, body_);
+  bl->addWidget(chips_);
 
-  who_ = new QWidget(body_);
-  who_->setObjectName(QStringLiteral("empMoneyWho"));
-  who_->setAttribute(Qt::WA_StyledBackground, true);
-  auto* wl = new QHBoxLayout(who_);
-  wl->setContentsMargins(14, 12, 14, 12);
-  wl->setSpacing(12);
-  avatar_ = new AvatarCircle(employee_.name(), 22, std::nullopt, who_);
-  wl->addWidget(avatar_, 0, Qt::AlignTop);
-  auto* wt = new QVBoxLayout;
-  wt->setSpacing(3);
-  whoName_ = new QLabel(who_);
-  whoName_->setObjectName(QStringLiteral("empMoneyWhoName"));
-  whoName_->setMinimumWidth(40);
-  whoSub_ = new QLabel(who_);
-  whoSub_->setWordWrap(true);
-  whoWhy_ = new QLabel(who_);
-  whoWhy_->setObjectName(QStringLiteral("empMoneyNoAccount"));
-  whoWhy_->setWordWrap(true);
-  wt->addWidget(whoName_);
-  wt->addWidget(whoSub_);
-  wt->addWidget(whoWhy_);
-  wl->addLayout(wt, 1);
-  whoTile_ = new QLabel(who_);
-  whoTile_->setFixedSize(36, 36);
-  whoTile_->setAlignment(Qt::AlignCenter);
-  wl->addWidget(whoTile_, 0, Qt::AlignTop);
+  who_ = new PersonNoAccountCard(employee_.name(), QStringLiteral("empMoney"), body_);
   bl->addWidget(who_);
 
   dateTile_ = new WalletDateTile(
       [this] {
-        spawn([](QPointer<EmployeeMoneyScreen> self) -> QCoro::Task<> {
-          const QDate today = Clock::current().now().toLocalTime().date();
-          auto picking = pickDate(self, self->date_.date(), QDate(2000, 1, 1), QDate(today.year() + 5, 1, 1));
-          const std::optional<QDate> d = co_await picking;
-          if (self && d) self->setDate(QDateTime(*d, self->date_.time()));
-        }(this), this, QStringLiteral("employee record date"));
+        pickPersonMoneyDay(this, date_.date(), [this](QDate d) { setDate(QDateTime(d, date_.time())); },
+                           QStringLiteral("employee record date"));
       },
       body_);
   dateTile_->setObjectName(QStringLiteral("empMoneyDate"));
@@ -175,30 +119,12 @@ EmployeeMoneyScreen::EmployeeMoneyScreen(ProviderContainer& container, Employee 
   rules.lastWalletSetting = QStringLiteral("employee.lastWalletId");
   rules.namePrefix = QStringLiteral("empMoney");
   form_ = new MoneyFormBase(container, rules, body_, bl, [this] { scheduleRender(); });
+  note_ = addPersonMoneyNote(body_, bl, QStringLiteral("empMoneyNote"), [this] { scheduleRender(); });
 
-  note_ = new QLineEdit(body_);
-  note_->setObjectName(QStringLiteral("empMoneyNote"));
-  note_->setMinimumHeight(44);
-  connect(note_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
-  bl->addWidget(note_);
-  bl->addStretch(1);
-
-  scroll_ = centredScroll(this, body_, QString());
-  save_ = new WalletSaveButton(this);
-  save_->setObjectName(QStringLiteral("empMoneySave"));
-  save_->setMinimumHeight(52);
+  const PersonMoneyPage page = buildPersonMoneyPage(this, bar_, lock_, body_, QStringLiteral("empMoneySave"));
+  scroll_ = page.scroll;
+  save_ = page.save;
   connect(save_, &QPushButton::clicked, this, &EmployeeMoneyScreen::save);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(lock_, 1);
-  l->addWidget(scroll_, 1);
-  auto* foot = new QHBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(save_);
-  l->addLayout(foot);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(canPayEmployeeProvider, this, [this](bool&) { scheduleRender(); });
@@ -206,8 +132,7 @@ EmployeeMoneyScreen::EmployeeMoneyScreen(ProviderContainer& container, Employee 
   if (existing_) {
     date_ = existing_->txDate().toLocalTime();
     note_->setText(existing_->note().value_or(QString()));
-    const qint64 a = existing_->amountPaisa();
-    form_->setAmountText(a == 0 ? QString() : (a < 0 ? QStringLiteral("-") : QString()) + rupeesFromPaisa(a < 0 ? -a : a));
+    form_->setAmountText(personSignedAmountText(existing_->amountPaisa()));
     // A record whose money went through its expense long ago keeps its legs there.
     const auto& expense = existing_->expenseId();
     const bool linked = expense && !expense->isEmpty();
@@ -368,7 +293,7 @@ void EmployeeMoneyScreen::render() {
   else
     bar_->setTitle(employeeKindLabel(s, kindKey));
   if (!shown) {
-    moneyInk(lock_, t.muted, 15);
+    personMoneyInk(lock_, t.muted, 15);
     lock_->setText(keyedText(s, "empPayNotAllowed", "You do not have permission to pay employees."));
     return;
   }
@@ -377,60 +302,29 @@ void EmployeeMoneyScreen::render() {
 
   switch_->setVisible(moneyKind);
   switch_->setColors(colour, Qt::white);
-  chipBox_->setVisible(moneyKind);
+  chips_->setVisible(moneyKind);
   who_->setVisible(!moneyKind);
   if (moneyKind) {
-    moneyInk(chipCaption_, t.muted, 12.5, 700);
-    chipCaption_->setText(keyedText(s, "empWhatFor", "What for?"));
-    const QList<EmployeeTxnKind> offered = employeeMoneyCategories(in);
-    for (QPushButton* chip : chips_) {
-      const auto k = EmployeeTxnKind(chip->property("kind").toInt());
-      chip->setVisible(offered.contains(k));
-      const bool on = k == kind_;
-      chip->setText(employeeCategoryLabel(s, k));
-      chip->setIcon(QIcon(IconRegistry::pixmap(employeeKindIcon(employeeTxnKindText(k)), 18, on ? colour : t.muted, 2.0)));
-      chip->setEnabled(!saving_);
-      QColor fill = colour;
-      fill.setAlphaF(0.10f);
-      chip->setStyleSheet(
-          on ? QStringLiteral("QPushButton { background: %1; border: 1.4px solid %2; border-radius: 12px; color: %2; "
-                              "font-weight: 700; padding: 6px; }")
-                   .arg(fill.name(QColor::HexArgb), colour.name())
-             : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; "
-                              "font-weight: 600; padding: 6px; }")
-                   .arg(t.card.name(), t.line.name(), t.ink.name()));
-    }
-    const QString sub = employeeKindSub(s, kindKey);
-    moneyInk(chipSub_, t.muted, 12.5);
-    chipSub_->setText(sub);
-    chipSub_->setVisible(!sub.isEmpty());
+    PersonKindChips::Look look;
+    look.caption = keyedText(s, "empWhatFor", "What for?");
+    look.sub = employeeKindSub(s, kindKey);
+    for (const EmployeeTxnKind k : employeeMoneyCategories(in)) look.offered << int(k);
+    look.current = int(kind_);
+    look.colour = colour;
+    look.enabled = !saving_;
+    look.label = [&s](int k) { return employeeCategoryLabel(s, EmployeeTxnKind(k)); };
+    look.icon = [](int k) { return employeeKindIcon(employeeTxnKindText(EmployeeTxnKind(k))); };
+    chips_->render(look);
   } else {
-    who_->setStyleSheet(QStringLiteral("#empMoneyWho { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                            .arg(t.card.name(), t.line.name()));
-    moneyInk(whoName_, t.ink, 15, 700);
-    whoName_->setText(whoName_->fontMetrics().elidedText(employee_.name(), Qt::ElideRight, qMax(40, whoName_->width())));
-    whoName_->setToolTip(employee_.name());
-    const QString sub = employeeKindSub(s, kindKey);
-    moneyInk(whoSub_, t.muted, 12.5);
-    whoSub_->setText(sub);
-    whoSub_->setVisible(!sub.isEmpty());
-    moneyInk(whoWhy_, t.muted, 12, 600);
-    whoWhy_->setText(QStringLiteral("\u24D8  ") + keyedText(s, "empNoAccountWhy", "This does not touch Cash & Bank"));
-    QColor tile = colour;
-    tile.setAlphaF(0.12f);
-    whoTile_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tile.name(QColor::HexArgb)));
-    whoTile_->setPixmap(IconRegistry::pixmap(employeeKindIcon(kindKey), 20, colour, 2.0));
+    who_->render(employeeKindSub(s, kindKey), keyedText(s, "empNoAccountWhy", "This does not touch Cash & Bank"), colour,
+                 employeeKindIcon(kindKey));
   }
   dateTile_->setLabel(s[Txt::date]);
   dateTile_->setDate(date_);
   form_->render(in ? s[Txt::moneyReceivedIn] : s[Txt::paidFrom], cur, colour, !saving_, PaymentDefault::sticky);
   // The account card stands only for kinds that move money.
   if (!moneyKind) form_->cardHolder()->setVisible(false);
-  note_->setPlaceholderText(s[Txt::addNote]);
-  note_->setEnabled(!saving_);
-  save_->setFill(colour);
-  save_->setBusy(saving_);
-  save_->setEnabled(!saving_);
+  renderPersonMoneyFoot(note_, save_, s[Txt::addNote], colour, saving_);
 }
 
 QCoro::Task<bool> openEmployeeMoney(QPointer<QWidget> context, Employee employee, EmployeeTxnKind kind,
@@ -446,10 +340,8 @@ QCoro::Task<bool> openEmployeeMoney(QPointer<QWidget> context, Employee employee
                                        QStringLiteral("EmployeeMoneyGuard"));
   if (!isNew)
     if (auto* g = qobject_cast<DiscardGuard*>(page)) g->setEnabledGuard(false);
-  auto slot = stack->pushPage(page, QStringLiteral("EmployeeMoneyScreen"));
-  auto waiting = awaitNavResult(slot);
-  const NavResult r = co_await waiting;
-  co_return !r.cancelled && r.value && r.value->toBool();
+  auto pushing = pushPersonMoneyPage(stack, page, QStringLiteral("EmployeeMoneyScreen"));
+  co_return co_await pushing;
 }
 
 void registerEmployeeMoneyScreen(ProviderContainer& container) {

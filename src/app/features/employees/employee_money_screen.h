@@ -23,9 +23,10 @@ class QVBoxLayout;
 
 namespace qirvane {
 
-class AvatarCircle;
 class MoneyDirectionSwitch;
 class MoneyFormBase;
+class PersonKindChips;
+class PersonNoAccountCard;
 class ProviderContainer;
 class Strings;
 class WalletAppBar;
@@ -85,16 +86,8 @@ class EmployeeMoneyScreen : public Screen {
   QScrollArea* scroll_;
   QWidget* body_;
   MoneyDirectionSwitch* switch_;
-  QWidget* chipBox_;
-  QLabel* chipCaption_;
-  QList<QPushButton*> chips_;
-  QLabel* chipSub_;
-  QWidget* who_;
-  AvatarCircle* avatar_;
-  QLabel* whoName_;
-  QLabel* whoSub_;
-  QLabel* whoWhy_;
-  QLabel* whoTile_;
+  PersonKindChips* chips_;
+  PersonNoAccountCard* who_;
   WalletDateTile* dateTile_;
   MoneyFormBase* form_;
   QLineEdit* note_;

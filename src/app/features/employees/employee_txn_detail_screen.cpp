@@ -34,6 +34,7 @@
 #include "core/util/errors.h"
 #include "features/common/detail_rows.h"
 #include "features/common/correction_sheet.h"
+#include "features/common/person_line_kit.h"
 #include "features/common/snack_bar.h"
 #include "features/employees/employee_kind_words.h"
 #include "features/employees/employee_money_screen.h"
@@ -183,10 +184,7 @@ void EmployeeTxnDetailScreen::addRow(QWidget* g, const QString& icon, const QStr
 }
 
 void EmployeeTxnDetailScreen::rebuild() {
-  while (QLayoutItem* item = page_.bodyLayout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLineBody(page_.bodyLayout);
   rowTexts_.clear();
   if (!record_ || !container_) return;
   const Strings& s = *container_->read(stringsProvider);
@@ -198,44 +196,15 @@ void EmployeeTxnDetailScreen::rebuild() {
 
   // Header: the colour carries the sign.
   const QColor colour = employeeKindColor(kind, amount);
-  auto* head = new QWidget(page_.body);
-  head->setObjectName(QStringLiteral("empTxnHeader"));
-  head->setAttribute(Qt::WA_StyledBackground, true);
-  QColor fill = colour;
-  fill.setAlphaF(0.09f);
-  QColor edge = colour;
-  edge.setAlphaF(0.35f);
-  head->setStyleSheet(QStringLiteral("#empTxnHeader { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                          .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
-  auto* hl = new QVBoxLayout(head);
-  hl->setContentsMargins(16, 16, 16, 16);
-  hl->setSpacing(6);
-  auto* tile = new QLabel(head);
-  tile->setFixedSize(44, 44);
-  tile->setAlignment(Qt::AlignCenter);
-  QColor tileFill = colour;
-  tileFill.setAlphaF(0.15f);
-  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(tileFill.name(QColor::HexArgb)));
-  tile->setPixmap(IconRegistry::pixmap(employeeKindIcon(kind), 24, colour, 2.0));
-  hl->addWidget(tile, 0, Qt::AlignHCenter);
-  auto* figure = new QLabel(formatPaisa(amount < 0 ? -amount : amount, cur), head);
-  figure->setObjectName(QStringLiteral("empTxnAmount"));
-  figure->setAlignment(Qt::AlignCenter);
-  detailInk(figure, colour, 30, 800);
-  hl->addWidget(figure);
-  auto* label = new QLabel(employeeKindLabel(s, kind), head);
-  label->setAlignment(Qt::AlignCenter);
-  detailInk(label, t.ink, 15, 700);
-  hl->addWidget(label);
-  const QString sub = employeeKindSub(s, kind).trimmed();
-  if (!sub.isEmpty()) {
-    auto* subLabel = new QLabel(sub, head);
-    subLabel->setAlignment(Qt::AlignCenter);
-    subLabel->setWordWrap(true);
-    detailInk(subLabel, t.muted, 12.5);
-    hl->addWidget(subLabel);
-  }
-  page_.bodyLayout->addWidget(head);
+  LineHero hero;
+  hero.name = QStringLiteral("empTxnHeader");
+  hero.colour = colour;
+  hero.icon = employeeKindIcon(kind);
+  hero.figure = formatPaisa(amount < 0 ? -amount : amount, cur);
+  hero.figureName = QStringLiteral("empTxnAmount");
+  hero.label = employeeKindLabel(s, kind);
+  hero.sub = employeeKindSub(s, kind).trimmed();
+  addLineHero(page_.body, page_.bodyLayout, hero);
 
   const QString note = r.note().value_or(QString()).trimmed();
   if (isCorrection(kind)) {
@@ -272,22 +241,11 @@ void EmployeeTxnDetailScreen::rebuild() {
     if (legs.isEmpty() && expense) legs = ops.liveLegsFor(QStringLiteral("expense"), *expense);
     if (legs.isEmpty())
       addRow(money, QStringLiteral("outlined/account_balance_wallet"), s[Txt::account], keyedText(s, "empNoAccount", "No account"));
-    WalletRepo& wallets = container_->read(walletRepoProvider);
-    for (const db::WalletTransaction& leg : legs) {
-      const auto w = wallets.getWallet(leg.walletId());
-      QString icon = QStringLiteral("outlined/account_balance_wallet");
-      if (w && w->kind() == u"cash") icon = QStringLiteral("outlined/payments");
-      else if (w && w->kind() == u"bank") icon = QStringLiteral("outlined/account_balance");
-      else if (w && w->kind() == u"mobile_wallet") icon = QStringLiteral("outlined/smartphone");
-      const QString legLabel = legs.size() == 1 ? s[Txt::account] : formatPaisa(leg.amountPaisa(), cur);
-      std::function<void()> tap;
-      if (w)
-        tap = [walletId = w->id(), legId = leg.id()] {
-          AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + walletId + QStringLiteral("?tx=") + legId);
-        };
-      addRow(money, icon, legLabel, w ? walletOneLine(s, *w) : QStringLiteral("\u2014"), tap,
-             QStringLiteral("empTxnLeg_") + leg.id());
-    }
+    addWalletLegRows(
+        s, container_->read(walletRepoProvider), legs, cur, QStringLiteral("empTxnLeg_"),
+        [&s](const db::Wallet& w) { return walletOneLine(s, w); },
+        [this, money](const QString& icon, const QString& label, const QString& value, std::function<void()> tap,
+                      const QString& key) { addRow(money, icon, label, value, std::move(tap), key); });
   }
   if (expense)
     addRow(money, QStringLiteral("outlined/receipt_long"), keyedText(s, "empIsKharcha", "Expense"), s[Txt::view],
@@ -326,12 +284,7 @@ void EmployeeTxnDetailScreen::render() {
     return;
   }
   rebuild();
-  page_.remove->setText(s[Txt::deleteAction]);
-  page_.remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, money().negative, 2.0)));
-  page_.edit->setText(s[Txt::cbEditEntry]);
-  page_.edit->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, Qt::white, 2.0)));
-  page_.remove->setEnabled(!busy_);
-  page_.edit->setEnabled(!busy_);
+  renderLineActions(page_, s, busy_);
 }
 
 void EmployeeTxnDetailScreen::edit() {
@@ -421,9 +374,8 @@ QCoro::Task<> openEmployeeTxnDetail(QPointer<QWidget> context, Employee employee
   NavStack* stack = NavStack::of(context);
   if (!c || !stack) co_return;
   auto* page = new EmployeeTxnDetailScreen(*c, std::move(employee), std::move(recordId), stack);
-  auto slot = stack->pushPage(page, QStringLiteral("EmployeeTxnDetailScreen"));
-  auto waiting = awaitNavResult(slot);
-  co_await waiting;
+  auto pushing = pushLinePage(stack, page, QStringLiteral("EmployeeTxnDetailScreen"));
+  co_await pushing;
 }
 
 }  // namespace qirvane

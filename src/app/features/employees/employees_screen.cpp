@@ -5,6 +5,7 @@
 #include "features/employees/employees_statement_pdf.h"
 #include "core/pdf/pdf_present.h"
 #include "core/util/errors.h"
+#include "features/common/people_list_kit.h"
 #include "features/common/action_sheet.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
@@ -116,22 +117,10 @@ void EmployeeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->setRenderHint(QPainter::Antialiasing);
   const int foot = index.row() == model_->rowCount() - 1 ? kFootRoom : 0;
   const QRect card = option.rect.adjusted(16, 3, -16, -3 - foot);
-  QPainterPath path;
-  path.addRoundedRect(card, 14, 14);
-  p->fillPath(path, (option.state & QStyle::State_MouseOver) ? t.selected : t.card);
-  p->setPen(QPen(t.line, 1));
-  p->drawPath(path);
+  paintPersonRowCard(p, card, option.state & QStyle::State_MouseOver);
 
   // Avatar with the initial, faded for someone who left.
-  const QRectF avatar(card.left() + 14, card.center().y() - 20, 40, 40);
-  p->setOpacity(left ? 0.55 : 1.0);
-  p->setPen(Qt::NoPen);
-  p->setBrush(t.selected);
-  p->drawEllipse(avatar);
-  p->setPen(t.primary);
-  p->setFont(walletFont(17, 700));
-  p->drawText(avatar, Qt::AlignCenter, avatarInitial(e.name()));
-  p->setOpacity(1.0);
+  const QRectF avatar = paintPersonRowAvatar(p, card, e.name(), left);
 
   // The balance at the end, when the viewer may see money.
   int end = card.right() - 14;
@@ -273,18 +262,11 @@ EmployeesScreen::EmployeesScreen(ProviderContainer& container, QWidget* parent)
   });
 
   // The buttons float over the bottom of the list.
-  auto* listHost = new QWidget(this);
-  auto* grid = new QGridLayout(listHost);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->addWidget(list_, 0, 0);
-  grid->addWidget(message_, 0, 0);
-  bottom_ = new QWidget(listHost);
+  const PeopleListHost host =
+      buildPeopleListHost(this, list_, message_, QStringLiteral("emp-top"), QStringLiteral("empScrollTop"));
+  bottom_ = host.bottom;
   bottom_->setObjectName(QStringLiteral("empFabs"));
-  auto* column = new QVBoxLayout(bottom_);
-  column->setContentsMargins(16, 0, 16, 16);
-  fab_ = new ScrollTopFab(list_->verticalScrollBar(), QStringLiteral("emp-top"), bottom_);
-  fab_->setObjectName(QStringLiteral("empScrollTop"));
-  column->addWidget(fab_, 0, Qt::AlignRight);
+  fab_ = host.fab;
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   attendance_ = new WalletSaveButton(bottom_);
@@ -298,23 +280,8 @@ EmployeesScreen::EmployeesScreen(ProviderContainer& container, QWidget* parent)
   buttons->addStretch(1);
   buttons->addWidget(attendance_);
   buttons->addWidget(add_);
-  column->addLayout(buttons);
-  grid->addWidget(bottom_, 0, 0, Qt::AlignBottom);
-  bottom_->raise();
-
-  auto* top = new QVBoxLayout;
-  top->setContentsMargins(16, 0, 16, 6);
-  top->setSpacing(8);
-  top->addWidget(card_);
-  top->addWidget(search_);
-  top->addWidget(header_);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(denied_, 1);
-  l->addLayout(top);
-  l->addWidget(listHost, 1);
+  host.column->addLayout(buttons);
+  layoutPeopleList(this, bar_, denied_, {card_, search_, header_}, host.host);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });
@@ -498,11 +465,7 @@ void EmployeesScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(keyedText(s, "empTitle", "Employees"));
-  for (QLabel* label : {message_, denied_, count_}) {
-    QPalette mp = label->palette();
-    mp.setColor(QPalette::WindowText, t.muted);
-    label->setPalette(mp);
-  }
+  mutePeopleLabels({message_, denied_, count_});
   const bool allowed = perm(canSeeEmployeesProvider);
   denied_->setVisible(!allowed);
   for (QWidget* w : std::initializer_list<QWidget*>{filterButton_, papers_, team_, card_, search_, header_, list_, message_, bottom_})

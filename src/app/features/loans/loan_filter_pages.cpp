@@ -16,15 +16,12 @@
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
+#include "features/common/people_filter_kit.h"
 #include "features/khatas/khata_filter_date_sheet.h"
 #include "features/loans/loan_kit.h"
 #include "features/wallets/wallet_controls.h"
 
 namespace qirvane {
-
-namespace {
-QString loanShortDay(const QDate& d) { return QLocale::c().toString(d, QStringLiteral("d MMM")); }
-}  // namespace
 
 QString loanWhoLabel(const Strings& s, LoanWho who) {
   switch (who) {
@@ -38,25 +35,6 @@ QString loanWhoLabel(const Strings& s, LoanWho who) {
   return {};
 }
 
-QString loanDateSummary(const Strings& s, const std::optional<QDate>& from, const std::optional<QDate>& to) {
-  if (from && to) return loanShortDay(*from) + QStringLiteral(" \u2192 ") + loanShortDay(*to);
-  if (from) return s[Txt::expFrom] + QLatin1Char(' ') + loanShortDay(*from);
-  if (to) return s[Txt::expTo] + QLatin1Char(' ') + loanShortDay(*to);
-  return {};
-}
-
-std::pair<std::optional<qint64>, std::optional<qint64>> loanAmountBounds(const QString& minText, const QString& maxText) {
-  const auto bound = [](const QString& text) -> std::optional<qint64> {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    const qint64 v = paisaFromText(t);
-    return v > 0 ? std::optional<qint64>(v) : std::nullopt;
-  };
-  auto lo = bound(minText), hi = bound(maxText);
-  if (lo && hi && *hi < *lo) std::swap(lo, hi);
-  return {lo, hi};
-}
-
 // ---- the board's page ------------------------------------------------------------------
 
 LoanFilterBody::LoanFilterBody(QString currency, LoanFilter filter, bool anyClosed,
@@ -66,18 +44,8 @@ LoanFilterBody::LoanFilterBody(QString currency, LoanFilter filter, bool anyClos
   setObjectName(QStringLiteral("loanFilterPage"));
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
-  // The amount fields live across rebuilds, so typing keeps its focus.
-  const auto field = [this](const QString& key, const std::optional<qint64>& v) {
-    auto* e = new QLineEdit(v ? rupeesFromPaisa(*v) : QString());
-    e->setObjectName(key);
-    e->setMaxLength(12);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
-    e->setMinimumHeight(40);
-    connect(e, &QLineEdit::textEdited, this, [this] { applyAmounts(); });
-    return e;
-  };
-  min_ = field(QStringLiteral("loanFilterMin"), filter_.minPaisa);
-  max_ = field(QStringLiteral("loanFilterMax"), filter_.maxPaisa);
+  min_ = filterAmountField(QStringLiteral("loanFilterMin"), filter_.minPaisa, nullptr, this, [this] { applyAmounts(); });
+  max_ = filterAmountField(QStringLiteral("loanFilterMax"), filter_.maxPaisa, nullptr, this, [this] { applyAmounts(); });
   rebuild();
 }
 
@@ -88,25 +56,14 @@ void LoanFilterBody::set(const LoanFilter& f, bool rebuildPage) {
 }
 
 void LoanFilterBody::applyAmounts() {
-  const auto [lo, hi] = loanAmountBounds(min_->text(), max_->text());
+  const auto [lo, hi] = filterAmountBounds(min_->text(), max_->text());
   LoanFilter next = filter_.copyWith({.clearAmounts = true});
   next.minPaisa = lo;
   next.maxPaisa = hi;
   // The tiles' looks follow without rebuilding the fields being typed in.
   set(next, false);
-  if (shell_) {
-    for (auto* t : shell_->findChildren<FilterTile*>())
-      if (t->objectName() == u"loanTile_amount") {
-        const Strings& s = currentStrings();
-        const bool on = filter_.minPaisa || filter_.maxPaisa;
-        const QString badge = on ? (filter_.minPaisa ? formatPaisa(*filter_.minPaisa, currency_) : QString()) +
-                                       QStringLiteral(" \u2013 ") +
-                                       (filter_.maxPaisa ? formatPaisa(*filter_.maxPaisa, currency_) : QString())
-                                 : QString();
-        t->setState({on, badge, false, false, std::nullopt});
-        (void)s;
-      }
-  }
+  setFilterTileState(shell_, QStringLiteral("loanTile_amount"), filter_.minPaisa || filter_.maxPaisa,
+                     filterAmountBadge(filter_.minPaisa, filter_.maxPaisa, currency_));
 }
 
 void LoanFilterBody::rebuild() {
@@ -115,12 +72,10 @@ void LoanFilterBody::rebuild() {
   for (QLineEdit* e : {min_, max_}) e->setParent(nullptr);
   if (shell_) shell_->deleteLater();
   using C = LoanFilter::Changes;
-  QList<QWidget*> tiles;
-  const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
-                        const QString& badge, QWidget* controls) {
-    auto* t = new FilterTile(icon, title, sub, active, active ? badge : QString(), false, false, std::nullopt, controls);
-    t->setObjectName(QStringLiteral("loanTile_") + key);
-    tiles << t;
+  FilterTileList tiles(QStringLiteral("loanTile_"), true);
+  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
+                             bool active, const QString& badge, QWidget* controls) {
+    tiles.add(key, icon, title, sub, active, badge, controls);
   };
   const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
                            const QString& icon = {}) {
@@ -152,31 +107,24 @@ void LoanFilterBody::rebuild() {
        loanText(s, "loanHideSettledSub", "Leave out everybody who is square with you."), filter_.hideSettled, QString(),
        settled);
 
-  auto* date = new ChipFlow(nullptr, 7);
   const bool dated = filter_.from || filter_.to;
-  const QString summary = loanDateSummary(s, filter_.from, filter_.to);
-  chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("loanDateAny"));
+  const QString summary = filterDaySummary(s, filter_.from, filter_.to);
   QPointer<LoanFilterBody> self(this);
-  date->add(new FilterChip(dated ? summary : s[Txt::chooseDates], dated, [self] {
-    if (self) spawn(chooseDates(self), self, QStringLiteral("loan filter dates"));
-  }, QStringLiteral("outlined/event"), QStringLiteral("loanDateChoose")));
+  ChipFlow* date = filterDateChips(
+      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("loanDateAny"),
+      dated ? summary : s[Txt::chooseDates],
+      [self] {
+        if (self) spawn(chooseDates(self), self, QStringLiteral("loan filter dates"));
+      },
+      QStringLiteral("loanDateChoose"), QStringLiteral("outlined/event"));
   tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
        loanText(s, "loanFilterDateSub", "When money last moved with him."), dated, summary, date);
 
-  auto* amounts = new QWidget;
-  auto* al = new QHBoxLayout(amounts);
-  al->setContentsMargins(0, 0, 0, 0);
-  const QString symbol = WalletAmountField::currencySymbol(currency_) + QLatin1Char(' ');
-  min_->setPlaceholderText(symbol + s[Txt::expFrom]);
-  max_->setPlaceholderText(symbol + s[Txt::expTo]);
-  al->addWidget(min_);
-  al->addWidget(max_);
-  const bool amountOn = filter_.minPaisa || filter_.maxPaisa;
+  QWidget* amounts =
+      filterAmountRow(min_, max_, WalletAmountField::currencySymbol(currency_) + QLatin1Char(' '), s);
   tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), s[Txt::amountBetween],
-       loanText(s, "loanFilterAmountSub", "How big his balance is, either way."), amountOn,
-       (filter_.minPaisa ? formatPaisa(*filter_.minPaisa, currency_) : QString()) + QStringLiteral(" \u2013 ") +
-           (filter_.maxPaisa ? formatPaisa(*filter_.maxPaisa, currency_) : QString()),
-       amounts);
+       loanText(s, "loanFilterAmountSub", "How big his balance is, either way."), filter_.minPaisa || filter_.maxPaisa,
+       filterAmountBadge(filter_.minPaisa, filter_.maxPaisa, currency_), amounts);
 
   auto* sort = new ChipFlow(nullptr, 7);
   const QString big = loanText(s, "loanSortAmount", "Biggest first");
@@ -188,28 +136,20 @@ void LoanFilterBody::rebuild() {
        filter_.sort != u"amount",
        filter_.sort == u"name" ? s[Txt::nameAToZDash] : filter_.sort == u"recent" ? s[Txt::recentlyActive] : QString(), sort);
 
-  shell_ = new FilterShell(s, tiles, filter_.activeCount(), filter_.active(), [this] {
+  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] {
     min_->clear();
     max_->clear();
     set(LoanFilter{});
   }, std::nullopt, {}, this);
-  if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("loanFilterClear"));
-  shell_->applyButton()->setObjectName(QStringLiteral("loanFilterDone"));
+  nameFilterButtons(shell_, QStringLiteral("loanFilterClear"), QStringLiteral("loanFilterDone"));
   layout_->addWidget(shell_);
 }
 
 QCoro::Task<> LoanFilterBody::chooseDates(QPointer<LoanFilterBody> self) {
   if (!self) co_return;
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
-  a.hint = loanText(s, "loanFilterDateSub", "When money last moved with him.");
-  a.initialFrom = self->filter_.from;
-  a.initialTo = self->filter_.to;
+  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates],
+      loanText(s, "loanFilterDateSub", "When money last moved with him."), self->filter_.from, self->filter_.to);
   auto ask = showFilterDateSheet(self, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!self || !r) co_return;
@@ -240,12 +180,10 @@ void LoanEntryFilterBody::rebuild() {
   const Strings& s = currentStrings();
   if (shell_) shell_->deleteLater();
   using C = LoanEntryFilter::Changes;
-  QList<QWidget*> tiles;
-  const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
-                        const QString& badge, QWidget* controls) {
-    auto* t = new FilterTile(icon, title, sub, active, active ? badge : QString(), false, false, std::nullopt, controls);
-    t->setObjectName(QStringLiteral("loanEntryTile_") + key);
-    tiles << t;
+  FilterTileList tiles(QStringLiteral("loanEntryTile_"), true);
+  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
+                             bool active, const QString& badge, QWidget* controls) {
+    tiles.add(key, icon, title, sub, active, badge, controls);
   };
   const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
                            const QString& icon = {}) {
@@ -264,14 +202,16 @@ void LoanEntryFilterBody::rebuild() {
        loanText(s, "loanWhichWaySub", "Money you gave, or money you got."), filter_.side.has_value(),
        filter_.side == u"gave" ? s[Txt::gave] : filter_.side == u"received" ? s[Txt::received] : QString(), side);
 
-  auto* date = new ChipFlow(nullptr, 7);
   const bool dated = filter_.from || filter_.to;
-  const QString summary = loanDateSummary(s, filter_.from, filter_.to);
-  chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("loanEntryDateAny"));
+  const QString summary = filterDaySummary(s, filter_.from, filter_.to);
   QPointer<LoanEntryFilterBody> self(this);
-  date->add(new FilterChip(dated ? summary : s[Txt::chooseDates], dated, [self] {
-    if (self) spawn(chooseDates(self), self, QStringLiteral("loan line filter dates"));
-  }, QStringLiteral("outlined/event"), QStringLiteral("loanEntryDateChoose")));
+  ChipFlow* date = filterDateChips(
+      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("loanEntryDateAny"),
+      dated ? summary : s[Txt::chooseDates],
+      [self] {
+        if (self) spawn(chooseDates(self), self, QStringLiteral("loan line filter dates"));
+      },
+      QStringLiteral("loanEntryDateChoose"), QStringLiteral("outlined/event"));
   tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
        loanText(s, "loanEntryDateSub", "Only the days you choose."), dated, summary, date);
 
@@ -292,25 +232,17 @@ void LoanEntryFilterBody::rebuild() {
   tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort], s[Txt::whichEntryFirst],
        filter_.sort != u"recent", filter_.sort == u"oldest" ? oldest : filter_.sort == u"amount" ? big : QString(), sort);
 
-  shell_ = new FilterShell(s, tiles, filter_.activeCount(), filter_.active(), [this] { set(LoanEntryFilter{}); },
+  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] { set(LoanEntryFilter{}); },
                            std::nullopt, {}, this);
-  if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("loanEntryFilterClear"));
-  shell_->applyButton()->setObjectName(QStringLiteral("loanEntryFilterDone"));
+  nameFilterButtons(shell_, QStringLiteral("loanEntryFilterClear"), QStringLiteral("loanEntryFilterDone"));
   layout_->addWidget(shell_);
 }
 
 QCoro::Task<> LoanEntryFilterBody::chooseDates(QPointer<LoanEntryFilterBody> self) {
   if (!self) co_return;
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
-  a.hint = loanText(s, "loanEntryDateSub", "Only the days you choose.");
-  a.initialFrom = self->filter_.from;
-  a.initialTo = self->filter_.to;
+  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates],
+      loanText(s, "loanEntryDateSub", "Only the days you choose."), self->filter_.from, self->filter_.to);
   auto ask = showFilterDateSheet(self, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!self || !r) co_return;
@@ -325,18 +257,14 @@ QCoro::Task<> showLoanFilterPage(QWidget* context, QString currency, LoanFilter 
   SheetBuilder build = [currency, filter, anyClosed, onChange]() -> QWidget* {
     return new LoanFilterBody(currency, filter, anyClosed, onChange);
   };
-  SheetOptions options;
-  options.intent = SheetIntent::form;
-  auto shown = showAppSheet(context, build, options);
+  auto shown = showFilterForm(context, std::move(build));
   co_await shown;
 }
 
 QCoro::Task<> showLoanEntryFilterPage(QWidget* context, LoanEntryFilter filter,
                                       std::function<void(const LoanEntryFilter&)> onChange) {
   SheetBuilder build = [filter, onChange]() -> QWidget* { return new LoanEntryFilterBody(filter, onChange); };
-  SheetOptions options;
-  options.intent = SheetIntent::form;
-  auto shown = showAppSheet(context, build, options);
+  auto shown = showFilterForm(context, std::move(build));
   co_await shown;
 }
 

@@ -20,10 +20,6 @@ class FilterShell;
 class Strings;
 
 QString loanWhoLabel(const Strings& s, LoanWho who);
-// "", "From 5 Mar", "To 9 Mar" or "5 Mar → 9 Mar".
-QString loanDateSummary(const Strings& s, const std::optional<QDate>& from, const std::optional<QDate>& to);
-// Typed bounds: each above 0 or none; the upper below the lower swaps them.
-std::pair<std::optional<qint64>, std::optional<qint64>> loanAmountBounds(const QString& minText, const QString& maxText);
 
 class LoanFilterBody : public QWidget {
   Q_OBJECT

@@ -27,6 +27,7 @@
 #include "features/common/date_pick.h"
 #include "features/common/money_direction.h"
 #include "features/common/money_form_base.h"
+#include "features/common/person_money_kit.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/loans/loan_kit.h"
@@ -38,16 +39,6 @@
 
 namespace qirvane {
 
-namespace {
-void loanInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, c);
-  p.setColor(QPalette::ButtonText, c);
-  w->setPalette(p);
-  w->setFont(walletFont(px, weight));
-}
-}  // namespace
-
 LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs args, QWidget* parent)
     : Screen(parent), container_(&container), args_(std::move(args)) {
   setObjectName(QStringLiteral("LoanMoneyScreen"));
@@ -58,10 +49,7 @@ LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs arg
   lock_ = loanLockLabel(this, QStringLiteral("loanMoneyLock"));
 
   body_ = new QWidget;
-  body_->setMaximumWidth(720);
-  auto* bl = new QVBoxLayout(body_);
-  bl->setContentsMargins(16, 8, 16, 16);
-  bl->setSpacing(10);
+  auto* bl = personMoneyColumn(body_, 10);
   card_ = new LoanPersonCard(body_);
   bl->addWidget(card_);
   const Strings& words = *container.read(stringsProvider);
@@ -70,15 +58,15 @@ LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs arg
   switch_->setObjectName(QStringLiteral("loanMoneyDirection"));
   bl->addWidget(switch_);
   const auto dateTap = [this](bool due) {
-    spawn([](QPointer<LoanMoneyScreen> self, bool due) -> QCoro::Task<> {
-      const QDate today = Clock::current().now().toLocalTime().date();
-      const QDate initial = due ? (self->due_ ? self->due_->date() : today) : self->date_.date();
-      auto picking = pickDate(self, initial, QDate(2000, 1, 1), QDate(today.year() + 5, 1, 1));
-      const std::optional<QDate> d = co_await picking;
-      if (!self || !d) co_return;
-      if (due) self->setDueDate(QDateTime(*d, QTime(0, 0)));
-      else self->setDate(QDateTime(*d, self->date_.time()));
-    }(this, due), this, QStringLiteral("loan line date"));
+    const QDate today = Clock::current().now().toLocalTime().date();
+    const QDate initial = due ? (due_ ? due_->date() : today) : date_.date();
+    pickPersonMoneyDay(
+        this, initial,
+        [this, due](QDate d) {
+          if (due) setDueDate(QDateTime(d, QTime(0, 0)));
+          else setDate(QDateTime(d, date_.time()));
+        },
+        QStringLiteral("loan line date"));
   };
   dateTile_ = new WalletDateTile([dateTap] { dateTap(false); }, body_);
   dateTile_->setObjectName(QStringLiteral("loanMoneyDate"));
@@ -109,29 +97,12 @@ LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs arg
   photoLayout_->setContentsMargins(0, 0, 0, 0);
   photoLayout_->setSpacing(6);
   bl->addWidget(photoRows_);
-  note_ = new QLineEdit(body_);
-  note_->setObjectName(QStringLiteral("loanMoneyNote"));
-  note_->setMinimumHeight(44);
-  connect(note_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
-  bl->addWidget(note_);
-  bl->addStretch(1);
+  note_ = addPersonMoneyNote(body_, bl, QStringLiteral("loanMoneyNote"), [this] { scheduleRender(); });
 
-  scroll_ = centredScroll(this, body_, QString());
-  save_ = new WalletSaveButton(this);
-  save_->setObjectName(QStringLiteral("loanMoneySave"));
-  save_->setMinimumHeight(52);
+  const PersonMoneyPage page = buildPersonMoneyPage(this, bar_, lock_, body_, QStringLiteral("loanMoneySave"));
+  scroll_ = page.scroll;
+  save_ = page.save;
   connect(save_, &QPushButton::clicked, this, &LoanMoneyScreen::save);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(lock_, 1);
-  l->addWidget(scroll_, 1);
-  auto* foot = new QHBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(save_);
-  l->addLayout(foot);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(canMoveLoanMoneyProvider, this, [this](bool&) { scheduleRender(); });
@@ -303,7 +274,7 @@ void LoanMoneyScreen::renderPhotos() {
     thumb->setFixedSize(44, 44);
     rl->addWidget(thumb);
     auto* label = new QLabel(loanText(s, "loanPaperRow", "Photo (paper / receipt)"), row);
-    loanInk(label, sky().ink, 13.5, 600);
+    personMoneyInk(label, sky().ink, 13.5, 600);
     rl->addWidget(label, 1);
     QWidget* remove = calcIconBtn(QStringLiteral("round/close"), [self, i] {
       if (self) self->removePhoto(i);
@@ -335,7 +306,7 @@ void LoanMoneyScreen::render() {
   save_->setVisible(shown);
   if (!shown) {
     bar_->setTitle(loanText(s, "loanTitle", "Loans"));
-    loanInk(lock_, t.muted, 15);
+    personMoneyInk(lock_, t.muted, 15);
     lock_->setText(personKnown_ ? loanText(s, "loanNotAllowed", "You do not have permission to see loans.") : QString());
     return;
   }
@@ -355,11 +326,7 @@ void LoanMoneyScreen::render() {
   dueClear_->setVisible(due_.has_value());
   form_->render(in ? s[Txt::moneyReceivedIn] : s[Txt::paidFrom], cur, side, !saving_, PaymentDefault::sticky);
   renderPhotos();
-  note_->setPlaceholderText(s[Txt::addNote]);
-  note_->setEnabled(!saving_);
-  save_->setFill(side);
-  save_->setBusy(saving_);
-  save_->setEnabled(!saving_);
+  renderPersonMoneyFoot(note_, save_, s[Txt::addNote], side, saving_);
 }
 
 void registerLoanMoneyScreen(ProviderContainer& container) {

@@ -30,6 +30,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/people_list_kit.h"
 #include "features/common/balance_hero_card.h"
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
@@ -158,21 +159,9 @@ void LoanRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   const QRect card = option.rect.adjusted(16, 3, -16, -3);
-  QPainterPath path;
-  path.addRoundedRect(card, 14, 14);
-  p->fillPath(path, (option.state & QStyle::State_MouseOver) ? t.selected : t.card);
-  p->setPen(QPen(t.line, 1));
-  p->drawPath(path);
+  paintPersonRowCard(p, card, option.state & QStyle::State_MouseOver);
 
-  const QRectF avatar(card.left() + 14, card.center().y() - 20, 40, 40);
-  p->setOpacity(closed ? 0.55 : 1.0);
-  p->setPen(Qt::NoPen);
-  p->setBrush(t.selected);
-  p->drawEllipse(avatar);
-  p->setPen(t.primary);
-  p->setFont(walletFont(17, 700));
-  p->drawText(avatar, Qt::AlignCenter, avatarInitial(person.name()));
-  p->setOpacity(1.0);
+  const QRectF avatar = paintPersonRowAvatar(p, card, person.name(), closed);
 
   // The figure at the end.
   const int boxW = std::min(150, card.width() / 3);
@@ -276,38 +265,15 @@ LoansScreen::LoansScreen(ProviderContainer& container, LoanWho who, QWidget* par
     if (i.isValid()) AppRouter::instance().pushLocation(QStringLiteral("/loan/") + model_->rowAt(i.row()).person.id());
   });
 
-  auto* listHost = new QWidget(this);
-  auto* grid = new QGridLayout(listHost);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->addWidget(list_, 0, 0);
-  grid->addWidget(message_, 0, 0);
-  bottom_ = new QWidget(listHost);
-  auto* column = new QVBoxLayout(bottom_);
-  column->setContentsMargins(16, 0, 16, 16);
-  auto* fab = new ScrollTopFab(list_->verticalScrollBar(), QStringLiteral("loan-top"), bottom_);
-  fab->setObjectName(QStringLiteral("loanScrollTop"));
-  column->addWidget(fab, 0, Qt::AlignRight);
+  const PeopleListHost host =
+      buildPeopleListHost(this, list_, message_, QStringLiteral("loan-top"), QStringLiteral("loanScrollTop"));
+  bottom_ = host.bottom;
   add_ = new WalletSaveButton(bottom_);
   add_->setObjectName(QStringLiteral("loanAddBtn"));
   add_->setMinimumHeight(50);
   connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/loan/new")); });
-  column->addWidget(add_, 0, Qt::AlignRight);
-  grid->addWidget(bottom_, 0, 0, Qt::AlignBottom);
-  bottom_->raise();
-
-  auto* top = new QVBoxLayout;
-  top->setContentsMargins(16, 0, 16, 6);
-  top->setSpacing(8);
-  top->addWidget(card_);
-  top->addWidget(search_);
-  top->addWidget(count_);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(denied_, 1);
-  l->addLayout(top);
-  l->addWidget(listHost, 1);
+  host.column->addWidget(add_, 0, Qt::AlignRight);
+  layoutPeopleList(this, bar_, denied_, {card_, search_, count_}, host.host);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });
@@ -410,11 +376,7 @@ void LoansScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(loanText(s, "loanTitle", "Loans"));
-  for (QLabel* label : {message_, denied_, count_}) {
-    QPalette mp = label->palette();
-    mp.setColor(QPalette::WindowText, t.muted);
-    label->setPalette(mp);
-  }
+  mutePeopleLabels({message_, denied_, count_});
   const bool allowed = perm(canSeeLoansProvider);
   denied_->setVisible(!allowed);
   for (QWidget* w : std::initializer_list<QWidget*>{filterButton_, export_, card_, search_, count_, list_, message_, bottom_})

@@ -13,8 +13,8 @@
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
+#include "features/common/people_filter_kit.h"
 #include "features/khatas/khata_filter_date_sheet.h"
-#include "features/loans/loan_filter_pages.h"
 #include "features/wallets/wallet_controls.h"
 
 namespace qirvane {
@@ -54,18 +54,8 @@ SupplierFilterBody::SupplierFilterBody(QString currency, SupplierFilter filter, 
   setObjectName(QStringLiteral("supplierFilterPage"));
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
-  // The amount fields live across rebuilds, so typing keeps its focus.
-  const auto field = [this](const QString& key, const std::optional<qint64>& v) {
-    auto* e = new QLineEdit(v ? rupeesFromPaisa(*v) : QString());
-    e->setObjectName(key);
-    e->setMaxLength(12);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
-    e->setMinimumHeight(40);
-    connect(e, &QLineEdit::textEdited, this, [this] { applyAmounts(); });
-    return e;
-  };
-  min_ = field(QStringLiteral("supFilterMin"), filter_.minPaisa);
-  max_ = field(QStringLiteral("supFilterMax"), filter_.maxPaisa);
+  min_ = filterAmountField(QStringLiteral("supFilterMin"), filter_.minPaisa, nullptr, this, [this] { applyAmounts(); });
+  max_ = filterAmountField(QStringLiteral("supFilterMax"), filter_.maxPaisa, nullptr, this, [this] { applyAmounts(); });
   rebuild();
 }
 
@@ -76,20 +66,13 @@ void SupplierFilterBody::set(const SupplierFilter& f, bool rebuildPage) {
 }
 
 void SupplierFilterBody::applyAmounts() {
-  // The same bounds the loan board reads: each above 0 or none, swapped when reversed.
-  const auto bounds = loanAmountBounds(min_->text(), max_->text());
+  // Each bound above 0 or none, swapped when reversed.
+  const auto bounds = filterAmountBounds(min_->text(), max_->text());
   SupplierFilter next = filter_.copyWith({.clearAmounts = true});
   next = next.copyWith({.minPaisa = bounds.first, .maxPaisa = bounds.second});
   set(next, false);
-  if (!shell_) return;
-  for (auto* t : shell_->findChildren<FilterTile*>())
-    if (t->objectName() == u"supTile_amount") {
-      const bool on = filter_.minPaisa || filter_.maxPaisa;
-      const QString badge = on ? (filter_.minPaisa ? formatPaisa(*filter_.minPaisa, currency_) : QString()) + QStringLiteral(" \u2013 ") +
-                                     (filter_.maxPaisa ? formatPaisa(*filter_.maxPaisa, currency_) : QString())
-                               : QString();
-      t->setState({on, badge, false, false, std::nullopt});
-    }
+  setFilterTileState(shell_, QStringLiteral("supTile_amount"), filter_.minPaisa || filter_.maxPaisa,
+                     filterAmountBadge(filter_.minPaisa, filter_.maxPaisa, currency_));
 }
 
 void SupplierFilterBody::rebuild() {
@@ -97,12 +80,10 @@ void SupplierFilterBody::rebuild() {
   for (QLineEdit* e : {min_, max_}) e->setParent(nullptr);
   if (shell_) shell_->deleteLater();
   using C = SupplierFilter::Changes;
-  QList<QWidget*> tiles;
-  const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active, const QString& badge,
-                        QWidget* controls) {
-    auto* t = new FilterTile(icon, title, sub, active, badge, false, false, std::nullopt, controls);
-    t->setObjectName(QStringLiteral("supTile_") + key);
-    tiles << t;
+  FilterTileList tiles(QStringLiteral("supTile_"), false);
+  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
+                             bool active, const QString& badge, QWidget* controls) {
+    tiles.add(key, icon, title, sub, active, badge, controls);
   };
   const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key, const QString& icon = {}) {
     flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
@@ -135,29 +116,21 @@ void SupplierFilterBody::rebuild() {
   tile(QStringLiteral("zero"), QStringLiteral("outlined/visibility_off"), s[Txt::hideZeroBalance], s[Txt::settledSuppliersOut], filter_.hideZero,
        QString(), zero);
 
-  auto* date = new ChipFlow(nullptr, 7);
   const bool dated = filter_.from || filter_.to;
-  const QString dateSummary = loanDateSummary(s, supFilterDate(filter_.from), supFilterDate(filter_.to));
-  chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("supDateAny"));
-  date->add(new FilterChip(dated ? dateSummary : s[Txt::chooseDates], dated, [self] {
-    if (self) spawn(chooseDates(self), self, QStringLiteral("supplier filter dates"));
-  }, QStringLiteral("outlined/event"), QStringLiteral("supDateChoose")));
+  const QString dateSummary = filterDaySummary(s, supFilterDate(filter_.from), supFilterDate(filter_.to));
+  ChipFlow* date = filterDateChips(
+      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("supDateAny"),
+      dated ? dateSummary : s[Txt::chooseDates],
+      [self] {
+        if (self) spawn(chooseDates(self), self, QStringLiteral("supplier filter dates"));
+      },
+      QStringLiteral("supDateChoose"), QStringLiteral("outlined/event"));
   tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date], s[Txt::byLastPurchaseDate], dated, dateSummary, date);
 
-  auto* amounts = new QWidget;
-  auto* al = new QHBoxLayout(amounts);
-  al->setContentsMargins(0, 0, 0, 0);
-  const QString symbol = formatPaisa(0, currency_).section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
-  min_->setPlaceholderText(symbol + s[Txt::expFrom]);
-  max_->setPlaceholderText(symbol + s[Txt::expTo]);
-  al->addWidget(min_);
-  al->addWidget(max_);
-  const bool amountOn = filter_.minPaisa || filter_.maxPaisa;
-  tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), s[Txt::amountBetween], s[Txt::howMuchOweBetween], amountOn,
-       amountOn ? (filter_.minPaisa ? formatPaisa(*filter_.minPaisa, currency_) : QString()) + QStringLiteral(" \u2013 ") +
-                      (filter_.maxPaisa ? formatPaisa(*filter_.maxPaisa, currency_) : QString())
-                : QString(),
-       amounts);
+  QWidget* amounts =
+      filterAmountRow(min_, max_, formatPaisa(0, currency_).section(QLatin1Char(' '), 0, 0) + QLatin1Char(' '), s);
+  tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), s[Txt::amountBetween], s[Txt::howMuchOweBetween],
+       filter_.minPaisa || filter_.maxPaisa, filterAmountBadge(filter_.minPaisa, filter_.maxPaisa, currency_), amounts);
 
   auto* sort = new ChipFlow(nullptr, 7);
   chip(sort, s[Txt::mostOwedFirst], filter_.sort == u"owed", C{.sort = QStringLiteral("owed")}, QStringLiteral("supSort_owed"));
@@ -166,28 +139,20 @@ void SupplierFilterBody::rebuild() {
   tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort], s[Txt::whichEntryFirst], filter_.sort != u"owed",
        filter_.sort == u"name" ? s[Txt::nameAToZDash] : filter_.sort == u"recent" ? s[Txt::recentlyActive] : QString(), sort);
 
-  shell_ = new FilterShell(s, tiles, filter_.activeCount(), filter_.active(), [this] {
+  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] {
     min_->clear();
     max_->clear();
     set(SupplierFilter{});
   }, std::nullopt, {}, this);
-  if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("supFilterClear"));
-  shell_->applyButton()->setObjectName(QStringLiteral("supFilterDone"));
+  nameFilterButtons(shell_, QStringLiteral("supFilterClear"), QStringLiteral("supFilterDone"));
   layout_->addWidget(shell_);
 }
 
 QCoro::Task<> SupplierFilterBody::chooseDates(QPointer<SupplierFilterBody> self) {
   if (!self) co_return;
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
-  a.hint = s[Txt::byLastPurchaseDate];
-  a.initialFrom = supFilterDate(self->filter_.from);
-  a.initialTo = supFilterDate(self->filter_.to);
+  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates],
+      s[Txt::byLastPurchaseDate], supFilterDate(self->filter_.from), supFilterDate(self->filter_.to));
   auto ask = showFilterDateSheet(self, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!self || !r) co_return;
@@ -220,9 +185,7 @@ QCoro::Task<> SupplierFilterBody::chooseBonusDates(QPointer<SupplierFilterBody> 
 
 QCoro::Task<> showSupplierFilterPage(QWidget* context, QString currency, SupplierFilter filter, std::function<void(const SupplierFilter&)> onChanged) {
   SheetBuilder build = [currency, filter, onChanged]() -> QWidget* { return new SupplierFilterBody(currency, filter, onChanged); };
-  SheetOptions options;
-  options.intent = SheetIntent::form;
-  auto shown = showAppSheet(context, build, options);
+  auto shown = showFilterForm(context, std::move(build));
   co_await shown;
 }
 

@@ -16,8 +16,8 @@
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
+#include "features/common/people_filter_kit.h"
 #include "features/khatas/khata_filter_date_sheet.h"
-#include "features/loans/loan_filter_pages.h"
 #include "features/wallets/wallet_controls.h"
 
 namespace qirvane {
@@ -34,15 +34,9 @@ std::optional<QDateTime> startOf(const std::optional<QDate>& d) {
 QCoro::Task<std::optional<std::pair<std::optional<QDateTime>, std::optional<QDateTime>>>> askWindow(
     QWidget* context, QString hint, std::optional<QDateTime> from, std::optional<QDateTime> to) {
   const Strings& s = currentStrings();
-  const QDate today = Clock::current().now().toLocalTime().date();
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(today.year() + 5, 1, 1);
-  a.mode = QStringLiteral("past");
-  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + keyedText(s, "invChooseDates", "Choose dates");
-  a.hint = hint;
-  a.initialFrom = dayOf(from);
-  a.initialTo = dayOf(to);
+  const auto a = pastFilterDays<FilterDateSheetArgs>(
+      s[Txt::date] + QStringLiteral(" \u2014 ") + keyedText(s, "invChooseDates", "Choose dates"), hint, dayOf(from),
+      dayOf(to));
   auto ask = showFilterDateSheet(context, a);
   const std::optional<FilterDateResult> r = co_await ask;
   if (!r) co_return std::nullopt;
@@ -50,16 +44,14 @@ QCoro::Task<std::optional<std::pair<std::optional<QDateTime>, std::optional<QDat
 }
 
 QCoro::Task<bool> showFilterSheet(QWidget* context, SheetBuilder build) {
-  SheetOptions options;
-  options.intent = SheetIntent::form;
-  auto shown = showAppSheet(context, std::move(build), options);
+  auto shown = showFilterForm(context, std::move(build));
   const NavResult r = co_await shown;
   co_return r.value && r.value->toBool();
 }
 }  // namespace
 
 QString investorDateSummary(const Strings& s, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
-  return loanDateSummary(s, dayOf(from), dayOf(to));
+  return filterDaySummary(s, dayOf(from), dayOf(to));
 }
 
 QString investorStatusLabel(const Strings& s, InvestorListStatus status) {
@@ -93,18 +85,8 @@ InvestorTxnFilterBody::InvestorTxnFilterBody(QString currency, InvestorTxnFilter
   setObjectName(QStringLiteral("invTxnFilterPage"));
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
-  // The amount fields live across rebuilds, so typing keeps its focus.
-  const auto field = [this](const QString& key, const std::optional<qint64>& v) {
-    auto* e = new QLineEdit(v ? rupeesFromPaisa(*v) : QString(), this);
-    e->setObjectName(key);
-    e->setMaxLength(12);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
-    e->setMinimumHeight(40);
-    connect(e, &QLineEdit::textEdited, this, [this] { applyAmounts(); });
-    return e;
-  };
-  min_ = field(QStringLiteral("invFilterMin"), filter_.minPaisa);
-  max_ = field(QStringLiteral("invFilterMax"), filter_.maxPaisa);
+  min_ = filterAmountField(QStringLiteral("invFilterMin"), filter_.minPaisa, this, this, [this] { applyAmounts(); });
+  max_ = filterAmountField(QStringLiteral("invFilterMax"), filter_.maxPaisa, this, this, [this] { applyAmounts(); });
   rebuild();
 }
 
@@ -115,20 +97,16 @@ void InvestorTxnFilterBody::set(const InvestorTxnFilter& f, bool rebuildPage) {
 }
 
 QString InvestorTxnFilterBody::amountBadge() const {
-  if (!filter_.minPaisa && !filter_.maxPaisa) return {};
-  return (filter_.minPaisa ? formatPaisa(*filter_.minPaisa, currency_) : QString()) + QStringLiteral(" \u2013 ") +
-         (filter_.maxPaisa ? formatPaisa(*filter_.maxPaisa, currency_) : QString());
+  return filterAmountBadge(filter_.minPaisa, filter_.maxPaisa, currency_);
 }
 
 void InvestorTxnFilterBody::applyAmounts() {
-  const auto [lo, hi] = loanAmountBounds(min_->text(), max_->text());
+  const auto [lo, hi] = filterAmountBounds(min_->text(), max_->text());
   InvestorTxnFilter next = filter_.copyWith({.clearAmounts = true});
   next = next.copyWith({.minPaisa = lo, .maxPaisa = hi});
   // The tile follows without rebuilding the fields being typed in.
   set(next, false);
-  if (!shell_) return;
-  for (auto* t : shell_->findChildren<FilterTile*>())
-    if (t->objectName() == u"invTxnTile_amount") t->setState({bool(lo || hi), amountBadge(), false, false, std::nullopt});
+  setFilterTileState(shell_, QStringLiteral("invTxnTile_amount"), bool(lo || hi), amountBadge());
 }
 
 void InvestorTxnFilterBody::rebuild() {
@@ -136,26 +114,26 @@ void InvestorTxnFilterBody::rebuild() {
   for (QLineEdit* e : {min_, max_}) e->setParent(this);
   if (shell_) shell_->deleteLater();
   using C = InvestorTxnFilterChanges;
-  QList<QWidget*> tiles;
-  const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
-                        const QString& badge, QWidget* controls) {
-    auto* t = new FilterTile(icon, title, sub, active, badge, false, false, std::nullopt, controls);
-    t->setObjectName(QStringLiteral("invTxnTile_") + key);
-    tiles << t;
+  FilterTileList tiles(QStringLiteral("invTxnTile_"), false);
+  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
+                             bool active, const QString& badge, QWidget* controls) {
+    tiles.add(key, icon, title, sub, active, badge, controls);
   };
   const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
                            const QString& icon = {}) {
     flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
   };
 
-  auto* date = new ChipFlow(nullptr, 7);
   const bool dated = filter_.from || filter_.to;
   const QString summary = investorDateSummary(s, filter_.from, filter_.to);
-  chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("invTxnDateAny"));
   QPointer<InvestorTxnFilterBody> self(this);
-  date->add(new FilterChip(dated ? summary : keyedText(s, "invChooseDates", "Choose dates"), dated, [self] {
-    if (self) spawn(chooseDates(self), self, QStringLiteral("investor line filter dates"));
-  }, QStringLiteral("outlined/event"), QStringLiteral("invTxnDateChoose")));
+  ChipFlow* date = filterDateChips(
+      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("invTxnDateAny"),
+      dated ? summary : keyedText(s, "invChooseDates", "Choose dates"),
+      [self] {
+        if (self) spawn(chooseDates(self), self, QStringLiteral("investor line filter dates"));
+      },
+      QStringLiteral("invTxnDateChoose"), QStringLiteral("outlined/event"));
   tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
        keyedText(s, "invFilterDateSub", "Only the lines written in these days"), dated, summary, date);
 
@@ -174,14 +152,8 @@ void InvestorTxnFilterBody::rebuild() {
        filter_.group != InvestorKindGroup::all,
        filter_.group != InvestorKindGroup::all ? investorGroupLabel(s, filter_.group) : QString(), kind);
 
-  auto* amounts = new QWidget;
-  auto* al = new QHBoxLayout(amounts);
-  al->setContentsMargins(0, 0, 0, 0);
-  const QString symbol = WalletAmountField::currencySymbol(currency_) + QLatin1Char(' ');
-  min_->setPlaceholderText(symbol + s[Txt::expFrom]);
-  max_->setPlaceholderText(symbol + s[Txt::expTo]);
-  al->addWidget(min_);
-  al->addWidget(max_);
+  QWidget* amounts =
+      filterAmountRow(min_, max_, WalletAmountField::currencySymbol(currency_) + QLatin1Char(' '), s);
   tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), keyedText(s, "invAmountBetween", "Amount between"),
        keyedText(s, "invFilterAmountSub", "Only lines between two amounts"),
        filter_.minPaisa.has_value() || filter_.maxPaisa.has_value(), amountBadge(), amounts);
@@ -200,13 +172,12 @@ void InvestorTxnFilterBody::rebuild() {
                                     : QString(),
        sort);
 
-  shell_ = new FilterShell(s, tiles, filter_.activeCount(), filter_.active(), [this] {
+  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] {
     min_->clear();
     max_->clear();
     set(InvestorTxnFilter{});
   }, confirmLabel_, {}, this);
-  if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("invTxnFilterClear"));
-  shell_->applyButton()->setObjectName(QStringLiteral("invTxnFilterDone"));
+  nameFilterButtons(shell_, QStringLiteral("invTxnFilterClear"), QStringLiteral("invTxnFilterDone"));
   if (!confirmLabel_) shell_->applyButton()->setText(keyedText(s, "invFilterDone", "Done"));
   layout_->addWidget(shell_);
 }
@@ -245,26 +216,26 @@ void InvestorListFilterBody::rebuild() {
   const Strings& s = currentStrings();
   if (shell_) shell_->deleteLater();
   using C = InvestorListFilterChanges;
-  QList<QWidget*> tiles;
-  const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
-                        const QString& badge, QWidget* controls) {
-    auto* t = new FilterTile(icon, title, sub, active, badge, false, false, std::nullopt, controls);
-    t->setObjectName(QStringLiteral("invListTile_") + key);
-    tiles << t;
+  FilterTileList tiles(QStringLiteral("invListTile_"), false);
+  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
+                             bool active, const QString& badge, QWidget* controls) {
+    tiles.add(key, icon, title, sub, active, badge, controls);
   };
   const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
                            const QString& icon = {}) {
     flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
   };
 
-  auto* date = new ChipFlow(nullptr, 7);
   const bool dated = filter_.from || filter_.to;
   const QString summary = investorDateSummary(s, filter_.from, filter_.to);
-  chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("invListDateAny"));
   QPointer<InvestorListFilterBody> self(this);
-  date->add(new FilterChip(dated ? summary : keyedText(s, "invChooseDates", "Choose dates"), dated, [self] {
-    if (self) spawn(chooseDates(self), self, QStringLiteral("investor list filter dates"));
-  }, QStringLiteral("outlined/event"), QStringLiteral("invListDateChoose")));
+  ChipFlow* date = filterDateChips(
+      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("invListDateAny"),
+      dated ? summary : keyedText(s, "invChooseDates", "Choose dates"),
+      [self] {
+        if (self) spawn(chooseDates(self), self, QStringLiteral("investor list filter dates"));
+      },
+      QStringLiteral("invListDateChoose"), QStringLiteral("outlined/event"));
   tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
        keyedText(s, "invListDateSub", "The figures then show only what moved in these days"), dated, summary, date);
 
@@ -311,10 +282,9 @@ void InvestorListFilterBody::rebuild() {
                                    : QString(),
        sort);
 
-  shell_ = new FilterShell(s, tiles, filter_.activeCount(), filter_.active(), [this] { set(InvestorListFilter{}); },
+  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] { set(InvestorListFilter{}); },
                            confirmLabel_, {}, this);
-  if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("invListFilterClear"));
-  shell_->applyButton()->setObjectName(QStringLiteral("invListFilterDone"));
+  nameFilterButtons(shell_, QStringLiteral("invListFilterClear"), QStringLiteral("invListFilterDone"));
   if (!confirmLabel_) shell_->applyButton()->setText(keyedText(s, "invFilterDone", "Done"));
   layout_->addWidget(shell_);
 }

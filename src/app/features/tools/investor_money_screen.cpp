@@ -26,6 +26,7 @@
 #include "features/common/form_aids.h"
 #include "features/common/money_direction.h"
 #include "features/common/money_form_base.h"
+#include "features/common/person_money_kit.h"
 #include "features/common/snack_bar.h"
 #include "features/tools/investor_doors.h"
 #include "features/tools/investor_kind_words.h"
@@ -41,16 +42,6 @@ using db::InvestorTxn;
 const Provider<InvestorDoors> investorDoorsProvider{QStringLiteral("investorDoorsProvider"),
                                                     [](Ref&) { return std::make_shared<InvestorDoors>(); }};
 
-namespace {
-void investorInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, c);
-  p.setColor(QPalette::ButtonText, c);
-  w->setPalette(p);
-  w->setFont(walletFont(px, weight));
-}
-}  // namespace
-
 InvestorMoneyScreen::InvestorMoneyScreen(ProviderContainer& container, Investor investor, InvestorTxnKind kind,
                                          std::optional<InvestorTxn> existing, QWidget* parent)
     : Screen(parent), container_(&container), investor_(std::move(investor)), kind_(kind), existing_(std::move(existing)) {
@@ -64,76 +55,26 @@ InvestorMoneyScreen::InvestorMoneyScreen(ProviderContainer& container, Investor 
   new QVBoxLayout(lock_);
 
   body_ = new QWidget;
-  body_->setMaximumWidth(720);
-  auto* bl = new QVBoxLayout(body_);
-  bl->setContentsMargins(16, 8, 16, 16);
-  bl->setSpacing(14);
+  auto* bl = personMoneyColumn(body_, 14);
 
   switch_ = new MoneyDirectionSwitch(false, [this](bool in) { setDirection(in); }, keyedText(words, "invBtnReceived", "Received"),
                                      keyedText(words, "invBtnGave", "Gave"), money().negative, Qt::white, body_);
   switch_->setObjectName(QStringLiteral("invMoneyDirection"));
   bl->addWidget(switch_);
 
-  chipBox_ = new QWidget(body_);
-  auto* cl = new QVBoxLayout(chipBox_);
-  cl->setContentsMargins(0, 0, 0, 0);
-  cl->setSpacing(8);
-  chipCaption_ = new QLabel(chipBox_);
-  cl->addWidget(chipCaption_);
-  auto* chipRow = new QHBoxLayout;
-  chipRow->setSpacing(8);
-  for (const InvestorTxnKind k : {InvestorTxnKind::investIn, InvestorTxnKind::profitPay, InvestorTxnKind::investOut}) {
-    auto* chip = new QPushButton(chipBox_);
-    chip->setObjectName(QStringLiteral("invChip_") + investorTxnKindText(k));
-    chip->setMinimumHeight(44);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setProperty("kind", int(k));
-    connect(chip, &QPushButton::clicked, this, [this, k] { setKind(k); });
-    chipRow->addWidget(chip, 1);
-    chips_ << chip;
-  }
-  cl->addLayout(chipRow);
-  chipSub_ = new QLabel(chipBox_);
-  chipSub_->setWordWrap(true);
-  cl->addWidget(chipSub_);
-  bl->addWidget(chipBox_);
+  QList<std::pair<int, QString>> kinds;
+  for (const InvestorTxnKind k : {InvestorTxnKind::investIn, InvestorTxnKind::profitPay, InvestorTxnKind::investOut})
+    kinds.append({int(k), investorTxnKindText(k)});
+  chips_ = new PersonKindChips(QStringLiteral("invChip_"), kinds, [this](int k) { setKind(InvestorTxnKind(k)); }, body_);
+  bl->addWidget(chips_);
 
-  who_ = new QWidget(body_);
-  who_->setObjectName(QStringLiteral("invMoneyWho"));
-  who_->setAttribute(Qt::WA_StyledBackground, true);
-  auto* wl = new QHBoxLayout(who_);
-  wl->setContentsMargins(14, 12, 14, 12);
-  wl->setSpacing(12);
-  avatar_ = new AvatarCircle(investor_.name(), 22, std::nullopt, who_);
-  wl->addWidget(avatar_, 0, Qt::AlignTop);
-  auto* wt = new QVBoxLayout;
-  wt->setSpacing(3);
-  whoName_ = new QLabel(who_);
-  whoName_->setObjectName(QStringLiteral("invMoneyWhoName"));
-  whoName_->setMinimumWidth(40);
-  whoSub_ = new QLabel(who_);
-  whoSub_->setWordWrap(true);
-  whoWhy_ = new QLabel(who_);
-  whoWhy_->setObjectName(QStringLiteral("invMoneyNoAccount"));
-  whoWhy_->setWordWrap(true);
-  wt->addWidget(whoName_);
-  wt->addWidget(whoSub_);
-  wt->addWidget(whoWhy_);
-  wl->addLayout(wt, 1);
-  whoTile_ = new QLabel(who_);
-  whoTile_->setFixedSize(36, 36);
-  whoTile_->setAlignment(Qt::AlignCenter);
-  wl->addWidget(whoTile_, 0, Qt::AlignTop);
+  who_ = new PersonNoAccountCard(investor_.name(), QStringLiteral("invMoney"), body_);
   bl->addWidget(who_);
 
   dateTile_ = new WalletDateTile(
       [this] {
-        spawn([](QPointer<InvestorMoneyScreen> self) -> QCoro::Task<> {
-          const QDate today = Clock::current().now().toLocalTime().date();
-          auto picking = pickDate(self, self->date_.date(), QDate(2000, 1, 1), QDate(today.year() + 5, 1, 1));
-          const std::optional<QDate> d = co_await picking;
-          if (self && d) self->setDate(QDateTime(*d, self->date_.time()));
-        }(this), this, QStringLiteral("investor line date"));
+        pickPersonMoneyDay(this, date_.date(), [this](QDate d) { setDate(QDateTime(d, date_.time())); },
+                           QStringLiteral("investor line date"));
       },
       body_);
   dateTile_->setObjectName(QStringLiteral("invMoneyDate"));
@@ -145,38 +86,19 @@ InvestorMoneyScreen::InvestorMoneyScreen(ProviderContainer& container, Investor 
   rules.lastWalletSetting = QStringLiteral("investor.lastWalletId");
   rules.namePrefix = QStringLiteral("invMoney");
   form_ = new MoneyFormBase(container, rules, body_, bl, [this] { scheduleRender(); });
+  note_ = addPersonMoneyNote(body_, bl, QStringLiteral("invMoneyNote"), [this] { scheduleRender(); });
 
-  note_ = new QLineEdit(body_);
-  note_->setObjectName(QStringLiteral("invMoneyNote"));
-  note_->setMinimumHeight(44);
-  connect(note_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
-  bl->addWidget(note_);
-  bl->addStretch(1);
-
-  scroll_ = centredScroll(this, body_, QString());
-  save_ = new WalletSaveButton(this);
-  save_->setObjectName(QStringLiteral("invMoneySave"));
-  save_->setMinimumHeight(52);
+  const PersonMoneyPage page = buildPersonMoneyPage(this, bar_, lock_, body_, QStringLiteral("invMoneySave"));
+  scroll_ = page.scroll;
+  save_ = page.save;
   connect(save_, &QPushButton::clicked, this, &InvestorMoneyScreen::save);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(lock_, 1);
-  l->addWidget(scroll_, 1);
-  auto* foot = new QHBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(save_);
-  l->addLayout(foot);
 
   redrawOnToolsInputs(this, container);
 
   if (existing_) {
     date_ = existing_->txDate().toLocalTime();
     note_->setText(existing_->note().value_or(QString()));
-    const qint64 a = existing_->amountPaisa();
-    form_->setAmountText(a == 0 ? QString() : (a < 0 ? QStringLiteral("-") : QString()) + rupeesFromPaisa(a < 0 ? -a : a));
+    form_->setAmountText(personSignedAmountText(existing_->amountPaisa()));
     form_->hydrate(existing_->walletId(), QStringLiteral("investor"), existing_->id());
   } else {
     date_ = Clock::current().now().toLocalTime();
@@ -336,49 +258,22 @@ void InvestorMoneyScreen::render() {
 
   switch_->setVisible(moneyKind);
   switch_->setColors(colour, onColour);
-  chipBox_->setVisible(moneyKind);
+  chips_->setVisible(moneyKind);
   who_->setVisible(!moneyKind);
   if (moneyKind) {
-    investorInk(chipCaption_, t.muted, 12.5, 700);
-    chipCaption_->setText(keyedText(s, "invWhatFor", "What for?"));
-    const QList<InvestorTxnKind> offered = investorMoneyCategories(in);
-    for (QPushButton* chip : chips_) {
-      const auto k = InvestorTxnKind(chip->property("kind").toInt());
-      chip->setVisible(offered.contains(k));
-      const bool on = k == kind_;
-      chip->setText(investorCategoryLabel(s, k));
-      chip->setIcon(QIcon(IconRegistry::pixmap(investorKindIcon(investorTxnKindText(k)), 18, on ? colour : t.muted, 2.0)));
-      chip->setEnabled(!saving_);
-      QColor tint = colour;
-      tint.setAlphaF(0.10f);
-      chip->setStyleSheet(
-          on ? QStringLiteral("QPushButton { background: %1; border: 1.4px solid %2; border-radius: 12px; color: %2; "
-                              "font-weight: 700; padding: 6px; }")
-                   .arg(tint.name(QColor::HexArgb), colour.name())
-             : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; "
-                              "font-weight: 600; padding: 6px; }")
-                   .arg(t.card.name(), t.line.name(), t.ink.name()));
-    }
-    const QString sub = investorKindSub(s, kindKey);
-    investorInk(chipSub_, t.muted, 12.5);
-    chipSub_->setText(sub);
-    chipSub_->setVisible(!sub.isEmpty());
+    PersonKindChips::Look look;
+    look.caption = keyedText(s, "invWhatFor", "What for?");
+    look.sub = investorKindSub(s, kindKey);
+    for (const InvestorTxnKind k : investorMoneyCategories(in)) look.offered << int(k);
+    look.current = int(kind_);
+    look.colour = colour;
+    look.enabled = !saving_;
+    look.label = [&s](int k) { return investorCategoryLabel(s, InvestorTxnKind(k)); };
+    look.icon = [](int k) { return investorKindIcon(investorTxnKindText(InvestorTxnKind(k))); };
+    chips_->render(look);
   } else {
-    who_->setStyleSheet(QStringLiteral("#invMoneyWho { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                            .arg(t.card.name(), t.line.name()));
-    investorInk(whoName_, t.ink, 15, 700);
-    whoName_->setText(whoName_->fontMetrics().elidedText(investor_.name(), Qt::ElideRight, qMax(40, whoName_->width())));
-    whoName_->setToolTip(investor_.name());
-    const QString sub = investorKindSub(s, kindKey);
-    investorInk(whoSub_, t.muted, 12.5);
-    whoSub_->setText(sub);
-    whoSub_->setVisible(!sub.isEmpty());
-    investorInk(whoWhy_, t.muted, 12, 600);
-    whoWhy_->setText(QStringLiteral("\u24D8  ") + keyedText(s, "invNoAccountWhy", "This does not touch Cash & Bank"));
-    QColor tile = colour;
-    tile.setAlphaF(0.12f);
-    whoTile_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tile.name(QColor::HexArgb)));
-    whoTile_->setPixmap(IconRegistry::pixmap(investorKindIcon(kindKey), 20, colour, 2.0));
+    who_->render(investorKindSub(s, kindKey), keyedText(s, "invNoAccountWhy", "This does not touch Cash & Bank"), colour,
+                 investorKindIcon(kindKey));
   }
   dateTile_->setLabel(s[Txt::date]);
   dateTile_->setDate(date_);
@@ -387,11 +282,7 @@ void InvestorMoneyScreen::render() {
                                                                       : Qt::ImhPreferNumbers);
   // The account card stands only for kinds that move money.
   if (!moneyKind) form_->cardHolder()->setVisible(false);
-  note_->setPlaceholderText(s[Txt::addNote]);
-  note_->setEnabled(!saving_);
-  save_->setFill(colour);
-  save_->setBusy(saving_);
-  save_->setEnabled(!saving_);
+  renderPersonMoneyFoot(note_, save_, s[Txt::addNote], colour, saving_);
 }
 
 QCoro::Task<bool> openInvestorMoney(QPointer<QWidget> context, Investor investor, InvestorTxnKind kind,
@@ -410,10 +301,8 @@ QCoro::Task<bool> openInvestorMoney(QPointer<QWidget> context, Investor investor
                                 keyedText(s, "invLoseEntered", "You'll lose what you entered here."),
                                 keyedText(s, "invDiscard", "Discard"), s[Txt::cancel], stack);
   page->setObjectName(QStringLiteral("InvestorMoneyGuard"));
-  auto slot = stack->pushPage(page, QStringLiteral("InvestorMoneyScreen"));
-  auto waiting = awaitNavResult(slot);
-  const NavResult r = co_await waiting;
-  co_return !r.cancelled && r.value && r.value->toBool();
+  auto pushing = pushPersonMoneyPage(stack, page, QStringLiteral("InvestorMoneyScreen"));
+  co_return co_await pushing;
 }
 
 void registerInvestorMoneyScreen(ProviderContainer& container) {

@@ -21,9 +21,10 @@ class QScrollArea;
 
 namespace qirvane {
 
-class AvatarCircle;
 class MoneyDirectionSwitch;
 class MoneyFormBase;
+class PersonKindChips;
+class PersonNoAccountCard;
 class ProviderContainer;
 class Strings;
 class WalletAppBar;
@@ -75,16 +76,8 @@ class InvestorMoneyScreen : public Screen {
   QScrollArea* scroll_;
   QWidget* body_;
   MoneyDirectionSwitch* switch_;
-  QWidget* chipBox_;
-  QLabel* chipCaption_;
-  QList<QPushButton*> chips_;
-  QLabel* chipSub_;
-  QWidget* who_;
-  AvatarCircle* avatar_;
-  QLabel* whoName_;
-  QLabel* whoSub_;
-  QLabel* whoWhy_;
-  QLabel* whoTile_;
+  PersonKindChips* chips_;
+  PersonNoAccountCard* who_;
   WalletDateTile* dateTile_;
   MoneyFormBase* form_;
   QLineEdit* note_;

@@ -28,6 +28,7 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "features/common/detail_rows.h"
+#include "features/common/person_line_kit.h"
 #include "features/common/snack_bar.h"
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_money_screen.h"
@@ -88,73 +89,36 @@ void InvestorTxnDetailScreen::accounts(const Strings& s, const InvestorTxn& line
            QStringLiteral("invNoAccount"));
     return;
   }
-  WalletRepo& wallets = container_->read(walletRepoProvider);
-  for (const db::WalletTransaction& leg : legs) {
-    const auto w = wallets.getWallet(leg.walletId());
-    QString icon = QStringLiteral("outlined/account_balance_wallet");
-    if (w && w->kind() == u"cash") icon = QStringLiteral("outlined/payments");
-    else if (w && w->kind() == u"bank") icon = QStringLiteral("outlined/account_balance");
-    else if (w && w->kind() == u"mobile_wallet") icon = QStringLiteral("outlined/smartphone");
-    const QString label = legs.size() == 1 ? s[Txt::account] : formatPaisa(leg.amountPaisa(), currency);
-    std::function<void()> tap;
-    if (w)
-      tap = [walletId = w->id(), legId = leg.id()] {
-        AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + walletId + QStringLiteral("?tx=") + legId);
-      };
-    addRow(money, icon, label, w ? walletOneLine(s, *w) : QStringLiteral("\u2014"), tap,
-           QStringLiteral("invLineLeg_") + leg.id());
-  }
+  addWalletLegRows(
+      s, container_->read(walletRepoProvider), legs, currency, QStringLiteral("invLineLeg_"),
+      [&s](const db::Wallet& w) { return walletOneLine(s, w); },
+      [this, money](const QString& icon, const QString& label, const QString& value, std::function<void()> tap,
+                    const QString& key) { addRow(money, icon, label, value, std::move(tap), key); });
 }
 
 void InvestorTxnDetailScreen::rebuild() {
-  while (QLayoutItem* item = page_.bodyLayout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLineBody(page_.bodyLayout);
   rowTexts_.clear();
   if (!line_ || !container_) return;
   const Strings& s = *container_->read(stringsProvider);
-  const SkyTokens& t = sky();
   const InvestorTxn& r = *line_;
   const QString cur = toolsCurrency(*container_);
   const QString kind = r.kind();
   const qint64 amount = r.amountPaisa();
   // The hero: the colour carries the line's effect.
   const QColor colour = investorKindColor(kind, amount);
-  auto* head = new QWidget(page_.body);
-  head->setObjectName(QStringLiteral("invLineHero"));
-  head->setAttribute(Qt::WA_StyledBackground, true);
-  QColor fill = colour;
-  fill.setAlphaF(0.09f);
-  QColor edge = colour;
-  edge.setAlphaF(0.35f);
-  head->setStyleSheet(QStringLiteral("#invLineHero { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                          .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
-  auto* hl = new QVBoxLayout(head);
-  hl->setContentsMargins(16, 16, 16, 16);
-  hl->setSpacing(6);
-  auto* tile = new QLabel(head);
-  tile->setFixedSize(44, 44);
-  tile->setAlignment(Qt::AlignCenter);
-  QColor tileFill = colour;
-  tileFill.setAlphaF(0.15f);
-  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(tileFill.name(QColor::HexArgb)));
-  tile->setPixmap(IconRegistry::pixmap(investorKindIcon(kind), 24, colour, 2.0));
-  hl->addWidget(tile, 0, Qt::AlignHCenter);
-  const QString figureText = formatPaisa(amount < 0 ? -amount : amount, cur);
-  auto* figure = new QLabel(figureText, head);
-  figure->setObjectName(QStringLiteral("invLineAmount"));
-  figure->setAlignment(Qt::AlignCenter);
+  LineHero hero;
+  hero.name = QStringLiteral("invLineHero");
+  hero.colour = colour;
+  hero.icon = investorKindIcon(kind);
+  hero.figure = formatPaisa(amount < 0 ? -amount : amount, cur);
   // Large, and smaller when a long figure would not fit the narrow page.
-  detailInk(figure, colour, figureText.size() > 16 ? 22 : 30, 800);
-  hl->addWidget(figure);
-  auto* label = new QLabel(investorKindLabel(s, kind), head);
-  label->setObjectName(QStringLiteral("invLineKind"));
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  detailInk(label, t.ink, 15, 700);
-  hl->addWidget(label);
-  page_.bodyLayout->addWidget(head);
+  hero.figurePx = hero.figure.size() > 16 ? 22 : 30;
+  hero.figureName = QStringLiteral("invLineAmount");
+  hero.label = investorKindLabel(s, kind);
+  hero.labelName = QStringLiteral("invLineKind");
+  hero.labelWraps = true;
+  addLineHero(page_.body, page_.bodyLayout, hero);
 
   QWidget* rows = group(QStringLiteral("invLineFacts"));
   addRow(rows, QStringLiteral("outlined/person_outline"), s[Txt::investor], investor_.name());
@@ -196,18 +160,13 @@ void InvestorTxnDetailScreen::render() {
   page_.message->setText(emitted_ && !line_ ? s[Txt::apDeleted] : QString());
   rebuild();
   if (!shown) return;
-  page_.remove->setText(s[Txt::deleteAction]);
-  page_.remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, money().negative, 2.0)));
+  renderLineActions(page_, s, busy_);
   // Outlined in the money-out red: the style's own outline is the neutral line colour.
   page_.remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %1; border-radius: 24px; "
                                         "font-weight: 600; padding: 6px 12px; } QPushButton:pressed { background: %3; } "
                                         "QPushButton:disabled { color: %4; border-color: %5; }")
                              .arg(money().negative.name(), sky().card.name(), sky().fill.name(), sky().muted.name(),
                                   sky().line.name()));
-  page_.edit->setText(s[Txt::cbEditEntry]);
-  page_.edit->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, Qt::white, 2.0)));
-  page_.remove->setEnabled(!busy_);
-  page_.edit->setEnabled(!busy_);
 }
 
 void InvestorTxnDetailScreen::edit() {
@@ -276,9 +235,8 @@ QCoro::Task<> openInvestorTxnDetail(QPointer<QWidget> context, Investor investor
   NavStack* stack = NavStack::of(context);
   if (!c || !stack) co_return;
   auto* page = new InvestorTxnDetailScreen(*c, std::move(investor), std::move(lineId), stack);
-  auto slot = stack->pushPage(page, QStringLiteral("InvestorTxnDetailScreen"));
-  auto waiting = awaitNavResult(slot);
-  co_await waiting;
+  auto pushing = pushLinePage(stack, page, QStringLiteral("InvestorTxnDetailScreen"));
+  co_await pushing;
 }
 
 }  // namespace qirvane

@@ -1,0 +1,82 @@
+#include "features/common/people_list_kit.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "core/theme/qirvane_theme.h"
+#include "features/common/form_aids.h"
+#include "features/common/layout_aids.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+void paintPersonRowCard(QPainter* p, const QRect& card, bool hovered) {
+  const SkyTokens& t = sky();
+  QPainterPath path;
+  path.addRoundedRect(card, 14, 14);
+  p->fillPath(path, hovered ? t.selected : t.card);
+  p->setPen(QPen(t.line, 1));
+  p->drawPath(path);
+}
+
+QRectF paintPersonRowAvatar(QPainter* p, const QRect& card, const QString& name, bool faded) {
+  const SkyTokens& t = sky();
+  const QRectF avatar(card.left() + 14, card.center().y() - 20, 40, 40);
+  p->setOpacity(faded ? 0.55 : 1.0);
+  p->setPen(Qt::NoPen);
+  p->setBrush(t.selected);
+  p->drawEllipse(avatar);
+  p->setPen(t.primary);
+  p->setFont(walletFont(17, 700));
+  p->drawText(avatar, Qt::AlignCenter, avatarInitial(name));
+  p->setOpacity(1.0);
+  return avatar;
+}
+
+PeopleListHost buildPeopleListHost(QWidget* owner, QListView* list, QWidget* message, const QString& fabKey,
+                                   const QString& fabName) {
+  PeopleListHost h;
+  h.host = new QWidget(owner);
+  auto* grid = new QGridLayout(h.host);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(list, 0, 0);
+  grid->addWidget(message, 0, 0);
+  h.bottom = new QWidget(h.host);
+  h.column = new QVBoxLayout(h.bottom);
+  h.column->setContentsMargins(16, 0, 16, 16);
+  h.fab = new ScrollTopFab(list->verticalScrollBar(), fabKey, h.bottom);
+  h.fab->setObjectName(fabName);
+  h.column->addWidget(h.fab, 0, Qt::AlignRight);
+  grid->addWidget(h.bottom, 0, 0, Qt::AlignBottom);
+  h.bottom->raise();
+  return h;
+}
+
+void layoutPeopleList(QWidget* owner, QWidget* bar, QWidget* denied, const QList<QWidget*>& top, QWidget* listHost) {
+  auto* column = new QVBoxLayout;
+  column->setContentsMargins(16, 0, 16, 6);
+  column->setSpacing(8);
+  for (QWidget* w : top) column->addWidget(w);
+  auto* l = new QVBoxLayout(owner);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar);
+  l->addWidget(denied, 1);
+  l->addLayout(column);
+  l->addWidget(listHost, 1);
+}
+
+void mutePeopleLabels(const QList<QLabel*>& labels) {
+  for (QLabel* label : labels) {
+    QPalette mp = label->palette();
+    mp.setColor(QPalette::WindowText, sky().muted);
+    label->setPalette(mp);
+  }
+}
+
+}  // namespace qirvane
