@@ -218,9 +218,7 @@ MoneyRule recoveredMoneyRule(const Strings& s) {
 MoneyRule netRemainingMoneyRule(const Strings& s) {
   return {QStringLiteral("outlined/calculate"), keyedText(s, "kbWhyTitle", "How this adds up"),
           keyedText(s, "kbWhyIn", "Total sales − Total received = Net remaining, always."),
-          keyedText(s, "kbWhyOut",
-                    "Remaining counts only the khatas where a customer still owes you, so money paid in advance and money "
-                    "you forgave sit outside it."),
+          keyedText(s, "kbWhyOut", "Remaining counts only the khatas where a customer still owes you, so money paid in advance and money you forgave sit outside it."),
           keyedText(s, "kbWhyNote", "These lines show only when the two are different. No lines means both are the same.")};
 }
 

@@ -67,7 +67,6 @@ class ExportOptionSwitch : public QAbstractButton {
   }
   QSize sizeHint() const override { return {320, 56}; }
   QSize minimumSizeHint() const override { return {200, 56}; }
-  const QString& subtitle() const { return subtitle_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
