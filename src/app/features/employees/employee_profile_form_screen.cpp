@@ -39,6 +39,7 @@
 #include "features/common/control_support.h"
 #include "features/common/date_pick.h"
 #include "features/common/dialog_run.h"
+#include "features/common/extra_field_dialog.h"
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
 #include "features/common/outside_links.h"
@@ -865,63 +866,11 @@ void EmployeeProfileFormScreen::addFieldRow(const QString& name, const QString& 
 QCoro::Task<> EmployeeProfileFormScreen::addFieldDialog() {
   QPointer<EmployeeProfileFormScreen> self(this);
   const Strings& s = *container_->read(stringsProvider);
-  auto* dlg = new QDialog(this);
-  dlg->setObjectName(QStringLiteral("empAddFieldDialog"));
-  dlg->setWindowTitle(s[Txt::addExtraField]);
-  auto* col = new QVBoxLayout(dlg);
-  col->setSpacing(10);
-  auto* title = new QLabel(s[Txt::addExtraField], dlg);
-  title->setFont(controls::fontPx(17, 800));
-  col->addWidget(title);
-  auto* name = new QLineEdit(dlg);
-  name->setObjectName(QStringLiteral("empFieldName"));
-  name->setPlaceholderText(s[Txt::fieldName]);
-  col->addWidget(name);
-  auto type = std::make_shared<QString>(QStringLiteral("text"));
-  auto* typeHolder = new QWidget(dlg);
-  auto* tl = new QVBoxLayout(typeHolder);
-  tl->setContentsMargins(0, 0, 0, 0);
-  auto typesRef = std::make_shared<QPointer<CalcSegmented>>();
-  auto* types = new CalcSegmented({{QStringLiteral("round/text_fields"), s[Txt::text], QStringLiteral("text")},
-                                   {QStringLiteral("round/tag"), s[Txt::number], QStringLiteral("number")},
-                                   {QStringLiteral("outlined/photo_camera"), s[Txt::pPhoto], QStringLiteral("photo")}},
-                                  *type, [type, typesRef](const QVariant& v) {
-                                    *type = v.toString();
-                                    if (*typesRef) (*typesRef)->setSelected(v);
-                                  },
-                                  typeHolder);
-  *typesRef = types;
-  types->setObjectName(QStringLiteral("empFieldType"));
-  auto* caption = new QLabel(keyedText(s, "capType", "Type"), dlg);
-  caption->setStyleSheet(QStringLiteral("color: %1;").arg(sky().muted.name()));
-  col->addWidget(caption);
-  tl->addWidget(types);
-  col->addWidget(typeHolder);
-  auto* forAll = new QCheckBox(keyedText(s, "empSaveFieldForAll", "Save for all future employees"), dlg);
-  forAll->setObjectName(QStringLiteral("empFieldForAll"));
-  col->addWidget(forAll);
-  auto* buttons = new QHBoxLayout;
-  auto* cancel = new QPushButton(s[Txt::cancel], dlg);
-  cancel->setObjectName(QStringLiteral("empFieldCancel"));
-  auto* ok = new QPushButton(s[Txt::save], dlg);
-  ok->setObjectName(QStringLiteral("empFieldSave"));
-  ok->setDefault(true);
-  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-  QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-  buttons->addStretch(1);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
-  col->addLayout(buttons);
-  name->setFocus();
-  auto running = runDialog(dlg);
-  const int result = co_await running;
-  const QString label = name->text().trimmed();
-  const bool all = forAll->isChecked();
-  const QString chosen = *type;
-  dlg->deleteLater();
-  if (!self || result != QDialog::Accepted || label.isEmpty()) co_return;
+  auto asking = askExtraField(this, keyedText(s, "empSaveFieldForAll", "Save for all future employees"), QStringLiteral("emp"));
+  const std::optional<ExtraFieldChoice> choice = co_await asking;
+  if (!self || !choice) co_return;
   try {
-    self->addFieldRow(label, chosen, all);
+    self->addFieldRow(choice->label, choice->type, choice->forAll);
   } catch (const std::exception& e) {
     showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
   }
