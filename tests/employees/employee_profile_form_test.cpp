@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -515,6 +516,41 @@ TEST_F(EmployeeFormTest, Looks) {
     }
   }
   ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// "Add extra field" is the dialog the investor and loan forms use: its caption reads
+// "Type" in the table's language (Roman Urdu "Qisam"), the box is the employees' own,
+// and the chosen type and name make the row.
+TEST_F(EmployeeFormTest, AddExtraFieldIsTheSharedDialogWithTheEmployeesBox) {
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur}) {
+    SCOPED_TRACE(appLanguageName(lang).toStdString());
+    Language scope(*container, lang);
+    auto form = open();
+    const qsizetype before = form->extraRows().size();
+    spawn(form->addFieldDialog(), form.get(), "t");
+    QDialog* dlg = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg = shown<QDialog>("empAddFieldDialog")) != nullptr; }));
+    QStringList labels;
+    for (auto* l : dlg->findChildren<QLabel*>()) labels << l->text();
+    EXPECT_TRUE(labels.contains(lang == AppLanguage::ur ? "Qisam" : "Type")) << labels.join(" | ").toStdString();
+    auto* box = dlg->findChild<QCheckBox*>("empFieldForAll");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), lang == AppLanguage::ur ? "Aane wale sab mulazimeen ke liye mehfooz karein" : "Save for all future employees");
+    if (lang == AppLanguage::ur) test::savePng(dlg, "employee_add_field_ur");
+    dlg->findChild<QLineEdit*>("empFieldName")->setText("  CNIC  ");
+    auto* types = dlg->findChild<CalcSegmented*>("empFieldType");
+    QTest::mouseClick(types, Qt::LeftButton, {}, types->segmentRect(2).center().toPoint());
+    dlg->findChild<QPushButton*>("empFieldSave")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->extraRows().size() == before + 1; }));
+    EXPECT_EQ(form->extraRows().last().label, "CNIC");
+    EXPECT_EQ(form->extraRows().last().type, "photo");
+  }
 }
 
 }  // namespace

@@ -370,6 +370,8 @@ TEST_F(ExpenseFormTest, GateAndTemplates) {
   settle();
   EXPECT_EQ(f->findChild<QLabel*>("expenseTemplatePickerTitle")->text(), "Use prefilled");
   ASSERT_EQ(rows->model()->rowCount(), 2);
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(rows->visualRect(rows->model()->index(row, 0)).height(), 48) << "one dense row per template";
   const QImage shot = rows->viewport()->grab().toImage();
   const auto moneyOutPixels = [&](int row) {
     const QRect r = rows->visualRect(rows->model()->index(row, 0)).intersected(shot.rect());

@@ -172,6 +172,33 @@ TEST_F(InvestorFormTest, ExtraFieldsAddedSavedForAllAndRemoved) {
   EXPECT_EQ(decodeInvestorFields(rows.first().extraJson()), (QList<InvestorField>{{"Bike no", "text", "LEA-1234"}}));
 }
 
+// A photo row that holds a photo opens it with "Change" and "Delete"; "Delete" empties
+// the row (it stays, and a tap then picks anew) and the investor is saved without the photo.
+TEST_F(InvestorFormTest, APhotoRowOpensItsPhotoWithChangeAndDelete) {
+  InvestorDetails d;
+  d.name = "Sana";
+  d.fields = {{"CNIC", "photo", "k/cnic.jpg"}, {"Bank", "text", "HBL"}};
+  const QString id = inv().createInvestor("u1", "biz", d);
+  auto form = open(id);
+  ASSERT_EQ(rowLabels(*form), (QStringList{"CNIC/photo", "Bank/text"}));
+  const auto shownNamed = [](const QString& name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+  };
+  form->tapRowPhoto(0);
+  QWidget* remove = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = shownNamed("viewerDelete")) != nullptr; }));
+  EXPECT_TRUE(shownNamed("viewerChange")) << "the preview offers a new photo too";
+  EXPECT_TRUE(form->fieldRows().first().photo) << "only looking changes nothing";
+  QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->fieldRows().first().photo; }));
+  EXPECT_EQ(rowLabels(*form), (QStringList{"CNIC/photo", "Bank/text"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownNamed("viewerDelete"); }));
+  ASSERT_TRUE(form->save());
+  EXPECT_EQ(decodeInvestorFields(inv().getInvestor(id)->extraJson()), (QList<InvestorField>{{"Bank", "text", "HBL"}}));
+}
+
 // The WhatsApp "Open" button shows exactly while there is a number: typed, copied from
 // the phone, or cleared.
 TEST_F(InvestorFormTest, TheWhatsappOpenButtonFollowsTheNumber) {

@@ -49,14 +49,21 @@ TEST(ZakatMath, TodayRoundingAndOwnWorth) {
   EXPECT_EQ(zakatWorthFrom(QStringLiteral("-250")), -250);
 }
 
-TEST(ZakatMath, TheExplanationRoundsAsTheArithmeticDoes) {
-  // Rs 25.1 for 2,510 paisa: up to whole 10 paisa, not whole rupees, in every language.
-  for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+TEST(ZakatMath, TheExplanationReadsAsWrittenWhileTheAmountGoesUpToTenPaisa) {
+  // The explanation is the tool's own wording in each language, its last sentence
+  // included; the amount itself goes up to the next 10 paisa, never to whole rupees
+  // (Rs 25.1 for a worth of Rs 1,000.01).
+  const std::pair<AppLanguage, const char*> ends[] = {
+      {AppLanguage::en, "It is the same number the Total business worth page shows. The amount is rounded up to the whole rupee."},
+      {AppLanguage::ur, "Yehi number Total business worth ke page par bhi hota hai. Rakam poore rupay tak upar ki jaati hai."},
+      {AppLanguage::hi, "Yeh wahi number hai jo Total business worth page dikhata hai. Rakam poore rupay tak upar ki jaati hai."},
+  };
+  for (const auto& [lang, end] : ends) {
     const QString body = keyedText(stringsFor(lang), "zkExplainBody", "");
-    SCOPED_TRACE(body.toStdString());
-    EXPECT_TRUE(body.contains("10 paisa"));
-    EXPECT_FALSE(body.contains("rupee", Qt::CaseInsensitive));
+    EXPECT_TRUE(body.startsWith("Zakat ")) << body.toStdString();
+    EXPECT_TRUE(body.endsWith(QString::fromUtf8(end))) << body.toStdString();
   }
+  EXPECT_EQ(zakatTodayOf(true, 100'001, true, std::nullopt).zakat, 2'510);
 }
 
 TEST(ZakatMath, TypedOwnWorth) {

@@ -39,6 +39,7 @@
 #include "features/common/control_support.h"
 #include "features/common/date_pick.h"
 #include "features/common/dialog_run.h"
+#include "features/common/extra_field_dialog.h"
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
 #include "features/common/outside_links.h"
@@ -83,142 +84,6 @@ std::optional<QString> trimmedOrNone(const QString& t) {
   const QString v = t.trimmed();
   return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
 }
-
-bool isUploadToken(const QString& key) { return key.startsWith(QLatin1String("local://")); }
-
-// A switch with a bold title and an optional muted line under it.
-QWidget* empSwitchRow(const QString& key, const QString& title, const QString& sub, bool on,
-                      std::function<void(bool)> onToggle, QWidget* parent) {
-  auto* row = new QWidget(parent);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 6, 0, 6);
-  h->setSpacing(10);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  texts->addWidget(new AutoText(controls::labelContent(title, controls::fontPx(14.5, 700), sky().ink, 2), row));
-  if (!sub.isEmpty())
-    texts->addWidget(new AutoText(controls::labelContent(sub, controls::fontPx(12), sky().muted, 3), row));
-  h->addLayout(texts, 1);
-  auto* box = new QCheckBox(row);
-  box->setObjectName(key);
-  box->setChecked(on);
-  QObject::connect(box, &QCheckBox::toggled, row, [onToggle](bool v) {
-    // Rebuilding the form deletes this switch: let its signal finish first.
-    QMetaObject::invokeMethod(qApp, [onToggle, v] { onToggle(v); }, Qt::QueuedConnection);
-  });
-  h->addWidget(box, 0, Qt::AlignVCenter);
-  return row;
-}
-
-// A whole-width tappable row (the joining date, the pay-day pickers).
-class EmpTapRow : public QWidget {
- public:
-  EmpTapRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(46);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onTap_) QMetaObject::invokeMethod(qApp, onTap_, Qt::QueuedConnection);
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) {
-      QMetaObject::invokeMethod(qApp, onTap_, Qt::QueuedConnection);
-      return;
-    }
-    QWidget::keyPressEvent(e);
-  }
-
- private:
-  std::function<void()> onTap_;
-};
-
-QLabel* iconLabel(const QString& icon, const QColor& color, QWidget* parent, int size = 20) {
-  auto* l = new QLabel(parent);
-  l->setPixmap(IconRegistry::pixmap(icon, size, color));
-  return l;
-}
-
-// The opening amount's sign chip: arrow, word and a swap mark.
-class EmpSignChip : public QWidget {
- public:
-  EmpSignChip(QString arrow, QString word, QColor color, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), arrow_(std::move(arrow)), word_(std::move(word)), color_(std::move(color)), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(word_);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  }
-  QSize sizeHint() const override {
-    return {QFontMetrics(controls::fontPx(13, 800)).horizontalAdvance(word_) + 16 + 18 + 18 + 12, 32};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = color_;
-    fill.setAlphaF(0.12);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(path, fill);
-    int x = 8;
-    p.drawPixmap(x, 7, IconRegistry::pixmap(arrow_, 18, color_));
-    x += 20;
-    p.setFont(controls::fontPx(13, 800));
-    p.setPen(color_);
-    const int w = QFontMetrics(p.font()).horizontalAdvance(word_);
-    p.drawText(QRect(x, 0, w + 2, height()), Qt::AlignVCenter | Qt::AlignLeading, word_);
-    p.drawPixmap(x + w + 4, 8, IconRegistry::pixmap(QStringLiteral("outlined/swap_horiz"), 16, color_));
-  }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onTap_) QMetaObject::invokeMethod(qApp, onTap_, Qt::QueuedConnection);
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) && onTap_) {
-      QMetaObject::invokeMethod(qApp, onTap_, Qt::QueuedConnection);
-      return;
-    }
-    QWidget::keyPressEvent(e);
-  }
-
- private:
-  QString arrow_, word_;
-  QColor color_;
-  std::function<void()> onTap_;
-};
-
-// The 40-point picture of a photo row: the picked bytes, the stored key, or a
-// placeholder with an add mark.
-class EmpPhotoThumb : public QWidget {
- public:
-  EmpPhotoThumb(QByteArray bytes, QWidget* parent) : QWidget(parent) {
-    setFixedSize(40, 40);
-    if (!bytes.isEmpty()) image_.loadFromData(bytes);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 10, 10);
-    p.setClipPath(clip);
-    if (!image_.isNull()) {
-      paintImageBytes(&p, QRectF(rect()), image_, ImageFit::cover);
-      return;
-    }
-    QColor fill = sky().accent;
-    fill.setAlphaF(0.12);
-    p.fillPath(clip, fill);
-    p.drawPixmap(10, 10, IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 20, sky().accent));
-  }
-
- private:
-  QImage image_;
-};
 
 }  // namespace
 
@@ -559,19 +424,19 @@ QWidget* EmployeeProfileFormScreen::section(const QString& id, QWidget* body) {
 QWidget* EmployeeProfileFormScreen::pickerRow(const QString& key, const QString& icon, const QString& caption,
                                               const std::optional<QString>& value, const QString& placeholder,
                                               std::function<void()> onTap, QWidget* body) {
-  auto* row = new EmpTapRow(std::move(onTap), body);
+  auto* row = newEmpTapRow(std::move(onTap), body);
   row->setObjectName(key);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 6, 0, 6);
   h->setSpacing(10);
-  h->addWidget(iconLabel(icon, sky().accent, row));
+  h->addWidget(empIconLabel(icon, sky().accent, row));
   h->addWidget(new AutoText(controls::labelContent(caption, controls::fontPx(14), sky().muted, 1), row), 1);
   auto v = controls::labelContent(value.value_or(placeholder), controls::fontPx(14, 800), value ? sky().ink : sky().muted, 1);
   v.align = Qt::AlignRight | Qt::AlignVCenter;
   auto* valueText = new AutoText(v, row);
   valueText->setObjectName(key + QStringLiteral("Value"));
   h->addWidget(valueText, 1);
-  h->addWidget(iconLabel(QStringLiteral("round/chevron_right"), sky().muted, row));
+  h->addWidget(empIconLabel(QStringLiteral("round/chevron_right"), sky().muted, row));
   return row;
 }
 
@@ -685,7 +550,7 @@ QWidget* EmployeeProfileFormScreen::openingField(QWidget* body) {
   col->setContentsMargins(0, 2, 0, 0);
   col->setSpacing(0);
   const QColor color = advance_ ? money().positive : money().negative;
-  auto* chip = new EmpSignChip(advance_ ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east"),
+  auto* chip = newEmpSignChip(advance_ ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east"),
                                advance_ ? keyedText(s, "empCatAdvance", "Advance") : keyedText(s, "empWeOwe", "To pay"),
                                color, [self] {
                                  if (self) self->toggleOpeningSign();
@@ -721,14 +586,14 @@ QWidget* EmployeeProfileFormScreen::openingField(QWidget* body) {
 QWidget* EmployeeProfileFormScreen::joiningRow(QWidget* body) {
   const Strings& s = *container_->read(stringsProvider);
   QPointer<EmployeeProfileFormScreen> self(this);
-  auto* row = new EmpTapRow([self] {
+  auto* row = newEmpTapRow([self] {
     if (self) spawn(self->pickJoiningDate(), self, QStringLiteral("employee joining date"));
   }, body);
   row->setObjectName(QStringLiteral("empJoiningRow"));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 8, 0, 8);
   h->setSpacing(10);
-  h->addWidget(iconLabel(QStringLiteral("outlined/history"), sky().accent, row));
+  h->addWidget(empIconLabel(QStringLiteral("outlined/history"), sky().accent, row));
   h->addWidget(new AutoText(controls::labelContent(keyedText(s, "empJoined", "Joined on"), controls::fontPx(14), sky().muted, 1),
                             row),
                1);
@@ -738,7 +603,7 @@ QWidget* EmployeeProfileFormScreen::joiningRow(QWidget* body) {
   auto* vt = new AutoText(v, row);
   vt->setObjectName(QStringLiteral("empJoiningValue"));
   h->addWidget(vt, 1);
-  h->addWidget(iconLabel(QStringLiteral("outlined/event"), sky().muted, row));
+  h->addWidget(empIconLabel(QStringLiteral("outlined/event"), sky().muted, row));
   return row;
 }
 
@@ -746,19 +611,19 @@ QWidget* EmployeeProfileFormScreen::photoRow(int index, QWidget* body) {
   const Strings& s = *container_->read(stringsProvider);
   const EmployeeFieldRow& r = rows_[index];
   QPointer<EmployeeProfileFormScreen> self(this);
-  auto* row = new EmpTapRow([self, index] {
+  auto* row = newEmpTapRow([self, index] {
     if (self) spawn(self->tapPhotoRow(index), self, QStringLiteral("employee photo row"));
   }, nullptr);
   row->setObjectName(QStringLiteral("empPhotoRow") + QString::number(index));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 4, 0, 4);
   h->setSpacing(12);
-  if (r.pickedBytes.isEmpty() && r.currentPhoto && !isUploadToken(*r.currentPhoto)) {
+  if (r.pickedBytes.isEmpty() && r.currentPhoto && !empPhotoIsUploadToken(*r.currentPhoto)) {
     auto* img = new R2Image(*container_, *r.currentPhoto, ImageFit::cover, true, row);
     img->setFixedSize(40, 40);
     h->addWidget(img);
   } else {
-    h->addWidget(new EmpPhotoThumb(r.pickedBytes, row));
+    h->addWidget(newEmpPhotoThumb(r.pickedBytes, row));
   }
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
@@ -865,63 +730,11 @@ void EmployeeProfileFormScreen::addFieldRow(const QString& name, const QString& 
 QCoro::Task<> EmployeeProfileFormScreen::addFieldDialog() {
   QPointer<EmployeeProfileFormScreen> self(this);
   const Strings& s = *container_->read(stringsProvider);
-  auto* dlg = new QDialog(this);
-  dlg->setObjectName(QStringLiteral("empAddFieldDialog"));
-  dlg->setWindowTitle(s[Txt::addExtraField]);
-  auto* col = new QVBoxLayout(dlg);
-  col->setSpacing(10);
-  auto* title = new QLabel(s[Txt::addExtraField], dlg);
-  title->setFont(controls::fontPx(17, 800));
-  col->addWidget(title);
-  auto* name = new QLineEdit(dlg);
-  name->setObjectName(QStringLiteral("empFieldName"));
-  name->setPlaceholderText(s[Txt::fieldName]);
-  col->addWidget(name);
-  auto type = std::make_shared<QString>(QStringLiteral("text"));
-  auto* typeHolder = new QWidget(dlg);
-  auto* tl = new QVBoxLayout(typeHolder);
-  tl->setContentsMargins(0, 0, 0, 0);
-  auto typesRef = std::make_shared<QPointer<CalcSegmented>>();
-  auto* types = new CalcSegmented({{QStringLiteral("round/text_fields"), s[Txt::text], QStringLiteral("text")},
-                                   {QStringLiteral("round/tag"), s[Txt::number], QStringLiteral("number")},
-                                   {QStringLiteral("outlined/photo_camera"), s[Txt::pPhoto], QStringLiteral("photo")}},
-                                  *type, [type, typesRef](const QVariant& v) {
-                                    *type = v.toString();
-                                    if (*typesRef) (*typesRef)->setSelected(v);
-                                  },
-                                  typeHolder);
-  *typesRef = types;
-  types->setObjectName(QStringLiteral("empFieldType"));
-  auto* caption = new QLabel(keyedText(s, "capType", "Type"), dlg);
-  caption->setStyleSheet(QStringLiteral("color: %1;").arg(sky().muted.name()));
-  col->addWidget(caption);
-  tl->addWidget(types);
-  col->addWidget(typeHolder);
-  auto* forAll = new QCheckBox(keyedText(s, "empSaveFieldForAll", "Save for all future employees"), dlg);
-  forAll->setObjectName(QStringLiteral("empFieldForAll"));
-  col->addWidget(forAll);
-  auto* buttons = new QHBoxLayout;
-  auto* cancel = new QPushButton(s[Txt::cancel], dlg);
-  cancel->setObjectName(QStringLiteral("empFieldCancel"));
-  auto* ok = new QPushButton(s[Txt::save], dlg);
-  ok->setObjectName(QStringLiteral("empFieldSave"));
-  ok->setDefault(true);
-  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-  QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-  buttons->addStretch(1);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
-  col->addLayout(buttons);
-  name->setFocus();
-  auto running = runDialog(dlg);
-  const int result = co_await running;
-  const QString label = name->text().trimmed();
-  const bool all = forAll->isChecked();
-  const QString chosen = *type;
-  dlg->deleteLater();
-  if (!self || result != QDialog::Accepted || label.isEmpty()) co_return;
+  auto asking = askExtraField(this, keyedText(s, "empSaveFieldForAll", "Save for all future employees"), QStringLiteral("emp"));
+  const std::optional<ExtraFieldChoice> choice = co_await asking;
+  if (!self || !choice) co_return;
   try {
-    self->addFieldRow(label, chosen, all);
+    self->addFieldRow(choice->label, choice->type, choice->forAll);
   } catch (const std::exception& e) {
     showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
   }
@@ -999,7 +812,7 @@ QCoro::Task<> EmployeeProfileFormScreen::tapPhotoRow(int index) {
   std::optional<QByteArray> bytes;
   if (!r.pickedBytes.isEmpty()) bytes = r.pickedBytes;
   std::optional<QString> key;
-  if (r.currentPhoto && !isUploadToken(*r.currentPhoto)) key = r.currentPhoto;
+  if (r.currentPhoto && !empPhotoIsUploadToken(*r.currentPhoto)) key = r.currentPhoto;
   auto preview = showImagePreview(this, bytes, key, replace, remove);
   co_await preview;
 }
@@ -1007,7 +820,7 @@ QCoro::Task<> EmployeeProfileFormScreen::tapPhotoRow(int index) {
 QString EmployeeProfileFormScreen::resolveRow(const EmployeeFieldRow& row) const {
   if (!row.currentPhoto) return QString();
   // Staged keys are final: the media queue finishes their upload after the save.
-  if (!isUploadToken(*row.currentPhoto)) return *row.currentPhoto;
+  if (!empPhotoIsUploadToken(*row.currentPhoto)) return *row.currentPhoto;
   return row.storedPhoto.value_or(QString());
 }
 

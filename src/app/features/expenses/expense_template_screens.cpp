@@ -3,6 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
 #include <QListView>
 #include <QScrollArea>
 #include <QStringListModel>
@@ -22,10 +25,12 @@
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "core/util/uuid.h"
+#include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
 #include "features/common/watched_list_model.h"
 #include "features/expenses/expense_card_list.h"
@@ -84,6 +89,49 @@ ExpenseCardLook expenseTemplateLook(const ExpenseTemplate& t, const QString& cur
 }
 
 namespace {
+// The picker's dense rows (48 px): the bookmark, the name and, at the end, the amount
+// in the money-out colour when there is one.
+class TemplatePickRowDelegate : public QStyledItemDelegate {
+ public:
+  static constexpr int kRowHeight = 48;
+  TemplatePickRowDelegate(std::function<ExpenseCardLook(int)> look, QObject* parent)
+      : QStyledItemDelegate(parent), look_(std::move(look)) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), kRowHeight};
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const ExpenseCardLook look = look_(index.row());
+    const SkyTokens& t = sky();
+    const QRectF r = option.rect;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
+      QPainterPath hover;
+      hover.addRoundedRect(r.adjusted(0, 2, 0, -2), 10, 10);
+      p->fillPath(hover, t.fill);
+    }
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const qreal icon = 22;
+    const QRectF iconAt(rtl ? r.right() - 12 - icon : r.left() + 12, r.center().y() - icon / 2, icon, icon);
+    IconRegistry::paint(p, iconAt, look.icon, icon, look.iconColor);
+    const QFont amountFont = controls::fontPx(14, 700);
+    const QString amountText = look.amount.value_or(QString());
+    const qreal amountW = amountText.isEmpty() ? 0 : controls::textWidth(amountText, amountFont) + 4;
+    const qreal textStart = 12 + icon + 16;
+    const QRectF name(rtl ? r.left() + 12 + amountW : r.left() + textStart, r.top(), r.width() - textStart - 12 - amountW - 8,
+                      r.height());
+    controls::drawText(p, name, look.title, controls::fontPx(14, 600), t.ink, 1, rtl ? Qt::AlignRight : Qt::AlignLeft);
+    if (!amountText.isEmpty()) {
+      const QRectF amount(rtl ? r.left() + 12 : r.right() - 12 - amountW, r.top(), amountW, r.height());
+      controls::drawText(p, amount, amountText, amountFont, look.amountColor, 1, rtl ? Qt::AlignLeft : Qt::AlignRight);
+    }
+    p->restore();
+  }
+
+ private:
+  std::function<ExpenseCardLook(int)> look_;
+};
+
 // The picker's sheet: "Use prefilled" over one row per template; a tap closes it with
 // that row's index.
 class TemplatePickerSheet : public QWidget {
@@ -111,13 +159,16 @@ class TemplatePickerSheet : public QWidget {
           if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(row));
         },
         {});
+    list_->setItemDelegate(new TemplatePickRowDelegate(
+        [this](int row) { return row < templates_.size() ? expenseTemplateLook(templates_[row], currency_) : ExpenseCardLook{}; },
+        list_));
     list_->setObjectName(QStringLiteral("expenseTemplatePickerList"));
     list_->setModel(model);
     l->addWidget(list_, 1);
   }
   QSize sizeHint() const override {
     const int rows = int(std::min<qsizetype>(templates_.size(), 6));
-    return {420, 12 + 30 + 8 + rows * ExpenseCardDelegate::kRowHeight + 12};
+    return {420, 12 + 30 + 8 + rows * TemplatePickRowDelegate::kRowHeight + 12};
   }
 
  private:

@@ -1,9 +1,16 @@
 #include "features/khatas/balances_card.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -20,6 +27,7 @@ namespace {
 constexpr int kPad = 16;
 constexpr int kStatH = 46;
 constexpr int kLineH = 22;
+constexpr int kNetRowH = 48;
 constexpr int kTickH = 30;
 constexpr int kOuter = 12;      // margin at the card's sides
 constexpr int kOuterTop = 6;    // above it, under the search field
@@ -33,6 +41,9 @@ struct CardPainter {
   QRectF* hideLateRect;
   QRectF* excludeLateRect;
   QRectF* eyeRect;
+  QRectF* saleInfoRect = nullptr;
+  QRectF* recoveredInfoRect = nullptr;
+  QRectF* netInfoRect = nullptr;
   qreal y = kPad;
 
   QString money(qint64 paisa, bool canSee) const { return kbMoneyText(paisa, in.currency, canSee, in.hidden); }
@@ -53,8 +64,16 @@ struct CardPainter {
     if (second) stat(left + half + 12, half, second->first, second->second, Qt::white);
     y += kStatH;
   }
-  void single(const QString& label, const QString& value, const QColor& color = Qt::white) {
-    stat(left, width, label, value, color);
+  void single(const QString& label, const QString& value, const QColor& color = Qt::white, QRectF* infoRect = nullptr) {
+    if (!infoRect) {
+      stat(left, width, label, value, color);
+    } else {
+      // The info icon sits at the row's end; the figure keeps the rest.
+      stat(left, width - 36, label, value, color);
+      const QRectF tap(left + width - 36, y + (kStatH - 40) / 2.0, 40, 40);
+      *infoRect = tap;
+      if (p) IconRegistry::paint(p, tap.adjusted(10, 10, -10, -10), QStringLiteral("outlined/info"), 20, withAlpha(Qt::white, 0.9));
+    }
     y += kStatH;
   }
   void tick(const QString& label, bool on, QRectF* rect) {
@@ -110,27 +129,35 @@ struct CardPainter {
         y += 10;
         if (p) p->fillRect(QRectF(left, y, width, 1), withAlpha(Qt::white, 0.16));
         y += 6;
-        auto row = [&](const QString& sign, const QString& label, qint64 amount, bool bold) {
+        // The last row ("= Net remaining") is a tap target of at least 48 points that
+        // explains the sum; an info icon closes it.
+        auto row = [&](const QString& sign, const QString& label, qint64 amount, bool last) {
+          const qreal h = last ? kNetRowH : kLineH;
+          const qreal icon = last ? 22 : 0;
+          if (last && netInfoRect) *netInfoRect = QRectF(left, y, width, h);
           if (p) {
-            const QFont f = fontPx(12.5, bold ? 800 : 500);
-            drawText(p, QRectF(left, y, 12, kLineH), sign, f, Qt::white);
+            const QFont f = fontPx(12.5, last ? 800 : 500);
+            drawText(p, QRectF(left, y, 12, h), sign, f, Qt::white);
             const QString value = small(amount < 0 ? -amount : amount);
             const qreal vw = textWidth(value, f) + 4;
-            drawText(p, QRectF(left + 16, y, width - 20 - vw, kLineH), label, f, withAlpha(Qt::white, 0.9));
-            drawText(p, QRectF(left + width - vw, y, vw, kLineH), value, f, Qt::white, 1, Qt::AlignRight);
+            const qreal end = left + width - icon;
+            drawText(p, QRectF(left + 16, y, width - 20 - vw - icon, h), label, f, withAlpha(Qt::white, 0.9));
+            drawText(p, QRectF(end - vw, y, vw, h), value, f, Qt::white, 1, Qt::AlignRight);
+            if (last)
+              IconRegistry::paint(p, QRectF(end + 6, y + (h - 16) / 2, 16, 16), QStringLiteral("outlined/info"), 16,
+                                  withAlpha(Qt::white, 0.9));
           }
-          y += kLineH;
+          y += h;
         };
         for (const auto& l : lines) row(l.signedPaisa < 0 ? QStringLiteral("−") : QStringLiteral("+"), l.label, l.signedPaisa, false);
         row(QStringLiteral("="), keyedText(s, "kbGapNet", "Net remaining"), sum.soldPaisa - sum.paidPaisa, true);
-        y += 4;
       }
     }
     // 5. the calling list's tick.
     if (in.callsOn) tick(s[Txt::hideLateKhatas], in.callsHideLate, hideLateRect);
     // 6. recovered, its split and the bar.
     if (in.recoveredLabel) {
-      single(*in.recoveredLabel, money(sum.recoveredPaisa, true));
+      single(*in.recoveredLabel, money(sum.recoveredPaisa, true), Qt::white, recoveredInfoRect);
       if (in.canSeeReceivables) {
         pair(s[Txt::onTimeRecovery], small(sum.recoveredNormalPaisa),
              std::pair{s[Txt::advanceRecovery], small(std::max<qint64>(0, sum.recoveredAdvancePaisa))});
@@ -160,7 +187,7 @@ struct CardPainter {
     }
     // 7. the due window; 8. the sale window; 9. the discount window.
     if (in.dueLabel) single(*in.dueLabel, money(sum.dueInWindowPaisa, in.canSeeReceivables));
-    if (in.saleLabel) single(*in.saleLabel, money(sum.salePaisa, in.canSeeReceivables));
+    if (in.saleLabel) single(*in.saleLabel, money(sum.salePaisa, in.canSeeReceivables), Qt::white, saleInfoRect);
     if (in.discLabel) single(*in.discLabel, money(sum.discountPaisa, in.canSeeReceivables), sky().gold);
     return y + kPad - 6;
   }
@@ -176,6 +203,116 @@ QList<CardWorkingLine> cardWorkingLines(const KhataBoardSummary& s) {
   lines.removeIf([](const CardWorkingLine& l) { return l.signedPaisa == 0; });
   if (lines.isEmpty() || s.soldPaisa - s.paidPaisa == s.owedPaisa) return {};
   return lines;
+}
+
+MoneyRule saleMoneyRule(const Strings& s) {
+  return {QStringLiteral("outlined/sell"), s[Txt::saleWord], s[Txt::saleCounted], s[Txt::saleNotCounted],
+          s[Txt::saleDateHelp]};
+}
+
+MoneyRule recoveredMoneyRule(const Strings& s) {
+  return {QStringLiteral("outlined/payments"), s[Txt::recovered], s[Txt::recoveredCounted], s[Txt::recoveredNotCounted],
+          s[Txt::recoveredFullHelp]};
+}
+
+MoneyRule netRemainingMoneyRule(const Strings& s) {
+  return {QStringLiteral("outlined/calculate"), keyedText(s, "kbWhyTitle", "How this adds up"),
+          keyedText(s, "kbWhyIn", "Total sales − Total received = Net remaining, always."),
+          keyedText(s, "kbWhyOut", "Remaining counts only the khatas where a customer still owes you, so money paid in advance and money you forgave sit outside it."),
+          keyedText(s, "kbWhyNote", "These lines show only when the two are different. No lines means both are the same.")};
+}
+
+MoneyRuleDialog::MoneyRuleDialog(const MoneyRule& rule, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("moneyRuleDialog"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setWindowTitle(rule.title);
+  const SkyTokens& t = sky();
+  const bool dark = t.brightness == Brightness::dark;
+  // 28 points from the window's sides at most; a comfortable reading width otherwise.
+  const QWidget* host = parent ? parent->window() : nullptr;
+  const int room = host ? host->width() - 56 : 400;
+  setFixedWidth(std::clamp(room, 260, 400));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(22, 24, 22, 22);
+  col->setSpacing(12);
+  auto* badge = new QLabel(this);
+  badge->setObjectName(QStringLiteral("ruleIcon"));
+  badge->setFixedSize(58, 58);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setPixmap(IconRegistry::pixmap(rule.icon, 28, t.good, devicePixelRatioF()));
+  badge->setStyleSheet(
+      QStringLiteral("QLabel{background:%1;border-radius:29px;}").arg(withAlpha(t.good, dark ? 0.24 : 0.12).name(QColor::HexArgb)));
+  col->addWidget(badge, 0, Qt::AlignHCenter);
+  auto* title = new QLabel(rule.title, this);
+  title->setObjectName(QStringLiteral("ruleTitle"));
+  title->setFont(fontPx(17.5, 800));
+  title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
+  col->addWidget(title);
+  auto box = [&](const QString& name, const QString& icon, const QColor& tone, const QString& text) {
+    auto* frame = new QFrame(this);
+    frame->setObjectName(name + QStringLiteral("Box"));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1Box{background:%2;border-radius:12px;}")
+                             .arg(name, withAlpha(tone, dark ? 0.22 : 0.10).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto* glyph = new QLabel(frame);
+    glyph->setPixmap(IconRegistry::pixmap(icon, 20, tone, devicePixelRatioF()));
+    glyph->setFixedSize(20, 20);
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    auto* label = new QLabel(text, frame);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setFont(fontPx(13, 600));
+    QPalette lp = label->palette();
+    lp.setColor(QPalette::WindowText, t.ink);
+    label->setPalette(lp);
+    row->addWidget(label, 1);
+    col->addWidget(frame);
+  };
+  box(QStringLiteral("ruleCounted"), QStringLiteral("outlined/check_circle"), t.good, rule.counted);
+  box(QStringLiteral("ruleNotCounted"), QStringLiteral("round/remove_circle_outline"), t.bad, rule.notCounted);
+  auto* note = new QLabel(rule.note, this);
+  note->setObjectName(QStringLiteral("ruleNote"));
+  note->setFont(fontPx(12.5, 500));
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  QPalette np = note->palette();
+  np.setColor(QPalette::WindowText, t.muted);
+  note->setPalette(np);
+  col->addWidget(note);
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("ruleOk"));
+  ok->setProperty("qirvaneButton", QStringLiteral("filled"));
+  ok->setMinimumHeight(46);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  col->addWidget(ok);
+  // A window does not grow with its wrapped texts by itself: its height follows them.
+  col->activate();
+  setFixedHeight(col->totalHeightForWidth(width()));
+}
+
+void MoneyRuleDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 26, 26);
+  p.fillPath(path, sky().card);
+  p.setPen(QPen(sky().line, 1));
+  p.drawPath(path);
+}
+
+QRectF BalancesCard::infoRect(CardInfo which) const {
+  switch (which) {
+    case CardInfo::sale: return in_.saleLabel ? saleInfoRect_ : QRectF();
+    case CardInfo::recovered: return in_.recoveredLabel ? recoveredInfoRect_ : QRectF();
+    case CardInfo::netRemaining: return netInfoRect_;
+  }
+  return {};
 }
 
 QString cardCountText(const Strings& s, qint64 count) {
@@ -236,7 +373,9 @@ void BalancesCard::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.drawEllipse(corner, 90, 90);
   p.restore();
-  CardPainter cp{in_, &p, card.left() + kPad, card.width() - 2 * kPad, &hideLateRect_, &excludeLateRect_, &eyeRect_};
+  saleInfoRect_ = recoveredInfoRect_ = netInfoRect_ = QRectF();
+  CardPainter cp{in_, &p, card.left() + kPad, card.width() - 2 * kPad, &hideLateRect_, &excludeLateRect_, &eyeRect_,
+                 &saleInfoRect_, &recoveredInfoRect_, &netInfoRect_};
   cp.y = card.top() + kPad;
   cp.run();
 }
@@ -249,6 +388,12 @@ void BalancesCard::mouseReleaseEvent(QMouseEvent* e) {
     onHideLate(!in_.callsHideLate);
   } else if (in_.wasDuePaisa && excludeLateRect_.contains(at) && onExcludeLate) {
     onExcludeLate(!in_.excludeLate);
+  } else if (in_.saleLabel && saleInfoRect_.contains(at)) {
+    (new MoneyRuleDialog(saleMoneyRule(currentStrings()), this))->open();
+  } else if (in_.recoveredLabel && recoveredInfoRect_.contains(at)) {
+    (new MoneyRuleDialog(recoveredMoneyRule(currentStrings()), this))->open();
+  } else if (!netInfoRect_.isEmpty() && netInfoRect_.contains(at)) {
+    (new MoneyRuleDialog(netRemainingMoneyRule(currentStrings()), this))->open();
   }
 }
 

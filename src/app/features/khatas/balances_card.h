@@ -4,6 +4,7 @@
 // explain a remaining amount that is not sales minus received, and one figure per
 // money or due window of the filter, with the recovery bar under "Recovered".
 #include <QDateTime>
+#include <QDialog>
 #include <QString>
 #include <QWidget>
 
@@ -46,6 +47,33 @@ QString cardCountText(const Strings& s, qint64 count);
 // Whole per cent of on-time recovery against what was due; none when nothing was due.
 std::optional<int> recoveryPercent(qint64 onTimePaisa, qint64 wasDuePaisa);
 
+// What one figure counts, what it leaves out and a note: the card's info taps.
+struct MoneyRule {
+  QString icon;
+  QString title;
+  QString counted;
+  QString notCounted;
+  QString note;
+};
+MoneyRule saleMoneyRule(const Strings& s);
+MoneyRule recoveredMoneyRule(const Strings& s);
+MoneyRule netRemainingMoneyRule(const Strings& s);
+
+// The explanation dialog: the icon in a tinted circle, the title, the counted text in
+// a green box, the not-counted text in a red box, the note and "OK". It deletes
+// itself when closed.
+class MoneyRuleDialog : public QDialog {
+  Q_OBJECT
+ public:
+  MoneyRuleDialog(const MoneyRule& rule, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// The card's figures that explain themselves when tapped.
+enum class CardInfo { sale, recovered, netRemaining };
+
 class BalancesCard : public QWidget {
   Q_OBJECT
  public:
@@ -57,6 +85,8 @@ class BalancesCard : public QWidget {
   QRectF eyeRect() const { return eyeRect_; }
   // Where the card itself is drawn inside the widget's margins.
   QRectF cardRect() const;
+  // Where an explained figure can be tapped; empty while the figure is not shown.
+  QRectF infoRect(CardInfo which) const;
   QSize minimumSizeHint() const override { return sizeHint(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int) const override { return contentHeight(); }
@@ -74,6 +104,7 @@ class BalancesCard : public QWidget {
   int contentHeight() const;
   BalancesCardInput in_;
   QRectF hideLateRect_, excludeLateRect_, eyeRect_;
+  QRectF saleInfoRect_, recoveredInfoRect_, netInfoRect_;
 };
 
 }  // namespace qirvane

@@ -1,8 +1,11 @@
 #include "features/khatas/khata_export_sheet.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,6 +34,71 @@
 namespace qirvane {
 
 using namespace controls;
+
+void setKbExportOption(KbExportOptions& o, KbExportOption which, bool on) {
+  switch (which) {
+    case KbExportOption::groupByCustomer:
+      o.groupByCustomer = on;
+      if (!on) o.showGuarantorKhatas = false;
+      break;
+    case KbExportOption::showGuarantorKhatas:
+      o.showGuarantorKhatas = on;
+      if (on) o.groupByCustomer = true;
+      break;
+    case KbExportOption::sortByKhataNo: o.sortByKhataNo = on; break;
+  }
+}
+
+namespace {
+// One option: its name over a muted line of what it does, and a switch at the end;
+// the whole row toggles.
+class ExportOptionSwitch : public QAbstractButton {
+ public:
+  ExportOptionSwitch(const QString& title, const QString& subtitle, bool on, QWidget* parent)
+      : QAbstractButton(parent), subtitle_(subtitle) {
+    setText(title);
+    setCheckable(true);
+    setChecked(on);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return {320, 56}; }
+  QSize minimumSizeHint() const override { return {200, 56}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const SkyTokens& t = sky();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF track(rtl ? 2 : width() - 46, (height() - 24) / 2.0, 44, 24);
+    const QRectF texts(rtl ? 58 : 0, 6, width() - 58, height() - 12);
+    const Qt::Alignment align = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    drawText(&p, QRectF(texts.left(), texts.top() + 2, texts.width(), 20), text(), fontPx(14, 700), t.ink, 1, align);
+    drawText(&p, QRectF(texts.left(), texts.top() + 24, texts.width(), 18), subtitle_, fontPx(12, 500), t.muted, 1, align);
+    QPainterPath tp;
+    tp.addRoundedRect(track, 12, 12);
+    p.fillPath(tp, isChecked() ? t.primary : withAlpha(t.muted, 0.35));
+    const qreal knob = 18;
+    const qreal x = isChecked() != rtl ? track.right() - knob - 3 : track.left() + 3;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
+    if (hasFocus()) {
+      p.setPen(QPen(withAlpha(t.primary, 0.6), 1.5));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+  }
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+ private:
+  QString subtitle_;
+};
+}  // namespace
 
 KhataExportSheet::KhataExportSheet(KhatasScreen* board, QWidget* parent) : QWidget(parent), board_(board) {
   setObjectName(QStringLiteral("khataExportSheet"));
@@ -133,24 +201,32 @@ void KhataExportSheet::rebuild() {
   }
   if (line) line->addStretch(1);
 
-  // The three options read the same in every language; each chip's tooltip says what it does.
-  auto* opts = row();
-  auto* group = new FilterChip(QStringLiteral("Group by customer"), setup.options.groupByCustomer,
-                                 [change] { change([](KbExportSetup& x) { x.options.groupByCustomer = !x.options.groupByCustomer; }); },
-                                 {}, QStringLiteral("opt:group"));
-  group->setToolTip(QStringLiteral("One total row per customer"));
-  opts->addWidget(group);
-  auto* guarantors = new FilterChip(QStringLiteral("Show guarantor khatas"), setup.options.showGuarantorKhatas,
-                                 [change] { change([](KbExportSetup& x) { x.options.showGuarantorKhatas = !x.options.showGuarantorKhatas; }); },
-                                 {}, QStringLiteral("opt:guarantors"));
-  guarantors->setToolTip(QStringLiteral("Guarantee-linked customers print together"));
-  opts->addWidget(guarantors);
-  auto* sortNo = new FilterChip(QStringLiteral("Sort by khata number"), setup.options.sortByKhataNo,
-                                 [change] { change([](KbExportSetup& x) { x.options.sortByKhataNo = !x.options.sortByKhataNo; }); },
-                                 {}, QStringLiteral("opt:sortNo"));
-  sortNo->setToolTip(QStringLiteral("Order rows by khata #"));
-  opts->addWidget(sortNo);
-  opts->addStretch(1);
+  // The three options, each a switch with what it does under its name; the same
+  // English in every language.
+  heading(QStringLiteral("Options"), 14.5);
+  const struct {
+    KbExportOption which;
+    const char* name;
+    const char* title;
+    const char* subtitle;
+    bool on;
+  } options[] = {
+      {KbExportOption::groupByCustomer, "opt:group", "Group by customer", "One total row per customer",
+       setup.options.groupByCustomer},
+      {KbExportOption::showGuarantorKhatas, "opt:guarantors", "Show guarantor khatas",
+       "Guarantee-linked customers print together", setup.options.showGuarantorKhatas},
+      {KbExportOption::sortByKhataNo, "opt:sortNo", "Sort by khata number", "Order rows by khata #",
+       setup.options.sortByKhataNo},
+  };
+  for (const auto& o : options) {
+    auto* sw = new ExportOptionSwitch(QString::fromUtf8(o.title), QString::fromUtf8(o.subtitle), o.on, body);
+    sw->setObjectName(QString::fromLatin1(o.name));
+    const KbExportOption which = o.which;
+    connect(sw, &QAbstractButton::clicked, this, [change, which](bool on) {
+      change([which, on](KbExportSetup& x) { setKbExportOption(x.options, which, on); });
+    });
+    col_->addWidget(sw);
+  }
 
   title_ = new QLineEdit(setup.listTitle, body);
   title_->setObjectName(QStringLiteral("exportTitle"));

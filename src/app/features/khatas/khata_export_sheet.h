@@ -23,6 +23,12 @@ struct KbExportSetup {
   QString listTitle;
 };
 
+// The three export options. Grouping and the guarantors' khatas go together: the
+// guarantors print inside their customer's group, so showing them turns grouping on
+// and turning grouping off hides them.
+enum class KbExportOption { groupByCustomer, showGuarantorKhatas, sortByKhataNo };
+void setKbExportOption(KbExportOptions& o, KbExportOption which, bool on);
+
 class KhataExportSheet : public QWidget {
   Q_OBJECT
  public:

@@ -29,6 +29,7 @@
 #include "features/common/control_support.h"
 #include "features/common/extra_field_dialog.h"
 #include "features/common/form_aids.h"
+#include "features/common/image_viewer.h"
 #include "features/common/local_media.h"
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
@@ -414,7 +415,7 @@ void InvestorFormScreen::buildFieldRows() {
 }
 
 // A photo field: its thumbnail (or a camera), the label and "Add photo" while empty; a
-// tap picks a photo, the close mark removes the row.
+// tap picks a photo, or opens the one it holds, the close mark removes the row.
 QWidget* InvestorFormScreen::photoRowTile(const FieldRow& r, int index, std::function<void()> remove) {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
@@ -446,7 +447,7 @@ QWidget* InvestorFormScreen::photoRowTile(const FieldRow& r, int index, std::fun
   x->setToolTip(s[Txt::remove]);
   l->addWidget(x);
   auto* tile = new CalcCard(inner, QMargins(12, 10, 8, 10), [self, index] {
-    if (self) spawn(self->pickRowPhoto(index), self, QStringLiteral("investor field photo"));
+    if (self) self->tapRowPhoto(index);
   }, QMargins(0, 0, 0, 10), page_.body);
   tile->setObjectName(QStringLiteral("invFieldPhoto%1").arg(index));
   return tile;
@@ -511,7 +512,40 @@ QCoro::Task<> InvestorFormScreen::pickRowPhoto(int index) {
   const std::optional<StagedPhoto> staged = co_await picking;
   if (!self || !staged || index >= self->rows_.size() || self->rows_[index].label != label) co_return;
   self->rows_[index].photo = staged->key;
+  self->rows_[index].photoBytes = staged->bytes;
   self->scheduleRender();
+}
+
+void InvestorFormScreen::tapRowPhoto(int index) {
+  if (index < 0 || index >= rows_.size()) return;
+  const FieldRow& row = rows_.at(index);
+  if (!row.photo) {
+    spawn(pickRowPhoto(index), this, QStringLiteral("investor field photo"));
+    return;
+  }
+  // The row is found again by its label and photo: it may have moved while the preview was open.
+  QPointer<InvestorFormScreen> self(this);
+  const QString label = row.label;
+  const QString key = *row.photo;
+  auto at = [self, label, key]() -> int {
+    if (!self) return -1;
+    for (int i = 0; i < self->rows_.size(); ++i)
+      if (self->rows_[i].label == label && self->rows_[i].photo == key) return i;
+    return -1;
+  };
+  std::function<void()> change = [self, at] {
+    if (const int i = at(); i >= 0) spawn(self->pickRowPhoto(i), self, QStringLiteral("investor field photo"));
+  };
+  std::function<void()> remove = [self, at] {
+    const int i = at();
+    if (i < 0) return;
+    self->rows_[i].photo.reset();
+    self->rows_[i].photoBytes.clear();
+    self->scheduleRender();
+  };
+  std::optional<QByteArray> bytes;
+  if (!row.photoBytes.isEmpty()) bytes = row.photoBytes;
+  spawn(showImagePreview(this, bytes, key, change, remove), this, QStringLiteral("investor field preview"));
 }
 
 QCoro::Task<> InvestorFormScreen::deleteInvestor() {

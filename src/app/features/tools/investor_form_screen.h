@@ -57,6 +57,7 @@ class InvestorFormScreen : public Screen {
     AutoFormField* input = nullptr;
     std::optional<QString> photo;
     std::optional<QString> defId;
+    QByteArray photoBytes;  // the photo picked in this form, shown before it uploads
   };
   const QList<FieldRow>& fieldRows() const { return rows_; }
   // "Add extra field": the dialog, a saved field when asked for, then a row at the end.
@@ -66,6 +67,9 @@ class InvestorFormScreen : public Screen {
   QCoro::Task<> removeRow(int index);
   // A photo row's photo: picked, edited and staged for upload.
   QCoro::Task<> pickRowPhoto(int index);
+  // A tap on a photo row: picks while it is empty; else shows the photo with
+  // "Change" (pick anew) and "Delete" (the row stays, empty).
+  void tapRowPhoto(int index);
   QWidget* whatsappOpenButton() const { return waOpen_; }
 
  protected:

@@ -1,0 +1,185 @@
+// The balances card's figures that explain themselves: tapping "Sale", "Recovered"
+// or the "= Net remaining" row opens the explanation in the shown language, and
+// "OK" closes it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "controls/controls_test_util.h"
+#include "features/khatas/balances_card.h"
+#include "support/memory_language.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+// One khata given 1,000 rupees, paid 300 and discounted 200: remaining 500, one
+// working line and "Net remaining" 700; a received window and a sale window are set.
+BalancesCardInput explainedCard() {
+  KhataBoardSummary sum;
+  sum.khataCount = 1;
+  sum.soldPaisa = 100'000;
+  sum.paidPaisa = 30'000;
+  sum.forgivenPaisa = 20'000;
+  sum.owedPaisa = 50'000;
+  sum.balancePaisa = 50'000;
+  sum.recoveredPaisa = 30'000;
+  sum.recoveredNormalPaisa = 30'000;
+  sum.salePaisa = 100'000;
+  BalancesCardInput in;
+  in.summary = sum;
+  in.recoveredLabel = QStringLiteral("Recovered · This month");
+  in.saleLabel = QStringLiteral("Sale · This month");
+  return in;
+}
+
+MoneyRuleDialog* openDialog(QWidget* card) {
+  MoneyRuleDialog* found = nullptr;
+  for (auto* d : card->findChildren<MoneyRuleDialog*>())
+    if (d->isVisible()) found = d;
+  return found;
+}
+
+QString labelText(QWidget* dialog, const char* name) {
+  auto* l = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+  return l ? l->text() : QString();
+}
+
+TEST(BalancesCardInfo, EachExplainedFigureOpensItsOwnTextsInTheShownLanguage) {
+  struct Case {
+    AppLanguage lang;
+    CardInfo tap;
+    QString title;
+    QString counted;     // the whole text, or its start where the text runs long
+    QString notCounted;
+    QString note;
+  };
+  const QList<Case> cases = {
+      {AppLanguage::en, CardInfo::sale, QStringLiteral("Sale"),
+       QStringLiteral("Counted: every given amount dated inside the chosen dates - the opening sale AND anything added "
+                      "to the khata later."),
+       QStringLiteral("Not counted: given amounts dated outside these dates, and the installment profit line (that is "
+                      "profit, not goods sold)."),
+       QStringLiteral("The opening amount always carries the khata's own date. A khata created today but dated last "
+                      "month counts in last month. On All time this equals Total sales.")},
+      {AppLanguage::en, CardInfo::recovered, QStringLiteral("Recovered"),
+       QStringLiteral("Counted: every payment received in the chosen dates - from all the khatas shown."),
+       QStringLiteral("Not counted: money received on a khata's own opening day - the advance or on-the-spot payment "
+                      "while creating it."),
+       QStringLiteral("A khata fully paid on day one adds nothing.")},
+      {AppLanguage::en, CardInfo::netRemaining, QStringLiteral("How this adds up"),
+       QStringLiteral("Net remaining always matches the two big numbers: Total sales minus Total received = Net remaining."),
+       QStringLiteral("Remaining is different because it counts ONLY the khatas where a customer still owes you. Money a "
+                      "customer paid in advance, and money you forgave, sit outside it."),
+       QStringLiteral("These lines show only when the two are different. No lines means both are the same number.")},
+      {AppLanguage::ur, CardInfo::recovered, QStringLiteral("Wusool hua"),
+       QStringLiteral("Gina gaya: chuni hui tareekhon mein mili har payment - dikhaye gaye tamam khaton se."),
+       QStringLiteral("Nahi gina gaya: khatay ke apne pehle din mili raqam"), QString()},
+      {AppLanguage::ur, CardInfo::netRemaining, QStringLiteral("Yeh hisaab kaise milta hai"),
+       QStringLiteral("Net baqaya hamesha do bare numbers se milta hai"),
+       QStringLiteral("Baqaya is liye alag hai ke yeh SIRF un khaton ko ginta hai"),
+       QStringLiteral("Yeh lines sirf tab dikhti hain jab dono alag hon.")},
+      {AppLanguage::hi, CardInfo::sale, QStringLiteral("Sale"),
+       QStringLiteral("Count hua: chuni hui dates ke andar ka har diya gaya amount"), QStringLiteral("Count nahi hua:"),
+       QString()},
+      {AppLanguage::hi, CardInfo::netRemaining, QStringLiteral("Yeh total kaise banta hai"),
+       QStringLiteral("Net remaining hamesha do bade numbers se match karta hai"),
+       QStringLiteral("Remaining isliye alag hai kyunki yeh SIRF un khaton ko ginta hai"),
+       QStringLiteral("Yeh lines sirf tab dikhti hain jab dono alag hon. Koi line nahi matlab dono same number hain.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(appLanguageName(c.lang)).arg(int(c.tap)).toStdString());
+    test::MemoryLanguage language(c.lang);
+    QWidget window;
+    window.resize(420, 800);
+    auto* card = new BalancesCard(&window);
+    card->setInput(explainedCard());
+    card->setGeometry(0, 0, 420, card->heightForWidth(420));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    card->repaint();
+    const QRectF tap = card->infoRect(c.tap);
+    ASSERT_FALSE(tap.isEmpty());
+    if (c.tap == CardInfo::netRemaining) {
+      EXPECT_GE(tap.height(), 48) << "the sum's row is a full-size tap target";
+    }
+    QTest::mouseClick(card, Qt::LeftButton, {}, tap.center().toPoint());
+    MoneyRuleDialog* dialog = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog(card)) != nullptr; }));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(labelText(dialog, "ruleTitle"), c.title);
+    EXPECT_TRUE(labelText(dialog, "ruleCounted").startsWith(c.counted)) << labelText(dialog, "ruleCounted").toStdString();
+    EXPECT_TRUE(labelText(dialog, "ruleNotCounted").startsWith(c.notCounted))
+        << labelText(dialog, "ruleNotCounted").toStdString();
+    EXPECT_TRUE(labelText(dialog, "ruleNote").startsWith(c.note)) << labelText(dialog, "ruleNote").toStdString();
+    EXPECT_LE(dialog->width(), window.width() - 56) << "28 points from the window's sides";
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ruleOk"));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    QPointer<MoneyRuleDialog> gone(dialog);
+    ok->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); })) << "OK closes the dialog";
+  }
+}
+
+TEST(BalancesCardInfo, FiguresNotShownCannotBeTapped) {
+  // No windows and a sale agreeing with what is owed: no working lines, no info taps.
+  BalancesCardInput in;
+  KhataBoardSummary sum;
+  sum.soldPaisa = 100'000;
+  sum.paidPaisa = 40'000;
+  sum.owedPaisa = 60'000;
+  sum.balancePaisa = 60'000;
+  in.summary = sum;
+  QWidget window;
+  auto* card = new BalancesCard(&window);
+  card->setInput(in);
+  card->setGeometry(0, 0, 420, card->heightForWidth(420));
+  window.resize(420, 600);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  card->repaint();
+  for (const CardInfo which : {CardInfo::sale, CardInfo::recovered, CardInfo::netRemaining})
+    EXPECT_TRUE(card->infoRect(which).isEmpty()) << int(which);
+  // Once the numbers stop agreeing the sum's row appears, and with it its tap.
+  in.summary->forgivenPaisa = 5'000;
+  in.summary->owedPaisa = 55'000;
+  card->setInput(in);
+  card->repaint();
+  EXPECT_FALSE(card->infoRect(CardInfo::netRemaining).isEmpty());
+}
+
+TEST(BalancesCardInfo, Pictures) {
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      test::MemoryLanguage language(lang);
+      for (const int width : {1100, 390}) {
+        QWidget window;
+        window.resize(width, 860);
+        auto* card = new BalancesCard(&window);
+        card->setInput(explainedCard());
+        card->setGeometry(0, 0, std::min(width, 440), card->heightForWidth(440));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        card->repaint();
+        const QString suffix = QStringLiteral("%1_%2_%3").arg(dark ? u"dark" : u"light").arg(appLanguageName(lang)).arg(width);
+        test::savePng(card, QStringLiteral("balances_card_info_") + suffix);
+        for (const CardInfo which : {CardInfo::sale, CardInfo::netRemaining}) {
+          QTest::mouseClick(card, Qt::LeftButton, {}, card->infoRect(which).center().toPoint());
+          MoneyRuleDialog* dialog = nullptr;
+          ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog(card)) != nullptr; }));
+          test::savePng(dialog, QStringLiteral("money_rule_%1_").arg(which == CardInfo::sale ? u"sale" : u"net") + suffix);
+          dialog->close();
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,107 @@
+// The export sheet's options: three switches with what each does under its name,
+// and grouping and the guarantors' khatas switching together.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QTest>
+
+#include "board_fixture.h"
+#include "controls/controls_test_util.h"
+#include "core/l10n/language_notifier.h"
+#include "features/khatas/khata_export_sheet.h"
+#include "features/khatas/khatas_screen.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+using test::BoardFixture;
+
+// The sheet redraws by replacing its rows: the replaced ones go first.
+QAbstractButton* option(QWidget& sheet, const char* name) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (auto* b : sheet.findChildren<QAbstractButton*>(QString::fromLatin1(name)))
+    if (b->isVisible()) return b;
+  return nullptr;
+}
+
+TEST(KhataExportOptions, SwitchesWriteTheBoardAndGroupingFollowsTheGuarantors) {
+  BoardFixture f(3);
+  KhatasScreen board(*f.container, {});
+  board.resize(420, 800);
+  board.show();
+  BoardFixture::settle();
+  KhataExportSheet sheet(&board);
+  sheet.resize(420, 900);
+  sheet.show();
+  BoardFixture::settle();
+  struct Step {
+    const char* tap;
+    bool group, guarantors, sortNo;  // what the board holds afterwards
+  };
+  const Step steps[] = {
+      {"opt:guarantors", true, true, false},   // showing the guarantors groups by customer too
+      {"opt:sortNo", true, true, true},
+      {"opt:group", false, false, true},       // no grouping, no guarantors either
+      {"opt:group", true, false, true},        // grouping again leaves the guarantors off
+      {"opt:guarantors", true, true, true},
+      {"opt:guarantors", true, false, true},   // hiding them keeps the grouping
+      {"opt:sortNo", true, false, false},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.tap);
+    QAbstractButton* b = option(sheet, st.tap);
+    ASSERT_TRUE(b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    BoardFixture::settle();
+    const KbExportOptions& o = board.exportSetup().options;
+    EXPECT_EQ(o.groupByCustomer, st.group);
+    EXPECT_EQ(o.showGuarantorKhatas, st.guarantors);
+    EXPECT_EQ(o.sortByKhataNo, st.sortNo);
+    // The redrawn sheet shows what the board holds.
+    ASSERT_TRUE(option(sheet, "opt:group") && option(sheet, "opt:guarantors") && option(sheet, "opt:sortNo"));
+    EXPECT_EQ(option(sheet, "opt:group")->isChecked(), st.group);
+    EXPECT_EQ(option(sheet, "opt:guarantors")->isChecked(), st.guarantors);
+    EXPECT_EQ(option(sheet, "opt:sortNo")->isChecked(), st.sortNo);
+  }
+  // Each switch says what it does, in English whatever the language.
+  const std::pair<const char*, const char*> subtitles[] = {{"opt:group", "One total row per customer"},
+                                                           {"opt:guarantors", "Guarantee-linked customers print together"},
+                                                           {"opt:sortNo", "Order rows by khata #"}};
+  for (const auto& [name, sub] : subtitles) EXPECT_EQ(option(sheet, name)->accessibleDescription(), QString::fromUtf8(sub));
+}
+
+TEST(KhataExportOptions, Pictures) {
+  BoardFixture f(3);
+  setCurrentLanguage(&f.container->read(languageProvider));
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      f.container->read(languageProvider).setValue(lang);
+      for (const int width : {700, 360}) {
+        KhatasScreen board(*f.container, {});
+        board.resize(width, 800);
+        board.show();
+        BoardFixture::settle();
+        KhataExportSheet sheet(&board);
+        sheet.resize(width, 1100);
+        sheet.show();
+        BoardFixture::settle();
+        QAbstractButton* g = option(sheet, "opt:guarantors");
+        ASSERT_TRUE(g);
+        QTest::mouseClick(g, Qt::LeftButton, {}, g->rect().center());
+        BoardFixture::settle();
+        test::savePng(&sheet, QStringLiteral("khatas_export_options_%1_%2_%3")
+                                  .arg(dark ? u"dark" : u"light")
+                                  .arg(appLanguageName(lang))
+                                  .arg(width));
+      }
+    }
+  }
+  f.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane
