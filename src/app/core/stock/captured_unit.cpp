@@ -1,13 +1,7 @@
 #include "core/stock/captured_unit.h"
+#include "core/util/typed_text.h"
 
 namespace qirvane {
-
-namespace {
-std::optional<QString> trimmedOrNone(const QString& text) {
-  const QString t = text.trimmed();
-  return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-}  // namespace
 
 LotUnit CapturedUnit::toLotUnit() const {
   LotUnit u;

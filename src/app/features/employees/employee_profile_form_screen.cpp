@@ -55,6 +55,7 @@
 #include "features/wallets/wallet_screen_kit.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/util/typed_text.h"
 
 namespace qirvane {
 
@@ -80,10 +81,6 @@ std::optional<qint64> employeePayDayFor(SalaryKind kind, std::optional<int> payD
 
 namespace {
 
-std::optional<QString> trimmedOrNone(const QString& t) {
-  const QString v = t.trimmed();
-  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-}
 
 }  // namespace
 

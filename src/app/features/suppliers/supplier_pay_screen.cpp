@@ -43,6 +43,7 @@
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 #include "core/nav/app_router.h"
+#include "core/util/typed_text.h"
 
 namespace qirvane {
 
@@ -52,10 +53,6 @@ void payInk(QLabel* l, const QColor& c, qreal px, int weight = 500) {
   p.setColor(QPalette::WindowText, c);
   l->setPalette(p);
   l->setFont(walletFont(px, weight));
-}
-std::optional<QString> trimmedOrNone(const QString& t) {
-  const QString v = t.trimmed();
-  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
 }
 }  // namespace
 

@@ -37,6 +37,7 @@
 #include "features/tools/calc/calc_formatters.h"
 #include "features/tools/calc/calc_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/util/typed_text.h"
 
 namespace qirvane {
 
@@ -54,13 +55,6 @@ qint64 investorWorkShareValue(bool working, WorkShareKind kind, const QString& t
 }
 
 QString workSharePercentText(qint64 bp) { return percentText(bp); }
-
-namespace {
-std::optional<QString> trimmedOrNone(const QString& t) {
-  const QString v = t.trimmed();
-  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-}
-}  // namespace
 
 InvestorFormScreen::InvestorFormScreen(ProviderContainer& container, std::optional<QString> id, QWidget* parent)
     : Screen(parent), container_(&container), id_(std::move(id)) {
