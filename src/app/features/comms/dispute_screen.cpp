@@ -24,14 +24,14 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/businesses.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/complaint_pieces.h"
 #include "features/common/business_follow.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/ledger/ledger_texts.h"
-#include "features/parties/party_support.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/ledger_texts.h"
+#include "features/common/party_support.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

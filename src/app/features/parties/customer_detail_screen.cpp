@@ -47,7 +47,7 @@
 #include "core/sync/request_sync.h"
 #include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
-#include "features/pdf/doc_ready_dialog.h"
+#include "features/common/doc_ready_dialog.h"
 #include "features/common/credential_sheet.h"
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
@@ -56,13 +56,13 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/khatas/khata_calls.h"
-#include "features/parties/customer_login.h"
-#include "features/parties/customer_quick_view.h"
-#include "features/parties/party_alerts.h"
+#include "features/common/khata_calls.h"
+#include "features/common/customer_login.h"
+#include "features/common/customer_quick_view.h"
+#include "features/common/party_alerts.h"
 #include "features/parties/customer_khata_row.h"
-#include "features/parties/party_support.h"
-#include "features/shell/highlight_pulse.h"
+#include "features/common/party_support.h"
+#include "features/common/highlight_pulse.h"
 
 namespace qirvane {
 

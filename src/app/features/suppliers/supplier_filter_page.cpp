@@ -13,9 +13,9 @@
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
-#include "features/khatas/khata_filter_date_sheet.h"
-#include "features/loans/loan_filter_pages.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/khata_filter_date_sheet.h"
+#include "features/common/loan_filter_pages.h"
+#include "features/common/wallet_controls.h"
 
 namespace qirvane {
 

@@ -33,9 +33,9 @@
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/tools/calc/calc_formatters.h"
-#include "features/tools/calc/calc_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/calc_formatters.h"
+#include "features/common/calc_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 
@@ -55,7 +55,7 @@ qint64 investorWorkShareValue(bool working, WorkShareKind kind, const QString& t
 QString workSharePercentText(qint64 bp) { return percentText(bp); }
 
 namespace {
-std::optional<QString> trimmedOrNone(const QString& t) {
+std::optional<QString> investorTextOrNone(const QString& t) {
   const QString v = t.trimmed();
   return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
 }
@@ -348,10 +348,10 @@ bool InvestorFormScreen::save() {
   try {
     InvestorDetails d;
     d.name = name_->text().trimmed();
-    d.shopName = trimmedOrNone(shop_->text());
-    d.phone = trimmedOrNone(phone_->text());
-    d.whatsapp = trimmedOrNone(whatsapp_->text());
-    d.note = trimmedOrNone(note_->text());
+    d.shopName = investorTextOrNone(shop_->text());
+    d.phone = investorTextOrNone(phone_->text());
+    d.whatsapp = investorTextOrNone(whatsapp_->text());
+    d.note = investorTextOrNone(note_->text());
     d.kind = kind_;
     const bool working = kind_ == InvestorKind::working;
     d.workShareValue = investorWorkShareValue(working, workKind_, workValue_->text());
