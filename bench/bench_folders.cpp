@@ -42,12 +42,12 @@
 #include "core/repos/product_repo.h"
 #include "core/repos/variant_repo.h"
 #include "features/products/product_folder_icon_picker_screen.h"
-#include "features/products/product_folder_picker.h"
-#include "features/products/product_folder_providers.h"
-#include "features/products/product_form_settings.h"
-#include "features/products/variant_providers.h"
-#include "features/products/variation_picker_sheet.h"
-#include "features/products/variation_stage.h"
+#include "features/common/product_folder_picker.h"
+#include "features/common/product_folder_providers.h"
+#include "features/common/product_form_settings.h"
+#include "features/common/variant_providers.h"
+#include "features/common/variation_picker_sheet.h"
+#include "features/common/variation_stage.h"
 #include "core/util/local_zone.h"
 
 using namespace qirvane;

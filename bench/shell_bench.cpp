@@ -9,7 +9,7 @@
 #include "core/nav/app_router.h"
 #include "core/providers/shared_providers.h"
 #include "core/util/animation_speed.h"
-#include "features/shell/app_root.h"
+#include "entry/app_root.h"
 #include "features/shell/home_shell.h"
 #include "core/util/local_zone.h"
 

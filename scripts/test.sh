@@ -5,6 +5,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 preset="${QIRVANE_PRESET:-dev}"
 if [ "${CI:-}" = "true" ]; then preset=ci; fi
+# Includes follow the levels of src/app (scripts/feature-layers.txt); a second.
+python3 scripts/feature-layers.test.py
+python3 scripts/feature-layers.py
 start=$(date +%s)
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$(nproc)"

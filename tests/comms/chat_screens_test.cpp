@@ -14,11 +14,11 @@
 #include "core/db/tables/portal_rules.h"
 #include "core/prefs/user_prefs.h"
 #include "features/comms/chat_messaging.h"
-#include "features/comms/chat_providers.h"
+#include "features/common/chat_providers.h"
 #include "features/comms/chat_screen.h"
 #include "features/comms/inbox_screen.h"
 #include "features/common/sync_refresh_button.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 
 using namespace Qt::StringLiterals;
 

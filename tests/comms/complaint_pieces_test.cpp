@@ -10,7 +10,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/complaints.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/complaint_pieces.h"
 
 using namespace Qt::StringLiterals;
 

@@ -14,7 +14,7 @@
 #include "features/comms/complaint_list_screen.h"
 #include "features/comms/complaint_new_screen.h"
 #include "features/common/snack_bar.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 #include "core/db/queries/social_queries.h"
 
 using namespace Qt::StringLiterals;

@@ -15,7 +15,7 @@
 #include "core/engage/ads_pacing.h"
 #include "core/format/money_format.h"
 #include "features/common/stored_image.h"
-#include "features/comms/comms_kit.h"
+#include "features/common/comms_kit.h"
 #include "features/comms/group_detail_screen.h"
 #include "features/comms/sections_manager_screen.h"
 #include "features/comms/tags_manager_screen.h"

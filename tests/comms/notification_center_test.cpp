@@ -13,7 +13,7 @@
 
 #include "core/engage/ads_pacing.h"
 #include "core/format/date_format.h"
-#include "features/comms/chat_providers.h"
+#include "features/common/chat_providers.h"
 #include "features/comms/notification_center.h"
 #include "features/comms/pull_refresh.h"
 #include "features/common/sync_refresh_button.h"

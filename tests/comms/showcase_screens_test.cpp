@@ -6,7 +6,7 @@
 
 #include "comms/broadcast_shop.h"
 #include "core/db/queries/phase5_queries.h"
-#include "features/comms/comms_kit.h"
+#include "features/common/comms_kit.h"
 #include "features/comms/showcase_screens.h"
 
 namespace qirvane {

@@ -15,9 +15,9 @@
 #include "core/util/async.h"
 #include "doc_fixture.h"
 #include "features/common/control_seams.h"
-#include "features/pdf/doc_ready_dialog.h"
+#include "features/common/doc_ready_dialog.h"
 #include "features/wallets/wallet_details_share.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/wallet_statement_pdf.h"
 
 namespace qirvane {
 namespace {

@@ -18,7 +18,7 @@
 #include "features/common/layout_aids.h"
 #include "features/employees/attendance_screen.h"
 #include "features/employees/employee_day_pickers.h"
-#include "features/employees/employee_providers.h"
+#include "features/common/employee_providers.h"
 #include "support/background_reads.h"
 
 namespace qirvane {

@@ -19,8 +19,8 @@
 #include "features/common/correction_sheet.h"
 #include "features/employees/employee_detail_logic.h"
 #include "features/employees/employee_detail_screen.h"
-#include "features/employees/employee_doors.h"
-#include "features/employees/employee_providers.h"
+#include "features/common/employee_doors.h"
+#include "features/common/employee_providers.h"
 
 namespace qirvane {
 namespace {

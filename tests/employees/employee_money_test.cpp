@@ -16,11 +16,11 @@
 #include "features/common/correction_sheet.h"
 #include "features/common/form_aids.h"
 #include "features/common/money_form_base.h"
-#include "features/employees/employee_doors.h"
+#include "features/common/employee_doors.h"
 #include "features/employees/employee_money_screen.h"
 #include "features/employees/employee_punches.h"
 #include "features/employees/employee_txn_detail_screen.h"
-#include "features/wallets/payment_split_card.h"
+#include "features/common/payment_split_card.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
 #include "core/text/auto_field.h"
 

@@ -23,9 +23,9 @@
 #include "features/employees/employee_day_pickers.h"
 #include "features/employees/employee_form_layout.h"
 #include "features/employees/employee_profile_form_screen.h"
-#include "features/employees/employee_providers.h"
-#include "features/parties/party_support.h"
-#include "features/tools/calc/calc_kit.h"
+#include "features/common/employee_providers.h"
+#include "features/common/party_support.h"
+#include "features/common/calc_kit.h"
 
 namespace qirvane {
 namespace {

@@ -20,7 +20,7 @@
 #include "features/common/correction_sheet.h"
 #include "features/employees/employee_filter.h"
 #include "features/employees/employee_kind_words.h"
-#include "features/employees/employee_providers.h"
+#include "features/common/employee_providers.h"
 #include "features/employees/employees_screen.h"
 
 namespace qirvane {

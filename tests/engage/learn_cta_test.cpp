@@ -10,8 +10,8 @@
 #include "features/common/snack_bar.h"
 #include "features/learn/coming_soon_screen.h"
 #include "features/learn/computer_setup_screen.h"
-#include "features/learn/learn_controls.h"
-#include "features/learn/learn_cta_card.h"
+#include "features/common/learn_controls.h"
+#include "features/common/learn_cta_card.h"
 #include "support/await.h"
 
 namespace qirvane {

@@ -12,7 +12,7 @@
 #include "features/expenses/expense_categories_screen.h"
 #include "features/expenses/expense_category_form_screen.h"
 #include "features/expenses/expense_controls.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/wallet_controls.h"
 
 namespace qirvane {
 namespace {

@@ -13,7 +13,7 @@
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_plain_form.h"
 #include "features/expenses/expense_recurring_screens.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/wallet_controls.h"
 
 namespace qirvane {
 namespace {

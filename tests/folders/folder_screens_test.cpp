@@ -18,11 +18,11 @@
 #include "features/products/product_folder_form_screen.h"
 #include "features/products/product_folder_icon_picker_screen.h"
 #include "features/products/product_folder_menu.h"
-#include "features/products/product_folder_picker.h"
+#include "features/common/product_folder_picker.h"
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include <QPushButton>
-#include "features/wallets/wallet_controls.h"
+#include "features/common/wallet_controls.h"
 #include "folders/folder_rows.h"
 #include "products/shop_fixture.h"
 

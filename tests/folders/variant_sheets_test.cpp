@@ -10,8 +10,8 @@
 #include "core/prefs/user_prefs.h"
 #include "core/repos/variant_repo.h"
 #include "features/common/snack_bar.h"
-#include "features/products/variant_sheets.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/variant_sheets.h"
+#include "features/common/wallet_controls.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

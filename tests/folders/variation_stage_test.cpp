@@ -13,9 +13,9 @@
 #include "core/repos/variant_repo.h"
 #include "core/stock/label_codes.h"
 #include "core/util/log.h"
-#include "features/products/product_form_settings.h"
-#include "features/products/variant_providers.h"
-#include "features/products/variation_stage.h"
+#include "features/common/product_form_settings.h"
+#include "features/common/variant_providers.h"
+#include "features/common/variation_stage.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

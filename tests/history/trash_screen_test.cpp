@@ -8,8 +8,8 @@
 
 #include "core/l10n/strings.h"
 #include "features/common/snack_bar.h"
-#include "features/history/trash_feed.h"
-#include "features/history/trash_restore.h"
+#include "features/common/trash_feed.h"
+#include "features/common/trash_restore.h"
 #include "features/history/trash_screen.h"
 
 using namespace Qt::StringLiterals;

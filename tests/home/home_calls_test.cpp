@@ -15,7 +15,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
-#include "features/home/home_calls.h"
+#include "features/common/home_calls.h"
 #include "l10n/text_fields.h"
 #include "support/background_reads.h"
 #include "support/test_env.h"

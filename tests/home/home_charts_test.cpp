@@ -12,7 +12,7 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/time_util.h"
-#include "features/home/home_charts.h"
+#include "features/common/home_charts.h"
 #include "support/background_reads.h"
 #include "support/test_env.h"
 

@@ -22,7 +22,7 @@
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_balances.h"
 #include "features/home/home_group_card.h"
-#include "features/home/home_charts.h"
+#include "features/common/home_charts.h"
 #include "features/home/home_screen.h"
 #include "support/background_reads.h"
 #include "support/memory_language.h"
@@ -292,7 +292,7 @@ TEST_F(HomeScreenTest, FooterAndTabBackButton) {
 }  // namespace
 }  // namespace qirvane
 
-#include "features/shell/app_root.h"
+#include "entry/app_root.h"
 #include "features/shell/home_shell.h"
 
 namespace qirvane {

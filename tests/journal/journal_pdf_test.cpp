@@ -9,7 +9,7 @@
 
 #include <QDir>
 #include <QFile>
-#include "features/journal/journal_pdf.h"
+#include "features/common/journal_pdf.h"
 
 using namespace Qt::StringLiterals;
 

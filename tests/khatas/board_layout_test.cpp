@@ -22,8 +22,8 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/prefs/user_prefs.h"
-#include "features/home/home_layout.h"
-#include "features/home/home_storage.h"
+#include "features/common/home_layout.h"
+#include "features/common/home_storage.h"
 #include "features/khatas/balances_card.h"
 #include "features/khatas/khatas_screen.h"
 

@@ -18,9 +18,9 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/layout_aids.h"
 #include "features/khatas/balances_card.h"
-#include "features/khatas/khata_sheets.h"
+#include "features/common/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
-#include "features/lock/reveal_gate.h"
+#include "features/common/reveal_gate.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/queries/redesign_home_queries.h"
 

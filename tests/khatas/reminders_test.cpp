@@ -7,7 +7,7 @@
 #include "board_fixture.h"
 #include "core/db/query.h"
 #include "core/db/queries/redesign_home_queries.h"
-#include "features/khatas/khata_reminders.h"
+#include "features/common/khata_reminders.h"
 
 namespace qirvane {
 namespace {

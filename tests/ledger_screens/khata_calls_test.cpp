@@ -16,7 +16,7 @@
 #include "core/repos/call_repo.h"
 #include "core/util/time_util.h"
 #include "features/common/filter_kit.h"
-#include "features/khatas/khata_calls.h"
+#include "features/common/khata_calls.h"
 #include "ledger_screens_fixture.h"
 #include "support/time_zone.h"
 

@@ -59,7 +59,7 @@
 #include "features/home/home_balances.h"
 #include "features/home/home_group_card.h"
 #include "features/khatas/balances_card.h"
-#include "features/wallets/wallet_cards.h"
+#include "features/common/wallet_cards.h"
 #include "road_support.h"
 #include "support/await.h"
 #include "support/test_env.h"

@@ -28,7 +28,7 @@
 #include "features/common/image_picking.h"
 #include "features/common/local_media.h"
 #include "features/common/paper_zoom.h"
-#include "features/products/scan_frames.h"
+#include "features/common/scan_frames.h"
 #include "core/util/async.h"
 #include "support/await.h"
 #include "support/memory_language.h"

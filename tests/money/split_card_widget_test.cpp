@@ -15,7 +15,7 @@
 #include "core/repos/wallet_repo.h"
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
-#include "features/wallets/payment_split_card.h"
+#include "features/common/payment_split_card.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 

@@ -15,8 +15,8 @@
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
 #include "features/loans/loan_form_screen.h"
-#include "features/parties/party_support.h"
-#include "features/tools/calc/calc_kit.h"
+#include "features/common/party_support.h"
+#include "features/common/calc_kit.h"
 #include "money_screens/loan_shop.h"
 #include "support/await.h"
 

@@ -6,7 +6,7 @@
 
 #include "features/common/control_seams.h"
 #include "features/loans/loan_form_screen.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 #include "money_screens/loan_shop.h"
 #include "support/await.h"
 

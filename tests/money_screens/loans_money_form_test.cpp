@@ -7,8 +7,8 @@
 #include "core/format/money_format.h"
 #include "features/common/money_form_base.h"
 #include "features/loans/loan_money_screen.h"
-#include "features/parties/party_support.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/party_support.h"
+#include "features/common/wallet_controls.h"
 #include "money_screens/loan_shop.h"
 
 namespace qirvane {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/text/auto_field.h"
-#include "features/tools/calc/calc_formatters.h"
-#include "features/tools/calc/calc_kit.h"
+#include "features/common/calc_formatters.h"
+#include "features/common/calc_kit.h"
 
 namespace qirvane {
 namespace {

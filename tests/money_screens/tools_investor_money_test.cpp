@@ -15,7 +15,7 @@
 #include "features/common/form_aids.h"
 #include "features/common/money_form_base.h"
 #include "features/tools/investor_detail_screen.h"
-#include "features/tools/investor_doors.h"
+#include "features/common/investor_doors.h"
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_money_screen.h"
 #include "features/wallets/wallet_tx_detail_screen.h"

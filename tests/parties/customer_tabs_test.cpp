@@ -23,7 +23,7 @@
 #include "features/common/party_balance_card.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/customer_khata_row.h"
-#include "features/shell/highlight_pulse.h"
+#include "features/common/highlight_pulse.h"
 #include "parties/parties_fixture.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"

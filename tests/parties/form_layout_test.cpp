@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/parties/party_form_settings.h"
+#include "features/common/party_form_settings.h"
 
 namespace qirvane {
 namespace {

@@ -13,9 +13,9 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "features/common/snack_bar.h"
-#include "features/parties/customer_login.h"
-#include "features/parties/customer_visibility.h"
-#include "features/parties/party_support.h"
+#include "features/common/customer_login.h"
+#include "features/common/customer_visibility.h"
+#include "features/common/party_support.h"
 #include "parties/parties_fixture.h"
 
 namespace qirvane {

@@ -12,7 +12,7 @@
 #include "core/nav/screen.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/filter_kit.h"
-#include "features/parties/customer_quick_view.h"
+#include "features/common/customer_quick_view.h"
 #include "features/parties/party_filter_page.h"
 #include "features/parties/party_roster.h"
 #include "parties/parties_fixture.h"

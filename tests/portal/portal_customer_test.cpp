@@ -27,8 +27,8 @@
 #include "features/portal/customer_shell.h"
 #include "features/portal/customer_view_logic.h"
 #include "features/portal/guarantees_screens.h"
-#include "features/learn/shine_sweep.h"
-#include "features/shell/app_root.h"
+#include "features/common/shine_sweep.h"
+#include "entry/app_root.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {

@@ -18,8 +18,8 @@
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
-#include "features/products/product_bulk.h"
-#include "features/products/product_hooks.h"
+#include "features/common/product_bulk.h"
+#include "features/common/product_hooks.h"
 #include "features/products/products_screen.h"
 #include "products/shop_fixture.h"
 

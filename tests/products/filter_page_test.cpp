@@ -15,8 +15,8 @@
 #include "core/util/async.h"
 #include "features/common/filter_kit.h"
 #include "products/filter_taps.h"
-#include "features/products/product_filter_page.h"
-#include "features/products/product_folder_picker.h"
+#include "features/common/product_filter_page.h"
+#include "features/common/product_folder_picker.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 

@@ -30,13 +30,13 @@
 #include "features/common/image_viewer.h"
 #include "features/products/product_form_logic.h"
 #include "features/products/product_form_screen.h"
-#include "features/products/product_hooks.h"
-#include "features/products/product_form_settings.h"
+#include "features/common/product_hooks.h"
+#include "features/common/product_form_settings.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include <QPainter>
 #include "features/products/product_note_box.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

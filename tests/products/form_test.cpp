@@ -22,9 +22,9 @@
 #include "db/tables/products.h"
 #include "core/util/async.h"
 #include "features/products/product_form_screen.h"
-#include "features/products/product_form_settings.h"
+#include "features/common/product_form_settings.h"
 #include "features/products/product_note_box.h"
-#include "features/products/product_hooks.h"
+#include "features/common/product_hooks.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

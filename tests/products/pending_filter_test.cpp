@@ -9,7 +9,7 @@
 #include "products/filter_taps.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/products/pending_filter_page.h"
+#include "features/common/pending_filter_page.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 

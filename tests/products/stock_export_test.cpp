@@ -25,7 +25,7 @@
 #include "core/responsive/app_sheet.h"
 #include "features/products/products_screen.h"
 #include "features/products/stock_export_sheet.h"
-#include "features/products/stock_report_doc.h"
+#include "features/common/stock_report_doc.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

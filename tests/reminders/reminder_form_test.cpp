@@ -15,7 +15,7 @@
 #include "core/account/app_mode.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/snack_bar.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 #include "features/reminders/reminder_form_logic.h"
 #include "features/reminders/reminder_form_screen.h"
 #include "features/reminders/time_wheel.h"

@@ -246,7 +246,7 @@ TEST(DeskPage, CompactWindowsAddNoInsets) {
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "features/shell/highlight_pulse.h"
+#include "features/common/highlight_pulse.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/text/auto_text.h"
 #include "features/portal/customer_mode.h"
-#include "features/shell/app_root.h"
+#include "entry/app_root.h"
 #include "shell/qt_print.h"
 #include "shell/unbuilt_fixture.h"
 #include "support/test_env.h"

@@ -14,27 +14,27 @@
 
 #include "features/products/label_screen.h"
 #include "features/products/product_folder_menu.h"
-#include "features/products/product_hooks.h"
-#include "features/stock/stock_in_bill.h"
-#include "features/stock/stock_move_hooks.h"
+#include "features/common/product_hooks.h"
+#include "features/common/stock_in_bill.h"
+#include "features/common/stock_move_hooks.h"
 #include "features/history/ready_docs_screen.h"
-#include "features/insights/insight_providers.h"
+#include "features/common/insight_providers.h"
 #include "features/reminders/reminder_filter_sheet.h"
 #include "core/nav/app_router.h"
 #include "core/util/animation_speed.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
-#include "features/shell/access_gate.h"
-#include "features/shell/app_root.h"
+#include "features/common/access_gate.h"
+#include "entry/app_root.h"
 #include "features/shell/desktop_shortcuts.h"
-#include "features/shell/highlight_pulse.h"
+#include "features/common/highlight_pulse.h"
 #include "features/shell/home_shell.h"
 #include "features/shell/sidebar_editor.h"
 #include "features/shell/wide_home_shell.h"
 #include "qt_print.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
-#include "features/comms/comms_kit.h"
+#include "features/common/comms_kit.h"
 #include "features/more/more_hooks.h"
 #include "features/portal/customer_gates.h"
 
@@ -552,7 +552,7 @@ TEST(PhoneShell, ALanguageChangeReRendersWithTheNewTable) {
 #include "core/db/app_db.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
-#include "features/shell/sidebar_prefs.h"
+#include "features/common/sidebar_prefs.h"
 
 namespace {
 
@@ -731,7 +731,7 @@ TEST(ShellTexts, EachLanguageUsesTheShellsOwnWording) {
 }  // namespace
 
 #include "core/account/app_mode.h"
-#include "features/home/home_storage.h"
+#include "features/common/home_storage.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "core/stock/product_view_prefs.h"
 #include "core/util/async.h"
 #include "features/common/filter_kit.h"
-#include "features/products/product_folder_section.h"
+#include "features/common/product_folder_section.h"
 #include "features/stock/stock_in_picker.h"
 #include "features/stock/stock_in_picker_rows.h"
 #include "folders/folder_rows.h"

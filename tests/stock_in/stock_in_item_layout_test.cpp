@@ -15,7 +15,7 @@
 #include "core/db/queries/phase5_queries.h"
 #include "core/util/async.h"
 #include "features/common/image_viewer.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 #include "features/stock/stock_in_item_layout.h"
 #include "features/stock/stock_in_item_logic.h"
 #include "features/stock/stock_in_item_screen.h"

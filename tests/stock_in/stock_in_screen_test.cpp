@@ -19,8 +19,8 @@
 #include "features/products/product_detail_screen.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/stock/stock_in_screen.h"
-#include "features/stock/stock_labels.h"
-#include "features/wallets/payment_split_card.h"
+#include "features/common/stock_labels.h"
+#include "features/common/payment_split_card.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {

@@ -19,12 +19,12 @@
 #include "core/repos/supplier_repo.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/stock/stock_in_bill.h"
-#include "features/stock/stock_supplier_picker.h"
+#include "features/common/stock_in_bill.h"
+#include "features/common/stock_supplier_picker.h"
 #include "features/suppliers/supplier_form_bits.h"
 #include "features/suppliers/purchase_editor_logic.h"
 #include "features/suppliers/supplier_purchase_screen.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/wallet_controls.h"
 #include "suppliers/supplier_shop.h"
 
 namespace qirvane {

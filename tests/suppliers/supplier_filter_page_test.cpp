@@ -9,7 +9,7 @@
 #include "features/common/filter_kit.h"
 #include "features/suppliers/supplier_filter_page.h"
 #include "features/suppliers/suppliers_screen.h"
-#include "features/wallets/wallet_cards.h"
+#include "features/common/wallet_cards.h"
 #include "suppliers/supplier_shop.h"
 
 namespace qirvane {

@@ -15,11 +15,11 @@
 #include "features/common/filter_kit.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/stock/stock_supplier_picker.h"
+#include "features/common/stock_supplier_picker.h"
 #include "features/suppliers/supplier_form_bits.h"
 #include "features/suppliers/supplier_pay_logic.h"
 #include "features/suppliers/supplier_pay_screen.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/wallet_controls.h"
 #include "suppliers/supplier_shop.h"
 
 namespace qirvane {

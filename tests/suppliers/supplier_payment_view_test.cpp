@@ -17,7 +17,7 @@
 #include "features/suppliers/supplier_pay_screen.h"
 #include "features/suppliers/supplier_payment_view_screen.h"
 #include "features/suppliers/supplier_view_kit.h"
-#include "features/wallets/wallet_providers.h"
+#include "features/common/wallet_providers.h"
 #include "suppliers/supplier_shop.h"
 
 namespace qirvane {

@@ -17,8 +17,8 @@
 #include "features/common/snack_bar.h"
 #include "features/suppliers/supplier_detail_menu.h"
 #include "features/suppliers/supplier_opening_sheet.h"
-#include "features/suppliers/supplier_statement_pdf.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/supplier_statement_pdf.h"
+#include "features/common/wallet_statement_pdf.h"
 #include "support/await.h"
 #include "suppliers/supplier_shop.h"
 

@@ -15,7 +15,7 @@
 #include "features/common/credential_sheet.h"
 #include "features/team/employee_form_screen.h"
 #include "features/team/perm_area_hub.h"
-#include "features/team/quick_employee_login.h"
+#include "features/common/quick_employee_login.h"
 
 namespace qirvane {
 namespace {

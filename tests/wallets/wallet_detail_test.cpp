@@ -12,10 +12,10 @@
 #include "core/util/clock.h"
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/wallet_cards.h"
+#include "features/common/wallet_cards.h"
 #include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallet_details.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 namespace {

@@ -10,9 +10,9 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/wallet_fields.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/wallet_controls.h"
 #include "features/wallets/wallet_form_screen.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 namespace {

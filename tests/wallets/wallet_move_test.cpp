@@ -12,8 +12,8 @@
 #include "core/text/auto_field.h"
 #include "features/common/money_direction.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/account_picker_sheet.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/wallet_controls.h"
 #include "features/wallets/wallet_move_screen.h"
 #include "features/wallets/wallet_transfer_screen.h"
 

@@ -38,7 +38,7 @@
 #include "core/util/log.h"
 #include "features/lock/lock_overlay.h"
 #include "features/portal/customer_mode.h"
-#include "features/shell/app_root.h"
+#include "entry/app_root.h"
 #include "features/splash/update_required_screen.h"
 
 namespace qirvane {

@@ -60,6 +60,14 @@ bool hasScreen(ProviderContainer& container, const QString& screenId) {
   return container.read(screenRegistryProvider).hasScreen(screenId);
 }
 
+void registerHomeTab(ProviderContainer& container, int index, HomeTabFactory factory) {
+  container.read(screenRegistryProvider).registerHomeTab(index, std::move(factory));
+}
+
+bool hasHomeTab(ProviderContainer& container, int index) {
+  return container.read(screenRegistryProvider).hasHomeTab(index);
+}
+
 QString AppRouter::guarded(const QString& location, bool* redirected) const {
   auto target = desktopGateRedirect(location);
   *redirected = target.has_value();

@@ -48,6 +48,10 @@ extern const Provider<ScreenRegistry> screenRegistryProvider;
 // Shorthands: register into / read the registry of a container.
 void registerScreen(ProviderContainer& container, const QString& screenId, ScreenFactory factory);
 bool hasScreen(ProviderContainer& container, const QString& screenId);
+// The five screens of the home tabs. An area registers its screen's factory in the
+// boot's container; an unregistered tab (or one without a container) shows its title.
+void registerHomeTab(ProviderContainer& container, int index, HomeTabFactory factory);
+bool hasHomeTab(ProviderContainer& container, int index);
 
 // The router of the window: the route table, the guard, and the root page stack it
 // drives. It keeps no screens of its own: a page is built by the factory registered

@@ -37,8 +37,8 @@
 #include "features/common/control_support.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/tools/calc/calc_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/calc_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

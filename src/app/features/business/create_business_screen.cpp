@@ -19,13 +19,13 @@
 #include "core/repos/team_repos.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/account/sign_out.h"
-#include "features/business/business_form.h"
+#include "features/common/sign_out.h"
+#include "features/common/business_form.h"
 #include "features/business/business_profile_screen.h"
 #include "features/common/control_seams.h"
 #include "features/common/image_picking.h"
 #include "features/common/image_viewer.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 #include "core/util/async.h"
 
 namespace qirvane {

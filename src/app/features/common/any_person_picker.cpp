@@ -28,8 +28,8 @@
 #include "features/common/control_seams.h"
 #include "features/common/form_aids.h"
 #include "features/common/list_tiles.h"
-#include "features/loans/loan_providers.h"
-#include "features/parties/customer_quick_view.h"
+#include "features/common/loan_providers.h"
+#include "features/common/customer_quick_view.h"
 
 namespace qirvane {
 

@@ -14,7 +14,7 @@
 #include "core/util/async.h"
 #include "features/common/business_switcher.h"
 #include "features/common/local_media.h"
-#include "features/shell/shell_support.h"
+#include "core/nav/shell_actions.h"
 
 namespace qirvane {
 

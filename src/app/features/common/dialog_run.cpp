@@ -13,7 +13,7 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -15,8 +15,8 @@
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/dialog_run.h"
-#include "features/tools/calc/calc_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/calc_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -15,7 +15,7 @@
 #include "core/l10n/strings.h"
 #include "core/platform/facades.h"
 #include "features/common/action_sheet.h"
-#include "features/products/scan_frames.h"
+#include "features/common/scan_frames.h"
 
 namespace qirvane {
 

@@ -19,10 +19,10 @@
 #include "core/l10n/strings.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/account_picker_sheet.h"
-#include "features/wallets/payment_split_card.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/payment_split_card.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/wallets/payment_leg_resolver.h"
+#include "features/common/payment_leg_resolver.h"
 
 class QLabel;
 class QVBoxLayout;

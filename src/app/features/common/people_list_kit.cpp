@@ -11,7 +11,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

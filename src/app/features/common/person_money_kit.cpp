@@ -16,8 +16,8 @@
 #include "core/util/clock.h"
 #include "features/common/date_pick.h"
 #include "features/common/form_aids.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

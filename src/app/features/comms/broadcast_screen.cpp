@@ -32,8 +32,8 @@
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/parties/party_support.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/party_support.h"
+#include "features/common/money_screen_kit.h"
 #include "core/nav/app_router.h"
 
 namespace qirvane {

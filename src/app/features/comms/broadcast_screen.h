@@ -15,7 +15,7 @@
 #include "db/tables/businesses.h"
 #include "db/tables/shop_broadcasts.h"
 #include "db/tables/tags.h"
-#include "features/comms/comms_kit.h"
+#include "features/common/comms_kit.h"
 #include "features/common/watched_list_model.h"
 
 class QFrame;

@@ -27,7 +27,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/complaint_pieces.h"
 #include "features/comms/inbox_screen.h"
 #include "features/common/action_sheet.h"
 #include "features/common/chip_flow.h"
@@ -35,7 +35,7 @@
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 
 namespace qirvane {
 

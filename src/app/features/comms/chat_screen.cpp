@@ -38,16 +38,16 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/complaint_pieces.h"
 #include "features/common/action_sheet.h"
 #include "features/common/dialog_run.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/common/sync_refresh_button.h"
-#include "features/parties/customer_login.h"
-#include "features/parties/party_support.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/customer_login.h"
+#include "features/common/party_support.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -35,7 +35,7 @@
 #include "features/common/reply_thread_page.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -13,7 +13,7 @@
 #include "db/tables/complaint_updates.h"
 #include "db/tables/complaints.h"
 #include "db/tables/parties.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/complaint_pieces.h"
 #include "features/common/reply_thread_page.h"
 #include "features/common/watched_list_model.h"
 

@@ -34,8 +34,8 @@
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
 #include "features/common/stored_image.h"
-#include "features/khatas/khata_filter_date_sheet.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/khata_filter_date_sheet.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/complaint_pieces.h"
 #include "features/common/watched_list_model.h"
 
 class QHBoxLayout;

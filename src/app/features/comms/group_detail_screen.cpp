@@ -36,11 +36,11 @@
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/khatas/khata_sheets.h"
-#include "features/learn/in_feed_ads.h"
-#include "features/parties/customer_quick_view.h"
-#include "features/shell/highlight_pulse.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/khata_sheets.h"
+#include "features/common/in_feed_ads.h"
+#include "features/common/customer_quick_view.h"
+#include "features/common/highlight_pulse.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

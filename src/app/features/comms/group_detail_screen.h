@@ -18,7 +18,7 @@
 #include "core/nav/screen.h"
 #include "db/tables/parties.h"
 #include "db/tables/tags.h"
-#include "features/comms/comms_kit.h"
+#include "features/common/comms_kit.h"
 #include "features/common/watched_list_model.h"
 
 class QFrame;

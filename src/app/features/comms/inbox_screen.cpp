@@ -31,11 +31,11 @@
 #include "core/util/clock.h"
 #include "features/comms/chat_messaging.h"
 #include "features/comms/chat_screen.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/complaint_pieces.h"
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
 #include "features/common/stored_image.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

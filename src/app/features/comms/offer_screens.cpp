@@ -41,7 +41,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/stock/stock_in_picker.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -25,8 +25,8 @@
 #include "features/common/action_sheet.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
-#include "features/khatas/khata_sheets.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/khata_sheets.h"
+#include "features/common/money_screen_kit.h"
 #include "core/nav/app_router.h"
 
 namespace qirvane {

@@ -15,7 +15,7 @@
 #include "db/tables/offers.h"
 #include "db/tables/product_reports.h"
 #include "db/tables/products.h"
-#include "features/comms/comms_kit.h"
+#include "features/common/comms_kit.h"
 #include "features/common/watched_list_model.h"
 
 class QLabel;

@@ -25,8 +25,8 @@
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
-#include "features/khatas/khata_sheets.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/khata_sheets.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

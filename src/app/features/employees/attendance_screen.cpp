@@ -41,9 +41,9 @@
 #include "features/common/snack_bar.h"
 #include "features/employees/employee_day_pickers.h"
 #include "features/employees/employee_punch_sheets.h"
-#include "features/employees/employee_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/employee_providers.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -17,7 +17,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
-#include "features/tools/calc/calc_kit.h"
+#include "features/common/calc_kit.h"
 
 namespace qirvane {
 

@@ -49,16 +49,16 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/common/image_viewer.h"
-#include "features/employees/employee_doors.h"
+#include "features/common/employee_doors.h"
 #include "features/employees/employee_month_grid.h"
 #include "features/employees/employee_kind_words.h"
-#include "features/employees/employee_providers.h"
+#include "features/common/employee_providers.h"
 #include "features/employees/employees_screen.h"
-#include "features/lock/reveal_gate.h"
-#include "features/team/employee_form_screen.h"
-#include "features/team/quick_employee_login.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/reveal_gate.h"
+#include "features/common/employee_form_logic.h"
+#include "features/common/quick_employee_login.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

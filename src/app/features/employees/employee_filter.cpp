@@ -10,7 +10,7 @@
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
 #include "features/common/people_filter_kit.h"
-#include "features/khatas/khata_filter_date_sheet.h"
+#include "features/common/khata_filter_date_sheet.h"
 #include "core/l10n/language_notifier.h"
 
 namespace qirvane {

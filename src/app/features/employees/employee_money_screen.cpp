@@ -33,13 +33,13 @@
 #include "features/common/money_form_base.h"
 #include "features/common/person_money_kit.h"
 #include "features/common/snack_bar.h"
-#include "features/employees/employee_doors.h"
+#include "features/common/employee_doors.h"
 #include "features/employees/employee_kind_words.h"
-#include "features/employees/employee_providers.h"
+#include "features/common/employee_providers.h"
 #include "features/employees/employee_txn_detail_screen.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -16,7 +16,7 @@
 #include "core/nav/screen.h"
 #include "db/tables/employees.h"
 #include "features/employees/employee_form_layout.h"
-#include "features/tools/tools_support.h"
+#include "features/common/tools_support.h"
 
 namespace qirvane {
 

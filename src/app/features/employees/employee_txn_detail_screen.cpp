@@ -38,11 +38,11 @@
 #include "features/common/snack_bar.h"
 #include "features/employees/employee_kind_words.h"
 #include "features/employees/employee_money_screen.h"
-#include "features/employees/employee_providers.h"
+#include "features/common/employee_providers.h"
 #include "features/employees/employee_punches.h"
-#include "features/wallets/wallet_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/wallet_providers.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -49,12 +49,12 @@
 #include "features/employees/employee_detail_screen.h"
 #include "features/employees/employee_profile_form_screen.h"
 #include "features/employees/attendance_screen.h"
-#include "features/employees/employee_providers.h"
+#include "features/common/employee_providers.h"
 #include "features/employees/my_khata_screen.h"
-#include "features/lock/reveal_gate.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/reveal_gate.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 #include "core/prefs/account_notifiers.h"
 
 namespace qirvane {

@@ -21,9 +21,9 @@
 #include "core/repos/money_providers.h"
 #include "core/util/errors.h"
 #include "features/common/snack_bar.h"
-#include "features/employees/employee_doors.h"
-#include "features/wallets/wallet_screen_logic.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/employee_doors.h"
+#include "features/common/wallet_screen_logic.h"
+#include "features/common/wallet_statement_pdf.h"
 #include "features/employees/salary_slip_pdf.h"
 #include "core/prefs/user_prefs.h"
 

@@ -27,9 +27,9 @@
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_controls.h"
-#include "features/expenses/expense_screen_kit.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/expense_screen_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -26,11 +26,11 @@
 #include "core/util/errors.h"
 #include "features/common/look_form_kit.h"
 #include "features/common/snack_bar.h"
-#include "features/expenses/expense_category_vocab.h"
+#include "features/common/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
-#include "features/expenses/expense_screen_kit.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/expense_screen_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -27,13 +27,13 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
-#include "features/expenses/expense_category_vocab.h"
+#include "features/common/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
-#include "features/expenses/expense_screen_kit.h"
-#include "features/expenses/expense_privacy.h"
-#include "features/wallets/wallet_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/expense_screen_kit.h"
+#include "features/common/expense_privacy.h"
+#include "features/common/wallet_providers.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

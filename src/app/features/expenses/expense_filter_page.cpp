@@ -18,12 +18,12 @@
 #include "core/util/clock.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
-#include "features/expenses/expense_category_vocab.h"
+#include "features/common/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
-#include "features/khatas/khata_filter_date_sheet.h"
-#include "features/products/product_page_aids.h"
-#include "features/wallets/wallet_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/khata_filter_date_sheet.h"
+#include "features/common/product_page_aids.h"
+#include "features/common/wallet_providers.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -26,15 +26,15 @@
 #include "features/common/date_pick.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/expenses/expense_category_vocab.h"
+#include "features/common/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
-#include "features/expenses/expense_screen_kit.h"
+#include "features/common/expense_screen_kit.h"
 #include "features/expenses/expense_template_screens.h"
-#include "features/wallets/account_picker_sheet.h"
-#include "features/wallets/payment_split_card.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/payment_split_card.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

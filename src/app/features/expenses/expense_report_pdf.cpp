@@ -26,11 +26,11 @@
 #include "features/common/approval_gate.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/expenses/expense_category_vocab.h"
+#include "features/common/expense_category_vocab.h"
 #include "features/expenses/expense_report_logic.h"
-#include "features/history/ready_docs_screen.h"
-#include "features/wallets/wallet_screen_logic.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "core/hooks/ready_doc_makers.h"
+#include "features/common/wallet_screen_logic.h"
+#include "features/common/wallet_statement_pdf.h"
 
 namespace qirvane {
 

@@ -34,15 +34,15 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/rounding.h"
-#include "features/expenses/expense_category_vocab.h"
+#include "features/common/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_filter_page.h"
-#include "features/expenses/expense_screen_kit.h"
+#include "features/common/expense_screen_kit.h"
 #include "features/expenses/expenses_screen.h"
-#include "features/home/home_charts.h"
-#include "features/wallets/wallet_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/home_charts.h"
+#include "features/common/wallet_providers.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

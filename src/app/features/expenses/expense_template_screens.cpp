@@ -34,14 +34,14 @@
 #include "features/common/snack_bar.h"
 #include "features/common/watched_list_model.h"
 #include "features/expenses/expense_card_list.h"
-#include "features/expenses/expense_category_vocab.h"
+#include "features/common/expense_category_vocab.h"
 #include "features/expenses/expense_form_logic.h"
 #include "features/expenses/expense_plain_form.h"
-#include "features/expenses/expense_screen_kit.h"
-#include "features/wallets/payment_leg_resolver.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/expense_screen_kit.h"
+#include "features/common/payment_leg_resolver.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

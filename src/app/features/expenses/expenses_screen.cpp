@@ -33,14 +33,14 @@
 #include "features/common/action_sheet.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/expenses/expense_category_vocab.h"
+#include "features/common/expense_category_vocab.h"
 #include "features/expenses/expense_report_pdf.h"
 #include "features/expenses/expense_search.h"
 #include "features/expenses/expense_controls.h"
-#include "features/expenses/expense_screen_kit.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/expense_screen_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -46,7 +46,7 @@
 #include "features/common/snack_bar.h"
 #include "features/history/history_row.h"
 #include "features/history/logs_filter_sheet.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

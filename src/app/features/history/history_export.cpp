@@ -23,7 +23,7 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/history/logs_logic.h"
-#include "features/ledger/ledger_docs.h"
+#include "features/common/ledger_docs.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -32,7 +32,7 @@
 #include "features/history/logs_filter_sheet.h"
 #include "features/history/logs_logic.h"
 #include "features/history/logs_screen.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

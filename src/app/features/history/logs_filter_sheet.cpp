@@ -23,7 +23,7 @@
 #include "features/common/date_pick.h"
 #include "features/common/filter_kit.h"
 #include "features/common/party_picker.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

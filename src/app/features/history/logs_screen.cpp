@@ -31,11 +31,11 @@
 #include "core/util/errors.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/expenses/expense_privacy.h"
+#include "features/common/expense_privacy.h"
 #include "features/history/approvals_screen.h"
 #include "features/history/history_export.h"
 #include "features/history/logs_filter_sheet.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

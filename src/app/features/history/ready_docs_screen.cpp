@@ -33,17 +33,14 @@
 #include "features/common/snack_bar.h"
 #include "features/history/history_row.h"
 #include "features/history/ready_docs_logic.h"
-#include "features/journal/journal_pdf.h"
-#include "features/ledger/ledger_docs.h"
-#include "features/suppliers/supplier_statement_pdf.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/journal_pdf.h"
+#include "features/common/ledger_docs.h"
+#include "features/common/supplier_statement_pdf.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_statement_pdf.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
-
-const Provider<ReadyDocMakers> readyDocMakersProvider{QStringLiteral("readyDocMakersProvider"),
-                                                      [](Ref&) { return std::make_shared<ReadyDocMakers>(); }};
 
 namespace {
 constexpr int kReadyHeaderHeight = 40;

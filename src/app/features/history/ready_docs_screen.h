@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
+#include "core/hooks/ready_doc_makers.h"
 #include "core/providers/provider_container.h"
 #include "db/tables/action_approvals.h"
 #include "features/common/watched_list_model.h"
@@ -23,15 +24,6 @@ class QListView;
 namespace qirvane {
 
 class WalletAppBar;
-
-// Makers of the documents whose screens live in other areas, by kind ("expense_report",
-// "stock_report", "buy_list"). Each builds and presents the document for the request
-// and answers whether a document was made. A kind without a maker is refused.
-using ReadyDocMaker = std::function<QCoro::Task<bool>(QWidget* context, ProviderContainer& container, db::ActionApproval request)>;
-struct ReadyDocMakers {
-  QHash<QString, ReadyDocMaker> byKind;
-};
-extern const Provider<ReadyDocMakers> readyDocMakersProvider;
 
 struct ReadyDocItem {
   enum class Type { header, ready, waiting };

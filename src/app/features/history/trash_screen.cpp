@@ -39,8 +39,8 @@
 #include "features/history/history_row.h"
 #include "features/history/logs_filter_sheet.h"
 #include "features/history/trash_reads.h"
-#include "features/history/trash_restore.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/trash_restore.h"
+#include "features/common/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -12,7 +12,7 @@
 
 #include "core/nav/screen.h"
 #include "features/common/watched_list_model.h"
-#include "features/history/trash_feed.h"
+#include "features/common/trash_feed.h"
 
 class QLabel;
 class QListView;

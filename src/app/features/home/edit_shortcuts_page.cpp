@@ -12,7 +12,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/home/home_catalog.h"
+#include "features/common/home_catalog.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "features/home/home_catalog.h"
-#include "features/home/home_charts.h"
+#include "features/common/home_catalog.h"
+#include "features/common/home_charts.h"
 #include "features/home/home_group_card.h"
 
 namespace qirvane {

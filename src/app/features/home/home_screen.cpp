@@ -36,18 +36,18 @@
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_editor_screens.h"
 #include "features/home/home_balances.h"
-#include "features/home/home_calls.h"
-#include "features/home/home_charts.h"
+#include "features/common/home_calls.h"
+#include "features/common/home_charts.h"
 #include "features/home/home_group_card.h"
 #include "features/home/outbox_warning_banner.h"
-#include "features/khatas/khata_quick_view.h"
-#include "features/learn/ad_card.h"
-#include "features/learn/learn_cta_card.h"
-#include "features/learn/referral_promo.h"
-#include "features/parties/customer_login.h"
+#include "features/common/khata_quick_view.h"
+#include "features/common/ad_card.h"
+#include "features/common/learn_cta_card.h"
+#include "features/common/referral_promo.h"
+#include "features/common/customer_login.h"
 #include "features/common/party_picker.h"
 #include "core/util/async.h"
-#include "features/shell/shell_support.h"
+#include "core/nav/shell_actions.h"
 #include "core/providers/shared_providers.h"
 #include "l10n/text_fields.h"
 
@@ -528,27 +528,6 @@ void HomeScreen::openEditShortcuts() {
     self->state_.shortcutIds = ids;
     self->scheduleRender();
   });
-}
-
-bool homeFooterOn(ProviderContainer& container) {
-  const std::optional<QString> biz = container.read(activeBusinessIdProvider).value();
-  if (!biz) return true;
-  const std::optional<QString> stored = container.read(userPrefsProvider).get(homeLayoutKey(*biz));
-  return homeLayoutFrom(stored, {}).layout.footer;
-}
-
-QWidget* homeTabBackButton(QWidget* parent, ProviderContainer& container) {
-  if (isWide(parent) || homeFooterOn(container)) return nullptr;
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QStringLiteral("homeTabBack"));
-  b->setAutoRaise(true);
-  b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink, b->devicePixelRatioF())));
-  QPointer<ProviderContainer> c(&container);
-  QObject::connect(b, &QToolButton::clicked, b, [b, c] {
-    if (QWidget* focus = b->window()->focusWidget()) focus->clearFocus();
-    if (c) c->read(homeTabProvider).set(0);
-  });
-  return b;
 }
 
 namespace {

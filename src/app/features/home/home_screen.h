@@ -12,8 +12,9 @@
 #include "core/db/watch.h"
 #include "db/tables/entries.h"
 #include "core/nav/screen.h"
-#include "features/home/home_catalog.h"
-#include "features/home/home_storage.h"
+#include "features/common/home_catalog.h"
+#include "features/common/home_storage.h"
+#include "features/common/home_tab_back.h"
 
 class QScrollArea;
 class QLabel;
@@ -98,12 +99,6 @@ class HomeScreen : public Screen {
   QString builtKey_;
 };
 
-// Whether the bottom menu shows: always without an active business, else as the
-// business's stored layout says.
-bool homeFooterOn(ProviderContainer& container);
-// The back button the top-level tab screens put first in their title bar when the
-// bottom menu is off on a narrow window (none otherwise); it leads to the home tab.
-QWidget* homeTabBackButton(QWidget* parent, ProviderContainer& container);
 
 // Installs the customer picker, the customer login flow and the khata quick view
 // behind the home's shortcut doors and calling-list buttons.

@@ -20,12 +20,12 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/responsive/app_sheet.h"
 #include "core/util/async.h"
-#include "features/expenses/expense_category_vocab.h"
-#include "features/home/home_charts.h"
-#include "features/insights/insight_providers.h"
+#include "features/common/expense_category_vocab.h"
+#include "features/common/home_charts.h"
+#include "features/common/insight_providers.h"
 #include "features/insights/insight_rows.h"
-#include "features/khatas/khata_filter_date_sheet.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/khata_filter_date_sheet.h"
+#include "features/common/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -15,8 +15,9 @@
 #include "core/insights/insight_math.h"
 #include "core/nav/screen.h"
 #include "features/insights/insight_page.h"
-#include "features/insights/insight_providers.h"
-#include "features/insights/widgets/insight_widgets.h"
+#include "features/common/insight_providers.h"
+#include "features/common/insight_widgets.h"
+#include "features/common/worth_parts.h"
 
 class QPushButton;
 class QToolButton;
@@ -25,18 +26,6 @@ namespace qirvane {
 
 class Strings;
 
-// One row of the breakdown.
-struct WorthPart {
-  QString key;
-  QString label;
-  QString icon;
-  QColor color;
-  qint64 paisa = 0;  // never negative: the signed parts show their size
-  bool adds = true;
-  QString sub;
-  QString route;  // empty: no way on
-};
-QList<WorthPart> buildWorthParts(const WorthComponents& c, bool withRoutes, const QSet<QString>& enabled, const Strings& s);
 
 // The growth line: straight segments through the points, a grid every third of the
 // padded span, labels on the left and under it; a tap hands back a point's day.

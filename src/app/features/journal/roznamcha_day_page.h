@@ -18,7 +18,7 @@
 #include "core/db/background_watch.h"
 #include "core/repos/roznamcha_repo.h"
 #include "features/common/watched_list_model.h"
-#include "features/journal/journal_access.h"
+#include "features/common/journal_access.h"
 
 class QLabel;
 class QListView;

@@ -42,11 +42,11 @@
 #include "features/common/layout_aids.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
-#include "features/journal/journal_pdf.h"
+#include "features/common/journal_pdf.h"
 #include "features/journal/roznamcha_day_page.h"
-#include "features/ledger/entry_screen.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "core/hooks/entry_form_seam.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 
@@ -149,7 +149,7 @@ QCoro::Task<> jrCustomerDoor(QPointer<JournalDoorBar> bar, QPointer<ProviderCont
   args.currency = currency;
   args.type = QStringLiteral("received");
   args.initialDate = localMidnight(bar->day());
-  if (auto slot = pushEntryScreen(bar, *container, args)) co_await awaitNavResult(slot);
+  if (auto slot = openEntryForm(bar, *container, args)) co_await awaitNavResult(slot);
 }
 }  // namespace
 

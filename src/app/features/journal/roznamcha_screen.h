@@ -14,7 +14,7 @@
 #include "core/journal/journal_rules.h"
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
-#include "features/journal/journal_access.h"
+#include "features/common/journal_access.h"
 #include "features/common/swipe_turn.h"
 
 class QLabel;

@@ -17,7 +17,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
-#include "features/khatas/khata_board_logic.h"
+#include "features/common/khata_board_logic.h"
 
 namespace qirvane {
 

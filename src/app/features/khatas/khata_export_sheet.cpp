@@ -28,7 +28,7 @@
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
 #include "features/common/snack_bar.h"
-#include "features/khatas/khata_sheets.h"
+#include "features/common/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
 
 namespace qirvane {

@@ -31,9 +31,9 @@
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/khatas/khata_filter_date_sheet.h"
+#include "features/common/khata_filter_date_sheet.h"
 #include "features/khatas/khata_filter_help.h"
-#include "features/khatas/khata_filter_tiles.h"
+#include "features/common/khata_filter_tiles.h"
 #include "features/khatas/khatas_screen.h"
 
 namespace qirvane {

@@ -39,8 +39,8 @@
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/khatas/khata_quick_view.h"
-#include "features/khatas/khata_sheets.h"
+#include "features/common/khata_quick_view.h"
+#include "features/common/khata_sheets.h"
 
 namespace qirvane {
 

@@ -2,7 +2,7 @@
 // the sort and saved-view pickers.
 #include "features/khatas/khatas_screen.h"
 
-#include "features/khatas/khata_calls.h"
+#include "features/common/khata_calls.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -54,16 +54,15 @@
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/home/home_screen.h"
+#include "features/common/home_tab_back.h"
 #include "features/khatas/balances_card.h"
-#include "features/khatas/khata_filter_chips.h"
+#include "features/common/khata_filter_chips.h"
 #include "features/khatas/khata_filter_page.h"
 #include "features/khatas/khata_groups_screens.h"
-#include "features/khatas/khata_quick_view.h"
-#include "features/khatas/khata_reminders.h"
-#include "features/khatas/khata_sheets.h"
-#include "features/lock/reveal_gate.h"
-#include "features/shell/shell_support.h"
+#include "features/common/khata_quick_view.h"
+#include "features/common/khata_reminders.h"
+#include "features/common/khata_sheets.h"
+#include "features/common/reveal_gate.h"
 
 namespace qirvane {
 

@@ -15,8 +15,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
-#include "features/learn/learn_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/learn_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

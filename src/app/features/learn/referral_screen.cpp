@@ -27,10 +27,10 @@
 #include "core/util/async.h"
 #include "features/common/outside_links.h"
 #include "features/learn/referral_sheets.h"
-#include "features/learn/referral_widgets.h"
-#include "features/tools/calc/calc_kit.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/referral_widgets.h"
+#include "features/common/calc_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

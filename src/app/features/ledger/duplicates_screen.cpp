@@ -22,7 +22,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/time_util.h"
 #include "features/common/snack_bar.h"
-#include "features/ledger/ledger_texts.h"
+#include "features/common/ledger_texts.h"
 
 namespace qirvane {
 

@@ -36,11 +36,11 @@
 #include "features/common/snack_bar.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
-#include "features/ledger/ledger_docs.h"
+#include "features/common/ledger_docs.h"
 #include "features/ledger/ledger_entries.h"
-#include "features/ledger/ledger_texts.h"
-#include "features/pdf/doc_format_bar.h"
-#include "features/wallets/wallet_providers.h"
+#include "features/common/ledger_texts.h"
+#include "features/common/doc_format_bar.h"
+#include "features/common/wallet_providers.h"
 #include "core/pdf/pdf_records.h"
 
 namespace qirvane {

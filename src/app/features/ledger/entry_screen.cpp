@@ -42,10 +42,10 @@
 #include "features/common/money_direction.h"
 #include "features/common/note_suggest_box.h"
 #include "features/common/snack_bar.h"
-#include "features/ledger/ledger_texts.h"
+#include "features/common/ledger_texts.h"
 #include "features/ledger/tone_button.h"
-#include "features/wallets/payment_split_card.h"
-#include "features/wallets/wallet_providers.h"
+#include "features/common/payment_split_card.h"
+#include "features/common/wallet_providers.h"
 
 namespace qirvane {
 

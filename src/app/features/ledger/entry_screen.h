@@ -12,9 +12,10 @@
 #include <optional>
 
 #include "core/nav/nav_stack.h"
+#include "core/hooks/entry_form_seam.h"
 #include "core/nav/screen.h"
 #include "db/tables/entries.h"
-#include "features/wallets/payment_leg_resolver.h"
+#include "features/common/payment_leg_resolver.h"
 
 class QDateEdit;
 class QLabel;
@@ -32,19 +33,6 @@ class MoneyDirectionSwitch;
 class NoteSuggestBox;
 class PaymentSplitCard;
 class ProviderContainer;
-
-struct EntryScreenArgs {
-  QString businessId;
-  QString khataId;
-  QString currency = QStringLiteral("PKR");
-  QString type = QStringLiteral("gave");  // the side to start with
-  std::optional<db::Entry> entry;         // the entry to change
-  std::optional<qint64> prefillPaisa;
-  std::optional<QString> prefillNote;      // read only with prefillPaisa
-  std::optional<QString> prefillPhotoUrl;  // read only with prefillPaisa
-  std::optional<QString> paymentSubmissionId;
-  std::optional<QDateTime> initialDate;
-};
 
 // Sizes of the form.
 struct EntryScreenStyle {

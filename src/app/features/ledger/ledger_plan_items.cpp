@@ -19,7 +19,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/button_text_align.h"
 #include "features/common/snack_bar.h"
-#include "features/ledger/ledger_texts.h"
+#include "features/common/ledger_texts.h"
 
 namespace qirvane {
 

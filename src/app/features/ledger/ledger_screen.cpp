@@ -39,11 +39,11 @@
 #include "features/common/action_sheet.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/khatas/khata_calls.h"
+#include "features/common/khata_calls.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_cards.h"
 #include "features/ledger/ledger_details.h"
-#include "features/ledger/ledger_docs.h"
+#include "features/common/ledger_docs.h"
 #include "core/pdf/pdf_share.h"
 #include "core/repos/repo_base.h"
 #include "core/util/clock.h"
@@ -53,9 +53,9 @@
 #include "features/ledger/ledger_plan_items.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
-#include "features/ledger/ledger_texts.h"
+#include "features/common/ledger_texts.h"
 #include "features/ledger/tone_button.h"
-#include "features/new_khata/settlement_sheets.h"
+#include "features/common/settlement_sheets.h"
 
 namespace qirvane {
 

@@ -26,10 +26,10 @@
 #include "features/common/form_aids.h"
 #include "features/common/money_form_base.h"
 #include "features/common/snack_bar.h"
-#include "features/loans/loan_kit.h"
-#include "features/loans/loan_providers.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/loan_kit.h"
+#include "features/common/loan_providers.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -32,13 +32,13 @@
 #include "features/common/outside_links.h"
 #include "features/loans/loan_guarantors_sheet.h"
 #include "features/common/snack_bar.h"
-#include "features/loans/loan_filter_pages.h"
-#include "features/loans/loan_kit.h"
-#include "features/loans/loan_providers.h"
+#include "features/common/loan_filter_pages.h"
+#include "features/common/loan_kit.h"
+#include "features/common/loan_providers.h"
 #include "features/loans/loan_statement.h"
-#include "features/wallets/wallet_cards.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/wallet_cards.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -9,7 +9,7 @@
 
 #include "core/nav/screen.h"
 #include "features/common/watched_list_model.h"
-#include "features/loans/loan_reads.h"
+#include "features/common/loan_reads.h"
 
 class QLabel;
 class QListView;

@@ -24,10 +24,10 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "features/common/snack_bar.h"
-#include "features/loans/loan_kit.h"
-#include "features/loans/loan_providers.h"
-#include "features/loans/loan_reads.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/loan_kit.h"
+#include "features/common/loan_providers.h"
+#include "features/common/loan_reads.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

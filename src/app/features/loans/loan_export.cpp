@@ -18,8 +18,8 @@
 #include "features/common/approval_gate.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/loans/loan_kit.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/loan_kit.h"
+#include "features/common/wallet_statement_pdf.h"
 
 namespace qirvane {
 

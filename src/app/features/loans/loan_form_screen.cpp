@@ -41,13 +41,13 @@
 #include "features/common/stored_image.h"
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
-#include "features/loans/loan_kit.h"
-#include "features/loans/loan_providers.h"
-#include "features/parties/party_form_settings.h"
-#include "features/parties/party_support.h"
-#include "features/tools/calc/calc_kit.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/loan_kit.h"
+#include "features/common/loan_providers.h"
+#include "features/common/party_form_settings.h"
+#include "features/common/party_support.h"
+#include "features/common/calc_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

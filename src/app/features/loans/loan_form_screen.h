@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
-#include "features/loans/loan_reads.h"
+#include "features/common/loan_reads.h"
 
 class QLabel;
 class QLineEdit;

@@ -19,9 +19,9 @@
 #include "core/util/payload.h"
 #include "features/common/any_person_picker.h"
 #include "features/common/snack_bar.h"
-#include "features/loans/loan_kit.h"
-#include "features/loans/loan_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/loan_kit.h"
+#include "features/common/loan_providers.h"
+#include "features/common/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

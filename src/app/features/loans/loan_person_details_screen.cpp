@@ -22,11 +22,11 @@
 #include "features/common/image_viewer.h"
 #include "features/common/outside_links.h"
 #include "features/common/stored_image.h"
-#include "features/expenses/expense_screen_kit.h"
-#include "features/loans/loan_kit.h"
-#include "features/loans/loan_providers.h"
-#include "features/loans/loan_reads.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/expense_screen_kit.h"
+#include "features/common/loan_kit.h"
+#include "features/common/loan_providers.h"
+#include "features/common/loan_reads.h"
+#include "features/common/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -35,13 +35,13 @@
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
 #include "features/loans/loan_export.h"
-#include "features/loans/loan_filter_pages.h"
-#include "features/loans/loan_kit.h"
-#include "features/loans/loan_providers.h"
-#include "features/lock/reveal_gate.h"
-#include "features/wallets/wallet_cards.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/loan_filter_pages.h"
+#include "features/common/loan_kit.h"
+#include "features/common/loan_providers.h"
+#include "features/common/reveal_gate.h"
+#include "features/common/wallet_cards.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -14,8 +14,8 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/snack_bar.h"
-#include "features/lock/lock_service.h"
-#include "features/lock/pin_pad.h"
+#include "features/common/lock_service.h"
+#include "features/common/pin_pad.h"
 
 namespace qirvane {
 

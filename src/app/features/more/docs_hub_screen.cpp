@@ -44,8 +44,8 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/watched_list_model.h"
-#include "features/ledger/ledger_docs.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/ledger_docs.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

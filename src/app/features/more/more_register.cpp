@@ -5,16 +5,16 @@
 #include "core/engage/tap_routing.h"
 #include "core/nav/screen.h"
 #include "core/util/async.h"
-#include "features/comms/chat_providers.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/chat_providers.h"
+#include "features/common/complaint_pieces.h"
 #include "features/comms/notification_center.h"
-#include "features/learn/learn_providers.h"
+#include "features/common/learn_providers.h"
 #include "features/more/docs_hub_screen.h"
 #include "features/more/more_screen.h"
 #include "features/more/palette_overlay.h"
 #include "features/more/pending_uploads_screen.h"
 #include "features/portal/customer_mode.h"
-#include "features/shell/shell_support.h"
+#include "core/nav/shell_actions.h"
 
 namespace qirvane {
 

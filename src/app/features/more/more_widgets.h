@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/home/home_catalog.h"
+#include "features/common/home_catalog.h"
 
 class QLabel;
 class QLineEdit;

@@ -19,7 +19,7 @@
 #include "features/common/layout_aids.h"
 #include "features/home/outbox_warning_banner.h"
 #include "features/suppliers/purchase_edit_door.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

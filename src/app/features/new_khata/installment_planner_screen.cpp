@@ -29,9 +29,9 @@
 #include "core/sync/request_sync.h"
 #include "core/providers/shared_providers.h"
 #include "features/common/snack_bar.h"
-#include "features/ledger/ledger_texts.h"
-#include "features/new_khata/nk_support.h"
-#include "features/new_khata/nk_texts.h"
+#include "features/common/ledger_texts.h"
+#include "features/common/nk_support.h"
+#include "features/common/nk_texts.h"
 #include "features/new_khata/planner_form.h"
 
 namespace qirvane {

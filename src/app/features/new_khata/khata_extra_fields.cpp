@@ -47,8 +47,8 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/new_khata/new_khata_screen.h"
-#include "features/new_khata/nk_support.h"
-#include "features/new_khata/nk_texts.h"
+#include "features/common/nk_support.h"
+#include "features/common/nk_texts.h"
 
 namespace qirvane {
 

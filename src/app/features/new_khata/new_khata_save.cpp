@@ -2,7 +2,7 @@
 // pickers of customer and guarantor and the installment planner.
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
-#include "features/products/save_to_products.h"
+#include "features/common/save_to_products.h"
 #include "core/auth/permission_providers.h"
 
 #include <QCheckBox>
@@ -44,12 +44,11 @@
 #include "features/common/form_aids.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/payment_split_card.h"
+#include "features/common/payment_split_card.h"
 #include "features/new_khata/installment_planner_screen.h"
-#include "features/new_khata/nk_support.h"
-#include "features/new_khata/nk_texts.h"
+#include "features/common/nk_support.h"
+#include "features/common/nk_texts.h"
 #include "features/new_khata/planner_form.h"
-#include "features/stock/stock_in_picker.h"
 #include "features/new_khata/new_khata_screen_logic.h"
 
 namespace qirvane {

@@ -15,7 +15,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
 #include "features/common/snack_bar.h"
-#include "features/new_khata/nk_texts.h"
+#include "features/common/nk_texts.h"
 
 namespace qirvane {
 

@@ -19,7 +19,7 @@
 #include "features/common/layout_aids.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/party_roster.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 
 namespace qirvane {
 

@@ -40,8 +40,8 @@
 #include "core/sync/sync_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/providers/shared_providers.h"
-#include "features/parties/customer_login.h"
-#include "features/parties/party_support.h"
+#include "features/common/customer_login.h"
+#include "features/common/party_support.h"
 
 namespace qirvane {
 

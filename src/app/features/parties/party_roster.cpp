@@ -43,9 +43,9 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/watched_list_model.h"
-#include "features/parties/customer_quick_view.h"
+#include "features/common/customer_quick_view.h"
 #include "features/parties/party_filter_page.h"
-#include "features/parties/party_support.h"
+#include "features/common/party_support.h"
 
 namespace qirvane {
 

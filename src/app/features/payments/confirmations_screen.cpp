@@ -28,16 +28,17 @@
 #include "core/util/async.h"
 #include "db/tables/businesses.h"
 #include "db/tables/payment_methods.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/complaint_pieces.h"
 #include "features/common/action_sheet.h"
 #include "features/common/business_list_page.h"
 #include "features/common/dialog_run.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/ledger/entry_screen.h"
-#include "features/parties/party_support.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "core/hooks/entry_form_seam.h"
+#include "core/nav/nav_stack.h"
+#include "features/common/party_support.h"
+#include "features/common/money_screen_kit.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 
@@ -415,7 +416,7 @@ void ConfirmationsScreen::confirm(const QString& submissionId) {
         args.prefillNote = sub.note();
         args.prefillPhotoUrl = sub.screenshotUrl();
         args.paymentSubmissionId = sub.id();
-        std::shared_ptr<NavResultSlot> slot = c ? pushEntryScreen(self.data(), *c, args) : nullptr;
+        std::shared_ptr<NavResultSlot> slot = c ? openEntryForm(self.data(), *c, args) : nullptr;
         if (slot) {
           auto waiting = awaitNavResult(slot);
           co_await waiting;

@@ -34,10 +34,10 @@
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/comms/complaint_pieces.h"
-#include "features/parties/party_support.h"
+#include "features/common/complaint_pieces.h"
+#include "features/common/party_support.h"
 #include "features/payments/confirmations_screen.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 

@@ -15,7 +15,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/util/clock.h"
 #include "features/common/progress_runner.h"
-#include "features/ledger/ledger_docs.h"
+#include "features/common/ledger_docs.h"
 
 namespace qirvane {
 

@@ -27,8 +27,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/comms/comms_kit.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/comms_kit.h"
+#include "features/common/complaint_pieces.h"
 #include "features/common/chip_flow.h"
 #include "features/common/dialog_run.h"
 #include "features/common/image_viewer.h"
@@ -39,7 +39,7 @@
 #include "features/common/stored_image.h"
 #include "features/portal/customer_mode.h"
 #include "features/portal/shop_logic.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

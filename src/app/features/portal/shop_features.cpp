@@ -26,7 +26,7 @@
 #include "core/util/clock.h"
 #include "features/common/progress_runner.h"
 #include "features/common/sync_refresh_button.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

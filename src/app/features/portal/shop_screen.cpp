@@ -24,8 +24,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/comms/chat_providers.h"
-#include "features/comms/comms_kit.h"
+#include "features/common/chat_providers.h"
+#include "features/common/comms_kit.h"
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
@@ -35,8 +35,8 @@
 #include "features/portal/customer_mode.h"
 #include "features/portal/product_sheet.h"
 #include "features/portal/shop_logic.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/comms/complaint_pieces.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/complaint_pieces.h"
 
 namespace qirvane {
 

@@ -37,8 +37,8 @@
 #include "db/tables/businesses.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/pdf/doc_ready_dialog.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/doc_ready_dialog.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -1,4 +1,4 @@
-#include "features/products/product_board_logic.h"
+#include "features/common/product_board_logic.h"
 #include "features/products/product_detail_screen.h"
 
 #include <QHBoxLayout>
@@ -37,21 +37,19 @@
 #include "features/common/image_viewer.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/products/product_detail_logic.h"
-#include "features/products/product_hooks.h"
-#include "features/stock/stock_history_screen.h"
-#include "features/stock/stock_in_screen.h"
+#include "features/common/product_detail_logic.h"
+#include "features/common/product_hooks.h"
 #include "core/nav/nav_stack.h"
-#include "features/products/product_page_aids.h"
+#include "features/common/product_page_aids.h"
 #include "features/products/product_trash.h"
-#include "features/products/product_entry_delegate.h"
-#include "features/products/product_form_settings.h"
+#include "features/common/product_entry_delegate.h"
+#include "features/common/product_form_settings.h"
 #include "features/products/products_screen.h"
-#include "features/shell/highlight_pulse.h"
-#include "features/shell/shell_support.h"
-#include "features/products/variation_picker_sheet.h"
-#include "features/products/variation_stage.h"
-#include "features/stock/stock_in_line.h"
+#include "features/common/highlight_pulse.h"
+#include "features/common/variation_picker_sheet.h"
+#include "features/common/variation_stage.h"
+#include "features/common/stock_in_line.h"
+#include "features/common/stock_move_hooks.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {
@@ -487,8 +485,9 @@ void ProductDetailScreen::setShowcase(bool visible) {
 
 void ProductDetailScreen::openHistory() {
   if (!product_ || !container_) return;
-  if (NavStack* nav = NavStack::of(this))
-    nav->pushPage(new StockHistoryScreen(*container_, product_->id(), nav), QStringLiteral("StockHistoryScreen"));
+  const auto& historyPage = container_->read(stockMoveHooksProvider).historyPage;
+  if (NavStack* nav = NavStack::of(this); nav && historyPage)
+    if (QWidget* page = historyPage(product_->id(), nav)) nav->pushPage(page, QStringLiteral("StockHistoryScreen"));
 }
 
 QCoro::Task<> ProductDetailScreen::stockOut() {
@@ -643,7 +642,8 @@ QWidget* ProductDetailScreen::quickActions(QWidget* parent) {
       label = pdText("moveIn", "Stock in");
       colour = qirvane::money().positive;
       tap = [this, id] {
-        if (container_) openProductStockIn(this, *container_, id);
+        if (!container_) return;
+        if (const auto& stockIn = container_->read(stockMoveHooksProvider).productStockIn) stockIn(this, id);
       };
     } else if (key == u"pd-act-stock-out") {
       icon = QStringLiteral("round/north_east");

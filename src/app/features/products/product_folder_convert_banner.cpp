@@ -22,7 +22,7 @@
 #include "features/common/chip_flow.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
-#include "features/products/product_folder_providers.h"
+#include "features/common/product_folder_providers.h"
 
 namespace qirvane {
 

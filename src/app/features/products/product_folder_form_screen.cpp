@@ -28,14 +28,14 @@
 #include "core/util/async.h"
 #include "features/common/look_form_kit.h"
 #include "features/common/snack_bar.h"
-#include "features/expenses/expense_category_vocab.h"
-#include "features/expenses/expense_screen_kit.h"
+#include "features/common/expense_category_vocab.h"
+#include "features/common/expense_screen_kit.h"
 #include "features/products/product_folder_icon_picker_screen.h"
-#include "features/products/product_folder_icons.h"
-#include "features/products/product_folder_providers.h"
+#include "features/common/product_folder_icons.h"
+#include "features/common/product_folder_providers.h"
 #include "features/products/product_variations_manager_screen.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

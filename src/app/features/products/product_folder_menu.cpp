@@ -18,7 +18,7 @@
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
-#include "features/products/product_folder_picker.h"
+#include "features/common/product_folder_picker.h"
 
 namespace qirvane {
 

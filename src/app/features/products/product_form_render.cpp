@@ -2,7 +2,7 @@
 #include "features/products/product_form_screen.h"
 
 #include "features/products/product_form_parts.h"
-#include "features/products/product_board_logic.h"
+#include "features/common/product_board_logic.h"
 #include "core/nav/page_in_focus.h"
 
 #include <cmath>
@@ -11,7 +11,7 @@
 
 #include "features/products/unit_sheet.h"
 #include "features/products/product_note_box.h"
-#include "features/products/product_page_aids.h"
+#include "features/common/product_page_aids.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -44,10 +44,10 @@
 #include "core/util/log.h"
 #include "features/common/button_text_align.h"
 #include "features/common/form_aids.h"
-#include "features/products/product_folder_icons.h"
-#include "features/products/product_folder_providers.h"
-#include "features/products/product_hooks.h"
-#include "features/products/product_detail_logic.h"
+#include "features/common/product_folder_icons.h"
+#include "features/common/product_folder_providers.h"
+#include "features/common/product_hooks.h"
+#include "features/common/product_detail_logic.h"
 #include "features/common/stored_image.h"
 #include "features/common/image_viewer.h"
 #include "features/common/control_seams.h"
@@ -66,8 +66,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
-#include "features/parties/party_support.h"
-#include "features/shell/shell_support.h"
+#include "features/common/party_support.h"
 
 
 namespace qirvane {

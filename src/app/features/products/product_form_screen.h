@@ -10,7 +10,7 @@
 #include "db/tables/product_folders.h"
 #include "db/tables/products.h"
 #include "features/products/product_form_logic.h"
-#include "features/products/product_form_settings.h"
+#include "features/common/product_form_settings.h"
 
 #include <qcoro/qcorotask.h>
 

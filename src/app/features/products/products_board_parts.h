@@ -20,8 +20,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/product_folders.h"
 #include "features/common/control_support.h"
-#include "features/products/product_entry_delegate.h"
-#include "features/products/product_folder_icons.h"
+#include "features/common/product_entry_delegate.h"
+#include "features/common/product_folder_icons.h"
 
 namespace qirvane {
 

@@ -21,8 +21,8 @@
 #include "core/stock/product_view_prefs.h"
 #include "features/common/action_sheet.h"
 #include "db/tables/product_folders.h"
-#include "features/products/product_folder_providers.h"
-#include "features/products/product_entry_delegate.h"
+#include "features/common/product_folder_providers.h"
+#include "features/common/product_entry_delegate.h"
 #include "features/products/product_view_providers.h"
 
 class QAbstractButton;

@@ -36,13 +36,13 @@
 #include "core/repos/folder_repo.h"
 #include "core/stock/buy_list_hides.h"
 #include "core/stock/folder_tree.h"
-#include "features/products/product_folder_glyph.h"
-#include "features/products/product_folder_icons.h"
+#include "features/common/product_folder_glyph.h"
+#include "features/common/product_folder_icons.h"
 #include "features/products/product_folder_convert_banner.h"
 #include "features/products/product_folder_menu.h"
-#include "features/products/product_folder_picker.h"
-#include "features/products/product_folder_providers.h"
-#include "features/products/product_folder_section.h"
+#include "features/common/product_folder_picker.h"
+#include "features/common/product_folder_providers.h"
+#include "features/common/product_folder_section.h"
 #include "core/responsive/window_class.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
@@ -54,32 +54,31 @@
 #include "features/common/button_text_align.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
-#include "features/home/home_screen.h"
-#include "features/khatas/khata_filter_chips.h"
+#include "features/common/home_tab_back.h"
+#include "features/common/khata_filter_chips.h"
 #include "core/repos/product_repo.h"
 #include "core/sync/request_sync.h"
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
-#include "features/learn/in_feed_ads.h"
-#include "features/products/product_board_logic.h"
+#include "features/common/in_feed_ads.h"
+#include "features/common/product_board_logic.h"
 #include "features/products/product_board_scan.h"
-#include "features/products/product_bulk.h"
+#include "features/common/product_bulk.h"
 #include "features/products/product_view_providers.h"
 #include "features/products/product_detail_screen.h"
-#include "features/products/product_hooks.h"
+#include "features/common/product_hooks.h"
 #include "features/products/product_trash.h"
 #include "features/products/stock_export_sheet.h"
-#include "features/stock/stock_history_screen.h"
-#include "features/stock/products_alerts_screen.h"
-#include "features/stock/stock_in_picker_logic.h"
-#include "features/products/buy_list_hidden.h"
-#include "features/products/product_filter_page.h"
+#include "features/common/stock_move_hooks.h"
+#include "features/common/product_alerts_logic.h"
+#include "features/common/stock_in_picker_logic.h"
+#include "features/common/buy_list_hidden.h"
+#include "features/common/product_filter_page.h"
 #include "features/products/product_form_screen.h"
-#include "features/products/product_page_aids.h"
+#include "features/common/product_page_aids.h"
 #include "features/products/products_view_settings_screen.h"
-#include "features/shell/shell_support.h"
-#include "features/wallets/wallet_cards.h"
+#include "features/common/wallet_cards.h"
 
 
 namespace qirvane {
@@ -238,7 +237,9 @@ void ProductsScreen::bulkHistory(const QList<db::Product>& products) {
     if (look_.selected.contains(p.id())) picked << p.id();
   if (picked.size() != 1 || !container_) return;
   clearSelection();
-  if (NavStack* nav = NavStack::of(this)) nav->pushPage(new StockHistoryScreen(*container_, picked.first(), nav), QStringLiteral("StockHistoryScreen"));
+  const auto& historyPage = container_->read(stockMoveHooksProvider).historyPage;
+  if (NavStack* nav = NavStack::of(this); nav && historyPage)
+    if (QWidget* page = historyPage(picked.first(), nav)) nav->pushPage(page, QStringLiteral("StockHistoryScreen"));
 }
 
 void ProductsScreen::bulkCopy(const QList<db::Product>& products) {

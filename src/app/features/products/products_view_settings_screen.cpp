@@ -32,10 +32,9 @@
 #include "core/util/animation_speed.h"
 #include "core/util/log.h"
 #include "features/common/control_support.h"
-#include "features/products/product_entry_delegate.h"
-#include "features/products/product_page_aids.h"
+#include "features/common/product_entry_delegate.h"
+#include "features/common/product_page_aids.h"
 #include "features/products/products_screen.h"
-#include "features/shell/shell_support.h"
 
 namespace qirvane {
 

@@ -25,8 +25,8 @@
 #include "core/util/log.h"
 #include "features/common/dialog_run.h"
 #include "features/common/snack_bar.h"
-#include "features/products/scan_camera.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/scan_camera.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

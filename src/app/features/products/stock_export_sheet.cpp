@@ -40,10 +40,10 @@
 #include "features/common/paper_zoom.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/products/product_board_logic.h"
-#include "features/products/product_filter_page.h"
-#include "features/products/product_page_aids.h"
-#include "features/products/stock_report_doc.h"
+#include "features/common/product_board_logic.h"
+#include "features/common/product_filter_page.h"
+#include "features/common/product_page_aids.h"
+#include "features/common/stock_report_doc.h"
 
 namespace qirvane {
 

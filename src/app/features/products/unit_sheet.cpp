@@ -17,7 +17,7 @@
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
 #include "features/common/form_aids.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

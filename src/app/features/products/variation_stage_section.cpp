@@ -17,11 +17,11 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
-#include "features/products/variant_providers.h"
-#include "features/products/variant_sheets.h"
-#include "features/products/variation_picker_sheet.h"
-#include "features/stock/stock_labels.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/variant_providers.h"
+#include "features/common/variant_sheets.h"
+#include "features/common/variation_picker_sheet.h"
+#include "features/common/stock_labels.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -18,7 +18,7 @@
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
-#include "features/khatas/khata_filter_date_sheet.h"
+#include "features/common/khata_filter_date_sheet.h"
 #include "core/prefs/account_notifiers.h"
 
 namespace qirvane {

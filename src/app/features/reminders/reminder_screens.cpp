@@ -1,6 +1,5 @@
 #include "features/reminders/reminder_screens.h"
 
-#include "features/journal/roznamcha_screen.h"
 #include "features/reminders/reminder_detail_screen.h"
 #include "features/reminders/reminder_form_screen.h"
 #include "features/reminders/reminders_screen.h"
@@ -11,7 +10,6 @@ void registerReminderScreens(ProviderContainer& container) {
   registerRemindersScreen(container);
   registerReminderDetailScreen(container);
   registerReminderFormScreen(container);
-  registerRoznamchaScreen(container);
 }
 
 }  // namespace qirvane

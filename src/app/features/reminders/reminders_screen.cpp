@@ -30,7 +30,7 @@
 #include "features/common/stored_image.h"
 #include "features/reminders/reminder_actions.h"
 #include "features/reminders/reminder_filter_sheet.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 #include "core/prefs/user_prefs.h"
 #include "core/prefs/account_notifiers.h"
 

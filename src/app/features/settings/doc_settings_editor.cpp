@@ -17,7 +17,7 @@
 #include "core/sync/request_sync.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
-#include "features/ledger/ledger_docs.h"
+#include "features/common/ledger_docs.h"
 
 namespace qirvane {
 

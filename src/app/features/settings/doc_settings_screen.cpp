@@ -44,7 +44,7 @@
 #include "features/settings/doc_settings_editor.h"
 #include "features/settings/doc_settings_widgets.h"
 #include "features/settings/stamp_maker_screen.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -22,7 +22,7 @@
 #include "core/util/async.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/lock/pin_pad.h"
+#include "features/common/pin_pad.h"
 
 namespace qirvane {
 

@@ -29,12 +29,12 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "core/util/payload.h"
-#include "features/business/business_form.h"
+#include "features/common/business_form.h"
 #include "features/common/button_text_align.h"
 #include "features/common/snack_bar.h"
-#include "features/learn/referral_promo.h"
-#include "features/lock/lock_service.h"
-#include "features/lock/pin_pad.h"
+#include "features/common/referral_promo.h"
+#include "features/common/lock_service.h"
+#include "features/common/pin_pad.h"
 #include "features/settings/recovery_sheet.h"
 #include <QScrollArea>
 

@@ -29,7 +29,7 @@
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
 #include "features/settings/doc_settings_widgets.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 #include <QScrollArea>
 #include "core/nav/app_router.h"
 

@@ -20,18 +20,6 @@
 
 namespace qirvane {
 
-ShellActions& shellActions() {
-  static ShellActions actions;
-  return actions;
-}
-
-void registerHomeTab(ProviderContainer& container, int index, HomeTabFactory factory) {
-  container.read(screenRegistryProvider).registerHomeTab(index, std::move(factory));
-}
-bool hasHomeTab(ProviderContainer& container, int index) {
-  return container.read(screenRegistryProvider).hasHomeTab(index);
-}
-
 ShellText homeTabLabel(int index) {
   static const ShellText labels[] = {ShellText::tabHome, ShellText::tabCustomers, ShellText::tabKhatas,
                                      ShellText::tabStock, ShellText::tabMore};
@@ -69,24 +57,6 @@ void askExit(QWidget* from) {
 const ShellStyle& shellStyle() {
   static const ShellStyle s;
   return s;
-}
-
-QPixmap logoTile(int size, const QFont& font, qreal dpr) {
-  QPixmap pm(QSize(size, size) * dpr);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(sky().brand);
-  p.drawRoundedRect(QRectF(0, 0, size, size), size / 4.0, size / 4.0);
-  QFont f = font;
-  f.setBold(true);
-  f.setPixelSize(std::max(1, size / 2));
-  p.setFont(f);
-  p.setPen(sky().onBrand);
-  p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("Q"));
-  return pm;
 }
 
 bool textFieldHasFocus() {

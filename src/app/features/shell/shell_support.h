@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "core/nav/app_router.h"
-#include "features/shell/sidebar_catalog.h"
+#include "core/nav/shell_actions.h"
+#include "features/common/logo_tile.h"
+#include "features/common/sidebar_catalog.h"
 
 namespace qirvane {
 
@@ -30,22 +32,7 @@ struct ShellFeeds {
   std::optional<int> pendingConfirmations;
 };
 
-// Actions of other areas that the shells start. Each is empty until its area
-// installs it; the shells then do nothing for it.
-struct ShellActions {
-  std::function<void(QWidget*)> signOut;
-  std::function<void(QWidget*)> showCommandPalette;
-  std::function<void(QWidget*)> showBusinessSwitcher;
-  std::function<void(QWidget*)> showModeSwitchSheet;
-  // Leaves the application; by default closes the window (the last window quits).
-  std::function<void(QWidget*)> exitApp;
-};
-ShellActions& shellActions();
-
-// The five screens of the home tabs. An area registers its screen's factory in the
-// boot's container; an unregistered tab (or one without a container) shows its title.
-void registerHomeTab(ProviderContainer& container, int index, HomeTabFactory factory);
-bool hasHomeTab(ProviderContainer& container, int index);
+// The home tab's screen registered in the container, or its title page.
 QWidget* makeHomeTab(ProviderContainer* container, int index, QWidget* parent);
 ShellText homeTabLabel(int index);
 QString homeTabKey(int index);
@@ -69,8 +56,5 @@ const ShellStyle& shellStyle();
 
 // Whether the widget that holds the keyboard focus is a text field.
 bool textFieldHasFocus();
-
-// The program's logo tile: a bold "Q" on the brand colour, size x size, rounded.
-QPixmap logoTile(int size, const QFont& font, qreal dpr);
 
 }  // namespace qirvane

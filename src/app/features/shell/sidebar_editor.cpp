@@ -10,7 +10,7 @@
 
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
-#include "features/shell/sidebar_catalog.h"
+#include "features/common/sidebar_catalog.h"
 
 namespace qirvane {
 

@@ -27,7 +27,7 @@
 #include "core/prefs/user_prefs.h"
 #include "features/common/update_notices.h"
 #include "features/shell/sidebar_editor.h"
-#include "features/shell/sidebar_prefs.h"
+#include "features/common/sidebar_prefs.h"
 #include "features/shell/sync_state_chip.h"
 
 namespace qirvane {

@@ -33,8 +33,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/learn/referral_promo.h"
-#include "features/shell/access_gate.h"
+#include "features/common/referral_promo.h"
+#include "features/common/access_gate.h"
 
 namespace qirvane {
 

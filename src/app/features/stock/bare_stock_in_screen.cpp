@@ -38,11 +38,11 @@
 #include "features/common/image_viewer.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/stock/stock_labels.h"
-#include "features/stock/stock_move_hooks.h"
-#include "features/stock/stock_paint.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/stock_labels.h"
+#include "features/common/stock_move_hooks.h"
+#include "features/common/stock_paint.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

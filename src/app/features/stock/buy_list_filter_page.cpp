@@ -7,7 +7,7 @@
 #include "core/nav/nav_stack.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -42,15 +42,15 @@
 #include "features/common/outside_links.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/products/buy_list_hidden.h"
+#include "features/common/buy_list_hidden.h"
 #include "features/stock/buy_list_filter_page.h"
-#include "features/stock/stock_labels.h"
-#include "features/stock/stock_in_bill.h"
-#include "features/stock/stock_move_hooks.h"
-#include "features/stock/stock_paint.h"
-#include "features/stock/stock_sheet_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/stock_labels.h"
+#include "features/common/stock_in_bill.h"
+#include "features/common/stock_move_hooks.h"
+#include "features/common/stock_paint.h"
+#include "features/common/stock_sheet_kit.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_statement_pdf.h"
 
 namespace qirvane {
 

@@ -15,7 +15,7 @@
 #include "core/stock/pending_filter.h"
 #include "db/tables/products.h"
 #include "features/common/watched_list_model.h"
-#include "features/stock/stock_in_line.h"
+#include "features/common/stock_in_line.h"
 
 namespace qirvane {
 

@@ -21,20 +21,20 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/stock/buy_list_hides.h"
-#include "features/products/buy_list_hidden.h"
+#include "features/common/buy_list_hidden.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/stored_image.h"
-#include "features/products/pending_filter_page.h"
-#include "features/stock/stock_labels.h"
-#include "features/stock/stock_move_hooks.h"
-#include "features/wallets/wallet_cards.h"
+#include "features/common/pending_filter_page.h"
+#include "features/common/stock_labels.h"
+#include "features/common/stock_move_hooks.h"
+#include "features/common/wallet_cards.h"
 #include "features/common/layout_aids.h"
-#include "features/stock/stock_paint.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/stock_paint.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 
@@ -151,50 +151,6 @@ void setMuted(QLabel* l, qreal px, int weight = 500) {
   l->setFont(walletFont(px, weight));
 }
 }  // namespace
-
-QString alertTitle(const Strings& s, ProductAlertKind kind) {
-  switch (kind) {
-    case ProductAlertKind::outOfStock: return alertText(s, "alertsOutTitle", "Out of stock");
-    case ProductAlertKind::noCost: return alertText(s, "alertsNoCostTitle", "No buying rate");
-    case ProductAlertKind::noBarcode: return alertText(s, "alertsNoBarcodeTitle", "No barcode");
-    case ProductAlertKind::noPhoto: return alertText(s, "alertsNoPhotoTitle", "No photo");
-    case ProductAlertKind::pending: return alertText(s, "alertsPendingTitle", "Pending products");
-  }
-  return {};
-}
-
-QString alertWhy(const Strings& s, ProductAlertKind kind) {
-  switch (kind) {
-    case ProductAlertKind::outOfStock: return alertText(s, "alertsOutWhy", "Nothing left to sell \u2014 order these first.");
-    case ProductAlertKind::noCost: return alertText(s, "alertsNoCostWhy", "Profit will not be counted \u2014 add a Stock in bill.");
-    case ProductAlertKind::noBarcode: return alertText(s, "alertsNoBarcodeWhy", "Can't be scanned at the counter.");
-    case ProductAlertKind::noPhoto: return alertText(s, "alertsNoPhotoWhy", "Looks empty to customers in your showcase.");
-    case ProductAlertKind::pending: return alertText(s, "alertsPendingWhy", "You marked these Pending on a stock-in bill.");
-  }
-  return {};
-}
-
-QList<AlertCard> alertCards(const std::optional<ProductAlertCounts>& counts, const AlertRights& rights, qint64 buyCount) {
-  QList<AlertCard> out;
-  if (counts) {
-    const auto add = [&](bool when, ProductAlertKind kind, qint64 n) {
-      if (when && n >= 1) out << AlertCard{kind, n};
-    };
-    add(rights.manageStock, ProductAlertKind::outOfStock, counts->outOfStock);
-    add(rights.manageStock, ProductAlertKind::pending, counts->pending);
-    if (rights.seeBuyList && buyCount >= 1) out << AlertCard{std::nullopt, buyCount};
-    add(rights.viewCost, ProductAlertKind::noCost, counts->noCost);
-    add(true, ProductAlertKind::noBarcode, counts->noBarcode);
-    add(rights.manageShowcase, ProductAlertKind::noPhoto, counts->noPhoto);
-  }
-  if (rights.seeBuyList && buyCount < 1) out << AlertCard{std::nullopt, std::nullopt};
-  return out;
-}
-
-bool productAlertsDot(const ProductAlertCounts& c, const AlertRights& r, qint64 buyCount) {
-  return (r.manageStock && c.outOfStock >= 1) || (r.seeBuyList && buyCount >= 1) || (r.viewCost && c.noCost >= 1) ||
-         c.noBarcode >= 1 || (r.manageStock && c.pending >= 1) || (r.manageShowcase && c.noPhoto >= 1);
-}
 
 // ---- The screen --------------------------------------------------------------------------
 

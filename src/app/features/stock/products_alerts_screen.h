@@ -16,6 +16,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
+#include "features/common/product_alerts_logic.h"
 #include "features/common/watched_list_model.h"
 #include "features/stock/pending_cards.h"
 
@@ -29,29 +30,6 @@ namespace qirvane {
 class ProviderContainer;
 class WalletAppBar;
 class WalletFilterButton;
-
-// The rights the cards and the dot read.
-struct AlertRights {
-  bool manageStock = false;
-  bool seeBuyList = false;
-  bool manageShowcase = false;
-  bool viewCost = false;
-};
-
-// One card of the screen: a kind of alert, or the buy list (no kind).
-struct AlertCard {
-  std::optional<ProductAlertKind> kind;
-  std::optional<qint64> count;  // none: the buy-list card shows no count
-  friend bool operator==(const AlertCard&, const AlertCard&) = default;
-};
-
-// The cards in their order; the no-count buy-list card comes last. Nothing while the
-// counts are unknown except that card.
-QList<AlertCard> alertCards(const std::optional<ProductAlertCounts>& counts, const AlertRights& rights, qint64 buyCount);
-// Whether the board's alerts door carries a dot.
-bool productAlertsDot(const ProductAlertCounts& counts, const AlertRights& rights, qint64 buyCount);
-QString alertTitle(const Strings& s, ProductAlertKind kind);
-QString alertWhy(const Strings& s, ProductAlertKind kind);
 
 class ProductsAlertsScreen : public Screen {
   Q_OBJECT

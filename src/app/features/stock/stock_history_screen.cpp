@@ -38,14 +38,14 @@
 #include "core/auth/permission_providers.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
-#include "features/khatas/khata_filter_date_sheet.h"
+#include "features/common/khata_filter_date_sheet.h"
 #include "features/stock/bare_stock_in_screen.h"
-#include "features/stock/stock_labels.h"
+#include "features/common/stock_labels.h"
 #include "features/stock/stock_movement_detail.h"
 #include "features/common/layout_aids.h"
-#include "features/stock/stock_paint.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/stock_paint.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -14,8 +14,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/format/money_format.h"
 #include "features/common/control_support.h"
-#include "features/stock/stock_in_bill.h"
-#include "features/stock/stock_labels.h"
+#include "features/common/stock_in_bill.h"
+#include "features/common/stock_labels.h"
 
 namespace qirvane {
 

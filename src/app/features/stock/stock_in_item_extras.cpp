@@ -12,12 +12,12 @@
 #include "core/sync/request_sync.h"
 #include "core/util/log.h"
 #include "features/common/chip_flow.h"
-#include "features/products/product_hooks.h"
-#include "features/products/variant_providers.h"
-#include "features/products/variant_sheets.h"
-#include "features/products/variation_picker_sheet.h"
-#include "features/products/variation_stage.h"
-#include "features/stock/stock_sheet_kit.h"
+#include "features/common/product_hooks.h"
+#include "features/common/variant_providers.h"
+#include "features/common/variant_sheets.h"
+#include "features/common/variation_picker_sheet.h"
+#include "features/common/variation_stage.h"
+#include "features/common/stock_sheet_kit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,11 +54,11 @@
 #include "features/common/control_support.h"
 #include "features/common/image_viewer.h"
 #include "features/common/snack_bar.h"
-#include "features/parties/party_support.h"
-#include "features/products/product_page_aids.h"
-#include "features/stock/stock_labels.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/party_support.h"
+#include "features/common/product_page_aids.h"
+#include "features/common/stock_labels.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -38,16 +38,16 @@
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
-#include "features/products/product_board_logic.h"
-#include "features/products/product_filter_page.h"
-#include "features/products/product_folder_providers.h"
+#include "features/common/product_board_logic.h"
+#include "features/common/product_filter_page.h"
+#include "features/common/product_folder_providers.h"
 #include "features/products/product_folder_form_screen.h"
-#include "features/products/product_folder_section.h"
+#include "features/common/product_folder_section.h"
 #include "features/products/product_form_screen.h"
-#include "features/products/variant_picker.h"
+#include "features/common/variant_picker.h"
 #include "features/stock/stock_in_picker_rows.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -22,9 +22,9 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
-#include "features/products/product_entry_delegate.h"
-#include "features/stock/stock_in_bill.h"
-#include "features/stock/stock_in_picker_logic.h"
+#include "features/common/product_entry_delegate.h"
+#include "features/common/stock_in_bill.h"
+#include "features/common/stock_in_picker_logic.h"
 
 class QLabel;
 class QLineEdit;

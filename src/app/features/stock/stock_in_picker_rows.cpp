@@ -14,7 +14,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
-#include "features/products/product_board_logic.h"
+#include "features/common/product_board_logic.h"
 
 namespace qirvane {
 

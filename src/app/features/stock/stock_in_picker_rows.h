@@ -5,9 +5,9 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
-#include "features/products/product_board_logic.h"
-#include "features/products/product_entry_delegate.h"
-#include "features/stock/stock_in_picker_logic.h"
+#include "features/common/product_board_logic.h"
+#include "features/common/product_entry_delegate.h"
+#include "features/common/stock_in_picker_logic.h"
 
 class QLineEdit;
 class QToolButton;

@@ -48,9 +48,9 @@
 #include "features/stock/stock_in_bill_cards.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/stock/stock_in_picker.h"
-#include "features/stock/stock_labels.h"
-#include "features/wallets/payment_split_card.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/stock_labels.h"
+#include "features/common/payment_split_card.h"
+#include "features/common/money_screen_kit.h"
 
 
 namespace qirvane {

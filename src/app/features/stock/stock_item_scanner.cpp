@@ -21,7 +21,7 @@
 #include "core/theme/icons.h"
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
-#include "features/stock/stock_move_hooks.h"
+#include "features/common/stock_move_hooks.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/stock/scan_feedback.h"
-#include "features/stock/stock_in_bill.h"
+#include "features/common/stock_in_bill.h"
 #include "features/stock/stock_in_picker.h"
 
 class QLabel;

@@ -27,10 +27,10 @@
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/stock/stock_labels.h"
-#include "features/stock/stock_move_logic.h"
-#include "features/stock/stock_sheet_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/stock_labels.h"
+#include "features/common/stock_move_logic.h"
+#include "features/common/stock_sheet_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -34,12 +34,12 @@
 #include "features/common/local_media.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/stock/stock_labels.h"
-#include "features/stock/stock_sheet_kit.h"
-#include "features/wallets/account_picker_sheet.h"
-#include "features/wallets/payment_split_card.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/stock_labels.h"
+#include "features/common/stock_sheet_kit.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/payment_split_card.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

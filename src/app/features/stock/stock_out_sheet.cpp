@@ -29,13 +29,13 @@
 #include "features/common/image_picking.h"
 #include "features/common/local_media.h"
 #include "features/common/stored_image.h"
-#include "features/stock/stock_labels.h"
-#include "features/stock/stock_move_hooks.h"
-#include "features/stock/stock_move_logic.h"
+#include "features/common/stock_labels.h"
+#include "features/common/stock_move_hooks.h"
+#include "features/common/stock_move_logic.h"
 #include "features/stock/stock_movement_sheet.h"
-#include "features/stock/stock_sheet_kit.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/stock_sheet_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

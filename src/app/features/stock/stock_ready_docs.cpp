@@ -17,12 +17,12 @@
 #include "core/stock/buy_list.h"
 #include "core/stock/buy_list_hides.h"
 #include "core/util/clock.h"
-#include "features/history/ready_docs_screen.h"
-#include "features/products/stock_report_doc.h"
+#include "core/hooks/ready_doc_makers.h"
+#include "features/common/stock_report_doc.h"
 #include "features/stock/low_stock_screen.h"
-#include "features/stock/stock_labels.h"
-#include "features/wallets/wallet_screen_logic.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/stock_labels.h"
+#include "features/common/wallet_screen_logic.h"
+#include "features/common/wallet_statement_pdf.h"
 
 namespace qirvane {
 

@@ -6,8 +6,8 @@
 #include "features/stock/low_stock_screen.h"
 #include "features/stock/products_alerts_screen.h"
 #include "features/stock/stock_history_screen.h"
-#include "features/stock/stock_move_hooks.h"
-#include "features/stock/stock_supplier_picker.h"
+#include "features/common/stock_move_hooks.h"
+#include "features/common/stock_supplier_picker.h"
 #include "features/stock/stock_in_picker.h"
 #include "features/stock/stock_in_screen.h"
 #include "features/stock/stock_item_scanner.h"
@@ -66,6 +66,14 @@ void registerStockScreens(ProviderContainer& container) {
   if (!hooks.pickBuyItems)
     hooks.pickBuyItems = [c](QWidget* context, QString businessId, bool scan) {
       return pickBuyItemsVia(c, context, std::move(businessId), scan);
+    };
+  if (!hooks.historyPage)
+    hooks.historyPage = [c](std::optional<QString> productId, QWidget* parent) -> QWidget* {
+      return c ? new StockHistoryScreen(*c, std::move(productId), parent) : nullptr;
+    };
+  if (!hooks.productStockIn)
+    hooks.productStockIn = [c](QWidget* context, QString productId) {
+      if (c) openProductStockIn(context, *c, productId);
     };
 }
 

@@ -20,9 +20,9 @@
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/suppliers/purchase_edit_door.h"
-#include "features/suppliers/supplier_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/supplier_providers.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

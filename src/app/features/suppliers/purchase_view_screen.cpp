@@ -31,12 +31,12 @@
 #include "features/common/image_viewer.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/stock/stock_in_line.h"
+#include "features/common/stock_in_line.h"
 #include "features/suppliers/purchase_edit_door.h"
-#include "features/suppliers/supplier_providers.h"
+#include "features/common/supplier_providers.h"
 #include "features/suppliers/supplier_view_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

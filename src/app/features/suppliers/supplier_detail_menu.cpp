@@ -20,10 +20,10 @@
 #include "features/common/date_pick.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/khatas/khata_filter_date_sheet.h"
+#include "features/common/khata_filter_date_sheet.h"
 #include "features/suppliers/supplier_opening_sheet.h"
-#include "features/suppliers/supplier_statement_pdf.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/supplier_statement_pdf.h"
+#include "features/common/wallet_screen_logic.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 

@@ -36,11 +36,11 @@
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
 #include "features/common/outside_links.h"
-#include "features/stock/stock_paint.h"
+#include "features/common/stock_paint.h"
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/suppliers/supplier_detail_menu.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

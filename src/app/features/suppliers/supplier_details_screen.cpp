@@ -21,8 +21,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/outside_links.h"
-#include "features/suppliers/supplier_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/supplier_providers.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

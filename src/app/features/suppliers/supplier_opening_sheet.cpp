@@ -14,9 +14,9 @@
 #include "core/sync/request_sync.h"
 #include "core/util/errors.h"
 #include "features/common/snack_bar.h"
-#include "features/history/trash_restore.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/trash_restore.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

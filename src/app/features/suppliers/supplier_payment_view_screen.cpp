@@ -30,10 +30,10 @@
 #include "features/common/stored_image.h"
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/suppliers/supplier_pay_logic.h"
-#include "features/suppliers/supplier_providers.h"
+#include "features/common/supplier_providers.h"
 #include "features/suppliers/supplier_view_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

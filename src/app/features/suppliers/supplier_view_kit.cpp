@@ -15,9 +15,9 @@
 #include "core/repos/wallet_repo.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/suppliers/supplier_providers.h"
-#include "features/wallets/wallet_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/supplier_providers.h"
+#include "features/common/wallet_providers.h"
+#include "features/common/money_screen_kit.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

@@ -31,15 +31,15 @@
 #include "features/common/balance_hero_card.h"
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
-#include "features/khatas/khata_filter_chips.h"
-#include "features/lock/reveal_gate.h"
-#include "features/stock/stock_paint.h"
+#include "features/common/khata_filter_chips.h"
+#include "features/common/reveal_gate.h"
+#include "features/common/stock_paint.h"
 #include "features/suppliers/supplier_filter_page.h"
-#include "features/suppliers/supplier_providers.h"
-#include "features/wallets/wallet_cards.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/supplier_providers.h"
+#include "features/common/wallet_cards.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -1,6 +1,6 @@
 #include "features/team/customer_settings_screens.h"
 
-#include "features/parties/party_alerts.h"
+#include "features/common/party_alerts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

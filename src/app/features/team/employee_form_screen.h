@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
-#include "features/team/employee_form_logic.h"
+#include "features/common/employee_form_logic.h"
 
 class QLabel;
 class QPushButton;
@@ -21,11 +21,6 @@ namespace qirvane {
 
 class ProviderContainer;
 class PermAreaHub;
-
-// The route's extra value: the member row to edit (none: a new employee).
-struct TeamMemberExtra {
-  std::optional<db::BusinessMember> member;
-};
 
 class EmployeeFormScreen : public Screen {
   Q_OBJECT
@@ -92,5 +87,3 @@ class EmployeeFormScreen : public Screen {
 void registerEmployeeFormScreen(ProviderContainer& container);
 
 }  // namespace qirvane
-
-Q_DECLARE_METATYPE(qirvane::TeamMemberExtra)

@@ -39,14 +39,14 @@
 #include "features/common/action_sheet.h"
 #include "features/tools/investor_filter_pages.h"
 #include "features/tools/investor_statement.h"
-#include "features/wallets/wallet_cards.h"
-#include "features/tools/calc/calc_kit.h"
+#include "features/common/wallet_cards.h"
+#include "features/common/calc_kit.h"
 #include "features/tools/investor_money_screen.h"
 #include "features/tools/investor_details_tab.h"
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_txn_detail_screen.h"
-#include "features/tools/tools_support.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/tools_support.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

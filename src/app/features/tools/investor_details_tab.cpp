@@ -18,7 +18,7 @@
 #include "features/common/image_viewer.h"
 #include "features/common/outside_links.h"
 #include "features/common/stored_image.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

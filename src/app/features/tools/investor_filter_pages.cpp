@@ -17,8 +17,9 @@
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
 #include "features/common/people_filter_kit.h"
-#include "features/khatas/khata_filter_date_sheet.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/khata_filter_date_sheet.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/loan_filter_pages.h"
 
 namespace qirvane {
 

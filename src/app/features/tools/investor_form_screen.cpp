@@ -34,9 +34,9 @@
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
-#include "features/tools/calc/calc_formatters.h"
-#include "features/tools/calc/calc_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/calc_formatters.h"
+#include "features/common/calc_kit.h"
+#include "features/common/money_screen_kit.h"
 #include "core/util/typed_text.h"
 
 namespace qirvane {

@@ -28,11 +28,11 @@
 #include "features/common/money_form_base.h"
 #include "features/common/person_money_kit.h"
 #include "features/common/snack_bar.h"
-#include "features/tools/investor_doors.h"
+#include "features/common/investor_doors.h"
 #include "features/tools/investor_kind_words.h"
-#include "features/tools/tools_support.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/tools_support.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

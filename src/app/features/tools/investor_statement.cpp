@@ -28,8 +28,8 @@
 #include "features/common/snack_bar.h"
 #include "features/tools/investor_filter_pages.h"
 #include "features/tools/investor_list_logic.h"
-#include "features/tools/tools_support.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/tools_support.h"
+#include "features/common/wallet_statement_pdf.h"
 
 namespace qirvane {
 

@@ -32,9 +32,9 @@
 #include "features/common/snack_bar.h"
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_money_screen.h"
-#include "features/tools/tools_support.h"
-#include "features/wallets/wallet_providers.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/tools_support.h"
+#include "features/common/wallet_providers.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -29,12 +29,12 @@
 #include "features/common/control_support.h"
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
-#include "features/lock/reveal_gate.h"
+#include "features/common/reveal_gate.h"
 #include "features/tools/investor_filter_pages.h"
 #include "features/tools/investor_statement.h"
-#include "features/tools/tools_support.h"
-#include "features/wallets/wallet_cards.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/tools_support.h"
+#include "features/common/wallet_cards.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

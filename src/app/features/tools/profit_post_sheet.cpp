@@ -21,7 +21,7 @@
 #include "features/common/control_support.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/tools/tools_support.h"
+#include "features/common/tools_support.h"
 
 namespace qirvane {
 

@@ -25,8 +25,8 @@
 #include "features/common/action_sheet.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/tools/tools_support.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/tools_support.h"
+#include "features/common/wallet_statement_pdf.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

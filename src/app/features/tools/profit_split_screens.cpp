@@ -35,11 +35,11 @@
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
 #include "features/common/snack_bar.h"
-#include "features/tools/calc/calc_kit.h"
+#include "features/common/calc_kit.h"
 #include "features/tools/profit_post_sheet.h"
 #include "features/tools/profit_split_doc.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_statement_pdf.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

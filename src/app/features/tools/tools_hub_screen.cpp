@@ -8,8 +8,8 @@
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
-#include "features/tools/calc/calc_kit.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/calc_kit.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -39,12 +39,12 @@
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
-#include "features/insights/insight_providers.h"
-#include "features/insights/worth_insight_screen.h"
-#include "features/tools/calc/calc_formatters.h"
-#include "features/tools/calc/calc_kit.h"
+#include "features/common/insight_providers.h"
+#include "features/common/worth_parts.h"
+#include "features/common/calc_formatters.h"
+#include "features/common/calc_kit.h"
 #include "features/tools/zakat_support.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/money_screen_kit.h"
 #include "core/nav/app_router.h"
 
 namespace qirvane {

@@ -21,12 +21,12 @@
 #include "features/common/action_sheet.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/wallet_cards.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/wallet_cards.h"
+#include "features/common/wallet_controls.h"
 #include "features/wallets/wallet_details.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
-#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
+#include "features/common/wallet_statement_pdf.h"
 
 namespace qirvane {
 

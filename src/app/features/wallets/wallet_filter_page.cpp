@@ -22,8 +22,8 @@
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

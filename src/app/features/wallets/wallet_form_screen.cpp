@@ -35,9 +35,9 @@
 #include "features/common/control_support.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/payment_leg_resolver.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/payment_leg_resolver.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

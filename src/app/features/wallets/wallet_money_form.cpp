@@ -13,8 +13,8 @@
 #include "core/text/auto_field.h"
 #include "core/util/errors.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 

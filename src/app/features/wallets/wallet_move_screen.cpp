@@ -23,10 +23,10 @@
 #include "features/common/form_aids.h"
 #include "features/common/money_direction.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/wallet_controls.h"
 #include "features/wallets/wallet_money_form.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

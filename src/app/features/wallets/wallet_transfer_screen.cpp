@@ -28,11 +28,11 @@
 #include "core/providers/shared_providers.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/account_picker_sheet.h"
-#include "features/wallets/wallet_controls.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/wallet_controls.h"
 #include "features/wallets/wallet_money_form.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -38,8 +38,8 @@
 #include "core/sync/request_sync.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
-#include "features/employees/employee_doors.h"
-#include "features/tools/investor_doors.h"
+#include "features/common/employee_doors.h"
+#include "features/common/investor_doors.h"
 #include "db/tables/investor_txns.h"
 #include "db/tables/investors.h"
 #include "db/tables/loan_people.h"
@@ -47,10 +47,10 @@
 #include "features/common/control_support.h"
 #include "features/common/money_changed_note.h"
 #include "features/common/snack_bar.h"
-#include "features/wallets/wallet_cards.h"
-#include "features/wallets/wallet_controls.h"
-#include "features/wallets/wallet_screen_kit.h"
-#include "features/wallets/wallet_screen_logic.h"
+#include "features/common/wallet_cards.h"
+#include "features/common/wallet_controls.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
 
