@@ -46,6 +46,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/employees/employee_day_pickers.h"
+#include "features/employees/employee_form_pieces.h"
 #include "features/common/employee_providers.h"
 #include "features/employees/employees_screen.h"
 #include "features/common/party_support.h"
