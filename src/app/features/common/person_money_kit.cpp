@@ -113,7 +113,7 @@ PersonKindChips::PersonKindChips(const QString& namePrefix, const QList<std::pai
     chip->setMinimumHeight(44);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setProperty("kind", kind);
-    connect(chip, &QPushButton::clicked, this, [tapped, kind] { tapped(kind); });
+    connect(chip, &QPushButton::clicked, this, [tapped, chipKind = kind] { tapped(chipKind); });
     row->addWidget(chip, 1);
     chips_ << chip;
   }

@@ -2,6 +2,7 @@
 // "/insights": the owner's door to the insights: the business's worth today and this
 // month's profit, each with its trend, and the rows to the expense report, the top
 // products and what is still to come. Every figure is live.
+#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QString>

@@ -76,7 +76,7 @@ QFont chipFont(bool emphasis) {
   return f;
 }
 constexpr int kIcon = 14;
-constexpr int kPadH = 8;
+constexpr int kChipPadH = 8;
 constexpr int kGap = 4;
 }  // namespace
 
@@ -87,7 +87,7 @@ ReminderChip::ReminderChip(QString label, QString icon, std::optional<QColor> co
 
 int ReminderChip::widthFor(const QString& label, const QString& icon, bool emphasis) {
   const QFontMetrics fm(chipFont(emphasis));
-  return kPadH * 2 + (icon.isEmpty() ? 0 : kIcon + kGap) + fm.horizontalAdvance(label) + 1;
+  return kChipPadH * 2 + (icon.isEmpty() ? 0 : kIcon + kGap) + fm.horizontalAdvance(label) + 1;
 }
 
 QSize ReminderChip::sizeHint() const { return {widthFor(label_, icon_, emphasis_), kHeight}; }
@@ -95,7 +95,7 @@ QSize ReminderChip::sizeHint() const { return {widthFor(label_, icon_, emphasis_
 int ReminderChip::paint(QPainter* p, QPointF at, const QString& label, const QString& icon, const QColor& color,
                         bool emphasis, qreal maxWidth) {
   const int w = int(std::min<qreal>(widthFor(label, icon, emphasis), maxWidth));
-  if (w <= kPadH * 2) return 0;
+  if (w <= kChipPadH * 2) return 0;
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   const QRectF box(at, QSizeF(w, kHeight));
@@ -106,7 +106,7 @@ int ReminderChip::paint(QPainter* p, QPointF at, const QString& label, const QSt
   p->setPen(QPen(border, 1));
   p->setBrush(fillC);
   p->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kHeight / 2.0, kHeight / 2.0);
-  qreal x = box.left() + kPadH;
+  qreal x = box.left() + kChipPadH;
   if (!icon.isEmpty()) {
     const QPixmap px = IconRegistry::pixmap(icon, kIcon, color, p->device() ? p->device()->devicePixelRatioF() : 1.0);
     p->drawPixmap(QPointF(x, box.top() + (kHeight - kIcon) / 2.0), px);
@@ -114,7 +114,7 @@ int ReminderChip::paint(QPainter* p, QPointF at, const QString& label, const QSt
   }
   p->setFont(chipFont(emphasis));
   p->setPen(color);
-  const QRectF text(x, box.top(), box.right() - kPadH - x, kHeight);
+  const QRectF text(x, box.top(), box.right() - kChipPadH - x, kHeight);
   p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(p->font()).elidedText(label, Qt::ElideRight, int(text.width())));
   p->restore();
   return w;
