@@ -68,10 +68,6 @@ namespace qirvane {
 using db::Employee;
 using db::EmployeeTxn;
 
-namespace {
-QString actor() { return currentUserId().value_or(QStringLiteral("offline")); }
-}  // namespace
-
 void EmployeeDetailScreen::openMenu() {
   if (!container_ || !employee_) return;
   const Strings& s = *container_->read(stringsProvider);
@@ -177,7 +173,7 @@ QCoro::Task<> EmployeeDetailScreen::correctBalance(QPointer<EmployeeDetailScreen
   args.note = result->note;
   std::optional<QString> id;
   try {
-    id = c.read(employeeRepoProvider).addTxn(actor(), result->targetPaisa - present, *biz, employee, EmployeeTxnKind::adjust,
+    id = c.read(employeeRepoProvider).addTxn(emp_ui::actor(), result->targetPaisa - present, *biz, employee, EmployeeTxnKind::adjust,
                                              result->when, args);
   } catch (const std::exception&) {
     id.reset();
@@ -204,7 +200,7 @@ QCoro::Task<> EmployeeDetailScreen::leftJob(QPointer<EmployeeDetailScreen> self)
       db::EmployeesCompanion back;
       back.status = QStringLiteral("active");
       back.leftAt = std::optional<QDateTime>();
-      const WriteResult w = c.read(employeeRepoProvider).updateEmployee(actor(), back, employee);
+      const WriteResult w = c.read(employeeRepoProvider).updateEmployee(emp_ui::actor(), back, employee);
       requestSync(c, self);
       if (!self) co_return;
       if (!w.ok()) {
@@ -240,12 +236,12 @@ QCoro::Task<> EmployeeDetailScreen::leftJob(QPointer<EmployeeDetailScreen> self)
     left.status = QStringLiteral("left");
     left.leftAt = std::optional<QDateTime>(employee.leftAt() ? *employee.leftAt() : Clock::current().now());
     if (removeLogin) left.userId = std::optional<QString>();
-    const WriteResult w = c.read(employeeRepoProvider).updateEmployee(actor(), left, employee);
+    const WriteResult w = c.read(employeeRepoProvider).updateEmployee(emp_ui::actor(), left, employee);
     if (!w.ok()) {
       if (self) showRefusal(self, w);
       co_return;
     }
-    if (removeLogin) c.read(teamRepoProvider).deleteEmployee(actor(), *member);
+    if (removeLogin) c.read(teamRepoProvider).deleteEmployee(emp_ui::actor(), *member);
     requestSync(c, self);
     if (self) showSnack(self, s[Txt::done]);
   } catch (const std::exception& e) {
@@ -263,7 +259,7 @@ QCoro::Task<> EmployeeDetailScreen::deleteEmployee(QPointer<EmployeeDetailScreen
   const bool yes = co_await asking;
   if (!yes || !self) co_return;
   try {
-    c.read(employeeRepoProvider).deleteEmployee(employee, actor());
+    c.read(employeeRepoProvider).deleteEmployee(employee, emp_ui::actor());
     requestSync(c, self);
     if (!self) co_return;
     showSnack(self, s[Txt::apDeleted]);

@@ -79,6 +79,7 @@ void ink(QLabel* l, const QColor& c, qreal px, int weight) {
 }
 QIcon icon(const QString& name, int size, const QColor& colour) { return QIcon(IconRegistry::pixmap(name, size, colour, 2.0)); }
 
+QString actor() { return currentUserId().value_or(QStringLiteral("offline")); }
 }  // namespace emp_ui
 
 // ---- Login card ----------------------------------------------------------------------

@@ -24,6 +24,8 @@ QColor tint(QColor c, qreal a);
 void ink(QLabel* l, const QColor& c, qreal px, int weight);
 // A registry icon at twice the pixel density.
 QIcon icon(const QString& name, int size, const QColor& colour);
+// Who the page's writes are made by: the signed-in user, "offline" without one.
+QString actor();
 }  // namespace emp_ui
 
 // The login card: a key and "Login & permissions" with whether he can sign in; a

@@ -457,7 +457,7 @@ QCoro::Task<> EmployeeDetailScreen::deleteLine(QPointer<EmployeeDetailScreen> se
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
   try {
-    self->container_->read(employeeRepoProvider).deleteTxn(record, actor());
+    self->container_->read(employeeRepoProvider).deleteTxn(record, emp_ui::actor());
     requestSync(*self->container_, self);
     showSnack(self, s[Txt::apDeleted]);
   } catch (const std::exception& e) {
