@@ -29,33 +29,36 @@ void ink(QWidget* w, const QColor& c, qreal px, int weight) {
 }
 }  // namespace
 
-QCoro::Task<std::optional<ExtraFieldChoice>> askExtraField(QWidget* parent, QString forAllText, QString namePrefix) {
-  const Strings& s = currentStrings();
+ExtraFieldTexts extraFieldTexts(const Strings& s, QString forAll) {
+  return {s[Txt::addExtraField], s[Txt::fieldName], s[Txt::pType], s[Txt::text], QStringLiteral("Number"), QStringLiteral("Photo"),
+          std::move(forAll), s[Txt::cancel], s[Txt::save]};
+}
+
+QCoro::Task<std::optional<ExtraFieldChoice>> askExtraField(QWidget* parent, ExtraFieldTexts texts, QString namePrefix) {
   QPointer<QDialog> dlg = new QDialog(parent);
   dlg->setObjectName(namePrefix + QStringLiteral("AddFieldDialog"));
-  dlg->setWindowTitle(s[Txt::addExtraField]);
+  dlg->setWindowTitle(texts.title);
   paintCanvas(dlg);
   auto* col = new QVBoxLayout(dlg);
   col->setContentsMargins(20, 18, 20, 16);
   col->setSpacing(10);
-  auto* title = new QLabel(s[Txt::addExtraField], dlg);
+  auto* title = new QLabel(texts.title, dlg);
   ink(title, sky().ink, 17, 800);
   col->addWidget(title);
   auto* name = new QLineEdit(dlg);
   name->setObjectName(namePrefix + QStringLiteral("FieldName"));
-  name->setPlaceholderText(s[Txt::fieldName]);
-  name->setAccessibleName(s[Txt::fieldName]);
+  name->setPlaceholderText(texts.nameHint);
+  name->setAccessibleName(texts.nameHint);
   name->setMinimumHeight(44);
   col->addWidget(name);
-  auto* caption = new QLabel(s[Txt::pType], dlg);
+  auto* caption = new QLabel(texts.typeCaption, dlg);
   ink(caption, sky().muted, 12.5, 600);
   col->addWidget(caption);
   auto type = std::make_shared<QString>(QStringLiteral("text"));
   auto typesRef = std::make_shared<QPointer<CalcSegmented>>();
-  auto* types = new CalcSegmented({{QStringLiteral("round/text_fields"), s[Txt::text], QStringLiteral("text")},
-                                   // "Number" and "Photo" read the same in every language.
-                                   {QStringLiteral("round/tag"), QStringLiteral("Number"), QStringLiteral("number")},
-                                   {QStringLiteral("outlined/photo_camera"), QStringLiteral("Photo"), QStringLiteral("photo")}},
+  auto* types = new CalcSegmented({{QStringLiteral("round/text_fields"), texts.text, QStringLiteral("text")},
+                                   {QStringLiteral("round/tag"), texts.number, QStringLiteral("number")},
+                                   {QStringLiteral("outlined/photo_camera"), texts.photo, QStringLiteral("photo")}},
                                   *type,
                                   [type, typesRef](const QVariant& v) {
                                     *type = v.toString();
@@ -65,13 +68,13 @@ QCoro::Task<std::optional<ExtraFieldChoice>> askExtraField(QWidget* parent, QStr
   *typesRef = types;
   types->setObjectName(namePrefix + QStringLiteral("FieldType"));
   col->addWidget(types);
-  auto* forAll = new QCheckBox(forAllText, dlg);
+  auto* forAll = new QCheckBox(texts.forAll, dlg);
   forAll->setObjectName(namePrefix + QStringLiteral("FieldForAll"));
   col->addWidget(forAll);
   auto* buttons = new QHBoxLayout;
-  auto* cancel = new QPushButton(s[Txt::cancel], dlg);
+  auto* cancel = new QPushButton(texts.cancel, dlg);
   cancel->setObjectName(namePrefix + QStringLiteral("FieldCancel"));
-  auto* ok = new QPushButton(s[Txt::save], dlg);
+  auto* ok = new QPushButton(texts.save, dlg);
   ok->setObjectName(namePrefix + QStringLiteral("FieldSave"));
   ok->setDefault(true);
   QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);

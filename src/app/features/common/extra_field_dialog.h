@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "core/l10n/strings.h"
+
 namespace qirvane {
 
 struct ExtraFieldChoice {
@@ -15,9 +17,28 @@ struct ExtraFieldChoice {
   bool forAll = false;
 };
 
-// `forAllText` is the checkbox's text; the parts are named `namePrefix` followed by
-// "AddFieldDialog", "FieldName", "FieldType", "FieldForAll", "FieldCancel" and
-// "FieldSave". None when cancelled, dismissed or saved without a name.
-QCoro::Task<std::optional<ExtraFieldChoice>> askExtraField(QWidget* parent, QString forAllText, QString namePrefix);
+// The dialog's words. Each form fills them with its own: most take the text table's
+// (`extraFieldTexts`) and their own "Save for all future …" box; a form whose words
+// differ overrides the ones it has.
+struct ExtraFieldTexts {
+  QString title;        // also the window title
+  QString nameHint;     // the name input's placeholder and accessible name
+  QString typeCaption;  // above the three types
+  QString text;         // the type names
+  QString number;
+  QString photo;
+  QString forAll;       // the checkbox
+  QString cancel;
+  QString save;
+};
+
+// The text table's words ("Number" and "Photo" read the same in every language) with
+// `forAll` as the checkbox.
+ExtraFieldTexts extraFieldTexts(const Strings& s, QString forAll);
+
+// The parts are named `namePrefix` followed by "AddFieldDialog", "FieldName",
+// "FieldType", "FieldForAll", "FieldCancel" and "FieldSave". None when cancelled,
+// dismissed or saved without a name.
+QCoro::Task<std::optional<ExtraFieldChoice>> askExtraField(QWidget* parent, ExtraFieldTexts texts, QString namePrefix);
 
 }  // namespace qirvane

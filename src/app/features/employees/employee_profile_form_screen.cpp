@@ -728,7 +728,7 @@ void EmployeeProfileFormScreen::addFieldRow(const QString& name, const QString& 
 QCoro::Task<> EmployeeProfileFormScreen::addFieldDialog() {
   QPointer<EmployeeProfileFormScreen> self(this);
   const Strings& s = *container_->read(stringsProvider);
-  auto asking = askExtraField(this, keyedText(s, "empSaveFieldForAll", "Save for all future employees"), QStringLiteral("emp"));
+  auto asking = askExtraField(this, extraFieldTexts(s, keyedText(s, "empSaveFieldForAll", "Save for all future employees")), QStringLiteral("emp"));
   const std::optional<ExtraFieldChoice> choice = co_await asking;
   if (!self || !choice) co_return;
   try {

@@ -270,7 +270,7 @@ QCoro::Task<> LoanFormScreen::addFieldRow() {
   QPointer<LoanFormScreen> self(this);
   if (!container_) co_return;
   const Strings& s = *container_->read(stringsProvider);
-  auto asking = askExtraField(this, loanText(s, "loanSaveFieldForAll", "Save for all future people"), QStringLiteral("loan"));
+  auto asking = askExtraField(this, extraFieldTexts(s, loanText(s, "loanSaveFieldForAll", "Save for all future people")), QStringLiteral("loan"));
   const std::optional<ExtraFieldChoice> choice = co_await asking;
   if (!self || !choice) co_return;
   self->appendFieldRow(choice->label, choice->type, choice->forAll);

@@ -451,7 +451,12 @@ QCoro::Task<> InvestorFormScreen::addFieldRow() {
   QPointer<InvestorFormScreen> self(this);
   if (!container_) co_return;
   const Strings& s = *container_->read(stringsProvider);
-  auto asking = askExtraField(this, s[Txt::saveForAllInvestors], QStringLiteral("inv"));
+  // The investors' dialog has words of its own; its "Cancel" reads the same in every language.
+  ExtraFieldTexts words = extraFieldTexts(s, s[Txt::saveForAllInvestors]);
+  words.title = keyedText(s, "invAddExtraField", "Add extra field");
+  words.nameHint = keyedText(s, "invFieldName", "Field name");
+  words.cancel = QStringLiteral("Cancel");
+  auto asking = askExtraField(this, std::move(words), QStringLiteral("inv"));
   const std::optional<ExtraFieldChoice> choice = co_await asking;
   if (!self || !choice || !self->container_) co_return;
   std::optional<QString> defId;
