@@ -77,10 +77,13 @@ TEST_F(VariantSheets, EditWritesRateAndBarcodeAndKeepsTheSheetOnARefusal) {
 }
 
 TEST_F(VariantSheets, DistributeFollowsTheTypingAndSaysWhenNothingMoved) {
-  EXPECT_DOUBLE_EQ(distributeTypedTotal({"3", " 2 ", "-4", "abc", ""}), 5);
-  const auto moves = distributeMoves(both(), {"0", "2.5"});
-  ASSERT_EQ(moves.size(), 1);
-  EXPECT_EQ(moves[0].variantId, blue);
+  // "inf" reads as a number to the parser, yet is no quantity: it counts as nothing.
+  EXPECT_DOUBLE_EQ(distributeTypedTotal({"3", " 2 ", "-4", "abc", "", "inf", "-inf", "nan"}), 5);
+  for (const QStringList& typed : {QStringList{"0", "2.5"}, QStringList{"inf", "2.5"}}) {
+    const auto moves = distributeMoves(both(), typed);
+    ASSERT_EQ(moves.size(), 1) << typed.join(", ").toStdString();
+    EXPECT_EQ(moves[0].variantId, blue);
+  }
 
   VariantDistributeSheet sheet(*container, shirt(), both(), 5);
   sheet.show();
