@@ -143,6 +143,11 @@ class CalcSegmented : public QWidget {
                 QWidget* parent = nullptr);
   void setSelected(const QVariant& selected);
   QVariant selected() const { return selected_; }
+  QStringList labels() const {
+    QStringList out;
+    for (const SegmentOption& o : options_) out << o.label;
+    return out;
+  }
   // The width of one segment at a row width (unbounded: infinite).
   static qreal segmentWidth(qreal rowWidth, int count);
   bool compact() const;

@@ -225,7 +225,8 @@ void InvestorFormScreen::build() {
   waSpec.icon = QStringLiteral("round/chat");
   {
     QPointer<InvestorFormScreen> self(this);
-    waSpec.suffix = calcMiniBtn(s[Txt::pOpen], QStringLiteral("round/open_in_new"), [self] {
+    // "Open", "Sleeping partner" and "Percent" read the same in every language on this form.
+    waSpec.suffix = calcMiniBtn(QStringLiteral("Open"), QStringLiteral("round/open_in_new"), [self] {
       const QString number = self ? self->whatsapp_->text().trimmed() : QString();
       if (!number.isEmpty()) spawn(openWhatsApp(number), self, QStringLiteral("investor whatsapp"));
     });
@@ -255,7 +256,7 @@ void InvestorFormScreen::build() {
   kl->addWidget(calcSectionLabel(s[Txt::whatIsHe], nullptr, kindBox));
   QPointer<InvestorFormScreen> self(this);
   const bool working = kind_ == InvestorKind::working;
-  auto* kindSwitch = new CalcSegmented({{QStringLiteral("outlined/savings"), s[Txt::sleepingPartner], false},
+  auto* kindSwitch = new CalcSegmented({{QStringLiteral("outlined/savings"), QStringLiteral("Sleeping partner"), false},
                                         {QStringLiteral("round/add_business"), s[Txt::shopkeeper], true}},
                                        working, [self](const QVariant& v) {
                                          if (self) self->setWorking(v.toBool());
@@ -273,7 +274,7 @@ void InvestorFormScreen::build() {
     kl->addWidget(new AutoText(controls::labelContent(s[Txt::takenFirst], controls::fontPx(12), sky().muted, 2), kindBox));
     auto* shareSwitch = new CalcSegmented(
         {{QStringLiteral("outlined/credit_card"), s[Txt::fixedAmount], int(WorkShareKind::amount)},
-         {QStringLiteral("outlined/percent"), s[Txt::percent], int(WorkShareKind::percent)}},
+         {QStringLiteral("outlined/percent"), QStringLiteral("Percent"), int(WorkShareKind::percent)}},
         int(workKind_), [self](const QVariant& v) {
           if (self) self->setWorkShareKind(WorkShareKind(v.toInt()));
         },
@@ -400,7 +401,7 @@ void InvestorFormScreen::buildFieldRows() {
     col->addWidget(new CalcField(r.input, fs, body));
     r.input->show();
   }
-  auto* add = new CalcDashedAdd(s[Txt::addField], [self] {
+  auto* add = new CalcDashedAdd(keyedText(s, "invAddField", "Add field"), [self] {
     if (self) spawn(self->addFieldRow(), self, QStringLiteral("investor add field"));
   }, QStringLiteral("text \u00B7 number \u00B7 photo"), body);
   add->setObjectName(QStringLiteral("invAddField"));

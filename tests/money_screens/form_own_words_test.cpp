@@ -1,6 +1,7 @@
-// The "Add extra field" dialog of the loan person, employee and investor forms speaks
-// each form's own words in each language: the loan and employee forms the text table's,
-// the investor form its own title, name hint and "Cancel".
+// The "Add field" tile and the "Add extra field" dialog of the loan person, employee and
+// investor forms speak each form's own words in each language: the loan and employee
+// forms the text table's, the investor form its own tile, title, name hint and "Cancel";
+// and the investor form's words that read the same in every language.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -13,6 +14,7 @@
 
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/calc_kit.h"
 #include "features/employees/employee_profile_form_screen.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/tools/investor_form_screen.h"
@@ -22,6 +24,7 @@ namespace qirvane {
 namespace {
 
 struct DialogWords {
+  const char* tile;
   const char* title;
   const char* nameHint;
   const char* typeCaption;
@@ -60,19 +63,23 @@ QDialog* shownDialog(const QString& name) {
 TEST(ExtraFieldWords, EachFormsDialogSpeaksItsOwnWords) {
   const QList<FormCase> cases = {
       {"loan", "loan", opener<LoanFormScreen>([](LoanFormScreen& f) { return f.addFieldRow(); }),
-       {"Add extra field", "Field name", "Type", "Save for all future people", "Cancel", "Save"},
-       {"Izafi khana jorein", "Khane ka naam", "Qisam", "Aane wale sab logon ke liye mehfooz karein", "Mansookh karein",
-        "Save karein"},
-       {"Extra field add karein", "Field name", "Type", "Aage ke sab logon ke liye save karein", "Cancel", "Save karein"}},
+       {"Add field", "Add extra field", "Field name", "Type", "Save for all future people", "Cancel", "Save"},
+       {"Khana jorein", "Izafi khana jorein", "Khane ka naam", "Qisam", "Aane wale sab logon ke liye mehfooz karein",
+        "Mansookh karein", "Save karein"},
+       {"Field add karein", "Extra field add karein", "Field name", "Type", "Aage ke sab logon ke liye save karein", "Cancel",
+        "Save karein"}},
       {"employee", "emp", opener<EmployeeProfileFormScreen>([](EmployeeProfileFormScreen& f) { return f.addFieldDialog(); }),
-       {"Add extra field", "Field name", "Type", "Save for all future employees", "Cancel", "Save"},
-       {"Izafi khana jorein", "Khane ka naam", "Qisam", "Aane wale sab mulazimeen ke liye mehfooz karein", "Mansookh karein",
-        "Save karein"},
-       {"Extra field add karein", "Field name", "Type", "Aage ke sab employees ke liye save karein", "Cancel", "Save karein"}},
+       {"Add field", "Add extra field", "Field name", "Type", "Save for all future employees", "Cancel", "Save"},
+       {"Khana jorein", "Izafi khana jorein", "Khane ka naam", "Qisam", "Aane wale sab mulazimeen ke liye mehfooz karein",
+        "Mansookh karein", "Save karein"},
+       {"Field add karein", "Extra field add karein", "Field name", "Type", "Aage ke sab employees ke liye save karein",
+        "Cancel", "Save karein"}},
       {"investor", "inv", opener<InvestorFormScreen>([](InvestorFormScreen& f) { return f.addFieldRow(); }),
-       {"Add extra field", "Field name", "Type", "Save for all future investors", "Cancel", "Save"},
-       {"Field shamil karein", "Field ka naam", "Qisam", "Aane wale sab investors ke liye save karein", "Cancel", "Save karein"},
-       {"Extra field jodein", "Field ka naam", "Type", "Aage ke sab investors ke liye save karein", "Cancel", "Save karein"}},
+       {"Add field", "Add extra field", "Field name", "Type", "Save for all future investors", "Cancel", "Save"},
+       {"Field shamil karein", "Field shamil karein", "Field ka naam", "Qisam", "Aane wale sab investors ke liye save karein",
+        "Cancel", "Save karein"},
+       {"Field shamil karein", "Extra field jodein", "Field ka naam", "Type", "Aage ke sab investors ke liye save karein",
+        "Cancel", "Save karein"}},
   };
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
@@ -85,6 +92,10 @@ TEST(ExtraFieldWords, EachFormsDialogSpeaksItsOwnWords) {
         shop.language.notifier().setValue(lang);
         std::unique_ptr<QWidget> form;
         c.open(shop, form);
+        QStringList tiles;
+        for (auto* tile : form->findChildren<CalcDashedAdd*>())
+          if (tile->isVisibleTo(form.get())) tiles << tile->accessibleName();
+        EXPECT_EQ(tiles.join(u" | ").toStdString(), want.tile);
         const QString prefix = QString::fromLatin1(c.prefix);
         QDialog* d = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (d = shownDialog(prefix + "AddFieldDialog")) != nullptr; }));
@@ -93,6 +104,8 @@ TEST(ExtraFieldWords, EachFormsDialogSpeaksItsOwnWords) {
         for (auto* l : d->findChildren<QLabel*>()) labels << l->text();
         EXPECT_EQ(labels.join(u" | ").toStdString(), std::string(want.title) + " | " + want.typeCaption);
         EXPECT_EQ(d->findChild<QLineEdit*>(prefix + "FieldName")->placeholderText().toStdString(), want.nameHint);
+        EXPECT_EQ(d->findChild<CalcSegmented*>(prefix + "FieldType")->labels().join(u" | ").toStdString(),
+                  lang == AppLanguage::ur ? "Likhai | Number | Photo" : "Text | Number | Photo");
         EXPECT_EQ(d->findChild<QCheckBox*>(prefix + "FieldForAll")->text().toStdString(), want.forAll);
         EXPECT_EQ(d->findChild<QPushButton*>(prefix + "FieldCancel")->text().toStdString(), want.cancel);
         EXPECT_EQ(d->findChild<QPushButton*>(prefix + "FieldSave")->text().toStdString(), want.save);
@@ -104,6 +117,39 @@ TEST(ExtraFieldWords, EachFormsDialogSpeaksItsOwnWords) {
     }
   }
   ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
+// "Open", "Sleeping partner" and "Percent" read the same in every language on the
+// investor form; "Shopkeeper" and "Fixed amount" are the language's.
+TEST(InvestorFormWords, TheSwitchesAndOpenInEachLanguage) {
+  struct Case {
+    AppLanguage lang;
+    const char* kinds;
+    const char* shares;
+  };
+  for (const Case& c : {Case{AppLanguage::en, "Sleeping partner | Shopkeeper", "Fixed amount | Percent"},
+                        Case{AppLanguage::ur, "Sleeping partner | Dukandar", "Muqarrar raqam | Percent"},
+                        Case{AppLanguage::hi, "Sleeping partner | Dukandar", "Fixed rakam | Percent"}}) {
+    SCOPED_TRACE(appLanguageName(c.lang).toStdString());
+    test::LoanShop shop;
+    shop.language.notifier().setValue(c.lang);
+    InvestorFormScreen form(*shop.container, std::nullopt);
+    form.resize(390, 844);
+    form.show();
+    form.setWorking(true);
+    form.renderNow();
+    shop.settle();
+    const auto labelsOf = [&](const char* name) {
+      for (auto* w : form.findChildren<CalcSegmented*>(QString::fromLatin1(name)))
+        if (w->isVisibleTo(&form)) return w->labels().join(u" | ").toStdString();
+      return std::string("(none shown)");
+    };
+    EXPECT_EQ(labelsOf("invKindSwitch"), c.kinds);
+    EXPECT_EQ(labelsOf("invWorkShareSwitch"), c.shares);
+    QStringList open;
+    for (auto* w : form.findChildren<QWidget*>(QStringLiteral("invWhatsappOpen"))) open << w->accessibleName();
+    EXPECT_TRUE(!open.isEmpty() && open.count(QStringLiteral("Open")) == open.size()) << open.join(u", ").toStdString();
+  }
 }
 
 }  // namespace
