@@ -231,7 +231,10 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
       cells << r;
     }
     sqlite3* raw = nullptr;
-    check(sqlite3_open(QFile::encodeName(rawFile).constData(), &raw), raw);
+    // Opened as the app opens its connection (no locking of SQLite's own mutexes).
+    check(sqlite3_open_v2(QFile::encodeName(rawFile).constData(), &raw,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+          raw);
     check(sqlite3_exec(raw,
                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=8388608; "
                        "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;",
@@ -261,7 +264,8 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
     }
     const double rawTime = t.nsecsElapsed() / 1e9;
     const double rawCpu = threadCpuSeconds() - cpu;
-    // Each turn is the app then raw SQLite on fresh files; the figure is the best of each.
+    // Each turn is the app then raw SQLite on fresh files; the figure is the best of each
+    // (the other work on a shared machine only ever adds time).
     if (g_apply == 0 || applied < g_apply) g_apply = applied;
     if (g_raw == 0 || rawTime < g_raw) g_raw = rawTime;
     if (g_applyCpu == 0 || appliedCpu < g_applyCpu) g_applyCpu = appliedCpu;
@@ -352,7 +356,7 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PushAndPull10k)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyVsRawSqlite)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyVsRawSqlite)->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSyncOfTheBenchmarkBusiness)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
