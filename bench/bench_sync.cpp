@@ -1,8 +1,9 @@
 // Sync between two devices through the local backend on loopback: 10,000 rows pushed
 // by one device and pulled by the other (time and rows per second of each), and the
-// pull's apply step (server rows stored through the catalogue's typed writes, a page of
-// 1,000 rows per transaction) against raw SQLite inserting the same rows with the app's
-// own upsert prepared once, into a file of the app's schema under the same settings; and a new device's first sync of the
+// pull's apply step (server rows stored through the catalogue's typed writes, pages of
+// 1,000 rows committed in the engine's slices at the pull's flush level) against raw
+// SQLite inserting the same rows with the app's own upsert prepared once, in the same
+// slices, into a file of the app's schema under the same settings; and a new device's first sync of the
 // whole benchmark business (QIRVANE_BENCH_SIZE scales it), which must push nothing back.
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "bench_await.h"
@@ -45,6 +47,9 @@ constexpr int kRows = 10000;
 constexpr int kPage = 1000;
 
 double g_push = 0, g_pull = 0, g_apply = 0, g_raw = 0;
+double g_applyCpu = 0, g_rawCpu = 0;
+int g_slices = 0;
+QList<double> g_turnRatios;
 
 // The clock running from another moment: the business is written as of its own day, and
 // a device syncing it years later would rightly find installments gone overdue since and
@@ -99,6 +104,14 @@ double writtenBytes() {
   return 0;
 }
 
+// This thread's processor time: on a shared machine the wall clock also counts the
+// turns other processes took on the same cores.
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 // The wire rows device two received, to replay through the apply step alone.
 QList<Payload> g_wireRows;
 
@@ -148,7 +161,10 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
       return;
     }
     QTemporaryDir dir;
-    auto db = AppDb::openFile(dir.filePath(QStringLiteral("apply.sqlite")), QStringLiteral("apply"));
+    // Both files start alike: made by the app's open, closed, opened again.
+    const QString appFile = dir.filePath(QStringLiteral("apply.sqlite"));
+    AppDb::openFile(appFile, QStringLiteral("apply"))->close();
+    auto db = AppDb::openFile(appFile, QStringLiteral("apply"));
     const sync::SyncTableEntry& tbl = *sync::findSyncTable(QStringLiteral("parties"));
     // The statement the apply step writes a row with, as SQLite prepared it.
     QByteArray upsert;
@@ -161,13 +177,27 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
           return 0;
         },
         &upsert);
+    // As the engine writes a page: a transaction ends once it has run kSliceMs, and the
+    // pull's commits do not wait for the disk (synchronous=NORMAL). The raw side replays
+    // the same slices at the same level.
+    db->connection().exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    QList<int> sliceEnds;
     QElapsedTimer t;
+    double cpu = threadCpuSeconds();
     t.start();
-    for (int page = 0; page < kRows; page += kPage)
-      db->transaction([&] {
-        for (int i = page; i < page + kPage; ++i) tbl.apply(*db, g_wireRows[i]);
-      });
-    g_apply = t.nsecsElapsed() / 1e9;
+    for (int page = 0; page < kRows; page += kPage) {
+      int next = page;
+      while (next < page + kPage) {
+        QElapsedTimer slice;
+        slice.start();
+        db->transaction([&] {
+          for (; next < page + kPage && slice.elapsed() < SyncEngine::kSliceMs; ++next) tbl.apply(*db, g_wireRows[next]);
+        });
+        sliceEnds << next;
+      }
+    }
+    const double applied = t.nsecsElapsed() / 1e9;
+    const double appliedCpu = threadCpuSeconds() - cpu;
     sqlite3_trace_v2(db->connection().handle(), 0, nullptr, nullptr);
     if (upsert.isEmpty()) {
       state.SkipWithError("the apply step wrote no party");
@@ -175,7 +205,7 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
     }
     // Raw SQLite: a file with the app's whole schema (its tables, the triggers and indexes
     // made at open), the app's connection settings, the same column values (converted
-    // once, outside the timing), the app's own upsert prepared once, the same pages.
+    // once, outside the timing), the app's own upsert prepared once, the same slices.
     const QString rawFile = dir.filePath(QStringLiteral("raw.sqlite"));
     AppDb::openFile(rawFile, QStringLiteral("raw"))->close();
     const schema::TableDef* def = schema::findTable("parties");
@@ -201,18 +231,23 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
       cells << r;
     }
     sqlite3* raw = nullptr;
-    check(sqlite3_open(QFile::encodeName(rawFile).constData(), &raw), raw);
+    // Opened as the app opens its connection (no locking of SQLite's own mutexes).
+    check(sqlite3_open_v2(QFile::encodeName(rawFile).constData(), &raw,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+          raw);
     check(sqlite3_exec(raw,
-                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=8388608; "
+                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=8388608; "
                        "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;",
                        nullptr, nullptr, nullptr),
           raw);
     sqlite3_stmt* ins = nullptr;
     check(sqlite3_prepare_v2(raw, upsert.constData(), int(upsert.size()), &ins, nullptr), raw);
     t.restart();
-    for (int page = 0; page < kRows; page += kPage) {
+    int from = 0;
+    cpu = threadCpuSeconds();
+    for (const int end : sliceEnds) {
       check(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), raw);
-      for (int i = page; i < page + kPage; ++i) {
+      for (int i = from; i < end; ++i) {
         const QList<Cell>& r = cells[i];
         for (int c = 0; c < r.size(); ++c) {
           const Cell& v = r[c];
@@ -225,8 +260,18 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
         sqlite3_reset(ins);
       }
       check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
+      from = end;
     }
-    g_raw = t.nsecsElapsed() / 1e9;
+    const double rawTime = t.nsecsElapsed() / 1e9;
+    const double rawCpu = threadCpuSeconds() - cpu;
+    // Each turn is the app then raw SQLite on fresh files; the figure is the best of each
+    // (the other work on a shared machine only ever adds time).
+    if (g_apply == 0 || applied < g_apply) g_apply = applied;
+    if (g_raw == 0 || rawTime < g_raw) g_raw = rawTime;
+    if (g_applyCpu == 0 || appliedCpu < g_applyCpu) g_applyCpu = appliedCpu;
+    if (g_rawCpu == 0 || rawCpu < g_rawCpu) g_rawCpu = rawCpu;
+    g_slices = int(sliceEnds.size());
+    g_turnRatios << applied / rawTime;
     sqlite3_finalize(ins);
     sqlite3_close(raw);
   }
@@ -311,7 +356,7 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PushAndPull10k)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyVsRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyVsRawSqlite)->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSyncOfTheBenchmarkBusiness)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
@@ -323,8 +368,11 @@ int main(int argc, char** argv) {
   if (g_push > 0)
     std::printf("push %d rows: %.3f s (%.0f rows/s); pull of them on the other device: %.3f s (%.0f rows/s)\n", kRows + 1,
                 g_push, (kRows + 1) / g_push, g_pull, (kRows + 1) / g_pull);
-  if (g_apply > 0)
-    std::printf("pull apply step %.3f s (%.0f rows/s) vs raw sqlite %.3f s (%.0f rows/s): ratio %.2f\n", g_apply,
-                kRows / g_apply, g_raw, kRows / g_raw, g_apply / g_raw);
+  if (g_apply > 0) {
+    std::printf("pull apply step %.3f s (%.0f rows/s, %d slices) vs raw sqlite %.3f s (%.0f rows/s): ratio %.2f (best of %d turns; each turn:",
+                g_apply, kRows / g_apply, g_slices, g_raw, kRows / g_raw, g_apply / g_raw, int(g_turnRatios.size()));
+    for (const double r : g_turnRatios) std::printf(" %.2f", r);
+    std::printf("); processor time %.3f s vs %.3f s: ratio %.2f\n", g_applyCpu, g_rawCpu, g_applyCpu / g_rawCpu);
+  }
   return 0;
 }

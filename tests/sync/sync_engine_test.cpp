@@ -3,16 +3,19 @@
 // server errors, schema-cache waits, expired tokens, dropped connections, refused
 // rows) ends with both databases holding the same rows, nothing lost, nothing twice.
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/push_errors.h"
+#include "core/sync/sync_catalogue.h"
 #include "core/sync/sync_providers.h"
 #include "db/tables/entries.h"
 #include "db/tables/khatas.h"
@@ -618,6 +621,51 @@ TEST(SyncCatalogueTest, EightyTablesInPullOrder) {
   EXPECT_EQ(scoped, 71);
   EXPECT_EQ(customer, 30);
   EXPECT_EQ(sync::findSyncTable("profiles")->idColumn(), QStringLiteral("user_id"));
+}
+
+// Pulled texts go to SQLite through one reused buffer: whatever their length, script
+// or order (a short one after a long one), each column holds exactly what was sent,
+// an absent optional text stays NULL, and a restore's connection stores the same.
+TEST(SyncCatalogueTest, PulledTextsAreStoredExactlyAsSent) {
+  QTemporaryDir dir;
+  auto db = AppDb::openFile(dir.filePath(QStringLiteral("pulled.sqlite")), QStringLiteral("pulled"));
+  const sync::SyncTableEntry& parties = *sync::findSyncTable(QStringLiteral("parties"));
+  struct Case {
+    const char* id;
+    QString name;
+    std::optional<QString> address;
+    bool onOtherConnection = false;
+  };
+  const QString longText = QString(QStringLiteral("دکان ")).repeated(3000);
+  const Case cases[] = {
+      {"p-long", longText, longText + QStringLiteral("!")},
+      {"p-short-after-long", QStringLiteral("a"), QStringLiteral("b")},
+      {"p-empty", QString(), QString()},
+      {"p-urdu-emoji", QStringLiteral("ناصر 😀 Khan"), std::nullopt},
+      {"p-tab-newline", QStringLiteral("Line one\n\tline two"), QStringLiteral("\"quoted\" ' text")},
+      {"p-restore", QStringLiteral("Bahi khata 😀"), QStringLiteral("Lahore"), true},
+  };
+  sqlite::Connection other;
+  other.open(db->connection().path());
+  for (const Case& c : cases) {
+    Payload row(Payload::Json{{"id", c.id}, {"business_id", "b1"}, {"kind", "customer"}, {"name", toStd(c.name)},
+                              {"opening_balance_paisa", 0}, {"balance_paisa", 0}, {"is_archived", false},
+                              {"created_at", "2024-03-01T10:00:00Z"}, {"updated_at", "2024-03-01T10:00:00Z"},
+                              {"server_updated_at", "2024-03-01T10:00:01Z"}});
+    if (c.address) row.json()["address"] = toStd(*c.address);
+    if (c.onOtherConnection) parties.applyOn(other, row);
+    else db->transaction([&] { parties.apply(*db, row); });
+  }
+  other.close();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto st = db->connection().prepareUncached(QStringLiteral("SELECT name, address FROM parties WHERE id = ?"));
+    st.bind(1, QString::fromLatin1(c.id));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), c.name);
+    EXPECT_EQ(st.isNull(1), !c.address);
+    if (c.address) EXPECT_EQ(st.text(1), *c.address);
+  }
 }
 
 }  // namespace

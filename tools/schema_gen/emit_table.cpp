@@ -231,7 +231,7 @@ std::string source(const Table& t) {
     o << "  if (c." << member(col.field) << ".present()) out." << member(col.field) << " = c." << member(col.field) << ";\n";
   if (t.hasRowid()) o << "  if (c.rowid.present()) out.rowid = c.rowid;\n";
   o << "  return out;\n}\n\n";
-  o << "schema::ColumnMap " << C << "::toColumns() const {\n  schema::ColumnMap m;\n";
+  o << "schema::ColumnMap " << C << "::toColumns() const {\n  schema::ColumnMap m;\n  m.reserve(" << t.cols.size() << ");\n";
   for (const auto& c : t.cols)
     o << "  if (" << member(c.field) << ".present()) m.emplace_back(QStringLiteral(" << cstr(c.sql) << "), gen::bound("
       << member(c.field) << "));\n";

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -196,62 +197,107 @@ QString keptOnPull(const QString& table, const QString& column) {
   return {};
 }
 
-// The upsert text of a table's pulled rows, built once per table, origin and column
-// list: a pulled row always carries the same wire columns, so the text (and the
-// cached statement behind it) is reused for every row instead of being rebuilt. The
-// update is guarded by server_updated_at (PulledFrom), so an older version never
-// replaces a newer one.
-void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schema::ColumnMap& present, PulledFrom from) {
-  struct Cached {
-    QStringList names;
-    QString sql;
-  };
-  static thread_local QHash<const schema::TableDef*, Cached> caches[2];
-  Cached& entry = caches[from == PulledFrom::live ? 1 : 0][&def];
+// What a table's pulled rows are written with, built once per table, origin and column
+// list: a pulled row always carries the same wire columns, so the upsert text (and the
+// cached statement behind it) and the part of the check that depends only on which
+// columns are present are reused for every row instead of being made again. The update
+// is guarded by server_updated_at (PulledFrom), so an older version never replaces a
+// newer one.
+struct PulledShape {
+  QStringList names;
+  QString sql;
+  std::vector<size_t> notNull;  // positions of the list's NOT NULL columns
+  bool complete = true;         // no column required on insert is missing from the list
+};
+
+// The names come from the generated column lists, so the same name is usually the same
+// text: comparing where it lives settles most of them without reading the letters.
+bool sameName(const QString& a, const QString& b) {
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// The shape of present's column list, made on first sight; nullptr when a value is an SQL
+// expression (not a pulled row's shape).
+const PulledShape* pulledShape(const schema::TableDef& def, const schema::ColumnMap& present, PulledFrom from) {
+  static thread_local QHash<const schema::TableDef*, PulledShape> caches[2];
+  PulledShape& entry = caches[from == PulledFrom::live ? 1 : 0][&def];
   bool same = entry.names.size() == qsizetype(present.size());
-  for (size_t i = 0; same && i < present.size(); ++i) {
-    same = entry.names[qsizetype(i)] == present[i].first && !schema::isExpression(present[i].second);
-  }
-  if (!same) {
-    for (const auto& [name, value] : present)
-      if (schema::isExpression(value)) {  // not a pulled row's shape: the general write
-        rows::insertColumns(c, def, present, [&] { return def.ops->companionText(present); }, rows::OnConflict::Update);
-        return;
-      }
-    QStringList names, quotedNames, marks, updates, keys;
-    bool stamped = false;
-    for (const auto& [name, value] : present) {
-      const schema::ColumnDef* col = def.column(name.toStdString());
-      if (!col) throw ArgumentError(QStringLiteral("no column ") + name);
-      names << name;
-      const QString q = QLatin1Char('"') + name + QLatin1Char('"');
-      quotedNames << q;
-      marks << QStringLiteral("?");
-      if (!col->primaryKey && !col->autoIncrement) {
-        const QString kept = keptOnPull(QString::fromLatin1(def.sqlName), name);
-        updates << q + QStringLiteral(" = ") + (kept.isEmpty() ? QStringLiteral("excluded.") + q : kept);
-      }
-      if (name == QLatin1String("server_updated_at")) stamped = true;
+  for (size_t i = 0; same && i < present.size(); ++i)
+    same = sameName(entry.names[qsizetype(i)], present[i].first) && !schema::isExpression(present[i].second);
+  if (same) return &entry;
+  for (const auto& [name, value] : present)
+    if (schema::isExpression(value)) return nullptr;
+  PulledShape shape;
+  QStringList quotedNames, marks, updates, keys;
+  bool stamped = false;
+  for (const auto& [name, value] : present) {
+    const schema::ColumnDef* col = def.column(name.toStdString());
+    if (!col) throw ArgumentError(QStringLiteral("no column ") + name);
+    if (!col->nullable) shape.notNull.push_back(size_t(shape.names.size()));
+    shape.names << name;
+    const QString q = QLatin1Char('"') + name + QLatin1Char('"');
+    quotedNames << q;
+    marks << QStringLiteral("?");
+    if (!col->primaryKey && !col->autoIncrement) {
+      const QString kept = keptOnPull(QString::fromLatin1(def.sqlName), name);
+      updates << q + QStringLiteral(" = ") + (kept.isEmpty() ? QStringLiteral("excluded.") + q : kept);
     }
-    for (const auto& col : def.columns)
-      if (col.primaryKey || col.autoIncrement) keys << QLatin1Char('"') + QString::fromLatin1(col.sqlName) + QLatin1Char('"');
-    const QString table = QLatin1Char('"') + QString::fromLatin1(def.sqlName) + QLatin1Char('"');
-    QString guard;
-    if (stamped && !updates.isEmpty()) {
-      const QString local = table + QStringLiteral(".\"server_updated_at\"");
-      const QString incoming = QStringLiteral("excluded.\"server_updated_at\"");
-      guard = QStringLiteral(" WHERE ") + local + QStringLiteral(" IS NULL OR ") + incoming + QStringLiteral(" IS NULL OR ") +
-              local + (from == PulledFrom::live ? QStringLiteral(" < ") : QStringLiteral(" <= ")) + incoming;
-    }
-    entry.names = names;
-    entry.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + quotedNames.join(QLatin1Char(',')) +
-                QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ON CONFLICT(") +
-                keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +
-                (updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')) + guard);
+    if (name == QLatin1String("server_updated_at")) stamped = true;
   }
-  auto st = c.prepare(entry.sql);
+  for (const auto& col : def.columns) {
+    if (col.primaryKey || col.autoIncrement) keys << QLatin1Char('"') + QString::fromLatin1(col.sqlName) + QLatin1Char('"');
+    if (col.requiredOnInsert() && !schema::findColumn(present, QLatin1StringView(col.sqlName))) shape.complete = false;
+  }
+  const QString table = QLatin1Char('"') + QString::fromLatin1(def.sqlName) + QLatin1Char('"');
+  QString guard;
+  if (stamped && !updates.isEmpty()) {
+    const QString local = table + QStringLiteral(".\"server_updated_at\"");
+    const QString incoming = QStringLiteral("excluded.\"server_updated_at\"");
+    guard = QStringLiteral(" WHERE ") + local + QStringLiteral(" IS NULL OR ") + incoming + QStringLiteral(" IS NULL OR ") +
+            local + (from == PulledFrom::live ? QStringLiteral(" < ") : QStringLiteral(" <= ")) + incoming;
+  }
+  shape.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + quotedNames.join(QLatin1Char(',')) +
+              QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ON CONFLICT(") +
+              keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +
+              (updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')) + guard);
+  entry = std::move(shape);
+  return &entry;
+}
+
+// Checks then stores one pulled row's columns. The full check runs only for a row that
+// can fail it: its list is the shape's, so only a NULL in one of the shape's NOT NULL
+// columns, or a required column the shape lacks, can make a report. A row that fails
+// throws before anything is written.
+void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schema::ColumnMap& present, PulledFrom from) {
+  const PulledShape* shape = pulledShape(def, present, from);
+  bool suspect = !shape || !shape->complete;
+  for (size_t i = 0; shape && !suspect && i < shape->notNull.size(); ++i) suspect = schema::isNull(present[shape->notNull[i]].second);
+  if (suspect) {
+    // The companion's text form is only needed for the error of a refused write.
+    const schema::IntegrityReport report = schema::validateColumns(def, present, true);
+    if (!report.empty()) schema::ensureValid(def.ops->companionText(present), report);
+  }
+  if (!shape) {  // the general write
+    rows::insertColumns(c, def, present, [&] { return def.ops->companionText(present); }, rows::OnConflict::Update);
+    return;
+  }
+  auto st = c.prepare(shape->sql);
+  // Texts are encoded into one scratch buffer (SQLite copies each as it is bound), not
+  // into a new array per cell.
+  static thread_local QByteArray scratch;
+  QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
   int i = 0;
-  for (const auto& [name, value] : present) schema::bindValue(*st, ++i, value);
+  for (const auto& [name, value] : present) {
+    ++i;
+    if (const QString* text = std::get_if<QString>(&value)) {
+      const qsizetype room = utf8.requiredSpace(text->size());
+      if (scratch.size() < room) scratch.resize(room);
+      char* const end = utf8.appendToBuffer(scratch.data(), *text);
+      st->bind(i, sqlite::Utf8{QByteArrayView(scratch.constData(), end - scratch.constData())});
+    } else {
+      schema::bindValue(*st, i, value);
+    }
+  }
   st->run();
 }
 
@@ -268,19 +314,12 @@ QString SyncTableEntry::rowId(const Payload& row) const {
 
 void SyncTableEntry::apply(AppDb& db, const Payload& row, PulledFrom from) const {
   if (table == QLatin1String("notifications") && !keepPulledNotification(row.json(), currentUserId())) return;
-  const schema::ColumnMap present = def->ops->wireColumns(row.json());
-  // The companion's text form is only needed for the error of a refused write.
-  const schema::IntegrityReport report = schema::validateColumns(*def, present, true);
-  if (!report.empty()) schema::ensureValid(def->ops->companionText(present), report);
-  writePulled(db.connection(), *def, present, from);
+  writePulled(db.connection(), *def, def->ops->wireColumns(row.json()), from);
   if (table == QLatin1String("history_purges")) applyHistoryPurge(db, row);
 }
 
 void SyncTableEntry::applyOn(sqlite::Connection& c, const Payload& row) const {
-  const schema::ColumnMap present = def->ops->wireColumns(row.json());
-  const schema::IntegrityReport report = schema::validateColumns(*def, present, true);
-  if (!report.empty()) schema::ensureValid(def->ops->companionText(present), report);
-  writePulled(c, *def, present, PulledFrom::page);
+  writePulled(c, *def, def->ops->wireColumns(row.json()), PulledFrom::page);
 }
 
 const QList<SyncTableEntry>& syncTables() {

@@ -20,11 +20,14 @@ std::string key(const char* s) { return std::string(s); }
   throw RowReadError(qs(k) + QStringLiteral(": ") + qs(what));
 }
 
+// The member under k, or nullptr when it is missing or null. Looked up in place: a
+// pulled row reads every column this way, and a key made per lookup was most of it.
 const Json* at(const Json& j, const char* k) {
   if (!j.is_object()) return nullptr;
-  auto it = j.find(key(k));
-  if (it == j.end() || it->is_null()) return nullptr;
-  return &*it;
+  const std::string_view want(k);
+  for (const auto& [name, value] : j.get_ref<const Json::object_t&>())
+    if (name == want) return value.is_null() ? nullptr : &value;
+  return nullptr;
 }
 
 qint64 floorMillis(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
