@@ -1,5 +1,7 @@
 // The local backend: a push of 10,000 outbox rows over loopback in chunks of 25
-// through the HTTP client (total time and the share spent outside the backend), and
+// through the HTTP client (total time and the share spent outside the backend), the
+// rows given once as the outbox keeps them (JSON text, as the sync engine sends them)
+// and once as parsed rows (`upsert`), and
 // the store's upsert and keyset read throughput against raw SQLite doing the same
 // writes and reads (same table shape, same settings, same chunking).
 #include <QCoreApplication>
@@ -29,7 +31,7 @@ constexpr int kRows = 10000;
 constexpr int kChunk = 25;
 constexpr int kPage = 1000;
 
-double g_pushSeconds = 0, g_pushBackendSeconds = 0;
+double g_pushSeconds[2] = {0, 0}, g_pushBackendSeconds[2] = {0, 0};
 double g_storeWrite = 0, g_rawWrite = 0, g_storeRead = 0, g_rawRead = 0;
 
 Payload partyRow(int i) {
@@ -46,7 +48,9 @@ Payload partyRow(int i) {
 using benchutil::check;
 using benchutil::run;
 
+// state.range(0): 0 the rows as text (the sync engine's push), 1 as parsed rows.
 void BM_PushOverLoopback(benchmark::State& state) {
+  const int form = int(state.range(0));
   for (auto _ : state) {
     QTemporaryDir dir;
     StoreOptions o;
@@ -64,13 +68,20 @@ void BM_PushOverLoopback(benchmark::State& state) {
     biz.set(QStringLiteral("id"), "biz-1").set(QStringLiteral("owner_id"), owner).set(QStringLiteral("name"), "Bench");
     run(client.upsert(QStringLiteral("businesses"), {biz}));
     QList<Payload> rows;
-    for (int i = 0; i < kRows; ++i) rows << partyRow(i);
+    QList<QByteArray> texts;
+    for (int i = 0; i < kRows; ++i) {
+      rows << partyRow(i);
+      texts << rows.last().toUtf8();
+    }
     const qint64 busyBefore = store.busyNs();
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < kRows; i += kChunk) run(client.upsert(QStringLiteral("parties"), rows.mid(i, kChunk)));
-    g_pushSeconds = t.nsecsElapsed() / 1e9;
-    g_pushBackendSeconds = (store.busyNs() - busyBefore) / 1e9;
+    for (int i = 0; i < kRows; i += kChunk) {
+      if (form == 0) run(client.upsertTexts(QStringLiteral("parties"), texts.mid(i, kChunk)));
+      else run(client.upsert(QStringLiteral("parties"), rows.mid(i, kChunk)));
+    }
+    g_pushSeconds[form] = t.nsecsElapsed() / 1e9;
+    g_pushBackendSeconds[form] = (store.busyNs() - busyBefore) / 1e9;
     TableQuery q;
     q.table = QStringLiteral("parties");
     if (run(client.count(q)) != kRows) std::abort();
@@ -196,7 +207,7 @@ void BM_StoreVsRawSqlite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PushOverLoopback)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushOverLoopback)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreVsRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -205,10 +216,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_pushSeconds > 0)
-    std::printf("push 10,000 rows in chunks of 25 over loopback: %.3f s (%.0f rows/s); backend %.3f s, client and transport %.3f s (%.0f%%)\n",
-                g_pushSeconds, kRows / g_pushSeconds, g_pushBackendSeconds, g_pushSeconds - g_pushBackendSeconds,
-                100.0 * (g_pushSeconds - g_pushBackendSeconds) / g_pushSeconds);
+  for (int form = 0; form < 2; ++form)
+    if (g_pushSeconds[form] > 0)
+      std::printf("push 10,000 rows (%s) in chunks of 25 over loopback: %.3f s (%.0f rows/s); backend %.3f s, client and transport %.3f s (%.1f%%)\n",
+                  form == 0 ? "outbox text" : "parsed rows", g_pushSeconds[form], kRows / g_pushSeconds[form], g_pushBackendSeconds[form],
+                  g_pushSeconds[form] - g_pushBackendSeconds[form],
+                  100.0 * (g_pushSeconds[form] - g_pushBackendSeconds[form]) / g_pushSeconds[form]);
   if (g_storeWrite > 0)
     std::printf("store upsert %.3f s (%.0f rows/s) vs raw sqlite %.3f s: ratio %.2f\n"
                 "store keyset read %.3f s (%.0f rows/s) vs raw sqlite %.3f s: ratio %.2f\n",

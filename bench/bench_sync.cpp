@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -353,11 +354,67 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
   }
 }
 
+// Device A's whole business pushed through the engine (`pushNow`): every synchronised
+// row queued in the outbox as its repository would queue it (its wire form), sent in
+// 25-row requests one after another into a backend that holds nothing of it yet. The
+// counters split the time between the backend (its request handling, `busyNs`) and the
+// client with the transport and the device's own outbox work.
+void BM_WholeBusinessPushFromDeviceA(benchmark::State& state) {
+  for (auto _ : state) {
+    const bench::BusinessShape shape = bench::BusinessShape::fromEnvironment();
+    ShiftedClock clock(shape.asOf.toMSecsSinceEpoch());
+    QTemporaryDir dir;
+    LoopbackBackend backend(dir);
+    auto db = AppDb::openFile(dir.filePath(QStringLiteral("a.sqlite")), QStringLiteral("a"));
+    bench::generateBusiness(*db, shape);
+    db->connection().run(QStringLiteral("UPDATE businesses SET owner_id = ?"), backend.owner);
+    qint64 queued = 0;
+    db->transaction([&] {
+      OutboxTx tx(*db);
+      for (const sync::SyncTableEntry& t : sync::pullOrderedTables()) {
+        const schema::TableDef& def = *t.def;
+        QStringList columns;
+        for (const auto& c : def.columns) columns << QLatin1Char('"') + QString::fromLatin1(c.sqlName) + QLatin1Char('"');
+        auto st = db->connection().prepareUncached(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM \"") +
+                                                   QString::fromLatin1(def.sqlName) + QLatin1Char('"'));
+        while (st.step()) {
+          const Payload wire(def.ops->rowWire(st));
+          tx.queueOutbox(t.table, t.rowId(wire), wire);
+          ++queued;
+        }
+      }
+    });
+    auto client = signedIn(backend.server, dir, QStringLiteral("a"));
+    SyncEngine engine(*db, *client);
+    const int requestsBefore = backend.server.requestCount();
+    const qint64 busyBefore = backend.store.busyNs();
+    QElapsedTimer t;
+    t.start();
+    const SyncReport pushed = run(engine.pushNow());
+    const double seconds = t.nsecsElapsed() / 1e9;
+    const double backendSeconds = (backend.store.busyNs() - busyBefore) / 1e9;
+    const int requests = backend.server.requestCount() - requestsBefore;
+    const qint64 left = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
+    state.counters["push_s"] = seconds;
+    state.counters["backend_s"] = backendSeconds;
+    state.counters["client_s"] = seconds - backendSeconds;
+    state.counters["client_share_pct"] = 100.0 * (seconds - backendSeconds) / seconds;
+    state.counters["requests"] = requests;
+    state.counters["client_ms_per_request"] = 1000.0 * (seconds - backendSeconds) / std::max(requests, 1);
+    state.counters["rows_queued"] = double(queued);
+    state.counters["rows_pushed"] = double(pushed.pushed);
+    state.counters["left_in_outbox"] = double(left);
+    state.counters["errors"] = double(pushed.errors.size());
+    if (!pushed.ok()) std::fprintf(stderr, "whole-business push: %s\n", qPrintable(pushed.toString().left(2000)));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PushAndPull10k)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyVsRawSqlite)->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSyncOfTheBenchmarkBusiness)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WholeBusinessPushFromDeviceA)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   qirvane::readLocalZoneOnce();

@@ -238,6 +238,51 @@ TEST_F(WireTest, AnAnswerOverTheSizeLimitIsABadReply) {
   EXPECT_EQ(await(client->select(q)).size(), 1);
 }
 
+// The body of an upsert is the rows' JSON list: parsed rows written one after another,
+// and the outbox's stored texts exactly as they are (never parsed and written again,
+// which would turn an escape or a number's spelling into another text).
+TEST_F(WireTest, AnUpsertBodyListsTheRowsAndStoredTextsGoAsTheyAre) {
+  signIn();
+  struct Case {
+    const char* name;
+    QList<QByteArray> texts;
+    QByteArray body;
+  };
+  const QList<Case> cases{
+      {"one text", {R"({"id":"e1","note":"caf\u00e9","rate":1.50})"}, R"([{"id":"e1","note":"caf\u00e9","rate":1.50}])"},
+      {"two texts", {R"({"id":"e1"})", R"({"id":"e2","amount_paisa":-5})"}, R"([{"id":"e1"},{"id":"e2","amount_paisa":-5}])"},
+  };
+  for (const Case& c : cases) {
+    server.reply(201, {});
+    await(client->upsertTexts(QStringLiteral("entries"), c.texts));
+    EXPECT_EQ(server.last().target, "/rest/v1/entries?on_conflict=id") << c.name;
+    EXPECT_EQ(server.last().headers.value("prefer"), "resolution=merge-duplicates,return=minimal") << c.name;
+    EXPECT_EQ(server.last().body, c.body) << c.name;
+  }
+  server.reply(201, {});
+  await(client->upsert(QStringLiteral("entries"), {Payload().set(QStringLiteral("id"), "e1"),
+                                                   Payload().set(QStringLiteral("id"), "e2").set(QStringLiteral("n"), 2)}));
+  EXPECT_EQ(server.last().body, R"([{"id":"e1"},{"id":"e2","n":2}])");
+}
+
+// A caller woken by its answer may drop the client in that same turn (the answer wakes
+// it from the reply's own signal): nothing of the reply or the client is touched after.
+TEST_F(WireTest, AClientDroppedByTheCallerItsAnswerWokeLeavesNothingBehind) {
+  signIn();
+  server.reply(201, {});
+  bool done = false;
+  auto dropAfter = [](std::unique_ptr<HttpBackendClient>* c, bool* d) -> QCoro::Task<> {
+    auto sent = (*c)->upsertTexts(QStringLiteral("entries"), {QByteArray(R"({"id":"e1"})")});
+    co_await sent;
+    c->reset();
+    *d = true;
+  };
+  auto task = dropAfter(&client, &done);
+  EXPECT_TRUE(spin([&] { return done; }, 5000));
+  EXPECT_FALSE(client);
+  spin([] { return false; }, 50);
+}
+
 TEST_F(WireTest, TheTimeLimitAbortsTheRequest) {
   signIn();
   ScriptedServer::Reply hang;

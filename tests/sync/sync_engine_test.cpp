@@ -467,6 +467,26 @@ TEST_F(TwoDevicesTest, ChangesOfOneRowGoOnceAndChunksFollowTheQueue) {
             QStringLiteral("A1"));
 }
 
+// The push sends the stored texts as they are, so it checks them first: a payload that
+// is not JSON fails the push before any request and leaves the outbox as it was.
+TEST_F(TwoDevicesTest, AStoredPayloadThatIsNotJsonFailsThePushBeforeAnyRequest) {
+  converge();
+  party(one, QStringLiteral("p1"), QStringLiteral("A"));
+  one.db->connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'p2', ?)"),
+                           QStringLiteral("{\"id\":\"p2\",\"name\":"));
+  const int requests = server->requestCount();
+  const QString outbox = QStringLiteral("SELECT group_concat(seq || ':' || attempts || ':' || ifnull(last_error, '')) FROM outbox");
+  const QString before = query::scalar<QString>(one.db->connection(), outbox);
+  try {
+    await(one.engine->pushNow());
+    FAIL() << "the push went on";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.code(), QStringLiteral("bad_json"));
+  }
+  EXPECT_EQ(server->requestCount(), requests);
+  EXPECT_EQ(query::scalar<QString>(one.db->connection(), outbox), before);
+}
+
 // ---- the pull's own rules ----
 
 TEST_F(TwoDevicesTest, IdsWithReservedCharactersPageAcrossTheKeysetBoundary) {

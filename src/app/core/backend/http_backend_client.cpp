@@ -130,11 +130,19 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendOnce(QByteArray met
   };
   limit.onCancel(reply.get(), abort);
   options.cancel.onCancel(reply.get(), abort);
-  // The reply's end wakes the wait on the next turn; the client's end wakes it at once,
+  // An answer wakes the wait at once, from the reply's own signal, as Qt delivers it on
+  // the event loop. An end this client caused (an abort: cancel, time limit, a reply
+  // too large) is signalled inside that abort call, so it wakes the wait on the next
+  // turn instead, never in the middle of the caller. The client's end wakes it at once,
   // as cancelled, before the network manager and its replies go.
   ChannelWait finished;
-  connect(reply.get(), &QNetworkReply::finished, this,
-          [w = finished.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); }, Qt::QueuedConnection);
+  connect(reply.get(), &QNetworkReply::finished, this, [this, w = finished.handle(), guard] {
+    if (guard && guard->error() != QNetworkReply::OperationCanceledError) {
+      ChannelWait::finish(w, ChannelWait::End::arrived);
+      return;
+    }
+    QMetaObject::invokeMethod(this, [w] { ChannelWait::finish(w, ChannelWait::End::arrived); }, Qt::QueuedConnection);
+  });
   const quint64 closer = addCloser([w = finished.handle(), guard] {
     ChannelWait::finish(w, ChannelWait::End::closed);
     if (guard) guard->abort();
@@ -606,19 +614,52 @@ QCoro::Task<qint64> HttpBackendClient::count(TableQuery query, CallOptions optio
 }
 
 QCoro::Task<QList<Payload>> HttpBackendClient::upsert(QString table, QList<Payload> rows, UpsertOptions upsertOptions, CallOptions options) {
-  Json a = Json::array();
-  for (const Payload& p : rows) a.push_back(p.json());
+  // Each row is written straight into the body: no list of copies is built first.
+  QByteArray body;
+  body.reserve(rows.size() * 256 + 2);
+  body.append('[');
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    if (i > 0) body.append(',');
+    const std::string row = rows[i].json().dump(-1, ' ', false, Json::error_handler_t::replace);
+    body.append(row.data(), qsizetype(row.size()));
+  }
+  body.append(']');
+  auto req = upsertBody(std::move(table), std::move(body), std::move(upsertOptions), std::move(options));
+  QList<Payload> out = co_await req;
+  co_return out;
+}
+
+QCoro::Task<QList<Payload>> HttpBackendClient::upsertTexts(QString table, QList<QByteArray> rows, UpsertOptions upsertOptions,
+                                                           CallOptions options) {
+  // The texts go out as they are: the caller has checked them.
+  qsizetype size = 2;
+  for (const QByteArray& text : rows) size += text.size() + 1;
+  QByteArray body;
+  body.reserve(size);
+  body.append('[');
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    if (i > 0) body.append(',');
+    body.append(rows[i]);
+  }
+  body.append(']');
+  auto req = upsertBody(std::move(table), std::move(body), std::move(upsertOptions), std::move(options));
+  QList<Payload> out = co_await req;
+  co_return out;
+}
+
+QCoro::Task<QList<Payload>> HttpBackendClient::upsertBody(QString table, QByteArray body, UpsertOptions upsertOptions,
+                                                          CallOptions options) {
   const QByteArray prefer = QByteArray(upsertOptions.ignoreDuplicates ? "resolution=ignore-duplicates" : "resolution=merge-duplicates") +
                             (upsertOptions.returnRows ? ",return=representation" : ",return=minimal");
   const QByteArray path = "/rest/v1/" + QUrl::toPercentEncoding(table) + "?on_conflict=" + encodeValue(upsertOptions.onConflict);
-  auto req = send("POST", path, QByteArray::fromStdString(a.dump()), options, Auth::user, {{"Prefer", prefer}});
+  auto req = send("POST", path, std::move(body), options, Auth::user, {{"Prefer", prefer}});
   Reply r = co_await req;
   if (r.status >= 400) throw errorOf(r);
   QList<Payload> out;
   if (upsertOptions.returnRows) {
-    const Payload p = jsonOf(r);
+    Payload p = jsonOf(r);
     if (p.json().is_array())
-      for (const Json& j : p.json()) out.push_back(Payload(j));
+      for (Json& j : p.json()) out.push_back(Payload(std::move(j)));
   }
   co_return out;
 }

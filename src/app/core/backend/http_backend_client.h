@@ -67,6 +67,10 @@ class HttpBackendClient : public BackendClient {
   QCoro::Task<qint64> count(TableQuery query, CallOptions options = {}) override;
   QCoro::Task<QList<Payload>> upsert(QString table, QList<Payload> rows, UpsertOptions upsertOptions = {},
                                      CallOptions options = {}) override;
+  // The same upsert with each row given as JSON text (the form the outbox keeps), sent
+  // as it is, without parsing it again; the caller makes sure each text is JSON.
+  QCoro::Task<QList<Payload>> upsertTexts(QString table, QList<QByteArray> rows, UpsertOptions upsertOptions = {},
+                                          CallOptions options = {});
   QCoro::Task<Payload> rpc(QString function, Payload args, CallOptions options = {}) override;
   QCoro::Task<Payload> invokeFunction(QString name, QString subPath, Payload body, CallOptions options = {}) override;
   std::unique_ptr<RealtimeChannel> channel(const QString& topic) override;
@@ -135,6 +139,8 @@ class HttpBackendClient : public BackendClient {
                               QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
   // Refreshes the session first when its access token is about to expire.
   QCoro::Task<> freshToken(CallOptions options);
+  // The POST of an upsert whose body (a JSON list of rows) is built already.
+  QCoro::Task<QList<Payload>> upsertBody(QString table, QByteArray body, UpsertOptions upsertOptions, CallOptions options);
   BackendSession adoptSession(const Payload& json, AuthEvent event);
   void setSession(std::optional<BackendSession> s, AuthEvent event);
   void saveSession();

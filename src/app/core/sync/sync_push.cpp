@@ -18,6 +18,7 @@
 #include <initializer_list>
 
 #include "core/account/app_mode.h"
+#include "core/backend/http_backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/kept_objects.h"
 #include "core/db/long_job.h"
@@ -51,8 +52,10 @@ struct SyncEngine::TableRun {
   QString table;
   QList<db::OutboxData> rows;   // seq order
   QStringList ids;               // first position of each row id
-  QList<Payload> payloads;       // last queued state of each id
+  QList<QByteArray> payloads;    // last queued state of each id, as the outbox keeps it
   QSet<qint64> accepted, handled;
+
+  static QCoro::Task<> upsertTexts(SyncEngine* engine, QString table, QList<QByteArray> rows, QString label);
 
   QList<qint64> seqsOf(const QString& rowId) const {
     QList<qint64> out;
@@ -77,6 +80,25 @@ QCoro::Task<> SyncEngine::upsertRows(QString table, QList<Payload> rows, QString
     return c->upsert(table, rows, u, o);
   };
   auto sent = net<QList<Payload>>(label, request);
+  co_await sent;
+}
+
+// One upsert of outbox rows as the outbox keeps them. The HTTP client sends the texts as
+// they are; any other client gets them parsed.
+QCoro::Task<> SyncEngine::TableRun::upsertTexts(SyncEngine* engine, QString table, QList<QByteArray> rows, QString label) {
+  if (auto* http = dynamic_cast<HttpBackendClient*>(&engine->client_)) {
+    UpsertOptions u;
+    std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [http, table, rows, u](CallOptions o) {
+      return http->upsertTexts(table, rows, u, o);
+    };
+    auto sent = engine->net<QList<Payload>>(label, request);
+    co_await sent;
+    co_return;
+  }
+  QList<Payload> parsed;
+  parsed.reserve(rows.size());
+  for (const QByteArray& text : rows) parsed.push_back(Payload::parse(text));
+  auto sent = engine->upsertRows(std::move(table), std::move(parsed), std::move(label));
   co_await sent;
 }
 
@@ -117,14 +139,16 @@ QCoro::Task<SyncReport> SyncEngine::pushOnce() {
       while (i < batch.size() && batch[i].targetTable() == run.table) {
         const auto& r = batch[i];
         run.rows << r;
-        Payload p = Payload::parse(r.payloadJson());
+        // The stored text is sent as it is; a payload that is not JSON fails the push.
+        QByteArray p = r.payloadJson().toUtf8();
+        if (!Payload::Json::accept(p.constBegin(), p.constEnd())) throw AppError::withCode(QStringLiteral("bad_json"));
         auto at = position.constFind(r.rowId());
         if (at == position.constEnd()) {
           position.insert(r.rowId(), int(run.ids.size()));
           run.ids << r.rowId();
-          run.payloads << p;
+          run.payloads << std::move(p);
         } else {
-          run.payloads[*at] = p;
+          run.payloads[*at] = std::move(p);
         }
         ++i;
       }
@@ -151,8 +175,8 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
     const QList<qint64> seqs = run->seqsOfRange(start, end);
     std::exception_ptr failure;
     try {
-      auto sent = upsertRows(t, run->payloads.mid(start, end - start),
-                             QStringLiteral("push %1 %2/%3").arg(t).arg(end).arg(n));
+      auto sent = TableRun::upsertTexts(this, t, run->payloads.mid(start, end - start),
+                                        QStringLiteral("push %1 %2/%3").arg(t).arg(end).arg(n));
       co_await sent;
     } catch (...) {
       failure = std::current_exception();
@@ -243,7 +267,7 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
     const QList<qint64> seqs = run->seqsOf(id);
     std::exception_ptr failure;
     try {
-      auto sent = upsertRows(t, {run->payloads[i]}, QStringLiteral("push %1 alone %2/%3").arg(t).arg(i - start + 1).arg(m));
+      auto sent = TableRun::upsertTexts(this, t, {run->payloads[i]}, QStringLiteral("push %1 alone %2/%3").arg(t).arg(i - start + 1).arg(m));
       co_await sent;
     } catch (...) {
       failure = std::current_exception();
