@@ -308,7 +308,7 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     SyncEngine engine(*db, *client);
     // Beside the sync, the UI thread's view of it: the longest gap between two turns of
     // its event loop (the probe's own writes left out), and the longest a write of the
-    // user's (a device setting on the UI connection, every 50 ms) took while the pull ran.
+    // user's (a device setting on the UI connection, every 200 ms) took while the pull ran.
     QElapsedTimer turns;
     turns.start();
     qint64 lastTurnNs = 0, lastWriteNs = -1, longestTurnNs = 0, longestWriteNs = 0, writes = 0;
@@ -318,7 +318,7 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
       const qint64 now = turns.nsecsElapsed();
       longestTurnNs = std::max(longestTurnNs, now - lastTurnNs);
       lastTurnNs = now;
-      if (lastWriteNs >= 0 && now - lastWriteNs < 50'000'000) return;
+      if (lastWriteNs >= 0 && now - lastWriteNs < 200'000'000) return;
       db->setSetting(QStringLiteral("bench_user_write"), QString::number(writes++));
       lastWriteNs = turns.nsecsElapsed();
       longestWriteNs = std::max(longestWriteNs, lastWriteNs - now);
