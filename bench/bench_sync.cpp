@@ -309,6 +309,8 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     // Beside the sync, the UI thread's view of it: the longest gap between two turns of
     // its event loop (the probe's own writes left out), and the longest a write of the
     // user's (a device setting on the UI connection, every 200 ms) took while the pull ran.
+    QString lastLine, longestAfter;  // the engine's log line before the longest turn
+    engine.logSink = [&lastLine](const QString& line) { lastLine = line; };
     QElapsedTimer turns;
     turns.start();
     qint64 lastTurnNs = 0, lastWriteNs = -1, longestTurnNs = 0, longestWriteNs = 0, writes = 0;
@@ -316,7 +318,10 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
       const qint64 now = turns.nsecsElapsed();
-      longestTurnNs = std::max(longestTurnNs, now - lastTurnNs);
+      if (now - lastTurnNs > longestTurnNs) {
+        longestTurnNs = now - lastTurnNs;
+        longestAfter = lastLine;
+      }
       lastTurnNs = now;
       if (lastWriteNs >= 0 && now - lastWriteNs < 200'000'000) return;
       db->setSetting(QStringLiteral("bench_user_write"), QString::number(writes++));
@@ -337,6 +342,7 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     state.counters["longest_ui_turn_ms"] = longestTurnNs / 1e6;
     state.counters["longest_user_write_ms"] = longestWriteNs / 1e6;
     state.counters["user_writes"] = double(writes);
+    std::fprintf(stderr, "the longest UI turn came after: %s\n", qPrintable(longestAfter));
     state.counters["written_mb"] = (writtenBytes() - writtenBefore) / 1e6;
     state.counters["device_file_mb"] = QFileInfo(dir.filePath(QStringLiteral("new.sqlite"))).size() / 1e6;
     const qint64 queued = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));

@@ -47,6 +47,24 @@ using sync::ReportFlight;
 
 // ---- pull ----
 
+namespace {
+
+// A first pull's rebuild over the whole file, in one transaction on a job connection, so
+// the UI thread goes on meanwhile. Answers the failure's text, if any; it touches
+// nothing but the database's job runner.
+QCoro::Task<std::optional<QString>> rebuildOnJob(AppDb& db, std::function<void(sqlite::Connection&)> step) {
+  std::exception_ptr failure;
+  try {
+    auto job = db.runLongJob([step](sqlite::Connection& c, const LongJobControl&) { runInTransaction(c, [&] { step(c); }); });
+    co_await job;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_return failure ? std::optional<QString>(sync::textOf(failure)) : std::nullopt;
+}
+
+}  // namespace
+
 struct SyncEngine::PassState {
   SyncReport report;
   QSet<QString> changed;
@@ -249,30 +267,34 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   const QSet<QString> carried = recomputePending() - pass.changed;
   const QSet<QString> changed = pass.changed + carried;
   const qsizetype errorsBefore = report.errors.size();
-  if (sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"})) {
-    if (keptSuspended_) {
-      // A first pull's rebuild walks every entry of the file: on a job connection, so
-      // the UI thread goes on meanwhile.
-      std::exception_ptr failure;
-      try {
-        auto job = db_.runLongJob([marker](sqlite::Connection& c, const LongJobControl&) {
-          runInTransaction(c, [&] { recomputeAllBalances(c, marker); });
-        });
-        co_await job;
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (!self) {
-        resetter.owns = false;
-        co_return report;
-      }
-      if (failure) report.errors << QStringLiteral("recompute: ") + sync::textOf(failure);
-    } else {
-      guarded(report, QStringLiteral("recompute"), [&] { recomputeBalances(marker); });
+  // The balance and wallet rebuilds. After a first pull they walk every row of the file,
+  // so they run on a job connection then.
+  struct Rebuild {
+    bool wanted;
+    QString label;
+    std::function<void(sqlite::Connection&)> onJob;
+    std::function<void()> here;
+  };
+  const std::vector<Rebuild> rebuilds = {
+      {sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"}), QStringLiteral("recompute"),
+       [marker](sqlite::Connection& c) { recomputeAllBalances(c, marker); }, [this, marker] { recomputeBalances(marker); }},
+      {sync::anyChanged(changed, {"wallet_transactions", "wallets"}), QStringLiteral("wallet recompute"),
+       [](sqlite::Connection& c) { recomputeWalletBalances(c); }, [this] { recomputeWallets(); }},
+  };
+  for (const Rebuild& r : rebuilds) {
+    if (!r.wanted) continue;
+    if (!keptSuspended_) {
+      guarded(report, r.label, r.here);
+      continue;
     }
+    auto job = rebuildOnJob(db_, r.onJob);
+    const auto failed = co_await job;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+    if (failed) report.errors << r.label + QStringLiteral(": ") + *failed;
   }
-  if (sync::anyChanged(changed, {"wallet_transactions", "wallets"}))
-    guarded(report, QStringLiteral("wallet recompute"), [&] { recomputeWallets(); });
   if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"}))
     guarded(report, QStringLiteral("supplier recompute"), [&] { SupplierQueries(db_).recomputeSupplierBalances(); });
   if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(report))
