@@ -87,6 +87,8 @@ TEST_F(BulkPullTest, FirstPullFillsTheKeptSumsOnceAndQueuesNothing) {
   EXPECT_TRUE(pulled.contains(QStringLiteral("khata_entry_balances:biz-1|k1|37000"))) << pulled.toStdString();
   EXPECT_EQ(pulled.toStdString(), recomputedKeptRows(*two.db).toStdString());
   EXPECT_EQ(pulled.toStdString(), keptRows(*one.db).toStdString());
+  // The balances rebuilt after the pull (on a job connection) are the writer's.
+  expectSameRows();
 
   // The triggers keep the sums again: a later write on the device and a later pull.
   khataWithEntries(two, biz, QStringLiteral("p2"), QStringLiteral("k3"), {{QStringLiteral("gave"), 1200}});
