@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -289,7 +292,6 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     QTemporaryDir dir;
     LoopbackBackend backend(dir);
     localbackend::BackendStore& store = backend.store;
-    localbackend::BackendServer& server = backend.server;
     const QString& owner = backend.owner;
     qint64 loaded = 0, refused = 0;
     {
@@ -327,14 +329,65 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
         flush();
       }
     }
-    auto client = signedIn(server, dir, QStringLiteral("new"));
+    // From here the backend answers on a thread of its own, as a remote one would: its
+    // work is no part of the device's UI thread.
+    QThread backendThread;
+    backendThread.start();
+    QObject onBackend;
+    onBackend.moveToThread(&backendThread);
+    std::unique_ptr<localbackend::BackendServer> remote;
+    QMetaObject::invokeMethod(
+        &onBackend,
+        [&] {
+          remote = std::make_unique<localbackend::BackendServer>(store, QByteArray("bench-key"));
+          remote->start(0);
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stopBackend = qScopeGuard([&] {
+      QMetaObject::invokeMethod(&onBackend, [&] { remote.reset(); }, Qt::BlockingQueuedConnection);
+      backendThread.quit();
+      backendThread.wait();
+    });
+    auto client = signedIn(*remote, dir, QStringLiteral("new"));
     auto db = AppDb::openFile(dir.filePath(QStringLiteral("new.sqlite")), QStringLiteral("new"));
     SyncEngine engine(*db, *client);
+    // Beside the sync, the UI thread's view of it: the longest gap between two turns of
+    // its event loop (the probe's own writes left out), and the longest a write of the
+    // user's (a device setting on the UI connection, every 200 ms) took while the pull ran.
+    QString lastLine, longestAfter;  // the engine's log line before the longest turn
+    engine.logSink = [&lastLine](const QString& line) { lastLine = line; };
+    QElapsedTimer turns;
+    turns.start();
+    qint64 lastTurnNs = 0, lastWriteNs = -1, longestTurnNs = 0, longestWriteNs = 0, writes = 0;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      const qint64 now = turns.nsecsElapsed();
+      if (now - lastTurnNs > longestTurnNs) {
+        longestTurnNs = now - lastTurnNs;
+        longestAfter = lastLine;
+      }
+      lastTurnNs = now;
+      if (lastWriteNs >= 0 && now - lastWriteNs < 200'000'000) return;
+      db->setSetting(QStringLiteral("bench_user_write"), QString::number(writes++));
+      lastWriteNs = turns.nsecsElapsed();
+      longestWriteNs = std::max(longestWriteNs, lastWriteNs - now);
+      lastTurnNs = lastWriteNs;
+    });
     const double writtenBefore = writtenBytes();
     QElapsedTimer t;
     t.start();
-    const SyncReport first = run(engine.syncNow());
+    lastTurnNs = turns.nsecsElapsed();
+    probe.start();
+    // The business at its own size through a whole run; larger ones through the pull alone.
+    const bool whole = shape.entries <= bench::BusinessShape().entries;
+    const SyncReport first = run(whole ? engine.syncNow() : engine.pull());
     const double seconds = t.nsecsElapsed() / 1e9;
+    probe.stop();
+    state.counters["longest_ui_turn_ms"] = longestTurnNs / 1e6;
+    state.counters["longest_user_write_ms"] = longestWriteNs / 1e6;
+    state.counters["user_writes"] = double(writes);
+    std::fprintf(stderr, "the longest UI turn came after: %s\n", qPrintable(longestAfter));
     state.counters["written_mb"] = (writtenBytes() - writtenBefore) / 1e6;
     state.counters["device_file_mb"] = QFileInfo(dir.filePath(QStringLiteral("new.sqlite"))).size() / 1e6;
     const qint64 queued = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));

@@ -1,10 +1,15 @@
 // A new device's first pull stores its rows with the kept sums left out row by row and
 // fills them once before the pass ends: the sums then equal a full recomputation, their
 // triggers are back for later writes, nothing is queued to go back, and a user's write
-// made meanwhile lands while the pull still runs and is counted too.
+// made meanwhile lands while the pull still runs and is counted too; a watched read of
+// the kept sums never delivers them half built.
 #include <QTimer>
 
+#include "support/background_reads.h"
+
+#include "core/db/app_db.h"
 #include "core/db/kept_objects.h"
+#include "core/db/query.h"
 #include "db/tables/entries.h"
 #include "db/tables/khatas.h"
 
@@ -82,6 +87,8 @@ TEST_F(BulkPullTest, FirstPullFillsTheKeptSumsOnceAndQueuesNothing) {
   EXPECT_TRUE(pulled.contains(QStringLiteral("khata_entry_balances:biz-1|k1|37000"))) << pulled.toStdString();
   EXPECT_EQ(pulled.toStdString(), recomputedKeptRows(*two.db).toStdString());
   EXPECT_EQ(pulled.toStdString(), keptRows(*one.db).toStdString());
+  // The balances rebuilt after the pull (on a job connection) are the writer's.
+  expectSameRows();
 
   // The triggers keep the sums again: a later write on the device and a later pull.
   khataWithEntries(two, biz, QStringLiteral("p2"), QStringLiteral("k3"), {{QStringLiteral("gave"), 1200}});
@@ -111,6 +118,37 @@ TEST_F(BulkPullTest, AUserWriteDuringTheFirstPullLandsWhileItRunsAndIsCounted) {
   const QString rows = keptRows(*two.db);
   EXPECT_TRUE(rows.contains(QStringLiteral("khata_entry_balances:biz-1|k9|4400"))) << rows.toStdString();
   EXPECT_EQ(rows.toStdString(), recomputedKeptRows(*two.db).toStdString());
+}
+
+// Reads that set a kept form beside the rows it is kept from, in one snapshot: each is 0
+// when the kept form is whole, and more while it is half built.
+TEST_F(BulkPullTest, AWatchedReadOfTheKeptSumsIsNeverGivenThemHalfBuilt) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } reads[] = {
+      {"khatas without their kept totals",
+       "SELECT COUNT(*) FROM khatas k WHERE NOT EXISTS (SELECT 1 FROM khata_cache kc WHERE kc.khata_id = k.id)"},
+      {"khatas with entries but no kept balance",
+       "SELECT COUNT(*) FROM (SELECT DISTINCT khata_id FROM entries WHERE deleted_at IS NULL) e WHERE NOT EXISTS "
+       "(SELECT 1 FROM khata_entry_balances b WHERE b.khata_id = e.khata_id)"},
+  };
+  std::vector<std::shared_ptr<BackgroundWatch<qint64>>> watches;
+  std::vector<QList<qint64>> given(std::size(reads));
+  for (size_t i = 0; i < std::size(reads); ++i) {
+    const QString sql = QString::fromLatin1(reads[i].sql);
+    watches.push_back(two.db->watchInBackground<qint64>([sql](sqlite::Connection& c) { return query::scalar<qint64>(c, sql); }));
+    watches.back()->listen(two.engine.get(), [&given, i](const qint64& v) { given[i] << v; });
+  }
+  const SyncReport first = await(two.engine->syncNow(), 60000);
+  ASSERT_TRUE(first.ok()) << first.toString().toStdString();
+  ASSERT_TRUE(test::settleBackgroundReads());
+  for (size_t i = 0; i < std::size(reads); ++i) {
+    SCOPED_TRACE(reads[i].what);
+    ASSERT_FALSE(given[i].isEmpty());
+    for (const qint64 v : given[i]) EXPECT_EQ(v, 0);
+    EXPECT_EQ(watches[i]->lastValue(), std::optional<qint64>(0));
+  }
 }
 
 }  // namespace

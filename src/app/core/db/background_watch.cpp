@@ -4,6 +4,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/change_bus.h"
+#include "core/db/kept_objects.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "core/util/log.h"
@@ -13,6 +14,11 @@ namespace qirvane {
 namespace {
 int g_inFlight = 0;  // UI thread only
 int g_queued = 0;    // queued starts, UI thread only
+
+// A run that read a kept cache a bulk write left out and has not filled yet
+// (kept::anyPendingAmong): its value is half built and not delivered; the fill's commit
+// runs it again.
+struct HalfBuilt {};
 }  // namespace
 
 int BackgroundWatchBase::runsInFlight() { return g_inFlight; }
@@ -52,9 +58,13 @@ void BackgroundWatchBase::start() {
     // One snapshot for every statement of the query; nothing is written.
     c.exec(QStringLiteral("BEGIN"));
     sqlite::TableSet reads;
+    bool halfBuilt = false;
     try {
-      sqlite::Connection::ReadCapture capture(c, &reads);
-      run(c, *out);
+      {
+        sqlite::Connection::ReadCapture capture(c, &reads);
+        run(c, *out);
+      }
+      halfBuilt = kept::anyPendingAmong(c, reads);
     } catch (...) {
       // The connection is kept for the next read: its snapshot ends here.
       if (c.inTransaction()) {
@@ -68,6 +78,7 @@ void BackgroundWatchBase::start() {
     }
     c.exec(QStringLiteral("COMMIT"));
     out->reads = std::move(reads);
+    if (halfBuilt) throw HalfBuilt{};
   };
   starting_ = true;
   spawn(runOnce(db_->runBackgroundRead(std::move(work)), QPointer<BackgroundWatchBase>(this), out), this,
@@ -102,7 +113,21 @@ QCoro::Task<> BackgroundWatchBase::runOnce(QCoro::Task<> job, QPointer<Backgroun
 void BackgroundWatchBase::finished(const std::shared_ptr<RunOutput>& out, std::exception_ptr error) {
   running_ = false;
   if (checkEnded()) return;
+  bool halfBuilt = false;
   if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const HalfBuilt&) {
+      halfBuilt = true;
+    } catch (...) {
+    }
+  }
+  if (halfBuilt) {
+    // The listeners keep what they were given last (a new device's screens their
+    // waiting state) until the fill commits.
+    error_.clear();
+    reads_ = out->reads;
+  } else if (error) {
     QString message;
     try {
       std::rethrow_exception(error);

@@ -7,6 +7,7 @@
 #include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
 #include "core/db/khata_cache.h"
+#include "core/db/transaction.h"
 
 namespace qirvane::kept {
 
@@ -64,12 +65,17 @@ void ensureCache(sqlite::Connection& c, const CacheDef& cache, bool refill, void
 
 const QList<KeptCache>& allCaches() {
   static const QList<KeptCache> caches = {
-      {"khata_cache", &khata_cache::triggerNames, &khata_cache::ensure, &khata_cache::rebuildAll},
-      {"khata_entry_balances", &entry_balance_cache::triggerNames, &entry_balance_cache::ensure, &entry_balance_cache::rebuildAll},
-      {"counted_sale_lines", &counted_sale_lines::triggerNames, &counted_sale_lines::ensure, &counted_sale_lines::rebuildAll},
+      {"khata_cache", &khata_cache::triggerNames, &khata_cache::ensure, &khata_cache::rebuildAll,
+       {QStringLiteral("khata_cache"), QStringLiteral("business_khata_totals"), QStringLiteral("business_hour_totals")}},
+      {"khata_entry_balances", &entry_balance_cache::triggerNames, &entry_balance_cache::ensure, &entry_balance_cache::rebuildAll,
+       {QStringLiteral("khata_entry_balances")}},
+      {"counted_sale_lines", &counted_sale_lines::triggerNames, &counted_sale_lines::ensure, &counted_sale_lines::rebuildAll,
+       {QStringLiteral("counted_sale_lines")}},
       // These read khata_cache: after it.
-      {"board_totals", &board_totals::triggerNames, &board_totals::ensure, &board_totals::rebuildAll},
-      {"attention_parties", &attention_parties::triggerNames, &attention_parties::ensure, &attention_parties::rebuildAll},
+      {"board_totals", &board_totals::triggerNames, &board_totals::ensure, &board_totals::rebuildAll,
+       {QStringLiteral("board_totals"), QStringLiteral("board_installment_totals")}},
+      {"attention_parties", &attention_parties::triggerNames, &attention_parties::ensure, &attention_parties::rebuildAll,
+       {QStringLiteral("attention_parties")}},
   };
   return caches;
 }
@@ -81,6 +87,23 @@ void suspendAll(sqlite::Connection& c) {
 
 void resumeAll(sqlite::Connection& c) {
   for (const KeptCache& k : allCaches()) k.ensure(c, true);
+}
+
+void resumeEach(sqlite::Connection& c, const std::function<void()>& between) {
+  for (const KeptCache& k : allCaches()) {
+    runInTransaction(c, [&] { k.ensure(c, true); });
+    if (between) between();
+  }
+}
+
+bool anyPendingAmong(sqlite::Connection& c, const QSet<QString>& reads) {
+  for (const KeptCache& k : allCaches()) {
+    bool read = false;
+    for (const QString& t : k.tables) read = read || reads.contains(t);
+    // The triggers go and come back together: the first stands for them all.
+    if (read && storedSql(c, "trigger", k.triggerNames().constFirst()).isEmpty()) return true;
+  }
+  return false;
 }
 
 bool anySuspended(sqlite::Connection& c) {

@@ -4,9 +4,11 @@
 // missing; a trigger whose stored text is not this release's is made again, so a
 // changed body reaches files an earlier release wrote.
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 #include "core/db/sqlite/sqlite.h"
@@ -51,6 +53,7 @@ struct KeptCache {
   // when `refill` is set.
   void (*ensure)(sqlite::Connection&, bool refill);
   void (*rebuildAll)(sqlite::Connection&);
+  QStringList tables;  // the tables it keeps, as reads name them
 };
 
 // Every kept cache of the file, in the order they are filled.
@@ -63,6 +66,16 @@ void suspendAll(sqlite::Connection& c);
 
 // Makes every kept cache's triggers again and fills each cache once from the rows.
 void resumeAll(sqlite::Connection& c);
+
+// The same, each cache in a transaction of its own (its triggers made in the one that
+// fills it, so a cache with triggers is always a filled one); `between` runs after
+// each commit.
+void resumeEach(sqlite::Connection& c, const std::function<void()>& between);
+
+// True when `reads` names a table of a cache whose triggers are off (a bulk write left
+// it out and it is not filled yet): what was read of it is half built. Asked inside
+// the reader's transaction, it answers for the same snapshot.
+bool anyPendingAmong(sqlite::Connection& c, const QSet<QString>& reads);
 
 // True when a trigger of some kept cache is missing.
 bool anySuspended(sqlite::Connection& c);

@@ -50,10 +50,10 @@ namespace {
 // Pulled rows are committed without waiting for the disk: each slice of a page is its
 // own transaction (hundreds of them in a first sync), and each waited for a flush of the
 // log. Nothing is lost that matters: the page's cursor is committed after its slices,
-// with the connection's own flush, and the log is written in order, so a flushed cursor
-// means its rows are on the disk too, and slices lost with the machine's power are
-// fetched again by the next pull. The connection's own level comes back for everything
-// else.
+// and the log is written in order, so what a power cut leaves is a prefix of the
+// commits: a cursor that stayed has its rows, and rows lost with the machine's power
+// (their cursor with them) are fetched again by the next pull. The cursor's commit so
+// waits for no flush either. The connection's own level comes back for everything else.
 class PulledRowsFlush {
  public:
   explicit PulledRowsFlush(sqlite::Connection& c) : c_(c) {
@@ -171,6 +171,7 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
       if (!stampValue.is_string()) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("page without a change stamp"));
       const auto time = parseIsoLenient(fromStd(stampValue.get<std::string>()));
       if (!time) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("unreadable change stamp"));
+      const PulledRowsFlush flush(db_.connection());
       db_.setCursor(tbl->table, time->toLocalTime(), nextKeyset);
     }
     total += int(page.size());

@@ -47,6 +47,24 @@ using sync::ReportFlight;
 
 // ---- pull ----
 
+namespace {
+
+// A first pull's rebuild over the whole file, in one transaction on a job connection, so
+// the UI thread goes on meanwhile. Answers the failure's text, if any; it touches
+// nothing but the database's job runner.
+QCoro::Task<std::optional<QString>> rebuildOnJob(AppDb& db, std::function<void(sqlite::Connection&)> step) {
+  std::exception_ptr failure;
+  try {
+    auto job = db.runLongJob([step](sqlite::Connection& c, const LongJobControl&) { runInTransaction(c, [&] { step(c); }); });
+    co_await job;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_return failure ? std::optional<QString>(sync::textOf(failure)) : std::nullopt;
+}
+
+}  // namespace
+
 struct SyncEngine::PassState {
   SyncReport report;
   QSet<QString> changed;
@@ -165,7 +183,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
 
   // A pull into a file whose entries have never been pulled (a new device, or entries
   // fetched again whole) leaves the kept sums out row by row and fills them once, off
-  // this thread, before the pass goes on to its recomputes.
+  // this thread, after the recomputes that follow the tables.
   const bool bulkPull = !db_.cursorFor(QStringLiteral("entries"));
   if (bulkPull && !keptSuspended_) {
     db_.transaction([&] { kept::suspendAll(db_.connection()); });
@@ -223,14 +241,6 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   }
 
   SyncReport& report = pass.report;
-  if (keptSuspended_) {
-    auto refill = resumeKeptSums(&report);
-    co_await refill;
-    if (!self) {
-      resetter.owns = false;
-      co_return report;
-    }
-  }
   if (pass.changed.contains(QStringLiteral("history_purges")) || pass.changed.contains(QStringLiteral("edit_logs")))
     guarded(report, QStringLiteral("purge replay"), [&] { DeletionQueries(db_).replayRecentHistoryPurges(); });
 
@@ -257,10 +267,34 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   const QSet<QString> carried = recomputePending() - pass.changed;
   const QSet<QString> changed = pass.changed + carried;
   const qsizetype errorsBefore = report.errors.size();
-  if (sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"}))
-    guarded(report, QStringLiteral("recompute"), [&] { recomputeBalances(marker); });
-  if (sync::anyChanged(changed, {"wallet_transactions", "wallets"}))
-    guarded(report, QStringLiteral("wallet recompute"), [&] { recomputeWallets(); });
+  // The balance and wallet rebuilds. After a first pull they walk every row of the file,
+  // so they run on a job connection then.
+  struct Rebuild {
+    bool wanted;
+    QString label;
+    std::function<void(sqlite::Connection&)> onJob;
+    std::function<void()> here;
+  };
+  const std::vector<Rebuild> rebuilds = {
+      {sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"}), QStringLiteral("recompute"),
+       [marker](sqlite::Connection& c) { recomputeAllBalances(c, marker); }, [this, marker] { recomputeBalances(marker); }},
+      {sync::anyChanged(changed, {"wallet_transactions", "wallets"}), QStringLiteral("wallet recompute"),
+       [](sqlite::Connection& c) { recomputeWalletBalances(c); }, [this] { recomputeWallets(); }},
+  };
+  for (const Rebuild& r : rebuilds) {
+    if (!r.wanted) continue;
+    if (!keptSuspended_) {
+      guarded(report, r.label, r.here);
+      continue;
+    }
+    auto job = rebuildOnJob(db_, r.onJob);
+    const auto failed = co_await job;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+    if (failed) report.errors << r.label + QStringLiteral(": ") + *failed;
+  }
   if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"}))
     guarded(report, QStringLiteral("supplier recompute"), [&] { SupplierQueries(db_).recomputeSupplierBalances(); });
   if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(report))
@@ -271,6 +305,18 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     convergeStock(pass.capture, report, QStringLiteral("stock recompute"));
   if (report.errors.size() == errorsBefore) clearRecomputePending();
   report.entriesChanged = pass.changed.contains(QStringLiteral("entries"));
+
+  // The kept sums are filled after the recomputes, from the rows as they leave them:
+  // the recomputes' own writes (every khata's and party's balance) then fire no trigger
+  // of a cache the fill computes again anyway.
+  if (keptSuspended_) {
+    auto refill = resumeKeptSums(&report);
+    co_await refill;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+  }
 
   if (scopeGrantSeen_) {
     scopeGrantSeen_ = false;
@@ -363,8 +409,20 @@ QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
   QPointer<SyncEngine> self(this);
   std::exception_ptr failure;
   try {
-    auto job = db_.runLongJob([](sqlite::Connection& c, const LongJobControl&) { runInTransaction(c, [&] { kept::resumeAll(c); }); });
+    // Each cache in a transaction of its own, so a write of the user's waits for one
+    // cache's fill at most.
+    auto took = std::make_shared<QStringList>();  // each cache's fill, for the log
+    auto job = db_.runLongJob([took](sqlite::Connection& c, const LongJobControl& control) {
+      QElapsedTimer clock;
+      clock.start();
+      kept::resumeEach(c, [&] {
+        *took << QString::number(clock.elapsed());
+        control.yieldToWriters();
+        clock.restart();
+      });
+    });
     co_await job;
+    if (self) log(QStringLiteral("kept sums filled, ms per cache: ") + took->join(QLatin1Char(' ')));
   } catch (...) {
     failure = std::current_exception();
   }
