@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "core/auth/permission_providers.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/language_notifier.h"
