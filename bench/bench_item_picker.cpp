@@ -55,7 +55,7 @@
 #include "db/tables/products.h"
 #include "features/common/product_folder_section.h"
 #include "features/common/stock_in_bill.h"
-#include "features/stock/stock_in_picker.h"
+#include "features/common/stock_in_picker.h"
 #include "features/stock/stock_in_screen.h"
 #include "features/suppliers/purchase_editor_logic.h"
 #include "core/util/local_zone.h"

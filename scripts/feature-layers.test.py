@@ -72,6 +72,13 @@ class Levels(unittest.TestCase):
             layers.Table(REAL_RULES + '\nfeatures/loans/a.cpp -> features/tools/b.h\n')
 
 
+class RealTable(unittest.TestCase):
+    def test_the_real_table_names_no_exception(self):
+        with open(os.path.join(HERE, 'feature-layers.txt'), encoding='utf-8') as handle:
+            table = layers.Table(handle.read())
+        self.assertEqual(table.exceptions, {})
+
+
 class Graph(unittest.TestCase):
     def test_edges_pairs_and_the_largest_cycle(self):
         root = tree({

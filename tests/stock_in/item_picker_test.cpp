@@ -14,13 +14,14 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/hooks/product_form_seam.h"
 #include "core/prefs/user_prefs.h"
 #include "core/stock/product_view_prefs.h"
 #include "core/util/async.h"
 #include "features/common/filter_kit.h"
 #include "features/common/product_folder_section.h"
-#include "features/stock/stock_in_picker.h"
-#include "features/stock/stock_in_picker_rows.h"
+#include "features/common/stock_in_picker.h"
+#include "features/common/stock_in_picker_rows.h"
 #include "folders/folder_rows.h"
 #include "stock_screens/stock_shop.h"
 
@@ -273,6 +274,59 @@ TEST(ItemPickerPage, FoldersLinesBackAndDone) {
   shop.settle();
   ASSERT_TRUE(cleared.result->has_value());
   EXPECT_TRUE((*cleared.result)->isEmpty());
+}
+
+// What the stand-in products door below was asked for.
+struct DoorCalls {
+  std::optional<NewProductArgs> product;
+  std::optional<std::optional<QString>> folderParent;
+};
+DoorCalls g_door;
+
+TEST(ItemPickerPage, ProductAndFolderFormsOpenThroughTheProductsDoor) {
+  FolderShop shop;
+  ProductFormSeam& door = shop.container->read(productFormSeamProvider);
+  ASSERT_TRUE(door.bound());  // the shop registers the products' forms
+  // A stand-in door: the new product it "saves" is the cooking oil.
+  door.newProduct = [](QWidget*, ProviderContainer&, NewProductArgs args) -> QCoro::Task<std::optional<QString>> {
+    g_door.product = args;
+    co_return QStringLiteral("p3");
+  };
+  door.newFolder = [](QWidget*, ProviderContainer&, std::optional<QString> parent) { g_door.folderParent = parent; };
+  g_door = {};
+  PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+  ASSERT_TRUE(run.page);
+  ItemPickerPage* page = run.page;
+  page->openFolder(QStringLiteral("f1"));
+  shop.settle();
+  EXPECT_TRUE(page->findChild<QWidget*>("pickNewProductFab")->isVisibleTo(page));
+  EXPECT_TRUE(page->findChild<QWidget*>("pickNewFolderFab")->isVisibleTo(page));
+  page->newFolder();
+  ASSERT_TRUE(g_door.folderParent);
+  EXPECT_EQ(*g_door.folderParent, QStringLiteral("f1"));
+  spawn(page->createProduct(QStringLiteral("p2")), page);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return !page->logic().lines().isEmpty();
+  }));
+  ASSERT_TRUE(g_door.product);
+  EXPECT_EQ(g_door.product->folderId, QStringLiteral("f1"));
+  EXPECT_EQ(g_door.product->copyOf, QStringLiteral("p2"));
+  EXPECT_EQ(page->logic().lines().first().product.id(), "p3");  // the saved product is picked
+
+  // Without the door the controls that would open the forms are hidden and nothing opens.
+  door.newProduct = nullptr;
+  door.newFolder = nullptr;
+  g_door = {};
+  page->scheduleRender();
+  shop.settle();
+  for (const char* name : {"pickNewProductFab", "pickNewFolderFab", "pickCreate"})
+    EXPECT_FALSE(page->findChild<QWidget*>(name)->isVisibleTo(page)) << name;
+  page->newFolder();
+  spawn(page->createProduct(), page);
+  shop.settle();
+  EXPECT_FALSE(g_door.product);
+  EXPECT_FALSE(g_door.folderParent);
 }
 
 TEST(ItemPickerPage, GridPanelAndSinglePick) {

@@ -33,6 +33,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "features/common/snack_bar.h"
+#include "features/products/product_form_screen.h"
 #include "features/stock/stock_screens.h"
 #include "support/background_reads.h"
 #include "support/test_shop.h"
@@ -52,7 +53,11 @@ struct StockShop : TestShop {
                     addProduct(s, "p2", QStringLiteral("Eggs"), "piece", "dozen", 12);
                     addProduct(s, "p3", QStringLiteral("Cooking oil"), "bottle");
                   },
-                  registerStockScreens}) {}
+                  [](ProviderContainer& c) {
+                    registerStockScreens(c);
+                    // The item picker opens the product and folder forms through the products' door.
+                    registerProductFormScreens(c);
+                  }}) {}
 
   void product(const char* id, const QString& name, const char* unit, std::optional<const char*> pack = {},
                std::optional<double> packSize = {}) {

@@ -27,7 +27,7 @@
 #include "features/products/variation_stage_section.h"
 #include "features/reminders/reminder_filter_sheet.h"
 #include "features/common/stock_in_bill.h"
-#include "features/stock/stock_in_picker.h"
+#include "features/common/stock_in_picker.h"
 #include "features/common/stock_move_hooks.h"
 #include "features/common/stock_move_logic.h"
 #include "features/stock/stock_out_sheet.h"
@@ -128,18 +128,10 @@ QCoro::Task<std::optional<QList<LabelPickedLine>>> labelLinesVia(QPointer<Provid
 // A product made on the spot in the product form, read back once saved.
 QCoro::Task<std::optional<db::Product>> newProductVia(QPointer<ProviderContainer> c, QWidget* context) {
   if (!c) co_return std::nullopt;
-  auto* form = new ProductFormScreen(*c, ProductFormArgs{});
-  QPointer<ProductFormScreen> f(form);
-  auto saved = std::make_shared<std::optional<QString>>();
-  auto slot = openDeskPanel(context, guardedProductForm(form), QStringLiteral("ProductFormScreen"));
-  QObject::connect(slot.get(), &NavResultSlot::finished, slot.get(), [f, saved] {
-    if (f) *saved = f->savedId();
-  });
-  if (slot->isDone() && f) *saved = f->savedId();
-  auto waiting = awaitNavResult(slot);
-  co_await waiting;
-  if (!c || !*saved) co_return std::nullopt;
-  const auto product = getProduct(c->read(dbProvider), **saved);
+  auto making = openNewProductForm(context, *c, ProductFormArgs{});
+  const std::optional<QString> saved = co_await making;
+  if (!c || !saved) co_return std::nullopt;
+  const auto product = getProduct(c->read(dbProvider), *saved);
   if (!product || product->deletedAt()) co_return std::nullopt;
   co_return product;
 }

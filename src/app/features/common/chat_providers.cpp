@@ -52,6 +52,18 @@ const StreamProvider<qint64> unreadTeamMessagesProvider{
     },
     true};
 
+const StreamProvider<qint64> notificationsUnreadProvider{
+    QStringLiteral("notificationsUnreadProvider"),
+    [](Ref& ref) -> std::shared_ptr<AsyncCell<qint64>> {
+      ref.watch(authStateProvider);
+      const std::optional<QString> user = currentUserId();
+      if (!user) return zeroCell();
+      AppDb* db = dbOrNone(ref);
+      if (!db) return zeroCell();
+      return watchCell(ref, Phase2Queries(*db).watchUnreadNotifications(*user));
+    },
+    true};
+
 const Family<AsyncCell<QSet<QString>>, QString> hiddenVisibilityKeysProvider{
     QStringLiteral("hiddenVisibilityKeysProvider"),
     [](Ref& ref, const QString& businessId) -> std::shared_ptr<AsyncCell<QSet<QString>>> {

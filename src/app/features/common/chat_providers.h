@@ -14,6 +14,8 @@ namespace qirvane {
 extern const StreamProvider<qint64> unreadMessagesProvider;
 // The signed-in user's unread team messages; 0 without a user.
 extern const StreamProvider<qint64> unreadTeamMessagesProvider;
+// The unread notices of the user over every business (the bell's badge); 0 without a user.
+extern const StreamProvider<qint64> notificationsUnreadProvider;
 // Per business: the customer-visibility keys switched off for the signed-in customer;
 // loading until the first read, read again when the sign-in changes.
 extern const Family<AsyncCell<QSet<QString>>, QString> hiddenVisibilityKeysProvider;

@@ -1,6 +1,7 @@
 #include "features/common/reply_thread_page.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QToolButton>
@@ -8,9 +9,16 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/social_repos.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/complaint_pieces.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 
@@ -65,8 +73,16 @@ ReplyThreadPage buildReplyThreadPage(QWidget* owner, const ReplyThreadLook& look
   return p;
 }
 
+ReplyThreadPage newComplaintThreadPage(ProviderContainer& container, QWidget* owner, const ReplyThreadLook& look,
+                                       const QString& objectName, ComplaintThreadView& view) {
+  return buildReplyThreadPage(owner, look, [&](QWidget* body) {
+    view = newComplaintThreadView(container, body, owner, objectName);
+    return view.list;
+  });
+}
+
 void paintReplyThreadBar(const ReplyThreadPage& page, const ReplyThreadLook& look, const QirvaneTheme& t,
-                         const Strings& s) {
+                         const Strings& s, bool busy) {
   page.composer->setAttribute(Qt::WA_StyledBackground);
   page.composer->setStyleSheet(QStringLiteral("#%1Composer { background: %2; border-top: 1px solid %3; }")
                                    .arg(look.prefix, t.sky.card.name(), t.sky.line.name()));
@@ -75,6 +91,11 @@ void paintReplyThreadBar(const ReplyThreadPage& page, const ReplyThreadLook& loo
   page.photoBtn->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_photo_alternate"), 24, t.sky.muted)));
   page.photoBtn->setIconSize(QSize(24, 24));
   page.photoBtn->setToolTip(s[Txt::addPhotos]);
+  page.reply->setPlaceholderText(s[Txt::writeAReply]);
+  page.sendBtn->setEnabled(!busy);
+  page.sendBtn->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
+                                  .arg(busy ? t.sky.selected.name() : t.sky.primary.name())
+                                  .arg(look.sendSize / 2));
 }
 
 ComplaintThreadWatches watchComplaintThread(AppDb& db, const QString& complaintId) {
@@ -100,6 +121,156 @@ void followComplaintUpdates(const ComplaintThreadWatches& watches, QWidget* owne
     changed();
     if (grew) QMetaObject::invokeMethod(list, [list] { list->scrollToBottom(); }, Qt::QueuedConnection);
   });
+}
+
+// ---- The page ----------------------------------------------------------------------
+
+ComplaintThreadScreen::ComplaintThreadScreen(ProviderContainer& container, QString id, const ReplyThreadLook& look,
+                                             QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(id)), look_(look) {
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  message_ = new QLabel(this);
+  message_->setObjectName(look.prefix + QStringLiteral("Message"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+
+  ComplaintThreadView thread{};
+  page_ = newComplaintThreadPage(container, this, look, look.prefix + QStringLiteral("Thread"), thread);
+  list_ = thread.list;
+  model_ = thread.model;
+  body_ = page_.body;
+  connect(page_.photoBtn, &QToolButton::clicked, this, &ComplaintThreadScreen::attach);
+  connect(page_.reply, &QLineEdit::returnPressed, this, &ComplaintThreadScreen::send);
+  connect(page_.sendBtn, &QToolButton::clicked, this, &ComplaintThreadScreen::send);
+  container.listen(stringsProvider, this, [this](AppStrings&) {
+    headerKey_.clear();
+    scheduleRender();
+  });
+}
+
+bool ComplaintThreadScreen::startReading() {
+  AppDb* dbp = container_ ? commsDb(*container_) : nullptr;
+  if (!dbp) {
+    page_.stripHost->hide();
+    scheduleRender();
+    return false;
+  }
+  watches_ = watchComplaintThread(*dbp, id_);
+  watches_.row->listen(this, [this](const std::optional<db::Complaint>& row) {
+    complaint_ = row;
+    loaded_ = true;
+    headerKey_.clear();
+    rowArrived();
+  });
+  followComplaintUpdates(watches_, this, list_, &updates_, [this] { scheduleRender(); });
+  rebuildStrip();
+  scheduleRender();
+  return true;
+}
+
+void ComplaintThreadScreen::rowArrived() { scheduleRender(); }
+
+QString ComplaintThreadScreen::messageText() const { return message_->isVisibleTo(this) ? message_->text() : QString(); }
+
+const QList<ComplaintThreadItem>& ComplaintThreadScreen::thread() const { return model_->rows(); }
+
+QVBoxLayout* ComplaintThreadScreen::beginHeader(const QString& key, int radius, int margin) {
+  if (header_ && key == headerKey_) return nullptr;
+  headerKey_ = key;
+  if (header_) {
+    header_->hide();
+    header_->deleteLater();
+  }
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  const QString name = look_.prefix + QStringLiteral("Header");
+  header_ = new QWidget;
+  header_->setObjectName(name);
+  header_->setAttribute(Qt::WA_StyledBackground);
+  header_->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(name, t.sky.card.name(), t.sky.line.name())
+                             .arg(radius));
+  auto* l = new QVBoxLayout(header_);
+  l->setContentsMargins(margin, margin, margin, margin);
+  l->setSpacing(0);
+  return l;
+}
+
+void ComplaintThreadScreen::addHeaderPhotos(QVBoxLayout* card, int gap) {
+  const QStringList photos = decodeImageKeys(complaint_->imagesJson());
+  if (photos.isEmpty() || !container_) return;
+  card->addSpacing(gap);
+  card->addWidget(new ComplaintPhotoStrip(*container_, photos, {}, 64, header_));
+}
+
+void ComplaintThreadScreen::endHeader() { page_.headerHost->addWidget(header_); }
+
+void ComplaintThreadScreen::showThread(const QList<ComplaintThreadItem>& rows) {
+  model_->setRows(rows);
+  list_->viewport()->update();
+}
+
+void ComplaintThreadScreen::rebuildStrip() {
+  if (!container_) return;
+  QPointer<ComplaintThreadScreen> self = this;
+  refillComplaintPhotos(page_.stripLayout, page_.stripHost, *container_, staged_, busy_, [self](const QString& key) {
+    if (self) self->removeStaged(key);
+  }, look_.stagedTile);
+  page_.stripHost->setVisible(!staged_.isEmpty());
+}
+
+void ComplaintThreadScreen::addStagedPhoto(const QString& key) {
+  if (key.isEmpty() || staged_.size() >= kMaxPhotos) return;
+  staged_.append(key);
+  rebuildStrip();
+}
+
+void ComplaintThreadScreen::removeStaged(const QString& key) {
+  if (busy_) return;
+  staged_.removeAll(key);
+  rebuildStrip();
+}
+
+void ComplaintThreadScreen::attach() {
+  // At six staged photos the button stays and does nothing.
+  if (busy_ || staged_.size() >= kMaxPhotos || !mayAttach()) return;
+  spawn(attachTask(this), this, QStringLiteral("complaint reply photo"));
+}
+
+QCoro::Task<> ComplaintThreadScreen::attachTask(QPointer<ComplaintThreadScreen> self) {
+  if (!self || !self->container_ || !self->complaint_) co_return;
+  const std::optional<QString> key =
+      co_await stageComplaintPhoto(self, *self->container_, self->complaint_->businessId());
+  if (!self || !key) co_return;
+  self->addStagedPhoto(*key);
+}
+
+void ComplaintThreadScreen::send() {
+  if (busy_ || !container_ || !complaint_ || !mayReply()) return;
+  const QString text = page_.reply->text().trimmed();
+  if (text.isEmpty() && staged_.isEmpty()) return;
+  busy_ = true;
+  rebuildStrip();
+  renderNow();
+  QPointer<ComplaintThreadScreen> self = this;
+  bool written = false;
+  try {
+    (void)container_->read(complaintRepoProvider)
+        .addUpdate(complaintActor(), text.isEmpty() ? std::nullopt : std::optional<QString>(text), *complaint_,
+                   QStringList(staged_));
+    written = true;
+  } catch (const std::exception&) {
+    // The reply and its photos stay for another try.
+  }
+  if (!self) return;
+  if (written) {
+    replied();
+    page_.reply->clear();
+    staged_.clear();
+  }
+  busy_ = false;
+  rebuildStrip();
+  scheduleRender();
 }
 
 }  // namespace qirvane

@@ -53,31 +53,6 @@
 
 namespace qirvane {
 
-const StreamProvider<qint64> notificationsUnreadProvider{
-    QStringLiteral("notificationsUnreadProvider"),
-    [](Ref& ref) -> std::shared_ptr<AsyncCell<qint64>> {
-      ref.watch(authStateProvider);
-      const std::optional<QString> user = currentUserId();
-      if (!user) {
-        auto cell = std::make_shared<AsyncCell<qint64>>();
-        cell->setData(0);
-        return cell;
-      }
-      AppDb* db = nullptr;
-      try {
-        db = &ref.watch(dbProvider);
-      } catch (...) {
-        db = nullptr;
-      }
-      if (!db) {
-        auto cell = std::make_shared<AsyncCell<qint64>>();
-        cell->setData(0);
-        return cell;
-      }
-      return watchCell(ref, Phase2Queries(*db).watchUnreadNotifications(*user));
-    },
-    true};
-
 const Provider<NotificationTapHook> notificationTapHookProvider{QStringLiteral("notificationTapHookProvider"),
                                                                 [](Ref&) { return std::make_shared<NotificationTapHook>(); }};
 

@@ -30,9 +30,6 @@ class PullToRefresh;
 class WalletAppBar;
 struct QirvaneTheme;
 
-// The unread notices of the user over every business; 0 without a user.
-extern const StreamProvider<qint64> notificationsUnreadProvider;
-
 // Where a tapped notice goes: a location to push, or none for the message dialog.
 // The engagement side's routing binds `destination`; unset, a notice opens its own
 // "route" only when that names a screen of the route table.

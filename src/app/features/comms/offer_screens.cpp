@@ -40,7 +40,7 @@
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
-#include "features/stock/stock_in_picker.h"
+#include "features/common/stock_in_picker.h"
 #include "features/common/money_screen_kit.h"
 
 namespace qirvane {

@@ -48,7 +48,7 @@
 #include "features/common/nk_support.h"
 #include "features/common/nk_texts.h"
 #include "features/new_khata/planner_form.h"
-#include "features/stock/stock_in_picker.h"
+#include "features/common/stock_in_picker.h"
 #include "features/new_khata/new_khata_screen_logic.h"
 
 namespace qirvane {

@@ -48,7 +48,7 @@ QList<ComplaintThreadItem> buildCustomerComplaintThread(const QList<ComplaintUpd
 namespace {
 // The customer's page: roomier margins and a smaller send button than the shop's.
 const ReplyThreadLook kCustomerThreadLook{QStringLiteral("ccd"), QMargins(16, 12, 16, 0), QMargins(16, 6, 16, 6),
-                                          QMargins(12, 6, 12, 0), QMargins(10, 4, 10, 8), 4, 44, 46};
+                                          QMargins(12, 6, 12, 0), QMargins(10, 4, 10, 8), 4, 44, 46, 52};
 QString ccdLabelCss(qreal px, int weight, const QColor& c) {
   return QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent; border: none;")
       .arg(px)
@@ -58,28 +58,13 @@ QString ccdLabelCss(qreal px, int weight, const QColor& c) {
 }  // namespace
 
 CustomerComplaintDetailScreen::CustomerComplaintDetailScreen(ProviderContainer& container, QString id, QWidget* parent)
-    : Screen(parent), container_(&container), id_(std::move(id)) {
+    : ComplaintThreadScreen(container, std::move(id), kCustomerThreadLook, parent) {
   setObjectName(QStringLiteral("CustomerComplaintDetailScreen"));
-  paintCanvas(this);
-  bar_ = new WalletAppBar(this);
   auto* spinner = new QProgressBar(this);
   spinner->setRange(0, 0);
   spinner->setTextVisible(false);
   spinner->setFixedSize(140, 6);
   loading_ = spinner;
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("ccdMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-
-  ComplaintThreadView thread{};
-  page_ = newComplaintThreadPage(container, this, kCustomerThreadLook, QStringLiteral("ccdThread"), thread);
-  list_ = thread.list;
-  model_ = thread.model;
-  body_ = page_.body;
-  connect(page_.photoBtn, &QToolButton::clicked, this, &CustomerComplaintDetailScreen::attach);
-  connect(page_.reply, &QLineEdit::returnPressed, this, &CustomerComplaintDetailScreen::send);
-  connect(page_.sendBtn, &QToolButton::clicked, this, &CustomerComplaintDetailScreen::send);
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -91,28 +76,9 @@ CustomerComplaintDetailScreen::CustomerComplaintDetailScreen(ProviderContainer& 
   l->addWidget(centredBody(this, body_), 100);
   l->addStretch(1);
 
-  container.listen(stringsProvider, this, [this](AppStrings&) {
-    headerKey_.clear();
-    scheduleRender();
-  });
   container.listen(myPartyProvider, this, [this](auto&) { follow(); }, true);
-
-  AppDb* dbp = commsDb(container);
-  if (!dbp) {
-    loaded_ = true;  // nothing to read: "No results"
-    scheduleRender();
-    return;
-  }
-  watches_ = watchComplaintThread(*dbp, id_);
-  watches_.row->listen(this, [this](const std::optional<Complaint>& row) {
-    complaint_ = row;
-    loaded_ = true;
-    headerKey_.clear();
-    follow();
-  });
-  followComplaintUpdates(watches_, this, list_, &updates_, [this] { scheduleRender(); });
-  rebuildStrip();
-  scheduleRender();
+  // Nothing to read: "No results".
+  if (!startReading()) loaded_ = true;
 }
 
 void CustomerComplaintDetailScreen::follow() {
@@ -143,12 +109,6 @@ bool CustomerComplaintDetailScreen::showsThread() const {
          CustomerComplaintBody::content;
 }
 
-const QList<ComplaintThreadItem>& CustomerComplaintDetailScreen::thread() const { return model_->rows(); }
-
-QString CustomerComplaintDetailScreen::messageText() const {
-  return message_->isVisibleTo(this) ? message_->text() : QString();
-}
-
 QString CustomerComplaintDetailScreen::headerTitle() const {
   auto* l = header_ ? header_->findChild<QLabel*>(QStringLiteral("ccdTitle")) : nullptr;
   return l ? l->text() : QString();
@@ -169,21 +129,9 @@ void CustomerComplaintDetailScreen::rebuildHeader() {
   const Complaint& c = *complaint_;
   const QString key = c.status() + QLatin1Char('|') + c.title().value_or(QString()) + QLatin1Char('|') + c.body() +
                       QLatin1Char('|') + c.imagesJson();
-  if (header_ && key == headerKey_) return;
-  headerKey_ = key;
-  if (header_) {
-    header_->hide();
-    header_->deleteLater();
-  }
+  QVBoxLayout* l = beginHeader(key, 16, 14);
+  if (!l) return;
   const QirvaneTheme& t = ThemeController::instance().theme();
-  header_ = new QWidget;
-  header_->setObjectName(QStringLiteral("ccdHeader"));
-  header_->setAttribute(Qt::WA_StyledBackground);
-  header_->setStyleSheet(QStringLiteral("#ccdHeader { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                             .arg(t.sky.card.name(), t.sky.line.name()));
-  auto* l = new QVBoxLayout(header_);
-  l->setContentsMargins(14, 14, 14, 14);
-  l->setSpacing(0);
   auto* top = new QHBoxLayout;
   top->setSpacing(10);
   const QString title = c.title().value_or(QString()).trimmed();
@@ -210,75 +158,8 @@ void CustomerComplaintDetailScreen::rebuildHeader() {
     l->addSpacing(6);
     l->addWidget(date);
   }
-  const QStringList photos = decodeImageKeys(c.imagesJson());
-  if (!photos.isEmpty()) {
-    l->addSpacing(10);
-    l->addWidget(new ComplaintPhotoStrip(*container_, photos, {}, 64, header_));
-  }
-  page_.headerHost->addWidget(header_);
-}
-
-void CustomerComplaintDetailScreen::rebuildStrip() {
-  if (!container_) return;
-  QPointer<CustomerComplaintDetailScreen> self = this;
-  refillComplaintPhotos(page_.stripLayout, page_.stripHost, *container_, staged_, busy_, [self](const QString& key) {
-    if (self) self->removeStaged(key);
-  }, 52);
-  page_.stripHost->setVisible(!staged_.isEmpty());
-}
-
-void CustomerComplaintDetailScreen::addStagedPhoto(const QString& key) {
-  if (key.isEmpty() || staged_.size() >= kMaxPhotos) return;
-  staged_.append(key);
-  rebuildStrip();
-}
-
-void CustomerComplaintDetailScreen::removeStaged(const QString& key) {
-  if (busy_) return;
-  staged_.removeAll(key);
-  rebuildStrip();
-}
-
-void CustomerComplaintDetailScreen::attach() {
-  // At six staged photos the button stays and does nothing.
-  if (busy_ || staged_.size() >= kMaxPhotos || !showsThread()) return;
-  spawn(attachTask(this), this, QStringLiteral("customer complaint reply photo"));
-}
-
-QCoro::Task<> CustomerComplaintDetailScreen::attachTask(QPointer<CustomerComplaintDetailScreen> self) {
-  if (!self || !self->container_ || !self->complaint_) co_return;
-  const std::optional<QString> key =
-      co_await stageComplaintPhoto(self, *self->container_, self->complaint_->businessId());
-  if (!self || !key) co_return;
-  self->addStagedPhoto(*key);
-}
-
-void CustomerComplaintDetailScreen::send() {
-  if (busy_ || !container_ || !showsThread()) return;
-  const QString text = page_.reply->text().trimmed();
-  if (text.isEmpty() && staged_.isEmpty()) return;
-  busy_ = true;
-  rebuildStrip();
-  renderNow();
-  QPointer<CustomerComplaintDetailScreen> self = this;
-  bool written = false;
-  try {
-    // The sync scheduler pushes the reply; the customer never changes the status.
-    (void)container_->read(complaintRepoProvider)
-        .addUpdate(complaintActor(), text.isEmpty() ? std::nullopt : std::optional<QString>(text), *complaint_,
-                   QStringList(staged_));
-    written = true;
-  } catch (const std::exception&) {
-    // The reply and its photos stay for another try.
-  }
-  if (!self) return;
-  if (written) {
-    page_.reply->clear();
-    staged_.clear();
-  }
-  busy_ = false;
-  rebuildStrip();
-  scheduleRender();
+  addHeaderPhotos(l, 10);
+  endHeader();
 }
 
 void CustomerComplaintDetailScreen::render() {
@@ -298,24 +179,18 @@ void CustomerComplaintDetailScreen::render() {
   body_->parentWidget()->setVisible(show);
   if (!show) return;
   rebuildHeader();
-  model_->setRows(buildCustomerComplaintThread(updates_, currentUserId(),
-                                               party_ ? party_->linkedUserId() : std::nullopt));
-  list_->viewport()->update();
+  showThread(buildCustomerComplaintThread(updates_, currentUserId(), party_ ? party_->linkedUserId() : std::nullopt));
 
-  paintReplyThreadBar(page_, kCustomerThreadLook, t, s);
+  paintReplyThreadBar(page_, kCustomerThreadLook, t, s, busy_);
   page_.photoBtn->setEnabled(!busy_ && complaintPhotosAvailable(*container_));
-  page_.reply->setPlaceholderText(s[Txt::writeAReply]);
   page_.reply->setEnabled(!busy_);
   page_.reply->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 22px; padding: 0 16px; "
                                        "color: %3; font-size: 14px; } QLineEdit:focus { border-color: %4; }")
                             .arg(t.sky.fill.name(), t.sky.line.name(), t.sky.ink.name(), t.sky.primary.name()));
   page_.sendBtn->setToolTip(s[Txt::send]);
-  page_.sendBtn->setEnabled(!busy_);
   page_.sendBtn->setIcon(QIcon(IconRegistry::pixmap(busy_ ? QStringLiteral("outlined/schedule") : QStringLiteral("round/send"),
                                                busy_ ? 18 : 20, t.scheme.onPrimary)));
   page_.sendBtn->setIconSize(busy_ ? QSize(18, 18) : QSize(20, 20));
-  page_.sendBtn->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 23px; }")
-                              .arg(busy_ ? t.sky.selected.name() : t.sky.primary.name()));
 }
 
 }  // namespace qirvane

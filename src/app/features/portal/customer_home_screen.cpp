@@ -34,7 +34,7 @@
 #include "features/common/party_balance_card.h"
 #include "features/common/snack_bar.h"
 #include "features/common/sync_refresh_button.h"
-#include "features/comms/notification_bell.h"
+#include "features/common/notification_bell.h"
 #include "core/pdf/pdf_present.h"
 #include "features/portal/customer_docs.h"
 #include "features/portal/customer_gates.h"

@@ -28,6 +28,10 @@
 #include <QVBoxLayout>
 
 #include "core/sync/request_sync.h"
+#include "core/hooks/product_form_seam.h"
+#include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
+#include "features/products/product_folder_form_screen.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase5_queries.h"
@@ -482,6 +486,31 @@ void registerProductFormScreens(ProviderContainer& container) {
                    a.barcode = match.args.optStr(QStringLiteral("barcode"));
                    return guardedProductForm(new ProductFormScreen(c, a), parent);
                  });
+  ProductFormSeam& forms = container.read(productFormSeamProvider);
+  forms.newProduct = [](QWidget* from, ProviderContainer& c, NewProductArgs a) {
+    ProductFormArgs args;
+    args.folderId = std::move(a.folderId);
+    args.copyOf = std::move(a.copyOf);
+    return openNewProductForm(from, c, std::move(args));
+  };
+  forms.newFolder = [](QWidget* from, ProviderContainer& c, std::optional<QString> parent) {
+    openDeskPanel(from, new ProductFolderFormScreen(c, std::nullopt, std::move(parent)), QStringLiteral("ProductFolderFormScreen"));
+  };
+}
+
+QCoro::Task<std::optional<QString>> openNewProductForm(QWidget* context, ProviderContainer& container, ProductFormArgs args) {
+  auto* form = new ProductFormScreen(container, std::move(args));
+  QPointer<ProductFormScreen> f(form);
+  // The form closes itself after a save; its id is read before the page goes away.
+  auto saved = std::make_shared<std::optional<QString>>();
+  auto slot = openDeskPanel(context, guardedProductForm(form), QStringLiteral("ProductFormScreen"));
+  QObject::connect(slot.get(), &NavResultSlot::finished, slot.get(), [f, saved] {
+    if (f) *saved = f->savedId();
+  });
+  if (slot->isDone() && f) *saved = f->savedId();
+  auto waiting = awaitNavResult(slot);
+  co_await waiting;
+  co_return *saved;
 }
 
 bool ProductFormScreen::hasUnsavedInput() const {

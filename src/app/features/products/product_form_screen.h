@@ -186,6 +186,11 @@ class ProductFormScreen : public Screen {
 // The form in the guard that asks "Discard?" before a new product's typing is lost.
 QWidget* guardedProductForm(ProductFormScreen* form, QWidget* parent = nullptr);
 
+// The form for a new product as a panel over `context`; answers the id it saved, none
+// when it closed without a save.
+QCoro::Task<std::optional<QString>> openNewProductForm(QWidget* context, ProviderContainer& container, ProductFormArgs args);
+
+// Registers the form's routes and binds the products' door for other areas (core/hooks/product_form_seam.h).
 void registerProductFormScreens(ProviderContainer& container);
 
 }  // namespace qirvane

@@ -30,18 +30,8 @@ const Provider<ScanProductCreator> scanProductCreatorProvider{QStringLiteral("sc
     if (!container) co_return std::nullopt;
     ProductFormArgs args;
     args.barcode = code;
-    auto* form = new ProductFormScreen(*container, args);
-    QPointer<ProductFormScreen> f(form);
-    // The form closes itself after a save; its id is read before the page goes away.
-    auto saved = std::make_shared<std::optional<QString>>();
-    auto slot = openDeskPanel(context, guardedProductForm(form), QStringLiteral("ProductFormScreen"));
-    QObject::connect(slot.get(), &NavResultSlot::finished, slot.get(), [f, saved] {
-      if (f) *saved = f->savedId();
-    });
-    if (slot->isDone() && f) *saved = f->savedId();
-    auto waiting = awaitNavResult(slot);
-    co_await waiting;
-    co_return *saved;
+    auto making = openNewProductForm(context, *container, std::move(args));
+    co_return co_await making;
   };
   return c;
 }};

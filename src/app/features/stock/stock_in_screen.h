@@ -152,8 +152,4 @@ void openReturnBill(QWidget* context, ProviderContainer& container, std::optiona
 // at 1, its item form opened at once, pushed as a page over `context`.
 void openProductStockIn(QWidget* context, ProviderContainer& container, const QString& productId);
 
-// "Add this to your stock?" of a bill edit that never moved stock: yes, no, or none when
-// dismissed.
-QCoro::Task<std::optional<bool>> askPostStock(QWidget* context);
-
 }  // namespace qirvane

@@ -46,7 +46,7 @@
 #include "core/stock/scan_resolver.h"
 #include "features/stock/stock_in_bill_cards.h"
 #include "features/stock/stock_in_item_screen.h"
-#include "features/stock/stock_in_picker.h"
+#include "features/common/stock_in_picker.h"
 #include "features/common/stock_labels.h"
 #include "features/common/payment_split_card.h"
 #include "features/common/money_screen_kit.h"
@@ -86,39 +86,6 @@ QString siCardStyle(const QString& name, const QColor& border) {
 // A style sheet set again polishes the widget and all it holds once more: only on a change.
 void siRestyle(QWidget* w, const QString& sheet) {
   if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
-}
-
-// The three-way question of an edit that never moved stock: yes, no, or dismissed.
-QCoro::Task<std::optional<bool>> askPostStock(QWidget* context) {
-  auto* d = new QDialog(context->window());
-  d->setObjectName(QStringLiteral("siPostStockDialog"));
-  d->setAttribute(Qt::WA_DeleteOnClose);
-  d->setWindowTitle(siText("purAddStockAsk", "Add this to your stock?"));
-  auto* l = new QVBoxLayout(d);
-  l->setContentsMargins(24, 20, 24, 20);
-  auto* title = new QLabel(siText("purAddStockAsk", "Add this to your stock?"), d);
-  title->setFont(controls::fontPx(18, 700));
-  auto* body = new QLabel(siText("purAddStockBody", "This bill never moved stock before. Saying yes puts the picked items on the shelf now."), d);
-  body->setWordWrap(true);
-  auto* row = new QHBoxLayout;
-  auto* no = new QPushButton(siText("purAddStockNo", "No, only the rate"), d);
-  no->setObjectName(QStringLiteral("purAddStockNo"));
-  auto* yes = new QPushButton(siText("purAddStockYes", "Yes, add to stock"), d);
-  yes->setObjectName(QStringLiteral("purAddStockYes"));
-  yes->setProperty("qirvaneButton", QStringLiteral("filled"));
-  QObject::connect(no, &QPushButton::clicked, d, [d] { d->done(2); });
-  QObject::connect(yes, &QPushButton::clicked, d, [d] { d->done(1); });
-  row->addStretch(1);
-  row->addWidget(no);
-  row->addWidget(yes);
-  l->addWidget(title);
-  l->addWidget(body);
-  l->addLayout(row);
-  d->resize(380, d->sizeHint().height());
-  const int code = co_await runDialog(d);
-  if (code == 1) co_return true;
-  if (code == 2) co_return false;
-  co_return std::nullopt;
 }
 
 }  // namespace qirvane

@@ -46,7 +46,7 @@
 #include "core/stock/scan_resolver.h"
 #include "features/stock/stock_in_bill_cards.h"
 #include "features/stock/stock_in_item_screen.h"
-#include "features/stock/stock_in_picker.h"
+#include "features/common/stock_in_picker.h"
 #include "features/common/stock_labels.h"
 #include "features/common/payment_split_card.h"
 #include "features/common/money_screen_kit.h"

@@ -16,7 +16,7 @@
 
 #include "core/stock/scan_feedback.h"
 #include "features/common/stock_in_bill.h"
-#include "features/stock/stock_in_picker.h"
+#include "features/common/stock_in_picker.h"
 
 class QLabel;
 class QVBoxLayout;

@@ -8,7 +8,7 @@
 #include "features/stock/stock_history_screen.h"
 #include "features/common/stock_move_hooks.h"
 #include "features/common/stock_supplier_picker.h"
-#include "features/stock/stock_in_picker.h"
+#include "features/common/stock_in_picker.h"
 #include "features/stock/stock_in_screen.h"
 #include "features/stock/stock_item_scanner.h"
 

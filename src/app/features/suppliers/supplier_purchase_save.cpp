@@ -42,7 +42,7 @@
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stock_in_line.h"
-#include "features/stock/stock_in_screen.h"
+#include "features/common/post_stock_question.h"
 #include "features/common/stock_supplier_picker.h"
 #include "features/suppliers/supplier_form_bits.h"
 #include "features/common/supplier_providers.h"

@@ -1,4 +1,4 @@
-#include "features/comms/notification_bell.h"
+#include "features/common/notification_bell.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -9,7 +9,7 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/comms/notification_center.h"
+#include "features/common/chat_providers.h"
 #include "features/common/money_screen_kit.h"
 
 namespace qirvane {

@@ -1,4 +1,4 @@
-#include "features/stock/stock_in_picker_rows.h"
+#include "features/common/stock_in_picker_rows.h"
 
 #include <QLineEdit>
 #include <QPainter>

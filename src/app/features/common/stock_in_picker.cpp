@@ -1,4 +1,4 @@
-#include "features/stock/stock_in_picker.h"
+#include "features/common/stock_in_picker.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,6 +20,7 @@
 #include "core/db/app_db.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/product_queries.h"
+#include "core/hooks/product_form_seam.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
@@ -41,11 +42,9 @@
 #include "features/common/product_board_logic.h"
 #include "features/common/product_filter_page.h"
 #include "features/common/product_folder_providers.h"
-#include "features/products/product_folder_form_screen.h"
 #include "features/common/product_folder_section.h"
-#include "features/products/product_form_screen.h"
 #include "features/common/variant_picker.h"
-#include "features/stock/stock_in_picker_rows.h"
+#include "features/common/stock_in_picker_rows.h"
 #include "features/common/money_screen_kit.h"
 #include "features/common/wallet_screen_logic.h"
 
@@ -444,27 +443,24 @@ void ItemPickerPage::done() {
   if (NavStack* nav = NavStack::of(this)) nav->popPage(this, QVariant::fromValue(logic_.result()));
 }
 
-bool ItemPickerPage::canAdd() const { return !logic_.config().allowedIds && perm(QStringLiteral("add_product")); }
-bool ItemPickerPage::canMakeFolders() const { return !logic_.config().allowedIds && perm(QStringLiteral("edit_product")); }
+// The forms are the products area's; without its door the controls that open them stay hidden.
+bool ItemPickerPage::canAdd() const {
+  return !logic_.config().allowedIds && perm(QStringLiteral("add_product")) && container_ &&
+         container_->read(productFormSeamProvider).newProduct;
+}
+bool ItemPickerPage::canMakeFolders() const {
+  return !logic_.config().allowedIds && perm(QStringLiteral("edit_product")) && container_ &&
+         container_->read(productFormSeamProvider).newFolder;
+}
 
 QCoro::Task<> ItemPickerPage::createProduct(std::optional<QString> copyOf) {
   QPointer<ItemPickerPage> self(this);
   if (!container_ || !canAdd() || closing_) co_return;
-  ProductFormArgs args;
-  args.folderId = logic_.openFolderId();
-  args.copyOf = copyOf;
-  auto* form = new ProductFormScreen(*container_, args);
-  QPointer<ProductFormScreen> f(form);
-  auto saved = std::make_shared<std::optional<QString>>();
-  auto slot = openDeskPanel(this, guardedProductForm(form), QStringLiteral("ProductFormScreen"));
-  QObject::connect(slot.get(), &NavResultSlot::finished, slot.get(), [f, saved] {
-    if (f) *saved = f->savedId();
-  });
-  if (slot->isDone() && f) *saved = f->savedId();
-  auto waiting = awaitNavResult(slot);
-  co_await waiting;
-  if (!self || !container_ || !*saved) co_return;
-  const std::optional<db::Product> product = getProduct(container_->read(dbProvider), **saved);
+  const ProductFormSeam& forms = container_->read(productFormSeamProvider);
+  auto making = forms.newProduct(this, *container_, NewProductArgs{logic_.openFolderId(), copyOf});
+  const std::optional<QString> saved = co_await making;
+  if (!self || !container_ || !saved) co_return;
+  const std::optional<db::Product> product = getProduct(container_->read(dbProvider), *saved);
   if (!self || !product || product->deletedAt()) co_return;
   co_await tapProduct(*product);
 }
@@ -472,8 +468,7 @@ QCoro::Task<> ItemPickerPage::createProduct(std::optional<QString> copyOf) {
 void ItemPickerPage::newFolder() {
   if (!container_ || !canMakeFolders()) return;
   // The new folder shows up through the watched folders; the form's answer is not needed.
-  auto* form = new ProductFolderFormScreen(*container_, std::nullopt, logic_.openFolderId());
-  openDeskPanel(this, form, QStringLiteral("ProductFolderFormScreen"));
+  container_->read(productFormSeamProvider).newFolder(this, *container_, logic_.openFolderId());
 }
 
 void ItemPickerPage::rowLongPress(const db::Product& product) {
