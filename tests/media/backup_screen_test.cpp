@@ -20,17 +20,13 @@
 #include "features/common/media_job_provider.h"
 #include "features/common/control_seams.h"
 #include "features/common/email_code_confirm.h"
+#include "support/dialogs.h"
 
 namespace qirvane {
 namespace {
 
 using backup::Json;
 
-QDialog* openDialog(const QString& name) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) return d;
-  return nullptr;
-}
 
 class BackupScreenTest : public test::WalletFixture {
  protected:
@@ -109,11 +105,11 @@ TEST_F(BackupScreenTest, RefusedFilesEndInTheErrorDialogAndLeaveDataAlone) {
   };
   for (const Case& c : cases) {
     startRestore(screen, c.path);
-    ASSERT_TRUE(QTest::qWaitFor([] { return openDialog("backupErrorDialog") != nullptr; }, 5000)) << c.path.toStdString();
-    EXPECT_EQ(openDialog("backupErrorDialog")->findChild<QLabel*>("backupErrorText")->text(), c.message);
-    click(openDialog("backupErrorDialog"), "backupErrorOk");
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupErrorDialog") != nullptr; }, 5000)) << c.path.toStdString();
+    EXPECT_EQ(test::shownDialog("backupErrorDialog")->findChild<QLabel*>("backupErrorText")->text(), c.message);
+    click(test::shownDialog("backupErrorDialog"), "backupErrorOk");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy(); }, 5000));
-    EXPECT_FALSE(openDialog("backupConfirmDialog"));
+    EXPECT_FALSE(test::shownDialog("backupConfirmDialog"));
   }
   EXPECT_TRUE(purposes.isEmpty());
 }
@@ -129,8 +125,8 @@ TEST_F(BackupScreenTest, ConfirmedRestoreReplacesTheData) {
 
   // Cancelled at the confirmation: nothing changes and no code is asked for.
   startRestore(screen, path);
-  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog("backupConfirmDialog") != nullptr; }, 5000));
-  QDialog* confirm = openDialog("backupConfirmDialog");
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupConfirmDialog") != nullptr; }, 5000));
+  QDialog* confirm = test::shownDialog("backupConfirmDialog");
   EXPECT_EQ(confirm->property("countLabels").toStringList(), (QStringList{"Customers", "Khatas", "Entries"}));
   EXPECT_TRUE(confirm->findChild<QLabel*>("backupDataOnly"));
   EXPECT_EQ(confirm->findChild<QLabel*>("backupBusinesses")->text(), "Business: Ali Traders");
@@ -140,24 +136,24 @@ TEST_F(BackupScreenTest, ConfirmedRestoreReplacesTheData) {
   confirm->findChild<QCheckBox*>("backupUnderstand")->setChecked(true);
   EXPECT_TRUE(replace->isEnabled());
   click(confirm, "backupCancel");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && !openDialog("backupConfirmDialog"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && !test::shownDialog("backupConfirmDialog"); }, 5000));
   EXPECT_EQ(text("SELECT name FROM parties WHERE id = 'p1'"), "Changed");
   EXPECT_TRUE(purposes.isEmpty());
 
   // Confirmed and verified with the mailed code.
   startRestore(screen, path);
-  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog("backupConfirmDialog") != nullptr; }, 5000));
-  openDialog("backupConfirmDialog")->findChild<QCheckBox*>("backupUnderstand")->setChecked(true);
-  click(openDialog("backupConfirmDialog"), "backupReplace");
-  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog("emailCodeDialog") != nullptr; }, 5000));
-  auto* code = qobject_cast<EmailCodeDialog*>(openDialog("emailCodeDialog"));
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupConfirmDialog") != nullptr; }, 5000));
+  test::shownDialog("backupConfirmDialog")->findChild<QCheckBox*>("backupUnderstand")->setChecked(true);
+  click(test::shownDialog("backupConfirmDialog"), "backupReplace");
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("emailCodeDialog") != nullptr; }, 5000));
+  auto* code = qobject_cast<EmailCodeDialog*>(test::shownDialog("emailCodeDialog"));
   code->codeField()->insert("123456");
   code->confirm();
-  ASSERT_TRUE(QTest::qWaitFor([] { return openDialog("backupResultDialog") != nullptr; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupResultDialog") != nullptr; }, 15000));
   EXPECT_TRUE(purposes.contains("replace_data:123456"));
   EXPECT_EQ(text("SELECT name FROM parties WHERE id = 'p1'"), "Bilal");
-  test::savePng(openDialog("backupResultDialog"), "backup_result");
-  click(openDialog("backupResultDialog"), "backupResultDone");
+  test::savePng(test::shownDialog("backupResultDialog"), "backup_result");
+  click(test::shownDialog("backupResultDialog"), "backupResultDone");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy(); }, 5000));
 }
 

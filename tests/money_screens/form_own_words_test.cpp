@@ -19,6 +19,7 @@
 #include "features/loans/loan_form_screen.h"
 #include "features/tools/investor_form_screen.h"
 #include "money_screens/loan_shop.h"
+#include "support/dialogs.h"
 
 namespace qirvane {
 namespace {
@@ -54,11 +55,6 @@ auto opener(Ask ask) {
   };
 }
 
-QDialog* shownDialog(const QString& name) {
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) return d;
-  return nullptr;
-}
 
 TEST(ExtraFieldWords, EachFormsDialogSpeaksItsOwnWords) {
   const QList<FormCase> cases = {
@@ -98,7 +94,7 @@ TEST(ExtraFieldWords, EachFormsDialogSpeaksItsOwnWords) {
         EXPECT_EQ(tiles.join(u" | ").toStdString(), want.tile);
         const QString prefix = QString::fromLatin1(c.prefix);
         QDialog* d = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (d = shownDialog(prefix + "AddFieldDialog")) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (d = test::shownDialog(prefix + "AddFieldDialog")) != nullptr; }));
         EXPECT_EQ(d->windowTitle().toStdString(), want.title);
         QStringList labels;
         for (auto* l : d->findChildren<QLabel*>()) labels << l->text();
@@ -111,7 +107,7 @@ TEST(ExtraFieldWords, EachFormsDialogSpeaksItsOwnWords) {
         EXPECT_EQ(d->findChild<QPushButton*>(prefix + "FieldSave")->text().toStdString(), want.save);
         test::savePng(d, QStringLiteral("add_field_") + look);
         d->findChild<QPushButton*>(prefix + "FieldCancel")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shownDialog(prefix + "AddFieldDialog"); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !test::shownDialog(prefix + "AddFieldDialog"); }));
         shop.settle();
       }
     }

@@ -19,21 +19,17 @@
 #include "features/common/calc_kit.h"
 #include "money_screens/loan_shop.h"
 #include "support/await.h"
+#include "support/dialogs.h"
 
 namespace qirvane {
 namespace {
 
 using test::LoanShop;
 
-QDialog* openDialog(const QString& name) {
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) return d;
-  return nullptr;
-}
 
 // Answers the open confirm question; false when none is open.
 bool answerConfirm(bool yes) {
-  QDialog* d = openDialog(QStringLiteral("confirmDialog"));
+  QDialog* d = test::shownDialog(QStringLiteral("confirmDialog"));
   if (!d) return false;
   d->findChild<QPushButton*>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"))->click();
   return true;
@@ -48,7 +44,7 @@ T* shownChild(QWidget* in, const QString& name) {
 }
 
 QString confirmTitle() {
-  QDialog* d = openDialog(QStringLiteral("confirmDialog"));
+  QDialog* d = test::shownDialog(QStringLiteral("confirmDialog"));
   auto* t = d ? d->findChild<AutoText*>(QStringLiteral("confirmTitle")) : nullptr;
   return t ? t->text() : QString();
 }
@@ -173,7 +169,7 @@ TEST(LoanFields, TheAddFieldDialog) {
     ASSERT_TRUE(add);
     QTest::mouseClick(add, Qt::LeftButton);
     QDialog* d = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (d = openDialog("loanAddFieldDialog")) != nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (d = test::shownDialog("loanAddFieldDialog")) != nullptr; }));
     if (!d) return;
     d->findChild<QLineEdit*>("loanFieldName")->setText(name);
     auto* types = d->findChild<CalcSegmented*>("loanFieldType");

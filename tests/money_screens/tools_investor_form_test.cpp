@@ -16,6 +16,7 @@
 #include "core/util/async.h"
 #include "features/common/calc_kit.h"
 #include "features/tools/investor_form_screen.h"
+#include "support/dialogs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -93,13 +94,6 @@ TEST_F(InvestorFormTest, AnEditKeepsALineWrittenWhileTheFormWasOpen) {
   EXPECT_TRUE(gone->notFound());
 }
 
-QDialog* shownDialog(const QString& name) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) return d;
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) return d;
-  return nullptr;
-}
 
 QStringList rowLabels(const InvestorFormScreen& form) {
   QStringList out;
@@ -121,7 +115,7 @@ TEST_F(InvestorFormTest, ExtraFieldsAddedSavedForAllAndRemoved) {
     ASSERT_TRUE(tile);
     QTest::mouseClick(tile, Qt::LeftButton);
     QDialog* d = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = shownDialog("invAddFieldDialog")) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = test::shownDialog("invAddFieldDialog")) != nullptr; }));
     d->findChild<QLineEdit*>("invFieldName")->setText(name);
     auto* types = d->findChild<CalcSegmented*>("invFieldType");
     QTest::mouseClick(types, Qt::LeftButton, {}, types->segmentRect(segment).center().toPoint());
