@@ -4,9 +4,15 @@
 #include <QListView>
 #include <QVBoxLayout>
 
+#include "core/auth/permission_providers.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
+#include "db/tables/businesses.h"
 #include "features/common/layout_aids.h"
+#include "features/common/party_support.h"
 #include "features/common/money_screen_kit.h"
 
 namespace qirvane {
@@ -50,6 +56,46 @@ AppDb* openAppDb(ProviderContainer& container) {
   } catch (...) {
     return nullptr;
   }
+}
+
+BusinessRowsScreen::BusinessRowsScreen(ProviderContainer& container, const QString& objectName, const QString& perm,
+                                       const BusinessListLook& look, QWidget* parent)
+    : Screen(parent), container_(&container), perm_(perm) {
+  setObjectName(objectName);
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  frame_ = buildBusinessListFrame(this, bar_, look);
+  list_ = frame_.list;
+}
+
+void BusinessRowsScreen::follow() {
+  container_->listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  followBusinessAndRight(*container_, this, perm_, [this] {
+    rebuildWatch();
+    scheduleRender();
+  });
+  rebuildWatch();
+  scheduleRender();
+}
+
+bool BusinessRowsScreen::allowed() const { return container_ && container_->read(hasPermProvider(perm_)); }
+
+QString BusinessRowsScreen::messageText() const {
+  return frame_.message->isVisibleTo(this) ? frame_.message->text() : QString();
+}
+
+void BusinessRowsScreen::takeCurrency() {
+  const std::optional<db::Business> business = activeBusinessOf(*container_);
+  currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
+}
+
+void BusinessRowsScreen::renderFrame(const QString& title, bool loaded, bool empty, bool watching,
+                                     const QString& emptyText) {
+  bar_->setTitle(title);
+  bar_->retheme();
+  const bool ok = allowed();
+  showBusinessListState(frame_, ThemeController::instance().theme(), ok, ok && loaded && empty, watching,
+                        currentStrings()[Txt::noAccessToThis], emptyText);
 }
 
 }  // namespace qirvane

@@ -5,27 +5,33 @@
 // in a centred column. The rows are read off the UI thread and read again only when
 // the business to watch changes.
 #include <QList>
+#include <QListView>
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "core/db/app_db.h"
 #include "core/db/background_watch.h"
+#include "core/nav/screen.h"
 #include "core/providers/shared_providers.h"
 #include "features/common/business_follow.h"
+#include "features/common/layout_aids.h"
 #include "features/common/watched_list_model.h"
 
 class QLabel;
-class QListView;
 class QWidget;
 
 namespace qirvane {
 
+class WalletAppBar;
 struct QirvaneTheme;
 
 struct BusinessListLook {
@@ -88,6 +94,52 @@ class BusinessRowsWatch {
   bool loaded_ = false;
   std::optional<QString> business_;
   std::shared_ptr<BackgroundWatch<QList<Row>>> watch_;
+};
+
+// A screen that is that frame: its bar, message and list, behind the right `perm`,
+// with the business's currency for the cards. The screen built on it gives the list
+// its model and delegate, reads its rows in `rebuildWatch` and draws in `render`.
+class BusinessRowsScreen : public Screen {
+  Q_OBJECT
+ public:
+  bool allowed() const;
+  QString messageText() const;
+  QListView* list() const { return list_; }
+
+ protected:
+  BusinessRowsScreen(ProviderContainer& container, const QString& objectName, const QString& perm,
+                     const BusinessListLook& look, QWidget* parent);
+
+  // Gives the list a model of `Row`s (keyed by `key()`) and the card delegate
+  // `Delegate(container, currency, model, list)`; a click on a card hands `tapped`
+  // its row, the card's rectangle and the point.
+  template <typename Row, typename Delegate>
+  void showRows(WatchedListModel<Row>*& model, Delegate*& delegate,
+                std::type_identity_t<std::function<void(const Row&, const QRect&, QPoint)>> tapped) {
+    model = new WatchedListModel<Row>(
+        nullptr, [](const Row& r) { return r.key(); }, [](const Row&, int) { return QVariant(); }, this);
+    list_->setModel(model);
+    delegate = new Delegate(container_.data(), &currency_, model, list_);
+    list_->setItemDelegate(delegate);
+    onRowClick(list_, this, [this, model, tapped = std::move(tapped)](const QModelIndex& i, QPoint at) {
+      tapped(model->rowAt(i.row()), list_->visualRect(i), at);
+    });
+  }
+  // Follows the language, the active business and the right; reads and draws now.
+  void follow();
+  // Points the rows' watch at the business the user should see now.
+  virtual void rebuildWatch() = 0;
+  // Takes the active business's currency ("PKR" without one) for the cards.
+  void takeCurrency();
+  // The bar's title and the message or the list, as `showBusinessListState` says.
+  void renderFrame(const QString& title, bool loaded, bool empty, bool watching, const QString& emptyText);
+
+  QPointer<ProviderContainer> container_;
+  QString currency_ = QStringLiteral("PKR");
+  QString perm_;
+  WalletAppBar* bar_;
+  BusinessListFrame frame_;
+  QListView* list_;
 };
 
 }  // namespace qirvane

@@ -232,20 +232,9 @@ void DisputeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 // ---- The screen --------------------------------------------------------------------
 
 DisputesScreen::DisputesScreen(ProviderContainer& container, QWidget* parent)
-    : Screen(parent), container_(&container) {
-  setObjectName(QStringLiteral("DisputesScreen"));
-  paintCanvas(this);
-  bar_ = new WalletAppBar(this);
-  frame_ = buildBusinessListFrame(this, bar_, {QStringLiteral("disputesMessage"), QStringLiteral("disputesList")});
-  list_ = frame_.list;
-  model_ = new WatchedListModel<DisputeRow>(
-      nullptr, [](const DisputeRow& r) { return r.key(); }, [](const DisputeRow&, int) { return QVariant(); }, this);
-  list_->setModel(model_);
-  delegate_ = new DisputeCardDelegate(&container, &currency_, model_, list_);
-  list_->setItemDelegate(delegate_);
-  onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
-    const DisputeRow row = model_->rowAt(i.row());
-    const QRect rect = list_->visualRect(i);
+    : BusinessRowsScreen(container, QStringLiteral("DisputesScreen"), QStringLiteral("handle_disputes"),
+                         {QStringLiteral("disputesMessage"), QStringLiteral("disputesList")}, parent) {
+  showRows(model_, delegate_, [this](const DisputeRow& row, const QRect& rect, QPoint at) {
     for (const auto& b : delegate_->buttons(row, rect))
       if (b.second.contains(at)) {
         answer(row.dispute.id(), b.first);
@@ -253,25 +242,13 @@ DisputesScreen::DisputesScreen(ProviderContainer& container, QWidget* parent)
       }
     if (delegate_->screenshotRect(row, rect).contains(at)) previewComplaintPhoto(this, *row.dispute.screenshotUrl());
   });
-
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  followBusinessAndRight(container, this, QStringLiteral("handle_disputes"), [this] {
-    rebuildWatch();
-    scheduleRender();
-  });
-  rebuildWatch();
-  scheduleRender();
-}
-
-bool DisputesScreen::allowed() const {
-  return container_ && container_->read(hasPermProvider(QStringLiteral("handle_disputes")));
+  follow();
 }
 
 void DisputesScreen::rebuildWatch() {
   if (!container_) return;
   rows_.retarget(*container_, allowed(), model_, this, [this](const QString& b) -> BusinessRowsWatch<DisputeRow>::Query {
-    const std::optional<db::Business> business = activeBusinessOf(*container_);
-    currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
+    takeCurrency();
     return [b](sqlite::Connection& c) {
       QList<DisputeRow> out;
       for (const Dispute& d : query::queryList<db::DisputesTable>(
@@ -283,8 +260,6 @@ void DisputesScreen::rebuildWatch() {
     };
   }, [this] { scheduleRender(); });
 }
-
-QString DisputesScreen::messageText() const { return frame_.message->isVisibleTo(this) ? frame_.message->text() : QString(); }
 
 QString DisputesScreen::headerText(int row) const { return delegate_->headerText(model_->rowAt(row)); }
 
@@ -309,12 +284,8 @@ void DisputesScreen::answer(const QString& disputeId, DisputeAnswer a) {
 void DisputesScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
-  const QirvaneTheme& t = ThemeController::instance().theme();
-  bar_->setTitle(s[Txt::disputes]);
-  bar_->retheme();
-  const bool ok = allowed();
-  const bool empty = ok && rows_.loaded() && model_->rowCount() == 0;
-  showBusinessListState(frame_, t, ok, empty, rows_.business().has_value(), s[Txt::noAccessToThis], s[Txt::noOpenDisputes]);
+  renderFrame(s[Txt::disputes], rows_.loaded(), model_->rowCount() == 0, rows_.business().has_value(),
+              s[Txt::noOpenDisputes]);
 }
 
 void registerDisputesScreen(ProviderContainer& container) {

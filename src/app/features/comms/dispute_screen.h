@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "core/db/background_watch.h"
-#include "core/nav/screen.h"
 #include "core/repos/entry_repo.h"
 #include "db/tables/disputes.h"
 #include "db/tables/entries.h"
@@ -61,32 +60,23 @@ class DisputeCardDelegate : public QStyledItemDelegate {
   const WatchedListModel<DisputeRow>* model_;
 };
 
-class DisputesScreen : public Screen {
+class DisputesScreen : public BusinessRowsScreen {
   Q_OBJECT
  public:
   explicit DisputesScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
-  bool allowed() const;
   bool loaded() const { return rows_.loaded(); }
   QList<DisputeRow> rows() const { return model_->rows(); }
-  QString messageText() const;
   QString headerText(int row) const;
   QList<DisputeAnswer> answersOf(int row) const;
   void answer(const QString& disputeId, DisputeAnswer answer);
-  QListView* list() const { return list_; }
 
  protected:
   void render() override;
+  void rebuildWatch() override;
 
  private:
-  void rebuildWatch();
-
-  QPointer<ProviderContainer> container_;
-  QString currency_ = QStringLiteral("PKR");
   BusinessRowsWatch<DisputeRow> rows_;
-  WalletAppBar* bar_;
-  BusinessListFrame frame_;
-  QListView* list_;
   WatchedListModel<DisputeRow>* model_;
   DisputeCardDelegate* delegate_;
 };

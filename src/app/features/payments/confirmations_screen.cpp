@@ -261,20 +261,9 @@ void SubmissionCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
 // ---- The screen --------------------------------------------------------------------
 
 ConfirmationsScreen::ConfirmationsScreen(ProviderContainer& container, QWidget* parent)
-    : Screen(parent), container_(&container) {
-  setObjectName(QStringLiteral("ConfirmationsScreen"));
-  paintCanvas(this);
-  bar_ = new WalletAppBar(this);
-  frame_ = buildBusinessListFrame(this, bar_, {QStringLiteral("confirmationsMessage"), QStringLiteral("confirmationsList")});
-  list_ = frame_.list;
-  model_ = new WatchedListModel<PendingSubmissionRow>(
-      nullptr, [](const PendingSubmissionRow& r) { return r.key(); }, [](const PendingSubmissionRow&, int) { return QVariant(); }, this);
-  list_->setModel(model_);
-  delegate_ = new SubmissionCardDelegate(&container, &currency_, model_, list_);
-  list_->setItemDelegate(delegate_);
-  onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
-    const PendingSubmissionRow row = model_->rowAt(i.row());
-    const QRect rect = list_->visualRect(i);
+    : BusinessRowsScreen(container, QStringLiteral("ConfirmationsScreen"), QStringLiteral("confirm_payments"),
+                         {QStringLiteral("confirmationsMessage"), QStringLiteral("confirmationsList")}, parent) {
+  showRows(model_, delegate_, [this](const PendingSubmissionRow& row, const QRect& rect, QPoint at) {
     for (const auto& b : delegate_->buttons(rect))
       if (b.second.contains(at)) {
         if (b.first == SubmissionAnswer::confirm) confirm(row.submission.id());
@@ -283,26 +272,14 @@ ConfirmationsScreen::ConfirmationsScreen(ProviderContainer& container, QWidget* 
       }
     if (delegate_->screenshotRect(row, rect).contains(at)) previewComplaintPhoto(this, *row.submission.screenshotUrl());
   });
-
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  followBusinessAndRight(container, this, QStringLiteral("confirm_payments"), [this] {
-    rebuildWatch();
-    scheduleRender();
-  });
-  rebuildWatch();
-  scheduleRender();
-}
-
-bool ConfirmationsScreen::allowed() const {
-  return container_ && container_->read(hasPermProvider(QStringLiteral("confirm_payments")));
+  follow();
 }
 
 void ConfirmationsScreen::rebuildWatch() {
   if (!container_) return;
   rows_.retarget(*container_, allowed(), model_, this,
                  [this](const QString& b) -> BusinessRowsWatch<PendingSubmissionRow>::Query {
-                   const std::optional<db::Business> business = activeBusinessOf(*container_);
-                   currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
+                   takeCurrency();
                    return [b](sqlite::Connection& c) { return readPendingSubmissions(c, b); };
                  },
                  [this] { scheduleRender(); });
@@ -313,8 +290,6 @@ std::optional<PendingSubmissionRow> ConfirmationsScreen::rowOf(const QString& su
     if (r.submission.id() == submissionId) return r;
   return std::nullopt;
 }
-
-QString ConfirmationsScreen::messageText() const { return frame_.message->isVisibleTo(this) ? frame_.message->text() : QString(); }
 
 QStringList ConfirmationsScreen::detailLines(int row) const { return delegate_->detailLines(model_->rowAt(row)); }
 
@@ -464,13 +439,8 @@ void ConfirmationsScreen::rejectWith(const QString& submissionId, const QString&
 void ConfirmationsScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
-  const QirvaneTheme& t = ThemeController::instance().theme();
-  bar_->setTitle(s[Txt::paymentConfirmations]);
-  bar_->retheme();
-  const bool ok = allowed();
-  const bool empty = ok && rows_.loaded() && model_->rowCount() == 0;
-  showBusinessListState(frame_, t, ok, empty, rows_.business().has_value(), s[Txt::noAccessToThis],
-                        s[Txt::noPaymentsToConfirm]);
+  renderFrame(s[Txt::paymentConfirmations], rows_.loaded(), model_->rowCount() == 0, rows_.business().has_value(),
+              s[Txt::noPaymentsToConfirm]);
 }
 
 void registerConfirmationsScreen(ProviderContainer& container) {

@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "core/db/background_watch.h"
-#include "core/nav/screen.h"
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "db/tables/payment_submissions.h"
@@ -72,18 +71,15 @@ class SubmissionCardDelegate : public QStyledItemDelegate {
   const WatchedListModel<PendingSubmissionRow>* model_;
 };
 
-class ConfirmationsScreen : public Screen {
+class ConfirmationsScreen : public BusinessRowsScreen {
   Q_OBJECT
  public:
   explicit ConfirmationsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
-  bool allowed() const;
   bool loaded() const { return rows_.loaded(); }
   QList<PendingSubmissionRow> rows() const { return model_->rows(); }
-  QString messageText() const;
   QStringList detailLines(int row) const;
   QString currency() const { return currency_; }
-  QListView* list() const { return list_; }
 
   // The answers of a card. Confirm reads the report again and goes on only while it
   // is still pending; one report has at most one entry form open.
@@ -94,18 +90,13 @@ class ConfirmationsScreen : public Screen {
 
  protected:
   void render() override;
+  void rebuildWatch() override;
 
  private:
-  void rebuildWatch();
   std::optional<PendingSubmissionRow> rowOf(const QString& submissionId) const;
 
-  QPointer<ProviderContainer> container_;
-  QString currency_ = QStringLiteral("PKR");
   BusinessRowsWatch<PendingSubmissionRow> rows_;
   QSet<QString> answering_;
-  WalletAppBar* bar_;
-  BusinessListFrame frame_;
-  QListView* list_;
   WatchedListModel<PendingSubmissionRow>* model_;
   SubmissionCardDelegate* delegate_;
 };
