@@ -4,28 +4,20 @@
 // the screenshot, and the answers "Reject" and "Confirm". Confirm opens the entry form
 // for one of the customer's open khatas; its save records the entry and marks the
 // report confirmed as one action (PaymentRepo::confirmWithEntry).
-#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 
-#include <memory>
 #include <optional>
 
-#include "core/db/background_watch.h"
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "db/tables/payment_submissions.h"
 #include "features/common/business_list_page.h"
-#include "features/common/watched_list_model.h"
-
-class QLabel;
-class QListView;
 
 namespace qirvane {
 
 class ProviderContainer;
-class WalletAppBar;
 namespace sqlite {
 class Connection;
 }
@@ -52,11 +44,10 @@ QString confirmKhataTitle(const db::Khata& khata);
 
 enum class SubmissionAnswer { reject, confirm };
 
-class SubmissionCardDelegate : public QStyledItemDelegate {
+class SubmissionCardDelegate : public ListCardDelegate<PendingSubmissionRow> {
   Q_OBJECT
  public:
-  SubmissionCardDelegate(ProviderContainer* container, const QString* currency,
-                         const WatchedListModel<PendingSubmissionRow>* model, QObject* parent);
+  using ListCardDelegate::ListCardDelegate;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The lines under the name: method, reference and note, as shown.
@@ -66,18 +57,13 @@ class SubmissionCardDelegate : public QStyledItemDelegate {
 
  private:
   qreal detailsHeight(const PendingSubmissionRow& row, qreal width) const;
-  QPointer<ProviderContainer> container_;
-  const QString* currency_;
-  const WatchedListModel<PendingSubmissionRow>* model_;
 };
 
-class ConfirmationsScreen : public BusinessRowsScreen {
+class ConfirmationsScreen : public BusinessRowsPage<PendingSubmissionRow, SubmissionCardDelegate> {
   Q_OBJECT
  public:
   explicit ConfirmationsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
-  bool loaded() const { return rows_.loaded(); }
-  QList<PendingSubmissionRow> rows() const { return model_->rows(); }
   QStringList detailLines(int row) const;
   QString currency() const { return currency_; }
 
@@ -89,16 +75,12 @@ class ConfirmationsScreen : public BusinessRowsScreen {
   bool answering(const QString& submissionId) const { return answering_.contains(submissionId); }
 
  protected:
-  void render() override;
-  void rebuildWatch() override;
+  Query query(const QString& business) const override;
 
  private:
   std::optional<PendingSubmissionRow> rowOf(const QString& submissionId) const;
 
-  BusinessRowsWatch<PendingSubmissionRow> rows_;
   QSet<QString> answering_;
-  WatchedListModel<PendingSubmissionRow>* model_;
-  SubmissionCardDelegate* delegate_;
 };
 
 void registerConfirmationsScreen(ProviderContainer& container);
