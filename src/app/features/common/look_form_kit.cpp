@@ -13,6 +13,7 @@
 
 #include "core/nav/page_in_focus.h"
 #include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/expense_screen_kit.h"
 #include "features/common/money_screen_kit.h"
@@ -31,8 +32,9 @@ void PaintedBox::paintEvent(QPaintEvent*) {
   paint_(p, rect());
 }
 
-SwatchGrid::SwatchGrid(const QString& objectName, Cells cells, std::function<void(int)> pick, QWidget* parent)
-    : QWidget(parent), cells_(cells), pick_(std::move(pick)) {
+SwatchGrid::SwatchGrid(const QString& objectName, Cells cells, std::function<void(int)> pick,
+                       std::function<std::optional<QString>()> chosen, QWidget* parent)
+    : QWidget(parent), cells_(cells), pick_(std::move(pick)), chosen_(std::move(chosen)) {
   setObjectName(objectName);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -44,6 +46,14 @@ int SwatchGrid::heightForWidth(int w) const {
 }
 
 QSize SwatchGrid::sizeHint() const { return {320, heightForWidth(width() > 0 ? width() : 320)}; }
+
+void SwatchGrid::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const std::optional<QString> chosen = chosen_();
+  for (int i = 0; i < cells_.count; ++i) paintCell(p, i, rectOf(i), chosen, t);
+}
 
 QRectF SwatchGrid::rectOf(int i) const {
   const int perRow = qMax(1, (width() + cells_.gap) / (cells_.width + cells_.gap));
@@ -165,6 +175,21 @@ void LookFormScreen::showForm(bool show) {
   message_->setVisible(!show);
   scroll_->setVisible(show);
   saveButton_->setVisible(show);
+}
+
+void LookFormScreen::renderIconCells(const QStringList& keys, const std::function<QString(const QString& key)>& iconOf,
+                                     int px, const QColor& tint, bool markSelected,
+                                     const std::function<QString(bool on, const QColor& soft)>& style) {
+  for (int i = 0; i < cells_.size(); ++i) {
+    QToolButton* cell = cells_[i];
+    const bool on = keys[i] == icon_;
+    cell->setProperty("iconKey", keys[i]);
+    if (markSelected) cell->setProperty("selected", on);
+    cell->setIcon(QIcon(IconRegistry::pixmap(iconOf(keys[i]), px, on ? tint : sky().muted, devicePixelRatioF())));
+    QColor soft = tint;
+    soft.setAlphaF(0.18f);
+    cell->setStyleSheet(style(on, soft));
+  }
 }
 
 void LookFormScreen::renderSave() {

@@ -3,14 +3,18 @@
 // preview (expense categories, product folders): the painted preview, the grid of
 // colour swatches ("none" first, then the palette), the bold captions, the form's
 // column, and the screen that builds them in one order.
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
 #include "core/nav/screen.h"
 
 class QAbstractButton;
@@ -22,6 +26,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ProviderContainer;
+struct SkyTokens;
 class WalletAppBar;
 class WalletSaveButton;
 class WalletTextBox;
@@ -39,7 +44,8 @@ class PaintedBox : public QWidget {
 };
 
 // `count` round swatches wrapping onto more rows, cell 0 being "no colour". A click
-// picks the cell; the subclass names what a cell holds and paints it.
+// picks the cell; the subclass names what a cell holds and paints each one, given the
+// colour `chosen` answers (none: no colour).
 class SwatchGrid : public QWidget {
  public:
   struct Cells {
@@ -48,7 +54,8 @@ class SwatchGrid : public QWidget {
     int height = 38;  // a cell's height; the rows are `width` + gap apart
     int gap = 10;
   };
-  SwatchGrid(const QString& objectName, Cells cells, std::function<void(int cell)> pick, QWidget* parent);
+  SwatchGrid(const QString& objectName, Cells cells, std::function<void(int cell)> pick,
+             std::function<std::optional<QString>()> chosen, QWidget* parent);
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
   QSize sizeHint() const override;
@@ -57,10 +64,14 @@ class SwatchGrid : public QWidget {
   QRectF rectOf(int i) const;
   int count() const { return cells_.count; }
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent*) override;
+  virtual void paintCell(QPainter& p, int i, const QRectF& cell, const std::optional<QString>& chosen,
+                         const SkyTokens& t) = 0;
 
  private:
   Cells cells_;
   std::function<void(int)> pick_;
+  std::function<std::optional<QString>()> chosen_;
 };
 
 // A bold 14-point caption named `name`.
@@ -126,6 +137,12 @@ class LookFormScreen : public Screen {
   void renderFrame();
   // The message or the form and its save button.
   void showForm(bool show);
+  // The quick icon cells: each holds its key (and, with `markSelected`, whether it is
+  // the chosen one), its icon at `px` tinted when chosen, and the style `style` gives
+  // for on or off with the tint's soft fill.
+  void renderIconCells(const QStringList& keys, const std::function<QString(const QString& key)>& iconOf, int px,
+                       const QColor& tint, bool markSelected,
+                       const std::function<QString(bool on, const QColor& soft)>& style);
   void renderSave();
 
   // Marks the form saving and draws it so.
@@ -153,5 +170,16 @@ class LookFormScreen : public Screen {
   QWidget* swatches_ = nullptr;
   WalletSaveButton* saveButton_ = nullptr;
 };
+
+// Registers the route `name` that opens a `Form(container, id, parent id, parent)`
+// from the route's "id" (none: a new one) and "parent".
+template <typename Form>
+void registerLookFormScreen(ProviderContainer& container, const QString& name) {
+  registerScreen(container, name, [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+    const QString id = m.args.str(QStringLiteral("id"));
+    return new Form(c, id.isEmpty() ? std::nullopt : std::optional<QString>(id), m.args.optStr(QStringLiteral("parent")),
+                    parent);
+  });
+}
 
 }  // namespace qirvane

@@ -55,34 +55,25 @@ class Swatches : public SwatchGrid {
                    [pick = std::move(pick)](int i) {
                      pick(i == 0 ? std::nullopt : std::optional<QString>(hexOf(expCatPalette()[i - 1])));
                    },
-                   parent),
-        chosen_(std::move(chosen)) {}
+                   std::move(chosen), parent) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const SkyTokens& t = sky();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto chosen = chosen_();
-    for (int i = 0; i < 11; ++i) {
-      const QRectF r = rectOf(i).adjusted(2, 2, -2, -2);
-      const bool on = i == 0 ? !chosen : (chosen && chosen->compare(hexOf(expCatPalette()[i - 1]), Qt::CaseInsensitive) == 0);
-      if (i == 0) {
-        p.setPen(QPen(on ? t.brand : t.line, on ? 3 : 1.5));
-        p.setBrush(t.card);
-        p.drawEllipse(r);
-        if (!on) IconRegistry::paint(&p, r, QStringLiteral("outlined/block"), 20, t.muted);
-      } else {
-        p.setPen(QPen(on ? t.ink : expCatPalette()[i - 1], on ? 3 : 1));
-        p.setBrush(expCatPalette()[i - 1]);
-        p.drawEllipse(r);
-      }
-      if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.brand : QColor(Qt::white));
+  void paintCell(QPainter& p, int i, const QRectF& cell, const std::optional<QString>& chosen,
+                 const SkyTokens& t) override {
+    const QRectF r = cell.adjusted(2, 2, -2, -2);
+    const bool on = i == 0 ? !chosen : (chosen && chosen->compare(hexOf(expCatPalette()[i - 1]), Qt::CaseInsensitive) == 0);
+    if (i == 0) {
+      p.setPen(QPen(on ? t.brand : t.line, on ? 3 : 1.5));
+      p.setBrush(t.card);
+      p.drawEllipse(r);
+      if (!on) IconRegistry::paint(&p, r, QStringLiteral("outlined/block"), 20, t.muted);
+    } else {
+      p.setPen(QPen(on ? t.ink : expCatPalette()[i - 1], on ? 3 : 1));
+      p.setBrush(expCatPalette()[i - 1]);
+      p.drawEllipse(r);
     }
+    if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.brand : QColor(Qt::white));
   }
-
- private:
-  std::function<std::optional<QString>()> chosen_;
 };
 
 }  // namespace
@@ -318,18 +309,12 @@ void ExpenseCategoryFormScreen::render() {
   iconCaption_->setText(s[Txt::icon]);
   const QColor tint = expCatHexColor(colour_).value_or(t.primary);
   const QStringList keys = expCatIconCells(icon_);
-  for (int i = 0; i < cells_.size(); ++i) {
-    QToolButton* cell = cells_[i];
-    const bool on = keys[i] == icon_;
-    cell->setProperty("iconKey", keys[i]);
-    cell->setIcon(QIcon(IconRegistry::pixmap(expCatIconOf(keys[i]), 26, on ? tint : t.muted, devicePixelRatioF())));
-    QColor soft = tint;
-    soft.setAlphaF(0.18f);
-    cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; border-radius: 14px; }")
-                                 .arg(soft.name(QColor::HexArgb), tint.name())
-                           : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                                 .arg(t.card.name(), t.line.name()));
-  }
+  renderIconCells(keys, &expCatIconOf, 26, tint, false, [&t, &tint](bool on, const QColor& soft) {
+    return on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; border-radius: 14px; }")
+                    .arg(soft.name(QColor::HexArgb), tint.name())
+              : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                    .arg(t.card.name(), t.line.name());
+  });
   more_->setText(s[Txt::findMoreIcons]);
   more_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/grid_view"), 18, t.brand, devicePixelRatioF())));
   colourCaption_->setText(s[Txt::colour]);
@@ -358,12 +343,7 @@ void ExpenseCategoryFormScreen::render() {
 }
 
 void registerExpenseCategoryFormScreen(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("ExpenseCategoryFormScreen"),
-                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
-                   const QString id = m.args.str(QStringLiteral("id"));
-                   return new ExpenseCategoryFormScreen(c, id.isEmpty() ? std::nullopt : std::optional<QString>(id),
-                                                        m.args.optStr(QStringLiteral("parent")), parent);
-                 });
+  registerLookFormScreen<ExpenseCategoryFormScreen>(container, QStringLiteral("ExpenseCategoryFormScreen"));
 }
 
 }  // namespace qirvane

@@ -65,35 +65,28 @@ class FolderSwatches : public SwatchGrid {
                  QWidget* parent)
       : SwatchGrid(QStringLiteral("folderFormSwatches"), {11, kCell, kCell + 6, 10},
                    [pick = std::move(pick)](int i) { pick(i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1))); },
-                   parent),
-        chosen_(std::move(chosen)) {}
+                   std::move(chosen), parent) {}
   void setNoneCaption(const QString& caption) {
     none_ = caption;
     update();
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const SkyTokens& t = sky();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto chosen = chosen_();
-    for (int i = 0; i < 11; ++i) {
-      const QRectF cell = rectOf(i);
-      const QRectF r(cell.center().x() - kSize / 2.0, cell.top() + 1, kSize, kSize);
-      const std::optional<QString> value = i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1));
-      const bool on = value == chosen;
-      p.setPen(on ? QPen(t.ink, 2.5) : QPen(t.line, 1));
-      p.setBrush(i == 0 ? t.fill : expCatPalette()[i - 1]);
-      p.drawEllipse(r);
-      if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.ink : QColor(Qt::white));
-      else if (i == 0) IconRegistry::paint(&p, r, QStringLiteral("round/block"), 18, t.muted);
-      if (i == 0) {
-        p.setPen(t.muted);
-        p.setFont(walletFont(11, 600));
-        p.drawText(QRectF(cell.left() - 6, r.bottom() + 2, cell.width() + 12, 14), Qt::AlignHCenter | Qt::AlignTop,
-                   p.fontMetrics().elidedText(none_, Qt::ElideRight, int(cell.width()) + 12));
-      }
+  void paintCell(QPainter& p, int i, const QRectF& cell, const std::optional<QString>& chosen,
+                 const SkyTokens& t) override {
+    const QRectF r(cell.center().x() - kSize / 2.0, cell.top() + 1, kSize, kSize);
+    const std::optional<QString> value = i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1));
+    const bool on = value == chosen;
+    p.setPen(on ? QPen(t.ink, 2.5) : QPen(t.line, 1));
+    p.setBrush(i == 0 ? t.fill : expCatPalette()[i - 1]);
+    p.drawEllipse(r);
+    if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.ink : QColor(Qt::white));
+    else if (i == 0) IconRegistry::paint(&p, r, QStringLiteral("round/block"), 18, t.muted);
+    if (i == 0) {
+      p.setPen(t.muted);
+      p.setFont(walletFont(11, 600));
+      p.drawText(QRectF(cell.left() - 6, r.bottom() + 2, cell.width() + 12, 14), Qt::AlignHCenter | Qt::AlignTop,
+                 p.fontMetrics().elidedText(none_, Qt::ElideRight, int(cell.width()) + 12));
     }
   }
 
@@ -101,7 +94,6 @@ class FolderSwatches : public SwatchGrid {
   static constexpr int kSize = 34;
   static constexpr int kCell = 40;
   static QString hexOf(int i) { return expCatPalette()[i].name(QColor::HexRgb).mid(1).toUpper(); }
-  std::function<std::optional<QString>()> chosen_;
   QString none_;
 };
 
@@ -295,19 +287,11 @@ void ProductFolderFormScreen::render() {
   iconCaption_->setText(formText(s, "folderIcon", "Icon"));
   const QColor a = accent();
   const QStringList keys = folderIconCells(icon_);
-  for (int i = 0; i < cells_.size(); ++i) {
-    QToolButton* cell = cells_[i];
-    const bool on = keys[i] == icon_;
-    cell->setProperty("iconKey", keys[i]);
-    cell->setProperty("selected", on);
-    cell->setIcon(QIcon(IconRegistry::pixmap(folderIconOf(keys[i]), 22, on ? a : t.muted, devicePixelRatioF())));
-    QColor soft = a;
-    soft.setAlphaF(0.18f);
-    cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 14px; }")
-                                 .arg(soft.name(QColor::HexArgb), a.name())
-                           : QStringLiteral("QToolButton { background: %1; border: none; border-radius: 14px; }")
-                                 .arg(t.fill.name()));
-  }
+  renderIconCells(keys, &folderIconOf, 22, a, true, [&t, &a](bool on, const QColor& soft) {
+    return on ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 14px; }")
+                    .arg(soft.name(QColor::HexArgb), a.name())
+              : QStringLiteral("QToolButton { background: %1; border: none; border-radius: 14px; }").arg(t.fill.name());
+  });
   more_->setText(formText(s, "folderIconMore", "Find more icons"));
   more_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/grid_view"), 18, t.primary, devicePixelRatioF())));
   more_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-weight: 600; padding: 6px 0; }")
@@ -318,12 +302,7 @@ void ProductFolderFormScreen::render() {
 }
 
 void registerProductFolderScreens(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("ProductFolderFormScreen"),
-                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
-                   const QString id = m.args.str(QStringLiteral("id"));
-                   return new ProductFolderFormScreen(c, id.isEmpty() ? std::nullopt : std::optional<QString>(id),
-                                                      m.args.optStr(QStringLiteral("parent")), parent);
-                 });
+  registerLookFormScreen<ProductFolderFormScreen>(container, QStringLiteral("ProductFolderFormScreen"));
   registerProductFolderIconPickerScreen(container);
   registerProductVariationsManagerScreen(container);
 }
