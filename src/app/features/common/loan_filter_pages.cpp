@@ -37,33 +37,27 @@ QString loanWhoLabel(const Strings& s, LoanWho who) {
 
 // ---- the board's page ------------------------------------------------------------------
 
+namespace {
+// Asks for past days under the page's hint and sets them on the page while it stands.
+template <typename Page>
+QCoro::Task<> askLoanDays(QPointer<Page> self, QString hint) {
+  if (!self) co_return;
+  const Strings& s = currentStrings();
+  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates],
+                                                     hint, self->filter().from, self->filter().to);
+  auto ask = showFilterDateSheet(self, a);
+  const std::optional<FilterDateResult> r = co_await ask;
+  if (!self || !r) co_return;
+  self->setDays(r->from, r->to);
+}
+}  // namespace
+
 LoanFilterBody::LoanFilterBody(QString currency, LoanFilter filter, bool anyClosed,
                                std::function<void(const LoanFilter&)> onChange, QWidget* parent)
-    : QWidget(parent), currency_(std::move(currency)), filter_(std::move(filter)), anyClosed_(anyClosed),
-      onChange_(std::move(onChange)) {
-  setObjectName(QStringLiteral("loanFilterPage"));
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  min_ = filterAmountField(QStringLiteral("loanFilterMin"), filter_.minPaisa, nullptr, this, [this] { applyAmounts(); });
-  max_ = filterAmountField(QStringLiteral("loanFilterMax"), filter_.maxPaisa, nullptr, this, [this] { applyAmounts(); });
+    : PeopleFilterPage(QStringLiteral("loanFilterPage"), std::move(filter), std::move(onChange), parent),
+      anyClosed_(anyClosed) {
+  addAmountFields(QStringLiteral("loanFilter"), nullptr, currency, QStringLiteral("loanTile_amount"));
   rebuild();
-}
-
-void LoanFilterBody::set(const LoanFilter& f, bool rebuildPage) {
-  filter_ = f;
-  if (rebuildPage) rebuild();
-  if (onChange_) onChange_(filter_);
-}
-
-void LoanFilterBody::applyAmounts() {
-  const auto [lo, hi] = filterAmountBounds(min_->text(), max_->text());
-  LoanFilter next = filter_.copyWith({.clearAmounts = true});
-  next.minPaisa = lo;
-  next.maxPaisa = hi;
-  // The tiles' looks follow without rebuilding the fields being typed in.
-  set(next, false);
-  setFilterTileState(shell_, QStringLiteral("loanTile_amount"), filter_.minPaisa || filter_.maxPaisa,
-                     filterAmountBadge(filter_.minPaisa, filter_.maxPaisa, currency_));
 }
 
 void LoanFilterBody::rebuild() {
@@ -73,14 +67,7 @@ void LoanFilterBody::rebuild() {
   if (shell_) shell_->deleteLater();
   using C = LoanFilter::Changes;
   FilterTileList tiles(QStringLiteral("loanTile_"), true);
-  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
-                             bool active, const QString& badge, QWidget* controls) {
-    tiles.add(key, icon, title, sub, active, badge, controls);
-  };
-  const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
-                           const QString& icon = {}) {
-    flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
-  };
+  const auto tile = [&tiles](auto&&... a) { tiles.add(a...); };
 
   auto* who = new ChipFlow(nullptr, 7);
   QList<std::pair<LoanWho, QString>> whoChips{{LoanWho::all, {}},
@@ -107,24 +94,13 @@ void LoanFilterBody::rebuild() {
        loanText(s, "loanHideSettledSub", "Leave out everybody who is square with you."), filter_.hideSettled, QString(),
        settled);
 
-  const bool dated = filter_.from || filter_.to;
-  const QString summary = filterDaySummary(s, filter_.from, filter_.to);
-  QPointer<LoanFilterBody> self(this);
-  ChipFlow* date = filterDateChips(
-      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("loanDateAny"),
-      dated ? summary : s[Txt::chooseDates],
-      [self] {
-        if (self) spawn(chooseDates(self), self, QStringLiteral("loan filter dates"));
-      },
-      QStringLiteral("loanDateChoose"), QStringLiteral("outlined/event"));
-  tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
-       loanText(s, "loanFilterDateSub", "When money last moved with him."), dated, summary, date);
+  const QString dateSub = loanText(s, "loanFilterDateSub", "When money last moved with him.");
+  addDateTile(tiles, s, QStringLiteral("loanDate"), filterDaySummary(s, filter_.from, filter_.to), s[Txt::chooseDates],
+              dateSub, [this, dateSub] { spawn(askLoanDays(QPointer(this), dateSub), this, QStringLiteral("loan filter dates")); });
 
-  QWidget* amounts =
-      filterAmountRow(min_, max_, WalletAmountField::currencySymbol(currency_) + QLatin1Char(' '), s);
   tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), s[Txt::amountBetween],
        loanText(s, "loanFilterAmountSub", "How big his balance is, either way."), filter_.minPaisa || filter_.maxPaisa,
-       filterAmountBadge(filter_.minPaisa, filter_.maxPaisa, currency_), amounts);
+       amountBadge(), amountRow(s));
 
   auto* sort = new ChipFlow(nullptr, 7);
   const QString big = loanText(s, "loanSortAmount", "Biggest first");
@@ -136,44 +112,15 @@ void LoanFilterBody::rebuild() {
        filter_.sort != u"amount",
        filter_.sort == u"name" ? s[Txt::nameAToZDash] : filter_.sort == u"recent" ? s[Txt::recentlyActive] : QString(), sort);
 
-  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] {
-    min_->clear();
-    max_->clear();
-    set(LoanFilter{});
-  }, std::nullopt, {}, this);
-  nameFilterButtons(shell_, QStringLiteral("loanFilterClear"), QStringLiteral("loanFilterDone"));
-  layout_->addWidget(shell_);
-}
-
-QCoro::Task<> LoanFilterBody::chooseDates(QPointer<LoanFilterBody> self) {
-  if (!self) co_return;
-  const Strings& s = currentStrings();
-  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates],
-      loanText(s, "loanFilterDateSub", "When money last moved with him."), self->filter_.from, self->filter_.to);
-  auto ask = showFilterDateSheet(self, a);
-  const std::optional<FilterDateResult> r = co_await ask;
-  if (!self || !r) co_return;
-  LoanFilter next = self->filter_.copyWith({.clearDates = true});
-  next.from = r->from;
-  next.to = r->to;
-  self->set(next);
+  placeShell(s, tiles, std::nullopt, QStringLiteral("loan"));
 }
 
 // ---- one person's line page ------------------------------------------------------------
 
 LoanEntryFilterBody::LoanEntryFilterBody(LoanEntryFilter filter, std::function<void(const LoanEntryFilter&)> onChange,
                                          QWidget* parent)
-    : QWidget(parent), filter_(std::move(filter)), onChange_(std::move(onChange)) {
-  setObjectName(QStringLiteral("loanEntryFilterPage"));
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
+    : PeopleFilterPage(QStringLiteral("loanEntryFilterPage"), std::move(filter), std::move(onChange), parent) {
   rebuild();
-}
-
-void LoanEntryFilterBody::set(const LoanEntryFilter& f) {
-  filter_ = f;
-  rebuild();
-  if (onChange_) onChange_(filter_);
 }
 
 void LoanEntryFilterBody::rebuild() {
@@ -181,14 +128,7 @@ void LoanEntryFilterBody::rebuild() {
   if (shell_) shell_->deleteLater();
   using C = LoanEntryFilter::Changes;
   FilterTileList tiles(QStringLiteral("loanEntryTile_"), true);
-  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
-                             bool active, const QString& badge, QWidget* controls) {
-    tiles.add(key, icon, title, sub, active, badge, controls);
-  };
-  const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
-                           const QString& icon = {}) {
-    flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
-  };
+  const auto tile = [&tiles](auto&&... a) { tiles.add(a...); };
 
   auto* side = new ChipFlow(nullptr, 7);
   chip(side, s[Txt::pAll], !filter_.side, C{.clearSide = true}, QStringLiteral("loanSide_all"));
@@ -202,18 +142,11 @@ void LoanEntryFilterBody::rebuild() {
        loanText(s, "loanWhichWaySub", "Money you gave, or money you got."), filter_.side.has_value(),
        filter_.side == u"gave" ? s[Txt::gave] : filter_.side == u"received" ? s[Txt::received] : QString(), side);
 
-  const bool dated = filter_.from || filter_.to;
-  const QString summary = filterDaySummary(s, filter_.from, filter_.to);
-  QPointer<LoanEntryFilterBody> self(this);
-  ChipFlow* date = filterDateChips(
-      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("loanEntryDateAny"),
-      dated ? summary : s[Txt::chooseDates],
-      [self] {
-        if (self) spawn(chooseDates(self), self, QStringLiteral("loan line filter dates"));
-      },
-      QStringLiteral("loanEntryDateChoose"), QStringLiteral("outlined/event"));
-  tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
-       loanText(s, "loanEntryDateSub", "Only the days you choose."), dated, summary, date);
+  const QString dateSub = loanText(s, "loanEntryDateSub", "Only the days you choose.");
+  addDateTile(tiles, s, QStringLiteral("loanEntryDate"), filterDaySummary(s, filter_.from, filter_.to),
+              s[Txt::chooseDates], dateSub, [this, dateSub] {
+                spawn(askLoanDays(QPointer(this), dateSub), this, QStringLiteral("loan line filter dates"));
+              });
 
   auto* photo = new ChipFlow(nullptr, 7);
   const QString withPhoto = loanText(s, "loanFilterPhoto", "With photo");
@@ -232,24 +165,7 @@ void LoanEntryFilterBody::rebuild() {
   tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort], s[Txt::whichEntryFirst],
        filter_.sort != u"recent", filter_.sort == u"oldest" ? oldest : filter_.sort == u"amount" ? big : QString(), sort);
 
-  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] { set(LoanEntryFilter{}); },
-                           std::nullopt, {}, this);
-  nameFilterButtons(shell_, QStringLiteral("loanEntryFilterClear"), QStringLiteral("loanEntryFilterDone"));
-  layout_->addWidget(shell_);
-}
-
-QCoro::Task<> LoanEntryFilterBody::chooseDates(QPointer<LoanEntryFilterBody> self) {
-  if (!self) co_return;
-  const Strings& s = currentStrings();
-  const auto a = pastFilterDays<FilterDateSheetArgs>(s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates],
-      loanText(s, "loanEntryDateSub", "Only the days you choose."), self->filter_.from, self->filter_.to);
-  auto ask = showFilterDateSheet(self, a);
-  const std::optional<FilterDateResult> r = co_await ask;
-  if (!self || !r) co_return;
-  LoanEntryFilter next = self->filter_.copyWith({.clearDates = true});
-  next.from = r->from;
-  next.to = r->to;
-  self->set(next);
+  placeShell(s, tiles, std::nullopt, QStringLiteral("loanEntry"));
 }
 
 QCoro::Task<> showLoanFilterPage(QWidget* context, QString currency, LoanFilter filter, bool anyClosed,

@@ -5,18 +5,27 @@
 // buttons and the sheet the page opens in. Each page keeps its own tiles, texts and
 // rules.
 #include <QDate>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/nav_stack.h"
+#include "core/l10n/strings.h"
 #include "core/util/clock.h"
 #include "core/responsive/app_sheet.h"
+#include "features/common/chip_flow.h"
+#include "features/common/filter_kit.h"
+#include "features/common/wallet_controls.h"
 
 class QLineEdit;
 class QObject;
@@ -88,5 +97,110 @@ Args pastFilterDays(const QString& title, const QString& hint, const std::option
 
 // Opens the page as a form sheet; ends with the sheet's answer.
 QCoro::Task<NavResult> showFilterForm(QWidget* context, SheetBuilder build);
+
+// A filter page over one `Filter` (with `from`/`to` days, `copyWith`, `activeCount`,
+// `active`): its column, the shell it builds again on each change, the chips that
+// change the filter, the date tile and, when it has them, the typed amount bounds.
+// The page built on it adds its own tiles in `rebuild`.
+template <typename Filter>
+class PeopleFilterPage : public QWidget {
+ public:
+  using Day = std::remove_cvref_t<decltype(std::declval<Filter>().from)>;
+
+  const Filter& filter() const { return filter_; }
+  FilterShell* shell() const { return shell_; }
+  QLineEdit* minField() const { return min_; }
+  QLineEdit* maxField() const { return max_; }
+  // Takes `f` and tells the owner; the page is built again unless an amount is being
+  // typed (`rebuildPage` false).
+  void set(const Filter& f, bool rebuildPage = true) {
+    filter_ = f;
+    if (rebuildPage) rebuild();
+    if (onChange_) onChange_(filter_);
+  }
+  // The days chosen in the date sheet.
+  void setDays(const Day& from, const Day& to) {
+    Filter next = filter_.copyWith({.clearDates = true});
+    next.from = from;
+    next.to = to;
+    set(next);
+  }
+
+ protected:
+  PeopleFilterPage(const QString& name, Filter filter, std::function<void(const Filter&)> onChange, QWidget* parent)
+      : QWidget(parent), filter_(std::move(filter)), onChange_(std::move(onChange)) {
+    setObjectName(name);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+  }
+
+  virtual void rebuild() = 0;
+
+  // The typed bounds, named `prefix` + "Min"/"Max" (`fieldParent` holds them between
+  // rebuilds); typing moves the tile `tileName` without rebuilding the page.
+  void addAmountFields(const QString& prefix, QWidget* fieldParent, const QString& currency, const QString& tileName) {
+    currency_ = currency;
+    amountTile_ = tileName;
+    min_ = filterAmountField(prefix + QStringLiteral("Min"), filter_.minPaisa, fieldParent, this, [this] { applyAmounts(); });
+    max_ = filterAmountField(prefix + QStringLiteral("Max"), filter_.maxPaisa, fieldParent, this, [this] { applyAmounts(); });
+  }
+  QString amountBadge() const { return filterAmountBadge(filter_.minPaisa, filter_.maxPaisa, currency_); }
+  QWidget* amountRow(const Strings& s) const {
+    return filterAmountRow(min_, max_, WalletAmountField::currencySymbol(currency_) + QLatin1Char(' '), s);
+  }
+
+  // A chip that sets the filter with `change` made.
+  template <typename Change>
+  void chip(ChipFlow* flow, const QString& label, bool selected, const Change& change, const QString& key,
+            const QString& icon = {}) {
+    flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
+  }
+
+  // The date tile: "Any" (key prefix + "Any") clears the days, the next chip (prefix +
+  // "Choose", showing `chooseLabel` while no day is set) runs `choose`.
+  void addDateTile(FilterTileList& tiles, const Strings& s, const QString& prefix, const QString& summary,
+                   const QString& chooseLabel, const QString& sub, std::function<void()> choose) {
+    const bool dated = filter_.from || filter_.to;
+    ChipFlow* date = filterDateChips(
+        s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, prefix + QStringLiteral("Any"),
+        dated ? summary : chooseLabel, std::move(choose), prefix + QStringLiteral("Choose"),
+        QStringLiteral("outlined/event"));
+    tiles.add(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date], sub, dated, summary, date);
+  }
+
+  // The shell of `tiles`, its buttons named prefix + "FilterClear" and "FilterDone";
+  // clearing empties the typed bounds too.
+  void placeShell(const Strings& s, const FilterTileList& tiles, const std::optional<QString>& confirmLabel,
+                  const QString& prefix) {
+    shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] {
+      if (min_) min_->clear();
+      if (max_) max_->clear();
+      set(Filter{});
+    }, confirmLabel, {}, this);
+    nameFilterButtons(shell_, prefix + QStringLiteral("FilterClear"), prefix + QStringLiteral("FilterDone"));
+    layout_->addWidget(shell_);
+  }
+
+  Filter filter_;
+  std::function<void(const Filter&)> onChange_;
+  QVBoxLayout* layout_;
+  QPointer<FilterShell> shell_;
+  QLineEdit* min_ = nullptr;
+  QLineEdit* max_ = nullptr;
+
+ private:
+  void applyAmounts() {
+    const auto [lo, hi] = filterAmountBounds(min_->text(), max_->text());
+    Filter next = filter_.copyWith({.clearAmounts = true});
+    next.minPaisa = lo;
+    next.maxPaisa = hi;
+    // The tile follows without rebuilding the fields being typed in.
+    set(next, false);
+    setFilterTileState(shell_, amountTile_, bool(lo || hi), amountBadge());
+  }
+
+  QString currency_;
+  QString amountTile_;
+};
 
 }  // namespace qirvane

@@ -1,14 +1,18 @@
 #include "features/common/stock_sheet_kit.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "core/prefs/account_notifiers.h"
+#include "core/responsive/app_sheet.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/format/money_format.h"
+#include "core/sync/request_sync.h"
 #include "features/common/action_sheet.h"
 #include "features/common/local_media.h"
 #include "features/common/stored_image.h"
@@ -16,6 +20,7 @@
 #include "features/common/stock_move_hooks.h"
 #include "features/common/stock_move_logic.h"
 #include "features/common/money_screen_kit.h"
+#include "features/common/wallet_controls.h"
 #include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
@@ -128,6 +133,89 @@ QCoro::Task<> takeStockPhoto(QPointer<QWidget> sheet, QPointer<ProviderContainer
                                    moveText("movePhoto", "Take a photo"));
   const std::optional<StagedPhoto> photo = co_await picking;
   if (photo && sheet) staged(photo->key);
+}
+
+QLabel* addStockText(QWidget* parent, QVBoxLayout* layout, qreal px, int weight, bool muted, const QString& name) {
+  QLabel* label = stockSheetText(parent, px, weight, muted);
+  if (!name.isEmpty()) label->setObjectName(name);
+  layout->addWidget(label);
+  return label;
+}
+
+StockSheet::StockSheet(ProviderContainer& container, db::Product product, const QString& objectName, QWidget* parent)
+    : QWidget(parent), container_(&container), product_(std::move(product)) {
+  setObjectName(objectName);
+}
+
+void StockSheet::setVariant(std::optional<db::ProductVariant> variant) {
+  variant_ = std::move(variant);
+  watchCost();
+  render();
+}
+
+void StockSheet::setPhoto(std::optional<QString> photo) {
+  photo_ = std::move(photo);
+  showStockPhotoThumb(container_, photoThumb_, photo_);
+  render();
+}
+
+void StockSheet::watchCost() {
+  cost_.reset();
+  costFollow_.follow(container_, this, product_.id(), variant_ ? std::optional<QString>(variant_->id()) : std::nullopt,
+                     [this](const CostFacts& f) {
+                       cost_ = f;
+                       render();
+                     });
+}
+
+void StockSheet::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::LanguageChange) render();
+}
+
+void StockSheet::addPhotoRow(QWidget* parent, QVBoxLayout* layout, const QString& prefix) {
+  const StockPhotoRow photo = stockPhotoRow(parent, prefix, [this] { setPhoto(std::nullopt); });
+  photoRow_ = photo.row;
+  photoThumb_ = photo.thumb;
+  photoAdded_ = photo.caption;
+  photoRemove_ = photo.remove;
+  layout->addWidget(photoRow_);
+}
+
+WalletSaveButton* StockSheet::addSaveButton(QWidget* parent, QVBoxLayout* layout, const QString& name,
+                                            std::function<void()> save) {
+  auto* button = new WalletSaveButton(parent);
+  button->setObjectName(name);
+  connect(button, &QPushButton::clicked, this, std::move(save));
+  layout->addWidget(button);
+  return button;
+}
+
+void StockSheet::endSave(const std::optional<QString>& refused) {
+  if (refused) {
+    saving_ = false;
+    errorText_ = refused;
+    render();
+    return;
+  }
+  saved_ = true;
+  QPointer<ProviderContainer> cp = container_;
+  closeWalletPage(this, QVariant(true));
+  if (cp) requestSync(*cp);
+}
+
+QCoro::Task<bool> openStockSheet(QWidget* context, ProviderContainer& container,
+                                 std::function<QWidget*(ProviderContainer&)> make) {
+  QPointer<ProviderContainer> c(&container);
+  SheetBuilder builder = [c, make = std::move(make)]() -> QWidget* {
+    if (!c) return new QWidget();
+    return make(*c);
+  };
+  SheetOptions o;
+  o.intent = SheetIntent::form;
+  o.showDragHandle = true;
+  const NavResult r = co_await showAppSheet(context, builder, o);
+  co_return r.value && r.value->toBool();
 }
 
 }  // namespace qirvane

@@ -1,8 +1,10 @@
 #pragma once
-// Small pieces the stock sheets share: choice chips, section texts and the currency
-// of the active business.
+// Small pieces the stock sheets share: choice chips, section texts, the currency of
+// the active business, and the sheet frame of one product's stock change.
+#include <QList>
 #include <QPushButton>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -14,12 +16,16 @@
 
 #include "core/db/queries/product_queries.h"
 #include "core/db/watch.h"
+#include "db/tables/product_variants.h"
+#include "db/tables/products.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace qirvane {
 
 class ProviderContainer;
+class WalletSaveButton;
 
 // A checkable, rounded chip; its look follows its checked state and the theme.
 class StockChip : public QPushButton {
@@ -69,5 +75,56 @@ QCoro::Task<> takeStockPhoto(QPointer<QWidget> sheet, QPointer<ProviderContainer
 
 std::optional<QString> activeBizOf(ProviderContainer& c);
 QString activeCurrencyOf(ProviderContainer& c);
+
+// A stock text made, named `name` (unnamed when empty) and added to `layout`.
+QLabel* addStockText(QWidget* parent, QVBoxLayout* layout, qreal px, int weight, bool muted, const QString& name);
+
+// A sheet that changes one product's stock: the product, its live variants and the
+// chosen one, the staged photo, the pool cost while the viewer may see it, the error
+// line's text and the save's state. The sheet built on it lays out and draws itself.
+class StockSheet : public QWidget {
+  Q_OBJECT
+ public:
+  bool saving() const { return saving_; }
+  bool saved() const { return saved_; }
+  void setVariant(std::optional<db::ProductVariant> variant);
+  void setPhoto(std::optional<QString> photo);
+
+ protected:
+  StockSheet(ProviderContainer& container, db::Product product, const QString& objectName, QWidget* parent);
+
+  void changeEvent(QEvent* e) override;
+  virtual void render() = 0;
+  // Follows the cost of the product or of the chosen variant.
+  void watchCost();
+  // The staged photo's row, named under `prefix`, added to `layout`.
+  void addPhotoRow(QWidget* parent, QVBoxLayout* layout, const QString& prefix);
+  // The save button named `name` that runs `save`, added to `layout`.
+  WalletSaveButton* addSaveButton(QWidget* parent, QVBoxLayout* layout, const QString& name,
+                                  std::function<void()> save);
+  // After a write: stays open showing `refused`, else closes as saved and syncs.
+  void endSave(const std::optional<QString>& refused);
+
+  QPointer<ProviderContainer> container_;
+  db::Product product_;
+  QList<db::ProductVariant> variants_;
+  std::optional<db::ProductVariant> variant_;
+  std::optional<QString> photo_;
+  std::optional<QString> errorText_;
+  bool saving_ = false;
+  bool saved_ = false;
+  std::optional<CostFacts> cost_;
+  StockCostFollow costFollow_;
+
+  QWidget* photoRow_ = nullptr;
+  QLabel* photoThumb_ = nullptr;
+  QLabel* photoAdded_ = nullptr;
+  QPushButton* photoRemove_ = nullptr;
+};
+
+// Opens the sheet `make` builds (nothing while the container is gone) as a form sheet;
+// true when it closed after a save.
+QCoro::Task<bool> openStockSheet(QWidget* context, ProviderContainer& container,
+                                 std::function<QWidget*(ProviderContainer&)> make);
 
 }  // namespace qirvane

@@ -72,12 +72,6 @@ namespace {
 constexpr qreal kPad = 12;
 constexpr qreal kShot = 160;
 constexpr qreal kButtonH = 40;
-QFont cardFont(qreal px, int weight = 400) {
-  QFont f;
-  f.setPixelSize(qRound(px));
-  f.setWeight(QFont::Weight(weight));
-  return f;
-}
 QString answerLabel(const Strings& s, DisputeAnswer a) {
   switch (a) {
     case DisputeAnswer::attach: return s[Txt::attachScreenshotToEntry];
@@ -88,10 +82,6 @@ QString answerLabel(const Strings& s, DisputeAnswer a) {
 }
 }  // namespace
 
-DisputeCardDelegate::DisputeCardDelegate(ProviderContainer* container, const QString* currency,
-                                         const WatchedListModel<DisputeRow>* model, QObject* parent)
-    : QStyledItemDelegate(parent), container_(container), currency_(currency), model_(model) {}
-
 QString DisputeCardDelegate::headerText(const DisputeRow& row) const {
   if (!row.entry) return row.dispute.reason();
   return formatPaisa(std::abs(row.entry->amountPaisa()), *currency_) + QStringLiteral(" · ") +
@@ -99,7 +89,7 @@ QString DisputeCardDelegate::headerText(const DisputeRow& row) const {
 }
 
 qreal DisputeCardDelegate::textHeight(const QString& text, qreal width) const {
-  const QFontMetrics fm(cardFont(14));
+  const QFontMetrics fm(listCardFont(14));
   return fm.boundingRect(QRect(0, 0, int(std::max<qreal>(40, width)), 100000), Qt::TextWordWrap, text).height();
 }
 
@@ -108,7 +98,7 @@ QList<std::pair<DisputeAnswer, QRectF>> DisputeCardDelegate::buttons(const Dispu
   QList<DisputeAnswer> answers;
   if (row.dispute.screenshotUrl() && !row.dispute.screenshotUrl()->isEmpty()) answers << DisputeAnswer::attach;
   answers << DisputeAnswer::keep << DisputeAnswer::fix;
-  const QFontMetrics fm(cardFont(14, 700));
+  const QFontMetrics fm(listCardFont(14, 700));
   const qreal left = rect.left() + kPad, right = rect.right() - kPad;
   // Laid out from the end of the line; a button that does not fit starts a new line.
   QList<std::pair<DisputeAnswer, QSizeF>> sized;
@@ -167,57 +157,31 @@ void DisputeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   const Strings& s = currentStrings();
   const QRect r = option.rect;
   p->save();
-  p->setRenderHint(QPainter::Antialiasing);
-  const QRectF card(r.left() + 0.5, r.top() + 0.5, r.width() - 1.0, r.height() - 12.5);
-  p->setPen(QPen(t.sky.line, 1));
-  p->setBrush(t.sky.card);
-  p->drawRoundedRect(card, 14, 14);
+  paintListCardFrame(p, r, t);
   const qreal w = r.width() - 2 * kPad;
   qreal y = r.top() + kPad;
   p->drawPixmap(QPointF(r.left() + kPad, y + 1), IconRegistry::pixmap(QStringLiteral("outlined/flag"), 20, t.money.negative, p->device()->devicePixelRatioF()));
-  const QFont hf = cardFont(15, 700);
+  const QFont hf = listCardFont(15, 700);
   p->setFont(hf);
   p->setPen(t.sky.ink);
   p->drawText(QRectF(r.left() + kPad + 28, y, w - 28, 22), Qt::AlignLeft | Qt::AlignVCenter,
               QFontMetrics(hf).elidedText(headerText(row), Qt::ElideRight, int(w - 28)));
   y += 22 + 6;
-  const QFont bf = cardFont(14);
+  const QFont bf = listCardFont(14);
   p->setFont(bf);
   const qreal rh = textHeight(row.dispute.reason(), w);
   p->drawText(QRectF(r.left() + kPad, y, w, rh), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, row.dispute.reason());
   const QRectF shot = screenshotRect(row, r);
-  if (!shot.isNull()) {
-    QPainterPath clip;
-    clip.addRoundedRect(shot, 12, 12);
-    p->save();
-    p->setClipPath(clip);
-    std::optional<QByteArray> bytes;
-    if (container_) {
-      const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
-      if (seam.peekImage) bytes = seam.peekImage(*row.dispute.screenshotUrl(), false);
-    }
-    const QImage img = bytes ? QImage::fromData(*bytes) : QImage();
-    if (!img.isNull()) paintImageBytes(p, shot, img, ImageFit::cover);
-    else paintImagePlaceholder(p, shot);
-    p->restore();
-  }
-  const QFont btn = cardFont(14, 700);
+  if (!shot.isNull()) paintListCardShot(p, container_, shot, *row.dispute.screenshotUrl());
+  const QFont btn = listCardFont(14, 700);
   p->setFont(btn);
   for (const auto& b : buttons(row, r)) {
     const QRectF br = b.second;
     const QString label = answerLabel(s, b.first);
     if (b.first == DisputeAnswer::fix) {
-      p->setPen(Qt::NoPen);
-      p->setBrush(t.scheme.primary);
-      p->drawRoundedRect(br, br.height() / 2, br.height() / 2);
-      p->setPen(t.scheme.onPrimary);
-      p->drawText(br, Qt::AlignCenter, label);
+      paintListCardPill(p, br, label, true, t.scheme.primary, t);
     } else if (b.first == DisputeAnswer::keep) {
-      p->setPen(QPen(t.sky.line, 1));
-      p->setBrush(Qt::NoBrush);
-      p->drawRoundedRect(br.adjusted(0.5, 0.5, -0.5, -0.5), br.height() / 2, br.height() / 2);
-      p->setPen(t.sky.primary);
-      p->drawText(br, Qt::AlignCenter, label);
+      paintListCardPill(p, br, label, false, t.sky.primary, t);
     } else {
       p->drawPixmap(QPointF(br.left() + 12, br.center().y() - 9),
                     IconRegistry::pixmap(QStringLiteral("round/add_photo_alternate"), 18, t.sky.primary, p->device()->devicePixelRatioF()));
@@ -232,20 +196,10 @@ void DisputeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 // ---- The screen --------------------------------------------------------------------
 
 DisputesScreen::DisputesScreen(ProviderContainer& container, QWidget* parent)
-    : Screen(parent), container_(&container) {
-  setObjectName(QStringLiteral("DisputesScreen"));
-  paintCanvas(this);
-  bar_ = new WalletAppBar(this);
-  frame_ = buildBusinessListFrame(this, bar_, {QStringLiteral("disputesMessage"), QStringLiteral("disputesList")});
-  list_ = frame_.list;
-  model_ = new WatchedListModel<DisputeRow>(
-      nullptr, [](const DisputeRow& r) { return r.key(); }, [](const DisputeRow&, int) { return QVariant(); }, this);
-  list_->setModel(model_);
-  delegate_ = new DisputeCardDelegate(&container, &currency_, model_, list_);
-  list_->setItemDelegate(delegate_);
-  onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
-    const DisputeRow row = model_->rowAt(i.row());
-    const QRect rect = list_->visualRect(i);
+    : BusinessRowsPage(container, QStringLiteral("DisputesScreen"), QStringLiteral("handle_disputes"),
+                       {QStringLiteral("disputesMessage"), QStringLiteral("disputesList")}, Txt::disputes,
+                       Txt::noOpenDisputes, parent) {
+  showRows(model_, delegate_, [this](const DisputeRow& row, const QRect& rect, QPoint at) {
     for (const auto& b : delegate_->buttons(row, rect))
       if (b.second.contains(at)) {
         answer(row.dispute.id(), b.first);
@@ -253,38 +207,20 @@ DisputesScreen::DisputesScreen(ProviderContainer& container, QWidget* parent)
       }
     if (delegate_->screenshotRect(row, rect).contains(at)) previewComplaintPhoto(this, *row.dispute.screenshotUrl());
   });
-
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  followBusinessAndRight(container, this, QStringLiteral("handle_disputes"), [this] {
-    rebuildWatch();
-    scheduleRender();
-  });
-  rebuildWatch();
-  scheduleRender();
+  follow();
 }
 
-bool DisputesScreen::allowed() const {
-  return container_ && container_->read(hasPermProvider(QStringLiteral("handle_disputes")));
+DisputesScreen::Query DisputesScreen::query(const QString& business) const {
+  return [business](sqlite::Connection& c) {
+    QList<DisputeRow> out;
+    for (const Dispute& d : query::queryList<db::DisputesTable>(
+             c, QStringLiteral("SELECT * FROM disputes WHERE business_id = ? AND status = 'open' AND deleted_at IS NULL "
+                               "ORDER BY created_at DESC"),
+             business))
+      out.append(DisputeRow{d, query::queryOne<db::EntriesTable>(c, QStringLiteral("SELECT * FROM entries WHERE id = ?"), d.entryId())});
+    return out;
+  };
 }
-
-void DisputesScreen::rebuildWatch() {
-  if (!container_) return;
-  rows_.retarget(*container_, allowed(), model_, this, [this](const QString& b) -> BusinessRowsWatch<DisputeRow>::Query {
-    const std::optional<db::Business> business = activeBusinessOf(*container_);
-    currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
-    return [b](sqlite::Connection& c) {
-      QList<DisputeRow> out;
-      for (const Dispute& d : query::queryList<db::DisputesTable>(
-               c, QStringLiteral("SELECT * FROM disputes WHERE business_id = ? AND status = 'open' AND deleted_at IS NULL "
-                                 "ORDER BY created_at DESC"),
-               b))
-        out.append(DisputeRow{d, query::queryOne<db::EntriesTable>(c, QStringLiteral("SELECT * FROM entries WHERE id = ?"), d.entryId())});
-      return out;
-    };
-  }, [this] { scheduleRender(); });
-}
-
-QString DisputesScreen::messageText() const { return frame_.message->isVisibleTo(this) ? frame_.message->text() : QString(); }
 
 QString DisputesScreen::headerText(int row) const { return delegate_->headerText(model_->rowAt(row)); }
 
@@ -306,22 +242,8 @@ void DisputesScreen::answer(const QString& disputeId, DisputeAnswer a) {
     showSnack(this, *refused, {.error = true});
 }
 
-void DisputesScreen::render() {
-  if (!container_) return;
-  const Strings& s = currentStrings();
-  const QirvaneTheme& t = ThemeController::instance().theme();
-  bar_->setTitle(s[Txt::disputes]);
-  bar_->retheme();
-  const bool ok = allowed();
-  const bool empty = ok && rows_.loaded() && model_->rowCount() == 0;
-  showBusinessListState(frame_, t, ok, empty, rows_.business().has_value(), s[Txt::noAccessToThis], s[Txt::noOpenDisputes]);
-}
-
 void registerDisputesScreen(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("DisputesScreen"),
-                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
-                   return new DisputesScreen(c, parent);
-                 });
+  registerBusinessRowsScreen<DisputesScreen>(container, QStringLiteral("DisputesScreen"));
 }
 
 }  // namespace qirvane

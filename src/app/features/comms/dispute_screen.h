@@ -6,24 +6,16 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
-#include "core/db/background_watch.h"
-#include "core/nav/screen.h"
 #include "core/repos/entry_repo.h"
 #include "db/tables/disputes.h"
 #include "db/tables/entries.h"
 #include "features/common/business_list_page.h"
-#include "features/common/watched_list_model.h"
-
-class QLabel;
-class QListView;
 
 namespace qirvane {
 
 class ProviderContainer;
-class WalletAppBar;
 
 struct DisputeRow {
   db::Dispute dispute;
@@ -42,11 +34,10 @@ void resolveDispute(ProviderContainer& container, const db::Dispute& dispute, co
 std::optional<QString> attachScreenshotAndFix(ProviderContainer& container, const db::Dispute& dispute,
                                               std::function<LedgerResult(const EditEntryArgs&)> edit = {});
 
-class DisputeCardDelegate : public QStyledItemDelegate {
+class DisputeCardDelegate : public ListCardDelegate<DisputeRow> {
   Q_OBJECT
  public:
-  DisputeCardDelegate(ProviderContainer* container, const QString* currency, const WatchedListModel<DisputeRow>* model,
-                      QObject* parent);
+  using ListCardDelegate::ListCardDelegate;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The answer buttons of a card drawn in `rect`, in the order shown.
@@ -56,39 +47,19 @@ class DisputeCardDelegate : public QStyledItemDelegate {
 
  private:
   qreal textHeight(const QString& text, qreal width) const;
-  QPointer<ProviderContainer> container_;
-  const QString* currency_;
-  const WatchedListModel<DisputeRow>* model_;
 };
 
-class DisputesScreen : public Screen {
+class DisputesScreen : public BusinessRowsPage<DisputeRow, DisputeCardDelegate> {
   Q_OBJECT
  public:
   explicit DisputesScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
-  bool allowed() const;
-  bool loaded() const { return rows_.loaded(); }
-  QList<DisputeRow> rows() const { return model_->rows(); }
-  QString messageText() const;
   QString headerText(int row) const;
   QList<DisputeAnswer> answersOf(int row) const;
   void answer(const QString& disputeId, DisputeAnswer answer);
-  QListView* list() const { return list_; }
 
  protected:
-  void render() override;
-
- private:
-  void rebuildWatch();
-
-  QPointer<ProviderContainer> container_;
-  QString currency_ = QStringLiteral("PKR");
-  BusinessRowsWatch<DisputeRow> rows_;
-  WalletAppBar* bar_;
-  BusinessListFrame frame_;
-  QListView* list_;
-  WatchedListModel<DisputeRow>* model_;
-  DisputeCardDelegate* delegate_;
+  Query query(const QString& business) const override;
 };
 
 void registerDisputesScreen(ProviderContainer& container);

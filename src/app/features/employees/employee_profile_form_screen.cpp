@@ -62,29 +62,6 @@ namespace qirvane {
 
 using db::Employee;
 
-// ---- plain rules -----------------------------------------------------------------------
-
-qint64 employeeOpeningPaisa(const QString& text, bool advance) {
-  const qint64 v = paisaFromText(text.trimmed());
-  return advance ? -v : v;
-}
-
-qint64 employeeFreeLeavesFrom(const QString& text) {
-  bool ok = false;
-  const qint64 v = text.trimmed().toLongLong(&ok);
-  return ok ? v : 0;
-}
-
-std::optional<qint64> employeePayDayFor(SalaryKind kind, std::optional<int> payDay) {
-  if ((kind == SalaryKind::monthly || kind == SalaryKind::weekly) && payDay) return qint64(*payDay);
-  return std::nullopt;
-}
-
-namespace {
-
-
-}  // namespace
-
 // ---- the screen ------------------------------------------------------------------------
 
 EmployeeProfileFormScreen::EmployeeProfileFormScreen(ProviderContainer& container, std::optional<QString> id,
@@ -180,36 +157,17 @@ void EmployeeProfileFormScreen::load() {
       if (row->freeLeaves() != 0) freeLeaves_->setText(QString::number(row->freeLeaves()));
       showKhata_ = row->showKhata();
       if (row->joiningDate()) joining_ = row->joiningDate()->toLocalTime().date();
-      for (const InvestorField& f : decodeInvestorFields(row->extraJson())) {
-        EmployeeFieldRow r;
-        r.label = f.label;
-        r.type = f.type.isEmpty() ? QStringLiteral("text") : f.type;
-        r.value = f.value;
-        if (r.type == u"photo") {
-          if (!f.value.isEmpty()) {
-            r.currentPhoto = f.value;
-            r.storedPhoto = f.value;
-          }
-        } else {
-          r.input = newInput(QStringLiteral("empExtra"));
-          r.input->setText(f.value);
-        }
-        rows_.append(r);
-      }
     }
-    if (const auto biz = toolsBusinessOf(*container_)) {
-      QSet<QString> labels;
-      for (const EmployeeFieldRow& r : rows_) labels.insert(r.label.toLower());
-      for (const db::CustomFieldDef& d :
-           Phase1Queries(container_->read(dbProvider)).autoAddFieldDefs(*biz, QStringLiteral("employee"))) {
-        if (labels.contains(d.label().toLower())) continue;
-        EmployeeFieldRow r;
-        r.label = d.label();
-        r.type = d.type();
-        r.defId = d.id();
-        if (r.type != u"photo") r.input = newInput(QStringLiteral("empExtra"));
-        rows_.append(r);
+    QList<db::CustomFieldDef> saved;
+    if (const auto biz = toolsBusinessOf(*container_))
+      saved = Phase1Queries(container_->read(dbProvider)).autoAddFieldDefs(*biz, QStringLiteral("employee"));
+    for (const EmployeeExtraRow& extra : employeeExtraRows(loadedRow_ ? loadedRow_->extraJson() : QString(), saved)) {
+      EmployeeFieldRow r{extra};
+      if (r.type != u"photo") {
+        r.input = newInput(QStringLiteral("empExtra"));
+        r.input->setText(r.value);
       }
+      rows_.append(r);
     }
   } catch (const std::exception&) {
     if (id_) missing_ = true;
@@ -218,7 +176,27 @@ void EmployeeProfileFormScreen::load() {
 }
 
 bool EmployeeProfileFormScreen::dirty() const {
-  return !id_ && !saved_ && (!name_->text().trimmed().isEmpty() || !phone_->text().trimmed().isEmpty());
+  return employeeProfileDirty(id_.has_value(), saved_, name_->text(), phone_->text());
+}
+
+EmployeeProfileInput EmployeeProfileFormScreen::input() const {
+  EmployeeProfileInput in{name_->text(),  work_->text(),    phone_->text(), whatsapp_->text(), cnic_->text(),
+                          address_->text(), note_->text(), rate_->text(), opening_->text()};
+  in.advance = advance_;
+  in.freeLeaves = freeLeaves_->text();
+  in.kind = kind_;
+  in.payDay = payDay_;
+  in.weekOffs = weekOffs_;
+  in.autoSalary = autoSalary_;
+  in.attendanceBased = attendanceBased_;
+  in.absentDeduct = absentDeduct_;
+  in.showKhata = showKhata_;
+  in.joining = joining_;
+  for (const EmployeeFieldRow& r : rows_) {
+    in.extras.append(r);
+    in.extraTexts.append(r.input ? r.input->text() : QString());
+  }
+  return in;
 }
 
 qint64 EmployeeProfileFormScreen::openingPaisa() const { return employeeOpeningPaisa(opening_->text(), advance_); }
@@ -815,20 +793,14 @@ QCoro::Task<> EmployeeProfileFormScreen::tapPhotoRow(int index) {
   co_await preview;
 }
 
-QString EmployeeProfileFormScreen::resolveRow(const EmployeeFieldRow& row) const {
-  if (!row.currentPhoto) return QString();
-  // Staged keys are final: the media queue finishes their upload after the save.
-  if (!empPhotoIsUploadToken(*row.currentPhoto)) return *row.currentPhoto;
-  return row.storedPhoto.value_or(QString());
-}
-
 QCoro::Task<bool> EmployeeProfileFormScreen::save() {
   QPointer<EmployeeProfileFormScreen> self(this);
   // One save at a time; once saved the form is closing and never writes again.
   if (!container_ || saving_ || saved_ || missing_ || !allowed()) co_return false;
   const Strings& s = *container_->read(stringsProvider);
   const bool nameShown = nameBox_ != nullptr;
-  if (name_->text().trimmed().isEmpty()) {
+  const EmployeeProfileInput typed = input();
+  if (employeeProfileRefusal(typed) == EmployeeProfileRefusal::noName) {
     autovalidate_ = true;
     if (nameShown) nameBox_->validate();
     scheduleRender();
@@ -846,72 +818,14 @@ QCoro::Task<bool> EmployeeProfileFormScreen::save() {
   std::optional<QString> newId;
   try {
     const QString actor = toolsActor();
-    QList<InvestorField> fields;
-    for (const EmployeeFieldRow& r : rows_) {
-      InvestorField f;
-      f.label = r.label;
-      f.type = r.type;
-      f.value = r.type == u"photo" ? resolveRow(r) : (r.input ? r.input->text().trimmed() : QString());
-      fields.append(f);
-    }
-    const QString extraJson = encodeInvestorFields(fields);
-    const qint64 rate = paisaFromText(rate_->text());
-    const qint64 leaves = employeeFreeLeavesFrom(freeLeaves_->text());
-    const std::optional<qint64> payDay = employeePayDayFor(kind_, payDay_);
-    const std::optional<qint64> weekOff = firstWeekOff() ? std::optional<qint64>(*firstWeekOff()) : std::nullopt;
-    QList<int> sortedOffs = weekOffs_;
-    std::sort(sortedOffs.begin(), sortedOffs.end());
-    const std::optional<QString> weekOffs = encodeWeekOffs(sortedOffs);
-    const std::optional<QDateTime> joining =
-        joining_ ? std::optional<QDateTime>(QDateTime(*joining_, QTime(0, 0))) : std::nullopt;
+    const NewEmployee record = employeeProfileRecord(typed);
     EmployeeRepo& repo = container_->read(employeeRepoProvider);
     if (!loadedRow_) {
-      NewEmployee e;
-      e.name = name_->text().trimmed();
-      e.phone = trimmedOrNone(phone_->text());
-      e.whatsapp = trimmedOrNone(whatsapp_->text());
-      e.cnic = trimmedOrNone(cnic_->text());
-      e.address = trimmedOrNone(address_->text());
-      e.designation = trimmedOrNone(work_->text());
-      e.joiningDate = joining;
-      e.note = trimmedOrNone(note_->text());
-      e.salaryKind = kind_;
-      e.salaryPaisa = rate;
-      e.payDay = payDay;
-      e.autoAdd = autoSalary_;
-      e.attendanceBased = attendanceBased_;
-      e.absentDeduct = absentDeduct_;
-      e.freeLeaves = leaves;
-      e.weekOff = weekOff;
-      e.weekOffs = weekOffs;
-      e.showKhata = showKhata_;
-      e.extraJson = extraJson;
-      e.openingPaisa = openingPaisa();
-      newId = repo.createEmployee(actor, *biz, e);
+      newId = repo.createEmployee(actor, *biz, record);
     } else {
-      db::EmployeesCompanion c;
-      c.name = name_->text().trimmed();
-      c.phone = trimmedOrNone(phone_->text());
-      c.whatsapp = trimmedOrNone(whatsapp_->text());
-      c.cnic = trimmedOrNone(cnic_->text());
-      c.address = trimmedOrNone(address_->text());
-      c.designation = trimmedOrNone(work_->text());
-      c.joiningDate = joining;
-      c.note = trimmedOrNone(note_->text());
-      c.salaryKind = salaryKindText(kind_);
-      c.salaryPaisa = rate;
-      c.payDay = payDay;
-      c.autoAdd = autoSalary_;
-      c.attendanceBased = attendanceBased_;
-      c.absentDeduct = absentDeduct_;
-      c.freeLeaves = leaves;
-      c.weekOff = weekOff;
-      c.weekOffs = weekOffs;
-      c.showKhata = showKhata_;
-      c.extraJson = extraJson;
       Payload after;
-      after.set("name", name_->text().trimmed()).set("salary_paisa", rate);
-      const WriteResult w = repo.updateEmployee(actor, c, *loadedRow_, after);
+      after.set("name", record.name).set("salary_paisa", record.salaryPaisa);
+      const WriteResult w = repo.updateEmployee(actor, employeeProfileChanges(record), *loadedRow_, after);
       if (!w.ok()) {
         // The employee went away meanwhile: say so and keep what was typed.
         showRefusal(this, w);

@@ -16,6 +16,7 @@
 #include "core/nav/screen.h"
 #include "db/tables/employees.h"
 #include "features/employees/employee_form_layout.h"
+#include "features/employees/employee_profile_form_logic.h"
 #include "features/common/tools_support.h"
 
 namespace qirvane {
@@ -25,24 +26,9 @@ class CalcField;
 class CalcSaveButton;
 class ProviderContainer;
 
-// The signed old balance: positive when the shop owes him, negative for an advance.
-qint64 employeeOpeningPaisa(const QString& text, bool advance);
-// The trimmed text as a whole number; 0 when it is not one.
-qint64 employeeFreeLeavesFrom(const QString& text);
-// The pay day kept for a kind: the day for monthly and weekly, none otherwise.
-std::optional<qint64> employeePayDayFor(SalaryKind kind, std::optional<int> payDay);
-
-// One extra field on the form.
-struct EmployeeFieldRow {
-  QString label;
-  QString type;
-  QString value;                          // the text as loaded (text rows)
-  std::optional<QString> currentPhoto;    // photo rows: the key now on the row
-  std::optional<QString> storedPhoto;     // photo rows: the key it was loaded with
-  QByteArray pickedBytes;                 // photo rows: picked in this form
-  std::optional<QString> defId;           // the saved field it came from
+// One extra field on the form, with its input (none for a photo row).
+struct EmployeeFieldRow : EmployeeExtraRow {
   AutoFormField* input = nullptr;
-  bool hasPhoto() const { return !pickedBytes.isEmpty() || currentPhoto.has_value(); }
 };
 
 class EmployeeProfileFormScreen : public Screen {
@@ -116,7 +102,7 @@ class EmployeeProfileFormScreen : public Screen {
   QWidget* photoRow(int index, QWidget* body);
   QWidget* extrasSection(QWidget* body);
   AutoFormField* newInput(const QString& name);
-  QString resolveRow(const EmployeeFieldRow& row) const;
+  EmployeeProfileInput input() const;
   QString currency() const;
 
   QPointer<ProviderContainer> container_;

@@ -55,112 +55,77 @@ class Swatches : public SwatchGrid {
                    [pick = std::move(pick)](int i) {
                      pick(i == 0 ? std::nullopt : std::optional<QString>(hexOf(expCatPalette()[i - 1])));
                    },
-                   parent),
-        chosen_(std::move(chosen)) {}
+                   std::move(chosen), parent) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const SkyTokens& t = sky();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto chosen = chosen_();
-    for (int i = 0; i < 11; ++i) {
-      const QRectF r = rectOf(i).adjusted(2, 2, -2, -2);
-      const bool on = i == 0 ? !chosen : (chosen && chosen->compare(hexOf(expCatPalette()[i - 1]), Qt::CaseInsensitive) == 0);
-      if (i == 0) {
-        p.setPen(QPen(on ? t.brand : t.line, on ? 3 : 1.5));
-        p.setBrush(t.card);
-        p.drawEllipse(r);
-        if (!on) IconRegistry::paint(&p, r, QStringLiteral("outlined/block"), 20, t.muted);
-      } else {
-        p.setPen(QPen(on ? t.ink : expCatPalette()[i - 1], on ? 3 : 1));
-        p.setBrush(expCatPalette()[i - 1]);
-        p.drawEllipse(r);
-      }
-      if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.brand : QColor(Qt::white));
+  void paintCell(QPainter& p, int i, const QRectF& cell, const std::optional<QString>& chosen,
+                 const SkyTokens& t) override {
+    const QRectF r = cell.adjusted(2, 2, -2, -2);
+    const bool on = i == 0 ? !chosen : (chosen && chosen->compare(hexOf(expCatPalette()[i - 1]), Qt::CaseInsensitive) == 0);
+    if (i == 0) {
+      p.setPen(QPen(on ? t.brand : t.line, on ? 3 : 1.5));
+      p.setBrush(t.card);
+      p.drawEllipse(r);
+      if (!on) IconRegistry::paint(&p, r, QStringLiteral("outlined/block"), 20, t.muted);
+    } else {
+      p.setPen(QPen(on ? t.ink : expCatPalette()[i - 1], on ? 3 : 1));
+      p.setBrush(expCatPalette()[i - 1]);
+      p.drawEllipse(r);
     }
+    if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.brand : QColor(Qt::white));
   }
-
- private:
-  std::function<std::optional<QString>()> chosen_;
 };
 
 }  // namespace
 
 ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& container, std::optional<QString> id,
                                                      std::optional<QString> parentId, QWidget* parent)
-    : Screen(parent), container_(&container), id_(std::move(id)),
-      biz_(container.read(activeBusinessIdProvider).value()), parentId_(std::move(parentId)) {
-  setObjectName(QStringLiteral("ExpenseCategoryFormScreen"));
+    : LookFormScreen(container, QStringLiteral("ExpenseCategoryFormScreen"), std::move(id), QStringLiteral("category"),
+                     parent),
+      biz_(container.read(activeBusinessIdProvider).value()),
+      parentId_(std::move(parentId)) {
   sub_ = parentId_.has_value();
-  saveButton_ = new WalletSaveButton;
-  saveButton_->setObjectName(QStringLiteral("categoryFormSave"));
-  const ExpensePage page = buildExpensePage(this, QStringLiteral("categoryForm"), expenseFoot(this, saveButton_));
-  bar_ = page.bar;
-  message_ = page.message;
-  scroll_ = page.scroll;
-  const LookFormBody form = newLookFormBody();
-  QWidget* body = form.body;
-  QVBoxLayout* bl = form.layout;
-
+  LookFormSetup setup;
+  setup.prefix = QStringLiteral("categoryForm");
   // The icon in its tinted square and the name beside it.
-  preview_ = new PaintedBox(
-      [this](QPainter& p, const QRect& r) {
-        const SkyTokens& t = sky();
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor color = t.primary;
-        if (const auto c = expCatHexColor(colour_)) color = *c;
-        else if (const ExpenseCategory* e = edited()) color = expCatColor(*e);
-        QColor soft = color;
-        soft.setAlphaF(0.16f);
-        const QRect tile(r.left(), r.center().y() - 30, 60, 60);
-        QPainterPath path;
-        path.addRoundedRect(tile, 16, 16);
-        p.fillPath(path, soft);
-        IconRegistry::paint(&p, tile, expCatIconOf(icon_), 32, color);
-        p.setFont(walletFont(18, 700));
-        p.setPen(t.ink);
-        p.drawText(QRect(tile.right() + 16, r.top(), r.width() - tile.width() - 16, r.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, previewName());
-      },
-      84, body);
-  preview_->setObjectName(QStringLiteral("categoryFormPreview"));
-  bl->addWidget(preview_);
-  name_ = new WalletTextBox(body);
-  name_->setObjectName(QStringLiteral("categoryFormName"));
-  name_->edit()->setMaxLength(30);
-  connect(name_->edit(), &QLineEdit::textChanged, this, [this] { preview_->update(); });
-  bl->addWidget(name_);
-  seededHint_ = new QLabel(body);
-  seededHint_->setWordWrap(true);
-  seededHint_->setFont(walletFont(12));
-  bl->addWidget(seededHint_);
-
-  iconCaption_ = lookFormCaption(body, QStringLiteral("categoryFormIconCaption"));
-  bl->addWidget(iconCaption_);
-  auto* cells = new QHBoxLayout;
-  cells->setSpacing(10);
-  for (int i = 0; i < 5; ++i) {
-    auto* cell = new QToolButton(body);
-    cell->setObjectName(QStringLiteral("categoryFormIcon%1").arg(i));
+  setup.paintPreview = [this](QPainter& p, const QRect& r) {
+    const SkyTokens& t = sky();
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor color = t.primary;
+    if (const auto c = expCatHexColor(colour_)) color = *c;
+    else if (const ExpenseCategory* e = edited()) color = expCatColor(*e);
+    QColor soft = color;
+    soft.setAlphaF(0.16f);
+    const QRect tile(r.left(), r.center().y() - 30, 60, 60);
+    QPainterPath path;
+    path.addRoundedRect(tile, 16, 16);
+    p.fillPath(path, soft);
+    IconRegistry::paint(&p, tile, expCatIconOf(icon_), 32, color);
+    p.setFont(walletFont(18, 700));
+    p.setPen(t.ink);
+    p.drawText(QRect(tile.right() + 16, r.top(), r.width() - tile.width() - 16, r.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, previewName());
+  };
+  setup.previewHeight = 84;
+  setup.iconCells = 5;
+  setup.iconSpacing = 10;
+  setup.shapeCell = [](QToolButton* cell) {
     cell->setFixedSize(52, 52);
     cell->setIconSize(QSize(26, 26));
-    connect(cell, &QToolButton::clicked, this, [this, cell] { setIcon(cell->property("iconKey").toString()); });
-    cells->addWidget(cell);
-    cells_ << cell;
-  }
-  cells->addStretch(1);
-  bl->addLayout(cells);
-  more_ = new QPushButton(body);
-  more_->setObjectName(QStringLiteral("categoryFormMoreIcons"));
-  more_->setProperty("qirvaneButton", QStringLiteral("text"));
-  connect(more_, &QPushButton::clicked, this, [this] { spawn(moreIcons(this), this, QStringLiteral("more icons")); });
-  bl->addWidget(more_, 0, Qt::AlignLeft);
-
-  colourCaption_ = lookFormCaption(body, QStringLiteral("categoryFormColourCaption"));
-  bl->addWidget(colourCaption_);
-  swatches_ = new Swatches([this] { return colour_; }, [this](std::optional<QString> c) { setColour(c); }, body);
-  bl->addWidget(swatches_);
+  };
+  setup.makeMore = [this](QWidget* body) {
+    more_ = new QPushButton(body);
+    more_->setObjectName(QStringLiteral("categoryFormMoreIcons"));
+    more_->setProperty("qirvaneButton", QStringLiteral("text"));
+    return more_;
+  };
+  setup.moreIcons = [this] { spawn(moreIcons(this), this, QStringLiteral("more icons")); };
+  setup.makeSwatches = [this](QWidget* body) {
+    return new Swatches([this] { return colour_; }, [this](std::optional<QString> c) { setColour(c); }, body);
+  };
+  const LookFormBody form = build(setup);
+  QWidget* body = form.body;
+  QVBoxLayout* bl = form.layout;
 
   levelCaption_ = lookFormCaption(body, QStringLiteral("categoryFormLevelCaption"));
   bl->addWidget(levelCaption_);
@@ -188,9 +153,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
   parentErrorLabel_->setObjectName(QStringLiteral("categoryFormParentError"));
   parentErrorLabel_->setFont(walletFont(12.5, 600));
   bl->addWidget(parentErrorLabel_);
-  bl->addStretch(1);
-  scroll_->setWidget(centredBody(scroll_, body));
-  connect(saveButton_, &QPushButton::clicked, this, &ExpenseCategoryFormScreen::save);
+  finish(form);
 
   redrawOnTextsAndRights(this, container);
   redrawOnExpensesSwitch(this, container);
@@ -200,9 +163,6 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
       categories_ = cats;
       scheduleRender();
     });
-  }
-  if (!id_) {
-    focusWhenPageIn(name_->edit());
   }
   scheduleRender();
 }
@@ -223,12 +183,6 @@ const ExpenseCategory* ExpenseCategoryFormScreen::find(const std::optional<QStri
 
 const ExpenseCategory* ExpenseCategoryFormScreen::edited() const { return find(id_); }
 
-bool ExpenseCategoryFormScreen::formShown() const {
-  return scroll_->isVisibleTo(const_cast<ExpenseCategoryFormScreen*>(this));
-}
-
-QString ExpenseCategoryFormScreen::title() const { return bar_->title(); }
-
 QString ExpenseCategoryFormScreen::previewName() const {
   const QString typed = name_->edit()->text().trimmed();
   if (!typed.isEmpty()) return typed;
@@ -236,17 +190,6 @@ QString ExpenseCategoryFormScreen::previewName() const {
   const Strings& s = currentStrings();
   if (e && e->key()) return expCatSeedLabel(s, *e->key());
   return s[Txt::categoryName];
-}
-
-void ExpenseCategoryFormScreen::setIcon(const QString& icon) {
-  if (icon.isEmpty()) return;
-  icon_ = icon;
-  scheduleRender();
-}
-
-void ExpenseCategoryFormScreen::setColour(const std::optional<QString>& colour) {
-  colour_ = colour;
-  scheduleRender();
 }
 
 void ExpenseCategoryFormScreen::setLevel(bool sub) {
@@ -304,9 +247,7 @@ void ExpenseCategoryFormScreen::save() {
   }
   const auto user = currentUserId();
   if (!biz_ || !user) return;
-  saving_ = true;
-  scheduleRender();
-  renderNow();
+  beginSave();
   ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
   const std::optional<QString> parent = sub_ ? parentId_ : std::nullopt;
   std::optional<QString> savedId;
@@ -314,28 +255,16 @@ void ExpenseCategoryFormScreen::save() {
     if (!id_) savedId = repo.create(*user, *biz_, colour_, icon_, name, parent);
     else if (repo.edit(*id_, *user, !colour_, !sub_, colour_, icon_, name, parent)) savedId = id_;
   } catch (const std::exception& ex) {
-    saving_ = false;
-    scheduleRender();
-    showSnack(this, errorText(ex), SnackOptions{std::nullopt, true, {}});
-    return;
+    return endSave(std::nullopt, errorText(ex));
   }
-  if (!savedId) {
-    saving_ = false;
-    scheduleRender();
-    showSnack(this, s[Txt::subNoOwnSub], SnackOptions{std::nullopt, true, {}});
-    return;
-  }
-  requestSync(*container_, this);
-  closeWalletPage(this, QVariant(*savedId));
+  endSave(savedId, s[Txt::subNoOwnSub]);
 }
 
 void ExpenseCategoryFormScreen::render() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
-  paintCanvas(this);
-  bar_->retheme();
-  setMutedText(message_);
+  renderFrame();
   const ExpenseCategory* e = edited();
   bool show = false;
   if (!allowed()) {
@@ -363,37 +292,29 @@ void ExpenseCategoryFormScreen::render() {
     parentId_ = e->parentId();
     sub_ = e->parentId().has_value() && !e->parentId()->isEmpty();
   }
-  message_->setVisible(!show);
-  scroll_->setVisible(show);
-  saveButton_->setVisible(show);
+  showForm(show);
   if (!show) return;
   const bool seeded = e && e->key();
   name_->setCaption(s[Txt::categoryName]);
   name_->setError(nameError_);
   name_->edit()->setPlaceholderText(seeded ? expCatSeedLabel(s, *e->key()) : QString());
-  seededHint_->setVisible(seeded);
-  seededHint_->setText(s[Txt::leaveEmptyAppName]);
-  QPalette hp = seededHint_->palette();
+  note_->setVisible(seeded);
+  note_->setText(s[Txt::leaveEmptyAppName]);
+  QPalette hp = note_->palette();
   hp.setColor(QPalette::WindowText, t.muted);
-  seededHint_->setPalette(hp);
-  seededHint_->setPalette(hp);
+  note_->setPalette(hp);
+  note_->setPalette(hp);
   levelLine_->setPalette(hp);
 
   iconCaption_->setText(s[Txt::icon]);
   const QColor tint = expCatHexColor(colour_).value_or(t.primary);
   const QStringList keys = expCatIconCells(icon_);
-  for (int i = 0; i < cells_.size(); ++i) {
-    QToolButton* cell = cells_[i];
-    const bool on = keys[i] == icon_;
-    cell->setProperty("iconKey", keys[i]);
-    cell->setIcon(QIcon(IconRegistry::pixmap(expCatIconOf(keys[i]), 26, on ? tint : t.muted, devicePixelRatioF())));
-    QColor soft = tint;
-    soft.setAlphaF(0.18f);
-    cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; border-radius: 14px; }")
-                                 .arg(soft.name(QColor::HexArgb), tint.name())
-                           : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                                 .arg(t.card.name(), t.line.name()));
-  }
+  renderIconCells(keys, &expCatIconOf, 26, tint, false, [&t, &tint](bool on, const QColor& soft) {
+    return on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; border-radius: 14px; }")
+                    .arg(soft.name(QColor::HexArgb), tint.name())
+              : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                    .arg(t.card.name(), t.line.name());
+  });
   more_->setText(s[Txt::findMoreIcons]);
   more_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/grid_view"), 18, t.brand, devicePixelRatioF())));
   colourCaption_->setText(s[Txt::colour]);
@@ -418,18 +339,11 @@ void ExpenseCategoryFormScreen::render() {
   parentErrorLabel_->setPalette(ep);
   parentErrorLabel_->setText(parentError_.value_or(QString()));
   parentErrorLabel_->setVisible(sub_ && parentError_.has_value());
-  preview_->update();
-  saveButton_->setFill(t.brand);
-  saveButton_->setBusy(saving_);
+  renderSave();
 }
 
 void registerExpenseCategoryFormScreen(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("ExpenseCategoryFormScreen"),
-                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
-                   const QString id = m.args.str(QStringLiteral("id"));
-                   return new ExpenseCategoryFormScreen(c, id.isEmpty() ? std::nullopt : std::optional<QString>(id),
-                                                        m.args.optStr(QStringLiteral("parent")), parent);
-                 });
+  registerLookFormScreen<ExpenseCategoryFormScreen>(container, QStringLiteral("ExpenseCategoryFormScreen"));
 }
 
 }  // namespace qirvane

@@ -10,8 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/db/watch.h"
-#include "core/nav/screen.h"
 #include "db/tables/expense_categories.h"
+#include "features/common/look_form_kit.h"
 
 class QLabel;
 class QPushButton;
@@ -29,29 +29,20 @@ class WalletTextBox;
 // The five quick icon cells: the quick icons, or the chosen icon before the first four.
 QStringList expCatIconCells(const QString& icon);
 
-class ExpenseCategoryFormScreen : public Screen {
+class ExpenseCategoryFormScreen : public LookFormScreen {
   Q_OBJECT
  public:
   ExpenseCategoryFormScreen(ProviderContainer& container, std::optional<QString> id, std::optional<QString> parentId,
                             QWidget* parent = nullptr);
 
-  bool formShown() const;
-  QString title() const;
-  QLabel* message() const { return message_; }
-  WalletTextBox* nameBox() const { return name_; }
-  QString icon() const { return icon_; }
-  std::optional<QString> colour() const { return colour_; }
   std::optional<QString> parentId() const { return parentId_; }
   bool subLevel() const { return sub_; }
-  std::optional<QString> nameError() const { return nameError_; }
   std::optional<QString> parentError() const { return parentError_; }
   QString previewName() const;
 
-  void setIcon(const QString& icon);
-  void setColour(const std::optional<QString>& colour);
   void setLevel(bool sub);
   void setParent(const std::optional<QString>& id);
-  void save();
+  void save() override;
 
  protected:
   void render() override;
@@ -64,38 +55,20 @@ class ExpenseCategoryFormScreen : public Screen {
   static QCoro::Task<> pickParent(QPointer<ExpenseCategoryFormScreen> self);
   static QCoro::Task<> moreIcons(QPointer<ExpenseCategoryFormScreen> self);
 
-  QPointer<ProviderContainer> container_;
-  std::optional<QString> id_;
   std::optional<QString> biz_;
-  QString icon_ = QStringLiteral("category");
-  std::optional<QString> colour_;
   std::optional<QString> parentId_;
   bool sub_ = false;
-  std::optional<QString> nameError_;
   std::optional<QString> parentError_;
-  bool saving_ = false;
-  bool prefilled_ = false;
   QList<db::ExpenseCategory> categories_;
   std::shared_ptr<Watch<QList<db::ExpenseCategory>>> catWatch_;
 
-  WalletAppBar* bar_;
-  QLabel* message_;
-  QScrollArea* scroll_;
-  QWidget* preview_;
-  WalletTextBox* name_;
-  QLabel* seededHint_;
-  QLabel* iconCaption_;
-  QList<QToolButton*> cells_;
   QPushButton* more_;
-  QLabel* colourCaption_;
-  QWidget* swatches_;
   QLabel* levelCaption_;
   QPushButton* mainPill_;
   QPushButton* subPill_;
   QLabel* levelLine_;
   ExpenseFormTile* parentTile_;
   QLabel* parentErrorLabel_;
-  WalletSaveButton* saveButton_;
 };
 
 void registerExpenseCategoryFormScreen(ProviderContainer& container);

@@ -111,21 +111,11 @@ constexpr qreal kShotH = 160;
 constexpr qreal kAnswerH = 42;
 constexpr qreal kLineGap = 4;
 
-QFont submissionFont(qreal px, int weight = 400) {
-  QFont f;
-  f.setPixelSize(qRound(px));
-  f.setWeight(QFont::Weight(weight));
-  return f;
-}
 bool hasShot(const PendingSubmissionRow& row) {
   return row.submission.screenshotUrl() && !row.submission.screenshotUrl()->isEmpty();
 }
 QString partyName(const PendingSubmissionRow& row) { return row.party ? row.party->name() : QStringLiteral("—"); }
 }  // namespace
-
-SubmissionCardDelegate::SubmissionCardDelegate(ProviderContainer* container, const QString* currency,
-                                               const WatchedListModel<PendingSubmissionRow>* model, QObject* parent)
-    : QStyledItemDelegate(parent), container_(container), currency_(currency), model_(model) {}
 
 QStringList SubmissionCardDelegate::detailLines(const PendingSubmissionRow& row) const {
   const Strings& s = currentStrings();
@@ -139,7 +129,7 @@ QStringList SubmissionCardDelegate::detailLines(const PendingSubmissionRow& row)
 }
 
 qreal SubmissionCardDelegate::detailsHeight(const PendingSubmissionRow& row, qreal width) const {
-  const QFontMetrics fm(submissionFont(14));
+  const QFontMetrics fm(listCardFont(14));
   qreal h = 0;
   for (const QString& line : detailLines(row))
     h += fm.boundingRect(QRect(0, 0, int(std::max<qreal>(40, width)), 100000), Qt::TextWordWrap, line).height() + kLineGap;
@@ -178,11 +168,7 @@ void SubmissionCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
   const Strings& s = currentStrings();
   const QRect r = option.rect;
   p->save();
-  p->setRenderHint(QPainter::Antialiasing);
-  const QRectF card(r.left() + 0.5, r.top() + 0.5, r.width() - 1.0, r.height() - 12.5);
-  p->setPen(QPen(t.sky.line, 1));
-  p->setBrush(t.sky.card);
-  p->drawRoundedRect(card, 14, 14);
+  paintListCardFrame(p, r, t);
   const qreal w = r.width() - 2 * kCardPad;
   const qreal top = r.top() + kCardPad;
 
@@ -192,18 +178,18 @@ void SubmissionCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
   p->setBrush(t.scheme.primaryContainer);
   p->drawEllipse(avatar);
   p->setPen(t.scheme.onPrimaryContainer);
-  p->setFont(submissionFont(17, 700));
+  p->setFont(listCardFont(17, 700));
   const QString name = partyName(row);
   p->drawText(avatar, Qt::AlignCenter, row.party && !name.trimmed().isEmpty() ? name.trimmed().left(1).toUpper() : QStringLiteral("?"));
 
   // Amount first (it is never cut), the name in what is left.
-  const QFont amountFont = submissionFont(19, 800);
+  const QFont amountFont = listCardFont(19, 800);
   const QString amount = formatPaisa(row.submission.amountPaisa(), *currency_);
   const qreal amountW = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
   p->setFont(amountFont);
   p->setPen(t.money.positive);
   p->drawText(QRectF(r.right() - kCardPad - amountW, top, amountW, kHeadH), Qt::AlignRight | Qt::AlignVCenter, amount);
-  const QFont nameFont = submissionFont(15.5, 700);
+  const QFont nameFont = listCardFont(15.5, 700);
   p->setFont(nameFont);
   p->setPen(t.sky.ink);
   const qreal nameX = avatar.right() + 12;
@@ -212,7 +198,7 @@ void SubmissionCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
               QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, int(nameW)));
 
   qreal y = top + kHeadH + 8;
-  const QFont bodyFont = submissionFont(14);
+  const QFont bodyFont = listCardFont(14);
   p->setFont(bodyFont);
   const QStringList lines = detailLines(row);
   for (int i = 0; i < lines.size(); ++i) {
@@ -224,36 +210,12 @@ void SubmissionCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     y += lh + kLineGap;
   }
   const QRectF shot = screenshotRect(row, r);
-  if (!shot.isNull()) {
-    QPainterPath clip;
-    clip.addRoundedRect(shot, 12, 12);
-    p->save();
-    p->setClipPath(clip);
-    std::optional<QByteArray> bytes;
-    if (container_) {
-      const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
-      if (seam.peekImage) bytes = seam.peekImage(*row.submission.screenshotUrl(), false);
-    }
-    const QImage img = bytes ? QImage::fromData(*bytes) : QImage();
-    if (!img.isNull()) paintImageBytes(p, shot, img, ImageFit::cover);
-    else paintImagePlaceholder(p, shot);
-    p->restore();
-  }
-  p->setFont(submissionFont(14.5, 700));
+  if (!shot.isNull()) paintListCardShot(p, container_, shot, *row.submission.screenshotUrl());
+  p->setFont(listCardFont(14.5, 700));
   for (const auto& [answer, rect] : buttons(r)) {
-    if (answer == SubmissionAnswer::confirm) {
-      p->setPen(Qt::NoPen);
-      p->setBrush(t.scheme.primary);
-      p->drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-      p->setPen(t.scheme.onPrimary);
-      p->drawText(rect, Qt::AlignCenter, s[Txt::confirm]);
-    } else {
-      p->setPen(QPen(t.sky.line, 1));
-      p->setBrush(Qt::NoBrush);
-      p->drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), rect.height() / 2, rect.height() / 2);
-      p->setPen(t.money.negative);
-      p->drawText(rect, Qt::AlignCenter, s[Txt::reject]);
-    }
+    const bool confirming = answer == SubmissionAnswer::confirm;
+    paintListCardPill(p, rect, confirming ? s[Txt::confirm] : s[Txt::reject], confirming,
+                      confirming ? t.scheme.primary : t.money.negative, t);
   }
   p->restore();
 }
@@ -261,20 +223,10 @@ void SubmissionCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
 // ---- The screen --------------------------------------------------------------------
 
 ConfirmationsScreen::ConfirmationsScreen(ProviderContainer& container, QWidget* parent)
-    : Screen(parent), container_(&container) {
-  setObjectName(QStringLiteral("ConfirmationsScreen"));
-  paintCanvas(this);
-  bar_ = new WalletAppBar(this);
-  frame_ = buildBusinessListFrame(this, bar_, {QStringLiteral("confirmationsMessage"), QStringLiteral("confirmationsList")});
-  list_ = frame_.list;
-  model_ = new WatchedListModel<PendingSubmissionRow>(
-      nullptr, [](const PendingSubmissionRow& r) { return r.key(); }, [](const PendingSubmissionRow&, int) { return QVariant(); }, this);
-  list_->setModel(model_);
-  delegate_ = new SubmissionCardDelegate(&container, &currency_, model_, list_);
-  list_->setItemDelegate(delegate_);
-  onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
-    const PendingSubmissionRow row = model_->rowAt(i.row());
-    const QRect rect = list_->visualRect(i);
+    : BusinessRowsPage(container, QStringLiteral("ConfirmationsScreen"), QStringLiteral("confirm_payments"),
+                       {QStringLiteral("confirmationsMessage"), QStringLiteral("confirmationsList")},
+                       Txt::paymentConfirmations, Txt::noPaymentsToConfirm, parent) {
+  showRows(model_, delegate_, [this](const PendingSubmissionRow& row, const QRect& rect, QPoint at) {
     for (const auto& b : delegate_->buttons(rect))
       if (b.second.contains(at)) {
         if (b.first == SubmissionAnswer::confirm) confirm(row.submission.id());
@@ -283,29 +235,11 @@ ConfirmationsScreen::ConfirmationsScreen(ProviderContainer& container, QWidget* 
       }
     if (delegate_->screenshotRect(row, rect).contains(at)) previewComplaintPhoto(this, *row.submission.screenshotUrl());
   });
-
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  followBusinessAndRight(container, this, QStringLiteral("confirm_payments"), [this] {
-    rebuildWatch();
-    scheduleRender();
-  });
-  rebuildWatch();
-  scheduleRender();
+  follow();
 }
 
-bool ConfirmationsScreen::allowed() const {
-  return container_ && container_->read(hasPermProvider(QStringLiteral("confirm_payments")));
-}
-
-void ConfirmationsScreen::rebuildWatch() {
-  if (!container_) return;
-  rows_.retarget(*container_, allowed(), model_, this,
-                 [this](const QString& b) -> BusinessRowsWatch<PendingSubmissionRow>::Query {
-                   const std::optional<db::Business> business = activeBusinessOf(*container_);
-                   currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
-                   return [b](sqlite::Connection& c) { return readPendingSubmissions(c, b); };
-                 },
-                 [this] { scheduleRender(); });
+ConfirmationsScreen::Query ConfirmationsScreen::query(const QString& business) const {
+  return [business](sqlite::Connection& c) { return readPendingSubmissions(c, business); };
 }
 
 std::optional<PendingSubmissionRow> ConfirmationsScreen::rowOf(const QString& submissionId) const {
@@ -313,8 +247,6 @@ std::optional<PendingSubmissionRow> ConfirmationsScreen::rowOf(const QString& su
     if (r.submission.id() == submissionId) return r;
   return std::nullopt;
 }
-
-QString ConfirmationsScreen::messageText() const { return frame_.message->isVisibleTo(this) ? frame_.message->text() : QString(); }
 
 QStringList ConfirmationsScreen::detailLines(int row) const { return delegate_->detailLines(model_->rowAt(row)); }
 
@@ -461,23 +393,8 @@ void ConfirmationsScreen::rejectWith(const QString& submissionId, const QString&
   container_->read(paymentRepoProvider).reject(linked, why.isEmpty() ? std::nullopt : std::optional<QString>(why), *stored);
 }
 
-void ConfirmationsScreen::render() {
-  if (!container_) return;
-  const Strings& s = currentStrings();
-  const QirvaneTheme& t = ThemeController::instance().theme();
-  bar_->setTitle(s[Txt::paymentConfirmations]);
-  bar_->retheme();
-  const bool ok = allowed();
-  const bool empty = ok && rows_.loaded() && model_->rowCount() == 0;
-  showBusinessListState(frame_, t, ok, empty, rows_.business().has_value(), s[Txt::noAccessToThis],
-                        s[Txt::noPaymentsToConfirm]);
-}
-
 void registerConfirmationsScreen(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("ConfirmationsScreen"),
-                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
-                   return new ConfirmationsScreen(c, parent);
-                 });
+  registerBusinessRowsScreen<ConfirmationsScreen>(container, QStringLiteral("ConfirmationsScreen"));
 }
 
 }  // namespace qirvane

@@ -4,29 +4,20 @@
 // the screenshot, and the answers "Reject" and "Confirm". Confirm opens the entry form
 // for one of the customer's open khatas; its save records the entry and marks the
 // report confirmed as one action (PaymentRepo::confirmWithEntry).
-#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 
-#include <memory>
 #include <optional>
 
-#include "core/db/background_watch.h"
-#include "core/nav/screen.h"
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "db/tables/payment_submissions.h"
 #include "features/common/business_list_page.h"
-#include "features/common/watched_list_model.h"
-
-class QLabel;
-class QListView;
 
 namespace qirvane {
 
 class ProviderContainer;
-class WalletAppBar;
 namespace sqlite {
 class Connection;
 }
@@ -53,11 +44,10 @@ QString confirmKhataTitle(const db::Khata& khata);
 
 enum class SubmissionAnswer { reject, confirm };
 
-class SubmissionCardDelegate : public QStyledItemDelegate {
+class SubmissionCardDelegate : public ListCardDelegate<PendingSubmissionRow> {
   Q_OBJECT
  public:
-  SubmissionCardDelegate(ProviderContainer* container, const QString* currency,
-                         const WatchedListModel<PendingSubmissionRow>* model, QObject* parent);
+  using ListCardDelegate::ListCardDelegate;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The lines under the name: method, reference and note, as shown.
@@ -67,23 +57,15 @@ class SubmissionCardDelegate : public QStyledItemDelegate {
 
  private:
   qreal detailsHeight(const PendingSubmissionRow& row, qreal width) const;
-  QPointer<ProviderContainer> container_;
-  const QString* currency_;
-  const WatchedListModel<PendingSubmissionRow>* model_;
 };
 
-class ConfirmationsScreen : public Screen {
+class ConfirmationsScreen : public BusinessRowsPage<PendingSubmissionRow, SubmissionCardDelegate> {
   Q_OBJECT
  public:
   explicit ConfirmationsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
-  bool allowed() const;
-  bool loaded() const { return rows_.loaded(); }
-  QList<PendingSubmissionRow> rows() const { return model_->rows(); }
-  QString messageText() const;
   QStringList detailLines(int row) const;
   QString currency() const { return currency_; }
-  QListView* list() const { return list_; }
 
   // The answers of a card. Confirm reads the report again and goes on only while it
   // is still pending; one report has at most one entry form open.
@@ -93,21 +75,12 @@ class ConfirmationsScreen : public Screen {
   bool answering(const QString& submissionId) const { return answering_.contains(submissionId); }
 
  protected:
-  void render() override;
+  Query query(const QString& business) const override;
 
  private:
-  void rebuildWatch();
   std::optional<PendingSubmissionRow> rowOf(const QString& submissionId) const;
 
-  QPointer<ProviderContainer> container_;
-  QString currency_ = QStringLiteral("PKR");
-  BusinessRowsWatch<PendingSubmissionRow> rows_;
   QSet<QString> answering_;
-  WalletAppBar* bar_;
-  BusinessListFrame frame_;
-  QListView* list_;
-  WatchedListModel<PendingSubmissionRow>* model_;
-  SubmissionCardDelegate* delegate_;
 };
 
 void registerConfirmationsScreen(ProviderContainer& container);

@@ -65,35 +65,28 @@ class FolderSwatches : public SwatchGrid {
                  QWidget* parent)
       : SwatchGrid(QStringLiteral("folderFormSwatches"), {11, kCell, kCell + 6, 10},
                    [pick = std::move(pick)](int i) { pick(i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1))); },
-                   parent),
-        chosen_(std::move(chosen)) {}
+                   std::move(chosen), parent) {}
   void setNoneCaption(const QString& caption) {
     none_ = caption;
     update();
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const SkyTokens& t = sky();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto chosen = chosen_();
-    for (int i = 0; i < 11; ++i) {
-      const QRectF cell = rectOf(i);
-      const QRectF r(cell.center().x() - kSize / 2.0, cell.top() + 1, kSize, kSize);
-      const std::optional<QString> value = i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1));
-      const bool on = value == chosen;
-      p.setPen(on ? QPen(t.ink, 2.5) : QPen(t.line, 1));
-      p.setBrush(i == 0 ? t.fill : expCatPalette()[i - 1]);
-      p.drawEllipse(r);
-      if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.ink : QColor(Qt::white));
-      else if (i == 0) IconRegistry::paint(&p, r, QStringLiteral("round/block"), 18, t.muted);
-      if (i == 0) {
-        p.setPen(t.muted);
-        p.setFont(walletFont(11, 600));
-        p.drawText(QRectF(cell.left() - 6, r.bottom() + 2, cell.width() + 12, 14), Qt::AlignHCenter | Qt::AlignTop,
-                   p.fontMetrics().elidedText(none_, Qt::ElideRight, int(cell.width()) + 12));
-      }
+  void paintCell(QPainter& p, int i, const QRectF& cell, const std::optional<QString>& chosen,
+                 const SkyTokens& t) override {
+    const QRectF r(cell.center().x() - kSize / 2.0, cell.top() + 1, kSize, kSize);
+    const std::optional<QString> value = i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1));
+    const bool on = value == chosen;
+    p.setPen(on ? QPen(t.ink, 2.5) : QPen(t.line, 1));
+    p.setBrush(i == 0 ? t.fill : expCatPalette()[i - 1]);
+    p.drawEllipse(r);
+    if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.ink : QColor(Qt::white));
+    else if (i == 0) IconRegistry::paint(&p, r, QStringLiteral("round/block"), 18, t.muted);
+    if (i == 0) {
+      p.setPen(t.muted);
+      p.setFont(walletFont(11, 600));
+      p.drawText(QRectF(cell.left() - 6, r.bottom() + 2, cell.width() + 12, 14), Qt::AlignHCenter | Qt::AlignTop,
+                 p.fontMetrics().elidedText(none_, Qt::ElideRight, int(cell.width()) + 12));
     }
   }
 
@@ -101,7 +94,6 @@ class FolderSwatches : public SwatchGrid {
   static constexpr int kSize = 34;
   static constexpr int kCell = 40;
   static QString hexOf(int i) { return expCatPalette()[i].name(QColor::HexRgb).mid(1).toUpper(); }
-  std::function<std::optional<QString>()> chosen_;
   QString none_;
 };
 
@@ -109,116 +101,87 @@ class FolderSwatches : public SwatchGrid {
 
 ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, std::optional<QString> id,
                                                  std::optional<QString> parentId, QWidget* parent)
-    : Screen(parent), container_(&container), id_(std::move(id)),
+    : LookFormScreen(container, QStringLiteral("ProductFolderFormScreen"), std::move(id), QStringLiteral("folder"),
+                     parent),
       biz_(container.read(activeBusinessIdProvider).value().value_or(QString())) {
-  setObjectName(QStringLiteral("ProductFolderFormScreen"));
   if (!id_) parentId_ = std::move(parentId);
   if (parentId_ && parentId_->isEmpty()) parentId_.reset();
-  saveButton_ = new WalletSaveButton;
-  saveButton_->setObjectName(QStringLiteral("folderFormSave"));
-  const ExpensePage page = buildExpensePage(this, QStringLiteral("folderForm"), expenseFoot(this, saveButton_));
-  bar_ = page.bar;
-  message_ = page.message;
-  scroll_ = page.scroll;
-  const LookFormBody form = newLookFormBody();
-  QWidget* body = form.body;
-  QVBoxLayout* bl = form.layout;
-
+  LookFormSetup setup;
+  setup.prefix = QStringLiteral("folderForm");
   // The folder's badge, its name (or the placeholder) and, for a new folder inside
   // another, the "Inside" line.
-  preview_ = new PaintedBox(
-      [this](QPainter& p, const QRect& r) {
-        const SkyTokens& t = sky();
-        const Strings& s = currentStrings();
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(r).adjusted(1, 4, -1, -4);
-        QPainterPath cardPath;
-        cardPath.addRoundedRect(card, 16, 16);
-        if (t.brightness == Brightness::light) {
-          QColor shade = t.ink;
-          shade.setAlphaF(0.06f);
-          p.fillPath(cardPath.translated(0, 2), shade);
-        }
-        p.fillPath(cardPath, t.card);
-        p.setPen(QPen(t.line, 1));
-        p.drawPath(cardPath);
-        const QColor a = accent();
-        QColor soft = a;
-        if (expCatHexColor(colour_)) soft.setAlphaF(t.brightness == Brightness::dark ? 0.22f : 0.16f);
-        else soft = t.selected;
-        const QRectF badge(card.left() + 14, card.center().y() - 32, 64, 64);
-        QPainterPath path;
-        path.addRoundedRect(badge, 16, 16);
-        p.fillPath(path, soft);
-        IconRegistry::paint(&p, badge, folderIconOf(icon_), 32, a);
-        const QString typed = name_->edit()->text().trimmed();
-        const QString inside = insideLine();
-        const QRectF textBox(badge.right() + 14, card.top() + 8, card.right() - badge.right() - 28, card.height() - 16);
-        QFont nameFont = walletFont(17, 800);
-        p.setFont(nameFont);
-        const QFontMetricsF fm(nameFont);
-        const qreal nameH = inside.isEmpty() ? textBox.height() : textBox.height() - 20;
-        p.setPen(typed.isEmpty() ? t.muted : t.ink);
-        const QString shown = typed.isEmpty() ? formText(s, "folderName", "Folder name") : typed;
-        p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), nameH),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                   fm.elidedText(shown, Qt::ElideRight, textBox.width() * 2 - 8));
-        if (!inside.isEmpty()) {
-          const QRectF line(textBox.left(), textBox.bottom() - 20, textBox.width(), 18);
-          IconRegistry::paint(&p, QRectF(line.left(), line.top(), 16, 18), QStringLiteral("round/subdirectory_arrow_right"),
-                              16, t.muted);
-          p.setFont(walletFont(12.5));
-          p.setPen(t.muted);
-          p.drawText(line.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     p.fontMetrics().elidedText(inside, Qt::ElideRight, int(line.width()) - 20));
-        }
-      },
-      96, body);
-  preview_->setObjectName(QStringLiteral("folderFormPreview"));
-  bl->addWidget(preview_);
-  name_ = new WalletTextBox(body);
-  name_->setObjectName(QStringLiteral("folderFormName"));
-  name_->edit()->setMaxLength(30);
-  connect(name_->edit(), &QLineEdit::textChanged, this, [this] { preview_->update(); });
-  connect(name_->edit(), &QLineEdit::returnPressed, this, &ProductFolderFormScreen::save);
-  bl->addWidget(name_);
-  note_ = new QLabel(body);
-  note_->setObjectName(QStringLiteral("folderFormNote"));
-  note_->setWordWrap(true);
-  note_->setFont(walletFont(12));
-  bl->addWidget(note_);
-
-  iconCaption_ = lookFormCaption(body, QStringLiteral("folderFormIconCaption"));
-  bl->addWidget(iconCaption_);
-  auto* cells = new QHBoxLayout;
-  cells->setSpacing(8);
-  for (int i = 0; i < 6; ++i) {
-    auto* cell = new QToolButton(body);
-    cell->setObjectName(QStringLiteral("folderFormIcon%1").arg(i));
+  setup.paintPreview = [this](QPainter& p, const QRect& r) {
+    const SkyTokens& t = sky();
+    const Strings& s = currentStrings();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(r).adjusted(1, 4, -1, -4);
+    QPainterPath cardPath;
+    cardPath.addRoundedRect(card, 16, 16);
+    if (t.brightness == Brightness::light) {
+      QColor shade = t.ink;
+      shade.setAlphaF(0.06f);
+      p.fillPath(cardPath.translated(0, 2), shade);
+    }
+    p.fillPath(cardPath, t.card);
+    p.setPen(QPen(t.line, 1));
+    p.drawPath(cardPath);
+    const QColor a = accent();
+    QColor soft = a;
+    if (expCatHexColor(colour_)) soft.setAlphaF(t.brightness == Brightness::dark ? 0.22f : 0.16f);
+    else soft = t.selected;
+    const QRectF badge(card.left() + 14, card.center().y() - 32, 64, 64);
+    QPainterPath path;
+    path.addRoundedRect(badge, 16, 16);
+    p.fillPath(path, soft);
+    IconRegistry::paint(&p, badge, folderIconOf(icon_), 32, a);
+    const QString typed = name_->edit()->text().trimmed();
+    const QString inside = insideLine();
+    const QRectF textBox(badge.right() + 14, card.top() + 8, card.right() - badge.right() - 28, card.height() - 16);
+    QFont nameFont = walletFont(17, 800);
+    p.setFont(nameFont);
+    const QFontMetricsF fm(nameFont);
+    const qreal nameH = inside.isEmpty() ? textBox.height() : textBox.height() - 20;
+    p.setPen(typed.isEmpty() ? t.muted : t.ink);
+    const QString shown = typed.isEmpty() ? formText(s, "folderName", "Folder name") : typed;
+    p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), nameH),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+               fm.elidedText(shown, Qt::ElideRight, textBox.width() * 2 - 8));
+    if (!inside.isEmpty()) {
+      const QRectF line(textBox.left(), textBox.bottom() - 20, textBox.width(), 18);
+      IconRegistry::paint(&p, QRectF(line.left(), line.top(), 16, 18), QStringLiteral("round/subdirectory_arrow_right"),
+                          16, t.muted);
+      p.setFont(walletFont(12.5));
+      p.setPen(t.muted);
+      p.drawText(line.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 p.fontMetrics().elidedText(inside, Qt::ElideRight, int(line.width()) - 20));
+    }
+  };
+  setup.previewHeight = 96;
+  setup.noteName = QStringLiteral("folderFormNote");
+  setup.iconCells = 6;
+  setup.iconSpacing = 8;
+  setup.shapeCell = [](QToolButton* cell) {
     cell->setFixedHeight(52);
     cell->setMinimumWidth(40);
     cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     cell->setIconSize(QSize(22, 22));
-    connect(cell, &QToolButton::clicked, this, [this, cell] { setIcon(cell->property("iconKey").toString()); });
-    cells->addWidget(cell, 1);
-    cells_ << cell;
-  }
-  bl->addLayout(cells);
-  more_ = new QToolButton(body);
-  more_->setObjectName(QStringLiteral("folderFormMoreIcons"));
-  more_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  more_->setAutoRaise(true);
-  more_->setCursor(Qt::PointingHandCursor);
-  connect(more_, &QToolButton::clicked, this, [this] { spawn(moreIcons(this), this, QStringLiteral("more icons")); });
-  bl->addWidget(more_, 0, Qt::AlignLeft);
-
-  colourCaption_ = lookFormCaption(body, QStringLiteral("folderFormColourCaption"));
-  bl->addWidget(colourCaption_);
-  swatches_ = new FolderSwatches([this] { return colour_; }, [this](std::optional<QString> c) { setColour(c); }, body);
-  bl->addWidget(swatches_);
-  bl->addStretch(1);
-  scroll_->setWidget(centredBody(scroll_, body));
-  connect(saveButton_, &QPushButton::clicked, this, &ProductFolderFormScreen::save);
+  };
+  setup.cellsFill = true;
+  setup.makeMore = [this](QWidget* body) {
+    more_ = new QToolButton(body);
+    more_->setObjectName(QStringLiteral("folderFormMoreIcons"));
+    more_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    more_->setAutoRaise(true);
+    more_->setCursor(Qt::PointingHandCursor);
+    return more_;
+  };
+  setup.moreIcons = [this] { spawn(moreIcons(this), this, QStringLiteral("more icons")); };
+  setup.makeSwatches = [this](QWidget* body) {
+    return new FolderSwatches([this] { return colour_; }, [this](std::optional<QString> c) { setColour(c); }, body);
+  };
+  const LookFormBody form = build(setup);
+  connect(name_->edit(), &QLineEdit::returnPressed, this, &ProductFolderFormScreen::save);
+  finish(form);
 
   redrawOnTextsAndRights(this, container);
   container.listen(hasPermProvider(QStringLiteral("edit_product")), this, [this](bool&) { scheduleRender(); });
@@ -231,9 +194,6 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
         scheduleRender();
       },
       true);
-  if (!id_) {
-    focusWhenPageIn(name_->edit());
-  }
   scheduleRender();
 }
 
@@ -250,27 +210,10 @@ const ProductFolder* ProductFolderFormScreen::find(const std::optional<QString>&
 
 QColor ProductFolderFormScreen::accent() const { return expCatHexColor(colour_).value_or(sky().primary); }
 
-bool ProductFolderFormScreen::formShown() const {
-  return scroll_->isVisibleTo(const_cast<ProductFolderFormScreen*>(this));
-}
-
-QString ProductFolderFormScreen::title() const { return bar_->title(); }
-
 QString ProductFolderFormScreen::insideLine() const {
   const ProductFolder* p = id_ ? nullptr : find(parentId_);
   if (!p) return {};
   return fill(formText(currentStrings(), "folderSubOf", "Inside {x}"), {{QStringLiteral("{x}"), p->name()}});
-}
-
-void ProductFolderFormScreen::setIcon(const QString& icon) {
-  if (icon.isEmpty()) return;
-  icon_ = icon;
-  scheduleRender();
-}
-
-void ProductFolderFormScreen::setColour(const std::optional<QString>& colour) {
-  colour_ = colour;
-  scheduleRender();
 }
 
 QCoro::Task<> ProductFolderFormScreen::moreIcons(QPointer<ProductFolderFormScreen> self) {
@@ -293,9 +236,7 @@ void ProductFolderFormScreen::save() {
   const auto user = currentUserId();
   if (biz_.isEmpty() || !user) return;
   nameError_.reset();
-  saving_ = true;
-  scheduleRender();
-  renderNow();
+  beginSave();
   FolderRepo& repo = container_->read(folderRepoProvider);
   std::optional<QString> savedId;
   try {
@@ -307,23 +248,14 @@ void ProductFolderFormScreen::save() {
   } catch (const std::exception& ex) {
     qWarning().noquote() << "folder save failed:" << ex.what();
   }
-  if (!savedId) {
-    saving_ = false;
-    scheduleRender();
-    showSnack(this, formText(s, "folderFailed", "That did not work. Please try again."), SnackOptions{std::nullopt, true, {}});
-    return;
-  }
-  requestSync(*container_, this);
-  closeWalletPage(this, QVariant(*savedId));
+  endSave(savedId, formText(s, "folderFailed", "That did not work. Please try again."));
 }
 
 void ProductFolderFormScreen::render() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
-  paintCanvas(this);
-  bar_->retheme();
-  setMutedText(message_);
+  renderFrame();
   const ProductFolder* e = find(id_);
   bool show = false;
   if (!allowed()) {
@@ -345,9 +277,7 @@ void ProductFolderFormScreen::render() {
     icon_ = e->icon().value_or(QStringLiteral("folder"));
     colour_ = e->color();
   }
-  message_->setVisible(!show);
-  scroll_->setVisible(show);
-  saveButton_->setVisible(show);
+  showForm(show);
   if (!show) return;
   name_->setCaption(formText(s, "folderName", "Folder name"));
   name_->setError(nameError_);
@@ -357,37 +287,22 @@ void ProductFolderFormScreen::render() {
   iconCaption_->setText(formText(s, "folderIcon", "Icon"));
   const QColor a = accent();
   const QStringList keys = folderIconCells(icon_);
-  for (int i = 0; i < cells_.size(); ++i) {
-    QToolButton* cell = cells_[i];
-    const bool on = keys[i] == icon_;
-    cell->setProperty("iconKey", keys[i]);
-    cell->setProperty("selected", on);
-    cell->setIcon(QIcon(IconRegistry::pixmap(folderIconOf(keys[i]), 22, on ? a : t.muted, devicePixelRatioF())));
-    QColor soft = a;
-    soft.setAlphaF(0.18f);
-    cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 14px; }")
-                                 .arg(soft.name(QColor::HexArgb), a.name())
-                           : QStringLiteral("QToolButton { background: %1; border: none; border-radius: 14px; }")
-                                 .arg(t.fill.name()));
-  }
+  renderIconCells(keys, &folderIconOf, 22, a, true, [&t, &a](bool on, const QColor& soft) {
+    return on ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 14px; }")
+                    .arg(soft.name(QColor::HexArgb), a.name())
+              : QStringLiteral("QToolButton { background: %1; border: none; border-radius: 14px; }").arg(t.fill.name());
+  });
   more_->setText(formText(s, "folderIconMore", "Find more icons"));
   more_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/grid_view"), 18, t.primary, devicePixelRatioF())));
   more_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-weight: 600; padding: 6px 0; }")
                            .arg(t.primary.name()));
   colourCaption_->setText(formText(s, "folderColour", "Colour"));
   static_cast<FolderSwatches*>(swatches_)->setNoneCaption(formText(s, "folderNoColour", "None"));
-  preview_->update();
-  saveButton_->setFill(t.brand);
-  saveButton_->setBusy(saving_);
+  renderSave();
 }
 
 void registerProductFolderScreens(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("ProductFolderFormScreen"),
-                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
-                   const QString id = m.args.str(QStringLiteral("id"));
-                   return new ProductFolderFormScreen(c, id.isEmpty() ? std::nullopt : std::optional<QString>(id),
-                                                      m.args.optStr(QStringLiteral("parent")), parent);
-                 });
+  registerLookFormScreen<ProductFolderFormScreen>(container, QStringLiteral("ProductFolderFormScreen"));
   registerProductFolderIconPickerScreen(container);
   registerProductVariationsManagerScreen(container);
 }

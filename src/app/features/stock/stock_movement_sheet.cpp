@@ -97,8 +97,7 @@ void styleRowButton(QPushButton* b) {
 
 StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product product, StockMoveDoor door,
                                        QWidget* parent)
-    : QWidget(parent), container_(&container), product_(std::move(product)), door_(door) {
-  setObjectName(QStringLiteral("stockMovementSheet"));
+    : StockSheet(container, std::move(product), QStringLiteral("stockMovementSheet"), parent), door_(door) {
   AppDb& db = container.read(dbProvider);
   variants_ = ProductVariantQueries(db).liveVariants(product_.id());
   if (product_.trackUnits()) livePieces_ = hasLivePieces(db, product_.businessId(), product_.id());
@@ -195,15 +194,8 @@ StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product
   photoBtn_ = rowButton(this, "movePhoto");
   connect(photoBtn_, &QPushButton::clicked, this, [this] { takePhoto(); });
   l->addWidget(photoBtn_);
-  const StockPhotoRow photo = stockPhotoRow(this, QStringLiteral("move"), [this] { setPhoto(std::nullopt); });
-  photoRow_ = photo.row;
-  photoThumb_ = photo.thumb;
-  photoAdded_ = photo.caption;
-  photoRemove_ = photo.remove;
-  l->addWidget(photoRow_);
-  loss_ = stockSheetText(this, 14, 700);
-  loss_->setObjectName(QStringLiteral("moveLoss"));
-  l->addWidget(loss_);
+  addPhotoRow(this, l, QStringLiteral("move"));
+  loss_ = addStockText(this, l, 14, 700, false, QStringLiteral("moveLoss"));
 
   // Transfer.
   where_ = stockSheetText(this, 14, 700);
@@ -218,20 +210,13 @@ StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product
   itemBtn_ = rowButton(this, "moveDestItem");
   connect(itemBtn_, &QPushButton::clicked, this, [this] { pickDestination(); });
   l->addWidget(itemBtn_);
-  matched_ = stockSheetText(this, 12, 500, true);
-  matched_->setObjectName(QStringLiteral("moveMatched"));
-  l->addWidget(matched_);
+  matched_ = addStockText(this, l, 12, 500, true, QStringLiteral("moveMatched"));
 
   note_ = new WalletTextBox(this);
   note_->setObjectName(QStringLiteral("moveNote"));
   l->addWidget(note_);
-  error_ = stockSheetText(this, 13, 600);
-  error_->setObjectName(QStringLiteral("moveError"));
-  l->addWidget(error_);
-  save_ = new WalletSaveButton(this);
-  save_->setObjectName(QStringLiteral("moveSave"));
-  connect(save_, &QPushButton::clicked, this, [this] { save(); });
-  l->addWidget(save_);
+  error_ = addStockText(this, l, 13, 600, false, QStringLiteral("moveError"));
+  save_ = addSaveButton(this, l, QStringLiteral("moveSave"), [this] { save(); });
   l->addStretch(1);
 
   for (WalletTextBox* box : {packs_, loose_, rate_, dest_})
@@ -263,12 +248,6 @@ void StockMovementSheet::setDoor(StockMoveDoor door) {
   if (door == StockMoveDoor::transfer && !(container_ && stockPerm(*container_, "manage_stock"))) return;
   door_ = door;
   errorText_.reset();
-  render();
-}
-
-void StockMovementSheet::setVariant(std::optional<db::ProductVariant> variant) {
-  variant_ = std::move(variant);
-  watchCost();
   render();
 }
 
@@ -317,21 +296,6 @@ void StockMovementSheet::setDestination(std::optional<db::Product> product, std:
   render();
 }
 
-void StockMovementSheet::setPhoto(std::optional<QString> photo) {
-  photo_ = std::move(photo);
-  showStockPhotoThumb(container_, photoThumb_, photo_);
-  render();
-}
-
-void StockMovementSheet::watchCost() {
-  cost_.reset();
-  costFollow_.follow(container_, this, product_.id(), variant_ ? std::optional<QString>(variant_->id()) : std::nullopt,
-                     [this](const CostFacts& f) {
-                       cost_ = f;
-                       render();
-                     });
-}
-
 void StockMovementSheet::rebuildTargets() {
   targetChips_->clear();
   if (targets_.isEmpty()) return;
@@ -354,11 +318,6 @@ QString StockMovementSheet::kindLabel() const {
     return QString();
   };
   return door_ == StockMoveDoor::stockOut ? find(kOutKinds, outKind_) : find(kDamageKinds, damageKind_);
-}
-
-void StockMovementSheet::changeEvent(QEvent* e) {
-  QWidget::changeEvent(e);
-  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::LanguageChange) render();
 }
 
 void StockMovementSheet::render() {
@@ -677,31 +636,14 @@ QCoro::Task<> StockMovementSheet::saveTask(QPointer<StockMovementSheet> self) {
   } catch (const std::exception&) {
     refused = moveText("moveFailed", "Could not save. Try once more.");
   }
-  if (!self) co_return;
-  if (refused) {
-    me.saving_ = false;
-    me.errorText_ = refused;
-    me.render();
-    co_return;
-  }
-  me.saved_ = true;
-  QPointer<ProviderContainer> cp = me.container_;
-  closeWalletPage(self, QVariant(true));
-  if (cp) requestSync(*cp);
+  if (self) me.endSave(refused);
 }
 
 QCoro::Task<bool> showStockMovementSheet(QWidget* context, ProviderContainer& container, db::Product product,
                                          StockMoveDoor door) {
-  QPointer<ProviderContainer> c(&container);
-  SheetBuilder builder = [c, product, door]() -> QWidget* {
-    if (!c) return new QWidget();
-    return new StockMovementSheet(*c, product, door);
-  };
-  SheetOptions o;
-  o.intent = SheetIntent::form;
-  o.showDragHandle = true;
-  const NavResult r = co_await showAppSheet(context, builder, o);
-  co_return r.value && r.value->toBool();
+  return openStockSheet(context, container, [product = std::move(product), door](ProviderContainer& c) -> QWidget* {
+    return new StockMovementSheet(c, product, door);
+  });
 }
 
 }  // namespace qirvane

@@ -35,7 +35,7 @@ class StockChip;
 class WalletSaveButton;
 class WalletTextBox;
 
-class StockMovementSheet : public QWidget {
+class StockMovementSheet : public StockSheet {
   Q_OBJECT
  public:
   StockMovementSheet(ProviderContainer& container, db::Product product, StockMoveDoor door, QWidget* parent = nullptr);
@@ -59,14 +59,11 @@ class StockMovementSheet : public QWidget {
   WalletSaveButton* saveButton() const { return save_; }
   std::optional<QString> paymentError() const { return payError_; }
   const PaymentSplit& split() const { return split_; }
-  bool saving() const { return saving_; }
-  bool saved() const { return saved_; }
   double enteredQuantity() const;
   double liveStock() const;
   bool transferBlocked() const;
   const QList<db::Business>& targets() const { return targets_; }
 
-  void setVariant(std::optional<db::ProductVariant> variant);
   void setSupplier(const StockSupplierChoice& choice);
   void setPaidNow(bool on);
   void setSplit(const PaymentSplit& split);
@@ -74,7 +71,6 @@ class StockMovementSheet : public QWidget {
   void setDamageKind(const QString& kind);
   void setTargetShop(std::optional<db::Business> shop);
   void setDestination(std::optional<db::Product> product, std::optional<db::ProductVariant> variant, bool byBarcode);
-  void setPhoto(std::optional<QString> photo);
   // The save as the button runs it; done when `saving()` turns false or the sheet closes.
   void save();
   void pickDestination();
@@ -83,22 +79,16 @@ class StockMovementSheet : public QWidget {
   void takePhoto();
 
  protected:
-  void changeEvent(QEvent* e) override;
+  void render() override;
 
  private:
-  void render();
   void renderCard();
   void rebuildTargets();
-  void watchCost();
   QString kindLabel() const;
   static QCoro::Task<> saveTask(QPointer<StockMovementSheet> self);
   static QCoro::Task<> destinationTask(QPointer<StockMovementSheet> self);
 
-  QPointer<ProviderContainer> container_;
-  db::Product product_;
   StockMoveDoor door_;
-  QList<db::ProductVariant> variants_;
-  std::optional<db::ProductVariant> variant_;
   QString damageKind_ = QStringLiteral("broken");
   QString outKind_ = QStringLiteral("returned");
   StockSupplierChoice supplier_;
@@ -109,14 +99,8 @@ class StockMovementSheet : public QWidget {
   bool matchedByBarcode_ = false;
   PaymentSplit split_;
   bool paidNow_ = false;
-  std::optional<QString> photo_;
-  std::optional<QString> errorText_;
   std::optional<QString> payError_;
-  bool saving_ = false;
-  bool saved_ = false;
   bool livePieces_ = false;
-  std::optional<CostFacts> cost_;
-  StockCostFollow costFollow_;
 
   QLabel* name_;
   QLabel* stock_;
@@ -139,10 +123,6 @@ class StockMovementSheet : public QWidget {
   ChipFlow* dmgKinds_;
   QList<StockChip*> dmgChips_;
   QPushButton* photoBtn_;
-  QWidget* photoRow_;
-  QLabel* photoThumb_;
-  QLabel* photoAdded_;
-  QPushButton* photoRemove_;
   QLabel* loss_;
   QLabel* tracked_;
   QLabel* where_;

@@ -146,8 +146,7 @@ QPushButton* doorButton(QWidget* parent, const QString& name, const QString& tit
 }  // namespace
 
 StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::Product product, QWidget* parent)
-    : QWidget(parent), container_(&container), caller_(caller), product_(std::move(product)) {
-  setObjectName(QStringLiteral("stockOutSheet"));
+    : StockSheet(container, std::move(product), QStringLiteral("stockOutSheet"), parent), caller_(caller) {
   AppDb& db = container.read(dbProvider);
   ProductVariantQueries vq(db);
   variants_ = vq.liveVariants(product_.id());
@@ -224,28 +223,14 @@ StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::
           this, QStringLiteral("loss photo"));
   });
   fl->addWidget(photoBtn_);
-  const StockPhotoRow photo = stockPhotoRow(form_, QStringLiteral("sout"), [this] { setPhoto(std::nullopt); });
-  photoRow_ = photo.row;
-  photoThumb_ = photo.thumb;
-  photoAdded_ = photo.caption;
-  photoRemove_ = photo.remove;
-  fl->addWidget(photoRow_);
+  addPhotoRow(form_, fl, QStringLiteral("sout"));
   note_ = new WalletTextBox(form_);
   note_->setObjectName(QStringLiteral("soutNote"));
   fl->addWidget(note_);
-  loss_ = stockSheetText(form_, 14, 700);
-  loss_->setObjectName(QStringLiteral("soutLoss"));
-  fl->addWidget(loss_);
-  kharcha_ = stockSheetText(form_, 12, 500, true);
-  kharcha_->setObjectName(QStringLiteral("soutKharchaHint"));
-  fl->addWidget(kharcha_);
-  error_ = stockSheetText(form_, 13, 600);
-  error_->setObjectName(QStringLiteral("soutError"));
-  fl->addWidget(error_);
-  save_ = new WalletSaveButton(form_);
-  save_->setObjectName(QStringLiteral("stockOutSave"));
-  connect(save_, &QPushButton::clicked, this, [this] { saveLoss(); });
-  fl->addWidget(save_);
+  loss_ = addStockText(form_, fl, 14, 700, false, QStringLiteral("soutLoss"));
+  kharcha_ = addStockText(form_, fl, 12, 500, true, QStringLiteral("soutKharchaHint"));
+  error_ = addStockText(form_, fl, 13, 600, false, QStringLiteral("soutError"));
+  save_ = addSaveButton(form_, fl, QStringLiteral("stockOutSave"), [this] { saveLoss(); });
   l->addWidget(form_);
   l->addStretch(1);
 
@@ -387,32 +372,6 @@ void StockOutSheet::backToChooser() {
   render();
 }
 
-void StockOutSheet::setVariant(std::optional<db::ProductVariant> variant) {
-  variant_ = std::move(variant);
-  watchCost();
-  render();
-}
-
-void StockOutSheet::setPhoto(std::optional<QString> photo) {
-  photo_ = std::move(photo);
-  showStockPhotoThumb(container_, photoThumb_, photo_);
-  render();
-}
-
-void StockOutSheet::watchCost() {
-  cost_.reset();
-  costFollow_.follow(container_, this, product_.id(), variant_ ? std::optional<QString>(variant_->id()) : std::nullopt,
-                     [this](const CostFacts& f) {
-                       cost_ = f;
-                       render();
-                     });
-}
-
-void StockOutSheet::changeEvent(QEvent* e) {
-  QWidget::changeEvent(e);
-  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::LanguageChange) render();
-}
-
 void StockOutSheet::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
@@ -513,31 +472,14 @@ QCoro::Task<> StockOutSheet::saveTask(QPointer<StockOutSheet> self) {
   } catch (const std::exception&) {
     ok = false;
   }
-  if (!self) co_return;
-  if (!ok) {
-    me.saving_ = false;
-    me.errorText_ = moveText("moveFailed", "Could not save. Try once more.");
-    me.render();
-    co_return;
-  }
-  me.saved_ = true;
-  QPointer<ProviderContainer> cp = me.container_;
-  closeWalletPage(self, QVariant(true));
-  if (cp) requestSync(*cp);
+  if (self) me.endSave(ok ? std::nullopt : std::optional<QString>(moveText("moveFailed", "Could not save. Try once more.")));
 }
 
 QCoro::Task<bool> showProductStockOut(QWidget* context, ProviderContainer& container, db::Product product) {
-  QPointer<ProviderContainer> c(&container);
   QPointer<QWidget> caller(context);
-  SheetBuilder builder = [c, caller, product]() -> QWidget* {
-    if (!c) return new QWidget();
-    return new StockOutSheet(*c, caller, product);
-  };
-  SheetOptions o;
-  o.intent = SheetIntent::form;
-  o.showDragHandle = true;
-  const NavResult r = co_await showAppSheet(context, builder, o);
-  co_return r.value && r.value->toBool();
+  return openStockSheet(context, container, [caller, product = std::move(product)](ProviderContainer& c) -> QWidget* {
+    return new StockOutSheet(c, caller, product);
+  });
 }
 
 }  // namespace qirvane

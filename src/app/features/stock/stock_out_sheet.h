@@ -39,7 +39,7 @@ QString stockLossLabel(StockLoss kind);
 QList<ProductSupplierQty> matchingSoldRows(const QList<ProductSupplierQty>& rows, const QString& search);
 QString soldRowName(const ProductSupplierQty& row);
 
-class StockOutSheet : public QWidget {
+class StockOutSheet : public StockSheet {
   Q_OBJECT
  public:
   // `caller`: where the hand-offs open their screens once this sheet has closed.
@@ -58,41 +58,25 @@ class StockOutSheet : public QWidget {
   QLabel* expenseHint() const { return kharcha_; }
   QLabel* sumLine() const { return sum_; }
   WalletSaveButton* saveButton() const { return save_; }
-  bool saving() const { return saving_; }
-  bool saved() const { return saved_; }
 
   void openLoss(StockLoss kind);
   void backToChooser();
-  void setVariant(std::optional<db::ProductVariant> variant);
-  void setPhoto(std::optional<QString> photo);
   void saveLoss();
 
  protected:
-  void changeEvent(QEvent* e) override;
+  void render() override;
 
  private:
-  void render();
   void rebuildDoors();
-  void watchCost();
   void handOff(std::function<void(QWidget* caller)> action);
   void toSupplier();
   static QCoro::Task<> saveTask(QPointer<StockOutSheet> self);
 
-  QPointer<ProviderContainer> container_;
   QPointer<QWidget> caller_;
-  db::Product product_;
   std::optional<StockLoss> kind_;
-  std::optional<db::ProductVariant> variant_;
-  std::optional<QString> photo_;
-  std::optional<QString> errorText_;
-  bool saving_ = false;
-  bool saved_ = false;
-  QList<db::ProductVariant> variants_;
   double looseStock_ = 0;
   QList<ProductSupplierQty> soldMe_;
   std::shared_ptr<Watch<QList<ProductSupplierQty>>> soldWatch_;
-  std::optional<CostFacts> cost_;
-  StockCostFollow costFollow_;
 
   QToolButton* back_;
   QLabel* name_;
@@ -109,10 +93,6 @@ class StockOutSheet : public QWidget {
   WalletTextBox* loose_;
   QLabel* sum_;
   QPushButton* photoBtn_;
-  QWidget* photoRow_;
-  QLabel* photoThumb_;
-  QLabel* photoAdded_;
-  QPushButton* photoRemove_;
   WalletTextBox* note_;
   QLabel* loss_;
   QLabel* kharcha_;

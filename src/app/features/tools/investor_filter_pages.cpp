@@ -78,36 +78,24 @@ QString investorGroupLabel(const Strings& s, InvestorKindGroup group) {
 
 // ---- one investor's ledger lines ------------------------------------------------------
 
+// Asks for a window of days under the page's hint and sets it on the page while it
+// stands.
+template <typename Page>
+QCoro::Task<> askInvestorDays(QPointer<Page> self, QString hint) {
+  if (!self) co_return;
+  auto ask = askWindow(self, hint, self->filter().from, self->filter().to);
+  const auto window = co_await ask;
+  if (!self || !window) co_return;
+  self->setDays(window->first, window->second);
+}
+
 InvestorTxnFilterBody::InvestorTxnFilterBody(QString currency, InvestorTxnFilter filter,
                                              std::function<void(const InvestorTxnFilter&)> onChange,
                                              std::optional<QString> confirmLabel, QWidget* parent)
-    : QWidget(parent), currency_(std::move(currency)), filter_(std::move(filter)), onChange_(std::move(onChange)),
+    : PeopleFilterPage(QStringLiteral("invTxnFilterPage"), std::move(filter), std::move(onChange), parent),
       confirmLabel_(std::move(confirmLabel)) {
-  setObjectName(QStringLiteral("invTxnFilterPage"));
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  min_ = filterAmountField(QStringLiteral("invFilterMin"), filter_.minPaisa, this, this, [this] { applyAmounts(); });
-  max_ = filterAmountField(QStringLiteral("invFilterMax"), filter_.maxPaisa, this, this, [this] { applyAmounts(); });
+  addAmountFields(QStringLiteral("invFilter"), this, currency, QStringLiteral("invTxnTile_amount"));
   rebuild();
-}
-
-void InvestorTxnFilterBody::set(const InvestorTxnFilter& f, bool rebuildPage) {
-  filter_ = f;
-  if (rebuildPage) rebuild();
-  if (onChange_) onChange_(filter_);
-}
-
-QString InvestorTxnFilterBody::amountBadge() const {
-  return filterAmountBadge(filter_.minPaisa, filter_.maxPaisa, currency_);
-}
-
-void InvestorTxnFilterBody::applyAmounts() {
-  const auto [lo, hi] = filterAmountBounds(min_->text(), max_->text());
-  InvestorTxnFilter next = filter_.copyWith({.clearAmounts = true});
-  next = next.copyWith({.minPaisa = lo, .maxPaisa = hi});
-  // The tile follows without rebuilding the fields being typed in.
-  set(next, false);
-  setFilterTileState(shell_, QStringLiteral("invTxnTile_amount"), bool(lo || hi), amountBadge());
 }
 
 void InvestorTxnFilterBody::rebuild() {
@@ -116,27 +104,13 @@ void InvestorTxnFilterBody::rebuild() {
   if (shell_) shell_->deleteLater();
   using C = InvestorTxnFilterChanges;
   FilterTileList tiles(QStringLiteral("invTxnTile_"), false);
-  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
-                             bool active, const QString& badge, QWidget* controls) {
-    tiles.add(key, icon, title, sub, active, badge, controls);
-  };
-  const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
-                           const QString& icon = {}) {
-    flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
-  };
+  const auto tile = [&tiles](auto&&... a) { tiles.add(a...); };
 
-  const bool dated = filter_.from || filter_.to;
-  const QString summary = investorDateSummary(s, filter_.from, filter_.to);
-  QPointer<InvestorTxnFilterBody> self(this);
-  ChipFlow* date = filterDateChips(
-      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("invTxnDateAny"),
-      dated ? summary : keyedText(s, "invChooseDates", "Choose dates"),
-      [self] {
-        if (self) spawn(chooseDates(self), self, QStringLiteral("investor line filter dates"));
-      },
-      QStringLiteral("invTxnDateChoose"), QStringLiteral("outlined/event"));
-  tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
-       keyedText(s, "invFilterDateSub", "Only the lines written in these days"), dated, summary, date);
+  const QString dateSub = keyedText(s, "invFilterDateSub", "Only the lines written in these days");
+  addDateTile(tiles, s, QStringLiteral("invTxnDate"), investorDateSummary(s, filter_.from, filter_.to),
+              keyedText(s, "invChooseDates", "Choose dates"), dateSub, [this, dateSub] {
+                spawn(askInvestorDays(QPointer(this), dateSub), this, QStringLiteral("investor line filter dates"));
+              });
 
   auto* kind = new ChipFlow(nullptr, 7);
   const QList<std::pair<InvestorKindGroup, QString>> groups{
@@ -153,11 +127,9 @@ void InvestorTxnFilterBody::rebuild() {
        filter_.group != InvestorKindGroup::all,
        filter_.group != InvestorKindGroup::all ? investorGroupLabel(s, filter_.group) : QString(), kind);
 
-  QWidget* amounts =
-      filterAmountRow(min_, max_, WalletAmountField::currencySymbol(currency_) + QLatin1Char(' '), s);
   tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), keyedText(s, "invAmountBetween", "Amount between"),
        keyedText(s, "invFilterAmountSub", "Only lines between two amounts"),
-       filter_.minPaisa.has_value() || filter_.maxPaisa.has_value(), amountBadge(), amounts);
+       filter_.minPaisa.has_value() || filter_.maxPaisa.has_value(), amountBadge(), amountRow(s));
 
   auto* sort = new ChipFlow(nullptr, 7);
   chip(sort, s[Txt::newestFirst], filter_.sort == u"newest", C{.sort = QStringLiteral("newest")},
@@ -173,26 +145,8 @@ void InvestorTxnFilterBody::rebuild() {
                                     : QString(),
        sort);
 
-  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] {
-    min_->clear();
-    max_->clear();
-    set(InvestorTxnFilter{});
-  }, confirmLabel_, {}, this);
-  nameFilterButtons(shell_, QStringLiteral("invTxnFilterClear"), QStringLiteral("invTxnFilterDone"));
+  placeShell(s, tiles, confirmLabel_, QStringLiteral("invTxn"));
   if (!confirmLabel_) shell_->applyButton()->setText(keyedText(s, "invFilterDone", "Done"));
-  layout_->addWidget(shell_);
-}
-
-QCoro::Task<> InvestorTxnFilterBody::chooseDates(QPointer<InvestorTxnFilterBody> self) {
-  if (!self) co_return;
-  const Strings& s = currentStrings();
-  auto ask = askWindow(self, keyedText(s, "invFilterDateSub", "Only the lines written in these days"), self->filter_.from,
-                       self->filter_.to);
-  const auto window = co_await ask;
-  if (!self || !window) co_return;
-  InvestorTxnFilter next = self->filter_.copyWith({.clearDates = true});
-  next = next.copyWith({.from = window->first, .to = window->second});
-  self->set(next);
 }
 
 // ---- the investors list ---------------------------------------------------------------
@@ -200,17 +154,9 @@ QCoro::Task<> InvestorTxnFilterBody::chooseDates(QPointer<InvestorTxnFilterBody>
 InvestorListFilterBody::InvestorListFilterBody(InvestorListFilter filter,
                                                std::function<void(const InvestorListFilter&)> onChange,
                                                std::optional<QString> confirmLabel, QWidget* parent)
-    : QWidget(parent), filter_(std::move(filter)), onChange_(std::move(onChange)), confirmLabel_(std::move(confirmLabel)) {
-  setObjectName(QStringLiteral("invListFilterPage"));
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
+    : PeopleFilterPage(QStringLiteral("invListFilterPage"), std::move(filter), std::move(onChange), parent),
+      confirmLabel_(std::move(confirmLabel)) {
   rebuild();
-}
-
-void InvestorListFilterBody::set(const InvestorListFilter& f) {
-  filter_ = f;
-  rebuild();
-  if (onChange_) onChange_(filter_);
 }
 
 void InvestorListFilterBody::rebuild() {
@@ -218,27 +164,13 @@ void InvestorListFilterBody::rebuild() {
   if (shell_) shell_->deleteLater();
   using C = InvestorListFilterChanges;
   FilterTileList tiles(QStringLiteral("invListTile_"), false);
-  const auto tile = [&tiles](const QString& key, const QString& icon, const QString& title, const QString& sub,
-                             bool active, const QString& badge, QWidget* controls) {
-    tiles.add(key, icon, title, sub, active, badge, controls);
-  };
-  const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
-                           const QString& icon = {}) {
-    flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
-  };
+  const auto tile = [&tiles](auto&&... a) { tiles.add(a...); };
 
-  const bool dated = filter_.from || filter_.to;
-  const QString summary = investorDateSummary(s, filter_.from, filter_.to);
-  QPointer<InvestorListFilterBody> self(this);
-  ChipFlow* date = filterDateChips(
-      s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, QStringLiteral("invListDateAny"),
-      dated ? summary : keyedText(s, "invChooseDates", "Choose dates"),
-      [self] {
-        if (self) spawn(chooseDates(self), self, QStringLiteral("investor list filter dates"));
-      },
-      QStringLiteral("invListDateChoose"), QStringLiteral("outlined/event"));
-  tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
-       keyedText(s, "invListDateSub", "The figures then show only what moved in these days"), dated, summary, date);
+  const QString dateSub = keyedText(s, "invListDateSub", "The figures then show only what moved in these days");
+  addDateTile(tiles, s, QStringLiteral("invListDate"), investorDateSummary(s, filter_.from, filter_.to),
+              keyedText(s, "invChooseDates", "Choose dates"), dateSub, [this, dateSub] {
+                spawn(askInvestorDays(QPointer(this), dateSub), this, QStringLiteral("investor list filter dates"));
+              });
 
   // Tapping the chosen kind of partner again goes back to both.
   auto* type = new ChipFlow(nullptr, 7);
@@ -283,23 +215,8 @@ void InvestorListFilterBody::rebuild() {
                                    : QString(),
        sort);
 
-  shell_ = new FilterShell(s, tiles.tiles(), filter_.activeCount(), filter_.active(), [this] { set(InvestorListFilter{}); },
-                           confirmLabel_, {}, this);
-  nameFilterButtons(shell_, QStringLiteral("invListFilterClear"), QStringLiteral("invListFilterDone"));
+  placeShell(s, tiles, confirmLabel_, QStringLiteral("invList"));
   if (!confirmLabel_) shell_->applyButton()->setText(keyedText(s, "invFilterDone", "Done"));
-  layout_->addWidget(shell_);
-}
-
-QCoro::Task<> InvestorListFilterBody::chooseDates(QPointer<InvestorListFilterBody> self) {
-  if (!self) co_return;
-  const Strings& s = currentStrings();
-  auto ask = askWindow(self, keyedText(s, "invListDateSub", "The figures then show only what moved in these days"),
-                       self->filter_.from, self->filter_.to);
-  const auto window = co_await ask;
-  if (!self || !window) co_return;
-  InvestorListFilter next = self->filter_.copyWith({.clearDates = true});
-  next = next.copyWith({.from = window->first, .to = window->second});
-  self->set(next);
 }
 
 QCoro::Task<bool> showInvestorTxnFilterPage(QWidget* context, QString currency, InvestorTxnFilter filter,

@@ -12,6 +12,7 @@
 
 #include "core/tools/investor_filters.h"
 #include "features/common/filter_kit.h"
+#include "features/common/people_filter_kit.h"
 
 class QLineEdit;
 class QVBoxLayout;
@@ -25,49 +26,26 @@ QString investorDateSummary(const Strings& s, const std::optional<QDateTime>& fr
 QString investorStatusLabel(const Strings& s, InvestorListStatus status);
 QString investorGroupLabel(const Strings& s, InvestorKindGroup group);
 
-class InvestorTxnFilterBody : public QWidget {
+class InvestorTxnFilterBody : public PeopleFilterPage<InvestorTxnFilter> {
   Q_OBJECT
  public:
   InvestorTxnFilterBody(QString currency, InvestorTxnFilter filter, std::function<void(const InvestorTxnFilter&)> onChange,
                         std::optional<QString> confirmLabel, QWidget* parent = nullptr);
-  const InvestorTxnFilter& filter() const { return filter_; }
-  FilterShell* shell() const { return shell_; }
-  QLineEdit* minField() const { return min_; }
-  QLineEdit* maxField() const { return max_; }
-  void set(const InvestorTxnFilter& f, bool rebuildPage = true);
 
  private:
-  void rebuild();
-  void applyAmounts();
-  QString amountBadge() const;
-  static QCoro::Task<> chooseDates(QPointer<InvestorTxnFilterBody> self);
-  QString currency_;
-  InvestorTxnFilter filter_;
-  std::function<void(const InvestorTxnFilter&)> onChange_;
+  void rebuild() override;
   std::optional<QString> confirmLabel_;
-  QVBoxLayout* layout_;
-  QPointer<FilterShell> shell_;
-  QLineEdit* min_;
-  QLineEdit* max_;
 };
 
-class InvestorListFilterBody : public QWidget {
+class InvestorListFilterBody : public PeopleFilterPage<InvestorListFilter> {
   Q_OBJECT
  public:
   InvestorListFilterBody(InvestorListFilter filter, std::function<void(const InvestorListFilter&)> onChange,
                          std::optional<QString> confirmLabel, QWidget* parent = nullptr);
-  const InvestorListFilter& filter() const { return filter_; }
-  FilterShell* shell() const { return shell_; }
-  void set(const InvestorListFilter& f);
 
  private:
-  void rebuild();
-  static QCoro::Task<> chooseDates(QPointer<InvestorListFilterBody> self);
-  InvestorListFilter filter_;
-  std::function<void(const InvestorListFilter&)> onChange_;
+  void rebuild() override;
   std::optional<QString> confirmLabel_;
-  QVBoxLayout* layout_;
-  QPointer<FilterShell> shell_;
 };
 
 // Yes only when the sheet was closed by its confirm button and a confirm label was given.

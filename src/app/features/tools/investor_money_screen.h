@@ -11,77 +11,37 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/nav/screen.h"
 #include "core/repos/investor_repo.h"
+#include "features/common/person_money_screen.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QScrollArea;
 
 namespace qirvane {
 
-class MoneyDirectionSwitch;
-class MoneyFormBase;
-class PersonKindChips;
-class PersonNoAccountCard;
 class ProviderContainer;
 class Strings;
-class WalletAppBar;
-class WalletDateTile;
-class WalletSaveButton;
 
-class InvestorMoneyScreen : public Screen {
+class InvestorMoneyScreen : public PersonMoneyForm<InvestorTxnKind> {
   Q_OBJECT
  public:
   InvestorMoneyScreen(ProviderContainer& container, db::Investor investor, InvestorTxnKind kind,
                       std::optional<db::InvestorTxn> existing, QWidget* parent = nullptr);
-  ~InvestorMoneyScreen() override;
 
-  InvestorTxnKind kind() const { return kind_; }
-  bool isMoney() const;
-  bool isIn() const;
-  bool saving() const { return saving_; }
-  bool editing() const { return existing_.has_value(); }
   bool negativeAllowed() const;
   // The typed amount with its sign as it would be written; none without a digit.
-  std::optional<qint64> typedAmount() const;
-  MoneyFormBase& form() const { return *form_; }
-  const QDateTime& date() const { return date_; }
+  std::optional<qint64> typedAmount() const override;
   QColor fillColour() const;
-  void setDate(const QDateTime& date);
-  // The direction switch: an investment when in, a profit payment when out.
-  void setDirection(bool in);
-  void setKind(InvestorTxnKind kind);
-  void setNote(const QString& text);
-  // The amount or the note holds text (a new line only).
-  bool dirty() const;
-  void save();
 
  protected:
-  void render() override;
+  PersonMoneyState state() const override;
+  void renderLock(const Strings& s) override;
+  void renderAmountHints() override;
+  void write(const Strings& s, const PersonMoneyWrite& line) override;
 
  private:
   QString currency() const;
 
-  QPointer<ProviderContainer> container_;
   db::Investor investor_;
-  InvestorTxnKind kind_;
   std::optional<db::InvestorTxn> existing_;
-  QDateTime date_;
-  bool saving_ = false;
-
-  WalletAppBar* bar_;
-  QWidget* lock_;
-  QScrollArea* scroll_;
-  QWidget* body_;
-  MoneyDirectionSwitch* switch_;
-  PersonKindChips* chips_;
-  PersonNoAccountCard* who_;
-  WalletDateTile* dateTile_;
-  MoneyFormBase* form_;
-  QLineEdit* note_;
-  WalletSaveButton* save_;
 };
 
 // Pushes the form over the page of `context` and answers true when it saved. An
