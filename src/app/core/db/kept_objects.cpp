@@ -6,7 +6,10 @@
 #include "core/db/board_totals.h"
 #include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
+#include "core/db/flow_quarters.h"
 #include "core/db/khata_cache.h"
+#include "core/db/khata_status_counts.h"
+#include "core/db/party_khata_figures.h"
 
 namespace qirvane::kept {
 
@@ -70,6 +73,9 @@ const QList<KeptCache>& allCaches() {
       // These read khata_cache: after it.
       {"board_totals", &board_totals::triggerNames, &board_totals::ensure, &board_totals::rebuildAll},
       {"attention_parties", &attention_parties::triggerNames, &attention_parties::ensure, &attention_parties::rebuildAll},
+      {"party_khata_figures", &party_khata_figures::triggerNames, &party_khata_figures::ensure, &party_khata_figures::rebuildAll},
+      {"business_flow_quarters", &flow_quarters::triggerNames, &flow_quarters::ensure, &flow_quarters::rebuildAll},
+      {"khata_status_counts", &khata_status_counts::triggerNames, &khata_status_counts::ensure, &khata_status_counts::rebuildAll},
   };
   return caches;
 }
