@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
   t.start();
   g_biz = bench::generateBusiness(*g_db, bench::BusinessShape::fromEnvironment());
   std::fprintf(stderr, "benchmark business: %lld rows in %.1f s\n", static_cast<long long>(g_biz.rows), t.elapsed() / 1000.0);
-  if (sqlite3_open_v2(QFile::encodeName(g_db->path()).constData(), &g_raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
+  g_raw = bench::openRawLikeTheApp(QFile::encodeName(g_db->path()));
+  if (!g_raw) return 1;
   g_container = std::make_unique<ProviderContainer>(
       std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(g_db.get(), [](AppDb*) {}))});
   setLastKnownUserId(QStringLiteral("owner"));

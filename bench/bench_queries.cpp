@@ -2,7 +2,8 @@
 // 200,000 entries; QIRVANE_BENCH_SIZE=4 four times as many of each): the khata board's first page, its summary, the needs-attention
 // list and count, the home figures and a balance-cache rebuild. Each read runs through
 // its query class (statement cache, typed rows, result records) and, beside it, the
-// same statements on a plain SQLite connection to the same file (prepared once,
+// same statements on a plain SQLite connection to the same file (with the app's page
+// cache, memory map and in-memory temporaries; prepared once,
 // stepped to the end, every column read). The statements are captured from the query
 // class's own run, so both sides execute exactly the same SQL.
 #include <QCoreApplication>
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
   t.start();
   g_biz = bench::generateBusiness(*g_db, bench::BusinessShape::fromEnvironment());
   std::fprintf(stderr, "benchmark business: %lld rows in %.1f s\n", static_cast<long long>(g_biz.rows), t.elapsed() / 1000.0);
-  if (sqlite3_open_v2(QFile::encodeName(g_db->path()).constData(), &g_raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
+  g_raw = bench::openRawLikeTheApp(QFile::encodeName(g_db->path()));
+  if (!g_raw) return 1;
 
   for (const auto& [name, read] : reads()) {
     benchmark::RegisterBenchmark((name + "/query_class").c_str(), queryClass, name)->Unit(benchmark::kMillisecond);

@@ -76,6 +76,20 @@ struct RawStatements {
   }
 };
 
+// The plain connection a read's raw side runs on: the file opened read-only with the
+// app's connection settings (its page cache, memory map and in-memory temporaries), so
+// the two sides differ only in the layer above SQLite. Null when the file does not open.
+inline sqlite3* openRawLikeTheApp(const QByteArray& path) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_exec(raw, "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr) !=
+          SQLITE_OK) {
+    sqlite3_close(raw);
+    return nullptr;
+  }
+  return raw;
+}
+
 // The raw side of a read's benchmark: captures what `read` runs on `conn`, then
 // replays those statements on the plain connection `raw` each iteration. With
 // QIRVANE_BENCH_PRINT set, the statements are printed first.

@@ -7,11 +7,14 @@
 
 #include "core/db/app_db.h"
 #include "core/db/attention_parties.h"
+#include "core/db/flow_quarters.h"
 #include "core/db/board_totals.h"
 #include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
 #include "core/db/khata_cache.h"
+#include "core/db/khata_status_counts.h"
 #include "core/db/migrations.h"
+#include "core/db/party_khata_figures.h"
 #include "core/db/transaction.h"
 #include "core/whatsnew/release_notes.h"
 #include "support/test_env.h"
@@ -129,11 +132,18 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   EXPECT_EQ(tables.erase(board_totals::kInstallmentTable.toStdString()), 1u);
   EXPECT_EQ(tables.erase(attention_parties::kTable.toStdString()), 1u);
   EXPECT_EQ(indexes.erase("idx_attention_parties_due"), 1u);
+  // The people list's party figures with their two indexes, and the quarter-hour flow.
+  EXPECT_EQ(tables.erase(party_khata_figures::kTable.toStdString()), 1u);
+  for (const QString& i : party_khata_figures::kIndexes) EXPECT_EQ(indexes.erase(i.toStdString()), 1u) << i.toStdString();
+  EXPECT_EQ(tables.erase(flow_quarters::kTable.toStdString()), 1u);
+  EXPECT_EQ(tables.erase(khata_status_counts::kTable.toStdString()), 1u);
   std::set<std::string> wantTriggers;
   for (const QString& t : khata_cache::triggerNames()) wantTriggers.insert(t.toStdString());
   for (const QString& t : entry_balance_cache::triggerNames()) wantTriggers.insert(t.toStdString());
   for (const QString& t : counted_sale_lines::triggerNames()) wantTriggers.insert(t.toStdString());
   for (const QString& t : board_totals::triggerNames() + attention_parties::triggerNames()) wantTriggers.insert(t.toStdString());
+  for (const QString& t : party_khata_figures::triggerNames() + flow_quarters::triggerNames() + khata_status_counts::triggerNames())
+    wantTriggers.insert(t.toStdString());
   EXPECT_EQ(triggers, wantTriggers);
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());

@@ -6,7 +6,10 @@
 #include "core/db/board_totals.h"
 #include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
+#include "core/db/flow_quarters.h"
 #include "core/db/khata_cache.h"
+#include "core/db/khata_status_counts.h"
+#include "core/db/party_khata_figures.h"
 #include "core/db/transaction.h"
 
 namespace qirvane::kept {
@@ -76,6 +79,12 @@ const QList<KeptCache>& allCaches() {
        {QStringLiteral("board_totals"), QStringLiteral("board_installment_totals")}},
       {"attention_parties", &attention_parties::triggerNames, &attention_parties::ensure, &attention_parties::rebuildAll,
        {QStringLiteral("attention_parties")}},
+      {"party_khata_figures", &party_khata_figures::triggerNames, &party_khata_figures::ensure,
+       &party_khata_figures::rebuildAll, {QStringLiteral("party_khata_figures")}},
+      {"business_flow_quarters", &flow_quarters::triggerNames, &flow_quarters::ensure, &flow_quarters::rebuildAll,
+       {QStringLiteral("business_flow_quarters")}},
+      {"khata_status_counts", &khata_status_counts::triggerNames, &khata_status_counts::ensure,
+       &khata_status_counts::rebuildAll, {QStringLiteral("khata_status_counts")}},
   };
   return caches;
 }

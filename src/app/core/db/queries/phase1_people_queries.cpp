@@ -118,16 +118,34 @@ QList<PartyListItem> Phase1Queries::homeList(const QString& businessId, const QS
   // The page's parties are picked first, so the khata figures are gathered for the page
   // alone rather than for every party. The orders by a khata figure pick by that one
   // figure of each party (the same value the page's own aggregate gives it).
-  Sql pick = order;
-  const Sql pickCounted = Sql("pick_k.party_id = parties.id AND pick_k.deleted_at IS NULL AND ") +
-                          khNotInHiddenKhatas(QStringLiteral("pick_k"));
-  if (o.sort == QLatin1String("overdue"))
-    pick = Sql("(SELECT MIN(pick_k.due_date) FROM khatas pick_k WHERE ") + pickCounted +
-           Sql(" AND pick_k.balance_paisa > 0 AND pick_k.due_date IS NOT NULL) ASC NULLS LAST, parties.updated_at DESC, parties.id DESC");
-  else if (o.sort == QLatin1String("khatas"))
-    pick = Sql("(SELECT COUNT(*) FROM khatas pick_k WHERE ") + pickCounted +
-           Sql(" AND pick_k.status = 'active') DESC, parties.updated_at DESC, parties.id DESC");
-  where = Sql("parties.id IN (SELECT parties.id FROM parties WHERE ") + where + Sql(" ORDER BY ") + pick + Sql(" LIMIT ?)", {qint64(limit)});
+  if (o.sort == QLatin1String("overdue") || o.sort == QLatin1String("khatas")) {
+    // Those figures are kept per party (core/db/party_khata_figures.h): the parties that
+    // have one are walked in its order off the kept index, and only when they leave the
+    // page short do the parties without one follow, by their latest update.
+    const bool byDue = o.sort == QLatin1String("overdue");
+    const QString key = byDue ? QStringLiteral("min_due") : QStringLiteral("active_khatas");
+    const QString dir = byDue ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString has = byDue ? QStringLiteral("%1.min_due IS NOT NULL") : QStringLiteral("%1.active_khatas > 0");
+    where = Sql(QStringLiteral("parties.id IN (WITH ranked (id, rank_key, updated_at) AS MATERIALIZED (SELECT parties.id, pf.") + key +
+                    QStringLiteral(", parties.updated_at FROM party_khata_figures pf CROSS JOIN parties ON parties.id = pf.party_id "
+                                   "WHERE pf.business_id = ? AND ") +
+                    has.arg(QStringLiteral("pf")) + QStringLiteral(" AND "),
+                {businessId}) +
+            where +
+            Sql(QStringLiteral(" ORDER BY pf.") + key + dir +
+                    QStringLiteral(", parties.updated_at DESC, parties.id DESC LIMIT ?) SELECT id FROM (SELECT id, 0 AS part, rank_key, "
+                                   "updated_at FROM ranked UNION ALL SELECT * FROM (SELECT parties.id, 1, NULL, parties.updated_at FROM "
+                                   "parties WHERE (SELECT COUNT(*) FROM ranked) < ? AND "),
+                {qint64(limit), qint64(limit)}) +
+            where +
+            Sql(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM party_khata_figures pn WHERE pn.party_id = parties.id AND ") +
+                    has.arg(QStringLiteral("pn")) +
+                    QStringLiteral(") ORDER BY parties.updated_at DESC, parties.id DESC LIMIT ?)) ORDER BY part, rank_key") + dir +
+                    QStringLiteral(", updated_at DESC, id DESC LIMIT ?)"),
+                {qint64(limit), qint64(limit)});
+  } else {
+    where = Sql("parties.id IN (SELECT parties.id FROM parties WHERE ") + where + Sql(" ORDER BY ") + order + Sql(" LIMIT ?)", {qint64(limit)});
+  }
   q += Sql(" FROM parties LEFT OUTER JOIN khatas ON khatas.party_id = parties.id WHERE ") + where + Sql(" GROUP BY parties.id ORDER BY ") +
        order + Sql(" LIMIT ?", {qint64(limit)});
   return query::detail::withStatement(

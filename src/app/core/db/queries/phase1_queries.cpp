@@ -4,6 +4,8 @@
 #include <QVariantList>
 
 #include "core/db/app_db.h"
+#include "core/db/flow_quarters.h"
+#include "core/db/khata_status_counts.h"
 #include "core/db/queries/khata_expressions.h"
 #include "core/db/queries/sql.h"
 #include "core/db/query.h"
@@ -431,19 +433,33 @@ QList<DailyFlow> Phase1Queries::dailyFlowOn(sqlite::Connection& c, const QString
   for (int d = 0; d < 30; ++d) out.append(DailyFlow{localMidnight(first.addDays(d)), 0, 0});
   // Each day is the span of its local midnights, read as a range of the business's
   // entries by date: no entry's local date is worked out one by one.
+  // For the whole business the days add up the kept quarter-hour sums
+  // (core/db/flow_quarters.h) when every bound is a whole quarter.
   QStringList days;
   QVariantList bounds;
+  bool quarters = !memberUserId;
+  for (int d = 0; d <= 30; ++d) quarters = quarters && toUnixSeconds(localMidnight(first.addDays(d))) % flow_quarters::kQuarterSeconds == 0;
+  const qint64 unit = quarters ? flow_quarters::kQuarterSeconds : 1;
   for (int d = 0; d < 30; ++d) {
     days << QStringLiteral("(%1, ?, ?)").arg(d);
-    bounds << toUnixSeconds(localMidnight(first.addDays(d))) << toUnixSeconds(localMidnight(first.addDays(d + 1)));
+    bounds << toUnixSeconds(localMidnight(first.addDays(d))) / unit << toUnixSeconds(localMidnight(first.addDays(d + 1))) / unit;
   }
-  Sql q = Sql(QStringLiteral("SELECT d.column1, COALESCE(SUM(CASE WHEN e.type = 'received' THEN e.amount_paisa END), 0) AS in_p, "
-                             "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p FROM (VALUES ") +
-                  days.join(u',') + QStringLiteral(") d JOIN entries e ON e.business_id = ? AND e.entry_date >= d.column2 AND e.entry_date < d.column3"),
-              bounds + QVariantList{businessId});
-  if (memberUserId) q += Sql(" JOIN khatas k ON k.id = e.khata_id");
-  q += Sql(" WHERE e.deleted_at IS NULL AND e.settlement IS NULL");
-  if (memberUserId) q += Sql(" AND ") + khsql::assignedOnly(QStringLiteral("k.party_id"), memberUserId);
+  Sql q;
+  if (quarters) {
+    q = Sql(QStringLiteral("SELECT d.column1, COALESCE(SUM(fq.in_paisa), 0) AS in_p, COALESCE(SUM(fq.out_paisa), 0) AS out_p FROM (VALUES ") +
+                days.join(u',') +
+                QStringLiteral(") d JOIN business_flow_quarters fq ON fq.business_id = ? AND fq.quarter >= d.column2 AND fq.quarter < d.column3"),
+            bounds + QVariantList{businessId});
+  } else {
+    q = Sql(QStringLiteral("SELECT d.column1, COALESCE(SUM(CASE WHEN e.type = 'received' THEN e.amount_paisa END), 0) AS in_p, "
+                           "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p FROM (VALUES ") +
+                days.join(u',') +
+                QStringLiteral(") d JOIN entries e ON e.business_id = ? AND e.entry_date >= d.column2 AND e.entry_date < d.column3"),
+            bounds + QVariantList{businessId});
+    if (memberUserId) q += Sql(" JOIN khatas k ON k.id = e.khata_id");
+    q += Sql(" WHERE e.deleted_at IS NULL AND e.settlement IS NULL");
+    if (memberUserId) q += Sql(" AND ") + khsql::assignedOnly(QStringLiteral("k.party_id"), memberUserId);
+  }
   q += Sql(" GROUP BY d.column1");
   struct DayRow {
     qint64 day, in, out;
@@ -471,16 +487,24 @@ KhataStatusBreakdown Phase1Queries::khataStatusBreakdown(const QString& business
 
 KhataStatusBreakdown Phase1Queries::khataStatusBreakdownOn(sqlite::Connection& c, const QString& businessId, const QDateTime& asOf,
                                                            const std::optional<QString>& memberUserId) {
+  const auto read = [&c](const Sql& q) {
+    return sql::mapped<KhataStatusBreakdown>(c, q, [](const sqlite::Statement& s) {
+             return KhataStatusBreakdown{s.i64(0), s.i64(1), s.i64(2)};
+           }).value(0);
+  };
+  // The whole business reads the kept counts by due date (core/db/khata_status_counts.h),
+  // compared with the moment asked about; a member's view walks its khatas.
+  if (!memberUserId)
+    return read(Sql("SELECT COALESCE(SUM(khatas) FILTER (WHERE owing AND due_date >= ?1), 0), COALESCE(SUM(khatas) FILTER (WHERE owing "
+                    "AND due_date < ?1), 0), COALESCE(SUM(khatas) FILTER (WHERE NOT owing), 0) FROM khata_status_counts WHERE business_id = ?2",
+                    {toUnixSeconds(asOf), businessId}));
   const Sql q = Sql("SELECT COUNT(*) FILTER (WHERE k.balance_paisa > 0 AND (k.due_date IS NULL OR k.due_date >= ?)), "
                     "COUNT(*) FILTER (WHERE k.balance_paisa > 0 AND k.due_date < ?), COUNT(*) FILTER (WHERE k.balance_paisa <= 0) "
                     "FROM khatas k WHERE k.business_id = ? AND k.deleted_at IS NULL AND k.status = 'active' AND ",
                     {toUnixSeconds(asOf), toUnixSeconds(asOf), businessId}) +
                 khsql::khNotInHiddenKhatas(QStringLiteral("k")) + Sql(" AND ") +
                 khsql::assignedOnly(QStringLiteral("k.party_id"), memberUserId);
-  const auto rows = sql::mapped<KhataStatusBreakdown>(c, q, [](const sqlite::Statement& s) {
-    return KhataStatusBreakdown{s.i64(0), s.i64(1), s.i64(2)};
-  });
-  return rows.value(0);
+  return read(q);
 }
 
 std::shared_ptr<BackgroundWatch<KhataStatusBreakdown>> Phase1Queries::watchKhataStatusBreakdown(

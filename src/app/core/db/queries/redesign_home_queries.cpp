@@ -672,10 +672,14 @@ QList<AttentionItem> RedesignHomeQueries::needsAttentionOn(sqlite::Connection& c
   });
   QHash<QString, AttentionItem> byParty;
   QStringList order;
+  // Due dates are days shared by many khatas: each one's local midnight is worked out once.
+  QHash<qint64, QDateTime> midnights;
   for (const Row& r : rows) {
     const bool call = !r.e || *r.e > asOf;
     const qint64 when = call ? r.n.value_or(0) : *r.e;
-    const QDateTime d = localMidnight(fromUnixSeconds(when));
+    auto m = midnights.find(when);
+    if (m == midnights.end()) m = midnights.insert(when, localMidnight(fromUnixSeconds(when)));
+    const QDateTime& d = *m;
     auto it = byParty.find(r.party);
     if (it == byParty.end()) {
       byParty.insert(r.party, AttentionItem{r.party, r.name, r.balance, d, call});
