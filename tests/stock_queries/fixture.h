@@ -13,6 +13,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/schema/registry.h"
+#include "support/fresh_db.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
@@ -25,7 +26,7 @@ class StockDb : public ::testing::Test {
  protected:
   void SetUp() override {
     qputenv("TZ", "Asia/Karachi");
-    db = AppDb::openFile(testDir() + QStringLiteral("/stock.sqlite"), QStringLiteral("stock"));
+    db = openNewDb(testDir() + QStringLiteral("/stock.sqlite"), QStringLiteral("stock"));
   }
 
   sqlite::Connection& c() { return db->connection(); }
