@@ -20,6 +20,7 @@
 #include "core/providers/provider_container.h"
 #include "core/util/errors.h"
 #include "support/await.h"
+#include "support/fresh_db.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -36,6 +37,12 @@ void seedEntries(AppDb& db, qint64 rows) {
                                      "SELECT 'e' || i, ?, 'k', 'given', i, 1700000000 + i FROM n"),
                       rows, kBiz);
   db.connection().run(QStringLiteral("INSERT INTO businesses (id, name, owner_id) VALUES (?, 'Shop', 'u1')"), kBiz);
+}
+
+// A copy of a database holding 200,000 entries of the business at `path`: the long jobs
+// below need that many to be caught part way, and writing them once serves every test.
+void copySeeded(const QString& path) {
+  test::copyPreparedDb(QStringLiteral("seeded"), [](AppDb& db) { seedEntries(db, 200000); }, path);
 }
 
 // Counts rows on a connection of its own, so the count needs no AppDb.
@@ -115,8 +122,8 @@ TEST(Lifetimes, AWatchMadeOverAClosedDatabaseNeverRuns) {
 // the destroyed database. The next open finishes the delete.
 TEST(Lifetimes, ALongJobOutlivingItsDatabaseEndsQuietly) {
   const QString path = dbFile("job_outlives");
+  copySeeded(path);
   auto db = AppDb::openFile(path);
-  seedEntries(*db, 200000);
   auto job = db->deleteBusinessLocal(kBiz);
   // Wait until the worker is into its batches.
   const QString countSql = QStringLiteral("SELECT COUNT(*) FROM entries");
@@ -323,8 +330,8 @@ QCoro::Task<> recordEnd(QCoro::Task<> job) {
 
 TEST(Boot, DisposalCancelsJobsThenDropsProvidersThenClosesTheDatabase) {
   bootLog().clear();
+  copySeeded(dbFile("boot"));
   auto boot = test::await(AppBoot::createAt(dbFile("boot"), QStringLiteral("boot")));
-  seedEntries(boot->db(), 200000);
   auto& watch = boot->container().read(entryCountProvider);
   std::shared_ptr<Watch<qint64>> kept = boot->db().watch<qint64>([] { return qint64(1); });
   QObject ctx;
@@ -363,8 +370,8 @@ TEST(Boot, ADeleteLeftPartWayIsFinishedBeforeTheContainerExists) {
 
 TEST(Boot, DestroyedWithoutDisposalStillClosesInOrder) {
   bootLog().clear();
+  copySeeded(dbFile("boot_dtor"));
   auto boot = test::await(AppBoot::createAt(dbFile("boot_dtor"), QStringLiteral("dtor")));
-  seedEntries(boot->db(), 200000);
   boot->container().read(entryCountProvider);
   auto ending = recordEnd(boot->db().deleteBusinessLocal(kBiz));
   boot.reset();

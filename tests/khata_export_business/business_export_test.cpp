@@ -27,7 +27,15 @@ namespace {
 TEST(KhataListExport, TheBenchmarkBusiness) {
   test::ScopedTimeZone zone{"Asia/Karachi"};
   auto db = AppDb::openFile(test::testDir() + QStringLiteral("/bench_export.sqlite"), QStringLiteral("bench_export"));
-  const bench::BenchBusiness biz = bench::generateBusiness(*db);
+  // Its parties and khatas in full, so the list has its length; each khata keeps its
+  // opening sale and a few payments. The list prints a row per khata, not per entry,
+  // and writing the other 180,000 entries, their cash legs and the catalogue took most
+  // of this test's time under the sanitizers.
+  bench::BusinessShape shape;
+  shape.entries = 2 * shape.khatas;
+  shape.walletLegs = shape.khatas / 2;
+  shape.products = 100;
+  const bench::BenchBusiness biz = bench::generateBusiness(*db, shape);
   // Five guarantors stand for sixty khatas.
   const QStringList guarantors = query::queryMapped<QString>(
       db->connection(), QStringLiteral("SELECT id FROM parties WHERE kind = 'guarantor' ORDER BY id LIMIT 5"),

@@ -83,7 +83,7 @@ constexpr qint64 kInBank = 40000;
 void addBankAccount(RoadDevice& d) {
   d.openDoor(QStringLiteral("cash"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("walletsAdd")) != nullptr; }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("05b_wallets"));
   d.click(QStringLiteral("walletsAdd"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("walletKind_bank")) != nullptr; }));
@@ -94,7 +94,7 @@ void addBankAccount(RoadDevice& d) {
   d.click(QStringLiteral("walletSave"));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM wallets WHERE kind = 'bank'")) == 1; }));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("walletSave")) == nullptr && d.find(QStringLiteral("walletsAdd")); }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("05d_wallets_with_bank"));
   d.click(QStringLiteral("walletBack"));
   ASSERT_TRUE(until([] { return AppRouter::instance().currentLocation() == QStringLiteral("/"); }))
@@ -149,7 +149,7 @@ void checkFigures(RoadDevice& d, const QString& step, const QString& statementTo
   RoadDevice::settle();
   ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("summaryBalance")).contains(due); }))
       << d.textOf(QStringLiteral("summaryBalance")).toStdString() << " not " << due.toStdString();
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(step + QStringLiteral("d_ledger_figures"));
 
   if (!statementTo.isEmpty()) {
@@ -172,7 +172,7 @@ void checkFigures(RoadDevice& d, const QString& step, const QString& statementTo
   PartyBalanceCard* balance = nullptr;
   ASSERT_TRUE(until([&] { return (balance = d.findOf<PartyBalanceCard>()) && balance->amountText().contains(due); }))
       << (balance ? balance->amountText().toStdString() : std::string("no balance card"));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(step + QStringLiteral("i_customer_figures"));
 }
 
@@ -217,7 +217,7 @@ void firstStart(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT balance_paisa FROM khatas")) == kDue; }))
       << d.count(QStringLiteral("SELECT balance_paisa FROM khatas"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("entrySave")) == nullptr; }));
-  until([] { return false; }, 500);
+  d.idle();
   d.shot(QStringLiteral("08h_ledger_after_payment"));
   // One entry, two legs: Rs 600 into the cash and Rs 400 into the bank.
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE type = 'received' AND amount_paisa = 100000")), 1);
@@ -278,7 +278,7 @@ void secondAgain(RoadDevice& d) {
   d.shot(QStringLiteral("04_home_same_shop"));
   d.click(QStringLiteral("navCustomers"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("custAddParty")) != nullptr; }));
-  until([] { return false; }, 500);
+  d.idle();
   d.shot(QStringLiteral("05_customers_same"));
   checkFigures(d, QStringLiteral("06"));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
@@ -288,8 +288,8 @@ void lastPull(RoadDevice& d) {
   d.start();
   ASSERT_EQ(d.landing(), QStringLiteral("/"));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
-  // The run at start pulls what the other device sent; give it a moment to finish.
-  until([] { return false; }, 3000);
+  // The run at start pulls what the other device sent: a run awaited to its end has it.
+  ASSERT_TRUE(d.pulled());
   d.shot(QStringLiteral("11_home_last"));
 }
 

@@ -236,7 +236,7 @@ void expenses(RoadDevice& d) {
                        .arg(today().day())) == 1;
   }));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("expenseRecurringSave")) == nullptr; }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("08_repeating_list"));
   // Booked by the start-up, not by the form.
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM expenses")), 1);
@@ -269,7 +269,7 @@ void loan(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT balance_paisa FROM loan_people")) == kLent - kRepaid; }))
       << d.count(QStringLiteral("SELECT balance_paisa FROM loan_people"));
   EXPECT_EQ(cashMoved(d), kRepaid - kLent - kSpent);
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("13_loan_page_after"));
   backHome(d);
 }
@@ -377,7 +377,7 @@ void investors(RoadDevice& d) {
   d.click(QStringLiteral("invMoneySave"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("invMoneySave")) == nullptr; }));
   ASSERT_TRUE(until([&] { return cashMoved(d) == movedBeforeTheKill(); })) << cashMoved(d);
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("33_investor_page"));
   d.click(QStringLiteral("walletBack"));
   ASSERT_TRUE(until([] { return AppRouter::instance().currentLocation() == QStringLiteral("/tools/investors"); }))
@@ -401,7 +401,7 @@ void investors(RoadDevice& d) {
   keys(d, QStringLiteral("profitInput"), QStringLiteral("30000"));
   d.click(QStringLiteral("profitCalculate"));
   ASSERT_TRUE(until([&] { return split->shownResult().has_value(); }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("34_profit_split"));
   d.click(QStringLiteral("invPostProfitBtn"));
   d.type(QStringLiteral("splitNameField"), QStringLiteral("This month"));
@@ -421,7 +421,7 @@ void investors(RoadDevice& d) {
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM profit_splits")), 1);
   // A profit on the khata moves no money.
   EXPECT_EQ(cashMoved(d), movedBeforeTheKill());
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("36_profit_added"));
 }
 
@@ -464,7 +464,7 @@ void afterKill(RoadDevice& d) {
   clickRow(d, QStringLiteral("empList"), 0, 1);
   if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("empBtnGave")) != nullptr; }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("40_staff_salary_due"));
   d.click(QStringLiteral("empBtnGave"));
   amountInto(d, QStringLiteral("empMoneyAmount"), rupeesFromPaisa(monthSalary()));
@@ -476,7 +476,7 @@ void afterKill(RoadDevice& d) {
     return d.count(QStringLiteral("SELECT COUNT(*) FROM employee_txns WHERE kind = 'salary_paid' AND amount_paisa = %1").arg(monthSalary())) == 1;
   }));
   ASSERT_TRUE(until([&] { return cashMoved(d) == movedAtTheEnd(); })) << cashMoved(d);
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("42_staff_paid"));
   backHome(d);
   if (::testing::Test::HasFatalFailure()) return;
@@ -485,7 +485,7 @@ void afterKill(RoadDevice& d) {
   d.openDoor(QStringLiteral("daybook"));
   if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("rozShare")) != nullptr; }));
-  until([] { return false; }, 500);
+  d.idle();
   d.shot(QStringLiteral("43_day_book"));
   d.click(QStringLiteral("rozShare"));
   d.tap(QStringLiteral("actionRow"));
@@ -546,7 +546,7 @@ void secondDevice(RoadDevice& d) {
     return board.contains(formatPaisa(dayIn())) && board.contains(formatPaisa(dayOut())) &&
            board.contains(formatPaisa(dayIn() - dayOut()));
   })) << board.toStdString();
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("03_day_book"));
 }
 
@@ -554,7 +554,8 @@ void lastPull(RoadDevice& d) {
   d.start();
   ASSERT_EQ(d.landing(), QStringLiteral("/"));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
-  until([] { return false; }, 3000);
+  // The run at start pulls what the other device sent: a run awaited to its end has it.
+  ASSERT_TRUE(d.pulled());
 }
 
 TEST(MoneyRoadDevice, DISABLED_Run) {

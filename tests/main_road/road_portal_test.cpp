@@ -312,7 +312,7 @@ void customerAgain(RoadDevice& d) {
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Zeeshan Ali'")), 0);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM parties")), 1);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM complaints")), 0);
-  until([] { return false; }, 500);
+  d.idle();
   d.shot(QStringLiteral("04_customer_home"));
 
   const QString business = d.text(QStringLiteral("SELECT business_id FROM parties"));
@@ -365,7 +365,7 @@ void ownerAnswers(RoadDevice& d) {
   ConfirmationsScreen* screen = nullptr;
   ASSERT_TRUE(until([&] { return (screen = d.findOf<ConfirmationsScreen>()) && screen->rows().size() == 1 && screen->rows()[0].party; }));
   EXPECT_TRUE(screen->detailLines(0).contains(kPayNote)) << screen->detailLines(0).join(QLatin1Char('|')).toStdString();
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("20_confirmations"));
   QListView* list = screen->list();
   const QRect card = list->visualRect(list->model()->index(0, 0));
@@ -399,7 +399,7 @@ void ownerAnswers(RoadDevice& d) {
   d.type(QStringLiteral("complaintReply"), kAnswer);
   press(d, QStringLiteral("complaintSend"));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM complaint_updates WHERE body = '%1'").arg(kAnswer)) == 1; }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("22_complaint_answered"));
 
   // A broadcast to the customers with a login, once as an alert and once as a message.
@@ -428,7 +428,7 @@ void customerSees(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE kind = 'broadcast'")) == 1; }, 60000));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM messages WHERE body LIKE '%%1%'").arg(kBroadcast)) == 1; }, 60000));
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM shop_broadcasts")), 0);
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("08_home_after_payment"));
 
   // The khata's page: the sale and the confirmed payment.
@@ -438,7 +438,7 @@ void customerSees(RoadDevice& d) {
     return (ledger = d.findOf<CustomerLedgerScreen>()) && !ledger->showsPlaceholder() && ledger->paymentsList() &&
            ledger->paymentsList()->entries().size() == 1 && ledger->paymentsList()->entries()[0].amountPaisa() == kPaid;
   }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("08b_khata_after_payment"));
   backTo(d, QStringLiteral("custHomePay"));
 
@@ -465,7 +465,7 @@ void customerSees(RoadDevice& d) {
   })) << d.text(QStringLiteral("SELECT group_concat(kind || ' ' || ifnull(body, '-') || ' ' || created_by, '; ') FROM complaint_updates")).toStdString()
       << " | shown " << (thread && thread->showsThread()) << " items " << (thread ? thread->thread().size() : -1)
       << " | at " << AppRouter::instance().currentLocation().toStdString();
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("10_complaint_answer"));
   // Only their own complaint is here; the other customer's, opened by its address, shows nothing.
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM complaints")), 1);

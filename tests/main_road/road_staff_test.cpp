@@ -253,7 +253,7 @@ void ownerDecides(RoadDevice& d) {
   d.click(QStringLiteral("navApprovals"));
   ApprovalsScreen* screen = nullptr;
   ASSERT_TRUE(until([&] { return (screen = d.findOf<ApprovalsScreen>()) && screen->cards().size() == 2; }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("20_approvals"));
   // Who asked, on each card.
   for (const ApprovalCardItem& c : screen->cards()) EXPECT_EQ(c.memberName, kStaff);
@@ -301,7 +301,7 @@ void ownerDecides(RoadDevice& d) {
       if (l.actorUserId() == staffId && l.targetTable() == u"entries") ++byStaff;
     return byStaff >= 2;
   }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("23_history"));
 
   // Trash: the first khata from its menu, restored; the second trashed and deleted forever.
@@ -329,7 +329,7 @@ void ownerDecides(RoadDevice& d) {
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE khata_id = '%1'").arg(second)), 0);
   openKhata(d, first);
   if (::testing::Test::HasFatalFailure()) return;
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("25_restored_khata"));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
@@ -359,8 +359,8 @@ void ownerLast(RoadDevice& d) {
   d.start();
   ASSERT_EQ(d.landing(), QStringLiteral("/"));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
-  // The run at start pulls what the other device sent.
-  until([] { return false; }, 3000);
+  // The run at start pulls what the other device sent: a run awaited to its end has it.
+  ASSERT_TRUE(d.pulled());
 }
 
 TEST(StaffRoadDevice, DISABLED_Run) {

@@ -319,7 +319,7 @@ void sellOnKhata(RoadDevice& d) {
       << AppRouter::instance().currentLocation().toStdString();
   ASSERT_TRUE(until([&] { return stockOf(d) == kOpening.qty + kBought.qty + kSold.qty; })) << stockOf(d);
   EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM khatas")), -kSold.qty * kSaleRate);
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("s20_ledger"));
 }
 
@@ -340,7 +340,7 @@ void checkFigures(RoadDevice& d, const QString& step) {
       for (const ProductDetailLine& line : page->rateLines()) rates << line.value;
     return rates.contains(formatPaisa(*sold.avg));
   })) << rates.join(QStringLiteral(" | ")).toStdString() << " without " << formatPaisa(*sold.avg).toStdString();
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("s") + step + QStringLiteral("a_product_page"));
 
   // The sale's profit: what it brought less the cost of what left.
@@ -351,7 +351,7 @@ void checkFigures(RoadDevice& d, const QString& step) {
   ProfitInsightScreen* insight = nullptr;
   ASSERT_TRUE(until([&] { return (insight = d.findOf<ProfitInsightScreen>()) && insight->shownProfit() == profit; }))
       << (insight ? insight->shownProfit() : -1) << " not " << profit;
-  until([] { return false; }, 800);
+  d.idle();
   d.shot(QStringLiteral("s") + step + QStringLiteral("b_profit"));
 
   // The supplier owes nothing back; the shop owes the bill less what it paid, on the page
@@ -392,7 +392,7 @@ void damage(RoadDevice& d) {
   if (::testing::Test::HasFatalFailure()) return;
   LowStockScreen* low = nullptr;
   ASSERT_TRUE(until([&] { return (low = d.findOf<LowStockScreen>()) != nullptr; }));
-  until([] { return false; }, 500);
+  d.idle();
   EXPECT_TRUE(low->shownRows().isEmpty()) << "25 is not under an alert at 24";
   openProduct(d);
   if (::testing::Test::HasFatalFailure()) return;
@@ -401,7 +401,7 @@ void damage(RoadDevice& d) {
   d.shot(QStringLiteral("s21_stock_out_sheet"));
   d.click(QStringLiteral("soutBroken"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("soutQty")) != nullptr; }));
-  until([] { return false; }, 400);
+  d.idle();
   d.click(QStringLiteral("soutVariant"));
   QWidget* types = nullptr;
   const bool typesShown = until([&] { return (types = d.find(QStringLiteral("variantPickList"))) != nullptr && types->height() > 30; }, 5000);
@@ -426,7 +426,7 @@ void damage(RoadDevice& d) {
     return low && low->shownRows().size() == 1;
   }));
   EXPECT_LT(after.onHand, kAlertAt);
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("s23_low_stock"));
 }
 
@@ -437,7 +437,7 @@ void papers(RoadDevice& d) {
   if (::testing::Test::HasFatalFailure()) return;
   d.tap(QStringLiteral("pd-act-labels"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("labelShare")) != nullptr; }));
-  until([] { return false; }, 300);
+  d.idle();
   d.shot(QStringLiteral("s24_labels"));
   d.click(QStringLiteral("labelShare"));
   saveReadyDoc(d, home + QStringLiteral("/labels.pdf"), QStringLiteral("24"));
@@ -507,7 +507,7 @@ void secondDevice(RoadDevice& d) {
   d.shot(QStringLiteral("s02_supplier_same"));
   openProduct(d);
   if (::testing::Test::HasFatalFailure()) return;
-  until([] { return false; }, 500);
+  d.idle();
   d.shot(QStringLiteral("s03_product_same"));
 }
 

@@ -33,10 +33,12 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_catalogue.h"
+#include "core/sync/sync_providers.h"
 #include "core/util/payload.h"
 #include "features/home/home_group_card.h"
 #include "host_plugins.h"
 #include "support/await.h"
+#include "support/background_reads.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"
 
@@ -186,6 +188,11 @@ void RoadDevice::settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QApplication::processEvents();
 }
+void RoadDevice::idle() {
+  settle();
+  settleBackgroundReads();
+  settle();
+}
 QString RoadDevice::textOf(const QString& name) {
   QWidget* w = find(name);
   return w ? w->property("text").toString() : QString();
@@ -209,6 +216,10 @@ std::string RoadDevice::waitingRows() {
 }
 bool RoadDevice::synced(int ms) {
   return until([&] { return runner_->boot() && waiting() == 0; }, ms);
+}
+bool RoadDevice::pulled(int ms) {
+  SyncEngine* engine = runner_->boot() ? container().read(syncEngineProvider).engine.get() : nullptr;
+  return engine && await(engine->syncNow(), ms).ok();
 }
 void RoadDevice::signIn(const QString& login, const QString& password) {
   type(QStringLiteral("loginIdentifier"), login);
@@ -317,7 +328,7 @@ void addCreditKhata(RoadDevice& d, const QString& customer, const QString& item,
   ASSERT_TRUE(until([&] { return AppRouter::instance().currentLocation().startsWith(QStringLiteral("/ledger/")); }))
       << AppRouter::instance().currentLocation().toStdString();
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == before + 1; }));
-  until([] { return false; }, 500);
+  d.idle();
   d.shot(QStringLiteral("08e_ledger"));
 }
 

@@ -90,6 +90,9 @@ class RoadDevice {
   void click(const QString& button);
   // Lets the screen finish what the last input started (rebuilt rows replace old ones).
   static void settle();
+  // settle(), and the reads off the UI thread delivered with what they set off: the
+  // screen as it stays until the next input.
+  static void idle();
   QString textOf(const QString& name);
   // Saves the window as it stands (1280x800) for review.
   void shot(const QString& step);
@@ -103,6 +106,9 @@ class RoadDevice {
   std::string waitingRows();
   // Waits until the device has handed every change to the backend.
   bool synced(int ms = 60000);
+  // A sync run awaited to its end (the one under way, or a new one): true when it ended
+  // without errors, so that what the backend held when it started has arrived.
+  bool pulled(int ms = 60000);
   // The sign-in page filled and sent (the first owner unless another login is named).
   void signIn(const QString& login = kEmail, const QString& password = kPassword);
   QWidget& window() { return window_; }

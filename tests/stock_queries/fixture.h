@@ -8,11 +8,14 @@
 
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/schema/registry.h"
+#include "support/fresh_db.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
@@ -25,34 +28,27 @@ class StockDb : public ::testing::Test {
  protected:
   void SetUp() override {
     qputenv("TZ", "Asia/Karachi");
-    db = AppDb::openFile(testDir() + QStringLiteral("/stock.sqlite"), QStringLiteral("stock"));
+    db = openNewDb(testDir() + QStringLiteral("/stock.sqlite"), QStringLiteral("stock"));
   }
 
   sqlite::Connection& c() { return db->connection(); }
 
   // Inserts one row; unnamed required columns get "x" (text) or 0.
   void ins(const char* table, Cols cols) {
-    const auto* t = schema::findTable(table);
-    ASSERT_NE(t, nullptr) << table;
-    QStringList names, marks;
     QList<QVariant> values;
-    for (const auto& [n, v] : cols) {
-      names << QLatin1Char('"') + QString::fromLatin1(n) + QLatin1Char('"');
-      marks << QStringLiteral("?");
-      values << v;
-    }
-    for (const auto& col : t->columns) {
-      bool given = false;
-      for (const auto& [n, v] : cols) given = given || std::string_view(n) == col.sqlName;
-      if (given || !(col.requiredOnInsert() || col.primaryKey) || col.autoIncrement) continue;
-      names << QLatin1Char('"') + QString::fromLatin1(col.sqlName) + QLatin1Char('"');
-      marks << QStringLiteral("?");
-      values << (col.kind == schema::Kind::Text ? QVariant(QStringLiteral("x")) : QVariant(qint64(0)));
-    }
-    auto st = c().prepareUncached(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                      .arg(QString::fromLatin1(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    auto st = insertOf(table, cols, values);
     for (int i = 0; i < values.size(); ++i) st.bind(i + 1, values[i]);
     st.run();
+  }
+  // Rows alike but for their ids, through one statement: `cols` as for ins(), without "id".
+  void insAll(const char* table, const QStringList& ids, Cols cols) {
+    QList<QVariant> values{QVariant(QString())};
+    auto st = insertOf(table, cols, values, "id");
+    for (const QString& id : ids) {
+      values[0] = id;
+      for (int i = 0; i < values.size(); ++i) st.bind(i + 1, values[i]);
+      st.run();
+    }
   }
 
   template <typename... A>
@@ -73,6 +69,34 @@ class StockDb : public ::testing::Test {
   }
 
   std::unique_ptr<AppDb> db;
+
+ private:
+  // The INSERT of `cols` (after `first`, when named, whose values the caller put first in
+  // `values`) and of every required column they leave out; `values` gets theirs.
+  sqlite::Statement insertOf(const char* table, Cols cols, QList<QVariant>& values, const char* first = nullptr) {
+    const auto* t = schema::findTable(table);
+    EXPECT_NE(t, nullptr) << table;
+    if (!t) throw std::runtime_error("no such table");
+    QStringList names, marks;
+    const auto add = [&](const char* n) {
+      names << QLatin1Char('"') + QString::fromLatin1(n) + QLatin1Char('"');
+      marks << QStringLiteral("?");
+    };
+    if (first) add(first);
+    for (const auto& [n, v] : cols) {
+      add(n);
+      values << v;
+    }
+    for (const auto& col : t->columns) {
+      bool given = first && std::string_view(first) == col.sqlName;
+      for (const auto& [n, v] : cols) given = given || std::string_view(n) == col.sqlName;
+      if (given || !(col.requiredOnInsert() || col.primaryKey) || col.autoIncrement) continue;
+      add(col.sqlName);
+      values << (col.kind == schema::Kind::Text ? QVariant(QStringLiteral("x")) : QVariant(qint64(0)));
+    }
+    return c().prepareUncached(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                   .arg(QString::fromLatin1(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+  }
 };
 
 // A fixed local instant well inside a day (Pakistan time).

@@ -306,12 +306,11 @@ namespace {
 
 TEST_F(Tombstones, AKhataWithTwelveThousandEntriesGoesInOneSubtreeDelete) {
   ins("khatas", {{"id", s("big")}, {"business_id", s("b1")}, {"deleted_at", 5}});
+  QStringList ids;
+  for (int i = 0; i < 12000; ++i) ids << QStringLiteral("e%1").arg(i);
   c().exec(s("BEGIN"));
-  for (int i = 0; i < 12000; ++i) {
-    const QString e = QStringLiteral("e%1").arg(i);
-    ins("entries", {{"id", e}, {"business_id", s("b1")}, {"khata_id", s("big")}});
-    if (i % 1000 == 0) queue(e);
-  }
+  insAll("entries", ids, {{"business_id", s("b1")}, {"khata_id", s("big")}});
+  for (int i = 0; i < 12000; i += 1000) queue(ids[i]);
   c().exec(s("COMMIT"));
   hd::hardDeleteSubtree(c(), s("b1"), {.khataIds = {s("big")}});
   EXPECT_EQ(rows("entries"), 0);

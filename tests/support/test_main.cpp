@@ -44,7 +44,9 @@ QString savePng(QWidget* widget, const QString& name) {
   const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
   // Figures read off the UI thread are in the picture too.
   if (BackgroundWatchBase::runsInFlight() > 0) settleBackgroundReads();
-  widget->grab().save(path);
+  // Quality 70 is zlib's level 2: a third less time than its default level for files a
+  // fifth larger, and the suites save thousands of pictures.
+  widget->grab().save(path, "PNG", 70);
   return path;
 }
 

@@ -37,6 +37,7 @@
 #include "core/util/clock.h"
 #include "features/common/snack_bar.h"
 #include "support/background_reads.h"
+#include "support/fresh_db.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
@@ -59,7 +60,7 @@ struct TestShop {
     tzset();
     // Each shop of a test gets a file of its own.
     static int made = 0;
-    db = AppDb::openFile(testDir() + QStringLiteral("/%1%2.sqlite").arg(setup.file).arg(++made), setup.file);
+    db = openNewDb(testDir() + QStringLiteral("/%1%2.sqlite").arg(setup.file).arg(++made), setup.file);
     setLastKnownUserId(QStringLiteral("owner"));
     run("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz', 'owner', ?, 'PKR', 0, 0)",
         setup.businessName);

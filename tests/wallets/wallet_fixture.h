@@ -22,6 +22,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/wallet_providers.h"
+#include "support/fresh_db.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
@@ -31,7 +32,7 @@ class WalletFixture : public ::testing::Test {
   void SetUp() override {
     qputenv("TZ", "Asia/Karachi");
     tzset();
-    db = AppDb::openFile(testDir() + QStringLiteral("/wallets.sqlite"), QStringLiteral("wallets"));
+    db = openNewDb(testDir() + QStringLiteral("/wallets.sqlite"), QStringLiteral("wallets"));
     container = std::make_unique<ProviderContainer>(
         std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
     setLastKnownUserId(QStringLiteral("u1"));
