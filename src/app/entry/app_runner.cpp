@@ -112,6 +112,8 @@ QCoro::Task<> AppRunner::start() {
     auto planning = planStart(backendClient());
     StartPlan plan = co_await planning;
     if (!self) co_return;
+    bootUser_ = plan.offline ? std::nullopt : plan.userId;
+    bootOffline_ = plan.offline;
     QDir().mkpath(AppDb::databaseFolder());
     auto creating = AppBoot::createAt(AppDb::fileFor(plan.dbName), plan.dbName, overrides_);
     std::unique_ptr<AppBoot> boot = co_await creating;
@@ -240,8 +242,10 @@ void AppRunner::followAuth() {
   BackendClient* client = backendClient();
   if (!client) return;
   authListener_ = std::make_unique<QObject>();
-  const std::optional<QString> startUser =
-      client->currentSession() ? std::optional<QString>(client->currentSession()->user.id) : std::nullopt;
+  // The account this boot opened, not the session now: a sign-in that finished while
+  // the boot was opening the signed-out file has already happened, and the boot must
+  // still make way for the account's own.
+  const std::optional<QString> startUser = bootUser_;
   auto replayed = std::make_shared<bool>(false);
   client->listenAuthState(authListener_.get(), [this, startUser, replayed](const AuthState& state) {
     if (!*replayed) {
@@ -265,6 +269,12 @@ void AppRunner::followAuth() {
       requestAppReboot();
     }
   });
+  const auto session = client->currentSession();
+  if (!bootOffline_ && session && !session->user.id.isEmpty() && session->user.id != startUser) {
+    // Signed in as another account while this boot opened: its state was replayed
+    // above and is not an event of its own.
+    requestAppReboot();
+  }
 }
 
 void AppRunner::showError(const QString& detail) {

@@ -78,6 +78,10 @@ class AppRunner : public QObject {
   std::unique_ptr<QObject> activation_;
   QPointer<QWidget> root_;
   std::optional<QString> pendingPurge_;
+  // The signed-in user the running boot opened its database for (none when it opened
+  // the signed-out or the offline account's file).
+  std::optional<QString> bootUser_;
+  bool bootOffline_ = false;
   bool busy_ = false;
   bool again_ = false;
   bool scheduled_ = false;
