@@ -2,7 +2,7 @@
 # Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour
 # sanitizers) and runs each for a bounded time from its seed corpus in fuzz/corpus,
 # as many at once as the machine has cores (each target runs on one).
-#   scripts/fuzz.sh            every target for 25 s (CI runs 20 s)
+#   scripts/fuzz.sh            every target for 25 s (CI runs 10 s)
 #   scripts/fuzz.sh 600        every target for ten minutes
 #   scripts/fuzz.sh 600 fuzz_table_wire
 # An input that fails is kept under build/fuzz/findings/<target>/; turn it into a test.

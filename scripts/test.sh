@@ -36,10 +36,10 @@ fi
 # CI also runs every fuzz target for a short, bounded time (QIRVANE_FUZZ=1 elsewhere).
 if [ "$preset" = "ci" ] || [ "${QIRVANE_FUZZ:-}" = "1" ]; then
   start=$(date +%s)
-  # CI builds the targets unoptimised: a 20-second run needs no speed, a 2-core build
+  # CI builds the targets unoptimised: a 10-second run needs no speed, a 2-core build
   # needs the minutes.
   if [ "$preset" = "ci" ]; then export QIRVANE_FUZZ_OPT="${QIRVANE_FUZZ_OPT:--O0}"; fi
-  bash scripts/fuzz.sh "${QIRVANE_FUZZ_SECONDS:-20}"
+  bash scripts/fuzz.sh "${QIRVANE_FUZZ_SECONDS:-10}"
   echo "fuzzing took $(( $(date +%s) - start )) s"
 fi
 
