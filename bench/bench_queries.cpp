@@ -8,7 +8,9 @@
 // own run: the raw side prepares the same text, with its "?" parameters, and binds the
 // values the app bound, so both sides plan and execute exactly the same statements
 // (a value written into the text as a literal can change SQLite's plan: a constant
-// LIMIT lets it keep only the first rows of a sort).
+// LIMIT lets it keep only the first rows of a sort). "<read>/paired" runs the two
+// sides in turns in one benchmark, for a ratio that a change of the machine's load
+// during the run does not move.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -305,32 +307,6 @@ void printCaptured(sqlite3* raw, const QList<CapturedStatement>& captured) {
   }
 }
 
-// Steps every statement to its end and reads every column of every row (a text's
-// bytes are looked at, not converted).
-qint64 runAll(const std::vector<sqlite3_stmt*>& stmts) {
-  qint64 sink = 0;
-  for (auto* s : stmts) {
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      const int n = sqlite3_column_count(s);
-      for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(s, i)) {
-          case SQLITE_INTEGER: sink += sqlite3_column_int64(s, i); break;
-          case SQLITE_TEXT: {
-            const auto* t = sqlite3_column_text(s, i);
-            const int bytes = sqlite3_column_bytes(s, i);
-            sink += bytes + (bytes ? t[bytes - 1] : 0);
-            break;
-          }
-          case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(s, i)); break;
-          default: break;
-        }
-      }
-    }
-    sqlite3_reset(s);
-  }
-  return sink;
-}
-
 // A read's statements, captured from one run of its query class, prepared and bound on
 // the plain connection.
 struct RawSide {
@@ -353,7 +329,7 @@ struct RawSide {
   ~RawSide() {
     for (auto* s : stmts) sqlite3_finalize(s);
   }
-  qint64 run() const { return runAll(stmts); }
+  qint64 run() const { return bench::runToTheEnd(stmts); }
 };
 
 void rawSqlite(benchmark::State& state, const std::string& name) {

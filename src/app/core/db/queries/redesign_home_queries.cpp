@@ -46,9 +46,9 @@ enum class Col {
   count
 };
 constexpr std::array<const char*, size_t(Col::count)> kColNames{
-    "item_note",   "effective_due", "is_installment", "matched_phone",   "recovered", "recovered_normal",
-    "sale_paisa",  "discount_paisa", "window_first",  "window_due",      "overdue_inst", "next_due",
-    "paid_at_opening", "last_entry", "phones",        "total_given",     "total_paid"};
+    "item_note",  "effective_due",  "is_installment", "matched_phone", "recovered",       "recovered_normal",
+    "sale_paisa", "discount_paisa", "window_first",   "window_due",    "overdue_inst",    "next_due",
+    "paid_at_opening", "last_entry", "phones",        "total_given",   "total_paid"};
 
 // Their positions in the statement (-1 when absent), found once per statement, so that
 // a row's read looks none of them up.
