@@ -37,6 +37,27 @@ inline QList<QByteArray> captureStatements(sqlite3* conn, const std::function<vo
   return out;
 }
 
+// Steps each statement to its end and reads every column of every row (a text's
+// bytes, not converted); resets it.
+inline qint64 runToTheEnd(const std::vector<sqlite3_stmt*>& stmts) {
+  qint64 sink = 0;
+  for (auto* s : stmts) {
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      const int n = sqlite3_column_count(s);
+      for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(s, i)) {
+          case SQLITE_INTEGER: sink += sqlite3_column_int64(s, i); break;
+          case SQLITE_TEXT: sink += sqlite3_column_bytes(s, i); break;
+          case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(s, i)); break;
+          default: break;
+        }
+      }
+    }
+    sqlite3_reset(s);
+  }
+  return sink;
+}
+
 // Captured statements prepared on a plain connection.
 struct RawStatements {
   std::vector<sqlite3_stmt*> stmts;
@@ -56,24 +77,7 @@ struct RawStatements {
     for (auto* s : stmts) sqlite3_finalize(s);
   }
   // Steps every statement to its end and reads every column of every row.
-  qint64 run() {
-    qint64 sink = 0;
-    for (auto* s : stmts) {
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        const int n = sqlite3_column_count(s);
-        for (int i = 0; i < n; ++i) {
-          switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(s, i); break;
-            case SQLITE_TEXT: sink += sqlite3_column_bytes(s, i); break;
-            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(s, i)); break;
-            default: break;
-          }
-        }
-      }
-      sqlite3_reset(s);
-    }
-    return sink;
-  }
+  qint64 run() { return runToTheEnd(stmts); }
 };
 
 // The plain connection a read's raw side runs on: the file opened read-only with the

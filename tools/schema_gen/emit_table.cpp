@@ -263,14 +263,25 @@ std::string source(const Table& t) {
     else o << "gen::map" << suffixOf(c) << "(row, p, kTable, " << cstr(c.sql) << ")";
   }
   o << "};\n}\n\n";
+  // The reader's values kept between rows (gen::ReadMemo): one text slot per text column.
+  size_t texts = 0;
+  for (const auto& c : t.cols)
+    if (c.kind == "text") ++texts;
+  o << "namespace " << ns << " {\nnamespace {\ngen::ReadMemo<" << texts << ">& readMemo() {\n  thread_local gen::ReadMemo<" << texts
+    << "> memo;\n  return memo;\n}\n}  // namespace\n}  // namespace " << ns << "\n\n";
   o << T << "::Reader::Reader(sqlite3_stmt* st, const QString& tablePrefix)\n    : st_(st), pos_(schema::resolvePositions("
-    << ns << "::kDef, st, tablePrefix)) {}\n\n";
-  o << R << " " << T << "::Reader::read() const {\n  using " << ns << "::kTable;\n  sqlite3_stmt* st = st_;\n  return " << R << "{";
+    << ns << "::kDef, st, tablePrefix)) {\n  " << ns << "::readMemo().start(this);\n}\n\n";
+  o << R << " " << T << "::Reader::read() const {\n  using " << ns << "::kTable;\n  sqlite3_stmt* st = st_;\n  auto& memo = " << ns
+    << "::readMemo();\n  memo.claim(this);\n  return " << R << "{";
+  size_t slot = 0;
   for (size_t i = 0; i < t.cols.size(); ++i) {
     const auto& c = t.cols[i];
     o << (i ? ",\n      " : "");
-    if (c.nullable) o << "gen::read" << suffixOf(c) << "Opt(st, pos_[" << i << "])";
-    else o << "gen::read" << suffixOf(c) << "(st, pos_[" << i << "], kTable, " << cstr(c.sql) << ")";
+    const std::string opt = c.nullable ? "Opt" : "";
+    const std::string tail = c.nullable ? ")" : std::string(", kTable, ") + cstr(c.sql) + ")";
+    if (c.kind == "text") o << "gen::memoText" << opt << "(memo, " << slot++ << ", st, pos_[" << i << "]" << tail;
+    else if (c.kind == "datetime") o << "gen::memoTime" << opt << "(memo, st, pos_[" << i << "]" << tail;
+    else o << "gen::read" << suffixOf(c) << opt << "(st, pos_[" << i << "]" << tail;
   }
   o << "};\n}\n\n";
   o << C << " " << T << "::fromWire(const nlohmann::ordered_json& j) {\n  " << C << " c;\n";

@@ -4,6 +4,10 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+
+#include <sqlite3.h>
 
 #include "core/db/app_db.h"
 #include "core/db/queries/installment_queries.h"
@@ -20,16 +24,49 @@ using namespace khsql;
 
 namespace {
 
-// Result columns by name, resolved once per statement.
+// The named extra columns a board item's statement may carry.
+enum class Col {
+  itemNote,
+  effectiveDue,
+  isInstallment,
+  matchedPhone,
+  recovered,
+  recoveredNormal,
+  salePaisa,
+  discountPaisa,
+  windowFirst,
+  windowDue,
+  overdueInst,
+  nextDue,
+  paidAtOpening,
+  lastEntry,
+  phones,
+  totalGiven,
+  totalPaid,
+  count
+};
+constexpr std::array<const char*, size_t(Col::count)> kColNames{
+    "item_note",  "effective_due",  "is_installment", "matched_phone", "recovered",       "recovered_normal",
+    "sale_paisa", "discount_paisa", "window_first",   "window_due",    "overdue_inst",    "next_due",
+    "paid_at_opening", "last_entry", "phones",        "total_given",   "total_paid"};
+
+// Their positions in the statement (-1 when absent), found once per statement, so that
+// a row's read looks none of them up.
 class Cols {
  public:
   explicit Cols(const sqlite::Statement& s) {
-    for (int i = 0; i < s.columnCount(); ++i) pos_.insert(s.columnName(i), i);
+    pos_.fill(-1);
+    const int n = s.columnCount();
+    for (int i = 0; i < n; ++i) {
+      const char* label = sqlite3_column_name(s.handle(), i);
+      for (size_t c = 0; label && c < kColNames.size(); ++c)
+        if (pos_[c] < 0 && std::strcmp(label, kColNames[c]) == 0) pos_[c] = i;
+    }
   }
-  int at(const char* name) const { return pos_.value(QLatin1String(name), -1); }
+  int at(Col c) const { return pos_[size_t(c)]; }
 
  private:
-  QHash<QString, int> pos_;
+  std::array<int, size_t(Col::count)> pos_;
 };
 
 std::optional<qint64> optI64(const sqlite::Statement& s, int c) { return c < 0 ? std::nullopt : s.optI64(c); }
@@ -63,9 +100,9 @@ QList<KhataBoardItem> readItems(sqlite::Connection& c, const Sql& q, Finish&& fi
         const Cols cols(s);
         do {
           KhataBoardItem it{kr.read(), pr.read()};
-          it.itemNote = optText(s, cols.at("item_note"));
-          it.effectiveDue = optTime(s, cols.at("effective_due"));
-          it.isInstallment = i64Or0(s, cols.at("is_installment")) != 0;
+          it.itemNote = optText(s, cols.at(Col::itemNote));
+          it.effectiveDue = optTime(s, cols.at(Col::effectiveDue));
+          it.isInstallment = i64Or0(s, cols.at(Col::isInstallment)) != 0;
           finish(it, s, cols);
           out.append(std::move(it));
         } while (s.step());
@@ -365,24 +402,24 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoardOn(sqlite::Connection& conn
   const Sql q = cols + Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE khatas.id IN (") + page +
                 Sql(") ORDER BY ") + order;
   return readItems(conn, q, [&](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
-    it.matchedPhone = optText(s, c.at("matched_phone"));
-    it.recoveredPaisa = i64Or0(s, c.at("recovered"));
-    it.recoveredNormalPaisa = i64Or0(s, c.at("recovered_normal"));
+    it.matchedPhone = optText(s, c.at(Col::matchedPhone));
+    it.recoveredPaisa = i64Or0(s, c.at(Col::recovered));
+    it.recoveredNormalPaisa = i64Or0(s, c.at(Col::recoveredNormal));
     it.recoveredAdvancePaisa = std::max<qint64>(0, it.recoveredPaisa - it.recoveredNormalPaisa);
-    it.salePaisa = i64Or0(s, c.at("sale_paisa"));
-    it.discountPaisa = i64Or0(s, c.at("discount_paisa"));
+    it.salePaisa = i64Or0(s, c.at(Col::salePaisa));
+    it.discountPaisa = i64Or0(s, c.at(Col::discountPaisa));
     const qint64 balance = it.khata.balancePaisa();
     if (window) {
       if (it.isInstallment) {
-        if (auto first = optTime(s, c.at("window_first"))) it.effectiveDue = first;
-        it.dueAmountPaisa = i64Or0(s, c.at("window_due"));
+        if (auto first = optTime(s, c.at(Col::windowFirst))) it.effectiveDue = first;
+        it.dueAmountPaisa = i64Or0(s, c.at(Col::windowDue));
       } else {
         it.dueAmountPaisa = balance >= 1 ? balance : 0;
       }
     } else if (dueActive) {
-      if (it.isInstallment) it.overduePaisa = i64Or0(s, c.at("overdue_inst"));
+      if (it.isInstallment) it.overduePaisa = i64Or0(s, c.at(Col::overdueInst));
       else if (balance >= 1 && it.khata.dueDate() && toUnixSeconds(*it.khata.dueDate()) < today) it.overduePaisa = balance;
-      it.dueAmountPaisa = i64Or0(s, c.at("next_due"));
+      it.dueAmountPaisa = i64Or0(s, c.at(Col::nextDue));
     }
   });
 }
@@ -605,13 +642,13 @@ QList<KhataBoardItem> RedesignHomeQueries::getKhataBoardForExport(const QString&
   q += Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") + khataBoardWhere(businessId, memberUserId, o, asOf) +
        Sql(" ORDER BY ") + khataOrder(o.sort, asOf);
   return readItems(db_.connection(), q, [](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
-    it.paidAtOpening = i64Or0(s, c.at("paid_at_opening")) != 0;
-    it.lastEntryDate = optTime(s, c.at("last_entry"));
-    it.phones = optText(s, c.at("phones"));
-    it.totalGivenPaisa = optI64(s, c.at("total_given"));
-    it.totalPaidPaisa = optI64(s, c.at("total_paid"));
-    it.recoveredPaisa = i64Or0(s, c.at("recovered"));
-    it.recoveredNormalPaisa = i64Or0(s, c.at("recovered_normal"));
+    it.paidAtOpening = i64Or0(s, c.at(Col::paidAtOpening)) != 0;
+    it.lastEntryDate = optTime(s, c.at(Col::lastEntry));
+    it.phones = optText(s, c.at(Col::phones));
+    it.totalGivenPaisa = optI64(s, c.at(Col::totalGiven));
+    it.totalPaidPaisa = optI64(s, c.at(Col::totalPaid));
+    it.recoveredPaisa = i64Or0(s, c.at(Col::recovered));
+    it.recoveredNormalPaisa = i64Or0(s, c.at(Col::recoveredNormal));
     it.recoveredAdvancePaisa = std::max<qint64>(0, it.recoveredPaisa - it.recoveredNormalPaisa);
   });
 }

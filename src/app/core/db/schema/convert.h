@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
+#include <array>
+#include <cstring>
 #include <optional>
 #include <sqlite3.h>
 
@@ -65,6 +67,98 @@ inline std::optional<bool> readBoolOpt(sqlite3_stmt* st, int pos) {
 inline std::optional<QDateTime> readTimeOpt(sqlite3_stmt* st, int pos) {
   if (absentAt(st, pos)) return std::nullopt;
   return fromUnixSeconds(sqlite3_column_int64(st, pos));
+}
+
+// --- what a reader keeps between the rows of one statement ------------------------
+// The rows of one statement repeat values: every row's business, a kind or a status;
+// a creation time that is also the opening time; the due day many rows share. A
+// table's reader keeps, on the reading thread, each text column's last value (a text
+// with the last row's bytes is that row's string, shared instead of converted again)
+// and the last times it converted from stored seconds. It starts afresh with each
+// reader and whenever another reader of the table reads on the thread, so nothing
+// converted for one statement is handed to another's rows (the local zone may change
+// between them).
+class TextSlot {
+ public:
+  // The column's text at pos (present, not NULL).
+  const QString& read(sqlite3_stmt* st, int pos) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, pos));
+    const auto n = qsizetype(sqlite3_column_bytes(st, pos));
+    if (!held_ || n != bytes_.size() || (p == nullptr) != noBytes_ || (n > 0 && std::memcmp(p, bytes_.constData(), size_t(n)) != 0)) {
+      bytes_.resize(n);
+      if (n > 0) std::memcpy(bytes_.data(), p, size_t(n));
+      text_ = QString::fromUtf8(p, n);
+      noBytes_ = p == nullptr;
+      held_ = true;
+    }
+    return text_;
+  }
+  void clear() { held_ = false; }
+
+ private:
+  QByteArray bytes_;
+  QString text_;
+  bool noBytes_ = false;
+  bool held_ = false;
+};
+
+template <size_t Texts>
+class ReadMemo {
+ public:
+  // A reader starts: nothing of an earlier one is used.
+  void start(const void* reader) {
+    owner_ = reader;
+    for (auto& t : texts_) t.clear();
+    for (auto& t : times_) t.held = false;
+  }
+  // Called on each row's read: another reader of the table read in between.
+  void claim(const void* reader) {
+    if (owner_ != reader) start(reader);
+  }
+  const QString& text(size_t slot, sqlite3_stmt* st, int pos) { return texts_[slot].read(st, pos); }
+  // Stored seconds as the local time.
+  const QDateTime& time(qint64 s) {
+    for (auto& t : times_)
+      if (t.held && t.seconds == s) return t.value;
+    Time& t = times_[next_];
+    next_ = (next_ + 1) % times_.size();
+    t.seconds = s;
+    t.value = fromUnixSeconds(s);
+    t.held = true;
+    return t.value;
+  }
+
+ private:
+  struct Time {
+    qint64 seconds = 0;
+    QDateTime value;
+    bool held = false;
+  };
+  const void* owner_ = nullptr;
+  std::array<TextSlot, Texts> texts_;
+  std::array<Time, 4> times_;
+  size_t next_ = 0;
+};
+
+template <size_t Texts>
+QString memoText(ReadMemo<Texts>& m, size_t slot, sqlite3_stmt* st, int pos, const char* t, const char* c) {
+  if (absentAt(st, pos)) failNull(t, c);
+  return m.text(slot, st, pos);
+}
+template <size_t Texts>
+std::optional<QString> memoTextOpt(ReadMemo<Texts>& m, size_t slot, sqlite3_stmt* st, int pos) {
+  if (absentAt(st, pos)) return std::nullopt;
+  return m.text(slot, st, pos);
+}
+template <size_t Texts>
+QDateTime memoTime(ReadMemo<Texts>& m, sqlite3_stmt* st, int pos, const char* t, const char* c) {
+  if (absentAt(st, pos)) failNull(t, c);
+  return m.time(sqlite3_column_int64(st, pos));
+}
+template <size_t Texts>
+std::optional<QDateTime> memoTimeOpt(ReadMemo<Texts>& m, sqlite3_stmt* st, int pos) {
+  if (absentAt(st, pos)) return std::nullopt;
+  return m.time(sqlite3_column_int64(st, pos));
 }
 
 // --- reading from a row map (raw SQL results, label -> stored value) --------------
