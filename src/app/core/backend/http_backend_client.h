@@ -67,10 +67,9 @@ class HttpBackendClient : public BackendClient {
   QCoro::Task<qint64> count(TableQuery query, CallOptions options = {}) override;
   QCoro::Task<QList<Payload>> upsert(QString table, QList<Payload> rows, UpsertOptions upsertOptions = {},
                                      CallOptions options = {}) override;
-  // The same upsert with each row given as JSON text (the form the outbox keeps), sent
-  // as it is, without parsing it again; the caller makes sure each text is JSON.
+  // The texts go into the body as they are, without parsing them again.
   QCoro::Task<QList<Payload>> upsertTexts(QString table, QList<QByteArray> rows, UpsertOptions upsertOptions = {},
-                                          CallOptions options = {});
+                                          CallOptions options = {}) override;
   QCoro::Task<Payload> rpc(QString function, Payload args, CallOptions options = {}) override;
   QCoro::Task<Payload> invokeFunction(QString name, QString subPath, Payload body, CallOptions options = {}) override;
   std::unique_ptr<RealtimeChannel> channel(const QString& topic) override;
