@@ -33,6 +33,9 @@ struct BackendSettings {
 };
 
 class HttpRealtimeChannel;
+namespace http {
+class KeepAlive;
+}
 
 class HttpBackendClient : public BackendClient {
   Q_OBJECT
@@ -136,6 +139,9 @@ class HttpBackendClient : public BackendClient {
                           QList<std::pair<QByteArray, QByteArray>> headers);
   QCoro::Task<Reply> sendOnce(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options,
                               QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
+  // The same over the client's own kept-alive connections (the REST calls).
+  QCoro::Task<Reply> sendKept(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options,
+                              QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
   // Refreshes the session first when its access token is about to expire.
   QCoro::Task<> freshToken(CallOptions options);
   // The POST of an upsert whose body (a JSON list of rows) is built already.
@@ -154,6 +160,9 @@ class HttpBackendClient : public BackendClient {
 
   BackendSettings settings_;
   QNetworkAccessManager nam_;
+  // The REST calls' transport: no hand-offs to the network manager's thread.
+  std::unique_ptr<http::KeepAlive> rest_;
+  QByteArray restBase_;  // the base address's path, before each REST path
   std::optional<BackendSession> session_;
   AuthState latest_;
   qint64 refreshMargin_ = 60;
