@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -16,12 +17,14 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -632,7 +635,40 @@ QCoro::Task<QList<Payload>> HttpBackendClient::select(TableQuery query, CallOpti
   auto req = send("GET", path, {}, options, Auth::user, {});
   Reply r = co_await req;
   if (r.status >= 400) throw errorOf(r);
-  co_return rowsOf(r);
+  if (r.body.size() < kParseOnWorkerBytes) co_return rowsOf(r);
+  auto parsing = rowsOnWorker(std::move(r));
+  QList<Payload> rows = co_await parsing;
+  co_return rows;
+}
+
+QCoro::Task<QList<Payload>> HttpBackendClient::rowsOnWorker(Reply r) {
+  struct Parsed {
+    QList<Payload> rows;
+    std::exception_ptr error;
+  };
+  // The answer is parsed on a worker; the wait ends on this thread's event loop, from
+  // the watcher's signal, or at once as cancelled when the client goes meanwhile.
+  ChannelWait parsed;
+  QFutureWatcher<Parsed> watcher;
+  connect(&watcher, &QFutureWatcherBase::finished, this,
+          [w = parsed.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); });
+  const quint64 closer = addCloser([w = parsed.handle()] { ChannelWait::finish(w, ChannelWait::End::closed); });
+  watcher.setFuture(QtConcurrent::run([r = std::move(r), probe = parseProbe_] {
+    Parsed out;
+    try {
+      if (probe) probe();
+      out.rows = rowsOf(r);
+    } catch (...) {
+      out.error = std::current_exception();
+    }
+    return out;
+  }));
+  const ChannelWait::End end = co_await parsed;
+  if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
+  dropCloser(closer);
+  Parsed out = watcher.result();
+  if (out.error) std::rethrow_exception(out.error);
+  co_return std::move(out.rows);
 }
 
 QList<Payload> HttpBackendClient::rowsOf(const Reply& r) {

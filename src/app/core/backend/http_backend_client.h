@@ -97,6 +97,11 @@ class HttpBackendClient : public BackendClient {
   static Payload jsonOf(const Reply& r);
   // The rows of a table read's answer (a JSON list; anything else fails with "bad_reply").
   static QList<Payload> rowsOf(const Reply& r);
+  // A table read's answer this large or larger is parsed on a worker thread, so a pull's
+  // pages do not hold the caller's event loop; smaller ones are parsed at once.
+  static constexpr qint64 kParseOnWorkerBytes = 64 * 1024;
+  // Called where such an answer is parsed, on the worker (tests).
+  void setParseProbe(std::function<void()> probe) { parseProbe_ = std::move(probe); }
 
   // One text frame of a realtime channel as the client reads it. Frames of other
   // topics, unknown events and text that is not a JSON object are ignored.
@@ -144,6 +149,8 @@ class HttpBackendClient : public BackendClient {
                               QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
   // Refreshes the session first when its access token is about to expire.
   QCoro::Task<> freshToken(CallOptions options);
+  // The rows of a large table read's answer, parsed on a worker thread.
+  QCoro::Task<QList<Payload>> rowsOnWorker(Reply r);
   // The POST of an upsert whose body (a JSON list of rows) is built already.
   QCoro::Task<QList<Payload>> upsertBody(QString table, QByteArray body, UpsertOptions upsertOptions, CallOptions options);
   BackendSession adoptSession(const Payload& json, AuthEvent event);
@@ -168,6 +175,7 @@ class HttpBackendClient : public BackendClient {
   qint64 refreshMargin_ = 60;
   RealtimeTiming realtimeTiming_;
   qint64 replyLimit_ = kReplyLimit;
+  std::function<void()> parseProbe_;
   bool refreshing_ = false;
   // Wakes the requests that waited for the refresh under way.
   void endRefresh();
