@@ -22,6 +22,15 @@ struct KeepAlive::Conn {
   enum class Phase { head, sized, chunkSize, chunkData, chunkEnd, trailer, toClose } phase = Phase::head;
   qint64 left = 0;      // body or chunk bytes still to come
   bool keep = true;     // the answer lets the connection serve another request
+
+  // Moves what has come of the body (or chunk) into it; true when all of it is there.
+  bool takeBody(QByteArray& body) {
+    const qint64 take = std::min<qint64>(left, in.size());
+    body += in.left(take);
+    in.remove(0, take);
+    left -= take;
+    return left == 0;
+  }
 };
 
 void KeepAlive::Exchange::abort() {
@@ -189,13 +198,8 @@ bool KeepAlive::parse(Conn* c) {
         }
         continue;
       }
-      case Conn::Phase::sized: {
-        const qint64 take = std::min<qint64>(c->left, c->in.size());
-        ex.body += c->in.left(take);
-        c->in.remove(0, take);
-        c->left -= take;
-        return c->left == 0;
-      }
+      case Conn::Phase::sized:
+        return c->takeBody(ex.body);
       case Conn::Phase::chunkSize: {
         const qsizetype eol = c->in.indexOf("\r\n");
         if (eol < 0) return false;
@@ -217,15 +221,10 @@ bool KeepAlive::parse(Conn* c) {
         c->phase = c->left == 0 ? Conn::Phase::trailer : Conn::Phase::chunkData;
         continue;
       }
-      case Conn::Phase::chunkData: {
-        const qint64 take = std::min<qint64>(c->left, c->in.size());
-        ex.body += c->in.left(take);
-        c->in.remove(0, take);
-        c->left -= take;
-        if (c->left > 0) return false;
+      case Conn::Phase::chunkData:
+        if (!c->takeBody(ex.body)) return false;
         c->phase = Conn::Phase::chunkEnd;
         continue;
-      }
       case Conn::Phase::chunkEnd: {
         if (c->in.size() < 2) return false;
         c->in.remove(0, 2);
