@@ -1,5 +1,6 @@
 // The local backend: a push of 10,000 outbox rows over loopback in chunks of 25
-// through the HTTP client (total time and the share spent outside the backend), the
+// through the HTTP client (total time and the share spent outside the backend, with the
+// backend on a thread of its own and, for comparison, on the client's thread), the
 // rows given once as the outbox keeps them (JSON text, as the sync engine sends them)
 // and once as parsed rows (`upsert`), and
 // the store's upsert and keyset read throughput against raw SQLite doing the same
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "bench_await.h"
 #include "raw_sqlite.h"
@@ -31,7 +33,9 @@ constexpr int kRows = 10000;
 constexpr int kChunk = 25;
 constexpr int kPage = 1000;
 
-double g_pushSeconds[2] = {0, 0}, g_pushBackendSeconds[2] = {0, 0};
+// [form][hosting] of BM_PushOverLoopback: the push's time, the backend's share of it, and
+// the time inside its routes alone.
+double g_pushSeconds[2][2] = {}, g_pushBackendSeconds[2][2] = {}, g_pushRouteSeconds[2][2] = {};
 double g_storeWrite = 0, g_rawWrite = 0, g_storeRead = 0, g_rawRead = 0;
 
 Payload partyRow(int i) {
@@ -49,19 +53,39 @@ using benchutil::check;
 using benchutil::run;
 
 // state.range(0): 0 the rows as text (the sync engine's push), 1 as parsed rows.
+// state.range(1): where the backend runs. 1: on a thread of its own, as a separate process
+// would (its time is that thread's processor time: sockets, heads, routes, store,
+// answers). 0: on the client's own thread, where only its routes can be told apart (the
+// time inside them is counted as the backend's, the rest as the client's).
 void BM_PushOverLoopback(benchmark::State& state) {
   const int form = int(state.range(0));
+  const int hosting = int(state.range(1));
   for (auto _ : state) {
     QTemporaryDir dir;
     StoreOptions o;
     o.hashIterations = 1000;
     BackendStore store(dir.filePath(QStringLiteral("b.sqlite")), o);
-    BackendServer server(store, "bench-key");
-    server.start(0);
     const QString owner = store.createOwner(QStringLiteral("o@bench.test"), QStringLiteral("bench-password"));
+    std::optional<BackendServer> sameThread;
+    std::optional<BackendHost> ownThread;
     BackendSettings s;
-    s.baseUrl = QUrl(server.baseUrl());
     s.apiKey = "bench-key";
+    if (hosting == 0) {
+      sameThread.emplace(store, "bench-key");
+      sameThread->start(0);
+      s.baseUrl = QUrl(sameThread->baseUrl());
+    } else {
+      ownThread.emplace(store, "bench-key");
+      ownThread->start(0);
+      s.baseUrl = QUrl(ownThread->baseUrl());
+    }
+    const auto routeNs = [&] {
+      qint64 ns = 0;
+      if (ownThread) ownThread->call([&](BackendServer&) { ns = store.busyNs(); });
+      else ns = store.busyNs();
+      return ns;
+    };
+    const auto backendNs = [&] { return ownThread ? ownThread->busyNs() : store.busyNs(); };
     HttpBackendClient client(s);
     run(client.signInWithPassword(QStringLiteral("o@bench.test"), QStringLiteral("bench-password")));
     Payload biz;
@@ -73,15 +97,16 @@ void BM_PushOverLoopback(benchmark::State& state) {
       rows << partyRow(i);
       texts << rows.last().toUtf8();
     }
-    const qint64 busyBefore = store.busyNs();
+    const qint64 busyBefore = backendNs(), routeBefore = routeNs();
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < kRows; i += kChunk) {
       if (form == 0) run(client.upsertTexts(QStringLiteral("parties"), texts.mid(i, kChunk)));
       else run(client.upsert(QStringLiteral("parties"), rows.mid(i, kChunk)));
     }
-    g_pushSeconds[form] = t.nsecsElapsed() / 1e9;
-    g_pushBackendSeconds[form] = (store.busyNs() - busyBefore) / 1e9;
+    g_pushSeconds[form][hosting] = t.nsecsElapsed() / 1e9;
+    g_pushBackendSeconds[form][hosting] = (backendNs() - busyBefore) / 1e9;
+    g_pushRouteSeconds[form][hosting] = (routeNs() - routeBefore) / 1e9;
     TableQuery q;
     q.table = QStringLiteral("parties");
     if (run(client.count(q)) != kRows) std::abort();
@@ -207,7 +232,7 @@ void BM_StoreVsRawSqlite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PushOverLoopback)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushOverLoopback)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreVsRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -216,12 +241,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (int form = 0; form < 2; ++form)
-    if (g_pushSeconds[form] > 0)
-      std::printf("push 10,000 rows (%s) in chunks of 25 over loopback: %.3f s (%.0f rows/s); backend %.3f s, client and transport %.3f s (%.1f%%)\n",
-                  form == 0 ? "outbox text" : "parsed rows", g_pushSeconds[form], kRows / g_pushSeconds[form], g_pushBackendSeconds[form],
-                  g_pushSeconds[form] - g_pushBackendSeconds[form],
-                  100.0 * (g_pushSeconds[form] - g_pushBackendSeconds[form]) / g_pushSeconds[form]);
+  for (int hosting = 1; hosting >= 0; --hosting)
+    for (int form = 0; form < 2; ++form) {
+      const double total = g_pushSeconds[form][hosting], backend = g_pushBackendSeconds[form][hosting];
+      if (total <= 0) continue;
+      std::printf("push 10,000 rows (%s, backend on %s) in chunks of 25 over loopback: %.3f s (%.0f rows/s); backend %.3f s "
+                  "(routes alone %.3f s), client and transport %.3f s (%.1f%%)\n",
+                  form == 0 ? "outbox text" : "parsed rows", hosting == 1 ? "its own thread" : "the client's thread", total,
+                  kRows / total, backend, g_pushRouteSeconds[form][hosting], total - backend, 100.0 * (total - backend) / total);
+    }
   if (g_storeWrite > 0)
     std::printf("store upsert %.3f s (%.0f rows/s) vs raw sqlite %.3f s: ratio %.2f\n"
                 "store keyset read %.3f s (%.0f rows/s) vs raw sqlite %.3f s: ratio %.2f\n",

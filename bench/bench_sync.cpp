@@ -410,17 +410,21 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
 // Device A's whole business pushed through the engine (`pushNow`): every synchronised
 // row queued in the outbox as its repository would queue it (its wire form), sent in
 // 25-row requests one after another into a backend that holds nothing of it yet. The
-// counters split the time between the backend (its request handling, `busyNs`) and the
-// client with the transport and the device's own outbox work.
+// backend runs on a thread of its own, as a remote one would, and its time is that
+// thread's processor time (its sockets, request heads, routes, store and answers); the
+// client's is the rest: the engine, the client with its transport and the device's own
+// outbox work. QIRVANE_BENCH_BACKEND_THREAD=0 runs the backend on the device's thread
+// instead, where only the time inside its routes is told apart as the backend's.
 void BM_WholeBusinessPushFromDeviceA(benchmark::State& state) {
   for (auto _ : state) {
     const bench::BusinessShape shape = bench::BusinessShape::fromEnvironment();
     ShiftedClock clock(shape.asOf.toMSecsSinceEpoch());
     QTemporaryDir dir;
-    LoopbackBackend backend(dir);
+    localbackend::BackendStore store(dir.filePath(QStringLiteral("backend.sqlite")), LoopbackBackend::options());
+    const QString owner = store.createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
     auto db = AppDb::openFile(dir.filePath(QStringLiteral("a.sqlite")), QStringLiteral("a"));
     bench::generateBusiness(*db, shape);
-    db->connection().run(QStringLiteral("UPDATE businesses SET owner_id = ?"), backend.owner);
+    db->connection().run(QStringLiteral("UPDATE businesses SET owner_id = ?"), owner);
     qint64 queued = 0;
     db->transaction([&] {
       OutboxTx tx(*db);
@@ -437,19 +441,57 @@ void BM_WholeBusinessPushFromDeviceA(benchmark::State& state) {
         }
       }
     });
-    auto client = signedIn(backend.server, dir, QStringLiteral("a"));
+    const bool ownThread = qEnvironmentVariable("QIRVANE_BENCH_BACKEND_THREAD") != QLatin1String("0");
+    std::optional<localbackend::BackendServer> sameThread;
+    std::optional<localbackend::BackendHost> host;
+    BackendSettings s;
+    s.apiKey = "bench-key";
+    s.sessionFile = dir.filePath(QStringLiteral("a-session.json"));
+    if (ownThread) {
+      host.emplace(store, QByteArray("bench-key"));
+      host->start(0);
+      s.baseUrl = QUrl(host->baseUrl());
+    } else {
+      sameThread.emplace(store, QByteArray("bench-key"));
+      sameThread->start(0);
+      s.baseUrl = QUrl(sameThread->baseUrl());
+    }
+    // On the backend's own thread when it has one.
+    const auto onBackend = [&](const std::function<void()>& fn) {
+      if (host) host->call([&](localbackend::BackendServer&) { fn(); });
+      else fn();
+    };
+    const auto backendNs = [&] {
+      if (host) return host->busyNs();
+      return store.busyNs();
+    };
+    auto client = std::make_unique<HttpBackendClient>(s);
+    run(client->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
     SyncEngine engine(*db, *client);
-    const int requestsBefore = backend.server.requestCount();
-    const qint64 busyBefore = backend.store.busyNs();
+    const auto requestCount = [&] {
+      int n = 0;
+      if (host) host->call([&](localbackend::BackendServer& server) { n = server.requestCount(); });
+      else n = sameThread->requestCount();
+      return n;
+    };
+    const auto routeNs = [&] {
+      qint64 ns = 0;
+      onBackend([&] { ns = store.busyNs(); });
+      return ns;
+    };
+    const int requestsBefore = requestCount();
+    const qint64 routeBefore = routeNs(), busyBefore = backendNs();
     QElapsedTimer t;
     t.start();
     const SyncReport pushed = run(engine.pushNow());
     const double seconds = t.nsecsElapsed() / 1e9;
-    const double backendSeconds = (backend.store.busyNs() - busyBefore) / 1e9;
-    const int requests = backend.server.requestCount() - requestsBefore;
+    const double backendSeconds = (backendNs() - busyBefore) / 1e9;
+    const double routeSeconds = (routeNs() - routeBefore) / 1e9;
+    const int requests = requestCount() - requestsBefore;
     const qint64 left = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
     state.counters["push_s"] = seconds;
     state.counters["backend_s"] = backendSeconds;
+    state.counters["backend_routes_s"] = routeSeconds;
     state.counters["client_s"] = seconds - backendSeconds;
     state.counters["client_share_pct"] = 100.0 * (seconds - backendSeconds) / seconds;
     state.counters["requests"] = requests;
@@ -458,6 +500,7 @@ void BM_WholeBusinessPushFromDeviceA(benchmark::State& state) {
     state.counters["rows_pushed"] = double(pushed.pushed);
     state.counters["left_in_outbox"] = double(left);
     state.counters["errors"] = double(pushed.errors.size());
+    state.counters["backend_own_thread"] = ownThread ? 1 : 0;
     if (!pushed.ok()) std::fprintf(stderr, "whole-business push: %s\n", qPrintable(pushed.toString().left(2000)));
   }
 }

@@ -8,10 +8,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <ctime>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -922,6 +925,54 @@ void BackendServer::onRowChange(const BackendStore::RowChange& change) {
       sendFrame(c->socket, topic, QStringLiteral("postgres_changes"), payload, Json());
     }
   }
+}
+
+// --- a thread of its own ------------------------------------------------------------
+
+BackendHost::BackendHost(BackendStore& store, QByteArray apiKey)
+    : store_(store), apiKey_(std::move(apiKey)), thread_(std::make_unique<QThread>()), context_(std::make_unique<QObject>()) {
+  thread_->setObjectName(QStringLiteral("backend"));
+}
+
+BackendHost::~BackendHost() {
+  if (thread_->isRunning()) {
+    // The server and its sockets go on their own thread, then the thread ends.
+    QMetaObject::invokeMethod(context_.get(), [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+  }
+}
+
+quint16 BackendHost::start(quint16 port, const QHostAddress& address) {
+  context_->moveToThread(thread_.get());
+  thread_->start();
+  quint16 got = 0;
+  QMetaObject::invokeMethod(
+      context_.get(),
+      [&] {
+        server_ = std::make_unique<BackendServer>(store_, apiKey_);
+        got = server_->start(port, address);
+        baseUrl_ = server_->baseUrl();
+      },
+      Qt::BlockingQueuedConnection);
+  return got;
+}
+
+void BackendHost::call(const std::function<void(BackendServer&)>& fn) {
+  QMetaObject::invokeMethod(context_.get(), [&] { fn(*server_); }, Qt::BlockingQueuedConnection);
+}
+
+qint64 BackendHost::busyNs() {
+  qint64 ns = 0;
+  QMetaObject::invokeMethod(
+      context_.get(),
+      [&] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        ns = qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+      },
+      Qt::BlockingQueuedConnection);
+  return ns;
 }
 
 }  // namespace qirvane::localbackend

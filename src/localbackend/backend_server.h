@@ -10,12 +10,14 @@
 #include <QSet>
 #include <QUrlQuery>
 
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "localbackend/backend_store.h"
 
 class QTcpServer;
+class QThread;
 class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
@@ -154,6 +156,36 @@ class BackendServer : public QObject {
   int requests_ = 0;
   qint64 nextSubId_ = 1;
   std::vector<std::unique_ptr<Client>> clients_;
+};
+
+// A BackendServer on a thread of its own, with its own event loop, as a separate process
+// would run it: its work never takes the turns of the thread that talks to it, nor the
+// other way round. From start() until the host goes, the store and the server are used
+// on that thread only (call() runs work there).
+class BackendHost {
+ public:
+  BackendHost(BackendStore& store, QByteArray apiKey);
+  ~BackendHost();
+  BackendHost(const BackendHost&) = delete;
+  BackendHost& operator=(const BackendHost&) = delete;
+
+  // Starts the thread and the server on it; the port, 0 on failure.
+  quint16 start(quint16 port = 0, const QHostAddress& address = QHostAddress::LocalHost);
+  QString baseUrl() const { return baseUrl_; }
+  // Runs fn on the backend's thread and waits for it.
+  void call(const std::function<void(BackendServer&)>& fn);
+  // The processor time of the backend's thread so far (nanoseconds): everything the
+  // backend does for its requests (socket reads and writes, request heads, routing,
+  // the store, the answers) and nothing of its callers'. Read on that thread.
+  qint64 busyNs();
+
+ private:
+  BackendStore& store_;
+  QByteArray apiKey_;
+  std::unique_ptr<QThread> thread_;
+  std::unique_ptr<QObject> context_;  // lives on the thread
+  std::unique_ptr<BackendServer> server_;
+  QString baseUrl_;
 };
 
 }  // namespace qirvane::localbackend

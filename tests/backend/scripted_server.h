@@ -22,6 +22,9 @@ class ScriptedServer : public QObject {
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers;
     bool hang = false;  // never answer
+    QByteArray raw;      // sent as it is, in place of the answer made of the fields above
+    bool close = false;  // the connection is closed once the answer is out
+    bool drop = false;   // the connection is closed without an answer
   };
 
   ScriptedServer() {
@@ -29,6 +32,7 @@ class ScriptedServer : public QObject {
     connect(&server_, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* s = server_.nextPendingConnection()) {
         s->setParent(this);
+        ++connections_;
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
       }
     });
@@ -39,6 +43,8 @@ class ScriptedServer : public QObject {
     replies_.push_back(Reply{status, body, std::move(headers), false});
   }
   const QList<Request>& requests() const { return requests_; }
+  // Connections accepted so far.
+  int connections() const { return connections_; }
   const Request& last() const { return requests_.last(); }
 
  private:
@@ -64,11 +70,21 @@ class ScriptedServer : public QObject {
       requests_.push_back(r);
       const Reply answer = replies_.isEmpty() ? Reply{404, "{}", {}, false} : replies_.takeFirst();
       if (answer.hang) continue;
+      if (answer.drop) {
+        s->abort();
+        return;
+      }
+      if (!answer.raw.isEmpty()) {
+        s->write(answer.raw);
+        if (answer.close) return s->disconnectFromHost();
+        continue;
+      }
       QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
       for (const auto& [k, v] : answer.headers) out += k + ": " + v + "\r\n";
       out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(r.method == "HEAD" ? 0 : answer.body.size()) + "\r\n\r\n";
       if (r.method != "HEAD") out += answer.body;
       s->write(out);
+      if (answer.close) return s->disconnectFromHost();
     }
   }
 
@@ -76,6 +92,7 @@ class ScriptedServer : public QObject {
   QHash<QTcpSocket*, QByteArray> buffers_;
   QList<Reply> replies_;
   QList<Request> requests_;
+  int connections_ = 0;
 };
 
 }  // namespace qirvane::test

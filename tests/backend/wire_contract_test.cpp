@@ -8,8 +8,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -373,6 +377,93 @@ TEST_F(WireTest, AClientThatGoesEndsEveryWaitAsCancelled) {
   client.reset();
   EXPECT_EQ(*first, QStringLiteral("cancelled"));
   EXPECT_EQ(*second, QStringLiteral("cancelled"));
+}
+
+// A table read's answer as large as a pull's page, ids in order.
+QByteArray largeAnswer(int rows) {
+  QByteArray body = "[";
+  for (int i = 0; i < rows; ++i) {
+    if (i > 0) body += ',';
+    body += R"({"id":"p)" + QByteArray::number(i) + R"(","name":"Customer with a name of some length","opening_balance_paisa":)" +
+            QByteArray::number(i * 100) + '}';
+  }
+  return body + ']';
+}
+
+// A large table read is parsed on a worker thread and its rows reach the caller whole and
+// in order; a small one is parsed at once; an answer that is no list fails as before.
+TEST_F(WireTest, ALargeTableReadIsParsedOnAWorkerAndArrivesWholeAndInOrder) {
+  signIn();
+  std::atomic<QThread*> parsedOn{nullptr};
+  client->setParseProbe([&parsedOn] { parsedOn = QThread::currentThread(); });
+  TableQuery q;
+  q.table = QStringLiteral("parties");
+  const int n = 3000;
+  const QByteArray body = largeAnswer(n);
+  ASSERT_GE(body.size(), HttpBackendClient::kParseOnWorkerBytes);
+  server.reply(200, body);
+  const QList<Payload> rows = await(client->select(q));
+  EXPECT_NE(parsedOn.load(), nullptr);
+  EXPECT_NE(parsedOn.load(), QThread::currentThread());
+  ASSERT_EQ(rows.size(), n);
+  int outOfPlace = 0;
+  for (int i = 0; i < n; ++i)
+    outOfPlace += rows[i].str(QStringLiteral("id")) != QStringLiteral("p%1").arg(i) ||
+                  rows[i].i64(QStringLiteral("opening_balance_paisa")) != i * 100;
+  EXPECT_EQ(outOfPlace, 0);
+
+  parsedOn = nullptr;
+  server.reply(200, R"([{"id":"a"}])");
+  EXPECT_EQ(await(client->select(q)).size(), 1);
+  EXPECT_EQ(parsedOn.load(), nullptr);
+
+  struct Case {
+    const char* name;
+    QByteArray body;
+  };
+  const QList<Case> cases{{"cut short", body.left(body.size() - 10)}, {"an object", R"({"rows":)" + body + '}'}};
+  for (const Case& c : cases) {
+    server.reply(200, c.body);
+    QString code;
+    try {
+      await(client->select(q));
+    } catch (const AppError& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, QStringLiteral("bad_reply")) << c.name;
+  }
+}
+
+// A client that goes while a large answer is being parsed ends that wait at once, as
+// cancelled; the worker's late result is dropped.
+TEST_F(WireTest, AClientThatGoesWhileAnAnswerIsParsedEndsTheWaitAsCancelled) {
+  signIn();
+  QSemaphore entered, release;
+  client->setParseProbe([&] {
+    entered.release();
+    release.acquire();
+  });
+  TableQuery q;
+  q.table = QStringLiteral("parties");
+  server.reply(200, largeAnswer(3000));
+  auto watch = [](QCoro::Task<QList<Payload>> task, std::shared_ptr<QString> out) -> QCoro::Task<> {
+    try {
+      co_await task;
+      *out = QStringLiteral("done");
+    } catch (const AppError& e) {
+      *out = e.code();
+    }
+  };
+  auto out = std::make_shared<QString>();
+  QCoro::Task<> reading = watch(client->select(q), out);
+  bool parsing = false;
+  EXPECT_TRUE(spin([&] { return parsing = parsing || entered.tryAcquire(); }, 10000));
+  EXPECT_TRUE(out->isEmpty());
+  client.reset();
+  EXPECT_EQ(*out, QStringLiteral("cancelled"));
+  release.release();
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(*out, QStringLiteral("cancelled"));
 }
 
 }  // namespace

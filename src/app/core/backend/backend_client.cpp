@@ -14,6 +14,16 @@ QCoro::Task<BackendClient::FunctionReply> BackendClient::invokePublicFunction(QS
   co_return FunctionReply{};
 }
 
+QCoro::Task<QList<Payload>> BackendClient::upsertTexts(QString table, QList<QByteArray> rows, UpsertOptions upsertOptions,
+                                                       CallOptions options) {
+  QList<Payload> parsed;
+  parsed.reserve(rows.size());
+  for (const QByteArray& text : rows) parsed.push_back(Payload::parse(text));
+  auto sent = upsert(std::move(table), std::move(parsed), std::move(upsertOptions), std::move(options));
+  QList<Payload> out = co_await sent;
+  co_return out;
+}
+
 QString FilterValue::text() const {
   switch (kind()) {
     case Kind::Null: return QStringLiteral("null");

@@ -234,6 +234,11 @@ class BackendClient : public QObject {
   virtual QCoro::Task<qint64> count(TableQuery query, CallOptions options = {}) = 0;
   virtual QCoro::Task<QList<Payload>> upsert(QString table, QList<Payload> rows, UpsertOptions upsertOptions = {},
                                              CallOptions options = {}) = 0;
+  // The same upsert with each row given as JSON text (the form the outbox keeps). A
+  // client that writes JSON bodies itself sends the texts as they are; this default
+  // parses them and calls upsert. The caller makes sure each text is JSON.
+  virtual QCoro::Task<QList<Payload>> upsertTexts(QString table, QList<QByteArray> rows, UpsertOptions upsertOptions = {},
+                                                  CallOptions options = {});
   // A remote procedure; its answer (object, array, number, ...) as JSON.
   virtual QCoro::Task<Payload> rpc(QString function, Payload args, CallOptions options = {}) = 0;
   // A server function: POST to the function's name, or name/subPath. A success

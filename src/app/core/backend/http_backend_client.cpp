@@ -1,12 +1,14 @@
 #include "core/backend/http_backend_client.h"
 
 #include "core/backend/http_channel_wait.h"
+#include "core/backend/http_keep_alive.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -15,12 +17,14 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -88,7 +92,9 @@ QByteArray HttpBackendClient::Reply::header(const QByteArray& name) const {
 }
 
 HttpBackendClient::HttpBackendClient(BackendSettings settings, QObject* parent)
-    : BackendClient(parent), settings_(std::move(settings)) {
+    : BackendClient(parent), settings_(std::move(settings)), rest_(std::make_unique<http::KeepAlive>(settings_.baseUrl)) {
+  restBase_ = settings_.baseUrl.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveQuery | QUrl::RemoveFragment);
+  while (restBase_.endsWith('/')) restBase_.chop(1);
   restoreSession();
 }
 
@@ -172,6 +178,49 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendOnce(QByteArray met
   co_return out;
 }
 
+QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendKept(QByteArray method, QByteArray pathAndQuery, QByteArray body,
+                                                                 CallOptions options,
+                                                                 QList<std::pair<QByteArray, QByteArray>> headers,
+                                                                 CancelToken limit) {
+  if (closing_) throw AppError::withCode(QStringLiteral("cancelled"));
+  // A call's own header replaces one of the same name.
+  for (const auto& h : options.headers) {
+    headers.removeIf([&](const auto& o) { return o.first.compare(h.first, Qt::CaseInsensitive) == 0; });
+    headers.append(h);
+  }
+  // As with the network manager: an answer wakes the wait from the connection's own
+  // signal, an abort on the next turn, the client's end at once (as cancelled).
+  ChannelWait finished;
+  const std::shared_ptr<http::KeepAlive::Exchange> ex =
+      rest_->send(method, restBase_ + pathAndQuery, headers, body, replyLimit_,
+                  [w = finished.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); });
+  const std::weak_ptr<http::KeepAlive::Exchange> weak = ex;
+  std::function<void()> abort = [weak] {
+    if (const auto e = weak.lock()) e->abort();
+  };
+  QObject scope;  // the cancel registrations go with this request
+  limit.onCancel(&scope, abort);
+  options.cancel.onCancel(&scope, abort);
+  const quint64 closer = addCloser([w = finished.handle(), abort] {
+    ChannelWait::finish(w, ChannelWait::End::closed);
+    abort();
+  });
+  const ChannelWait::End end = co_await finished;
+  if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
+  dropCloser(closer);
+  if (options.cancel.isCancelled()) throw AppError::withCode(QStringLiteral("cancelled"));
+  if (limit.isCancelled()) throw AppError::withCode(QStringLiteral("timeout"));
+  using End = http::KeepAlive::End;
+  if (ex->end == End::tooLarge) throw AppError::withCode(QStringLiteral("bad_reply"), QStringLiteral("the backend's answer is too large"));
+  if (ex->end != End::answered) throw AppError::withCode(QStringLiteral("network"), ex->error);
+  emit reached();
+  Reply out;
+  out.status = ex->status;
+  out.body = std::move(ex->body);
+  out.headers = std::move(ex->headers);
+  co_return out;
+}
+
 quint64 HttpBackendClient::addCloser(std::function<void()> close) {
   const quint64 id = ++nextWait_;
   closers_.insert(id, std::move(close));
@@ -194,7 +243,9 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method,
   for (const auto& h : headers) hasAuthorization = hasAuthorization || h.first.compare("Authorization", Qt::CaseInsensitive) == 0;
   if (!hasAuthorization && auth != Auth::keyOnly) headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token));
   if (!body.isEmpty()) headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-  std::function<QCoro::Task<Reply>(CancelToken)> work = [this, method, pathAndQuery, body, options, headers](CancelToken limit) {
+  const bool rest = pathAndQuery.startsWith("/rest/v1/");
+  std::function<QCoro::Task<Reply>(CancelToken)> work = [this, method, pathAndQuery, body, options, headers, rest](CancelToken limit) {
+    if (rest) return sendKept(method, pathAndQuery, body, options, headers, limit);
     return sendOnce(method, pathAndQuery, body, options, headers, limit);
   };
   auto task = withTimeLimit<Reply>(options.timeLimit, work);
@@ -584,7 +635,40 @@ QCoro::Task<QList<Payload>> HttpBackendClient::select(TableQuery query, CallOpti
   auto req = send("GET", path, {}, options, Auth::user, {});
   Reply r = co_await req;
   if (r.status >= 400) throw errorOf(r);
-  co_return rowsOf(r);
+  if (r.body.size() < kParseOnWorkerBytes) co_return rowsOf(r);
+  auto parsing = rowsOnWorker(std::move(r));
+  QList<Payload> rows = co_await parsing;
+  co_return rows;
+}
+
+QCoro::Task<QList<Payload>> HttpBackendClient::rowsOnWorker(Reply r) {
+  struct Parsed {
+    QList<Payload> rows;
+    std::exception_ptr error;
+  };
+  // The answer is parsed on a worker; the wait ends on this thread's event loop, from
+  // the watcher's signal, or at once as cancelled when the client goes meanwhile.
+  ChannelWait parsed;
+  QFutureWatcher<Parsed> watcher;
+  connect(&watcher, &QFutureWatcherBase::finished, this,
+          [w = parsed.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); });
+  const quint64 closer = addCloser([w = parsed.handle()] { ChannelWait::finish(w, ChannelWait::End::closed); });
+  watcher.setFuture(QtConcurrent::run([r = std::move(r), probe = parseProbe_] {
+    Parsed out;
+    try {
+      if (probe) probe();
+      out.rows = rowsOf(r);
+    } catch (...) {
+      out.error = std::current_exception();
+    }
+    return out;
+  }));
+  const ChannelWait::End end = co_await parsed;
+  if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
+  dropCloser(closer);
+  Parsed out = watcher.result();
+  if (out.error) std::rethrow_exception(out.error);
+  co_return std::move(out.rows);
 }
 
 QList<Payload> HttpBackendClient::rowsOf(const Reply& r) {

@@ -33,6 +33,9 @@ struct BackendSettings {
 };
 
 class HttpRealtimeChannel;
+namespace http {
+class KeepAlive;
+}
 
 class HttpBackendClient : public BackendClient {
   Q_OBJECT
@@ -67,10 +70,9 @@ class HttpBackendClient : public BackendClient {
   QCoro::Task<qint64> count(TableQuery query, CallOptions options = {}) override;
   QCoro::Task<QList<Payload>> upsert(QString table, QList<Payload> rows, UpsertOptions upsertOptions = {},
                                      CallOptions options = {}) override;
-  // The same upsert with each row given as JSON text (the form the outbox keeps), sent
-  // as it is, without parsing it again; the caller makes sure each text is JSON.
+  // The texts go into the body as they are, without parsing them again.
   QCoro::Task<QList<Payload>> upsertTexts(QString table, QList<QByteArray> rows, UpsertOptions upsertOptions = {},
-                                          CallOptions options = {});
+                                          CallOptions options = {}) override;
   QCoro::Task<Payload> rpc(QString function, Payload args, CallOptions options = {}) override;
   QCoro::Task<Payload> invokeFunction(QString name, QString subPath, Payload body, CallOptions options = {}) override;
   std::unique_ptr<RealtimeChannel> channel(const QString& topic) override;
@@ -95,6 +97,11 @@ class HttpBackendClient : public BackendClient {
   static Payload jsonOf(const Reply& r);
   // The rows of a table read's answer (a JSON list; anything else fails with "bad_reply").
   static QList<Payload> rowsOf(const Reply& r);
+  // A table read's answer this large or larger is parsed on a worker thread, so a pull's
+  // pages do not hold the caller's event loop; smaller ones are parsed at once.
+  static constexpr qint64 kParseOnWorkerBytes = 64 * 1024;
+  // Called where such an answer is parsed, on the worker (tests).
+  void setParseProbe(std::function<void()> probe) { parseProbe_ = std::move(probe); }
 
   // One text frame of a realtime channel as the client reads it. Frames of other
   // topics, unknown events and text that is not a JSON object are ignored.
@@ -137,8 +144,13 @@ class HttpBackendClient : public BackendClient {
                           QList<std::pair<QByteArray, QByteArray>> headers);
   QCoro::Task<Reply> sendOnce(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options,
                               QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
+  // The same over the client's own kept-alive connections (the REST calls).
+  QCoro::Task<Reply> sendKept(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options,
+                              QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
   // Refreshes the session first when its access token is about to expire.
   QCoro::Task<> freshToken(CallOptions options);
+  // The rows of a large table read's answer, parsed on a worker thread.
+  QCoro::Task<QList<Payload>> rowsOnWorker(Reply r);
   // The POST of an upsert whose body (a JSON list of rows) is built already.
   QCoro::Task<QList<Payload>> upsertBody(QString table, QByteArray body, UpsertOptions upsertOptions, CallOptions options);
   BackendSession adoptSession(const Payload& json, AuthEvent event);
@@ -155,11 +167,15 @@ class HttpBackendClient : public BackendClient {
 
   BackendSettings settings_;
   QNetworkAccessManager nam_;
+  // The REST calls' transport: no hand-offs to the network manager's thread.
+  std::unique_ptr<http::KeepAlive> rest_;
+  QByteArray restBase_;  // the base address's path, before each REST path
   std::optional<BackendSession> session_;
   AuthState latest_;
   qint64 refreshMargin_ = 60;
   RealtimeTiming realtimeTiming_;
   qint64 replyLimit_ = kReplyLimit;
+  std::function<void()> parseProbe_;
   bool refreshing_ = false;
   // Wakes the requests that waited for the refresh under way.
   void endRefresh();

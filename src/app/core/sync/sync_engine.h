@@ -156,7 +156,7 @@ class SyncEngine : public QObject {
                                  const std::optional<QString>* headText);
   QCoro::Task<bool> pushChunkSolo(TableRun* run, int start, int end, QSet<qint64>* handled, QSet<qint64>* skip,
                                   SyncReport* report);
-  QCoro::Task<> upsertRows(QString table, QList<Payload> rows, QString label);
+  QCoro::Task<> upsertTexts(QString table, QList<QByteArray> rows, QString label);
   bool dropRefused(const QString& table, const QList<qint64>& seqs, const QString& text, const QString& kind);
 
   // ---- pull ----

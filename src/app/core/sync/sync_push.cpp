@@ -18,7 +18,6 @@
 #include <initializer_list>
 
 #include "core/account/app_mode.h"
-#include "core/backend/http_backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/kept_objects.h"
 #include "core/db/long_job.h"
@@ -55,8 +54,6 @@ struct SyncEngine::TableRun {
   QList<QByteArray> payloads;    // last queued state of each id, as the outbox keeps it
   QSet<qint64> accepted, handled;
 
-  static QCoro::Task<> upsertTexts(SyncEngine* engine, QString table, QList<QByteArray> rows, QString label);
-
   QList<qint64> seqsOf(const QString& rowId) const {
     QList<qint64> out;
     for (const auto& r : rows)
@@ -73,32 +70,15 @@ struct SyncEngine::TableRun {
   }
 };
 
-QCoro::Task<> SyncEngine::upsertRows(QString table, QList<Payload> rows, QString label) {
+// One upsert of outbox rows as the outbox keeps them (JSON text): the client sends them
+// as they are, or parses them when it does not write its own bodies.
+QCoro::Task<> SyncEngine::upsertTexts(QString table, QList<QByteArray> rows, QString label) {
   UpsertOptions u;
   BackendClient* c = &client_;
   std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [c, table, rows, u](CallOptions o) {
-    return c->upsert(table, rows, u, o);
+    return c->upsertTexts(table, rows, u, o);
   };
   auto sent = net<QList<Payload>>(label, request);
-  co_await sent;
-}
-
-// One upsert of outbox rows as the outbox keeps them. The HTTP client sends the texts as
-// they are; any other client gets them parsed.
-QCoro::Task<> SyncEngine::TableRun::upsertTexts(SyncEngine* engine, QString table, QList<QByteArray> rows, QString label) {
-  if (auto* http = dynamic_cast<HttpBackendClient*>(&engine->client_)) {
-    UpsertOptions u;
-    std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [http, table, rows, u](CallOptions o) {
-      return http->upsertTexts(table, rows, u, o);
-    };
-    auto sent = engine->net<QList<Payload>>(label, request);
-    co_await sent;
-    co_return;
-  }
-  QList<Payload> parsed;
-  parsed.reserve(rows.size());
-  for (const QByteArray& text : rows) parsed.push_back(Payload::parse(text));
-  auto sent = engine->upsertRows(std::move(table), std::move(parsed), std::move(label));
   co_await sent;
 }
 
@@ -175,8 +155,7 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
     const QList<qint64> seqs = run->seqsOfRange(start, end);
     std::exception_ptr failure;
     try {
-      auto sent = TableRun::upsertTexts(this, t, run->payloads.mid(start, end - start),
-                                        QStringLiteral("push %1 %2/%3").arg(t).arg(end).arg(n));
+      auto sent = upsertTexts(t, run->payloads.mid(start, end - start), QStringLiteral("push %1 %2/%3").arg(t).arg(end).arg(n));
       co_await sent;
     } catch (...) {
       failure = std::current_exception();
@@ -267,7 +246,7 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
     const QList<qint64> seqs = run->seqsOf(id);
     std::exception_ptr failure;
     try {
-      auto sent = TableRun::upsertTexts(this, t, {run->payloads[i]}, QStringLiteral("push %1 alone %2/%3").arg(t).arg(i - start + 1).arg(m));
+      auto sent = upsertTexts(t, {run->payloads[i]}, QStringLiteral("push %1 alone %2/%3").arg(t).arg(i - start + 1).arg(m));
       co_await sent;
     } catch (...) {
       failure = std::current_exception();

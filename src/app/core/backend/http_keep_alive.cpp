@@ -1,0 +1,340 @@
+#include "core/backend/http_keep_alive.h"
+
+#include <QAbstractSocket>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace qirvane::http {
+
+// One connection: its socket, the bytes read and not used yet, and where the answer of
+// its current request stands.
+struct KeepAlive::Conn {
+  QTcpSocket* socket = nullptr;  // deleted later: it may be inside its own signal
+  std::shared_ptr<Exchange> ex;  // the request under way, none while idle
+  QByteArray in;
+  bool served = false;  // answered a request before: the peer may have closed it since
+  bool heard = false;   // a byte of the current answer has come
+  bool ready = false;   // connected (and encrypted, for TLS)
+  enum class Phase { head, sized, chunkSize, chunkData, chunkEnd, trailer, toClose } phase = Phase::head;
+  qint64 left = 0;      // body or chunk bytes still to come
+  bool keep = true;     // the answer lets the connection serve another request
+
+  // Moves what has come of the body (or chunk) into it; true when all of it is there.
+  bool takeBody(QByteArray& body) {
+    const qint64 take = std::min<qint64>(left, in.size());
+    body += in.left(take);
+    in.remove(0, take);
+    left -= take;
+    return left == 0;
+  }
+};
+
+void KeepAlive::Exchange::abort() {
+  if (owner) owner->abort(this);
+}
+
+KeepAlive::KeepAlive(QUrl origin, QObject* parent) : QObject(parent), origin_(std::move(origin)) {
+  tls_ = origin_.scheme() == QLatin1String("https");
+  const int defaultPort = tls_ ? 443 : 80;
+  hostHeader_ = origin_.host(QUrl::FullyEncoded).toUtf8();
+  if (hostHeader_.contains(':')) hostHeader_ = '[' + hostHeader_ + ']';  // an IPv6 address
+  if (origin_.port(defaultPort) != defaultPort) hostHeader_ += ':' + QByteArray::number(origin_.port());
+}
+
+KeepAlive::~KeepAlive() {
+  for (auto& c : conns_) {
+    c->socket->disconnect(this);
+    c->socket->abort();
+    c->socket->deleteLater();
+    if (c->ex) c->ex->owner = nullptr;
+  }
+  for (auto& ex : waiting_) ex->owner = nullptr;
+}
+
+std::shared_ptr<KeepAlive::Exchange> KeepAlive::send(const QByteArray& method, const QByteArray& target, const Headers& headers,
+                                                     const QByteArray& body, qint64 replyLimit, std::function<void()> done) {
+  auto ex = std::make_shared<Exchange>();
+  ex->owner = this;
+  ex->head = method == "HEAD";
+  ex->limit = replyLimit;
+  ex->done = std::move(done);
+  QByteArray& r = ex->request;
+  r.reserve(256 + body.size());
+  r += method + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader_ + "\r\n";
+  for (const auto& [k, v] : headers) r += k + ": " + v + "\r\n";
+  if (!body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH")
+    r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  r += "\r\n";
+  r += body;
+  begin(ex);
+  return ex;
+}
+
+void KeepAlive::begin(const std::shared_ptr<Exchange>& ex) {
+  for (auto& c : conns_)
+    if (!c->ex && c->ready) return startOn(c.get(), ex);
+  if (int(conns_.size()) < kConnections) return startOn(newConn(), ex);
+  // Every connection is busy (or still connecting for another request): wait for one.
+  for (auto& c : conns_)
+    if (!c->ex) return startOn(c.get(), ex);
+  waiting_.push_back(ex);
+}
+
+KeepAlive::Conn* KeepAlive::newConn() {
+  auto conn = std::make_unique<Conn>();
+  Conn* c = conn.get();
+  QTcpSocket* s = tls_ ? new QSslSocket : new QTcpSocket;
+  c->socket = s;
+  conns_.push_back(std::move(conn));
+  const auto onReady = [this, c] {
+    c->ready = true;
+    c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (c->ex) c->socket->write(c->ex->request);
+  };
+  if (tls_) connect(static_cast<QSslSocket*>(s), &QSslSocket::encrypted, this, onReady);
+  else connect(s, &QTcpSocket::connected, this, onReady);
+  connect(s, &QTcpSocket::readyRead, this, [this, c] { onReadable(c); });
+  connect(s, &QTcpSocket::disconnected, this, [this, c] { onBroken(c); });
+  connect(s, &QAbstractSocket::errorOccurred, this, [this, c](QAbstractSocket::SocketError e) {
+    // The end of an answer read to the close is no failure; onReadable sees it.
+    if (e == QAbstractSocket::RemoteHostClosedError && c->phase == Conn::Phase::toClose) return;
+    onBroken(c);
+  });
+  // Dialled on the next turn, so that a failure the socket reports at once never ends
+  // the request inside send().
+  QPointer<QTcpSocket> guard(s);
+  QMetaObject::invokeMethod(
+      s,
+      [guard, tls = tls_, host = origin_.host(), port = quint16(origin_.port(tls_ ? 443 : 80))] {
+        if (!guard) return;
+        if (tls) static_cast<QSslSocket*>(guard.data())->connectToHostEncrypted(host, port);
+        else guard->connectToHost(host, port);
+      },
+      Qt::QueuedConnection);
+  return c;
+}
+
+void KeepAlive::startOn(Conn* c, const std::shared_ptr<Exchange>& ex) {
+  ex->conn = c;
+  c->ex = ex;
+  c->in.clear();
+  c->heard = false;
+  c->phase = Conn::Phase::head;
+  c->left = 0;
+  c->keep = true;
+  if (c->ready) c->socket->write(ex->request);
+}
+
+void KeepAlive::onReadable(Conn* c) {
+  if (!c->ex) {
+    // Bytes nobody asked for: the connection is not to be trusted with another request.
+    c->socket->readAll();
+    return drop(c);
+  }
+  c->in += c->socket->readAll();
+  c->heard = c->heard || !c->in.isEmpty();
+  if (c->ex->limit > 0 && c->ex->body.size() + c->in.size() > c->ex->limit + 64 * 1024) return finish(c, End::tooLarge);
+  if (parse(c)) finish(c, End::answered);
+}
+
+bool KeepAlive::parse(Conn* c) {
+  Exchange& ex = *c->ex;
+  for (;;) {
+    switch (c->phase) {
+      case Conn::Phase::head: {
+        const qsizetype end = c->in.indexOf("\r\n\r\n");
+        if (end < 0) return false;
+        const QList<QByteArray> lines = c->in.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        bool ok = false;
+        const int status = first.value(1).toInt(&ok);
+        if (first.size() < 2 || !first[0].startsWith("HTTP/1.") || !ok) {
+          ex.error = QStringLiteral("Malformed answer from the backend");
+          c->keep = false;
+          c->in.clear();
+          finish(c, End::failed, ex.error);
+          return false;
+        }
+        c->in.remove(0, end + 4);
+        if (status >= 100 && status < 200) continue;  // an interim answer: the real one follows
+        ex.status = status;
+        ex.headers.clear();
+        QByteArray length, transfer, connection;
+        for (int i = 1; i < lines.size(); ++i) {
+          const QByteArray line = lines[i].trimmed();
+          const qsizetype colon = line.indexOf(':');
+          if (colon <= 0) continue;
+          const QByteArray name = line.left(colon).trimmed(), value = line.mid(colon + 1).trimmed();
+          ex.headers.push_back({name, value});
+          const QByteArray n = name.toLower();
+          if (n == "content-length") length = value;
+          else if (n == "transfer-encoding") transfer = value.toLower();
+          else if (n == "connection") connection = value.toLower();
+        }
+        c->keep = first[0] == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
+        if (ex.head || status == 204 || status == 304) return true;
+        if (transfer.contains("chunked")) {
+          c->phase = Conn::Phase::chunkSize;
+        } else if (!length.isEmpty()) {
+          c->left = length.toLongLong(&ok);
+          if (!ok || c->left < 0) {
+            c->keep = false;
+            finish(c, End::failed, QStringLiteral("Malformed answer from the backend"));
+            return false;
+          }
+          if (ex.limit > 0 && c->left > ex.limit) {
+            finish(c, End::tooLarge);
+            return false;
+          }
+          ex.body.reserve(c->left);
+          c->phase = Conn::Phase::sized;
+        } else {
+          c->keep = false;
+          c->phase = Conn::Phase::toClose;
+        }
+        continue;
+      }
+      case Conn::Phase::sized:
+        return c->takeBody(ex.body);
+      case Conn::Phase::chunkSize: {
+        const qsizetype eol = c->in.indexOf("\r\n");
+        if (eol < 0) return false;
+        QByteArray size = c->in.left(eol);
+        const qsizetype ext = size.indexOf(';');
+        if (ext >= 0) size.truncate(ext);
+        bool ok = false;
+        c->left = size.trimmed().toLongLong(&ok, 16);
+        c->in.remove(0, eol + 2);
+        if (!ok || c->left < 0) {
+          c->keep = false;
+          finish(c, End::failed, QStringLiteral("Malformed answer from the backend"));
+          return false;
+        }
+        if (ex.limit > 0 && ex.body.size() + c->left > ex.limit) {
+          finish(c, End::tooLarge);
+          return false;
+        }
+        c->phase = c->left == 0 ? Conn::Phase::trailer : Conn::Phase::chunkData;
+        continue;
+      }
+      case Conn::Phase::chunkData:
+        if (!c->takeBody(ex.body)) return false;
+        c->phase = Conn::Phase::chunkEnd;
+        continue;
+      case Conn::Phase::chunkEnd: {
+        if (c->in.size() < 2) return false;
+        c->in.remove(0, 2);
+        c->phase = Conn::Phase::chunkSize;
+        continue;
+      }
+      case Conn::Phase::trailer: {
+        const qsizetype eol = c->in.indexOf("\r\n");
+        if (eol < 0) return false;
+        c->in.remove(0, eol + 2);
+        if (eol == 0) return true;
+        continue;
+      }
+      case Conn::Phase::toClose: {
+        ex.body += c->in;
+        c->in.clear();
+        if (ex.limit > 0 && ex.body.size() > ex.limit) {
+          finish(c, End::tooLarge);
+          return false;
+        }
+        return false;  // whole when the connection ends
+      }
+    }
+  }
+}
+
+void KeepAlive::onBroken(Conn* c) {
+  std::shared_ptr<Exchange> ex = c->ex;
+  if (!ex) return drop(c);
+  if (c->phase == Conn::Phase::toClose) {
+    c->in += c->socket->readAll();
+    ex->body += c->in;
+    c->keep = false;
+    return finish(c, End::answered);
+  }
+  // A kept connection the peer closed before any of the answer came: the request goes
+  // once more on a new connection (the peer read none of it).
+  if (c->served && !c->heard && !ex->resent) {
+    ex->resent = true;
+    c->ex.reset();
+    drop(c);
+    ex->conn = nullptr;
+    return begin(ex);
+  }
+  const QString error = c->socket->errorString();
+  c->keep = false;
+  finish(c, End::failed, error.isEmpty() ? QStringLiteral("Connection closed") : error);
+}
+
+void KeepAlive::finish(Conn* c, End end, const QString& error) {
+  std::shared_ptr<Exchange> ex = std::move(c->ex);
+  ex->end = end;
+  if (end != End::answered) ex->error = error;
+  ex->conn = nullptr;
+  ex->owner = nullptr;
+  c->served = true;
+  if (end != End::answered || !c->keep || !c->in.isEmpty()) drop(c);
+  next();
+  // Last: the caller may destroy this transport from here.
+  if (auto done = std::exchange(ex->done, {})) done();
+}
+
+void KeepAlive::drop(Conn* c) {
+  for (auto it = conns_.begin(); it != conns_.end(); ++it) {
+    if (it->get() != c) continue;
+    std::unique_ptr<Conn> gone = std::move(*it);
+    conns_.erase(it);
+    gone->socket->disconnect(this);
+    gone->socket->abort();
+    gone->socket->deleteLater();
+    break;
+  }
+}
+
+void KeepAlive::next() {
+  while (!waiting_.empty() && int(conns_.size()) < kConnections) {
+    std::shared_ptr<Exchange> ex = waiting_.front();
+    waiting_.pop_front();
+    begin(ex);
+  }
+  for (auto& c : conns_) {
+    if (waiting_.empty()) break;
+    if (c->ex) continue;
+    std::shared_ptr<Exchange> ex = waiting_.front();
+    waiting_.pop_front();
+    startOn(c.get(), ex);
+  }
+}
+
+void KeepAlive::abort(Exchange* ex) {
+  if (ex->end != End::pending) return;
+  ex->end = End::aborted;
+  ex->owner = nullptr;
+  std::shared_ptr<Exchange> keep = ex->shared_from_this();
+  if (Conn* c = ex->conn) {
+    c->ex.reset();
+    ex->conn = nullptr;
+    drop(c);
+  } else {
+    auto it = std::find_if(waiting_.begin(), waiting_.end(), [ex](const auto& w) { return w.get() == ex; });
+    if (it != waiting_.end()) waiting_.erase(it);
+  }
+  next();
+  // Never inside the caller's abort: on the next turn.
+  QMetaObject::invokeMethod(
+      this,
+      [keep] {
+        if (auto done = std::exchange(keep->done, {})) done();
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace qirvane::http

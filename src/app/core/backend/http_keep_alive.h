@@ -1,0 +1,86 @@
+#pragma once
+// A small HTTP/1.1 client for the backend client's REST calls: a few kept-alive
+// connections to one origin (TCP for http, TLS for https), one request at a time on
+// each, written and read on the caller's thread. Answers are read by their length,
+// in chunks, or to the end of the connection.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QTcpSocket;
+
+namespace qirvane::http {
+
+class KeepAlive : public QObject {
+  struct Conn;
+
+ public:
+  using Headers = QList<std::pair<QByteArray, QByteArray>>;
+  // How a request ended: answered (status, headers, body); failed (the connection broke
+  // or could not be made: error); aborted by its caller; or its answer was over the limit.
+  enum class End { pending, answered, failed, aborted, tooLarge };
+
+  class Exchange : public std::enable_shared_from_this<Exchange> {
+   public:
+    End end = End::pending;
+    int status = 0;
+    Headers headers;
+    QByteArray body;
+    QString error;
+    // Ends the request now (its connection is closed); `done` is called on a later turn.
+    void abort();
+
+   private:
+    friend class KeepAlive;
+    KeepAlive* owner = nullptr;
+    QByteArray request;  // the bytes sent, kept for one resend
+    bool head = false;   // a HEAD request: no body comes
+    qint64 limit = 0;
+    bool resent = false;
+    std::function<void()> done;
+    Conn* conn = nullptr;
+  };
+
+  // The largest number of connections kept to the origin; more requests wait their turn.
+  static constexpr int kConnections = 6;
+
+  explicit KeepAlive(QUrl origin, QObject* parent = nullptr);
+  ~KeepAlive() override;
+
+  // Sends method and target (path and query, encoded) with the headers and body. `done`
+  // is called once the exchange has ended, from the connection's signal (an answer or a
+  // broken connection) or on a later turn (an abort); after it returns, nothing of the
+  // transport is touched, so it may destroy the transport.
+  std::shared_ptr<Exchange> send(const QByteArray& method, const QByteArray& target, const Headers& headers,
+                                 const QByteArray& body, qint64 replyLimit, std::function<void()> done);
+
+ private:
+  void begin(const std::shared_ptr<Exchange>& ex);
+  void startOn(Conn* c, const std::shared_ptr<Exchange>& ex);
+  Conn* newConn();
+  void onReadable(Conn* c);
+  // Reads what c holds; true when its answer is whole.
+  bool parse(Conn* c);
+  void onBroken(Conn* c);
+  // The exchange of c ends as `end`; c is kept for the next request or dropped.
+  void finish(Conn* c, End end, const QString& error = {});
+  void drop(Conn* c);
+  void abort(Exchange* ex);
+  void next();
+
+  QUrl origin_;
+  QByteArray hostHeader_;
+  bool tls_ = false;
+  std::vector<std::unique_ptr<Conn>> conns_;
+  std::deque<std::shared_ptr<Exchange>> waiting_;
+};
+
+}  // namespace qirvane::http

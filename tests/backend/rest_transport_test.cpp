@@ -1,0 +1,149 @@
+// The REST calls' own transport: kept-alive connections, every shape of answer HTTP/1.1
+// allows, a kept connection the backend closed, the answer limit, and TLS for https.
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+#include "core/backend/http_backend_client.h"
+#include "scripted_server.h"
+#include "support/await.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+using test::ScriptedServer;
+
+class RestTransportTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<HttpBackendClient> clientOf(const QString& base) {
+    BackendSettings s;
+    s.baseUrl = QUrl(base);
+    s.apiKey = "anon-key";
+    return std::make_unique<HttpBackendClient>(s);
+  }
+  static TableQuery parties() {
+    TableQuery q;
+    q.table = QStringLiteral("parties");
+    return q;
+  }
+  // The code of the AppError the read fails with ("" when it succeeds).
+  static QString failure(QCoro::Task<QList<Payload>> task) {
+    try {
+      await(std::move(task));
+    } catch (const AppError& e) {
+      return e.code();
+    }
+    return {};
+  }
+  static ScriptedServer::Reply raw(const QByteArray& bytes, bool close = false) {
+    ScriptedServer::Reply r;
+    r.raw = bytes;
+    r.close = close;
+    return r;
+  }
+
+  ScriptedServer server;
+};
+
+// Answers by length, in chunks (with an extension and a trailer), after an interim answer
+// and to the end of the connection all arrive whole; the kept ones share one connection.
+TEST_F(RestTransportTest, AnswersOfEveryShapeArriveWholeOverAKeptConnection) {
+  auto client = clientOf(server.baseUrl());
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool close;
+  };
+  const QList<Case> cases{
+      {"by length", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 12\r\n\r\n[{\"id\":\"a\"}]", false},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\n[{\"id\r\n7\r\n\":\"a\"}]\r\n0\r\nX-Trailer: t\r\n\r\n", false},
+      {"after an interim answer", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n[{\"id\":\"a\"}]", false},
+      {"to the close", "HTTP/1.1 200 OK\r\n\r\n[{\"id\":\"a\"}]", true},
+  };
+  for (const Case& c : cases) {
+    server.reply(raw(c.bytes, c.close));
+    const QList<Payload> rows = await(client->select(parties()));
+    ASSERT_EQ(rows.size(), 1) << c.name;
+    EXPECT_EQ(rows[0].str(QStringLiteral("id")), QStringLiteral("a")) << c.name;
+  }
+  EXPECT_EQ(server.connections(), 1);
+  // The answer read to the close ended that connection: the next request opens another.
+  server.reply(200, R"([{"id":"b"}])");
+  EXPECT_EQ(await(client->select(parties())).size(), 1);
+  EXPECT_EQ(server.connections(), 2);
+  EXPECT_EQ(server.last().headers.value("host"), server.baseUrl().mid(7).toUtf8());
+  EXPECT_EQ(server.last().headers.value("apikey"), "anon-key");
+}
+
+// A kept connection the backend closes under a request, before any of its answer, carries
+// that request once more on a new connection; a second such close fails as "network".
+TEST_F(RestTransportTest, ARequestOnAKeptConnectionTheBackendClosedGoesOnceMoreOnANewOne) {
+  auto client = clientOf(server.baseUrl());
+  server.reply(200, R"([{"id":"a"}])");
+  ASSERT_EQ(await(client->select(parties())).size(), 1);
+  ScriptedServer::Reply dropped;
+  dropped.drop = true;
+  server.reply(dropped);
+  server.reply(200, R"([{"id":"b"}])");
+  const QList<Payload> rows = await(client->select(parties()));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].str(QStringLiteral("id")), QStringLiteral("b"));
+  EXPECT_EQ(server.requests().size(), 3);
+  EXPECT_EQ(server.connections(), 2);
+
+  server.reply(dropped);
+  server.reply(dropped);
+  EXPECT_EQ(failure(client->select(parties())), QStringLiteral("network"));
+  server.reply(200, R"([{"id":"c"}])");
+  EXPECT_EQ(await(client->select(parties())).size(), 1);
+}
+
+// An answer over the limit fails as a bad reply whether its length is declared or it comes
+// in chunks, and the connection it came on is not used again.
+TEST_F(RestTransportTest, AnAnswerOverTheLimitIsABadReplyInEveryShape) {
+  auto client = clientOf(server.baseUrl());
+  client->setReplyLimit(4096);
+  const QByteArray big = "[" + QByteArray(R"({"id":"p1","name":")") + QByteArray(5000, 'x') + "\"}]";
+  const QList<QByteArray> answers{
+      "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(big.size()) + "\r\n\r\n" + big,
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(big.size(), 16) + "\r\n" + big + "\r\n0\r\n\r\n",
+  };
+  server.reply(200, R"([{"id":"a"}])");
+  ASSERT_EQ(await(client->select(parties())).size(), 1);
+  for (const QByteArray& answer : answers) {
+    const int before = server.connections();
+    server.reply(raw(answer));
+    EXPECT_EQ(failure(client->select(parties())), QStringLiteral("bad_reply"));
+    server.reply(200, R"([{"id":"a"}])");
+    EXPECT_EQ(await(client->select(parties())).size(), 1);
+    EXPECT_EQ(server.connections(), before + 1);
+  }
+}
+
+// An https address is spoken to in TLS: a backend that answers in the clear is never read
+// as an answer there, and the failure is a network one.
+TEST_F(RestTransportTest, AnHttpsAddressIsSpokenToInTls) {
+  QTcpServer clear;
+  ASSERT_TRUE(clear.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&clear, &QTcpServer::newConnection, [&clear] {
+    while (QTcpSocket* s = clear.nextPendingConnection()) {
+      s->setParent(&clear);
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+        s->readAll();
+        s->write("HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n[{\"id\":\"a\"}]");
+        s->disconnectFromHost();
+      });
+    }
+  });
+  auto secure = clientOf(QStringLiteral("https://127.0.0.1:%1").arg(clear.serverPort()));
+  EXPECT_EQ(failure(secure->select(parties())), QStringLiteral("network"));
+  auto plain = clientOf(QStringLiteral("http://127.0.0.1:%1").arg(clear.serverPort()));
+  EXPECT_EQ(await(plain->select(parties())).size(), 1);
+}
+
+}  // namespace
+}  // namespace qirvane
