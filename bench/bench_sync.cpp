@@ -355,9 +355,22 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     // its event loop (the probe's own writes left out), and the longest a write of the
     // user's (a device setting on the UI connection, every 200 ms) took while the pull ran.
     QString lastLine, longestAfter;  // the engine's log line before the longest turn
-    engine.logSink = [&lastLine](const QString& line) { lastLine = line; };
     QElapsedTimer turns;
     turns.start();
+    // Where the time goes: the engine's lines with their time into the sync, the
+    // requests' own lines summed (the time the pull awaited the backend and transport).
+    QStringList timeline;
+    qint64 requests = 0, requestMs = 0;
+    engine.logSink = [&](const QString& line) {
+      lastLine = line;
+      const qsizetype ok = line.lastIndexOf(QLatin1String(" ok in "));
+      if (ok > 0 && line.endsWith(QLatin1String("ms"))) {
+        ++requests;
+        requestMs += line.mid(ok + 7, line.size() - ok - 9).toLongLong();
+        return;
+      }
+      timeline << QStringLiteral("%1 ms: %2").arg(turns.elapsed()).arg(line);
+    };
     qint64 lastTurnNs = 0, lastWriteNs = -1, longestTurnNs = 0, longestWriteNs = 0, writes = 0;
     QTimer probe;
     probe.setInterval(1);
@@ -388,6 +401,9 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     state.counters["longest_user_write_ms"] = longestWriteNs / 1e6;
     state.counters["user_writes"] = double(writes);
     std::fprintf(stderr, "the longest UI turn came after: %s\n", qPrintable(longestAfter));
+    std::fprintf(stderr, "%lld requests awaited for %lld ms in all\n", static_cast<long long>(requests),
+                 static_cast<long long>(requestMs));
+    for (const QString& line : timeline) std::fprintf(stderr, "  %s\n", qPrintable(line));
     state.counters["written_mb"] = (writtenBytes() - writtenBefore) / 1e6;
     state.counters["device_file_mb"] = QFileInfo(dir.filePath(QStringLiteral("new.sqlite"))).size() / 1e6;
     const qint64 queued = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));

@@ -2,8 +2,14 @@
 // fills them once before the pass ends: the sums then equal a full recomputation, their
 // triggers are back for later writes, nothing is queued to go back, and a user's write
 // made meanwhile lands while the pull still runs and is counted too; a watched read of
-// the kept sums never delivers them half built.
+// the kept sums never delivers them half built. The big caches fill in ranges, each its
+// own transaction: a write between two of them is counted wherever it lands, and a fill
+// the process did not finish is done at the next open.
+#include <QFile>
+#include <QMap>
 #include <QTimer>
+
+#include <functional>
 
 #include "support/background_reads.h"
 
@@ -149,6 +155,125 @@ TEST_F(BulkPullTest, AWatchedReadOfTheKeptSumsIsNeverGivenThemHalfBuilt) {
     for (const qint64 v : given[i]) EXPECT_EQ(v, 0);
     EXPECT_EQ(watches[i]->lastValue(), std::optional<qint64>(0));
   }
+}
+
+// A file left as a bulk write leaves it: the kept sums' triggers off, and rows written
+// since (a pulled entry on a khata that has sums, a pulled khata).
+class KeptFillTest : public BulkPullTest {
+ protected:
+  void SetUp() override {
+    BulkPullTest::SetUp();
+    for (int i = 3; i <= 6; ++i)
+      khataWithEntries(one, biz, QStringLiteral("p%1").arg(1 + i % 2), QStringLiteral("k%1").arg(i),
+                       {{QStringLiteral("gave"), 1000 * i}, {QStringLiteral("received"), 100 * i}});
+    one.db->transaction([&] { kept::suspendAll(one.db->connection()); });
+    khataWithEntries(one, biz, QStringLiteral("p1"), QStringLiteral("k7"), {{QStringLiteral("gave"), 700}});
+    entryOn(QStringLiteral("k5"), QStringLiteral("k5-pulled"), 550, kBulkDay);
+  }
+
+  void entryOn(const QString& khataId, const QString& id, qint64 paisa, const QDateTime& day) {
+    one.db->transaction([&] {
+      OutboxTx(*one.db).insert<db::EntriesTable>(db::EntriesCompanion::insert(id, biz, khataId, QStringLiteral("gave"), paisa, day));
+    });
+  }
+  void sql(const char* statement, const char* id) { one.db->connection().run(QString::fromLatin1(statement), QString::fromLatin1(id)); }
+
+  // Fills the caches a khata (or an entry) a step; `between` sees each commit as the
+  // cache's name, how many of its commits came before and whether it is filled.
+  void fill(const std::function<void(const kept::KeptCache& cache, int commit, bool filled)>& between) {
+    QMap<QString, int> commits;
+    kept::resumeEach(
+        one.db->connection(), [&](const kept::KeptCache& k, bool filled) { between(k, ++commits[QLatin1String(k.name)], filled); },
+        1);
+  }
+};
+
+// The khatas sort k1 ... k7: khata_cache's commit 1 makes its triggers, its commit n + 1
+// fills khata kn; from commit 9 on it sums the hours, the oldest first, an hour with
+// entries or the gap before one a commit: after its commit 12 the first hour (the
+// pulled entry's) is summed and a month on is not. The entry balances go like the
+// khatas. A write after commit 3 finds k1 and k2 filled, k3 to k7 not yet.
+TEST_F(KeptFillTest, AWriteBetweenTwoRangesIsCountedWhereverItLands) {
+  const struct {
+    const char* what;
+    const char* cache;
+    int afterCommit;
+    std::function<void()> write;
+  } cases[] = {
+      {"an entry added on a filled khata", "khata_cache", 3, [this] { entryOn(QStringLiteral("k1"), QStringLiteral("w1"), 333, kBulkDay); }},
+      {"an entry added on a khata not filled yet", "khata_cache", 3,
+       [this] { entryOn(QStringLiteral("k5"), QStringLiteral("w2"), 444, kBulkDay); }},
+      {"an entry edited on a filled khata", "khata_cache", 3,
+       [this] { sql("UPDATE entries SET amount_paisa = 12345, type = 'received' WHERE id = ?", "k2-e0"); }},
+      {"an entry edited on a khata not filled yet", "khata_cache", 3,
+       [this] { sql("UPDATE entries SET amount_paisa = 777 WHERE id = ?", "k4-e0"); }},
+      {"an entry trashed on a filled khata", "khata_cache", 3,
+       [this] { sql("UPDATE entries SET deleted_at = 1700000000 WHERE id = ?", "k1-e0"); }},
+      {"an entry trashed on a khata not filled yet", "khata_cache", 3,
+       [this] { sql("UPDATE entries SET deleted_at = 1700000000 WHERE id = ?", "k6-e1"); }},
+      {"an entry deleted on a filled khata", "khata_cache", 3, [this] { sql("DELETE FROM entries WHERE id = ?", "k2-e0"); }},
+      {"an entry deleted on a khata not filled yet", "khata_cache", 3, [this] { sql("DELETE FROM entries WHERE id = ?", "k5-pulled"); }},
+      {"a khata added where its range is not filled yet", "khata_cache", 3,
+       [this] { khataWithEntries(one, biz, QStringLiteral("p2"), QStringLiteral("k55"), {{QStringLiteral("gave"), 5500}}); }},
+      {"an entry added in an hour already summed", "khata_cache", 12,
+       [this] { entryOn(QStringLiteral("k3"), QStringLiteral("w3"), 888, kBulkDay.addDays(-30)); }},
+      {"an entry added in an hour not summed yet", "khata_cache", 12,
+       [this] { entryOn(QStringLiteral("k3"), QStringLiteral("w4"), 999, kBulkDay.addDays(30)); }},
+      {"an entry moved from an hour summed to one not yet", "khata_cache", 12,
+       [this] { sql("UPDATE entries SET entry_date = entry_date + 30 * 86400 WHERE id = ?", "k5-pulled"); }},
+      {"a balance's entry edited on a filled khata", "khata_entry_balances", 3,
+       [this] { sql("UPDATE entries SET amount_paisa = 4242 WHERE id = ?", "k1-e1"); }},
+      {"a balance's entry added on a khata not filled yet", "khata_entry_balances", 3,
+       [this] { entryOn(QStringLiteral("k6"), QStringLiteral("w5"), 606, kBulkDay); }},
+  };
+  // Each case on a copy of the file (its open fills the caches; they are left out again
+  // as the bulk write left them).
+  one.engine.reset();
+  one.db->close();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    one.db.reset();
+    const QString file = dir.filePath(QStringLiteral("case.sqlite"));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("one.sqlite")), file));
+    one.db = AppDb::openFile(file, QStringLiteral("case"));
+    one.db->transaction([&] { kept::suspendAll(one.db->connection()); });
+    bool wrote = false;
+    fill([&](const kept::KeptCache& k, int commit, bool filled) {
+      // Half built until its last range commits.
+      EXPECT_EQ(kept::anyPendingAmong(one.db->connection(), QSet<QString>(k.tables.begin(), k.tables.end())), !filled) << k.name;
+      if (QLatin1String(k.name) != QLatin1String(c.cache) || commit != c.afterCommit) return;
+      c.write();
+      wrote = true;
+    });
+    EXPECT_TRUE(wrote);
+    EXPECT_FALSE(kept::anySuspended(one.db->connection()));
+    const QString rows = keptRows(*one.db);
+    EXPECT_EQ(rows.toStdString(), recomputedKeptRows(*one.db).toStdString());
+  }
+  one.engine = std::make_unique<SyncEngine>(*one.db, *one.client);
+}
+
+TEST_F(KeptFillTest, AFillCutShortIsDoneAtTheNextOpen) {
+  struct Stop {};
+  try {
+    fill([](const kept::KeptCache& k, int commit, bool) {
+      if (QLatin1String(k.name) == QLatin1String("khata_cache") && commit == 4) throw Stop{};
+    });
+    FAIL() << "the fill was not stopped";
+  } catch (const Stop&) {
+  }
+  ASSERT_TRUE(kept::anyPendingAmong(one.db->connection(), {QStringLiteral("business_hour_totals")}));
+  ASSERT_TRUE(kept::anyPendingAmong(one.db->connection(), {QStringLiteral("khata_entry_balances")}));
+  EXPECT_FALSE(kept::anyPendingAmong(one.db->connection(), {QStringLiteral("entries")}));
+  one.engine.reset();
+  one.db.reset();
+  one.db = AppDb::openFile(dir.filePath(QStringLiteral("one.sqlite")), QStringLiteral("one"));
+  one.engine = std::make_unique<SyncEngine>(*one.db, *one.client);
+  EXPECT_FALSE(kept::anySuspended(one.db->connection()));
+  const QString rows = keptRows(*one.db);
+  EXPECT_TRUE(rows.contains(QStringLiteral("khata_entry_balances:biz-1|k5|5050"))) << rows.toStdString();
+  EXPECT_EQ(rows.toStdString(), recomputedKeptRows(*one.db).toStdString());
 }
 
 }  // namespace

@@ -132,10 +132,37 @@ void ensure(sqlite::Connection& c, bool refill) {
                     refill, &rebuildAll);
 }
 
+namespace {
+
+// The rows of the counted lines among those `lineIn` (a condition over s) takes.
+QString linesSql(const QString& lineIn) {
+  return QStringLiteral("INSERT INTO counted_sale_lines (%1) SELECT %2 FROM sale_items s WHERE %4 AND %3")
+      .arg(QLatin1String(kColumns), columnsOf(QStringLiteral("s")), counts(QStringLiteral("s")), lineIn);
+}
+
+// The sale lines in one step of a fill.
+constexpr int kLinesPerStep = 4000;
+
+}  // namespace
+
 void rebuildAll(sqlite::Connection& c) {
   c.exec(QStringLiteral("DELETE FROM counted_sale_lines"));
-  c.exec(QStringLiteral("INSERT INTO counted_sale_lines (%1) SELECT %2 FROM sale_items s WHERE %3")
-             .arg(QLatin1String(kColumns), columnsOf(QStringLiteral("s")), counts(QStringLiteral("s"))));
+  c.exec(linesSql(QStringLiteral("1")));
+}
+
+void startFill(sqlite::Connection& c) {
+  c.exec(QStringLiteral("DELETE FROM counted_sale_lines"));
+  kept::ensureTriggers(c, triggers());
+}
+
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
+  const auto to = kept::keyAfter(c, QStringLiteral("sale_items"), QStringLiteral("id"), at.text, at.rowsPerStep > 0 ? at.rowsPerStep : kLinesPerStep);
+  const QVariant upper = kept::upperBound(to);
+  c.run(QStringLiteral("DELETE FROM counted_sale_lines WHERE id >= ?1 AND id < ?2"), at.text, upper);
+  c.run(linesSql(QStringLiteral("s.id >= ?1 AND s.id < ?2")), at.text, upper);
+  if (!to) return false;
+  at.text = *to;
+  return true;
 }
 
 }  // namespace qirvane::counted_sale_lines

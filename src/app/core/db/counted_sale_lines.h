@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/db/kept_objects.h"
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::counted_sale_lines {
@@ -44,5 +45,10 @@ void ensure(sqlite::Connection& c, bool refill);
 
 // Every row computed again from the sale lines.
 void rebuildAll(sqlite::Connection& c);
+
+// A fill in steps after a bulk write (core/db/kept_objects.h): the rows of a range of
+// sale line ids at a time.
+void startFill(sqlite::Connection& c);
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at);
 
 }  // namespace qirvane::counted_sale_lines

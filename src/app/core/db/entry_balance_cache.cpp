@@ -52,11 +52,39 @@ void ensure(sqlite::Connection& c, bool refill) {
   kept::ensureCache(c, {{QStringLiteral("entries")}, {{kTable, QString::fromLatin1(kCreateTable)}}, {}, triggers()}, refill, &rebuildAll);
 }
 
+namespace {
+
+// The balances of the entries whose khata id `khataIn` (a condition over e.khata_id) takes.
+QString balancesSql(const QString& khataIn) {
+  return QStringLiteral("INSERT INTO khata_entry_balances (business_id, khata_id, balance_paisa) SELECT e.business_id, e.khata_id, "
+                        "SUM(%1) FROM entries e WHERE e.deleted_at IS NULL AND %2 GROUP BY e.business_id, e.khata_id")
+      .arg(signedAmount(QStringLiteral("e")), khataIn);
+}
+
+// The entries of about this many khatas in one step of a fill.
+constexpr int kKhatasPerStep = 400;
+
+}  // namespace
+
 void rebuildAll(sqlite::Connection& c) {
   c.exec(QStringLiteral("DELETE FROM khata_entry_balances"));
-  c.exec(QStringLiteral("INSERT INTO khata_entry_balances (business_id, khata_id, balance_paisa) SELECT e.business_id, e.khata_id, "
-                        "SUM(%1) FROM entries e WHERE e.deleted_at IS NULL GROUP BY e.business_id, e.khata_id")
-             .arg(signedAmount(QStringLiteral("e"))));
+  c.exec(balancesSql(QStringLiteral("1")));
+}
+
+void startFill(sqlite::Connection& c) {
+  c.exec(QStringLiteral("DELETE FROM khata_entry_balances"));
+  kept::ensureTriggers(c, triggers());
+}
+
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
+  // The khatas' ids mark the ranges; an entry of a khata this file lacks falls in one too.
+  const auto to = kept::keyAfter(c, QStringLiteral("khatas"), QStringLiteral("id"), at.text, at.rowsPerStep > 0 ? at.rowsPerStep : kKhatasPerStep);
+  const QVariant upper = kept::upperBound(to);
+  c.run(QStringLiteral("DELETE FROM khata_entry_balances WHERE khata_id >= ?1 AND khata_id < ?2"), at.text, upper);
+  c.run(balancesSql(QStringLiteral("e.khata_id >= ?1 AND e.khata_id < ?2")), at.text, upper);
+  if (!to) return false;
+  at.text = *to;
+  return true;
 }
 
 }  // namespace qirvane::entry_balance_cache

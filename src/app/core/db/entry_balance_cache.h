@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/db/kept_objects.h"
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::entry_balance_cache {
@@ -36,5 +37,10 @@ void ensure(sqlite::Connection& c, bool refill);
 
 // Every row computed again from the entries.
 void rebuildAll(sqlite::Connection& c);
+
+// A fill in steps after a bulk write (core/db/kept_objects.h): the rows of a range of
+// khata ids at a time.
+void startFill(sqlite::Connection& c);
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at);
 
 }  // namespace qirvane::entry_balance_cache

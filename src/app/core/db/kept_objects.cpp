@@ -69,11 +69,12 @@ void ensureCache(sqlite::Connection& c, const CacheDef& cache, bool refill, void
 const QList<KeptCache>& allCaches() {
   static const QList<KeptCache> caches = {
       {"khata_cache", &khata_cache::triggerNames, &khata_cache::ensure, &khata_cache::rebuildAll,
-       {QStringLiteral("khata_cache"), QStringLiteral("business_khata_totals"), QStringLiteral("business_hour_totals")}},
+       {QStringLiteral("khata_cache"), QStringLiteral("business_khata_totals"), QStringLiteral("business_hour_totals")},
+       &khata_cache::startFill, &khata_cache::fillStep},
       {"khata_entry_balances", &entry_balance_cache::triggerNames, &entry_balance_cache::ensure, &entry_balance_cache::rebuildAll,
-       {QStringLiteral("khata_entry_balances")}},
+       {QStringLiteral("khata_entry_balances")}, &entry_balance_cache::startFill, &entry_balance_cache::fillStep},
       {"counted_sale_lines", &counted_sale_lines::triggerNames, &counted_sale_lines::ensure, &counted_sale_lines::rebuildAll,
-       {QStringLiteral("counted_sale_lines")}},
+       {QStringLiteral("counted_sale_lines")}, &counted_sale_lines::startFill, &counted_sale_lines::fillStep},
       // These read khata_cache: after it.
       {"board_totals", &board_totals::triggerNames, &board_totals::ensure, &board_totals::rebuildAll,
        {QStringLiteral("board_totals"), QStringLiteral("board_installment_totals")}},
@@ -89,33 +90,96 @@ const QList<KeptCache>& allCaches() {
   return caches;
 }
 
+namespace {
+
+const char* kCreatePending = "CREATE TABLE IF NOT EXISTS kept_fill_pending (cache TEXT NOT NULL PRIMARY KEY) WITHOUT ROWID";
+
+void markFilled(sqlite::Connection& c, const KeptCache& k) {
+  c.run(QStringLiteral("DELETE FROM kept_fill_pending WHERE cache = ?"), QString::fromLatin1(k.name));
+}
+
+// The caches marked half built.
+QSet<QString> pendingCaches(sqlite::Connection& c) {
+  QSet<QString> out;
+  auto s = c.prepare(QStringLiteral("SELECT cache FROM kept_fill_pending"));
+  while (s->step()) out.insert(s->text(0));
+  s->reset();
+  return out;
+}
+
+}  // namespace
+
+QVariant upperBound(const std::optional<QString>& key) {
+  return key ? QVariant(*key) : QVariant(QByteArray(1, char(0xff)));
+}
+
+std::optional<QString> keyAfter(sqlite::Connection& c, const QString& table, const QString& column, const QString& from, int rows) {
+  auto s = c.prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? ORDER BY %2 LIMIT 1 OFFSET ?").arg(table, column));
+  s->bind(1, from);
+  s->bind(2, rows);
+  std::optional<QString> out;
+  if (s->step()) out = s->text(0);
+  s->reset();
+  return out;
+}
+
+void ensureAll(sqlite::Connection& c, bool refill) {
+  c.exec(QString::fromLatin1(kCreatePending));
+  const QSet<QString> pending = pendingCaches(c);
+  for (const KeptCache& k : allCaches()) k.ensure(c, refill || pending.contains(QString::fromLatin1(k.name)));
+  c.exec(QStringLiteral("DELETE FROM kept_fill_pending"));
+}
+
 void suspendAll(sqlite::Connection& c) {
-  for (const KeptCache& k : allCaches())
+  c.exec(QString::fromLatin1(kCreatePending));
+  for (const KeptCache& k : allCaches()) {
     for (const QString& name : k.triggerNames()) c.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+    c.run(QStringLiteral("INSERT OR IGNORE INTO kept_fill_pending (cache) VALUES (?)"), QString::fromLatin1(k.name));
+  }
 }
 
 void resumeAll(sqlite::Connection& c) {
   for (const KeptCache& k : allCaches()) k.ensure(c, true);
+  c.exec(QStringLiteral("DELETE FROM kept_fill_pending"));
 }
 
-void resumeEach(sqlite::Connection& c, const std::function<void()>& between) {
+void resumeEach(sqlite::Connection& c, const std::function<void(const KeptCache&, bool filled)>& between, int rowsPerStep) {
   for (const KeptCache& k : allCaches()) {
-    runInTransaction(c, [&] { k.ensure(c, true); });
-    if (between) between();
+    if (!k.fillStep) {
+      runInTransaction(c, [&] {
+        k.ensure(c, true);
+        markFilled(c, k);
+      });
+      if (between) between(k, true);
+      continue;
+    }
+    runInTransaction(c, [&] { k.startFill(c); });
+    if (between) between(k, false);
+    FillCursor at;
+    at.rowsPerStep = rowsPerStep;
+    for (bool more = true; more;) {
+      runInTransaction(c, [&] {
+        more = k.fillStep(c, at);
+        if (!more) markFilled(c, k);
+      });
+      if (between) between(k, !more);
+    }
   }
 }
 
 bool anyPendingAmong(sqlite::Connection& c, const QSet<QString>& reads) {
+  const QSet<QString> pending = pendingCaches(c);
+  if (pending.isEmpty()) return false;
   for (const KeptCache& k : allCaches()) {
-    bool read = false;
-    for (const QString& t : k.tables) read = read || reads.contains(t);
-    // The triggers go and come back together: the first stands for them all.
-    if (read && storedSql(c, "trigger", k.triggerNames().constFirst()).isEmpty()) return true;
+    if (!pending.contains(QString::fromLatin1(k.name))) continue;
+    for (const QString& t : k.tables)
+      if (reads.contains(t)) return true;
   }
   return false;
 }
 
 bool anySuspended(sqlite::Connection& c) {
+  if (!pendingCaches(c).isEmpty()) return true;
   for (const KeptCache& k : allCaches())
     for (const QString& name : k.triggerNames())
       if (storedSql(c, "trigger", name).isEmpty()) return true;

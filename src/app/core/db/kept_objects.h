@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVariant>
+
 #include <functional>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/db/sqlite/sqlite.h"
@@ -45,6 +49,24 @@ struct CacheDef {
 // one of the tables the cache needs is not an account file yet: nothing is made.
 void ensureCache(sqlite::Connection& c, const CacheDef& cache, bool refill, void (*rebuild)(sqlite::Connection&));
 
+// Where the fill of a cache filled in steps has got to: the walk it is on (a cache may
+// walk more than one key, one after the other) and the key the next range starts at.
+// The first range of a walk starts below every key: the empty text, the least number.
+struct FillCursor {
+  int walk = 0;
+  QString text;
+  qint64 number = std::numeric_limits<qint64>::min();
+  int rowsPerStep = 0;  // the rows of the source one range covers; 0: the cache's own
+};
+
+// The upper end of a range, bound as a statement's value: the key itself, or past the
+// last key (a blob, which SQLite orders after every text).
+QVariant upperBound(const std::optional<QString>& key);
+
+// The value of `column` (a unique text key of `table`) `rows` rows on from the first at
+// or after `from`, in the key's order; none when fewer rows remain.
+std::optional<QString> keyAfter(sqlite::Connection& c, const QString& table, const QString& column, const QString& from, int rows);
+
 // One kept cache of the file, as the passes that write many rows at once see it.
 struct KeptCache {
   const char* name;
@@ -54,30 +76,46 @@ struct KeptCache {
   void (*ensure)(sqlite::Connection&, bool refill);
   void (*rebuildAll)(sqlite::Connection&);
   QStringList tables;  // the tables it keeps, as reads name them
+  // Set for a cache that is filled in short steps after a bulk write. `startFill` empties
+  // its tables and makes its triggers again (the fill's first transaction), so the
+  // triggers keep every range once it is filled; each `fillStep`, in a transaction of its
+  // own, replaces the rows of the next range of keys with rows computed from the rows they
+  // are kept from (a range a user's write reached before its turn comes is computed then)
+  // and answers false after the last range.
+  void (*startFill)(sqlite::Connection&) = nullptr;
+  bool (*fillStep)(sqlite::Connection&, FillCursor&) = nullptr;
 };
 
 // Every kept cache of the file, in the order they are filled.
 const QList<KeptCache>& allCaches();
 
-// Drops the triggers of every kept cache, so a bulk write leaves the sums alone (they
-// stay as they were until resumeAll). A file left so (the process ended first) gets
-// its triggers back, and its caches filled, at the next open.
+// At open: makes every kept cache where missing or changed and fills it when it made any
+// part of it, when `refill` is set, or when it is marked half built (a fill the process
+// did not finish is done whole here).
+void ensureAll(sqlite::Connection& c, bool refill);
+
+// Drops the triggers of every kept cache and marks each half built (in the file's
+// `kept_fill_pending`), so a bulk write leaves the sums alone (they stay as they were
+// until resumeAll). A file left so (the process ended first) gets its triggers back,
+// and its caches filled, at the next open.
 void suspendAll(sqlite::Connection& c);
 
 // Makes every kept cache's triggers again and fills each cache once from the rows.
 void resumeAll(sqlite::Connection& c);
 
-// The same, each cache in a transaction of its own (its triggers made in the one that
-// fills it, so a cache with triggers is always a filled one); `between` runs after
-// each commit.
-void resumeEach(sqlite::Connection& c, const std::function<void()>& between);
+// The same in short transactions, so a write of the user's on another connection waits
+// for one of them at most: a cache filled in steps takes one for its start and one a
+// range, any other one for the whole. A cache's mark goes in the commit of its last
+// step. `between` runs after each commit with the cache and whether it is now filled;
+// `rowsPerStep`, when set, stands for each cache's own range size.
+void resumeEach(sqlite::Connection& c, const std::function<void(const KeptCache&, bool filled)>& between, int rowsPerStep = 0);
 
-// True when `reads` names a table of a cache whose triggers are off (a bulk write left
-// it out and it is not filled yet): what was read of it is half built. Asked inside
+// True when `reads` names a table of a cache marked half built (a bulk write left it
+// out and its fill has not ended yet): what was read of it is not whole. Asked inside
 // the reader's transaction, it answers for the same snapshot.
 bool anyPendingAmong(sqlite::Connection& c, const QSet<QString>& reads);
 
-// True when a trigger of some kept cache is missing.
+// True when a trigger of some kept cache is missing or a cache is marked half built.
 bool anySuspended(sqlite::Connection& c);
 
 }  // namespace qirvane::kept

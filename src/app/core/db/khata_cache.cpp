@@ -1,5 +1,9 @@
 #include "core/db/khata_cache.h"
 
+#include <functional>
+#include <limits>
+#include <optional>
+
 #include "core/db/kept_objects.h"
 
 namespace qirvane::khata_cache {
@@ -379,29 +383,83 @@ void ensure(sqlite::Connection& c, bool refill) {
                     refill, &rebuildAll);
 }
 
-void rebuildAll(sqlite::Connection& c) {
-  c.exec(t("DELETE FROM khata_cache"));
+// The live members of the live hidden groups (khata ids, never null).
+#define HIDDEN_KHATAS                                                                                               \
+  "(SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id WHERE hm.deleted_at " \
+  "IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)"
+
+namespace {
+
+// The khatas' rows of khata_cache computed from their entries and installments, for the
+// khatas whose id `in` (a condition over a column, given its name) takes; it reads the
+// statement's values ?1 and ?2 when it names them.
+QString khataRowsSql(const std::function<QString(const char*)>& in) {
   const QString e = QStringLiteral("e");
-  c.exec(QStringLiteral(
+  return QStringLiteral(
              "INSERT INTO khata_cache (khata_id, given_paisa, sale_paisa, paid_paisa, forgiven_paisa, last_entry_date, last_entry_at, "
              "is_installment, installment_due, due_order, installment_unpaid, opened_at) SELECT k.id, COALESCE(s.g, 0), COALESCE(s.s, 0), "
              "COALESCE(s.p, 0), COALESCE(s.f, 0), s.d, s.a, p.khata_id IS NOT NULL, i.due, %5, COALESCE(i.unpaid, 0), k.opened_at "
              "FROM khatas k "
              "LEFT JOIN (SELECT e.khata_id, SUM(%1) AS g, SUM(%2) AS s, SUM(%3) AS p, SUM(%4) AS f, MAX(e.entry_date) AS d, "
-             "MAX(e.created_at) AS a FROM entries e WHERE e.deleted_at IS NULL GROUP BY e.khata_id) s ON s.khata_id = k.id "
-             "LEFT JOIN (SELECT DISTINCT khata_id FROM installment_plans WHERE deleted_at IS NULL AND status = 'active') p "
+             "MAX(e.created_at) AS a FROM entries e WHERE e.deleted_at IS NULL AND %7 GROUP BY e.khata_id) s ON s.khata_id = k.id "
+             "LEFT JOIN (SELECT DISTINCT khata_id FROM installment_plans WHERE deleted_at IS NULL AND status = 'active' AND %8) p "
              "ON p.khata_id = k.id "
              "LEFT JOIN (SELECT ip.khata_id, MIN(i.due_date) AS due, SUM(i.amount_paisa - i.paid_paisa) AS unpaid FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id "
-             "WHERE ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa "
-             "GROUP BY ip.khata_id) i ON i.khata_id = k.id")
-             .arg(given(e), sale(e), paid(e), forgiven(e), dueOrder(QStringLiteral("i.due"), QStringLiteral("k.due_date"))));
-  rebuildBusinessTotals(c);
+             "WHERE ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa AND %9 "
+             "GROUP BY ip.khata_id) i ON i.khata_id = k.id WHERE %6")
+      .arg(given(e), sale(e), paid(e), forgiven(e), dueOrder(QStringLiteral("i.due"), QStringLiteral("k.due_date")), in("k.id"),
+           in("e.khata_id"), in("khata_id"), in("ip.khata_id"));
 }
 
-// The live members of the live hidden groups (khata ids, never null).
-#define HIDDEN_KHATAS                                                                                               \
-  "(SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id WHERE hm.deleted_at " \
-  "IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)"
+// The hour sums of the entries whose (business, hour) `in` takes (as khataRowsSql).
+QString hourRowsSql(const QString& in) {
+  return QStringLiteral("INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT e.business_id, "
+                        "e.entry_date / 3600, SUM(%1), SUM(%2) FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p "
+                        "ON p.id = k.party_id WHERE e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
+                        "AND p.kind <> 'supplier' AND (e.type = 'gave' OR (e.type = 'received' AND e.settlement IS NULL)) "
+                        "AND k.id NOT IN " HIDDEN_KHATAS " AND %3 GROUP BY e.business_id, e.entry_date / 3600")
+      .arg(paid(QStringLiteral("e")), given(QStringLiteral("e")), in);
+}
+
+QString everyRow(const char*) { return QStringLiteral("1"); }
+
+// A range of ids, from ?1 (inclusive) up to ?2.
+QString idRange(const char* column) { return QStringLiteral("%1 >= ?1 AND %1 < ?2").arg(QLatin1String(column)); }
+
+// The rows of about this many khatas, or of this many entries, in one step of a fill.
+constexpr int kKhatasPerStep = 400;
+constexpr int kEntriesPerStep = 8000;
+
+// An hour's entry dates lie within 3599 s of its first second (either way, as SQLite's
+// division truncates toward zero): the dates the entries of hours from `hour` on, or
+// below `hour`, can have, kept inside the range of a date.
+qint64 firstDateOf(qint64 hour) {
+  return hour <= std::numeric_limits<qint64>::min() / 3600 + 1 ? std::numeric_limits<qint64>::min() : hour * 3600 - 3599;
+}
+qint64 pastDateOf(qint64 hour) {
+  return hour >= std::numeric_limits<qint64>::max() / 3600 - 1 ? std::numeric_limits<qint64>::max() : hour * 3600 + 3600;
+}
+
+// The (business, hour) that the hour range from `at` ends at: `rows` entries on, and at
+// least the next hour; none when fewer remain.
+std::optional<std::pair<QString, qint64>> hourAfter(sqlite::Connection& c, const kept::FillCursor& at, int rows) {
+  auto s = c.prepare(QStringLiteral("SELECT business_id, entry_date FROM entries WHERE (business_id, entry_date) >= (?1, ?2) "
+                                    "ORDER BY business_id, entry_date LIMIT 1 OFFSET ?3"));
+  s->bindAll(at.text, firstDateOf(at.number), rows);
+  std::optional<std::pair<QString, qint64>> out;
+  if (s->step()) out = std::make_pair(s->text(0), s->i64(1) / 3600);
+  s->reset();
+  if (out && out->first == at.text && out->second <= at.number) out->second = at.number + 1;
+  return out;
+}
+
+}  // namespace
+
+void rebuildAll(sqlite::Connection& c) {
+  c.exec(t("DELETE FROM khata_cache"));
+  c.exec(khataRowsSql(&everyRow));
+  rebuildBusinessTotals(c);
+}
 
 void rebuildBusinessTotals(sqlite::Connection& c) {
   c.exec(t("DELETE FROM business_khata_totals"));
@@ -410,12 +468,42 @@ void rebuildBusinessTotals(sqlite::Connection& c) {
            "WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN_KHATAS
            " GROUP BY k.business_id"));
   c.exec(t("DELETE FROM business_hour_totals"));
-  c.exec(QStringLiteral("INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT e.business_id, "
-                        "e.entry_date / 3600, SUM(%1), SUM(%2) FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p "
-                        "ON p.id = k.party_id WHERE e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
-                        "AND p.kind <> 'supplier' AND (e.type = 'gave' OR (e.type = 'received' AND e.settlement IS NULL)) "
-                        "AND k.id NOT IN " HIDDEN_KHATAS " GROUP BY e.business_id, e.entry_date / 3600")
-             .arg(paid(QStringLiteral("e")), given(QStringLiteral("e"))));
+  c.exec(hourRowsSql(QStringLiteral("1")));
+}
+
+void startFill(sqlite::Connection& c) {
+  // Emptied first, so the triggers made after see an empty cache and every sum of the
+  // business totals is a sum of the rows khata_cache holds.
+  for (const QString& table : {kTable, kBusinessTable, kHoursTable}) c.exec(QStringLiteral("DELETE FROM ") + table);
+  kept::ensureTriggers(c, triggers());
+}
+
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
+  if (at.walk == 0) {
+    const auto to = kept::keyAfter(c, QStringLiteral("khatas"), QStringLiteral("id"), at.text, at.rowsPerStep > 0 ? at.rowsPerStep : kKhatasPerStep);
+    const QVariant upper = kept::upperBound(to);
+    c.run(QStringLiteral("DELETE FROM khata_cache WHERE khata_id >= ?1 AND khata_id < ?2"), at.text, upper);
+    c.run(khataRowsSql(&idRange), at.text, upper);
+    if (to) {
+      at.text = *to;
+    } else {
+      at = kept::FillCursor{1, {}, std::numeric_limits<qint64>::min(), at.rowsPerStep};
+    }
+    return true;
+  }
+  const auto to = hourAfter(c, at, at.rowsPerStep > 0 ? at.rowsPerStep : kEntriesPerStep);
+  const QVariant upper = kept::upperBound(to ? std::optional<QString>(to->first) : std::nullopt);
+  const qint64 toHour = to ? to->second : 0;
+  c.run(QStringLiteral("DELETE FROM business_hour_totals WHERE (business_id, hour) >= (?1, ?2) AND (business_id, hour) < (?3, ?4)"),
+        at.text, at.number, upper, toHour);
+  // The dates bound the range on the entries' index; the hours make it exact.
+  c.run(hourRowsSql(QStringLiteral("(e.business_id, e.entry_date) >= (?1, ?3) AND (e.business_id, e.entry_date) < (?4, ?6) AND "
+                                   "(e.business_id, e.entry_date / 3600) >= (?1, ?2) AND (e.business_id, e.entry_date / 3600) < (?4, ?5)")),
+        at.text, at.number, firstDateOf(at.number), upper, toHour, pastDateOf(toHour));
+  if (!to) return false;
+  at.text = to->first;
+  at.number = to->second;
+  return true;
 }
 
 void rebuildKhata(sqlite::Connection& c, const QString& khataId) {

@@ -40,6 +40,7 @@
 
 #include <limits>
 
+#include "core/db/kept_objects.h"
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::khata_cache {
@@ -65,6 +66,13 @@ void rebuildAll(sqlite::Connection& c);
 
 // Each business's sums and hour sums computed again (part of rebuildAll).
 void rebuildBusinessTotals(sqlite::Connection& c);
+
+// A fill in steps after a bulk write (core/db/kept_objects.h): the start empties the
+// three tables and makes the triggers again; the steps compute the khatas' rows a range
+// of khata ids at a time (each khata's business sums follow through the triggers on
+// khata_cache), then the hour sums a range of (business, hour) at a time.
+void startFill(sqlite::Connection& c);
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at);
 
 // One khata's row computed again (removed when the khata is gone).
 void rebuildKhata(sqlite::Connection& c, const QString& khataId);

@@ -582,7 +582,7 @@ void migrateOnOpen(sqlite::Connection& c) {
     migration::beforeOpen(c);
     // The khata totals are filled again after any change of version: a file that an
     // older release has written may hold changes its triggers never saw.
-    for (const kept::KeptCache& cache : kept::allCaches()) cache.ensure(c, version != migration::kCurrentVersion);
+    kept::ensureAll(c, version != migration::kCurrentVersion);
     // A file of a newer release is marked with this release's version.
     if (version != migration::kCurrentVersion) c.exec(QStringLiteral("PRAGMA user_version = %1").arg(migration::kCurrentVersion));
   });

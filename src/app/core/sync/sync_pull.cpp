@@ -409,20 +409,37 @@ QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
   QPointer<SyncEngine> self(this);
   std::exception_ptr failure;
   try {
-    // Each cache in a transaction of its own, so a write of the user's waits for one
-    // cache's fill at most.
+    // In short transactions (a range of a big cache each), so a write of the user's
+    // waits for one of them at most.
     auto took = std::make_shared<QStringList>();  // each cache's fill, for the log
     auto job = db_.runLongJob([took](sqlite::Connection& c, const LongJobControl& control) {
-      QElapsedTimer clock;
-      clock.start();
-      kept::resumeEach(c, [&] {
-        *took << QString::number(clock.elapsed());
+      QElapsedTimer cache, step;
+      cache.start();
+      step.start();
+      qint64 longest = 0;
+      int steps = 0;
+      kept::resumeEach(c, [&](const kept::KeptCache& k, bool filled) {
+        longest = std::max(longest, step.elapsed());
+        ++steps;
+        if (filled) {
+          *took << QStringLiteral("%1 %2 (%3 steps, longest %4)").arg(QLatin1String(k.name)).arg(cache.elapsed()).arg(steps).arg(longest);
+          cache.restart();
+          longest = 0;
+          steps = 0;
+        }
         control.yieldToWriters();
-        clock.restart();
+        step.restart();
       });
     });
     co_await job;
-    if (self) log(QStringLiteral("kept sums filled, ms per cache: ") + took->join(QLatin1Char(' ')));
+    if (self) {
+      log(QStringLiteral("kept sums filled, ms per cache: ") + took->join(QStringLiteral(", ")));
+      // A read that found a cache half built waits for a commit of its tables: an empty
+      // cache's fill writes none.
+      QSet<QString> keptTables;
+      for (const kept::KeptCache& k : kept::allCaches()) keptTables.unite(QSet<QString>(k.tables.begin(), k.tables.end()));
+      db_.announce(keptTables);
+    }
   } catch (...) {
     failure = std::current_exception();
   }
