@@ -137,6 +137,8 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   for (const QString& i : party_khata_figures::kIndexes) EXPECT_EQ(indexes.erase(i.toStdString()), 1u) << i.toStdString();
   EXPECT_EQ(tables.erase(flow_quarters::kTable.toStdString()), 1u);
   EXPECT_EQ(tables.erase(khata_status_counts::kTable.toStdString()), 1u);
+  // The marks of kept caches a bulk write left half built (none in a new file).
+  EXPECT_EQ(tables.erase("kept_fill_pending"), 1u);
   std::set<std::string> wantTriggers;
   for (const QString& t : khata_cache::triggerNames()) wantTriggers.insert(t.toStdString());
   for (const QString& t : entry_balance_cache::triggerNames()) wantTriggers.insert(t.toStdString());

@@ -156,13 +156,11 @@ void startFill(sqlite::Connection& c) {
 }
 
 bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
-  const auto to = kept::keyAfter(c, QStringLiteral("sale_items"), QStringLiteral("id"), at.text, at.rowsPerStep > 0 ? at.rowsPerStep : kLinesPerStep);
-  const QVariant upper = kept::upperBound(to);
-  c.run(QStringLiteral("DELETE FROM counted_sale_lines WHERE id >= ?1 AND id < ?2"), at.text, upper);
-  c.run(linesSql(QStringLiteral("s.id >= ?1 AND s.id < ?2")), at.text, upper);
-  if (!to) return false;
-  at.text = *to;
-  return true;
+  return kept::stepOverKey(c, at, QStringLiteral("sale_items"), QStringLiteral("id"), kLinesPerStep,
+                           [&c](const QString& from, const QVariant& upper) {
+                             c.run(QStringLiteral("DELETE FROM counted_sale_lines WHERE id >= ?1 AND id < ?2"), from, upper);
+                             c.run(linesSql(QStringLiteral("s.id >= ?1 AND s.id < ?2")), from, upper);
+                           });
 }
 
 }  // namespace qirvane::counted_sale_lines

@@ -78,13 +78,11 @@ void startFill(sqlite::Connection& c) {
 
 bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
   // The khatas' ids mark the ranges; an entry of a khata this file lacks falls in one too.
-  const auto to = kept::keyAfter(c, QStringLiteral("khatas"), QStringLiteral("id"), at.text, at.rowsPerStep > 0 ? at.rowsPerStep : kKhatasPerStep);
-  const QVariant upper = kept::upperBound(to);
-  c.run(QStringLiteral("DELETE FROM khata_entry_balances WHERE khata_id >= ?1 AND khata_id < ?2"), at.text, upper);
-  c.run(balancesSql(QStringLiteral("e.khata_id >= ?1 AND e.khata_id < ?2")), at.text, upper);
-  if (!to) return false;
-  at.text = *to;
-  return true;
+  return kept::stepOverKey(c, at, QStringLiteral("khatas"), QStringLiteral("id"), kKhatasPerStep,
+                           [&c](const QString& from, const QVariant& upper) {
+                             c.run(QStringLiteral("DELETE FROM khata_entry_balances WHERE khata_id >= ?1 AND khata_id < ?2"), from, upper);
+                             c.run(balancesSql(QStringLiteral("e.khata_id >= ?1 AND e.khata_id < ?2")), from, upper);
+                           });
 }
 
 }  // namespace qirvane::entry_balance_cache

@@ -123,6 +123,15 @@ std::optional<QString> keyAfter(sqlite::Connection& c, const QString& table, con
   return out;
 }
 
+bool stepOverKey(sqlite::Connection& c, FillCursor& at, const QString& table, const QString& column, int rows,
+                 const std::function<void(const QString& from, const QVariant& upper)>& replace) {
+  const auto to = keyAfter(c, table, column, at.text, at.rowsPerStep > 0 ? at.rowsPerStep : rows);
+  replace(at.text, upperBound(to));
+  if (!to) return false;
+  at.text = *to;
+  return true;
+}
+
 void ensureAll(sqlite::Connection& c, bool refill) {
   c.exec(QString::fromLatin1(kCreatePending));
   const QSet<QString> pending = pendingCaches(c);

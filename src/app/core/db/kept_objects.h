@@ -67,6 +67,12 @@ QVariant upperBound(const std::optional<QString>& key);
 // or after `from`, in the key's order; none when fewer rows remain.
 std::optional<QString> keyAfter(sqlite::Connection& c, const QString& table, const QString& column, const QString& from, int rows);
 
+// One step of a walk over a unique text key of `table`: `replace` replaces the cache's rows
+// of the range from `at.text` up to the key `rows` rows on (at.rowsPerStep when set), given
+// the range's two ends as values to bind; the cursor moves past it. False after the last.
+bool stepOverKey(sqlite::Connection& c, FillCursor& at, const QString& table, const QString& column, int rows,
+                 const std::function<void(const QString& from, const QVariant& upper)>& replace);
+
 // One kept cache of the file, as the passes that write many rows at once see it.
 struct KeptCache {
   const char* name;

@@ -480,15 +480,12 @@ void startFill(sqlite::Connection& c) {
 
 bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
   if (at.walk == 0) {
-    const auto to = kept::keyAfter(c, QStringLiteral("khatas"), QStringLiteral("id"), at.text, at.rowsPerStep > 0 ? at.rowsPerStep : kKhatasPerStep);
-    const QVariant upper = kept::upperBound(to);
-    c.run(QStringLiteral("DELETE FROM khata_cache WHERE khata_id >= ?1 AND khata_id < ?2"), at.text, upper);
-    c.run(khataRowsSql(&idRange), at.text, upper);
-    if (to) {
-      at.text = *to;
-    } else {
-      at = kept::FillCursor{1, {}, std::numeric_limits<qint64>::min(), at.rowsPerStep};
-    }
+    const bool more = kept::stepOverKey(c, at, QStringLiteral("khatas"), QStringLiteral("id"), kKhatasPerStep,
+                                        [&c](const QString& from, const QVariant& upper) {
+                                          c.run(QStringLiteral("DELETE FROM khata_cache WHERE khata_id >= ?1 AND khata_id < ?2"), from, upper);
+                                          c.run(khataRowsSql(&idRange), from, upper);
+                                        });
+    if (!more) at = kept::FillCursor{1, {}, std::numeric_limits<qint64>::min(), at.rowsPerStep};
     return true;
   }
   const auto to = hourAfter(c, at, at.rowsPerStep > 0 ? at.rowsPerStep : kEntriesPerStep);
