@@ -10,7 +10,7 @@ PACKAGES=(
   qcoro-qt6-dev qt6-websockets-dev
   qt6-pdf-dev qt6-charts-dev qt6-svg-dev
   nlohmann-json3-dev
-  libxlsxwriter-dev libzip-dev
+  libxlsxwriter-dev libzip-dev zlib1g-dev
   libzxing-dev
   qt6-multimedia-dev
   qtkeychain-qt6-dev

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 #include "core/backend/http_backend_client.h"
 #include "scripted_server.h"
 #include "support/await.h"
@@ -48,6 +50,20 @@ class RestTransportTest : public ::testing::Test {
 
   ScriptedServer server;
 };
+
+QByteArray gzipped(const QByteArray& plain) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray out(int(deflateBound(&z, uLong(plain.size()))), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+  z.avail_in = uInt(plain.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(qsizetype(z.total_out));
+  deflateEnd(&z);
+  return out;
+}
 
 // Answers by length, in chunks (with an extension and a trailer), after an interim answer
 // and to the end of the connection all arrive whole; the kept ones share one connection.
@@ -122,6 +138,47 @@ TEST_F(RestTransportTest, AnAnswerOverTheLimitIsABadReplyInEveryShape) {
     EXPECT_EQ(await(client->select(parties())).size(), 1);
     EXPECT_EQ(server.connections(), before + 1);
   }
+}
+
+// The transport asks for compressed answers; a gzip body is read inflated by length or in
+// chunks, one cut short or not gzip fails as "network", and one that inflates past the
+// limit is a bad reply.
+TEST_F(RestTransportTest, CompressedAnswersAreReadInflatedAndCheckedAgainstTheLimit) {
+  auto client = clientOf(server.baseUrl());
+  client->setReplyLimit(8192);
+  const QByteArray rows = R"([{"id":"a"},{"id":"b"}])";
+  const QByteArray z = gzipped(rows);
+  const auto byLength = [](const QByteArray& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  };
+  struct Case {
+    const char* name;
+    QByteArray answer;
+    QString failure;  // empty: the two rows arrive
+  };
+  const QList<Case> cases{
+      {"by length", byLength(z), {}},
+      {"in chunks", "HTTP/1.1 200 OK\r\nContent-Encoding: GZIP\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(z.size(), 16) +
+                        "\r\n" + z + "\r\n0\r\n\r\n",
+       {}},
+      {"cut short", byLength(z.left(z.size() - 6)), QStringLiteral("network")},
+      {"not gzip", byLength(rows), QStringLiteral("network")},
+      {"inflates past the limit", byLength(gzipped("[" + QByteArray(R"({"id":")") + QByteArray(20000, 'x') + "\"}]")),
+       QStringLiteral("bad_reply")},
+  };
+  for (const Case& c : cases) {
+    server.reply(raw(c.answer));
+    if (c.failure.isEmpty()) {
+      const QList<Payload> got = await(client->select(parties()));
+      ASSERT_EQ(got.size(), 2) << c.name;
+      EXPECT_EQ(got[1].str(QStringLiteral("id")), QStringLiteral("b")) << c.name;
+    } else {
+      EXPECT_EQ(failure(client->select(parties())), c.failure) << c.name;
+    }
+    EXPECT_EQ(server.last().headers.value("accept-encoding"), "gzip") << c.name;
+  }
+  server.reply(200, R"([{"id":"a"}])");
+  EXPECT_EQ(await(client->select(parties())).size(), 1) << "a failed answer leaves the transport usable";
 }
 
 // An https address is spoken to in TLS: a backend that answers in the clear is never read

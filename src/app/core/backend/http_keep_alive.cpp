@@ -7,8 +7,51 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <optional>
+
+#include <zlib.h>
 
 namespace qirvane::http {
+
+namespace {
+
+// A gzip body inflated; nullopt when it is not whole, valid gzip. Past `limit` inflated
+// bytes (when limit > 0) it stops and sets tooLarge.
+std::optional<QByteArray> gunzip(const QByteArray& in, qint64 limit, bool& tooLarge) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+  z.avail_in = uInt(in.size());
+  QByteArray out;
+  out.reserve(in.size() * 4);
+  char buf[64 * 1024];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+    out.append(buf, qsizetype(sizeof buf - z.avail_out));
+    if (limit > 0 && out.size() > limit) {
+      tooLarge = true;
+      rc = Z_DATA_ERROR;
+      break;
+    }
+    // Everything read and room left, yet no end: the body was cut short.
+    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) rc = Z_BUF_ERROR;
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+bool isGzip(const KeepAlive::Headers& headers) {
+  for (const auto& [k, v] : headers)
+    if (k.compare("Content-Encoding", Qt::CaseInsensitive) == 0) return v.trimmed().compare("gzip", Qt::CaseInsensitive) == 0;
+  return false;
+}
+
+}  // namespace
 
 // One connection: its socket, the bytes read and not used yet, and where the answer of
 // its current request stands.
@@ -65,7 +108,14 @@ std::shared_ptr<KeepAlive::Exchange> KeepAlive::send(const QByteArray& method, c
   QByteArray& r = ex->request;
   r.reserve(256 + body.size());
   r += method + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader_ + "\r\n";
-  for (const auto& [k, v] : headers) r += k + ": " + v + "\r\n";
+  bool encoding = false;
+  for (const auto& [k, v] : headers) {
+    r += k + ": " + v + "\r\n";
+    encoding = encoding || k.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
+  }
+  // Pages of rows are JSON, which the backend may send compressed (as the network
+  // manager asked for it on every request).
+  if (!encoding) r += "Accept-Encoding: gzip\r\n";
   if (!body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH")
     r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
   r += "\r\n";
@@ -276,8 +326,18 @@ void KeepAlive::onBroken(Conn* c) {
 
 void KeepAlive::finish(Conn* c, End end, const QString& error) {
   std::shared_ptr<Exchange> ex = std::move(c->ex);
+  if (end == End::answered && !ex->body.isEmpty() && isGzip(ex->headers)) {
+    bool tooLarge = false;
+    if (std::optional<QByteArray> plain = gunzip(ex->body, ex->limit, tooLarge)) {
+      ex->body = std::move(*plain);
+    } else {
+      ex->body.clear();
+      end = tooLarge ? End::tooLarge : End::failed;
+      if (!tooLarge) ex->error = QStringLiteral("Malformed answer from the backend");
+    }
+  }
   ex->end = end;
-  if (end != End::answered) ex->error = error;
+  if (end != End::answered && ex->error.isEmpty()) ex->error = error;
   ex->conn = nullptr;
   ex->owner = nullptr;
   c->served = true;
