@@ -372,6 +372,9 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
       timeline << QStringLiteral("%1 ms: %2").arg(turns.elapsed()).arg(line);
     };
     qint64 lastTurnNs = 0, lastWriteNs = -1, longestTurnNs = 0, longestWriteNs = 0, writes = 0;
+    // Every turn over 16 ms and every write over 50 ms, with the line before it.
+    QStringList slowTurns, slowWrites;
+    qint64 slowTurnCount = 0, slowWriteCount = 0;
     QTimer probe;
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -380,11 +383,15 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
         longestTurnNs = now - lastTurnNs;
         longestAfter = lastLine;
       }
+      if (now - lastTurnNs > 16'000'000 && ++slowTurnCount <= 40)
+        slowTurns << QStringLiteral("%1 ms at %2 ms after: %3").arg((now - lastTurnNs) / 1e6, 0, 'f', 1).arg(now / 1'000'000).arg(lastLine);
       lastTurnNs = now;
       if (lastWriteNs >= 0 && now - lastWriteNs < 200'000'000) return;
       db->setSetting(QStringLiteral("bench_user_write"), QString::number(writes++));
       lastWriteNs = turns.nsecsElapsed();
       longestWriteNs = std::max(longestWriteNs, lastWriteNs - now);
+      if (lastWriteNs - now > 50'000'000 && ++slowWriteCount <= 40)
+        slowWrites << QStringLiteral("%1 ms at %2 ms after: %3").arg((lastWriteNs - now) / 1e6, 0, 'f', 1).arg(now / 1'000'000).arg(lastLine);
       lastTurnNs = lastWriteNs;
     });
     const double writtenBefore = writtenBytes();
@@ -401,6 +408,10 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     state.counters["longest_user_write_ms"] = longestWriteNs / 1e6;
     state.counters["user_writes"] = double(writes);
     std::fprintf(stderr, "the longest UI turn came after: %s\n", qPrintable(longestAfter));
+    std::fprintf(stderr, "%lld UI turns over 16 ms, %lld user writes over 50 ms\n", static_cast<long long>(slowTurnCount),
+                 static_cast<long long>(slowWriteCount));
+    for (const QString& line : slowTurns) std::fprintf(stderr, "  slow turn %s\n", qPrintable(line));
+    for (const QString& line : slowWrites) std::fprintf(stderr, "  slow write %s\n", qPrintable(line));
     std::fprintf(stderr, "%lld requests awaited for %lld ms in all\n", static_cast<long long>(requests),
                  static_cast<long long>(requestMs));
     for (const QString& line : timeline) std::fprintf(stderr, "  %s\n", qPrintable(line));
