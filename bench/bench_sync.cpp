@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -383,15 +384,19 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
         longestTurnNs = now - lastTurnNs;
         longestAfter = lastLine;
       }
-      if (now - lastTurnNs > 16'000'000 && ++slowTurnCount <= 40)
-        slowTurns << QStringLiteral("%1 ms at %2 ms after: %3").arg((now - lastTurnNs) / 1e6, 0, 'f', 1).arg(now / 1'000'000).arg(lastLine);
+      if (now - lastTurnNs > 16'000'000) {
+        ++slowTurnCount;
+        slowTurns << QStringLiteral("%1 ms at %2 ms after: %3").arg((now - lastTurnNs) / 1e6, 7, 'f', 1).arg(now / 1'000'000).arg(lastLine);
+      }
       lastTurnNs = now;
       if (lastWriteNs >= 0 && now - lastWriteNs < 200'000'000) return;
       db->setSetting(QStringLiteral("bench_user_write"), QString::number(writes++));
       lastWriteNs = turns.nsecsElapsed();
       longestWriteNs = std::max(longestWriteNs, lastWriteNs - now);
-      if (lastWriteNs - now > 50'000'000 && ++slowWriteCount <= 40)
-        slowWrites << QStringLiteral("%1 ms at %2 ms after: %3").arg((lastWriteNs - now) / 1e6, 0, 'f', 1).arg(now / 1'000'000).arg(lastLine);
+      if (lastWriteNs - now > 50'000'000) {
+        ++slowWriteCount;
+        slowWrites << QStringLiteral("%1 ms at %2 ms after: %3").arg((lastWriteNs - now) / 1e6, 7, 'f', 1).arg(now / 1'000'000).arg(lastLine);
+      }
       lastTurnNs = lastWriteNs;
     });
     const double writtenBefore = writtenBytes();
@@ -410,8 +415,12 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     std::fprintf(stderr, "the longest UI turn came after: %s\n", qPrintable(longestAfter));
     std::fprintf(stderr, "%lld UI turns over 16 ms, %lld user writes over 50 ms\n", static_cast<long long>(slowTurnCount),
                  static_cast<long long>(slowWriteCount));
-    for (const QString& line : slowTurns) std::fprintf(stderr, "  slow turn %s\n", qPrintable(line));
-    for (const QString& line : slowWrites) std::fprintf(stderr, "  slow write %s\n", qPrintable(line));
+    // The longest first (the texts start with the time, padded).
+    for (QStringList* slow : {&slowTurns, &slowWrites}) {
+      std::sort(slow->begin(), slow->end(), std::greater<>());
+      for (qsizetype i = 0; i < std::min<qsizetype>(slow->size(), 25); ++i)
+        std::fprintf(stderr, "  slow %s %s\n", slow == &slowTurns ? "turn" : "write", qPrintable(slow->at(i)));
+    }
     std::fprintf(stderr, "%lld requests awaited for %lld ms in all\n", static_cast<long long>(requests),
                  static_cast<long long>(requestMs));
     for (const QString& line : timeline) std::fprintf(stderr, "  %s\n", qPrintable(line));

@@ -25,6 +25,7 @@
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/balance_steps.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/db/queries/supplier_queries.h"
@@ -49,13 +50,19 @@ using sync::ReportFlight;
 
 namespace {
 
-// A first pull's rebuild over the whole file, in one transaction on a job connection, so
-// the UI thread goes on meanwhile. Answers the failure's text, if any; it touches
-// nothing but the database's job runner.
-QCoro::Task<std::optional<QString>> rebuildOnJob(AppDb& db, std::function<void(sqlite::Connection&)> step) {
+// A first pull's rebuild over the whole file, on a job connection in short transactions
+// of its own (a user's write waits for one of them at most), so the UI thread goes on
+// meanwhile. Answers the failure's text, if any; it touches nothing but the database's
+// job runner.
+QCoro::Task<std::optional<QString>> rebuildOnJob(AppDb& db, std::function<void(sqlite::Connection&, const std::function<void()>&)> step) {
   std::exception_ptr failure;
   try {
-    auto job = db.runLongJob([step](sqlite::Connection& c, const LongJobControl&) { runInTransaction(c, [&] { step(c); }); });
+    auto job = db.runLongJob([step](sqlite::Connection& c, const LongJobControl& control) {
+      step(c, [&control] {
+        control.throwIfCancelled();
+        control.yieldToWriters();
+      });
+    });
     co_await job;
   } catch (...) {
     failure = std::current_exception();
@@ -272,14 +279,16 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   struct Rebuild {
     bool wanted;
     QString label;
-    std::function<void(sqlite::Connection&)> onJob;
+    std::function<void(sqlite::Connection&, const std::function<void()>&)> onJob;
     std::function<void()> here;
   };
   const std::vector<Rebuild> rebuilds = {
       {sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"}), QStringLiteral("recompute"),
-       [marker](sqlite::Connection& c) { recomputeAllBalances(c, marker); }, [this, marker] { recomputeBalances(marker); }},
+       [marker](sqlite::Connection& c, const std::function<void()>& between) { recomputeAllBalancesInSteps(c, marker, between); },
+       [this, marker] { recomputeBalances(marker); }},
       {sync::anyChanged(changed, {"wallet_transactions", "wallets"}), QStringLiteral("wallet recompute"),
-       [](sqlite::Connection& c) { recomputeWalletBalances(c); }, [this] { recomputeWallets(); }},
+       [](sqlite::Connection& c, const std::function<void()>& between) { recomputeWalletBalancesInSteps(c, between); },
+       [this] { recomputeWallets(); }},
   };
   for (const Rebuild& r : rebuilds) {
     if (!r.wanted) continue;

@@ -1,10 +1,14 @@
 #include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/balance_steps.h"
+#include "core/db/queries/duplicate_entries.h"
 
 #include <QRegularExpression>
 #include <QVariantList>
 
 #include "core/db/app_db.h"
 #include "core/db/flow_quarters.h"
+#include "core/db/kept_objects.h"
+#include "core/db/transaction.h"
 #include "core/db/khata_status_counts.h"
 #include "core/db/queries/khata_expressions.h"
 #include "core/db/queries/sql.h"
@@ -237,30 +241,68 @@ void Phase1Queries::recomputeBusinessTotals(const QString& businessId) {
       businessId);
 }
 
+namespace {
+
+// Each statement of the balance rebuild over the rows whose key lies in [?1, ?2).
+const char* kKhataBalancesInRange =
+    "UPDATE khatas SET balance_paisa = (SELECT COALESCE(SUM(CASE e.type WHEN 'received' THEN -e.amount_paisa "
+    "ELSE e.amount_paisa END), 0) FROM entries e WHERE e.khata_id = khatas.id AND e.deleted_at IS NULL) "
+    "WHERE id >= ?1 AND id < ?2 AND EXISTS (SELECT 1 FROM entries WHERE entries.khata_id = khatas.id)";
+const char* kPartyBalancesInRange =
+    "UPDATE parties SET balance_paisa = (SELECT COALESCE(SUM(k.balance_paisa), 0) FROM khatas k "
+    "WHERE k.party_id = parties.id AND k.deleted_at IS NULL) WHERE id >= ?1 AND id < ?2";
+const char* kBusinessTotals =
+    "UPDATE businesses SET lena_paisa = (SELECT COALESCE(SUM(p.balance_paisa), 0) FROM parties p "
+    "WHERE p.business_id = businesses.id AND p.deleted_at IS NULL AND p.balance_paisa > 0), "
+    "dena_paisa = (SELECT COALESCE(SUM(-p.balance_paisa), 0) FROM parties p WHERE p.business_id = businesses.id "
+    "AND p.deleted_at IS NULL AND p.balance_paisa < 0)";
+const char* kWalletSum =
+    "UPDATE wallets SET balance_paisa = opening_paisa + (SELECT COALESCE(SUM(CASE t.direction WHEN 'in' THEN t.amount_paisa "
+    "ELSE -t.amount_paisa END), 0) FROM wallet_transactions t WHERE t.wallet_id = wallets.id AND t.deleted_at IS NULL)";
+
+// Runs `sql` over `table`'s keys a range at a time, each range in a transaction of its
+// own followed by `between`.
+void inKeyRanges(sqlite::Connection& c, const char* table, const QString& sql, int rows, const std::function<void()>& between) {
+  kept::FillCursor at;
+  for (bool more = true; more;) {
+    runInTransaction(c, [&] {
+      more = kept::stepOverKey(c, at, QString::fromLatin1(table), QStringLiteral("id"), rows,
+                               [&](const QString& from, const QVariant& upper) { c.run(sql, from, upper); });
+    });
+    if (between) between();
+  }
+}
+
+}  // namespace
+
 void recomputeAllBalances(sqlite::Connection& c, bool khatasFromEntries) {
-  if (khatasFromEntries)
-    c.run(QStringLiteral("UPDATE khatas SET balance_paisa = (SELECT COALESCE(SUM(CASE e.type WHEN 'received' THEN -e.amount_paisa "
-                         "ELSE e.amount_paisa END), 0) FROM entries e WHERE e.khata_id = khatas.id AND e.deleted_at IS NULL) "
-                         "WHERE EXISTS (SELECT 1 FROM entries WHERE entries.khata_id = khatas.id)"));
-  c.run(QStringLiteral("UPDATE parties SET balance_paisa = (SELECT COALESCE(SUM(k.balance_paisa), 0) FROM khatas k "
-                       "WHERE k.party_id = parties.id AND k.deleted_at IS NULL)"));
-  c.run(QStringLiteral("UPDATE businesses SET lena_paisa = (SELECT COALESCE(SUM(p.balance_paisa), 0) FROM parties p "
-                       "WHERE p.business_id = businesses.id AND p.deleted_at IS NULL AND p.balance_paisa > 0), "
-                       "dena_paisa = (SELECT COALESCE(SUM(-p.balance_paisa), 0) FROM parties p WHERE p.business_id = businesses.id "
-                       "AND p.deleted_at IS NULL AND p.balance_paisa < 0)"));
+  const QString from;
+  const QVariant upper = kept::upperBound(std::nullopt);
+  if (khatasFromEntries) c.run(QString::fromLatin1(kKhataBalancesInRange), from, upper);
+  c.run(QString::fromLatin1(kPartyBalancesInRange), from, upper);
+  c.run(QString::fromLatin1(kBusinessTotals));
+}
+
+void recomputeAllBalancesInSteps(sqlite::Connection& c, bool khatasFromEntries, const std::function<void()>& between, int rowsPerStep) {
+  // Each khata and party from rows as they stand when its range runs: a write between
+  // two ranges moves its own khata's, party's and business's figures itself, so every
+  // range, and the totals after them, come out as one transaction would leave them.
+  if (khatasFromEntries) inKeyRanges(c, "khatas", QString::fromLatin1(kKhataBalancesInRange), rowsPerStep > 0 ? rowsPerStep : 300, between);
+  inKeyRanges(c, "parties", QString::fromLatin1(kPartyBalancesInRange), rowsPerStep > 0 ? rowsPerStep : 1000, between);
+  runInTransaction(c, [&] { c.run(QString::fromLatin1(kBusinessTotals)); });
+  if (between) between();
 }
 
 void Phase1Queries::recomputeAllBalances(bool khatasFromEntries) {
   db_.transaction([&] { qirvane::recomputeAllBalances(db_.connection(), khatasFromEntries); });
 }
 
-namespace {
-const char* kWalletSum =
-    "UPDATE wallets SET balance_paisa = opening_paisa + (SELECT COALESCE(SUM(CASE t.direction WHEN 'in' THEN t.amount_paisa "
-    "ELSE -t.amount_paisa END), 0) FROM wallet_transactions t WHERE t.wallet_id = wallets.id AND t.deleted_at IS NULL)";
-}
-
 void recomputeWalletBalances(sqlite::Connection& c) { c.run(QString::fromLatin1(kWalletSum)); }
+
+void recomputeWalletBalancesInSteps(sqlite::Connection& c, const std::function<void()>& between, int rowsPerStep) {
+  inKeyRanges(c, "wallets", QString::fromLatin1(kWalletSum) + QStringLiteral(" WHERE id >= ?1 AND id < ?2"),
+              rowsPerStep > 0 ? rowsPerStep : 50, between);
+}
 
 void Phase1Queries::recomputeWalletBalances() { qirvane::recomputeWalletBalances(db_.connection()); }
 
@@ -561,9 +603,11 @@ std::shared_ptr<BackgroundWatch<QList<PartyListItem>>> Phase1Queries::watchTopDe
 
 // ---- duplicates ----
 
-QList<db::Entry> Phase1Queries::findUnflaggedDuplicates() {
+QList<db::Entry> Phase1Queries::findUnflaggedDuplicates() { return unflaggedDuplicateEntries(db_.connection()); }
+
+QList<db::Entry> unflaggedDuplicateEntries(sqlite::Connection& c) {
   return query::queryList<db::EntriesTable>(
-      db_.connection(),
+      c,
       QStringLiteral("SELECT e.* FROM entries e JOIN (SELECT khata_id, amount_paisa, entry_date FROM entries WHERE deleted_at IS NULL "
                      "GROUP BY khata_id, amount_paisa, entry_date HAVING COUNT(*) > 1 AND COUNT(DISTINCT COALESCE(source_device_id, id)) > 1 "
                      "AND COUNT(dup_resolved_at) = 0) g ON g.khata_id = e.khata_id AND g.amount_paisa = e.amount_paisa "
