@@ -114,6 +114,24 @@ void SyncEngine::applyPage(const SyncTableEntry& tbl, const QList<Payload>& rows
   forget.done = true;
 }
 
+namespace {
+
+// The request of a table's next page, sent while the current page is stored. Dropped
+// unawaited (the table failed or the engine went), it is cancelled: nothing of it is
+// stored or counted, and its coroutine ends on its own.
+struct PageAhead {
+  CancelToken cancel;
+  std::optional<QCoro::Task<QList<Payload>>> task;
+  PageAhead() = default;
+  PageAhead(const PageAhead&) = delete;
+  PageAhead& operator=(const PageAhead&) = delete;
+  ~PageAhead() {
+    if (task) cancel.cancel();
+  }
+};
+
+}  // namespace
+
 QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCapture* capture,
                                        std::optional<QStringList> businessIds, PageMode mode) {
   QPointer<SyncEngine> self(this);
@@ -125,29 +143,46 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
   std::optional<PullCursor> keyset;
   QDateTime since = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
   bool first = true;
-  for (;;) {
-    if (mode == PageMode::cursor) {
-      keyset = db_.pullCursorFor(tbl->table);
-      if (!keyset) since = db_.cursorFor(tbl->table).value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
-    } else if (first) {
-      keyset.reset();
-    }
-    first = false;
+  // One page's request from a start (a keyset, else the time), through the network guard.
+  const auto fetchPage = [this, tbl, &businessIds, &idColumn, &label, mode](const std::optional<PullCursor>& from,
+                                                                            const QDateTime& after, CancelToken cancel) {
     TableQuery q;
     q.table = tbl->table;
     if (businessIds) q.filters << RowFilter::in(QStringLiteral("business_id"), *businessIds);
-    if (keyset) {
-      q.filters << RowFilter::gte(QStringLiteral("server_updated_at"), keyset->stamp);
-      q.after = KeysetAfter{keyset->stamp, keyset->id, QStringLiteral("server_updated_at"), idColumn};
+    if (from) {
+      q.filters << RowFilter::gte(QStringLiteral("server_updated_at"), from->stamp);
+      q.after = KeysetAfter{from->stamp, from->id, QStringLiteral("server_updated_at"), idColumn};
     } else if (mode == PageMode::cursor) {
-      q.filters << RowFilter::gt(QStringLiteral("server_updated_at"), isoUtc(since));
+      q.filters << RowFilter::gt(QStringLiteral("server_updated_at"), isoUtc(after));
     }
     q.order = QStringList{QStringLiteral("server_updated_at"), idColumn};
     q.limit = tbl->pageSize;
     BackendClient* c = &client_;
-    std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [c, q](CallOptions o) { return c->select(q, o); };
-    auto fetch = net<QList<Payload>>(label + QLatin1Char(' ') + tbl->table, request);
-    const QList<Payload> page = co_await fetch;
+    std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [c, q, cancel](CallOptions o) {
+      o.cancel = cancel;
+      return c->select(q, o);
+    };
+    return net<QList<Payload>>(label + QLatin1Char(' ') + tbl->table, request);
+  };
+  auto ahead = std::make_unique<PageAhead>();
+  for (;;) {
+    QList<Payload> page;
+    if (ahead->task) {
+      // Asked for while the last page was stored: the request its stored cursor gives.
+      auto next = std::move(*ahead->task);
+      ahead = std::make_unique<PageAhead>();
+      page = co_await next;
+    } else {
+      if (mode == PageMode::cursor) {
+        keyset = db_.pullCursorFor(tbl->table);
+        if (!keyset) since = db_.cursorFor(tbl->table).value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+      } else if (first) {
+        keyset.reset();
+      }
+      auto fetch = fetchPage(keyset, since, CancelToken());
+      page = co_await fetch;
+    }
+    first = false;
     if (!self) co_return total;
     if (page.isEmpty()) {
       if (mode == PageMode::cursor && !db_.cursorFor(tbl->table)) db_.setCursor(tbl->table, QDateTime::fromMSecsSinceEpoch(1));
@@ -155,6 +190,13 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
     }
     // Every identity first: a row without one fails the whole page before any write.
     for (const Payload& row : page) tbl->rowId(row);
+    const Payload& last = page.last();
+    const Payload::Json& stampValue = sync::field(last, "server_updated_at");
+    const auto nextKeyset = sync::cursorFromRow(stampValue, sync::field(last, toStd(idColumn).c_str()));
+    // A full page with a usable last row has a next page: its request goes out now, so
+    // the backend answers it while this page is stored.
+    if (page.size() >= tbl->pageSize && nextKeyset)
+      ahead->task.emplace(fetchPage(nextKeyset, since, ahead->cancel));
     int next = 0;
     while (next < page.size()) {
       applyPage(*tbl, page, capture, label, &next);
@@ -164,9 +206,6 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
         if (!self) co_return total;
       }
     }
-    const Payload& last = page.last();
-    const Payload::Json& stampValue = sync::field(last, "server_updated_at");
-    const auto nextKeyset = sync::cursorFromRow(stampValue, sync::field(last, toStd(idColumn).c_str()));
     if (mode == PageMode::cursor) {
       if (!stampValue.is_string()) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("page without a change stamp"));
       const auto time = parseIsoLenient(fromStd(stampValue.get<std::string>()));
@@ -248,9 +287,17 @@ void SyncEngine::reconcileInstallments() {
   db_.transaction([&] { Phase3Queries(db_).reconcileAllInstallmentPlans(); });
 }
 
-int flagNewDuplicates(AppDb& db) {
-  const QList<db::Entry> found = Phase1Queries(db).findUnflaggedDuplicates();
+int flagNewDuplicates(AppDb& db) { return sync::flagDuplicateEntries(db, Phase1Queries(db).findUnflaggedDuplicates()); }
+
+int sync::flagDuplicateEntries(AppDb& db, const QList<db::Entry>& found) {
+  int flagged = 0;
   for (const db::Entry& e : found) {
+    // Found in an earlier snapshot: an entry trashed or flagged since is left as it is.
+    if (!query::scalar<qint64>(db.connection(),
+                               QStringLiteral("SELECT COUNT(*) FROM entries WHERE id = ? AND deleted_at IS NULL AND duplicate_flag = 0"),
+                               e.id()))
+      continue;
+    ++flagged;
     db.transaction([&] {
       db::EntriesCompanion c;
       c.id = e.id();
@@ -258,7 +305,7 @@ int flagNewDuplicates(AppDb& db) {
       OutboxTx(db).update<db::EntriesTable>(c);
     });
   }
-  return int(found.size());
+  return flagged;
 }
 
 void SyncEngine::convergeStock(const StockPullCapture& capture, SyncReport& report, const QString& label) {

@@ -22,6 +22,7 @@
 #include "core/db/long_job.h"
 #include "core/db/transaction.h"
 #include "core/db/queries/deletion_queries.h"
+#include "core/db/queries/duplicate_entries.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
@@ -395,7 +396,12 @@ QCoro::Task<SyncReport> SyncEngine::runOnce() {
   report.entriesChanged = pulled.entriesChanged;
   if (pulled.entriesChanged) {
     try {
-      const int n = flagNewDuplicates(db_);
+      // The search walks every entry: on a read connection, off this thread.
+      auto found = std::make_shared<QList<db::Entry>>();
+      auto search = db_.runBackgroundRead([found](sqlite::Connection& c, const LongJobControl&) { *found = unflaggedDuplicateEntries(c); });
+      co_await search;
+      if (!self) co_return report;
+      const int n = sync::flagDuplicateEntries(db_, *found);
       if (n > 0) {
         log(QStringLiteral("flagged %1 possible duplicate entries").arg(n));
         if (onDuplicatesFlagged) onDuplicatesFlagged(n);

@@ -16,6 +16,7 @@
 
 #include "core/db/pull_cursor.h"
 #include "core/sync/sync_engine.h"
+#include "db/tables/entries.h"
 
 namespace qirvane {
 
@@ -36,6 +37,11 @@ bool anyChanged(const QSet<QString>& changed, std::initializer_list<const char*>
 bool entriesFailed(const SyncReport& report);
 // Runs a repair once per database: its setting holds "1" afterwards.
 void runOnce(AppDb& db, const char* key, const std::function<void()>& repair);
+
+// Flags each of the suspected duplicate entries found (a search of an earlier snapshot)
+// that is still live and unflagged: its flag and updated_at change and the row is
+// queued. Answers how many it flagged.
+int flagDuplicateEntries(AppDb& db, const QList<db::Entry>& found);
 
 // A row of a chunk pushed alone that failed, with every queued seq of it.
 struct SoloFailure {

@@ -1,0 +1,205 @@
+// A table's next page is asked for as soon as a full page arrives, and stored after it:
+// the request goes out before the current page is stored, pages are stored in order with
+// the cursor after each, and a page that fails stops the table with its earlier pages'
+// cursor kept and the page asked for ahead dropped (never stored, its error not counted);
+// an engine that goes while such a request is under way leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimer>
+#include <QTemporaryDir>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/sync/sync_catalogue.h"
+#include "core/sync/sync_engine.h"
+#include "support/await.h"
+#include "support/fake_backend_client.h"
+#include "support/event_wait.h"
+#include "support/fresh_db.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+
+constexpr int kTagsPage = 500;  // the tags table's page size
+
+// Records each tags request with what the device had stored of the table when it went
+// out; can hold back one answer and fail another.
+class RecordingBackend : public test::FakeBackendClient {
+ public:
+  std::function<QString()> storedNow;  // the device's stored tags and cursor, as text
+  QStringList events;
+  int failRequest = -1;  // the number of the tags request that fails
+  QCoro::Task<QList<Payload>> select(TableQuery query, CallOptions options) override {
+    if (query.table != QLatin1String("tags")) return FakeBackendClient::select(std::move(query), std::move(options));
+    const int n = requests++;
+    events << QStringLiteral("request %1 after %2 with %3")
+                  .arg(n)
+                  .arg(query.after ? query.after->id : QStringLiteral("-"))
+                  .arg(storedNow ? storedNow() : QString());
+    if (n == failRequest) failNext(QStringLiteral("PGRST500"));
+    return track(FakeBackendClient::select(std::move(query), std::move(options)));
+  }
+  int requests = 0;
+  int finished = 0;  // tags requests answered, failed or cancelled
+
+ private:
+  QCoro::Task<QList<Payload>> track(QCoro::Task<QList<Payload>> call) {
+    struct Count {
+      int* n;
+      ~Count() { ++*n; }
+    } count{&finished};
+    co_return co_await call;
+  }
+};
+
+// Turns the event loop until every tags request has ended.
+void untilAnswered(const RecordingBackend& client) {
+  for (int i = 0; i < 2000 && client.finished < client.requests; ++i) test::waitForEvents();
+  ASSERT_EQ(client.finished, client.requests);
+}
+
+QString tagId(int i) { return QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+Payload tagRow(int i, const QString& stamp) {
+  Payload p;
+  p.set(QStringLiteral("id"), tagId(i))
+      .set(QStringLiteral("business_id"), QStringLiteral("b1"))
+      .set(QStringLiteral("name"), QStringLiteral("tag %1").arg(i))
+      .set(QStringLiteral("position"), i)
+      .set(QStringLiteral("created_at"), QStringLiteral("2026-03-01T10:00:00.000Z"))
+      .set(QStringLiteral("updated_at"), QStringLiteral("2026-03-01T10:00:00.000Z"))
+      .set(QStringLiteral("server_updated_at"), stamp);
+  return p;
+}
+
+class PageAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start(QStringLiteral("a")); }
+  void start(const QString& name) {
+    engine.reset();
+    db = test::openNewDb(dir.filePath(name + QStringLiteral(".sqlite")), name);
+    BackendSession session;
+    session.accessToken = QStringLiteral("access");
+    session.refreshToken = QStringLiteral("refresh");
+    session.expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
+    session.user.id = QStringLiteral("u1");
+    client.restoreSession(session);
+    for (const sync::SyncTableEntry& t : sync::pullOrderedTables()) client.table(t.table);  // every other table empty
+    client.storedNow = [this] {
+      return QStringLiteral("%1 rows, cursor %2")
+          .arg(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM tags")))
+          .arg(db->pullCursorFor(QStringLiteral("tags")) ? db->pullCursorFor(QStringLiteral("tags"))->id : QStringLiteral("-"));
+    };
+    engine = std::make_unique<SyncEngine>(*db, client);
+  }
+  // Rows 0 .. n-1, stamped one microsecond apart; the stamp at `badStampAt` cannot be read.
+  void serve(int n, int badStampAt = -1) {
+    for (int i = 0; i < n; ++i)
+      client.table(QStringLiteral("tags"))
+          << tagRow(i, QStringLiteral("2026-03-01T10:00:00.%1Z").arg(i + 1, 6, 10, QLatin1Char('0')) +
+                           (i == badStampAt ? QStringLiteral(" (no time)") : QString()));  // sorts in its place
+  }
+  qint64 storedTags() { return query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM tags")); }
+  QString cursorId() {
+    const auto c = db->pullCursorFor(QStringLiteral("tags"));
+    return c ? c->id : QString();
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<AppDb> db;
+  RecordingBackend client;
+  std::unique_ptr<SyncEngine> engine;
+};
+
+TEST_F(PageAheadTest, TheNextPageIsAskedForBeforeTheCurrentOneIsStored) {
+  serve(2 * kTagsPage + 7);
+  const SyncReport r = await(engine->pull());
+  ASSERT_TRUE(r.ok()) << r.toString().toStdString();
+  // Each request carries the keyset its page's predecessor's last row gives, and goes
+  // out while that page is still unstored; each page's cursor is its last row.
+  EXPECT_EQ(client.events, (QStringList{QStringLiteral("request 0 after - with 0 rows, cursor -"),
+                                        QStringLiteral("request 1 after %1 with 0 rows, cursor -").arg(tagId(kTagsPage - 1)),
+                                        QStringLiteral("request 2 after %1 with %2 rows, cursor %3")
+                                            .arg(tagId(2 * kTagsPage - 1))
+                                            .arg(kTagsPage)
+                                            .arg(tagId(kTagsPage - 1))}));
+  EXPECT_EQ(storedTags(), 2 * kTagsPage + 7);
+  EXPECT_EQ(cursorId(), tagId(2 * kTagsPage + 6));
+  // The next pull starts from the stored cursor.
+  client.events.clear();
+  ASSERT_TRUE(await(engine->pull()).ok());
+  ASSERT_EQ(client.events.size(), 1);
+  EXPECT_TRUE(client.events[0].startsWith(QStringLiteral("request 3 after %1 ").arg(tagId(2 * kTagsPage + 6))));
+}
+
+TEST_F(PageAheadTest, AFailedPageStopsTheTableAndItsAskedForNextPageIsDropped) {
+  struct Case {
+    const char* name;
+    int failRequest;  // a tags request that fails: its page is not stored
+    bool cursorWriteFails;  // the second page's cursor cannot be stored (its next page is under way)
+    int badStampAt;   // a row whose stamp cannot be read: as a page's last row, its page is stored, its cursor not
+    qint64 stored;
+    int cursorRow;
+  };
+  const Case cases[] = {
+      {"the third page's request fails", 2, false, -1, 2 * kTagsPage, 2 * kTagsPage - 1},
+      {"the second page's cursor cannot be stored", -1, true, -1, 2 * kTagsPage, kTagsPage - 1},
+      {"the second page's last stamp is unreadable", -1, false, 2 * kTagsPage - 1, 2 * kTagsPage - 1, kTagsPage - 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(QStringLiteral("case%1").arg(n++));
+    client.table(QStringLiteral("tags")).clear();
+    client.requests = client.finished = 0;
+    client.failRequest = c.failRequest;
+    serve(3 * kTagsPage + 1, c.badStampAt);
+    if (c.cursorWriteFails)
+      db->connection().exec(QStringLiteral("CREATE TRIGGER refuse_cursor BEFORE UPDATE ON sync_cursors WHEN NEW.table_name = 'tags' "
+                                           "AND NEW.cursor_v2 LIKE '%|%1' BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                .arg(tagId(2 * kTagsPage - 1)));
+    const SyncReport r = await(engine->pull());
+    ASSERT_EQ(r.errors.size(), 1) << r.toString().toStdString();
+    EXPECT_TRUE(r.errors[0].startsWith(QStringLiteral("tags: "))) << r.errors[0].toStdString();
+    EXPECT_EQ(storedTags(), c.stored);
+    EXPECT_EQ(cursorId(), tagId(c.cursorRow));
+    // A page asked for ahead ends without being stored.
+    untilAnswered(client);
+    EXPECT_EQ(storedTags(), c.stored);
+    EXPECT_EQ(client.requests, c.cursorWriteFails ? 3 : c.failRequest >= 0 ? c.failRequest + 1 : 2);
+    // Mended, the next pull goes on from the cursor to the end.
+    client.failRequest = -1;
+    db->connection().exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_cursor"));
+    if (c.badStampAt >= 0)
+      client.table(QStringLiteral("tags"))[c.badStampAt] =
+          tagRow(c.badStampAt, QStringLiteral("2026-03-01T10:00:00.%1Z").arg(c.badStampAt + 1, 6, 10, QLatin1Char('0')));
+    const SyncReport again = await(engine->pull());
+    EXPECT_TRUE(again.ok()) << again.toString().toStdString();
+    EXPECT_EQ(storedTags(), 3 * kTagsPage + 1);
+  }
+}
+
+TEST_F(PageAheadTest, AnEngineThatGoesWhileThePageAheadIsAskedForLeavesNothingBehind) {
+  serve(3 * kTagsPage);
+  client.setDelay(20);
+  bool gone = false;
+  QObject::connect(&db->changes(), &ChangeBus::committed, &client, [&](const QSet<QString>& tables) {
+    if (gone || !tables.contains(QStringLiteral("tags"))) return;
+    gone = true;
+    // The first page is being stored; the second is asked for. The engine goes at the
+    // next turn, out of its own write.
+    QTimer::singleShot(0, &client, [&] { engine.reset(); });
+  });
+  auto pulled = engine->pull();
+  for (int i = 0; i < 2000 && (!gone || engine); ++i) test::waitForEvents();
+  ASSERT_FALSE(engine);
+  untilAnswered(client);
+  EXPECT_EQ(client.requests, 2);
+  EXPECT_LE(storedTags(), kTagsPage);  // the first page, or the slices of it stored before the engine went
+}
+
+}  // namespace
+}  // namespace qirvane
