@@ -15,6 +15,7 @@
 #include "core/sync/sync_engine.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "sync/fake_session.h"
 #include "support/event_wait.h"
 #include "support/fresh_db.h"
 
@@ -81,12 +82,7 @@ class PageAheadTest : public ::testing::Test {
   void start(const QString& name) {
     engine.reset();
     db = test::openNewDb(dir.filePath(name + QStringLiteral(".sqlite")), name);
-    BackendSession session;
-    session.accessToken = QStringLiteral("access");
-    session.refreshToken = QStringLiteral("refresh");
-    session.expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
-    session.user.id = QStringLiteral("u1");
-    client.restoreSession(session);
+    test::restoreHourSession(client, QStringLiteral("u1"));
     for (const sync::SyncTableEntry& t : sync::pullOrderedTables()) client.table(t.table);  // every other table empty
     client.storedNow = [this] {
       return QStringLiteral("%1 rows, cursor %2")

@@ -9,6 +9,7 @@
 #include "core/sync/sync_engine.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "sync/fake_session.h"
 #include "support/fresh_db.h"
 
 namespace qirvane {
@@ -37,12 +38,7 @@ TEST(PushTextsTest, TheClientGetsTheStoredTextsAsTheyAreAndTheDefaultStoresThemP
     db->connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', ?, ?)"),
                          Payload::parse(text).str(QStringLiteral("id")), QString::fromUtf8(text));
   TextRecordingBackend client;
-  BackendSession session;
-  session.accessToken = QStringLiteral("access");
-  session.refreshToken = QStringLiteral("refresh");
-  session.expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
-  session.user.id = QStringLiteral("u1");
-  client.restoreSession(session);
+  test::restoreHourSession(client, QStringLiteral("u1"));
   SyncEngine engine(*db, client);
 
   const SyncReport r = await(engine.pushNow());
