@@ -33,6 +33,7 @@ class RecordingBackend : public test::FakeBackendClient {
   std::function<QString()> storedNow;  // the device's stored tags and cursor, as text
   QStringList events;
   int failRequest = -1;  // the number of the tags request that fails
+  int delayMs = 0;       // how long each tags request takes
   QCoro::Task<QList<Payload>> select(TableQuery query, CallOptions options) override {
     if (query.table != QLatin1String("tags")) return FakeBackendClient::select(std::move(query), std::move(options));
     const int n = requests++;
@@ -41,6 +42,7 @@ class RecordingBackend : public test::FakeBackendClient {
                   .arg(query.after ? query.after->id : QStringLiteral("-"))
                   .arg(storedNow ? storedNow() : QString());
     if (n == failRequest) failNext(QStringLiteral("PGRST500"));
+    if (delayMs > 0) delayNext(delayMs);
     return track(FakeBackendClient::select(std::move(query), std::move(options)));
   }
   int requests = 0;
@@ -112,6 +114,7 @@ class PageAheadTest : public ::testing::Test {
 
 TEST_F(PageAheadTest, TheNextPageIsAskedForBeforeTheCurrentOneIsStored) {
   serve(2 * kTagsPage + 7);
+  client.delayMs = 150;  // each answer comes after the page before it is stored
   const SyncReport r = await(engine->pull());
   ASSERT_TRUE(r.ok()) << r.toString().toStdString();
   // Each request carries the keyset its page's predecessor's last row gives, and goes
@@ -152,6 +155,7 @@ TEST_F(PageAheadTest, AFailedPageStopsTheTableAndItsAskedForNextPageIsDropped) {
     client.table(QStringLiteral("tags")).clear();
     client.requests = client.finished = 0;
     client.failRequest = c.failRequest;
+    client.delayMs = 100;  // a page asked for ahead is still under way when its table fails
     serve(3 * kTagsPage + 1, c.badStampAt);
     if (c.cursorWriteFails)
       db->connection().exec(QStringLiteral("CREATE TRIGGER refuse_cursor BEFORE UPDATE ON sync_cursors WHEN NEW.table_name = 'tags' "
@@ -180,7 +184,7 @@ TEST_F(PageAheadTest, AFailedPageStopsTheTableAndItsAskedForNextPageIsDropped) {
 
 TEST_F(PageAheadTest, AnEngineThatGoesWhileThePageAheadIsAskedForLeavesNothingBehind) {
   serve(3 * kTagsPage);
-  client.setDelay(20);
+  client.delayMs = 150;
   bool gone = false;
   QObject::connect(&db->changes(), &ChangeBus::committed, &client, [&](const QSet<QString>& tables) {
     if (gone || !tables.contains(QStringLiteral("tags"))) return;

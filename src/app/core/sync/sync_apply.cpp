@@ -170,6 +170,7 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
     if (ahead->task) {
       // Asked for while the last page was stored: the request its stored cursor gives.
       auto next = std::move(*ahead->task);
+      ahead->task.reset();  // handed on: no longer dropped with its holder
       ahead = std::make_unique<PageAhead>();
       page = co_await next;
     } else {
