@@ -288,9 +288,7 @@ void SyncEngine::reconcileInstallments() {
   db_.transaction([&] { Phase3Queries(db_).reconcileAllInstallmentPlans(); });
 }
 
-int flagNewDuplicates(AppDb& db) { return sync::flagDuplicateEntries(db, Phase1Queries(db).findUnflaggedDuplicates()); }
-
-int sync::flagDuplicateEntries(AppDb& db, const QList<db::Entry>& found) {
+int sync::flagNewDuplicates(AppDb& db, const QList<db::Entry>& found) {
   int flagged = 0;
   for (const db::Entry& e : found) {
     // Found in an earlier snapshot: an entry trashed or flagged since is left as it is.

@@ -401,7 +401,7 @@ QCoro::Task<SyncReport> SyncEngine::runOnce() {
       auto search = db_.runBackgroundRead([found](sqlite::Connection& c, const LongJobControl&) { *found = unflaggedDuplicateEntries(c); });
       co_await search;
       if (!self) co_return report;
-      const int n = sync::flagDuplicateEntries(db_, *found);
+      const int n = sync::flagNewDuplicates(db_, *found);
       if (n > 0) {
         log(QStringLiteral("flagged %1 possible duplicate entries").arg(n));
         if (onDuplicatesFlagged) onDuplicatesFlagged(n);

@@ -214,11 +214,6 @@ class SyncEngine : public QObject {
   std::optional<QString> passUserId_;
 };
 
-// Flags the suspected duplicate entries not yet flagged (their flag and updated_at
-// change and the rows are queued, so the flag reaches the other devices); returns
-// how many.
-int flagNewDuplicates(AppDb& db);
-
 // "2026-03-14T09:26:53.589000": local time, no zone, fractional seconds.
 QString lastSyncedText(const QDateTime& t);
 

@@ -38,10 +38,11 @@ bool entriesFailed(const SyncReport& report);
 // Runs a repair once per database: its setting holds "1" afterwards.
 void runOnce(AppDb& db, const char* key, const std::function<void()>& repair);
 
-// Flags each of the suspected duplicate entries found (a search of an earlier snapshot)
-// that is still live and unflagged: its flag and updated_at change and the row is
-// queued. Answers how many it flagged.
-int flagDuplicateEntries(AppDb& db, const QList<db::Entry>& found);
+// After a run whose pull brought entries: flags each of the suspected duplicate entries
+// found (by a search of an earlier snapshot, on a read connection) that is still live and
+// unflagged: its flag and updated_at change and the row is queued, so the flag reaches
+// the other devices. Answers how many it flagged.
+int flagNewDuplicates(AppDb& db, const QList<db::Entry>& found);
 
 // A row of a chunk pushed alone that failed, with every queued seq of it.
 struct SoloFailure {
