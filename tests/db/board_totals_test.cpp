@@ -9,11 +9,15 @@
 #include <QFile>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "core/db/app_db.h"
 #include "core/db/attention_parties.h"
 #include "core/db/board_totals.h"
+#include "core/db/kept_objects.h"
 #include "core/db/khata_cache.h"
+#include "core/db/query.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/db/queries/sql.h"
 #include "core/db/transaction.h"
@@ -383,6 +387,122 @@ TEST_F(BoardTotals, TheLateFiguresMoveWithTheDayWithoutAWrite) {
         << "day " << d.day;
   }
   expectMatches("the days read");
+}
+
+
+// Every kept table's rows, sorted, one line a row. A row whose figures are all 0 counts as
+// none: the triggers leave such rows where a whole fill makes none.
+std::string keptRows(sqlite::Connection& c) {
+  QStringList out;
+  for (const kept::KeptCache& k : kept::allCaches())
+    for (const QString& table : k.tables) {
+      QList<bool> key;
+      auto info = c.prepareUncached(QStringLiteral("SELECT pk FROM pragma_table_info(?1) ORDER BY cid"));
+      info.bind(1, table);
+      while (info.step()) key << (info.i64(0) > 0);
+      auto s = c.prepareUncached(QStringLiteral("SELECT * FROM ") + table);
+      while (s.step()) {
+        QStringList row;
+        bool zero = true;
+        for (int i = 0; i < s.columnCount(); ++i) {
+          row << s.text(i);
+          if (!key.value(i)) zero = zero && row.last() == QLatin1String("0");
+        }
+        if (!zero) out << table + QLatin1Char(':') + row.join(QLatin1Char('|'));
+      }
+    }
+  out.sort();
+  return out.join(QLatin1Char('\n')).toStdString();
+}
+
+// Writes whose entries lie in early and late quarter hours, so that a fill by quarters
+// has some of them behind it and some ahead.
+const Case kSpreadCases[] = {
+    {"an entry added in an early quarter",
+     [](BoardTotals& t) {
+       t.run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, client_created_at, created_at, updated_at) "
+             "VALUES ('early', 'b1', 'k1', 'received', 313, ?1, 0, 0, 0)",
+             kBase - 40 * 900);
+     }},
+    {"an entry added in a late quarter",
+     [](BoardTotals& t) {
+       t.run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, client_created_at, created_at, updated_at) "
+             "VALUES ('late', 'b2', 'k2', 'gave', 717, ?1, 0, 0, 0)",
+             kBase + 90 * 900);
+     }},
+    {"an early entry moved late, a late one early",
+     [](BoardTotals& t) {
+       t.run("UPDATE entries SET entry_date = entry_date + 50 * 900 WHERE id = 's1'");
+       t.run("UPDATE entries SET entry_date = entry_date - 50 * 900, amount_paisa = 99 WHERE id = 's18'");
+     }},
+    {"entries of both ends trashed and removed",
+     [](BoardTotals& t) {
+       t.run("UPDATE entries SET deleted_at = 7 WHERE id IN ('s2', 's17')");
+       t.run("DELETE FROM entries WHERE id IN ('s3', 's16')");
+     }},
+    {"a new khata with an entry", [](BoardTotals& t) {
+       t.run("INSERT INTO khatas (id, business_id, party_id, due_date, balance_paisa, opened_at, created_at, updated_at) "
+             "VALUES ('k15', 'b1', 'p1', ?1, 510, 0, 0, 0)",
+             kBase + 3 * kDay);
+       t.entry(QStringLiteral("e15"), QStringLiteral("k15"), "gave", 510, std::nullopt);
+     }},
+};
+
+// Each cache filled in ranges after a bulk write left it out, with the user's writes made
+// between two ranges (some in ranges already filled, some in ranges still ahead): its rows
+// equal a whole fill's, for ranges of one row up to one range for everything.
+TEST_F(BoardTotals, EachCacheFilledInRangesEqualsItsWholeFillWhateverIsWrittenBetween) {
+  std::vector<const Case*> writes;
+  for (const Case& w : kCases) writes.push_back(&w);
+  for (const Case& w : kSpreadCases) writes.push_back(&w);
+  // The start, with entries spread over 20 quarter hours of both businesses.
+  const auto start = [&] {
+    fresh();
+    for (int i = 0; i < 20; ++i)
+      run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, client_created_at, created_at, updated_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, 0)",
+          QStringLiteral("s%1").arg(i), QString::fromLatin1(i % 3 ? "b1" : "b2"), QStringLiteral("k%1").arg(i % 6),
+          QString::fromLatin1(i % 2 ? "gave" : "received"), qint64(10 + i), kBase + (i - 10) * 900 + i);
+    runInTransaction(c(), [&] { kept::suspendAll(c()); });
+  };
+  // The commits of each cache's fill (its start and each range), for each range size.
+  const auto commitsOf = [&](int rows) {
+    std::map<std::string, int> out;
+    start();
+    kept::resumeEach(c(), [&](const kept::KeptCache& k, bool) { ++out[k.name]; }, rows);
+    return out;
+  };
+  for (int rows : {1, 2, 5, 0}) {
+    const auto commits = commitsOf(rows);
+    for (const kept::KeptCache& cache : kept::allCaches()) {
+      if (!cache.fillStep) continue;
+      const int n = commits.at(cache.name);
+      SCOPED_TRACE(testing::Message() << cache.name << ", " << rows << " rows a range, " << n << " commits");
+      start();
+      int commit = 0;
+      kept::resumeEach(
+          c(),
+          [&](const kept::KeptCache& k, bool filled) {
+            EXPECT_EQ(kept::anyPendingAmong(c(), QSet<QString>(k.tables.begin(), k.tables.end())), !filled) << k.name;
+            if (QLatin1String(k.name) != QLatin1String(cache.name)) return;
+            // The writes spread over the commits before the last.
+            const int gaps = std::max(1, n - 1);
+            for (size_t w = 0; w < writes.size(); ++w)
+              if (int(w) % gaps == commit) writes[w]->write(*this);
+            ++commit;
+          },
+          rows);
+      EXPECT_FALSE(kept::anySuspended(c()));
+      if (rows == 1 && query::scalar<qint64>(c(), QStringLiteral("SELECT COUNT(*) FROM ") + cache.tables.first()) > 2)
+        EXPECT_GT(n, 3) << "filled in one range";
+      const std::string stepped = keptRows(c());
+      runInTransaction(c(), [&] {
+        for (const kept::KeptCache& k : kept::allCaches()) k.rebuildAll(c());
+      });
+      ASSERT_EQ(stepped, keptRows(c()));
+      expectMatches("filled in ranges");
+    }
+  }
 }
 
 }  // namespace board_totals_test

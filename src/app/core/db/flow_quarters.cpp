@@ -1,5 +1,9 @@
 #include "core/db/flow_quarters.h"
 
+#include <limits>
+#include <optional>
+#include <utility>
+
 #include "core/db/kept_objects.h"
 
 namespace qirvane::flow_quarters {
@@ -53,6 +57,33 @@ const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS business_flow_quarters (business_id TEXT NOT NULL, quarter INTEGER NOT NULL, "
     "in_paisa INTEGER NOT NULL DEFAULT 0, out_paisa INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (business_id, quarter)) WITHOUT ROWID";
 
+// The entries one step of a fill covers, about 20 ms of work.
+constexpr int kEntriesPerStep = 16000;
+
+constexpr qint64 kLeast = std::numeric_limits<qint64>::min();
+
+// The quarter of a date, floored as quarterOf floors it.
+qint64 quarterOfDate(qint64 date) {
+  if (date >= 0) return date / kQuarterSeconds;
+  return date < kLeast + kQuarterSeconds ? kLeast / kQuarterSeconds - 1 : (date - (kQuarterSeconds - 1)) / kQuarterSeconds;
+}
+
+// The quarter's first second (the least date for a quarter no date reaches).
+qint64 firstDateOf(qint64 quarter) { return quarter <= kLeast / kQuarterSeconds ? kLeast : quarter * kQuarterSeconds; }
+
+// The (business, quarter) that the range from `at` ends at: `rows` entries on, and at
+// least the next quarter; none when fewer remain.
+std::optional<std::pair<QString, qint64>> quarterAfter(sqlite::Connection& c, const kept::FillCursor& at, int rows) {
+  auto s = c.prepare(QStringLiteral("SELECT business_id, entry_date FROM entries WHERE (business_id, entry_date) >= (?1, ?2) "
+                                    "ORDER BY business_id, entry_date LIMIT 1 OFFSET ?3"));
+  s->bindAll(at.text, firstDateOf(at.number), rows);
+  std::optional<std::pair<QString, qint64>> out;
+  if (s->step()) out = std::make_pair(s->text(0), quarterOfDate(s->i64(1)));
+  s->reset();
+  if (out && out->first == at.text && out->second <= at.number) out->second = at.number + 1;
+  return out;
+}
+
 }  // namespace
 
 QStringList triggerNames() { return kept::namesOf(triggers()); }
@@ -64,6 +95,28 @@ void ensure(sqlite::Connection& c, bool refill) {
 void rebuildAll(sqlite::Connection& c) {
   c.exec(QStringLiteral("DELETE FROM business_flow_quarters"));
   c.exec(add("1", QStringLiteral("e"), QStringLiteral(" FROM entries e"), QStringLiteral("1")));
+}
+
+void startFill(sqlite::Connection& c) {
+  c.exec(QStringLiteral("DELETE FROM business_flow_quarters"));
+  kept::ensureTriggers(c, triggers());
+}
+
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
+  const auto to = quarterAfter(c, at, at.rowsPerStep > 0 ? at.rowsPerStep : kEntriesPerStep);
+  const QVariant upper = kept::upperBound(to ? std::optional<QString>(to->first) : std::nullopt);
+  const qint64 toQuarter = to ? to->second : 0;
+  c.run(QStringLiteral("DELETE FROM business_flow_quarters WHERE (business_id, quarter) >= (?1, ?2) AND (business_id, quarter) < (?3, ?4)"),
+        at.text, at.number, upper, toQuarter);
+  // A quarter's dates are exactly its 900 seconds: the date bounds are the quarter bounds,
+  // on the entries' (business, date) index.
+  c.run(add("1", QStringLiteral("e"), QStringLiteral(" FROM entries e"),
+            QStringLiteral("(e.business_id, e.entry_date) >= (?1, ?5) AND (e.business_id, e.entry_date) < (?3, ?6)")),
+        at.text, at.number, upper, toQuarter, firstDateOf(at.number), firstDateOf(toQuarter));
+  if (!to) return false;
+  at.text = to->first;
+  at.number = to->second;
+  return true;
 }
 
 }  // namespace qirvane::flow_quarters

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/db/kept_objects.h"
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::flow_quarters {
@@ -34,5 +35,11 @@ void ensure(sqlite::Connection& c, bool refill);
 
 // Every row computed again from the entries.
 void rebuildAll(sqlite::Connection& c);
+
+// A fill in steps after a bulk write (core/db/kept_objects.h): the start empties the
+// table and makes the triggers again; each step computes the rows of a range of
+// (business, quarter) that holds about 16,000 entries.
+void startFill(sqlite::Connection& c);
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at);
 
 }  // namespace qirvane::flow_quarters

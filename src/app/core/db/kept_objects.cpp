@@ -83,7 +83,7 @@ const QList<KeptCache>& allCaches() {
       {"party_khata_figures", &party_khata_figures::triggerNames, &party_khata_figures::ensure,
        &party_khata_figures::rebuildAll, {QStringLiteral("party_khata_figures")}},
       {"business_flow_quarters", &flow_quarters::triggerNames, &flow_quarters::ensure, &flow_quarters::rebuildAll,
-       {QStringLiteral("business_flow_quarters")}},
+       {QStringLiteral("business_flow_quarters")}, &flow_quarters::startFill, &flow_quarters::fillStep},
       {"khata_status_counts", &khata_status_counts::triggerNames, &khata_status_counts::ensure,
        &khata_status_counts::rebuildAll, {QStringLiteral("khata_status_counts")}},
   };
