@@ -11,6 +11,7 @@
 #include "core/db/board_totals.h"
 #include "core/db/counted_sale_lines.h"
 #include "core/db/entry_balance_cache.h"
+#include "core/db/kept_objects.h"
 #include "core/db/khata_cache.h"
 #include "core/db/khata_status_counts.h"
 #include "core/db/migrations.h"
@@ -139,6 +140,8 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   EXPECT_EQ(tables.erase(khata_status_counts::kTable.toStdString()), 1u);
   // The marks of kept caches a bulk write left half built (none in a new file).
   EXPECT_EQ(tables.erase("kept_fill_pending"), 1u);
+  // The edges of the fills under way that add ranges up (none in a new file).
+  EXPECT_EQ(tables.erase(kept::fillUptoTable().first.toStdString()), 1u);
   std::set<std::string> wantTriggers;
   for (const QString& t : khata_cache::triggerNames()) wantTriggers.insert(t.toStdString());
   for (const QString& t : entry_balance_cache::triggerNames()) wantTriggers.insert(t.toStdString());

@@ -72,6 +72,9 @@ const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS attention_parties (party_id TEXT NOT NULL, business_id TEXT NOT NULL, first_due INTEGER NOT NULL, "
     "PRIMARY KEY (party_id, business_id)) WITHOUT ROWID";
 
+// The parties one step of a fill covers, about 15 ms of work.
+constexpr int kPartiesPerStep = 2000;
+
 }  // namespace
 
 QStringList triggerNames() { return kept::namesOf(triggers()); }
@@ -89,6 +92,19 @@ void ensure(sqlite::Connection& c, bool refill) {
 void rebuildAll(sqlite::Connection& c) {
   c.exec(QStringLiteral("DELETE FROM attention_parties"));
   c.exec(insertRows(QStringLiteral("1")));
+}
+
+void startFill(sqlite::Connection& c) {
+  c.exec(QStringLiteral("DELETE FROM attention_parties"));
+  kept::ensureTriggers(c, triggers());
+}
+
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
+  return kept::stepOverKey(c, at, QStringLiteral("parties"), QStringLiteral("id"), kPartiesPerStep,
+                           [&c](const QString& from, const QVariant& upper) {
+                             c.run(QStringLiteral("DELETE FROM attention_parties WHERE party_id >= ?1 AND party_id < ?2"), from, upper);
+                             c.run(insertRows(QStringLiteral("tk.party_id >= ?1 AND tk.party_id < ?2")), from, upper);
+                           });
 }
 
 }  // namespace qirvane::attention_parties

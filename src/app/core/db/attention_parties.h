@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/db/kept_objects.h"
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::attention_parties {
@@ -37,5 +38,11 @@ void ensure(sqlite::Connection& c, bool refill);
 // Every row computed again from khatas, parties, groups and khata_cache (which must be
 // right already).
 void rebuildAll(sqlite::Connection& c);
+
+// A fill in steps after a bulk write (core/db/kept_objects.h): the start empties the
+// table and makes the triggers again; each step computes the rows of a range of about
+// 2000 parties.
+void startFill(sqlite::Connection& c);
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at);
 
 }  // namespace qirvane::attention_parties

@@ -10,6 +10,12 @@ namespace {
 using Trigger = kept::TriggerDef;
 using namespace counted_khata_sql;
 
+// The cache's name, as the fill's edge names it.
+const char* kName = "board_totals";
+
+// The khatas one step of a fill covers, about 20 ms of work.
+constexpr int kKhatasPerStep = 2000;
+
 // What the counted khatas that `where` chooses (over tk, tp and their kept row tc) add to
 // board_totals, times `sign`.
 QString addKhatas(const char* sign, const QString& where) {
@@ -19,12 +25,12 @@ QString addKhatas(const char* sign, const QString& where) {
              "AND NOT tc.is_installment AND tk.due_date IS NOT NULL THEN tk.due_date ELSE %3 END, %1 * COUNT(*), "
              "%1 * SUM(tk.balance_paisa), %1 * SUM(MAX(tk.balance_paisa, 0)), %1 * SUM(tc.given_paisa), %1 * SUM(tc.sale_paisa), "
              "%1 * SUM(tc.paid_paisa), %1 * SUM(tc.forgiven_paisa) FROM khatas tk JOIN parties tp ON tp.id = tk.party_id "
-             "JOIN khata_cache tc ON tc.khata_id = tk.id WHERE (%2) AND %4 GROUP BY 1, 2, 3 "
+             "JOIN khata_cache tc ON tc.khata_id = tk.id WHERE (%2) AND %4 AND %5 GROUP BY 1, 2, 3 "
              "ON CONFLICT (business_id, settled, late_from) DO UPDATE SET khatas = khatas + excluded.khatas, "
              "balance_paisa = balance_paisa + excluded.balance_paisa, owed_paisa = owed_paisa + excluded.owed_paisa, "
              "given_paisa = given_paisa + excluded.given_paisa, sale_paisa = sale_paisa + excluded.sale_paisa, "
              "paid_paisa = paid_paisa + excluded.paid_paisa, forgiven_paisa = forgiven_paisa + excluded.forgiven_paisa;")
-      .arg(QLatin1String(sign), where, QString::number(kNever), QLatin1String(kCounts));
+      .arg(QLatin1String(sign), where, QString::number(kNever), QLatin1String(kCounts), kept::notAheadOfFill(kName, QStringLiteral("tk.id")));
 }
 
 const char* kInstallmentUpsert =
@@ -38,8 +44,8 @@ QString addInstallments(const char* sign, const QString& where) {
              "tk.balance_paisa = 0, ti.due_date, %1 * SUM(ti.amount_paisa - ti.paid_paisa) FROM installments ti "
              "JOIN installment_plans tip ON tip.id = ti.plan_id JOIN khatas tk ON tk.id = tip.khata_id JOIN parties tp "
              "ON tp.id = tk.party_id WHERE (%2) AND tip.deleted_at IS NULL AND tip.status = 'active' AND ti.deleted_at IS NULL "
-             "AND ti.paid_paisa < ti.amount_paisa AND ti.due_date IS NOT NULL AND %3 GROUP BY 1, 2, 3")
-             .arg(QLatin1String(sign), where, QLatin1String(kCounts)) +
+             "AND ti.paid_paisa < ti.amount_paisa AND ti.due_date IS NOT NULL AND %3 AND %4 GROUP BY 1, 2, 3")
+             .arg(QLatin1String(sign), where, QLatin1String(kCounts), kept::notAheadOfFill(kName, QStringLiteral("tk.id"))) +
          QLatin1String(kInstallmentUpsert);
 }
 
@@ -50,8 +56,8 @@ QString addInstallmentRow(const QString& r, const char* sign) {
              "tk.balance_paisa = 0, %1.due_date, %2 * (%1.amount_paisa - %1.paid_paisa) FROM installment_plans tip JOIN khatas tk "
              "ON tk.id = tip.khata_id JOIN parties tp ON tp.id = tk.party_id WHERE tip.id = %1.plan_id AND tip.deleted_at IS NULL "
              "AND tip.status = 'active' AND %1.deleted_at IS NULL AND %1.paid_paisa < %1.amount_paisa AND %1.due_date IS NOT NULL "
-             "AND %3")
-             .arg(r, QLatin1String(sign), QLatin1String(kCounts)) +
+             "AND %3 AND %4")
+             .arg(r, QLatin1String(sign), QLatin1String(kCounts), kept::notAheadOfFill(kName, QStringLiteral("tk.id"))) +
          QLatin1String(kInstallmentUpsert);
 }
 
@@ -159,17 +165,36 @@ void ensure(sqlite::Connection& c, bool refill) {
   kept::ensureCache(c,
                     {{QStringLiteral("khatas"), QStringLiteral("khata_cache"), QStringLiteral("parties"), QStringLiteral("installments"),
                       QStringLiteral("installment_plans"), QStringLiteral("khata_group_members"), QStringLiteral("khata_groups")},
-                     {{kTable, QString::fromLatin1(kCreateTable)}, {kInstallmentTable, QString::fromLatin1(kCreateInstallmentTable)}},
+                     {{kTable, QString::fromLatin1(kCreateTable)},
+                      {kInstallmentTable, QString::fromLatin1(kCreateInstallmentTable)},
+                      kept::fillUptoTable()},
                      {},
                      triggers()},
                     refill, &rebuildAll);
 }
 
 void rebuildAll(sqlite::Connection& c) {
+  kept::endAdding(c, kName);
   c.exec(QStringLiteral("DELETE FROM board_totals"));
   c.exec(addKhatas("1", QStringLiteral("1")));
   c.exec(QStringLiteral("DELETE FROM board_installment_totals"));
   c.exec(addInstallments("1", QStringLiteral("1")));
+}
+
+void startFill(sqlite::Connection& c) {
+  c.exec(QStringLiteral("DELETE FROM board_totals"));
+  c.exec(QStringLiteral("DELETE FROM board_installment_totals"));
+  kept::startAdding(c, kName);
+  kept::ensureTriggers(c, triggers());
+}
+
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
+  return kept::stepAdding(c, kName, at, QStringLiteral("khatas"), QStringLiteral("id"), kKhatasPerStep,
+                          [&c](const QString& from, const QVariant& upper) {
+                            const QString range = QStringLiteral("tk.id >= ?1 AND tk.id < ?2");
+                            c.run(addKhatas("1", range), from, upper);
+                            c.run(addInstallments("1", range), from, upper);
+                          });
 }
 
 }  // namespace qirvane::board_totals

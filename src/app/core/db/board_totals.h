@@ -30,6 +30,7 @@
 
 #include <limits>
 
+#include "core/db/kept_objects.h"
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::board_totals {
@@ -49,5 +50,11 @@ void ensure(sqlite::Connection& c, bool refill);
 // Both tables computed again from khatas, parties, groups, installments and khata_cache
 // (which must be right already).
 void rebuildAll(sqlite::Connection& c);
+
+// A fill in steps after a bulk write (core/db/kept_objects.h): the start empties both
+// tables, puts the fill's edge before every khata and makes the triggers again (they
+// leave out the khatas past the edge); each step adds a range of about 2,000 khatas.
+void startFill(sqlite::Connection& c);
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at);
 
 }  // namespace qirvane::board_totals

@@ -77,15 +77,17 @@ const QList<KeptCache>& allCaches() {
        {QStringLiteral("counted_sale_lines")}, &counted_sale_lines::startFill, &counted_sale_lines::fillStep},
       // These read khata_cache: after it.
       {"board_totals", &board_totals::triggerNames, &board_totals::ensure, &board_totals::rebuildAll,
-       {QStringLiteral("board_totals"), QStringLiteral("board_installment_totals")}},
+       {QStringLiteral("board_totals"), QStringLiteral("board_installment_totals")}, &board_totals::startFill, &board_totals::fillStep},
       {"attention_parties", &attention_parties::triggerNames, &attention_parties::ensure, &attention_parties::rebuildAll,
-       {QStringLiteral("attention_parties")}},
+       {QStringLiteral("attention_parties")}, &attention_parties::startFill, &attention_parties::fillStep},
       {"party_khata_figures", &party_khata_figures::triggerNames, &party_khata_figures::ensure,
-       &party_khata_figures::rebuildAll, {QStringLiteral("party_khata_figures")}},
+       &party_khata_figures::rebuildAll, {QStringLiteral("party_khata_figures")}, &party_khata_figures::startFill,
+       &party_khata_figures::fillStep},
       {"business_flow_quarters", &flow_quarters::triggerNames, &flow_quarters::ensure, &flow_quarters::rebuildAll,
        {QStringLiteral("business_flow_quarters")}, &flow_quarters::startFill, &flow_quarters::fillStep},
       {"khata_status_counts", &khata_status_counts::triggerNames, &khata_status_counts::ensure,
-       &khata_status_counts::rebuildAll, {QStringLiteral("khata_status_counts")}},
+       &khata_status_counts::rebuildAll, {QStringLiteral("khata_status_counts")}, &khata_status_counts::startFill,
+       &khata_status_counts::fillStep},
   };
   return caches;
 }
@@ -130,6 +132,34 @@ bool stepOverKey(sqlite::Connection& c, FillCursor& at, const QString& table, co
   if (!to) return false;
   at.text = *to;
   return true;
+}
+
+std::pair<QString, QString> fillUptoTable() {
+  return {QStringLiteral("kept_fill_upto"),
+          QStringLiteral("CREATE TABLE IF NOT EXISTS kept_fill_upto (cache TEXT NOT NULL PRIMARY KEY, upto TEXT NOT NULL) WITHOUT ROWID")};
+}
+
+QString notAheadOfFill(const char* cache, const QString& key) {
+  return QStringLiteral("NOT EXISTS (SELECT 1 FROM kept_fill_upto fu WHERE fu.cache = '%1' AND %2 >= fu.upto)").arg(QLatin1String(cache), key);
+}
+
+void startAdding(sqlite::Connection& c, const char* cache) {
+  c.run(QStringLiteral("INSERT OR REPLACE INTO kept_fill_upto (cache, upto) VALUES (?1, '')"), QString::fromLatin1(cache));
+}
+
+void endAdding(sqlite::Connection& c, const char* cache) {
+  c.run(QStringLiteral("DELETE FROM kept_fill_upto WHERE cache = ?1"), QString::fromLatin1(cache));
+}
+
+bool stepAdding(sqlite::Connection& c, const char* cache, FillCursor& at, const QString& table, const QString& column, int rows,
+                const std::function<void(const QString& from, const QVariant& upper)>& add) {
+  return stepOverKey(c, at, table, column, rows, [&](const QString& from, const QVariant& upper) {
+    if (upper.typeId() == QMetaType::QString)
+      c.run(QStringLiteral("UPDATE kept_fill_upto SET upto = ?2 WHERE cache = ?1"), QString::fromLatin1(cache), upper);
+    else  // the last range
+      endAdding(c, cache);
+    add(from, upper);
+  });
 }
 
 void ensureAll(sqlite::Connection& c, bool refill) {

@@ -73,6 +73,26 @@ std::optional<QString> keyAfter(sqlite::Connection& c, const QString& table, con
 bool stepOverKey(sqlite::Connection& c, FillCursor& at, const QString& table, const QString& column, int rows,
                  const std::function<void(const QString& from, const QVariant& upper)>& replace);
 
+// A cache whose rows add up the figures of many keys (a business's totals) cannot replace
+// a range of keys: it adds each range once, and its triggers leave out the keys a fill
+// has not reached yet. The fill's edge is a row of `kept_fill_upto` (the key the ranges
+// still ahead start at), there only while the cache's fill runs.
+std::pair<QString, QString> fillUptoTable();  // its name and CREATE statement
+
+// SQL true when the key (an expression) lies in no range the cache's fill has ahead.
+QString notAheadOfFill(const char* cache, const QString& key);
+
+// The start of such a fill (every key ahead), and its end where a fill is cut short by a
+// whole rebuild.
+void startAdding(sqlite::Connection& c, const char* cache);
+void endAdding(sqlite::Connection& c, const char* cache);
+
+// One step of such a fill over a unique text key of `table`: the edge moves past the
+// range (the edge row goes after the last), then `add` adds the range's rows, given the
+// range's two ends as values to bind. False after the last.
+bool stepAdding(sqlite::Connection& c, const char* cache, FillCursor& at, const QString& table, const QString& column, int rows,
+                const std::function<void(const QString& from, const QVariant& upper)>& add);
+
 // One kept cache of the file, as the passes that write many rows at once see it.
 struct KeptCache {
   const char* name;

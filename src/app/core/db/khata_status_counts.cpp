@@ -10,6 +10,12 @@ namespace {
 using Trigger = kept::TriggerDef;
 using counted_khata_sql::when;
 
+// The cache's name, as the fill's edge names it.
+const char* kName = "khata_status_counts";
+
+// The khatas one step of a fill covers, about 15 ms of work.
+constexpr int kKhatasPerStep = 4000;
+
 // What the shown active khatas that `where` chooses (over tk) add, times `sign`.
 QString addKhatas(const char* sign, const QString& where) {
   return QStringLiteral(
@@ -17,8 +23,8 @@ QString addKhatas(const char* sign, const QString& where) {
              "CASE WHEN tk.balance_paisa > 0 THEN COALESCE(tk.due_date, %3) ELSE 0 END, %1 * COUNT(*) FROM khatas tk WHERE (%2) "
              "AND tk.deleted_at IS NULL AND tk.status = 'active' AND NOT EXISTS (SELECT 1 FROM khata_group_members th JOIN khata_groups "
              "tg ON tg.id = th.group_id WHERE th.khata_id = tk.id AND th.deleted_at IS NULL AND tg.deleted_at IS NULL AND tg.hidden = 1) "
-             "GROUP BY 1, 2, 3 ON CONFLICT (business_id, owing, due_date) DO UPDATE SET khatas = khatas + excluded.khatas;")
-      .arg(QLatin1String(sign), where, QString::number(kNoDue));
+             "AND %4 GROUP BY 1, 2, 3 ON CONFLICT (business_id, owing, due_date) DO UPDATE SET khatas = khatas + excluded.khatas;")
+      .arg(QLatin1String(sign), where, QString::number(kNoDue), kept::notAheadOfFill(kName, QStringLiteral("tk.id")));
 }
 
 const char* kKhataChanged =
@@ -70,15 +76,29 @@ QStringList triggerNames() { return kept::namesOf(triggers()); }
 void ensure(sqlite::Connection& c, bool refill) {
   kept::ensureCache(c,
                     {{QStringLiteral("khatas"), QStringLiteral("khata_group_members"), QStringLiteral("khata_groups")},
-                     {{kTable, QString::fromLatin1(kCreateTable)}},
+                     {{kTable, QString::fromLatin1(kCreateTable)}, kept::fillUptoTable()},
                      {},
                      triggers()},
                     refill, &rebuildAll);
 }
 
 void rebuildAll(sqlite::Connection& c) {
+  kept::endAdding(c, kName);
   c.exec(QStringLiteral("DELETE FROM khata_status_counts"));
   c.exec(addKhatas("1", QStringLiteral("1")));
+}
+
+void startFill(sqlite::Connection& c) {
+  c.exec(QStringLiteral("DELETE FROM khata_status_counts"));
+  kept::startAdding(c, kName);
+  kept::ensureTriggers(c, triggers());
+}
+
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
+  return kept::stepAdding(c, kName, at, QStringLiteral("khatas"), QStringLiteral("id"), kKhatasPerStep,
+                          [&c](const QString& from, const QVariant& upper) {
+                            c.run(addKhatas("1", QStringLiteral("tk.id >= ?1 AND tk.id < ?2")), from, upper);
+                          });
 }
 
 }  // namespace qirvane::khata_status_counts

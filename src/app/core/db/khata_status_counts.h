@@ -20,6 +20,7 @@
 
 #include <limits>
 
+#include "core/db/kept_objects.h"
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::khata_status_counts {
@@ -37,5 +38,11 @@ void ensure(sqlite::Connection& c, bool refill);
 
 // Every row computed again from khatas and groups.
 void rebuildAll(sqlite::Connection& c);
+
+// A fill in steps after a bulk write (core/db/kept_objects.h): the start empties the
+// table, puts the fill's edge before every khata and makes the triggers again (they
+// leave out the khatas past the edge); each step adds a range of about 4,000 khatas.
+void startFill(sqlite::Connection& c);
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at);
 
 }  // namespace qirvane::khata_status_counts

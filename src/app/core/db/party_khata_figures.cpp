@@ -71,6 +71,9 @@ const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS party_khata_figures (party_id TEXT NOT NULL PRIMARY KEY, business_id TEXT NOT NULL, "
     "active_khatas INTEGER NOT NULL, min_due INTEGER) WITHOUT ROWID";
 
+// The parties one step of a fill covers, about 15 ms of work.
+constexpr int kPartiesPerStep = 2000;
+
 }  // namespace
 
 QStringList triggerNames() { return kept::namesOf(triggers()); }
@@ -91,6 +94,19 @@ void ensure(sqlite::Connection& c, bool refill) {
 void rebuildAll(sqlite::Connection& c) {
   c.exec(QStringLiteral("DELETE FROM party_khata_figures"));
   c.exec(insertRows(QStringLiteral("1")));
+}
+
+void startFill(sqlite::Connection& c) {
+  c.exec(QStringLiteral("DELETE FROM party_khata_figures"));
+  kept::ensureTriggers(c, triggers());
+}
+
+bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
+  return kept::stepOverKey(c, at, QStringLiteral("parties"), QStringLiteral("id"), kPartiesPerStep,
+                           [&c](const QString& from, const QVariant& upper) {
+                             c.run(QStringLiteral("DELETE FROM party_khata_figures WHERE party_id >= ?1 AND party_id < ?2"), from, upper);
+                             c.run(insertRows(QStringLiteral("tp.id >= ?1 AND tp.id < ?2")), from, upper);
+                           });
 }
 
 }  // namespace qirvane::party_khata_figures
