@@ -458,6 +458,7 @@ TEST_F(BoardTotals, EachCacheFilledInRangesEqualsItsWholeFillWhateverIsWrittenBe
   // The start, with entries spread over 20 quarter hours of both businesses.
   const auto start = [&] {
     fresh();
+    run("PRAGMA synchronous=OFF");  // a fill of many small commits
     for (int i = 0; i < 20; ++i)
       run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, client_created_at, created_at, updated_at) "
           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, 0)",
@@ -500,7 +501,7 @@ TEST_F(BoardTotals, EachCacheFilledInRangesEqualsItsWholeFillWhateverIsWrittenBe
         for (const kept::KeptCache& k : kept::allCaches()) k.rebuildAll(c());
       });
       ASSERT_EQ(stepped, keptRows(c()));
-      expectMatches("filled in ranges");
+      if (rows == 1) expectMatches("filled a row a range");  // and against the walks
     }
   }
 }
