@@ -304,14 +304,39 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
     if (failed) report.errors << r.label + QStringLiteral(": ") + *failed;
   }
-  if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"}))
-    guarded(report, QStringLiteral("supplier recompute"), [&] { SupplierQueries(db_).recomputeSupplierBalances(); });
-  if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(report))
-    guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
-  if (sync::anyChanged(carried, {"stock_movements", "products", "product_variants", "stock_lots"}))
-    rebuildAllStock(report, QStringLiteral("carried stock recompute"));  // the earlier run's products are not known
-  else if (sync::anyChanged(changed, {"stock_movements", "products", "product_variants", "stock_lots"}))
-    convergeStock(pass.capture, report, QStringLiteral("stock recompute"));
+  // The supplier, installment and stock rebuilds, a few rows a step (each its own
+  // transaction), so that no turn of the UI thread holds a whole one.
+  if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"})) {
+    auto suppliers = inSteps(&report, QStringLiteral("supplier recompute"), SupplierQueries(db_).supplierAccountIds(), 200,
+                             [this](const QStringList& ids) { SupplierQueries(db_).recomputeSupplierBalancesOf(ids); });
+    co_await suppliers;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+  }
+  if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(report)) {
+    auto plans = inSteps(&report, QStringLiteral("installment recompute"), Phase3Queries(db_).planKhataIds(), 20,
+                         [this](const QStringList& khatas) {
+                           for (const QString& k : khatas) Phase3Queries(db_).reconcileInstallmentsForKhata(k);
+                         });
+    co_await plans;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+  }
+  if (sync::anyChanged(carried, {"stock_movements", "products", "product_variants", "stock_lots"})) {
+    auto stock = rebuildAllStockInSteps(&report, QStringLiteral("carried stock recompute"));  // the earlier run's products are not known
+    co_await stock;
+  } else if (sync::anyChanged(changed, {"stock_movements", "products", "product_variants", "stock_lots"})) {
+    auto stock = convergeStockInSteps(&pass.capture, &report, QStringLiteral("stock recompute"));
+    co_await stock;
+  }
+  if (!self) {
+    resetter.owns = false;
+    co_return report;
+  }
   if (report.errors.size() == errorsBefore) clearRecomputePending();
   report.entriesChanged = pass.changed.contains(QStringLiteral("entries"));
 
@@ -412,6 +437,88 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   if (!runFlight_) settle(report);
   SyncReport out = report;
   co_return out;
+}
+
+QCoro::Task<bool> SyncEngine::inSteps(SyncReport* report, QString label, QStringList keys, int perStep,
+                                      std::function<void(const QStringList&)> step) {
+  QPointer<SyncEngine> self(this);
+  if (rebuildStepRows > 0) perStep = rebuildStepRows;
+  for (qsizetype at = 0; at < keys.size(); at += perStep) {
+    if (at > 0) {
+      auto turn = sync::yieldTurn();
+      co_await turn;
+      if (!self) co_return false;
+    }
+    const QStringList some = keys.mid(at, perStep);
+    try {
+      db_.transaction([&] { step(some); });
+    } catch (const std::exception& e) {
+      report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+      co_return false;
+    }
+  }
+  co_return true;
+}
+
+QCoro::Task<bool> SyncEngine::rebuildAllStockInSteps(SyncReport* report, QString label) {
+  QPointer<SyncEngine> self(this);
+  bool result = false;
+  QStringList businesses;
+  try {
+    businesses = query::queryMapped<QString>(db_.connection(), QStringLiteral("SELECT id FROM businesses"),
+                                             [](const sqlite::Statement& s) { return s.text(0); });
+  } catch (const std::exception& e) {
+    report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+    co_return false;
+  }
+  for (const QString& biz : businesses) {
+    QStringList products;
+    try {
+      products = query::queryMapped<QString>(
+          db_.connection(), QStringLiteral("SELECT id FROM products WHERE business_id = ?"),
+          [](const sqlite::Statement& s) { return s.text(0); }, biz);
+    } catch (const std::exception& e) {
+      report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+      co_return false;
+    }
+    auto caches = inSteps(report, label, products, 100, [this](const QStringList& ids) {
+      Phase5Queries q(db_);
+      q.rebuildStockCaches(ids);
+      q.reconcileLotStates(ids);
+    });
+    const bool cached = co_await caches;
+    if (!self || !cached) co_return false;
+    if (hooks.rebuildAllProductCosts) {
+      auto turn = sync::yieldTurn();
+      co_await turn;
+      if (!self) co_return false;
+      try {
+        db_.transaction([&] { hooks.rebuildAllProductCosts(db_, biz); });
+      } catch (const std::exception& e) {
+        report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+        co_return false;
+      }
+    }
+    result = true;
+  }
+  co_return result;
+}
+
+QCoro::Task<> SyncEngine::convergeStockInSteps(const StockPullCapture* capture, SyncReport* report, QString label) {
+  QPointer<SyncEngine> self(this);
+  if (capture->isEmpty()) co_return;
+  const QStringList ids(capture->productIds().begin(), capture->productIds().end());
+  auto caches = inSteps(report, label, ids, 100, [this](const QStringList& some) {
+    Phase5Queries q(db_);
+    q.rebuildStockCaches(some);
+    q.reconcileLotStates(some);
+  });
+  const bool cached = co_await caches;
+  if (!self || !cached || !hooks.recomputeProductCosts) co_return;
+  auto turn = sync::yieldTurn();
+  co_await turn;
+  if (!self) co_return;
+  guarded(*report, label, [&] { db_.transaction([&] { hooks.recomputeProductCosts(db_, ids, capture->floors()); }); });
 }
 
 QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
