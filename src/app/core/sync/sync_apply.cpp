@@ -328,30 +328,4 @@ void SyncEngine::convergeStock(const StockPullCapture& capture, SyncReport& repo
   });
 }
 
-bool SyncEngine::rebuildAllStock(SyncReport& report, const QString& label) {
-  bool result = false;
-  try {
-    const QStringList businesses = query::queryMapped<QString>(
-        db_.connection(), QStringLiteral("SELECT id FROM businesses"), [](const sqlite::Statement& s) { return s.text(0); });
-    for (const QString& biz : businesses) {
-      const QStringList products = query::queryMapped<QString>(
-          db_.connection(), QStringLiteral("SELECT id FROM products WHERE business_id = ?"),
-          [](const sqlite::Statement& s) { return s.text(0); }, biz);
-      db_.transaction([&] {
-        if (!products.isEmpty()) {
-          Phase5Queries q(db_);
-          q.rebuildStockCaches(products);
-          q.reconcileLotStates(products);
-        }
-        if (hooks.rebuildAllProductCosts) hooks.rebuildAllProductCosts(db_, biz);
-      });
-      result = true;
-    }
-  } catch (const std::exception& e) {
-    report.errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
-    return false;
-  }
-  return result;
-}
-
 }  // namespace qirvane

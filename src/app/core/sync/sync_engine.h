@@ -187,11 +187,10 @@ class SyncEngine : public QObject {
   void recomputeWallets();
   void reconcileInstallments();
   void convergeStock(const sync::StockPullCapture& capture, SyncReport& report, const QString& label);
-  bool rebuildAllStock(SyncReport& report, const QString& label);
-  // The same rebuilds a few rows a step on this connection, each step its own
+  // The rebuilds after a pull a few rows a step on this connection, each step its own
   // transaction, with the event loop let in between (a user's write lands between two
   // steps and keeps its own rows' figures, as it does after the rebuild).
-  QCoro::Task<bool> inSteps(SyncReport* report, QString label, QStringList keys, int perStep,
+  QCoro::Task<bool> inSteps(SyncReport* report, QString label, std::function<QStringList()> keysOf, int perStep,
                             std::function<void(const QStringList&)> step);
   QCoro::Task<bool> rebuildAllStockInSteps(SyncReport* report, QString label);
   QCoro::Task<> convergeStockInSteps(const sync::StockPullCapture* capture, SyncReport* report, QString label);
