@@ -248,6 +248,17 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
+  // The page runs are over: what they left of the log is copied on a worker now, so the
+  // next commit here starts the log again instead of copying it inside its commit.
+  {
+    auto copy = db_.copyLogOffThread();
+    co_await copy;
+    if (!self) {
+      resetter.owns = false;
+      co_return pass.report;
+    }
+  }
+
   SyncReport& report = pass.report;
   if (pass.changed.contains(QStringLiteral("history_purges")) || pass.changed.contains(QStringLiteral("edit_logs")))
     guarded(report, QStringLiteral("purge replay"), [&] { DeletionQueries(db_).replayRecentHistoryPurges(); });
