@@ -152,10 +152,11 @@ QCoro::Task<> AppDb::copyLogOffThread() {
     const int asked = log->pages;
     co_await LongJobs::checkpointNow(jobs, path);
     log->copyDue = false;
-    // A reader holding older frames (or a write in between) kept part of the log: the
+    // A reader holding older frames kept part of what the log held when this was asked
+    // (frames committed meanwhile, by other page runs or the user, do not count): the
     // holder is asked again only once the log grew by a further bound, so it never
     // waits slice after slice for copies that cannot go further.
-    if (jobs->checkpointedFrames() < std::max(asked, log->pages)) {
+    if (jobs->checkpointedFrames() < asked) {
       jobs->forgetCheckpointedFrames();
       log->copyAt = std::max(log->pages, asked) + kWideLogPages;
     }
