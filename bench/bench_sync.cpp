@@ -425,6 +425,10 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
                  static_cast<long long>(requestMs));
     for (const QString& line : timeline) std::fprintf(stderr, "  %s\n", qPrintable(line));
     state.counters["written_mb"] = (writtenBytes() - writtenBefore) / 1e6;
+    // What the UI connection copied of the log inside its own commits, at most.
+    const AppDb::LogCopyFigures logCopies = db->logCopyFigures();
+    state.counters["ui_log_copy_ms"] = logCopies.writerCopyUsMost / 1e3;
+    state.counters["log_pages_most"] = double(logCopies.logPagesMost);
     state.counters["device_file_mb"] = QFileInfo(dir.filePath(QStringLiteral("new.sqlite"))).size() / 1e6;
     const qint64 queued = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
     state.counters["first_sync_s"] = seconds;

@@ -2,6 +2,7 @@
 // quietly once the database is closed or gone, and the account's boot closes in
 // order (jobs, then providers and watches, then the database).
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
@@ -313,6 +314,76 @@ TEST(Lifetimes, TheWalIsCutBackOnceAPullsWideLogIsLetGo) {
   }
   RecordProperty("wal_bytes_after", std::to_string(walSize()));
   EXPECT_LT(walSize(), 10ll * 1024 * 1024);
+}
+
+// A page run holds a WideLog and, when asked, awaits the log's copy on a worker before
+// its next slice: the UI connection then copies nothing inside its commits, the log
+// stays under its bound (8,000 frames plus the slices committed while the copy ran,
+// held here at 40 MB), and a reader holding old frames makes the run wait at most once
+// a step of the log's growth, not slice after slice.
+TEST(Lifetimes, APageRunAwaitsTheLogsCopyInsteadOfCopyingInItsCommits) {
+  for (const bool readerHolds : {false, true}) {
+    SCOPED_TRACE(readerHolds ? "a reader holds old frames" : "no reader");
+    const QString path = dbFile(readerHolds ? "wal_run_reader" : "wal_run");
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    auto db = AppDb::openFile(path);
+    // The slices commit without a flush, as a pull's do, and so faster than the
+    // worker (which flushes the file) copies.
+    db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    const auto walSize = [&] { return QFileInfo(path + QStringLiteral("-wal")).size(); };
+    int i = 0;
+    // About three hundred pages a commit, as a first pull's slice of entries writes.
+    const auto slice = [&] {
+      db->transaction([&] {
+        for (int k = 0; k < 150; ++k, ++i)
+          db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, "
+                                              "note) VALUES (?, ?, ?, 'given', ?, ?, ?)"),
+                               QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i),
+                               qint64(1700000000 + i), QString(3000, QLatin1Char('n')));
+      });
+    };
+    sqlite::Connection reader;
+    qint64 largest = 0;
+    int waits = 0;
+    constexpr int kSlices = 120;
+    {
+      const AppDb::WideLog wide(*db);
+      for (int n = 0; n < kSlices; ++n) {
+        if (readerHolds && n == 10) {
+          reader.open(path);
+          reader.exec(QStringLiteral("BEGIN"));
+          query::scalar<qint64>(reader, QStringLiteral("SELECT COUNT(*) FROM entries"));
+        }
+        if (db->logCopyDue()) {
+          ++waits;
+          test::await(db->copyLogOffThread(), 20000);
+        }
+        slice();
+        largest = std::max(largest, walSize());
+      }
+    }
+    const AppDb::LogCopyFigures figures = db->logCopyFigures();
+    RecordProperty(readerHolds ? "largest_wal_bytes_reader" : "largest_wal_bytes", std::to_string(largest));
+    EXPECT_EQ(figures.writerCopyFramesMost, 0) << "a commit on the UI connection copied the log itself";
+    if (readerHolds) {
+      // The log cannot restart while the reader holds frame 10's snapshot.
+      EXPECT_LT(waits, kSlices / 4);
+      reader.exec(QStringLiteral("COMMIT"));
+      reader.close();
+    } else {
+      EXPECT_GT(figures.logPagesMost, 1000) << "the slices never grew the log far enough to need a copy";
+      EXPECT_LT(largest, 40ll * 1024 * 1024);
+    }
+    // Once the run is over the log restarts and is cut back as before.
+    test::await(db->longJobsDone());
+    for (int more = 0; more < 3; ++more) {
+      slice();
+      test::await(db->longJobsDone());
+    }
+    RecordProperty(readerHolds ? "wal_bytes_after_reader" : "wal_bytes_after", std::to_string(walSize()));
+    EXPECT_LT(walSize(), 10ll * 1024 * 1024);
+  }
 }
 
 // ---- the boot ----

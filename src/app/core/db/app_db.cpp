@@ -1,6 +1,7 @@
 #include "core/db/app_db.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -83,31 +84,56 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   // A write of this connection got through: a job holding back for it goes on.
   db->jobs_->turn()->writerWaiting.store(false);
   LongJobs& jobs = *db->jobs_;
+  LogState& log = *db->log_;
+  log.pages = pages;
+  log.figures.logPagesMost = std::max(log.figures.logPagesMost, pages);
   if (pages < kCheckpointPages) {
     // The log restarted (or is still small).
     db->nextCheckpointAt_ = kCheckpointPages;
+    log.copyAt = kWideLogPages;
+    log.copyDue = false;
     if (!jobs.checkpointRunning()) jobs.forgetCheckpointedFrames();
     return SQLITE_OK;
   }
-  if (jobs.checkpointRunning()) return SQLITE_OK;
   // SQLite restarts the log at the start of a write only when every frame is in the
   // database. A checkpoint on a worker never gets there while this connection goes on
-  // committing: the worker copies the bulk, and this connection copies the last few
-  // frames itself (a short passive checkpoint after its commit, outside any
-  // transaction), so that its next write starts the log from the beginning.
+  // committing: the worker copies the bulk, and the last few frames are copied once
+  // the commits pause (a short passive checkpoint after a commit, outside any
+  // transaction), so that the next write starts the log from the beginning.
+  const int copied = jobs.checkpointedFrames();
+  const bool tailLeft = !jobs.checkpointRunning() && copied >= 0 && copied <= pages && pages - copied <= kCheckpointTailPages;
+  // A holder that was asked to await the copy and has not, over a further bound's
+  // growth, has the rest copied here (a run that awaits moves the bound on when a
+  // reader holds the log back, so it never gets there).
+  const int wideCeiling = log.copyAt + kWideLogPages;
+  if (*db->wideLogHolders_ > 0 && pages < wideCeiling) {
+    // A page run commits hundreds of pages a slice: copying here would hold the UI
+    // thread for as long as the copy takes. The run awaits a worker's copy instead,
+    // before its next slice, when only the tail is left or the log passed its bound.
+    if (tailLeft || pages >= log.copyAt) {
+      log.copyDue = true;
+    } else if (!jobs.checkpointRunning() && pages >= db->nextCheckpointAt_) {
+      jobs.startCheckpoint(db->path_);
+      db->nextCheckpointAt_ = pages + kCheckpointTailPages;
+    }
+    return SQLITE_OK;
+  }
+  if (jobs.checkpointRunning()) return SQLITE_OK;
   // When commits come faster than the worker copies (the flush off, a burst of writes),
   // the writer copies what is left itself once the log passes one and a half steps, which
   // bounds the log to about that size plus what one worker run lets through (a
-  // WideLog holder raises that size).
-  const int copied = jobs.checkpointedFrames();
-  const bool tailLeft = copied >= 0 && copied <= pages && pages - copied <= kCheckpointTailPages;
-  const int writerCopiesAt = *db->wideLogHolders_ > 0 ? kWideLogPages : kCheckpointPages * 3 / 2;
+  // WideLog holder that does not await the copy raises that size).
+  const int writerCopiesAt = *db->wideLogHolders_ > 0 ? wideCeiling : kCheckpointPages * 3 / 2;
   if (tailLeft || pages >= writerCopiesAt) {
     jobs.forgetCheckpointedFrames();
-    int log = 0;
+    int logFrames = 0;
     int done = 0;
-    if (sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done) == SQLITE_OK && log >= 0 && done >= log)
-      return SQLITE_OK;  // the next write restarts the log
+    QElapsedTimer took;
+    took.start();
+    const int rc = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+    log.figures.writerCopyFramesMost = std::max(log.figures.writerCopyFramesMost, pages - std::max(copied, 0));
+    log.figures.writerCopyUsMost = std::max(log.figures.writerCopyUsMost, took.nsecsElapsed() / 1000);
+    if (rc == SQLITE_OK && logFrames >= 0 && done >= logFrames) return SQLITE_OK;  // the next write restarts the log
     // A reader still needs older frames: the worker tries again further on.
     db->nextCheckpointAt_ = pages + kCheckpointTailPages;
     return SQLITE_OK;
@@ -118,6 +144,23 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
     db->nextCheckpointAt_ = pages + kCheckpointTailPages;
   }
   return SQLITE_OK;
+}
+
+QCoro::Task<> AppDb::copyLogOffThread() {
+  // Not a coroutine itself: the task holds only what it shares with this database.
+  return [](std::shared_ptr<LongJobs> jobs, std::shared_ptr<LogState> log, QString path) -> QCoro::Task<> {
+    const int asked = log->pages;
+    co_await LongJobs::checkpointNow(jobs, path);
+    log->copyDue = false;
+    // A reader holding older frames kept part of what the log held when this was asked
+    // (frames committed meanwhile, by other page runs or the user, do not count): the
+    // holder is asked again only once the log grew by a further bound, so it never
+    // waits slice after slice for copies that cannot go further.
+    if (jobs->checkpointedFrames() < asked) {
+      jobs->forgetCheckpointedFrames();
+      log->copyAt = std::max(log->pages, asked) + kWideLogPages;
+    }
+  }(jobs_, log_, path_);
 }
 
 void AppDb::setDiskFlush(bool on) {

@@ -208,10 +208,13 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // connection's transaction, in microseconds (diagnostics and tests).
   qint64 longestWriteWaitUs() const { return jobs_->turn()->longestWaitUs; }
 
-  // While one is held, commits that each write hundreds of pages (a pull's slices) leave
-  // the log to the background checkpoint up to a larger size before this connection
-  // copies what is left itself: the copying then runs beside the writes instead of
-  // after each commit, and a page written by many commits is copied once.
+  // While one is held, commits that each write hundreds of pages (a pull's slices) never
+  // copy the log on this thread: the background checkpoint copies it beside them, and
+  // once the log passes its bound (or only a short tail is left to copy) the holder is
+  // asked to await a checkpoint on a worker before its next commit (`logCopyDue`,
+  // `copyLogOffThread`), after which its next write starts the log again. A holder that
+  // never awaits still has the log bounded: past twice that size this connection copies
+  // what is left itself.
   class WideLog {
    public:
     // Shares the count, not the database: a pull suspended in between may end after
@@ -224,6 +227,19 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
    private:
     std::shared_ptr<int> holders_;
   };
+  // Whether a WideLog holder should await copyLogOffThread() before its next commit.
+  bool logCopyDue() const { return log_->copyDue; }
+  // A passive checkpoint on a worker, awaited (the one running first, then one of what
+  // is committed now). Safe to await past the database's end.
+  QCoro::Task<> copyLogOffThread();
+  // What this connection's own log copies (inside its commits) had to copy at most, in
+  // frames and microseconds, and the largest log seen by a commit (diagnostics, tests).
+  struct LogCopyFigures {
+    int writerCopyFramesMost = 0;
+    qint64 writerCopyUsMost = 0;
+    int logPagesMost = 0;
+  };
+  LogCopyFigures logCopyFigures() const { return log_->figures; }
 
  private:
   friend class OutboxTx;
@@ -236,9 +252,18 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // Frames not yet copied that the writer copies itself, after a background
   // checkpoint, so that its next write restarts the log.
   static constexpr int kCheckpointTailPages = 256;
-  // The log size at which the writer copies the rest itself: one and a half steps, or
-  // this while a WideLog is held (32 MB; the log restarts after it).
+  // The log size at which the writer copies the rest itself: one and a half steps. While
+  // a WideLog is held its holder awaits a worker's copy past kWideLogPages (32 MB), and
+  // the writer copies itself only once the log grew a further kWideLogPages unawaited.
   static constexpr int kWideLogPages = 8000;
+  // The log's state as the commits of this connection see it, shared with a holder's
+  // await that may end after the database is gone.
+  struct LogState {
+    int pages = 0;                    // the log's size at the last commit
+    int copyAt = kWideLogPages;       // a holder awaits a copy past this size
+    bool copyDue = false;
+    LogCopyFigures figures;
+  };
   AppDb(QString path, QString name);
   void openAndMigrate();
   static int walCommitted(void* self, sqlite3* handle, const char* schema, int pages);
@@ -250,6 +275,7 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   std::shared_ptr<LongJobs> jobs_;
   int nextCheckpointAt_ = kCheckpointPages;  // WAL pages
   std::shared_ptr<int> wideLogHolders_ = std::make_shared<int>(0);
+  std::shared_ptr<LogState> log_ = std::make_shared<LogState>();
 
 };
 

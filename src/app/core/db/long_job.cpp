@@ -292,6 +292,19 @@ void LongJobs::startCheckpoint(const QString& file) {
   add(checkpoint_, state);
 }
 
+QCoro::Task<> LongJobs::checkpointNow(std::shared_ptr<LongJobs> jobs, QString file) {
+  if (jobs->checkpointRunning()) {
+    QFuture<Result> running = jobs->checkpoint_;
+    co_await running;
+  }
+  jobs->startCheckpoint(file);
+  if (jobs->checkpointRunning()) {
+    QFuture<Result> mine = jobs->checkpoint_;
+    co_await mine;
+  }
+  jobs->prune();
+}
+
 void LongJobs::cancelAll(bool refuseNew) {
   if (refuseNew) refusing_ = true;
   prune();

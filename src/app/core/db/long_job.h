@@ -124,6 +124,10 @@ class LongJobs {
   // A passive WAL checkpoint on a worker connection, at most one at a time.
   void startCheckpoint(const QString& file);
   bool checkpointRunning() const { return !checkpoint_.isFinished(); }
+  // Completes once the log is copied as far as its readers allow, on a worker: after
+  // the checkpoint already running, if any, a new one of what is committed now. Safe
+  // to await past the database's end; once closing, it completes without a copy.
+  static QCoro::Task<> checkpointNow(std::shared_ptr<LongJobs> jobs, QString file);
   // WAL frames the last worker checkpoint had copied into the database (-1: none
   // known). The log restarts only once every frame is copied, so the writer copies
   // the few frames committed since, itself, when this is close to its log's size.

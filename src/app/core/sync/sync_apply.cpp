@@ -138,7 +138,8 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
   const QString idColumn = tbl->idColumn();
   const QString label = mode == PageMode::cursor ? QStringLiteral("pull") : QStringLiteral("backfill");
   int total = 0;
-  // A page run writes hundreds of pages a commit: see AppDb::WideLog.
+  // A page run writes hundreds of pages a commit: see AppDb::WideLog (the run awaits
+  // the log's copy before a slice when asked to).
   const AppDb::WideLog wide(db_);
   std::optional<PullCursor> keyset;
   QDateTime since = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
@@ -200,6 +201,13 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
       ahead->task.emplace(fetchPage(nextKeyset, since, ahead->cancel));
     int next = 0;
     while (next < page.size()) {
+      if (db_.logCopyDue()) {
+        // The log is copied on a worker while this run waits, never inside a slice's
+        // commit on this thread.
+        auto copy = db_.copyLogOffThread();
+        co_await copy;
+        if (!self) co_return total;
+      }
       applyPage(*tbl, page, capture, label, &next);
       if (next < page.size()) {
         auto turn = sync::yieldTurn();
@@ -318,32 +326,6 @@ void SyncEngine::convergeStock(const StockPullCapture& capture, SyncReport& repo
       if (hooks.recomputeProductCosts) hooks.recomputeProductCosts(db_, ids, capture.floors());
     });
   });
-}
-
-bool SyncEngine::rebuildAllStock(SyncReport& report, const QString& label) {
-  bool result = false;
-  try {
-    const QStringList businesses = query::queryMapped<QString>(
-        db_.connection(), QStringLiteral("SELECT id FROM businesses"), [](const sqlite::Statement& s) { return s.text(0); });
-    for (const QString& biz : businesses) {
-      const QStringList products = query::queryMapped<QString>(
-          db_.connection(), QStringLiteral("SELECT id FROM products WHERE business_id = ?"),
-          [](const sqlite::Statement& s) { return s.text(0); }, biz);
-      db_.transaction([&] {
-        if (!products.isEmpty()) {
-          Phase5Queries q(db_);
-          q.rebuildStockCaches(products);
-          q.reconcileLotStates(products);
-        }
-        if (hooks.rebuildAllProductCosts) hooks.rebuildAllProductCosts(db_, biz);
-      });
-      result = true;
-    }
-  } catch (const std::exception& e) {
-    report.errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
-    return false;
-  }
-  return result;
 }
 
 }  // namespace qirvane

@@ -125,6 +125,9 @@ class SyncEngine : public QObject {
   std::function<QCoro::Task<bool>()> holdWhile;
   QCoro::Task<bool> held();
   SyncHooks hooks;
+  // Rows a step of the supplier, installment and stock rebuilds after a pull takes
+  // (0: their own sizes; tests take fewer, to see writes land between two steps).
+  int rebuildStepRows = 0;
 
   SyncStatusNotifier& status() { return status_; }
   SyncProgressNotifier& progress() { return progress_; }
@@ -184,7 +187,13 @@ class SyncEngine : public QObject {
   void recomputeWallets();
   void reconcileInstallments();
   void convergeStock(const sync::StockPullCapture& capture, SyncReport& report, const QString& label);
-  bool rebuildAllStock(SyncReport& report, const QString& label);
+  // The rebuilds after a pull a few rows a step on this connection, each step its own
+  // transaction, with the event loop let in between (a user's write lands between two
+  // steps and keeps its own rows' figures, as it does after the rebuild).
+  QCoro::Task<bool> inSteps(SyncReport* report, QString label, std::function<QStringList()> keysOf, int perStep,
+                            std::function<void(const QStringList&)> step);
+  QCoro::Task<bool> rebuildAllStockInSteps(SyncReport* report, QString label);
+  QCoro::Task<> convergeStockInSteps(const sync::StockPullCapture* capture, SyncReport* report, QString label);
   void guarded(SyncReport& report, const QString& label, const std::function<void()>& step);
 
   void log(const QString& message);

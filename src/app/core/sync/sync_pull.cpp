@@ -23,6 +23,7 @@
 #include "core/db/long_job.h"
 #include "core/db/transaction.h"
 #include "core/db/queries/deletion_queries.h"
+#include "core/db/queries/hard_delete.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/balance_steps.h"
@@ -247,6 +248,17 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
+  // The page runs are over: what they left of the log is copied on a worker now, so the
+  // next commit here starts the log again instead of copying it inside its commit.
+  {
+    auto copy = db_.copyLogOffThread();
+    co_await copy;
+    if (!self) {
+      resetter.owns = false;
+      co_return pass.report;
+    }
+  }
+
   SyncReport& report = pass.report;
   if (pass.changed.contains(QStringLiteral("history_purges")) || pass.changed.contains(QStringLiteral("edit_logs")))
     guarded(report, QStringLiteral("purge replay"), [&] { DeletionQueries(db_).replayRecentHistoryPurges(); });
@@ -304,14 +316,41 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
     if (failed) report.errors << r.label + QStringLiteral(": ") + *failed;
   }
-  if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"}))
-    guarded(report, QStringLiteral("supplier recompute"), [&] { SupplierQueries(db_).recomputeSupplierBalances(); });
-  if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(report))
-    guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
-  if (sync::anyChanged(carried, {"stock_movements", "products", "product_variants", "stock_lots"}))
-    rebuildAllStock(report, QStringLiteral("carried stock recompute"));  // the earlier run's products are not known
-  else if (sync::anyChanged(changed, {"stock_movements", "products", "product_variants", "stock_lots"}))
-    convergeStock(pass.capture, report, QStringLiteral("stock recompute"));
+  // The supplier, installment and stock rebuilds, a few rows a step (each its own
+  // transaction), so that no turn of the UI thread holds a whole one.
+  if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"})) {
+    auto suppliers = inSteps(
+        &report, QStringLiteral("supplier recompute"), [this] { return SupplierQueries(db_).supplierAccountIds(); }, 200,
+        [this](const QStringList& ids) { SupplierQueries(db_).recomputeSupplierBalancesOf(ids); });
+    co_await suppliers;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+  }
+  if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(report)) {
+    auto plans = inSteps(
+        &report, QStringLiteral("installment recompute"), [this] { return Phase3Queries(db_).planKhataIds(); }, 20,
+        [this](const QStringList& khatas) {
+          for (const QString& k : khatas) Phase3Queries(db_).reconcileInstallmentsForKhata(k);
+        });
+    co_await plans;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+  }
+  if (sync::anyChanged(carried, {"stock_movements", "products", "product_variants", "stock_lots"})) {
+    auto stock = rebuildAllStockInSteps(&report, QStringLiteral("carried stock recompute"));  // the earlier run's products are not known
+    co_await stock;
+  } else if (sync::anyChanged(changed, {"stock_movements", "products", "product_variants", "stock_lots"})) {
+    auto stock = convergeStockInSteps(&pass.capture, &report, QStringLiteral("stock recompute"));
+    co_await stock;
+  }
+  if (!self) {
+    resetter.owns = false;
+    co_return report;
+  }
   if (report.errors.size() == errorsBefore) clearRecomputePending();
   report.entriesChanged = pass.changed.contains(QStringLiteral("entries"));
 
@@ -362,24 +401,65 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     if (failure) report.errors << QStringLiteral("scope re-pull: ") + sync::textOf(failure);
   }
 
+  // The tombstones' lookups join every tombstoned table: they run on a job connection,
+  // statement by statement (each delete its own short transaction, as here before), and
+  // the rebuilds they call for come after, on this connection.
+  struct Tombstones {
+    int deletions = 0;
+    int money = 0;
+    std::optional<QString> deletionsFailed, moneyFailed;
+  };
+  auto tombstones = std::make_shared<Tombstones>();
+  {
+    std::exception_ptr failure;
+    try {
+      auto job = db_.runLongJob([tombstones](sqlite::Connection& c, const LongJobControl& control) {
+        try {
+          tombstones->deletions = harddelete::applyDeletionTombstones(c);
+        } catch (const std::exception& e) {
+          tombstones->deletionsFailed = sync::errorTextOf(e);
+        }
+        control.throwIfCancelled();
+        try {
+          tombstones->money = harddelete::applyMoneySpineTombstones(c);
+        } catch (const std::exception& e) {
+          tombstones->moneyFailed = sync::errorTextOf(e);
+        }
+      });
+      co_await job;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
+    }
+    if (failure) report.errors << QStringLiteral("deletion tombstones: ") + sync::textOf(failure);
+  }
+  if (tombstones->deletionsFailed) report.errors << QStringLiteral("deletion tombstones: ") + *tombstones->deletionsFailed;
+  if (tombstones->moneyFailed) report.errors << QStringLiteral("money tombstones: ") + *tombstones->moneyFailed;
   bool stockRebuilt = false;
-  guarded(report, QStringLiteral("deletion tombstones"), [&] {
-    const int n = DeletionQueries(db_).applyDeletionTombstones();
-    if (n > 0) {
-      log(QStringLiteral("deletion tombstones applied: %1 row(s)").arg(n));
+  if (tombstones->deletions > 0) {
+    log(QStringLiteral("deletion tombstones applied: %1 row(s)").arg(tombstones->deletions));
+    guarded(report, QStringLiteral("deletion tombstones"), [&] {
       recomputeBalances(marker);
       recomputeWallets();
-      stockRebuilt = rebuildAllStock(report, QStringLiteral("tombstone stock"));
+    });
+    auto stock = rebuildAllStockInSteps(&report, QStringLiteral("tombstone stock"));
+    stockRebuilt = co_await stock;
+  }
+  if (self && tombstones->money > 0) {
+    log(QStringLiteral("money-spine tombstones applied: %1 row(s)").arg(tombstones->money));
+    guarded(report, QStringLiteral("money tombstones"), [&] { recomputeWallets(); });
+    if (!stockRebuilt) {
+      auto stock = rebuildAllStockInSteps(&report, QStringLiteral("money tombstone stock"));
+      co_await stock;
     }
-  });
-  guarded(report, QStringLiteral("money tombstones"), [&] {
-    const int n = DeletionQueries(db_).applyMoneySpineTombstones();
-    if (n > 0) {
-      log(QStringLiteral("money-spine tombstones applied: %1 row(s)").arg(n));
-      recomputeWallets();
-      if (!stockRebuilt) rebuildAllStock(report, QStringLiteral("money tombstone stock"));
-    }
-  });
+  }
+  if (!self) {
+    resetter.owns = false;
+    co_return report;
+  }
 
   if (passUserId_) {
     std::exception_ptr failure;
@@ -412,6 +492,91 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   if (!runFlight_) settle(report);
   SyncReport out = report;
   co_return out;
+}
+
+QCoro::Task<bool> SyncEngine::inSteps(SyncReport* report, QString label, std::function<QStringList()> keysOf, int perStep,
+                                      std::function<void(const QStringList&)> step) {
+  QPointer<SyncEngine> self(this);
+  if (rebuildStepRows > 0) perStep = rebuildStepRows;
+  QStringList keys;
+  try {
+    keys = keysOf();
+  } catch (const std::exception& e) {
+    report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+    co_return false;
+  }
+  for (qsizetype at = 0; at < keys.size(); at += perStep) {
+    if (at > 0) {
+      auto turn = sync::yieldTurn();
+      co_await turn;
+      if (!self) co_return false;
+    }
+    const QStringList some = keys.mid(at, perStep);
+    try {
+      db_.transaction([&] { step(some); });
+    } catch (const std::exception& e) {
+      report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+      co_return false;
+    }
+  }
+  co_return true;
+}
+
+QCoro::Task<bool> SyncEngine::rebuildAllStockInSteps(SyncReport* report, QString label) {
+  QPointer<SyncEngine> self(this);
+  bool result = false;
+  QStringList businesses;
+  try {
+    businesses = query::queryMapped<QString>(db_.connection(), QStringLiteral("SELECT id FROM businesses"),
+                                             [](const sqlite::Statement& s) { return s.text(0); });
+  } catch (const std::exception& e) {
+    report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+    co_return false;
+  }
+  for (const QString& biz : businesses) {
+    const auto products = [this, biz] {
+      return query::queryMapped<QString>(
+          db_.connection(), QStringLiteral("SELECT id FROM products WHERE business_id = ?"),
+          [](const sqlite::Statement& s) { return s.text(0); }, biz);
+    };
+    auto caches = inSteps(report, label, products, 100, [this](const QStringList& ids) {
+      Phase5Queries q(db_);
+      q.rebuildStockCaches(ids);
+      q.reconcileLotStates(ids);
+    });
+    const bool cached = co_await caches;
+    if (!self || !cached) co_return false;
+    if (hooks.rebuildAllProductCosts) {
+      auto turn = sync::yieldTurn();
+      co_await turn;
+      if (!self) co_return false;
+      try {
+        db_.transaction([&] { hooks.rebuildAllProductCosts(db_, biz); });
+      } catch (const std::exception& e) {
+        report->errors << label + QStringLiteral(": ") + sync::errorTextOf(e);
+        co_return false;
+      }
+    }
+    result = true;
+  }
+  co_return result;
+}
+
+QCoro::Task<> SyncEngine::convergeStockInSteps(const StockPullCapture* capture, SyncReport* report, QString label) {
+  QPointer<SyncEngine> self(this);
+  if (capture->isEmpty()) co_return;
+  const QStringList ids(capture->productIds().begin(), capture->productIds().end());
+  auto caches = inSteps(report, label, [ids] { return ids; }, 100, [this](const QStringList& some) {
+    Phase5Queries q(db_);
+    q.rebuildStockCaches(some);
+    q.reconcileLotStates(some);
+  });
+  const bool cached = co_await caches;
+  if (!self || !cached || !hooks.recomputeProductCosts) co_return;
+  auto turn = sync::yieldTurn();
+  co_await turn;
+  if (!self) co_return;
+  guarded(*report, label, [&] { db_.transaction([&] { hooks.recomputeProductCosts(db_, ids, capture->floors()); }); });
 }
 
 QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {

@@ -107,16 +107,14 @@ void Phase3Queries::reconcileInstallmentsForKhata(const QString& khataId) {
   });
 }
 
-void Phase3Queries::reconcileAllInstallmentPlans() {
-  const QStringList khatas = query::queryMapped<QString>(
-      db_.connection(), QStringLiteral("SELECT khata_id FROM installment_plans WHERE deleted_at IS NULL"),
+QStringList Phase3Queries::planKhataIds() {
+  return query::queryMapped<QString>(
+      db_.connection(), QStringLiteral("SELECT DISTINCT khata_id FROM installment_plans WHERE deleted_at IS NULL ORDER BY khata_id"),
       [](const sqlite::Statement& s) { return s.text(0); });
-  QSet<QString> seen;
-  for (const QString& k : khatas) {
-    if (seen.contains(k)) continue;
-    seen.insert(k);
-    reconcileInstallmentsForKhata(k);
-  }
+}
+
+void Phase3Queries::reconcileAllInstallmentPlans() {
+  for (const QString& k : planKhataIds()) reconcileInstallmentsForKhata(k);
 }
 
 }  // namespace qirvane

@@ -37,6 +37,8 @@ class Phase3Queries {
   void reconcileInstallmentsForKhata(const QString& khataId);
   // Every khata with a live plan, once each.
   void reconcileAllInstallmentPlans();
+  // The khatas that have a live plan, once each, in a fixed order (a reconcile in steps).
+  QStringList planKhataIds();
 
  private:
   AppDb& db_;

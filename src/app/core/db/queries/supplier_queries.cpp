@@ -44,6 +44,19 @@ SupplierTotals readTotals(const sqlite::Statement& s) {
 
 void SupplierQueries::recomputeSupplierBalances() { db_.connection().run(supq("UPDATE supplier_accounts SET owed_paisa = ") + supq(kOwedExpr)); }
 
+QStringList SupplierQueries::supplierAccountIds() {
+  return query::queryMapped<QString>(db_.connection(), QStringLiteral("SELECT id FROM supplier_accounts ORDER BY id"),
+                                     [](const sqlite::Statement& s) { return s.text(0); });
+}
+
+void SupplierQueries::recomputeSupplierBalancesOf(const QStringList& accountIds) {
+  if (accountIds.isEmpty()) return;
+  auto st = db_.connection().prepareUncached(supq("UPDATE supplier_accounts SET owed_paisa = ") + supq(kOwedExpr) + supq(" WHERE id IN (") +
+                                             query::placeholders(accountIds.size()) + supq(")"));
+  query::bindList(st, 1, accountIds);
+  st.run();
+}
+
 void SupplierQueries::rebuildSupplierCache(const QString& supplierAccountId) {
   db_.connection().run(supq("UPDATE supplier_accounts SET owed_paisa = ") + supq(kOwedExpr) + supq(" WHERE id = ?"), supplierAccountId);
 }

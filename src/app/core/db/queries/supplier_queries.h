@@ -72,6 +72,9 @@ class SupplierQueries {
 
   // Cache rebuilds: no outbox rows; the caller queues the account when it must.
   void recomputeSupplierBalances();
+  // The same for some accounts (a rebuild in steps: every account's ids, then a few a step).
+  QStringList supplierAccountIds();
+  void recomputeSupplierBalancesOf(const QStringList& accountIds);
   void rebuildSupplierCache(const QString& supplierAccountId);
 
   SupplierTotals supplierTotals(const QString& businessId, const std::optional<QString>& partyId = {},
