@@ -1,8 +1,10 @@
 #pragma once
 // The local caches' tables and triggers (core/db/khata_cache.h,
-// core/db/entry_balance_cache.h, core/db/counted_sale_lines.h) are made at open where
-// missing; a trigger whose stored text is not this release's is made again, so a
-// changed body reaches files an earlier release wrote.
+// core/db/entry_balance_cache.h, core/db/counted_sale_lines.h, core/db/board_totals.h,
+// core/db/attention_parties.h, core/db/party_khata_figures.h, core/db/flow_quarters.h,
+// core/db/khata_status_counts.h) are made at open where missing; a trigger whose stored
+// text is not this release's is made again, so a changed body reaches files an earlier
+// release wrote.
 #include <QList>
 #include <QSet>
 #include <QString>
