@@ -320,12 +320,16 @@ void SyncEngine::convergeStock(const StockPullCapture& capture, SyncReport& repo
   guarded(report, label, [&] {
     const QStringList ids(capture.productIds().begin(), capture.productIds().end());
     db_.transaction([&] {
-      Phase5Queries q(db_);
-      q.rebuildStockCaches(ids);
-      q.reconcileLotStates(ids);
+      rebuildStockOf(ids);
       if (hooks.recomputeProductCosts) hooks.recomputeProductCosts(db_, ids, capture.floors());
     });
   });
+}
+
+void SyncEngine::rebuildStockOf(const QStringList& productIds) {
+  Phase5Queries q(db_);
+  q.rebuildStockCaches(productIds);
+  q.reconcileLotStates(productIds);
 }
 
 }  // namespace qirvane

@@ -187,6 +187,8 @@ class SyncEngine : public QObject {
   void recomputeWallets();
   void reconcileInstallments();
   void convergeStock(const sync::StockPullCapture& capture, SyncReport& report, const QString& label);
+  // The stock caches and lot states of these products, rebuilt from their movements.
+  void rebuildStockOf(const QStringList& productIds);
   // The rebuilds after a pull a few rows a step on this connection, each step its own
   // transaction, with the event loop let in between (a user's write lands between two
   // steps and keeps its own rows' figures, as it does after the rebuild).

@@ -539,11 +539,7 @@ QCoro::Task<bool> SyncEngine::rebuildAllStockInSteps(SyncReport* report, QString
           db_.connection(), QStringLiteral("SELECT id FROM products WHERE business_id = ?"),
           [](const sqlite::Statement& s) { return s.text(0); }, biz);
     };
-    auto caches = inSteps(report, label, products, 100, [this](const QStringList& ids) {
-      Phase5Queries q(db_);
-      q.rebuildStockCaches(ids);
-      q.reconcileLotStates(ids);
-    });
+    auto caches = inSteps(report, label, products, 100, [this](const QStringList& ids) { rebuildStockOf(ids); });
     const bool cached = co_await caches;
     if (!self || !cached) co_return false;
     if (hooks.rebuildAllProductCosts) {
@@ -566,11 +562,7 @@ QCoro::Task<> SyncEngine::convergeStockInSteps(const StockPullCapture* capture, 
   QPointer<SyncEngine> self(this);
   if (capture->isEmpty()) co_return;
   const QStringList ids(capture->productIds().begin(), capture->productIds().end());
-  auto caches = inSteps(report, label, [ids] { return ids; }, 100, [this](const QStringList& some) {
-    Phase5Queries q(db_);
-    q.rebuildStockCaches(some);
-    q.reconcileLotStates(some);
-  });
+  auto caches = inSteps(report, label, [ids] { return ids; }, 100, [this](const QStringList& some) { rebuildStockOf(some); });
   const bool cached = co_await caches;
   if (!self || !cached || !hooks.recomputeProductCosts) co_return;
   auto turn = sync::yieldTurn();
