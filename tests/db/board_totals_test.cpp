@@ -22,6 +22,7 @@
 #include "core/db/queries/sql.h"
 #include "core/db/transaction.h"
 #include "core/util/time_util.h"
+#include "support/fresh_db.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -109,13 +110,26 @@ class BoardTotals : public ::testing::Test {
  public:
   void SetUp() override { fresh(); }
 
-  // A new file with the start every case begins from.
-  void fresh() {
+  // A new file with the start every case begins from, and what `more` writes after it:
+  // written once a `key`, then copied.
+  void fresh(const QString& key = QStringLiteral("board_totals"), const std::function<void()>& more = {}) {
     if (db) db->close();
     db.reset();
     path = test::testDir() + QStringLiteral("/board_totals.sqlite");
-    for (const char* end : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(end));
+    for (const char* end : {"-wal", "-shm"}) QFile::remove(path + QLatin1String(end));
+    test::copyPreparedDb(
+        key,
+        [&](AppDb& made) {
+          writing = &made.connection();
+          writeStart();
+          if (more) more();
+          writing = nullptr;
+        },
+        path);
     db = AppDb::openFile(path, QStringLiteral("bt"));
+  }
+
+  void writeStart() {
     for (const char* b : {"b1", "b2"})
       run("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES (?1, 'u', ?1, 0, 0)", QString::fromLatin1(b));
     for (int p = 0; p < 3; ++p)
@@ -144,9 +158,9 @@ class BoardTotals : public ::testing::Test {
 
   template <typename... A>
   void run(const char* sqlText, const A&... args) {
-    db->connection().run(QString::fromLatin1(sqlText), args...);
+    c().run(QString::fromLatin1(sqlText), args...);
   }
-  sqlite::Connection& c() { return db->connection(); }
+  sqlite::Connection& c() { return writing ? *writing : db->connection(); }
 
   void entry(const QString& id, const QString& khata, const char* type, qint64 amount, const std::optional<QString>& settlement) {
     run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, settlement, client_created_at, created_at, "
@@ -223,6 +237,7 @@ class BoardTotals : public ::testing::Test {
 
   QString path;
   std::unique_ptr<AppDb> db;
+  sqlite::Connection* writing = nullptr;  // the file being prepared, while fresh() writes it
 };
 
 struct Case {
@@ -457,13 +472,15 @@ TEST_F(BoardTotals, EachCacheFilledInRangesEqualsItsWholeFillWhateverIsWrittenBe
   for (const Case& w : kSpreadCases) writes.push_back(&w);
   // The start, with entries spread over 20 quarter hours of both businesses.
   const auto start = [&] {
-    fresh();
+    fresh(QStringLiteral("board_totals_spread"), [&] {
+      for (int i = 0; i < 20; ++i)
+        run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, client_created_at, created_at, "
+            "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, 0)",
+            QStringLiteral("s%1").arg(i), QString::fromLatin1(i % 3 ? "b1" : "b2"), QStringLiteral("k%1").arg(i % 6),
+            QString::fromLatin1(i % 2 ? "gave" : "received"), qint64(10 + i), kBase + (i - 10) * 900 + i);
+    });
     run("PRAGMA synchronous=OFF");  // a fill of many small commits
-    for (int i = 0; i < 20; ++i)
-      run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, client_created_at, created_at, updated_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, 0)",
-          QStringLiteral("s%1").arg(i), QString::fromLatin1(i % 3 ? "b1" : "b2"), QStringLiteral("k%1").arg(i % 6),
-          QString::fromLatin1(i % 2 ? "gave" : "received"), qint64(10 + i), kBase + (i - 10) * 900 + i);
+    // After the open, which would fill a file left suspended.
     runInTransaction(c(), [&] { kept::suspendAll(c()); });
   };
   // The commits of each cache's fill (its start and each range), for each range size.

@@ -291,7 +291,7 @@ TEST(Lifetimes, TheWalIsCutBackOnceAPullsWideLogIsLetGo) {
         db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, "
                                             "note) VALUES (?, ?, ?, 'given', ?, ?, ?)"),
                              QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i),
-                             qint64(1700000000 + i), QString(3000, QLatin1Char('n')));
+                             qint64(1700000000 + i), QString(12000, QLatin1Char('n')));
     });
   };
   qint64 largest = 0;
@@ -333,14 +333,15 @@ TEST(Lifetimes, APageRunAwaitsTheLogsCopyInsteadOfCopyingInItsCommits) {
     db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
     const auto walSize = [&] { return QFileInfo(path + QStringLiteral("-wal")).size(); };
     int i = 0;
-    // About three hundred pages a commit, as a first pull's slice of entries writes.
+    // About three hundred pages a commit, as a first pull's slice of entries writes (in
+    // fewer, longer rows: each row's triggers cost more than its pages).
     const auto slice = [&] {
       db->transaction([&] {
-        for (int k = 0; k < 150; ++k, ++i)
+        for (int k = 0; k < 40; ++k, ++i)
           db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, "
                                               "note) VALUES (?, ?, ?, 'given', ?, ?, ?)"),
                                QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i),
-                               qint64(1700000000 + i), QString(3000, QLatin1Char('n')));
+                               qint64(1700000000 + i), QString(12000, QLatin1Char('n')));
       });
     };
     sqlite::Connection reader;
