@@ -15,8 +15,14 @@ only="${2:-}"
 # The same interceptor switch as the test presets (see tests/support/lsan.supp): the leak
 # check at the end of a run stays on.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-intercept_tls_get_addr=0}"
-cmake --preset fuzz -DCMAKE_CXX_FLAGS_DEBUG="${QIRVANE_FUZZ_OPT:--O1} -g0" >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+# QIRVANE_FUZZ_STEP=build only builds the targets, =run only runs them (CI builds them
+# beside the include check, then runs them alone).
+step="${QIRVANE_FUZZ_STEP:-all}"
+if [ "$step" != run ]; then
+  cmake --preset fuzz -DCMAKE_CXX_FLAGS_DEBUG="${QIRVANE_FUZZ_OPT:--O1} -g0" >/dev/null
+  cmake --build --preset fuzz -j "$(nproc)"
+fi
+if [ "$step" = build ]; then exit 0; fi
 
 run_one() {
   local target="$1" corpus="$2"

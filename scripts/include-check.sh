@@ -60,8 +60,10 @@ elif git rev-parse --git-dir >/dev/null 2>&1; then
     done
     # In order: changed headers, changed sources, then what includes a changed header;
     # each file once, at most $max of them.
-    mapfile -t files < <({ printf '%s\n' ${changed[@]+"${changed[@]}"} | grep '\.h$' | sort
-                           printf '%s\n' ${changed[@]+"${changed[@]}"} | grep '\.cpp$' | sort
+    # (awk, not grep: a grep that matches nothing fails the list under pipefail, and a
+    # change without a header would check nothing.)
+    mapfile -t files < <({ printf '%s\n' ${changed[@]+"${changed[@]}"} | awk '/\.h$/' | sort
+                           printf '%s\n' ${changed[@]+"${changed[@]}"} | awk '/\.cpp$/' | sort
                            printf '%s\n' ${includers[@]+"${includers[@]}"} | sort; } | sed '/^$/d' | awk '!seen[$0]++')
     if [ "${#files[@]}" -gt "$max" ]; then
       echo "include check: ${#files[@]} files touched, checking the first $max (changed headers, then changed sources)"
@@ -71,6 +73,8 @@ elif git rev-parse --git-dir >/dev/null 2>&1; then
     if [ ${#files[@]} -eq 0 ]; then echo "include check: no source file touched"; exit 0; fi
   fi
 fi
+# QIRVANE_INCLUDE_LIST=1: name the files that would be checked, compile nothing.
+if [ "${QIRVANE_INCLUDE_LIST:-}" = "1" ] && [ "$all" = 0 ]; then printf '%s\n' ${files[@]+"${files[@]}"}; exit 0; fi
 
 cmake --preset includes >/dev/null
 # What those files read besides the tree: the generated table layer and text fields,

@@ -8,6 +8,8 @@ if [ "${CI:-}" = "true" ]; then preset=ci; fi
 # Includes follow the levels of src/app (scripts/feature-layers.txt); a second.
 python3 scripts/feature-layers.test.py
 python3 scripts/feature-layers.py
+# Which files the include check below picks for a change; a second.
+python3 scripts/include-check.test.py
 start=$(date +%s)
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$(nproc)"
@@ -26,22 +28,43 @@ fi
 
 # CI also checks that each file and header a submission touches compiles on its own
 # (the builds above compile unity batches); QIRVANE_INCLUDE_CHECK=1 elsewhere,
-# scripts/include-check.sh --all for the whole tree.
-if [ "$preset" = "ci" ] || [ "${QIRVANE_INCLUDE_CHECK:-}" = "1" ]; then
-  start=$(date +%s)
-  bash scripts/include-check.sh
-  echo "include check took $(( $(date +%s) - start )) s"
+# scripts/include-check.sh --all for the whole tree. CI also runs every fuzz target for
+# a short, bounded time (QIRVANE_FUZZ=1 elsewhere). The include check runs beside the
+# fuzz build: each leaves a core idle for long stretches on two cores (the check's
+# configure and precompiled headers, the fuzz build's last batches); the fuzz targets
+# then run alone, so each gets its core for its whole time.
+include_check=0; fuzz=0
+if [ "$preset" = "ci" ] || [ "${QIRVANE_INCLUDE_CHECK:-}" = "1" ]; then include_check=1; fi
+if [ "$preset" = "ci" ] || [ "${QIRVANE_FUZZ:-}" = "1" ]; then fuzz=1; fi
+# CI builds the targets unoptimised: a 10-second run needs no speed, a 2-core build
+# needs the minutes.
+if [ "$preset" = "ci" ]; then export QIRVANE_FUZZ_OPT="${QIRVANE_FUZZ_OPT:--O0}"; fi
+checks=$(date +%s)
+include_log=$(mktemp)
+include_pid=""
+if [ "$include_check" = 1 ]; then
+  { start=$(date +%s); rc=0; bash scripts/include-check.sh || rc=$?
+    echo "include check took $(( $(date +%s) - start )) s"; exit "$rc"; } >"$include_log" 2>&1 &
+  include_pid=$!
 fi
-
-# CI also runs every fuzz target for a short, bounded time (QIRVANE_FUZZ=1 elsewhere).
-if [ "$preset" = "ci" ] || [ "${QIRVANE_FUZZ:-}" = "1" ]; then
+failed=0
+if [ "$fuzz" = 1 ]; then
   start=$(date +%s)
-  # CI builds the targets unoptimised: a 10-second run needs no speed, a 2-core build
-  # needs the minutes.
-  if [ "$preset" = "ci" ]; then export QIRVANE_FUZZ_OPT="${QIRVANE_FUZZ_OPT:--O0}"; fi
-  bash scripts/fuzz.sh "${QIRVANE_FUZZ_SECONDS:-10}"
-  echo "fuzzing took $(( $(date +%s) - start )) s"
+  QIRVANE_FUZZ_STEP=build bash scripts/fuzz.sh || failed=1
+  echo "fuzz build took $(( $(date +%s) - start )) s"
 fi
+if [ -n "$include_pid" ]; then
+  wait "$include_pid" || failed=1
+  cat "$include_log"
+fi
+rm -f "$include_log"
+if [ "$failed" = 1 ]; then exit 1; fi
+if [ "$fuzz" = 1 ]; then
+  start=$(date +%s)
+  QIRVANE_FUZZ_STEP=run bash scripts/fuzz.sh "${QIRVANE_FUZZ_SECONDS:-10}"
+  echo "fuzz runs took $(( $(date +%s) - start )) s"
+fi
+if [ "$include_check" = 1 ] || [ "$fuzz" = 1 ]; then echo "include check and fuzzing took $(( $(date +%s) - checks )) s"; fi
 
 # CI's preset already builds under the address, leak and undefined-behaviour
 # sanitizers. Elsewhere QIRVANE_SANITIZE=1 runs the same tests
