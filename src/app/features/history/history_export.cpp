@@ -30,7 +30,8 @@ namespace qirvane {
 
 namespace {
 
-const QString kGap = QStringLiteral("   ·   ");
+// Between the figures of a subtitle.
+const QString kSubtitleGap = QStringLiteral("   ·   ");
 
 // The amount of a row: after's "amount_paisa", else before's, when it is a number.
 std::optional<qint64> exportAmount(const db::EditLog& log) {
@@ -147,9 +148,9 @@ pdf::TableReport historyExportTable(sqlite::Connection& c, const QList<db::EditL
                           amount};
   }
   const DayCloseTotals& tot = in.totals;
-  t.subtitle = s[Txt::totalReceived] + QStringLiteral(": ") + formatPaisaAscii(tot.receivedPaisa, in.currency) + kGap +
-               s[Txt::totalSales] + QStringLiteral(": ") + formatPaisaAscii(tot.givenPaisa, in.currency) + kGap + s[Txt::net] +
-               QStringLiteral(": ") + formatPaisaAscii(tot.netPaisa(), in.currency) + kGap + QString::number(visible.size()) +
+  t.subtitle = s[Txt::totalReceived] + QStringLiteral(": ") + formatPaisaAscii(tot.receivedPaisa, in.currency) + kSubtitleGap +
+               s[Txt::totalSales] + QStringLiteral(": ") + formatPaisaAscii(tot.givenPaisa, in.currency) + kSubtitleGap + s[Txt::net] +
+               QStringLiteral(": ") + formatPaisaAscii(tot.netPaisa(), in.currency) + kSubtitleGap + QString::number(visible.size()) +
                QLatin1Char(' ') + s[Txt::actions];
   return t;
 }
@@ -189,7 +190,7 @@ pdf::TableReport khataHistoryExportTable(const QList<db::EditLog>& rows, const K
     };
     parts << day(in.from) + QStringLiteral(" to ") + day(in.to);
   }
-  t.subtitle = parts.join(kGap);
+  t.subtitle = parts.join(kSubtitleGap);
   return t;
 }
 
