@@ -40,9 +40,9 @@ if [ "$preset" = "ci" ] || [ "${QIRVANE_FUZZ:-}" = "1" ]; then fuzz=1; fi
 # needs the minutes.
 if [ "$preset" = "ci" ]; then export QIRVANE_FUZZ_OPT="${QIRVANE_FUZZ_OPT:--O0}"; fi
 checks=$(date +%s)
-include_log=$(mktemp)
 include_pid=""
 if [ "$include_check" = 1 ]; then
+  include_log=$(mktemp)
   { start=$(date +%s); rc=0; bash scripts/include-check.sh || rc=$?
     echo "include check took $(( $(date +%s) - start )) s"; exit "$rc"; } >"$include_log" 2>&1 &
   include_pid=$!
@@ -56,8 +56,8 @@ fi
 if [ -n "$include_pid" ]; then
   wait "$include_pid" || failed=1
   cat "$include_log"
+  rm -f "$include_log"
 fi
-rm -f "$include_log"
 if [ "$failed" = 1 ]; then exit 1; fi
 if [ "$fuzz" = 1 ]; then
   start=$(date +%s)
