@@ -6,29 +6,30 @@
 #   scripts/fuzz.sh 600        every target for ten minutes
 #   scripts/fuzz.sh 600 fuzz_table_wire
 # An input that fails is kept under build/fuzz/findings/<target>/; turn it into a test.
+# QIRVANE_FUZZ_BUILD=build/ci runs the targets the ci preset built beside its suites,
+# against the library they test, instead of building the fuzz preset (findings then
+# under build/ci/findings/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-25}"
 only="${2:-}"
-# QIRVANE_FUZZ_OPT: the optimisation the targets are built with (-O1 unless set; CI's
-# short runs use -O0, which builds in half the time and runs fewer inputs a second).
+# QIRVANE_FUZZ_OPT: the optimisation the fuzz preset builds with (-O1 unless set; -O0
+# builds in half the time and runs fewer inputs a second, as CI's targets do).
 # The same interceptor switch as the test presets (see tests/support/lsan.supp): the leak
 # check at the end of a run stays on.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-intercept_tls_get_addr=0}"
-# QIRVANE_FUZZ_STEP=build only builds the targets, =run only runs them (CI builds them
-# beside the include check, then runs them alone).
-step="${QIRVANE_FUZZ_STEP:-all}"
-if [ "$step" != run ]; then
+dir="${QIRVANE_FUZZ_BUILD:-}"
+if [ -z "$dir" ]; then
+  dir=build/fuzz
   cmake --preset fuzz -DCMAKE_CXX_FLAGS_DEBUG="${QIRVANE_FUZZ_OPT:--O1} -g0" >/dev/null
   cmake --build --preset fuzz -j "$(nproc)"
 fi
-if [ "$step" = build ]; then exit 0; fi
 
 run_one() {
   local target="$1" corpus="$2"
-  local work="build/fuzz/corpus/$target" findings="build/fuzz/findings/$target" log="build/fuzz/$target.log"
+  local work="$dir/corpus/$target" findings="$dir/findings/$target" log="$dir/$target.log"
   mkdir -p "$work" "$findings"
-  if "build/fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+  if "$dir/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" "$work" "$corpus" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
     echo "fuzz: $target ran $runs inputs in ${seconds} s, no failure"
@@ -40,7 +41,7 @@ run_one() {
 }
 
 slots="$(nproc)"
-failures="build/fuzz/failed-targets"
+failures="$dir/failed-targets"
 rm -f "$failures"
 for corpus in fuzz/corpus/*/; do
   target="$(basename "$corpus")"
