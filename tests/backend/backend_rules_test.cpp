@@ -176,7 +176,7 @@ TEST_F(BackendRulesTest, DeeplyNestedBodiesAreRefusedAndTheServerLivesOn) {
   EXPECT_TRUE(Payload::tryParse(fine).has_value());
   EXPECT_TRUE(Payload::tryParse(R"({"note":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})").has_value());
 
-  for (const QByteArray path : {QByteArray("/functions/v1/auth-otp/lookup"), QByteArray("/auth/v1/token?grant_type=password"),
+  for (const QByteArray& path : {QByteArray("/functions/v1/auth-otp/lookup"), QByteArray("/auth/v1/token?grant_type=password"),
                                 QByteArray("/rest/v1/entries")}) {
     const Reply r = call("POST", path, deep, path.startsWith("/rest") ? tokenOf(*a) : QByteArray());
     EXPECT_EQ(r.status, 400) << path.toStdString();

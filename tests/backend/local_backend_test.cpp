@@ -23,7 +23,7 @@ TEST_F(LocalBackendTest, RefreshTokensRotateAndAReusedOneEndsTheSession) {
   ASSERT_TRUE(reborn->currentSession().has_value());
   EXPECT_EQ(reborn->latestAuthState().event, AuthEvent::initialSession);
   // Its refresh token comes from the token store a moment later.
-  QTest::qWaitFor([&] { return reborn->currentSession() && !reborn->currentSession()->refreshToken.isEmpty(); }, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reborn->currentSession() && !reborn->currentSession()->refreshToken.isEmpty(); }, 10000));
   EXPECT_EQ(reborn->currentSession()->refreshToken, first.refreshToken);
 
   QList<AuthEvent> events;

@@ -48,7 +48,7 @@ struct GroupFixture : CommsShop {
   }
   GroupDetailScreen* openGroup(const QString& location = QStringLiteral("/group/t1")) {
     auto* s = qobject_cast<GroupDetailScreen*>(open(location));
-    if (s) QTest::qWaitFor([&] { settle(); return !s->members().isEmpty() || !s->emptyText().isEmpty(); }, 2000);
+    if (s) EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return !s->members().isEmpty() || !s->emptyText().isEmpty(); }, 2000));
     return s;
   }
   QStringList membership(const char* tagId) {
@@ -315,7 +315,7 @@ TEST(GroupScreens, Pictures) {
     shop.run("INSERT INTO sections (id, business_id, name, created_at, updated_at) VALUES ('s1', 'biz', 'Main market', 0, 0)");
     auto* g = qobject_cast<GroupDetailScreen*>(shop.open("/group/t1"));
     ASSERT_TRUE(g);
-    QTest::qWaitFor([&] { shop.settle(); return g->shownMembers().size() == 3; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return g->shownMembers().size() == 3; }, 2000));
     test::savePng(shop.window.get(), QStringLiteral("comms_group_") + tail);
     shop.open("/tags");
     test::savePng(shop.window.get(), QStringLiteral("comms_tags_") + tail);

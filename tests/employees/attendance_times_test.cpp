@@ -124,7 +124,7 @@ class AttendanceTimes : public test::WalletFixture {
   template <typename T>
   static T* shown(const QString& name) {
     T* found = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == name && w->isVisible())
           if (auto* t = qobject_cast<T*>(w)) found = t;

@@ -23,7 +23,7 @@ class HubTapRoutingTest : public test::HubFixture {
         "('zak', 'biz', 'self', 0, 'zakat:2026', 0, 0), ('mine', 'biz', 'self', 0, NULL, 0, 0), "
         "('khata', 'biz', 'khata', 0, NULL, 0, 0)");
     TapRoutingHooks& hooks = container->read(tapRoutingHooksProvider);
-    hooks.hiddenKeys = [this](ProviderContainer&, const QString& biz) -> std::optional<QSet<QString>> {
+    hooks.hiddenKeys = [](ProviderContainer&, const QString& biz) -> std::optional<QSet<QString>> {
       if (biz == u"open") return QSet<QString>{};
       if (biz == u"closed") return QSet<QString>{QStringLiteral("complaints")};
       return std::nullopt;

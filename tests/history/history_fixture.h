@@ -30,7 +30,7 @@ class HistoryFixture : public WalletFixture {
     WalletFixture::TearDown();
   }
   static void waitReads() {
-    QTest::qWaitFor([] { return BackgroundWatchBase::runsPending() == 0; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return BackgroundWatchBase::runsPending() == 0; }, 5000));
     settle();
   }
   // One edit-log row at a local time.

@@ -72,7 +72,7 @@ class ConfirmPayments : public test::LedgerScreensFixture {
     return e;
   }
   static void waitReads() {
-    QTest::qWaitFor([] { return BackgroundWatchBase::runsPending() == 0; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return BackgroundWatchBase::runsPending() == 0; }, 5000));
     test::settle();
   }
   template <typename S>
@@ -81,7 +81,7 @@ class ConfirmPayments : public test::LedgerScreensFixture {
     stack->pushPage(screen, u"screen"_s);
     window->resize(size);
     test::settle();
-    QTest::qWaitFor([screen] { return screen->loaded() || !screen->allowed(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->loaded() || !screen->allowed(); }, 5000));
     waitReads();
     screen->renderNow();
     return screen;
@@ -281,7 +281,7 @@ TEST_F(ConfirmPayments, ConfirmingOpensTheFormAndSavingLinksBothWays) {
   EXPECT_EQ(submission(id).amountPaisa(), 250000);
   EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE kind = 'entry_added'"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE kind = 'payment_confirmed'"), 1);
-  QTest::qWaitFor([&] { return screen->rows().isEmpty(); }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->rows().isEmpty(); }, 5000));
   waitReads();
   screen->renderNow();
   EXPECT_FALSE(screen->answering(id));
@@ -317,7 +317,7 @@ TEST_F(ConfirmPayments, ClosedKhatasAndPickingAnother) {
   screen->confirm(id);
   test::settle();
   QList<ActionSheetRow*> rows;
-  QTest::qWaitFor([&] {
+  (void)QTest::qWaitFor([&] {
     rows = window->findChildren<ActionSheetRow*>();
     return rows.size() == 2;
   }, 3000);
@@ -390,7 +390,7 @@ TEST_F(ConfirmPayments, RejectingThroughTheDialog) {
   screen->askReject(id);
   test::settle();
   QDialog* dialog = nullptr;
-  QTest::qWaitFor([&] {
+  (void)QTest::qWaitFor([&] {
     dialog = window->findChild<QDialog*>(u"paymentRejectDialog"_s);
     return dialog && dialog->isVisible();
   }, 3000);
@@ -422,7 +422,7 @@ TEST_F(ConfirmPayments, TheEditorSavesWhatItShowsAndABlankNameNothing) {
   screen->openEditor(std::nullopt);
   test::settle();
   PaymentMethodEditor* editor = nullptr;
-  QTest::qWaitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000);
+  (void)QTest::qWaitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000);
   ASSERT_TRUE(editor);
   auto field = [&](const QString& name) { return editor->findChild<QLineEdit*>(name); };
   EXPECT_FALSE(editor->save().has_value());  // no name yet: nothing is saved, the sheet stays
@@ -436,7 +436,7 @@ TEST_F(ConfirmPayments, TheEditorSavesWhatItShowsAndABlankNameNothing) {
   const std::optional<QString> id = editor->save();
   ASSERT_TRUE(id);
   test::settle();
-  QTest::qWaitFor([&] { return screen->rows().size() == 1; }, 5000);
+  (void)QTest::qWaitFor([&] { return screen->rows().size() == 1; }, 5000);
   ASSERT_EQ(screen->rows().size(), 1);
   const db::PaymentMethod m = screen->rows().first();
   EXPECT_EQ(m.label(), u"JazzCash"_s);
@@ -447,7 +447,7 @@ TEST_F(ConfirmPayments, TheEditorSavesWhatItShowsAndABlankNameNothing) {
   // Opening it again starts from what was stored.
   screen->openEditor(*id);
   test::settle();
-  QTest::qWaitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000);
+  (void)QTest::qWaitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000);
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->extraFieldCount(), 1);
   EXPECT_EQ(field(u"methodAccountNumber"_s)->text(), u"0300 7654321"_s);
@@ -466,7 +466,7 @@ TEST_F(ConfirmPayments, DeletingAsksFirst) {
     screen->askDelete(id);
     test::settle();
     QPushButton* button = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == u"confirmDialog" && w->isVisible())
           button = w->findChild<QPushButton*>(yes ? u"confirmYes"_s : u"confirmNo"_s);
@@ -518,11 +518,11 @@ TEST_F(ConfirmPayments, ShellBadgeCountsPendingReportsForThoseWhoMayConfirm) {
     waitReads();
     return shell.state().feeds.pendingConfirmations;
   };
-  QTest::qWaitFor([&] { return badge() == 0; }, 3000);
+  (void)QTest::qWaitFor([&] { return badge() == 0; }, 3000);
   EXPECT_EQ(badge(), 0);
   submit(100);
   submit(200);
-  QTest::qWaitFor([&] { return badge() == 2; }, 3000);
+  (void)QTest::qWaitFor([&] { return badge() == 2; }, 3000);
   EXPECT_EQ(badge(), 2);
 }
 

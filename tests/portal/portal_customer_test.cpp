@@ -190,7 +190,7 @@ TEST_F(PortalScreens, TheLedgerSplitsEntriesAndPagesByFifty) {
     bar->setValue(bar->maximum());
     screen->maybeGrow();
     screen->renderNow();
-    QTest::qWaitFor([&] { return screen->itemsList()->entries().size() + screen->paymentsList()->entries().size() >= qMin(119, screen->entryLimit() - 1); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->itemsList()->entries().size() + screen->paymentsList()->entries().size() >= qMin(119, screen->entryLimit() - 1); }));
   }
   // Everything but the markup line, items and payments apart.
   EXPECT_TRUE(QTest::qWaitFor([&] { return screen->itemsList()->entries().size() == 109; }));

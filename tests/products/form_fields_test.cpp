@@ -190,7 +190,7 @@ TEST(ProductFormFields, BarcodeButtonsOnlyWithTheScanningArea) {
   QStringList tried;
   auto& hooks = shop.container->read(productHooksProvider);
   hooks.generateUniqueEan13 = [&](std::function<bool(const QString&)> isFree) -> std::optional<QString> {
-    for (const QString c : {QStringLiteral("111"), QStringLiteral("222")}) {
+    for (const QString& c : {QStringLiteral("111"), QStringLiteral("222")}) {
       tried << c;
       if (isFree(c)) return c;
     }

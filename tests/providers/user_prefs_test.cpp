@@ -114,7 +114,7 @@ TEST_F(UserPrefsTest, ANullRowHidesTheDeviceValueAndWatchSwitchesInOneStep) {
   ASSERT_EQ(seen.size(), 1);
   EXPECT_EQ(seen[0], QStringLiteral("1"));
   prefs.set(QStringLiteral("scan_sound"), std::nullopt);
-  QTest::qWaitFor([&] { return seen.size() >= 2; }, 5000);
+  (void)QTest::qWaitFor([&] { return seen.size() >= 2; }, 5000);
   ASSERT_EQ(seen.size(), 2);
   EXPECT_FALSE(seen[1].has_value());
   EXPECT_FALSE(prefs.get(QStringLiteral("scan_sound")).has_value());
@@ -140,7 +140,7 @@ TEST_F(UserPrefsTest, SidebarChoiceFollowsThePreference) {
   EXPECT_EQ(got, defaultSidebarIds());
   saveSidebarIds(c.read(userPrefsProvider), QStringLiteral("b1"), {"customers", "khatas"});
   const QStringList saved{"home", "customers", "khatas", "more"};
-  QTest::qWaitFor([&] { return got == saved; }, 5000);
+  (void)QTest::qWaitFor([&] { return got == saved; }, 5000);
   EXPECT_EQ(got, saved);
   EXPECT_EQ(loadSidebarIds(c.read(userPrefsProvider), QStringLiteral("b2")), defaultSidebarIds());
 }

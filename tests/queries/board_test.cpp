@@ -250,7 +250,7 @@ TEST_F(QueriesTest, PagesByKeptOrdersAreSlicesOfTheFullSort) {
   for (const char* sort : {"mostOverdue", "latestEntry", "mostLateAmount"})
     for (const Filter f : {Filter{"all", false, "all"}, Filter{"hide settled", true, "all"}, Filter{"owing", false, "owing"}})
       for (const int offsetDays : {0, 45, -70})
-        for (const auto [limit, offset] : {std::pair{200, 0}, std::pair{5, 0}, std::pair{7, 9}}) {
+        for (const auto& [limit, offset] : {std::pair{200, 0}, std::pair{5, 0}, std::pair{7, 9}}) {
           KhataBoardOptions o;
           o.asOf = day(offsetDays);
           o.sort = QString::fromLatin1(sort);

@@ -64,9 +64,11 @@ void khataWithEntries(test::Device& d, const QString& biz, const QString& partyI
     OutboxTx tx(*d.db);
     tx.insert<db::KhatasTable>(db::KhatasCompanion::insert(khataId, biz, partyId));
     int n = 0;
-    for (const auto& [type, paisa] : entries)
-      tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(khataId + QStringLiteral("-e%1").arg(n++), biz, khataId, type, paisa,
-                                                               kBulkDay.addDays(n)));
+    for (const auto& [type, paisa] : entries) {
+      const int i = n++;
+      tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(khataId + QStringLiteral("-e%1").arg(i), biz, khataId, type, paisa,
+                                                               kBulkDay.addDays(i + 1)));
+    }
   });
 }
 

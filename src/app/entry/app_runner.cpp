@@ -291,7 +291,7 @@ void AppRunner::showError(const QString& detail) {
   retry->setDefault(true);
   l->addWidget(retry, 0, Qt::AlignHCenter);
   l->addStretch(1);
-  connect(retry, &QPushButton::clicked, this, [this] { requestAppReboot(); });
+  connect(retry, &QPushButton::clicked, this, [] { requestAppReboot(); });
   root_ = page;
   if (setContent_) setContent_(page);
 }

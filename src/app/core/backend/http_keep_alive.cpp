@@ -140,7 +140,7 @@ KeepAlive::Conn* KeepAlive::newConn() {
   QTcpSocket* s = tls_ ? new QSslSocket : new QTcpSocket;
   c->socket = s;
   conns_.push_back(std::move(conn));
-  const auto onReady = [this, c] {
+  const auto onReady = [c] {
     c->ready = true;
     c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (c->ex) c->socket->write(c->ex->request);

@@ -246,7 +246,7 @@ FilterDateResult FilterDateSheet::result() const {
 void FilterDateSheet::render() {
   for (int i = 0; i < chips_.size(); ++i)
     if (chips_[i]) chips_[i]->setSelected(choice_ == chipKeys_[i]);
-  auto paintField = [this](QPushButton* b, const QString& label, const std::optional<QDate>& d) {
+  auto paintField = [](QPushButton* b, const QString& label, const std::optional<QDate>& d) {
     if (!b) return;
     b->setText(label + QStringLiteral("\n") + (d ? dateSheetDay(*d) : QStringLiteral("—")));
     QPalette pal = b->palette();

@@ -64,7 +64,7 @@ std::optional<qint64> amountOfEditJson(const std::optional<QString>& json) {
   const QJsonDocument doc = QJsonDocument::fromJson(json->toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
   const QJsonObject o = doc.object();
-  for (const QString key : {QStringLiteral("amount_paisa"), QStringLiteral("total_paisa")}) {
+  for (const QString& key : {QStringLiteral("amount_paisa"), QStringLiteral("total_paisa")}) {
     if (auto n = numberOf(o.value(key))) return n;
   }
   return std::nullopt;

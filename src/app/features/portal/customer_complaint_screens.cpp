@@ -191,7 +191,7 @@ CustomerComplaintsScreen::CustomerComplaintsScreen(ProviderContainer& container,
   list_->setObjectName(QStringLiteral("ccList"));
   list_->setItemDelegate(new CustomerComplaintDelegate(&container, list_));
   list_->setContentsMargins(16, 8, 16, 0);
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+  connect(list_, &QListView::clicked, this, [](const QModelIndex& index) {
     const QString id = index.data(WatchedListModel<db::Complaint>::keyRole()).toString();
     if (!id.isEmpty())
       AppRouter::instance().pushLocation(QStringLiteral("/customer-complaint/") + QString::fromUtf8(QUrl::toPercentEncoding(id)));

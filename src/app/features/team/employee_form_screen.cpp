@@ -59,13 +59,6 @@ std::optional<QString> activeBusiness(ProviderContainer& c) {
   return id;
 }
 
-
-QStringList toList(const QSet<QString>& s) {
-  QStringList l(s.begin(), s.end());
-  std::sort(l.begin(), l.end());
-  return l;
-}
-
 // A sheet of ticked rows; "Save" pops with the ticked ids in their order.
 QWidget* tickSheet(const QString& heading, const QList<std::pair<QString, QString>>& rows, const QStringList& picked,
                    const QString& emptyText, const QString& saveText) {
