@@ -253,9 +253,11 @@ bool same(const std::optional<T>& a, const std::optional<T>& b) {
   return a.has_value() == b.has_value() && (!a || same(*a, *b));
 }
 inline size_t hashOf(const QString& v) { return qHash(v); }
-inline size_t hashOf(qint64 v) { return qHash(v); }
-inline size_t hashOf(double v) { return qHash(v); }
-inline size_t hashOf(bool v) { return qHash(v); }
+// Qualified: a table's own qHash declared before this point would hide Qt's for plain
+// values (argument-dependent lookup adds nothing for them).
+inline size_t hashOf(qint64 v) { return ::qHash(v); }
+inline size_t hashOf(double v) { return ::qHash(v); }
+inline size_t hashOf(bool v) { return ::qHash(v); }
 inline size_t hashOf(const QDateTime& v) { return qHash(v); }
 template <class T>
 size_t hashOf(const std::optional<T>& v) {
