@@ -15,8 +15,8 @@ python3 scripts/include-check.test.py
 # CI also checks that each file and header a submission touches compiles on its own
 # (the builds compile unity batches); QIRVANE_INCLUDE_CHECK=1 elsewhere,
 # scripts/include-check.sh --all for the whole tree. It runs at the lowest priority
-# beside the suites, in the processor time they leave (their waits, the last suite's
-# tail), and its output is printed when it ends.
+# beside the suites, so neither waits on an idle core (it slows them somewhat: they
+# lose the cache when they wake), and its output is printed when it ends.
 include_check=0; fuzz=0
 if [ "$preset" = "ci" ] || [ "${QIRVANE_INCLUDE_CHECK:-}" = "1" ]; then include_check=1; fi
 # CI also runs every fuzz target for a short, bounded time (QIRVANE_FUZZ=1 elsewhere):

@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "core/account/app_mode.h"
-#include "core/db/background_watch.h"
 #include "core/util/clock.h"
 #include "core/util/uuid.h"
+#include "support/background_reads.h"
 
 namespace qirvane::test {
 
@@ -30,7 +30,7 @@ class HistoryFixture : public WalletFixture {
     WalletFixture::TearDown();
   }
   static void waitReads() {
-    EXPECT_TRUE(QTest::qWaitFor([] { return BackgroundWatchBase::runsPending() == 0; }, 5000));
+    EXPECT_TRUE(test::settleBackgroundReads(5000));
     settle();
   }
   // One edit-log row at a local time.

@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "core/db/background_watch.h"
 #include "core/format/money_format.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/shared_providers.h"
@@ -24,6 +23,7 @@
 #include "features/payments/payment_methods_screen.h"
 #include "features/shell/home_shell.h"
 #include "ledger_screens/ledger_screens_fixture.h"
+#include "support/background_reads.h"
 
 namespace qirvane {
 namespace {
@@ -72,7 +72,7 @@ class ConfirmPayments : public test::LedgerScreensFixture {
     return e;
   }
   static void waitReads() {
-    EXPECT_TRUE(QTest::qWaitFor([] { return BackgroundWatchBase::runsPending() == 0; }, 5000));
+    EXPECT_TRUE(test::settleBackgroundReads(5000));
     test::settle();
   }
   template <typename S>
