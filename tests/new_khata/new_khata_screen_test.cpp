@@ -20,6 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <vector>
+
 #include "controls/controls_test_util.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/khata/khata_draft.h"
@@ -514,6 +517,117 @@ TEST_F(NewKhataScreenTest, EditsAKhata) {
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(khataBalance(id), 0);
   EXPECT_EQ(live("type = 'received' AND amount_paisa = 10000", id), 1);
+}
+
+// What an edit of the khata's details leaves of its opening sale, for each way a sale
+// can be stored: the lines are written again only when they changed, so stock, costs
+// and the item note stay as they were and the sale is not marked edited.
+TEST_F(NewKhataScreenTest, AnEditOfTheDetailsKeepsTheStoredSale) {
+  run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
+      "VALUES ('pr1', 'biz', 'Heater', 5000, 0, 0)");
+  struct Shape {
+    const char* name;
+    std::function<void(const QString& entryId)> store;
+    const char* lineName;  // the line the form loads; empty: none
+  };
+  const auto noItems = [this](const QString& e) {
+    run("UPDATE sale_items SET deleted_at = 1 WHERE entry_id = ?", e);
+  };
+  const std::vector<Shape> shapes{
+      {"a free line with a manual buying rate",
+       [this](const QString& e) {
+         run("UPDATE sale_items SET unit_cost_paisa = 3000, cost_source = 'manual' WHERE entry_id = ?", e);
+       },
+       "Fan"},
+      {"a product sold through stock movements only",
+       [this, noItems](const QString& e) {
+         noItems(e);
+         run("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, updated_at) "
+             "VALUES ('sm1', 'biz', 'pr1', -2, 'sale', ?, 0, 0)",
+             e);
+         run("UPDATE entries SET note = NULL WHERE id = ?", e);
+       },
+       "Heater"},
+      {"an item the note alone names",
+       [this, noItems](const QString& e) {
+         noItems(e);
+         run("UPDATE entries SET note = 'Fridge \u00D7 2' WHERE id = ?", e);
+       },
+       "Fridge"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    s->addManualLine();
+    s->setLine(0, "Fan", "2", "50");
+    ASSERT_TRUE(await(s->save()));
+    const QString id = newestKhata();
+    const QString entryId = query::scalar<QString>(
+        db->connection(), "SELECT id FROM entries WHERE khata_id = ? AND type = 'gave'", id);
+    shape.store(entryId);
+    const auto snapshot = [&] {
+      return query::scalar<QString>(
+          db->connection(),
+          "SELECT (SELECT group_concat(id || ':' || COALESCE(unit_cost_paisa, '') || ':' || COALESCE(deleted_at, ''), ',') "
+          "FROM sale_items WHERE entry_id = ?1) || '|' || (SELECT group_concat(id || ':' || qty || ':' || "
+          "COALESCE(deleted_at, ''), ',') FROM stock_movements WHERE entry_id = ?1) || '|' || "
+          "(SELECT COALESCE(note, '') || ':' || is_edited || ':' || amount_paisa FROM entries WHERE id = ?1)",
+          entryId);
+    };
+    const QString before = snapshot();
+
+    AppRouter::instance().go("/ledger/" + id);
+    settle();
+    AppRouter::instance().push("/khata/" + id + "/edit");
+    settle();
+    s = root->findChild<NewKhataScreen*>();
+    ASSERT_TRUE(s && s->isEdit());
+    EXPECT_FALSE(s->dirty());
+    ASSERT_EQ(s->lines().size(), 1);
+    EXPECT_EQ(s->lines()[0].name, shape.lineName);
+    EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "100");
+    s->findChild<QLineEdit*>("khDesc")->setText("Delivered on Friday");
+    ASSERT_TRUE(await(s->save()));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE id = ? AND description = 'Delivered on Friday'", id), 1);
+  }
+}
+
+// A changed line is written again, and the buying rate an owner sees comes back with it.
+TEST_F(NewKhataScreenTest, AChangedLineIsWrittenWithItsLoadedBuyingRate) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  ASSERT_TRUE(await(s->save()));
+  const QString id = newestKhata();
+  run("UPDATE sale_items SET unit_cost_paisa = 3000, cost_source = 'manual' WHERE entry_id IN "
+      "(SELECT id FROM entries WHERE khata_id = ?)",
+      id);
+  AppRouter::instance().go("/ledger/" + id);
+  settle();
+  AppRouter::instance().push("/khata/" + id + "/edit");
+  settle();
+  s = root->findChild<NewKhataScreen*>();
+  ASSERT_TRUE(s && s->isEdit());
+  ASSERT_EQ(s->lines().size(), 1);
+  EXPECT_EQ(s->lines()[0].cost, "30");
+  s->setLine(0, "Fan", "3", "50");
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sale_items WHERE deleted_at IS NULL AND name = 'Fan' AND qty = 3 "
+                  "AND unit_cost_paisa = 3000 AND cost_source = 'manual'"),
+            1);
+}
+
+// A closed khata is reopened before it can be edited.
+TEST_F(NewKhataScreenTest, AClosedKhataIsNotLoadedIntoTheForm) {
+  run("UPDATE khatas SET status = 'closed' WHERE id = 'k1'");
+  AppRouter::instance().go("/ledger/k1");
+  settle();
+  AppRouter::instance().push("/khata/k1/edit");
+  settle();
+  settle();
+  EXPECT_EQ(root->findChild<NewKhataScreen*>(), nullptr);
+  EXPECT_EQ(snackText(), "This khata is closed — reopen it first");
 }
 
 TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {

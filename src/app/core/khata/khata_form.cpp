@@ -18,16 +18,16 @@
 
 namespace qirvane::khata {
 
+QList<ProductSaleLine> formSaleLines(const QList<ItemLine>& lines, bool withCost) {
+  QList<ProductSaleLine> out;
+  for (const auto& l : usableLines(lines)) out << l.toSaleLine(withCost);
+  return out;
+}
+
 namespace {
 
 void mustWrite(LedgerResult r, const char* what) {
   if (r != LedgerResult::Written) throw AppError::withCode(QString::fromLatin1(what), ledgerResultCode(r));
-}
-
-QList<ProductSaleLine> saleLines(const KhataForm& f, bool withCost) {
-  QList<ProductSaleLine> out;
-  for (const auto& l : usableLines(f.lines)) out << l.toSaleLine(withCost);
-  return out;
 }
 
 bool splitAddsUp(const QList<DraftLeg>& split, qint64 received) {
@@ -150,7 +150,7 @@ QString createKhataFromForm(KhataRepos r, const KhataForm& f, const LedgerPermis
       }
     }
     if (principal > 0) {
-      const QList<ProductSaleLine> lines = saleLines(f, perms.has(permkey::viewBuyRate));
+      const QList<ProductSaleLine> lines = formSaleLines(f.lines, perms.has(permkey::viewBuyRate));
       AddEntryArgs g;
       g.actorUserId = f.actorUserId;
       g.amountPaisa = principal;
@@ -284,7 +284,10 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
         a.totalPaisa = principal;
         a.deviceId = f.deviceId;
         if (!applyOpeningAmounts(r.db, r.entries, a)) throw OpeningRefused{};
-        r.entries.setKhataProducts(f.actorUserId, id, saleLines(f, perms.has(permkey::viewBuyRate)));
+        // The lines are written again only when they changed: rewriting them reverses the
+        // sale's stock and sells it again, and marks the sale edited.
+        const QList<ProductSaleLine> lines = formSaleLines(f.lines, perms.has(permkey::viewBuyRate));
+        if (!loaded.saleLines || lines != *loaded.saleLines) r.entries.setKhataProducts(f.actorUserId, id, lines);
       }
       if (perms.has(permkey::manageGuarantors))
         r.parties.setKhataGuarantors(f.actorUserId, f.businessId, f.guarantorIds, id);

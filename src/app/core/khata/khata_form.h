@@ -130,7 +130,13 @@ struct LoadedKhata {
   bool amountsLocked = false;
   bool planRemoved = false;
   QSet<QString> knownFieldIds;
+  // The opening sale's lines as the loaded form would write them; none before a load.
+  std::optional<QList<ProductSaleLine>> saleLines;
 };
+
+// The usable lines as the entry repository records them (withCost: the user sees
+// buying rates, so a free line's typed cost is written; else its kept hidden cost).
+QList<ProductSaleLine> formSaleLines(const QList<ItemLine>& lines, bool withCost);
 
 // The number a khata-number field gives on an edit; none keeps the khata's number.
 struct EditNumber {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/format/money_format.h"
+#include "core/khata/khata_lines_load.h"
 #include "core/khata/khata_opening.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -336,7 +338,10 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   }
   rebuildLines();
   recalcLines();
-  if (isEdit()) editBaseline_ = editSignature();
+  if (isEdit()) {
+    editBaseline_ = editSignature();
+    loaded_.saleLines = formSaleLines(lines_, perms().has(permkey::viewBuyRate));
+  }
   scheduleRender();
 }
 
@@ -378,6 +383,15 @@ void NewKhataScreen::load() {
   const QString id = *args_.id;
   const auto k = Phase1Queries(db).getKhata(id);
   if (!k) return;
+  if (k->status() == QStringLiteral("closed")) {
+    // A closed khata is never loaded into the form: it is reopened first.
+    QTimer::singleShot(0, this, [this] {
+      nk::refuseSnack(this, nk::keyed(currentStrings(), "khClosedNoMoney",
+                                      QStringLiteral("This khata is closed — reopen it first")));
+      if (NavStack* stack = NavStack::of(this)) stack->pop();
+    });
+    return;
+  }
   loaded_.khataId = id;
   loaded_.khataNo = k->khataNo();
   loaded_.noPrefix = k->khataNoPrefix();
@@ -424,21 +438,8 @@ void NewKhataScreen::load() {
   total_->setText(amounts.totalPaisa > 0 ? paisaToRupees(amounts.totalPaisa) : QString());
   advance_->setText(mode_ == KhataKind::Credit && amounts.advancePaisa > 0 ? paisaToRupees(amounts.advancePaisa) : QString());
   if (open.gave) {
-    for (const db::SaleItem& s : RedesignHomeQueries(db).entrySaleItems(open.gave->id())) {
-      ItemLine line;
-      line.productId = s.productId();
-      line.variantId = s.variantId();
-      line.name = s.name();
-      line.qty = formatQty(s.qty());
-      line.rate = s.unitPricePaisa() > 0 ? paisaToRupees(s.unitPricePaisa()) : QString();
-      const qint64 off = std::max<qint64>(0, line.grossPaisa() - s.amountPaisa());
-      if (off > 0) {
-        line.discount = paisaToRupees(off);
-        line.discountOpen = true;
-      }
-      if (!line.productId && s.unitCostPaisa()) line.hiddenCostPaisa = s.unitCostPaisa();
-      lines_ << line;
-    }
+    // The lines come back only while nothing but the opening entries stands on the khata.
+    if (!hasLaterEntries_) lines_ = openingSaleLines(db, *open.gave, perms().has(permkey::viewBuyRate));
     const QString note = open.gave->note().value_or(QString());
     const int cut = note.lastIndexOf(QStringLiteral(" \u00D7"));
     loaded_.itemName = cut >= 0 ? note.left(cut) : note;

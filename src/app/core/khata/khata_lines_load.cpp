@@ -1,0 +1,122 @@
+#include "core/khata/khata_lines_load.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/phase5_queries.h"
+#include "core/db/queries/product_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/format/money_format.h"
+#include "core/khata/installment_schedule.h"
+#include "core/repos/lot_repo.h"
+#include "core/util/rounding.h"
+
+namespace qirvane::khata {
+
+namespace {
+
+// "Fridge × 2" → ("Fridge", 2); a note without a quantity part → (note, none).
+struct NoteItem {
+  QString name;
+  std::optional<double> qty;
+};
+NoteItem splitItemNote(const QString& note) {
+  static const QRegularExpression quantity(QStringLiteral("^(.*?)\\s*\u00D7\\s*([0-9.]+)$"));
+  const QString trimmed = note.trimmed();
+  const QRegularExpressionMatch m = quantity.match(trimmed);
+  if (!m.hasMatch()) return {trimmed, std::nullopt};
+  bool ok = false;
+  const double q = m.captured(2).toDouble(&ok);
+  return {m.captured(1).trimmed(), ok && std::isfinite(q) ? std::optional<double>(q) : std::nullopt};
+}
+
+QString loadedRateText(qint64 paisa) { return paisa > 0 ? paisaToRupees(paisa) : QString(); }
+
+QList<ItemLine> fromSaleItems(AppDb& db, const QList<db::SaleItem>& items, bool viewBuyRate) {
+  QList<ItemLine> out;
+  Phase5Queries products(db);
+  ProductVariantQueries rates(db);
+  LotRepo lots(db);
+  for (const db::SaleItem& s : items) {
+    ItemLine line;
+    std::optional<db::Product> product;
+    if (s.productId() && !s.productId()->isEmpty()) product = products.getProduct(*s.productId());
+    if (product) {
+      line.productId = product->id();
+      line.variantId = s.variantId();
+      line.trackUnits = product->trackUnits();
+      if (const auto rate = rates.rateFor(product->id(), s.variantId())) line.minPricePaisa = rate->minPricePaisa();
+    }
+    line.name = s.name();
+    double qty = s.qty();
+    if (s.costSource() == QStringLiteral("unit")) {
+      const QList<db::StockLot> units = lots.unitsOnSaleLine(s.id());
+      for (const auto& u : units) line.lotIds << u.id();
+      if (!units.isEmpty()) qty = double(units.size());
+    }
+    line.qty = formatQty(qty);
+    line.rate = loadedRateText(s.unitPricePaisa());
+    if (s.costSource() == QStringLiteral("manual") && s.unitCostPaisa()) {
+      if (viewBuyRate) {
+        line.cost = paisaToRupees(*s.unitCostPaisa());
+        line.costOpen = true;
+      } else {
+        line.hiddenCostPaisa = s.unitCostPaisa();
+      }
+    }
+    const qint64 off = std::max<qint64>(0, roundHalfAwayPaisa(double(s.unitPricePaisa()) * s.qty()) - s.amountPaisa());
+    if (off > 0) {
+      line.discount = paisaToRupees(off);
+      line.discountOpen = true;
+    }
+    out << line;
+  }
+  return out;
+}
+
+}  // namespace
+
+QList<ItemLine> openingSaleLines(AppDb& db, const db::Entry& gave, bool viewBuyRate) {
+  RedesignHomeQueries queries(db);
+  const QList<db::SaleItem> items = queries.entrySaleItems(gave.id());
+  if (!items.isEmpty()) return fromSaleItems(db, items, viewBuyRate);
+
+  const QString note = gave.note().value_or(QString());
+  const QList<SaleProductLine> moved = queries.entrySaleProductLines(gave.id());
+  if (!moved.isEmpty()) {
+    // The entry sold through stock movements only: its first product makes the line.
+    const SaleProductLine& first = moved.first();
+    const std::optional<db::Product> product = Phase5Queries(db).getProduct(first.productId);
+    ItemLine line;
+    line.productId = first.productId;
+    line.variantId = first.variantId;
+    line.trackUnits = product && product->trackUnits();
+    line.qty = formatQty(first.qty);
+    line.rate = loadedRateText(first.qty > 0 ? roundHalfAwayPaisa(double(gave.amountPaisa()) / first.qty) : 0);
+    QString name = first.name.value_or(QString()).trimmed();
+    if (name.isEmpty() && moved.size() == 1) name = splitItemNote(note).name;
+    if (name.isEmpty() && product) name = product->name();
+    if (name.isEmpty()) name = note;
+    line.name = name;
+    QList<ItemLine> lines{line};
+    applyTypedTotal(lines, gave.amountPaisa());  // a rate rounded from the amount keeps the amount
+    return lines;
+  }
+
+  if (note.trimmed().isEmpty()) return {};
+  // Neither: the item the note names, as a free line.
+  const NoteItem item = splitItemNote(note);
+  const double qty = item.qty.value_or(1.0);
+  ItemLine line;
+  line.name = item.name;
+  line.qty = formatQty(qty);
+  line.rate = loadedRateText(qty > 0 ? roundHalfAwayPaisa(double(gave.amountPaisa()) / qty) : gave.amountPaisa());
+  QList<ItemLine> lines{line};
+  applyTypedTotal(lines, gave.amountPaisa());
+  return lines;
+}
+
+}  // namespace qirvane::khata

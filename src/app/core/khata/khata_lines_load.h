@@ -1,0 +1,20 @@
+#pragma once
+// The item lines of an edited khata, rebuilt from what its opening sale stored: its
+// sale items, else the products its entry sold as stock movements, else the item its
+// note names ("Fridge × 2"). Read on the caller's connection.
+#include <QList>
+
+#include "core/khata/item_lines.h"
+#include "db/tables/entries.h"
+
+namespace qirvane {
+class AppDb;
+}
+
+namespace qirvane::khata {
+
+// viewBuyRate: a free line's manual buying rate is shown in its cost text; without the
+// right it is kept hidden (hiddenCostPaisa), so an edit keeps it without showing it.
+QList<ItemLine> openingSaleLines(AppDb& db, const db::Entry& gave, bool viewBuyRate);
+
+}  // namespace qirvane::khata
