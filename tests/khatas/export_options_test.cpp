@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QTest>
 
 #include "board_fixture.h"
 #include "controls/controls_test_util.h"
 #include "core/l10n/language_notifier.h"
+#include "core/providers/shared_providers.h"
+#include "features/common/control_seams.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
 #include "support/test_env.h"
@@ -70,6 +74,44 @@ TEST(KhataExportOptions, SwitchesWriteTheBoardAndGroupingFollowsTheGuarantors) {
                                                            {"opt:guarantors", "Guarantee-linked customers print together"},
                                                            {"opt:sortNo", "Order rows by khata #"}};
   for (const auto& [name, sub] : subtitles) EXPECT_EQ(option(sheet, name)->accessibleDescription(), QString::fromUtf8(sub));
+}
+
+// A PDF of the list goes through the owner's approval of documents first: while it
+// waits, nothing is made and the sheet stays.
+TEST(KhataExportOptions, APdfOfTheListAsksForTheOwnersApproval) {
+  BoardFixture f(3);
+  QStringList asked;
+  f.container->read(docGenGateSeamProvider).gate = [&asked](AppDb&, QString user, QString, QString kind,
+                                                            QString summary, QString) -> QCoro::Task<DocGenGate> {
+    asked << user + u'/' + kind + u'/' + summary;
+    co_return DocGenGate::waiting;
+  };
+  setLastKnownUserId(QStringLiteral("owner-1"));
+  KhatasScreen board(*f.container, {});
+  board.resize(420, 800);
+  board.show();
+  BoardFixture::settle();
+  KhataExportSheet sheet(&board);
+  sheet.show();
+  BoardFixture::settle();
+  ASSERT_NE(board.exportSetup().format, QStringLiteral("excel"));
+  bool done = false;
+  auto run = [](KhataExportSheet* s, bool* finished) -> QCoro::Task<> {
+    auto exporting = s->exportNow();
+    co_await exporting;
+    *finished = true;
+  };
+  auto task = run(&sheet, &done);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+  EXPECT_EQ(asked, QStringList{QStringLiteral("owner-1/export/Khatas export")});
+  // The "Waiting for approval" notice: dismissed, the export ends without a document.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    return done;
+  }, 5000));
+  EXPECT_TRUE(sheet.isVisible());
+  forgetLastKnownUserId();
 }
 
 TEST(KhataExportOptions, Pictures) {

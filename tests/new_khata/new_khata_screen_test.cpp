@@ -43,6 +43,7 @@
 #include "new_khata/khata_fixture.h"
 #include "support/await.h"
 #include "support/background_reads.h"
+#include "support/dialogs.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
@@ -659,6 +660,77 @@ TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE guarantor_party_id = 'g1'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE value = 'red'"), 1);
   EXPECT_FALSE(db->getSetting(kKhataDraftKey));
+}
+
+// "Continue your unsaved khata?": "Continue" restores the draft, "Start fresh" drops
+// it, and a dismissed question (Escape) leaves it for the next time the form opens.
+TEST_F(NewKhataScreenTest, TheDraftQuestionKeepsTheDraftUntilItIsAnswered) {
+  NewKhataScreen* s = open("/new-khata");
+  s->setParty(party("p1"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  s->saveDraft();
+  const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
+  ASSERT_TRUE(kept);
+  AppRouter::instance().go("/ledger/k1");  // leaving the form drops the draft it wrote
+  settle();
+  enum class Answer { dismiss, fresh, resume };
+  const struct {
+    Answer answer;
+    bool draftLeft;
+    int lines;
+  } cases[] = {{Answer::dismiss, true, 0}, {Answer::fresh, false, 0}, {Answer::resume, false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    KhataDraftStore::write(*db, *kept);  // as a process that ended left it
+    s = open("/new-khata");
+    QDialog* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+    if (c.answer == Answer::dismiss)
+      QTest::keyClick(question, Qt::Key_Escape);
+    else
+      question->findChild<QPushButton*>(c.answer == Answer::resume ? "confirmYes" : "confirmNo")->click();
+    settle();
+    EXPECT_EQ(s->lines().size(), c.lines);
+    if (c.answer != Answer::resume) EXPECT_EQ(KhataDraftStore::read(*db, std::nullopt, now()).has_value(), c.draftLeft);
+    AppRouter::instance().go("/ledger/k1");
+    settle();
+  }
+}
+
+// Another type for an edited khata with a stored plan asks to remove the plan first:
+// "Cancel" keeps the type and the plan, "Remove plan" changes the type and the save
+// removes the plan.
+TEST_F(NewKhataScreenTest, AnotherTypeForAStoredPlanRemovesThePlanOnlyWhenConfirmed) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  ASSERT_TRUE(await(s->save()));
+  const QString id = newestKhata();
+  run("INSERT INTO installment_plans (id, business_id, khata_id, total_paisa, down_payment_paisa, created_at, updated_at) "
+      "VALUES ('plan1', 'biz', ?, 10000, 0, 0, 0)",
+      id);
+  AppRouter::instance().go("/ledger/" + id);
+  settle();
+  AppRouter::instance().push("/khata/" + id + "/edit");
+  settle();
+  s = root->findChild<NewKhataScreen*>();
+  ASSERT_TRUE(s && s->isEdit());
+  ASSERT_EQ(s->kind(), KhataKind::Installments);
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "Remove plan" : "Cancel");
+    click(s->findChild<QPushButton*>("khTypeFull"));
+    QDialog* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+    EXPECT_EQ(question->windowTitle(), "Remove installment plan?");
+    question->findChild<QPushButton*>(remove ? "confirmYes" : "confirmNo")->click();
+    settle();
+    EXPECT_EQ(s->kind(), remove ? KhataKind::FullPayment : KhataKind::Installments);
+  }
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM installment_plans WHERE id = 'plan1' AND deleted_at IS NULL AND status = 'active'"), 0);
+  EXPECT_EQ(live("type = 'received' AND amount_paisa = 10000", id), 1);
 }
 
 TEST_F(NewKhataScreenTest, Pictures) {

@@ -242,7 +242,7 @@ class ConfirmDialog : public QDialog {
     row->addWidget(yes);
     col->addLayout(row);
     setMinimumWidth(st.width);
-    connect(noButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(noButton, &QPushButton::clicked, this, [this] { done(kRefused); });
     connect(yes, &QPushButton::clicked, this, &QDialog::accept);
   }
 
@@ -263,6 +263,12 @@ class ConfirmDialog : public QDialog {
 
  protected:
   static constexpr int kReadingWidth = 480;
+
+ public:
+  // The refusing button's answer, apart from Escape and a click beside the dialog.
+  static constexpr int kRefused = 2;
+
+ protected:
   static constexpr int kSideGap = 16;
 
   void paintEvent(QPaintEvent*) override {
@@ -277,15 +283,17 @@ class ConfirmDialog : public QDialog {
 
 namespace confirm_detail {
 
-QCoro::Task<bool> ask(QWidget* context, QString message, QString title, QString confirmLabel, std::optional<QString> no,
-                      ConfirmTone tone) {
+// The dialog's answer: Accepted, kRefused, Rejected (Escape, a click beside it), or
+// none when the dialog or its opener went away.
+QCoro::Task<std::optional<int>> askCode(QWidget* context, QString message, QString title, QString confirmLabel,
+                                        std::optional<QString> no, ConfirmTone tone) {
   auto slot = std::make_shared<NavResultSlot>();
-  if (!context) co_return false;
+  if (!context) co_return std::nullopt;
   const QString noText = no ? *no : currentStrings()[Txt::cancel];
   auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText, tone);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, slot.get(),
-                   [slot](int code) { slot->complete(NavResult{false, QVariant(code == QDialog::Accepted)}); });
+                   [slot](int code) { slot->complete(NavResult{false, QVariant(code)}); });
   QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
   // The dialog belongs to its opener: when the opener goes, so does the question.
   QPointer<QDialog> guard = dialog;
@@ -296,7 +304,15 @@ QCoro::Task<bool> ask(QWidget* context, QString message, QString title, QString 
   dialog->show();
   auto waiting = awaitNavResult(slot);
   const NavResult r = co_await waiting;
-  co_return !r.cancelled && r.value && r.value->toBool();
+  if (r.cancelled || !r.value) co_return std::nullopt;
+  co_return r.value->toInt();
+}
+
+QCoro::Task<bool> ask(QWidget* context, QString message, QString title, QString confirmLabel, std::optional<QString> no,
+                      ConfirmTone tone) {
+  auto asking = askCode(context, std::move(message), std::move(title), std::move(confirmLabel), std::move(no), tone);
+  const std::optional<int> code = co_await asking;
+  co_return code == int(QDialog::Accepted);
 }
 
 }  // namespace confirm_detail
@@ -305,6 +321,16 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title
                                 std::optional<QString> no) {
   return confirm_detail::ask(context, std::move(message), std::move(title), std::move(confirmLabel), std::move(no),
                              confirm_detail::ConfirmTone::plain);
+}
+
+QCoro::Task<std::optional<bool>> confirmChoice(QWidget* context, QString message, QString title, QString confirmLabel,
+                                               QString no) {
+  auto asking = confirm_detail::askCode(context, std::move(message), std::move(title), std::move(confirmLabel),
+                                        std::move(no), confirm_detail::ConfirmTone::plain);
+  const std::optional<int> code = co_await asking;
+  if (code == int(QDialog::Accepted)) co_return true;
+  if (code == confirm_detail::ConfirmDialog::kRefused) co_return false;
+  co_return std::nullopt;
 }
 
 QCoro::Task<bool> confirmDangerDialog(QWidget* context, QString message, QString title, QString confirmLabel,

@@ -157,7 +157,7 @@ struct CardPainter {
     if (in.callsOn) tick(s[Txt::hideLateKhatas], in.callsHideLate, hideLateRect);
     // 6. recovered, its split and the bar.
     if (in.recoveredLabel) {
-      single(*in.recoveredLabel, money(sum.recoveredPaisa, true), Qt::white, recoveredInfoRect);
+      single(*in.recoveredLabel, money(sum.recoveredPaisa, in.canSeeReceivables), Qt::white, recoveredInfoRect);
       if (in.canSeeReceivables) {
         pair(s[Txt::onTimeRecovery], small(sum.recoveredNormalPaisa),
              std::pair{s[Txt::advanceRecovery], small(std::max<qint64>(0, sum.recoveredAdvancePaisa))});

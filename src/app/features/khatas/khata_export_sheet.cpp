@@ -14,6 +14,7 @@
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
 #include "core/pdf/pdf_present.h"
 #include "core/pdf/pdf_share.h"
 #include "core/prefs/user_prefs.h"
@@ -25,6 +26,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/uuid.h"
+#include "features/common/approval_gate.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
 #include "features/common/snack_bar.h"
@@ -305,6 +307,16 @@ QCoro::Task<> KhataExportSheet::exportNow() {
   if (setup.format != u"excel" && built->cols.size() > kKbMaxPdfColumns) {
     showSnack(this, s[Txt::tooManyColumnsPdf]);
     co_return;
+  }
+  if (setup.format != u"excel") {
+    // Staff whose documents need the owner's approval ask for it before a PDF is made.
+    ProviderContainer* container = providerContainerOf(this);
+    if (container && container->read(activeBusinessIdProvider).value()) {
+      auto gate = docGenApprovalOk(this, *container, QStringLiteral("export"), QStringLiteral("Khatas export"),
+                                   *container->read(activeBusinessIdProvider).value());
+      const bool allowed = co_await gate;
+      if (!allowed || !self || !board_) co_return;
+    }
   }
   const QString listTitle = setup.listTitle.trimmed();
   const QString fileBase = QStringLiteral("khatas_") + Clock::current().now().toString(QStringLiteral("yyyyMMdd_HHmm"));

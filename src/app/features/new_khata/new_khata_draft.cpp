@@ -183,17 +183,18 @@ QCoro::Task<> NewKhataScreen::offerDraft() {
   if (draft->businessId && draft->businessId != businessId()) co_return;
   const Strings& s = currentStrings();
   offeringDraft_ = true;
-  auto ask = confirmDialog(this,
+  auto ask = confirmChoice(this,
                            nk::keyed(s, "nkhDraftBody", QStringLiteral("A khata you were making was not saved. Everything you typed is still here.")),
                            nk::keyed(s, "nkhDraftTitle", QStringLiteral("Continue your unsaved khata?")),
                            nk::keyed(s, "nkhDraftContinue", QStringLiteral("Continue")),
                            nk::keyed(s, "nkhDraftFresh", QStringLiteral("Start fresh")));
-  const bool yes = co_await ask;
+  const std::optional<bool> answer = co_await ask;
   if (!self) co_return;
   self->offeringDraft_ = false;
-  if (yes)
+  // Without an answer the draft stays for the next time the form opens.
+  if (answer == true)
     self->restoreDraft(*draft);
-  else
+  else if (answer == false)
     self->clearDraft();
 }
 

@@ -298,6 +298,18 @@ QCoro::Task<> NewKhataScreen::openPlanner() {
     auto push = AppRouter::instance().push(QStringLiteral("/installment-builder/") + loaded_.khataId +
                                            QStringLiteral("?date=") + openedAt_.date().toString(Qt::ISODate));
     co_await push;
+    // The planner may have moved the khata's date or made its plan: the form takes both,
+    // so a later save does not write the old date back.
+    if (!self || !self->container_) co_return;
+    AppDb& db = self->container_->read(dbProvider);
+    if (const auto k = Phase1Queries(db).getKhata(self->loaded_.khataId)) {
+      const bool wasDirty = self->dirty();
+      self->openedAt_ = k->openedAt();
+      self->opened_->setDate(self->openedAt_.date());
+      self->hasStoredPlan_ = Phase3Queries(db).planForKhata(self->loaded_.khataId).has_value();
+      if (!wasDirty) self->editBaseline_ = self->editSignature();
+      self->scheduleRender();
+    }
     co_return;
   }
   const KhataForm f = formValues();

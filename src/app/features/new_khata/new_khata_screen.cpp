@@ -450,6 +450,54 @@ void NewKhataScreen::load() {
 
 void NewKhataScreen::setKind(KhataKind kind) {
   if (kind == mode_) return;
+  if (isEdit() && mode_ == KhataKind::Installments && hasStoredPlan_ && !loaded_.planRemoved &&
+      kind != KhataKind::Installments) {
+    // Another type for a khata with a stored plan: the plan goes first, or nothing changes.
+    if (hasLaterEntries_) {
+      nk::refuseSnack(this, nk::keyed(currentStrings(), "addChangeFromLedger",
+                                      QStringLiteral("Add or change the amount from the ledger")));
+      return;
+    }
+    spawn(leaveStoredPlan(kind), this, QStringLiteral("remove installment plan"));
+    return;
+  }
+  applyKind(kind);
+}
+
+QCoro::Task<> NewKhataScreen::leaveStoredPlan(KhataKind kind) {
+  QPointer<NewKhataScreen> self(this);
+  auto asking = confirmRemovePlan(false);
+  const bool removed = co_await asking;
+  if (self && removed) self->applyKind(kind);
+}
+
+QCoro::Task<bool> NewKhataScreen::confirmRemovePlan(bool resetType) {
+  QPointer<NewKhataScreen> self(this);
+  if (!hasStoredPlan_ || loaded_.planRemoved) co_return true;
+  const Strings& s = currentStrings();
+  if (!perms().has(permkey::manageInstallments)) {
+    nk::refuseSnack(this, nk::keyed(s, "changeFromPlan", QStringLiteral("Change this from the installment plan")));
+    co_return false;
+  }
+  auto ask = confirmDialog(
+      this,
+      nk::keyed(s, "removePlanBody",
+                QStringLiteral("To change the product, amount or type, this khata's installment plan and its schedule "
+                               "will be deleted. Any payments already recorded stay. You can set up a new plan afterwards.")),
+      nk::keyed(s, "removePlanTitle", QStringLiteral("Remove installment plan?")),
+      nk::keyed(s, "removePlanConfirm", QStringLiteral("Remove plan")), s[Txt::cancel]);
+  const bool yes = co_await ask;
+  if (!self || !yes) co_return false;
+  // The save removes the plan; the amounts are the form's again.
+  self->loaded_.planRemoved = true;
+  if (resetType) self->applyKind(KhataKind::FullPayment);
+  self->recalcLines();
+  self->scheduleRender();
+  co_return true;
+}
+
+void NewKhataScreen::applyKind(KhataKind kind) {
+  if (kind == mode_) return;
   if (kind != KhataKind::Installments && planDraft_) {
     planDraft_.reset();
     total_->clear();

@@ -115,6 +115,10 @@ class NewKhataScreen : public Screen {
   QCoro::Task<> pickProduct();
   QCoro::Task<> pickGuarantor();
   QCoro::Task<> openPlanner();
+  // Asks before an edited khata's stored plan is removed; true once it is marked for removal.
+  QCoro::Task<bool> confirmRemovePlan(bool resetType);
+  QCoro::Task<> leaveStoredPlan(khata::KhataKind kind);
+  void applyKind(khata::KhataKind kind);
   QCoro::Task<bool> confirmFutureDate();
   // A new Credit or Installments khata without an amount is allowed, after asking.
   QCoro::Task<bool> confirmNoAmount();
