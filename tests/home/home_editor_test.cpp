@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -163,6 +165,29 @@ TEST_F(HomeEditorTest, BlockPage) {
   EXPECT_FALSE(page.block().on);
   EXPECT_EQ(homeReadyGroups().size(), 10);
   page.renderNow();
+}
+
+// Escape and Alt+Left (the stack's back) leave the block page with its changes, as
+// its own back arrow does: nothing done on the page is lost.
+TEST_F(HomeEditorTest, BackByKeyReturnsTheChangedBlock) {
+  NavStack stack;
+  stack.resize(900, 700);
+  stack.show();
+  stack.pushPage(new QWidget, u"editor"_s);
+  auto* page =
+      new HomeBlockEditScreen(*container, HomeBlock::group(u"g1"_s, u"Mine"_s, HomeTileStyle::tile, 4, {u"cash"_s}, false));
+  auto slot = stack.pushPage(page, u"HomeBlockEditScreen"_s);
+  page->setName(u"Daily"_s);
+  page->setStyle(HomeTileStyle::circle);
+  EXPECT_FALSE(stack.maybePop());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(slot->isDone());
+  ASSERT_FALSE(slot->result().cancelled);
+  ASSERT_TRUE(slot->result().value && slot->result().value->canConvert<HomeBlock>());
+  const HomeBlock back = slot->result().value->value<HomeBlock>();
+  EXPECT_EQ(back.title, std::optional<QString>(u"Daily"_s));
+  EXPECT_EQ(back.style, HomeTileStyle::circle);
+  EXPECT_EQ(stack.count(), 1);
 }
 
 }  // namespace

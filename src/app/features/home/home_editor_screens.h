@@ -70,7 +70,7 @@ class HomeLayoutAddScreen : public HomeEditorPage {
 };
 
 // Edits one block; leaving returns the block, deleting returns the deleted marker.
-class HomeBlockEditScreen : public HomeEditorPage, public BackHandler {
+class HomeBlockEditScreen : public HomeEditorPage, public BackHandler, public PopGuard {
   Q_OBJECT
  public:
   HomeBlockEditScreen(ProviderContainer& container, std::optional<HomeBlock> block, QWidget* parent = nullptr);
@@ -84,6 +84,12 @@ class HomeBlockEditScreen : public HomeEditorPage, public BackHandler {
   void takeReady(const HomeBlock& ready);
   void done();
   void handleBack() override { done(); }
+  // Leaving by Escape, Alt+Left or a click beside the panel returns the block too: the
+  // page is never left without its result.
+  bool canPop() override {
+    done();
+    return false;
+  }
 
  protected:
   void render() override;
