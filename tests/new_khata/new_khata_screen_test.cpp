@@ -733,6 +733,33 @@ TEST_F(NewKhataScreenTest, AnotherTypeForAStoredPlanRemovesThePlanOnlyWhenConfir
   EXPECT_EQ(live("type = 'received' AND amount_paisa = 10000", id), 1);
 }
 
+// The advance's split is part of the draft: a restored form holds the same accounts,
+// and an account gone meanwhile gives the cash chip the whole amount.
+TEST_F(NewKhataScreenTest, TheDraftKeepsTheAdvanceSplit) {
+  const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
+  const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
+  ASSERT_TRUE(bank && mobile);
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  s->findChild<QLineEdit*>("khAdvance")->setText("50");
+  s->setAdvanceSplit(PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 2000}}});
+  s->saveDraft();
+  const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
+  ASSERT_TRUE(kept);
+  for (const bool bankGone : {false, true}) {
+    SCOPED_TRACE(bankGone ? "bank gone" : "both there");
+    if (bankGone) run("UPDATE wallets SET deleted_at = 1 WHERE id = 'bank'");
+    s = open("/new-khata?party=p1");
+    s->restoreDraft(*kept);
+    settle();
+    const PaymentSplit expected = bankGone ? PaymentSplit{{PaymentLeg{std::nullopt, 0}}}
+                                           : PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 2000}}};
+    EXPECT_EQ(s->advanceSplit(), expected);
+  }
+}
+
 TEST_F(NewKhataScreenTest, Pictures) {
   container->read(mediaStageSeamProvider).stage = [](const QString& business, const QByteArray&, const QString& kind) {
     return QStringLiteral("biz/%1/%2/bill.jpg").arg(business, kind);

@@ -47,6 +47,8 @@
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/common/nk_support.h"
 #include "features/common/nk_texts.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/wallet_repo.h"
 #include "features/new_khata/planner_form.h"
 #include "features/new_khata/new_khata_screen_logic.h"
 
@@ -99,7 +101,9 @@ KhataDraft NewKhataScreen::snapshotDraft() const {
     e.photoKey = x.data.photoKey;
     d.extras << e;
   }
-  d.legs = {DraftLeg{}};
+  for (const auto& leg : advanceSplit_.legs)
+    d.legs << DraftLeg{leg.account ? std::optional<QString>(leg.account->id()) : std::nullopt, leg.amountPaisa};
+  if (d.legs.isEmpty()) d.legs = {DraftLeg{}};
   d.plan = planDraft_;
   return d;
 }
@@ -158,6 +162,19 @@ void NewKhataScreen::restoreDraft(const KhataDraft& d) {
   dueOn_->setChecked(dueDate_.has_value());
   if (dueDate_) due_->setDate(dueDate_->date());
   planDraft_ = d.plan;
+  // The advance's split; an account no longer here takes the cash chip for the whole amount.
+  PaymentSplit split;
+  bool missing = false;
+  for (const auto& leg : d.legs) {
+    std::optional<db::Wallet> account;
+    if (leg.walletId) {
+      account = container_->read(walletRepoProvider).getWallet(*leg.walletId);
+      if (!account || account->deletedAt()) missing = true;
+    }
+    split.legs << PaymentLeg{account, leg.amountPaisa};
+  }
+  if (missing || split.legs.isEmpty()) split = PaymentSplit{{PaymentLeg{std::nullopt, 0}}};
+  advanceSplit_ = split;
   QList<KhataExtra> extras;
   for (const auto& e : d.extras) {
     KhataExtra x;

@@ -66,6 +66,7 @@ class NewKhataScreen : public Screen {
   const QList<khata::ItemLine>& lines() const { return lines_; }
   const std::optional<khata::InstallmentDraft>& plan() const { return planDraft_; }
   void setAdvanceSplit(const PaymentSplit& split);
+  const PaymentSplit& advanceSplit() const { return advanceSplit_; }
   bool amountsLocked() const;
   // Unsaved input: a create form with anything chosen or typed; an edit form that
   // differs from what was loaded (or last saved).
