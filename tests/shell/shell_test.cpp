@@ -11,6 +11,9 @@
 #include <QToolButton>
 #include <QSet>
 #include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 #include "features/products/label_screen.h"
 #include "features/products/product_folder_menu.h"
@@ -35,6 +38,8 @@
 #include "support/memory_language.h"
 #include "support/test_env.h"
 #include "features/common/comms_kit.h"
+#include "features/common/snack_bar.h"
+#include "features/common/sync_refresh_button.h"
 #include "features/more/more_hooks.h"
 #include "features/portal/customer_gates.h"
 
@@ -287,6 +292,45 @@ TEST(DesktopShell, BadgesProfileMenuAndAccess) {
   f.shell->setFeeds(feeds);
   f.settle();
   EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navConfirmations", "navLogs", "navMore"}));
+}
+
+// A sync run that notes whether the busy pointer showed while it ran.
+QCoro::Task<SyncNowOutcome> shellTestSyncRun(bool* busyWhileRunning, QStringList errors) {
+  *busyWhileRunning = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+  auto tick = QCoro::sleepFor(std::chrono::milliseconds(1));
+  co_await tick;
+  SyncNowOutcome outcome;
+  outcome.errors = errors;
+  co_return outcome;
+}
+
+// "Sync now" in the account menu shows that it runs (the busy pointer) and says how the
+// run went, in the texts of a refresh.
+TEST(DesktopShell, SyncNowFromTheMenuSaysHowItWent) {
+  ShellFixture f(1280, 800);
+  struct Case {
+    QStringList errors;
+    QString snack;
+  };
+  const Case cases[] = {{{}, QStringLiteral("Synced just now")},
+                        {{QStringLiteral("push: timeout")}, QStringLiteral("Sync failed. Will retry.")}};
+  SnackBarHost* host = SnackBarHost::of(f.shell->wideShell());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.snack.toStdString());
+    bool busy = false;
+    const QStringList errors = c.errors;
+    f.container.read(syncNowSeamProvider).run = [&busy, errors] { return shellTestSyncRun(&busy, errors); };
+    QMenu* menu = f.shell->wideShell()->sidebar()->buildProfileMenu();
+    QAction* sync = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->objectName() == QStringLiteral("syncNow")) sync = a;
+    ASSERT_TRUE(sync);
+    sync->trigger();
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->current() && host->current()->message() == c.snack; }, 3000));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    host->hideCurrent();
+  }
 }
 
 TEST(DesktopShell, SidebarIsAnEmptyStripWithoutABusiness) {

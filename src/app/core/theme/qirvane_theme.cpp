@@ -167,6 +167,14 @@ void QirvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         painter->setBrush(down || (option->state & State_MouseOver) ? s.fill : QColor(Qt::transparent));
       }
       painter->drawRoundedRect(r, radius, radius);
+      if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)) {
+        // A button the keyboard reached shows a ring inside its edge.
+        const bool onFill = look == qirvane_theme_detail::ButtonLook::filled ||
+                            look == qirvane_theme_detail::ButtonLook::danger;
+        painter->setPen(QPen(onFill ? s.onBrand : s.primary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(r.adjusted(2, 2, -2, -2), std::max<qreal>(0, radius - 2), std::max<qreal>(0, radius - 2));
+      }
       painter->restore();
       return;
     }

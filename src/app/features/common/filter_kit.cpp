@@ -138,7 +138,7 @@ void FilterChip::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void FilterChip::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) && onTap_) return onTap_();
+  if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) return onTap_();
   QWidget::keyPressEvent(e);
 }
 

@@ -210,7 +210,7 @@ void InOutButton::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void InOutButton::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) && onTap_) return onTap_();
+  if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) return onTap_();
   QWidget::keyPressEvent(e);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -40,6 +41,7 @@ PayChip::PayChip(PayChipLook look, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), look_(std::move(look)), onTap_(std::move(onTap)) {
   setFixedHeight(kChipHeight);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(look_.label);
 }
 
@@ -88,6 +90,13 @@ void PayChip::paintEvent(QPaintEvent*) {
     p.setPen(QPen(sky().line, 1));
     p.drawPath(path);
   }
+  if (hasFocus()) {
+    // The keyboard's place, drawn as the other painted choices draw it.
+    QPainterPath ring;
+    ring.addRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), kChipRadius - 1.5, kChipRadius - 1.5);
+    p.setPen(QPen(look_.selected ? sky().onBrand : sky().brand, 2));
+    p.drawPath(ring);
+  }
   const auto& s = scale();
   const double pad = look_.door ? s.doorPad : (look_.hug ? s.chipPadHug : s.chipPadFill);
   const double iconSize = look_.door ? s.doorIcon : s.chipIcon;
@@ -121,6 +130,15 @@ void PayChip::paintEvent(QPaintEvent*) {
 
 void PayChip::mouseReleaseEvent(QMouseEvent* e) {
   if (look_.enabled && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
+
+void PayChip::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && look_.enabled && onTap_) {
+    onTap_();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 // ---- PaymentAccountChips ----

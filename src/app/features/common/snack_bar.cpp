@@ -233,11 +233,12 @@ class ConfirmDialog : public QDialog {
     auto* noButton = new QPushButton(no, this);
     noButton->setObjectName(QStringLiteral("confirmNo"));
     noButton->setProperty("qirvaneButton", QStringLiteral("text"));
-    noButton->setAutoDefault(false);
+    // Enter presses the focused button, as Space does.
+    noButton->setAutoDefault(true);
     auto* yes = new QPushButton(confirm, this);
     yes->setObjectName(QStringLiteral("confirmYes"));
     yes->setProperty("qirvaneButton", tone == ConfirmTone::danger ? QStringLiteral("danger") : QStringLiteral("filled"));
-    yes->setAutoDefault(false);
+    yes->setAutoDefault(true);
     row->addWidget(noButton);
     row->addWidget(yes);
     col->addLayout(row);

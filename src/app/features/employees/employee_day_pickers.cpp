@@ -172,7 +172,7 @@ class EmpDayCell : public QWidget {
     if (onTap_) onTap_();
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) {
+    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
       if (onTap_) onTap_();
       return;
     }

@@ -117,7 +117,7 @@ class EmpSignChip : public QWidget {
     if (onTap_) QMetaObject::invokeMethod(qApp, onTap_, Qt::QueuedConnection);
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) && onTap_) {
+    if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) {
       QMetaObject::invokeMethod(qApp, onTap_, Qt::QueuedConnection);
       return;
     }

@@ -1,5 +1,6 @@
 #include "features/shell/sync_state_chip.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,18 +14,32 @@
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_providers.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/snack_bar.h"
+#include "features/common/sync_refresh_button.h"
 #include "core/util/async.h"
 #include "core/l10n/strings.h"
 
 namespace qirvane {
 
-void syncNowFromShell(ProviderContainer& container, QObject* context) {
-  SyncEngine* engine = container.read(syncEngineProvider).engine.get();
-  if (!engine) return;
-  spawn([](SyncEngine* e) -> QCoro::Task<> {
-    auto run = e->syncNow();
-    co_await run;
-  }(engine), context, QStringLiteral("sync now"));
+namespace {
+// One run asked for by hand: the busy pointer while it runs, then how it went.
+QCoro::Task<> shellSyncRun(QPointer<QWidget> context, SyncNowSeam seam) {
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  struct RestoreCursor {
+    ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  context->setProperty("qirvaneSyncBusy", true);
+  auto running = seam.runNow();
+  const SyncNowOutcome outcome = co_await running;
+  if (!context) co_return;
+  context->setProperty("qirvaneSyncBusy", false);
+  showSnack(context, syncOutcomeText(outcome));
+}
+}  // namespace
+
+void syncNowFromShell(ProviderContainer& container, QWidget* context) {
+  if (!context || context->property("qirvaneSyncBusy").toBool()) return;
+  spawn(shellSyncRun(context, container.read(syncNowSeamProvider)), context, QStringLiteral("sync now"));
 }
 
 SyncStateChip::SyncStateChip(ProviderContainer& container, QWidget* parent)

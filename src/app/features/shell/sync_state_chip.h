@@ -38,7 +38,8 @@ class SyncStateChip : public QWidget {
   bool networkDown_ = false;  // the last run found no network
 };
 
-// Starts a sync run of the boot's engine now (nothing without an engine).
-void syncNowFromShell(ProviderContainer& container, QObject* context);
+// Starts a sync run of the boot's engine now, with the busy pointer while it runs and
+// a snack of how it went ("Synced just now", "Sync failed. Will retry.") on `context`.
+void syncNowFromShell(ProviderContainer& container, QWidget* context);
 
 }  // namespace qirvane
