@@ -210,6 +210,20 @@ TEST_F(ReminderFormTest, WhenSheetClampsAndWarns) {
   test::savePng(&twelve, u"reminder_when_sheet"_s);
 }
 
+// A day chosen on the calendar with the keyboard is the day the sheet answers.
+TEST_F(ReminderFormTest, WhenSheetTakesADayChosenByKeyboard) {
+  ReminderWhenSheet sheet(loc(2024, 1, 1, 0), loc(2025, 6, 11, 9), loc(2035, 1, 1, 0), true);
+  sheet.show();
+  auto* calendar = sheet.findChild<QCalendarWidget*>(u"whenCalendar"_s);
+  ASSERT_TRUE(calendar);
+  QWidget* grid = calendar->findChild<QTableView*>();
+  ASSERT_TRUE(grid);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Right);
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(sheet.picked(), loc(2025, 6, 19, 9));
+}
+
 TEST(TimeWheels, SpinTheShortWayLoopAndSnap) {
   QStringList hours;
   for (int i = 0; i < 24; ++i) hours << QString::number(i);

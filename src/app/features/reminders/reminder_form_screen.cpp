@@ -567,7 +567,8 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   cal->setSelectedDate(day_);
   cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   cal->setMinimumHeight(260);
-  connect(cal, &QCalendarWidget::clicked, this, [this](const QDate& d) { setDay(d); });
+  // A day chosen by click or by the arrow keys is the sheet's day.
+  connect(cal, &QCalendarWidget::selectionChanged, this, [this, cal] { setDay(cal->selectedDate()); });
   calendar_ = cal;
   col->addWidget(cal);
   auto* timeLabel = new QLabel(keyedText(s, "rmTimeLabel", "Time").toUpper(), this);
