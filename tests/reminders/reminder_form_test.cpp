@@ -4,6 +4,8 @@
 #include "reminders/reminder_fixture.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QTableView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
