@@ -17,6 +17,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/team_repos.h"
+#include "core/sync/request_sync.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/sign_out.h"
@@ -116,6 +117,8 @@ void CreateBusinessScreen::create() {
     }
     container_->read(activeBusinessIdProvider).setBusiness(id);
     if (firstBusiness_) container_->read(appModeProvider).set(appmode::kShopkeeper);
+    // The new business reaches the backend and the owner's other devices without waiting.
+    requestSync(*container_);
   } catch (...) {
     busy_ = false;
     scheduleRender();
