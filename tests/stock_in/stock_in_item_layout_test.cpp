@@ -183,15 +183,22 @@ TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
   form->renderNow();
   EXPECT_TRUE(form->toShelf());
   EXPECT_EQ(note->text(), "Stock will be added now.");
-  // Removing the own status that is chosen falls back to "received".
+  // Removing the own status that is chosen falls back to "received". A status another
+  // device added while the form was open stays in the stored list.
   chip("siiStatus-ordered")->click();
   form->renderNow();
+  shop.container->read(userPrefsProvider)
+      .set(stockInStatusesKey("biz"), encodeStockInStatuses({{QStringLiteral("ordered"), QStringLiteral("Ordered"), false},
+                                                             {QStringLiteral("on_way"), QStringLiteral("On the way"), false}}));
   form->findChild<QToolButton*>("siiStatusRemove-ordered")->click();
   shop.settle();
   EXPECT_EQ(form->status(), "received");
   EXPECT_TRUE(form->toShelf());
   EXPECT_FALSE(chip("siiStatus-ordered"));
-  EXPECT_EQ(parseStockInStatuses(shop.container->read(userPrefsProvider).get(stockInStatusesKey("biz"))).size(), 2);
+  QStringList stored;
+  for (const auto& st : parseStockInStatuses(shop.container->read(userPrefsProvider).get(stockInStatusesKey("biz"))))
+    stored << st.key;
+  EXPECT_EQ(stored, (QStringList{QStringLiteral("received"), QStringLiteral("pending"), QStringLiteral("on_way")}));
   // The condition chips: "New" to start, a tap on "Old" chooses it and the line carries it.
   ASSERT_TRUE(chip("siiCondNew") && chip("siiCondOld"));
   EXPECT_TRUE(chip("siiCondNew")->isChecked());

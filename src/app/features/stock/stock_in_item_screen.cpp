@@ -481,8 +481,12 @@ void StockInItemScreen::renderStatus() {
       if (!isBuiltInStockInStatus(key))
         onRemove = [this, key] {
           if (!container_) return;
-          const QList<StockInStatus> left = withoutStockInStatus(statuses_, key);
-          container_->read(userPrefsProvider).set(stockInStatusesKey(args_.businessId), encodeStockInStatuses(left));
+          // The stored list as it is now (another device may have added to it since the
+          // form opened), without this status.
+          UserPrefs& prefs = container_->read(userPrefsProvider);
+          const QString prefKey = stockInStatusesKey(args_.businessId);
+          const QList<StockInStatus> left = withoutStockInStatus(parseStockInStatuses(prefs.get(prefKey)), key);
+          prefs.set(prefKey, encodeStockInStatuses(left));
           statuses_ = left;
           if (status_ == key) {
             status_ = QStringLiteral("received");
