@@ -454,8 +454,7 @@ void NewKhataScreen::setKind(KhataKind kind) {
       kind != KhataKind::Installments) {
     // Another type for a khata with a stored plan: the plan goes first, or nothing changes.
     if (hasLaterEntries_) {
-      nk::refuseSnack(this, nk::keyed(currentStrings(), "addChangeFromLedger",
-                                      QStringLiteral("Add or change the amount from the ledger")));
+      nk::refuseSnack(this, currentStrings()[Txt::addChangeFromLedger]);
       return;
     }
     spawn(leaveStoredPlan(kind), this, QStringLiteral("remove installment plan"));
@@ -476,7 +475,7 @@ QCoro::Task<bool> NewKhataScreen::confirmRemovePlan(bool resetType) {
   if (!hasStoredPlan_ || loaded_.planRemoved) co_return true;
   const Strings& s = currentStrings();
   if (!perms().has(permkey::manageInstallments)) {
-    nk::refuseSnack(this, nk::keyed(s, "changeFromPlan", QStringLiteral("Change this from the installment plan")));
+    nk::refuseSnack(this, s[Txt::changeFromPlan]);
     co_return false;
   }
   auto ask = confirmDialog(
