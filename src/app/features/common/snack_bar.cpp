@@ -1,4 +1,5 @@
 #include "features/common/snack_bar.h"
+#include "features/common/confirm_choice.h"
 #include "features/common/confirm_danger.h"
 
 #include <QDialog>

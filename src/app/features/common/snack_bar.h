@@ -123,10 +123,4 @@ struct ConfirmDialogStyle {
 QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title, QString confirmLabel,
                                 std::optional<QString> no = std::nullopt);
 
-// The same question with two answers apart from none: true for the confirm button,
-// false for the refusing one, none when the dialog was dismissed (Escape, a click
-// beside it) or went away.
-QCoro::Task<std::optional<bool>> confirmChoice(QWidget* context, QString message, QString title, QString confirmLabel,
-                                               QString no);
-
 }  // namespace qirvane

@@ -42,6 +42,7 @@
 #include "core/sync/request_sync.h"
 #include "features/common/form_aids.h"
 #include "features/common/party_picker.h"
+#include "features/common/confirm_choice.h"
 #include "features/common/snack_bar.h"
 #include "features/common/payment_split_card.h"
 #include "features/new_khata/installment_planner_screen.h"

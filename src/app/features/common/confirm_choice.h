@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QWidget;
+
+namespace qirvane {
+
+// The question of confirmDialog (snack_bar.h) with two answers apart from none: true
+// for the confirm button, false for the refusing one, none when the dialog was
+// dismissed (Escape, a click beside it) or went away.
+QCoro::Task<std::optional<bool>> confirmChoice(QWidget* context, QString message, QString title, QString confirmLabel,
+                                               QString no);
+
+}  // namespace qirvane
