@@ -16,6 +16,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/pdf/pdf_present.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/pdf/pdf_share.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
