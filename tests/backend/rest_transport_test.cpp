@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 
 #include <zlib.h>
@@ -95,25 +96,69 @@ TEST_F(RestTransportTest, AnswersOfEveryShapeArriveWholeOverAKeptConnection) {
   EXPECT_EQ(server.last().headers.value("apikey"), "anon-key");
 }
 
-// A kept connection the backend closes under a request, before any of its answer, carries
-// that request once more on a new connection; a second such close fails as "network".
-TEST_F(RestTransportTest, ARequestOnAKeptConnectionTheBackendClosedGoesOnceMoreOnANewOne) {
+// A kept connection the backend closes under a request, after reading it and before any
+// of its answer: a read or an upsert by key goes once more on a new connection (a second
+// such close fails as "network"); a remote procedure or a server function, which may
+// have run, is sent once and fails as "network", and the client serves on.
+TEST_F(RestTransportTest, OnlyARequestSafeToRepeatGoesAgainWhenAKeptConnectionCloses) {
+  using Call = std::function<QCoro::Task<>(HttpBackendClient&)>;
+  struct Case {
+    const char* what;
+    QByteArray path;  // what the request's target starts with
+    Call call;
+    int received;     // times the backend read it
+    QString failure;  // empty: answered
+  };
+  const Call read = [](HttpBackendClient& c) -> QCoro::Task<> { co_await c.select(parties()); };
+  Payload row;
+  row.set(QStringLiteral("id"), QStringLiteral("p1"));
+  const Call upsert = [row](HttpBackendClient& c) { return c.upsert(QStringLiteral("parties"), {row}).then([](const QList<Payload>&) {}); };
+  const Call procedure = [](HttpBackendClient& c) -> QCoro::Task<> { co_await c.rpc(QStringLiteral("purge_business"), Payload()); };
+  const Call function = [](HttpBackendClient& c) -> QCoro::Task<> {
+    co_await c.invokeFunction(QStringLiteral("payment-submit"), {}, Payload());
+  };
+  const QList<Case> cases{
+      {"a table read", "/rest/v1/parties?", read, 2, {}},
+      {"an upsert by id", "/rest/v1/parties?on_conflict=", upsert, 2, {}},
+      {"a remote procedure", "/rest/v1/rpc/purge_business", procedure, 1, QStringLiteral("network")},
+      {"a server function", "/functions/v1/payment-submit", function, 1, QStringLiteral("network")},
+  };
+  const auto failureOf = [](QCoro::Task<> task) -> QString {
+    try {
+      await(std::move(task));
+    } catch (const AppError& e) {
+      return e.code();
+    }
+    return {};
+  };
+  ScriptedServer::Reply dropped;
+  dropped.drop = true;
+  for (const Case& c : cases) {
+    ScriptedServer backend;
+    auto client = clientOf(backend.baseUrl());
+    // The first call of its kind is answered: its connection is kept.
+    backend.reply(200, "[]");
+    EXPECT_EQ(failureOf(c.call(*client)), QString()) << c.what;
+    backend.reply(dropped);
+    backend.reply(200, "[]");
+    EXPECT_EQ(failureOf(c.call(*client)), c.failure) << c.what;
+    int received = 0;
+    for (const auto& r : backend.requests()) received += r.target.startsWith(c.path);
+    EXPECT_EQ(received, 1 + c.received) << c.what;
+    // Whatever it was, the next request is served.
+    if (!c.failure.isEmpty()) {
+      EXPECT_EQ(failureOf(c.call(*client)), QString()) << c.what;
+    }
+  }
+
+  // A read goes again once only.
   auto client = clientOf(server.baseUrl());
   server.reply(200, R"([{"id":"a"}])");
   ASSERT_EQ(await(client->select(parties())).size(), 1);
-  ScriptedServer::Reply dropped;
-  dropped.drop = true;
-  server.reply(dropped);
-  server.reply(200, R"([{"id":"b"}])");
-  const QList<Payload> rows = await(client->select(parties()));
-  ASSERT_EQ(rows.size(), 1);
-  EXPECT_EQ(rows[0].str(QStringLiteral("id")), QStringLiteral("b"));
-  EXPECT_EQ(server.requests().size(), 3);
-  EXPECT_EQ(server.connections(), 2);
-
   server.reply(dropped);
   server.reply(dropped);
   EXPECT_EQ(failure(client->select(parties())), QStringLiteral("network"));
+  EXPECT_EQ(server.requests().size(), 3);
   server.reply(200, R"([{"id":"c"}])");
   EXPECT_EQ(await(client->select(parties())).size(), 1);
 }

@@ -11,7 +11,10 @@
 #include "core/util/time_util.h"
 #include "db/tables/parties.h"
 #include "two_devices.h"
+#include "fake_session.h"
 #include "support/event_wait.h"
+#include "support/fake_backend_client.h"
+#include "support/fresh_db.h"
 
 namespace qirvane {
 namespace {
@@ -443,6 +446,67 @@ TEST(SyncWatchdog, CutsOnlyWorkThatStoppedMoving) {
   }
   time.advance(3 * limit);
   EXPECT_EQ(late, 0);
+}
+
+// A channel whose link keeps dropping right after each join: the pull a live change
+// scheduled still runs when it is due, a join again pulls only when no pull waits, and
+// live changes still put the pull off.
+class RejoiningChannelBackend : public test::FakeBackendClient {
+ public:
+  std::unique_ptr<RealtimeChannel> channel(const QString& topic) override {
+    auto c = FakeBackendClient::channel(topic);
+    last = c.get();
+    return c;
+  }
+  QPointer<RealtimeChannel> last;
+};
+
+TEST(RealtimeRejoinPull, AJoinAgainNeverPutsOffAPullAlreadyDue) {
+  ScopedVirtualTime time;
+  QTemporaryDir dir;
+  auto db = test::openNewDb(dir.filePath(QStringLiteral("r.sqlite")), QStringLiteral("r"));
+  RejoiningChannelBackend client;
+  test::restoreHourSession(client, QStringLiteral("u1"));
+  SyncEngine engine(*db, client);
+  RealtimeService rt(client, engine);
+  rt.subscribe(QStringLiteral("b1"));
+  for (int i = 0; i < 5; ++i) turn();  // joined
+  ASSERT_TRUE(client.last);
+  EXPECT_FALSE(rt.pullScheduled()) << "the first join pulls nothing";
+  const auto dropAndJoin = [&] {
+    emit client.last->statusChanged(QStringLiteral("CLOSED"));
+    emit client.last->statusChanged(QStringLiteral("SUBSCRIBED"));
+  };
+  const auto change = [&] { spawn(rt.onChange(QStringLiteral("parties"), QStringLiteral("DELETE"), Payload()), &rt, QStringLiteral("change")); };
+
+  // A live change at 0: its pull is due at 4 s, whatever joins happen meanwhile.
+  change();
+  ASSERT_TRUE(rt.pullScheduled());
+  for (int ms = 1000; ms < RealtimeService::kChangePullMs; ms += 1000) {
+    time.advance(1000);
+    dropAndJoin();
+  }
+  time.advance(999);
+  EXPECT_TRUE(rt.pullScheduled());
+  time.advance(1);
+  EXPECT_FALSE(rt.pullScheduled()) << "the rejoins put the pull off";
+
+  // With no pull waiting, a join again pulls 4 s later.
+  dropAndJoin();
+  EXPECT_TRUE(rt.pullScheduled());
+  time.advance(RealtimeService::kChangePullMs);
+  EXPECT_FALSE(rt.pullScheduled());
+
+  // Live changes still put the pull off: 3 s apart, the pull runs 4 s after the last.
+  change();
+  time.advance(3000);
+  change();
+  time.advance(3000);
+  EXPECT_TRUE(rt.pullScheduled());
+  time.advance(1000);
+  EXPECT_FALSE(rt.pullScheduled());
+  rt.unsubscribe();
+  turn();
 }
 
 }  // namespace

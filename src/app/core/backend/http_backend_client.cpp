@@ -181,7 +181,7 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendOnce(QByteArray met
 QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendKept(QByteArray method, QByteArray pathAndQuery, QByteArray body,
                                                                  CallOptions options,
                                                                  QList<std::pair<QByteArray, QByteArray>> headers,
-                                                                 CancelToken limit) {
+                                                                 bool repeatable, CancelToken limit) {
   if (closing_) throw AppError::withCode(QStringLiteral("cancelled"));
   // A call's own header replaces one of the same name.
   for (const auto& h : options.headers) {
@@ -192,7 +192,7 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendKept(QByteArray met
   // signal, an abort on the next turn, the client's end at once (as cancelled).
   ChannelWait finished;
   const std::shared_ptr<http::KeepAlive::Exchange> ex =
-      rest_->send(method, restBase_ + pathAndQuery, headers, body, replyLimit_,
+      rest_->send(method, restBase_ + pathAndQuery, headers, body, replyLimit_, repeatable,
                   [w = finished.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); });
   const std::weak_ptr<http::KeepAlive::Exchange> weak = ex;
   std::function<void()> abort = [weak] {
@@ -231,7 +231,7 @@ void HttpBackendClient::dropCloser(quint64 id) { closers_.remove(id); }
 
 QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method, QByteArray pathAndQuery, QByteArray body,
                                                              CallOptions options, Auth auth,
-                                                             QList<std::pair<QByteArray, QByteArray>> headers) {
+                                                             QList<std::pair<QByteArray, QByteArray>> headers, Repeat repeat) {
   options.cancel.throwIfCancelled();
   if (auth == Auth::user) {
     auto fresh = freshToken(options);
@@ -243,9 +243,14 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method,
   for (const auto& h : headers) hasAuthorization = hasAuthorization || h.first.compare("Authorization", Qt::CaseInsensitive) == 0;
   if (!hasAuthorization && auth != Auth::keyOnly) headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token));
   if (!body.isEmpty()) headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-  const bool rest = pathAndQuery.startsWith("/rest/v1/");
-  std::function<QCoro::Task<Reply>(CancelToken)> work = [this, method, pathAndQuery, body, options, headers, rest](CancelToken limit) {
-    if (rest) return sendKept(method, pathAndQuery, body, options, headers, limit);
+  // The REST calls and the server functions go over the kept connections: there a
+  // request that is not safe to repeat is never sent twice (the network manager sends
+  // one again when its connection closes before the answer).
+  const bool kept = pathAndQuery.startsWith("/rest/v1/") || pathAndQuery.startsWith("/functions/v1/");
+  const bool repeatable = method == "GET" || method == "HEAD" || repeat == Repeat::byKey;
+  std::function<QCoro::Task<Reply>(CancelToken)> work = [this, method, pathAndQuery, body, options, headers, kept,
+                                                         repeatable](CancelToken limit) {
+    if (kept) return sendKept(method, pathAndQuery, body, options, headers, repeatable, limit);
     return sendOnce(method, pathAndQuery, body, options, headers, limit);
   };
   auto task = withTimeLimit<Reply>(options.timeLimit, work);
@@ -736,7 +741,8 @@ QCoro::Task<QList<Payload>> HttpBackendClient::upsertBody(QString table, QByteAr
   const QByteArray prefer = QByteArray(upsertOptions.ignoreDuplicates ? "resolution=ignore-duplicates" : "resolution=merge-duplicates") +
                             (upsertOptions.returnRows ? ",return=representation" : ",return=minimal");
   const QByteArray path = "/rest/v1/" + QUrl::toPercentEncoding(table) + "?on_conflict=" + encodeValue(upsertOptions.onConflict);
-  auto req = send("POST", path, std::move(body), options, Auth::user, {{"Prefer", prefer}});
+  // Rows written by their key: a second run of the same upsert writes the same rows.
+  auto req = send("POST", path, std::move(body), options, Auth::user, {{"Prefer", prefer}}, Repeat::byKey);
   Reply r = co_await req;
   if (r.status >= 400) throw errorOf(r);
   QList<Payload> out;

@@ -138,15 +138,20 @@ class HttpBackendClient : public BackendClient {
   friend class HttpRealtimeChannel;
   // none: the public key as the bearer too; keyOnly: the public key and no bearer.
   enum class Auth { none, keyOnly, user };
+  // Whether a request may run twice on the backend to the same effect: reads (GET,
+  // HEAD) may; other requests only when they write by key (byKey: an upsert). Only
+  // those are sent again when a kept connection closes under them.
+  enum class Repeat { no, byKey };
   // One request with the call's limit and cancel token; fails with "network",
   // "timeout" or "cancelled". HTTP error statuses come back as replies.
   QCoro::Task<Reply> send(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options, Auth auth,
-                          QList<std::pair<QByteArray, QByteArray>> headers);
+                          QList<std::pair<QByteArray, QByteArray>> headers, Repeat repeat = Repeat::no);
   QCoro::Task<Reply> sendOnce(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options,
                               QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
-  // The same over the client's own kept-alive connections (the REST calls).
+  // The same over the client's own kept-alive connections (the REST calls and the
+  // server functions).
   QCoro::Task<Reply> sendKept(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options,
-                              QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
+                              QList<std::pair<QByteArray, QByteArray>> headers, bool repeatable, CancelToken limit);
   // Refreshes the session first when its access token is about to expire.
   QCoro::Task<> freshToken(CallOptions options);
   // The rows of a large table read's answer, parsed on a worker thread.
@@ -167,7 +172,7 @@ class HttpBackendClient : public BackendClient {
 
   BackendSettings settings_;
   QNetworkAccessManager nam_;
-  // The REST calls' transport: no hand-offs to the network manager's thread.
+  // The REST calls' and functions' transport: no hand-offs to the network manager's thread.
   std::unique_ptr<http::KeepAlive> rest_;
   QByteArray restBase_;  // the base address's path, before each REST path
   std::optional<BackendSession> session_;

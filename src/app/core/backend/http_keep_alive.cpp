@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <optional>
 
 #include <zlib.h>
 
@@ -15,35 +14,70 @@ namespace qirvane::http {
 
 namespace {
 
-// A gzip body inflated; nullopt when it is not whole, valid gzip. Past `limit` inflated
-// bytes (when limit > 0) it stops and sets tooLarge.
-std::optional<QByteArray> gunzip(const QByteArray& in, qint64 limit, bool& tooLarge) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-  z.avail_in = uInt(in.size());
-  QByteArray out;
-  out.reserve(in.size() * 4);
-  char buf[64 * 1024];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) break;
-    out.append(buf, qsizetype(sizeof buf - z.avail_out));
-    if (limit > 0 && out.size() > limit) {
-      tooLarge = true;
-      rc = Z_DATA_ERROR;
-      break;
-    }
-    // Everything read and room left, yet no end: the body was cut short.
-    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) rc = Z_BUF_ERROR;
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) return std::nullopt;
-  return out;
+// The most a connection reads from its socket at once.
+constexpr qint64 kReadPiece = 1024 * 1024;
+
+// Appends piece to body, unless that would take the body past limit (> 0): false then,
+// and the body is left as it was. A body whose size is not known ahead reserves the
+// whole limit once it passes kReadPiece, so that it never grows by reallocation (which
+// holds the old and the new copy at once); the pages it does not fill are never touched.
+bool appendWithin(QByteArray& body, QByteArrayView piece, qint64 limit) {
+  const qint64 size = body.size() + piece.size();
+  if (limit > 0 && size > limit) return false;
+  if (size > body.capacity() && size > kReadPiece) body.reserve(limit > 0 ? limit : 2 * size);
+  body.append(piece);
+  return true;
 }
+
+// The room a body reserved and did not fill, given back once it is whole.
+void trimReserve(QByteArray& body) {
+  if (body.capacity() - body.size() > kReadPiece) body.squeeze();
+}
+
+// A gzip body inflated as its bytes come, onto the answer's body.
+class GzipStream {
+ public:
+  enum class Fed { more, tooLarge, malformed };
+  GzipStream() { ready_ = inflateInit2(&z_, 16 + MAX_WBITS) == Z_OK; }
+  ~GzipStream() {
+    if (ready_) inflateEnd(&z_);
+  }
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+
+  // Inflates piece onto out, never past limit (> 0) inflated bytes in all. Bytes after
+  // the end of the stream are ignored.
+  Fed feed(QByteArrayView piece, QByteArray& out, qint64 limit) {
+    if (!ready_) return Fed::malformed;
+    fed_ = fed_ || !piece.isEmpty();
+    if (ended_ || piece.isEmpty()) return Fed::more;
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z_.avail_in = uInt(piece.size());
+    char buf[64 * 1024];
+    for (;;) {
+      z_.next_out = reinterpret_cast<Bytef*>(buf);
+      z_.avail_out = sizeof buf;
+      const int rc = inflate(&z_, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return Fed::malformed;
+      const qsizetype made = qsizetype(sizeof buf - z_.avail_out);
+      if (made > 0 && !appendWithin(out, QByteArrayView(buf, made), limit)) return Fed::tooLarge;
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+        return Fed::more;
+      }
+      // Room left in the output: everything given has been inflated.
+      if (z_.avail_out != 0) return Fed::more;
+    }
+  }
+  // Whether the body was whole, valid gzip (an empty one is no gzip at all, and fine).
+  bool whole() const { return !fed_ || ended_; }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+  bool fed_ = false;
+  bool ended_ = false;
+};
 
 bool isGzip(const KeepAlive::Headers& headers) {
   for (const auto& [k, v] : headers)
@@ -64,16 +98,9 @@ struct KeepAlive::Conn {
   bool ready = false;   // connected (and encrypted, for TLS)
   enum class Phase { head, sized, chunkSize, chunkData, chunkEnd, trailer, toClose } phase = Phase::head;
   qint64 left = 0;      // body or chunk bytes still to come
+  qint64 bodyBytes = 0;  // of the body as it came (compressed, for gzip)
+  std::unique_ptr<GzipStream> gzip;  // a gzip body, inflated as it comes
   bool keep = true;     // the answer lets the connection serve another request
-
-  // Moves what has come of the body (or chunk) into it; true when all of it is there.
-  bool takeBody(QByteArray& body) {
-    const qint64 take = std::min<qint64>(left, in.size());
-    body += in.left(take);
-    in.remove(0, take);
-    left -= take;
-    return left == 0;
-  }
 };
 
 void KeepAlive::Exchange::abort() {
@@ -99,10 +126,12 @@ KeepAlive::~KeepAlive() {
 }
 
 std::shared_ptr<KeepAlive::Exchange> KeepAlive::send(const QByteArray& method, const QByteArray& target, const Headers& headers,
-                                                     const QByteArray& body, qint64 replyLimit, std::function<void()> done) {
+                                                     const QByteArray& body, qint64 replyLimit, bool repeatable,
+                                                     std::function<void()> done) {
   auto ex = std::make_shared<Exchange>();
   ex->owner = this;
   ex->head = method == "HEAD";
+  ex->repeatable = repeatable;
   ex->limit = replyLimit;
   ex->done = std::move(done);
   QByteArray& r = ex->request;
@@ -138,6 +167,8 @@ KeepAlive::Conn* KeepAlive::newConn() {
   auto conn = std::make_unique<Conn>();
   Conn* c = conn.get();
   QTcpSocket* s = tls_ ? new QSslSocket : new QTcpSocket;
+  // The socket stops reading from the network once it holds this much unread.
+  s->setReadBufferSize(kReadPiece);
   c->socket = s;
   conns_.push_back(std::move(conn));
   const auto onReady = [c] {
@@ -175,6 +206,8 @@ void KeepAlive::startOn(Conn* c, const std::shared_ptr<Exchange>& ex) {
   c->heard = false;
   c->phase = Conn::Phase::head;
   c->left = 0;
+  c->bodyBytes = 0;
+  c->gzip.reset();
   c->keep = true;
   if (c->ready) c->socket->write(ex->request);
 }
@@ -187,8 +220,36 @@ void KeepAlive::onReadable(Conn* c) {
   }
   c->in += c->socket->readAll();
   c->heard = c->heard || !c->in.isEmpty();
-  if (c->ex->limit > 0 && c->ex->body.size() + c->in.size() > c->ex->limit + 64 * 1024) return finish(c, End::tooLarge);
+  // What is held unparsed is a head or a chunk's size line still without its end, and
+  // one read: more is no answer of a backend.
+  if (c->in.size() > 2 * kReadPiece) return finish(c, End::tooLarge);
   if (parse(c)) finish(c, End::answered);
+}
+
+bool KeepAlive::takeBody(Conn* c, qint64 n) {
+  Exchange& ex = *c->ex;
+  const qint64 take = std::min<qint64>(n, c->in.size());
+  const QByteArrayView piece(c->in.constData(), take);
+  c->bodyBytes += take;
+  bool within = ex.limit <= 0 || c->bodyBytes <= ex.limit;
+  if (within && c->gzip) {
+    const GzipStream::Fed fed = c->gzip->feed(piece, ex.body, ex.limit);
+    if (fed == GzipStream::Fed::malformed) {
+      c->keep = false;
+      finish(c, End::failed, QStringLiteral("Malformed answer from the backend"));
+      return false;
+    }
+    within = fed == GzipStream::Fed::more;
+  } else if (within) {
+    within = appendWithin(ex.body, piece, ex.limit);
+  }
+  if (!within) {
+    finish(c, End::tooLarge);
+    return false;
+  }
+  c->in.remove(0, take);
+  if (c->phase != Conn::Phase::toClose) c->left -= take;
+  return true;
 }
 
 bool KeepAlive::parse(Conn* c) {
@@ -227,6 +288,7 @@ bool KeepAlive::parse(Conn* c) {
         }
         c->keep = first[0] == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
         if (ex.head || status == 204 || status == 304) return true;
+        if (isGzip(ex.headers)) c->gzip = std::make_unique<GzipStream>();
         if (transfer.contains("chunked")) {
           c->phase = Conn::Phase::chunkSize;
         } else if (!length.isEmpty()) {
@@ -240,7 +302,7 @@ bool KeepAlive::parse(Conn* c) {
             finish(c, End::tooLarge);
             return false;
           }
-          ex.body.reserve(c->left);
+          if (!c->gzip) ex.body.reserve(c->left);
           c->phase = Conn::Phase::sized;
         } else {
           c->keep = false;
@@ -249,7 +311,7 @@ bool KeepAlive::parse(Conn* c) {
         continue;
       }
       case Conn::Phase::sized:
-        return c->takeBody(ex.body);
+        return takeBody(c, c->left) && c->left == 0;
       case Conn::Phase::chunkSize: {
         const qsizetype eol = c->in.indexOf("\r\n");
         if (eol < 0) return false;
@@ -264,7 +326,7 @@ bool KeepAlive::parse(Conn* c) {
           finish(c, End::failed, QStringLiteral("Malformed answer from the backend"));
           return false;
         }
-        if (ex.limit > 0 && ex.body.size() + c->left > ex.limit) {
+        if (ex.limit > 0 && c->bodyBytes + c->left > ex.limit) {
           finish(c, End::tooLarge);
           return false;
         }
@@ -272,7 +334,7 @@ bool KeepAlive::parse(Conn* c) {
         continue;
       }
       case Conn::Phase::chunkData:
-        if (!c->takeBody(ex.body)) return false;
+        if (!takeBody(c, c->left) || c->left > 0) return false;
         c->phase = Conn::Phase::chunkEnd;
         continue;
       case Conn::Phase::chunkEnd: {
@@ -288,15 +350,9 @@ bool KeepAlive::parse(Conn* c) {
         if (eol == 0) return true;
         continue;
       }
-      case Conn::Phase::toClose: {
-        ex.body += c->in;
-        c->in.clear();
-        if (ex.limit > 0 && ex.body.size() > ex.limit) {
-          finish(c, End::tooLarge);
-          return false;
-        }
+      case Conn::Phase::toClose:
+        takeBody(c, c->in.size());
         return false;  // whole when the connection ends
-      }
     }
   }
 }
@@ -306,13 +362,13 @@ void KeepAlive::onBroken(Conn* c) {
   if (!ex) return drop(c);
   if (c->phase == Conn::Phase::toClose) {
     c->in += c->socket->readAll();
-    ex->body += c->in;
     c->keep = false;
+    if (!takeBody(c, c->in.size())) return;
     return finish(c, End::answered);
   }
-  // A kept connection the peer closed before any of the answer came: the request goes
-  // once more on a new connection (the peer read none of it).
-  if (c->served && !c->heard && !ex->resent) {
+  // A kept connection the peer closed before any of the answer came: a repeatable
+  // request goes once more on a new connection. Whether the peer read it is not known.
+  if (c->served && !c->heard && !ex->resent && ex->repeatable) {
     ex->resent = true;
     c->ex.reset();
     drop(c);
@@ -326,18 +382,17 @@ void KeepAlive::onBroken(Conn* c) {
 
 void KeepAlive::finish(Conn* c, End end, const QString& error) {
   std::shared_ptr<Exchange> ex = std::move(c->ex);
-  if (end == End::answered && !ex->body.isEmpty() && isGzip(ex->headers)) {
-    bool tooLarge = false;
-    if (std::optional<QByteArray> plain = gunzip(ex->body, ex->limit, tooLarge)) {
-      ex->body = std::move(*plain);
-    } else {
-      ex->body.clear();
-      end = tooLarge ? End::tooLarge : End::failed;
-      if (!tooLarge) ex->error = QStringLiteral("Malformed answer from the backend");
-    }
+  if (end == End::answered && c->gzip && !c->gzip->whole()) {
+    // Cut short, or never ended as gzip does.
+    end = End::failed;
+    ex->error = QStringLiteral("Malformed answer from the backend");
   }
+  c->gzip.reset();
   ex->end = end;
   if (end != End::answered && ex->error.isEmpty()) ex->error = error;
+  // A refused answer keeps nothing of what came; a whole one gives back its spare room.
+  if (end == End::answered) trimReserve(ex->body);
+  else ex->body = QByteArray();
   ex->conn = nullptr;
   ex->owner = nullptr;
   c->served = true;

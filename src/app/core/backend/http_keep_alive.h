@@ -2,7 +2,9 @@
 // A small HTTP/1.1 client for the backend client's REST calls: a few kept-alive
 // connections to one origin (TCP for http, TLS for https), one request at a time on
 // each, written and read on the caller's thread. Answers are read by their length,
-// in chunks, or to the end of the connection.
+// in chunks, or to the end of the connection; a gzip body is inflated as it comes. A
+// body is checked against its limit as its bytes arrive (inflated), so an answer over
+// the limit is refused holding no more than the limit and one read.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -18,6 +20,7 @@
 class QTcpSocket;
 
 namespace qirvane::http {
+
 
 class KeepAlive : public QObject {
   struct Conn;
@@ -43,6 +46,7 @@ class KeepAlive : public QObject {
     KeepAlive* owner = nullptr;
     QByteArray request;  // the bytes sent, kept for one resend
     bool head = false;   // a HEAD request: no body comes
+    bool repeatable = false;
     qint64 limit = 0;
     bool resent = false;
     std::function<void()> done;
@@ -59,16 +63,24 @@ class KeepAlive : public QObject {
   // is called once the exchange has ended, from the connection's signal (an answer or a
   // broken connection) or on a later turn (an abort); after it returns, nothing of the
   // transport is touched, so it may destroy the transport.
+  // A kept connection that closes before any byte of the answer came may have been
+  // closed idle, unread, or after the peer read and acted on the request: a repeatable
+  // request (one whose second run changes nothing more: a read, an upsert by key) then
+  // goes once more on a new connection; any other fails, and its caller decides.
   std::shared_ptr<Exchange> send(const QByteArray& method, const QByteArray& target, const Headers& headers,
-                                 const QByteArray& body, qint64 replyLimit, std::function<void()> done);
+                                 const QByteArray& body, qint64 replyLimit, bool repeatable, std::function<void()> done);
 
  private:
   void begin(const std::shared_ptr<Exchange>& ex);
   void startOn(Conn* c, const std::shared_ptr<Exchange>& ex);
   Conn* newConn();
   void onReadable(Conn* c);
-  // Reads what c holds; true when its answer is whole.
+  // Reads what c holds; true when its answer is whole. False too when it ended the
+  // exchange (a malformed answer, or one over the limit).
   bool parse(Conn* c);
+  // Moves up to n bytes of what c holds into the body (inflating a gzip one); false when
+  // that ended the exchange.
+  bool takeBody(Conn* c, qint64 n);
   void onBroken(Conn* c);
   // The exchange of c ends as `end`; c is kept for the next request or dropped.
   void finish(Conn* c, End end, const QString& error = {});

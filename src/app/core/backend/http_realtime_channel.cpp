@@ -30,6 +30,7 @@
 
 #include "core/account/token_store.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
 #include "core/util/log.h"
 
 namespace qirvane {
@@ -54,8 +55,11 @@ QUrl HttpBackendClient::realtimeUrl() const {
 // keeps itself joined: a failed or refused join, an error or close of the channel, a
 // dropped socket, or a heartbeat still unanswered when the next one is due makes it
 // join again after a delay that doubles up to a few minutes; a refusal that comes
-// again after the longest delay stops it. A token refresh, and subscribe() again, try
-// at once. Every join reports "SUBSCRIBED"; a drop "CLOSED" or "CHANNEL_ERROR".
+// again after the longest delay stops it. The delay starts over only once a join has
+// stayed up (its first heartbeat answered): a link that drops right after each
+// accepted join is joined again less and less often. A token refresh, and subscribe()
+// again, try at once. Every join reports "SUBSCRIBED"; a drop "CLOSED" or
+// "CHANNEL_ERROR". Its delays run on the program's timer source.
 class HttpRealtimeChannel : public RealtimeChannel {
   Q_OBJECT
  public:
@@ -64,10 +68,6 @@ class HttpRealtimeChannel : public RealtimeChannel {
     // A live message larger than this is no message of ours: the socket ends the link.
     socket_.setMaxAllowedIncomingFrameSize(HttpBackendClient::kLiveMessageLimit);
     socket_.setMaxAllowedIncomingMessageSize(HttpBackendClient::kLiveMessageLimit);
-    heartbeat_.setInterval(std::chrono::milliseconds(timing_.heartbeatMs));
-    connect(&heartbeat_, &QTimer::timeout, this, &HttpRealtimeChannel::beat);
-    retry_.setSingleShot(true);
-    connect(&retry_, &QTimer::timeout, this, &HttpRealtimeChannel::startJoin);
     connect(client, &BackendClient::authStateChanged, this, [this](const AuthState& s) {
       if (!s.session || (s.event != AuthEvent::tokenRefreshed && s.event != AuthEvent::mfaChallengeVerified)) return;
       if (joined_) {
@@ -77,7 +77,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
       } else {
         // A join refused for its token may pass with the new one.
         if (wanted_ && !joining_) {
-          retry_.stop();
+          stopRetry();
           resetDelays();
           startJoin();
         }
@@ -91,6 +91,8 @@ class HttpRealtimeChannel : public RealtimeChannel {
   }
   ~HttpRealtimeChannel() override {
     wanted_ = false;
+    stopRetry();
+    stopHeartbeat();
     socket_.disconnect(this);
     endWait();
     socket_.abort();
@@ -109,7 +111,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
   QCoro::Task<> subscribe(CallOptions options) override {
     wanted_ = true;
     if (joined_ || joining_) co_return;
-    retry_.stop();
+    stopRetry();
     resetDelays();
     auto joining = join(options);
     co_await joining;
@@ -117,11 +119,11 @@ class HttpRealtimeChannel : public RealtimeChannel {
 
   QCoro::Task<> unsubscribe() override {
     wanted_ = false;
-    retry_.stop();
+    stopRetry();
     endWait();
     if (joined_) sendFrame(wireTopic(), QStringLiteral("phx_leave"), Payload());
     joined_ = false;
-    heartbeat_.stop();
+    stopHeartbeat();
     socket_.close();
     emit statusChanged(QStringLiteral("CLOSED"));
     co_return;
@@ -143,6 +145,19 @@ class HttpRealtimeChannel : public RealtimeChannel {
   void resetDelays() {
     nextDelayMs_ = timing_.firstRejoinMs;
     waitedMs_ = 0;
+  }
+  void stopRetry() {
+    if (retry_) TimerSource::current().cancel(std::exchange(retry_, 0));
+  }
+  void startHeartbeat() {
+    stopHeartbeat();
+    heartbeat_ = TimerSource::current().start(timing_.heartbeatMs, this, [this] {
+      heartbeat_ = 0;
+      beat();
+    });
+  }
+  void stopHeartbeat() {
+    if (heartbeat_) TimerSource::current().cancel(std::exchange(heartbeat_, 0));
   }
   // Ends a join still waiting: it fails as cancelled.
   void endWait() { ChannelWait::finish(std::exchange(wait_, {}), ChannelWait::End::closed); }
@@ -186,7 +201,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
       if (refused) throw BackendError(why, why, 0, {});
       throw AppError::withCode(why);
     }
-    resetDelays();
+    // Accepted: the delay starts over once the join has stayed up (see onText).
   }
 
   QCoro::Task<> joinOnce(CallOptions options) {
@@ -251,7 +266,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
     }
     joined_ = true;
     beatRef_.clear();
-    heartbeat_.start();
+    startHeartbeat();
     emit statusChanged(QStringLiteral("SUBSCRIBED"));
   }
 
@@ -272,7 +287,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
   // The next try after a failed join or a drop. A refusal after the longest delay is
   // taken as final: the channel stays down until subscribe() or a token refresh.
   void scheduleRejoin(bool refused, const QString& why) {
-    if (!wanted_ || retry_.isActive() || joining_) return;
+    if (!wanted_ || retry_ || joining_) return;
     if (refused && waitedMs_ >= timing_.rejoinCapMs) {
       log(QStringLiteral("%1 join refused (%2) after the longest wait: stops trying").arg(topic_, why));
       return;
@@ -280,13 +295,16 @@ class HttpRealtimeChannel : public RealtimeChannel {
     waitedMs_ = nextDelayMs_;
     nextDelayMs_ = std::min(nextDelayMs_ * 2, timing_.rejoinCapMs);
     log(QStringLiteral("%1 down (%2): joins again in %3 ms").arg(topic_, why).arg(waitedMs_));
-    retry_.start(std::chrono::milliseconds(waitedMs_));
+    retry_ = TimerSource::current().start(waitedMs_, this, [this] {
+      retry_ = 0;
+      startJoin();
+    });
   }
 
   // The link ended or failed under the channel: a join waiting on it fails (and tries
   // again itself); a joined channel reports the close and joins again later.
   void dropped(const QString& why) {
-    heartbeat_.stop();
+    stopHeartbeat();
     beatRef_.clear();
     ChannelWait::finish(std::exchange(wait_, {}), ChannelWait::End::failed);
     if (std::exchange(joined_, false)) emit statusChanged(QStringLiteral("CLOSED"));
@@ -302,6 +320,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
       return;
     }
     beatRef_ = sendFrame(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), Payload());
+    startHeartbeat();
   }
 
   void onText(const QString& text) {
@@ -316,6 +335,8 @@ class HttpRealtimeChannel : public RealtimeChannel {
         return;
       case Kind::heartbeatReply:
         beatRef_.clear();
+        // The join has stayed up: the next drop is tried again after the first delay.
+        if (joined_) resetDelays();
         return;
       case Kind::rowChange:
         emit rowChanged(f.table, f.type, f.payload);
@@ -338,8 +359,8 @@ class HttpRealtimeChannel : public RealtimeChannel {
   QString topic_;
   HttpBackendClient::RealtimeTiming timing_;
   QWebSocket socket_;
-  QTimer heartbeat_;
-  QTimer retry_;
+  TimerId heartbeat_ = 0;  // the next heartbeat
+  TimerId retry_ = 0;      // the next join after a drop
   Json changes_ = Json::array();
   QString joinRef_;
   QString beatRef_;  // the heartbeat waiting for its reply, if any

@@ -83,10 +83,11 @@ void RealtimeService::subscribe(const QString& businessId) {
           [this, id, wasDown = std::make_shared<bool>(false)](const QString& status) {
             log(QStringLiteral("biz:") + id + QStringLiteral(" status=") + status);
             // Joined again after a drop or a refused join: what changed meanwhile is
-            // pulled as after one live change.
+            // pulled as after one live change, unless a pull is due already (a link
+            // that keeps dropping must not keep putting it off).
             if (status != QLatin1String("SUBSCRIBED")) {
               *wasDown = true;
-            } else if (std::exchange(*wasDown, false) && !engine_.restoring()) {
+            } else if (std::exchange(*wasDown, false) && !engine_.restoring() && !pullTimer_) {
               log(QStringLiteral("biz:") + id + QStringLiteral(" joined again → pull"));
               schedulePull(kChangePullMs);
             }

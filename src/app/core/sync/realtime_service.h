@@ -2,7 +2,8 @@
 // The realtime channel of the active business: rows changed on other devices are
 // stored at once (rows with unsent local changes are left alone) and a full pull
 // follows 4 s after the last change; a "sync" ping from another device pulls after
-// 200 ms. A "msg" broadcast is only a hint: the message itself arrives through the
+// 200 ms. A join again after a drop pulls 4 s later, unless a pull is due already
+// (which it never puts off). A "msg" broadcast is only a hint: the message itself arrives through the
 // pull of the messages table, never from the broadcast's own row.
 #include <QObject>
 #include <QString>

@@ -1,0 +1,276 @@
+// Answers far over the client's limit on its kept connections (table reads and server
+// functions): each is refused while the process holds no more than the limit and a
+// read, and nothing of it stays held afterwards.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <zlib.h>
+
+#include "core/backend/http_backend_client.h"
+#include "support/await.h"
+#include "support/event_wait.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// Under the address sanitizer freed blocks wait in its quarantine before they are used
+// again, so the resident size counts every piece ever read: it is shown, not checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kQuarantine = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kQuarantine = true;
+#else
+constexpr bool kQuarantine = false;
+#endif
+#else
+constexpr bool kQuarantine = false;
+#endif
+
+// The process's resident size now, and at most since the last resetPeak(), in kB.
+qint64 ownResidentKb() {
+  QFile f(QStringLiteral("/proc/self/statm"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  return f.readAll().split(' ').value(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+qint64 ownPeakKb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
+bool resetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// 256 MB of zeros, gzip-compressed to a few hundred kB.
+const QByteArray& gzipBomb() {
+  static const QByteArray bomb = [] {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(int(kMiB), '\0');
+    QByteArray out;
+    char buf[64 * 1024];
+    for (int i = 0; i < 256; ++i) {
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+      z.avail_in = uInt(zeros.size());
+      const int flush = i == 255 ? Z_FINISH : Z_NO_FLUSH;
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        deflate(&z, flush);
+        out.append(buf, qsizetype(sizeof buf - z.avail_out));
+      } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+  }();
+  return bomb;
+}
+
+// A loopback server on its own thread that answers every request with a flood: it
+// writes piece by piece with blocking writes (holding no more than a piece itself)
+// until the client closes, and counts what it wrote.
+class FloodServer {
+ public:
+  enum class Shape { chunks, toClose, gzip };
+  explicit FloodServer(Shape shape) : shape_(shape) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listen_, 8);
+    socklen_t len = sizeof addr;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FloodServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listen_);
+  }
+  QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  qint64 written() const { return written_; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int fd = ::accept(listen_, nullptr, nullptr);
+      if (fd < 0) continue;
+      if (readRequest(fd)) flood(fd);
+      ::close(fd);
+    }
+  }
+  // The request's head and body (by its length); false when the client went first.
+  bool readRequest(int fd) {
+    QByteArray in;
+    char buf[16 * 1024];
+    for (;;) {
+      const qsizetype end = in.indexOf("\r\n\r\n");
+      if (end >= 0) {
+        const QByteArray head = in.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (in.size() >= end + 4 + length) return true;
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (stop_ || ::poll(&p, 1, 5000) <= 0) return false;
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      in.append(buf, n);
+    }
+  }
+  bool put(int fd, const QByteArray& bytes) {
+    qint64 at = 0;
+    while (at < bytes.size() && !stop_) {
+      const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      at += n;
+      written_ += n;
+    }
+    return at == bytes.size();
+  }
+  void flood(int fd) {
+    const QByteArray piece(int(kMiB), 'x');
+    switch (shape_) {
+      case Shape::chunks: {
+        if (!put(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
+        const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        while (put(fd, chunk)) {
+        }
+        return;
+      }
+      case Shape::toClose:
+        if (!put(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n")) return;
+        while (put(fd, piece)) {
+        }
+        return;
+      case Shape::gzip: {
+        const QByteArray& bomb = gzipBomb();
+        if (!put(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                         QByteArray::number(bomb.size()) + "\r\n\r\n"))
+          return;
+        put(fd, bomb);
+        // The client reads to the end, or closes first.
+        char buf[4096];
+        pollfd p{fd, POLLIN, 0};
+        while (!stop_ && ::poll(&p, 1, 20) >= 0 && !(p.revents & POLLIN)) {
+        }
+        while (!stop_ && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+        }
+        return;
+      }
+    }
+  }
+
+  Shape shape_;
+  int listen_ = -1;
+  quint16 port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<qint64> written_{0};
+};
+
+// The code of the AppError a call fails with ("" when it succeeds).
+QString capFailureOf(QCoro::Task<> task) {
+  try {
+    await(std::move(task), 60000);
+  } catch (const AppError& e) {
+    return e.code();
+  }
+  return {};
+}
+
+std::unique_ptr<HttpBackendClient> cappedClientOf(const QString& base) {
+  BackendSettings s;
+  s.baseUrl = QUrl(base);
+  s.apiKey = "anon-key";
+  return std::make_unique<HttpBackendClient>(s);
+}
+
+TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
+  using Call = std::function<QCoro::Task<>(HttpBackendClient&)>;
+  const Call read = [](HttpBackendClient& c) -> QCoro::Task<> {
+    TableQuery q;
+    q.table = QStringLiteral("parties");
+    co_await c.select(q);
+  };
+  const Call function = [](HttpBackendClient& c) -> QCoro::Task<> {
+    co_await c.invokePublicFunction(QStringLiteral("auth-otp"), QStringLiteral("lookup"), "{}");
+  };
+  using Shape = FloodServer::Shape;
+  struct Case {
+    const char* what;
+    Shape shape;
+    Call call;
+  };
+  const QList<Case> cases{
+      {"a table read answered with endless chunks", Shape::chunks, read},
+      {"a table read answered to the close", Shape::toClose, read},
+      {"a table read answered with a gzip bomb", Shape::gzip, read},
+      {"a function answered with endless chunks", Shape::chunks, function},
+      {"a function answered to the close", Shape::toClose, function},
+      {"a function answered with a gzip bomb", Shape::gzip, function},
+  };
+  const qint64 cap = HttpBackendClient::kReplyLimit;
+  gzipBomb();
+  ASSERT_TRUE(resetPeak());
+  for (const Case& c : cases) {
+    FloodServer server(c.shape);
+    auto client = cappedClientOf(server.baseUrl());
+    // Each path once before, so that what it keeps for good is not counted.
+    {
+      FloodServer warm(Shape::toClose);
+      auto first = cappedClientOf(warm.baseUrl());
+      first->setReplyLimit(64 * 1024);
+      capFailureOf(c.call(*first));
+    }
+    for (int i = 0; i < 5; ++i) test::waitForEvents(1);
+    const qint64 before = ownResidentKb();
+    ASSERT_TRUE(resetPeak());
+    const QString failure = capFailureOf(c.call(*client));
+    const qint64 peak = ownPeakKb();
+    client.reset();
+    for (int i = 0; i < 10; ++i) test::waitForEvents(1);
+    const qint64 after = ownResidentKb();
+    std::printf("[ memory ] %s: +%lld kB at most, +%lld kB after, %lld kB sent\n", c.what,
+                static_cast<long long>(peak - before), static_cast<long long>(after - before),
+                static_cast<long long>(server.written() / 1024));
+    EXPECT_FALSE(failure.isEmpty()) << c.what;
+    if (c.shape != Shape::gzip) {
+      EXPECT_EQ(failure, QStringLiteral("bad_reply")) << c.what;
+    }
+    // What was sent before the client stopped reading: the limit, a read and what the
+    // sockets on the way hold.
+    EXPECT_LT(server.written(), cap + 16 * kMiB) << c.what;
+    if (kQuarantine) continue;
+    EXPECT_LT(peak - before, (cap + 12 * kMiB) / 1024) << c.what;
+    EXPECT_LT(after - before, 4 * 1024) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
