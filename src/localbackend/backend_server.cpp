@@ -17,6 +17,7 @@
 #include <ctime>
 
 #ifdef Q_OS_UNIX
+#include <sys/resource.h>
 #include <sys/socket.h>
 #endif
 
@@ -84,10 +85,33 @@ QByteArray methodOf(const QByteArray& m) {
 
 constexpr qint64 kHeadBytes = 96 * 1024;          // a request line and headers, at most (long filters)
 constexpr qint64 kSocketBuffer = 64 * 1024;       // what Qt buffers unread per connection during a body
-constexpr int kConnsPerPeer = 256;                // a shop's devices may share one address
-constexpr int kIdleKeepAliveMs = 120000;          // a kept-alive connection with no request
+constexpr int kConnsPerPeer = 256;                // a shop's devices may share one address (realtime too)
+constexpr int kMostConns = 4096;                  // connections in all, whatever the descriptor limit
 constexpr int kDrainMs = 2000;                    // a refused sender's further bytes are skipped this long
 constexpr qint64 kSlowestBytesPerSecond = 64 * 1024;  // a body's deadline allows at least this rate
+constexpr quint64 kRealtimeMessageBytes = 64 * 1024;  // a realtime frame or message, at most
+
+// A header name is a token: no whitespace, no separator, no control character.
+bool isHeaderName(const QByteArray& name) {
+  static const QByteArray marks = "!#$%&'*+-.^_`|~";
+  if (name.isEmpty()) return false;
+  for (char ch : name)
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || marks.contains(ch))) return false;
+  return true;
+}
+
+// The connections the descriptor limit leaves room for, with a margin for the data
+// file, stored objects and the event loop's own.
+int connectionRoom() {
+#ifdef Q_OS_UNIX
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    const qint64 soft = qint64(rl.rlim_cur);
+    return int(std::clamp<qint64>(soft - std::max<qint64>(32, soft / 8), 16, kMostConns));
+  }
+#endif
+  return kMostConns;
+}
 }  // namespace
 
 QByteArray Request::value(const QByteArray& name) const {
@@ -101,13 +125,18 @@ QByteArray Request::value(const QByteArray& name) const {
 struct BackendServer::Conn {
   QTcpSocket* socket = nullptr;
   QString peer;
-  enum class State { Head, Body, Busy, Closing } state = State::Head;
+  // Head: waiting for or reading a head; Wait: the head is read, the request waits for
+  // its peer's share; Body: its body is read; Busy: the answer is made; Writing: the
+  // answer goes out (the next request waits unread); Closing: the last answer goes out.
+  enum class State { Head, Wait, Body, Busy, Writing, Closing } state = State::Head;
   Request req;
   qint64 want = 0;  // body bytes still to read
-  qint64 held = 0;  // bytes of this request counted against the peer
+  qint64 held = 0;  // bytes counted against the peer: the declared body, then the unsent answer
   bool keepAlive = true;
   bool head = false;
+  bool expectContinue = false;
   bool started = false;      // a byte of the current request has come
+  quint64 idleSince = 0;     // the order in which connections began to wait for a request
   QElapsedTimer since;       // since that byte
   QElapsedTimer wrote;       // since the answer's bytes last went out
   qint64 deadlineMs = 0;     // the whole request's time
@@ -120,6 +149,7 @@ BackendServer::BackendServer(BackendStore& store, QByteArray apiKey, QObject* pa
       apiKey_(std::move(apiKey)),
       tcp_(std::make_unique<QTcpServer>()),
       ws_(std::make_unique<QWebSocketServer>(QStringLiteral("qirvane-backend"), QWebSocketServer::NonSecureMode)) {
+  ws_->setHandshakeTimeout(std::chrono::milliseconds(joinTimeoutMs_));
   connect(tcp_.get(), &QTcpServer::newConnection, this, &BackendServer::onConnection);
   connect(ws_.get(), &QWebSocketServer::newConnection, this, &BackendServer::onWebSocket);
   store_.setChangeListener([this](const BackendStore::RowChange& c) { onRowChange(c); });
@@ -130,10 +160,23 @@ BackendServer::~BackendServer() {
   for (auto& c : clients_)
     if (c->socket) c->socket->disconnect(this);
   for (auto& [socket, conn] : conns_) socket->disconnect(this);
+  for (auto it = upgraded_.cbegin(); it != upgraded_.cend(); ++it) it.key()->disconnect(this);
   tcp_->close();
 }
 
+void BackendServer::forgetUpgraded(QHash<QTcpSocket*, std::pair<QString, quint16>>::iterator it) {
+  const QString peer = it->first;
+  upgraded_.erase(it);
+  if (--peerConns_[peer] <= 0) peerConns_.remove(peer);
+}
+
+void BackendServer::setJoinTimeout(int ms) {
+  joinTimeoutMs_ = ms;
+  ws_->setHandshakeTimeout(std::chrono::milliseconds(ms));
+}
+
 quint16 BackendServer::start(quint16 port, const QHostAddress& address) {
+  connCap_ = connectionRoom();
   if (!tcp_->listen(address, port)) return 0;
   const quint16 p = tcp_->serverPort();
   baseUrl_ = QStringLiteral("http://%1:%2").arg(address.toString()).arg(p);
@@ -152,19 +195,25 @@ qint64 BackendServer::limitFor(const QString& path) const {
 void BackendServer::onConnection() {
   while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
     const QString peer = socket->peerAddress().toString();
-    if (peerConns_.value(peer) >= kConnsPerPeer) {
+    if ((peerConns_.value(peer) >= kConnsPerPeer || openCount() >= connCap_) && !dropIdle(peer)) {
       socket->write(encode(plainError(503, "Too many connections"), false, true));
       socket->disconnectFromHost();
       connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      // Its descriptor goes even when the refused sender never reads.
+      QTimer::singleShot(kDrainMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+      });
       continue;
     }
-    ++peerConns_[peer];
+    const int mine = ++peerConns_[peer];
     // Qt reads no further ahead than a head: what is not read stays in the TCP window.
     socket->setReadBufferSize(kHeadBytes + 4);
     auto conn = std::make_unique<Conn>();
     Conn* c = conn.get();
     c->socket = socket;
     c->peer = peer;
+    c->idleSince = ++idleSeq_;
     c->timer = new QTimer(socket);
     c->timer->setSingleShot(true);
     c->wrote.start();
@@ -173,7 +222,7 @@ void BackendServer::onConnection() {
       if (!c) return;
       // An answer that the client still reads keeps the connection while it moves.
       if (socket->bytesToWrite() > 0 && c->wrote.elapsed() < readTimeoutMs_) return c->timer->start(readTimeoutMs_);
-      if (c->state == Conn::State::Closing || !c->started) return dropConn(socket);
+      if (c->state == Conn::State::Closing || c->state == Conn::State::Writing || !c->started) return dropConn(socket);
       refuseAndClose(c, plainError(408, "The request did not arrive in time"));
     });
     conns_.emplace(socket, std::move(conn));
@@ -182,17 +231,65 @@ void BackendServer::onConnection() {
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropConn(socket); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-      if (Conn* c = connOf(socket)) c->wrote.restart();
+      Conn* c = connOf(socket);
+      if (!c) return;
+      c->wrote.restart();
+      if (c->state != Conn::State::Writing && c->state != Conn::State::Closing) return;
+      setHeld(c, socket->bytesToWrite());
+      if (c->state == Conn::State::Writing && socket->bytesToWrite() == 0) nextRequest(c);
     });
+    // Once many are open, the idle ones wait for a request a shorter time.
+    if (openCount() == connCap_ / 2 + 1) shortenIdle(nullptr);
+    else if (mine == kConnsPerPeer / 2 + 1) shortenIdle(&peer);
     armTimer(c);
     if (socket->bytesAvailable() > 0) onReadable(c);
   }
 }
 
+bool BackendServer::crowded(const QString& peer) const {
+  return peerConns_.value(peer) > kConnsPerPeer / 2 || openCount() > connCap_ / 2;
+}
+
+void BackendServer::shortenIdle(const QString* peer) {
+  for (auto& [socket, conn] : conns_)
+    if ((!peer || conn->peer == *peer) && conn->state == Conn::State::Head && !conn->started &&
+        conn->timer->remainingTime() > crowdedIdleMs_)
+      conn->timer->start(crowdedIdleMs_);
+}
+
+bool BackendServer::dropIdle(const QString& peer) {
+  const bool own = peerConns_.value(peer) >= kConnsPerPeer;
+  QTcpSocket* oldest = nullptr;
+  int most = 0;
+  quint64 since = 0;
+  for (auto& [socket, conn] : conns_) {
+    // Waiting for a request, or with only a piece of its head: nothing of it is held.
+    if (conn->state != Conn::State::Head || socket->bytesToWrite() > 0) continue;
+    if (own && conn->peer != peer) continue;
+    const int open = own ? 0 : peerConns_.value(conn->peer);
+    if (oldest && (open < most || (open == most && conn->idleSince > since))) continue;
+    oldest = socket;
+    most = open;
+    since = conn->idleSince;
+  }
+  if (oldest) {
+    dropConn(oldest);
+    return true;
+  }
+  for (const auto& client : clients_)
+    if (client->socket && client->topics.isEmpty() && (!own || client->peer == peer)) {
+      // (Its place comes back once its socket goes.)
+      client->socket->abort();
+      return true;
+    }
+  return false;
+}
+
 void BackendServer::armTimer(Conn* c) {
-  if (c->state == Conn::State::Busy) return c->timer->stop();
+  if (c->state == Conn::State::Busy || c->state == Conn::State::Wait) return c->timer->stop();
   if (c->state == Conn::State::Closing) return c->timer->start(kDrainMs);
-  if (!c->started) return c->timer->start(kIdleKeepAliveMs);
+  if (c->state == Conn::State::Writing) return c->timer->start(readTimeoutMs_);
+  if (!c->started) return c->timer->start(crowded(c->peer) ? std::min(idleMs_, crowdedIdleMs_) : idleMs_);
   // Bytes must keep coming, and the whole request must arrive in its time.
   const qint64 left = c->deadlineMs - c->since.elapsed();
   c->timer->start(int(std::max<qint64>(1, std::min<qint64>(readTimeoutMs_, left))));
@@ -203,6 +300,10 @@ void BackendServer::dropConn(QTcpSocket* socket) {
   if (it == conns_.end()) return;
   std::unique_ptr<Conn> c = std::move(it->second);
   conns_.erase(it);
+  if (auto w = waiting_.find(c->peer); w != waiting_.end()) {
+    w->removeOne(socket);
+    if (w->isEmpty()) waiting_.erase(w);
+  }
   release(c.get());
   if (--peerConns_[c->peer] <= 0) peerConns_.remove(c->peer);
   socket->disconnect(this);
@@ -210,27 +311,68 @@ void BackendServer::dropConn(QTcpSocket* socket) {
   socket->deleteLater();
 }
 
-void BackendServer::release(Conn* c) {
-  if (c->held == 0) return;
-  peerHeld_[c->peer] -= c->held;
-  if (peerHeld_[c->peer] <= 0) peerHeld_.remove(c->peer);
-  c->held = 0;
-  wakePeer(c->peer);
+void BackendServer::setHeld(Conn* c, qint64 bytes) {
+  const qint64 delta = bytes - c->held;
+  if (delta == 0) return;
+  c->held = bytes;
+  qint64& held = peerHeld_[c->peer];
+  held += delta;
+  if (held <= 0) peerHeld_.remove(c->peer);
+  if (delta < 0) wakePeer(c->peer);
+}
+
+bool BackendServer::fits(const Conn* c) const {
+  // A request alone may always go on; with others it must fit beside what they hold.
+  const qint64 held = peerHeld_.value(c->peer);
+  return held == 0 || held + std::max<qint64>(c->want, 1) <= peerBytes();
+}
+
+void BackendServer::admit(Conn* c) {
+  auto w = waiting_.find(c->peer);
+  if ((w == waiting_.end() || w->isEmpty()) && fits(c)) return beginBody(c);
+  // The peer's share is taken: the request waits (and its time with it), its body
+  // unread, until the peer's earlier requests and answers are done.
+  c->state = Conn::State::Wait;
+  waiting_[c->peer].push_back(c->socket);
+  armTimer(c);
+}
+
+void BackendServer::beginBody(Conn* c) {
+  // The declared length is counted from the start: a body begun can always finish.
+  setHeld(c, c->want);
+  c->state = Conn::State::Body;
+  if (c->expectContinue) c->socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+  c->since.restart();
+  c->deadlineMs = readTimeoutMs_ + 1000 * c->want / kSlowestBytesPerSecond;
+  armTimer(c);
 }
 
 void BackendServer::wakePeer(const QString& peer) {
-  // Bodies that waited for this peer's share go on (later: never from inside a read),
-  // and their time runs again.
-  QList<QPointer<QTcpSocket>> waiting;
-  for (auto& [socket, conn] : conns_) {
-    if (conn->peer != peer || conn->state != Conn::State::Body) continue;
-    armTimer(conn.get());
-    if (socket->bytesAvailable() > 0) waiting << QPointer<QTcpSocket>(socket);
+  // Requests that waited for this peer's share go on (later: never from inside a read).
+  if (!waiting_.contains(peer) || pumping_.contains(peer)) return;
+  pumping_.insert(peer);
+  QTimer::singleShot(0, this, [this, peer] { pump(peer); });
+}
+
+void BackendServer::pump(const QString& peer) {
+  pumping_.remove(peer);
+  for (;;) {
+    auto w = waiting_.find(peer);
+    if (w == waiting_.end()) return;
+    if (w->isEmpty()) {
+      waiting_.erase(w);
+      return;
+    }
+    Conn* c = connOf(w->front());
+    if (c && !fits(c)) return;
+    w->pop_front();
+    if (w->isEmpty()) waiting_.erase(w);
+    if (!c) continue;
+    QTcpSocket* s = c->socket;
+    beginBody(c);
+    if (c->want == 0) dispatch(c);
+    else if (s->bytesAvailable() > 0) onReadable(c);
   }
-  for (const auto& s : waiting)
-    QTimer::singleShot(0, this, [this, s] {
-      if (Conn* c = s ? connOf(s) : nullptr) onReadable(c);
-    });
 }
 
 void BackendServer::onReadable(Conn* c) {
@@ -240,38 +382,31 @@ void BackendServer::onReadable(Conn* c) {
       s->skip(s->bytesAvailable());
       return;
     }
-    if (c->state == Conn::State::Busy) return;
-    if (s->bytesAvailable() <= 0) return;
-    if (!c->started) {
-      c->started = true;
-      c->since.start();
-      c->deadlineMs = readTimeoutMs_;
-    }
+    if (c->state != Conn::State::Head && c->state != Conn::State::Body) return;
     if (c->state == Conn::State::Head) {
+      if (s->bytesAvailable() <= 0) return;
+      if (!c->started) {
+        c->started = true;
+        c->since.start();
+        c->deadlineMs = readTimeoutMs_;
+      }
       if (!takeHead(c)) return;
       if (!connOf(s)) return;
-      armTimer(c);
-    }
-    if (c->state == Conn::State::Body) {
-      // (A request alone may always go on: one body is never larger than the share.)
-      const qint64 held = peerHeld_.value(c->peer);
-      const qint64 room = held == c->held ? c->want : peerBytes() - held;
-      const qint64 take = std::min({s->bytesAvailable(), c->want, room});
-      if (take <= 0 && c->want > 0) {
-        // The peer's share is taken: the rest waits unread (and its time with it) until
-        // another of its requests is answered.
-        c->timer->stop();
-        return;
+      if (c->state != Conn::State::Body) return;
+      if (c->want == 0) {
+        dispatch(c);
+        if (!connOf(s)) return;
+        continue;
       }
-      c->req.body += s->read(take);
-      c->want -= take;
-      c->held += take;
-      peerHeld_[c->peer] += take;
-      armTimer(c);
-      if (c->want > 0) continue;
-      dispatch(c);
-      if (!connOf(s)) return;
     }
+    const qint64 take = std::min(s->bytesAvailable(), c->want);
+    if (take <= 0) return;
+    c->req.body += s->read(take);
+    c->want -= take;
+    armTimer(c);
+    if (c->want > 0) continue;
+    dispatch(c);
+    if (!connOf(s)) return;
   }
 }
 
@@ -296,21 +431,40 @@ bool BackendServer::takeHead(Conn* c) {
   for (int i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t')) {
+    // (A folded line begins with whitespace; a name with whitespace before its colon
+    // would be read as another name by someone else.)
+    if (colon <= 0 || !isHeaderName(line.left(colon))) {
       s->skip(end + 4);
       refuseAndClose(c, plainError(400, "Bad header line"));
       return false;
     }
-    req.headers.push_back({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    req.headers.push_back({line.left(colon), line.mid(colon + 1).trimmed()});
   }
-  // A realtime connection goes to the WebSocket side with its request still unread.
+  // One framing only: a second length or coding line, even an empty one, could be read
+  // in place of the first by whoever forwards the request.
+  int lengths = 0, codings = 0;
+  for (const auto& [k, v] : req.headers) {
+    lengths += k.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    codings += k.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0;
+  }
+  if (lengths > 1 || codings > 1 || (codings == 1 && req.value("Transfer-Encoding").isEmpty())) {
+    s->skip(end + 4);
+    refuseAndClose(c, plainError(400, "Bad framing"));
+    return false;
+  }
+  // A realtime connection goes to the WebSocket side with its request still unread. It
+  // stays counted for its address until its socket goes.
   if (first[0] == "GET" && req.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
     std::unique_ptr<Conn> conn = std::move(conns_[s]);
     conns_.erase(s);
-    if (--peerConns_[conn->peer] <= 0) peerConns_.remove(conn->peer);
+    upgraded_.insert(s, {conn->peer, s->peerPort()});
     delete conn->timer;
     s->disconnect(this);
-    s->setReadBufferSize(0);
+    connect(s, &QObject::destroyed, this, [this, s] {
+      if (auto it = upgraded_.find(s); it != upgraded_.end()) forgetUpgraded(it);
+    });
+    // What the socket buffers unread stays within a head; a frame within its own bound.
+    s->setReadBufferSize(kHeadBytes + 4);
     ws_->handleConnection(s);
     return false;
   }
@@ -331,14 +485,12 @@ bool BackendServer::takeHead(Conn* c) {
     return false;
   }
   qint64 length = 0;
-  const QByteArray declared = req.value("Content-Length");
-  if (!declared.isEmpty()) {
+  if (lengths == 1) {
+    const QByteArray declared = req.value("Content-Length");
     bool ok = false;
     length = declared.toLongLong(&ok);
     for (char ch : declared) ok = ok && ch >= '0' && ch <= '9';
-    int count = 0;
-    for (const auto& [k, v] : req.headers) count += k.compare("Content-Length", Qt::CaseInsensitive) == 0;
-    if (!ok || count > 1) {
+    if (!ok) {
       refuseAndClose(c, plainError(400, "Bad Content-Length"));
       return false;
     }
@@ -354,12 +506,11 @@ bool BackendServer::takeHead(Conn* c) {
     refuseAndClose(c, plainError(413, "Request body too large"));
     return false;
   }
-  if (req.value("Expect").compare("100-continue", Qt::CaseInsensitive) == 0 && length > 0) s->write("HTTP/1.1 100 Continue\r\n\r\n");
+  c->expectContinue = req.value("Expect").compare("100-continue", Qt::CaseInsensitive) == 0 && length > 0;
   c->req = std::move(req);
   c->req.body.reserve(length);
   c->want = length;
-  c->deadlineMs = readTimeoutMs_ + 1000 * length / kSlowestBytesPerSecond;
-  c->state = Conn::State::Body;
+  admit(c);
   return true;
 }
 
@@ -378,19 +529,27 @@ QByteArray BackendServer::encode(const Answer& a, bool head, bool close) {
 }
 
 void BackendServer::finish(Conn* c, const Answer& a) {
-  c->socket->write(encode(a, c->head, !c->keepAlive));
-  release(c);
+  QTcpSocket* s = c->socket;
+  c->state = c->keepAlive ? Conn::State::Writing : Conn::State::Closing;
   c->req = Request();
   c->want = 0;
+  s->setReadBufferSize(kHeadBytes + 4);
+  s->write(encode(a, c->head, !c->keepAlive));
+  // The request's bytes give way to the answer's until they are written.
+  setHeld(c, s->bytesToWrite());
   if (!c->keepAlive) {
-    c->state = Conn::State::Closing;
-    c->socket->disconnectFromHost();
+    s->disconnectFromHost();
     armTimer(c);
     return;
   }
+  if (s->bytesToWrite() > 0) return armTimer(c);
+  nextRequest(c);
+}
+
+void BackendServer::nextRequest(Conn* c) {
   c->state = Conn::State::Head;
   c->started = false;
-  c->socket->setReadBufferSize(kHeadBytes + 4);
+  c->idleSince = ++idleSeq_;
   armTimer(c);
   // A pipelined request already buffered brings no new signal.
   if (c->socket->bytesAvailable() > 0) {
@@ -717,17 +876,32 @@ void BackendServer::onWebSocket() {
       ws.release()->deleteLater();
       continue;
     }
-    // A frame or message larger than a request body is refused as it comes, not buffered.
-    ws->setMaxAllowedIncomingFrameSize(quint64(bodyLimit_));
-    ws->setMaxAllowedIncomingMessageSize(quint64(bodyLimit_));
+    // A larger frame or message is refused as it comes, not buffered (the app's
+    // messages are joins, heartbeats and short hints).
+    const quint64 most = std::min(kRealtimeMessageBytes, quint64(bodyLimit_));
+    ws->setMaxAllowedIncomingFrameSize(most);
+    ws->setMaxAllowedIncomingMessageSize(most);
     auto client = std::make_unique<Client>();
     QWebSocket* raw = ws.release();
     raw->setParent(this);
     client->socket = raw;
+    client->peer = raw->peerAddress().toString();
+    client->port = raw->peerPort();
     Client* c = client.get();
     clients_.push_back(std::move(client));
+    // A socket that joins no channel in its time is closed: it would only hold a place.
+    QTimer::singleShot(joinTimeoutMs_, raw, [this, raw] {
+      for (const auto& other : clients_)
+        if (other->socket == raw && other->topics.isEmpty()) return raw->abort();
+    });
     connect(raw, &QWebSocket::textMessageReceived, this, [this, c](const QString& text) { onMessage(c, text); });
     connect(raw, &QWebSocket::disconnected, this, [this, c] {
+      // Its place is given back now, whenever its socket is deleted.
+      for (auto it = upgraded_.begin(); it != upgraded_.end(); ++it)
+        if (it->first == c->peer && it->second == c->port) {
+          forgetUpgraded(it);
+          break;
+        }
       for (auto it = clients_.begin(); it != clients_.end(); ++it)
         if (it->get() == c) {
           if (c->socket) {
@@ -744,7 +918,7 @@ void BackendServer::onWebSocket() {
 void BackendServer::onMessage(Client* c, const QString& text) {
   if (!c->socket) return;
   auto msg = Payload::tryParse(text.toUtf8());
-  if (!msg || !msg->isObject() || text.size() > bodyLimit_) return;
+  if (!msg || !msg->isObject()) return;
   const QString topic = msg->str(QStringLiteral("topic"));
   const QString event = msg->str(QStringLiteral("event"));
   auto refIt = msg->json().find("ref");

@@ -52,12 +52,18 @@ struct Request {
 };
 
 // The HTTP/1.1 side reads every request itself: its head is checked (the public key, the
-// declared length against the route's limit) before any of the body is read, the body
-// is read only up to that length, the bytes held for one peer's requests are bounded
-// (further bodies wait, unread, in the sender's TCP window), and a request that stalls
-// is ended. Qt HttpServer 6.4 (the version built against) hands a handler only a fully
-// buffered body and has no hook before that, so it is not used for HTTP; WebSocket
-// upgrades go to a QWebSocketServer with the request still unread on the socket.
+// declared length against the route's limit, one framing) before any of the body is
+// read, the body is read only up to that length, and a request that stalls is ended.
+// The bytes held for one peer address are bounded: a request's declared length is
+// counted from its head, an answer's unsent bytes until they go out, and a request that
+// would pass the share waits in line, its head read and its body unread in the sender's
+// TCP window, until the peer's earlier requests and answers are done. A connection's
+// next request is read only once its answer is written. Connections (realtime sockets
+// among them) are bounded per address and in all, below the descriptor limit; a new
+// one first takes the place of the oldest idle one. Qt HttpServer 6.4 (the version
+// built against) hands a handler only a fully buffered body and has no hook before
+// that, so it is not used for HTTP; WebSocket upgrades go to a QWebSocketServer with
+// the request still unread on the socket.
 class BackendServer : public QObject {
   Q_OBJECT
  public:
@@ -79,10 +85,21 @@ class BackendServer : public QObject {
   // Largest accepted request body (bytes; storage uploads may be 8 times as large);
   // larger ones get 413 from their head alone.
   void setBodyLimit(qint64 bytes) { bodyLimit_ = bytes; }
-  // The request bytes held at once for one peer address (0: 8 times the body limit).
+  // The request and unsent answer bytes held at once for one peer address (0: 8 times
+  // the body limit).
   void setPeerBytes(qint64 bytes) { peerBytes_ = bytes; }
-  // A request whose bytes stop coming for this long is answered 408 and closed.
+  // A request whose bytes stop coming for this long is answered 408 and closed; an
+  // answer whose bytes stop going out for this long ends its connection.
   void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
+  // How long a kept-alive connection may wait for its next request, and how long once
+  // more than half of its address's or of all connections are open.
+  void setIdleTimeouts(int keptMs, int crowdedMs) {
+    idleMs_ = keptMs;
+    crowdedIdleMs_ = crowdedMs;
+  }
+  // A realtime socket that has not joined a channel this long after its upgrade began
+  // is closed.
+  void setJoinTimeout(int ms);
   int requestCount() const { return requests_; }
 
   // Answers one request as the network face would (without scripted faults).
@@ -100,9 +117,28 @@ class BackendServer : public QObject {
   void finish(Conn* c, const Answer& a);
   // Answers without reading the rest and closes (the sender's further bytes are skipped).
   void refuseAndClose(Conn* c, const Answer& a);
-  void release(Conn* c);
+  // The bytes c holds against its peer's share become `bytes`.
+  void setHeld(Conn* c, qint64 bytes);
+  void release(Conn* c) { setHeld(c, 0); }
+  // Does c's request fit its peer's share now?
+  bool fits(const Conn* c) const;
+  // c's head was read and checked: its body begins, or it waits in its peer's line.
+  void admit(Conn* c);
+  void beginBody(Conn* c);
+  // The waiting requests of peer that now fit go on, first come first.
   void wakePeer(const QString& peer);
+  void pump(const QString& peer);
+  // c's answer is out: the next request may be read.
+  void nextRequest(Conn* c);
   void dropConn(QTcpSocket* socket);
+  // Ends the oldest connection waiting for a request, of peer when it is at its own
+  // bound, else of the address with the most open (else the oldest realtime socket that
+  // has joined nothing); false when none waits.
+  bool dropIdle(const QString& peer);
+  int openCount() const { return int(conns_.size()) + int(upgraded_.size()); }
+  bool crowded(const QString& peer) const;
+  // Idle connections (of peer, or all) wait no longer than the crowded time.
+  void shortenIdle(const QString* peer);
   void armTimer(Conn* c);
   Conn* connOf(QTcpSocket* socket) const;
   qint64 peerBytes() const { return peerBytes_ > 0 ? peerBytes_ : 8 * bodyLimit_; }
@@ -132,6 +168,8 @@ class BackendServer : public QObject {
   };
   struct Client {
     QPointer<QWebSocket> socket;
+    QString peer;
+    quint16 port = 0;
     QHash<QString, Joined> topics;  // "realtime:biz:<id>" -> join
   };
   // Is the join still good (live session, still a member)? Drops the topic otherwise.
@@ -147,12 +185,22 @@ class BackendServer : public QObject {
   std::unique_ptr<QTcpServer> tcp_;
   std::unique_ptr<QWebSocketServer> ws_;
   std::map<QTcpSocket*, std::unique_ptr<Conn>> conns_;
-  QHash<QString, qint64> peerHeld_;   // request bytes held per peer address
-  QHash<QString, int> peerConns_;     // open HTTP connections per peer address
+  QHash<QString, qint64> peerHeld_;   // request and unsent answer bytes held per peer address
+  QHash<QString, int> peerConns_;     // open connections (HTTP and realtime) per peer address
+  QHash<QString, QList<QTcpSocket*>> waiting_;  // requests waiting for their peer's share, in order
+  QSet<QString> pumping_;             // peers whose waiting requests are looked at next turn
+  // Sockets handed to the realtime side: their peer address and port, until they go.
+  QHash<QTcpSocket*, std::pair<QString, quint16>> upgraded_;
+  void forgetUpgraded(QHash<QTcpSocket*, std::pair<QString, quint16>>::iterator it);
   QList<Fault> faults_;
   qint64 bodyLimit_ = 4 * 1024 * 1024;
   qint64 peerBytes_ = 0;
   int readTimeoutMs_ = 30000;
+  int idleMs_ = 120000;
+  int crowdedIdleMs_ = 5000;
+  int joinTimeoutMs_ = 10000;
+  int connCap_ = 4096;  // set from the descriptor limit when listening
+  quint64 idleSeq_ = 0;
   int requests_ = 0;
   qint64 nextSubId_ = 1;
   std::vector<std::unique_ptr<Client>> clients_;

@@ -25,7 +25,9 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,6 +53,18 @@ QByteArray publicKey(BackendStore& store) {
   const QByteArray key = "local-" + raw.toHex();
   store.db().run(QStringLiteral("INSERT INTO meta(key, value) VALUES ('api_key', ?)"), QString::fromUtf8(key));
   return key;
+}
+
+// The server keeps its connections below the descriptor limit: the soft limit is raised
+// as far as the hard one allows (to at most 8192), so that the bound is the server's own.
+void raiseDescriptorLimit() {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return;
+  const rlim_t want = rl.rlim_max == RLIM_INFINITY ? rlim_t(8192) : std::min<rlim_t>(rl.rlim_max, 8192);
+  if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < want) {
+    rl.rlim_cur = want;
+    ::setrlimit(RLIMIT_NOFILE, &rl);
+  }
 }
 
 QString readPassword() {
@@ -151,6 +165,7 @@ int main(int argc, char** argv) {
     if (command != QLatin1String("serve")) {
       p.showHelp(2);
     }
+    raiseDescriptorLimit();
     BackendServer server(store, publicKey(store));
     const quint16 bound = server.start(quint16(p.value(port).toUInt()), QHostAddress(p.value(bind)));
     if (!bound) {

@@ -407,8 +407,17 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
     conds << QStringLiteral("user_id = ?");
     p.binds << who.userId;
   }
+  // Filters (a logic tree counts once, its terms in its own bound) and order terms are
+  // bounded: more would not fit the query the database takes.
+  constexpr int kMaxFilters = 200;
+  constexpr int kMaxOrderTerms = 64;
+  int filters = 0;
   const auto items = query.queryItems(QUrl::FullyDecoded);
   for (const auto& [key, value] : items) {
+    const bool isFilter = key != QLatin1String("select") && key != QLatin1String("order") && key != QLatin1String("limit") &&
+                          key != QLatin1String("offset") && key != QLatin1String("on_conflict") && key != QLatin1String("columns");
+    if (isFilter && ++filters > kMaxFilters)
+      throw refusal(QStringLiteral("PGRST100"), QStringLiteral("too many filters (at most %1)").arg(kMaxFilters), 400);
     if (key == QLatin1String("select")) {
       if (value != QLatin1String("*"))
         for (const QString& c : value.split(QLatin1Char(','))) {
@@ -418,7 +427,10 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
     } else if (key == QLatin1String("order")) {
       if (forCount) continue;
       QStringList terms;
-      for (const QString& term : value.split(QLatin1Char(','))) {
+      const QStringList asked = value.split(QLatin1Char(','));
+      if (asked.size() > kMaxOrderTerms)
+        throw refusal(QStringLiteral("PGRST100"), QStringLiteral("too many order terms (at most %1)").arg(kMaxOrderTerms), 400);
+      for (const QString& term : asked) {
         const QStringList parts = term.split(QLatin1Char('.'));
         QString sql = f.testedColumn(parts.value(0));
         bool desc = false, nullsFirst = false;

@@ -47,6 +47,15 @@ TEST_F(HttpLimitsTest, AHostileHeadIsAnsweredBeforeItsBody) {
       {"a body without a length", {post(lookup, "test-public-key", -1, "Transfer-Encoding: chunked"), 0, {}, 0, true}, 411},
       {"two lengths", {post(lookup, "test-public-key", 2, "Content-Length: 9000000"), 0, {}, 0, true}, 400},
       {"a length that is no number", {post(lookup, "test-public-key", -1, "Content-Length: 12abc"), 0, {}, 0, true}, 400},
+      // One framing only: a line that one reader skips and another reads is refused.
+      {"an empty length before a real one", {post(lookup, "test-public-key", -1, "Content-Length:\r\nContent-Length: 2"), 0, {}, 0, true}, 400},
+      {"an empty length alone", {post(lookup, "test-public-key", -1, "Content-Length: "), 0, {}, 0, true}, 400},
+      {"an empty coding before chunked", {post(lookup, "test-public-key", 2, "Transfer-Encoding:\r\nTransfer-Encoding: chunked"), 0, {}, 0, true}, 400},
+      {"an empty coding alone", {post(lookup, "test-public-key", 2, "Transfer-Encoding: "), 0, {}, 0, true}, 400},
+      {"two codings", {post(lookup, "test-public-key", -1, "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked"), 0, {}, 0, true}, 400},
+      {"a space before a length's colon", {post(lookup, "test-public-key", -1, "Content-Length : 2"), 0, {}, 0, true}, 400},
+      {"a space before the key's colon", {"POST " + lookup + " HTTP/1.1\r\napikey : test-public-key\r\nContent-Length: 2", 0, {}, 0, true}, 400},
+      {"a tab inside a name", {post(lookup, "test-public-key", 2, "X-Pad\tName: 1"), 0, {}, 0, true}, 400},
       {"a head that never ends", {"POST " + lookup + " HTTP/1.1\r\nX-Pad: " + QByteArray(300 * 1024, 'a'), 0, {}, 0, true}, 431},
       // A body that stops coming ends its request.
       {"a slow body", {post(lookup, "test-public-key", 1000), 10, {}, 0, false}, 408},
@@ -65,9 +74,9 @@ TEST_F(HttpLimitsTest, AHostileHeadIsAnsweredBeforeItsBody) {
     }
   }
   // The lying length's remainder was refused as a head, and the connection ended.
-  EXPECT_TRUE(outcomes[9].raw.contains("HTTP/1.1 431")) << outcomes[9].raw.left(600).toStdString();
+  EXPECT_TRUE(outcomes[17].raw.contains("HTTP/1.1 431")) << outcomes[17].raw.left(600).toStdString();
   // The refused sender reads its answer rather than a reset, even after sending all.
-  EXPECT_LT(outcomes[10].answeredMs, 8000);
+  EXPECT_LT(outcomes[18].answeredMs, 8000);
   // And the server serves on.
   const QList<Outcome> after = sendAll(port(), {{post(lookup, "test-public-key", 2), 0, "{}", 0, false}});
   EXPECT_EQ(after[0].status, 200);

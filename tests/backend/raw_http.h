@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
+#include <utility>
 #include <vector>
 #include "support/event_wait.h"
 
@@ -38,27 +40,36 @@ struct Outcome {
   qint64 answeredMs = -1;  // since the head was sent
 };
 
-// One request as a blocking client sends it. Sending stops when the server closes; the
-// answer is read until it is complete, the server closes or 8 s pass.
-inline Outcome send(quint16 port, const Attack& a) {
-  Outcome out;
+// A blocking connection to the server from source (nullptr: 127.0.0.1); -1 when it
+// cannot connect within 8 s. Reads wait at most 8 s.
+inline int connectFrom(quint16 port, const char* source) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval tv{8, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (a.source) {
+  if (source) {
     sockaddr_in from{};
     from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, a.source, &from.sin_addr);
+    ::inet_pton(AF_INET, source, &from.sin_addr);
     ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
   }
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
-    return out;
+    return -1;
   }
-  timeval tv{8, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+// One request as a blocking client sends it. Sending stops when the server closes; the
+// answer is read until it is complete, the server closes or 8 s pass.
+inline Outcome send(quint16 port, const Attack& a) {
+  Outcome out;
+  const int fd = connectFrom(port, a.source);
+  if (fd < 0) return out;
   QElapsedTimer clock;
   auto readAnswer = [&] {
     char buf[65536];
@@ -110,6 +121,50 @@ inline QList<Outcome> sendAll(quint16 port, const QList<Attack>& attacks) {
   while (done < int(attacks.size()) && t.elapsed() < 30000) qirvane::test::waitForEvents();
   for (auto& th : threads) th.join();
   return outcomes;
+}
+
+// Opens n connections from source, each sending `first` (when given) and then nothing,
+// on a thread of its own while this thread's event loop accepts them. The descriptors
+// (-1: did not connect), for closeAll.
+inline std::vector<int> openMany(quint16 port, const char* source, int n, const QByteArray& first = {}) {
+  std::vector<int> fds(size_t(n), -1);
+  std::atomic<bool> done{false};
+  std::thread opener([&] {
+    for (int i = 0; i < n; ++i) {
+      const int fd = connectFrom(port, source);
+      if (fd >= 0 && !first.isEmpty()) ::send(fd, first.constData(), size_t(first.size()), MSG_NOSIGNAL);
+      fds[size_t(i)] = fd;
+    }
+    done = true;
+  });
+  QElapsedTimer t;
+  t.start();
+  while (!done && t.elapsed() < 60000) qirvane::test::waitForEvents();
+  opener.join();
+  return fds;
+}
+
+inline void closeAll(std::vector<int>& fds) {
+  for (int& fd : fds)
+    if (fd >= 0) ::close(std::exchange(fd, -1));
+}
+
+// Has the server ended this connection? What it sent meanwhile is added to *seen.
+inline bool closedByServer(int fd, QByteArray* seen = nullptr) {
+  if (fd < 0) return true;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+    if (seen) seen->append(buf, n);
+  }
+}
+
+inline int countClosed(const std::vector<int>& fds) {
+  int n = 0;
+  for (int fd : fds) n += closedByServer(fd);
+  return n;
 }
 
 inline QByteArray post(const QByteArray& path, const QByteArray& key, qint64 length, const QByteArray& more = {}) {
