@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
 # Install check (CI runs it after the suites): installs a built tree into a throwaway
 # prefix and checks what a package would hold. The menu entry is valid, the icons are
-# there, qirvane-backend stands beside Qirvane, the installed backend answers, and the
-# installed program, started offscreen with a throwaway HOME, starts that backend itself
-# and reaches its first window, then stops the backend when it quits.
+# there, qirvane-backend stands beside Qirvane, the installed backend answers and closes
+# its store on SIGTERM, and the installed program, started offscreen with a throwaway
+# HOME, starts that backend itself and reaches its first window. The backend it started
+# stops on every way the program ends (its window closing, SIGTERM, SIGHUP, SIGINT, a
+# kill, a lost X display), the program never uses or sends its key to a listener on the
+# port that is not this user's backend, and its data folder is the user's alone.
 #   scripts/install-check.sh [build folder]     (build/ci by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/ci}"
 work=$(mktemp -d)
 backend_pid=""
+program_pid=""
+foreign_pid=""
+xvfb_pid=""
 cleanup() {
-  [ -n "$backend_pid" ] && kill "$backend_pid" 2>/dev/null || true
+  for pid in "$program_pid" "$backend_pid" "$foreign_pid" "$xvfb_pid"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  # A backend the program started and failed to stop, found by its throwaway data folder.
+  for pid in $(backend_pids); do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
+# The backends running on this run's data (none once every program has ended).
+backend_pids() { pgrep -f -- "qirvane-backend serve --data $work/" || true; }
 trap cleanup EXIT
 prefix="$work/usr"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -26,7 +38,10 @@ for size in 16 24 32 48 64 128 256 512; do
 done
 [ -x "$prefix/bin/Qirvane" ] || fail "no Qirvane program"
 [ -x "$prefix/bin/qirvane-backend" ] || fail "no qirvane-backend beside Qirvane"
-[ -f "$prefix/lib/qirvane/libApp.so" ] || fail "no library in lib/qirvane"
+ls "$prefix"/lib/*/qirvane/libApp.so "$prefix"/lib/qirvane/libApp.so 2>/dev/null | grep -q . || fail "no library in its private folder"
+for doc in share/doc/qirvane/copyright share/doc/qirvane/changelog.gz share/man/man1/Qirvane.1.gz share/man/man1/qirvane-backend.1.gz; do
+  [ -s "$prefix/$doc" ] || fail "no $doc"
+done
 
 # A free loopback port for this run.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -44,7 +59,7 @@ PY
 # carry the leak check, this run checks the installed layout.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
-# The installed backend on its own.
+# The installed backend on its own; SIGTERM ends it with its store closed (no -wal, -shm).
 data="$work/backend/backend.sqlite"
 mkdir -p "$work/backend"
 "$prefix/bin/qirvane-backend" print-key --data "$data" --create >/dev/null || fail "the installed backend makes no key"
@@ -52,18 +67,138 @@ mkdir -p "$work/backend"
 backend_pid=$!
 for _ in $(seq 1 100); do answers "http://127.0.0.1:$port/rest/v1/" && break; sleep 0.1; done
 answers "http://127.0.0.1:$port/rest/v1/" || { cat "$work/backend.log" >&2; fail "the installed backend does not answer"; }
-kill "$backend_pid"; wait "$backend_pid" 2>/dev/null || true
+[ -e "$data-wal" ] || fail "the backend keeps no -wal file while it runs (the check below would prove nothing)"
+kill -TERM "$backend_pid"
+rc=0; wait "$backend_pid" || rc=$?
 backend_pid=""
+[ "$rc" = 0 ] || { cat "$work/backend.log" >&2; fail "the backend ended on SIGTERM with exit code $rc"; }
+for f in "$data-wal" "$data-shm"; do [ ! -e "$f" ] || fail "the backend left $(basename "$f") on SIGTERM: its store was not closed"; done
 
-# The installed program starts its own backend, shows its window, and stops the backend.
+# The installed program, as the user with HOME $home, in the background; QIRVANE_REPORT_FIRST_PAINT
+# as given ("keep": it stays open). Extra environment as arguments.
 home="$work/home"
 mkdir -p "$home"
 log="$work/program.log"
-env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="$ASAN_OPTIONS" \
-  QIRVANE_BACKEND_PORT="$port" QIRVANE_REPORT_FIRST_PAINT=1 \
-  timeout 120 "$prefix/bin/Qirvane" >"$log" 2>&1 || { cat "$log" >&2; fail "the installed program did not run"; }
-grep -q "started the local backend at http://127.0.0.1:$port" "$log" || { cat "$log" >&2; fail "the installed program started no backend"; }
-grep -q "^first paint:" "$log" || { cat "$log" >&2; fail "the installed program showed no window"; }
-[ -s "$home/.local/share/qirvane-backend/backend.sqlite" ] || fail "the backend made no data file for the user"
-if answers "http://127.0.0.1:$port/rest/v1/"; then fail "the backend the program started still runs after it quit"; fi
-echo "install check: the installed tree starts, reaches its window against its own backend and stops it"
+start_program() {
+  local paint="$1"; shift
+  env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="$ASAN_OPTIONS" \
+    QIRVANE_BACKEND_PORT="$port" QIRVANE_REPORT_FIRST_PAINT="$paint" "$@" \
+    "$prefix/bin/Qirvane" >"$log" 2>&1 &
+  program_pid=$!
+}
+# Waits for the program's window (its first paint) and for it to use its own backend.
+wait_window() {
+  for _ in $(seq 1 1200); do grep -q "^first paint:" "$log" && break; kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  grep -q "^first paint:" "$log" || { cat "$log" >&2; fail "$1: the installed program showed no window"; }
+  grep -q "started the local backend at http://127.0.0.1:$port" "$log" || { cat "$log" >&2; fail "$1: the installed program started no backend"; }
+}
+# Waits (at most 60 s) for the program to end; its exit code in $ended.
+wait_program() {
+  for _ in $(seq 1 600); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && { cat "$log" >&2; fail "$1: the installed program did not end"; }
+  ended=0; wait "$program_pid" || ended=$?
+  program_pid=""
+}
+# The backend the program started is gone, with its store closed.
+backend_stopped() {
+  local user_data="$home/.local/share/qirvane-backend/backend.sqlite"
+  for _ in $(seq 1 100); do [ -z "$(backend_pids)" ] && break; sleep 0.1; done
+  [ -z "$(backend_pids)" ] || { cat "$log" >&2; fail "$1: the backend the program started still runs after it ended"; }
+  if answers "http://127.0.0.1:$port/rest/v1/"; then fail "$1: something still answers on the backend's port"; fi
+  [ -s "$user_data" ] || fail "$1: the backend made no data file for the user"
+  for f in "$user_data-wal" "$user_data-shm"; do [ ! -e "$f" ] || fail "$1: the backend left $(basename "$f"): its store was not closed"; done
+}
+
+# An older version left the app's data folder and its files open to others.
+app_data="$home/.local/share/Qirvane"
+mkdir -p "$app_data/media"
+chmod 0755 "$app_data" "$app_data/media"
+echo '{}' >"$app_data/qirvane_accounts.json"
+echo 'x' >"$app_data/media/old.bin"
+chmod 0644 "$app_data/qirvane_accounts.json" "$app_data/media/old.bin"
+
+# Its window closing.
+start_program 1
+wait_program "a closed window"
+[ "$ended" = 0 ] || { cat "$log" >&2; fail "the installed program did not run (exit code $ended)"; }
+wait_window "a closed window"
+backend_stopped "a closed window"
+
+# The app's data folder is the user's alone: the older files are closed, and the ones this
+# run made (the account databases, the lock) are too.
+[ "$(stat -c %a "$app_data")" = 700 ] || fail "the app's data folder is $(stat -c %a "$app_data"), not 700"
+open_entries=$(find "$app_data" -mindepth 1 \( -type d ! -perm 0700 \) -o \( -type f ! -perm 0600 \) -printf '%m %P\n')
+[ -z "$open_entries" ] || fail "in the app's data folder, open to others: $open_entries"
+ls "$app_data"/*.sqlite >/dev/null 2>&1 || fail "the program made no database in its data folder (the mode check saw none)"
+
+# Ended from outside: each signal, and a kill that leaves it no say (the backend is tied to it).
+for signal in TERM HUP INT KILL; do
+  start_program keep
+  wait_window "SIG$signal"
+  kill "-$signal" "$program_pid"
+  wait_program "SIG$signal"
+  backend_stopped "SIG$signal"
+done
+
+# A lost display: the X server goes away under the program (Xvfb, when installed).
+if command -v Xvfb >/dev/null; then
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=":$(head -n 1 "$work/display")"
+  [ "$display" != ":" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+  start_program keep QT_QPA_PLATFORM=xcb DISPLAY="$display"
+  wait_window "a lost display"
+  kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  wait_program "a lost display"
+  backend_stopped "a lost display"
+else
+  echo "install check: no Xvfb here; the lost display is not checked" >&2
+fi
+
+# A listener of someone else on the port: it never gets this user's key or password,
+# and the program says so on its log (its window shows that sync is not available).
+python3 - "$port" "$work/foreign.log" >"$work/foreign.out" 2>&1 <<'PY' &
+import http.server, sys
+class Answer(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        with open(sys.argv[2], "a") as out:
+            out.write(f"{self.command} {self.path} apikey={self.headers.get('apikey')} {body!r}\n")
+        self.send_response(200)
+        self.send_header("Content-Length", "2")
+        self.end_headers()
+        self.wfile.write(b"{}")
+    do_GET = do_POST = do_HEAD = answer
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Answer).serve_forever()
+PY
+foreign_pid=$!
+for _ in $(seq 1 100); do answers "http://127.0.0.1:$port/" && break; sleep 0.1; done
+answers "http://127.0.0.1:$port/" || { cat "$work/foreign.out" >&2; fail "the foreign listener does not answer"; }
+start_program 1
+wait_program "a foreign listener"
+grep -q "is not this user's backend; nothing is sent to it" "$log" || { cat "$log" >&2; fail "the program took a foreign listener for its backend"; }
+if grep -q "using the local backend\|started the local backend" "$log"; then cat "$log" >&2; fail "the program used a backend on a port held by another"; fi
+if grep -q "apikey=local-" "$work/foreign.log" 2>/dev/null; then cat "$work/foreign.log" >&2; fail "the program sent its key to a foreign listener"; fi
+[ -z "$(backend_pids)" ] || fail "a backend was left running beside the foreign listener"
+kill "$foreign_pid"; wait "$foreign_pid" 2>/dev/null || true
+foreign_pid=""
+
+# This user's own backend, already running, proves itself and is used as it is.
+user_data="$home/.local/share/qirvane-backend/backend.sqlite"
+"$prefix/bin/qirvane-backend" serve --data "$user_data" --port "$port" >"$work/backend.log" 2>&1 &
+backend_pid=$!
+for _ in $(seq 1 100); do answers "http://127.0.0.1:$port/rest/v1/" && break; sleep 0.1; done
+start_program 1
+wait_program "a running backend of the user's"
+grep -q "using the local backend that already answers at http://127.0.0.1:$port" "$log" || { cat "$log" >&2; fail "the program did not use this user's own running backend"; }
+answers "http://127.0.0.1:$port/rest/v1/" || fail "the program stopped a backend it had not started"
+kill "$backend_pid"; wait "$backend_pid" 2>/dev/null || true
+backend_pid=""
+echo "install check: the installed tree starts, reaches its window against its own backend, stops it on every way it ends, refuses a foreign one and keeps its data folder private"

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Builds the optimised tree and makes the Debian package of it:
 # dist/qirvane_<version>_amd64.deb (the program, its library, the local backend, the menu
-# entry and the icons). Install it with: sudo apt install ./dist/qirvane_<version>_amd64.deb
+# entry, the icons, the manual pages, the copyright file and the changelog), stripped,
+# and checks it with lintian when installed. Install it with: sudo apt install ./dist/qirvane_<version>_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 start=$(date +%s)
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+# Debian's hardening flags (fortify, stack protector, read-only relocations with
+# BIND_NOW, position-independent programs) on top of the preset's optimisation; without
+# -g, since the package ships stripped programs. QIRVANE_JOBS bounds the build's jobs.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+flags() { dpkg-buildflags --get "$1" | sed -E 's/(^| )-g( |$)/ /g'; }
+ldflags=$(flags LDFLAGS)
+cmake --preset release -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
+cmake --build --preset release -j "${QIRVANE_JOBS:-$(nproc)}"
 out=build/release/package
 rm -rf "$out"
 cpack --config build/release/CPackConfig.cmake -B "$out" >/dev/null
@@ -17,3 +25,9 @@ deb=$(find "$out" -maxdepth 1 -name 'qirvane_*_amd64.deb' | head -n 1)
 cp "$deb" dist/
 echo "package: dist/$(basename "$deb") in $(( $(date +%s) - start )) s"
 dpkg-deb --field "dist/$(basename "$deb")" Package Version Depends
+# Debian's own check of the package: no error and no warning.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "dist/$(basename "$deb")"
+else
+  echo "package: lintian is not installed; the package was not checked" >&2
+fi

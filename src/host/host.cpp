@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLockFile>
@@ -9,12 +10,17 @@
 #include <QTimer>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
 #include "core/platform/plugin_registry.h"
 #include "core/util/local_zone.h"
 #include "core/util/log.h"
+#include "core/util/quit_signals.h"
+#include "features/common/snack_bar.h"
 #include "deep_link_server.h"
 #include "local_backend_launcher.h"
 
@@ -61,6 +67,21 @@ class QuitWithWindow : public QObject {
 };
 }  // namespace
 
+void protectDataFolder(const QString& folder) {
+  constexpr QFile::Permissions kFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  constexpr QFile::Permissions kFile = QFile::ReadOwner | QFile::WriteOwner;
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, kFolder);
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo entry = it.fileInfo();
+    if (entry.isSymLink()) continue;  // its target is not the folder's
+    QFile::setPermissions(entry.filePath(), entry.isDir() ? kFolder : kFile);
+  }
+}
+
 int runQirvane(int argc, char** argv, const AppEntry& entry) {
   QElapsedTimer sinceMain;
   sinceMain.start();
@@ -71,6 +92,13 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   QApplication::setDesktopFileName(QStringLiteral("qirvane"));
   QApplication::setQuitOnLastWindowClosed(true);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/logo.png")));
+  // Ended from outside (the session's end, a kill, Ctrl-C), the program ends as on a
+  // close: whatever the window would ask, the databases are let go and the local
+  // backend is stopped.
+  handleEndingSignals(&app, {SIGTERM, SIGHUP, SIGINT}, [](int signal) {
+    logLine("[host] ", QStringLiteral("ending on signal %1").arg(signal));
+    QCoreApplication::exit(128 + signal);
+  });
 
   const QString link = DeepLinkServer::linkFromArguments(QApplication::arguments());
   const QString serverName = DeepLinkServer::defaultServerName();
@@ -79,13 +107,14 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   // None answered. One may still be ending (its window closed): its account databases
   // are its own until it has ended, and two processes never open one.
   const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(data);
+  protectDataFolder(data);
   QLockFile instance(data + QStringLiteral("/instance.lock"));
   instance.setStaleLockTime(0);  // held for the whole run; only a dead holder's lock is stale
   if (!instance.tryLock(kEndingWaitMs)) {
     logLine("[host] ", QStringLiteral("another Qirvane still holds the account databases"));
     return 1;
   }
+  QFile::setPermissions(data + QStringLiteral("/instance.lock"), QFile::ReadOwner | QFile::WriteOwner);
   DeepLinkServer links(serverName);
   if (!links.listen()) {
     // Another start won the name between our two tries: it is the running one.
@@ -119,6 +148,14 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   QuitWithWindow quitWithWindow;
   window.installEventFilter(&quitWithWindow);
   window.show();
+  if (backend.notOwn()) {
+    // The port is another account's: nothing is synced until this user's own backend
+    // can listen there.
+    SnackOptions notice;
+    notice.error = true;
+    notice.persistent = true;
+    showSnack(&window, currentStrings()[Txt::syncNotAvailable], notice);
+  }
   return QApplication::exec();
 }
 

@@ -9,11 +9,18 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include "core/backend/local_backend_proof.h"
 #include "core/util/log.h"
 
 namespace qirvane {
@@ -42,12 +49,42 @@ bool answers(const QString& host, quint16 port, int waitMs) {
   return ok;
 }
 
+// A port the system has free on the listening address now, for this user's own backend
+// when the usual one is held by another.
+quint16 freePort(const QString& bind) {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress(bind), 0)) return 0;
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
 bool isLoopback(const QString& bind) {
   const QHostAddress a(bind);
   return !a.isNull() && a.isLoopback();
 }
 
 }  // namespace
+
+bool LocalBackendLauncher::provesKey(const QString& host, quint16 port, const QByteArray& key, int waitMs) {
+  QByteArray raw(16, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 4);
+  const QByteArray nonce = raw.toHex();
+  QTcpSocket socket;
+  socket.connectToHost(host, port);
+  const QDeadlineTimer deadline(waitMs);
+  if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
+  socket.write("GET " + QByteArray(kLocalBackendProofPath) + "?nonce=" + nonce + " HTTP/1.1\r\nHost: " +
+               host.toUtf8() + "\r\nConnection: close\r\n\r\n");
+  const QByteArray expected = "\"" + localBackendProof(key, nonce, port) + "\"";
+  QByteArray reply;
+  while (!deadline.hasExpired() && reply.size() < 4096) {
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) break;
+    reply += socket.readAll();
+    if (reply.contains(expected)) return true;
+  }
+  return false;
+}
 
 LocalBackendLauncher::LocalBackendLauncher(Options options) : options_(std::move(options)) {}
 
@@ -72,7 +109,8 @@ bool LocalBackendLauncher::startIfNeeded() {
     logLine(kLog, QStringLiteral("QIRVANE_BACKEND_PORT is not a port number; no local backend started"));
     return false;
   }
-  const quint16 port = quint16(portValue);
+  quint16 port = quint16(portValue);
+  const bool portGiven = !qgetenv("QIRVANE_BACKEND_PORT").isEmpty();
   const QString folder = QFileInfo(data).absolutePath();
   if (!QFileInfo::exists(folder)) {
     if (!QDir().mkpath(folder)) {
@@ -105,13 +143,27 @@ bool LocalBackendLauncher::startIfNeeded() {
       bindAddress != QHostAddress::AnyIPv6 && bindAddress != QHostAddress::Any)
     host = bind;
   const QString urlHost = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
-  url_ = QStringLiteral("http://%1:%2").arg(urlHost).arg(port);
-  qputenv("QIRVANE_BACKEND_KEY", key);
-  qputenv("QIRVANE_BACKEND_URL", url_.toUtf8());
+  const auto urlFor = [&urlHost](quint16 p) { return QStringLiteral("http://%1:%2").arg(urlHost).arg(p); };
+  url_ = urlFor(port);
 
+  // The key and, later, the user's password go only to a backend that proves it is this
+  // user's own: any process of any user may listen on the port first.
   if (answers(host, port, 300)) {
-    logLine(kLog, QStringLiteral("using the local backend that already answers at %1").arg(url_));
-    return true;
+    if (provesKey(host, port, key, 3000)) {
+      pointAppAt(key);
+      logLine(kLog, QStringLiteral("using the local backend that already answers at %1").arg(url_));
+      return true;
+    }
+    logLine(kLog, QStringLiteral("what answers at %1 is not this user's backend; nothing is sent to it").arg(url_));
+    // Other computers know the backend by its port: only a loopback one moves.
+    const quint16 other = portGiven || !isLoopback(bind) ? 0 : freePort(bind);
+    if (other == 0) {
+      notOwn_ = true;
+      url_.clear();
+      return false;
+    }
+    port = other;
+    url_ = urlFor(port);
   }
 
   const QStringList args{QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"),
@@ -119,6 +171,16 @@ bool LocalBackendLauncher::startIfNeeded() {
   if (isLoopback(bind)) {
     child_ = std::make_unique<QProcess>();
     child_->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The backend ends with this program however it ends (a crash, a lost display, a
+    // kill): the system sends it SIGTERM when this process goes, and it closes its store.
+    // In a process group of its own, a terminal's Ctrl-C or hang-up reaches this program
+    // only, which then stops it.
+    const pid_t parent = ::getpid();
+    child_->setChildProcessModifier([parent] {
+      ::setpgid(0, 0);
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::raise(SIGTERM);  // the parent ended before the line above
+    });
     child_->start(program, args);
     if (!child_->waitForStarted(5000)) {
       logLine(kLog, QStringLiteral("the local backend did not start: %1").arg(child_->errorString()));
@@ -133,22 +195,32 @@ bool LocalBackendLauncher::startIfNeeded() {
       return false;
     }
   }
-  // Wait for it to listen, a few seconds at most, before the app signs in.
-  const QDeadlineTimer deadline(5000);
-  while (!answers(host, port, 200)) {
+  // Wait for it to listen, a few seconds at most, before the app signs in; the app is
+  // pointed at it only once it has proved to be the one just started with this user's data.
+  const QDeadlineTimer deadline(15000);
+  while (!(answers(host, port, 200) && provesKey(host, port, key, 1000))) {
     if (child_ && child_->state() == QProcess::NotRunning) {
       logLine(kLog, QStringLiteral("the local backend ended at its start (exit code %1)").arg(child_->exitCode()));
       child_.reset();
+      url_.clear();
       return false;
     }
     if (deadline.hasExpired()) {
       logLine(kLog, QStringLiteral("the local backend does not answer at %1").arg(url_));
-      break;
+      stop();
+      url_.clear();
+      return false;
     }
     QThread::msleep(50);
   }
+  pointAppAt(key);
   logLine(kLog, QStringLiteral("started the local backend at %1").arg(url_));
   return true;
+}
+
+void LocalBackendLauncher::pointAppAt(const QByteArray& key) {
+  qputenv("QIRVANE_BACKEND_KEY", key);
+  qputenv("QIRVANE_BACKEND_URL", url_.toUtf8());
 }
 
 void LocalBackendLauncher::stop() {

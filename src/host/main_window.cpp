@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -32,11 +33,71 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 QRect MainWindow::firstGeometry(const QRect& available) {
-  const int w = std::max(kMinWidth, std::min(kPreferredWidth, available.width() - 2 * kFrameSide));
-  const int h = std::max(kMinHeight, std::min(kPreferredHeight, available.height() - kFrameTop - kFrameSide));
-  const int x = available.left() + std::max(kFrameSide, (available.width() - w) / 2);
-  const int y = available.top() + std::max(kFrameTop, (available.height() - h - kFrameTop) / 2 + kFrameTop);
+  return fittedGeometry(available, QMargins(kFrameSide, kFrameTop, kFrameSide, kFrameSide), QRect());
+}
+
+QRect MainWindow::fittedGeometry(const QRect& available, const QMargins& frame, const QRect& wanted) {
+  const int roomW = available.width() - frame.left() - frame.right();
+  const int roomH = available.height() - frame.top() - frame.bottom();
+  const QSize size = wanted.isValid() ? wanted.size() : QSize(kPreferredWidth, kPreferredHeight);
+  const int w = std::max(kMinWidth, std::min(size.width(), roomW));
+  const int h = std::max(kMinHeight, std::min(size.height(), roomH));
+  int x = wanted.isValid() ? wanted.x() : available.left() + frame.left() + (roomW - w) / 2;
+  int y = wanted.isValid() ? wanted.y() : available.top() + frame.top() + (roomH - h) / 2;
+  // Moved in from the right and the bottom first, so that a window taller or wider than
+  // the area keeps its title bar and left edge on screen.
+  x = std::max(available.left() + frame.left(), std::min(x, available.left() + frame.left() + roomW - w));
+  y = std::max(available.top() + frame.top(), std::min(y, available.top() + frame.top() + roomH - h));
   return QRect(x, y, w, h);
+}
+
+QMargins MainWindow::realFrame() const {
+  const QWindow* handle = windowHandle();
+  const QMargins real = handle ? handle->frameMargins() : QMargins();
+  return real.isNull() ? QMargins(kFrameSide, kFrameTop, kFrameSide, kFrameSide) : real;
+}
+
+void MainWindow::fitToScreen() {
+  if (!isVisible() || isMaximized() || isFullScreen() || isMinimized()) return;
+  const QScreen* shownOn = screen();
+  if (!shownOn || !shownOn->availableGeometry().isValid()) return;
+  const QRect fitted = fittedGeometry(shownOn->availableGeometry(), realFrame(), geometry());
+  if (fitted != geometry()) setGeometry(fitted);
+}
+
+void MainWindow::watchScreen(QScreen* shownOn) {
+  disconnect(screenWatch_);
+  if (shownOn) screenWatch_ = connect(shownOn, &QScreen::availableGeometryChanged, this, &MainWindow::fitToScreen);
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+      if (windowHandle() && !watching_) {
+        watching_ = true;
+        watchScreen(windowHandle()->screen());
+        connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* s) {
+          watchScreen(s);
+          fitToScreen();
+        });
+      }
+      // The area read at construction may have been the whole screen, before the
+      // desktop's panels were known.
+      QTimer::singleShot(0, this, &MainWindow::fitToScreen);
+      break;
+    case QEvent::Move:
+    case QEvent::Resize:
+      // Once the window manager has framed the window, its real frame replaces the guess.
+      if (!framed_ && isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+        framed_ = true;
+        QTimer::singleShot(0, this, &MainWindow::fitToScreen);
+      }
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void MainWindow::setLibraryContent(PluginRegistry* plugins, const AppEntry& entry) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <QMainWindow>
+#include <QMargins>
+#include <QScreen>
 #include <QStringList>
 
 #include <functional>
@@ -29,8 +31,19 @@ class MainWindow : public QMainWindow {
 
   // Where the first window goes on a screen's available area: the preferred size, or
   // less so that the frame and title bar stay on screen (never below the minimum),
-  // centred in the area.
+  // centred in the area (with the frame guessed, before the window manager framed it).
   static QRect firstGeometry(const QRect& available);
+  // The window's content area for `wanted` (invalid: the preferred size, centred) so that
+  // the window with its frame lies within the available area: smaller where it does not
+  // fit (never below the minimum, and then its top left stays on screen), moved in
+  // where it sticks out, unchanged where it fits.
+  static QRect fittedGeometry(const QRect& available, const QMargins& frame, const QRect& wanted);
+
+  // Fits the window to its screen's available area with its real frame (see
+  // fittedGeometry); a maximised, full-screen or minimised window is left as it is. Runs
+  // once the window is shown, when the window manager has framed it, and whenever its
+  // screen's available area changes or it moves to another screen.
+  void fitToScreen();
 
   // Puts the library's content into the window: the entry runs and builds its
   // content, and the window keeps the position and size it had before.
@@ -46,9 +59,16 @@ class MainWindow : public QMainWindow {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  QMargins realFrame() const;
+  void watchScreen(QScreen* screen);
+
   bool painted_ = false;
+  bool framed_ = false;    // fitted once with the window manager's own frame
+  bool watching_ = false;  // follows its screen's changes
+  QMetaObject::Connection screenWatch_;
 };
 
 }  // namespace qirvane

@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #endif
 
+#include "core/backend/local_backend_proof.h"
 #include "core/util/log.h"
 #include "localbackend/store_util.h"
 
@@ -494,6 +495,20 @@ bool BackendServer::takeHead(Conn* c) {
       refuseAndClose(c, plainError(400, "Bad Content-Length"));
       return false;
     }
+  }
+  // The launcher's question whether this is its user's own backend, asked before it
+  // sends the key: answered without one.
+  if (req.method == "GET" && req.path == QLatin1String(kLocalBackendProofPath) && length == 0) {
+    const QByteArray nonce = req.query.queryItemValue(QStringLiteral("nonce")).toUtf8();
+    c->req = req;
+    if (apiKey_.isEmpty() || nonce.isEmpty() || nonce.size() > 128) {
+      finish(c, plainError(400, "A nonce is needed"));
+      return false;
+    }
+    Payload proof;
+    proof.set(QStringLiteral("proof"), QString::fromLatin1(localBackendProof(apiKey_, nonce, s->localPort())));
+    finish(c, Answer{200, proof.toUtf8(), {}});
+    return false;
   }
   if (apiKey_.isEmpty() || req.value("apikey") != apiKey_) {
     c->req = req;

@@ -26,11 +26,13 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "core/util/quit_signals.h"
 #include "localbackend/backend_server.h"
 #include "localbackend/backend_store.h"
 
@@ -174,6 +176,9 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
+    // SIGTERM and SIGINT end the loop like a normal end: the store then closes its
+    // database, and its -wal and -shm files go with it.
+    handleEndingSignals(&app, {SIGTERM, SIGINT}, [](int) { QCoreApplication::quit(); });
     return app.exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -105,6 +105,28 @@ TEST(HostWindow, FirstWindowFitsTheAvailableScreen) {
   }
 }
 
+// Fitted with the frame it has: a window that sticks out at the bottom right is moved
+// in, one larger than the area shrinks (never below its minimum) with its title bar
+// on screen, and one that fits stays where it is.
+TEST(HostWindow, FitsTheAvailableAreaWithItsFrame) {
+  const QRect area(0, 32, 1280, 768);  // a 1280x800 screen below a 32 px panel
+  const QMargins frame(4, 37, 4, 4);
+  struct Case {
+    QRect wanted, fitted;
+  };
+  for (const Case& c : {Case{QRect(40, 72, 1200, 752), QRect(40, 69, 1200, 727)},
+                        Case{QRect(200, 300, 1000, 640), QRect(200, 156, 1000, 640)},
+                        Case{QRect(-50, 0, 2000, 1200), QRect(4, 69, 1272, 727)},
+                        Case{QRect(100, 100, 1000, 640), QRect(100, 100, 1000, 640)}}) {
+    const QRect g = MainWindow::fittedGeometry(area, frame, c.wanted);
+    EXPECT_EQ(g, c.fitted) << c.wanted.x() << "," << c.wanted.y() << " " << c.wanted.width() << "x" << c.wanted.height();
+    EXPECT_LE(g.bottom() + frame.bottom(), area.bottom());
+    EXPECT_GE(g.top() - frame.top(), area.top());
+  }
+  // Below the minimum on a small area: the minimum, from the area's top left.
+  EXPECT_EQ(MainWindow::fittedGeometry(QRect(0, 0, 800, 600), frame, QRect(30, 40, 1000, 700)), QRect(4, 37, 900, 620));
+}
+
 TEST(HostWindow, KeepsItsFrameWhenTheLibraryPutsItsContentIn) {
   MainWindow window;
   window.setGeometry(QRect(40, 50, 1010, 700));
@@ -127,6 +149,7 @@ TEST(HostWindow, KeepsTitleMinimumAndFrameWithTheRealLibraryContent) {
   MainWindow window;
   window.setGeometry(QRect(30, 40, 1000, 700));
   window.show();
+  QApplication::processEvents();  // shown, it has fitted itself to its screen
   const QRect before = window.geometry();
   PluginRegistry registry;
   prepareMainWindow(&window, &registry, HostEnvironment{&window, nullptr, {}}, qirvaneAppMain);

@@ -127,6 +127,7 @@ void AccountStore::save() {
   QDir().mkpath(QFileInfo(path_).absolutePath());
   QSaveFile f(path_);
   if (!f.open(QIODevice::WriteOnly)) return;
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // names and e-mails: the user's alone
   f.write(QByteArray::fromStdString(obj.dump()));
   f.commit();  // a failed write keeps the memory copy authoritative
 }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -43,7 +45,14 @@ QString AppDb::fileFor(const QString& name) {
 
 std::unique_ptr<AppDb> AppDb::open(const QString& name) {
   QDir().mkpath(databaseFolder());
-  return openFile(fileFor(name), name);
+  const QString path = fileFor(name);
+  // The shop's books are the user's alone: the file is made 0600 before SQLite opens it,
+  // so its -wal and -shm files, which SQLite makes with the database's mode, are too.
+  if (!QFileInfo::exists(path)) {
+    QFile made(path);
+    if (made.open(QIODevice::WriteOnly)) made.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  return openFile(path, name);
 }
 
 std::unique_ptr<AppDb> AppDb::openFile(const QString& path, const QString& name) {
