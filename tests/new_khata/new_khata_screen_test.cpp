@@ -37,6 +37,7 @@
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/new_khata/planner_form.h"
+#include "core/account/resume_session.h"
 #include "new_khata/khata_fixture.h"
 #include "support/await.h"
 #include "support/background_reads.h"
@@ -545,6 +546,28 @@ TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE guarantor_party_id = 'g1'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE value = 'red'"), 1);
   EXPECT_FALSE(db->getSetting(kKhataDraftKey));
+}
+
+// A form creating a khata is a place the app may return to after a restart, while it is
+// open or holds a saved draft; once it closes (or its draft is dropped) it is not.
+TEST_F(NewKhataScreenTest, AnOpenNewKhataIsAPlaceToReturnToUntilItCloses) {
+  newKhataDraftFresh() = false;
+  NewKhataScreen* s = open("/new-khata");
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(ResumeSession::canResume(QStringLiteral("/new-khata")));
+  s->setParty(party("p1"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  s->saveDraft();
+  EXPECT_TRUE(ResumeSession::canResume(QStringLiteral("/new-khata")));
+  AppRouter::instance().go(QStringLiteral("/khatas"));
+  settle();
+  ASSERT_FALSE(root->findChild<NewKhataScreen*>());
+  EXPECT_FALSE(ResumeSession::canResume(QStringLiteral("/new-khata")));
+  // Editing a khata is no such place, and leaves the flag alone.
+  newKhataDraftFresh() = false;
+  open("/khata/k1/edit");
+  EXPECT_FALSE(ResumeSession::canResume(QStringLiteral("/new-khata")));
 }
 
 TEST_F(NewKhataScreenTest, Pictures) {
