@@ -68,13 +68,14 @@ struct AccessShownRow {
   QString line;
 };
 
-// The row of a list for the khata whose customer's phone matched.
-std::optional<AccessShownRow> accessBoardRow(QListView* list) {
-  auto* model = dynamic_cast<KhataBoardModel*>(list->model());
-  auto* delegate = dynamic_cast<KhataRowDelegate*>(list->itemDelegate());
+// The row of a list for one khata, as its delegate draws it.
+std::optional<AccessShownRow> accessBoardRow(QListView* list, const QString& khataId) {
+  auto* model = list ? dynamic_cast<KhataBoardModel*>(list->model()) : nullptr;
+  auto* delegate = list ? dynamic_cast<KhataRowDelegate*>(list->itemDelegate()) : nullptr;
   if (!model || !delegate) return std::nullopt;
   for (int i = 0; i < model->rowCount(); ++i)
-    if (model->rowAt(i).matchedPhone) return AccessShownRow{delegate->amountText(model->rowAt(i)), delegate->secondLine(model->rowAt(i))};
+    if (model->rowAt(i).khata.id() == khataId)
+      return AccessShownRow{delegate->amountText(model->rowAt(i)), delegate->secondLine(model->rowAt(i))};
   return std::nullopt;
 }
 
@@ -101,7 +102,7 @@ std::optional<AccessShownRow> accessReadBoard(AccessShop& shop) {
   BoardFixture::settle();
   accessSearch(&board, "khatasSearch");
   board.renderNow();
-  return accessBoardRow(board.findChild<QListView*>(QStringLiteral("khatasList")));
+  return accessBoardRow(board.findChild<QListView*>(QStringLiteral("khatasList")), QStringLiteral("k0001"));
 }
 
 std::optional<AccessShownRow> accessReadGroupPage(AccessShop& shop) {
@@ -111,7 +112,7 @@ std::optional<AccessShownRow> accessReadGroupPage(AccessShop& shop) {
   BoardFixture::settle();
   accessSearch(&page, "groupSearch");
   page.renderNow();
-  return accessBoardRow(page.findChild<QListView*>(QStringLiteral("groupList")));
+  return accessBoardRow(page.findChild<QListView*>(QStringLiteral("groupList")), QStringLiteral("k0001"));
 }
 
 std::optional<AccessShownRow> accessReadMemberPicker(AccessShop& shop, bool adding) {
@@ -120,7 +121,8 @@ std::optional<AccessShownRow> accessReadMemberPicker(AccessShop& shop, bool addi
   picker.show();
   BoardFixture::settle();
   accessSearch(&picker, "pickerSearch");
-  return accessBoardRow(picker.findChild<QListView*>());
+  // The group holds the first khata: the remove picker lists it, the add picker the second.
+  return accessBoardRow(picker.findChild<QListView*>(), adding ? QStringLiteral("k0002") : QStringLiteral("k0001"));
 }
 
 std::optional<AccessShownRow> accessReadKhataPicker(AccessShop& shop) {
