@@ -45,6 +45,7 @@
 #include "support/background_reads.h"
 #include "support/dialogs.h"
 #include "support/memory_language.h"
+#include "core/account/resume_session.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
@@ -758,6 +759,28 @@ TEST_F(NewKhataScreenTest, TheDraftKeepsTheAdvanceSplit) {
                                            : PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 2000}}};
     EXPECT_EQ(s->advanceSplit(), expected);
   }
+}
+
+// A form creating a khata is a place the app may return to after a restart, while it is
+// open or holds a saved draft; once it closes (or its draft is dropped) it is not.
+TEST_F(NewKhataScreenTest, AnOpenNewKhataIsAPlaceToReturnToUntilItCloses) {
+  newKhataDraftFresh() = false;
+  NewKhataScreen* s = open("/new-khata");
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(ResumeSession::canResume(QStringLiteral("/new-khata")));
+  s->setParty(party("p1"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  s->saveDraft();
+  EXPECT_TRUE(ResumeSession::canResume(QStringLiteral("/new-khata")));
+  AppRouter::instance().go(QStringLiteral("/khatas"));
+  settle();
+  ASSERT_FALSE(root->findChild<NewKhataScreen*>());
+  EXPECT_FALSE(ResumeSession::canResume(QStringLiteral("/new-khata")));
+  // Editing a khata is no such place, and leaves the flag alone.
+  newKhataDraftFresh() = false;
+  open("/khata/k1/edit");
+  EXPECT_FALSE(ResumeSession::canResume(QStringLiteral("/new-khata")));
 }
 
 TEST_F(NewKhataScreenTest, Pictures) {

@@ -15,7 +15,11 @@
 #include "core/account/app_mode.h"
 #include "core/auth/team_logins.h"
 #include "core/boot/app_boot.h"
+#include "core/engage/push_service.h"
+#include "core/nav/route_guard.h"
+#include "core/providers/declared_doors.h"
 #include "core/providers/service_seam.h"
+#include "features/common/image_viewer.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_providers.h"
 #include "features/common/sync_refresh_button.h"
@@ -194,20 +198,33 @@ TEST_F(SigninFlows, PasswordByEmailLandsWhereTheSplashDecides) {
   EXPECT_EQ(currentUserId(), std::optional<QString>(owner));
 }
 
-// Every service seam is bound by its owner when the app boots: an unbound one refuses
-// every call. The sync run of the refresh buttons reaches the real engine.
-TEST_F(SigninFlows, ARealBootBindsEveryServiceSeam) {
+// Every declared door (each service seam and each process-wide hook, loader or source)
+// is set by its owner when the app boots: an unset one refuses every call, or leaves its
+// feature dead. The process-wide ones are emptied first, so that no earlier test can set
+// them for the boot. The sync run of the refresh buttons reaches the real engine.
+TEST_F(SigninFlows, ARealBootSetsEveryDeclaredDoor) {
+  setImageBytesLoader({});
+  PushService::setArrivalHook({});
+  PushService::setForegroundHook({});
+  PushService::wireTapRouting({});
+  setDesktopVerdictSource({});
+  ASSERT_FALSE(declaredDoors().isEmpty());
+  {
+    QStringList names;
+    for (const DeclaredDoor& door : declaredDoors()) names << door.name;
+    for (const char* door : {"setImageBytesLoader", "PushService::setArrivalHook", "imageSourceSeamProvider"})
+      EXPECT_TRUE(names.contains(QLatin1String(door))) << door;
+  }
   startAtLogin();
   ASSERT_TRUE(runner->boot());
-  ASSERT_FALSE(declaredSeams().isEmpty());
-  for (const DeclaredSeam& seam : declaredSeams())
-    EXPECT_TRUE(seam.read(runner->boot()->container()).bound()) << seam.name.toStdString();
+  for (const DeclaredDoor& door : declaredDoors())
+    EXPECT_TRUE(door.isSet(runner->boot()->container())) << door.name.toStdString();
   const SyncNowSeam signedOut = runner->boot()->container().read(syncNowSeamProvider);
   EXPECT_EQ(await(signedOut.runNow(), kSlowStepMs).status, SyncNowOutcome::Status::signedOut);
   signInOnScreen(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
   EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
   ProviderContainer& c = runner->boot()->container();
-  for (const DeclaredSeam& seam : declaredSeams()) EXPECT_TRUE(seam.read(c).bound()) << seam.name.toStdString();
+  for (const DeclaredDoor& door : declaredDoors()) EXPECT_TRUE(door.isSet(c)) << door.name.toStdString();
   SyncEngine* engine = c.read(syncEngineProvider).engine.get();
   ASSERT_TRUE(engine);
   const SyncNowSeam sync = c.read(syncNowSeamProvider);

@@ -12,6 +12,7 @@
 #include "features/common/access_gate.h"
 #include "features/common/control_seams.h"
 #include "features/common/control_support.h"
+#include "features/common/update_notices.h"
 #include "features/ledger/ledger_screens.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/parties/parties_register.h"
@@ -27,6 +28,7 @@
 #include "features/journal/roznamcha_screen.h"
 #include "features/expenses/expense_screens.h"
 #include "entry/feature_hooks.h"
+#include "entry/remote_logout_watch.h"
 #include "features/employees/employees_screen.h"
 #include "features/stock/stock_screens.h"
 #include "features/suppliers/supplier_screens.h"
@@ -126,8 +128,12 @@ QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
   AppRouter& router = AppRouter::instance();
   router.setView(stack);
   router.go(hasScreen(*container, QStringLiteral("SplashScreen")) ? QStringLiteral("/splash") : QStringLiteral("/"));
+  // The update card over every page and shell, below the banners and the lock.
+  new DesktopUpdatePopup(*container, root);
   // Notices that arrive while the program is in front slide in over the pages.
   installInAppBanner(*container, root);
+  // The shop owner's ending of this device's login, checked now and every 120 s.
+  new RemoteLogoutWatch(*container, root);
   // One app open for the rating counters, at the first frame, when an account is open.
   QTimer::singleShot(0, root, [c = QPointer<ProviderContainer>(container)] {
     if (!c) return;

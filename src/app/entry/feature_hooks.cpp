@@ -40,7 +40,9 @@
 #include "features/suppliers/supplier_form_bits.h"
 #include "features/comms/chat_messaging.h"
 #include "features/common/comms_kit.h"
+#include "core/engage/push_service.h"
 #include "core/engage/referral_providers.h"
+#include "core/sync/request_sync.h"
 #include "features/learn/ad_gates.h"
 #include "features/common/learn_providers.h"
 #include "features/more/more_hooks.h"
@@ -286,6 +288,10 @@ void bindFeatureHooks(ProviderContainer& container) {
   if (!more.referralAllowed) more.referralAllowed = [](ProviderContainer& c) { return c.read(referralDoorAllowedProvider); };
   if (!more.referralTitle) more.referralTitle = [](const Strings& s) { return referralDoorTitle(s); };
   if (!more.referralSubtitle) more.referralSubtitle = [](const Strings& s) { return referralDoorSubtitle(s); };
+  // A push message that arrives starts a sync run (none arrives on this desktop).
+  PushService::setArrivalHook([c] {
+    if (c) requestSync(*c);
+  });
   LabelItemPicker& labels = container.read(labelItemPickerProvider);
   if (!labels.pick)
     labels.pick = [c](QWidget* context, QString businessId) { return labelLinesVia(c, context, std::move(businessId)); };

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "core/providers/declared_doors.h"
+
 namespace qirvane {
 
 namespace {
@@ -15,6 +17,10 @@ bool g_justRebooted = false;
 
 void setAppRebootHook(AppRebootHook hook) { hookSlot() = std::move(hook); }
 bool hasAppRebootHook() { return bool(hookSlot()); }
+
+namespace {
+const DoorDeclaration appRebootDoor{QStringLiteral("setAppRebootHook"), [](ProviderContainer&) { return hasAppRebootHook(); }};
+}  // namespace
 
 void requestAppReboot(std::optional<QString> purgeUid) {
   if (!hookSlot()) return;

@@ -10,6 +10,7 @@
 
 #include "core/backend/backend_client.h"
 #include "core/platform/facades.h"
+#include "core/providers/declared_doors.h"
 #include "core/providers/shared_providers.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -46,6 +47,14 @@ PushState& pushState() {
   static PushState s;
   return s;
 }
+
+// The hooks the app root installs at every boot.
+const DoorDeclaration pushArrivalDoor{QStringLiteral("PushService::setArrivalHook"),
+                                      [](ProviderContainer&) { return bool(pushState().arrival); }};
+const DoorDeclaration pushForegroundDoor{QStringLiteral("PushService::setForegroundHook"),
+                                         [](ProviderContainer&) { return bool(pushState().foreground); }};
+const DoorDeclaration pushTapRouterDoor{QStringLiteral("PushService::wireTapRouting"),
+                                        [](ProviderContainer&) { return bool(pushState().router); }};
 
 BackendClient* pushClient() { return pushState().backendSet ? pushState().backend : backendClient(); }
 

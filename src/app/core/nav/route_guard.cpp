@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "core/providers/declared_doors.h"
+
 namespace qirvane {
 
 namespace {
@@ -19,6 +21,11 @@ DesktopRouteVerdict desktopRouteVerdict(const std::optional<QString>& appMode, b
 
 void setDesktopVerdictSource(std::function<DesktopRouteVerdict()> source) { verdictSource() = std::move(source); }
 bool hasDesktopVerdictSource() { return bool(verdictSource()); }
+
+namespace {
+const DoorDeclaration desktopVerdictDoor{QStringLiteral("setDesktopVerdictSource"),
+                                         [](ProviderContainer&) { return hasDesktopVerdictSource(); }};
+}  // namespace
 
 bool isOpenPath(const QString& path) {
   static const QStringList open = {QStringLiteral("/splash"),  QStringLiteral("/login"),     QStringLiteral("/signup"),

@@ -1,4 +1,5 @@
 #include "core/providers/provider_container.h"
+#include "core/providers/declared_doors.h"
 #include "core/providers/service_seam.h"
 
 #include <QMetaObject>
@@ -17,6 +18,27 @@ QStringList& declaredProviderNames() {
 QList<DeclaredSeam>& declaredSeams() {
   static QList<DeclaredSeam> seams;
   return seams;
+}
+
+namespace {
+QList<DeclaredDoor>& processDoors() {
+  static QList<DeclaredDoor> doors;
+  return doors;
+}
+}  // namespace
+
+DoorDeclaration::DoorDeclaration(const QString& name, std::function<bool(ProviderContainer&)> isSet) {
+  processDoors().push_back({name, std::move(isSet)});
+}
+
+QList<DeclaredDoor> declaredDoors() {
+  QList<DeclaredDoor> doors;
+  for (const DeclaredSeam& seam : declaredSeams()) {
+    auto read = seam.read;
+    doors.push_back({seam.name, [read](ProviderContainer& c) { return read(c).bound(); }});
+  }
+  doors << processDoors();
+  return doors;
 }
 
 using providers_detail::Key;

@@ -811,17 +811,10 @@ DocGenGate ApprovalRepo::docGenApprovalGate(const QString& employeeId, const QSt
 }
 
 void ApprovalRepo::consumeDocGen(const QString& id) {
-  db_.transaction([&] {
-    rows::upsert<db::DocGenConsumedTable>(db_.connection(), db::DocGenConsumedCompanion::insert(id));
-    // The use travels with the request, so other devices of the member see it too.
-    const auto row = load(id);
-    if (row && row->status() == QLatin1String("approved")) {
-      db::ActionApprovalsCompanion changes;
-      changes.id = id;
-      changes.status = QStringLiteral("consumed");
-      OutboxTx(db_).update<db::ActionApprovalsTable>(changes);
-    }
-  });
+  // Kept on this device only: the request row stays "approved" (the member may not
+  // change it, and the owner's history shows it as approved), and another device of
+  // the member may use the same approval once more.
+  rows::upsert<db::DocGenConsumedTable>(db_.connection(), db::DocGenConsumedCompanion::insert(id));
 }
 
 QSet<QString> ApprovalRepo::consumedDocGenIds() {

@@ -12,6 +12,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/platform/facades.h"
+#include "core/providers/declared_doors.h"
 #include "core/theme/icons.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -39,6 +40,11 @@ const QString& extraText(const QString& key) {
 }  // namespace
 
 void setImageBytesLoader(ImageBytesLoader loader) { loaderSlot() = std::move(loader); }
+
+namespace {
+const DoorDeclaration imageViewerLoaderDoor{QStringLiteral("setImageBytesLoader"),
+                                            [](ProviderContainer&) { return bool(loaderSlot()); }};
+}  // namespace
 
 QCoro::Task<std::optional<QByteArray>> loadImageBytes(QString key) {
   ImageBytesLoader loader = loaderSlot();

@@ -14,6 +14,7 @@
 #include "features/common/control_seams.h"
 #include "features/common/image_editor.h"
 #include "features/common/image_picking.h"
+#include "features/common/image_viewer.h"
 #include "features/common/stored_image.h"
 #include "core/prefs/user_prefs.h"
 
@@ -37,6 +38,20 @@ QCoro::Task<std::optional<QByteArray>> localMediaFetch(QPointer<ProviderContaine
   auto fetch = thumb ? service->thumbBytes(key) : service->imageBytes(key);
   std::optional<QByteArray> bytes = co_await fetch;
   co_return bytes;
+}
+
+// The bytes the image viewers show for a stored photo: the waiting bytes of an upload
+// still under way; else the media cache, the upload queue or a download; else the
+// cached thumbnail.
+QCoro::Task<std::optional<QByteArray>> localMediaViewerBytes(QPointer<ProviderContainer> c, QString key) {
+  QPointer<UploadService> service = localMediaServiceOf(c);
+  if (!service) co_return std::nullopt;
+  if (std::optional<QByteArray> waiting = service->bytesFor(key)) co_return waiting;
+  auto fetch = service->imageBytes(key);
+  std::optional<QByteArray> bytes = co_await fetch;
+  if (bytes && !bytes->isEmpty()) co_return bytes;
+  if (!service) co_return std::nullopt;
+  co_return service->cachedThumb(key);
 }
 
 }  // namespace
@@ -86,6 +101,8 @@ void bindLocalMedia(ProviderContainer& container) {
     images.imageBytes = [c](QString key) { return localMediaFetch(c, key, false); };
     images.thumbBytes = [c](QString key) { return localMediaFetch(c, key, true); };
   }
+  // The viewers are process-wide: each boot points them at its own upload service.
+  setImageBytesLoader([c](QString key) { return localMediaViewerBytes(c, std::move(key)); });
   UploadTracker& tracker = container.read(uploadTrackerProvider);
   if (!tracker.isUploading && !tracker.failed) {
     tracker.isToken = [](const QString& ref) { return ref.startsWith(QLatin1String("local://")); };

@@ -1,4 +1,5 @@
 // The new-khata form's draft: what is kept of an unsaved form, and offering it back.
+#include "core/account/resume_session.h"
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/common/save_to_products.h"
@@ -115,10 +116,12 @@ void NewKhataScreen::saveDraft() {
   if (!d.hasContent()) return;
   draftSaved_ = true;
   KhataDraftStore::write(container_->read(dbProvider), d);
+  newKhataDraftFresh() = true;
 }
 
 void NewKhataScreen::clearDraft() {
   if (container_) KhataDraftStore::clear(container_->read(dbProvider));
+  newKhataDraftFresh() = false;
 }
 
 void NewKhataScreen::restoreDraft(const KhataDraft& d) {

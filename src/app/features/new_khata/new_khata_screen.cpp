@@ -1,3 +1,4 @@
+#include "core/account/resume_session.h"
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/common/save_to_products.h"
@@ -335,6 +336,8 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
       if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) saveDraft();
     });
     spawn(offerDraft(), this, QStringLiteral("khata draft"));
+    // A form creating a khata is a place worth returning to.
+    newKhataDraftFresh() = true;
   }
   rebuildLines();
   recalcLines();
@@ -358,6 +361,8 @@ bool NewKhataScreen::dirty() const {
 }
 
 NewKhataScreen::~NewKhataScreen() {
+  // A closed form is no place to return to.
+  if (!isEdit()) newKhataDraftFresh() = false;
   // Leaving the form drops the draft it wrote; only a process that ended keeps one.
   if (!draftSaved_ || !container_) return;
   try {

@@ -15,6 +15,8 @@
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
 #include "core/account/resume_session.h"
+#include "core/khata/khata_draft.h"
+#include "core/util/clock.h"
 #include "core/auth/account_switcher.h"
 #include "core/auth/auth_service.h"
 #include "core/backend/backend_client.h"
@@ -339,8 +341,10 @@ struct SplashDecider {
       c.read(resumeEnabledProvider).set(enabled);
       const bool rebooted = takeJustRebooted();
       if (enabled && !rebooted) {
-        const auto place = ResumeSession::read(db);
         const auto sessionUser = AccountSwitcher::sessionUserId(backendClient());
+        // A new khata is returned to only while its user's draft is fresh.
+        newKhataDraftFresh() = khata::KhataDraftStore::hasFresh(db, sessionUser, now());
+        const auto place = ResumeSession::read(db);
         if (place && place->usableFor(mode, sessionUser) && AppRouter::instance().resolve(place->route)) {
           target = place->route;
           QuickViewResume::loadPending(db, mode, sessionUser);
