@@ -107,8 +107,8 @@ Payload storageUsage(const QString& storageDir, const QString& biz) {
   // The disk of the folder, or of its nearest folder that exists (none before the first upload).
   QString at = root.absolutePath();
   while (!QFileInfo::exists(at) && QFileInfo(at).absolutePath() != at) at = QFileInfo(at).absolutePath();
-  const qint64 free = std::max<qint64>(0, QStorageInfo(at).bytesAvailable());
-  out.set(QStringLiteral("used_bytes"), used).set(QStringLiteral("limit_bytes"), used + free);
+  const qint64 spare = std::max<qint64>(0, QStorageInfo(at).bytesAvailable());
+  out.set(QStringLiteral("used_bytes"), used).set(QStringLiteral("limit_bytes"), used + spare);
   return out;
 }
 

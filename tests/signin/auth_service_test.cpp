@@ -244,9 +244,9 @@ TEST_F(AuthFlows, WithoutMailCodesAreRefusedNotFaked) {
   AuthService a(&quietClient);
   EXPECT_EQ(flowCode(a.sendResetCode(QStringLiteral("q@shop.test"))), QStringLiteral("mail_unavailable"));
   // Each screen that asks for a code says so plainly, not "Something went wrong".
-  const Strings& s = stringsFor(AppLanguage::en);
+  const Strings& en = stringsFor(AppLanguage::en);
   const QString plain = QStringLiteral("This server can't send email codes right now. Please try again later.");
-  EXPECT_EQ(authErrorText(AuthFlowException(QStringLiteral("mail_unavailable")), s), plain);
+  EXPECT_EQ(authErrorText(AuthFlowException(QStringLiteral("mail_unavailable")), en), plain);
   EXPECT_EQ(emailCodeMessage(QStringLiteral("mail_unavailable")), plain);
   EXPECT_EQ(emailChangeMessage(QStringLiteral("mail_unavailable")), plain);
 }
