@@ -33,6 +33,7 @@ TEST(OwnerProfilePull, TheOwnersProfileReachesTheApp) {
                                              QStringLiteral("Owner Name"));
     if (c.madeBefore) {
       store->db().run(QStringLiteral("UPDATE rest_profiles SET body = json_remove(body, '$.updated_at', '$.created_at')"));
+      store.reset();
       store = std::make_unique<localbackend::BackendStore>(path, o);
     }
     localbackend::BackendServer server(*store, QByteArray("k"));

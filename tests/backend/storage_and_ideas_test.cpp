@@ -44,8 +44,8 @@ TEST_F(StorageAndIdeasTest, TheOwnerReadsItsBusinesssStorage) {
   EXPECT_EQ(empty->used, 0);
   EXPECT_GT(empty->limit, 0) << "the free space of the backend's disk";
   ASSERT_EQ(upload(*a, QStringLiteral("biz/biz-a/p1.jpg"), QByteArray(3000, 'x')), 200);
-  ASSERT_EQ(upload(*a, QStringLiteral("biz/biz-a/thumbs/p1.jpg"), QByteArray(500, 'y')), 200);
-  ASSERT_EQ(upload(*b, QStringLiteral("biz/biz-b/p2.jpg"), QByteArray(7000, 'z')), 200);
+  ASSERT_EQ(upload(*a, QStringLiteral("biz/biz-a/p2.jpg"), QByteArray(500, 'y')), 200);
+  ASSERT_EQ(upload(*b, QStringLiteral("biz/biz-b/p3.jpg"), QByteArray(7000, 'z')), 200);
   const std::optional<StorageUsage> used = usage(*a, QStringLiteral("biz-a"));
   ASSERT_TRUE(used);
   EXPECT_EQ(used->used, 3500) << "its own objects only";
