@@ -657,17 +657,17 @@ bool BackendServer::startLogin(Conn* c) {
   }
   // The connection answers nothing else meanwhile (its next request waits unread).
   QPointer<QTcpSocket> sock(c->socket);
-  auto* watcher = new QFutureWatcher<bool>(this);
-  connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, sock, attempt, grant] {
-    const bool ok = watcher->result();
+  auto* watcher = new QFutureWatcher<int>(this);
+  connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher, sock, attempt, grant] {
+    const int opened = watcher->result();
     watcher->deleteLater();
     Answer answer;
     try {
       if (grant) {
-        answer = Answer{200, store_.finishPasswordGrant(attempt, ok).toUtf8(), {}};
+        answer = Answer{200, store_.finishPasswordGrant(attempt, opened).toUtf8(), {}};
       } else {
         int status = 200;
-        const Payload reply = store_.finishPhoneLogin(attempt, ok, &status);
+        const Payload reply = store_.finishPhoneLogin(attempt, opened, &status);
         answer = Answer{status, reply.toUtf8(), {}};
       }
     } catch (const BackendError& e) {
@@ -677,8 +677,8 @@ bool BackendServer::startLogin(Conn* c) {
     }
     if (Conn* c = sock ? connOf(sock) : nullptr) finish(c, answer);
   });
-  watcher->setFuture(QtConcurrent::run([password = body->str(QStringLiteral("password")), hash = attempt.hash] {
-    return BackendStore::checkPassword(password, hash);
+  watcher->setFuture(QtConcurrent::run([password = body->str(QStringLiteral("password")), attempt] {
+    return BackendStore::openedAccount(attempt, password);
   }));
   return true;
 }

@@ -158,6 +158,7 @@ BackendStore::BackendStore(const QString& path, StoreOptions options)
   createEngageSchema();
   createStorageSchema();
   loadTables();
+  stampOwnerProfiles();
   openSecretBox(path);
   auto s = db_->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'token_secret'"));
   if (s->step()) {
@@ -210,6 +211,9 @@ void BackendStore::createSchema() {
       "CREATE TABLE IF NOT EXISTS challenges (id TEXT PRIMARY KEY, factor_id TEXT NOT NULL, expires_at INTEGER NOT NULL);"
       "CREATE TABLE IF NOT EXISTS factor_attempts (factor_id TEXT PRIMARY KEY, failures INTEGER NOT NULL, window_start INTEGER NOT NULL);"
       "CREATE TABLE IF NOT EXISTS login_failures (key TEXT PRIMARY KEY, failures INTEGER NOT NULL, last_at INTEGER NOT NULL);"
+      // The addresses each account signed in from (their own sign-ins pass others' guesses).
+      "CREATE TABLE IF NOT EXISTS login_addresses (user_id TEXT NOT NULL, address TEXT NOT NULL, last_at INTEGER NOT NULL,"
+      " PRIMARY KEY (user_id, address)) WITHOUT ROWID;"
       // Which customers' parties may read a tombstone (the row it stands for was theirs to read).
       "CREATE TABLE IF NOT EXISTS tomb_readers (tomb_id TEXT NOT NULL, party_id TEXT NOT NULL,"
       " PRIMARY KEY (tomb_id, party_id)) WITHOUT ROWID;"
@@ -386,10 +390,39 @@ QString BackendStore::createOwner(const QString& email, const QString& password,
     Payload row;
     row.set(profiles->rowIdKey, id).set(QStringLiteral("full_name"), fullName.trimmed()).set(QStringLiteral("email"), e);
     if (!phone.isEmpty()) row.set(QStringLiteral("phone"), phone);
+    // A row the backend makes carries its times, as a client's row does (a pull skips
+    // a row without them).
+    const QString made = nextStamp();
+    for (const char* key : {"created_at", "updated_at"})
+      if (profiles->columns.contains(QString::fromLatin1(key))) row.set(QString::fromLatin1(key), made);
     writeRow(*profiles, row, std::nullopt);
   }
   tx.commit();
   return id;
+}
+
+void BackendStore::stampOwnerProfiles() {
+  // Owner profiles made before they carried their times get them now, stamped anew so
+  // that devices whose pull went past them (skipping them) fetch them.
+  const TableLayout* profiles = table(QStringLiteral("profiles"));
+  if (!profiles) return;
+  QList<Payload> rows;
+  auto s = db_->prepare(QStringLiteral("SELECT body FROM \"%1\" WHERE json_extract(body, '$.updated_at') IS NULL")
+                            .arg(storeTableName(profiles->name)));
+  while (s->step()) rows.push_back(Payload::parse(s->text(0)));
+  s->reset();
+  if (rows.isEmpty()) return;
+  StoreTx tx(*db_);
+  for (const Payload& row : std::as_const(rows)) {
+    Payload times;
+    const QString made = row.str(QStringLiteral("server_updated_at"));
+    for (const char* key : {"created_at", "updated_at"}) {
+      const QString k = QString::fromLatin1(key);
+      if (profiles->columns.contains(k) && (!row.has(k) || row.isNull(k))) times.set(k, made);
+    }
+    writeRow(*profiles, times, row);
+  }
+  tx.commit();
 }
 
 QString BackendStore::signToken(const Payload& claims) const {
@@ -469,12 +502,21 @@ constexpr int kAccountFreeTries = 25;    // one account from anywhere: gentler
 constexpr int kAddressFreeTries = 100;   // one address across accounts: a shop's shared line
 constexpr qint64 kMaxBackoffSeconds = 900;
 constexpr qint64 kFailureMemorySeconds = 3600;
+// An address an account signed in from is remembered this long after its last sign-in.
+constexpr qint64 kKnownAddressSeconds = qint64(90) * 24 * 3600;
 }  // namespace
 
-QList<BackendStore::GuessLimit> BackendStore::loginLimits(const QString& account, const QString& address) {
-  QList<GuessLimit> out{{QStringLiteral("pair:") + account + QStringLiteral("|") + address, kPairFreeTries, kMaxBackoffSeconds},
-                        {account, kAccountFreeTries, 120}};
-  if (!address.isEmpty()) out.push_back({QStringLiteral("address:") + address, kAddressFreeTries, 60});
+QList<BackendStore::GuessLimit> BackendStore::loginLimits(const LoginAttempt& attempt, bool forWait) {
+  QList<GuessLimit> out;
+  auto counted = [&](const QString& account, bool known) {
+    out.push_back({QStringLiteral("pair:") + account + QStringLiteral("|") + attempt.address, kPairFreeTries, kMaxBackoffSeconds});
+    if (!forWait || !known) out.push_back({account, kAccountFreeTries, 120});
+  };
+  // Every account the identifier names is counted by its user, whichever door (e-mail
+  // or phone) the guess came through.
+  for (const LoginAttempt::Account& a : attempt.accounts) counted(QStringLiteral("user:") + a.userId, a.knownAddress);
+  if (attempt.accounts.isEmpty()) counted(attempt.kind + QLatin1Char(':') + attempt.identifier, false);
+  if (!attempt.address.isEmpty()) out.push_back({QStringLiteral("address:") + attempt.address, kAddressFreeTries, 60});
   return out;
 }
 
@@ -501,36 +543,62 @@ void BackendStore::recordFailures(const QList<GuessLimit>& limits) {
   for (const GuessLimit& l : limits) recordLoginFailure(l.key);
 }
 
+void BackendStore::rememberLoginAddress(const QString& userId, const QString& address) {
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  db_->run(QStringLiteral("DELETE FROM login_addresses WHERE user_id = ? AND last_at <= ?"), userId, now - kKnownAddressSeconds);
+  db_->run(QStringLiteral("INSERT INTO login_addresses(user_id, address, last_at) VALUES (?1, ?2, ?3)"
+                          " ON CONFLICT(user_id, address) DO UPDATE SET last_at = ?3"),
+           userId, address, now);
+}
+
+bool BackendStore::knownLoginAddress(const QString& userId, const QString& address) const {
+  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM login_addresses WHERE user_id = ? AND address = ? AND last_at > ?"));
+  s->bindAll(userId, address, QDateTime::currentSecsSinceEpoch() - kKnownAddressSeconds);
+  const bool known = s->step();
+  s->reset();
+  return known;
+}
+
 BackendStore::LoginAttempt BackendStore::beginLogin(const QString& kind, const QString& identifier, const QString& address) {
   LoginAttempt a;
-  a.kind = kind;
+  a.kind = kind == QLatin1String("phone") ? QStringLiteral("phone") : QStringLiteral("email");
+  a.identifier = a.kind == QLatin1String("phone") ? phoneDigits(identifier) : identifier.trimmed().toLower();
   a.address = address;
-  a.account = kind == QLatin1String("phone") ? QStringLiteral("phone:") + identifier : QStringLiteral("email:") + identifier.trimmed().toLower();
-  const qint64 wait = guessWait(loginLimits(a.account, address));
+  if (a.kind == QLatin1String("phone")) {
+    // The phone of an owner, or of an active staff login (an owner's staff sign in with
+    // the phone the owner gave them).
+    if (!a.identifier.isEmpty()) {
+      auto s = db_->prepare(QStringLiteral("SELECT id, email, password_hash, phone, disabled FROM users WHERE phone IS NOT NULL"
+                                           " AND (kind = 'owner' OR (kind = 'staff' AND disabled = 0)) ORDER BY created_at, id"));
+      while (s->step())
+        if (phoneDigits(s->text(3)) == a.identifier) a.accounts.push_back({s->text(0), s->text(1), s->text(2), s->i64(4) != 0, false});
+      s->reset();
+    }
+  } else {
+    auto s = db_->prepare(QStringLiteral("SELECT id, email, password_hash, disabled FROM users WHERE email = ?"));
+    s->bindAll(a.identifier);
+    if (s->step()) a.accounts.push_back({s->text(0), s->text(1), s->text(2), s->i64(3) != 0, false});
+    s->reset();
+  }
+  for (LoginAttempt::Account& account : a.accounts) account.knownAddress = knownLoginAddress(account.userId, address);
+  const qint64 wait = guessWait(loginLimits(a, true));
   if (wait > 0)
     throw refusal(QStringLiteral("over_request_rate_limit"),
                   QStringLiteral("Too many failed sign-ins; try again in %1 seconds").arg(wait), 429);
   if (standInHash_.isEmpty()) standInHash_ = hashPassword(QStringLiteral("stand-in"));
-  a.hash = standInHash_;
-  if (kind == QLatin1String("phone")) {
-    auto s = db_->prepare(QStringLiteral("SELECT id, email, password_hash, phone, disabled FROM users WHERE kind = 'owner' AND phone IS NOT NULL"));
-    while (s->step()) {
-      QString d;
-      for (QChar c : s->text(3))
-        if (c.isDigit()) d += c;
-      if (!identifier.isEmpty() && d == identifier) {
-        a.userId = s->text(0), a.email = s->text(1), a.hash = s->text(2), a.disabled = s->i64(4) != 0;
-        break;
-      }
-    }
-    s->reset();
-  } else {
-    auto s = db_->prepare(QStringLiteral("SELECT id, email, password_hash, disabled FROM users WHERE email = ?"));
-    s->bindAll(identifier.trimmed().toLower());
-    if (s->step()) a.userId = s->text(0), a.email = s->text(1), a.hash = s->text(2), a.disabled = s->i64(3) != 0;
-    s->reset();
-  }
+  a.standIn = standInHash_;
   return a;
+}
+
+int BackendStore::openedAccount(const LoginAttempt& attempt, const QString& password) {
+  if (attempt.accounts.isEmpty()) {
+    (void)checkPassword(password, attempt.standIn);  // as long as a real account's check
+    return -1;
+  }
+  int opened = -1, count = 0;
+  for (int i = 0; i < int(attempt.accounts.size()); ++i)
+    if (checkPassword(password, attempt.accounts[i].hash)) opened = i, ++count;
+  return count == 1 ? opened : -1;
 }
 
 void BackendStore::recordLoginFailure(const QString& key) {
@@ -540,38 +608,44 @@ void BackendStore::recordLoginFailure(const QString& key) {
            key, now, kFailureMemorySeconds);
 }
 
-Payload BackendStore::finishPasswordGrant(const LoginAttempt& attempt, bool passwordOk) {
-  if (attempt.userId.isEmpty() || !passwordOk) {
-    recordFailures(loginLimits(attempt.account, attempt.address));
+Payload BackendStore::finishPasswordGrant(const LoginAttempt& attempt, int opened) {
+  if (opened < 0 || opened >= int(attempt.accounts.size())) {
+    recordFailures(loginLimits(attempt, false));
     throw refusal(QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"), 400);
   }
-  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"), loginLimits(attempt.account, attempt.address).first().key);
-  if (attempt.disabled) throw refusal(QStringLiteral("user_banned"), QStringLiteral("User is banned"), 400);
+  const LoginAttempt::Account& account = attempt.accounts[opened];
+  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"),
+           QStringLiteral("pair:user:") + account.userId + QStringLiteral("|") + attempt.address);
+  if (account.disabled) throw refusal(QStringLiteral("user_banned"), QStringLiteral("User is banned"), 400);
   StoreTx tx(*db_);
+  rememberLoginAddress(account.userId, attempt.address);
   const QString sid = uuidV4();
-  db_->run(QStringLiteral("INSERT INTO sessions(id, user_id, aal, created_at) VALUES (?, ?, 'aal1', ?)"), sid, attempt.userId, nextStamp());
-  Payload out = issueSession(attempt.userId, sid, QStringLiteral("aal1"));
+  db_->run(QStringLiteral("INSERT INTO sessions(id, user_id, aal, created_at) VALUES (?, ?, 'aal1', ?)"), sid, account.userId, nextStamp());
+  Payload out = issueSession(account.userId, sid, QStringLiteral("aal1"));
   tx.commit();
   return out;
 }
 
-Payload BackendStore::finishPhoneLogin(const LoginAttempt& attempt, bool passwordOk, int* status) {
+Payload BackendStore::finishPhoneLogin(const LoginAttempt& attempt, int opened, int* status) {
   *status = 200;
   Payload out;
-  if (attempt.userId.isEmpty() || !passwordOk || attempt.disabled) {
-    if (attempt.userId.isEmpty() || !passwordOk) recordFailures(loginLimits(attempt.account, attempt.address));
+  const bool found = opened >= 0 && opened < int(attempt.accounts.size());
+  if (!found || attempt.accounts[opened].disabled) {
+    if (!found) recordFailures(loginLimits(attempt, false));
     *status = 400;
     out.set(QStringLiteral("error"), "auth_failed");
     return out;
   }
-  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"), loginLimits(attempt.account, attempt.address).first().key);
-  out.set(QStringLiteral("email"), attempt.email);
+  const LoginAttempt::Account& account = attempt.accounts[opened];
+  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"),
+           QStringLiteral("pair:user:") + account.userId + QStringLiteral("|") + attempt.address);
+  out.set(QStringLiteral("email"), account.email);
   return out;
 }
 
 Payload BackendStore::passwordGrant(const QString& email, const QString& password, const QString& address) {
   const LoginAttempt a = beginLogin(QStringLiteral("email"), email, address);
-  return finishPasswordGrant(a, checkPassword(password, a.hash));
+  return finishPasswordGrant(a, openedAccount(a, password));
 }
 
 Payload BackendStore::refreshGrant(const QString& refreshToken) {

@@ -82,8 +82,8 @@ struct StoreOptions {
   // Folder of the signed storage; empty: "<database file>.storage".
   QString storageDir;
   // Delivery of the one-time codes of password reset, recovery and e-mail checks:
-  // (address, purpose, code). This backend sends no mail of its own; without a
-  // sender and without revealCodes those actions answer "mail_unavailable".
+  // (address, purpose, code), for example BackendStore::mailDrop. Without a sender and
+  // without revealCodes those actions answer "mail_unavailable".
   std::function<void(const QString&, const QString&, const QString&)> sendCode;
   // Answer the code in the reply's "devCode" (a developer's own machine and tests).
   bool revealCodes = false;
@@ -115,24 +115,35 @@ class BackendStore {
   // address: the client's network address, for the failure counts.
   Payload passwordGrant(const QString& email, const QString& password, const QString& address = {});
 
-  // A password sign-in in three steps, so that the slow hash check runs off the
-  // server's thread: begin (counts and lock-outs; "over_request_rate_limit" 429 while
-  // locked out), check (any thread), finish (records the outcome).
+  // A password sign-in in three steps, so that the slow hash checks run off the
+  // server's thread: begin (finds the accounts and checks the counts: "over_request_rate_limit"
+  // 429 while locked out), check (any thread), finish (records the outcome).
   struct LoginAttempt {
-    QString kind;      // "email" (the token grant) or "phone" (auth-otp login and resolve)
-    QString account;   // the failure key of the account (its e-mail or phone digits)
+    QString kind;  // "email" (the token grant) or "phone" (auth-otp login and resolve)
+    QString identifier;  // the e-mail, or the phone's digits
     QString address;
-    QString userId;    // empty: no such account (checked against a stand-in hash)
-    QString email;
-    QString hash;
-    bool disabled = false;
+    // The accounts the identifier names: at most one for an e-mail; for a phone, its
+    // owner and the active staff logins of that phone in every business, told apart by
+    // the password.
+    struct Account {
+      QString userId;
+      QString email;
+      QString hash;
+      bool disabled = false;
+      bool knownAddress = false;  // it signed in from this address before
+    };
+    QList<Account> accounts;
+    QString standIn;  // checked when no account is named, so that the answer takes as long
   };
   LoginAttempt beginLogin(const QString& kind, const QString& identifier, const QString& address);
   static bool checkPassword(const QString& password, const QString& stored);
+  // The account the password opens (any thread): its index in attempt.accounts, or -1
+  // when it opens none or more than one.
+  static int openedAccount(const LoginAttempt& attempt, const QString& password);
   // The token grant's answer, or its refusal.
-  Payload finishPasswordGrant(const LoginAttempt& attempt, bool passwordOk);
+  Payload finishPasswordGrant(const LoginAttempt& attempt, int opened);
   // auth-otp login/resolve: {"email"} or {"error": "auth_failed"} with its status.
-  Payload finishPhoneLogin(const LoginAttempt& attempt, bool passwordOk, int* status);
+  Payload finishPhoneLogin(const LoginAttempt& attempt, int opened, int* status);
   // Rotates the refresh token; a token used twice revokes its whole session.
   Payload refreshGrant(const QString& refreshToken);
   void logout(const Identity& who);
@@ -201,6 +212,11 @@ class BackendStore {
   static void makeFolder(const QString& folder);
   static void protectFile(const QString& file);
 
+  // A code sender that writes each code as a message to a file that only its owner
+  // may read (0600, the mbox form): the mail of a backend that sends none, for the
+  // person at the computer it runs on. Past 1 MiB the file starts over.
+  static std::function<void(const QString&, const QString&, const QString&)> mailDrop(const QString& file);
+
   // Writes a configuration row of `app_config` (read-only for clients); value is JSON.
   void setConfig(const QString& key, const Payload& value);
 
@@ -234,6 +250,7 @@ class BackendStore {
   struct Plan;
   void createSchema();
   void loadTables();
+  void stampOwnerProfiles();
   QString hashPassword(const QString& password) const;
   // Guessing limits (passwords, backup PINs): a failure counts under each key; after a
   // key's free failures within the hour each one doubles its wait, up to maxWait.
@@ -245,11 +262,17 @@ class BackendStore {
   // The seconds still to wait before the next try (the longest of the keys).
   qint64 guessWait(const QList<GuessLimit>& limits);
   void recordFailures(const QList<GuessLimit>& limits);
-  // A sign-in of an account from an address: counted for that pair (so that guesses from
-  // elsewhere do not make the owner wait), more gently for the account as a whole, and
-  // most gently for the address (a shop's shared line).
-  static QList<GuessLimit> loginLimits(const QString& account, const QString& address);
+  // The counts of a sign-in: for each account it names, per account and address (so
+  // that guesses from elsewhere do not make the owner wait) and, more gently, per account
+  // from anywhere; and most gently per address (a shop's shared line). An identifier
+  // that names no account is counted under its own text alike. forWait: the limits that
+  // make this try wait, where an address the account signed in from before is not held
+  // by the account's count from anywhere (others' guesses slow only the others).
+  static QList<GuessLimit> loginLimits(const LoginAttempt& attempt, bool forWait);
   void recordLoginFailure(const QString& key);
+  // Remembers (and asks after) the addresses an account signed in from.
+  void rememberLoginAddress(const QString& userId, const QString& address);
+  bool knownLoginAddress(const QString& userId, const QString& address) const;
   Payload issueSession(const QString& userId, const QString& sessionId, const QString& aal);
   QString signToken(const Payload& claims) const;
   std::optional<Payload> readToken(const QByteArray& token) const;
@@ -319,6 +342,8 @@ class BackendStore {
   Payload engageRpc(const Identity& who, const QString& name, const Payload& args);
   Payload referralFunction(const Identity& who, const Payload& body, int* status);
   Payload pushFunction(const Identity& who, const Payload& body, int* status);
+  // "feature-suggestion": a signed-in user's idea, kept in the store.
+  Payload suggestionFunction(const Identity& who, const Payload& body, int* status);
   // "account-danger" (store_danger.cpp): the owner's codes, e-mail change and deletions.
   Payload dangerFunction(const Identity& who, const QString& sub, const Payload& body, int* status);
   // Opens the key of the sealed secrets and seals the factor secrets still stored plain.

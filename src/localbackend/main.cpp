@@ -1,9 +1,10 @@
 // qirvane-backend: the local backend program.
 //
 //   qirvane-backend serve [--data FILE] [--key-file FILE] [--port N] [--bind ADDRESS] [--dev-codes]
-//       (--dev-codes: answer the one-time codes of password reset and recovery in the
-//        reply, for a developer's own machine; without it those actions are refused,
-//        since this backend sends no mail)
+//       (this backend sends no mail: the one-time codes of password reset, recovery,
+//        e-mail checks and the owner's account actions are written as messages to a mail
+//        drop beside the data file, 0600, whose path it prints; --dev-codes also answers
+//        them in the reply, for a developer's own machine)
 //   qirvane-backend create-owner [--data FILE] --email ADDRESS [--phone NUMBER]
 //       (reads the password from standard input)
 //   qirvane-backend set-password [--data FILE] --email ADDRESS
@@ -20,6 +21,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
   QCommandLineOption configValue(QStringLiteral("value"), QStringLiteral("Configuration value as JSON (set-config)."), QStringLiteral("json"));
   QCommandLineOption phone(QStringLiteral("phone"), QStringLiteral("The owner's phone number."), QStringLiteral("number"));
   QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The owner's full name (create-owner)."), QStringLiteral("name"));
-  QCommandLineOption devCodes(QStringLiteral("dev-codes"), QStringLiteral("Answer one-time codes in the reply (developer machines only)."));
+  QCommandLineOption devCodes(QStringLiteral("dev-codes"), QStringLiteral("Also answer one-time codes in the reply (developer machines only)."));
   QCommandLineOption create(QStringLiteral("create"), QStringLiteral("Make the database file when it does not exist yet (serve always does)."));
   p.addOptions({data, keyFile, port, bind, email, phone, name, configKey, configValue, devCodes, create});
   p.process(app);
@@ -131,6 +133,10 @@ int main(int argc, char** argv) {
   try {
     StoreOptions options;
     options.revealCodes = p.isSet(devCodes);
+    // The codes are mailed to the person at this computer: a file beside the data.
+    const QFileInfo dataFile(p.value(data));
+    const QString mailDrop = dataFile.absoluteDir().filePath(dataFile.completeBaseName() + QStringLiteral("-mail.txt"));
+    if (command == QLatin1String("serve")) options.sendCode = BackendStore::mailDrop(mailDrop);
     options.secretKeyFile = p.value(keyFile);
     BackendStore store(p.value(data), options);
     if (command == QLatin1String("create-owner")) {
@@ -175,6 +181,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("listening on %s\n", qPrintable(server.baseUrl()));
+    std::printf("codes sent by e-mail are written to %s\n", qPrintable(QDir::toNativeSeparators(mailDrop)));
     std::fflush(stdout);
     // SIGTERM and SIGINT end the loop like a normal end: the store then closes its
     // database, and its -wal and -shm files go with it.

@@ -2,8 +2,14 @@
 // purges, the owner's sign-in helpers, and the staff and customer logins.
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
+
+#include <algorithm>
 
 #include "core/account/app_mode.h"
 #include "core/util/uuid.h"
@@ -35,26 +41,20 @@ QString newPassword() {
   return out;
 }
 
-QString digitsOf(const QString& phone) {
-  QString d;
-  for (QChar c : phone)
-    if (c.isDigit()) d += c;
-  return d;
-}
-
 // The part of a login name after the login number: the whole business or party id when
 // it is plain lower-case text (ids are unique), else a digest of it. Never a prefix:
-// two businesses whose ids begin alike get different names.
+// two businesses whose ids begin alike get different names. The digest form begins with
+// "h_", which no plain id holds, so that no plain id can name another's digest.
 QString loginTail(const QString& id) {
   static const QRegularExpression plain(QStringLiteral("^[a-z0-9-]{1,64}$"));
   if (plain.match(id).hasMatch()) return id;
-  return QStringLiteral("h") + QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+  return QStringLiteral("h_") + QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
 }
 
 // A staff ("e") or customer ("c") login name: the app reads the login number between
 // the first and second dot of the local part.
 QString loginName(const char* kind, const QString& phone, const QString& id, const QString& domain) {
-  return QStringLiteral("%1.%2.%3@%4").arg(QLatin1String(kind), digitsOf(phone), loginTail(id), domain);
+  return QStringLiteral("%1.%2.%3@%4").arg(QLatin1String(kind), phoneDigits(phone), loginTail(id), domain);
 }
 
 // Makes a login name free for a new login of this business: only a disabled login of
@@ -82,6 +82,33 @@ Payload credentialsReply(const QString& username, const QString& password) {
   } else {
     out.set(QStringLiteral("password"), password);
   }
+  return out;
+}
+
+// A suggestion's text is at most what the form takes; a signed-in user sends a few an hour.
+constexpr int kSuggestionChars = 1000;
+constexpr int kSuggestionsPerHour = 10;
+
+// The bytes a business's objects take in the signed storage (every bucket's
+// "biz/<id>/" folder), and as its limit those and the free space of the storage's disk.
+Payload storageUsage(const QString& storageDir, const QString& biz) {
+  Payload out;
+  if (biz.contains(QLatin1Char('/')) || biz.contains(QLatin1Char('\\')) || biz == QLatin1String(".") || biz == QLatin1String(".."))
+    throw refusal(QStringLiteral("22023"), QStringLiteral("not a business id"), 400);
+  qint64 used = 0;
+  const QDir root(storageDir);
+  for (const QString& bucket : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QDirIterator it(root.filePath(bucket + QStringLiteral("/biz/") + biz), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      it.next();
+      used += it.fileInfo().size();
+    }
+  }
+  // The disk of the folder, or of its nearest folder that exists (none before the first upload).
+  QString at = root.absolutePath();
+  while (!QFileInfo::exists(at) && QFileInfo(at).absolutePath() != at) at = QFileInfo(at).absolutePath();
+  const qint64 spare = std::max<qint64>(0, QStorageInfo(at).bytesAvailable());
+  out.set(QStringLiteral("used_bytes"), used).set(QStringLiteral("limit_bytes"), used + spare);
   return out;
 }
 
@@ -152,6 +179,12 @@ Payload BackendStore::rpc(const Identity& who, const QString& name, const Payloa
     return engageRpc(who, name, args);
   if (name == QLatin1String("list_member_devices") || name == QLatin1String("revoke_member_device"))
     return memberDevices(who, name, args);
+  if (name == QLatin1String("storage_usage")) {
+    const QString biz = args.str(QStringLiteral("b"));
+    if (biz.isEmpty() || !isOwner(who.userId, biz))
+      throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for business"), 403);
+    return storageUsage(options_.storageDir, biz);
+  }
   // The counts are the shop's figures: a member counts only the rows the team rule
   // lets them read.
   auto countIn = [&](const QString& table) { return count(who, table, QUrlQuery()); };
@@ -184,7 +217,37 @@ Payload BackendStore::function(const std::optional<Identity>& who, const QString
   if (name == QLatin1String("account-danger")) return dangerFunction(*who, sub, body, status);
   if (name == QLatin1String("referral-engine")) return referralFunction(*who, body, status);
   if (name == QLatin1String("push-fcm")) return pushFunction(*who, body, status);
+  if (name == QLatin1String("feature-suggestion")) return suggestionFunction(*who, body, status);
   return errorReply(QStringLiteral("not_found"), 404, status);
+}
+
+Payload BackendStore::suggestionFunction(const Identity& who, const Payload& body, int* status) {
+  // Kept in this backend's own store, for whoever runs it: nobody is e-mailed.
+  static const QStringList categories{QStringLiteral("feature"), QStringLiteral("improve"), QStringLiteral("problem"),
+                                      QStringLiteral("other")};
+  const QString text = body.str(QStringLiteral("text")).trimmed();
+  const QString category = body.str(QStringLiteral("category"));
+  if (text.size() < 5 || text.size() > kSuggestionChars || !categories.contains(category))
+    return errorReply(QStringLiteral("bad_request"), 400, status);
+  StoreTx tx(*db_);
+  if (!countSend(QStringLiteral("suggest:") + who.userId, kSuggestionsPerHour)) {
+    tx.commit();
+    return errorReply(QStringLiteral("too_many_requests"), 429, status);
+  }
+  db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS feature_suggestions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
+                           " category TEXT NOT NULL, body TEXT NOT NULL, created_at TEXT NOT NULL)"));
+  // The sender's own details as sent (name, e-mail, phone, business, platform, version),
+  // each cut to a line's length.
+  Payload kept;
+  kept.set(QStringLiteral("text"), text);
+  for (const char* key : {"name", "email", "phone", "business", "platform", "version"})
+    kept.set(QString::fromLatin1(key), body.str(QString::fromLatin1(key)).left(200));
+  db_->run(QStringLiteral("INSERT INTO feature_suggestions(id, user_id, category, body, created_at) VALUES (?, ?, ?, ?, ?)"), uuidV4(),
+           who.userId, category, kept.toString(), nextStamp());
+  tx.commit();
+  Payload out;
+  out.set(QStringLiteral("ok"), true).set(QStringLiteral("replied"), false);
+  return out;
 }
 
 Payload BackendStore::authOtpFunction(const QString& action, const Payload& body, int* status, const QString& address) {
@@ -194,11 +257,11 @@ Payload BackendStore::authOtpFunction(const QString& action, const Payload& body
   if (action == QLatin1String("login") || action == QLatin1String("resolve")) {
     LoginAttempt a;
     try {
-      a = beginLogin(QStringLiteral("phone"), digitsOf(body.str(QStringLiteral("phone"))), address);
+      a = beginLogin(QStringLiteral("phone"), phoneDigits(body.str(QStringLiteral("phone"))), address);
     } catch (const BackendError& e) {
       return errorReply(e.code(), e.status(), status);  // locked out for now (429)
     }
-    return finishPhoneLogin(a, checkPassword(body.str(QStringLiteral("password")), a.hash), status);
+    return finishPhoneLogin(a, openedAccount(a, body.str(QStringLiteral("password"))), status);
   }
   return authCodeAction(action, body, status, address);
 }
@@ -229,7 +292,7 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
     auto s = db_->prepare(QStringLiteral("SELECT id, phone FROM users WHERE kind = 'staff' AND business_id = ? AND disabled = 0"));
     s->bindAll(biz);
     while (s->step())
-      if (s->text(0) != except && digitsOf(s->text(1)) == digitsOf(phone)) {
+      if (s->text(0) != except && phoneDigits(s->text(1)) == phoneDigits(phone)) {
         s->reset();
         return true;
       }
@@ -240,7 +303,7 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
 
   if (action == QLatin1String("create")) {
     const QString phone = body.str(QStringLiteral("phone"));
-    if (digitsOf(phone).size() < 7) return errorReply(QStringLiteral("bad_phone"), 400, status);
+    if (phoneDigits(phone).size() < 7) return errorReply(QStringLiteral("bad_phone"), 400, status);
     if (phoneTaken(phone, {})) return errorReply(QStringLiteral("phone_taken"), 409, status);
     const auto perms = body.object(QStringLiteral("permissions")).value_or(Payload());
     const QString pw = newPassword();
@@ -284,7 +347,7 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
   }
   if (action == QLatin1String("change_identity")) {
     const QString phone = body.str(QStringLiteral("phone"));
-    if (digitsOf(phone).size() < 7) return errorReply(QStringLiteral("bad_phone"), 400, status);
+    if (phoneDigits(phone).size() < 7) return errorReply(QStringLiteral("bad_phone"), 400, status);
     if (phoneTaken(phone, uid)) return errorReply(QStringLiteral("phone_taken"), 409, status);
     const QString pw = newPassword();
     StoreTx tx(*db_);
@@ -355,7 +418,7 @@ Payload BackendStore::customerFunction(const Identity& who, const Payload& body,
   if (action == QLatin1String("create")) {
     if (body.str(QStringLiteral("businessId")) != biz) return errorReply(QStringLiteral("business_mismatch"), 400, status);
     const QString phone = body.str(QStringLiteral("phone"));
-    if (digitsOf(phone).size() < 7) return errorReply(QStringLiteral("bad_phone"), 400, status);
+    if (phoneDigits(phone).size() < 7) return errorReply(QStringLiteral("bad_phone"), 400, status);
     if (loginOf()) return errorReply(QStringLiteral("login_exists"), 409, status);
     const QString pw = newPassword();
     const QString uid = uuidV4();

@@ -180,6 +180,7 @@ const QList<CallRule>& BackendStore::callRules() {
       {"rpc", "revoke_member_device", C::Owner, "42501"},
       {"rpc", "my_money_row_counts", team, "42501"},
       {"rpc", "my_*_count", team, "42501"},
+      {"rpc", "storage_usage", C::Owner, "42501"},
       // signing in, before there is a session (limits and answers alike inside)
       {"function", "auth-otp/lookup", C::Anyone, "forbidden"},
       {"function", "auth-otp/login", C::Anyone, "forbidden"},
@@ -213,6 +214,8 @@ const QList<CallRule>& BackendStore::callRules() {
       {"function", "push-fcm", C::Owner | C::Staff | C::Customer, "forbidden"},
       // the shop owner's invitations and reward
       {"function", "referral-engine", C::Owner, "not_owner"},
+      // a feature idea from the shop's side
+      {"function", "feature-suggestion", team, "forbidden"},
       // the live change feed of a business (membership and reads checked per delivery)
       // (customers: their own business, and only the changes of rows they may read)
       {"realtime", "join", team | C::Customer, "42501"},

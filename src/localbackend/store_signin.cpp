@@ -6,6 +6,8 @@
 // own session, and the desktop's next poll receives a new session of that user once.
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "core/util/uuid.h"
@@ -26,6 +28,8 @@ constexpr int kSendsPerTarget = 5;
 constexpr int kSendsPerCaller = 10;
 constexpr int kPinFreeTries = 5;
 constexpr int kPinFreeTriesPerCaller = 20;
+// A mail drop past this size starts over.
+constexpr qint64 kMailDropBytes = qint64(1) << 20;
 
 Payload codeError(const QString& code, int status, int* out) {
   *out = status;
@@ -48,7 +52,42 @@ QString newNonce() {
 
 qint64 nowSecs() { return QDateTime::currentSecsSinceEpoch(); }
 
+// What a mailed code is for, as its message says it.
+QString codeSubject(const QString& purpose) {
+  if (purpose == QLatin1String("reset")) return QStringLiteral("Reset your password");
+  if (purpose == QLatin1String("recover")) return QStringLiteral("Recover your account");
+  if (purpose == QLatin1String("verify")) return QStringLiteral("Confirm your e-mail address");
+  if (purpose.startsWith(QLatin1String("danger:new_email:"))) return QStringLiteral("Confirm your new login e-mail");
+  if (purpose == QLatin1String("danger:change_email")) return QStringLiteral("Change your login e-mail");
+  if (purpose == QLatin1String("danger:delete_business")) return QStringLiteral("Delete a business");
+  if (purpose == QLatin1String("danger:reset_business")) return QStringLiteral("Empty a business");
+  if (purpose == QLatin1String("danger:delete_account")) return QStringLiteral("Delete your account");
+  if (purpose == QLatin1String("danger:bulk_delete")) return QStringLiteral("Delete many records");
+  if (purpose == QLatin1String("danger:replace_data")) return QStringLiteral("Replace your data from a backup");
+  return QStringLiteral("Your Qirvane code");
+}
+
 }  // namespace
+
+std::function<void(const QString&, const QString&, const QString&)> BackendStore::mailDrop(const QString& file) {
+  return [file](const QString& address, const QString& purpose, const QString& code) {
+    // The file is the owner's alone from its first byte; past its size limit it starts
+    // over, so that a flood of sends cannot fill the disk.
+    const bool over = QFileInfo(file).size() > kMailDropBytes;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | (over ? QIODevice::Truncate : QIODevice::Append),
+                  QFile::ReadOwner | QFile::WriteOwner))
+      return;
+    protectFile(file);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // One message of the mbox form, which mail programs open as a folder.
+    const QString message = QStringLiteral("From qirvane-backend %1\nDate: %2\nTo: %3\nSubject: %4\n\n"
+                                           "Your code: %5\nIf you did not ask for it, ignore this message.\n\n")
+                                .arg(now.toString(QStringLiteral("ddd MMM d HH:mm:ss yyyy")), now.toString(Qt::RFC2822Date),
+                                     address, codeSubject(purpose), code);
+    out.write(message.toUtf8());
+  };
+}
 
 void BackendStore::createSigninSchema() {
   db_->exec(QStringLiteral(

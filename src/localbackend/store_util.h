@@ -27,4 +27,12 @@ class StoreTx {
 // The store's SQLite table of a REST table (prefixed, apart from the store's own tables).
 inline QString storeTableName(const QString& table) { return QStringLiteral("rest_") + table; }
 
+// The digits of a phone number as typed (what logins are matched and named by).
+inline QString phoneDigits(const QString& phone) {
+  QString d;
+  for (QChar c : phone)
+    if (c.isDigit()) d += c;
+  return d;
+}
+
 }  // namespace qirvane::localbackend

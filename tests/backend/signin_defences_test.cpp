@@ -154,6 +154,34 @@ TEST_F(SigninDefencesTest, LoginNamesBelongToOneBusinessAndKeepTheLoginNumber) {
   EXPECT_EQ(signIn(cb.body.str(QStringLiteral("username")), cb.body.str(QStringLiteral("password"))).status, 200);
 }
 
+TEST_F(SigninDefencesTest, ADigestedIdNeverTakesAPlainIdsLoginName) {
+  // A business id that is not plain lower-case text is named by its digest; another
+  // owner may give its business the digest's text as a plain id.
+  const QString odd = QStringLiteral("Shop One");
+  const QString digestText =
+      QStringLiteral("h") + QString::fromLatin1(QCryptographicHash::hash(odd.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+  await(a->upsert(QStringLiteral("businesses"), {business(odd, ownerA)}));
+  await(b->upsert(QStringLiteral("businesses"), {business(digestText, ownerB)}));
+  auto create = [&](HttpBackendClient& owner, const QString& biz) {
+    return fn("employee-auth",
+              Payload().set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444444"),
+              tokenOf(owner));
+  };
+  const WireReply ra = create(*a, odd);
+  const WireReply rb = create(*b, digestText);
+  ASSERT_EQ(ra.status, 200) << ra.raw.toStdString();
+  ASSERT_EQ(rb.status, 200) << rb.raw.toStdString();
+  const QString nameA = ra.body.str(QStringLiteral("username")), nameB = rb.body.str(QStringLiteral("username"));
+  EXPECT_NE(nameA, nameB);
+  // A plain id keeps the name it always had.
+  EXPECT_EQ(nameB, QStringLiteral("e.03004444444.") + digestText + QStringLiteral("@") + employeeLoginDomain());
+  for (const WireReply* r : {&ra, &rb}) {
+    const QString name = r->body.str(QStringLiteral("username"));
+    EXPECT_EQ(AccountSwitcher::phone(name), QStringLiteral("03004444444")) << name.toStdString();
+    EXPECT_EQ(signIn(name, r->body.str(QStringLiteral("password"))).status, 200) << name.toStdString();
+  }
+}
+
 // ---- answers that would tell whether an account exists ----------------------------------
 
 TEST_F(SigninDefencesTest, KnownAndUnknownAddressesAnswerAlike) {
@@ -311,6 +339,129 @@ TEST_F(SigninDefencesTest, GuessesFromOthersDoNotMakeTheOwnerWait) {
     EXPECT_EQ(signIn(QStringLiteral("b@shop.test"), QStringLiteral("guess"), QStringLiteral("127.0.1.%1").arg(i).toLatin1().constData()).status, 400) << i;
   for (int i = 0; i < 5; ++i) signIn(QStringLiteral("b@shop.test"), QStringLiteral("guess"), "127.0.2.1");
   EXPECT_EQ(signIn(QStringLiteral("b@shop.test"), QStringLiteral("guess"), "127.0.3.1").status, 429);
+}
+
+TEST_F(SigninDefencesTest, TheOwnerSignsInWhileOthersGuessAndGuessingStaysBounded) {
+  auto from = [](const QString& address) { return address.toLatin1(); };
+  const QString owner = QStringLiteral("a@shop.test");
+  // Six other addresses guess five times each (30 failures: past the account's 25).
+  for (int host = 2; host <= 7; ++host)
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(signIn(owner, QStringLiteral("guess"), from(QStringLiteral("127.0.0.%1").arg(host)).constData()).status, 400) << host;
+  EXPECT_EQ(signIn(owner, QStringLiteral("guess"), "127.0.0.2").status, 429) << "the guessing address waits";
+  EXPECT_EQ(signIn(owner, QStringLiteral("password-a"), "127.0.9.1").status, 429) << "so does any address it never signed in from";
+  // The owner, from the address it signed in from before (the fixture's), is let
+  // through, also while a fresh address guesses now and then.
+  for (int round = 0; round < 10; ++round) {
+    EXPECT_EQ(signIn(owner, QStringLiteral("guess"), from(QStringLiteral("127.0.10.%1").arg(round)).constData()).status, 429);
+    EXPECT_EQ(signIn(owner, QStringLiteral("password-a")).status, 200) << round;
+  }
+  // An address is remembered for 90 days after its last sign-in.
+  store->db().run(QStringLiteral("UPDATE login_addresses SET last_at = last_at - ? WHERE user_id = ?"), qint64(91) * 24 * 3600, ownerA);
+  EXPECT_EQ(signIn(owner, QStringLiteral("password-a")).status, 429);
+
+  // Guesses at one account, each from an address of its own, reach the password check
+  // only as often as the account's free tries allow.
+  int checked = 0;
+  for (int i = 0; i < 60; ++i)
+    if (signIn(QStringLiteral("b@shop.test"), QStringLiteral("guess"), from(QStringLiteral("127.0.20.%1").arg(i)).constData()).status == 400)
+      ++checked;
+  // (25 free; one more may pass if a 4 s wait ran out during the loop.)
+  EXPECT_GE(checked, 25);
+  EXPECT_LE(checked, 27);
+  EXPECT_EQ(signIn(QStringLiteral("b@shop.test"), QStringLiteral("password-b")).status, 200) << "its owner still signs in";
+}
+
+TEST_F(SigninDefencesTest, ThePhoneAndTheEmailDoorShareTheAccountsCount) {
+  auto phone = [&](const char* password, const QByteArray& source) {
+    return fn("auth-otp/login", Payload().set(QStringLiteral("phone"), "0300 1111111").set(QStringLiteral("password"), password), {},
+              source.constData())
+        .status;
+  };
+  const QString owner = QStringLiteral("a@shop.test");
+  // Locked at the e-mail door, an address finds the phone door locked too, and the other way round.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn(owner, QStringLiteral("guess"), "127.0.0.8").status, 400);
+  EXPECT_EQ(phone("guess", "127.0.0.8"), 429);
+  EXPECT_EQ(phone("password-a", "127.0.0.8"), 429);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(phone("guess", "127.0.0.9"), 400);
+  EXPECT_EQ(signIn(owner, QStringLiteral("password-a"), "127.0.0.9").status, 429);
+  // Across addresses the account is counted once for both doors: 10 so far, 15 more.
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(phone("guess", QStringLiteral("127.0.30.%1").arg(i).toLatin1()), 400) << i;
+  EXPECT_EQ(signIn(owner, QStringLiteral("guess"), "127.0.31.1").status, 429);
+  EXPECT_EQ(phone("password-a", "127.0.31.2"), 429);
+}
+
+TEST_F(SigninDefencesTest, StaffSignInWithTheirPhone) {
+  struct Login {
+    QString userId, name, password;
+  };
+  auto create = [&](HttpBackendClient& owner, const char* business, const char* phone) {
+    const WireReply r = fn("employee-auth", Payload().set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), business)
+                                                .set(QStringLiteral("phone"), phone),
+                           tokenOf(owner));
+    EXPECT_EQ(r.status, 200) << r.raw.toStdString();
+    return Login{r.body.str(QStringLiteral("userId")), r.body.str(QStringLiteral("username")), r.body.str(QStringLiteral("password"))};
+  };
+  const Login solo = create(*a, "biz-a", "0321 2222222");
+  const Login twoA = create(*a, "biz-a", "0333 3333333");
+  const Login twoB = create(*b, "biz-b", "0333 3333333");
+  const Login sameA = create(*a, "biz-a", "0344 4444444");
+  const Login sameB = create(*b, "biz-b", "0344 4444444");
+  // Both logins of this phone open with one password.
+  store->db().run(QStringLiteral("UPDATE users SET password_hash = (SELECT password_hash FROM users WHERE id = ?) WHERE id = ?"),
+                  sameA.userId, sameB.userId);
+  const Login atB = create(*b, "biz-b", "0300 111 1111");  // owner A's own phone, as B's staff
+  const Login gone = create(*a, "biz-a", "0355 5555555");
+  ASSERT_EQ(fn("employee-auth", Payload().set(QStringLiteral("action"), "deactivate").set(QStringLiteral("businessId"), "biz-a")
+                                    .set(QStringLiteral("userId"), gone.userId),
+               tokenOf(*a))
+                .status,
+            200);
+  struct Case {
+    const char* what;
+    const char* phone;
+    QString password;
+    QString email;  // empty: auth_failed
+  };
+  const Case cases[] = {
+      {"an owner's phone", "0300 1111111", QStringLiteral("password-a"), QStringLiteral("a@shop.test")},
+      {"the owner's phone as another business's staff", "0300-111-1111", atB.password, atB.name},
+      {"a staff phone in one business", "03212222222", solo.password, solo.name},
+      {"a staff phone, a wrong password", "03212222222", QStringLiteral("wrong-password"), {}},
+      {"one phone in two businesses, the first's password", "0333 3333333", twoA.password, twoA.name},
+      {"one phone in two businesses, the second's password", "0333 3333333", twoB.password, twoB.name},
+      {"one phone in two businesses with one password", "0344 4444444", sameA.password, {}},
+      {"a disabled staff login", "0355 5555555", gone.password, {}},
+      {"a phone nobody has", "0399 9999999", solo.password, {}},
+  };
+  int host = 0;
+  for (const Case& c : cases) {
+    for (const char* route : {"auth-otp/login", "auth-otp/resolve"}) {
+      // Each try from an address of its own, so that no case waits on another's failures.
+      const QByteArray source = QStringLiteral("127.0.40.%1").arg(++host).toLatin1();
+      const WireReply r = fn(route, Payload().set(QStringLiteral("phone"), c.phone).set(QStringLiteral("password"), c.password), {},
+                             source.constData());
+      if (c.email.isEmpty()) {
+        EXPECT_EQ(r.status, 400) << c.what << " " << route;
+        EXPECT_EQ(r.code(), QStringLiteral("auth_failed")) << c.what << " " << route;
+      } else {
+        EXPECT_EQ(r.status, 200) << c.what << " " << route << " " << r.raw.toStdString();
+        EXPECT_EQ(r.body.str(QStringLiteral("email")), c.email) << c.what << " " << route;
+        EXPECT_EQ(signIn(c.email, c.password, source.constData()).status, 200) << c.what << " " << route;
+      }
+    }
+  }
+  // A staff phone's failures count and lock out as an owner's, for its login name too.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(fn("auth-otp/login", Payload().set(QStringLiteral("phone"), "03212222222").set(QStringLiteral("password"), "guess"), {},
+                 "127.0.41.1")
+                  .status,
+              400);
+  EXPECT_EQ(fn("auth-otp/login", Payload().set(QStringLiteral("phone"), "03212222222").set(QStringLiteral("password"), solo.password), {},
+               "127.0.41.1")
+                .status,
+            429);
+  EXPECT_EQ(signIn(solo.name, solo.password, "127.0.41.1").status, 429);
 }
 
 // ---- folders ----------------------------------------------------------------------------
