@@ -9,7 +9,7 @@
 namespace qirvane {
 
 namespace {
-bool blank(const std::optional<QString>& v) { return !v || v->isEmpty(); }
+bool unsetText(const std::optional<QString>& v) { return !v || v->isEmpty(); }
 const QStringList& lossReasons() {
   static const QStringList r{QStringLiteral("damage"), QStringLiteral("lost"), QStringLiteral("broken"), QStringLiteral("waste")};
   return r;
@@ -72,10 +72,10 @@ StockHistoryFilter StockHistoryFilter::copyWith(const Changes& c) const {
 
 StockProvenance provenanceOf(const StockHistoryRow& row) {
   const db::StockMovement& m = row.move;
-  if (!blank(row.purchaseId)) return StockProvenance::bill;
-  if (!blank(m.entryId()) || !blank(row.khataId)) return StockProvenance::khata;
-  if (!blank(m.counterSaleId())) return StockProvenance::counter;
-  if (!blank(m.transferPairId())) return StockProvenance::transfer;
+  if (!unsetText(row.purchaseId)) return StockProvenance::bill;
+  if (!unsetText(m.entryId()) || !unsetText(row.khataId)) return StockProvenance::khata;
+  if (!unsetText(m.counterSaleId())) return StockProvenance::counter;
+  if (!unsetText(m.transferPairId())) return StockProvenance::transfer;
   if (m.reason() == u"transfer_out" || m.reason() == u"transfer_in") return StockProvenance::transfer;
   if (lossReasons().contains(m.reason())) return StockProvenance::loss;
   return StockProvenance::none;
@@ -92,14 +92,14 @@ std::optional<QString> personOf(const StockHistoryRow& row) {
 
 bool isBareStockInMovement(const db::StockMovement& m) {
   if (!(m.qty() > 0)) return false;  // NaN is not above zero either
-  if (!blank(m.purchaseItemId()) || !blank(m.entryId()) || !blank(m.saleItemId()) || !blank(m.counterSaleId()) ||
-      !blank(m.transferPairId()) || !blank(m.countId()))
+  if (!unsetText(m.purchaseItemId()) || !unsetText(m.entryId()) || !unsetText(m.saleItemId()) || !unsetText(m.counterSaleId()) ||
+      !unsetText(m.transferPairId()) || !unsetText(m.countId()))
     return false;
   return m.reason() == u"restock" || m.reason() == u"opening";
 }
 
 bool isBillessStockIn(const StockHistoryRow& row) {
-  if (!blank(row.purchaseId)) return false;
+  if (!unsetText(row.purchaseId)) return false;
   return isBareStockInMovement(row.move);
 }
 
