@@ -254,5 +254,92 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
   EXPECT_EQ(staff.refusals(), QStringList());
 }
 
+TEST_F(StaffSaleSyncTest, AStaffSaleEditAndTrashUnderTheEntryRightsAloneAreRefusedNothing) {
+  ASSERT_TRUE(settle(owner).ok());
+  WalletRepo ownerWallets(*owner.db);
+  ASSERT_TRUE(ownerWallets.ensureCashWallet(biz, ownerId).has_value());
+  NewWallet bank;
+  bank.actorUserId = ownerId;
+  bank.businessId = biz;
+  bank.kind = QStringLiteral("bank");
+  bank.name = QStringLiteral("Meezan");
+  const QString bankId = ownerWallets.createWallet(bank);
+  NewProduct fridge;
+  fridge.actorUserId = ownerId;
+  fridge.businessId = biz;
+  fridge.name = QStringLiteral("Fridge");
+  fridge.pricePaisa = 6000000;
+  fridge.openingStock = 5;
+  fridge.openingUnitCostPaisa = 4500000;
+  const QString fridgeId = ProductRepo(*owner.db).createProduct(fridge);
+  PartyFields customer;
+  customer.name = QStringLiteral("Bilal");
+  const QString partyId = owner.parties->createParty(ownerId, biz, QStringLiteral("customer"), customer, false);
+  CreateKhataArgs k;
+  k.actorUserId = ownerId;
+  k.businessId = biz;
+  k.partyId = partyId;
+  k.openedAt = QDateTime::currentDateTime().addDays(-1);
+  const auto khataId = owner.khatas->createKhata(OwnerPermissions(), k).id;
+  ASSERT_TRUE(khataId.has_value());
+  ASSERT_TRUE(settle(owner).ok());
+
+  // A staff login that adds, edits and removes entries, and nothing of stock or installments.
+  Payload perms;
+  for (const char* key : {"add_entry", "edit_entry", "delete_entry", "view_wallet_cash", "view_wallet_other_accounts"})
+    perms.set(QString::fromLatin1(key), "true");
+  Payload create;
+  create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444445");
+  create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
+  const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+  const QString staffId = login.str(QStringLiteral("userId"));
+  staff = device(QStringLiteral("staff"), login.str(QStringLiteral("username")), login.str(QStringLiteral("password")));
+  ASSERT_TRUE(settle(staff).ok());
+
+  // A fridge sold on credit, then 50,000 received into the bank.
+  AddEntryArgs sale;
+  sale.actorUserId = staffId;
+  sale.businessId = biz;
+  sale.khataId = *khataId;
+  sale.date = QDateTime::currentDateTime();
+  sale.type = QStringLiteral("gave");
+  sale.amountPaisa = 6000000;
+  ProductSaleLine line;
+  line.productId = fridgeId;
+  line.name = QStringLiteral("Fridge");
+  line.qty = 1;
+  line.unitPricePaisa = 6000000;
+  sale.productLines = {line};
+  const auto sold = staff.entries->addEntry(sale);
+  ASSERT_EQ(sold.result, LedgerResult::Written);
+  AddEntryArgs paid = sale;
+  paid.type = QStringLiteral("received");
+  paid.amountPaisa = 5000000;
+  paid.productLines = {};
+  paid.legs = QList<WalletLeg>{{bankId, 5000000}};
+  const auto received = staff.entries->addEntry(paid);
+  ASSERT_EQ(received.result, LedgerResult::Written);
+  SyncReport r = settle(staff);
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(staff.refusals(), QStringList());
+
+  // The payment corrected to 1.00, and the sale taken back.
+  EditEntryArgs edit;
+  edit.actorUserId = staffId;
+  edit.entryId = *received.id;
+  edit.amountPaisa = 100;
+  edit.date = QDateTime::currentDateTime();
+  ASSERT_EQ(staff.entries->editEntry(edit), LedgerResult::Written);
+  ASSERT_EQ(staff.entries->moveToTrash(*sold.id, staffId), LedgerResult::Written);
+  r = settle(staff);
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(staff.refusals(), QStringList());
+
+  ASSERT_TRUE(settle(owner).ok());
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = ?"), bankId), 100);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT CAST(stock_cached AS INTEGER) FROM products WHERE id = ?"), fridgeId), 5);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = ? AND deleted_at IS NULL"), *received.id), 1);
+}
+
 }  // namespace
 }  // namespace qirvane
