@@ -107,9 +107,12 @@ TEST_F(DataRightsTest, AStaffMembersLegsAndCachedFiguresAreTheEntrysAndTheBacken
   for (const QString& w : {cash, bank})
     put(QStringLiteral("wallets"), row(w, {{"kind", "bank"}, {"name", "W"}, {"opening_paisa", 1000}, {"balance_paisa", 1000}}));
   put(QStringLiteral("khatas"), row(QStringLiteral("k1"), {{"party_id", "pa"}}));
-  auto entry = [](const char* id, const char* type, qint64 amount, const QString& wallet, const char* biz = "biz-a") {
+  // The clerk's own entries (another business's made by its owner).
+  auto entry = [&](const char* id, const char* type, qint64 amount, const QString& wallet, const char* biz = "biz-a") {
     return row(QString::fromLatin1(id),
-               {{"khata_id", "k1"}, {"type", type}, {"amount_paisa", amount}, {"entry_date", "2026-01-02"}, {"account_id", toStd(wallet)}}, biz);
+               {{"khata_id", "k1"}, {"type", type}, {"amount_paisa", amount}, {"entry_date", "2026-01-02"}, {"account_id", toStd(wallet)},
+                {"created_by", toStd(clerk.userId)}},
+               biz);
   };
   put(QStringLiteral("entries"), entry("e-in", "received", 500, bank));
   put(QStringLiteral("entries"), entry("e-split", "gave", 300, cash));
@@ -144,8 +147,10 @@ TEST_F(DataRightsTest, AStaffMembersLegsAndCachedFiguresAreTheEntrysAndTheBacken
 
   put(QStringLiteral("products"), row(QStringLiteral("p1"), {{"name", "Tea"}, {"stock_cached", 0}}));
   put(QStringLiteral("stock_movements"), row(QStringLiteral("m1"), {{"product_id", "p1"}, {"qty", 5}, {"reason", "purchase"}}));
+  put(QStringLiteral("sale_items"), row(QStringLiteral("si1"), {{"entry_id", "e-split"}, {"product_id", "p1"}, {"name", "Tea"}, {"qty", 2},
+                                                               {"sale_date", "2026-01-02"}}));
   auto sale = [](const char* id, const char* entryId) {
-    return row(QString::fromLatin1(id), {{"product_id", "p1"}, {"qty", -2}, {"reason", "sale"}, {"entry_id", entryId}});
+    return row(QString::fromLatin1(id), {{"product_id", "p1"}, {"qty", -2}, {"reason", "sale"}, {"entry_id", entryId}, {"sale_item_id", "si1"}});
   };
   EXPECT_EQ(write(clerk, "stock_movements", sale("m2", "e-split")), 201);
   EXPECT_EQ(write(clerk, "stock_movements", sale("m3", "nope")), 403);
@@ -416,7 +421,7 @@ TEST_F(DataRightsTest, APartWrittenUnderTheEntryRightsIsAPartOfAnEntryTheMemberM
   };
   auto move = [](const char* id, const char* entryId, const char* lineId, double qty) {
     return row(QString::fromLatin1(id),
-               {{"product_id", "p1"}, {"qty", qty}, {"reason", "sale"}, {"entry_id", entryId}, {"sale_item_id", lineId}});
+               {{"product_id", "p1"}, {"qty", qty}, {"reason", "sale"}, {"entry_id", entryId}, {"sale_item_id", lineId ? Json(lineId) : Json()}});
   };
   auto lot = [](const char* status, double left, const char* movement, qint64 cost = 100) {
     return row(QStringLiteral("lot1"), {{"product_id", "p1"}, {"qty_initial", 1}, {"qty_remaining", left}, {"unit_cost_paisa", cost},
