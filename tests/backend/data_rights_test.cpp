@@ -93,6 +93,15 @@ class DataRightsTest : public test::LocalBackendTest {
   std::vector<std::unique_ptr<HttpBackendClient>> clients;
 };
 
+// One write of a table of cases: who writes which row, and the status it answers.
+struct WriteCase {
+  const char* what;
+  const Identity* who;
+  const char* table;
+  Payload row;
+  int status;
+};
+
 Payload leg(const char* id, const char* entry, const QString& wallet, const char* direction, qint64 amount, const char* source = "entry") {
   Payload p;
   p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), "biz-a").set(QStringLiteral("wallet_id"), wallet);
@@ -219,13 +228,7 @@ TEST_F(DataRightsTest, ComplaintsAndChatAreWrittenAsTheCaller) {
   auto message = [](const char* id, const char* conversation, const Json& by) {
     return row(QString::fromLatin1(id), {{"conversation_id", conversation}, {"sender_user_id", by}, {"body", "Salam"}});
   };
-  const struct {
-    const char* what;
-    const Identity* who;
-    const char* table;
-    Payload row;
-    int status;
-  } cases[] = {
+  const WriteCase cases[] = {
       {"customer replies as the owner", &customer, "complaint_updates", update("cu1", shop, "Solved, no charge"), 403},
       {"customer rewrites the owner's reply", &customer, "complaint_updates", update("cu-shop", shop, "You owe nothing"), 403},
       {"customer takes the owner's reply over", &customer, "complaint_updates", update("cu-shop", me, "You owe nothing"), 403},
@@ -442,13 +445,7 @@ TEST_F(DataRightsTest, APartWrittenUnderTheEntryRightsIsAPartOfAnEntryTheMemberM
   put(QStringLiteral("installments"), installment("i2", 2, 300, 0, "pending"));
   ASSERT_EQ(write(clerk, "entries", entry("e-clerk", clerk.userId, 200)), 201);
 
-  const struct {
-    const char* what;
-    const Identity* who;
-    const char* table;
-    Payload row;
-    int status;
-  } cases[] = {
+  const WriteCase cases[] = {
       {"a line of its own new entry", &clerk, "sale_items", line("si-clerk", "e-clerk", 2), 201},
       {"that line's stock", &clerk, "stock_movements", move("m-clerk", "e-clerk", "si-clerk", -2), 201},
       {"that line's stock a second time", &clerk, "stock_movements", move("m-twice", "e-clerk", "si-clerk", -2), 403},

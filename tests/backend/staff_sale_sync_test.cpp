@@ -107,6 +107,27 @@ class StaffSaleSyncTest : public test::LocalBackendTest {
     return r;
   }
 
+  // The owner's bank wallet and a fridge with five in stock, made on the owner's device.
+  QString ownerBank() {
+    NewWallet bank;
+    bank.actorUserId = ownerId;
+    bank.businessId = biz;
+    bank.kind = QStringLiteral("bank");
+    bank.name = QStringLiteral("Meezan");
+    bank.accountNo = QStringLiteral("PK00 1234 5678");
+    return WalletRepo(*owner.db).createWallet(bank);
+  }
+  QString ownerFridge() {
+    NewProduct fridge;
+    fridge.actorUserId = ownerId;
+    fridge.businessId = biz;
+    fridge.name = QStringLiteral("Fridge");
+    fridge.pricePaisa = 6000000;
+    fridge.openingStock = 5;
+    fridge.openingUnitCostPaisa = 4500000;
+    return ProductRepo(*owner.db).createProduct(fridge);
+  }
+
   QString ownerId;
   ShopDevice owner, staff;
   const QString biz = QStringLiteral("biz-a");
@@ -119,21 +140,8 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
   WalletRepo ownerWallets(*owner.db);
   const QString cash = ownerWallets.ensureCashWallet(biz, ownerId).value_or(QString());
   ASSERT_EQ(cash, cashWalletIdFor(biz));
-  NewWallet bank;
-  bank.actorUserId = ownerId;
-  bank.businessId = biz;
-  bank.kind = QStringLiteral("bank");
-  bank.name = QStringLiteral("Meezan");
-  bank.accountNo = QStringLiteral("PK00 1234 5678");
-  const QString bankId = ownerWallets.createWallet(bank);
-  NewProduct fridge;
-  fridge.actorUserId = ownerId;
-  fridge.businessId = biz;
-  fridge.name = QStringLiteral("Fridge");
-  fridge.pricePaisa = 6000000;
-  fridge.openingStock = 5;
-  fridge.openingUnitCostPaisa = 4500000;
-  const QString fridgeId = ProductRepo(*owner.db).createProduct(fridge);
+  const QString bankId = ownerBank();
+  const QString fridgeId = ownerFridge();
   ASSERT_TRUE(settle(owner).ok());
 
   // A staff login that may add customers, open khatas and take money, whose new
@@ -256,22 +264,9 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
 
 TEST_F(StaffSaleSyncTest, AStaffSaleEditAndTrashUnderTheEntryRightsAloneAreRefusedNothing) {
   ASSERT_TRUE(settle(owner).ok());
-  WalletRepo ownerWallets(*owner.db);
-  ASSERT_TRUE(ownerWallets.ensureCashWallet(biz, ownerId).has_value());
-  NewWallet bank;
-  bank.actorUserId = ownerId;
-  bank.businessId = biz;
-  bank.kind = QStringLiteral("bank");
-  bank.name = QStringLiteral("Meezan");
-  const QString bankId = ownerWallets.createWallet(bank);
-  NewProduct fridge;
-  fridge.actorUserId = ownerId;
-  fridge.businessId = biz;
-  fridge.name = QStringLiteral("Fridge");
-  fridge.pricePaisa = 6000000;
-  fridge.openingStock = 5;
-  fridge.openingUnitCostPaisa = 4500000;
-  const QString fridgeId = ProductRepo(*owner.db).createProduct(fridge);
+  ASSERT_TRUE(WalletRepo(*owner.db).ensureCashWallet(biz, ownerId).has_value());
+  const QString bankId = ownerBank();
+  const QString fridgeId = ownerFridge();
   PartyFields customer;
   customer.name = QStringLiteral("Bilal");
   const QString partyId = owner.parties->createParty(ownerId, biz, QStringLiteral("customer"), customer, false);
