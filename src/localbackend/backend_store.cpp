@@ -9,6 +9,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include <algorithm>
 
@@ -893,7 +894,39 @@ void BackendStore::createStorageSchema() {
       " PRIMARY KEY (bucket, path)) WITHOUT ROWID;"
       // One signed upload address is one PUT.
       "CREATE TABLE IF NOT EXISTS upload_grants (nonce TEXT PRIMARY KEY, user_id TEXT NOT NULL, max_bytes INTEGER NOT NULL,"
-      " may_replace INTEGER NOT NULL, expires_at INTEGER NOT NULL);"));
+      " may_replace INTEGER NOT NULL, expires_at INTEGER NOT NULL);"
+      // What each login stored on each day (UTC), against its daily quota.
+      "CREATE TABLE IF NOT EXISTS upload_usage (user_id TEXT NOT NULL, day INTEGER NOT NULL, objects INTEGER NOT NULL,"
+      " bytes INTEGER NOT NULL, PRIMARY KEY (user_id, day)) WITHOUT ROWID;"));
+}
+
+BackendStore::UploadQuota BackendStore::uploadQuota(const QString& userId) const {
+  auto s = db_->prepare(QStringLiteral("SELECT kind FROM users WHERE id = ?"));
+  s->bindAll(userId);
+  const bool customer = s->step() && s->text(0) == QLatin1String("customer");
+  s->reset();
+  UploadQuota q;
+  q.objects = customer ? options_.customerUploadsPerDay : options_.shopUploadsPerDay;
+  q.bytes = customer ? options_.customerUploadBytesPerDay : options_.shopUploadBytesPerDay;
+  auto u = db_->prepare(QStringLiteral("SELECT objects, bytes FROM upload_usage WHERE user_id = ? AND day = ?"));
+  u->bindAll(userId, QDateTime::currentSecsSinceEpoch() / 86400);
+  if (u->step()) {
+    q.usedObjects = u->i64(0);
+    q.usedBytes = u->i64(1);
+  }
+  u->reset();
+  return q;
+}
+
+void BackendStore::checkUploadRoom(const UploadQuota& q, qint64 bytes) const {
+  if (q.usedObjects + 1 > q.objects || q.usedBytes + std::max<qint64>(bytes, 1) > q.bytes)
+    throw refusal(QStringLiteral("QuotaExceeded"), QStringLiteral("The uploads of this login for today are used up"), 429);
+  // The disk of the storage folder (or of the nearest folder above it that exists).
+  QString dir = QDir(options_.storageDir).absolutePath();
+  while (!QFileInfo::exists(dir) && QFileInfo(dir).dir().absolutePath() != dir) dir = QFileInfo(dir).dir().absolutePath();
+  const QStorageInfo disk(dir);
+  if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() - bytes < options_.minFreeDiskBytes)
+    throw refusal(QStringLiteral("InsufficientStorage"), QStringLiteral("The backend's disk is nearly full"), 507);
 }
 
 std::optional<QString> BackendStore::objectUploader(const QString& bucket, const QString& path) const {
@@ -974,6 +1007,43 @@ bool BackendStore::mayDownload(const Identity& who, const QString& bucket, const
   return false;
 }
 
+namespace {
+// The photo keys a row names as whole values, as a download's check reads them:
+// directly, as an item of a JSON list or object, or of a list kept as JSON text.
+void photoKeysOf(const Payload::Json& v, bool top, QSet<QString>* out) {
+  if (v.is_string()) {
+    const QString text = fromStd(v.get<std::string>());
+    if (isPhotoKey(text)) out->insert(text);
+    if (top && text.startsWith(QLatin1Char('[')))
+      if (const auto list = Payload::tryParse(text.toUtf8()); list && list->json().is_array())
+        for (const auto& item : list->json()) photoKeysOf(item, false, out);
+  } else if (top && (v.is_array() || v.is_object())) {
+    for (const auto& item : v) photoKeysOf(item, false, out);
+  }
+}
+}  // namespace
+
+void BackendStore::checkNamedKeys(const Identity& who, const Payload& written, const std::optional<Payload>& existing) const {
+  // A key the member names in its own row would let it sign that object for itself:
+  // a stored object it may not read already is refused (not one still to be uploaded).
+  QSet<QString> named, had;
+  for (const auto& [k, v] : written.json().items()) photoKeysOf(v, true, &named);
+  if (existing)
+    for (const auto& [k, v] : existing->json().items()) photoKeysOf(v, true, &had);
+  for (const QString& key : named - had) {
+    QStringList buckets;
+    auto s = db_->prepare(QStringLiteral("SELECT bucket FROM storage_objects WHERE path = ?"));
+    s->bindAll(key);
+    while (s->step()) buckets << s->text(0);
+    s->reset();
+    for (const QString& bucket : QDir(options_.storageDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (!buckets.contains(bucket) && QFileInfo::exists(QDir(options_.storageDir).filePath(bucket + QLatin1Char('/') + key))) buckets << bucket;
+    for (const QString& bucket : std::as_const(buckets))
+      if (!mayDownload(who, bucket, key))
+        throw refusal(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy (names an object the caller may not read)"), 403);
+  }
+}
+
 QString BackendStore::signUpload(const Identity& who, const QString& bucket, const QString& path) {
   requireFullSession(who);
   checkStoragePath(bucket, path);
@@ -994,6 +1064,7 @@ QString BackendStore::signUpload(const Identity& who, const QString& bucket, con
     if (customer && !isCustomerPhotoKind(parts[2])) throw refuse(QStringLiteral("Not a kind of photo a customer stores"));
     if (!own && objectExists(bucket, path)) throw refuse(QStringLiteral("The object exists"));
   }
+  checkUploadRoom(uploadQuota(who.userId), 0);
   const qint64 exp = QDateTime::currentSecsSinceEpoch() + kUploadSeconds;
   const QString nonce = QString::fromLatin1(b64url(randomBytes(16)));
   db_->run(QStringLiteral("DELETE FROM upload_grants WHERE expires_at < ?"), QDateTime::currentSecsSinceEpoch());
@@ -1031,6 +1102,15 @@ QString BackendStore::claimUpload(const QString& bucket, const QString& path, co
     tx.commit();
     throw refusal(QStringLiteral("Unauthorized"), QStringLiteral("The object exists"), 403);
   }
+  try {
+    checkUploadRoom(uploadQuota(userId), bytes);
+  } catch (const BackendError&) {
+    tx.commit();  // the address is spent either way
+    throw;
+  }
+  db_->run(QStringLiteral("INSERT INTO upload_usage (user_id, day, objects, bytes) VALUES (?, ?, 1, ?)"
+                          " ON CONFLICT(user_id, day) DO UPDATE SET objects = objects + 1, bytes = bytes + excluded.bytes"),
+           userId, QDateTime::currentSecsSinceEpoch() / 86400, bytes);
   if (!uploader)
     db_->run(QStringLiteral("INSERT INTO storage_objects (bucket, path, user_id) VALUES (?, ?, ?)"), bucket, path, userId);
   tx.commit();

@@ -8,6 +8,7 @@
 // changes nothing.
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <QString>
 #include <QStringList>
@@ -96,6 +97,13 @@ struct StoreOptions {
   // How long a mailed code and a QR sign-in nonce live.
   qint64 codeSeconds = 600;
   qint64 qrSeconds = 120;
+  // What one login may upload a day (UTC): a customer's portal, and the shop's logins.
+  qint64 customerUploadsPerDay = 100;
+  qint64 customerUploadBytesPerDay = 100LL * 1024 * 1024;
+  qint64 shopUploadsPerDay = 10000;
+  qint64 shopUploadBytesPerDay = 5LL * 1024 * 1024 * 1024;
+  // Uploads are refused while the storage folder's disk would keep less free than this.
+  qint64 minFreeDiskBytes = 1024LL * 1024 * 1024;
 };
 
 class BackendStore {
@@ -280,6 +288,15 @@ class BackendStore {
   // Signed storage: who stored each object, and the upload addresses not yet spent.
   void createStorageSchema();
   std::optional<QString> objectUploader(const QString& bucket, const QString& path) const;
+  // A login's daily upload quota and what it used of it today.
+  struct UploadQuota {
+    qint64 objects = 0, bytes = 0, usedObjects = 0, usedBytes = 0;
+  };
+  UploadQuota uploadQuota(const QString& userId) const;
+  // Refuses an upload of bytes beyond the quota (429) or the disk's free floor (507).
+  void checkUploadRoom(const UploadQuota& q, qint64 bytes) const;
+  // A member's write may name a stored object anew only when the member may read it.
+  void checkNamedKeys(const Identity& who, const Payload& written, const std::optional<Payload>& existing) const;
   bool objectExists(const QString& bucket, const QString& path) const;
   // May the caller read the object: the owner of its business; what the caller stored;
   // for a member, a key a row it may read names; for a customer, a key the shop wrote
@@ -354,10 +371,24 @@ class BackendStore {
   // narrowed in place.
   void checkStaffRights(const Identity& who, const TableLayout& tbl, const Payload& row,
                         const std::optional<Payload>& existing, Payload* toWrite) const;
-  // A wallet leg, sale line or stock movement written under the entry rights: a part of
-  // a stored entry of the row's business (a leg with that entry's side, wallet and at
-  // most its amount across the entry's live legs).
-  bool fitsEntry(const TableLayout& tbl, const Payload& row, const std::optional<Payload>& existing, const Payload& perms) const;
+  // A wallet leg, sale line, stock movement or lot written under the entry rights: a
+  // part of a stored entry of the row's business that the member may write that way (a
+  // new part: its own entry with "add_entry", any with "edit_entry"; a stored one as the
+  // entry's edit, trash or restore), and that entry's own: a leg with its side, wallet
+  // and at most its amount across its live legs, a movement of one of its sale lines, a
+  // lot that movement sells or gives back. An installment: its paid share the backend's.
+  bool partFitsEntry(const Identity& who, const TableLayout& tbl, const Payload& row, const std::optional<Payload>& existing,
+                     const Payload& perms, Payload* toWrite) const;
+  bool installmentFits(const Payload& row, const std::optional<Payload>& existing, Payload* toWrite) const;
+  qint64 liveLegsTotal(const QString& businessId, const QString& entryId, const QString& exceptId) const;
+  // A stored row of the table under the business, or none.
+  std::optional<Payload> businessRow(const char* table, const QString& id, const QString& businessId) const;
+  // After a member's change of an entry: its live legs, trashed when they no longer fit it.
+  QList<Payload> trashLegsBeyond(const Payload& entry, const QString& actor);
+  // Personal expenses (their category, or its parent, flagged personal) for members
+  // without "view_personal_expenses": the ids hidden from the caller.
+  bool isPersonalCategory(const QString& businessId, const QString& categoryId) const;
+  QSet<QString> personalExpensesHiddenFrom(const Identity& who) const;
   // Sets a member's cached figure of a wallet, product or variant to the backend's own sum.
   void storeFigures(const TableLayout& tbl, const std::optional<Payload>& existing, Payload* toWrite) const;
   // Notices: a member's new one of a kind its rights write, to the recipient the kind

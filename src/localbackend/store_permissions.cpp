@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cmath>
+
 #include "core/repos/wallet_ids.h"
 #include "localbackend/backend_store.h"
 #include "localbackend/store_util.h"
@@ -18,7 +20,8 @@ namespace {
 // How a table's rows come to be written besides by the table's own rights.
 enum class Derived {
   None,
-  EntryPart,    // wallet legs, installments, sale lines, stock movements and lots: also under the entry rights
+  EntryPart,    // wallet legs, installments, stock movements and lots: also under the entry rights
+  EntryLine,    // sale lines: keyed by the entry rights, and always judged as a part of their entry
   CacheOnly,    // wallets, products, variants: a change of the cached figures alone passes
   CallerStamp,  // edit logs, notifications, approval requests: written as the caller
 };
@@ -73,7 +76,7 @@ const std::vector<TableRule>& rules() {
       // entries and sales
       {"entries", "*", "add_entry", "edit_entry", "delete_entry"},
       oneRight("entry_private_notes", "view_private_notes"),
-      {"sale_items", "*", "add_entry", "edit_entry", "delete_entry", Derived::EntryPart},
+      {"sale_items", "*", "add_entry", "edit_entry", "delete_entry", Derived::EntryLine},
       {"counter_sales", "*", "add_entry", "edit_entry", "delete_entry"},
       {"bills", "*", "generate_invoice|add_entry", "generate_invoice|edit_entry", "delete_entry"},
       {"bill_items", "*", "generate_invoice|add_entry", "generate_invoice|edit_entry", "delete_entry"},
@@ -299,6 +302,63 @@ bool BackendStore::staffMay(const Identity& who, const QString& businessId, cons
   return grants(memberPermissions(who.userId, businessId), key.toLatin1().constData());
 }
 
+namespace {
+
+// The personal expense categories of a business: flagged, or directly under a flagged
+// one, trashed or not (binds appended).
+QString personalCategoriesSql(const QString& businessId, QList<QVariant>* binds) {
+  binds->push_back(businessId);
+  binds->push_back(businessId);
+  return QStringLiteral(
+      "SELECT row_id FROM rest_expense_categories WHERE business_id = ? AND (coalesce(json_extract(body, '$.is_personal'), 0)"
+      " IN (1, 'true') OR json_extract(body, '$.parent_id') IN (SELECT row_id FROM rest_expense_categories WHERE business_id = ?"
+      " AND coalesce(json_extract(body, '$.is_personal'), 0) IN (1, 'true')))");
+}
+
+// The business's expenses filed under its personal categories (binds appended).
+QString personalExpensesSql(const QString& businessId, QList<QVariant>* binds) {
+  binds->push_back(businessId);
+  return QStringLiteral("SELECT row_id FROM rest_expenses WHERE business_id = ? AND json_extract(body, '$.category_id') IN (") +
+         personalCategoriesSql(businessId, binds) + QLatin1Char(')');
+}
+
+// Those categories, their expenses and their repeating expenses (binds appended).
+QString personalRowsSql(const QString& businessId, QList<QVariant>* binds) {
+  QString sql = personalCategoriesSql(businessId, binds) + QStringLiteral(" UNION ALL ") + personalExpensesSql(businessId, binds);
+  binds->push_back(businessId);
+  return sql + QStringLiteral(" UNION ALL SELECT row_id FROM rest_recurring_expenses WHERE business_id = ?"
+                              " AND json_extract(body, '$.category_id') IN (") +
+         personalCategoriesSql(businessId, binds) + QLatin1Char(')');
+}
+
+}  // namespace
+
+bool BackendStore::isPersonalCategory(const QString& businessId, const QString& categoryId) const {
+  if (categoryId.isEmpty()) return false;
+  QList<QVariant> binds{categoryId};
+  sqlite::Statement s = db_->prepareUncached(QStringLiteral("SELECT ? IN (") + personalCategoriesSql(businessId, &binds) + QLatin1Char(')'));
+  for (int i = 0; i < binds.size(); ++i) s.bind(i + 1, binds[i]);
+  const bool yes = s.step() && s.i64(0) == 1;
+  s.reset();
+  return yes;
+}
+
+QSet<QString> BackendStore::personalExpensesHiddenFrom(const Identity& who) const {
+  // The personal expenses of the businesses where the caller works without the right to see them.
+  QSet<QString> out;
+  if (who.kind == QLatin1String("customer")) return out;
+  for (const QString& biz : memberBusinesses(who, false)) {
+    if (isOwner(who.userId, biz)) continue;
+    const auto perms = memberPermissions(who.userId, biz);
+    if (!perms || grants(perms, "view_personal_expenses")) continue;
+    QList<QVariant> binds;
+    sqlite::Statement s = db_->prepareUncached(personalExpensesSql(biz, &binds));
+    for (int i = 0; i < binds.size(); ++i) s.bind(i + 1, binds[i]);
+    while (s.step()) out.insert(s.text(0));
+  }
+  return out;
+}
+
 QString BackendStore::staffReadCondition(const Identity& who, const TableLayout& tbl, const QString& businessId,
                                          QList<QVariant>* binds) const {
   const TableRule* rule = ruleOf(tbl.name);
@@ -322,6 +382,15 @@ QString BackendStore::staffReadCondition(const Identity& who, const TableLayout&
   }
   if (tbl.name != QLatin1String("wallets") && tbl.name != QLatin1String("wallet_transactions")) {
     binds->push_back(businessId);
+    if (grants(perms, "view_personal_expenses")) return QStringLiteral("business_id = ?");
+    // Personal expenses, their repeating ones and their history stay the owner's.
+    if (tbl.name == QLatin1String("expenses") || tbl.name == QLatin1String("recurring_expenses"))
+      return QStringLiteral("(business_id = ? AND coalesce(json_extract(body, '$.category_id'), '') NOT IN (") +
+             personalCategoriesSql(businessId, binds) + QStringLiteral("))");
+    if (tbl.name == QLatin1String("edit_logs"))
+      return QStringLiteral("(business_id = ? AND NOT coalesce(json_extract(body, '$.table_name') IN ('expenses', 'recurring_expenses',"
+                            " 'expense_categories') AND json_extract(body, '$.row_id') IN (") +
+             personalRowsSql(businessId, binds) + QStringLiteral("), 0))");
     return QStringLiteral("business_id = ?");
   }
   // The wallets this member sees: the picked ones (when picked), in the groups granted.
@@ -370,7 +439,12 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
     else if (sets && was && !isTrashed(row)) key = "access_trash";
     else key = rule->edit;
   }
-  if (grants(perms, key)) {
+  if ((tbl.name == QLatin1String("expenses") || tbl.name == QLatin1String("recurring_expenses")) &&
+      !grants(perms, "view_personal_expenses") &&
+      (isPersonalCategory(biz, row.str(QStringLiteral("category_id"))) ||
+       (existing && isPersonalCategory(biz, existing->str(QStringLiteral("category_id"))))))
+    throw refuse(QStringLiteral("view_personal_expenses"));
+  if (rule->derived != Derived::EntryLine && grants(perms, key)) {
     if (rule->derived == Derived::CacheOnly) storeFigures(tbl, existing, toWrite);
     if (rule->derived != Derived::CallerStamp) return;
   }
@@ -383,11 +457,12 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
     case Derived::None:
       break;
     case Derived::EntryPart:
+    case Derived::EntryLine:
       // A row an entry's write makes passes under the entry rights only as a part of a
-      // stored entry of this business: a wallet leg with the entry's own wallet, side
-      // and amount, a sale line or stock movement naming that entry.
+      // stored entry of this business that the member may write that way, and only as
+      // that entry's part (partFitsEntry).
       if (!grants(perms, kEntryRights)) break;
-      if (fitsEntry(tbl, row, existing, *perms)) return;
+      if (partFitsEntry(who, tbl, row, existing, *perms, toWrite)) return;
       throw refuse(QStringLiteral("not a part of an entry of this business"));
     case Derived::CacheOnly: {
       // The cached balance or stock of a row the member may not otherwise change, by a
@@ -435,12 +510,6 @@ QString legDirectionOf(const Payload& entry) {
   return {};
 }
 
-bool sameMoney(const Payload& a, const Payload& b) {
-  for (const char* k : {"wallet_id", "direction", "amount_paisa", "source", "source_id"})
-    if (a.json().value(k, Json()) != b.json().value(k, Json())) return false;
-  return isTrashed(a) == isTrashed(b);
-}
-
 // The notice kinds a member writes, each with the rights of the actions that write it.
 const QHash<QString, const char*>& memberNoticeKinds() {
   static const QHash<QString, const char*> kinds{
@@ -474,25 +543,138 @@ bool BackendStore::neverWrittenNotice(const QString& kind) {
   return kinds.contains(kind);
 }
 
-bool BackendStore::fitsEntry(const TableLayout& tbl, const Payload& row, const std::optional<Payload>& existing,
-                             const Payload& perms) const {
+namespace {
+
+// What a write does to a stored part: nothing that matters (the same part sent again),
+// a new part, a change, a trash or a restore.
+enum class PartChange { Same, New, Edit, Trash, Restore };
+
+// The columns of a part that carry its meaning; the rest (times, notes) change freely.
+const QHash<QString, QList<const char*>>& partColumns() {
+  static const QHash<QString, QList<const char*>> cols{
+      {QStringLiteral("wallet_transactions"), {"wallet_id", "direction", "amount_paisa", "source", "source_id", "transfer_pair_id"}},
+      {QStringLiteral("sale_items"),
+       {"entry_id", "counter_sale_id", "product_id", "variant_id", "qty", "unit_price_paisa", "amount_paisa", "unit_cost_paisa",
+        "cost_value_paisa"}},
+      {QStringLiteral("stock_movements"),
+       {"product_id", "variant_id", "qty", "reason", "entry_id", "sale_item_id", "bill_id", "supplier_entry_id", "purchase_item_id",
+        "counter_sale_id", "count_id", "transfer_pair_id", "unit_cost_paisa", "cost_value_paisa"}},
+      {QStringLiteral("stock_lots"),
+       {"product_id", "variant_id", "qty_initial", "qty_remaining", "unit_cost_paisa", "sale_price_paisa", "status", "source",
+        "purchase_item_id", "intake_movement_id", "consumed_by_movement_id", "lot_code", "serial_no", "imei2"}},
+      {QStringLiteral("installments"), {"plan_id", "seq", "due_date", "amount_paisa", "paid_paisa", "status"}},
+  };
+  return cols;
+}
+
+Json valueOf(const Payload& p, const char* key) { return p.json().value(key, Json()); }
+
+bool sameColumns(const Payload& a, const Payload& b, const QList<const char*>& keys) {
+  for (const char* k : keys)
+    if (valueOf(a, k) != valueOf(b, k)) return false;
+  return true;
+}
+
+PartChange partChange(const QString& table, const Payload& row, const std::optional<Payload>& existing) {
+  if (!existing) return PartChange::New;
+  if (isTrashed(row) != isTrashed(*existing)) return isTrashed(row) ? PartChange::Trash : PartChange::Restore;
+  return sameColumns(row, *existing, partColumns().value(table)) ? PartChange::Same : PartChange::Edit;
+}
+
+// May the member make this change to a part of the entry: a new part of its own entry
+// (add_entry) or of any (edit_entry); a change as the entry's edit; a trash as its edit
+// or trash; a restore as its edit or a restore from the trash.
+bool mayChangePart(const QString& userId, const Payload& entry, PartChange change, const std::optional<Payload>& perms) {
+  switch (change) {
+    case PartChange::Same: return true;
+    case PartChange::New:
+      return grants(perms, "edit_entry") || (grants(perms, "add_entry") && entry.str(QStringLiteral("created_by")) == userId);
+    case PartChange::Edit: return grants(perms, "edit_entry");
+    case PartChange::Trash: return grants(perms, "edit_entry|delete_entry");
+    case PartChange::Restore: return grants(perms, "edit_entry|access_trash");
+  }
+  return false;
+}
+
+bool sameQty(double a, double b) { return std::abs(a - b) < 1e-9; }
+
+}  // namespace
+
+std::optional<Payload> BackendStore::businessRow(const char* table, const QString& id, const QString& businessId) const {
+  auto row = storedRow(*this->table(QString::fromLatin1(table)), id);
+  if (!row || row->str(QStringLiteral("business_id")) != businessId) return std::nullopt;
+  return row;
+}
+
+bool BackendStore::partFitsEntry(const Identity& who, const TableLayout& tbl, const Payload& row, const std::optional<Payload>& existing,
+                                 const Payload& perms, Payload* toWrite) const {
+  const QString biz = row.str(QStringLiteral("business_id"));
+  const PartChange change = partChange(tbl.name, row, existing);
+  const std::optional<Payload> permsOf(perms);
+  if (tbl.name == QLatin1String("installments")) return installmentFits(row, existing, toWrite);
+  if (tbl.name == QLatin1String("stock_lots")) {
+    // A lot changes under the entry rights only as a sale of its entry moves it: sold to
+    // a live sale movement, or back in stock when that movement is trashed.
+    if (change == PartChange::Same) return true;
+    if (!existing || change != PartChange::Edit) return false;
+    if (!sameColumns(row, *existing, {"product_id", "variant_id", "qty_initial", "unit_cost_paisa", "sale_price_paisa", "source",
+                                      "purchase_item_id", "intake_movement_id", "lot_code", "serial_no", "imei2"}))
+      return false;
+    const auto movement = businessRow("stock_movements", row.str(QStringLiteral("consumed_by_movement_id")), biz);
+    if (!movement || !sameColumns(row, *movement, {"product_id", "variant_id"})) return false;
+    const auto entry = businessRow("entries", movement->str(QStringLiteral("entry_id")), biz);
+    if (!entry) return false;
+    const QString status = row.str(QStringLiteral("status"));
+    const double left = valueOf(row, "qty_remaining").is_number() ? valueOf(row, "qty_remaining").get<double>() : -1;
+    if (status == QLatin1String("sold"))
+      return existing->str(QStringLiteral("status")) == QLatin1String("in_stock") && !isTrashed(*movement) && sameQty(left, 0) &&
+             (mayChangePart(who.userId, *entry, PartChange::New, permsOf) || mayChangePart(who.userId, *entry, PartChange::Restore, permsOf));
+    return status == QLatin1String("in_stock") && existing->str(QStringLiteral("status")) == QLatin1String("sold") &&
+           valueOf(row, "consumed_by_movement_id") == valueOf(*existing, "consumed_by_movement_id") && isTrashed(*movement) &&
+           sameQty(left, 1) && mayChangePart(who.userId, *entry, PartChange::Trash, permsOf);
+  }
   const bool leg = tbl.name == QLatin1String("wallet_transactions");
   const QString entryKey = leg ? QStringLiteral("source_id") : QStringLiteral("entry_id");
-  // Parts without an entry column (installments, lots) follow the entry rights alone.
-  if (!tbl.columns.contains(entryKey)) return true;
   if (leg && row.str(QStringLiteral("source")) != QLatin1String("entry")) return false;
   if (existing && (existing->str(entryKey) != row.str(entryKey) ||
                    (leg && existing->str(QStringLiteral("source")) != QLatin1String("entry"))))
     return false;
-  const QString biz = row.str(QStringLiteral("business_id"));
-  const auto entry = storedRow(*table(QStringLiteral("entries")), row.str(entryKey));
-  if (!entry || entry->str(QStringLiteral("business_id")) != biz) return false;
-  if (!leg) return true;
-  // The same leg sent again (a retry, or a cache push beside it) passes as stored.
-  if (existing && sameMoney(row, *existing)) return true;
-  if (existing && !grants(perms, "edit_entry|delete_entry|access_trash")) return false;
-  if (isTrashed(row)) return true;  // a trashed leg moves no money
-  if (isTrashed(*entry) || entry->str(QStringLiteral("account_id")).isEmpty()) return false;
+  const auto entry = businessRow("entries", row.str(entryKey), biz);
+  if (!entry) return false;
+  // The same part sent again (a retry, or a cache push beside it) passes as stored.
+  if (change == PartChange::Same) return true;
+  if (!mayChangePart(who.userId, *entry, change, permsOf)) return false;
+  if (isTrashed(row)) return true;  // a trashed part moves no money and no stock
+  if (isTrashed(*entry)) return false;
+  if (tbl.name == QLatin1String("sale_items")) {
+    // A line of the entry; the product it names is one of this business.
+    for (const char* k : {"product_id", "variant_id"}) {
+      const QString id = row.str(QString::fromLatin1(k));
+      const char* table = k[0] == 'p' ? "products" : "product_variants";
+      if (!id.isEmpty() && !businessRow(table, id, biz)) return false;
+    }
+    return true;
+  }
+  if (tbl.name == QLatin1String("stock_movements")) {
+    // The stock of one of the entry's live sale lines: its product, out by its quantity,
+    // once.
+    const auto line = businessRow("sale_items", row.str(QStringLiteral("sale_item_id")), biz);
+    if (row.str(QStringLiteral("reason")) != QLatin1String("sale") || !line || isTrashed(*line) ||
+        line->str(QStringLiteral("entry_id")) != entry->str(QStringLiteral("id")) || !sameColumns(row, *line, {"product_id", "variant_id"}))
+      return false;
+    const Json qty = valueOf(row, "qty"), sold = valueOf(*line, "qty");
+    if (!qty.is_number() || !sold.is_number() || !sameQty(qty.get<double>(), -sold.get<double>())) return false;
+    auto s = db_->prepare(QStringLiteral(
+        "SELECT 1 FROM rest_stock_movements WHERE business_id = ? AND json_extract(body, '$.sale_item_id') = ?"
+        " AND json_extract(body, '$.deleted_at') IS NULL AND row_id <> ? LIMIT 1"));
+    s->bindAll(biz, line->str(QStringLiteral("id")), row.str(QStringLiteral("id")));
+    const bool twice = s->step();
+    s->reset();
+    return !twice;
+  }
+  // A wallet leg: the entry's side, its wallet for the whole amount, at most its amount
+  // across its live legs.
+  if (entry->str(QStringLiteral("account_id")).isEmpty()) return false;
   const QString direction = legDirectionOf(*entry);
   const qint64 amount = row.i64(QStringLiteral("amount_paisa"));
   const qint64 total = entry->i64(QStringLiteral("amount_paisa"));
@@ -500,16 +682,97 @@ bool BackendStore::fitsEntry(const TableLayout& tbl, const Payload& row, const s
   // A leg of the whole amount is the entry's own wallet; the legs of a split share it.
   const QString walletId = row.str(QStringLiteral("wallet_id"));
   if (amount == total && walletId != entry->str(QStringLiteral("account_id"))) return false;
-  const auto wallet = storedRow(*table(QStringLiteral("wallets")), walletId);
-  if (!wallet || wallet->str(QStringLiteral("business_id")) != biz || isTrashed(*wallet)) return false;
+  const auto wallet = businessRow("wallets", walletId, biz);
+  if (!wallet || isTrashed(*wallet)) return false;
+  return liveLegsTotal(biz, row.str(QStringLiteral("source_id")), row.str(QStringLiteral("id"))) + amount <= total;
+}
+
+qint64 BackendStore::liveLegsTotal(const QString& businessId, const QString& entryId, const QString& exceptId) const {
   auto s = db_->prepare(QStringLiteral(
       "SELECT coalesce(sum(json_extract(body, '$.amount_paisa')), 0) FROM rest_wallet_transactions WHERE business_id = ?"
       " AND json_extract(body, '$.source') = 'entry' AND json_extract(body, '$.source_id') = ?"
       " AND json_extract(body, '$.deleted_at') IS NULL AND row_id <> ?"));
-  s->bindAll(biz, row.str(QStringLiteral("source_id")), row.str(QStringLiteral("id")));
-  const qint64 others = s->step() ? s->i64(0) : 0;
+  s->bindAll(businessId, entryId, exceptId);
+  const qint64 total = s->step() ? s->i64(0) : 0;
   s->reset();
-  return others + amount <= total;
+  return total;
+}
+
+bool BackendStore::installmentFits(const Payload& row, const std::optional<Payload>& existing, Payload* toWrite) const {
+  // A stored installment of a live plan, as an entry's write on its khata moves it: its
+  // plan, place, day and amount unchanged; what is paid of it the backend's own share of
+  // the khata's money received beyond the down payment, in the schedule's order.
+  if (!existing || isTrashed(row) || isTrashed(*existing) || !sameColumns(row, *existing, {"plan_id", "seq", "due_date", "amount_paisa"}))
+    return false;
+  const QString biz = row.str(QStringLiteral("business_id"));
+  const auto plan = businessRow("installment_plans", row.str(QStringLiteral("plan_id")), biz);
+  if (!plan || isTrashed(*plan)) return false;
+  auto s = db_->prepare(QStringLiteral(
+      "SELECT coalesce(sum(json_extract(body, '$.amount_paisa')), 0) FROM rest_entries WHERE business_id = ?"
+      " AND json_extract(body, '$.khata_id') = ? AND json_extract(body, '$.type') = 'received' AND json_extract(body, '$.deleted_at') IS NULL"));
+  s->bindAll(biz, plan->str(QStringLiteral("khata_id")));
+  const qint64 received = s->step() ? s->i64(0) : 0;
+  s->reset();
+  qint64 pool = std::max<qint64>(0, received - plan->i64(QStringLiteral("down_payment_paisa")));
+  auto items = db_->prepare(QStringLiteral(
+      "SELECT row_id, coalesce(json_extract(body, '$.amount_paisa'), 0) FROM rest_installments WHERE business_id = ?"
+      " AND json_extract(body, '$.plan_id') = ? AND json_extract(body, '$.deleted_at') IS NULL"
+      " ORDER BY json_extract(body, '$.seq'), row_id"));
+  items->bindAll(biz, plan->str(QStringLiteral("id")));
+  qint64 paid = 0;
+  while (items->step()) {
+    const qint64 share = std::min(items->i64(1), pool);
+    pool -= share;
+    if (items->text(0) == row.str(QStringLiteral("id"))) paid = share;
+  }
+  items->reset();
+  const qint64 amount = row.i64(QStringLiteral("amount_paisa"));
+  // Late is the device's own reading of its day: kept only for a day that has passed.
+  const bool late = row.str(QStringLiteral("status")) == QLatin1String("overdue") &&
+                    row.str(QStringLiteral("due_date")).left(10) < QDateTime::currentDateTimeUtc().addDays(1).date().toString(Qt::ISODate);
+  const QString status = paid >= amount ? QStringLiteral("paid")
+                         : late         ? QStringLiteral("overdue")
+                         : paid == 0    ? QStringLiteral("pending")
+                                        : QStringLiteral("partial");
+  toWrite->set(QStringLiteral("paid_paisa"), paid).set(QStringLiteral("status"), status);
+  return true;
+}
+
+QList<Payload> BackendStore::trashLegsBeyond(const Payload& entry, const QString& actor) {
+  // The live legs of an entry a member changed, when they no longer fit it as a whole
+  // (a trashed entry, another side, more than its amount, a whole-amount leg on another
+  // wallet than the entry's): trashed with it, as the app's own edit does.
+  const QString biz = entry.str(QStringLiteral("business_id"));
+  const TableLayout& legs = *table(QStringLiteral("wallet_transactions"));
+  QList<Payload> live;
+  {
+    auto s = db_->prepare(QStringLiteral(
+        "SELECT body FROM rest_wallet_transactions WHERE business_id = ? AND json_extract(body, '$.source') = 'entry'"
+        " AND json_extract(body, '$.source_id') = ? AND json_extract(body, '$.deleted_at') IS NULL"));
+    s->bindAll(biz, entry.str(QStringLiteral("id")));
+    while (s->step()) live << Payload::parse(s->text(0));
+    s->reset();
+  }
+  const QString direction = legDirectionOf(entry), account = entry.str(QStringLiteral("account_id"));
+  const qint64 total = entry.i64(QStringLiteral("amount_paisa"));
+  bool fits = !isTrashed(entry) && !direction.isEmpty() && !account.isEmpty();
+  qint64 sum = 0;
+  for (const Payload& l : std::as_const(live)) {
+    const qint64 amount = l.i64(QStringLiteral("amount_paisa"));
+    sum += amount;
+    fits = fits && l.str(QStringLiteral("direction")) == direction && amount > 0 &&
+           (amount < total || l.str(QStringLiteral("wallet_id")) == account);
+  }
+  if (fits && sum <= total) return {};
+  QList<Payload> trashed;
+  const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+  for (const Payload& l : std::as_const(live)) {
+    Payload change;
+    change.set(QStringLiteral("id"), l.str(QStringLiteral("id"))).set(QStringLiteral("business_id"), biz);
+    change.set(QStringLiteral("deleted_at"), at).set(QStringLiteral("deleted_by"), actor).set(QStringLiteral("updated_at"), at);
+    trashed << writeRow(legs, change, l);
+  }
+  return trashed;
 }
 
 void BackendStore::storeFigures(const TableLayout& tbl, const std::optional<Payload>& existing, Payload* toWrite) const {
@@ -572,8 +835,9 @@ bool BackendStore::mayNotify(const Identity& who, const Payload& row, const std:
   if (kind == QLatin1String("broadcast")) return party || isOwner(to, biz) || memberPermissions(to, biz).has_value();
   if (!party) return false;
   const QString khataId = row.object(QStringLiteral("data")).value_or(Payload()).str(QStringLiteral("khata_id"));
-  if (khataId.isEmpty() || !(kind.startsWith(QLatin1String("entry_")) || kind.startsWith(QLatin1String("guarantor_")))) return true;
-  // A khata's notice goes to the khata's customer; "guarantor_added" to its guarantor.
+  if (!(kind.startsWith(QLatin1String("entry_")) || kind.startsWith(QLatin1String("guarantor_")))) return true;
+  // A khata's notice names the khata and goes to its customer; "guarantor_added" to its guarantor.
+  if (khataId.isEmpty()) return false;
   const auto khata = storedRow(*table(QStringLiteral("khatas")), khataId);
   if (!khata || khata->str(QStringLiteral("business_id")) != biz) return false;
   if (kind != QLatin1String("guarantor_added")) return khata->str(QStringLiteral("party_id")) == *party;

@@ -328,8 +328,39 @@ QSet<QString> customerHiddenColumns(const TableLayout& tbl) {
   return out;
 }
 
-void showToCustomer(const TableLayout& tbl, Payload* row) {
+// What a customer is shown of a khata the shop hides from it: its id, its party, the
+// mark and its times (and neutral values for the columns a device requires).
+bool shownOfHiddenKhata(const QString& key) {
+  static const QSet<QString> keys{QStringLiteral("id"),         QStringLiteral("business_id"), QStringLiteral("party_id"),
+                                  QStringLiteral("hidden_for_customer"), QStringLiteral("created_at"), QStringLiteral("updated_at"),
+                                  QStringLiteral("server_updated_at"),   QStringLiteral("deleted_at")};
+  return keys.contains(key);
+}
+
+// The columns a customer's filters and orders may not test: the ones it is shown as
+// null, and a khata's that a hidden khata does not show.
+QSet<QString> customerUntestedColumns(const TableLayout& tbl) {
+  QSet<QString> out = customerHiddenColumns(tbl);
+  if (tbl.name == QLatin1String("khatas"))
+    for (auto it = tbl.columns.constBegin(); it != tbl.columns.constEnd(); ++it)
+      if (!shownOfHiddenKhata(it.key())) out << it.key();
+  return out;
+}
+
+// hiddenKhata: the row is a khata the shop hides from its customer.
+void showToCustomer(const TableLayout& tbl, Payload* row, bool hiddenKhata) {
   for (const QString& k : customerHiddenColumns(tbl)) row->json()[toStd(k)] = Json();
+  if (hiddenKhata) {
+    for (auto& [k, v] : row->json().items())
+      if (!shownOfHiddenKhata(fromStd(k))) v = Json();
+    Json& j = row->json();
+    j["name"] = "Khata";
+    j["status"] = "active";
+    j["balance_paisa"] = 0;
+    j["khata_no"] = 0;
+    j["in_hidden_group"] = false;
+    j["opened_at"] = j.value("created_at", Json());
+  }
   if (tbl.name == QLatin1String("businesses")) {
     row->json()["lena_paisa"] = 0;
     row->json()["dena_paisa"] = 0;
@@ -352,7 +383,7 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
   if (who.kind == QLatin1String("customer")) {
     if (!customerReads(tbl))
       throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for table %1").arg(tbl.name), 403);
-    f.hide(customerHiddenColumns(tbl));
+    f.hide(customerUntestedColumns(tbl));
   }
   // The membership rule first: a caller sees only the rows of their businesses.
   if (tbl.name == QLatin1String("businesses")) {
@@ -475,8 +506,10 @@ void BackendStore::eachSelected(const Identity& who, const QString& tableName, c
   for (int i = 0; i < p.binds.size(); ++i) s.bind(i + 1, p.binds[i]);
   // Team rows: a member who is not the owner sees the others' names, not their rights.
   const bool team = tbl->name == QLatin1String("business_members") && who.kind != QLatin1String("owner");
-  const bool masked = who.kind == QLatin1String("customer") && !customerHiddenColumns(*tbl).isEmpty();
-  const bool asStored = !team && !masked && p.columns.isEmpty();
+  const bool masked = who.kind == QLatin1String("customer") && (!customerHiddenColumns(*tbl).isEmpty() || tbl->name == QLatin1String("khatas"));
+  // The notes of the legs of personal expenses, for a member who may not see them.
+  const QSet<QString> personal = tbl->name == QLatin1String("wallet_transactions") ? personalExpensesHiddenFrom(who) : QSet<QString>();
+  const bool asStored = !team && !masked && personal.isEmpty() && p.columns.isEmpty();
   QHash<QString, bool> owns;
   while (s.step()) {
     if (asStored) {
@@ -489,7 +522,10 @@ void BackendStore::eachSelected(const Identity& who, const QString& tableName, c
       if (!owns.contains(biz)) owns.insert(biz, isOwner(who.userId, biz));
       if (!owns.value(biz) && row.has(QStringLiteral("permissions"))) row.json()["permissions"] = Json::object();
     }
-    if (masked) showToCustomer(*tbl, &row);
+    if (masked) showToCustomer(*tbl, &row, tbl->name == QLatin1String("khatas") && hiddenFromCustomer(row));
+    if (!personal.isEmpty() && row.str(QStringLiteral("source")) == QLatin1String("expense") &&
+        personal.contains(row.str(QStringLiteral("source_id"))))
+      row.json()["note"] = Json();
     if (!p.columns.isEmpty()) {
       Payload picked;
       for (const QString& c : p.columns) {
@@ -572,6 +608,7 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
       if (!mayNameMember(row.str(QStringLiteral("user_id")), biz)) throw forbid();
     }
     checkStaffRights(who, tbl, row, existing, toWrite);
+    if (!isOwner(who.userId, row.str(QStringLiteral("business_id")))) checkNamedKeys(who, *toWrite, existing);
     return;
   }
   if (tbl.userScoped || tbl.rowIdKey == QLatin1String("user_id")) {
@@ -592,9 +629,21 @@ void BackendStore::checkShopWrite(const Identity& who, const TableLayout& tbl, c
   const QString& t = tbl.name;
   if (t == QLatin1String("payment_submissions")) {
     // A report is answered once: confirmed or rejected, it keeps its answer, entry and amount.
-    if (existing && existing->str(QStringLiteral("status"), QStringLiteral("pending")) != QLatin1String("pending") &&
-        (!same("status") || !same("confirmed_entry_id") || !same("amount_paisa")))
-      throw forbid("answered report");
+    const bool pending = !existing || existing->str(QStringLiteral("status"), QStringLiteral("pending")) == QLatin1String("pending");
+    if (!pending && (!same("status") || !same("confirmed_entry_id") || !same("amount_paisa"))) throw forbid("answered report");
+    // Its confirmation keeps the customer's amount and names a live entry of the report's
+    // khata (or, when the report names none, of a khata of its party) in this business.
+    if (pending && row.str(QStringLiteral("status")) == QLatin1String("confirmed")) {
+      if (existing && !same("amount_paisa")) throw forbid("reported amount");
+      const QString biz = row.str(QStringLiteral("business_id"));
+      const auto entry = businessRow("entries", row.str(QStringLiteral("confirmed_entry_id")), biz);
+      const auto khata = entry ? businessRow("khatas", entry->str(QStringLiteral("khata_id")), biz) : std::nullopt;
+      const QString named = row.str(QStringLiteral("khata_id"));
+      if (!entry || entry->optStr(QStringLiteral("deleted_at")) || !khata ||
+          (named.isEmpty() ? khata->str(QStringLiteral("party_id")) != row.str(QStringLiteral("party_id"))
+                           : khata->str(QStringLiteral("id")) != named))
+        throw forbid("confirmed entry");
+    }
     return;
   }
   if (t == QLatin1String("messages")) {
@@ -684,6 +733,7 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
   const QStringList mine = memberBusinesses(who, true);
   QList<Payload> written;
   QList<std::pair<QString, Payload>> changes;
+  QList<Payload> legChanges;  // an entry's legs trashed with a member's change of it
   for (const Payload& row : checked) {
     auto existing = storedRow(*tbl, row.str(tbl->rowIdKey));
     Payload merged = existing ? *existing : Payload();
@@ -694,11 +744,14 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
     Payload stored = writeRow(*tbl, toWrite, existing);
     if (tbl->name == QLatin1String("khatas") && existing && hiddenFromCustomer(*existing) && !hiddenFromCustomer(stored))
       restampUnderKhata(stored.str(QStringLiteral("business_id")), stored.str(QStringLiteral("id")));
+    if (tbl->name == QLatin1String("entries") && existing && !isOwner(who.userId, stored.str(QStringLiteral("business_id"))))
+      legChanges << trashLegsBeyond(stored, who.userId);
     written.push_back(stored);
     changes.push_back({existing ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), stored});
   }
   tx.commit();
   for (const auto& [type, rec] : changes) emitChange(tbl->name, type, rec);
+  for (const Payload& rec : std::as_const(legChanges)) emitChange(QStringLiteral("wallet_transactions"), QStringLiteral("UPDATE"), rec);
   return written;
 }
 

@@ -191,7 +191,8 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
                    cust = tokenOf(*customer);
   const QByteArray legOfEntry = R"([{"id":"leg1","business_id":"biz-a","wallet_id":"bank","direction":"in","amount_paisa":100,"tx_date":"2026-01-02","source":"entry","source_id":"e1"}])";
   const QByteArray manualLeg = R"([{"id":"leg2","business_id":"biz-a","wallet_id":"bank","direction":"in","amount_paisa":100,"tx_date":"2026-01-02","source":"manual"}])";
-  const QByteArray entry = R"([{"id":"e1","business_id":"biz-a","khata_id":"k1","type":"received","amount_paisa":100,"entry_date":"2026-01-02","account_id":"bank"}])";
+  const QByteArray entry = QByteArray(R"([{"id":"e1","business_id":"biz-a","khata_id":"k1","type":"received","amount_paisa":100,"entry_date":"2026-01-02","account_id":"bank","created_by":")") +
+                           staffId.toUtf8() + R"("}])";
   const QByteArray expense = R"([{"id":"x2","business_id":"biz-a","amount_paisa":900}])";
   const QByteArray myLog = QByteArray(R"([{"id":"l1","business_id":"biz-a","table_name":"entries","row_id":"e1","actor_user_id":")") +
                            staffId.toUtf8() + R"(","action":"insert"}])";
@@ -506,7 +507,7 @@ class CustomerRulesTest : public BackendRulesTest {
          row("v-tag", {{"scope", "tag"}, {"tag_id", "t1"}, {"setting_key", "show_description"}, {"value", false}}),
          row("v-tag2", {{"scope", "tag"}, {"tag_id", "t2"}, {"setting_key", "show_description"}, {"value", false}})});
     put("payment_submissions", {row("s-pa", {{"party_id", "pa"}, {"amount_paisa", 500}, {"status", "pending"}}),
-                                row("s-done", {{"party_id", "pa"}, {"amount_paisa", 500}, {"status", "confirmed"}}),
+                                row("s-done", {{"party_id", "pa"}, {"amount_paisa", 500}, {"status", "confirmed"}, {"confirmed_entry_id", "e-pa"}}),
                                 row("s-pb", {{"party_id", "pb"}, {"amount_paisa", 500}, {"status", "pending"}})});
     put("complaints", {row("cp-pa", {{"party_id", "pa"}, {"body", "Late"}, {"status", "pending"}}),
                        row("cp-pb", {{"party_id", "pb"}, {"body", "Late"}, {"status", "pending"}})});

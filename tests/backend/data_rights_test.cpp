@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <limits>
+
 #include "core/repos/wallet_ids.h"
 #include "local_backend_fixture.h"
 
@@ -91,6 +93,15 @@ class DataRightsTest : public test::LocalBackendTest {
   std::vector<std::unique_ptr<HttpBackendClient>> clients;
 };
 
+// One write of a table of cases: who writes which row, and the status it answers.
+struct WriteCase {
+  const char* what;
+  const Identity* who;
+  const char* table;
+  Payload row;
+  int status;
+};
+
 Payload leg(const char* id, const char* entry, const QString& wallet, const char* direction, qint64 amount, const char* source = "entry") {
   Payload p;
   p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), "biz-a").set(QStringLiteral("wallet_id"), wallet);
@@ -105,9 +116,12 @@ TEST_F(DataRightsTest, AStaffMembersLegsAndCachedFiguresAreTheEntrysAndTheBacken
   for (const QString& w : {cash, bank})
     put(QStringLiteral("wallets"), row(w, {{"kind", "bank"}, {"name", "W"}, {"opening_paisa", 1000}, {"balance_paisa", 1000}}));
   put(QStringLiteral("khatas"), row(QStringLiteral("k1"), {{"party_id", "pa"}}));
-  auto entry = [](const char* id, const char* type, qint64 amount, const QString& wallet, const char* biz = "biz-a") {
+  // The clerk's own entries (another business's made by its owner).
+  auto entry = [&](const char* id, const char* type, qint64 amount, const QString& wallet, const char* biz = "biz-a") {
     return row(QString::fromLatin1(id),
-               {{"khata_id", "k1"}, {"type", type}, {"amount_paisa", amount}, {"entry_date", "2026-01-02"}, {"account_id", toStd(wallet)}}, biz);
+               {{"khata_id", "k1"}, {"type", type}, {"amount_paisa", amount}, {"entry_date", "2026-01-02"}, {"account_id", toStd(wallet)},
+                {"created_by", toStd(clerk.userId)}},
+               biz);
   };
   put(QStringLiteral("entries"), entry("e-in", "received", 500, bank));
   put(QStringLiteral("entries"), entry("e-split", "gave", 300, cash));
@@ -142,8 +156,10 @@ TEST_F(DataRightsTest, AStaffMembersLegsAndCachedFiguresAreTheEntrysAndTheBacken
 
   put(QStringLiteral("products"), row(QStringLiteral("p1"), {{"name", "Tea"}, {"stock_cached", 0}}));
   put(QStringLiteral("stock_movements"), row(QStringLiteral("m1"), {{"product_id", "p1"}, {"qty", 5}, {"reason", "purchase"}}));
+  put(QStringLiteral("sale_items"), row(QStringLiteral("si1"), {{"entry_id", "e-split"}, {"product_id", "p1"}, {"name", "Tea"}, {"qty", 2},
+                                                               {"sale_date", "2026-01-02"}}));
   auto sale = [](const char* id, const char* entryId) {
-    return row(QString::fromLatin1(id), {{"product_id", "p1"}, {"qty", -2}, {"reason", "sale"}, {"entry_id", entryId}});
+    return row(QString::fromLatin1(id), {{"product_id", "p1"}, {"qty", -2}, {"reason", "sale"}, {"entry_id", entryId}, {"sale_item_id", "si1"}});
   };
   EXPECT_EQ(write(clerk, "stock_movements", sale("m2", "e-split")), 201);
   EXPECT_EQ(write(clerk, "stock_movements", sale("m3", "nope")), 403);
@@ -157,9 +173,19 @@ TEST_F(DataRightsTest, AnAnsweredPaymentReportKeepsItsAnswerForEveryWriter) {
     return row(QString::fromLatin1(id),
                {{"party_id", "pa"}, {"status", status}, {"amount_paisa", amount}, {"confirmed_entry_id", entry ? Json(entry) : Json()}});
   };
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-pa"), {{"party_id", "pa"}}));
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-pb"), {{"party_id", "pb"}}));
+  auto entry = [](const char* id, const char* khata, const char* biz = "biz-a") {
+    return row(QString::fromLatin1(id), {{"khata_id", khata}, {"type", "received"}, {"amount_paisa", 500}, {"entry_date", "2026-01-02"}}, biz);
+  };
+  for (const char* id : {"e1", "e2", "e3", "e4", "e5"}) put(QStringLiteral("entries"), entry(id, "k-pa"));
+  put(QStringLiteral("entries"), entry("e-pb", "k-pb"));
+  put(QStringLiteral("entries"), entry("e-gone", "k-pa").set(QStringLiteral("deleted_at"), "2026-01-03T00:00:00Z"));
+  store->upsert(store->authenticate(token(*b)), QStringLiteral("entries"), entry("e-b", "k-b", "biz-b"), {}, false);
   put(QStringLiteral("payment_submissions"), report("s-done", "confirmed", "e1", 500));
   put(QStringLiteral("payment_submissions"), report("s-no", "rejected", nullptr, 500));
   put(QStringLiteral("payment_submissions"), report("s-open", "pending", nullptr, 500));
+  put(QStringLiteral("payment_submissions"), report("s-k", "pending", nullptr, 500).set(QStringLiteral("khata_id"), "k-pa"));
   const struct {
     const char* what;
     const Identity* who;
@@ -173,6 +199,14 @@ TEST_F(DataRightsTest, AnAnsweredPaymentReportKeepsItsAnswerForEveryWriter) {
       {"staff reopens it", &cashier, report("s-done", "pending", nullptr, 500), 403},
       {"staff links another entry", &cashier, report("s-done", "confirmed", "e2", 500), 403},
       {"staff confirms a refused report", &cashier, report("s-no", "confirmed", "e3", 500), 403},
+      {"owner confirms with another business's entry", &owner, report("s-open", "confirmed", "e-b", 500), 403},
+      {"owner confirms with an entry of another party's khata", &owner, report("s-open", "confirmed", "e-pb", 500), 403},
+      {"owner confirms with a trashed entry", &owner, report("s-open", "confirmed", "e-gone", 500), 403},
+      {"owner confirms with no entry", &owner, report("s-open", "confirmed", nullptr, 500), 403},
+      {"staff confirms at another amount", &cashier, report("s-open", "confirmed", "e4", 700000), 403},
+      {"staff confirms with an entry outside the report's khata", &cashier,
+       report("s-k", "confirmed", "e-pb", 500).set(QStringLiteral("khata_id"), "k-pa"), 403},
+      {"staff confirms a report of a khata", &cashier, report("s-k", "confirmed", "e3", 500).set(QStringLiteral("khata_id"), "k-pa"), 201},
       {"staff confirms a pending report", &cashier, report("s-open", "confirmed", "e4", 500), 201},
       {"staff confirms it a second time", &cashier, report("s-open", "confirmed", "e5", 500), 403},
   };
@@ -194,13 +228,7 @@ TEST_F(DataRightsTest, ComplaintsAndChatAreWrittenAsTheCaller) {
   auto message = [](const char* id, const char* conversation, const Json& by) {
     return row(QString::fromLatin1(id), {{"conversation_id", conversation}, {"sender_user_id", by}, {"body", "Salam"}});
   };
-  const struct {
-    const char* what;
-    const Identity* who;
-    const char* table;
-    Payload row;
-    int status;
-  } cases[] = {
+  const WriteCase cases[] = {
       {"customer replies as the owner", &customer, "complaint_updates", update("cu1", shop, "Solved, no charge"), 403},
       {"customer rewrites the owner's reply", &customer, "complaint_updates", update("cu-shop", shop, "You owe nothing"), 403},
       {"customer takes the owner's reply over", &customer, "complaint_updates", update("cu-shop", me, "You owe nothing"), 403},
@@ -243,6 +271,7 @@ TEST_F(DataRightsTest, NoticesAreTheKindsTheCallersActionsWriteToTheRecipientThe
       {"a payments clerk tells the owner", &cashier, notice(owner.userId, "payment_confirmed"), 403},
       {"an entry clerk tells the khata's customer", &clerk, notice(customer.userId, "entry_added", "k-pa"), 201},
       {"an entry clerk tells a customer of another's khata", &clerk, notice(customer.userId, "entry_added", "k-pb"), 403},
+      {"an entry clerk tells a customer naming no khata", &clerk, notice(other.userId, "entry_deleted"), 403},
       {"an entry clerk sends an offer", &clerk, notice(customer.userId, "new_offer"), 403},
       {"a member decides an approval", &clerk, notice(nobody.userId, "approval_decided"), 403},
       {"the owner decides one", &owner, notice(clerk.userId, "approval_decided"), 201},
@@ -280,7 +309,10 @@ TEST_F(DataRightsTest, ACustomerReadsWhatThePortalShowsAndNothingTheShopKeeps) {
   put(QStringLiteral("parties"), me);
   put(QStringLiteral("call_logs"), row(QStringLiteral("cl"), {{"party_id", "pa"}, {"outcome", "no_answer"}, {"note", "Rude"}}));
   put(QStringLiteral("khatas"), row(QStringLiteral("k-open"), {{"party_id", "pa"}}));
-  put(QStringLiteral("khatas"), row(QStringLiteral("k-hid"), {{"party_id", "pa"}, {"hidden_for_customer", true}}));
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-hid"), {{"party_id", "pa"}, {"hidden_for_customer", true}, {"name", "Bike on credit"},
+                                                              {"description", "Second-hand, owes 90,000"}, {"balance_paisa", 9000000},
+                                                              {"status", "closed"}, {"due_date", "2026-02-01"},
+                                                              {"created_at", "2026-01-01T00:00:00Z"}, {"created_by", toStd(owner.userId)}}));
   for (const char* k : {"k-open", "k-hid"}) {
     const QString id = QString::fromLatin1(k);
     put(QStringLiteral("entries"), row(QStringLiteral("e-") + id, {{"khata_id", k}, {"type", "gave"}, {"amount_paisa", 100}, {"entry_date", "2026-01-02"}}));
@@ -294,6 +326,8 @@ TEST_F(DataRightsTest, ACustomerReadsWhatThePortalShowsAndNothingTheShopKeeps) {
   EXPECT_EQ(readStatus(customer, "parties", QStringLiteral("rating=eq.1")), 403);
   EXPECT_EQ(readStatus(customer, "businesses", QStringLiteral("order=lena_paisa.desc")), 403);
   EXPECT_EQ(readStatus(customer, "businesses", QStringLiteral("or=(tax_number.eq.NTN-1,id.eq.x)")), 403);
+  for (const char* probe : {"balance_paisa=gt.100", "name=eq.Bike%20on%20credit", "order=description.asc", "or=(status.eq.closed,id.eq.x)"})
+    EXPECT_EQ(readStatus(customer, "khatas", QString::fromLatin1(probe)), 403) << probe;
 
   const Payload mine = read(customer, "parties").value(0);
   EXPECT_EQ(mine.str(QStringLiteral("name")), QStringLiteral("pa"));
@@ -311,6 +345,14 @@ TEST_F(DataRightsTest, ACustomerReadsWhatThePortalShowsAndNothingTheShopKeeps) {
   ASSERT_EQ(idsOf(khatas), (QStringList{"k-hid", "k-open"}));
   for (const Payload& k : khatas)
     EXPECT_EQ(k.json().value("hidden_for_customer", Json()) == Json(true), k.str(QStringLiteral("id")) == QLatin1String("k-hid"));
+  // Of it: its id, party, mark and times; its figures, name and words are not shown.
+  const Payload hid = read(customer, "khatas", QStringLiteral("id=eq.k-hid")).value(0);
+  EXPECT_EQ(hid.str(QStringLiteral("party_id")), QStringLiteral("pa"));
+  EXPECT_FALSE(hid.str(QStringLiteral("created_at")).isEmpty());
+  EXPECT_EQ(hid.i64(QStringLiteral("balance_paisa"), -1), 0);
+  EXPECT_EQ(hid.str(QStringLiteral("name")), QStringLiteral("Khata"));
+  EXPECT_EQ(hid.str(QStringLiteral("status")), QStringLiteral("active"));
+  for (const char* k : {"description", "due_date", "created_by"}) EXPECT_FALSE(hid.optStr(QString::fromLatin1(k))) << k;
   EXPECT_EQ(idsOf(read(customer, "entries")), QStringList{"e-k-open"});
   EXPECT_EQ(idsOf(read(customer, "installment_plans")), QStringList{"ip-k-open"});
   EXPECT_TRUE(read(customer, "shop_broadcasts").isEmpty());
@@ -360,6 +402,167 @@ TEST_F(DataRightsTest, ACustomersLiveFeedCarriesItsOwnRowsOnly) {
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0][0].toString(), QStringLiteral("messages"));
   EXPECT_TRUE(hints.isEmpty());
+}
+
+TEST_F(DataRightsTest, APartWrittenUnderTheEntryRightsIsAPartOfAnEntryTheMemberMayWriteThatWay) {
+  const Identity clerk = member(QStringLiteral("0300 4444452"), {"add_entry"});
+  const Identity editor = member(QStringLiteral("0300 4444453"), {"add_entry", "edit_entry"});
+  const Identity remover = member(QStringLiteral("0300 4444454"), {"delete_entry"});
+  const QString cash = cashWalletIdFor(QStringLiteral("biz-a"));
+  put(QStringLiteral("wallets"), row(cash, {{"kind", "cash"}, {"name", "Cash"}, {"opening_paisa", 0}}));
+  put(QStringLiteral("khatas"), row(QStringLiteral("k1"), {{"party_id", "pa"}}));
+  put(QStringLiteral("khatas"), row(QStringLiteral("k2"), {{"party_id", "pa"}}));
+  put(QStringLiteral("products"), row(QStringLiteral("p1"), {{"name", "Tea"}, {"stock_cached", 5}}));
+  put(QStringLiteral("stock_movements"), row(QStringLiteral("m-in"), {{"product_id", "p1"}, {"qty", 5}, {"reason", "purchase"}}));
+  auto entry = [](const char* id, const QString& by, qint64 amount) {
+    return row(QString::fromLatin1(id), {{"khata_id", "k1"}, {"type", "gave"}, {"amount_paisa", amount}, {"entry_date", "2026-01-02"},
+                                         {"account_id", toStd(cashWalletIdFor(QStringLiteral("biz-a")))}, {"created_by", toStd(by)}});
+  };
+  auto line = [](const char* id, const char* entryId, double qty) {
+    return row(QString::fromLatin1(id), {{"entry_id", entryId}, {"product_id", "p1"}, {"name", "Tea"}, {"qty", qty},
+                                         {"sale_date", "2026-01-02"}, {"amount_paisa", 100}});
+  };
+  auto move = [](const char* id, const char* entryId, const char* lineId, double qty) {
+    return row(QString::fromLatin1(id),
+               {{"product_id", "p1"}, {"qty", qty}, {"reason", "sale"}, {"entry_id", entryId}, {"sale_item_id", lineId ? Json(lineId) : Json()}});
+  };
+  auto lot = [](const char* status, double left, const char* movement, qint64 cost = 100) {
+    return row(QStringLiteral("lot1"), {{"product_id", "p1"}, {"qty_initial", 1}, {"qty_remaining", left}, {"unit_cost_paisa", cost},
+                                        {"status", status}, {"consumed_by_movement_id", movement ? Json(movement) : Json()}});
+  };
+  auto installment = [](const char* id, int seq, qint64 amount, qint64 paid, const char* status) {
+    return row(QString::fromLatin1(id), {{"plan_id", "ip2"}, {"seq", seq}, {"due_date", "2026-03-01"}, {"amount_paisa", amount},
+                                         {"paid_paisa", paid}, {"status", status}});
+  };
+  auto trashed = [](Payload p) { return p.set(QStringLiteral("deleted_at"), "2026-01-03T00:00:00Z"); };
+  put(QStringLiteral("entries"), entry("e-owner", owner.userId, 100));
+  put(QStringLiteral("sale_items"), line("si-owner", "e-owner", 1));
+  put(QStringLiteral("stock_movements"), move("m-owner", "e-owner", "si-owner", -1));
+  put(QStringLiteral("stock_lots"), lot("in_stock", 1, nullptr));
+  // An installment plan on a khata no money was received on.
+  put(QStringLiteral("installment_plans"), row(QStringLiteral("ip2"), {{"khata_id", "k2"}, {"total_paisa", 600}, {"down_payment_paisa", 0}}));
+  put(QStringLiteral("installments"), installment("i1", 1, 300, 0, "pending"));
+  put(QStringLiteral("installments"), installment("i2", 2, 300, 0, "pending"));
+  ASSERT_EQ(write(clerk, "entries", entry("e-clerk", clerk.userId, 200)), 201);
+
+  const WriteCase cases[] = {
+      {"a line of its own new entry", &clerk, "sale_items", line("si-clerk", "e-clerk", 2), 201},
+      {"that line's stock", &clerk, "stock_movements", move("m-clerk", "e-clerk", "si-clerk", -2), 201},
+      {"that line's stock a second time", &clerk, "stock_movements", move("m-twice", "e-clerk", "si-clerk", -2), 403},
+      {"stock of any quantity for its line", &clerk, "stock_movements", move("m-more", "e-clerk", "si-clerk", -495), 403},
+      {"stock naming no sale line", &clerk, "stock_movements", move("m-free", "e-clerk", nullptr, -495), 403},
+      {"a lot sold by its line's stock", &clerk, "stock_lots", lot("sold", 0, "m-clerk"), 201},
+      {"that lot's cost rewritten", &clerk, "stock_lots", lot("sold", 0, "m-clerk", 1), 403},
+      {"a new lot", &clerk, "stock_lots", row(QStringLiteral("lot2"), {{"product_id", "p1"}, {"qty_initial", 9}, {"status", "in_stock"}}), 403},
+      {"a line on the owner's entry", &clerk, "sale_items", line("si-x", "e-owner", 1), 403},
+      {"stock naming the owner's entry", &clerk, "stock_movements", move("m-x", "e-owner", "si-owner", -1), 403},
+      {"the owner's line edited", &clerk, "sale_items", line("si-owner", "e-owner", 9), 403},
+      {"the owner's stock trashed", &clerk, "stock_movements", trashed(move("m-owner", "e-owner", "si-owner", -1)), 403},
+      {"the owner's line sent again as stored", &clerk, "sale_items", line("si-owner", "e-owner", 1), 201},
+      {"an installment of any amount", &clerk, "installments", installment("i-new", 3, 100, 0, "pending"), 403},
+      {"an installment's amount changed", &clerk, "installments", installment("i2", 2, 1, 0, "pending"), 403},
+      {"an installment trashed", &clerk, "installments", trashed(installment("i2", 2, 300, 0, "pending")), 403},
+      {"an installment marked paid (the backend keeps its own figure)", &clerk, "installments", installment("i1", 1, 300, 300, "paid"), 201},
+      {"an editor edits the owner's line", &editor, "sale_items", line("si-owner", "e-owner", 2), 201},
+      {"a remover edits the owner's line", &remover, "sale_items", line("si-owner", "e-owner", 3), 403},
+      {"a remover trashes the owner's stock", &remover, "stock_movements", trashed(move("m-owner", "e-owner", "si-owner", -1)), 201},
+  };
+  for (const auto& k : cases) EXPECT_EQ(write(*k.who, k.table, k.row), k.status) << k.what;
+  const Payload i1 = stored("installments", QStringLiteral("i1"));
+  EXPECT_EQ(i1.i64(QStringLiteral("paid_paisa"), -1), 0);
+  EXPECT_EQ(i1.str(QStringLiteral("status")), QStringLiteral("pending"));
+  EXPECT_EQ(stored("stock_lots", QStringLiteral("lot1")).i64(QStringLiteral("unit_cost_paisa")), 100);
+  // The product's stock is the backend's sum: 5 in, the clerk's 2 out (the owner's 1 trashed).
+  EXPECT_EQ(write(clerk, "products", row(QStringLiteral("p1"), {{"stock_cached", -495}})), 201);
+  EXPECT_DOUBLE_EQ(stored("products", QStringLiteral("p1")).json()["stock_cached"].get<double>(), 3.0);
+}
+
+TEST_F(DataRightsTest, AMembersChangeOfAnEntryTrashesTheLegsThatNoLongerFitIt) {
+  const Identity editor = member(QStringLiteral("0300 4444455"), {"add_entry", "edit_entry", "delete_entry"});
+  const QString cash = cashWalletIdFor(QStringLiteral("biz-a")), bank = QStringLiteral("bank");
+  for (const QString& w : {cash, bank}) put(QStringLiteral("wallets"), row(w, {{"kind", "bank"}, {"name", "W"}, {"opening_paisa", 0}}));
+  put(QStringLiteral("khatas"), row(QStringLiteral("k1"), {{"party_id", "pa"}}));
+  const struct {
+    const char* what;
+    std::pair<const char*, Json> change;
+    bool legStays;
+  } cases[] = {
+      {"the note changed", {"note", "Paid at the counter"}, true},
+      {"the amount raised", {"amount_paisa", 6000000}, true},
+      {"the amount lowered below its leg", {"amount_paisa", 100}, false},
+      {"the entry moved to another wallet", {"account_id", toStd(cash)}, false},
+      {"the entry turned to the other side", {"type", "gave"}, false},
+      {"the entry trashed", {"deleted_at", "2026-01-03T00:00:00Z"}, false},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    const QString id = QStringLiteral("e%1").arg(++n), legId = QStringLiteral("l%1").arg(n);
+    Payload e = row(id, {{"khata_id", "k1"}, {"type", "received"}, {"amount_paisa", 5000000}, {"entry_date", "2026-01-02"},
+                         {"account_id", toStd(bank)}, {"created_by", toStd(editor.userId)}});
+    ASSERT_EQ(write(editor, "entries", e), 201) << k.what;
+    Payload l = leg("", "", bank, "in", 5000000);
+    l.set(QStringLiteral("id"), legId).set(QStringLiteral("source_id"), id);
+    ASSERT_EQ(write(editor, "wallet_transactions", l), 201) << k.what;
+    e.json()[k.change.first] = k.change.second;
+    EXPECT_EQ(write(editor, "entries", e), 201) << k.what;
+    EXPECT_EQ(stored("wallet_transactions", legId).optStr(QStringLiteral("deleted_at")).has_value(), !k.legStays) << k.what;
+    // The app's own edit sends the old leg trashed next: it passes as stored.
+    if (!k.legStays) {
+      EXPECT_EQ(write(editor, "wallet_transactions", l.set(QStringLiteral("deleted_at"), "2026-01-03T00:00:00Z")), 201) << k.what;
+    }
+  }
+  // The bank holds the live legs only: those of the note change and of the raise.
+  EXPECT_EQ(write(editor, "wallets", row(bank, {{"balance_paisa", 1}})), 201);
+  EXPECT_EQ(stored("wallets", bank).i64(QStringLiteral("balance_paisa")), 2 * 5000000);
+}
+
+TEST_F(DataRightsTest, PersonalExpensesStayAwayFromMembersWhoMayNotSeeThem) {
+  const Identity books = member(QStringLiteral("0300 4444456"), {"view_expenses", "manage_expenses", "view_logs", "view_wallet_cash"});
+  const Identity trusted = member(QStringLiteral("0300 4444457"), {"view_expenses", "view_personal_expenses"});
+  const QString cash = cashWalletIdFor(QStringLiteral("biz-a"));
+  put(QStringLiteral("wallets"), row(cash, {{"kind", "cash"}, {"name", "Cash"}, {"opening_paisa", 0}}));
+  put(QStringLiteral("expense_categories"), row(QStringLiteral("c-home"), {{"key", "personal"}, {"is_personal", true}}));
+  put(QStringLiteral("expense_categories"), row(QStringLiteral("c-gym"), {{"name", "Gym"}, {"parent_id", "c-home"}}));
+  put(QStringLiteral("expense_categories"), row(QStringLiteral("c-rent"), {{"name", "Rent"}}));
+  auto expense = [](const char* id, const char* category, qint64 amount = 500) {
+    return row(QString::fromLatin1(id), {{"amount_paisa", amount}, {"expense_date", "2026-01-02"}, {"status", "paid"},
+                                         {"category_id", category ? Json(category) : Json()}});
+  };
+  put(QStringLiteral("expenses"), expense("x-home", "c-home"));
+  put(QStringLiteral("expenses"), expense("x-gym", "c-gym"));
+  put(QStringLiteral("expenses"), expense("x-rent", "c-rent"));
+  put(QStringLiteral("expenses"), expense("x-none", nullptr));
+  put(QStringLiteral("recurring_expenses"), row(QStringLiteral("r-home"), {{"label", "School fee"}, {"category_id", "c-gym"}}));
+  put(QStringLiteral("recurring_expenses"), row(QStringLiteral("r-rent"), {{"label", "Rent"}, {"category_id", "c-rent"}}));
+  for (const char* x : {"home", "rent"}) {
+    const QString id = QString::fromLatin1(x);
+    put(QStringLiteral("edit_logs"), row(QStringLiteral("log-") + id, {{"table_name", "expenses"}, {"row_id", toStd(QStringLiteral("x-") + id)},
+                                                                        {"action", "create"}, {"actor_user_id", toStd(owner.userId)}}));
+    Payload l = leg("", "", cash, "out", 500, "expense");
+    l.set(QStringLiteral("id"), QStringLiteral("leg-") + id).set(QStringLiteral("source_id"), QStringLiteral("x-") + id);
+    put(QStringLiteral("wallet_transactions"), l.set(QStringLiteral("note"), QStringLiteral("Paid: ") + id));
+  }
+  EXPECT_EQ(idsOf(read(books, "expenses")), (QStringList{"x-none", "x-rent"}));
+  EXPECT_EQ(idsOf(read(trusted, "expenses")), (QStringList{"x-gym", "x-home", "x-none", "x-rent"}));
+  EXPECT_EQ(idsOf(read(books, "recurring_expenses")), QStringList{"r-rent"});
+  EXPECT_EQ(idsOf(read(books, "edit_logs")), QStringList{"log-rent"});
+  // The legs stay in the wallet's list, the personal one without its note.
+  const auto legs = read(books, "wallet_transactions", QStringLiteral("order=id.asc"));
+  ASSERT_EQ(idsOf(legs), (QStringList{"leg-home", "leg-rent"}));
+  EXPECT_FALSE(legs[0].optStr(QStringLiteral("note")));
+  EXPECT_EQ(legs[1].str(QStringLiteral("note")), QStringLiteral("Paid: rent"));
+  const struct {
+    const char* what;
+    Payload row;
+    int status;
+  } cases[] = {
+      {"a personal expense re-priced", expense("x-home", "c-home", 1), 403},
+      {"a personal expense moved out of its category", expense("x-gym", "c-rent"), 403},
+      {"a new expense filed as personal", expense("x-new", "c-gym"), 403},
+      {"a shop expense edited", expense("x-rent", "c-rent", 900), 201},
+  };
+  for (const auto& k : cases) EXPECT_EQ(write(books, "expenses", k.row), k.status) << k.what;
+  EXPECT_EQ(stored("expenses", QStringLiteral("x-home")).i64(QStringLiteral("amount_paisa")), 500);
 }
 
 // ---- storage ------------------------------------------------------------------------
@@ -470,6 +673,75 @@ TEST_F(StorageRightsTest, UploadsAreSignedForNewKeysOnceAndDownloadsForWhatTheCa
   const qint64 expires = QUrlQuery(QUrl(signedUrl).query()).queryItemValue(QStringLiteral("token")).section(QLatin1Char('.'), 0, 0).toLongLong();
   EXPECT_LE(expires, QDateTime::currentSecsSinceEpoch() + 3600);
   EXPECT_GE(expires, QDateTime::currentSecsSinceEpoch() + 3000);
+}
+
+TEST_F(StorageRightsTest, AMemberNamesAStoredObjectInItsOwnRowOnlyWhenItMayReadItAlready) {
+  const Identity clerk = member(QStringLiteral("0300 4444458"), {"add_entry"});
+  const QString receipt = QStringLiteral("biz/biz-a/expense_receipt/r2.jpg"), shelf = QStringLiteral("biz/biz-a/entry_photo/o2.jpg");
+  const QString mine = QStringLiteral("biz/biz-a/entry_photo/s2.jpg");
+  for (const QString& k : {receipt, shelf}) ASSERT_EQ(uploadAs(owner, k), 200);
+  ASSERT_EQ(uploadAs(clerk, mine), 200);
+  put(QStringLiteral("khatas"), row(QStringLiteral("k-pa"), {{"party_id", "pa"}}));
+  put(QStringLiteral("expenses"), row(QStringLiteral("x2"), {{"amount_paisa", 500}, {"photo_url", toStd(receipt)}}));
+  int n = 0;
+  auto entry = [&](const QString& photo) {
+    return row(QStringLiteral("en%1").arg(++n), {{"khata_id", "k-pa"}, {"type", "gave"}, {"amount_paisa", 100}, {"entry_date", "2026-01-02"},
+                                                 {"photo_url", toStd(photo)}, {"created_by", toStd(clerk.userId)}});
+  };
+  put(QStringLiteral("entries"), row(QStringLiteral("en-owner"), {{"khata_id", "k-pa"}, {"type", "gave"}, {"amount_paisa", 100},
+                                                                  {"entry_date", "2026-01-02"}, {"photo_url", toStd(shelf)}}));
+  const struct {
+    const char* what;
+    QString key;
+    int status;
+  } cases[] = {
+      {"an expense receipt as its entry's photo", receipt, 403},
+      {"its thumbnail in a list", QStringLiteral("[\"biz/biz-a/expense_receipt/r2-t.jpg\"]"), 201},  // no such object is stored
+      {"its own upload", mine, 201},
+      {"a photo it may read in the owner's entry", shelf, 201},
+      {"a photo still waiting in its queue", QStringLiteral("biz/biz-a/entry_photo/s3.jpg"), 201},
+  };
+  for (const auto& k : cases) EXPECT_EQ(write(clerk, "entries", entry(k.key)), k.status) << k.what;
+  EXPECT_EQ(download(clerk, receipt), 403);
+}
+
+TEST_F(StorageRightsTest, ALoginsUploadsOfADayAreCounted) {
+  // A customer's hundred a day; then another login of the shop still stores its own.
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(uploadAs(customer, QStringLiteral("biz/biz-a/complaint_photo/q%1.jpg").arg(i)), 200) << i;
+  EXPECT_EQ(uploadAs(customer, QStringLiteral("biz/biz-a/complaint_photo/q100.jpg")), 429);
+  EXPECT_EQ(uploadAs(other, QStringLiteral("biz/biz-a/complaint_photo/o1.jpg")), 200);
+  EXPECT_EQ(uploadAs(owner, QStringLiteral("biz/biz-a/entry_photo/o1.jpg")), 200);
+}
+
+class SmallStorageTest : public StorageRightsTest {
+ protected:
+  void storeOptions(localbackend::StoreOptions& o) override {
+    o.customerUploadBytesPerDay = 10 * 1024;
+    o.minFreeDiskBytes = floor;
+  }
+  qint64 floor = 0;
+};
+
+TEST_F(SmallStorageTest, ACustomersBytesOfADayAreBounded) {
+  const QString key = QStringLiteral("biz/biz-a/complaint_photo/b%1.jpg");
+  EXPECT_EQ(uploadAs(customer, key.arg(1), QByteArray(6 * 1024, 'x')), 200);
+  EXPECT_EQ(uploadAs(customer, key.arg(2), QByteArray(6 * 1024, 'x')), 429);
+  EXPECT_EQ(uploadAs(customer, key.arg(3), QByteArray(1024, 'x')), 200);
+  EXPECT_EQ(uploadAs(other, key.arg(4), QByteArray(6 * 1024, 'x')), 200);
+}
+
+class FullDiskStorageTest : public SmallStorageTest {
+ protected:
+  void SetUp() override {
+    floor = std::numeric_limits<qint64>::max() / 4;  // more than any disk keeps free
+    SmallStorageTest::SetUp();
+  }
+};
+
+TEST_F(FullDiskStorageTest, UploadsStopAboveTheDisksFreeFloor) {
+  EXPECT_EQ(uploadAs(owner, QStringLiteral("biz/biz-a/entry_photo/f1.jpg")), 507);
+  EXPECT_EQ(uploadAs(customer, QStringLiteral("biz/biz-a/complaint_photo/f2.jpg")), 507);
 }
 
 }  // namespace

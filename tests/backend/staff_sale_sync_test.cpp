@@ -107,6 +107,27 @@ class StaffSaleSyncTest : public test::LocalBackendTest {
     return r;
   }
 
+  // The owner's bank wallet and a fridge with five in stock, made on the owner's device.
+  QString ownerBank() {
+    NewWallet bank;
+    bank.actorUserId = ownerId;
+    bank.businessId = biz;
+    bank.kind = QStringLiteral("bank");
+    bank.name = QStringLiteral("Meezan");
+    bank.accountNo = QStringLiteral("PK00 1234 5678");
+    return WalletRepo(*owner.db).createWallet(bank);
+  }
+  QString ownerFridge() {
+    NewProduct fridge;
+    fridge.actorUserId = ownerId;
+    fridge.businessId = biz;
+    fridge.name = QStringLiteral("Fridge");
+    fridge.pricePaisa = 6000000;
+    fridge.openingStock = 5;
+    fridge.openingUnitCostPaisa = 4500000;
+    return ProductRepo(*owner.db).createProduct(fridge);
+  }
+
   QString ownerId;
   ShopDevice owner, staff;
   const QString biz = QStringLiteral("biz-a");
@@ -119,21 +140,8 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
   WalletRepo ownerWallets(*owner.db);
   const QString cash = ownerWallets.ensureCashWallet(biz, ownerId).value_or(QString());
   ASSERT_EQ(cash, cashWalletIdFor(biz));
-  NewWallet bank;
-  bank.actorUserId = ownerId;
-  bank.businessId = biz;
-  bank.kind = QStringLiteral("bank");
-  bank.name = QStringLiteral("Meezan");
-  bank.accountNo = QStringLiteral("PK00 1234 5678");
-  const QString bankId = ownerWallets.createWallet(bank);
-  NewProduct fridge;
-  fridge.actorUserId = ownerId;
-  fridge.businessId = biz;
-  fridge.name = QStringLiteral("Fridge");
-  fridge.pricePaisa = 6000000;
-  fridge.openingStock = 5;
-  fridge.openingUnitCostPaisa = 4500000;
-  const QString fridgeId = ProductRepo(*owner.db).createProduct(fridge);
+  const QString bankId = ownerBank();
+  const QString fridgeId = ownerFridge();
   ASSERT_TRUE(settle(owner).ok());
 
   // A staff login that may add customers, open khatas and take money, whose new
@@ -252,6 +260,80 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
   ASSERT_TRUE(settle(staff).ok());
   EXPECT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'approved' AND target_row_id = ?"), khataId), 1);
   EXPECT_EQ(staff.refusals(), QStringList());
+}
+
+TEST_F(StaffSaleSyncTest, AStaffSaleEditAndTrashUnderTheEntryRightsAloneAreRefusedNothing) {
+  ASSERT_TRUE(settle(owner).ok());
+  ASSERT_TRUE(WalletRepo(*owner.db).ensureCashWallet(biz, ownerId).has_value());
+  const QString bankId = ownerBank();
+  const QString fridgeId = ownerFridge();
+  PartyFields customer;
+  customer.name = QStringLiteral("Bilal");
+  const QString partyId = owner.parties->createParty(ownerId, biz, QStringLiteral("customer"), customer, false);
+  CreateKhataArgs k;
+  k.actorUserId = ownerId;
+  k.businessId = biz;
+  k.partyId = partyId;
+  k.openedAt = QDateTime::currentDateTime().addDays(-1);
+  const auto khataId = owner.khatas->createKhata(OwnerPermissions(), k).id;
+  ASSERT_TRUE(khataId.has_value());
+  ASSERT_TRUE(settle(owner).ok());
+
+  // A staff login that adds, edits and removes entries, and nothing of stock or installments.
+  Payload perms;
+  for (const char* key : {"add_entry", "edit_entry", "delete_entry", "view_wallet_cash", "view_wallet_other_accounts"})
+    perms.set(QString::fromLatin1(key), "true");
+  Payload create;
+  create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444445");
+  create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
+  const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+  const QString staffId = login.str(QStringLiteral("userId"));
+  staff = device(QStringLiteral("staff"), login.str(QStringLiteral("username")), login.str(QStringLiteral("password")));
+  ASSERT_TRUE(settle(staff).ok());
+
+  // A fridge sold on credit, then 50,000 received into the bank.
+  AddEntryArgs sale;
+  sale.actorUserId = staffId;
+  sale.businessId = biz;
+  sale.khataId = *khataId;
+  sale.date = QDateTime::currentDateTime();
+  sale.type = QStringLiteral("gave");
+  sale.amountPaisa = 6000000;
+  ProductSaleLine line;
+  line.productId = fridgeId;
+  line.name = QStringLiteral("Fridge");
+  line.qty = 1;
+  line.unitPricePaisa = 6000000;
+  sale.productLines = {line};
+  const auto sold = staff.entries->addEntry(sale);
+  ASSERT_EQ(sold.result, LedgerResult::Written);
+  AddEntryArgs paid = sale;
+  paid.type = QStringLiteral("received");
+  paid.amountPaisa = 5000000;
+  paid.productLines = {};
+  paid.legs = QList<WalletLeg>{{bankId, 5000000}};
+  const auto received = staff.entries->addEntry(paid);
+  ASSERT_EQ(received.result, LedgerResult::Written);
+  SyncReport r = settle(staff);
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(staff.refusals(), QStringList());
+
+  // The payment corrected to 1.00, and the sale taken back.
+  EditEntryArgs edit;
+  edit.actorUserId = staffId;
+  edit.entryId = *received.id;
+  edit.amountPaisa = 100;
+  edit.date = QDateTime::currentDateTime();
+  ASSERT_EQ(staff.entries->editEntry(edit), LedgerResult::Written);
+  ASSERT_EQ(staff.entries->moveToTrash(*sold.id, staffId), LedgerResult::Written);
+  r = settle(staff);
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(staff.refusals(), QStringList());
+
+  ASSERT_TRUE(settle(owner).ok());
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = ?"), bankId), 100);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT CAST(stock_cached AS INTEGER) FROM products WHERE id = ?"), fridgeId), 5);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = ? AND deleted_at IS NULL"), *received.id), 1);
 }
 
 }  // namespace
