@@ -195,10 +195,10 @@ TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
   EXPECT_EQ(form->status(), "received");
   EXPECT_TRUE(form->toShelf());
   EXPECT_FALSE(chip("siiStatus-ordered"));
-  QStringList stored;
+  QStringList keptKeys;
   for (const auto& st : parseStockInStatuses(shop.container->read(userPrefsProvider).get(stockInStatusesKey("biz"))))
-    stored << st.key;
-  EXPECT_EQ(stored, (QStringList{QStringLiteral("received"), QStringLiteral("pending"), QStringLiteral("on_way")}));
+    keptKeys << st.key;
+  EXPECT_EQ(keptKeys, (QStringList{QStringLiteral("received"), QStringLiteral("pending"), QStringLiteral("on_way")}));
   // The condition chips: "New" to start, a tap on "Old" chooses it and the line carries it.
   ASSERT_TRUE(chip("siiCondNew") && chip("siiCondOld"));
   EXPECT_TRUE(chip("siiCondNew")->isChecked());
