@@ -1,6 +1,7 @@
 #include "features/common/supplier_statement_pdf.h"
 
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <algorithm>
 
