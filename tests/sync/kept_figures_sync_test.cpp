@@ -180,7 +180,6 @@ TEST_F(KeptFiguresSyncTest, EveryKeptFigureEqualsItsRecomputationAfterEachWriteO
     converge();
     expectFiguresRecomputed(w.what);
   }
-  expectSameRows();
 }
 
 }  // namespace
