@@ -1,12 +1,16 @@
 // Start-up and account switching, end to end on the offscreen platform over the
 // backend fake: from the start of the app runner to the first painted home screen,
 // for a signed-in owner of the benchmark business and for an owner of an empty
-// business; and a switch to the other saved account up to its first painted home.
+// business; a switch to the other saved account up to its first painted home; and a
+// switch to the benchmark business away from an account whose first pull (a new
+// device's) is storing its rows.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +26,7 @@
 #include "core/auth/account_switcher.h"
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
+#include "core/sync/sync_catalogue.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/providers/shared_providers.h"
@@ -37,6 +42,7 @@ namespace {
 
 const QString kBig = QStringLiteral("owner");  // the benchmark business's owner
 const QString kEmpty = QStringLiteral("emptyshop-0000-4000-8000-000000000001");
+const QString kFirst = QStringLiteral("firstpull-0000-4000-8000-000000000001");  // a new device's owner
 
 QCoro::Task<bool> finished(QCoro::Task<> task) {
   co_await task;
@@ -57,6 +63,7 @@ struct World {
     RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(dir.path() + QStringLiteral("/tokens.json")));
     backend.addAccount(QStringLiteral("owner@shop.pk"), QStringLiteral("pw"), BackendUser{kBig, QStringLiteral("owner@shop.pk")});
     backend.addAccount(QStringLiteral("empty@shop.pk"), QStringLiteral("pw"), BackendUser{kEmpty, QStringLiteral("empty@shop.pk")});
+    backend.addAccount(QStringLiteral("first@shop.pk"), QStringLiteral("pw"), BackendUser{kFirst, QStringLiteral("first@shop.pk")});
     setBackendClient(&backend);
     QDir().mkpath(AppDb::databaseFolder());
     AccountStore* roster = benchutil::run(AccountStore::load());
@@ -160,6 +167,91 @@ void BM_SwitchAccountToPaintedHome(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SwitchAccountToPaintedHome)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The backend's rows of the new device's business (a tenth of the benchmark business),
+// as its tables answer a pull, each stamped apart.
+const QHash<QString, QList<Payload>>& firstPullRows() {
+  static const QHash<QString, QList<Payload>> rows = [] {
+    QHash<QString, QList<Payload>> out;
+    const QString file = world().dir.filePath(QStringLiteral("first-source.sqlite"));
+    auto source = AppDb::openFile(file, QStringLiteral("first-source"));
+    bench::BusinessShape shape;
+    shape.parties = 500;
+    shape.khatas = 1000;
+    shape.entries = 20000;
+    shape.products = 200;
+    shape.walletLegs = 6000;
+    bench::generateBusiness(*source, shape);
+    source->connection().run(QStringLiteral("UPDATE businesses SET owner_id = ?"), kFirst);
+    int stamp = 0;
+    for (const sync::SyncTableEntry& t : sync::pullOrderedTables()) {
+      const schema::TableDef& def = *t.def;
+      auto st = source->connection().prepareUncached(QStringLiteral("SELECT * FROM \"%1\"").arg(QLatin1String(def.sqlName)));
+      QList<Payload>& served = out[t.table];
+      while (st.step()) {
+        Payload row(def.ops->rowWire(st));
+        ++stamp;
+        row.set(QStringLiteral("server_updated_at"),
+                QStringLiteral("2026-03-01T10:%1:%2.%3Z")
+                    .arg(stamp / 60'000'000 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(stamp / 1'000'000 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(stamp % 1'000'000, 6, 10, QLatin1Char('0')));
+        served << row;
+      }
+    }
+    source->close();
+    return out;
+  }();
+  return rows;
+}
+
+// Turns the event loop until the new device's account is up and its first pull has
+// stored entries (the kept sums are then left out until the pull's end).
+bool firstPullStoring(App& app) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 20000) {
+    QApplication::processEvents(QEventLoop::AllEvents);
+    if (!app.runner->boot() || app.runner->boot()->db().getSetting(QStringLiteral("last_user_id")) != kFirst) continue;
+    if (app.runner->boot()->db().localRowCount(QStringLiteral("entries")) > 0) return true;
+  }
+  return false;
+}
+
+// One tap on the benchmark business's account while the new device's first pull runs,
+// to the business's painted home. Between two taps (not timed) the new device's file is
+// removed and the other account opened again, so each pull is a first one.
+void BM_SwitchAccountDuringAFirstPull(benchmark::State& state) {
+  World& w = world();
+  const auto& rows = firstPullRows();
+  const auto serve = [&](bool on) {
+    for (auto it = rows.begin(); it != rows.end(); ++it) w.backend.table(it.key()) = on ? it.value() : QList<Payload>{};
+  };
+  w.signIn("owner@shop.pk");
+  App app;
+  runVoid(app.runner->start());
+  app.paintedHome(kBig);
+  serve(true);
+  w.signIn("first@shop.pk");  // both accounts saved, the new device's pulling
+  if (!firstPullStoring(app)) state.SkipWithError("the first pull stored nothing");
+  QString firstFile = app.runner->boot()->db().path();
+  for (auto _ : state) {
+    serve(false);  // nothing more for either account from here
+    QPointer<QWidget> root = app.runner->root();
+    runVoid(actOnSwitchChoice(root, &app.runner->boot()->container(), QStringLiteral("account:") + kBig));
+    if (!app.paintedHome(kBig)) state.SkipWithError("the benchmark business's home never came up");
+    state.PauseTiming();
+    for (const char* end : {"", "-wal", "-shm"}) QFile::remove(firstFile + QLatin1String(end));
+    serve(true);
+    root = app.runner->root();
+    runVoid(actOnSwitchChoice(root, &app.runner->boot()->container(), QStringLiteral("account:") + kFirst));
+    if (!firstPullStoring(app)) state.SkipWithError("the first pull stored nothing");
+    firstFile = app.runner->boot()->db().path();
+    state.ResumeTiming();
+  }
+  serve(false);
+}
+BENCHMARK(BM_SwitchAccountDuringAFirstPull)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "core/db/transaction.h"
 #include "core/util/time_util.h"
 #include "support/fresh_db.h"
+#include "db/kept_figures.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -30,46 +31,16 @@ using namespace qirvane;
 // Named, not anonymous: the suite's files are built together.
 namespace board_totals_test {
 
-#define COUNTED_FROM                                                                                                              \
-  " FROM khatas k JOIN parties p ON p.id = k.party_id WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' " \
-  "AND k.id NOT IN (SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id "                 \
-  "WHERE hm.deleted_at IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)"
-#define ACTIVE_PLAN "EXISTS (SELECT 1 FROM installment_plans ap WHERE ap.khata_id = k.id AND ap.deleted_at IS NULL AND ap.status = 'active')"
-#define SUM_OF(cond) "(SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL AND " cond ")"
 
 // Each business's rows computed from scratch, one line per row.
-const char* kTotalsRecomputed =
-    "SELECT b || '|' || s || '|' || l || '|' || COUNT(*) || '|' || SUM(bal) || '|' || SUM(MAX(bal, 0)) || '|' || SUM(g) || '|' || "
-    "SUM(sa) || '|' || SUM(pa) || '|' || SUM(f) AS r FROM (SELECT k.business_id AS b, k.balance_paisa = 0 AS s, CASE WHEN "
-    "k.balance_paisa > 0 AND NOT " ACTIVE_PLAN " AND k.due_date IS NOT NULL THEN k.due_date ELSE 9223372036854775807 END AS l, "
-    "k.balance_paisa AS bal, " SUM_OF("type = 'gave'") " AS g, " SUM_OF("type = 'gave' AND (note IS NULL OR note <> 'Installment profit')")
-    " AS sa, " SUM_OF("type = 'received' AND settlement IS NULL") " AS pa, " SUM_OF("type = 'received' AND settlement IS NOT NULL")
-    " AS f" COUNTED_FROM ") GROUP BY b, s, l ORDER BY r";
-const char* kTotalsKept =
-    "SELECT business_id || '|' || settled || '|' || late_from || '|' || khatas || '|' || balance_paisa || '|' || owed_paisa || '|' || "
-    "given_paisa || '|' || sale_paisa || '|' || paid_paisa || '|' || forgiven_paisa AS r FROM board_totals WHERE NOT (khatas = 0 "
-    "AND balance_paisa = 0 AND owed_paisa = 0 AND given_paisa = 0 AND sale_paisa = 0 AND paid_paisa = 0 AND forgiven_paisa = 0) "
-    "ORDER BY r";
-const char* kInstallmentsRecomputed =
-    "SELECT k.business_id || '|' || (k.balance_paisa = 0) || '|' || i.due_date || '|' || SUM(i.amount_paisa - i.paid_paisa) AS r "
-    "FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id JOIN khatas k ON k.id = ip.khata_id JOIN parties p "
-    "ON p.id = k.party_id WHERE ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL "
-    "AND i.paid_paisa < i.amount_paisa AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN "
-    "(SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id WHERE hm.deleted_at IS NULL "
-    "AND hg.deleted_at IS NULL AND hg.hidden = 1) GROUP BY k.business_id, k.balance_paisa = 0, i.due_date ORDER BY r";
-const char* kInstallmentsKept =
-    "SELECT business_id || '|' || settled || '|' || due_date || '|' || unpaid_paisa AS r FROM board_installment_totals "
-    "WHERE unpaid_paisa <> 0 ORDER BY r";
+const char* const kTotalsRecomputed = kept_figures::kBoardTotalsRecomputed;
+const char* const kTotalsKept = kept_figures::kBoardTotalsKept;
+const char* const kInstallmentsRecomputed = kept_figures::kBoardInstallmentsRecomputed;
+const char* const kInstallmentsKept = kept_figures::kBoardInstallmentsKept;
 
 // Each party's first due date over its counted owing khatas, from scratch.
-const char* kAttentionRecomputed =
-    "SELECT k.party_id || '|' || k.business_id || '|' || MIN(COALESCE((SELECT MIN(i.due_date) FROM installments i JOIN "
-    "installment_plans ip ON ip.id = i.plan_id WHERE ip.khata_id = k.id AND ip.deleted_at IS NULL AND ip.status = 'active' "
-    "AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa), k.due_date)) AS r" COUNTED_FROM
-    " AND k.balance_paisa > 0 GROUP BY k.party_id, k.business_id HAVING MIN(COALESCE((SELECT MIN(i.due_date) FROM installments i "
-    "JOIN installment_plans ip ON ip.id = i.plan_id WHERE ip.khata_id = k.id AND ip.deleted_at IS NULL AND ip.status = 'active' "
-    "AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa), k.due_date)) IS NOT NULL ORDER BY r";
-const char* kAttentionKept = "SELECT party_id || '|' || business_id || '|' || first_due AS r FROM attention_parties ORDER BY r";
+const char* const kAttentionRecomputed = kept_figures::kAttentionPartiesRecomputed;
+const char* const kAttentionKept = kept_figures::kAttentionPartiesKept;
 // The needs-attention count as the walk over every khata of the business gives it: ?1
 // the business, ?2 the bound (?4: at or before it, else before), ?3 the snooze cut-off.
 const char* kAttentionWalk =
@@ -525,6 +496,3 @@ TEST_F(BoardTotals, EachCacheFilledInRangesEqualsItsWholeFillWhateverIsWrittenBe
 
 }  // namespace board_totals_test
 
-#undef COUNTED_FROM
-#undef ACTIVE_PLAN
-#undef SUM_OF

@@ -18,6 +18,7 @@
 #include "core/db/queries/insight_queries.h"
 #include "core/db/transaction.h"
 #include "db/kept_cache_checks.h"
+#include "db/kept_figures.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -25,21 +26,8 @@ using namespace qirvane;
 namespace counted_lines_test {
 namespace {
 
-const char* kLineColumns =
-    "quote(id) || '|' || quote(business_id) || '|' || quote(sale_date) || '|' || quote(product_id) || '|' || quote(name) || '|' || "
-    "quote(unit) || '|' || quote(qty) || '|' || quote(amount_paisa) || '|' || quote(unit_cost_paisa) || '|' || quote(cost_value_paisa)";
-
-// The counted lines computed from scratch, as the insight reads' own rule writes them.
-QString recomputed() {
-  return QStringLiteral(
-             "SELECT %1 FROM sale_items si WHERE si.deleted_at IS NULL AND ((si.entry_id IS NOT NULL AND EXISTS (SELECT 1 FROM entries "
-             "e WHERE e.id = si.entry_id AND e.deleted_at IS NULL AND e.type = 'gave' AND e.khata_id NOT IN (SELECT hm.khata_id FROM "
-             "khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id WHERE hm.deleted_at IS NULL AND hg.deleted_at IS NULL "
-             "AND hg.hidden = 1))) OR (si.counter_sale_id IS NOT NULL AND EXISTS (SELECT 1 FROM counter_sales cs WHERE cs.id = "
-             "si.counter_sale_id AND cs.deleted_at IS NULL AND COALESCE(cs.kind, '') <> 'return'))) ORDER BY si.id")
-      .arg(QLatin1String(kLineColumns));
-}
-QString kept() { return QStringLiteral("SELECT %1 FROM counted_sale_lines ORDER BY id").arg(QLatin1String(kLineColumns)); }
+QString recomputed() { return QString::fromLatin1(kept_figures::kSaleLinesRecomputed); }
+QString kept() { return QString::fromLatin1(kept_figures::kSaleLinesKept); }
 
 QStringList textRows(sqlite::Connection& c, const QString& sqlText) {
   QStringList out;

@@ -12,6 +12,7 @@
 #include "core/db/queries/hard_delete.h"
 #include "core/db/transaction.h"
 #include "db/kept_cache_checks.h"
+#include "db/kept_figures.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -19,14 +20,9 @@ using namespace qirvane;
 namespace {
 
 // Each (business, khata) with live entries and its signed sum, computed from scratch.
-const char* kBalancesRecomputed =
-    "SELECT business_id || '|' || khata_id || '|' || SUM(CASE WHEN type = 'received' THEN -amount_paisa ELSE amount_paisa END) "
-    "FROM entries WHERE deleted_at IS NULL GROUP BY business_id, khata_id ORDER BY business_id, khata_id";
+const char* const kBalancesRecomputed = kept_figures::kEntryBalancesRecomputed;
 // The kept rows; a row whose entries are all gone stays with 0 and is left out here.
-const char* kBalancesKept =
-    "SELECT business_id || '|' || khata_id || '|' || balance_paisa FROM khata_entry_balances WHERE balance_paisa <> 0 OR EXISTS "
-    "(SELECT 1 FROM entries e WHERE e.business_id = khata_entry_balances.business_id AND e.khata_id = khata_entry_balances.khata_id "
-    "AND e.deleted_at IS NULL) ORDER BY business_id, khata_id";
+const char* const kBalancesKept = kept_figures::kEntryBalancesKept;
 
 QStringList textRows(sqlite::Connection& c, const QString& sqlText) {
   QStringList out;

@@ -20,6 +20,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/transaction.h"
 #include "core/util/time_util.h"
+#include "db/kept_figures.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -27,35 +28,18 @@ using namespace qirvane;
 // Named, not anonymous: the suite's files are built together.
 namespace home_kept_test {
 
-#define SHOWN_KHATA                                                                                                       \
-  "k.party_id = p.id AND k.deleted_at IS NULL AND k.id NOT IN (SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg " \
-  "ON hg.id = hm.group_id WHERE hm.deleted_at IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)"
-#define ACTIVE_OF_P "(SELECT COUNT(*) FROM khatas k WHERE " SHOWN_KHATA " AND k.status = 'active')"
-#define DUE_OF_P "(SELECT MIN(k.due_date) FROM khatas k WHERE " SHOWN_KHATA " AND k.balance_paisa > 0)"
+#define SHOWN_KHATA KEPT_FIGURES_SHOWN_KHATA
+#define ACTIVE_OF_P KEPT_FIGURES_ACTIVE_OF_P
+#define DUE_OF_P KEPT_FIGURES_DUE_OF_P
 
-const char* kFiguresRecomputed =
-    "SELECT id || '|' || business_id || '|' || a || '|' || COALESCE(d, '-') AS r FROM (SELECT p.id, p.business_id, " ACTIVE_OF_P
-    " AS a, " DUE_OF_P " AS d FROM parties p) WHERE a > 0 OR d IS NOT NULL ORDER BY r";
-const char* kFiguresKept =
-    "SELECT party_id || '|' || business_id || '|' || active_khatas || '|' || COALESCE(min_due, '-') AS r FROM party_khata_figures ORDER BY r";
+const char* const kFiguresRecomputed = kept_figures::kPartyFiguresRecomputed;
+const char* const kFiguresKept = kept_figures::kPartyFiguresKept;
 // The quarter floored with a remainder that is never negative.
-const char* kFlowRecomputed =
-    "SELECT b || '|' || q || '|' || SUM(i) || '|' || SUM(o) AS r FROM (SELECT business_id AS b, (entry_date - ((entry_date % 900) + 900) "
-    "% 900) / 900 AS q, CASE type WHEN 'received' THEN amount_paisa ELSE 0 END AS i, CASE type WHEN 'gave' THEN amount_paisa ELSE 0 END "
-    "AS o FROM entries WHERE deleted_at IS NULL AND settlement IS NULL AND type IN ('received', 'gave')) GROUP BY b, q "
-    "HAVING SUM(i) <> 0 OR SUM(o) <> 0 ORDER BY r";
-const char* kFlowKept =
-    "SELECT business_id || '|' || quarter || '|' || in_paisa || '|' || out_paisa AS r FROM business_flow_quarters "
-    "WHERE in_paisa <> 0 OR out_paisa <> 0 ORDER BY r";
-#define HIDDEN_KHATAS                                                                                                       \
-  "(SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id WHERE hm.deleted_at IS NULL " \
-  "AND hg.deleted_at IS NULL AND hg.hidden = 1)"
-const char* kStatusRecomputed =
-    "SELECT b || '|' || o || '|' || d || '|' || COUNT(*) AS r FROM (SELECT business_id AS b, balance_paisa > 0 AS o, CASE WHEN "
-    "balance_paisa > 0 THEN COALESCE(due_date, 9223372036854775807) ELSE 0 END AS d FROM khatas k WHERE deleted_at IS NULL "
-    "AND status = 'active' AND id NOT IN " HIDDEN_KHATAS ") GROUP BY b, o, d ORDER BY r";
-const char* kStatusKept =
-    "SELECT business_id || '|' || owing || '|' || due_date || '|' || khatas AS r FROM khata_status_counts WHERE khatas <> 0 ORDER BY r";
+const char* const kFlowRecomputed = kept_figures::kFlowQuartersRecomputed;
+const char* const kFlowKept = kept_figures::kFlowQuartersKept;
+#define HIDDEN_KHATAS KEPT_FIGURES_HIDDEN_KHATAS
+const char* const kStatusRecomputed = kept_figures::kStatusCountsRecomputed;
+const char* const kStatusKept = kept_figures::kStatusCountsKept;
 // The breakdown of b1 at the moment ?1, over every khata.
 const char* kStatusWalk =
     "SELECT COUNT(*) FILTER (WHERE balance_paisa > 0 AND (due_date IS NULL OR due_date >= ?1)), COUNT(*) FILTER (WHERE balance_paisa > 0 "

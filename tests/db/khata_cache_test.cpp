@@ -18,6 +18,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/transaction.h"
 #include "core/util/time_util.h"
+#include "db/kept_figures.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -25,64 +26,23 @@ using namespace qirvane;
 namespace {
 
 // Each khata's row as text, computed from scratch the way the lists once read it.
-const char* kRecomputed =
-    "SELECT k.id || '|' || "
-    "(SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL AND type = 'gave') || '|' || "
-    "(SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL AND type = 'gave' "
-    "AND (note IS NULL OR note <> 'Installment profit')) || '|' || "
-    "(SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL AND type = 'received' "
-    "AND settlement IS NULL) || '|' || "
-    "(SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL AND type = 'received' "
-    "AND settlement IS NOT NULL) || '|' || "
-    "COALESCE((SELECT MAX(entry_date) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL), '-') || '|' || "
-    "COALESCE((SELECT MAX(created_at) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL), '-') || '|' || "
-    "EXISTS (SELECT 1 FROM installment_plans WHERE khata_id = k.id AND deleted_at IS NULL AND status = 'active') || '|' || "
-    "COALESCE((SELECT MIN(i.due_date) FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id WHERE ip.khata_id = k.id "
-    "AND ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa), '-') || '|' || "
-    "COALESCE((SELECT MIN(i.due_date) FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id WHERE ip.khata_id = k.id "
-    "AND ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa), k.due_date, "
-    "9223372036854775807) || '|' || "
-    "(SELECT COALESCE(SUM(i.amount_paisa - i.paid_paisa), 0) FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id "
-    "WHERE ip.khata_id = k.id AND ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL "
-    "AND i.paid_paisa < i.amount_paisa) || '|' || COALESCE(k.opened_at, '-') "
-    "FROM khatas k ORDER BY k.id";
+const char* const kRecomputed = kept_figures::kKhataCacheRecomputed;
 
-const char* kCached =
-    "SELECT khata_id || '|' || given_paisa || '|' || sale_paisa || '|' || paid_paisa || '|' || forgiven_paisa || '|' || "
-    "COALESCE(last_entry_date, '-') || '|' || COALESCE(last_entry_at, '-') || '|' || is_installment || '|' || "
-    "COALESCE(installment_due, '-') || '|' || due_order || '|' || installment_unpaid || '|' || COALESCE(opened_at, '-') FROM khata_cache ORDER BY khata_id";
+const char* const kCached = kept_figures::kKhataCacheKept;
 
 // The live members of the live hidden groups.
-#define HIDDEN                                                                                                      \
-  "(SELECT hm.khata_id FROM khata_group_members hm WHERE hm.deleted_at IS NULL AND hm.group_id IN (SELECT hg.id " \
-  "FROM khata_groups hg WHERE hg.deleted_at IS NULL AND hg.hidden = 1))"
 
 // Each business's sums over its counted khatas (live, party there, live and not a
 // supplier, in no hidden group), from the entries themselves; businesses whose sums are
 // both zero are left out.
-const char* kBusinessRecomputed =
-    "SELECT k.business_id || '|' || COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) "
-    "|| '|' || COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) FROM khatas k JOIN parties p ON p.id = k.party_id "
-    "LEFT JOIN entries e ON e.khata_id = k.id AND e.deleted_at IS NULL WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL "
-    "AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN " GROUP BY k.business_id HAVING COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL "
-    "THEN e.amount_paisa END), 0) <> 0 OR COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) <> 0 ORDER BY k.business_id";
+const char* const kBusinessRecomputed = kept_figures::kBusinessTotalsRecomputed;
 
-const char* kBusinessCached =
-    "SELECT business_id || '|' || paid_paisa || '|' || given_paisa FROM business_khata_totals "
-    "WHERE paid_paisa <> 0 OR given_paisa <> 0 ORDER BY business_id";
+const char* const kBusinessCached = kept_figures::kBusinessTotalsKept;
 
 // The same sums by business and hour (entry_date / 3600), keyed by the entry's business.
-const char* kDaysRecomputed =
-    "SELECT * FROM (SELECT e.business_id || '|' || (e.entry_date / 3600) || '|' || COALESCE(SUM(CASE WHEN e.type = 'received' "
-    "AND e.settlement IS NULL THEN e.amount_paisa END), 0) || '|' || COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) "
-    "AS r FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id WHERE e.deleted_at IS NULL "
-    "AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN
-    " GROUP BY e.business_id, e.entry_date / 3600) "
-    "WHERE r NOT LIKE '%|0|0' ORDER BY r";
+const char* const kDaysRecomputed = kept_figures::kHourTotalsRecomputed;
 
-const char* kDaysCached =
-    "SELECT business_id || '|' || hour || '|' || paid_paisa || '|' || given_paisa AS r FROM business_hour_totals "
-    "WHERE paid_paisa <> 0 OR given_paisa <> 0 ORDER BY r";
+const char* const kDaysCached = kept_figures::kHourTotalsKept;
 
 // The period totals as the walk over every entry of the span reads them.
 const char* kPeriodWalk =

@@ -17,6 +17,7 @@
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/db/wal_log_count.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/util/errors.h"
@@ -219,6 +220,22 @@ TEST(Lifetimes, AGrowingWalIsCheckpointedByAWorker) {
   EXPECT_TRUE(started);
   test::await(db->longJobsDone());
   EXPECT_EQ(db->runningLongJobs(), 0);
+}
+
+// A worker's copy of the log counts that log's frames: once the log starts again (every
+// frame copied, the next write begins it anew) the count is no count of the new log,
+// whose writer would take it for a short tail and copy the whole new log in a commit.
+TEST(Lifetimes, ACheckpointCountBelongsToTheLogItCopied) {
+  const QString path = dbFile("checkpoint_count");
+  auto db = AppDb::openFile(path);
+  for (int i = 0; i < 200; ++i) db->setSetting(QStringLiteral("k") + QString::number(i), QString(200, QLatin1Char('x')));
+  auto jobs = std::make_shared<LongJobs>();
+  jobs->startCheckpoint(path);
+  jobs->waitIdleBlocking();
+  const int count = jobs->checkpointedFrames();
+  ASSERT_GT(wal_log_count::framesOf(count, wal_log_count::logOf(path)), 100);
+  db->setSetting(QStringLiteral("after"), QStringLiteral("the copy"));  // starts the log again
+  EXPECT_EQ(wal_log_count::framesOf(count, wal_log_count::logOf(path)), -1);
 }
 
 // The log restarts while writes go on: the worker copies the bulk of it and the writer

@@ -16,6 +16,8 @@
 #include "core/db/app_db.h"
 #include "core/db/kept_objects.h"
 #include "core/db/query.h"
+#include "core/sync/sync_engine_parts.h"
+#include "db/kept_figures.h"
 #include "db/tables/entries.h"
 #include "db/tables/khatas.h"
 
@@ -159,6 +161,83 @@ TEST_F(BulkPullTest, AWatchedReadOfTheKeptSumsIsNeverGivenThemHalfBuilt) {
   }
 }
 
+// The engine ends while its first pull runs (an account switch): it leaves the kept sums
+// half built and never fills them on this thread, in its end or after a refill that
+// failed; a job fills them while the file stays open, and its next open when it closes.
+TEST_F(BulkPullTest, AFirstPullCutShortLeavesItsSumsToAJobOrTheNextOpen) {
+  const struct {
+    const char* what;
+    bool reopen;
+  } cases[] = {{"the file stays open", false}, {"the file closes", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    two.engine.reset();
+    two.db->close();
+    two.db.reset();
+    for (const char* end : {"", "-wal", "-shm"}) QFile::remove(dir.filePath(QStringLiteral("two.sqlite")) + QLatin1String(end));
+    two.db = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
+    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
+    bool cut = false, leftHalfBuilt = false;
+    QObject::connect(&two.db->changes(), &ChangeBus::committed, &two.db->changes(), [&](const QSet<QString>& tables) {
+      if (cut || !tables.contains(QStringLiteral("entries"))) return;
+      cut = true;
+      QTimer::singleShot(0, &two.db->changes(), [&] {
+        two.engine.reset();
+        leftHalfBuilt = kept::anySuspended(two.db->connection());
+      });
+    });
+    const SyncReport report = await(two.engine->syncNow(), 60000);
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(leftHalfBuilt) << "the engine's end filled the sums on this thread";
+    EXPECT_TRUE(report.errors.contains(QString::fromLatin1(sync::kNotFinishedError))) << report.toString().toStdString();
+    if (c.reopen) {
+      two.db->close();
+      two.db = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
+    } else {
+      await(two.db->longJobsDone());
+    }
+    EXPECT_FALSE(kept::anySuspended(two.db->connection()));
+    kept_figures::expectEveryFigureRecomputed(two.db->connection(), c.what);
+    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
+  }
+}
+
+TEST_F(BulkPullTest, AFailedRefillLeavesTheSumsMarkedForTheNextOpen) {
+  bool refused = false;
+  QObject::connect(&two.db->changes(), &ChangeBus::committed, &two.db->changes(), [&](const QSet<QString>& tables) {
+    if (refused || !tables.contains(QStringLiteral("entries"))) return;
+    refused = true;
+    two.db->cancelLongJobs(true);  // as the account closes: every job from here on fails
+  });
+  const SyncReport first = await(two.engine->syncNow(), 60000);
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(first.ok());
+  EXPECT_TRUE(kept::anySuspended(two.db->connection())) << "the failed refill was done again on this thread";
+  two.engine.reset();
+  two.db->close();
+  two.db = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
+  two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
+  EXPECT_FALSE(kept::anySuspended(two.db->connection()));
+  kept_figures::expectEveryFigureRecomputed(two.db->connection(), "opened again");
+}
+
+// A file that holds its rows and their cursors, whose one-off repairs fetch the
+// business's tables again whole (their cursors erased, the entries' among them): its
+// sums stay kept row by row and are not filled again.
+TEST_F(BulkPullTest, APullIntoAFileThatHasPulledBeforeKeepsItsSums) {
+  ASSERT_TRUE(await(two.engine->syncNow(), 60000).ok());
+  for (const char* repair : {"scope_resync_guarantor_v1", "scope_resync_khatafields_v1"})
+    two.db->deleteSetting(QString::fromLatin1(repair));
+  QStringList lines;
+  two.engine->logSink = [&](const QString& line) { lines << line; };
+  const SyncReport again = await(two.engine->syncNow(), 60000);
+  ASSERT_TRUE(again.ok()) << again.toString().toStdString();
+  ASSERT_GT(again.pulled, 0) << "the repairs fetched nothing again";
+  EXPECT_FALSE(kept::anySuspended(two.db->connection()));
+  EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("kept sums filled"))) << lines.join(QLatin1Char('\n')).toStdString();
+  kept_figures::expectEveryFigureRecomputed(two.db->connection(), "pulled again");
+}
+
 // A file left as a bulk write leaves it: the kept sums' triggers off, and rows written
 // since (a pulled entry on a khata that has sums, a pulled khata).
 class KeptFillTest : public BulkPullTest {
@@ -254,6 +333,55 @@ TEST_F(KeptFillTest, AWriteBetweenTwoRangesIsCountedWhereverItLands) {
     EXPECT_EQ(rows.toStdString(), recomputedKeptRows(*one.db).toStdString());
   }
   one.engine = std::make_unique<SyncEngine>(*one.db, *one.client);
+}
+
+// A cache that adds ranges into a business's rows, taken over between two of its ranges
+// by a whole rebuild (its edge removed) or by a fill started again (its edge back at the
+// start): the fill stops there and counts no range twice; the caches after it that the
+// rebuild filled are passed by.
+TEST_F(KeptFillTest, AFillTakenOverBetweenTwoRangesStopsWithoutCountingTwice) {
+  // The other fill: started (and one range filled) between two ranges of the first,
+  // finished after it.
+  sqlite::Connection& db = one.db->connection();
+  const kept::KeptCache* other = nullptr;
+  kept::FillCursor otherAt;
+  const auto stepOther = [&] { return one.db->transaction([&] { return other->fillStep(db, otherAt); }); };
+  const struct {
+    const char* what;
+    std::function<void(const kept::KeptCache&)> takeOver;
+    std::function<void()> after;
+  } cases[] = {
+      {"a whole rebuild", [&](const kept::KeptCache&) { one.db->transaction([&] { kept::resumeAll(db); }); }, [] {}},
+      {"a fill started again",
+       [&](const kept::KeptCache& k) {
+         other = &k;
+         otherAt = kept::FillCursor{};
+         otherAt.rowsPerStep = 1;
+         one.db->transaction([&] { k.startFill(db); });
+         stepOther();
+       },
+       [&] {
+         while (stepOther()) {
+         }
+         db.run(QStringLiteral("DELETE FROM kept_fill_pending WHERE cache = ?"), QString::fromLatin1(other->name));
+       }},
+  };
+  for (const auto& c : cases) {
+    for (const char* cache : {"board_totals", "khata_status_counts"}) {
+      SCOPED_TRACE(testing::Message() << c.what << " of " << cache);
+      one.db->transaction([&] { kept::suspendAll(one.db->connection()); });
+      bool tookOver = false;
+      fill([&](const kept::KeptCache& k, int commit, bool) {
+        if (QLatin1String(k.name) != QLatin1String(cache) || commit != 3) return;
+        c.takeOver(k);
+        tookOver = true;
+      });
+      ASSERT_TRUE(tookOver);
+      c.after();
+      EXPECT_FALSE(kept::anySuspended(one.db->connection()));
+      kept_figures::expectEveryFigureRecomputed(one.db->connection(), c.what);
+    }
+  }
 }
 
 TEST_F(KeptFillTest, AFillCutShortIsDoneAtTheNextOpen) {

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include "core/db/bulk_delete.h"
+#include "core/db/wal_log_count.h"
 #include "core/db/migrations.h"
 #include "core/db/row_writes.h"
 #include "core/util/errors.h"
@@ -109,8 +110,12 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   // committing: the worker copies the bulk, and the last few frames are copied once
   // the commits pause (a short passive checkpoint after a commit, outside any
   // transaction), so that the next write starts the log from the beginning.
-  const int copied = jobs.checkpointedFrames();
-  const bool tailLeft = !jobs.checkpointRunning() && copied >= 0 && copied <= pages && pages - copied <= kCheckpointTailPages;
+  // A worker's count of the log it copied: only a count of this log leaves a tail here
+  // (the log's header is read only then).
+  int copied = wal_log_count::anyFramesOf(jobs.checkpointedFrames());
+  const auto isTail = [&] { return !jobs.checkpointRunning() && copied >= 0 && copied <= pages && pages - copied <= kCheckpointTailPages; };
+  if (isTail()) copied = wal_log_count::framesOf(jobs.checkpointedFrames(), wal_log_count::logOf(db->path_));
+  const bool tailLeft = isTail();
   // A holder that was asked to await the copy and has not, over a further bound's
   // growth, has the rest copied here (a run that awaits moves the bound on when a
   // reader holds the log back, so it never gets there).
@@ -165,7 +170,7 @@ QCoro::Task<> AppDb::copyLogOffThread() {
     // (frames committed meanwhile, by other page runs or the user, do not count): the
     // holder is asked again only once the log grew by a further bound, so it never
     // waits slice after slice for copies that cannot go further.
-    if (jobs->checkpointedFrames() < asked) {
+    if (wal_log_count::anyFramesOf(jobs->checkpointedFrames()) < asked) {
       jobs->forgetCheckpointedFrames();
       log->copyAt = std::max(log->pages, asked) + kWideLogPages;
     }

@@ -97,9 +97,7 @@ QList<Trigger> triggers() {
       {"board_installments_khata_in", "AFTER INSERT ON khatas", addInstallments("1", QStringLiteral("tk.id = NEW.id"))},
       // The kept row goes after the khata (khata_cache_khata_out) and then finds no khata.
       {"board_totals_khata_out", "BEFORE DELETE ON khatas", addEverywhere("-1", QStringLiteral("tk.id = OLD.id"))},
-      // The khata's kept row: written, replaced (INSERT OR REPLACE fires no delete
-      // trigger), changed, removed.
-      {"board_totals_cache_replace", "BEFORE INSERT ON khata_cache", addKhatas("-1", QStringLiteral("tk.id = NEW.khata_id"))},
+      // The khata's kept row: written (never over a row of its khata), changed, removed.
       {"board_totals_cache_in", "AFTER INSERT ON khata_cache", addKhatas("1", QStringLiteral("tk.id = NEW.khata_id"))},
       {"board_totals_cache_before",
        when("BEFORE UPDATE OF khata_id, given_paisa, sale_paisa, paid_paisa, forgiven_paisa, is_installment ON khata_cache", kCacheChanged),
@@ -117,7 +115,7 @@ QList<Trigger> triggers() {
       {"board_totals_party_in", "AFTER INSERT ON parties", addEverywhere("1", QStringLiteral("tk.party_id = NEW.id"))},
       {"board_totals_party_out", "BEFORE DELETE ON parties", addEverywhere("-1", QStringLiteral("tk.party_id = OLD.id"))},
       // A membership or a group changed: its khatas out under the old state, back under the new.
-      {"board_totals_member_before_in", "BEFORE INSERT ON khata_group_members", addEverywhere("-1", QStringLiteral("tk.id = NEW.khata_id"))},
+      {"board_totals_member_before_in", kept::beforeNewRow("khata_group_members"), addEverywhere("-1", QStringLiteral("tk.id = NEW.khata_id"))},
       {"board_totals_member_after_in", "AFTER INSERT ON khata_group_members", addEverywhere("1", QStringLiteral("tk.id = NEW.khata_id"))},
       {"board_totals_member_before", when("BEFORE UPDATE OF khata_id, group_id, deleted_at ON khata_group_members", kMemberChanged),
        addEverywhere("-1", QStringLiteral("tk.id IN (OLD.khata_id, NEW.khata_id)"))},
@@ -125,7 +123,7 @@ QList<Trigger> triggers() {
        addEverywhere("1", QStringLiteral("tk.id IN (OLD.khata_id, NEW.khata_id)"))},
       {"board_totals_member_before_out", "BEFORE DELETE ON khata_group_members", addEverywhere("-1", QStringLiteral("tk.id = OLD.khata_id"))},
       {"board_totals_member_after_out", "AFTER DELETE ON khata_group_members", addEverywhere("1", QStringLiteral("tk.id = OLD.khata_id"))},
-      {"board_totals_group_before_in", "BEFORE INSERT ON khata_groups", addEverywhere("-1", groupKhatas.arg(QStringLiteral("NEW.id")))},
+      {"board_totals_group_before_in", kept::beforeNewRow("khata_groups"), addEverywhere("-1", groupKhatas.arg(QStringLiteral("NEW.id")))},
       {"board_totals_group_after_in", "AFTER INSERT ON khata_groups", addEverywhere("1", groupKhatas.arg(QStringLiteral("NEW.id")))},
       {"board_totals_group_before", when("BEFORE UPDATE OF id, hidden, deleted_at ON khata_groups", kGroupChanged),
        addEverywhere("-1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id IN (OLD.id, NEW.id))"))},
@@ -169,7 +167,8 @@ void ensure(sqlite::Connection& c, bool refill) {
                       {kInstallmentTable, QString::fromLatin1(kCreateInstallmentTable)},
                       kept::fillUptoTable()},
                      {},
-                     triggers()},
+                     triggers(),
+                     {QStringLiteral("board_totals_cache_replace")}},
                     refill, &rebuildAll);
 }
 

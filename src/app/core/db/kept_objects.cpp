@@ -56,6 +56,10 @@ QStringList namesOf(const QList<TriggerDef>& triggers) {
   return out;
 }
 
+QString beforeNewRow(const char* table) {
+  return QStringLiteral("BEFORE INSERT ON %1 WHEN NOT EXISTS (SELECT 1 FROM %1 WHERE id = NEW.id)").arg(QLatin1String(table));
+}
+
 void ensureCache(sqlite::Connection& c, const CacheDef& cache, bool refill, void (*rebuild)(sqlite::Connection&)) {
   for (const QString& table : cache.needs)
     if (storedSql(c, "table", table).isEmpty()) return;
@@ -63,6 +67,11 @@ void ensureCache(sqlite::Connection& c, const CacheDef& cache, bool refill, void
   for (const auto& [name, createSql] : cache.tables) made = ensureTable(c, name, createSql) || made;
   for (const QString& index : cache.indexes) c.exec(index);
   made = ensureTriggers(c, cache.triggers) || made;
+  for (const QString& name : cache.retired) {
+    if (storedSql(c, "trigger", name).isEmpty()) continue;
+    c.exec(QStringLiteral("DROP TRIGGER ") + name);
+    made = true;
+  }
   if (made || refill) rebuild(c);
 }
 
@@ -153,6 +162,14 @@ void endAdding(sqlite::Connection& c, const char* cache) {
 
 bool stepAdding(sqlite::Connection& c, const char* cache, FillCursor& at, const QString& table, const QString& column, int rows,
                 const std::function<void(const QString& from, const QVariant& upper)>& add) {
+  auto edge = c.prepare(QStringLiteral("SELECT upto FROM kept_fill_upto WHERE cache = ?1"));
+  edge->bind(1, QString::fromLatin1(cache));
+  const std::optional<QString> upto = edge->step() ? std::optional<QString>(edge->text(0)) : std::nullopt;
+  edge->reset();
+  if (upto != at.text) {
+    at.overtaken = true;
+    return false;
+  }
   return stepOverKey(c, at, table, column, rows, [&](const QString& from, const QVariant& upper) {
     if (upper.typeId() == QMetaType::QString)
       c.run(QStringLiteral("UPDATE kept_fill_upto SET upto = ?2 WHERE cache = ?1"), QString::fromLatin1(cache), upper);
@@ -184,6 +201,7 @@ void resumeAll(sqlite::Connection& c) {
 
 void resumeEach(sqlite::Connection& c, const std::function<void(const KeptCache&, bool filled)>& between, int rowsPerStep) {
   for (const KeptCache& k : allCaches()) {
+    if (!pendingCaches(c).contains(QString::fromLatin1(k.name))) continue;
     if (!k.fillStep) {
       runInTransaction(c, [&] {
         k.ensure(c, true);
@@ -199,7 +217,7 @@ void resumeEach(sqlite::Connection& c, const std::function<void(const KeptCache&
     for (bool more = true; more;) {
       runInTransaction(c, [&] {
         more = k.fillStep(c, at);
-        if (!more) markFilled(c, k);
+        if (!more && !at.overtaken) markFilled(c, k);
       });
       if (between) between(k, !more);
     }

@@ -38,12 +38,20 @@ bool ensureTriggers(sqlite::Connection& c, const QList<TriggerDef>& triggers);
 
 QStringList namesOf(const QList<TriggerDef>& triggers);
 
+// The event of a BEFORE INSERT trigger that takes rows out of a sum for the matching AFTER
+// INSERT to put back, on a table keyed by `id`: it fires only for a row the table does not
+// hold yet. An insert that meets a row of its id as an upsert (ON CONFLICT DO UPDATE, or
+// DO NOTHING) fires BEFORE INSERT and then the update triggers, or nothing, but never
+// AFTER INSERT: what the BEFORE trigger took out would stay out.
+QString beforeNewRow(const char* table);
+
 // What one cache is made of.
 struct CacheDef {
   QStringList needs;                          // the tables its triggers name
   QList<std::pair<QString, QString>> tables;  // each table's name and its CREATE statement
   QStringList indexes;                        // CREATE INDEX IF NOT EXISTS statements
   QList<TriggerDef> triggers;
+  QStringList retired;  // triggers an earlier release made, dropped where present
 };
 
 // Makes the cache's tables, indexes and triggers where missing or changed and then runs
@@ -59,6 +67,9 @@ struct FillCursor {
   QString text;
   qint64 number = std::numeric_limits<qint64>::min();
   int rowsPerStep = 0;  // the rows of the source one range covers; 0: the cache's own
+  // An adding fill found its edge gone or moved (a whole rebuild, or another fill, took
+  // the cache over): it stopped without adding, and leaves the cache to that one.
+  bool overtaken = false;
 };
 
 // The upper end of a range, bound as a statement's value: the key itself, or past the
@@ -91,7 +102,9 @@ void endAdding(sqlite::Connection& c, const char* cache);
 
 // One step of such a fill over a unique text key of `table`: the edge moves past the
 // range (the edge row goes after the last), then `add` adds the range's rows, given the
-// range's two ends as values to bind. False after the last.
+// range's two ends as values to bind. False after the last, and false without adding
+// when the edge is not where this fill left it (at.overtaken): a whole rebuild removed
+// it, or a fill started since moved it, and counted what lies ahead already.
 bool stepAdding(sqlite::Connection& c, const char* cache, FillCursor& at, const QString& table, const QString& column, int rows,
                 const std::function<void(const QString& from, const QVariant& upper)>& add);
 
@@ -134,7 +147,7 @@ void resumeAll(sqlite::Connection& c);
 // The same in short transactions, so a write of the user's on another connection waits
 // for one of them at most: a cache filled in steps takes one for its start and one a
 // range, any other one for the whole. A cache's mark goes in the commit of its last
-// step. `between` runs after each commit with the cache and whether it is now filled;
+// step; a cache no longer marked (filled whole meanwhile) is passed by. `between` runs after each commit with the cache and whether it is now filled;
 // `rowsPerStep`, when set, stands for each cache's own range size.
 void resumeEach(sqlite::Connection& c, const std::function<void(const KeptCache&, bool filled)>& between, int rowsPerStep = 0);
 

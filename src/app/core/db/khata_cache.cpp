@@ -53,10 +53,12 @@ QString dueOrder(const QString& installmentDueSql, const QString& khataDueSql) {
   return QStringLiteral("COALESCE(%1, %2, %3)").arg(installmentDueSql, khataDueSql, QString::number(kNoDue));
 }
 
-// One khata's whole row, computed from its entries and installments (x: its id).
+// One khata's whole row, computed from its entries and installments (x: its id), for a
+// khata that has none (a row there is deleted first: an INSERT OR REPLACE would take the
+// old row out of the sums kept from it without a trigger).
 QString rowOf(const QString& x) {
   return QStringLiteral(
-             "INSERT OR REPLACE INTO khata_cache (khata_id, given_paisa, sale_paisa, paid_paisa, forgiven_paisa, last_entry_date, "
+             "INSERT INTO khata_cache (khata_id, given_paisa, sale_paisa, paid_paisa, forgiven_paisa, last_entry_date, "
              "last_entry_at, is_installment, installment_due, due_order, installment_unpaid, opened_at) SELECT ck.id, COALESCE(ce.g, 0), "
              "COALESCE(ce.s, 0), COALESCE(ce.p, 0), COALESCE(ce.f, 0), ce.d, ce.a, %2, ci.due, %8, %9, ck.opened_at FROM khatas ck, (SELECT SUM(%4) AS g, SUM(%5) AS s, "
              "SUM(%6) AS p, SUM(%7) AS f, MAX(e.entry_date) AS d, MAX(e.created_at) AS a FROM entries e WHERE e.khata_id = %1 "
@@ -234,12 +236,6 @@ const char* kPartyCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.kind IS 
 QList<Trigger> businessTriggers() {
   const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
   return {
-      // A row replaced (INSERT OR REPLACE fires no delete trigger) leaves first.
-      {"business_totals_cache_replace", "BEFORE INSERT ON khata_cache",
-       addToBusinesses(QStringLiteral("-tc.paid_paisa"), QStringLiteral("-tc.given_paisa"),
-                       QStringLiteral("FROM khata_cache tc JOIN khatas tk ON tk.id = tc.khata_id JOIN parties tp "
-                                      "ON tp.id = tk.party_id WHERE tc.khata_id = NEW.khata_id"),
-                       true)},
       {"business_totals_cache_in", "AFTER INSERT ON khata_cache", addCacheRow(N, "1")},
       // A khata's sums changed (every entry written): the difference, in one statement.
       {"business_totals_cache_change",
@@ -266,7 +262,7 @@ QList<Trigger> businessTriggers() {
       {"business_totals_party_in", "AFTER INSERT ON parties", addKhatasEverywhere("1", QStringLiteral("tk.party_id = NEW.id"))},
       {"business_totals_party_out", "BEFORE DELETE ON parties", addKhatasEverywhere("-1", QStringLiteral("tk.party_id = OLD.id"))},
       // A membership or a group changed: its khatas out under the old state, back under the new.
-      {"business_totals_member_before_in", "BEFORE INSERT ON khata_group_members",
+      {"business_totals_member_before_in", kept::beforeNewRow("khata_group_members"),
        addKhatasEverywhere("-1", QStringLiteral("tk.id = NEW.khata_id"))},
       {"business_totals_member_after_in", "AFTER INSERT ON khata_group_members",
        addKhatasEverywhere("1", QStringLiteral("tk.id = NEW.khata_id"))},
@@ -280,7 +276,7 @@ QList<Trigger> businessTriggers() {
        addKhatasEverywhere("-1", QStringLiteral("tk.id = OLD.khata_id"))},
       {"business_totals_member_after_out", "AFTER DELETE ON khata_group_members",
        addKhatasEverywhere("1", QStringLiteral("tk.id = OLD.khata_id"))},
-      {"business_totals_group_before_in", "BEFORE INSERT ON khata_groups",
+      {"business_totals_group_before_in", kept::beforeNewRow("khata_groups"),
        addKhatasEverywhere("-1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = NEW.id)"))},
       {"business_totals_group_after_in", "AFTER INSERT ON khata_groups",
        addKhatasEverywhere("1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = NEW.id)"))},
@@ -316,7 +312,8 @@ QList<Trigger> triggers() {
   const QString oldPlanKhata = QStringLiteral("SELECT khata_id FROM installment_plans WHERE id = OLD.plan_id");
   const QString newPlanKhata = QStringLiteral("SELECT khata_id FROM installment_plans WHERE id = NEW.plan_id");
   QList<Trigger> out{
-      {"khata_cache_khata_in", "AFTER INSERT ON khatas", rowOf(QStringLiteral("NEW.id")) + QLatin1Char(';')},
+      {"khata_cache_khata_in", "AFTER INSERT ON khatas",
+       QStringLiteral("DELETE FROM khata_cache WHERE khata_id = NEW.id;") + rowOf(QStringLiteral("NEW.id")) + QLatin1Char(';')},
       {"khata_cache_khata_out", "AFTER DELETE ON khatas", t("DELETE FROM khata_cache WHERE khata_id = OLD.id;")},
       {"khata_cache_khata_change",
        "AFTER UPDATE OF due_date, opened_at ON khatas WHEN OLD.due_date IS NOT NEW.due_date OR OLD.opened_at IS NOT NEW.opened_at",
@@ -379,7 +376,8 @@ void ensure(sqlite::Connection& c, bool refill) {
                      {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON khata_cache (due_order)").arg(indexNames().at(0)),
                       QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON khata_cache (last_entry_date, last_entry_at, opened_at)").arg(indexNames().at(1)),
                       QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON khata_cache (installment_unpaid) WHERE is_installment = 1").arg(indexNames().at(2))},
-                     triggers()},
+                     triggers(),
+                     {QStringLiteral("business_totals_cache_replace")}},
                     refill, &rebuildAll);
 }
 

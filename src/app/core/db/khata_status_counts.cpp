@@ -44,7 +44,7 @@ QList<Trigger> triggers() {
       {"khata_status_counts_khata_after", onKhatas("AFTER"), addKhatas("1", QStringLiteral("tk.id = NEW.id"))},
       // Before the khata goes, while its memberships still say whether it counted.
       {"khata_status_counts_khata_out", "BEFORE DELETE ON khatas", addKhatas("-1", QStringLiteral("tk.id = OLD.id"))},
-      {"khata_status_counts_member_before_in", "BEFORE INSERT ON khata_group_members", addKhatas("-1", QStringLiteral("tk.id = NEW.khata_id"))},
+      {"khata_status_counts_member_before_in", kept::beforeNewRow("khata_group_members"), addKhatas("-1", QStringLiteral("tk.id = NEW.khata_id"))},
       {"khata_status_counts_member_after_in", "AFTER INSERT ON khata_group_members", addKhatas("1", QStringLiteral("tk.id = NEW.khata_id"))},
       {"khata_status_counts_member_before",
        when("BEFORE UPDATE OF khata_id, group_id, deleted_at ON khata_group_members", counted_khata_sql::kMemberChanged),
@@ -54,7 +54,7 @@ QList<Trigger> triggers() {
        addKhatas("1", QStringLiteral("tk.id IN (OLD.khata_id, NEW.khata_id)"))},
       {"khata_status_counts_member_before_out", "BEFORE DELETE ON khata_group_members", addKhatas("-1", QStringLiteral("tk.id = OLD.khata_id"))},
       {"khata_status_counts_member_after_out", "AFTER DELETE ON khata_group_members", addKhatas("1", QStringLiteral("tk.id = OLD.khata_id"))},
-      {"khata_status_counts_group_before_in", "BEFORE INSERT ON khata_groups", addKhatas("-1", groupKhatas.arg(QStringLiteral("NEW.id")))},
+      {"khata_status_counts_group_before_in", kept::beforeNewRow("khata_groups"), addKhatas("-1", groupKhatas.arg(QStringLiteral("NEW.id")))},
       {"khata_status_counts_group_after_in", "AFTER INSERT ON khata_groups", addKhatas("1", groupKhatas.arg(QStringLiteral("NEW.id")))},
       {"khata_status_counts_group_before", when("BEFORE UPDATE OF id, hidden, deleted_at ON khata_groups", counted_khata_sql::kGroupChanged),
        addKhatas("-1", groupKhatas.arg(QStringLiteral("OLD.id, NEW.id")))},

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/db/change_bus.h"
+#include "core/db/wal_log_count.h"
 #include "core/util/errors.h"
 
 namespace qirvane {
@@ -281,11 +282,14 @@ void LongJobs::startCheckpoint(const QString& file) {
   checkpoint_ = QtConcurrent::run(&longjob::writePool(), [file, flush, state, checkpointed]() {
     return runOnWorker(
         file, flush,
-        [checkpointed](sqlite::Connection& c, const LongJobControl&) {
+        [checkpointed, file](sqlite::Connection& c, const LongJobControl&) {
+          // The log as it stands before the copy: a copy that ran across its start again
+          // is kept as the old log's (wal_log_count.h).
+          const quint32 walLog = wal_log_count::logOf(file);
           int log = 0;
           int copied = 0;
           if (sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK && copied >= 0)
-            checkpointed->store(copied);
+            checkpointed->store(wal_log_count::countOf(walLog, copied));
         },
         state, nullptr);
   });

@@ -85,6 +85,12 @@ void watchProgress(QObject* context, qint64 limitMs, std::function<quint64()> ma
   armWatch(context, limitMs, m, std::make_shared<std::function<void()>>(std::move(expire)), start);
 }
 
+SyncReport notFinished(SyncReport report) {
+  const QString cut = QString::fromLatin1(kNotFinishedError);
+  if (!report.errors.contains(cut)) report.errors << cut;
+  return report;
+}
+
 namespace {
 
 QCoro::Task<SyncReport> awaitFlight(std::shared_ptr<ReportFlight> f) {
@@ -97,7 +103,9 @@ QCoro::Task<SyncReport> awaitFlight(std::shared_ptr<ReportFlight> f) {
   co_return r;
 }
 
-QCoro::Task<> drive(std::shared_ptr<ReportFlight> f, QCoro::Task<SyncReport> work) {
+// The work ends on its own; when its engine went first it was cut short, and whoever
+// awaits the flight learns that it did not finish.
+QCoro::Task<> drive(std::shared_ptr<ReportFlight> f, QCoro::Task<SyncReport> work, QPointer<QObject> engine) {
   std::exception_ptr error;
   SyncReport r;
   try {
@@ -105,6 +113,7 @@ QCoro::Task<> drive(std::shared_ptr<ReportFlight> f, QCoro::Task<SyncReport> wor
   } catch (...) {
     error = std::current_exception();
   }
+  if (!engine) r = notFinished(std::move(r));
   f->finish(std::move(r), error);
 }
 
@@ -235,13 +244,19 @@ QString lastSyncedText(const QDateTime& t) {
 
 SyncEngine::SyncEngine(AppDb& db, BackendClient& client, QObject* parent) : QObject(parent), db_(db), client_(client) {}
 SyncEngine::~SyncEngine() {
-  // A pass that ended with the engine leaves its kept sums for the database to fill.
-  if (!keptSuspended_) return;
-  try {
-    db_.transaction([&] { kept::resumeAll(db_.connection()); });
-  } catch (...) {
-    // A closed file gets them back at its next open.
-  }
+  // A pass that ended with the engine leaves its kept sums half built: filled by a job,
+  // off this thread (beside a refill of the pass's own, if one runs: a cache taken over
+  // is left to the fill that took it). A database that closes first cancels it, and its
+  // next open fills what is still marked.
+  if (!keptSuspended_ || !db_.isOpen()) return;
+  spawn(
+      [](AppDb* db) -> QCoro::Task<> {
+        try {
+          co_await sync::refillKeptSums(*db, nullptr);
+        } catch (...) {
+        }
+      }(&db_),
+      nullptr, QStringLiteral("kept sums"));
 }
 
 void SyncEngine::log(const QString& message) {
@@ -288,7 +303,7 @@ std::shared_ptr<ReportFlight> SyncEngine::joinOrStart(std::shared_ptr<ReportFlig
           }
         });
   }
-  spawn(sync::drive(f, (this->*work)()), this, QStringLiteral("sync"));
+  spawn(sync::drive(f, (this->*work)(), QPointer<QObject>(this)), this, QStringLiteral("sync"));
   return f;
 }
 
@@ -335,7 +350,7 @@ QCoro::Task<SyncReport> SyncEngine::syncNow() {
     QPointer<SyncEngine> self(this);
     auto hold = held();
     const bool holding = co_await hold;
-    if (!self) co_return SyncReport{};
+    if (!self) co_return sync::notFinished({});
     if (holding) co_return heldReport();
   }
   if (!runFlight_) sawOffline_ = false;
@@ -352,7 +367,7 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
     QPointer<SyncEngine> self(this);
     auto hold = held();
     const bool holding = co_await hold;
-    if (!self) co_return SyncReport{};
+    if (!self) co_return sync::notFinished({});
     if (holding) co_return heldReport();
   }
   auto flight = joinOrStart(pushFlight_, &SyncEngine::pushOnce, 0);
@@ -367,7 +382,9 @@ QCoro::Task<SyncReport> SyncEngine::pull() {
     // The engine may be gone (sign-out, account switch) when the hold check answers.
     QPointer<SyncEngine> self(this);
     auto hold = held();
-    if (co_await hold || !self) co_return SyncReport{};
+    const bool holding = co_await hold;
+    if (!self) co_return sync::notFinished({});
+    if (holding) co_return SyncReport{};
   }
   auto flight = joinOrStart(pullFlight_, &SyncEngine::pullOnce, 0);
   auto wait = sync::awaitFlight(flight);

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 #include "core/db/pull_cursor.h"
@@ -43,6 +44,16 @@ void runOnce(AppDb& db, const char* key, const std::function<void()>& repair);
 // unflagged: its flag and updated_at change and the row is queued, so the flag reaches
 // the other devices. Answers how many it flagged.
 int flagNewDuplicates(AppDb& db, const QList<db::Entry>& found);
+
+// Gives every kept cache marked half built its triggers back and fills it from the rows,
+// on a job connection in short transactions (kept::resumeEach), so the UI thread goes on
+// meanwhile. `took`, when given, gets each cache's fill for the log. Throws what the job
+// threw ("cancelled" when the database closes first: the next open fills what is left).
+QCoro::Task<> refillKeptSums(AppDb& db, std::shared_ptr<QStringList> took);
+
+// What a run, push or pull reports when the engine ended before it did: not finished.
+inline constexpr const char* kNotFinishedError = "sync not finished: it ended with its account";
+SyncReport notFinished(SyncReport report);
 
 // A row of a chunk pushed alone that failed, with every queued seq of it.
 struct SoloFailure {

@@ -122,6 +122,10 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     corePulled_.clear();
     coreReady_.set(false);
   }
+  // Whether the file's entries were never pulled (a new device). Read before the one-off
+  // repairs below: they erase the cursors of tables fetched again whole (the entries
+  // among them) from a file that holds its rows, whose sums stay kept row by row.
+  const bool firstPull = !db_.cursorFor(QStringLiteral("entries"));
   const auto session = client_.currentSession();
   passUserId_ = session && !session->user.id.isEmpty() ? std::optional<QString>(session->user.id) : std::nullopt;
   linkedPartyIds_ = passUserId_ ? Phase1Queries(db_).linkedPartyIds(*passUserId_) : QSet<QString>{};
@@ -189,13 +193,17 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
-  // A pull into a file whose entries have never been pulled (a new device, or entries
-  // fetched again whole) leaves the kept sums out row by row and fills them once, off
-  // this thread, after the recomputes that follow the tables.
-  const bool bulkPull = !db_.cursorFor(QStringLiteral("entries"));
-  if (bulkPull && !keptSuspended_) {
-    db_.transaction([&] { kept::suspendAll(db_.connection()); });
-    keptSuspended_ = true;
+  // A first pull that is about to store entries leaves the kept sums out row by row and
+  // fills them once, off this thread, after the recomputes that follow the tables. A
+  // backend with no entries for the device (or a file already left so) changes nothing.
+  if (firstPull && !keptSuspended_) {
+    auto count = serverCount(QStringLiteral("entries"));
+    const auto server = co_await count;
+    if (!self) co_return pass.report;
+    if (server.value_or(1) > 0) {
+      db_.transaction([&] { kept::suspendAll(db_.connection()); });
+      keptSuspended_ = true;
+    }
   }
 
   if (!db_.cursorFor(QStringLiteral("businesses"))) {
@@ -571,6 +579,34 @@ QCoro::Task<> SyncEngine::convergeStockInSteps(const StockPullCapture* capture, 
   guarded(*report, label, [&] { db_.transaction([&] { hooks.recomputeProductCosts(db_, ids, capture->floors()); }); });
 }
 
+namespace sync {
+
+QCoro::Task<> refillKeptSums(AppDb& db, std::shared_ptr<QStringList> took) {
+  auto job = db.runLongJob([took](sqlite::Connection& c, const LongJobControl& control) {
+    QElapsedTimer cache, step;
+    cache.start();
+    step.start();
+    qint64 longest = 0;
+    int steps = 0;
+    kept::resumeEach(c, [&](const kept::KeptCache& k, bool filled) {
+      longest = std::max(longest, step.elapsed());
+      ++steps;
+      if (filled && took) {
+        *took << QStringLiteral("%1 %2 (%3 steps, longest %4)").arg(QLatin1String(k.name)).arg(cache.elapsed()).arg(steps).arg(longest);
+        cache.restart();
+        longest = 0;
+        steps = 0;
+      }
+      control.throwIfCancelled();
+      control.yieldToWriters();
+      step.restart();
+    });
+  });
+  co_await job;
+}
+
+}  // namespace sync
+
 QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
   QPointer<SyncEngine> self(this);
   std::exception_ptr failure;
@@ -578,25 +614,7 @@ QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
     // In short transactions (a range of a big cache each), so a write of the user's
     // waits for one of them at most.
     auto took = std::make_shared<QStringList>();  // each cache's fill, for the log
-    auto job = db_.runLongJob([took](sqlite::Connection& c, const LongJobControl& control) {
-      QElapsedTimer cache, step;
-      cache.start();
-      step.start();
-      qint64 longest = 0;
-      int steps = 0;
-      kept::resumeEach(c, [&](const kept::KeptCache& k, bool filled) {
-        longest = std::max(longest, step.elapsed());
-        ++steps;
-        if (filled) {
-          *took << QStringLiteral("%1 %2 (%3 steps, longest %4)").arg(QLatin1String(k.name)).arg(cache.elapsed()).arg(steps).arg(longest);
-          cache.restart();
-          longest = 0;
-          steps = 0;
-        }
-        control.yieldToWriters();
-        step.restart();
-      });
-    });
+    auto job = sync::refillKeptSums(db_, took);
     co_await job;
     if (self) {
       log(QStringLiteral("kept sums filled, ms per cache: ") + took->join(QStringLiteral(", ")));
@@ -611,13 +629,10 @@ QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
   }
   if (!self) co_return;
   if (failure) {
-    // Filled on this connection then, so no write after the pass misses its sums.
-    try {
-      db_.transaction([&] { kept::resumeAll(db_.connection()); });
-    } catch (...) {
-      report->errors << QStringLiteral("kept sums: ") + sync::textOf(failure);
-      co_return;
-    }
+    // Never filled whole here, on this thread: what the job left stays marked, for the
+    // next pass's job or the next open.
+    report->errors << QStringLiteral("kept sums: ") + sync::textOf(failure);
+    co_return;
   }
   keptSuspended_ = false;
 }
