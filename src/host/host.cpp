@@ -1,6 +1,8 @@
 #include "host.h"
 
 #include <QApplication>
+
+#include <sys/stat.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -108,6 +110,9 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   // are its own until it has ended, and two processes never open one.
   const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   protectDataFolder(data);
+  // What the program makes from here on (the account databases and their logs, the
+  // media cache, the local backend's files) is the user's alone from the start.
+  ::umask(077);
   QLockFile instance(data + QStringLiteral("/instance.lock"));
   instance.setStaleLockTime(0);  // held for the whole run; only a dead holder's lock is stale
   if (!instance.tryLock(kEndingWaitMs)) {

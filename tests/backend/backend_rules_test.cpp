@@ -344,6 +344,8 @@ TEST_F(BackendRulesTest, EveryFunctionHasACallRuleAndItHolds) {
       {"rpc:revoke_member_device", "owner"},
       {"rpc:my_money_row_counts", "owner staff"},
       {"rpc:my_*_count", "owner staff"},
+      {"rpc:storage_usage", "owner"},
+      {"function:feature-suggestion", "owner staff"},
       {"function:auth-otp/lookup", "none pending owner staff customer"},
       {"function:auth-otp/login", "none pending owner staff customer"},
       {"function:auth-otp/resolve", "none pending owner staff customer"},

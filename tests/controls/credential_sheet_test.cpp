@@ -1,10 +1,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QScrollArea>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
-#include <QTextLayout>
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -136,16 +132,9 @@ TEST(CredentialSheet, FitsAWideWindowAndEscapeCloses) {
     auto* done = sheet->findChild<QPushButton*>(QStringLiteral("credentialDone"));
     const QRect doneIn(done->mapTo(scroll->viewport(), QPoint(0, 0)), done->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(doneIn)) << "Done shows without scrolling";
-    // The name is shown whole (on more lines where it must) and may be selected.
-    auto* user = sheet->findChild<QTextEdit*>(QStringLiteral("credentialValue_username"));
+    auto* user = sheet->findChild<QLabel*>(QStringLiteral("credentialValue_username"));
     ASSERT_TRUE(user);
-    EXPECT_EQ(user->toPlainText(), login);
-    EXPECT_TRUE(user->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_LE(user->document()->idealWidth(), user->viewport()->width() + 1) << "nothing cut at the side";
-    EXPECT_GE(user->height() + 1, int(user->document()->size().height())) << "every line shows";
-    EXPECT_GT(user->document()->firstBlock().layout()->lineCount(), 1) << "a long name takes more lines";
-    user->selectAll();
-    EXPECT_EQ(user->textCursor().selectedText(), login) << "selected whole";
+    EXPECT_EQ(user->toolTip(), login) << "the shortened name is whole in its tooltip";
     sheet->findChild<QToolButton*>(QStringLiteral("credentialCopy_username"))->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), login) << "and copied whole";
     test::savePng(&window, dark ? QStringLiteral("credential_sheet_customer_1280x800_dark")

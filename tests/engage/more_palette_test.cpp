@@ -4,10 +4,7 @@
 
 #include <QKeyEvent>
 #include <QFileInfo>
-#include <QFrame>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTest>
 
 #include "core/account/app_mode.h"
 #include "core/repos/ledger_providers.h"
@@ -83,27 +80,6 @@ TEST_F(MorePaletteTest, OneAtATimeDebouncedAndNewestTextWins) {
   EXPECT_TRUE(alive.isNull());
   EXPECT_FALSE(CommandPalette::isOpen());
   EXPECT_NE(CommandPalette::open(&window, *container), nullptr);
-}
-
-// A click on a hit row selects it and opens it, as Enter does.
-TEST_F(MorePaletteTest, AClickOnAHitOpensIt) {
-  CommandPalette* p = CommandPalette::open(&window, *container);
-  type(p, QStringLiteral("Ak"));
-  clock.advance(140);
-  ASSERT_EQ(p->hits().size(), 2);
-  settle();
-  QList<QFrame*> rows;
-  for (QFrame* f : p->findChildren<QFrame*>(QStringLiteral("paletteHit")))
-    if (f->isVisible()) rows << f;
-  ASSERT_EQ(rows.size(), 2);
-  QFrame* second = nullptr;
-  for (QFrame* f : rows)
-    if (f->property("paletteIndex").toInt() == 1) second = f;
-  ASSERT_TRUE(second);
-  QPointer<CommandPalette> alive(p);
-  QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center());
-  settle();
-  EXPECT_TRUE(alive.isNull()) << "the palette closes as it opens the hit";
 }
 
 TEST_F(MorePaletteTest, EmptyTextOrNoBusinessFindsNothing) {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -13,8 +12,6 @@
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
 #include "support/await.h"
-#include "support/dialogs.h"
-#include "features/common/form_aids.h"
 
 using namespace qirvane;
 
@@ -208,49 +205,6 @@ TEST(AppRouter, ClickOnTheDimmedAreaClosesThePanel) {
   EXPECT_FALSE(slot->result().hasValue());
   EXPECT_EQ(f.stack->top(), beneath);
   EXPECT_EQ(f.stack->count(), 1);
-}
-
-// A click beside a form's panel is a back request: with unsaved input the form's guard
-// asks "Discard?" and the panel stays until the user lets the input go; a clean form
-// closes at once.
-TEST(AppRouter, ClickBesideAGuardedFormAsksBeforeClosingIt) {
-  for (const bool dirty : {true, false}) {
-    SCOPED_TRACE(dirty ? "half-filled" : "untouched");
-    RouterFixture f(1280);
-    QWidget* beneath = f.stack->top();
-    registerScreen(f.container, QStringLiteral("PartyFormScreen"), [dirty](const RouteMatch&, ProviderContainer&, QWidget* parent) {
-      return new DiscardGuard(
-          true, [dirty] { return dirty; }, new QLabel(QStringLiteral("form")), QStringLiteral("Discard?"),
-          QStringLiteral("Lose what you entered?"), QStringLiteral("Discard"), QStringLiteral("Cancel"), parent);
-    });
-    auto slot = AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=customer"));
-    ASSERT_TRUE(f.stack->isPanel(1));
-    QWidget* barrier = f.stack->findChild<QWidget*>(QStringLiteral("panelBarrier"));
-    ASSERT_TRUE(barrier && barrier->isVisible());
-    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(100, 100));
-    QApplication::processEvents();
-    if (!dirty) {
-      EXPECT_TRUE(slot->isDone());
-      EXPECT_EQ(f.stack->top(), beneath);
-      continue;
-    }
-    QDialog* question = test::shownDialog(QStringLiteral("confirmDialog"));
-    ASSERT_TRUE(question) << "the click asks first";
-    EXPECT_FALSE(slot->isDone());
-    EXPECT_EQ(f.stack->count(), 2);
-    // Cancel keeps the form; a second click asks again, and Discard closes it.
-    question->findChild<QPushButton*>(QStringLiteral("confirmNo"))->click();
-    QTRY_VERIFY(!test::shownDialog(QStringLiteral("confirmDialog")));
-    EXPECT_EQ(f.stack->count(), 2);
-    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(100, 100));
-    QApplication::processEvents();
-    question = test::shownDialog(QStringLiteral("confirmDialog"));
-    ASSERT_TRUE(question);
-    question->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
-    QTRY_VERIFY(slot->isDone());
-    EXPECT_FALSE(slot->result().hasValue());
-    EXPECT_EQ(f.stack->top(), beneath);
-  }
 }
 
 TEST(AppRouter, ResizingAcrossTheBreakpointTurnsAPanelIntoAPage) {

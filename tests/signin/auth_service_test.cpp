@@ -5,8 +5,6 @@
 #include "backend/scripted_server.h"
 #include "core/auth/auth_service.h"
 #include "core/l10n/strings.h"
-#include "features/common/email_code_confirm.h"
-#include "features/settings/email_change_sheet.h"
 #include "signin/signin_fixture.h"
 
 namespace qirvane::test {
@@ -243,12 +241,6 @@ TEST_F(AuthFlows, WithoutMailCodesAreRefusedNotFaked) {
   HttpBackendClient quietClient(settings);
   AuthService a(&quietClient);
   EXPECT_EQ(flowCode(a.sendResetCode(QStringLiteral("q@shop.test"))), QStringLiteral("mail_unavailable"));
-  // Each screen that asks for a code says so plainly, not "Something went wrong".
-  const Strings& en = stringsFor(AppLanguage::en);
-  const QString plain = QStringLiteral("This server can't send email codes right now. Please try again later.");
-  EXPECT_EQ(authErrorText(AuthFlowException(QStringLiteral("mail_unavailable")), en), plain);
-  EXPECT_EQ(emailCodeMessage(QStringLiteral("mail_unavailable")), plain);
-  EXPECT_EQ(emailChangeMessage(QStringLiteral("mail_unavailable")), plain);
 }
 
 TEST_F(AuthFlows, SignOutForgetsTheRememberedUser) {

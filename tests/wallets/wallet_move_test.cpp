@@ -8,20 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
-#include <optional>
-
-#include "core/nav/app_router.h"
-#include "core/nav/nav_stack.h"
-#include "core/nav/screen.h"
 #include "core/text/auto_field.h"
 #include "features/common/money_direction.h"
 #include "features/common/snack_bar.h"
 #include "features/common/account_picker_sheet.h"
 #include "features/common/wallet_controls.h"
 #include "features/wallets/wallet_move_screen.h"
-#include "features/wallets/wallet_screens.h"
 #include "features/wallets/wallet_transfer_screen.h"
 
 namespace qirvane {
@@ -226,50 +219,6 @@ TEST_F(WalletMoveTest, PickerCandidatesSearchAndCreateRow) {
   asStaff({{"view_wallets", "true"}});
   AccountPickerSheet staff(container.get(), in);
   EXPECT_FALSE(staff.offersCreate());
-}
-
-// "New bank account" in the picker opens the account form where it can be filled and
-// saved (the sheet steps aside), and the account made is the picker's answer.
-TEST_F(WalletMoveTest, ANewAccountFromThePickerIsMadeAndPicked) {
-  QWidget root;
-  setProviderContainer(&root, container.get());
-  auto* layout = new QVBoxLayout(&root);
-  auto* stack = new NavStack(&root);
-  layout->addWidget(stack);
-  registerWalletScreens(*container);
-  AppRouter::instance().setView(stack);
-  root.resize(1000, 800);
-  root.show();
-  AccountPickerInputs in;
-  in.title = "From account";
-  in.allowCreate = true;
-  std::optional<std::optional<db::Wallet>> answer;
-  auto pick = [](QWidget* context, ProviderContainer* c, AccountPickerInputs inputs,
-                 std::optional<std::optional<db::Wallet>>* out) -> QCoro::Task<> {
-    auto picking = showAccountPicker(context, c, std::move(inputs));
-    *out = co_await picking;
-  };
-  auto task = pick(&root, container.get(), in, &answer);
-  settle();
-  AccountPickerSheet* sheet = root.window()->findChild<AccountPickerSheet*>();
-  ASSERT_TRUE(sheet && sheet->isVisible());
-  sheet->findChild<QPushButton*>("accountPickerCreate")->click();
-  settle();
-  EXPECT_FALSE(sheet->isVisible()) << "the form is not covered by the sheet";
-  const auto find = [&](const char* name) { return root.findChild<QWidget*>(QString::fromLatin1(name)); };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return find("walletSave") != nullptr; }, 3000));
-  QTest::mouseClick(static_cast<QAbstractButton*>(find("walletKind_bank")), Qt::LeftButton);
-  settle();
-  auto* provider = root.findChild<QLineEdit*>("walletProviderNameEdit");
-  if (!provider)
-    if (QWidget* box = find("walletProviderNameEdit")) provider = box->findChild<QLineEdit*>();
-  ASSERT_TRUE(provider);
-  QTest::keyClicks(provider, "Allied Bank");
-  static_cast<QAbstractButton*>(find("walletSave"))->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
-  ASSERT_TRUE(answer->has_value());
-  EXPECT_EQ(count(QString("SELECT COUNT(*) FROM wallets WHERE id = '%1' AND kind = 'bank'").arg((*answer)->id())), 1);
-  AppRouter::instance().setView(nullptr);
 }
 
 TEST_F(WalletMoveTest, Pictures) {

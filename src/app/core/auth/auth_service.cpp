@@ -239,11 +239,8 @@ QString authErrorText(const std::exception& error, const Strings& s) {
   if (code == QLatin1String("auth_failed")) return s[Txt::wrongEmailOrPassword];
   if (code == QLatin1String("network")) return s[Txt::noInternetTryAgain];
   if (code == QLatin1String("not_configured")) return s[Txt::googleNotSetUp];
-  if (code == QLatin1String("mail_unavailable")) return mailUnavailableText();
   return s[Txt::somethingWentWrong];
 }
-
-QString mailUnavailableText() { return QStringLiteral("This server can't send email codes right now. Please try again later."); }
 
 QString authErrorText(std::exception_ptr error, const Strings& s) {
   try {

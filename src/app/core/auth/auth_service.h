@@ -74,9 +74,6 @@ class AuthService {
 QString authErrorText(const std::exception& error, const Strings& strings);
 // Same, for an exception caught as a pointer (catch (...)).
 QString authErrorText(std::exception_ptr error, const Strings& strings);
-// The message of "mail_unavailable": a backend that cannot e-mail the code (a hosted one
-// set up without mail). The same in every language, as the text table has none for it.
-QString mailUnavailableText();
 
 extern const Provider<AuthService> authServiceProvider;
 

@@ -90,12 +90,8 @@ std::shared_ptr<NavResultSlot> NavStack::pushPage(QWidget* page, const QString& 
   connect(page, &QObject::destroyed, this, &NavStack::pageDestroyed);
   if (panelWidth > 0) {
     page->setAutoFillBackground(true);
-    // A click beside the panel is a back request like Escape: a page holding unsaved
-    // input asks first (and closes itself when the user lets it go).
     auto* barrier = new PanelBarrier(this, style_.barrierAlpha, [this, w = QPointer<QWidget>(page)] {
-      if (!w) return;
-      if (auto* g = dynamic_cast<PopGuard*>(w.data()); g && !g->canPop()) return;
-      popPage(w);
+      if (w) popPage(w);
     });
     p.barrier = barrier;
   }

@@ -102,20 +102,12 @@ void AccountPickerSheet::choose(const Wallet& wallet) {
 }
 
 QCoro::Task<> AccountPickerSheet::create(QPointer<AccountPickerSheet> self) {
-  // The sheet holds its window's input while it shows: it steps aside while the account
-  // form is open, and answers the new account, or comes back when none was made.
-  self->hide();
   auto pushing = AppRouter::instance().push(QStringLiteral("/wallets/new"));
   const NavResult r = co_await pushing;
-  if (!self) co_return;
-  std::optional<Wallet> made;
-  if (!r.cancelled && r.value && self->container_)
-    made = self->container_->read(walletRepoProvider).getWallet(r.value->toString());
-  if (made) {
-    self->choose(*made);
-    co_return;
-  }
-  self->show();
+  if (!self || r.cancelled || !r.value || !self->container_) co_return;
+  const auto w = self->container_->read(walletRepoProvider).getWallet(r.value->toString());
+  if (!self || !w) co_return;
+  self->choose(*w);
 }
 
 QCoro::Task<std::optional<Wallet>> showAccountPicker(QWidget* context, ProviderContainer* container,

@@ -15,14 +15,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -116,48 +111,6 @@ CredentialContent credentialContent(const Strings& s, const QString& username, c
 namespace {
 // The widest a link row's text is drawn, so that a long address never widens the sheet.
 constexpr int kLinkWidth = 300;
-
-// A detail row's value shown whole and selectable: where it does not fit it breaks
-// anywhere (a login name has no place to wrap), and it is as tall as its lines. Its
-// "text" property is the value, as a label's is.
-class CredentialValueText : public QTextEdit {
- public:
-  CredentialValueText(const QString& text, const QFont& font, QWidget* parent) : QTextEdit(parent) {
-    setFont(font);
-    setPlainText(text);
-    setProperty("text", text);
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setTabChangesFocus(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document()->setDocumentMargin(0);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    fitHeight(std::min(naturalWidth(), kLinkWidth));
-  }
-  QSize sizeHint() const override { return {std::min(naturalWidth(), kLinkWidth), height()}; }
-  QSize minimumSizeHint() const override { return {48, height()}; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QTextEdit::resizeEvent(e);
-    fitHeight(viewport()->width());
-  }
-
- private:
-  int naturalWidth() const { return QFontMetrics(font()).horizontalAdvance(toPlainText()) + 2; }
-  void fitHeight(int width) {
-    QTextDocument* doc = document();
-    doc->setTextWidth(width);
-    const int h = int(std::ceil(doc->size().height()));
-    if (h != height()) setFixedHeight(h);
-  }
-};
 }  // namespace
 
 CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
@@ -229,8 +182,19 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
       QObject::connect(link, &QPushButton::clicked, row, open);
       v = link;
     } else {
-      // Selectable text, whole: a long login name takes more lines.
-      v = new CredentialValueText(shown, fontPx(15.5, 700), row);
+      auto* value = new QLabel(row);
+      value->setFont(fontPx(15.5, 700));
+      // A long login name is shortened in its middle to the sheet's width; its copy
+      // button, the tooltip and "Copy all details" give it whole.
+      const QString fitted = QFontMetrics(value->font()).elidedText(shown, Qt::ElideMiddle, kLinkWidth);
+      value->setText(fitted);
+      if (fitted != shown) {
+        value->setToolTip(shown);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      } else {
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      }
+      v = value;
     }
     v->setObjectName(QStringLiteral("credentialValue_") + key);
     texts->addWidget(v);

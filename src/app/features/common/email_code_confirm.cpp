@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/auth/auth_service.h"
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -152,7 +151,6 @@ QString emailCodeMessage(const QString& code) {
       {QStringLiteral("network"), QStringLiteral("Network problem. Check your internet and try again.")},
       {QStringLiteral("unavailable"), QStringLiteral("This can't be confirmed on this device right now. Please try again later.")},
   };
-  if (code == QLatin1String("mail_unavailable")) return mailUnavailableText();
   return texts.value(code, QStringLiteral("Something went wrong. Please try again."));
 }
 

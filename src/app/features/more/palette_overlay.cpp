@@ -5,8 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QScrollArea>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -71,26 +69,15 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
   line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background:%1;").arg(sky().line.name()));
   column->addWidget(line);
-  // The hits scroll inside the panel, the selected one kept in view.
-  scroll_ = new QScrollArea(panel_);
-  scroll_->setObjectName(QStringLiteral("commandPaletteHits"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setFocusPolicy(Qt::NoFocus);
-  auto* list = new QWidget(scroll_);
-  list->setAutoFillBackground(false);
-  rows_ = new QVBoxLayout(list);
+  rows_ = new QVBoxLayout;
   rows_->setContentsMargins(8, 6, 8, 0);
   rows_->setSpacing(2);
-  rows_->setAlignment(Qt::AlignTop);
-  empty_ = paletteLabel(QString(), 14, 400, sky().muted, list);
+  empty_ = paletteLabel(QString(), 14, 400, sky().muted, panel_);
   empty_->setObjectName(QStringLiteral("commandPaletteEmpty"));
   empty_->setContentsMargins(12, 14, 12, 14);
   rows_->addWidget(empty_);
-  scroll_->setWidget(list);
-  scroll_->viewport()->setAutoFillBackground(false);
-  column->addWidget(scroll_, 1);
+  column->addLayout(rows_);
+  column->addStretch(1);
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) { changed(t); });
   connect(field_, &QLineEdit::returnPressed, this, [this] { activate(); });
   renderHits();
@@ -172,11 +159,8 @@ void CommandPalette::renderHits() {
   empty_->setVisible(hits_.isEmpty());
   for (int i = 0; i < hits_.size(); ++i) {
     const PaletteHit& hit = hits_[i];
-    auto* row = new QFrame(rows_->parentWidget());
+    auto* row = new QFrame(panel_);
     row->setObjectName(QStringLiteral("paletteHit"));
-    row->setProperty("paletteIndex", i);
-    row->setCursor(Qt::PointingHandCursor);
-    row->installEventFilter(this);
     if (i == selected_)
       row->setStyleSheet(QStringLiteral("#paletteHit{background:%1;border-radius:10px;}").arg(sky().selected.name()));
     auto* h = new QHBoxLayout(row);
@@ -193,14 +177,6 @@ void CommandPalette::renderHits() {
     h->addLayout(texts, 1);
     if (i == selected_) h->addWidget(paletteLabel(QStringLiteral("↵"), 16, 400, sky().muted, row));
     rows_->addWidget(row);
-    if (i == selected_) {
-      QPointer<QFrame> shown(row);
-      QPointer<QScrollArea> area(scroll_);
-      // Once laid out, the selected row is scrolled into view.
-      QMetaObject::invokeMethod(this, [shown, area] {
-        if (shown && area) area->ensureWidgetVisible(shown, 0, 4);
-      }, Qt::QueuedConnection);
-    }
   }
 }
 
@@ -225,16 +201,6 @@ void CommandPalette::close() {
 }
 
 bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease && watched->property("paletteIndex").isValid()) {
-    // A click on a row selects it and opens it.
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    auto* row = static_cast<QWidget*>(watched);
-    if (mouse->button() == Qt::LeftButton && row->rect().contains(mouse->position().toPoint())) {
-      selected_ = std::clamp(watched->property("paletteIndex").toInt(), 0, int(hits_.size()) - 1);
-      activate();
-      return true;
-    }
-  }
   if (watched == field_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {

@@ -13,7 +13,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
-class QScrollArea;
 
 namespace qirvane {
 
@@ -67,7 +66,6 @@ class CommandPalette : public QWidget {
   QPointer<ProviderContainer> container_;
   QFrame* panel_;
   QLineEdit* field_;
-  QScrollArea* scroll_ = nullptr;
   QVBoxLayout* rows_;
   QLabel* empty_;
   QList<PaletteHit> hits_;

@@ -12,7 +12,6 @@
 #include "core/account/account_store.h"
 #include "core/account/danger_service.h"
 #include "core/auth/account_switcher.h"
-#include "core/auth/auth_service.h"
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
@@ -42,7 +41,6 @@ QString emailChangeMessage(const QString& code) {
       {QStringLiteral("unauthorized"), QStringLiteral("Please sign in again, then retry.")},
       {QStringLiteral("network"), QStringLiteral("Network problem. Check your internet and try again.")},
   };
-  if (code == QLatin1String("mail_unavailable")) return mailUnavailableText();
   return messages.value(code, QStringLiteral("Something went wrong. Please try again."));
 }
 
