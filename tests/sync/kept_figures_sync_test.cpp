@@ -25,7 +25,7 @@ using test::await;
 using test::Device;
 using test::TwoDevicesTest;
 
-const QDateTime kDay = QDateTime(QDate(2026, 2, 9), QTime(11, 0));
+const QDateTime kKeptFiguresDay = QDateTime(QDate(2026, 2, 9), QTime(11, 0));
 const QString kActor = QStringLiteral("actor");
 
 class KeptFiguresSyncTest : public TwoDevicesTest {
@@ -47,11 +47,11 @@ class KeptFiguresSyncTest : public TwoDevicesTest {
       OutboxTx tx(*d.db);
       tx.insert<db::KhatasTable>(db::KhatasCompanion::insert(id, biz, partyId));
       if (paisa > 0)
-        tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(id + QStringLiteral("-gave"), biz, id, QStringLiteral("gave"), paisa, kDay));
+        tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(id + QStringLiteral("-gave"), biz, id, QStringLiteral("gave"), paisa, kKeptFiguresDay));
     });
   }
   void entry(Device& d, const QString& khataId, const QString& id, const QString& type, qint64 paisa) {
-    d.db->transaction([&] { OutboxTx(*d.db).insert<db::EntriesTable>(db::EntriesCompanion::insert(id, biz, khataId, type, paisa, kDay)); });
+    d.db->transaction([&] { OutboxTx(*d.db).insert<db::EntriesTable>(db::EntriesCompanion::insert(id, biz, khataId, type, paisa, kKeptFiguresDay)); });
   }
   void group(Device& d, const QString& id, const QString& name, const QStringList& khatas) {
     d.db->transaction([&] { OutboxTx(*d.db).insert<db::KhataGroupsTable>(db::KhataGroupsCompanion::insert(id, biz, name)); });
