@@ -153,15 +153,16 @@ TEST_F(ResourceAttackTest, RealtimeSocketsCountWithTheirAddressAndGoUnlessTheyJo
   // each one past them taking the place of the oldest that joined nothing.
   std::vector<int> sockets = test::openMany(port(), "127.0.0.5", 300, upgradeHead());
   std::vector<QByteArray> seen(sockets.size());
-  auto answered = [&] {
+  // Each upgrade is answered, or closed unread when a later one takes its place.
+  auto settled = [&] {
     int n = 0;
     for (size_t i = 0; i < sockets.size(); ++i) {
-      test::closedByServer(sockets[i], &seen[i]);
-      n += seen[i].startsWith("HTTP/1.1 ");
+      const bool closed = test::closedByServer(sockets[i], &seen[i]);
+      n += seen[i].startsWith("HTTP/1.1 ") || closed;
     }
     return n;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered() == 300; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settled() == 300; }, 5000));
   EXPECT_LE(300 - test::countClosed(sockets), 256);
   // That address's own client and another's are served.
   EXPECT_EQ(fair("127.0.0.5").status, 200);

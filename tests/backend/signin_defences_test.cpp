@@ -344,10 +344,13 @@ TEST_F(SigninDefencesTest, GuessesFromOthersDoNotMakeTheOwnerWait) {
 TEST_F(SigninDefencesTest, TheOwnerSignsInWhileOthersGuessAndGuessingStaysBounded) {
   auto from = [](const QString& address) { return address.toLatin1(); };
   const QString owner = QStringLiteral("a@shop.test");
-  // Six other addresses guess five times each (30 failures: past the account's 25).
+  // Six other addresses guess five times each: the first 25 failures are answered, then
+  // the account's limit holds every address it never signed in from.
   for (int host = 2; host <= 7; ++host)
     for (int i = 0; i < 5; ++i)
-      EXPECT_EQ(signIn(owner, QStringLiteral("guess"), from(QStringLiteral("127.0.0.%1").arg(host)).constData()).status, 400) << host;
+      EXPECT_EQ(signIn(owner, QStringLiteral("guess"), from(QStringLiteral("127.0.0.%1").arg(host)).constData()).status,
+                host <= 6 ? 400 : 429)
+          << host;
   EXPECT_EQ(signIn(owner, QStringLiteral("guess"), "127.0.0.2").status, 429) << "the guessing address waits";
   EXPECT_EQ(signIn(owner, QStringLiteral("password-a"), "127.0.9.1").status, 429) << "so does any address it never signed in from";
   // The owner, from the address it signed in from before (the fixture's), is let

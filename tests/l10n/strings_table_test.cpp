@@ -13,7 +13,7 @@ namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
 constexpr int kFullTextCount = 1965;
-constexpr int kFullExtraCount = 2129;
+constexpr int kFullExtraCount = 2132;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
 
@@ -244,11 +244,11 @@ TEST(StringsTable, ScreensShowTheirQuotedWordsInEveryLanguage) {
        u"Profit hi investment ban gaya"_s},
       {false, "noAccessToThis", u"You don't have access to this"_s, u"Aap ko is ki ijazat nahi"_s,
        u"You don't have access to this"_s},
-      // Roman Urdu says "Misal" and "nuqsan", Hinglish "Example" and "loss".
+      // Roman Urdu says "Example" and "loss", Hinglish "Misal" and "nuqsan".
       {false, "grossProfitHelp",
        u"Selling price minus buying price. Example: bought at 4,000, sold at 7,000 \u2192 gross profit 3,000."_s,
-       u"Bechne ka rate minus kharidne ka rate. Misal: 4,000 ki kharidi, 7,000 ki bechi \u2192 gross profit 3,000."_s,
-       u"Bechne ka rate minus kharidne ka rate. Example: 4,000 mein kharida, 7,000 mein becha \u2192 gross profit 3,000."_s},
+       u"Bechne ka rate minus kharidne ka rate. Example: 4,000 mein kharida, 7,000 mein becha \u2192 gross profit 3,000."_s,
+       u"Bechne ka rate minus kharidne ka rate. Misal: 4,000 ki kharidi, 7,000 ki bechi \u2192 gross profit 3,000."_s},
       {false, "khataCloseLoss", u"Khata close \u2014 loss"_s, u"Khata band \u2014 nuksan"_s, u"Khata band \u2014 nuksan"_s},
       {true, "rozTotalCash", u"Total cash"_s, u"Kul cash"_s, u"Total cash"_s},
       {false, "save", u"Save"_s, u"Save karein"_s, u"Save karein"_s},

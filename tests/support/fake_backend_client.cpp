@@ -78,8 +78,11 @@ QCoro::Task<> FakeBackendClient::settle(CallOptions options) {
   options.cancel.onCancel(w, [w] { QTimer::singleShot(0, w, [w] { emit w->done(2); }); });
   auto woken = qCoro(w, &FakeWaker::done);
   const int reason = co_await woken;
-  if (delayId) timers.cancel(delayId);
-  timers.cancel(limitId);
+  // The timers go with their source: a test's virtual time that ended meanwhile took them.
+  if (&TimerSource::current() == &timers) {
+    if (delayId) timers.cancel(delayId);
+    timers.cancel(limitId);
+  }
   // A request still in flight when its fake went away (the end of a test) ends here.
   if (!self) throw AppError::withCode(QStringLiteral("cancelled"));
   if (reason == 1) throw AppError::withCode(QStringLiteral("timeout"));

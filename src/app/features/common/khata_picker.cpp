@@ -32,20 +32,10 @@ constexpr int kPage = 50;
 constexpr int kNearEnd = 400;
 const int kItemRole = Qt::UserRole + 1;
 
-// The balance a row shows: none without "view_balances".
-QString khataPickerAmount(const KhataBoardItem& item, const QString& currency, bool showBalances) {
-  return showBalances ? formatPaisa(item.khata.balancePaisa(), currency) : QString();
-}
-QString khataPickerTitle(const KhataBoardItem& item) {
-  return u'#' + noLabel(item.khata) + QStringLiteral(" \u00b7 ") + item.khata.name();
-}
-
 // Avatar, "#<no> · <name>" over the party's name, and the balance in its money colour.
 class KhataRowDelegate : public QStyledItemDelegate {
  public:
-  // The balance shows only with "view_balances".
-  KhataRowDelegate(QString currency, bool showBalances, QObject* parent)
-      : QStyledItemDelegate(parent), currency_(std::move(currency)), showBalances_(showBalances) {}
+  KhataRowDelegate(QString currency, QObject* parent) : QStyledItemDelegate(parent), currency_(std::move(currency)) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, 60); }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* item = static_cast<const KhataBoardItem*>(index.data(kItemRole).value<const void*>());
@@ -68,14 +58,13 @@ class KhataRowDelegate : public QStyledItemDelegate {
     p->setFont(fontPx(16, 700));
     p->drawText(avatar, Qt::AlignCenter, item->party.name().left(1).toUpper());
     const qint64 paisa = item->khata.balancePaisa();
-    const QString amount = khataPickerAmount(*item, currency_, showBalances_);
+    const QString amount = formatPaisa(paisa, currency_);
     const QFont af = fontPx(14, 700);
-    const qreal aw = amount.isEmpty() ? 0 : controls::textWidth(amount, af);
-    if (!amount.isEmpty())
-      controls::drawText(p, QRectF(r.right() - aw, r.top(), aw, r.height()), amount, af,
-                         paisa == 0 ? t.muted : money.forAmount(paisa));
+    const qreal aw = controls::textWidth(amount, af);
+    controls::drawText(p, QRectF(r.right() - aw, r.top(), aw, r.height()), amount, af,
+                       paisa == 0 ? t.muted : money.forAmount(paisa));
     const QRectF text(avatar.right() + 12, r.top(), r.width() - 40 - 12 - aw - 12, r.height());
-    const QString title = khataPickerTitle(*item);
+    const QString title = u'#' + noLabel(item->khata) + QStringLiteral(" \u00b7 ") + item->khata.name();
     controls::drawText(p, QRectF(text.left(), text.top() + 8, text.width(), 22), title, fontPx(15, 600), t.ink);
     controls::drawText(p, QRectF(text.left(), text.top() + 30, text.width(), 18), item->party.name(), fontPx(12), t.muted);
     p->restore();
@@ -83,7 +72,6 @@ class KhataRowDelegate : public QStyledItemDelegate {
 
  private:
   QString currency_;
-  bool showBalances_;
 };
 
 }  // namespace
@@ -114,8 +102,7 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   list_->setFrameShape(QFrame::NoFrame);
   list_->setMouseTracking(true);
   list_->setUniformItemSizes(true);
-  showBalances_ = container.read(controlAccessSeamProvider).allows(QStringLiteral("view_balances"));
-  list_->setItemDelegate(new KhataRowDelegate(currency_, showBalances_, list_));
+  list_->setItemDelegate(new KhataRowDelegate(currency_, list_));
   col->addWidget(list_, 1);
   empty_ = new QLabel(s[Txt::noResults], this);
   empty_->setObjectName(QStringLiteral("khataPickerEmpty"));
@@ -173,13 +160,8 @@ void KhataPicker::requery() {
   }
   model_ = new WatchedListModel<KhataBoardItem>(
       watch, [](const KhataBoardItem& r) { return r.khata.id(); },
-      [currency = currency_, show = showBalances_](const KhataBoardItem& r, int role) -> QVariant {
+      [](const KhataBoardItem& r, int role) -> QVariant {
         if (role == Qt::DisplayRole) return r.khata.name();
-        // What the row shows, read out in one line.
-        if (role == Qt::AccessibleTextRole) {
-          const QString amount = khataPickerAmount(r, currency, show);
-          return khataPickerTitle(r) + QStringLiteral(", ") + r.party.name() + (amount.isEmpty() ? QString() : QStringLiteral(", ") + amount);
-        }
         if (role == kItemRole) return QVariant::fromValue(static_cast<const void*>(&r));
         return {};
       },

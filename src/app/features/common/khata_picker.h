@@ -49,7 +49,6 @@ class KhataPicker : public QWidget {
   QListView* list_ = nullptr;
   QLabel* empty_ = nullptr;
   WatchedListModel<KhataBoardItem>* model_ = nullptr;
-  bool showBalances_ = false;  // "view_balances"
   bool answered_ = false;  // the first read has answered (no empty text before it)
   std::shared_ptr<std::optional<KhataBoardItem>> sink_;
 };

@@ -311,7 +311,7 @@ QCoro::Task<> KhataExportSheet::exportNow() {
   }
   if (setup.format != u"excel") {
     // Staff whose documents need the owner's approval ask for it before a PDF is made.
-    ProviderContainer* container = providerContainerOf(this);
+    ProviderContainer* container = board_->container();
     if (container && container->read(activeBusinessIdProvider).value()) {
       auto gate = docGenApprovalOk(this, *container, QStringLiteral("export"), QStringLiteral("Khatas export"),
                                    *container->read(activeBusinessIdProvider).value());

@@ -14,7 +14,6 @@
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
-#include "core/db/query.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/format/khata_phone.h"
@@ -39,7 +38,6 @@
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
-#include "features/common/reveal_gate.h"
 #include "features/common/snack_bar.h"
 #include "features/common/khata_quick_view.h"
 #include "features/common/khata_sheets.h"
@@ -344,7 +342,6 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
     delegate_->setCurrency(currency_);
     scheduleRender();
   }, true);
-  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
 }
 
 void KhataGroupDetailScreen::restart() {
@@ -523,13 +520,7 @@ KhataMemberPicker::KhataMemberPicker(ProviderContainer& container, QString busin
   list_->setModel(model_);
   delegate_ = new KhataRowDelegate(model_, list_);
   delegate_->setSelecting(true, &ticked_);
-  // The business's own currency ("PKR" without its row).
-  if (const auto currency = query::scalarOpt<QString>(container.read(dbProvider).connection(),
-                                                      QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), biz_);
-      currency && !currency->isEmpty())
-    delegate_->setCurrency(*currency);
   list_->setItemDelegate(delegate_);
-  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { refresh(); });
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
     if (idx.isValid()) toggle(model_->rowAt(idx.row()).khata.id());
   });
@@ -595,7 +586,6 @@ void KhataMemberPicker::refresh() {
   const Strings& s = currentStrings();
   action_->setText((adding_ ? s[Txt::add] : s[Txt::remove]) + QStringLiteral(" (") + QString::number(ticked_.size()) + u')');
   action_->setEnabled(!ticked_.isEmpty());
-  if (container_) applyKhataRowAccess(*delegate_, *container_);
   list_->viewport()->update();
 }
 
@@ -626,8 +616,6 @@ void KhataGroupDetailScreen::render() {
   hideCustomers_->setVisible(manage);
   hideCustomers_->setText((group_ && group_->hideFromCustomers() ? QStringLiteral("☑  ") : QStringLiteral("☐  ")) +
                           s[Txt::alsoHideFromCustomers]);
-  applyKhataRowAccess(*delegate_, *container_);
-  list_->viewport()->update();
   const bool showTotals = permOf(container_, "view_balances") && count_ && *count_ > 0;
   totals_->setVisible(showTotals);
   if (showTotals) {

@@ -3,16 +3,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "core/auth/permission_providers.h"
 #include "core/format/khata_phone.h"
-#include "core/providers/provider_container.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
 #include "features/common/khata_board_logic.h"
-#include "features/common/reveal_gate.h"
 
 namespace qirvane {
 
@@ -56,17 +53,6 @@ DueNote dueNoteOf(const KhataBoardItem& item, const QDateTime& asOf) {
 QString KhataRowDelegate::amountText(const KhataBoardItem& item) const {
   const qint64 balance = item.khata.balancePaisa();
   return kbMoneyText(balance < 0 ? -balance : balance, currency_, canSeeBalances_, hidden_);
-}
-
-QString KhataRowDelegate::secondLine(const KhataBoardItem& item) const {
-  if (contactShown_ && item.matchedPhone) return *item.matchedPhone;
-  return item.itemNote.value_or(item.khata.description().value_or(QString()));
-}
-
-void applyKhataRowAccess(KhataRowDelegate& delegate, ProviderContainer& container) {
-  delegate.setMoneyMask(container.read(hasPermProvider(QStringLiteral("view_balances"))),
-                        container.read(balancesHiddenProvider).value());
-  delegate.setContactShown(container.read(hasPermProvider(QStringLiteral("view_customer_contact"))));
 }
 
 void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -158,7 +144,7 @@ void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     drawText(p, pill, due.text, f, due.color, 1, Qt::AlignHCenter);
     lx += w + 8;
   }
-  const QString second = secondLine(item);
+  QString second = item.matchedPhone.value_or(item.itemNote.value_or(item.khata.description().value_or(QString())));
   if (!second.isEmpty() && lx < x + textW)
     drawText(p, QRectF(lx, r.top() + 36, x + textW - lx, 22), second, fontPx(st.lineSize), t.muted);
   p->restore();

@@ -49,12 +49,6 @@ class KhataRowDelegate : public QStyledItemDelegate {
     canSeeBalances_ = canSee;
     hidden_ = hidden;
   }
-  // "view_customer_contact": the phone number a search matched shows only with it.
-  void setContactShown(bool on) { contactShown_ = on; }
-  bool contactShown() const { return contactShown_; }
-  // The second line of a row: the matched phone (with the contact right), else the
-  // item note, else the khata's description.
-  QString secondLine(const KhataBoardItem& item) const;
   // The amount text a row shows.
   QString amountText(const KhataBoardItem& item) const;
   static const KhataRowStyle& style();
@@ -72,12 +66,6 @@ class KhataRowDelegate : public QStyledItemDelegate {
   bool canSeeBalances_ = true;
   bool hidden_ = false;
   bool quickView_ = false;
-  bool contactShown_ = false;
 };
-
-class ProviderContainer;
-// Sets a delegate's rights from the container: "view_balances" and the balances
-// switch for the amount, "view_customer_contact" for a matched phone.
-void applyKhataRowAccess(KhataRowDelegate& delegate, ProviderContainer& container);
 
 }  // namespace qirvane

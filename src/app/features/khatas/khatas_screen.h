@@ -44,6 +44,8 @@ class KhatasScreen : public Screen {
   Q_OBJECT
  public:
   KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, QWidget* parent = nullptr);
+  // The account boot the board reads (its sheets use it too).
+  ProviderContainer* container() const { return container_; }
   ~KhatasScreen() override;
 
   // ---- state read by tests and benchmarks ----
