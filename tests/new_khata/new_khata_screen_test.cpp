@@ -91,6 +91,22 @@ class NewKhataScreenTest : public KhataFixture {
     auto* host = SnackBarHost::of(root.get());
     return host && host->current() ? host->current()->message() : QString();
   }
+  // The edit form of a khata, opened from its ledger as the user does.
+  NewKhataScreen* openEdit(const QString& id) {
+    AppRouter::instance().go("/ledger/" + id);
+    settle();
+    AppRouter::instance().push("/khata/" + id + "/edit");
+    settle();
+    return root->findChild<NewKhataScreen*>();
+  }
+  // A khata of one line, "Fan" 2 × 50, saved through the form; its id.
+  QString savedFanKhata(bool credit) {
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    if (credit) click(s->findChild<QPushButton*>("khTypeCredit"));
+    s->addManualLine();
+    s->setLine(0, "Fan", "2", "50");
+    return await(s->save()) ? newestKhata() : QString();
+  }
   QString newestKhata() {
     return query::scalar<QString>(db->connection(),
                                   "SELECT id FROM khatas WHERE id != 'k1' ORDER BY created_at DESC, rowid DESC LIMIT 1");
@@ -559,11 +575,9 @@ TEST_F(NewKhataScreenTest, AnEditOfTheDetailsKeepsTheStoredSale) {
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
-    NewKhataScreen* s = open("/new-khata?party=p1");
-    s->addManualLine();
-    s->setLine(0, "Fan", "2", "50");
-    ASSERT_TRUE(await(s->save()));
-    const QString id = newestKhata();
+    const QString id = savedFanKhata(false);
+    ASSERT_FALSE(id.isEmpty());
+    NewKhataScreen* s = nullptr;
     const QString entryId = query::scalar<QString>(
         db->connection(), "SELECT id FROM entries WHERE khata_id = ? AND type = 'gave'", id);
     shape.store(entryId);
@@ -578,11 +592,7 @@ TEST_F(NewKhataScreenTest, AnEditOfTheDetailsKeepsTheStoredSale) {
     };
     const QString before = snapshot();
 
-    AppRouter::instance().go("/ledger/" + id);
-    settle();
-    AppRouter::instance().push("/khata/" + id + "/edit");
-    settle();
-    s = root->findChild<NewKhataScreen*>();
+    s = openEdit(id);
     ASSERT_TRUE(s && s->isEdit());
     EXPECT_FALSE(s->dirty());
     ASSERT_EQ(s->lines().size(), 1);
@@ -597,19 +607,13 @@ TEST_F(NewKhataScreenTest, AnEditOfTheDetailsKeepsTheStoredSale) {
 
 // A changed line is written again, and the buying rate an owner sees comes back with it.
 TEST_F(NewKhataScreenTest, AChangedLineIsWrittenWithItsLoadedBuyingRate) {
-  NewKhataScreen* s = open("/new-khata?party=p1");
-  s->addManualLine();
-  s->setLine(0, "Fan", "2", "50");
-  ASSERT_TRUE(await(s->save()));
-  const QString id = newestKhata();
+  const QString id = savedFanKhata(false);
+  ASSERT_FALSE(id.isEmpty());
+  NewKhataScreen* s = nullptr;
   run("UPDATE sale_items SET unit_cost_paisa = 3000, cost_source = 'manual' WHERE entry_id IN "
       "(SELECT id FROM entries WHERE khata_id = ?)",
       id);
-  AppRouter::instance().go("/ledger/" + id);
-  settle();
-  AppRouter::instance().push("/khata/" + id + "/edit");
-  settle();
-  s = root->findChild<NewKhataScreen*>();
+  s = openEdit(id);
   ASSERT_TRUE(s && s->isEdit());
   ASSERT_EQ(s->lines().size(), 1);
   EXPECT_EQ(s->lines()[0].cost, "30");
@@ -703,20 +707,13 @@ TEST_F(NewKhataScreenTest, TheDraftQuestionKeepsTheDraftUntilItIsAnswered) {
 // "Cancel" keeps the type and the plan, "Remove plan" changes the type and the save
 // removes the plan.
 TEST_F(NewKhataScreenTest, AnotherTypeForAStoredPlanRemovesThePlanOnlyWhenConfirmed) {
-  NewKhataScreen* s = open("/new-khata?party=p1");
-  click(s->findChild<QPushButton*>("khTypeCredit"));
-  s->addManualLine();
-  s->setLine(0, "Fan", "2", "50");
-  ASSERT_TRUE(await(s->save()));
-  const QString id = newestKhata();
+  const QString id = savedFanKhata(true);
+  ASSERT_FALSE(id.isEmpty());
+  NewKhataScreen* s = nullptr;
   run("INSERT INTO installment_plans (id, business_id, khata_id, total_paisa, down_payment_paisa, created_at, updated_at) "
       "VALUES ('plan1', 'biz', ?, 10000, 0, 0, 0)",
       id);
-  AppRouter::instance().go("/ledger/" + id);
-  settle();
-  AppRouter::instance().push("/khata/" + id + "/edit");
-  settle();
-  s = root->findChild<NewKhataScreen*>();
+  s = openEdit(id);
   ASSERT_TRUE(s && s->isEdit());
   ASSERT_EQ(s->kind(), KhataKind::Installments);
   for (const bool remove : {false, true}) {
