@@ -5,9 +5,6 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <utility>
-
 #include "core/providers/provider_container.h"
 #include "core/util/errors.h"
 #include "core/util/payload.h"
@@ -46,10 +43,7 @@ class DangerService {
   // many are left.
   static QCoro::Task<int> finishLocalRemovals(AppDb& db);
   static bool hasPendingLocalRemovals(AppDb& db);
-  // `clearMedia` forgets every cached photo and pending upload of the account (the
-  // upload service's), after a deleted account's data.
-  DangerService(AppDb& db, BackendClient* client, std::function<void()> clearMedia = {})
-      : db_(&db), client_(client), clearMedia_(std::move(clearMedia)) {}
+  DangerService(AppDb& db, BackendClient* client) : db_(&db), client_(client) {}
 
   QCoro::Task<Payload> sendOtp(QString purpose);
   QCoro::Task<Payload> verifyOtp(QString purpose, QString code);
@@ -67,7 +61,6 @@ class DangerService {
 
   AppDb* db_;
   BackendClient* client_;
-  std::function<void()> clearMedia_;
 };
 
 extern const Provider<DangerService> dangerServiceProvider;
