@@ -38,7 +38,11 @@ for size in 16 24 32 48 64 128 256 512; do
 done
 [ -x "$prefix/bin/Qirvane" ] || fail "no Qirvane program"
 [ -x "$prefix/bin/qirvane-backend" ] || fail "no qirvane-backend beside Qirvane"
-ls "$prefix"/lib/*/qirvane/libApp.so "$prefix"/lib/qirvane/libApp.so 2>/dev/null | grep -q . || fail "no library in its private folder"
+private_lib=""
+for candidate in "$prefix"/lib/*/qirvane/libApp.so "$prefix"/lib/qirvane/libApp.so; do
+  if [ -e "$candidate" ]; then private_lib="$candidate"; fi
+done
+[ -n "$private_lib" ] || fail "no library in its private folder"
 for doc in share/doc/qirvane/copyright share/doc/qirvane/changelog.gz share/man/man1/Qirvane.1.gz share/man/man1/qirvane-backend.1.gz; do
   [ -s "$prefix/$doc" ] || fail "no $doc"
 done
