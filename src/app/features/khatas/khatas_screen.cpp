@@ -162,6 +162,8 @@ std::optional<QString> KhatasScreen::memberUserId() const {
   return container_->read(assignedFilterUserIdProvider);
 }
 
+ProviderContainer* KhatasScreen::container() const { return container_.data(); }
+
 bool KhatasScreen::perm(const QString& key) const {
   if (!container_ || !db()) return false;
   return container_->read(hasPermProvider(key));

@@ -45,7 +45,7 @@ class KhatasScreen : public Screen {
  public:
   KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, QWidget* parent = nullptr);
   // The account boot the board reads (its sheets use it too).
-  ProviderContainer* container() const { return container_; }
+  ProviderContainer* container() const;
   ~KhatasScreen() override;
 
   // ---- state read by tests and benchmarks ----
