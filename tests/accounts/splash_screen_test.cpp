@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 #include "core/account/token_store.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
+#include "core/media/upload_service.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -16,6 +20,7 @@
 #include "core/stock/cost_engine.h"
 #include "db/tables/stock_movements.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/portal/customer_mode.h"
 #include "features/splash/splash_screen.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
@@ -27,21 +32,39 @@ namespace {
 
 // The open database was last used by A and the roster names A its owner; B is signed
 // in and a reboot was already asked for B: the splash stops and deletes nothing.
+// A database that A used last, with A's shop, opened while B is signed in and a reboot
+// was already asked for B; the process-wide state is put back at the end.
+struct SplashAfterA {
+  explicit SplashAfterA(const QString& name) {
+    AccountStore::resetProcessStore();
+    RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(test::testDir() + QStringLiteral("/t-%1.json").arg(name)));
+    db = AppDb::openFile(test::testDir() + QStringLiteral("/%1.sqlite").arg(name), name);
+    db->connection().exec(QStringLiteral("INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('b', 'A shop', 'A', 0, 0)"));
+    db->setSetting(QStringLiteral("last_user_id"), QStringLiteral("A"));
+    BackendSession s;
+    s.user.id = QStringLiteral("B");
+    backend.restoreSession(s);
+    setBackendClient(&backend);
+    rebootAskedFor() = QStringLiteral("B");
+  }
+  ~SplashAfterA() {
+    rebootAskedFor().reset();
+    setBackendClient(nullptr);
+    AccountStore::resetProcessStore();
+    RefreshTokenStore::setCurrent(nullptr);
+  }
+  SplashAfterA(const SplashAfterA&) = delete;
+  SplashAfterA& operator=(const SplashAfterA&) = delete;
+  std::unique_ptr<AppDb> db;
+  test::FakeBackendClient backend;
+};
+
 TEST(SplashScreenTest, AnotherAccountsDatabaseIsNeverWiped) {
-  AccountStore::resetProcessStore();
-  RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(test::testDir() + QStringLiteral("/t.json")));
-  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/qirvane.sqlite"), QStringLiteral("qirvane"));
-  db->connection().exec(QStringLiteral("INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('b', 'A shop', 'A', 0, 0)"));
-  db->setSetting(QStringLiteral("last_user_id"), QStringLiteral("A"));
+  SplashAfterA setup(QStringLiteral("qirvane"));
+  AppDb* db = setup.db.get();
   AccountStore* roster = test::await(AccountStore::load());
   roster->claimFile(QStringLiteral("A"), QStringLiteral("qirvane"));
-  test::FakeBackendClient backend;
-  BackendSession s;
-  s.user.id = QStringLiteral("B");
-  backend.restoreSession(s);
-  setBackendClient(&backend);
-  rebootAskedFor() = QStringLiteral("B");
-  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db, [](AppDb*) {}))});
   {
     SplashScreen splash(c);
     splash.resize(1280, 800);
@@ -76,10 +99,43 @@ TEST(SplashScreenTest, AnotherAccountsDatabaseIsNeverWiped) {
     }
     ThemeController::instance().setTheme(buildQirvaneThemeLight());
   }
-  rebootAskedFor().reset();
-  setBackendClient(nullptr);
-  AccountStore::resetProcessStore();
-  RefreshTokenStore::setCurrent(nullptr);
+}
+
+// The open database was last used by A and no account holds the file: B's sign-in wipes
+// A's data, and with it A's photos (those still waiting for upload too, which would
+// otherwise go up under B's session) and the businesses A had open.
+TEST(SplashScreenTest, AFormerUsersWipeTakesTheirPhotosAndOpenBusinesses) {
+  SplashAfterA setup(QStringLiteral("former"));
+  AppDb* db = setup.db.get();
+  const QDir media(mediaFolderOf(*db));
+  const QString parked = media.filePath(QStringLiteral("queue/biz/b/party_photo/p1.jpg"));
+  const QString cached = media.filePath(QStringLiteral("biz/b/party_photo/p2.jpg"));
+  for (const QString& path : {parked, cached}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("jpeg");
+  }
+  {
+    ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db, [](AppDb*) {}))});
+    c.read(activeBusinessIdProvider).setBusiness(QStringLiteral("b"));
+    c.read(activeCustomerBusinessIdProvider).set(QStringLiteral("cb"));
+    SplashScreen splash(c);
+    splash.resize(1280, 800);
+    splash.show();
+    QElapsedTimer t;
+    t.start();
+    while (db->getSetting(QStringLiteral("last_user_id")) != QStringLiteral("B") && t.elapsed() < 5000)
+      qirvane::test::waitForEvents();
+    ASSERT_EQ(db->getSetting(QStringLiteral("last_user_id")), QStringLiteral("B"));
+    EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 0);
+    EXPECT_FALSE(QFile::exists(parked));
+    EXPECT_FALSE(QFile::exists(cached));
+    EXPECT_EQ(c.read(uploadServiceProvider).pendingCount(), 0);
+    EXPECT_FALSE(c.read(activeBusinessIdProvider).value());
+    EXPECT_FALSE(c.read(activeCustomerBusinessIdProvider).value());
+    EXPECT_FALSE(db->getSetting(ActiveCustomerBusinessNotifier::settingKey()));
+  }
 }
 
 // A pool left owing the full cost rebuild (a schema upgrade asked for it) is rebuilt

@@ -5,7 +5,10 @@
 #include "controls/controls_test_util.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/nav/screen.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
+#include "features/common/form_aids.h"
 #include "features/common/stored_image.h"
 
 namespace qirvane {
@@ -68,6 +71,31 @@ TEST(R2Image, BoxSizeChoosesThumbnailAndMissingFullFallsBackToItsThumb) {
   EXPECT_TRUE(store.asked.contains(QStringLiteral("full:biz/b1/party/a.jpg")));
   EXPECT_TRUE(small->showsPicture());
   EXPECT_TRUE(large->showsPicture()) << "the cached thumbnail in place of the missing full image";
+}
+
+// An avatar given a photo shows the photo cut to its circle; while the photo cannot be
+// had, the initial stands in (not the broken-picture placeholder).
+TEST(AvatarCircle, ShowsTheStoredPhotoElseTheInitial) {
+  ScopedVirtualTime time;
+  ProviderContainer container;
+  Store store;
+  store.bind(container);
+  store.memory[QStringLiteral("biz/b1/party/a.jpg|t")] = pngOf(QColor(0xFF, 0x80, 0x00), 64, 64);
+  QWidget window;
+  setProviderContainer(&window, &container);
+  auto* l = new QHBoxLayout(&window);
+  auto* withPhoto = new AvatarCircle(QStringLiteral("Ali"), 20, QStringLiteral("biz/b1/party/a.jpg"));
+  auto* missing = new AvatarCircle(QStringLiteral("Bilal"), 20, QStringLiteral("biz/b1/party/gone.jpg"));
+  auto* plain = new AvatarCircle(QStringLiteral("Zara"), 20);
+  for (QWidget* w : {static_cast<QWidget*>(withPhoto), static_cast<QWidget*>(missing), static_cast<QWidget*>(plain)}) l->addWidget(w);
+  window.show();
+  settle();
+  const auto pixel = [](QWidget* w, QPoint at) { return w->grab().toImage().pixelColor(at); };
+  EXPECT_EQ(pixel(withPhoto, QPoint(20, 20)), QColor(0xFF, 0x80, 0x00));
+  EXPECT_EQ(pixel(withPhoto, QPoint(20, 4)), QColor(0xFF, 0x80, 0x00));  // covers the circle
+  EXPECT_EQ(pixel(missing, QPoint(20, 4)), sky().selected);               // the initial's circle
+  EXPECT_EQ(pixel(plain, QPoint(20, 4)), sky().selected);
+  EXPECT_EQ(plain->photo(), nullptr);
 }
 
 TEST(R2Image, MemoryPeekShowsAtOnceAndAFailedFetchWaitsEightSeconds) {

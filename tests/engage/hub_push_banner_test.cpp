@@ -12,6 +12,7 @@
 #include "features/common/sign_out.h"
 #include "core/util/clock.h"
 #include "features/more/in_app_banner_host.h"
+#include "features/portal/customer_mode.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 
@@ -188,6 +189,19 @@ TEST_F(HubSignOutTest, SignOutReleasesTheRegisteredDeviceBeforeTheSessionEnds) {
   EXPECT_EQ(released, QStringList{QStringLiteral("dev1")});
   EXPECT_TRUE(sessionAtRelease);
   EXPECT_FALSE(backend.currentSession());
+}
+
+// With nothing left unsent, the sign-out forgets the businesses the account had open,
+// the customer-mode one included.
+TEST_F(HubSignOutTest, ASignOutWithNothingUnsentForgetsTheOpenBusinesses) {
+  QWidget page;
+  page.show();
+  container->read(activeCustomerBusinessIdProvider).set(QStringLiteral("cb"));
+  ASSERT_EQ(count("SELECT COUNT(*) FROM outbox"), 0);
+  test::await(runSignOut(&page, container.get(), true));
+  EXPECT_FALSE(container->read(activeBusinessIdProvider).value());
+  EXPECT_FALSE(container->read(activeCustomerBusinessIdProvider).value());
+  EXPECT_FALSE(db->getSetting(ActiveCustomerBusinessNotifier::settingKey()));
 }
 
 class HubBannerTest : public test::HubFixture {

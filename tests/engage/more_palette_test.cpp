@@ -1,12 +1,17 @@
 // The command palette: one at a time, the debounced search with the newest text,
-// customers before khatas, keys that clamp, and the dimmed background.
+// customers before khatas, keys that clamp, the dimmed background, and a long list of
+// hits that scrolls and opens a row on a click.
 #include "wallets/wallet_fixture.h"
 
 #include <QKeyEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLineEdit>
 
 #include "core/account/app_mode.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/repos/khata_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/util/clock.h"
@@ -80,6 +85,70 @@ TEST_F(MorePaletteTest, OneAtATimeDebouncedAndNewestTextWins) {
   EXPECT_TRUE(alive.isNull());
   EXPECT_FALSE(CommandPalette::isOpen());
   EXPECT_NE(CommandPalette::open(&window, *container), nullptr);
+}
+
+// The hit rows on screen, in the order of the hits.
+QList<QFrame*> paletteRows(CommandPalette* p) {
+  QList<QFrame*> rows;
+  for (QFrame* row : p->findChildren<QFrame*>(QStringLiteral("paletteHit")))
+    if (row->isVisibleTo(p)) rows << row;
+  return rows;
+}
+
+// The whole row can be seen inside the palette (not cut off, not squeezed away).
+bool paletteRowShown(QFrame* row) {
+  return row->height() >= row->sizeHint().height() && row->visibleRegion() == QRegion(row->rect());
+}
+
+TEST_F(MorePaletteTest, SixteenHitsScrollToTheSelectionAndAClickOpensTheRow) {
+  // Eight more customers, each with a khata whose number holds "1": eight customer hits
+  // and eight khata hits for the text "1".
+  const qint64 numbers[] = {1, 10, 11, 12, 13, 14, 15, 16};
+  for (int i = 0; i < 8; ++i) {
+    PartyFields f;
+    f.name = QStringLiteral("Shop 1%1").arg(QChar(u'A' + i));
+    CreateKhataArgs a;
+    a.actorUserId = QStringLiteral("u1");
+    a.businessId = QStringLiteral("biz");
+    a.khataNo = numbers[i];
+    a.partyId = container->read(partyRepoProvider).createParty("u1", "biz", "customer", f);
+    a.openedAt = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    ASSERT_TRUE(container->read(khataRepoProvider).createKhata(OwnerPermissions(), a).id);
+  }
+  auto* stack = new NavStack(&window);
+  stack->setGeometry(window.rect());
+  stack->pushPage(new QWidget(stack), QStringLiteral("base"));
+  AppRouter::instance().setView(stack);
+  stack->show();
+
+  CommandPalette* p = CommandPalette::open(&window, *container);
+  type(p, QStringLiteral("1"));
+  clock.advance(140);
+  settle();
+  ASSERT_EQ(p->hits().size(), 16);
+  QList<QFrame*> rows = paletteRows(p);
+  ASSERT_EQ(rows.size(), 16);
+  EXPECT_TRUE(paletteRowShown(rows.first()));
+  EXPECT_FALSE(paletteRowShown(rows.last()));  // more hits than the panel holds
+
+  for (int i = 0; i < 15; ++i) key(p, Qt::Key_Down);
+  settle();
+  EXPECT_EQ(p->selected(), 15);
+  rows = paletteRows(p);
+  EXPECT_TRUE(paletteRowShown(rows.last()));  // the list followed the selection
+  EXPECT_FALSE(paletteRowShown(rows.first()));
+
+  // A click on a row opens that row's hit, whichever row the keys had selected.
+  QPointer<CommandPalette> alive(p);
+  const QString route = p->hits().value(14).route;
+  ASSERT_TRUE(paletteRowShown(rows.value(14)));
+  QTest::mouseClick(rows.value(14), Qt::LeftButton, {}, rows.value(14)->rect().center());
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(AppRouter::instance().currentLocation(), route);
+  EXPECT_TRUE(route.startsWith("/ledger/"));
+  AppRouter::instance().setView(nullptr);
 }
 
 TEST_F(MorePaletteTest, EmptyTextOrNoBusinessFindsNothing) {

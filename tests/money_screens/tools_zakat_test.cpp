@@ -49,14 +49,13 @@ TEST(ZakatMath, TodayRoundingAndOwnWorth) {
   EXPECT_EQ(zakatWorthFrom(QStringLiteral("-250")), -250);
 }
 
-TEST(ZakatMath, TheExplanationReadsAsWrittenWhileTheAmountGoesUpToTenPaisa) {
-  // The explanation is the tool's own wording in each language, its last sentence
-  // included; the amount itself goes up to the next 10 paisa, never to whole rupees
-  // (Rs 25.1 for a worth of Rs 1,000.01).
+TEST(ZakatMath, TheExplanationSaysTheRoundingTheAmountUses) {
+  // The explanation's last sentence tells the rule every figure and saved record uses:
+  // up to the next 10 paisa, never to whole rupees (Rs 25.1 for a worth of Rs 1,000.01).
   const std::pair<AppLanguage, const char*> ends[] = {
-      {AppLanguage::en, "It is the same number the Total business worth page shows. The amount is rounded up to the whole rupee."},
-      {AppLanguage::ur, "Yehi number Total business worth ke page par bhi hota hai. Rakam poore rupay tak upar ki jaati hai."},
-      {AppLanguage::hi, "Yeh wahi number hai jo Total business worth page dikhata hai. Rakam poore rupay tak upar ki jaati hai."},
+      {AppLanguage::en, "It is the same number the Total business worth page shows. The amount is rounded up to the next 10 paisa."},
+      {AppLanguage::ur, "Yehi number Total business worth ke page par bhi hota hai. Rakam agle 10 paise tak upar ki jaati hai."},
+      {AppLanguage::hi, "Yeh wahi number hai jo Total business worth page dikhata hai. Rakam agle 10 paise tak upar ki jaati hai."},
   };
   for (const auto& [lang, end] : ends) {
     const QString body = keyedText(stringsFor(lang), "zkExplainBody", "");

@@ -66,10 +66,19 @@ TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
       if (bar->isVisible()) shown = bar->message();
     return shown;
   };
+  // Without a phone the snack says so and the customer's page opens to add one; from
+  // that page itself nothing more opens.
+  AppRouter::instance().setView(stack);
   auto blank = test::startVoid(createCustomerLogin(ctx, *f.container, party, "  "));
   settle();
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(snack(), "Add a phone number to this customer first");
+  EXPECT_EQ(AppRouter::instance().currentLocation(), "/customer/" + id);
+  const int pages = stack->count();
+  auto again = test::startVoid(createCustomerLogin(stack->top(), *f.container, party, ""));
+  settle();
+  EXPECT_EQ(stack->count(), pages);
+  AppRouter::instance().setView(nullptr);
   bool busy = false;
   auto run = test::startVoid(createCustomerLogin(ctx, *f.container, party, "03001234567", [&](bool on) { busy = on; }));
   for (int i = 0; i < 60 && !run->done; ++i) {

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+#include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
+#include "core/providers/shared_providers.h"
 #include "core/util/clock.h"
 #include "docset_fixture.h"
 #include "features/settings/doc_settings_editor.h"
@@ -211,6 +214,52 @@ TEST_F(DocEditorTest, WithoutABusinessNothingIsStoredAndThePreviewHasNoData) {
   EXPECT_EQ(e->config().paperSize, "a5");
   EXPECT_FALSE(e->config().detailCnic);
   EXPECT_EQ(shop.settings(), before);
+}
+
+// Staff meet the editor from the loan and staff screens: those rights reach only the
+// document type their screen opens, and only the business's own right reaches the rest
+// and the switch to another type.
+TEST_F(DocEditorTest, StaffChangeOnlyTheTypesTheirRightsReach) {
+  ScopedVirtualTime time;
+  setLastKnownUserId(QStringLiteral("u1"));
+  shop.db->connection().run(QStringLiteral(
+      "INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
+      "VALUES ('m1', 'b1', 'u1', 'employee', '{}', 1, 0, 0)"));
+  shop.container->read(appModeProvider).set(appmode::kEmployee);
+  const QString original = shop.settings();
+  struct Case {
+    const char* perms;
+    const char* type;
+    bool stored;
+    bool switches;
+  };
+  const Case cases[] = {
+      {"{}", "statement_loan", false, false},
+      {R"({"manage_loans":"true"})", "statement_loan", true, false},
+      {R"({"manage_loans":"true"})", "statement_khata", false, false},
+      {R"({"manage_employees":"true"})", "statement_person", true, false},
+      {R"({"manage_employees":"true"})", "statement_loan", false, false},
+      {R"({"edit_business":"true"})", "statement_loan", true, true},
+      {R"({"edit_business":"true"})", "roznamcha", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.perms) + " " + c.type);
+    shop.setSettings(original);
+    shop.db->connection().run(QStringLiteral("UPDATE business_members SET permissions_json = ? WHERE id = 'm1'"),
+                              QString::fromLatin1(c.perms));
+    shop.db->announce({QStringLiteral("business_members")});
+    test::settle();
+    auto e = open(c.type);
+    const PdfDocConfig before = e->config();
+    e->update(before.copyWith([](PdfDocConfig& cfg) { cfg.showStamp = !cfg.showStamp; }));
+    EXPECT_EQ(e->canEdit(), c.stored);
+    EXPECT_EQ(shop.doc(c.type).is_null(), !c.stored);
+    EXPECT_EQ(e->config() == before, !c.stored);  // a refused change is not shown as made either
+    e->selectDoc(QStringLiteral("sale_invoice"));
+    EXPECT_EQ(e->docType(), c.switches ? QStringLiteral("sale_invoice") : QString::fromLatin1(c.type));
+    time.advance(500);
+  }
+  forgetLastKnownUserId();
 }
 
 }  // namespace

@@ -238,6 +238,30 @@ INSTANTIATE_TEST_SUITE_P(
         BoardCase{"price_high", {}, "priceHigh", {s("apple"), s("corn"), s("bean")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The search finds the text as typed: "%", "_" and the backslash are no wildcards.
+TEST_F(Board, SearchTakesWildcardCharactersLiterally) {
+  seed();
+  ins("products", {{"id", s("half")}, {"business_id", s("b")}, {"name", s("Soap 50% off")}});
+  ins("products", {{"id", s("under")}, {"business_id", s("b")}, {"name", s("Pipe A_B")}});
+  ins("products", {{"id", s("slash")}, {"business_id", s("b")}, {"name", s("Tile C\\D")}});
+  const std::pair<const char*, QStringList> cases[] = {
+      {"%", {s("half")}},
+      {"0%", {s("half")}},
+      {"_", {s("under")}},
+      {"a_b", {s("under")}},
+      {"\\", {s("slash")}},
+      {"50", {s("half")}},
+      {"orn", {s("corn")}},
+  };
+  for (const auto& [text, expected] : cases) {
+    const ProductBoardFilter filter = with([t = text](auto& f) { f.query = s(t); });
+    QStringList got;
+    for (const auto& p : p5().productBoard(s("b"), 100, filter, s("name"), fixedNow())) got << p.id();
+    EXPECT_EQ(got, expected) << text;
+    EXPECT_EQ(p5().productBoardCount(s("b"), filter, fixedNow()), expected.size()) << text;
+  }
+}
+
 TEST_F(Board, SummaryOverTheSameSelection) {
   seed();
   const auto sum = p5().productBoardSummary(s("b"), {}, fixedNow());

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 #include <qcoro/qcorotimer.h>
@@ -391,6 +392,7 @@ QCoro::Task<> MediaJobController::startRestorePhotos(QStringList keys, QString z
   int done = 0, failed = 0;
   bool stopped = false;
   QString error;
+  QStringList parked;
   try {
     BackupZipReader reader(zipPath);
     for (qsizetype at = 0; at < allowed.size(); at += kBatch) {
@@ -402,6 +404,7 @@ QCoro::Task<> MediaJobController::startRestorePhotos(QStringList keys, QString z
       for (const QString& key : batch) {
         const std::optional<QByteArray> bytes = reader.read(QStringLiteral("media/") + key);
         if (!bytes || !hooks_.uploadToKey || !hooks_.uploadToKey(key, *bytes)) ++failed;
+        else parked << key;
       }
       done += int(batch.size());
       update([&](MediaJobState& st) {
@@ -418,12 +421,20 @@ QCoro::Task<> MediaJobController::startRestorePhotos(QStringList keys, QString z
   }
   io::deleteQuiet(zipPath);
   if (!self) co_return;
+  // A photo handed to the upload queue is on this device but not restored until it has
+  // gone up: those still waiting are told apart from the ones that landed.
+  const auto waiting = int(std::count_if(parked.cbegin(), parked.cend(), [this](const QString& key) {
+    return hooks_.waitsForUpload && hooks_.waitsForUpload(key);
+  }));
+  const QString uploading = QStringLiteral("%1 photos saved on this device, uploading").arg(waiting);
   update([&](MediaJobState& st) {
     st.running = false;
     if (!error.isEmpty()) st.error = error;
-    else st.note = stopped ? QStringLiteral("Stopped")
-                   : failed > 0 ? QStringLiteral("%1 photos could not be restored").arg(failed)
-                                : QStringLiteral("All photos restored");
+    else if (stopped) st.note = QStringLiteral("Stopped");
+    else if (failed > 0)
+      st.note = QStringLiteral("%1 photos could not be restored").arg(failed) +
+                (waiting > 0 ? QStringLiteral(" · ") + uploading : QString());
+    else st.note = waiting > 0 ? uploading : QStringLiteral("All photos restored");
   });
 }
 

@@ -63,6 +63,8 @@ struct MediaJobHooks {
   std::function<QCoro::Task<std::optional<QByteArray>>(QString key)> download;
   // Parks a restored photo for upload under its key.
   std::function<bool(QString key, QByteArray bytes)> uploadToKey;
+  // True while a parked photo still waits in the upload queue (unset: none waits).
+  std::function<bool(QString key)> waitsForUpload;
   // The save-a-copy dialog: true when the user saved the file, false when dismissed.
   std::function<QCoro::Task<bool>(QString path, QString fileName, QString mimeType)> share;
   std::function<bool()> isForeground;

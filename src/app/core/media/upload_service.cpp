@@ -268,6 +268,13 @@ bool UploadService::isUploading(const QString& key) const { return uploading_.co
 
 bool UploadService::failed(const QString& key) const { return failed_.contains(key); }
 
+bool UploadService::isParked(const QString& key) const {
+  if (!isMediaKey(key)) return false;
+  if (!folder_.isEmpty() && QFileInfo::exists(parkedPath(key))) return true;
+  const auto folder = uploadMemoryParked().constFind(folder_);
+  return folder != uploadMemoryParked().constEnd() && folder->contains(key);
+}
+
 std::optional<QByteArray> UploadService::bytesFor(const QString& key) const {
   if (!isMediaKey(key) || !uploading_.contains(key)) return std::nullopt;
   return parkedBytes(key);

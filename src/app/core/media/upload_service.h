@@ -107,6 +107,8 @@ class UploadService : public QObject {
   bool isUploading(const QString& key) const;
   // True when the last attempt to upload the key failed (it stays parked).
   bool failed(const QString& key) const;
+  // True while the photo of the key is parked in the queue (not landed yet).
+  bool isParked(const QString& key) const;
   // The parked bytes of a pending upload.
   std::optional<QByteArray> bytesFor(const QString& key) const;
   // The number of photos parked in the upload queue.

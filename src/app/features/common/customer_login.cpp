@@ -6,8 +6,10 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
+#include "core/responsive/master_detail_host.h"
 #include "core/sync/sync_providers.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
@@ -103,6 +105,9 @@ QCoro::Task<> createCustomerLogin(QWidget* context, ProviderContainer& container
   QPointer<ProviderContainer> c(&container);
   if (phone.trimmed().isEmpty()) {
     showSnack(context, currentStrings()[Txt::addPhoneFirst]);
+    // The phone is added on the customer's page: opened unless it is the one shown.
+    const QString page = QStringLiteral("/customer/") + party.id();
+    if (AppRouter::instance().currentLocation() != page && selectedDetailRoute(context) != page) openDetail(context, page);
     co_return;
   }
   const CustomerLoginSeam seam = container.read(customerLoginSeamProvider);

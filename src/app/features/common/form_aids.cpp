@@ -6,12 +6,14 @@
 
 #include <cmath>
 
+#include "core/nav/screen.h"
 #include "core/text/text_direction.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
 
 namespace qirvane {
 
@@ -229,17 +231,35 @@ QFont AvatarCircle::initialFont() const {
 
 void AvatarCircle::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
+  paintInitial(&p);
+}
+
+void AvatarCircle::paintInitial(QPainter* p) const {
+  p->setRenderHint(QPainter::Antialiasing);
   const SkyTokens& t = sky();
-  p.setPen(Qt::NoPen);
-  p.setBrush(t.selected);
-  p.drawEllipse(QRectF(0, 0, 2 * radius_, 2 * radius_));
+  p->setPen(Qt::NoPen);
+  p->setBrush(t.selected);
+  p->drawEllipse(QRectF(0, 0, 2 * radius_, 2 * radius_));
   const QString initial = this->initial();
   QRectF box(0, 0, 2 * radius_, 2 * radius_);
   if (hasRtl(initial)) box = box.adjusted(0.16 * radius_, 0.16 * radius_, -0.16 * radius_, -0.16 * radius_);
-  p.setPen(t.primary);
-  p.setFont(initialFont());
-  p.drawText(box, Qt::AlignCenter, initial);
+  p->setPen(t.primary);
+  p->setFont(initialFont());
+  p->drawText(box, Qt::AlignCenter, initial);
+}
+
+void AvatarCircle::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (photo_ || !photoKey_ || photoKey_->trimmed().isEmpty()) return;
+  ProviderContainer* container = providerContainerOf(this);
+  if (!container) return;
+  // The photo covers the circle, cut to it; the initial shows while it is missing.
+  photo_ = new R2Image(*container, *photoKey_, ImageFit::cover, std::nullopt, this);
+  photo_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  photo_->setPlaceholder([this](QPainter* p, const QRectF&) { paintInitial(p); });
+  photo_->setGeometry(rect());
+  photo_->setMask(QRegion(rect(), QRegion::Ellipse));
+  photo_->show();
 }
 
 WhatsAppIcon::WhatsAppIcon(qreal size, QWidget* parent) : QWidget(parent), size_(size) {

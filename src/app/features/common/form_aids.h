@@ -9,6 +9,8 @@
 
 namespace qirvane {
 
+class R2Image;
+
 // ---- Type picker of custom fields ----------------------------------------------------
 
 struct FieldTypeRowStyle {
@@ -148,18 +150,25 @@ class AvatarCircle : public QWidget {
   AvatarCircle(QString name, qreal radius, std::optional<QString> photoKey = std::nullopt, QWidget* parent = nullptr);
   QString initial() const { return avatarInitial(name_); }
   QFont initialFont() const;
-  // The stored photo's key when one is set (drawn by the stored-image view; the
-  // initial stands in until it is there).
+  // The stored photo's key when one is set (drawn by the stored-image view cut to the
+  // circle, once the avatar is shown under a provider container; the initial stands
+  // in until the photo is there).
   std::optional<QString> photoKey() const { return photoKey_; }
+  // The view of the photo, or none while the avatar draws only the initial.
+  R2Image* photo() const { return photo_; }
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
+  void paintInitial(QPainter* p) const;
+
   QString name_;
   qreal radius_;
   std::optional<QString> photoKey_;
+  R2Image* photo_ = nullptr;
 };
 
 // The WhatsApp logo glyph in WhatsApp green.

@@ -71,6 +71,7 @@ const Provider<backup::MediaJobController> mediaJobProvider{
         co_return co_await uploads->imageBytes(key);
       };
       h.uploadToKey = [uploads](QString key, QByteArray bytes) { return uploads->parkForKey(key, bytes); };
+      h.waitsForUpload = [uploads](QString key) { return uploads->isParked(key); };
       h.share = [](QString path, QString name, QString mime) -> QCoro::Task<bool> {
         co_return co_await saveCopyDialog(QApplication::activeWindow(), path, name, mime);
       };
@@ -92,11 +93,19 @@ bool clearSignedOutMedia(ProviderContainer& container, const std::optional<QStri
   if (photosPending) return false;
   // The media folder sits beside every account's database: only this account's
   // businesses are cleared.
-  const QStringList businesses = query::queryMapped<QString>(
-      container.read(dbProvider).connection(), QStringLiteral("SELECT id FROM businesses"),
-      [](const sqlite::Statement& st) { return st.text(0); });
-  for (const QString& id : businesses) uploads.clearBusiness(id);
+  for (const QString& id : mediaBusinessesOf(container.read(dbProvider))) uploads.clearBusiness(id);
   return true;
+}
+
+QStringList mediaBusinessesOf(AppDb& db) {
+  return query::queryMapped<QString>(db.connection(), QStringLiteral("SELECT id FROM businesses"),
+                                     [](const sqlite::Statement& st) { return st.text(0); });
+}
+
+void clearFormerUserMedia(ProviderContainer& container, const std::optional<QString>& userId, const QStringList& businessIds) {
+  container.read(mediaJobProvider).reset(userId, false);
+  UploadService& uploads = container.read(uploadServiceProvider);
+  for (const QString& id : businessIds) uploads.clearBusiness(id);
 }
 
 }  // namespace qirvane

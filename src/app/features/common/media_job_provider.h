@@ -2,6 +2,7 @@
 // The app's backup job controller, with the desktop's save-a-copy dialog as its
 // share sheet and a tray notice while the window is not active.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,6 +15,8 @@ class QWidget;
 
 namespace qirvane {
 
+class AppDb;
+
 extern const Provider<backup::MediaJobController> mediaJobProvider;
 
 // Offers a copy of the file at path under fileName in a save dialog; true when the
@@ -25,5 +28,13 @@ QCoro::Task<bool> saveCopyDialog(QWidget* parent, QString path, QString fileName
 // photo waits for upload; otherwise everything stays for its next sign-in. Other
 // accounts' files are never touched. Answers whether the files went.
 bool clearSignedOutMedia(ProviderContainer& container, const std::optional<QString>& userId);
+
+// The businesses whose photos the open database holds (read before a wipe).
+QStringList mediaBusinessesOf(AppDb& db);
+// When a former user's data is wiped from the database: that user's backup job, its
+// staging, and the parked and cached photos of the businesses the database held all go,
+// photos still waiting included (they can no longer be sent as that user). Other
+// accounts' files are never touched.
+void clearFormerUserMedia(ProviderContainer& container, const std::optional<QString>& userId, const QStringList& businessIds);
 
 }  // namespace qirvane

@@ -25,6 +25,7 @@
 #include "features/common/media_job_provider.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
+#include "features/portal/customer_mode.h"
 
 namespace qirvane {
 
@@ -80,6 +81,7 @@ QCoro::Task<bool> pushAndClear(QPointer<ProviderContainer> container) {
   if (outboxRows(container->read(dbProvider)) == 0) {
     clearSignedOutMedia(*container, currentUserId());
     container->read(activeBusinessIdProvider).clear();
+    container->read(activeCustomerBusinessIdProvider).clear();
     container->read(appModeProvider).clear();
   }
   co_return true;

@@ -181,6 +181,7 @@ void R2Image::fetchEnded(const QString& key, std::optional<QByteArray> bytes) {
 
 void R2Image::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (image_.isNull() && placeholder_) return placeholder_(&p, QRectF(rect()));
   paintImageBytes(&p, rect(), image_, fit_);
 }
 

@@ -58,6 +58,8 @@ class R2Image : public QWidget {
   int fetchCount() const { return fetches_; }
   // Runs the steps of a layout: peek, retry after 8 s, fetch.
   void refresh();
+  // Drawn instead of the standard placeholder while the picture is missing or loading.
+  void setPlaceholder(std::function<void(QPainter*, const QRectF&)> paint) { placeholder_ = std::move(paint); }
   void fetchEnded(const QString& key, std::optional<QByteArray> bytes);
 
  protected:
@@ -76,6 +78,7 @@ class R2Image : public QWidget {
   std::optional<QByteArray> fetched_;
   QImage image_;
   int fetches_ = 0;
+  std::function<void(QPainter*, const QRectF&)> placeholder_;
 };
 
 // A photo whose upload may be under way: the waiting bytes of an upload token, or

@@ -6,8 +6,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -40,6 +44,25 @@ QLabel* paletteLabel(const QString& text, qreal px, int weight, const QColor& co
   return l;
 }
 
+// One hit of the list: a press and release inside it opens the hit.
+class PaletteHitRow : public QFrame {
+ public:
+  PaletteHitRow(std::function<void()> onClick, QWidget* parent) : QFrame(parent), onClick_(std::move(onClick)) {
+    setObjectName(QStringLiteral("paletteHit"));
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    e->accept();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
 }  // namespace
 
 CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
@@ -69,15 +92,26 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
   line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background:%1;").arg(sky().line.name()));
   column->addWidget(line);
-  rows_ = new QVBoxLayout;
-  rows_->setContentsMargins(8, 6, 8, 0);
-  rows_->setSpacing(2);
   empty_ = paletteLabel(QString(), 14, 400, sky().muted, panel_);
   empty_->setObjectName(QStringLiteral("commandPaletteEmpty"));
-  empty_->setContentsMargins(12, 14, 12, 14);
-  rows_->addWidget(empty_);
-  column->addLayout(rows_);
-  column->addStretch(1);
+  empty_->setContentsMargins(20, 20, 20, 14);
+  column->addWidget(empty_);
+  // The hits scroll inside the panel; the field keeps the keys.
+  list_ = new QScrollArea(panel_);
+  list_->setObjectName(QStringLiteral("commandPaletteHits"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setWidgetResizable(true);
+  list_->viewport()->setAutoFillBackground(false);
+  listBody_ = new QWidget;
+  listBody_->setAutoFillBackground(false);
+  rows_ = new QVBoxLayout(listBody_);
+  rows_->setContentsMargins(8, 6, 8, 0);
+  rows_->setSpacing(2);
+  rows_->addStretch(1);
+  list_->setWidget(listBody_);
+  column->addWidget(list_, 1);
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) { changed(t); });
   connect(field_, &QLineEdit::returnPressed, this, [this] { activate(); });
   renderHits();
@@ -147,22 +181,25 @@ void CommandPalette::renderHits() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
   field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
-  while (rows_->count() > 1) {
-    QLayoutItem* item = rows_->takeAt(1);
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
+  for (QWidget* row : std::as_const(hitRows_)) {
+    rows_->removeWidget(row);
+    row->hide();
+    row->deleteLater();
   }
+  hitRows_.clear();
   empty_->setText(field_->text().trimmed().isEmpty() ? s[Txt::searchNamePhoneBill] : s[Txt::noResults]);
   empty_->setVisible(hits_.isEmpty());
+  list_->setVisible(!hits_.isEmpty());
   for (int i = 0; i < hits_.size(); ++i) {
     const PaletteHit& hit = hits_[i];
-    auto* row = new QFrame(panel_);
-    row->setObjectName(QStringLiteral("paletteHit"));
-    if (i == selected_)
-      row->setStyleSheet(QStringLiteral("#paletteHit{background:%1;border-radius:10px;}").arg(sky().selected.name()));
+    auto* row = new PaletteHitRow(
+        [this, i] {
+          if (i >= hits_.size()) return;
+          selected_ = i;
+          markSelected();
+          activate();
+        },
+        listBody_);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 10, 6);
     auto* icon = new QLabel(row);
@@ -175,15 +212,41 @@ void CommandPalette::renderHits() {
     texts->addWidget(title);
     texts->addWidget(sub);
     h->addLayout(texts, 1);
-    if (i == selected_) h->addWidget(paletteLabel(QStringLiteral("↵"), 16, 400, sky().muted, row));
-    rows_->addWidget(row);
+    auto* enter = paletteLabel(QStringLiteral("↵"), 16, 400, sky().muted, row);
+    enter->setObjectName(QStringLiteral("paletteHitEnter"));
+    h->addWidget(enter);
+    rows_->insertWidget(rows_->count() - 1, row);  // before the closing stretch
+    hitRows_ << row;
   }
+  markSelected();
+}
+
+void CommandPalette::markSelected() {
+  QWidget* current = nullptr;
+  for (int i = 0; i < hitRows_.size(); ++i) {
+    QWidget* row = hitRows_[i];
+    const bool on = i == selected_;
+    row->setStyleSheet(on ? QStringLiteral("#paletteHit{background:%1;border-radius:10px;}").arg(sky().selected.name())
+                          : QString());
+    if (auto* enter = row->findChild<QLabel*>(QStringLiteral("paletteHitEnter"))) enter->setVisible(on);
+    if (on) current = row;
+  }
+  if (!current) return;
+  // The rows are laid out now (not on the next pass of the event loop), so the list can
+  // bring the selected one into view at once.
+  rows_->activate();
+  const int wanted = std::max(list_->viewport()->height(), listBody_->sizeHint().height());
+  if (listBody_->height() != wanted) {
+    listBody_->resize(list_->viewport()->width(), wanted);
+    rows_->activate();
+  }
+  list_->ensureWidgetVisible(current, 0, 6);
 }
 
 void CommandPalette::move(int delta) {
   if (hits_.isEmpty()) return;
   selected_ = std::clamp(selected_ + delta, 0, int(hits_.size()) - 1);
-  renderHits();
+  markSelected();
 }
 
 void CommandPalette::activate() {

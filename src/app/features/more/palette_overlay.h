@@ -12,6 +12,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -60,14 +61,18 @@ class CommandPalette : public QWidget {
   void changed(const QString& text);
   void run(const QString& text);
   void renderHits();
+  void markSelected();
   void place();
 
   QPointer<QWidget> host_;
   QPointer<ProviderContainer> container_;
   QFrame* panel_;
   QLineEdit* field_;
+  QScrollArea* list_;
+  QWidget* listBody_;
   QVBoxLayout* rows_;
   QLabel* empty_;
+  QList<QWidget*> hitRows_;
   QList<PaletteHit> hits_;
   int selected_ = 0;
   int queries_ = 0;

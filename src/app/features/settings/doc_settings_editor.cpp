@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/long_job.h"
@@ -27,6 +28,24 @@ std::optional<QString> docActiveBusiness(ProviderContainer* c) {
   return c->read(activeBusinessIdProvider).value();
 }
 }  // namespace
+
+namespace {
+// The owner's own modes pass, as at every door to the editor; staff need the right.
+bool docOwnerOr(ProviderContainer& container, const char* key) {
+  if (container.read(appModeProvider).value() != appmode::kEmployee) return true;
+  return container.read(hasPermProvider(QString::fromLatin1(key)));
+}
+}  // namespace
+
+bool mayEditDocSettings(ProviderContainer& container, const QString& docType) {
+  const auto perm = [&container](const char* key) { return docOwnerOr(container, key); };
+  if (perm("edit_business")) return true;
+  if (docType == QLatin1String("statement_loan")) return perm("manage_loans");
+  if (docType == QLatin1String("statement_person")) return perm("manage_employees");
+  return false;
+}
+
+bool mayChangeDocSettingsType(ProviderContainer& container) { return docOwnerOr(container, "edit_business"); }
 
 const DocSettingsTiming& DocSettingsEditor::timing() {
   static const DocSettingsTiming t;
@@ -110,7 +129,12 @@ void DocSettingsEditor::applyDoc(const QString& docType) {
   rowDrafts = cfg_.extraTableRows.mid(0, timing().maxExtraRows);
 }
 
+bool DocSettingsEditor::canEdit() const { return container_ && mayEditDocSettings(*container_, docType_); }
+
+bool DocSettingsEditor::canChangeDoc() const { return container_ && mayChangeDocSettingsType(*container_); }
+
 void DocSettingsEditor::update(const pdf::PdfDocConfig& config) {
+  if (!canEdit()) return;
   cfg_ = config;
   emit configChanged();
   persist(docType_, config);
@@ -119,7 +143,7 @@ void DocSettingsEditor::update(const pdf::PdfDocConfig& config) {
 
 void DocSettingsEditor::persist(const QString& docType, const pdf::PdfDocConfig& config) {
   const std::optional<QString> biz = businessId();
-  if (!biz || !container_ || biz != loadedFor_) return;
+  if (!biz || !container_ || biz != loadedFor_ || !mayEditDocSettings(*container_, docType)) return;
   AppDb& db = container_->read(dbProvider);
   bool wrote = false;
   try {
@@ -177,7 +201,7 @@ QCoro::Task<> DocSettingsEditor::runPreview(QPointer<DocSettingsEditor> self, in
 }
 
 void DocSettingsEditor::selectDoc(const QString& docType) {
-  if (docType == docType_) return;
+  if (docType == docType_ || !canChangeDoc() || !mayEditDocSettings(*container_, docType)) return;
   saveNote();
   saveTerms();
   saveExtra();

@@ -40,6 +40,13 @@ struct DocSettingsTiming {
   int maxExtraRows = 4;
 };
 
+// Who may change a document type's settings: whoever may edit the business, for every
+// type; staff who manage loans, for the loan statement; staff who manage employees, for
+// the person statement (the salary slip and the staff statement print with it).
+bool mayEditDocSettings(ProviderContainer& container, const QString& docType);
+// Whether the editor may move on to another document type (the business's own right).
+bool mayChangeDocSettingsType(ProviderContainer& container);
+
 class DocSettingsEditor : public QObject {
   Q_OBJECT
  public:
@@ -49,11 +56,18 @@ class DocSettingsEditor : public QObject {
   const QString& docType() const { return docType_; }
   const pdf::PdfDocConfig& config() const { return cfg_; }
 
+  // The open type may be changed by the signed-in user; without the right the editor
+  // only shows it.
+  bool canEdit() const;
+  bool canChangeDoc() const;
+
   // Applies a new configuration: shown at once, saved, preview re-rendered 400 ms later.
+  // Nothing changes without the right to edit the open type.
   void update(const pdf::PdfDocConfig& config);
   void schedulePreview();
   void refreshPreview();
-  // Opens another document type; the open type's text edits are committed first.
+  // Opens another document type; the open type's text edits are committed first. A
+  // user who may not change the type, or may not edit the one asked for, stays.
   void selectDoc(const QString& docType);
 
   // ---- text editors ----

@@ -16,6 +16,7 @@
 
 #include <exception>
 
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/nav/app_router.h"
@@ -156,8 +157,8 @@ DocSettingsPage::DocSettingsPage(ProviderContainer& container, QString docType, 
   paintCanvas(this);
   editor_ = new DocSettingsEditor(container, std::move(docType), this);
   bar_ = new WalletAppBar(this);
-  QToolButton* swap = bar_->addAction(QStringLiteral("docChange"), QStringLiteral("outlined/swap_horiz"), QStringLiteral("Change document"));
-  connect(swap, &QToolButton::clicked, this, &DocSettingsPage::changeDoc);
+  swap_ = bar_->addAction(QStringLiteral("docChange"), QStringLiteral("outlined/swap_horiz"), QStringLiteral("Change document"));
+  connect(swap_, &QToolButton::clicked, this, &DocSettingsPage::changeDoc);
 
   formHost_ = new QWidget;
   formHost_->setObjectName(QStringLiteral("docForm"));
@@ -218,6 +219,9 @@ DocSettingsPage::DocSettingsPage(ProviderContainer& container, QString docType, 
     scroll_->verticalScrollBar()->setValue(0);
     scheduleRender();
   });
+  // A right given or taken while the page is open changes what it lets the user do.
+  for (const char* key : {"edit_business", "manage_loans", "manage_employees"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { scheduleRender(); });
   buildForm();  // laid out for its width at the first resize
   scheduleRender();
   // The first picture is made at once, not after the pause.
@@ -625,6 +629,7 @@ QCoro::Task<> DocSettingsPage::openStampMaker(QPointer<DocSettingsPage> self) {
 }
 
 void DocSettingsPage::changeDoc() {
+  if (!editor_->canChangeDoc()) return;
   QPointer<DocSettingsPage> self(this);
   auto run = [](QPointer<DocSettingsPage> page) -> QCoro::Task<> {
     auto choosing = showDocPaperSheet(page, page->editor_->docType());
@@ -719,6 +724,9 @@ void DocSettingsPage::resizeEvent(QResizeEvent* e) {
 }
 
 void DocSettingsPage::render() {
+  // Without the right to edit the open type the page only shows it.
+  swap_->setVisible(editor_->canChangeDoc());
+  formHost_->setEnabled(editor_->canEdit());
   bar_->setTitle(title());
   bar_->retheme();
   divider_->setStyleSheet(QStringLiteral("background: %1;").arg(sky().line.name()));

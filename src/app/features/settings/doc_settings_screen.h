@@ -18,6 +18,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -71,6 +72,7 @@ class DocSettingsPage : public Screen {
   QPointer<ProviderContainer> container_;
   DocSettingsEditor* editor_;
   WalletAppBar* bar_;
+  QToolButton* swap_;
   QScrollArea* scroll_;
   QWidget* formHost_;
   QVBoxLayout* column_;

@@ -49,6 +49,8 @@
 #include "features/splash/splash_decision.h"
 #include "features/splash/user_facts.h"
 #include "features/tools/zakat_support.h"
+#include "features/common/media_job_provider.h"
+#include "features/portal/customer_mode.h"
 
 namespace qirvane {
 
@@ -258,10 +260,14 @@ struct SplashDecider {
         screen->scheduleRender();
         co_return;
       }
+      // The former user's photos go with their data: the businesses are read first.
+      const QStringList formerBusinesses = mediaBusinessesOf(db);
       auto wipe = db.wipeSyncedData();
       co_await wipe;
       if (!screen) co_return;
+      clearFormerUserMedia(c, last, formerBusinesses);
       c.read(activeBusinessIdProvider).clear();
+      c.read(activeCustomerBusinessIdProvider).clear();
       c.read(appModeProvider).clear();
     }
     db.setSetting(QStringLiteral("last_user_id"), *user);

@@ -18,6 +18,18 @@ namespace {
 QString p5(const char* s) { return QString::fromLatin1(s); }
 using P5Args = QList<QVariant>;
 
+// A LIKE pattern that finds the text as typed anywhere in a value: "%" and "_" (and the
+// escape character itself) stand for themselves; the SQL names the backslash as its ESCAPE.
+QString p5Contains(const QString& text) {
+  QString escaped;
+  escaped.reserve(text.size() + 2);
+  for (const QChar ch : text) {
+    if (ch == u'\\' || ch == u'%' || ch == u'_') escaped += u'\\';
+    escaped += ch;
+  }
+  return p5("%") + escaped + p5("%");
+}
+
 QStringList p5ReadIds(sqlite::Connection& c, const QString& sql, const P5Args& args) {
   return query::queryMapped<QString>(c, sql, [](const sqlite::Statement& s) { return s.text(0); }, args);
 }
@@ -38,9 +50,10 @@ QString boardWhere(const QString& businessId, const ProductBoardFilter& f, const
   QStringList w{p5("products.business_id = ? AND products.deleted_at IS NULL")};
   args << businessId;
   if (!f.query.isEmpty()) {
-    const QString pattern = p5("%") + f.query + p5("%");
-    w << p5("(products.name LIKE ? OR products.barcode LIKE ? OR products.extra_json LIKE ? OR EXISTS (SELECT 1 FROM product_variants "
-           "pv WHERE pv.product_id = products.id AND pv.deleted_at IS NULL AND pv.barcode LIKE ?))");
+    const QString pattern = p5Contains(f.query);
+    w << p5("(products.name LIKE ? ESCAPE '\\' OR products.barcode LIKE ? ESCAPE '\\' OR products.extra_json LIKE ? ESCAPE '\\' "
+           "OR EXISTS (SELECT 1 FROM product_variants pv WHERE pv.product_id = products.id AND pv.deleted_at IS NULL AND "
+           "pv.barcode LIKE ? ESCAPE '\\'))");
     args << pattern << pattern << pattern << pattern;
   }
   if (!f.folderIds.isEmpty()) {
