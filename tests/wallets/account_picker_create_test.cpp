@@ -47,6 +47,8 @@ class AccountPickerCreateTest : public WalletFixture {
   }
   void TearDown() override {
     AppRouter::instance().setView(nullptr);
+    delete stack;  // its pages go before the container they were built with
+    stack = nullptr;
     WalletFixture::TearDown();
   }
   AccountPickerSheet* picker() const { return window.findChild<AccountPickerSheet*>(); }
