@@ -53,6 +53,30 @@ TEST(ActionSheetRow, TrailingWidthsAndSubtitle) {
   EXPECT_TRUE(with.showsSubtitle());
 }
 
+// In English a menu row with three trailing buttons has about 120 px for its label:
+// a longer label takes a second line instead of being cut.
+TEST(ActionSheetRow, LongLabelsBesideTrailingButtonsWrapWhole) {
+  QList<SheetTrailing> three;
+  for (const char* icon : {"round/tune", "outlined/picture_as_pdf", "outlined/image"})
+    three << SheetTrailing{QString::fromLatin1(icon), {}, QStringLiteral("PDF")};
+  ActionSheetRow shortRow(act(QStringLiteral("Share"), {}, three));
+  const int oneLine = shortRow.heightForWidth(356);
+  QWidget column;
+  column.setObjectName(QStringLiteral("actionRowsLongLabels"));
+  auto* lay = new QVBoxLayout(&column);
+  for (const QString& label : {QStringLiteral("Expense Report"), QStringLiteral("Supplier statement")}) {
+    SCOPED_TRACE(label.toStdString());
+    auto* row = new ActionSheetRow(act(label, {}, three));
+    EXPECT_GT(row->heightForWidth(356), oneLine) << "drawn on one line, cut";
+    lay->addWidget(row);
+  }
+  lay->addWidget(new ActionSheetRow(act(QStringLiteral("Share"), {}, three)));
+  column.resize(380, column.sizeHint().height());
+  column.show();
+  settle();
+  test::savePng(&column, QStringLiteral("action_rows_long_labels_380"));
+}
+
 class ActionSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {

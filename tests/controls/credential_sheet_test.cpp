@@ -5,7 +5,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QtMath>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -131,10 +133,22 @@ TEST(CredentialSheet, FitsAWideWindowAndEscapeCloses) {
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     auto* done = sheet->findChild<QPushButton*>(QStringLiteral("credentialDone"));
     const QRect doneIn(done->mapTo(scroll->viewport(), QPoint(0, 0)), done->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(doneIn)) << "Done shows without scrolling";
-    auto* user = sheet->findChild<QLabel*>(QStringLiteral("credentialValue_username"));
+    EXPECT_TRUE(scroll->viewport()->rect().contains(doneIn))
+        << "Done shows without scrolling: " << doneIn.bottom() << " of " << scroll->viewport()->height();
+    // The name shows whole, on as many lines as it needs inside the sheet, and can be
+    // selected.
+    auto* user = sheet->findChild<QTextEdit*>(QStringLiteral("credentialValue_username"));
     ASSERT_TRUE(user);
-    EXPECT_EQ(user->toolTip(), login) << "the shortened name is whole in its tooltip";
+    EXPECT_EQ(user->toPlainText(), login);
+    EXPECT_TRUE(user->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_LE(user->document()->size().width(), user->viewport()->width() + 1) << "cut at the end";
+    EXPECT_GE(user->height(), qCeil(user->document()->size().height())) << "cut at the bottom";
+    EXPECT_GT(user->height(), QFontMetrics(user->font()).height() * 3 / 2) << "on more than one line";
+    const QRect userIn(user->mapTo(sheet, QPoint(0, 0)), user->size());
+    EXPECT_TRUE(sheet->rect().contains(userIn));
+    user->selectAll();
+    EXPECT_EQ(user->textCursor().selectedText(), login);
+    user->moveCursor(QTextCursor::Start);
     sheet->findChild<QToolButton*>(QStringLiteral("credentialCopy_username"))->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), login) << "and copied whole";
     test::savePng(&window, dark ? QStringLiteral("credential_sheet_customer_1280x800_dark")

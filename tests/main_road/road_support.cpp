@@ -333,10 +333,7 @@ void addCreditKhata(RoadDevice& d, const QString& customer, const QString& item,
 }
 
 void keepShownLogin(RoadDevice& d, const QString& file) {
-  // A long login name is shown shortened; its tooltip holds it whole.
-  const QWidget* shownUser = d.find(QStringLiteral("credentialValue_username"));
-  const QString user = shownUser && !shownUser->toolTip().isEmpty() ? shownUser->toolTip()
-                                                                    : d.textOf(QStringLiteral("credentialValue_username"));
+  const QString user = d.textOf(QStringLiteral("credentialValue_username"));
   const QString password = d.textOf(QStringLiteral("credentialValue_password"));
   ASSERT_FALSE(user.isEmpty() || password.isEmpty());
   QFile out(file);

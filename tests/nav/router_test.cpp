@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -11,6 +13,7 @@
 #include "core/nav/route_guard.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
+#include "features/common/form_aids.h"
 #include "support/await.h"
 
 using namespace qirvane;
@@ -204,6 +207,50 @@ TEST(AppRouter, ClickOnTheDimmedAreaClosesThePanel) {
   EXPECT_TRUE(slot->isDone());
   EXPECT_FALSE(slot->result().hasValue());
   EXPECT_EQ(f.stack->top(), beneath);
+  EXPECT_EQ(f.stack->count(), 1);
+}
+
+// A half-filled form in a panel asks before a click beside it throws the input away,
+// as Escape and the back arrow do.
+TEST(AppRouter, ClickBesideAHalfFilledFormAsksBeforeClosing) {
+  RouterFixture f(1280);
+  bool dirty = true;
+  registerScreen(f.container, QStringLiteral("PartyFormScreen"), [&dirty](const RouteMatch&, ProviderContainer&, QWidget* parent) {
+    return new DiscardGuard(true, [&dirty] { return dirty; }, new QLabel(QStringLiteral("form")),
+                            QStringLiteral("Discard?"), QStringLiteral("You'll lose what you entered here."),
+                            QStringLiteral("Discard"), QStringLiteral("Keep editing"), parent);
+  });
+  QWidget* beneath = f.stack->top();
+  auto slot = AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=customer"));
+  ASSERT_TRUE(qobject_cast<DiscardGuard*>(f.stack->top()));
+  auto clickBeside = [&] {
+    QWidget* barrier = nullptr;
+    for (QWidget* b : f.stack->findChildren<QWidget*>(QStringLiteral("panelBarrier")))
+      if (b->isVisible()) barrier = b;
+    ASSERT_TRUE(barrier);
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(100, 100));
+    QApplication::processEvents();
+  };
+  auto answer = [&](const char* button) {
+    auto* dialog = f.window.findChild<QDialog*>(QStringLiteral("confirmDialog"));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    QApplication::processEvents();
+  };
+  clickBeside();
+  EXPECT_FALSE(slot->isDone()) << "closed without asking";
+  answer("confirmNo");  // keep editing
+  EXPECT_FALSE(slot->isDone());
+  EXPECT_EQ(f.stack->count(), 2);
+  clickBeside();
+  answer("confirmYes");
+  QTRY_VERIFY(slot->isDone());
+  EXPECT_EQ(f.stack->top(), beneath);
+  // A clean form closes at once.
+  dirty = false;
+  auto clean = AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=customer"));
+  clickBeside();
+  EXPECT_TRUE(clean->isDone());
   EXPECT_EQ(f.stack->count(), 1);
 }
 

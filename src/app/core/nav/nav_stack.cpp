@@ -50,6 +50,19 @@ QCoro::Task<NavResult> awaitNavResult(std::shared_ptr<NavResultSlot> slot) {
   co_return slot->result();
 }
 
+namespace {
+// Whether `page` and every page above it let a back request through; a refusing page
+// asks its own question.
+bool pagesFromTopMayPop(const NavStack& stack, QWidget* page) {
+  for (int i = stack.count(); i-- > 1;) {
+    QWidget* w = stack.pageAt(i);
+    if (auto* g = dynamic_cast<PopGuard*>(w); g && !g->canPop()) return false;
+    if (w == page) return true;
+  }
+  return false;
+}
+}  // namespace
+
 NavStack::NavStack(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("navStack")); }
 
 namespace {
@@ -90,8 +103,10 @@ std::shared_ptr<NavResultSlot> NavStack::pushPage(QWidget* page, const QString& 
   connect(page, &QObject::destroyed, this, &NavStack::pageDestroyed);
   if (panelWidth > 0) {
     page->setAutoFillBackground(true);
+    // The click beside the panel is a back request like Escape: a page with unsaved
+    // input asks first.
     auto* barrier = new PanelBarrier(this, style_.barrierAlpha, [this, w = QPointer<QWidget>(page)] {
-      if (w) popPage(w);
+      if (w && pagesFromTopMayPop(*this, w)) popPage(w);
     });
     p.barrier = barrier;
   }
@@ -190,7 +205,11 @@ void NavStack::removeAt(size_t i, NavResult result, bool animate) {
   if (p.widget) QObject::disconnect(p.widget, &QObject::destroyed, this, &NavStack::pageDestroyed);
   const bool wasPanel = panelNow(p);
   p.slot->complete(std::move(result));
-  if (p.barrier) p.barrier->deleteLater();
+  // The dim goes at once: it takes no click for a page that is already leaving.
+  if (p.barrier) {
+    p.barrier->hide();
+    p.barrier->deleteLater();
+  }
   // A page taken away while it slides in stops arriving (and its form takes no focus).
   if (p.widget)
     for (QAbstractAnimation* a : p.widget->findChildren<QAbstractAnimation*>(QLatin1String(kPageEntryAnimation), Qt::FindDirectChildrenOnly))

@@ -102,12 +102,21 @@ void AccountPickerSheet::choose(const Wallet& wallet) {
 }
 
 QCoro::Task<> AccountPickerSheet::create(QPointer<AccountPickerSheet> self) {
+  // The sheet is modal to its window: it steps aside while the account form (a page
+  // of that window) is open, and comes back as it was unless an account was made.
+  self->hide();
   auto pushing = AppRouter::instance().push(QStringLiteral("/wallets/new"));
   const NavResult r = co_await pushing;
-  if (!self || r.cancelled || !r.value || !self->container_) co_return;
-  const auto w = self->container_->read(walletRepoProvider).getWallet(r.value->toString());
-  if (!self || !w) co_return;
-  self->choose(*w);
+  if (!self) co_return;
+  std::optional<Wallet> made;
+  if (!r.cancelled && r.value && self->container_)
+    made = self->container_->read(walletRepoProvider).getWallet(r.value->toString());
+  if (!self) co_return;
+  if (made) {
+    self->choose(*made);
+    co_return;
+  }
+  self->open();
 }
 
 QCoro::Task<std::optional<Wallet>> showAccountPicker(QWidget* context, ProviderContainer* container,

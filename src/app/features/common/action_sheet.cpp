@@ -34,6 +34,16 @@ void setSubtitle(AutoTextItem& item, const QString& text, const ActionSheetStyle
   item.setContent(std::move(look));
   item.setSurrounding(fontPx(st.subtitleSize), Qt::LeftToRight);
 }
+
+// The label on up to two lines: beside trailing buttons a long one wraps rather than
+// being cut.
+void setSheetRowLabel(AutoTextItem& item, const QString& text, const ActionSheetStyle& st, const QColor& color) {
+  const QFont font = fontPx(st.labelSize, st.labelWeight);
+  AutoTextContent look = controls::labelContent(text, font, color, 2);
+  look.softWrap = true;
+  item.setContent(std::move(look));
+  item.setSurrounding(font, Qt::LeftToRight);
+}
 }  // namespace
 
 ActionSheetStyle& ActionSheetRow::style() {
@@ -83,7 +93,9 @@ qreal ActionSheetRow::textWidth(int w) const {
 
 int ActionSheetRow::heightForWidth(int w) const {
   const ActionSheetStyle& st = style();
-  qreal text = QFontMetricsF(fontPx(st.labelSize, st.labelWeight)).height();
+  AutoTextItem label;
+  setSheetRowLabel(label, action_.label, st, Qt::black);
+  qreal text = std::max(QFontMetricsF(fontPx(st.labelSize, st.labelWeight)).height(), label.layout(textWidth(w)).height());
   if (showsSubtitle()) {
     AutoTextItem sub;
     setSubtitle(sub, *action_.subtitle, st, Qt::black);
@@ -120,8 +132,9 @@ void ActionSheetRow::paintEvent(QPaintEvent*) {
 
   const qreal tw = textWidth(width());
   const qreal tx = rtl ? tile.left() - st.gap - tw : tile.right() + st.gap;
-  const QFont labelFont = fontPx(st.labelSize, st.labelWeight);
-  const qreal labelH = QFontMetricsF(labelFont).height();
+  AutoTextItem label;
+  setSheetRowLabel(label, action_.label, st, danger ? out : t.ink);
+  const qreal labelH = std::max(QFontMetricsF(fontPx(st.labelSize, st.labelWeight)).height(), label.layout(tw).height());
   qreal subH = 0;
   AutoTextItem sub;
   if (showsSubtitle()) {
@@ -129,7 +142,7 @@ void ActionSheetRow::paintEvent(QPaintEvent*) {
     subH = sub.layout(tw).height();
   }
   const qreal top = (height() - labelH - subH) / 2;
-  controls::drawText(&p, QRectF(tx, top, tw, labelH), action_.label, labelFont, danger ? out : t.ink, 1);
+  label.draw(&p, QPointF(tx, top + (labelH - label.layout(tw).height()) / 2), danger ? out : t.ink);
   if (subH > 0) sub.draw(&p, QPointF(tx, top + labelH), t.muted);
 
   for (int i = 0; i < action_.trailing.size(); ++i) {

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextEdit>
+#include <QtMath>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -111,6 +113,42 @@ CredentialContent credentialContent(const Strings& s, const QString& username, c
 namespace {
 // The widest a link row's text is drawn, so that a long address never widens the sheet.
 constexpr int kLinkWidth = 300;
+
+// A value shown whole and selectable: it wraps where it must (a login name has no
+// spaces) and grows to its lines, so it never widens the sheet.
+class CredentialValueText : public QTextEdit {
+ public:
+  CredentialValueText(const QString& text, const QFont& font, QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setFont(font);
+    document()->setDocumentMargin(0);
+    setPlainText(text);
+    setProperty("text", text);  // read like a label's
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
+    viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    fitHeight(kLinkWidth);  // until the row gives it its width
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QTextEdit::resizeEvent(e);
+    fitHeight(viewport()->width());
+  }
+
+ private:
+  void fitHeight(int width) {
+    document()->setTextWidth(width);
+    setFixedHeight(qCeil(document()->size().height()));
+  }
+};
 }  // namespace
 
 CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
@@ -120,7 +158,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   const Strings& s = currentStrings();
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(18, 12, 18, 12);
-  col->setSpacing(10);
+  col->setSpacing(8);
   auto* title = new QLabel(QStringLiteral("App login"), this);
   title->setFont(fontPx(18, 800));
   col->addWidget(title);
@@ -142,7 +180,8 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
     auto* row = new QWidget(card);
     row->setObjectName(QStringLiteral("credentialRow_") + key);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 8, 0, 8);
+    // Tight rows: a login name on three lines still leaves "Done" in an 800 px window.
+    h->setContentsMargins(0, 5, 0, 5);
     auto* tile = new QLabel(row);
     QPixmap pm(QSize(36, 36) * devicePixelRatioF());
     pm.setDevicePixelRatio(devicePixelRatioF());
@@ -182,19 +221,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
       QObject::connect(link, &QPushButton::clicked, row, open);
       v = link;
     } else {
-      auto* value = new QLabel(row);
-      value->setFont(fontPx(15.5, 700));
-      // A long login name is shortened in its middle to the sheet's width; its copy
-      // button, the tooltip and "Copy all details" give it whole.
-      const QString fitted = QFontMetrics(value->font()).elidedText(shown, Qt::ElideMiddle, kLinkWidth);
-      value->setText(fitted);
-      if (fitted != shown) {
-        value->setToolTip(shown);
-        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      } else {
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      }
-      v = value;
+      v = new CredentialValueText(shown, fontPx(15.5, 700), row);
     }
     v->setObjectName(QStringLiteral("credentialValue_") + key);
     texts->addWidget(v);

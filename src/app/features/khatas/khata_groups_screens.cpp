@@ -38,6 +38,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
+#include "features/common/reveal_gate.h"
 #include "features/common/snack_bar.h"
 #include "features/common/khata_quick_view.h"
 #include "features/common/khata_sheets.h"
@@ -49,6 +50,22 @@ using namespace controls;
 namespace {
 
 bool permOf(ProviderContainer* c, const char* key) { return c && c->read(hasPermProvider(QString::fromUtf8(key))); }
+
+// Amounts and matched phones on the group's rows follow the user's rights and the
+// balances switch, as on the board.
+void applyGroupRowRights(KhataRowDelegate* d, ProviderContainer* c) {
+  const bool hidden = c && c->read(balancesHiddenProvider).value();
+  d->setMoneyMask(permOf(c, "view_balances"), hidden);
+  d->setContactVisible(permOf(c, "view_customer_contact"));
+}
+
+QString groupBusinessCurrency(ProviderContainer& c, const QString& businessId) {
+  const auto& cell = c.read(businessesProvider).value();
+  if (cell.hasValue())
+    for (const auto& b : cell.value())
+      if (b.id() == businessId) return b.currency();
+  return QStringLiteral("PKR");
+}
 
 QLabel* label(const QString& text, qreal size, int weight, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -342,6 +359,7 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
     delegate_->setCurrency(currency_);
     scheduleRender();
   }, true);
+  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
 }
 
 void KhataGroupDetailScreen::restart() {
@@ -520,7 +538,13 @@ KhataMemberPicker::KhataMemberPicker(ProviderContainer& container, QString busin
   list_->setModel(model_);
   delegate_ = new KhataRowDelegate(model_, list_);
   delegate_->setSelecting(true, &ticked_);
+  delegate_->setCurrency(groupBusinessCurrency(container, biz_));
+  applyGroupRowRights(delegate_, container_);
   list_->setItemDelegate(delegate_);
+  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) {
+    applyGroupRowRights(delegate_, container_);
+    list_->viewport()->update();
+  });
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
     if (idx.isValid()) toggle(model_->rowAt(idx.row()).khata.id());
   });
@@ -628,6 +652,8 @@ void KhataGroupDetailScreen::render() {
     totalCount_->setVisible(permOf(container_, "view_khata_count"));
     totalCount_->setText(fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(*count_)}}));
   }
+  applyGroupRowRights(delegate_, container_);
+  list_->viewport()->update();
   field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   addKhatas_->setText(QStringLiteral("+  ") + s[Txt::addKhatas]);
   addKhatas_->setVisible(manage && group_);

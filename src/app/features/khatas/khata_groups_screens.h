@@ -57,6 +57,7 @@ class KhataGroupDetailScreen : public Screen {
  public:
   KhataGroupDetailScreen(ProviderContainer& container, QString groupId, QWidget* parent = nullptr);
   KhataBoardModel* model() const { return model_; }
+  const KhataRowDelegate* rowDelegate() const { return delegate_; }
   int limit() const { return limit_; }
   const std::optional<db::KhataGroup>& group() const { return group_; }
   void setSearch(const QString& text);
@@ -113,6 +114,7 @@ class KhataMemberPicker : public QWidget {
   KhataMemberPicker(ProviderContainer& container, QString businessId, QString groupId, bool adding,
                     QWidget* parent = nullptr);
   KhataBoardModel* model() const { return model_; }
+  const KhataRowDelegate* rowDelegate() const { return delegate_; }
   const QSet<QString>& ticked() const { return ticked_; }
   void toggle(const QString& khataId);
   void setSearch(const QString& text);

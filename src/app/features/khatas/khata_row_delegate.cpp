@@ -144,10 +144,15 @@ void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     drawText(p, pill, due.text, f, due.color, 1, Qt::AlignHCenter);
     lx += w + 8;
   }
-  QString second = item.matchedPhone.value_or(item.itemNote.value_or(item.khata.description().value_or(QString())));
+  const QString second = secondLineText(item);
   if (!second.isEmpty() && lx < x + textW)
     drawText(p, QRectF(lx, r.top() + 36, x + textW - lx, 22), second, fontPx(st.lineSize), t.muted);
   p->restore();
+}
+
+QString KhataRowDelegate::secondLineText(const KhataBoardItem& item) const {
+  if (canSeeContact_ && item.matchedPhone && !item.matchedPhone->isEmpty()) return *item.matchedPhone;
+  return item.itemNote.value_or(item.khata.description().value_or(QString()));
 }
 
 }  // namespace qirvane

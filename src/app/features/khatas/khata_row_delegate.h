@@ -49,8 +49,13 @@ class KhataRowDelegate : public QStyledItemDelegate {
     canSeeBalances_ = canSee;
     hidden_ = hidden;
   }
+  // "view_customer_contact": without it a search's matched phone is not printed.
+  void setContactVisible(bool canSee) { canSeeContact_ = canSee; }
   // The amount text a row shows.
   QString amountText(const KhataBoardItem& item) const;
+  // The text after the due note on a row's second line: the matched phone (only with
+  // the contact right), else the item note or the khata's description.
+  QString secondLineText(const KhataBoardItem& item) const;
   static const KhataRowStyle& style();
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -63,8 +68,9 @@ class KhataRowDelegate : public QStyledItemDelegate {
   QString currency_ = QStringLiteral("PKR");
   QDateTime asOf_;
   QString currentKey_;
-  bool canSeeBalances_ = true;
+  bool canSeeBalances_ = false;
   bool hidden_ = false;
+  bool canSeeContact_ = false;
   bool quickView_ = false;
 };
 

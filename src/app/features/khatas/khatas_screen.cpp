@@ -556,6 +556,7 @@ void KhatasScreen::render() {
   delegate_->setSelecting(selecting_, &selected_);
   delegate_->setQuickView(true);
   delegate_->setMoneyMask(perm(QStringLiteral("view_balances")), hidden_);
+  delegate_->setContactVisible(perm(QStringLiteral("view_customer_contact")));
   list_->viewport()->update();
 
   const QDateTime now = nowTime();

@@ -1,5 +1,7 @@
 #include "features/parties/customer_khata_row.h"
 
+#include <QKeyEvent>
+
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -52,6 +54,16 @@ bool CustomerKhataRow::event(QEvent* e) {
     update();
   }
   return QAbstractButton::event(e);
+}
+
+// Enter and keypad Enter open the khata as Space does.
+void CustomerKhataRow::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat() && isEnabled()) {
+    e->accept();
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(e);
 }
 
 CustomerKhataRow::Geometry CustomerKhataRow::geometry() const {

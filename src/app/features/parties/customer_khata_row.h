@@ -33,6 +33,7 @@ class CustomerKhataRow : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override;
   bool event(QEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   struct Geometry {

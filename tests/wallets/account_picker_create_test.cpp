@@ -1,0 +1,114 @@
+// "New bank account" in the account picker: the picker steps aside for the account
+// form, which can then be typed into and saved, and the new account comes back chosen;
+// a form left without saving brings the picker back as it was.
+#include "wallet_fixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/util/async.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/wallet_controls.h"
+#include "features/wallets/wallet_form_screen.h"
+
+namespace qirvane {
+namespace {
+
+using test::WalletFixture;
+
+struct AccountPickerOutcome {
+  bool done = false;
+  std::optional<db::Wallet> chosen;
+};
+
+QCoro::Task<> pickAccountInto(QWidget* context, ProviderContainer* container, AccountPickerInputs in,
+                       std::shared_ptr<AccountPickerOutcome> out) {
+  auto picking = showAccountPicker(context, container, std::move(in));
+  out->chosen = co_await picking;
+  out->done = true;
+}
+
+class AccountPickerCreateTest : public WalletFixture {
+ protected:
+  void SetUp() override {
+    WalletFixture::SetUp();
+    registerWalletFormScreen(*container);
+    setProviderContainer(&window, container.get());
+    window.resize(1280, 800);
+    stack = new NavStack(&window);
+    stack->setGeometry(0, 0, 1280, 800);
+    AppRouter::instance().setView(stack);
+    window.show();
+    AppRouter::instance().go(QStringLiteral("/login"));
+    settle();
+  }
+  void TearDown() override {
+    AppRouter::instance().setView(nullptr);
+    delete stack;  // its pages go before the container they were built with
+    stack = nullptr;
+    WalletFixture::TearDown();
+  }
+  AccountPickerSheet* picker() const { return window.findChild<AccountPickerSheet*>(); }
+  WalletFormScreen* form() const { return window.findChild<WalletFormScreen*>(); }
+  std::shared_ptr<AccountPickerOutcome> openPicker() {
+    AccountPickerInputs in;
+    in.title = QStringLiteral("Account");
+    in.wallets = repo().listWallets(QStringLiteral("biz"));
+    in.allowCreate = true;
+    auto out = std::make_shared<AccountPickerOutcome>();
+    spawn(pickAccountInto(stack->top(), container.get(), in, out), stack->top(), QStringLiteral("account picker"));
+    settle();
+    return out;
+  }
+  // Presses "New bank account"; the form must be the one thing taking input.
+  void pressCreate() {
+    ASSERT_TRUE(picker() && picker()->isVisible());
+    auto* row = picker()->findChild<QPushButton*>(QStringLiteral("accountPickerCreate"));
+    ASSERT_TRUE(row && row->isVisible());
+    row->click();
+    settle();
+    ASSERT_TRUE(form());
+    EXPECT_FALSE(picker()->isVisible()) << "the picker stays over the form";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the form cannot be typed into";
+  }
+
+  QWidget window;
+  NavStack* stack = nullptr;
+};
+
+TEST_F(AccountPickerCreateTest, NewBankAccountIsMadeInTheFormAndComesBackChosen) {
+  auto out = openPicker();
+  pressCreate();
+  if (HasFatalFailure()) return;
+  QLineEdit* provider = form()->box(QStringLiteral("provider"))->edit();
+  QTest::keyClicks(provider, QStringLiteral("HBL"));
+  form()->save();
+  settle();
+  ASSERT_TRUE(out->done);
+  ASSERT_TRUE(out->chosen.has_value());
+  EXPECT_EQ(out->chosen->name(), QStringLiteral("HBL"));
+  EXPECT_EQ(repo().getWallet(out->chosen->id())->providerName(), QString("HBL"));
+  EXPECT_EQ(picker(), nullptr);
+}
+
+TEST_F(AccountPickerCreateTest, AFormLeftWithoutSavingBringsThePickerBack) {
+  auto out = openPicker();
+  pressCreate();
+  if (HasFatalFailure()) return;
+  AppRouter::instance().back();
+  settle();
+  EXPECT_FALSE(out->done);
+  ASSERT_TRUE(picker());
+  EXPECT_TRUE(picker()->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), picker());
+  picker()->reject();
+  settle();
+  EXPECT_TRUE(out->done);
+  EXPECT_FALSE(out->chosen.has_value());
+}
+
+}  // namespace
+}  // namespace qirvane
