@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -203,9 +204,9 @@ TEST_F(SigninFlows, PasswordByEmailLandsWhereTheSplashDecides) {
 // A sign-in that the backend refuses, or that reaches no backend, shows the busy sign
 // while it runs and then says why, and the button is ready for another try, whatever
 // the refusal: a key the backend does not know (by e-mail and by phone), a refusal of
-// the key or of too many tries from a hosted backend, no backend at all.
+// the key or of too many tries from a hosted backend, no backend at all. The app starts
+// on the first of them, as a computer whose backend refuses its key does.
 TEST_F(SigninFlows, ARefusedSignInSaysWhyAndLeavesTheButtonReady) {
-  startAtLogin();
   ScriptedServer hosted;
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
@@ -239,12 +240,18 @@ TEST_F(SigninFlows, ARefusedSignInSaysWhyAndLeavesTheButtonReady) {
       {"no backend at all", nowhere, "test-public-key", 0, {}, QStringLiteral("a@shop.test"),
        QStringLiteral("No internet. Try again.")},
   };
-  for (const Case& c : cases) {
+  std::vector<std::unique_ptr<HttpBackendClient>> refusing;
+  for (const Case& c : cases) refusing.push_back(clientAt(c.url, c.key));
+  // The fixture's client is back before these go, however the test ends.
+  const auto restore = qScopeGuard([this] { setBackendClient(client.get()); });
+  setBackendClient(refusing.front().get());
+  startAtLogin();
+  for (qsizetype i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.what);
-    auto refusing = clientAt(c.url, c.key);
-    setBackendClient(refusing.get());
+    setBackendClient(refusing[size_t(i)].get());
     if (c.status != 0)
-      for (int i = 0; i < 8; ++i) hosted.reply(c.status, c.body);
+      for (int n = 0; n < 8; ++n) hosted.reply(c.status, c.body);
     LoginScreen* login = shown<LoginScreen>();
     ASSERT_NE(login, nullptr);
     auto* button = child<QPushButton>("loginSignIn");
@@ -268,7 +275,6 @@ TEST_F(SigninFlows, ARefusedSignInSaysWhyAndLeavesTheButtonReady) {
     // The snack goes, so that the next case's is its own.
     SnackBarHost::of(&window)->hideCurrent();
     until([&] { return snackText().isEmpty(); });
-    setBackendClient(client.get());
   }
 }
 
