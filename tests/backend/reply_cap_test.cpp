@@ -1,11 +1,15 @@
-// Answers far over the client's limit on its kept connections (table reads and server
-// functions): each is refused while the process holds no more than the limit and a
-// read, and nothing of it stays held afterwards.
+// Answers far over the client's limit, on its kept connections (table reads and server
+// functions) and through Qt's network manager (sign-in, storage addresses): each is
+// refused while the process holds no more than the limit and a read, and nothing of it
+// stays held afterwards.
 #include <gtest/gtest.h>
 
 #include <QFile>
 
 #include <arpa/inet.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -54,6 +58,14 @@ qint64 ownPeakKb() {
   for (const QByteArray& line : f.readAll().split('\n'))
     if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
   return -1;
+}
+// Freed memory the allocator still caches is handed back first, so that what is counted
+// is what the process holds.
+qint64 heldKb() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  return ownResidentKb();
 }
 bool resetPeak() {
   QFile f(QStringLiteral("/proc/self/clear_refs"));
@@ -221,20 +233,36 @@ TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
   const Call function = [](HttpBackendClient& c) -> QCoro::Task<> {
     co_await c.invokePublicFunction(QStringLiteral("auth-otp"), QStringLiteral("lookup"), "{}");
   };
+  // The requests that go through Qt's network manager: sign-in and the storage
+  // addresses of an upload and a download.
+  const Call signIn = [](HttpBackendClient& c) -> QCoro::Task<> {
+    co_await c.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  };
+  const Call upload = [](HttpBackendClient& c) -> QCoro::Task<> {
+    co_await c.signedUploadUrl(QStringLiteral("media"), QStringLiteral("k/photo.jpg"));
+  };
+  const Call download = [](HttpBackendClient& c) -> QCoro::Task<> {
+    co_await c.signedDownloadUrl(QStringLiteral("media"), QStringLiteral("k/photo.jpg"), 60);
+  };
   using Shape = FloodServer::Shape;
   struct Case {
-    const char* what;
+    QString what;
     Shape shape;
     Call call;
   };
-  const QList<Case> cases{
-      {"a table read answered with endless chunks", Shape::chunks, read},
-      {"a table read answered to the close", Shape::toClose, read},
-      {"a table read answered with a gzip bomb", Shape::gzip, read},
-      {"a function answered with endless chunks", Shape::chunks, function},
-      {"a function answered to the close", Shape::toClose, function},
-      {"a function answered with a gzip bomb", Shape::gzip, function},
+  const QList<std::pair<const char*, Call>> paths{
+      {"a table read", read}, {"a function", function}, {"a sign-in", signIn}, {"an upload's address", upload},
+      {"a download's address", download},
   };
+  const QList<std::pair<const char*, Shape>> shapes{
+      {"answered with endless chunks", Shape::chunks},
+      {"answered to the close", Shape::toClose},
+      {"answered with a gzip bomb", Shape::gzip},
+  };
+  QList<Case> cases;
+  for (const auto& [path, call] : paths)
+    for (const auto& [how, shape] : shapes)
+      cases.push_back({QString::fromLatin1(path) + QLatin1Char(' ') + QString::fromLatin1(how), shape, call});
   const qint64 cap = HttpBackendClient::kReplyLimit;
   gzipBomb();
   ASSERT_TRUE(resetPeak());
@@ -249,26 +277,26 @@ TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
       capFailureOf(c.call(*first));
     }
     for (int i = 0; i < 5; ++i) test::waitForEvents(1);
-    const qint64 before = ownResidentKb();
+    const qint64 before = heldKb();
     ASSERT_TRUE(resetPeak());
     const QString failure = capFailureOf(c.call(*client));
     const qint64 peak = ownPeakKb();
     client.reset();
     for (int i = 0; i < 10; ++i) test::waitForEvents(1);
-    const qint64 after = ownResidentKb();
-    std::printf("[ memory ] %s: +%lld kB at most, +%lld kB after, %lld kB sent\n", c.what,
+    const qint64 after = heldKb();
+    std::printf("[ memory ] %s: +%lld kB at most, +%lld kB after, %lld kB sent\n", qPrintable(c.what),
                 static_cast<long long>(peak - before), static_cast<long long>(after - before),
                 static_cast<long long>(server.written() / 1024));
-    EXPECT_FALSE(failure.isEmpty()) << c.what;
+    EXPECT_FALSE(failure.isEmpty()) << c.what.toStdString();
     if (c.shape != Shape::gzip) {
-      EXPECT_EQ(failure, QStringLiteral("bad_reply")) << c.what;
+      EXPECT_EQ(failure, QStringLiteral("bad_reply")) << c.what.toStdString();
     }
     // What was sent before the client stopped reading: the limit, a read and what the
     // sockets on the way hold.
-    EXPECT_LT(server.written(), cap + 16 * kMiB) << c.what;
+    EXPECT_LT(server.written(), cap + 16 * kMiB) << c.what.toStdString();
     if (kQuarantine) continue;
-    EXPECT_LT(peak - before, (cap + 12 * kMiB) / 1024) << c.what;
-    EXPECT_LT(after - before, 4 * 1024) << c.what;
+    EXPECT_LT(peak - before, (cap + 12 * kMiB) / 1024) << c.what.toStdString();
+    EXPECT_LT(after - before, 4 * 1024) << c.what.toStdString();
   }
 }
 

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -38,6 +40,7 @@
 #include "features/signin/signin_page.h"
 #include "features/signin/two_factor_screens.h"
 #include "localbackend/secret_box.h"
+#include "backend/scripted_server.h"
 #include "signin/signin_fixture.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"
@@ -196,6 +199,83 @@ TEST_F(SigninFlows, PasswordByEmailLandsWhereTheSplashDecides) {
   signInOnScreen(QStringLiteral("  a@shop.test "), QStringLiteral("password-a"));
   EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
   EXPECT_EQ(currentUserId(), std::optional<QString>(owner));
+}
+
+// A sign-in that the backend refuses, or that reaches no backend, shows the busy sign
+// while it runs and then says why, and the button is ready for another try, whatever
+// the refusal: a key the backend does not know (by e-mail and by phone), a refusal of
+// the key or of too many tries from a hosted backend, no backend at all. The app starts
+// on the first of them, as a computer whose backend refuses its key does.
+TEST_F(SigninFlows, ARefusedSignInSaysWhyAndLeavesTheButtonReady) {
+  ScriptedServer hosted;
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+  closed.close();
+  const auto clientAt = [this](const QString& url, const QByteArray& key) {
+    BackendSettings s;
+    s.baseUrl = QUrl(url);
+    s.apiKey = key;
+    s.sessionFile = dir.filePath(QStringLiteral("refused-session.json"));
+    return std::make_unique<HttpBackendClient>(s);
+  };
+  const QString wrong = QStringLiteral("Wrong email/phone or password");
+  struct Case {
+    const char* what;
+    QString url;
+    QByteArray key;
+    int status;  // what the scripted backend answers every request with (0: the local backend)
+    QByteArray body;
+    QString identifier;
+    QString snack;
+  };
+  const QList<Case> cases{
+      {"a key the backend does not know, by e-mail", server->baseUrl(), "not-this-key", 0, {}, QStringLiteral("a@shop.test"), wrong},
+      {"a key the backend does not know, by phone", server->baseUrl(), "not-this-key", 0, {}, QStringLiteral("0300 1111111"),
+       QStringLiteral("Something went wrong")},
+      {"a hosted backend refusing the key", hosted.baseUrl(), "test-public-key", 401,
+       R"({"message":"Invalid API key","hint":"Double check your API key."})", QStringLiteral("a@shop.test"), wrong},
+      {"a hosted backend refusing too many tries", hosted.baseUrl(), "test-public-key", 429,
+       R"({"code":"over_request_rate_limit","message":"Request rate limit reached"})", QStringLiteral("a@shop.test"), wrong},
+      {"no backend at all", nowhere, "test-public-key", 0, {}, QStringLiteral("a@shop.test"),
+       QStringLiteral("No internet. Try again.")},
+  };
+  std::vector<std::unique_ptr<HttpBackendClient>> refusing;
+  for (const Case& c : cases) refusing.push_back(clientAt(c.url, c.key));
+  // The fixture's client is back before these go, however the test ends.
+  const auto restore = qScopeGuard([this] { setBackendClient(client.get()); });
+  setBackendClient(refusing.front().get());
+  startAtLogin();
+  for (qsizetype i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    setBackendClient(refusing[size_t(i)].get());
+    if (c.status != 0)
+      for (int n = 0; n < 8; ++n) hosted.reply(c.status, c.body);
+    LoginScreen* login = shown<LoginScreen>();
+    ASSERT_NE(login, nullptr);
+    auto* button = child<QPushButton>("loginSignIn");
+    ASSERT_NE(button, nullptr);
+    renderPending();
+    // What a click on the button's middle lands on is the button.
+    const QPoint middle = button->mapTo(&window, button->rect().center());
+    EXPECT_EQ(window.childAt(middle), button);
+    signInOnScreen(c.identifier, QStringLiteral("password-a"));
+    renderPending();
+    EXPECT_TRUE(login->busy());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("\u2026"));
+    EXPECT_EQ(waitSnack(c.snack), c.snack);
+    ASSERT_EQ(shown<LoginScreen>(), login);
+    renderPending();
+    EXPECT_FALSE(login->busy());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("Sign in"));
+    EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/login"));
+    // The snack goes, so that the next case's is its own.
+    SnackBarHost::of(&window)->hideCurrent();
+    until([&] { return snackText().isEmpty(); });
+  }
 }
 
 // Every declared door (each service seam and each process-wide hook, loader or source)

@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QFutureWatcher>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
@@ -18,7 +16,6 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -99,8 +96,8 @@ HttpBackendClient::HttpBackendClient(BackendSettings settings, QObject* parent)
 }
 
 HttpBackendClient::~HttpBackendClient() {
-  // Every wait under way ends now, as cancelled, while the network manager and its
-  // replies still stand: no coroutine stays suspended on a reply that is gone.
+  // Every wait under way ends now, as cancelled, while the transport still stands: no
+  // coroutine stays suspended on an answer that is gone.
   closing_ = true;
   refreshWaiters_.clear();
   while (!closers_.isEmpty()) {
@@ -117,67 +114,6 @@ QByteArray HttpBackendClient::encodeValue(const QString& value) {
   return QUrl::toPercentEncoding(value, ",().:*");
 }
 
-QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendOnce(QByteArray method, QByteArray pathAndQuery, QByteArray body,
-                                                                 CallOptions options,
-                                                                 QList<std::pair<QByteArray, QByteArray>> headers,
-                                                                 CancelToken limit) {
-  if (closing_) throw AppError::withCode(QStringLiteral("cancelled"));
-  QByteArray base = settings_.baseUrl.toEncoded();
-  while (base.endsWith('/')) base.chop(1);
-  QNetworkRequest req(QUrl::fromEncoded(base + pathAndQuery, QUrl::StrictMode));
-  for (const auto& [k, v] : headers) req.setRawHeader(k, v);
-  for (const auto& [k, v] : options.headers) req.setRawHeader(k, v);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-      nam_.sendCustomRequest(req, method, body), [](QNetworkReply* r) { r->deleteLater(); });
-  QPointer<QNetworkReply> guard(reply.get());
-  std::function<void()> abort = [guard] {
-    if (guard) guard->abort();
-  };
-  limit.onCancel(reply.get(), abort);
-  options.cancel.onCancel(reply.get(), abort);
-  // An answer wakes the wait at once, from the reply's own signal, as Qt delivers it on
-  // the event loop. An end this client caused (an abort: cancel, time limit, a reply
-  // too large) is signalled inside that abort call, so it wakes the wait on the next
-  // turn instead, never in the middle of the caller. The client's end wakes it at once,
-  // as cancelled, before the network manager and its replies go.
-  ChannelWait finished;
-  connect(reply.get(), &QNetworkReply::finished, this, [this, w = finished.handle(), guard] {
-    if (guard && guard->error() != QNetworkReply::OperationCanceledError) {
-      ChannelWait::finish(w, ChannelWait::End::arrived);
-      return;
-    }
-    QMetaObject::invokeMethod(this, [w] { ChannelWait::finish(w, ChannelWait::End::arrived); }, Qt::QueuedConnection);
-  });
-  const quint64 closer = addCloser([w = finished.handle(), guard] {
-    ChannelWait::finish(w, ChannelWait::End::closed);
-    if (guard) guard->abort();
-  });
-  // An answer larger than any page of ours is cut off as it arrives, not kept in memory.
-  auto tooLarge = std::make_shared<bool>(false);
-  connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-          [guard, tooLarge, cap = replyLimit_](qint64 received, qint64 total) {
-            if (*tooLarge || std::max(received, total) <= cap) return;
-            *tooLarge = true;
-            if (guard) guard->abort();
-          });
-  const ChannelWait::End end = co_await finished;
-  // Closed: the client is going; nothing of it is touched.
-  if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
-  dropCloser(closer);
-  if (options.cancel.isCancelled()) throw AppError::withCode(QStringLiteral("cancelled"));
-  if (limit.isCancelled()) throw AppError::withCode(QStringLiteral("timeout"));
-  if (*tooLarge) throw AppError::withCode(QStringLiteral("bad_reply"), QStringLiteral("the backend's answer is too large"));
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw AppError::withCode(QStringLiteral("network"), reply->errorString());
-  emit reached();
-  Reply out;
-  out.status = status.toInt();
-  out.body = reply->readAll();
-  out.headers = reply->rawHeaderPairs();
-  co_return out;
-}
-
 QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendKept(QByteArray method, QByteArray pathAndQuery, QByteArray body,
                                                                  CallOptions options,
                                                                  QList<std::pair<QByteArray, QByteArray>> headers,
@@ -188,8 +124,9 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendKept(QByteArray met
     headers.removeIf([&](const auto& o) { return o.first.compare(h.first, Qt::CaseInsensitive) == 0; });
     headers.append(h);
   }
-  // As with the network manager: an answer wakes the wait from the connection's own
-  // signal, an abort on the next turn, the client's end at once (as cancelled).
+  // An answer wakes the wait at once, from the connection's own signal; an end this
+  // client caused (an abort: cancel, time limit) on the next turn, never in the middle
+  // of the caller; the client's end at once, as cancelled, while the transport stands.
   ChannelWait finished;
   const std::shared_ptr<http::KeepAlive::Exchange> ex =
       rest_->send(method, restBase_ + pathAndQuery, headers, body, replyLimit_, repeatable,
@@ -243,15 +180,13 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method,
   for (const auto& h : headers) hasAuthorization = hasAuthorization || h.first.compare("Authorization", Qt::CaseInsensitive) == 0;
   if (!hasAuthorization && auth != Auth::keyOnly) headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token));
   if (!body.isEmpty()) headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-  // The REST calls and the server functions go over the kept connections: there a
-  // request that is not safe to repeat is never sent twice (the network manager sends
-  // one again when its connection closes before the answer).
-  const bool kept = pathAndQuery.startsWith("/rest/v1/") || pathAndQuery.startsWith("/functions/v1/");
+  // Every request goes over the kept connections: there a request that is not safe to
+  // repeat is never sent twice, and an answer is checked against the limit as its
+  // bytes arrive.
   const bool repeatable = method == "GET" || method == "HEAD" || repeat == Repeat::byKey;
-  std::function<QCoro::Task<Reply>(CancelToken)> work = [this, method, pathAndQuery, body, options, headers, kept,
+  std::function<QCoro::Task<Reply>(CancelToken)> work = [this, method, pathAndQuery, body, options, headers,
                                                          repeatable](CancelToken limit) {
-    if (kept) return sendKept(method, pathAndQuery, body, options, headers, repeatable, limit);
-    return sendOnce(method, pathAndQuery, body, options, headers, limit);
+    return sendKept(method, pathAndQuery, body, options, headers, repeatable, limit);
   };
   auto task = withTimeLimit<Reply>(options.timeLimit, work);
   Reply r = co_await task;

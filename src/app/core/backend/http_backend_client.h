@@ -3,7 +3,6 @@
 // protocols: its auth endpoints (/auth/v1), REST (/rest/v1, remote procedures under
 // /rest/v1/rpc), server functions (/functions/v1), storage (/storage/v1) and realtime
 // channels (/realtime/v1/websocket). The same client talks to the local backend.
-#include <QNetworkAccessManager>
 #include <QMap>
 #include <QPointer>
 
@@ -146,10 +145,7 @@ class HttpBackendClient : public BackendClient {
   // "timeout" or "cancelled". HTTP error statuses come back as replies.
   QCoro::Task<Reply> send(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options, Auth auth,
                           QList<std::pair<QByteArray, QByteArray>> headers, Repeat repeat = Repeat::no);
-  QCoro::Task<Reply> sendOnce(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options,
-                              QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
-  // The same over the client's own kept-alive connections (the REST calls and the
-  // server functions).
+  // The request over the client's own kept-alive connections.
   QCoro::Task<Reply> sendKept(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options,
                               QList<std::pair<QByteArray, QByteArray>> headers, bool repeatable, CancelToken limit);
   // Refreshes the session first when its access token is about to expire.
@@ -171,8 +167,7 @@ class HttpBackendClient : public BackendClient {
   QUrl realtimeUrl() const;
 
   BackendSettings settings_;
-  QNetworkAccessManager nam_;
-  // The REST calls' and functions' transport: no hand-offs to the network manager's thread.
+  // The transport of every request: no hand-offs to another thread.
   std::unique_ptr<http::KeepAlive> rest_;
   QByteArray restBase_;  // the base address's path, before each REST path
   std::optional<BackendSession> session_;
