@@ -264,7 +264,7 @@ bool BackendServer::dropIdle(const QString& peer) {
   int most = 0;
   quint64 since = 0;
   for (auto& [socket, conn] : conns_) {
-    // Waiting for a request, or with only a piece of its head: nothing of it is held.
+    // Waiting for a request, or with only part of its head: nothing of it is held.
     if (conn->state != Conn::State::Head || socket->bytesToWrite() > 0) continue;
     if (own && conn->peer != peer) continue;
     const int open = own ? 0 : peerConns_.value(conn->peer);

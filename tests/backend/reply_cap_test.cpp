@@ -33,7 +33,7 @@ using test::await;
 constexpr qint64 kMiB = 1024 * 1024;
 
 // Under the address sanitizer freed blocks wait in its quarantine before they are used
-// again, so the resident size counts every piece ever read: it is shown, not checked.
+// again, so the resident size counts every block ever read: it is shown, not checked.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kQuarantine = true;
 #elif defined(__has_feature)
@@ -98,7 +98,7 @@ const QByteArray& gzipBomb() {
 }
 
 // A loopback server on its own thread that answers every request with a flood: it
-// writes piece by piece with blocking writes (holding no more than a piece itself)
+// writes block by block with blocking writes (holding no more than a block itself)
 // until the client closes, and counts what it wrote.
 class FloodServer {
  public:
@@ -166,18 +166,18 @@ class FloodServer {
     return at == bytes.size();
   }
   void flood(int fd) {
-    const QByteArray piece(int(kMiB), 'x');
+    const QByteArray block(int(kMiB), 'x');
     switch (shape_) {
       case Shape::chunks: {
         if (!put(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
-        const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        const QByteArray chunk = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
         while (put(fd, chunk)) {
         }
         return;
       }
       case Shape::toClose:
         if (!put(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n")) return;
-        while (put(fd, piece)) {
+        while (put(fd, block)) {
         }
         return;
       case Shape::gzip: {

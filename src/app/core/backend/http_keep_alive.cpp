@@ -15,23 +15,23 @@ namespace qirvane::http {
 namespace {
 
 // The most a connection reads from its socket at once.
-constexpr qint64 kReadPiece = 1024 * 1024;
+constexpr qint64 kReadChunk = 1024 * 1024;
 
-// Appends piece to body, unless that would take the body past limit (> 0): false then,
+// Appends chunk to body, unless that would take the body past limit (> 0): false then,
 // and the body is left as it was. A body whose size is not known ahead reserves the
-// whole limit once it passes kReadPiece, so that it never grows by reallocation (which
+// whole limit once it passes kReadChunk, so that it never grows by reallocation (which
 // holds the old and the new copy at once); the pages it does not fill are never touched.
-bool appendWithin(QByteArray& body, QByteArrayView piece, qint64 limit) {
-  const qint64 size = body.size() + piece.size();
+bool appendWithin(QByteArray& body, QByteArrayView chunk, qint64 limit) {
+  const qint64 size = body.size() + chunk.size();
   if (limit > 0 && size > limit) return false;
-  if (size > body.capacity() && size > kReadPiece) body.reserve(limit > 0 ? limit : 2 * size);
-  body.append(piece);
+  if (size > body.capacity() && size > kReadChunk) body.reserve(limit > 0 ? limit : 2 * size);
+  body.append(chunk);
   return true;
 }
 
 // The room a body reserved and did not fill, given back once it is whole.
 void trimReserve(QByteArray& body) {
-  if (body.capacity() - body.size() > kReadPiece) body.squeeze();
+  if (body.capacity() - body.size() > kReadChunk) body.squeeze();
 }
 
 // A gzip body inflated as its bytes come, onto the answer's body.
@@ -45,14 +45,14 @@ class GzipStream {
   GzipStream(const GzipStream&) = delete;
   GzipStream& operator=(const GzipStream&) = delete;
 
-  // Inflates piece onto out, never past limit (> 0) inflated bytes in all. Bytes after
+  // Inflates chunk onto out, never past limit (> 0) inflated bytes in all. Bytes after
   // the end of the stream are ignored.
-  Fed feed(QByteArrayView piece, QByteArray& out, qint64 limit) {
+  Fed feed(QByteArrayView chunk, QByteArray& out, qint64 limit) {
     if (!ready_) return Fed::malformed;
-    fed_ = fed_ || !piece.isEmpty();
-    if (ended_ || piece.isEmpty()) return Fed::more;
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-    z_.avail_in = uInt(piece.size());
+    fed_ = fed_ || !chunk.isEmpty();
+    if (ended_ || chunk.isEmpty()) return Fed::more;
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    z_.avail_in = uInt(chunk.size());
     char buf[64 * 1024];
     for (;;) {
       z_.next_out = reinterpret_cast<Bytef*>(buf);
@@ -168,7 +168,7 @@ KeepAlive::Conn* KeepAlive::newConn() {
   Conn* c = conn.get();
   QTcpSocket* s = tls_ ? new QSslSocket : new QTcpSocket;
   // The socket stops reading from the network once it holds this much unread.
-  s->setReadBufferSize(kReadPiece);
+  s->setReadBufferSize(kReadChunk);
   c->socket = s;
   conns_.push_back(std::move(conn));
   const auto onReady = [c] {
@@ -222,18 +222,18 @@ void KeepAlive::onReadable(Conn* c) {
   c->heard = c->heard || !c->in.isEmpty();
   // What is held unparsed is a head or a chunk's size line still without its end, and
   // one read: more is no answer of a backend.
-  if (c->in.size() > 2 * kReadPiece) return finish(c, End::tooLarge);
+  if (c->in.size() > 2 * kReadChunk) return finish(c, End::tooLarge);
   if (parse(c)) finish(c, End::answered);
 }
 
 bool KeepAlive::takeBody(Conn* c, qint64 n) {
   Exchange& ex = *c->ex;
   const qint64 take = std::min<qint64>(n, c->in.size());
-  const QByteArrayView piece(c->in.constData(), take);
+  const QByteArrayView chunk(c->in.constData(), take);
   c->bodyBytes += take;
   bool within = ex.limit <= 0 || c->bodyBytes <= ex.limit;
   if (within && c->gzip) {
-    const GzipStream::Fed fed = c->gzip->feed(piece, ex.body, ex.limit);
+    const GzipStream::Fed fed = c->gzip->feed(chunk, ex.body, ex.limit);
     if (fed == GzipStream::Fed::malformed) {
       c->keep = false;
       finish(c, End::failed, QStringLiteral("Malformed answer from the backend"));
@@ -241,7 +241,7 @@ bool KeepAlive::takeBody(Conn* c, qint64 n) {
     }
     within = fed == GzipStream::Fed::more;
   } else if (within) {
-    within = appendWithin(ex.body, piece, ex.limit);
+    within = appendWithin(ex.body, chunk, ex.limit);
   }
   if (!within) {
     finish(c, End::tooLarge);
