@@ -8,7 +8,9 @@
 #include "core/db/app_db.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
+#include "features/common/control_seams.h"
 #include "features/common/khata_picker.h"
+#include "features/common/reveal_gate.h"
 
 namespace qirvane {
 namespace {
@@ -33,6 +35,7 @@ class KhataPickerTest : public ::testing::Test {
     c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('c1', 'b1', 'customer', 'Zahid Khan', 0, 0)"));
     c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'b1', 'supplier', 'Chaudhry Supplies', 0, 0)"));
     container = std::make_unique<ProviderContainer>(std::vector<Override>{dbProvider.overrideWithValue(db)});
+    container->read(controlAccessSeamProvider).hasPerm = [this](const QString& p) { return perms.contains(p); };
     window.resize(390, 800);
     auto* l = new QVBoxLayout(&window);
     l->setContentsMargins(0, 0, 0, 0);
@@ -53,6 +56,7 @@ class KhataPickerTest : public ::testing::Test {
     settle();
     return got;
   }
+  QSet<QString> perms{QStringLiteral("view_balances")};
   ScopedVirtualTime time;
   std::shared_ptr<AppDb> db;
   std::unique_ptr<ProviderContainer> container;
@@ -118,6 +122,30 @@ TEST_F(KhataPickerTest, SearchChoosesAndDismisses) {
       ASSERT_TRUE(got->done);
       EXPECT_FALSE(got->item);
     }
+  }
+}
+
+// The balances follow "view_balances" and the balances switch, as on the board.
+TEST_F(KhataPickerTest, BalancesShowOnlyToThoseWhoMaySeeThem) {
+  khata(QStringLiteral("k1"), QStringLiteral("c1"), 7, 150000, 1000);
+  struct Case {
+    const char* who;
+    bool viewBalances, hidden, plain;
+  } const cases[] = {
+      {"may see", true, false, true},
+      {"may see, balances hidden", true, true, false},
+      {"without view_balances", false, false, false},
+  };
+  for (const Case& c : cases) {
+    perms = c.viewBalances ? QSet<QString>{QStringLiteral("view_balances")} : QSet<QString>{};
+    container->read(balancesHiddenProvider).set(c.hidden);
+    auto got = open();
+    ASSERT_TRUE(picker()) << c.who;
+    const QStringList amounts = picker()->shownAmounts();
+    ASSERT_EQ(amounts.size(), 1) << c.who;
+    EXPECT_EQ(amounts.first().contains(QStringLiteral("1,500")), c.plain) << c.who << ": " << amounts.first().toStdString();
+    NavStack::of(picker())->pop();
+    settle();
   }
 }
 

@@ -20,6 +20,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_seams.h"
 #include "features/common/control_support.h"
+#include "features/common/khata_board_logic.h"
+#include "features/common/reveal_gate.h"
 #include "features/common/watched_list_model.h"
 
 namespace qirvane {
@@ -32,10 +34,16 @@ constexpr int kPage = 50;
 constexpr int kNearEnd = 400;
 const int kItemRole = Qt::UserRole + 1;
 
-// Avatar, "#<no> · <name>" over the party's name, and the balance in its money colour.
-class KhataRowDelegate : public QStyledItemDelegate {
+// Avatar, "#<no> · <name>" over the party's name, and the balance in its money colour;
+// the balance masked for a user without "view_balances" or while balances are hidden.
+class PickerRowDelegate : public QStyledItemDelegate {
  public:
-  KhataRowDelegate(QString currency, QObject* parent) : QStyledItemDelegate(parent), currency_(std::move(currency)) {}
+  PickerRowDelegate(QString currency, QObject* parent) : QStyledItemDelegate(parent), currency_(std::move(currency)) {}
+  void setMoneyMask(bool canSee, bool hidden) {
+    canSee_ = canSee;
+    hidden_ = hidden;
+  }
+  QString amountText(qint64 paisa) const { return kbMoneyText(paisa, currency_, canSee_, hidden_); }
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, 60); }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* item = static_cast<const KhataBoardItem*>(index.data(kItemRole).value<const void*>());
@@ -58,11 +66,11 @@ class KhataRowDelegate : public QStyledItemDelegate {
     p->setFont(fontPx(16, 700));
     p->drawText(avatar, Qt::AlignCenter, item->party.name().left(1).toUpper());
     const qint64 paisa = item->khata.balancePaisa();
-    const QString amount = formatPaisa(paisa, currency_);
+    const QString amount = amountText(paisa);
     const QFont af = fontPx(14, 700);
     const qreal aw = controls::textWidth(amount, af);
     controls::drawText(p, QRectF(r.right() - aw, r.top(), aw, r.height()), amount, af,
-                       paisa == 0 ? t.muted : money.forAmount(paisa));
+                       paisa == 0 || !canSee_ || hidden_ ? t.muted : money.forAmount(paisa));
     const QRectF text(avatar.right() + 12, r.top(), r.width() - 40 - 12 - aw - 12, r.height());
     const QString title = u'#' + noLabel(item->khata) + QStringLiteral(" \u00b7 ") + item->khata.name();
     controls::drawText(p, QRectF(text.left(), text.top() + 8, text.width(), 22), title, fontPx(15, 600), t.ink);
@@ -72,6 +80,8 @@ class KhataRowDelegate : public QStyledItemDelegate {
 
  private:
   QString currency_;
+  bool canSee_ = false;
+  bool hidden_ = false;
 };
 
 }  // namespace
@@ -102,7 +112,16 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   list_->setFrameShape(QFrame::NoFrame);
   list_->setMouseTracking(true);
   list_->setUniformItemSizes(true);
-  list_->setItemDelegate(new KhataRowDelegate(currency_, list_));
+  auto* rows = new PickerRowDelegate(currency_, list_);
+  rows_ = rows;
+  const auto applyMask = [this, rows] {
+    rows->setMoneyMask(container_->read(controlAccessSeamProvider).allows(QStringLiteral("view_balances")),
+                       container_->read(balancesHiddenProvider).value());
+    list_->viewport()->update();
+  };
+  applyMask();
+  container.listen(balancesHiddenProvider, this, [applyMask](BalancesHiddenNotifier&) { applyMask(); });
+  list_->setItemDelegate(rows);
   col->addWidget(list_, 1);
   empty_ = new QLabel(s[Txt::noResults], this);
   empty_->setObjectName(QStringLiteral("khataPickerEmpty"));
@@ -192,6 +211,14 @@ QStringList KhataPicker::shownIds() const {
   QStringList out;
   if (!model_) return out;
   for (const auto& r : model_->rows()) out << r.khata.id();
+  return out;
+}
+
+QStringList KhataPicker::shownAmounts() const {
+  QStringList out;
+  if (!model_) return out;
+  const auto* rows = static_cast<const PickerRowDelegate*>(rows_);
+  for (const auto& r : model_->rows()) out << rows->amountText(r.khata.balancePaisa());
   return out;
 }
 

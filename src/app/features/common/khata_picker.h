@@ -29,6 +29,8 @@ class KhataPicker : public QWidget {
   int pageSize() const { return pageSize_; }
   void setSearch(const QString& text);
   QStringList shownIds() const;
+  // Each shown row's balance text, as drawn (masked without the right to see it).
+  QStringList shownAmounts() const;
   bool showsEmptyText() const;
   // What a scroll that leaves `remaining` pixels to the end does to the page size.
   void scrolledTo(int remaining);
@@ -41,6 +43,7 @@ class KhataPicker : public QWidget {
   void render();
 
   ProviderContainer* container_;
+  QObject* rows_ = nullptr;  // the row delegate
   QString businessId_;
   QString search_;
   int pageSize_ = 50;
