@@ -144,13 +144,18 @@ TEST_F(BootCollaborators, EveryRepositoryAndServiceHasWhatItWorksWith) {
       {"supplierLegHealProvider gives a supplier payment its leg back",
        [&] {
          if (!c.read(supplierLegHealProvider).heal) return false;
+         // An account of its own, so the earlier cases' money on the bank leaves it free to trash.
+         db().connection().run(QStringLiteral("INSERT INTO wallets (id, business_id, kind, name, is_cash_default, position, "
+                                              "created_at, updated_at) VALUES ('w-heal', 'biz', 'bank', 'HBL', 0, 3, 0, 0)"));
          db().connection().run(QStringLiteral(
              "INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', 'Ali', 0, 0)"));
          db().connection().run(QStringLiteral("INSERT INTO supplier_payments (id, business_id, supplier_party_id, direction, "
                                               "payment_date, amount_paisa, wallet_id, created_at, updated_at) VALUES "
-                                              "('sp1', 'biz', 's1', 'out', 0, 7000, ?, 0, 0)"),
-                               test::kBootBank);
-         (*paymentHeals(c))(test::kBootBank, test::kBootOwner);
+                                              "('sp1', 'biz', 's1', 'out', 0, 7000, 'w-heal', 0, 0)"));
+         // The trash screen's restore runs the heals inside the restoring transaction.
+         WalletRepo& wallets = c.read(walletRepoProvider);
+         if (!wallets.trashWallet(QStringLiteral("w-heal"), test::kBootOwner)) return false;
+         wallets.restoreWallet(QStringLiteral("w-heal"), test::kBootOwner, paymentHeals(c));
          return count(QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = 'sp1' AND deleted_at IS NULL")) == 1;
        }},
       {"the fold threads of the sync engine's cost hooks fold as the calling thread does",

@@ -22,6 +22,7 @@
 #include "features/common/control_support.h"
 #include "features/common/product_entry_delegate.h"
 #include "features/common/product_folder_icons.h"
+#include "features/common/scroll_foot.h"
 
 namespace qirvane {
 
@@ -132,7 +133,7 @@ class BoardListView : public QListView {
   void updateGeometries() override {
     QListView::updateGeometries();
     if (!model() || model()->rowCount() == 0) return;
-    verticalScrollBar()->setMaximum(std::max(0, contentsSize().height() + foot_ - viewport()->height()));
+    keepScrollFoot(this, contentsSize().height(), foot_);
   }
 
  private:
