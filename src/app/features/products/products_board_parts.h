@@ -160,10 +160,10 @@ class BoardDoor : public QPushButton {
     lines->setSpacing(2);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("doorTitle"));
-    title_->setFont(fontPx(14, 700));
+    title_->setFont(controls::fontPx(14, 700));
     subtitle_ = new QLabel(this);
     subtitle_->setObjectName(QStringLiteral("doorSubtitle"));
-    subtitle_->setFont(fontPx(12, 400));
+    subtitle_->setFont(controls::fontPx(12, 400));
     subtitle_->setWordWrap(true);
     lines->addWidget(title_);
     lines->addWidget(subtitle_);
