@@ -282,6 +282,9 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
   EXPECT_TRUE(scan->rect().contains(sub->geometry())) << "the subtitle runs out of its card";
   EXPECT_GT(title->geometry().top(), -1);
   EXPECT_LT(title->geometry().bottom(), sub->geometry().top());
+  // The highlighted door takes the accent colours: its words stand on the brand.
+  EXPECT_EQ(title->palette().color(QPalette::WindowText), sky().onBrand);
+  test::savePng(shop.window.get(), "products_empty_doors_390_light_en");
   board->searchNow(QStringLiteral("zzz"));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     shop.settle();

@@ -171,7 +171,11 @@ class BoardDoor : public QPushButton {
     chevron_ = new QLabel(this);
     chevron_->setFixedSize(18, 18);
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
-    for (QLabel* l : {icon_, title_, subtitle_, chevron_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* l : {icon_, title_, subtitle_, chevron_}) {
+      l->setAttribute(Qt::WA_TransparentForMouseEvents);
+      // A button's children would write in its button-text colour otherwise.
+      l->setForegroundRole(QPalette::WindowText);
+    }
   }
   void setContent(const QString& iconName, const QString& title, const QString& subtitle) {
     const SkyTokens& t = sky();
