@@ -270,7 +270,21 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
     board->renderNow();
     return doors->isVisible();
   }, 3000));
-  EXPECT_TRUE(board->findChild<QPushButton*>(QStringLiteral("productsEmptyDoorScan"))->text().startsWith("Scan and add"));
+  // The door's subtitle wraps inside its 320-wide card: nothing of it is cut.
+  auto* scan = board->findChild<QPushButton*>(QStringLiteral("productsEmptyDoorScan"));
+  auto* title = scan->findChild<QLabel*>(QStringLiteral("doorTitle"));
+  auto* sub = scan->findChild<QLabel*>(QStringLiteral("doorSubtitle"));
+  ASSERT_TRUE(title && sub);
+  EXPECT_EQ(title->text(), u"Scan and add");
+  EXPECT_EQ(sub->text(), u"Scan a barcode, then create the product from it.");
+  EXPECT_EQ(scan->width(), 320);
+  EXPECT_GE(sub->height(), sub->heightForWidth(sub->width()));
+  EXPECT_TRUE(scan->rect().contains(sub->geometry())) << "the subtitle runs out of its card";
+  EXPECT_GT(title->geometry().top(), -1);
+  EXPECT_LT(title->geometry().bottom(), sub->geometry().top());
+  // The highlighted door takes the accent colours: its words stand on the brand.
+  EXPECT_EQ(title->palette().color(QPalette::WindowText), sky().onBrand);
+  test::savePng(shop.window.get(), "products_empty_doors_390_light_en");
   board->searchNow(QStringLiteral("zzz"));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     shop.settle();

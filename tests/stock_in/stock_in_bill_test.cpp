@@ -23,7 +23,7 @@ using Check = StockInBill::Check;
 using Outcome = StockInBill::Outcome;
 
 struct Bills : StockShop {
-  Bills() {
+  explicit Bills(std::optional<QSet<QString>> rights = std::nullopt) : StockShop(std::move(rights)) {
     run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', "
         "'Ali Traders', 0, 0)");
   }
@@ -286,6 +286,52 @@ TEST(StockInBill, EditingAHeldBillAsksAndHoldsNewLinesOnNo) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM purchase_items WHERE deleted_at IS NULL AND status = 'pending'"), 2);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE deleted_at IS NULL"), 0);
   EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_purchases"), 120000);
+}
+
+// A stored bill's payment is the business of those who may pay suppliers: without that
+// right neither "Already in my shop" nor a cleared amount takes it away on save.
+TEST(StockInBill, OnlyAUserWhoMayPaySuppliersRemovesABillsPayment) {
+  struct Row {
+    bool mayPay;
+    bool alreadyHere;
+    bool locked;
+    bool paymentStays;
+  };
+  const Row rows[] = {
+      {true, false, false, true},
+      {true, true, false, false},
+      {false, false, true, true},
+      {false, true, true, true},
+  };
+  for (const Row& row : rows) {
+    QSet<QString> rights{QStringLiteral("record_purchase"), QStringLiteral("view_suppliers"), QStringLiteral("manage_stock"),
+                         QStringLiteral("view_supplier_rates")};
+    if (row.mayPay) rights.insert(QStringLiteral("pay_suppliers"));
+    Bills shop(rights);
+    shop.walletsPulled();
+    auto first = shop.bill(supplierArgs());
+    first->lines = {shop.line("p1", 5, "200")};
+    first->paid = QStringLiteral("500");
+    ASSERT_EQ(first->write(QStringLiteral("owner"), true), Outcome::saved);
+    ASSERT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE deleted_at IS NULL"), 1);
+
+    StockInArgs a;
+    a.pid = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT id FROM supplier_purchases"));
+    auto edit = shop.bill(a);
+    ASSERT_TRUE(edit->loadEdit());
+    EXPECT_EQ(edit->alreadyHereLocked(), row.locked) << row.mayPay;
+    if (row.alreadyHere && !edit->alreadyHereLocked()) edit->alreadyHere = true;
+    if (row.alreadyHere) edit->paid.clear();  // what switching it on does to the paid field
+    EXPECT_EQ(edit->removesPayment(), !row.paymentStays) << row.mayPay << row.alreadyHere;
+    ASSERT_EQ(edit->write(QStringLiteral("owner"), true), Outcome::saved);
+    const QString what = QStringLiteral("pay %1 already %2").arg(row.mayPay).arg(row.alreadyHere);
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE deleted_at IS NULL"), row.paymentStays ? 1 : 0)
+        << what.toStdString();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE deleted_at IS NULL AND source = 'supplier_payment'"),
+              row.paymentStays ? 1 : 0)
+        << what.toStdString();
+    EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_purchases"), row.paymentStays ? 100000 : 0) << what.toStdString();
+  }
 }
 
 TEST(StockInBill, LoadingAStoredBill) {

@@ -175,6 +175,10 @@ void AppRunner::showRoot() {
       services.pendingMedia = [uploads] { return uploads ? uploads->pendingCount() : 0; };
       // The device's presence at start, every 120 s and on resume.
       services.touchPresence = [] { spawn(PushService::touchPresence(), nullptr, QStringLiteral("presence")); };
+      // An account opened offline gets its session back from its saved token on a kick
+      // (start, a returning network, the retry), and then syncs.
+      services.offlineAccountMode = [] { return OfflineSwitch::activeUid().has_value(); };
+      services.tryRestore = [] { return OfflineSwitch::tryRestore(backendClient()); };
       scheduler_ = std::make_unique<SyncScheduler>(*engine, services);
       connect(uploads.data(), &UploadService::changed, scheduler_.get(), &SyncScheduler::mediaQueueChanged);
       scheduler_->start();

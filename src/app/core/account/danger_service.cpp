@@ -1,6 +1,7 @@
 #include "core/account/danger_service.h"
 
 #include <chrono>
+#include <exception>
 
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
@@ -83,7 +84,9 @@ QCoro::Task<> DangerService::removeLocally(QString kind, QString businessId) {
 }
 
 const Provider<DangerService> dangerServiceProvider{QStringLiteral("dangerServiceProvider"), [](Ref& ref) {
-  return std::make_shared<DangerService>(ref.read(dbProvider), backendClient());
+  // Rebuilt with the upload service, so the pointer never outlives it.
+  UploadService* uploads = &ref.watch(uploadServiceProvider);
+  return std::make_shared<DangerService>(ref.read(dbProvider), backendClient(), [uploads] { uploads->clearAll(); });
 }};
 
 QCoro::Task<Payload> DangerService::post(QString operation, Payload body) {
@@ -137,7 +140,16 @@ QCoro::Task<> DangerService::deleteAccount(QString code) {
   auto call = post(QStringLiteral("delete-account"), Payload().set(QStringLiteral("code"), code));
   co_await call;
   auto local = removeLocally(QStringLiteral("delete_account"), QString());
-  co_await local;
+  std::exception_ptr pending;
+  try {
+    co_await local;
+  } catch (...) {
+    pending = std::current_exception();
+  }
+  // The account is gone at the server: its photos and waiting uploads go too, whether
+  // or not the wipe of its rows has to wait for the next start.
+  if (clearMedia_) clearMedia_();
+  if (pending) std::rethrow_exception(pending);
 }
 
 QCoro::Task<> DangerService::resetBusiness(QString businessId, QString code) {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <utility>
+
 #include "core/providers/provider_container.h"
 #include "core/util/errors.h"
 #include "core/util/payload.h"
@@ -43,7 +46,10 @@ class DangerService {
   // many are left.
   static QCoro::Task<int> finishLocalRemovals(AppDb& db);
   static bool hasPendingLocalRemovals(AppDb& db);
-  DangerService(AppDb& db, BackendClient* client) : db_(&db), client_(client) {}
+  // `clearMedia` forgets every cached photo and pending upload of the account (the
+  // upload service's), after a deleted account's data.
+  DangerService(AppDb& db, BackendClient* client, std::function<void()> clearMedia = {})
+      : db_(&db), client_(client), clearMedia_(std::move(clearMedia)) {}
 
   QCoro::Task<Payload> sendOtp(QString purpose);
   QCoro::Task<Payload> verifyOtp(QString purpose, QString code);
@@ -61,6 +67,7 @@ class DangerService {
 
   AppDb* db_;
   BackendClient* client_;
+  std::function<void()> clearMedia_;
 };
 
 extern const Provider<DangerService> dangerServiceProvider;

@@ -1,7 +1,15 @@
 #include "core/repos/ledger_providers.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
+#include "core/auth/permissions.h"
 #include "core/engage/alert_gate.h"
+#include "core/engage/push_service.h"
 #include "core/prefs/user_prefs.h"
+#include "core/util/async.h"
 
 namespace qirvane {
 
@@ -11,14 +19,34 @@ LedgerPorts portsOf(Ref& ref) {
   return LedgerPorts{&ref.watch(approvalRepoProvider), &ref.watch(ledgerStockPortProvider), &ref.watch(customerAlertGateProvider)};
 }
 
+// The push to another user's devices; it runs on after the write and swallows its own
+// failures.
+void pushToUserSoon(const QString& title, const QString& body, const QJsonObject& data, const QString& businessId,
+                    const QString& toUserId) {
+  spawn(PushService::pushToUser(title, body, data, businessId, toUserId), nullptr, QStringLiteral("push to user"));
+}
+
+// The alert rules' answer for one kind of notice (the party's own business's rules).
+std::function<bool(const db::Party&)> alertAllowedFor(Ref& ref, const QString& kind) {
+  CustomerAlertGate* gate = &ref.watch(customerAlertGateProvider);
+  return [gate, kind](const db::Party& party) { return gate->allowed(party.businessId(), party, kind); };
+}
+
 }  // namespace
 
 const Provider<CustomerAlertGate> customerAlertGateProvider{QStringLiteral("customerAlertGateProvider"), [](Ref& ref) {
   return std::shared_ptr<CustomerAlertGate>(std::make_shared<PartyRulesAlertGate>(ref.watch(dbProvider)));
 }};
 
-const Provider<LedgerPermissions> ledgerPermissionsProvider{QStringLiteral("ledgerPermissionsProvider"), [](Ref&) {
-  return std::shared_ptr<LedgerPermissions>(std::make_shared<OwnerPermissions>());
+// The signed-in member's, following the app mode and the member's row: every key outside
+// employee mode, none for a member not loaded yet.
+const Provider<LedgerPermissions> ledgerPermissionsProvider{QStringLiteral("ledgerPermissionsProvider"), [](Ref& ref) {
+  if (ref.watch(appModeProvider).value() != appmode::kEmployee)
+    return std::shared_ptr<LedgerPermissions>(std::make_shared<OwnerPermissions>());
+  const auto& row = ref.watch(myMembershipProvider).value();
+  if (!row.hasValue() || !row.value())
+    return std::shared_ptr<LedgerPermissions>(std::make_shared<GrantedPermissions>(QSet<QString>{}));
+  return std::shared_ptr<LedgerPermissions>(std::make_shared<MemberPermissions>(*row.value()));
 }};
 
 const Provider<StockLedgerPort> ledgerStockPortProvider{QStringLiteral("ledgerStockPortProvider"), [](Ref& ref) {
@@ -65,7 +93,11 @@ const Provider<KhataGroupRepo> khataGroupRepoProvider{QStringLiteral("khataGroup
 }};
 
 const Provider<ReminderRepo> reminderRepoProvider{QStringLiteral("reminderRepoProvider"), [](Ref& ref) {
-  return std::make_shared<ReminderRepo>(ref.watch(dbProvider), &ref.watch(customerAlertGateProvider));
+  return std::make_shared<ReminderRepo>(
+      ref.watch(dbProvider), &ref.watch(customerAlertGateProvider),
+      [](const QString& title, const QString& body, const QString& businessId, const QString& userId) {
+        pushToUserSoon(title, body, QJsonObject{{QStringLiteral("kind"), QStringLiteral("reminder")}}, businessId, userId);
+      });
 }};
 
 const Provider<DisputeRepo> disputeRepoProvider{QStringLiteral("disputeRepoProvider"), [](Ref& ref) {
@@ -137,7 +169,10 @@ const Provider<SectionRepo> sectionRepoProvider{QStringLiteral("sectionRepoProvi
 }};
 
 const Provider<ChatRepo> chatRepoProvider{QStringLiteral("chatRepoProvider"), [](Ref& ref) {
-  return std::make_shared<ChatRepo>(ref.watch(dbProvider));
+  return std::make_shared<ChatRepo>(ref.watch(dbProvider), [](const PushRequest& push) {
+    pushToUserSoon(push.title, push.body, QJsonDocument::fromJson(push.data.toUtf8()).object(), push.businessId,
+                   push.toUserId);
+  });
 }};
 
 const Provider<ComplaintRepo> complaintRepoProvider{QStringLiteral("complaintRepoProvider"), [](Ref& ref) {
@@ -145,11 +180,11 @@ const Provider<ComplaintRepo> complaintRepoProvider{QStringLiteral("complaintRep
 }};
 
 const Provider<BroadcastRepo> broadcastRepoProvider{QStringLiteral("broadcastRepoProvider"), [](Ref& ref) {
-  return std::make_shared<BroadcastRepo>(ref.watch(dbProvider));
+  return std::make_shared<BroadcastRepo>(ref.watch(dbProvider), alertAllowedFor(ref, QStringLiteral("broadcast")));
 }};
 
 const Provider<OfferRepo> offerRepoProvider{QStringLiteral("offerRepoProvider"), [](Ref& ref) {
-  return std::make_shared<OfferRepo>(ref.watch(dbProvider));
+  return std::make_shared<OfferRepo>(ref.watch(dbProvider), alertAllowedFor(ref, QStringLiteral("new_offer")));
 }};
 
 const Provider<ProductReportRepo> productReportRepoProvider{QStringLiteral("productReportRepoProvider"), [](Ref& ref) {

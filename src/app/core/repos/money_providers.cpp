@@ -1,17 +1,30 @@
 #include "core/repos/money_providers.h"
 
-#include "core/zakat/ramadan.h"
-
+#include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/app_config_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/zakat/ramadan.h"
+#include "db/tables/reminders.h"
 
 namespace qirvane {
 
 const Provider<WalletRepo> walletRepoProvider{QStringLiteral("walletRepoProvider"), [](Ref& ref) {
-  return std::make_shared<WalletRepo>(ref.watch(dbProvider));
+  return std::make_shared<WalletRepo>(ref.watch(dbProvider), &ref.watch(approvalRepoProvider));
 }};
 
 const Provider<ExpenseRepo> expenseRepoProvider{QStringLiteral("expenseRepoProvider"), [](Ref& ref) {
-  return std::make_shared<ExpenseRepo>(ref.watch(dbProvider));
+  // A trashed expense takes its pending reminder with it. Rebuilt with the reminder
+  // repository, so the pointer never outlives it.
+  AppDb& db = ref.watch(dbProvider);
+  ReminderRepo* reminders = &ref.watch(reminderRepoProvider);
+  return std::make_shared<ExpenseRepo>(db, &ref.watch(approvalRepoProvider),
+                                       [&db, reminders](const QString& reminderId, const QString& actorUserId) {
+                                         const auto row = query::queryOne<db::RemindersTable>(
+                                             db.connection(), QStringLiteral("SELECT * FROM reminders WHERE id = ?"), reminderId);
+                                         if (row) reminders->cancel(*row, actorUserId);
+                                       });
 }};
 
 const Provider<ExpenseCategoryRepo> expenseCategoryRepoProvider{QStringLiteral("expenseCategoryRepoProvider"),
@@ -21,11 +34,13 @@ const Provider<ExpenseCategoryRepo> expenseCategoryRepoProvider{QStringLiteral("
 
 const Provider<RecurringExpenseRepo> recurringExpenseRepoProvider{QStringLiteral("recurringExpenseRepoProvider"),
                                                                   [](Ref& ref) {
-  return std::make_shared<RecurringExpenseRepo>(ref.watch(dbProvider));
+  // Nothing repeats while the server has the expenses feature switched off.
+  return std::make_shared<RecurringExpenseRepo>(ref.watch(dbProvider),
+                                                [] { return AppConfigRepo::notifiers().expensesEnabled.value(); });
 }};
 
 const Provider<EmployeeRepo> employeeRepoProvider{QStringLiteral("employeeRepoProvider"), [](Ref& ref) {
-  return std::make_shared<EmployeeRepo>(ref.watch(dbProvider));
+  return std::make_shared<EmployeeRepo>(ref.watch(dbProvider), &ref.watch(approvalRepoProvider));
 }};
 
 const Provider<LoanRepo> loanRepoProvider{QStringLiteral("loanRepoProvider"), [](Ref& ref) {

@@ -6,6 +6,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/stock/cost_engine.h"
+#include "core/sync/cost_fold_threads.h"
 
 namespace qirvane {
 
@@ -38,15 +39,18 @@ const Provider<SyncEngineHolder> syncEngineProvider{QStringLiteral("syncEnginePr
     // code is given: the backend would refuse it, and no row is dropped meanwhile.
     holder->engine->holdWhile = [client, known = std::make_shared<MfaHold>()] { return mfaHold(client, known); };
     // Pulled stock movements refold their cost pools; a rebuild of all stock refolds
-    // every pool of the business. Both run inside the engine's own transaction.
-    holder->engine->hooks.recomputeProductCosts = [](AppDb& d, const QStringList& productIds,
-                                                     const QHash<QString, QDateTime>& floors) {
+    // every pool of the business. Both run inside the engine's own transaction; their
+    // large batches fold on the fold threads.
+    holder->engine->hooks.recomputeProductCosts = [worker = costFoldThreads()](
+                                                      AppDb& d, const QStringList& productIds,
+                                                      const QHash<QString, QDateTime>& floors) {
       CostRecompute how;
       how.changedFloors = floors;
+      how.worker = worker;
       recomputeProductCosts(d.connection(), QSet<QString>(productIds.begin(), productIds.end()), how);
     };
-    holder->engine->hooks.rebuildAllProductCosts = [](AppDb& d, const QString& businessId) {
-      rebuildAllProductCosts(d.connection(), businessId);
+    holder->engine->hooks.rebuildAllProductCosts = [worker = costFoldThreads()](AppDb& d, const QString& businessId) {
+      rebuildAllProductCosts(d.connection(), businessId, worker);
     };
     const QString mediaFolder = mediaFolderOf(db);
     holder->engine->hooks.clearBusinessMedia = [mediaFolder](const QString& businessId) {

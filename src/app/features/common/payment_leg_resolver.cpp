@@ -1,6 +1,7 @@
 #include "features/common/payment_leg_resolver.h"
 
 #include "core/prefs/user_prefs.h"
+#include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 
 namespace qirvane {
@@ -30,10 +31,19 @@ bool PaymentSplit::isCompleteFor(qint64 totalPaisa) const {
   return true;
 }
 
-const Provider<LegHeal> entryLegHealProvider{QStringLiteral("entryLegHealProvider"),
-                                             [](Ref&) { return std::make_shared<LegHeal>(); }};
-const Provider<LegHeal> supplierLegHealProvider{QStringLiteral("supplierLegHealProvider"),
-                                                [](Ref&) { return std::make_shared<LegHeal>(); }};
+// Rebuilt with their repositories, so the pointers never outlive them.
+const Provider<LegHeal> entryLegHealProvider{QStringLiteral("entryLegHealProvider"), [](Ref& ref) {
+  EntryRepo* entries = &ref.watch(entryRepoProvider);
+  return std::make_shared<LegHeal>(LegHeal{[entries](const QString& walletId, const QString& actor) {
+    entries->healEntryLegsForWallet(walletId, actor);
+  }});
+}};
+const Provider<LegHeal> supplierLegHealProvider{QStringLiteral("supplierLegHealProvider"), [](Ref& ref) {
+  SupplierRepo* suppliers = &ref.watch(supplierRepoProvider);
+  return std::make_shared<LegHeal>(LegHeal{[suppliers](const QString& walletId, const QString& actor) {
+    suppliers->healSupplierLegsForWallet(walletId, actor);
+  }});
+}};
 
 std::optional<WalletHeal> paymentHeals(ProviderContainer& c) {
   ExpenseRepo* expenses = &c.read(expenseRepoProvider);

@@ -19,6 +19,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/folder_repo.h"
+#include "core/repos/ledger_providers.h"
 #include "core/repos/product_repo.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
@@ -164,7 +165,7 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   col->addStretch(1);
 
   if (AppDb* d = productPageDb(container_)) {
-    repo_ = std::make_unique<ProductRepo>(*d);
+    repo_ = &container_->read(productRepoProvider);
     AppDb* dbp = d;
     saver_ = std::make_unique<RapidAddSaver>(*d, *repo_, [dbp](const QString& id) { return Phase5Queries(*dbp).getProduct(id); });
     try {

@@ -76,7 +76,7 @@ class RapidAddSheet : public QWidget {
   bool nameNeeded_ = false;
   bool focused_ = false;
   std::optional<db::Product> result_;
-  std::unique_ptr<ProductRepo> repo_;
+  ProductRepo* repo_ = nullptr;  // the boot's, with its approval queue
   std::unique_ptr<RapidAddSaver> saver_;
   QList<db::ProductFolder> folders_;
 

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
@@ -67,6 +68,15 @@ QString StockInBill::title(const Strings& s) const {
 }
 
 qint64 StockInBill::paidPaisa() const { return paisaFromText(paid); }
+
+bool StockInBill::keepsPayments() const {
+  return editing() && !container_.read(hasPermProvider(QStringLiteral("pay_suppliers")));
+}
+
+qint64 StockInBill::savePaid() const {
+  if (keepsPayments()) return billPayment() ? billPaymentPaisa : 0;
+  return alreadyHere ? 0 : paidPaisa();
+}
 
 std::optional<db::SupplierPayment> StockInBill::billPayment() const {
   if (editing() && billPayments.size() == 1) return billPayments.first();
@@ -508,6 +518,7 @@ void StockInBill::payNow(const QString& biz, const QString& actor, qint64 amount
 }
 
 void StockInBill::applyBillPayment(const QString& biz, const QString& actor, qint64 amount) {
+  if (keepsPayments()) return;
   SupplierRepo& repo = container_.read(supplierRepoProvider);
   const auto one = billPayment();
   if (!one) {

@@ -160,7 +160,12 @@ class StockInBill {
   // splitError. `firstMissing` names the first line without quantity.
   Check check(StockInLinePtr* firstMissing = nullptr);
   qint64 saveTotal() const { return alreadyHere ? 0 : totalPaisa(); }
-  qint64 savePaid() const { return alreadyHere ? 0 : paidPaisa(); }
+  qint64 savePaid() const;
+  // A stored bill edited without the right to pay suppliers keeps its payments as they
+  // are: the save never adds, changes or removes one.
+  bool keepsPayments() const;
+  // ...and then "Already in my shop" cannot be switched on over a payment it has.
+  bool alreadyHereLocked() const { return keepsPayments() && !billPayments.isEmpty() && !alreadyHere; }
   // Editing a bill that never moved stock while new lines bring quantity.
   bool asksPostStock() const;
   void resolveEditShelfAnswers(std::optional<bool> answer);

@@ -64,13 +64,14 @@ QString trashExpenseLabel(const Strings& s, const db::Expense& e, const std::opt
 }  // namespace
 
 QStringList trashPermissionKeys() {
-  return {QStringLiteral("access_trash"),        QStringLiteral("view_products"),         QStringLiteral("view_wallets"),
-          QStringLiteral("view_expenses"),       QStringLiteral("view_personal_expenses"), QStringLiteral("view_loans"),
-          QStringLiteral("view_suppliers"),      QStringLiteral("view_wallet_balances"),  QStringLiteral("view_expense_totals"),
-          QStringLiteral("view_supplier_balances"), QStringLiteral("delete_customer"),    QStringLiteral("delete_khata"),
-          QStringLiteral("delete_entry"),        QStringLiteral("delete_product"),        QStringLiteral("wallet_manual_txn"),
-          QStringLiteral("manage_expenses"),     QStringLiteral("manage_loans"),          QStringLiteral("loan_money"),
-          QStringLiteral("manage_suppliers"),    QStringLiteral("record_purchase"),       QStringLiteral("pay_suppliers")};
+  return {QStringLiteral("access_trash"),           QStringLiteral("view_products"),          QStringLiteral("view_wallets"),
+          QStringLiteral("view_expenses"),          QStringLiteral("view_personal_expenses"), QStringLiteral("view_loans"),
+          QStringLiteral("view_suppliers"),         QStringLiteral("view_wallet_balances"),   QStringLiteral("view_expense_totals"),
+          QStringLiteral("view_supplier_balances"), QStringLiteral("view_balances"),          QStringLiteral("delete_customer"),
+          QStringLiteral("delete_khata"),           QStringLiteral("delete_entry"),           QStringLiteral("delete_product"),
+          QStringLiteral("wallet_manual_txn"),      QStringLiteral("manage_expenses"),        QStringLiteral("manage_loans"),
+          QStringLiteral("loan_money"),             QStringLiteral("manage_suppliers"),       QStringLiteral("record_purchase"),
+          QStringLiteral("pay_suppliers")};
 }
 
 QList<db::Expense> visibleTrashedExpenses(const QList<db::Expense>& expenses, const QSet<QString>& hiddenCategoryIds) {
@@ -98,7 +99,9 @@ QList<TrashRow> buildTrashFeed(const Strings& s, const TrashSources& src, const 
 
   for (const auto& p : src.customers) {
     const qint64 bal = src.partyBalances.contains(p.id()) ? src.partyBalances.value(p.id()) : p.balancePaisa();
-    add(TrashKind::customers, p.id(), p.deletedAt(), p.name(), trashJoin({tx.abs(bal), tx.tail(p.deletedAt(), p.deletedBy())}),
+    // A customer's balance shows only to those who may see balances; the tail stays.
+    const QString amount = viewer.has("view_balances") ? tx.abs(bal) : QString();
+    add(TrashKind::customers, p.id(), p.deletedAt(), p.name(), trashJoin({amount, tx.tail(p.deletedAt(), p.deletedBy())}),
         viewer.has("delete_customer"));
   }
   for (const auto& k : src.khatas)

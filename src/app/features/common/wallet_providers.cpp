@@ -1,5 +1,8 @@
 #include "features/common/wallet_providers.h"
 
+#include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
+#include "core/auth/permissions.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/money_providers.h"
@@ -138,8 +141,46 @@ WalletTxFilter loadWalletFilter(UserPrefs& prefs, const QString& key) {
   }
 }
 
-const Provider<ValueNotifier<WalletViewer>> walletViewerProvider{QStringLiteral("walletViewerProvider"), [](Ref&) {
-  return std::make_shared<ValueNotifier<WalletViewer>>(WalletViewer{});
+namespace {
+// The viewer of an app mode and the signed-in member's row of the active business (none
+// while it loads or when there is none): the owner outside employee mode and for the
+// business's owner; otherwise a staff member with the row's keys (none unless active).
+WalletViewer walletViewerFor(const std::optional<QString>& appMode, const db::BusinessMember* member) {
+  if (appMode != appmode::kEmployee) return {};
+  if (member && member->role() == QLatin1String("owner")) return {};
+  // A member not loaded yet, gone or switched off holds no key: no wallet, no balance.
+  WalletViewer viewer{true, {}};
+  if (member && member->isActive()) {
+    const QMap<QString, QString> perms = decodePerms(member->permissionsJson());
+    for (auto it = perms.cbegin(); it != perms.cend(); ++it) viewer.permissions.insert(it.key(), it.value());
+  }
+  return viewer;
+}
+
+// The signed-in member's viewer as the app mode and the live membership row stand now.
+WalletViewer walletViewerNow(ProviderContainer& c) {
+  const auto& row = c.read(myMembershipProvider).value();
+  const std::optional<db::BusinessMember> member = row.hasValue() ? row.value() : std::nullopt;
+  return walletViewerFor(c.read(appModeProvider).value(), member ? &*member : nullptr);
+}
+}  // namespace
+
+// One notifier for the boot, set again whenever the mode or the membership changes.
+const Provider<ValueNotifier<WalletViewer>> walletViewerProvider{QStringLiteral("walletViewerProvider"), [](Ref& ref) {
+  ProviderContainer& c = ref.container();
+  auto viewer = std::make_shared<ValueNotifier<WalletViewer>>(walletViewerNow(c));
+  ValueNotifier<WalletViewer>* raw = viewer.get();
+  // Only a change of what the access state gives is applied.
+  auto last = std::make_shared<WalletViewer>(raw->value());
+  auto follow = [raw, last, &c] {
+    WalletViewer now = walletViewerNow(c);
+    if (now == *last) return;
+    *last = now;
+    raw->set(std::move(now));
+  };
+  c.listen(appModeProvider, ref.lifetime(), [follow](AppModeNotifier&) { follow(); });
+  c.listen(myMembershipProvider, ref.lifetime(), [follow](AsyncCell<std::optional<db::BusinessMember>>&) { follow(); });
+  return viewer;
 }};
 
 const Provider<WalletGroupPerms> walletGroupPermsProvider{

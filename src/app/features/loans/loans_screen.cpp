@@ -39,6 +39,7 @@
 #include "features/common/loan_kit.h"
 #include "features/common/loan_providers.h"
 #include "features/common/reveal_gate.h"
+#include "features/common/scroll_foot.h"
 #include "features/common/wallet_cards.h"
 #include "features/common/wallet_controls.h"
 #include "features/common/money_screen_kit.h"
@@ -70,7 +71,7 @@ class LoanBoardList : public QListView {
   void updateGeometries() override {
     QListView::updateGeometries();
     const int rows = model() ? model()->rowCount() : 0;
-    if (rows > 0) verticalScrollBar()->setRange(0, std::max(0, rows * kLoanRowHeight + kLoanFoot - viewport()->height()));
+    if (rows > 0) keepScrollFoot(this, rows * kLoanRowHeight, kLoanFoot);
   }
 };
 

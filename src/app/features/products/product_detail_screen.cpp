@@ -23,6 +23,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/folder_repo.h"
+#include "core/repos/ledger_providers.h"
 #include "core/repos/product_repo.h"
 #include "core/responsive/app_sheet.h"
 #include "core/stock/stock_facts.h"
@@ -474,7 +475,7 @@ void ProductDetailScreen::setShowcase(bool visible) {
   AppDb* d = db();
   if (!d || !product_ || !perm(QStringLiteral("manage_showcase"))) return;
   try {
-    ProductRepo(*d).setShowcaseVisible(product_->id(), visible);
+    container_->read(productRepoProvider).setShowcaseVisible(product_->id(), visible);
   } catch (const std::exception& e) {
     logLine("[products] ", QStringLiteral("showcase change failed: %1").arg(QString::fromUtf8(e.what())));
     showSnack(this, pdText("formSaveFailed", "Could not save. Please try again."), SnackOptions{.error = true});
@@ -515,7 +516,7 @@ QCoro::Task<bool> ProductDetailScreen::deleteProduct() {
   d = db();
   if (!ok || !d) co_return false;
   try {
-    ProductRepo(*d).moveToTrash(id, currentActorId(), std::nullopt, true);
+    container_->read(productRepoProvider).moveToTrash(id, currentActorId(), std::nullopt, true);
   } catch (const std::exception& e) {
     logLine("[products] ", QStringLiteral("product trash failed: %1").arg(QString::fromUtf8(e.what())));
     SnackOptions failed;

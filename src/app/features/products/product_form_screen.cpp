@@ -41,6 +41,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
 #include "core/repos/product_repo.h"
 #include "core/repos/product_save.h"
 #include "core/repos/party_repo.h"
@@ -296,8 +297,7 @@ bool ProductFormScreen::save(bool barcodeKept) {
       };
     }
   }
-  ProductRepo repo(*d);
-  const ProductSaveResult result = saveProductAsOneAction(*d, repo, r);
+  const ProductSaveResult result = saveProductAsOneAction(*d, container_->read(productRepoProvider), r);
   saving_ = false;
   if (!result.ok) {
     showSnack(this, pfText("formSaveFailed", "Could not save. Please try again."), SnackOptions{std::nullopt, true, {}});

@@ -3,10 +3,13 @@
 // list that keeps room under its last row, the small "PRODUCTS" heading and an open
 // folder's mark beside the title; and the words and access keys the board's files share.
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringList>
@@ -22,6 +25,7 @@
 #include "features/common/control_support.h"
 #include "features/common/product_entry_delegate.h"
 #include "features/common/product_folder_icons.h"
+#include "features/common/scroll_foot.h"
 
 namespace qirvane {
 
@@ -132,11 +136,73 @@ class BoardListView : public QListView {
   void updateGeometries() override {
     QListView::updateGeometries();
     if (!model() || model()->rowCount() == 0) return;
-    verticalScrollBar()->setMaximum(std::max(0, contentsSize().height() + foot_ - viewport()->height()));
+    keepScrollFoot(this, contentsSize().height(), foot_);
   }
 
  private:
   int foot_ = 0;
+};
+
+// A door of the empty board: a card 320 wide with an icon, the bold title over the
+// smaller subtitle (wrapped, never cut) and a chevron; the highlighted door takes the
+// accent colours. Its accessible name carries both lines.
+class BoardDoor : public QPushButton {
+ public:
+  BoardDoor(QWidget* parent, bool highlighted) : QPushButton(parent), highlighted_(highlighted) {
+    setFixedWidth(320);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 12, 10);
+    row->setSpacing(12);
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(24, 24);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("doorTitle"));
+    title_->setFont(controls::fontPx(14, 700));
+    subtitle_ = new QLabel(this);
+    subtitle_->setObjectName(QStringLiteral("doorSubtitle"));
+    subtitle_->setFont(controls::fontPx(12, 400));
+    subtitle_->setWordWrap(true);
+    lines->addWidget(title_);
+    lines->addWidget(subtitle_);
+    row->addLayout(lines, 1);
+    chevron_ = new QLabel(this);
+    chevron_->setFixedSize(18, 18);
+    row->addWidget(chevron_, 0, Qt::AlignVCenter);
+    for (QLabel* l : {icon_, title_, subtitle_, chevron_}) {
+      l->setAttribute(Qt::WA_TransparentForMouseEvents);
+      // A button's children would write in its button-text colour otherwise.
+      l->setForegroundRole(QPalette::WindowText);
+    }
+  }
+  void setContent(const QString& iconName, const QString& title, const QString& subtitle) {
+    const SkyTokens& t = sky();
+    const QColor ink = highlighted_ ? t.onBrand : t.ink;
+    const QColor soft = highlighted_ ? t.onBrand : t.muted;
+    icon_->setPixmap(IconRegistry::pixmap(iconName, 24, highlighted_ ? t.onBrand : t.primary));
+    chevron_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, soft));
+    title_->setText(title);
+    subtitle_->setText(subtitle);
+    for (auto [label, colour] : {std::pair{title_, ink}, std::pair{subtitle_, soft}}) {
+      QPalette p = label->palette();
+      p.setColor(QPalette::WindowText, colour);
+      label->setPalette(p);
+    }
+    setAccessibleName(title + u'\n' + subtitle);
+    // Tall enough for the subtitle's lines at the card's width.
+    setMinimumHeight(std::max(64, layout()->heightForWidth(width())));
+  }
+  QString title() const { return title_->text(); }
+  QString subtitle() const { return subtitle_->text(); }
+
+ private:
+  bool highlighted_;
+  QLabel* icon_;
+  QLabel* title_;
+  QLabel* subtitle_;
+  QLabel* chevron_;
 };
 
 // The small heading over the products: an inventory mark and "PRODUCTS", muted; on a

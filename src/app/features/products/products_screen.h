@@ -39,6 +39,7 @@ namespace qirvane {
 class ActiveFilterChips;
 class AppDb;
 class AutoText;
+class BoardDoor;
 class FolderRepo;
 class InFeedAdSource;
 class ProductFolderSection;
@@ -271,10 +272,10 @@ class ProductsScreen : public Screen {
   QPushButton* scanBtn_ = nullptr;
   QWidget* doors_ = nullptr;
   QWidget* doorsTail_ = nullptr;
-  QPushButton* scanDoor_ = nullptr;
-  QPushButton* typeDoor_ = nullptr;
-  QPushButton* folderProductDoor_ = nullptr;
-  QPushButton* folderFolderDoor_ = nullptr;
+  BoardDoor* scanDoor_ = nullptr;
+  BoardDoor* typeDoor_ = nullptr;
+  BoardDoor* folderProductDoor_ = nullptr;
+  BoardDoor* folderFolderDoor_ = nullptr;
   ProductsSummaryCard* summaryCard_ = nullptr;
   ActiveFilterChips* chips_ = nullptr;
   QScrollArea* foldersArea_ = nullptr;

@@ -56,6 +56,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/home_tab_back.h"
 #include "features/common/khata_filter_chips.h"
+#include "core/repos/ledger_providers.h"
 #include "core/repos/product_repo.h"
 #include "core/sync/request_sync.h"
 #include "core/nav/nav_stack.h"
@@ -254,7 +255,7 @@ void ProductsScreen::bulkCopy(const QList<db::Product>& products) {
 void ProductsScreen::bulkShowcase(bool visible) {
   AppDb* d = db();
   if (!d || look_.selected.isEmpty()) return;
-  ProductRepo(*d).bulkSetShowcase(selectedIds(), visible);
+  container_->read(productRepoProvider).bulkSetShowcase(selectedIds(), visible);
   if (container_) requestSync(*container_, this);
   clearSelection();
 }
@@ -310,7 +311,7 @@ QCoro::Task<> ProductsScreen::bulkDelete() {
   d = db();
   if (!d) co_return;
   const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
-  if (!products.isEmpty()) ProductRepo(*d).bulkMoveToTrash(products, actor);
+  if (!products.isEmpty() && container_) container_->read(productRepoProvider).bulkMoveToTrash(products, actor);
   int failed = 0;
   FolderRepo repo(*d);
   for (const QString& id : folders)

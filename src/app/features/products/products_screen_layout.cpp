@@ -51,7 +51,6 @@
 #include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "features/common/action_sheet.h"
-#include "features/common/button_text_align.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
 #include "features/common/home_tab_back.h"
@@ -368,13 +367,9 @@ void ProductsScreen::buildUi() {
   dl->setContentsMargins(16, 8, 16, 8);
   dl->setSpacing(10);
   const auto door = [this, dl](const char* key, bool highlighted, std::function<void()> action) {
-    auto* b = new QPushButton(doors_);
+    auto* b = new BoardDoor(doors_, highlighted);
     b->setObjectName(QString::fromLatin1(key));
     b->setProperty("qirvaneButton", highlighted ? QStringLiteral("filled") : QStringLiteral("outlined"));
-    b->setFixedWidth(320);
-    b->setMinimumHeight(64);
-    b->setIconSize(QSize(24, 24));
-    alignButtonTextLeft(b, 14);
     connect(b, &QPushButton::clicked, this, std::move(action));
     dl->addWidget(b, 0, Qt::AlignHCenter);
     return b;

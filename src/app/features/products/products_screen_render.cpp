@@ -511,18 +511,14 @@ void ProductsScreen::render() {
                          : locked ? Qt::AlignHCenter | Qt::AlignTop
                                   : Qt::AlignCenter);
   if (doors) {
-    const auto doorText = [](const char* title, const char* titleEn, const char* sub, const char* subEn) {
-      return boardText(title, titleEn) + u'\n' + boardText(sub, subEn);
-    };
-    scanDoor_->setText(doorText("emptyDoorScan", "Scan and add", "emptyDoorScanSub", "Scan a barcode, then create the product from it."));
-    scanDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 24, t.onBrand)));
-    typeDoor_->setText(doorText("emptyDoorType", "Write it myself", "emptyDoorTypeSub", "The full product form."));
-    typeDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 24, t.primary)));
-    folderProductDoor_->setText(s[Txt::addProduct] + u'\n' +
-                                boardText("emptyDoorTypeSub", "The full product form."));
-    folderProductDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 24, t.onBrand)));
-    folderFolderDoor_->setText(doorText("folderNew", "New folder", "folderNewSub", "Keep things together inside it."));
-    folderFolderDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/create_new_folder"), 24, t.primary)));
+    scanDoor_->setContent(QStringLiteral("round/qr_code_2"), boardText("emptyDoorScan", "Scan and add"),
+                          boardText("emptyDoorScanSub", "Scan a barcode, then create the product from it."));
+    typeDoor_->setContent(QStringLiteral("round/edit"), boardText("emptyDoorType", "Write it myself"),
+                          boardText("emptyDoorTypeSub", "The full product form."));
+    folderProductDoor_->setContent(QStringLiteral("round/add"), s[Txt::addProduct],
+                                   boardText("emptyDoorTypeSub", "The full product form."));
+    folderFolderDoor_->setContent(QStringLiteral("round/create_new_folder"), boardText("folderNew", "New folder"),
+                                  boardText("folderNewSub", "Keep things together inside it."));
   }
   QPalette mp = message_->palette();
   mp.setColor(QPalette::WindowText, t.muted);

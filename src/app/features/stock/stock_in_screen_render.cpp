@@ -162,7 +162,7 @@ void StockInScreen::renderTotals() {
                          .replace(QStringLiteral("{a}"), formatPaisa(bill_.linesSum(), currency))
                          .replace(QStringLiteral("{b}"), formatPaisa(shown, currency)));
   siTint(mismatch_, t.warn);
-  already_->setVisible(!ret && hasLines);
+  already_->setVisible(!ret && hasLines && !bill_.alreadyHereLocked());
   already_->setChecked(bill_.alreadyHere);
   already_->setText(siText("siAlready", "Already in my shop") + QStringLiteral(" — ") + siText("siAlreadySub", "No money is counted"));
 

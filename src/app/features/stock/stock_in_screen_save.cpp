@@ -106,6 +106,10 @@ QCoro::Task<> StockInScreen::pickPhoto() {
 }
 
 void StockInScreen::setAlreadyHere(bool on) {
+  if (on && bill_.alreadyHereLocked()) {
+    scheduleRender();
+    return;
+  }
   bill_.alreadyHere = on;
   bill_.headerTouched = true;
   if (on) {
