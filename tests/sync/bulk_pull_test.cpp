@@ -85,6 +85,15 @@ class BulkPullTest : public TwoDevicesTest {
     khataWithEntries(one, biz, QStringLiteral("p2"), QStringLiteral("k2"), {{QStringLiteral("gave"), 90000}});
     ASSERT_TRUE(await(one.engine->syncNow()).ok());
   }
+  // Device two again as a new device: an empty file and an engine of its own.
+  void newDeviceTwo() {
+    two.engine.reset();
+    two.db->close();
+    two.db.reset();
+    for (const char* end : {"", "-wal", "-shm"}) QFile::remove(dir.filePath(QStringLiteral("two.sqlite")) + QLatin1String(end));
+    two.db = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
+    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
+  }
 };
 
 TEST_F(BulkPullTest, FirstPullFillsTheKeptSumsOnceAndQueuesNothing) {
@@ -171,12 +180,7 @@ TEST_F(BulkPullTest, AFirstPullCutShortLeavesItsSumsToAJobOrTheNextOpen) {
   } cases[] = {{"the file stays open", false}, {"the file closes", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    two.engine.reset();
-    two.db->close();
-    two.db.reset();
-    for (const char* end : {"", "-wal", "-shm"}) QFile::remove(dir.filePath(QStringLiteral("two.sqlite")) + QLatin1String(end));
-    two.db = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
-    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
+    newDeviceTwo();
     bool cut = false, leftHalfBuilt = false;
     QObject::connect(&two.db->changes(), &ChangeBus::committed, &two.db->changes(), [&](const QSet<QString>& tables) {
       if (cut || !tables.contains(QStringLiteral("entries"))) return;
@@ -250,12 +254,7 @@ TEST_F(BulkPullTest, OnlyAFileWithoutEntriesLeavesItsKeptSumsOutForItsFirstPull)
   } cases[] = {{"an empty file", false, true}, {"a file holding an entry of its own", true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    two.engine.reset();
-    two.db->close();
-    two.db.reset();
-    for (const char* end : {"", "-wal", "-shm"}) QFile::remove(dir.filePath(QStringLiteral("two.sqlite")) + QLatin1String(end));
-    two.db = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
-    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
+    newDeviceTwo();
     if (c.entryOfItsOwn) {
       party(two, QStringLiteral("p8"), QStringLiteral("Chand"));
       khataWithEntries(two, biz, QStringLiteral("p8"), QStringLiteral("k8"), {{QStringLiteral("gave"), 8800}});
