@@ -3,7 +3,8 @@
 // pull's apply step (server rows stored through the catalogue's typed writes, pages of
 // 1,000 rows committed in the engine's slices at the pull's flush level) against raw
 // SQLite inserting the same rows with the app's own upsert prepared once, in the same
-// slices, into a file of the app's schema under the same settings; and a new device's first sync of the
+// slices and in page-sized transactions, into a file of the app's schema under the same
+// settings; and a new device's first sync of the
 // whole benchmark business (QIRVANE_BENCH_SIZE scales it), which must push nothing back.
 #include <QCoreApplication>
 #include <QDateTime>
@@ -53,8 +54,9 @@ constexpr int kPage = 1000;
 
 double g_push = 0, g_pull = 0, g_apply = 0, g_raw = 0;
 double g_applyCpu = 0, g_rawCpu = 0;
+double g_rawPaged = 0, g_rawPagedCpu = 0;  // raw SQLite in page-sized transactions
 int g_slices = 0;
-QList<double> g_turnRatios;
+QList<double> g_turnRatios, g_pagedTurnRatios;
 
 // The clock running from another moment: the business is written as of its own day, and
 // a device syncing it years later would rightly find installments gone overdue since and
@@ -210,9 +212,7 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
     }
     // Raw SQLite: a file with the app's whole schema (its tables, the triggers and indexes
     // made at open), the app's connection settings, the same column values (converted
-    // once, outside the timing), the app's own upsert prepared once, the same slices.
-    const QString rawFile = dir.filePath(QStringLiteral("raw.sqlite"));
-    AppDb::openFile(rawFile, QStringLiteral("raw"))->close();
+    // once, outside the timing), the app's own upsert prepared once.
     const schema::TableDef* def = schema::findTable("parties");
     struct Cell {
       int type = 0;  // 0 null, 1 integer, 2 real, 3 text
@@ -235,50 +235,64 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
       }
       cells << r;
     }
-    sqlite3* raw = nullptr;
-    // Opened as the app opens its connection (no locking of SQLite's own mutexes).
-    check(sqlite3_open_v2(QFile::encodeName(rawFile).constData(), &raw,
-                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
-          raw);
-    check(sqlite3_exec(raw,
-                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=8388608; "
-                       "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;",
-                       nullptr, nullptr, nullptr),
-          raw);
-    sqlite3_stmt* ins = nullptr;
-    check(sqlite3_prepare_v2(raw, upsert.constData(), int(upsert.size()), &ins, nullptr), raw);
-    t.restart();
-    int from = 0;
-    cpu = threadCpuSeconds();
-    for (const int end : sliceEnds) {
-      check(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), raw);
-      for (int i = from; i < end; ++i) {
-        const QList<Cell>& r = cells[i];
-        for (int c = 0; c < r.size(); ++c) {
-          const Cell& v = r[c];
-          if (v.type == 0) sqlite3_bind_null(ins, c + 1);
-          else if (v.type == 1) sqlite3_bind_int64(ins, c + 1, v.i);
-          else if (v.type == 2) sqlite3_bind_double(ins, c + 1, v.d);
-          else sqlite3_bind_text(ins, c + 1, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+    // The rows into a fresh file in transactions ending at `ends`: its wall and processor time.
+    const auto rawRun = [&](const QString& name, const QList<int>& ends) {
+      const QString rawFile = dir.filePath(name + QStringLiteral(".sqlite"));
+      AppDb::openFile(rawFile, name)->close();
+      sqlite3* raw = nullptr;
+      // Opened as the app opens its connection (no locking of SQLite's own mutexes).
+      check(sqlite3_open_v2(QFile::encodeName(rawFile).constData(), &raw,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+            raw);
+      check(sqlite3_exec(raw,
+                         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=8388608; "
+                         "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;",
+                         nullptr, nullptr, nullptr),
+            raw);
+      sqlite3_stmt* ins = nullptr;
+      check(sqlite3_prepare_v2(raw, upsert.constData(), int(upsert.size()), &ins, nullptr), raw);
+      QElapsedTimer wall;
+      wall.start();
+      const double cpuStart = threadCpuSeconds();
+      int from = 0;
+      for (const int end : ends) {
+        check(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), raw);
+        for (int i = from; i < end; ++i) {
+          const QList<Cell>& r = cells[i];
+          for (int c = 0; c < r.size(); ++c) {
+            const Cell& v = r[c];
+            if (v.type == 0) sqlite3_bind_null(ins, c + 1);
+            else if (v.type == 1) sqlite3_bind_int64(ins, c + 1, v.i);
+            else if (v.type == 2) sqlite3_bind_double(ins, c + 1, v.d);
+            else sqlite3_bind_text(ins, c + 1, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+          }
+          check(sqlite3_step(ins), raw);
+          sqlite3_reset(ins);
         }
-        check(sqlite3_step(ins), raw);
-        sqlite3_reset(ins);
+        check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
+        from = end;
       }
-      check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
-      from = end;
-    }
-    const double rawTime = t.nsecsElapsed() / 1e9;
-    const double rawCpu = threadCpuSeconds() - cpu;
+      const auto out = std::pair(wall.nsecsElapsed() / 1e9, threadCpuSeconds() - cpuStart);
+      sqlite3_finalize(ins);
+      sqlite3_close(raw);
+      return out;
+    };
+    const auto [rawTime, rawCpu] = rawRun(QStringLiteral("raw"), sliceEnds);
+    // And in one transaction a page, as the page would be written without the slices.
+    QList<int> pageEnds;
+    for (int page = kPage; page <= kRows; page += kPage) pageEnds << page;
+    const auto [pagedTime, pagedCpu] = rawRun(QStringLiteral("raw-paged"), pageEnds);
     // Each turn is the app then raw SQLite on fresh files; the figure is the best of each
     // (the other work on a shared machine only ever adds time).
     if (g_apply == 0 || applied < g_apply) g_apply = applied;
     if (g_raw == 0 || rawTime < g_raw) g_raw = rawTime;
+    if (g_rawPaged == 0 || pagedTime < g_rawPaged) g_rawPaged = pagedTime;
     if (g_applyCpu == 0 || appliedCpu < g_applyCpu) g_applyCpu = appliedCpu;
     if (g_rawCpu == 0 || rawCpu < g_rawCpu) g_rawCpu = rawCpu;
+    if (g_rawPagedCpu == 0 || pagedCpu < g_rawPagedCpu) g_rawPagedCpu = pagedCpu;
     g_slices = int(sliceEnds.size());
     g_turnRatios << applied / rawTime;
-    sqlite3_finalize(ins);
-    sqlite3_close(raw);
+    g_pagedTurnRatios << applied / pagedTime;
   }
 }
 
@@ -562,10 +576,15 @@ int main(int argc, char** argv) {
     std::printf("push %d rows: %.3f s (%.0f rows/s); pull of them on the other device: %.3f s (%.0f rows/s)\n", kRows + 1,
                 g_push, (kRows + 1) / g_push, g_pull, (kRows + 1) / g_pull);
   if (g_apply > 0) {
-    std::printf("pull apply step %.3f s (%.0f rows/s, %d slices) vs raw sqlite %.3f s (%.0f rows/s): ratio %.2f (best of %d turns; each turn:",
+    std::printf("pull apply step %.3f s (%.0f rows/s, %d slices) vs raw sqlite in the same slices %.3f s (%.0f rows/s): ratio %.2f (best "
+                "of %d turns; each turn:",
                 g_apply, kRows / g_apply, g_slices, g_raw, kRows / g_raw, g_apply / g_raw, int(g_turnRatios.size()));
     for (const double r : g_turnRatios) std::printf(" %.2f", r);
     std::printf("); processor time %.3f s vs %.3f s: ratio %.2f\n", g_applyCpu, g_rawCpu, g_applyCpu / g_rawCpu);
+    std::printf("pull apply step %.3f s vs raw sqlite in page-sized transactions (%d rows) %.3f s: ratio %.2f (each turn:", g_apply,
+                kPage, g_rawPaged, g_apply / g_rawPaged);
+    for (const double r : g_pagedTurnRatios) std::printf(" %.2f", r);
+    std::printf("); processor time %.3f s vs %.3f s: ratio %.2f\n", g_applyCpu, g_rawPagedCpu, g_applyCpu / g_rawPagedCpu);
   }
   return 0;
 }

@@ -85,6 +85,15 @@ class BulkPullTest : public TwoDevicesTest {
     khataWithEntries(one, biz, QStringLiteral("p2"), QStringLiteral("k2"), {{QStringLiteral("gave"), 90000}});
     ASSERT_TRUE(await(one.engine->syncNow()).ok());
   }
+  // Device two again as a new device: an empty file and an engine of its own.
+  void newDeviceTwo() {
+    two.engine.reset();
+    two.db->close();
+    two.db.reset();
+    for (const char* end : {"", "-wal", "-shm"}) QFile::remove(dir.filePath(QStringLiteral("two.sqlite")) + QLatin1String(end));
+    two.db = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
+    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
+  }
 };
 
 TEST_F(BulkPullTest, FirstPullFillsTheKeptSumsOnceAndQueuesNothing) {
@@ -171,12 +180,7 @@ TEST_F(BulkPullTest, AFirstPullCutShortLeavesItsSumsToAJobOrTheNextOpen) {
   } cases[] = {{"the file stays open", false}, {"the file closes", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    two.engine.reset();
-    two.db->close();
-    two.db.reset();
-    for (const char* end : {"", "-wal", "-shm"}) QFile::remove(dir.filePath(QStringLiteral("two.sqlite")) + QLatin1String(end));
-    two.db = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
-    two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);
+    newDeviceTwo();
     bool cut = false, leftHalfBuilt = false;
     QObject::connect(&two.db->changes(), &ChangeBus::committed, &two.db->changes(), [&](const QSet<QString>& tables) {
       if (cut || !tables.contains(QStringLiteral("entries"))) return;
@@ -236,6 +240,36 @@ TEST_F(BulkPullTest, APullIntoAFileThatHasPulledBeforeKeepsItsSums) {
   EXPECT_FALSE(kept::anySuspended(two.db->connection()));
   EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("kept sums filled"))) << lines.join(QLatin1Char('\n')).toStdString();
   kept_figures::expectEveryFigureRecomputed(two.db->connection(), "pulled again");
+}
+
+// Only a file that holds no entries takes its first pull as a bulk one: a file that holds
+// entries of its own without an entries cursor (written before its first sync, or left by
+// a pass that never got that far, as at every start of an account switched away from)
+// keeps its sums row by row and never needs them filled again.
+TEST_F(BulkPullTest, OnlyAFileWithoutEntriesLeavesItsKeptSumsOutForItsFirstPull) {
+  const struct {
+    const char* what;
+    bool entryOfItsOwn;
+    bool leftOut;
+  } cases[] = {{"an empty file", false, true}, {"a file holding an entry of its own", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    newDeviceTwo();
+    if (c.entryOfItsOwn) {
+      party(two, QStringLiteral("p8"), QStringLiteral("Chand"));
+      khataWithEntries(two, biz, QStringLiteral("p8"), QStringLiteral("k8"), {{QStringLiteral("gave"), 8800}});
+    }
+    ASSERT_FALSE(two.db->cursorFor(QStringLiteral("entries")));
+    bool leftOut = false;
+    QObject::connect(&two.db->changes(), &ChangeBus::committed, &two.db->changes(), [&](const QSet<QString>&) {
+      QTimer::singleShot(0, &two.db->changes(), [&] { leftOut = leftOut || kept::anySuspended(two.db->connection()); });
+    });
+    const SyncReport pulled = await(two.engine->syncNow(), 60000);
+    ASSERT_TRUE(pulled.ok()) << pulled.toString().toStdString();
+    EXPECT_EQ(leftOut, c.leftOut);
+    EXPECT_FALSE(kept::anySuspended(two.db->connection()));
+    kept_figures::expectEveryFigureRecomputed(two.db->connection(), c.what);
+  }
 }
 
 // A file left as a bulk write leaves it: the kept sums' triggers off, and rows written

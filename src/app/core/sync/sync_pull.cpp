@@ -122,10 +122,13 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     corePulled_.clear();
     coreReady_.set(false);
   }
-  // Whether the file's entries were never pulled (a new device). Read before the one-off
-  // repairs below: they erase the cursors of tables fetched again whole (the entries
-  // among them) from a file that holds its rows, whose sums stay kept row by row.
-  const bool firstPull = !db_.cursorFor(QStringLiteral("entries"));
+  // Whether the file's entries were never pulled and it holds none (a new device). Read
+  // before the one-off repairs below: they erase the cursors of tables fetched again
+  // whole (the entries among them) from a file that holds its rows, whose sums stay kept
+  // row by row. A file that holds entries without a cursor (made before its first sync,
+  // or its pass never got that far) is no bulk pull either: its sums are right already.
+  const bool firstPull = !db_.cursorFor(QStringLiteral("entries")) &&
+                         !query::scalar<qint64>(db_.connection(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries)"));
   const auto session = client_.currentSession();
   passUserId_ = session && !session->user.id.isEmpty() ? std::optional<QString>(session->user.id) : std::nullopt;
   linkedPartyIds_ = passUserId_ ? Phase1Queries(db_).linkedPartyIds(*passUserId_) : QSet<QString>{};
