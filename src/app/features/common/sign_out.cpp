@@ -17,6 +17,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/customer_business.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -25,7 +26,6 @@
 #include "features/common/media_job_provider.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
-#include "features/portal/customer_mode.h"
 
 namespace qirvane {
 

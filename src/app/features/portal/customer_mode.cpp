@@ -11,20 +11,6 @@
 
 namespace qirvane {
 
-void ActiveCustomerBusinessNotifier::load() {
-  if (db_) ValueNotifier::set(db_->getSetting(settingKey()));
-}
-
-void ActiveCustomerBusinessNotifier::set(const QString& businessId) {
-  ValueNotifier::set(businessId);
-  if (db_) db_->setSetting(settingKey(), businessId);
-}
-
-void ActiveCustomerBusinessNotifier::clear() {
-  ValueNotifier::set(std::nullopt);
-  if (db_) db_->deleteSetting(settingKey());
-}
-
 int CustomerTabs::indexOf(const QString& id) const {
   if (id == u"guarantees") return showsGuarantees ? 1 : 0;
   if (id == u"shop") return showsShop ? 1 + g() : 0;
@@ -80,12 +66,6 @@ std::optional<T> portalLatest(const AsyncCell<T>& cell) {
 
 }  // namespace
 
-const Provider<ActiveCustomerBusinessNotifier> activeCustomerBusinessIdProvider{
-    QStringLiteral("activeCustomerBusinessIdProvider"), [](Ref& ref) {
-      auto notifier = std::make_shared<ActiveCustomerBusinessNotifier>(portalDb(ref));
-      notifier->load();
-      return notifier;
-    }};
 
 const StreamProvider<std::optional<db::Business>> activeCustomerBusinessProvider{
     QStringLiteral("activeCustomerBusinessProvider"), [](Ref& ref) -> std::shared_ptr<AsyncCell<std::optional<db::Business>>> {

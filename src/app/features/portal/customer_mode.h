@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "core/prefs/customer_business.h"
 #include "core/providers/async_provider.h"
 #include "core/providers/provider_container.h"
 #include "db/tables/businesses.h"
@@ -16,22 +17,6 @@
 namespace qirvane {
 
 class AppDb;
-
-// The active customer business (device setting "active_customer_business_id").
-class ActiveCustomerBusinessNotifier : public ValueNotifier<std::optional<QString>> {
- public:
-  static QString settingKey() { return QStringLiteral("active_customer_business_id"); }
-  explicit ActiveCustomerBusinessNotifier(AppDb* db) : db_(db) {}
-  // Reads the stored id (or none) into the state.
-  void load();
-  // The state changes first, then the setting is written; a failed write throws and
-  // the state keeps the new id for this run.
-  void set(const QString& businessId);
-  void clear();
-
- private:
-  AppDb* db_;
-};
 
 // Which optional tabs the customer shell shows. Logical ids in display order: "home",
 // "guarantees" (optional), "shop" (optional), "chat", "more".
@@ -75,7 +60,6 @@ struct CustomerPayFormArgs {
   qint64 overduePaisa = 0;
 };
 
-extern const Provider<ActiveCustomerBusinessNotifier> activeCustomerBusinessIdProvider;
 extern const StreamProvider<std::optional<db::Business>> activeCustomerBusinessProvider;
 extern const StreamProvider<QList<db::Business>> customerBusinessesProvider;
 extern const StreamProvider<std::optional<db::Party>> myPartyProvider;
