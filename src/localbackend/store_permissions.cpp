@@ -525,9 +525,10 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
         };
         if (mine(row) && (!existing || mine(*existing))) return;
         // The one use of the member's own approval: "approved" becomes "consumed", and
-        // nothing else of the request changes.
+        // nothing else of the request changes (the use sent again passes as stored).
+        const QString was = existing ? existing->str(QStringLiteral("status")) : QString();
         if (existing && existing->str(QStringLiteral("employee_id")) == who.userId &&
-            existing->str(QStringLiteral("status")) == QLatin1String("approved") &&
+            (was == QLatin1String("approved") || was == QLatin1String("consumed")) &&
             row.str(QStringLiteral("status")) == QLatin1String("consumed") &&
             changesOnly(*existing, row, {"status", "updated_at"}))
           return;

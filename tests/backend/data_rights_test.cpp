@@ -398,7 +398,9 @@ TEST_F(DataRightsTest, AMemberMarksOnlyItsOwnApprovalUsedAndNothingElse) {
       {"its approval used and its decider changed", "approved", {{"status", "consumed"}, {"decided_by", Json()}}, false, 403},
       {"its approval turned back to pending", "approved", {{"status", "pending"}}, false, 403},
       {"its refusal turned to used", "rejected", {{"status", "consumed"}}, false, 403},
+      {"its use sent again", "consumed", {{"status", "consumed"}, {"updated_at", "2026-01-03T00:00:00Z"}}, false, 201},
       {"its used approval made approved again", "consumed", {{"status", "approved"}}, false, 403},
+      {"its used approval re-aimed", "consumed", {{"status", "consumed"}, {"target_row_id", "k2"}}, false, 403},
       {"its approval re-aimed", "approved", {{"target_row_id", "k2"}}, false, 403},
   };
   int n = 0;

@@ -286,8 +286,8 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
         a.deviceId = f.deviceId;
         if (!applyOpeningAmounts(r.db, r.entries, a)) throw OpeningRefused{};
         // The lines are written again only when they changed: rewriting them reverses the
-        // sale's stock and sells it again, and marks the sale edited.
-        // A sale whose lines were loaded kept as stored is never written again.
+        // sale's stock and sells it again, and marks the sale edited. A sale whose lines
+        // load kept as stored is never written again.
         const QList<ProductSaleLine> lines = formSaleLines(f.lines, perms.has(permkey::viewBuyRate));
         const auto sale = RedesignHomeQueries(r.db).principalGaveEntry(id);
         const bool kept = sale && openingSaleKeptAsStored(r.db, sale->id());
