@@ -309,10 +309,11 @@ namespace {
 // column the row lacks reads as null).
 bool changesOnly(const Payload& stored, const Payload& merged, std::initializer_list<const char*> free) {
   const Payload::Json none;
-  for (const auto& [key, value] : merged.json().items()) {
+  for (auto it = merged.json().begin(); it != merged.json().end(); ++it) {
+    const std::string& key = it.key();
     if (std::any_of(free.begin(), free.end(), [&key](const char* f) { return key == f; })) continue;
     const auto was = stored.json().find(key);
-    if (value != (was == stored.json().end() ? none : *was)) return false;
+    if (*it != (was == stored.json().end() ? none : *was)) return false;
   }
   return true;
 }
