@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/repos/wallet_ids.h"
@@ -304,6 +305,27 @@ bool BackendStore::staffMay(const Identity& who, const QString& businessId, cons
 
 namespace {
 
+// Whether a write leaves every column of the stored row as it was but the named ones (a
+// column the row lacks reads as null).
+bool changesOnly(const Payload& stored, const Payload& merged, std::initializer_list<const char*> free) {
+  const Payload::Json none;
+  for (auto it = merged.json().begin(); it != merged.json().end(); ++it) {
+    const std::string& key = it.key();
+    if (std::any_of(free.begin(), free.end(), [&key](const char* f) { return key == f; })) continue;
+    const auto was = stored.json().find(key);
+    if (*it != (was == stored.json().end() ? none : *was)) return false;
+  }
+  return true;
+}
+
+// Whether a category row carries the personal flag (as the queries below read it).
+bool flagsPersonalCategory(const Payload& category) {
+  const auto it = category.json().find("is_personal");
+  if (it == category.json().end()) return false;
+  return (it->is_boolean() && it->get<bool>()) || (it->is_number_integer() && it->get<qint64>() == 1) ||
+         (it->is_string() && it->get<std::string>() == "true");
+}
+
 // The personal expense categories of a business: flagged, or directly under a flagged
 // one, trashed or not (binds appended).
 QString personalCategoriesSql(const QString& businessId, QList<QVariant>* binds) {
@@ -444,6 +466,16 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
       (isPersonalCategory(biz, row.str(QStringLiteral("category_id"))) ||
        (existing && isPersonalCategory(biz, existing->str(QStringLiteral("category_id"))))))
     throw refuse(QStringLiteral("view_personal_expenses"));
+  // Personal expenses are hidden by their category, so a member who may not see them
+  // may neither change a personal category nor make one (flagged, or filed under a
+  // flagged one): unflagging or moving it would bring its expenses into view.
+  if (tbl.name == QLatin1String("expense_categories") && !grants(perms, "view_personal_expenses") &&
+      ((existing && isPersonalCategory(biz, existing->str(tbl.rowIdKey))) || flagsPersonalCategory(row) ||
+       [&] {
+         const auto parent = businessRow("expense_categories", row.str(QStringLiteral("parent_id")), biz);
+         return parent && flagsPersonalCategory(*parent);
+       }()))
+    throw refuse(QStringLiteral("view_personal_expenses"));
   if (rule->derived != Derived::EntryLine && grants(perms, key)) {
     if (rule->derived == Derived::CacheOnly) storeFigures(tbl, existing, toWrite);
     if (rule->derived != Derived::CallerStamp) return;
@@ -493,6 +525,14 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
                  p.isNull(QStringLiteral("decided_by")) == p.has(QStringLiteral("decided_by"));
         };
         if (mine(row) && (!existing || mine(*existing))) return;
+        // The one use of the member's own approval: "approved" becomes "consumed", and
+        // nothing else of the request changes (the use sent again passes as stored).
+        const QString was = existing ? existing->str(QStringLiteral("status")) : QString();
+        if (existing && existing->str(QStringLiteral("employee_id")) == who.userId &&
+            (was == QLatin1String("approved") || was == QLatin1String("consumed")) &&
+            row.str(QStringLiteral("status")) == QLatin1String("consumed") &&
+            changesOnly(*existing, row, {"status", "updated_at"}))
+          return;
       }
       break;
     }

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <limits>
+#include <vector>
 
 #include "core/repos/wallet_ids.h"
 #include "local_backend_fixture.h"
@@ -375,6 +376,47 @@ TEST_F(DataRightsTest, AStaffMemberReadsOnlyItsOwnApprovalRequests) {
   EXPECT_EQ(read(owner, "action_approvals").size(), 2);
 }
 
+// A member's one change to its own decided request is the use of an approval: "approved"
+// to "consumed", the rest as the owner left it. Anything else stays refused.
+TEST_F(DataRightsTest, AMemberMarksOnlyItsOwnApprovalUsedAndNothingElse) {
+  const Identity one = member(QStringLiteral("0300 4444460"), {}), two = member(QStringLiteral("0300 4444461"), {});
+  auto decided = [](const QString& id, const Identity& who, const char* status) {
+    return row(id, {{"employee_id", toStd(who.userId)}, {"action_type", "document_generate"}, {"target_table", "statement_khata"},
+                    {"target_row_id", "k1"}, {"summary", "Statement"}, {"status", status}, {"decided_by", "owner"},
+                    {"decided_at", "2026-01-02T00:00:00Z"}, {"updated_at", "2026-01-02T00:00:00Z"}});
+  };
+  const struct {
+    const char* what;
+    const char* stored;  // the request's status as the owner left it
+    std::vector<std::pair<const char*, Json>> change;
+    bool othersRequest;
+    int status;
+  } cases[] = {
+      {"its approval used", "approved", {{"status", "consumed"}, {"updated_at", "2026-01-03T00:00:00Z"}}, false, 201},
+      {"another's approval used", "approved", {{"status", "consumed"}}, true, 403},
+      {"its approval used and re-aimed", "approved", {{"status", "consumed"}, {"target_row_id", "k2"}}, false, 403},
+      {"its approval used and its decider changed", "approved", {{"status", "consumed"}, {"decided_by", Json()}}, false, 403},
+      {"its approval turned back to pending", "approved", {{"status", "pending"}}, false, 403},
+      {"its refusal turned to used", "rejected", {{"status", "consumed"}}, false, 403},
+      {"its use sent again", "consumed", {{"status", "consumed"}, {"updated_at", "2026-01-03T00:00:00Z"}}, false, 201},
+      {"its used approval made approved again", "consumed", {{"status", "approved"}}, false, 403},
+      {"its used approval re-aimed", "consumed", {{"status", "consumed"}, {"target_row_id", "k2"}}, false, 403},
+      {"its approval re-aimed", "approved", {{"target_row_id", "k2"}}, false, 403},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    const QString id = QStringLiteral("ap-use-%1").arg(++n);
+    const Identity& asker = k.othersRequest ? two : one;
+    put(QStringLiteral("action_approvals"), decided(id, asker, k.stored));
+    Payload change = row(id, {});
+    change.set(QStringLiteral("employee_id"), asker.userId);
+    for (const auto& [key, value] : k.change) change.json()[key] = value;
+    EXPECT_EQ(write(one, "action_approvals", change), k.status) << k.what;
+    EXPECT_EQ(stored("action_approvals", id).str(QStringLiteral("status")), QString::fromLatin1(k.status == 201 ? "consumed" : k.stored))
+        << k.what;
+  }
+}
+
 TEST_F(DataRightsTest, ACustomersLiveFeedCarriesItsOwnRowsOnly) {
   HttpBackendClient& mine = *clients[0];  // the customer of "pa"
   const Identity chat = member(QStringLiteral("0300 4444451"), {"chat_customers"});
@@ -563,6 +605,56 @@ TEST_F(DataRightsTest, PersonalExpensesStayAwayFromMembersWhoMayNotSeeThem) {
   };
   for (const auto& k : cases) EXPECT_EQ(write(books, "expenses", k.row), k.status) << k.what;
   EXPECT_EQ(stored("expenses", QStringLiteral("x-home")).i64(QStringLiteral("amount_paisa")), 500);
+}
+
+// Personal expenses are hidden by their category, so a member who may manage categories
+// but not see personal expenses may neither unflag, move nor edit a personal category,
+// nor make one: after each refused write the member still reads only the shop's expense.
+TEST_F(DataRightsTest, PersonalCategoriesStayOutOfReachOfMembersWhoMayNotSeeThem) {
+  const Identity keeper = member(QStringLiteral("0300 4444458"), {"view_expenses", "manage_expense_categories"});
+  const Identity trusted =
+      member(QStringLiteral("0300 4444459"), {"view_expenses", "manage_expense_categories", "view_personal_expenses"});
+  auto category = [](const char* id, const char* name, bool personal, const char* parent) {
+    return row(QString::fromLatin1(id),
+               {{"name", name}, {"is_personal", personal}, {"parent_id", parent ? Json(parent) : Json()}, {"deleted_at", Json()}});
+  };
+  auto books = [&] {
+    put(QStringLiteral("expense_categories"), category("c-home", "Home", true, nullptr));
+    put(QStringLiteral("expense_categories"), category("c-gym", "Gym", false, "c-home"));
+    put(QStringLiteral("expense_categories"), category("c-rent", "Rent", false, nullptr));
+  };
+  books();
+  for (const auto& [id, cat] : {std::pair{"x-home", "c-home"}, {"x-gym", "c-gym"}, {"x-rent", "c-rent"}})
+    put(QStringLiteral("expenses"), row(QString::fromLatin1(id), {{"amount_paisa", 500}, {"expense_date", "2026-01-02"},
+                                                                   {"status", "paid"}, {"category_id", cat}}));
+  const struct {
+    const char* what;
+    Payload write;
+    int keeperStatus;  // the member who may see personal expenses is always let through
+  } cases[] = {
+      {"the personal flag taken off", row(QStringLiteral("c-home"), {{"is_personal", false}}), 403},
+      {"a personal sub-category moved out", row(QStringLiteral("c-gym"), {{"parent_id", Json()}}), 403},
+      {"a personal sub-category moved to a shop one", row(QStringLiteral("c-gym"), {{"parent_id", "c-rent"}}), 403},
+      {"a personal sub-category renamed", row(QStringLiteral("c-gym"), {{"name", "Fitness"}}), 403},
+      {"a personal category trashed", row(QStringLiteral("c-home"), {{"deleted_at", "2026-01-03T00:00:00Z"}}), 403},
+      {"a shop category flagged personal", row(QStringLiteral("c-rent"), {{"is_personal", true}}), 403},
+      {"a shop category moved under a personal one", row(QStringLiteral("c-rent"), {{"parent_id", "c-home"}}), 403},
+      {"a new personal category", category("c-new1", "Family", true, nullptr), 403},
+      {"a new category under a personal one", category("c-new2", "Tuition", false, "c-home"), 403},
+      {"a shop category renamed", row(QStringLiteral("c-rent"), {{"name", "Shop rent"}}), 201},
+      {"a new shop category under a shop one", category("c-new3", "Water", false, "c-rent"), 201},
+  };
+  for (const auto& k : cases) {
+    books();
+    EXPECT_EQ(write(keeper, "expense_categories", k.write), k.keeperStatus) << k.what;
+    EXPECT_EQ(idsOf(read(keeper, "expenses")), QStringList{"x-rent"}) << k.what;
+    books();
+    EXPECT_EQ(write(trusted, "expense_categories", k.write), 201) << k.what;
+  }
+  // The trusted member's unflagging is a choice the shop made: from then on the others read those expenses too.
+  books();
+  ASSERT_EQ(write(trusted, "expense_categories", row(QStringLiteral("c-home"), {{"is_personal", false}})), 201);
+  EXPECT_EQ(idsOf(read(keeper, "expenses")), (QStringList{"x-gym", "x-home", "x-rent"}));
 }
 
 // ---- storage ------------------------------------------------------------------------

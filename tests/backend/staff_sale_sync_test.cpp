@@ -67,17 +67,19 @@ class StaffSaleSyncTest : public test::LocalBackendTest {
     owner = device(QStringLiteral("owner"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
   }
   void TearDown() override {
-    for (ShopDevice* d : {&owner, &staff}) {
-      d->installments.reset();
-      d->parties.reset();
-      d->khatas.reset();
-      d->entries.reset();
-      d->stock.reset();
-      d->approvals.reset();
-      d->engine.reset();
-      d->db.reset();
-      d->client.reset();
-    }
+    for (ShopDevice* d : {&owner, &staff}) close(*d);
+  }
+  // Ends a device: its repositories, engine and database before its client.
+  static void close(ShopDevice& d) {
+    d.installments.reset();
+    d.parties.reset();
+    d.khatas.reset();
+    d.entries.reset();
+    d.stock.reset();
+    d.approvals.reset();
+    d.engine.reset();
+    d.db.reset();
+    d.client.reset();
   }
 
   ShopDevice device(const QString& name, const QString& login, const QString& password) {
@@ -334,6 +336,41 @@ TEST_F(StaffSaleSyncTest, AStaffSaleEditAndTrashUnderTheEntryRightsAloneAreRefus
   EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = ?"), bankId), 100);
   EXPECT_EQ(owner.count(QStringLiteral("SELECT CAST(stock_cached AS INTEGER) FROM products WHERE id = ?"), fridgeId), 5);
   EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = ? AND deleted_at IS NULL"), *received.id), 1);
+}
+
+// A document approval opens once for the member, whichever device asks: its use reaches
+// the backend, and a second device of the same login finds it spent.
+TEST_F(StaffSaleSyncTest, AUsedDocumentApprovalDoesNotOpenOnAnotherDevice) {
+  ASSERT_TRUE(settle(owner).ok());
+  Payload create;
+  create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444445");
+  create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), Payload().set(QStringLiteral("approve_doc_statement"), "true"));
+  const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+  const QString staffId = login.str(QStringLiteral("userId"));
+  staff = device(QStringLiteral("staff"), login.str(QStringLiteral("username")), login.str(QStringLiteral("password")));
+  ASSERT_TRUE(settle(staff).ok());
+  auto gate = [&](ShopDevice& d) { return d.approvals->docGenApprovalGate(staffId, biz, QStringLiteral("statement_khata"), QStringLiteral("Statement"), QStringLiteral("k1")); };
+  ASSERT_EQ(gate(staff), DocGenGate::requested);
+  ASSERT_TRUE(settle(staff).ok());
+  ASSERT_TRUE(settle(owner).ok());
+  const QString req = query::scalar<QString>(owner.db->connection(), QStringLiteral("SELECT id FROM action_approvals WHERE employee_id = ?"), staffId);
+  owner.approvals->approve(req, ownerId);
+  ASSERT_TRUE(settle(owner).ok());
+  ASSERT_TRUE(settle(staff).ok());
+
+  EXPECT_EQ(gate(staff), DocGenGate::allow);
+  const SyncReport used = settle(staff);
+  EXPECT_TRUE(used.ok()) << used.toString().toStdString();
+  EXPECT_EQ(staff.refusals(), QStringList());
+  ASSERT_TRUE(settle(owner).ok());
+  EXPECT_EQ(query::scalar<QString>(owner.db->connection(), QStringLiteral("SELECT status FROM action_approvals WHERE id = ?"), req),
+            QStringLiteral("consumed"));
+
+  ShopDevice second = device(QStringLiteral("staff-second"), login.str(QStringLiteral("username")), login.str(QStringLiteral("password")));
+  ASSERT_TRUE(settle(second).ok());
+  ASSERT_EQ(second.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE id = ?"), req), 1);
+  EXPECT_EQ(gate(second), DocGenGate::requested) << "the approval was used on the first device";
+  close(second);
 }
 
 }  // namespace

@@ -539,42 +539,59 @@ TEST_F(NewKhataScreenTest, EditsAKhata) {
 
 // What an edit of the khata's details leaves of its opening sale, for each way a sale
 // can be stored: the lines are written again only when they changed, so stock, costs
-// and the item note stay as they were and the sale is not marked edited.
+// and the item note stay as they were and the sale is not marked edited. A sale of
+// several products through stock movements alone loads a line for each, kept as
+// stored: its amount cannot be split over them, so even a changed line is not written
+// (that would reverse the other products' stock).
 TEST_F(NewKhataScreenTest, AnEditOfTheDetailsKeepsTheStoredSale) {
   run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
-      "VALUES ('pr1', 'biz', 'Heater', 5000, 0, 0)");
+      "VALUES ('pr1', 'biz', 'Heater', 5000, 0, 0), ('pr2', 'biz', 'Kettle', 2000, 0, 0)");
   struct Shape {
     const char* name;
     std::function<void(const QString& entryId)> store;
-    const char* lineName;  // the line the form loads; empty: none
+    QStringList lines;    // the lines the form loads (name × quantity)
+    bool kept = false;    // loaded kept as stored
   };
   const auto noItems = [this](const QString& e) {
     run("UPDATE sale_items SET deleted_at = 1 WHERE entry_id = ?", e);
+  };
+  const auto moved = [this](const QString& e, const QString& id, const QString& product, int qty) {
+    run("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, updated_at) "
+        "VALUES (?, 'biz', ?, ?, 'sale', ?, 0, 0)",
+        id, product, -qty, e);
   };
   const std::vector<Shape> shapes{
       {"a free line with a manual buying rate",
        [this](const QString& e) {
          run("UPDATE sale_items SET unit_cost_paisa = 3000, cost_source = 'manual' WHERE entry_id = ?", e);
        },
-       "Fan"},
+       {"Fan × 2"}},
       {"a product sold through stock movements only",
-       [this, noItems](const QString& e) {
+       [this, noItems, moved](const QString& e) {
          noItems(e);
-         run("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, updated_at) "
-             "VALUES ('sm1', 'biz', 'pr1', -2, 'sale', ?, 0, 0)",
-             e);
+         moved(e, "sm1", "pr1", 2);
          run("UPDATE entries SET note = NULL WHERE id = ?", e);
        },
-       "Heater"},
+       {"Heater × 2"}},
+      {"two products sold through stock movements only",
+       [this, noItems, moved](const QString& e) {
+         noItems(e);
+         moved(e, "sm1", "pr1", 2);
+         moved(e, "sm2", "pr2", 1);
+         run("UPDATE entries SET note = NULL WHERE id = ?", e);
+       },
+       {"Heater × 2", "Kettle × 1"},
+       true},
       {"an item the note alone names",
        [this, noItems](const QString& e) {
          noItems(e);
-         run("UPDATE entries SET note = 'Fridge \u00D7 2' WHERE id = ?", e);
+         run("UPDATE entries SET note = 'Fridge × 2' WHERE id = ?", e);
        },
-       "Fridge"},
+       {"Fridge × 2"}},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
+    run("DELETE FROM stock_movements");
     const QString id = savedFanKhata(false);
     ASSERT_FALSE(id.isEmpty());
     NewKhataScreen* s = nullptr;
@@ -595,13 +612,26 @@ TEST_F(NewKhataScreenTest, AnEditOfTheDetailsKeepsTheStoredSale) {
     s = openEdit(id);
     ASSERT_TRUE(s && s->isEdit());
     EXPECT_FALSE(s->dirty());
-    ASSERT_EQ(s->lines().size(), 1);
-    EXPECT_EQ(s->lines()[0].name, shape.lineName);
+    QStringList loaded;
+    for (const ItemLine& l : s->lines()) loaded << l.name + QString::fromUtf8(" × ") + l.qty;
+    EXPECT_EQ(loaded, shape.lines);
     EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "100");
+    for (int i = 0; i < int(s->lines().size()); ++i) {
+      EXPECT_EQ(s->findChild<QLineEdit*>(QStringLiteral("khLineName%1").arg(i))->isReadOnly(), shape.kept) << i;
+      EXPECT_EQ(s->findChild<QLineEdit*>(QStringLiteral("khLineRate%1").arg(i))->isReadOnly(), shape.kept) << i;
+    }
+    EXPECT_EQ(s->findChild<QPushButton*>("khAddLine")->isEnabled(), !shape.kept);
     s->findChild<QLineEdit*>("khDesc")->setText("Delivered on Friday");
     ASSERT_TRUE(await(s->save()));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE id = ? AND description = 'Delivered on Friday'", id), 1);
+    if (!shape.kept) continue;
+    // Even a line changed behind the screen's back leaves the kept sale as it is.
+    s = openEdit(id);
+    ASSERT_TRUE(s && s->isEdit());
+    s->setLine(0, "Heater", "1", "100");
+    ASSERT_TRUE(await(s->save()));
+    EXPECT_EQ(snapshot(), before);
   }
 }
 

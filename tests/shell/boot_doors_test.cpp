@@ -224,4 +224,30 @@ TEST_F(RemoteSignOut, ARevocationAfterTheSignInEndsTheSessionWithTheNotice) {
   EXPECT_FALSE(test::shownDialog(QStringLiteral("confirmDialog"))) << "no question about unsent changes";
 }
 
+// The account is switched while the revocation is being asked for: the answer, about
+// the account signed in when the call began, signs nobody out.
+TEST_F(RemoteSignOut, AnAnswerForTheAccountSwitchedAwayFromSignsNobodyOut) {
+  BootRoot boot(QSize(1280, 800));
+  boot.db->setSetting(RemoteLogout::loginStampKey(QStringLiteral("u1")), isoUtc(now().addSecs(-3600)));
+  boot.db->setSetting(RemoteLogout::loginStampKey(QStringLiteral("u2")), isoUtc(now().addSecs(-3600)));
+  RemoteLogoutWatch* watch = remoteLogoutWatchOf(boot.root);
+  ASSERT_TRUE(watch);
+  ASSERT_TRUE(checked(watch, 1));
+  revokeAt(now());
+  backend.setDelay(5000);
+  time.advance(RemoteLogoutWatch::kIntervalMs);
+  BootRoot::settle();
+  ASSERT_EQ(watch->checks(), 1) << "the check is still asking";
+  BackendSession other;
+  other.accessToken = QStringLiteral("at2");
+  other.user.id = QStringLiteral("u2");
+  backend.restoreSession(other);
+  ASSERT_TRUE(until([&] { return watch->checks() >= 2; }));
+  BootRoot::settle();
+  EXPECT_FALSE(notice());
+  ASSERT_TRUE(backend.currentSession().has_value());
+  EXPECT_EQ(backend.currentSession()->user.id, QStringLiteral("u2"));
+  EXPECT_EQ(reboots, 0);
+}
+
 }  // namespace boot_doors

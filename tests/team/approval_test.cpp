@@ -402,10 +402,10 @@ TEST_F(ApprovalTest, UnknownActionAndDocumentRequests) {
   EXPECT_EQ(lastOutbox("notifications").str("body"), "Did it was rejected.");
 }
 
-// An approved document request opens the gate once on each device of the member. The use
-// stays on the device: the request keeps "approved" (a member may not change it, and the
-// owner's decision history lists it as approved), and nothing about it is queued.
-TEST_F(ApprovalTest, DocumentGateOpensOncePerDeviceAndTheRequestStaysApproved) {
+// An approved document request opens the gate once across the member's devices: its
+// use is queued on the request ("approved" becomes "consumed") besides the device's own
+// record, so a device without that record does not open it again.
+TEST_F(ApprovalTest, DocumentGateOpensOnceAndTheUseTravelsWithTheRequest) {
   member(R"({"approve_doc_statement":"true"})");
   EXPECT_EQ(repo->docGenApprovalGate("m", "biz", "statement_khata", QString("Statement"), "k1"), DocGenGate::requested);
   EXPECT_EQ(repo->docGenApprovalGate("m", "biz", "statement_khata", QString("Statement"), "k1"), DocGenGate::waiting);
@@ -415,21 +415,18 @@ TEST_F(ApprovalTest, DocumentGateOpensOncePerDeviceAndTheRequestStaysApproved) {
   EXPECT_EQ(lastOutbox("notifications").str("body"), "Statement was approved — you can generate it now.");
   // Another kind sharing the key does not carry the approval over.
   EXPECT_EQ(repo->docGenApprovalGate("m", "biz", "statement_person", std::nullopt, "k1"), DocGenGate::requested);
-  const qint64 queued = count("SELECT COUNT(*) FROM outbox WHERE table_name = 'action_approvals'");
   EXPECT_EQ(repo->docGenApprovalGate("m", "biz", "statement_khata", std::nullopt, "k1"), DocGenGate::allow);
   EXPECT_EQ(count("SELECT COUNT(*) FROM doc_gen_consumed"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE table_name = 'action_approvals'"), queued) << "the use is not pushed";
-  EXPECT_EQ(text("SELECT status FROM action_approvals WHERE id = ?", req), "approved");
-  const auto decided = Phase4ReportQueries(*db).decidedApprovals("biz", 50, now());
-  ASSERT_EQ(decided.size(), 1);
-  EXPECT_EQ(decided.first().id(), req);
-  EXPECT_EQ(decided.first().status(), "approved");
-  // Used here: the next document of the same kind and row asks again.
+  EXPECT_EQ(text("SELECT status FROM action_approvals WHERE id = ?", req), "consumed");
+  const Payload queued = lastOutbox("action_approvals");
+  EXPECT_EQ(queued.str("id"), req);
+  EXPECT_EQ(queued.str("status"), "consumed");
+  // Used: the next document of the same kind and row asks again.
   EXPECT_EQ(repo->docGenApprovalGate("m", "biz", "statement_khata", std::nullopt, "k1"), DocGenGate::requested);
-  // Another device of the member (its own empty record) may use the approval once more.
+  // A device without its own record (another one, or this one wiped) finds it spent too.
   run("DELETE FROM action_approvals WHERE status = 'pending' AND target_table = 'statement_khata'");
   run("DELETE FROM doc_gen_consumed");
-  EXPECT_EQ(repo->docGenApprovalGate("m", "biz", "statement_khata", std::nullopt, "k1"), DocGenGate::allow);
+  EXPECT_EQ(repo->docGenApprovalGate("m", "biz", "statement_khata", std::nullopt, "k1"), DocGenGate::requested);
   // The owner and a member without the key are let through, nothing written.
   const qint64 before = count("SELECT COUNT(*) FROM action_approvals");
   EXPECT_EQ(repo->docGenApprovalGate("o", "biz", "invoice", std::nullopt, "x"), DocGenGate::allow);

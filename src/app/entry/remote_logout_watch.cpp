@@ -151,7 +151,10 @@ QCoro::Task<> RemoteLogoutWatch::run(QPointer<RemoteLogoutWatch> self) {
     if (user) {
       auto asking = PushService::deviceRevokedAt();
       const std::optional<QDateTime> revoked = co_await asking;
-      if (self && revoked && self->container_) {
+      // The answer is about the account signed in when the call began: another account
+      // switched to meanwhile is not judged by it.
+      const bool sameUser = AccountSwitcher::sessionUserId(backendClient()) == user;
+      if (self && revoked && sameUser && self->container_) {
         const std::optional<QString> stamp = self->container_->read(dbProvider).getSetting(RemoteLogout::loginStampKey(*user));
         signOut = RemoteLogout::shouldSignOutRaw(isoUtc(*revoked), stamp);
       }

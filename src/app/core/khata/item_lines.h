@@ -31,6 +31,9 @@ struct ItemLine {
   QString discountKind = kDiscountAmount;
   bool discountOpen = false;
   bool costOpen = false;
+  // Loaded from a stored sale whose amount cannot be split over its lines: shown as it
+  // is, never changed or written again.
+  bool keptAsStored = false;
 
   double qtyValue() const;
   qint64 ratePaisa() const;

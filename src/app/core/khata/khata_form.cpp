@@ -9,6 +9,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/format/khata_phone.h"
+#include "core/khata/khata_lines_load.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/installment_repo.h"
 #include "core/repos/khata_repo.h"
@@ -285,9 +286,12 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
         a.deviceId = f.deviceId;
         if (!applyOpeningAmounts(r.db, r.entries, a)) throw OpeningRefused{};
         // The lines are written again only when they changed: rewriting them reverses the
-        // sale's stock and sells it again, and marks the sale edited.
+        // sale's stock and sells it again, and marks the sale edited. A sale whose lines
+        // load kept as stored is never written again.
         const QList<ProductSaleLine> lines = formSaleLines(f.lines, perms.has(permkey::viewBuyRate));
-        if (!loaded.saleLines || lines != *loaded.saleLines) r.entries.setKhataProducts(f.actorUserId, id, lines);
+        const auto sale = RedesignHomeQueries(r.db).principalGaveEntry(id);
+        const bool kept = sale && openingSaleKeptAsStored(r.db, sale->id());
+        if (!kept && (!loaded.saleLines || lines != *loaded.saleLines)) r.entries.setKhataProducts(f.actorUserId, id, lines);
       }
       if (perms.has(permkey::manageGuarantors))
         r.parties.setKhataGuarantors(f.actorUserId, f.businessId, f.guarantorIds, id);

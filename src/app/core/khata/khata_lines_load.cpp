@@ -87,22 +87,30 @@ QList<ItemLine> openingSaleLines(AppDb& db, const db::Entry& gave, bool viewBuyR
   const QString note = gave.note().value_or(QString());
   const QList<SaleProductLine> moved = queries.entrySaleProductLines(gave.id());
   if (!moved.isEmpty()) {
-    // The entry sold through stock movements only: its first product makes the line.
-    const SaleProductLine& first = moved.first();
-    const std::optional<db::Product> product = Phase5Queries(db).getProduct(first.productId);
-    ItemLine line;
-    line.productId = first.productId;
-    line.variantId = first.variantId;
-    line.trackUnits = product && product->trackUnits();
-    line.qty = formatQty(first.qty);
-    line.rate = loadedRateText(first.qty > 0 ? roundHalfAwayPaisa(double(gave.amountPaisa()) / first.qty) : 0);
-    QString name = first.name.value_or(QString()).trimmed();
-    if (name.isEmpty() && moved.size() == 1) name = splitItemNote(note).name;
-    if (name.isEmpty() && product) name = product->name();
-    if (name.isEmpty()) name = note;
-    line.name = name;
-    QList<ItemLine> lines{line};
-    applyTypedTotal(lines, gave.amountPaisa());  // a rate rounded from the amount keeps the amount
+    // The entry sold through stock movements only: a line for each product it moved. One
+    // product takes the entry's whole amount; several share it in shares nothing stored
+    // tells, so their lines carry no rate and stay as stored (never written again, which
+    // would reverse and resell their stock).
+    const bool one = moved.size() == 1;
+    Phase5Queries products(db);
+    QList<ItemLine> lines;
+    for (const SaleProductLine& m : moved) {
+      const std::optional<db::Product> product = products.getProduct(m.productId);
+      ItemLine line;
+      line.productId = m.productId;
+      line.variantId = m.variantId;
+      line.trackUnits = product && product->trackUnits();
+      line.qty = formatQty(m.qty);
+      if (one) line.rate = loadedRateText(m.qty > 0 ? roundHalfAwayPaisa(double(gave.amountPaisa()) / m.qty) : 0);
+      line.keptAsStored = !one;
+      QString name = m.name.value_or(QString()).trimmed();
+      if (name.isEmpty() && one) name = splitItemNote(note).name;
+      if (name.isEmpty() && product) name = product->name();
+      if (name.isEmpty() && one) name = note;
+      line.name = name;
+      lines << line;
+    }
+    if (one) applyTypedTotal(lines, gave.amountPaisa());  // a rate rounded from the amount keeps the amount
     return lines;
   }
 
@@ -117,6 +125,11 @@ QList<ItemLine> openingSaleLines(AppDb& db, const db::Entry& gave, bool viewBuyR
   QList<ItemLine> lines{line};
   applyTypedTotal(lines, gave.amountPaisa());
   return lines;
+}
+
+bool openingSaleKeptAsStored(AppDb& db, const QString& gaveEntryId) {
+  RedesignHomeQueries queries(db);
+  return queries.entrySaleItems(gaveEntryId).isEmpty() && queries.entrySaleProductLines(gaveEntryId).size() > 1;
 }
 
 }  // namespace qirvane::khata

@@ -17,4 +17,8 @@ namespace qirvane::khata {
 // right it is kept hidden (hiddenCostPaisa), so an edit keeps it without showing it.
 QList<ItemLine> openingSaleLines(AppDb& db, const db::Entry& gave, bool viewBuyRate);
 
+// Whether that sale's lines load kept as stored (several products moved, no sale items):
+// an edit of the khata then never writes its lines again.
+bool openingSaleKeptAsStored(AppDb& db, const QString& gaveEntryId);
+
 }  // namespace qirvane::khata

@@ -811,10 +811,19 @@ DocGenGate ApprovalRepo::docGenApprovalGate(const QString& employeeId, const QSt
 }
 
 void ApprovalRepo::consumeDocGen(const QString& id) {
-  // Kept on this device only: the request row stays "approved" (the member may not
-  // change it, and the owner's history shows it as approved), and another device of
-  // the member may use the same approval once more.
-  rows::upsert<db::DocGenConsumedTable>(db_.connection(), db::DocGenConsumedCompanion::insert(id));
+  db_.transaction([&] {
+    // The device's own record answers at once (the ready list reads it); the use also
+    // travels with the request, so other devices of the member, or this one after a
+    // fresh start, see it spent.
+    rows::upsert<db::DocGenConsumedTable>(db_.connection(), db::DocGenConsumedCompanion::insert(id));
+    const auto row = load(id);
+    if (row && row->status() == QLatin1String("approved")) {
+      db::ActionApprovalsCompanion changes;
+      changes.id = id;
+      changes.status = QStringLiteral("consumed");
+      OutboxTx(db_).update<db::ActionApprovalsTable>(changes);
+    }
+  });
 }
 
 QSet<QString> ApprovalRepo::consumedDocGenIds() {

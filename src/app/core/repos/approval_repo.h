@@ -49,9 +49,9 @@ class ApprovalRepo : public ApprovalQueue {
   // which case nothing changed.
   bool reject(const QString& id, const QString& decidedBy, const std::optional<QString>& reason);
 
-  // The document gate. An approved request opens it once on this device; the use is
-  // recorded in the device's own `doc_gen_consumed` table (never synchronised), and the
-  // request row keeps its "approved" status.
+  // The document gate. An approved request opens it once across all of the member's
+  // devices: the use is recorded on the request row itself (status "consumed",
+  // synchronised) and in the device's own `doc_gen_consumed` table.
   DocGenGate docGenApprovalGate(const QString& employeeId, const QString& businessId, const QString& kind,
                                 const std::optional<QString>& summary, const QString& targetRowId);
   void consumeDocGen(const QString& id);

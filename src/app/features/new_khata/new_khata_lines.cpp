@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
@@ -141,7 +143,7 @@ void NewKhataScreen::rebuildLines() {
     qty->setPlaceholderText(s[Txt::nkQty]);
     qty->setFixedWidth(70);
     qty->setValidator(new DecimalCapFormatter(3, 2, qty));
-    qty->setReadOnly(!lines_[i].lotIds.isEmpty());
+    qty->setReadOnly(!lines_[i].lotIds.isEmpty() || lines_[i].keptAsStored);
     auto* rate = new QLineEdit(lines_[i].rate, card);
     rate->setObjectName(QStringLiteral("khLineRate%1").arg(i));
     capMoneyInput(rate);
@@ -150,6 +152,12 @@ void NewKhataScreen::rebuildLines() {
     net->setObjectName(QStringLiteral("khLineTotal%1").arg(i));
     net->setMinimumWidth(110);
     net->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (lines_[i].keptAsStored) {
+      name->setReadOnly(true);
+      rate->setReadOnly(true);
+      discountDoor->hide();
+      remove->hide();
+    }
     row->addWidget(qty);
     row->addWidget(rate, 1);
     row->addWidget(net);
@@ -227,6 +235,10 @@ void NewKhataScreen::rebuildLines() {
     linesLayout_->addWidget(card);
   }
   builtLines_ = int(lines_.size());
+  // Lines kept as stored are never written again, so none is added beside them.
+  const bool kept = std::any_of(lines_.begin(), lines_.end(), [](const ItemLine& l) { return l.keptAsStored; });
+  addLine_->setEnabled(!kept);
+  pickProduct_->setEnabled(!kept);
 }
 
 void NewKhataScreen::recalcLines() {
