@@ -418,8 +418,8 @@ QString BackendStore::staffReadCondition(const Identity& who, const TableLayout&
   // The wallets this member sees: the picked ones (when picked), in the groups granted.
   const bool picked = perms->str(QStringLiteral("wallet_scope")) == QLatin1String("picked");
   QSet<QString> pickedIds;
-  for (const QString& piece : perms->str(QStringLiteral("wallet_ids")).split(QLatin1Char(',')))
-    if (!piece.trimmed().isEmpty()) pickedIds.insert(piece.trimmed());
+  for (const QString& walletId : perms->str(QStringLiteral("wallet_ids")).split(QLatin1Char(',')))
+    if (!walletId.trimmed().isEmpty()) pickedIds.insert(walletId.trimmed());
   const bool drawer = grants(perms, "view_wallet_drawer"), hand = grants(perms, "view_wallet_cash"),
              other = grants(perms, "view_wallet_other_accounts");
   const QString drawerId = drawerWalletIdFor(businessId), cashId = cashWalletIdFor(businessId);
