@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -134,6 +137,44 @@ TEST(Theme, SwitchPaintsWithTheNewTokensAndFadesTheOldPicture) {
   themes.setTheme(buildQirvaneThemeLight(), &window);  // instant: no overlay at all
   EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("themeFadeOverlay")), nullptr);
   EXPECT_EQ(centre(filled), SkyTokens::light().brand);
+}
+
+// A focused button is pressed by Enter, keypad Enter and Space alike, inside a dialog
+// or not, once each; a check box keeps Enter for its form.
+TEST(Theme, EnterPressesTheFocusedButtonOnce) {
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+  enum class Holder { page, dialog };
+  struct Case {
+    const char* what;
+    Holder holder;
+    QString kind;
+  } const cases[] = {
+      {"push button on a page", Holder::page, QStringLiteral("push")},
+      {"tool button on a page", Holder::page, QStringLiteral("tool")},
+      {"push button in a dialog", Holder::dialog, QStringLiteral("push")},
+      {"tool button in a dialog", Holder::dialog, QStringLiteral("tool")},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QWidget> holder = c.holder == Holder::dialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(holder.get());
+    QAbstractButton* button = c.kind == u"tool" ? static_cast<QAbstractButton*>(new QToolButton(holder.get()))
+                                                 : new QPushButton(QStringLiteral("Save"), holder.get());
+    auto* box = new QCheckBox(QStringLiteral("Keep"), holder.get());
+    column->addWidget(button);
+    column->addWidget(box);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    holder->show();
+    QApplication::setActiveWindow(holder.get());
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicks, 3) << c.what;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(box->isChecked()) << c.what;
+  }
 }
 
 }  // namespace

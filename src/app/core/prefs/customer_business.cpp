@@ -1,7 +1,7 @@
 #include "core/prefs/customer_business.h"
 
 #include "core/db/app_db.h"
-#include "core/providers/shared_providers.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

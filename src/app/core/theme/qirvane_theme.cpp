@@ -4,15 +4,18 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -343,8 +346,37 @@ QRect QirvaneStyle::subControlRect(ComplexControl control, const QStyleOptionCom
   return QProxyStyle::subControlRect(control, option, sub, widget);
 }
 
+namespace {
+// Enter and keypad Enter press the focused button, as Space does, everywhere: Qt leaves
+// them to a dialog's default-button handling, so outside a dialog they did nothing.
+class EnterPresses : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || !button->isEnabled() || !button->hasFocus()) return false;
+    // A check box or radio button toggles on Space only; Enter goes on to its form.
+    if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) return false;
+    // A dialog's auto-default push button already takes Enter itself.
+    if (auto* push = qobject_cast<QPushButton*>(button); push && push->autoDefault()) return false;
+    if (key->isAutoRepeat()) return true;
+    button->click();
+    return true;
+  }
+};
+}  // namespace
+
 void QirvaneStyle::polish(QWidget* widget) {
   QProxyStyle::polish(widget);
+  if (qobject_cast<QAbstractButton*>(widget) && !widget->property("qirvaneEnterPresses").toBool()) {
+    static EnterPresses* presses = new EnterPresses(qApp);
+    widget->installEventFilter(presses);
+    widget->setProperty("qirvaneEnterPresses", true);
+  }
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
     button->setAttribute(Qt::WA_Hover);
     const ThemeMetrics& m = ThemeController::instance().theme().metrics;
