@@ -1,10 +1,11 @@
-// Answers far over the client's limit, on its kept connections (table reads and server
-// functions) and through Qt's network manager (sign-in, storage addresses): each is
-// refused while the process holds no more than the limit and a read, and nothing of it
-// stays held afterwards.
+// Answers far over their limit, on the kept connections of the backend client (table
+// reads, server functions, sign-in, storage addresses) and of the upload service (a
+// photo's bytes, the answer to a photo's upload): each is refused while the process
+// holds no more than the limit and a read, and nothing of it stays held afterwards.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #if defined(__GLIBC__)
@@ -22,6 +23,8 @@
 #include <zlib.h>
 
 #include "core/backend/http_backend_client.h"
+#include "core/media/upload_service.h"
+#include "support/fake_backend_client.h"
 #include "support/await.h"
 #include "support/event_wait.h"
 
@@ -223,6 +226,28 @@ std::unique_ptr<HttpBackendClient> cappedClientOf(const QString& base) {
   return std::make_unique<HttpBackendClient>(s);
 }
 
+// A backend whose signed storage addresses are those of the flood server.
+class FloodStoreBackend : public test::FakeBackendClient {
+ public:
+  explicit FloodStoreBackend(QString base) : base_(std::move(base)) {
+    BackendSession session;
+    session.accessToken = QStringLiteral("token");
+    session.user.id = QStringLiteral("user-1");
+    restoreSession(session);
+  }
+  QCoro::Task<QString> signedUploadUrl(QString bucket, QString path, CallOptions) override {
+    co_return base_ + QStringLiteral("/object/upload/sign/") + bucket + QLatin1Char('/') + path + QStringLiteral("?token=t");
+  }
+  QCoro::Task<QString> signedDownloadUrl(QString bucket, QString path, int, CallOptions) override {
+    co_return base_ + QStringLiteral("/object/sign/") + bucket + QLatin1Char('/') + path + QStringLiteral("?token=t");
+  }
+
+ private:
+  QString base_;
+};
+
+const QString kFloodPhotoKey = QStringLiteral("biz/biz-1/product_photo/0b5d6a2e-8f6c-4a57-9a3c-1d2e3f4a5b6c.jpg");
+
 TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
   using Call = std::function<QCoro::Task<>(HttpBackendClient&)>;
   const Call read = [](HttpBackendClient& c) -> QCoro::Task<> {
@@ -245,14 +270,55 @@ TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
     co_await c.signedDownloadUrl(QStringLiteral("media"), QStringLiteral("k/photo.jpg"), 60);
   };
   using Shape = FloodServer::Shape;
+  // One request of the path against the server at `base`, everything it made gone when
+  // it returns; the code of its failure ("" when it succeeds, "none" when it gives
+  // nothing). `warm`: the run before, that what a path keeps for good is not counted.
+  using Run = std::function<QString(const QString& base, bool warm)>;
+  const auto ofClient = [](Call call) -> Run {
+    return [call](const QString& base, bool warm) {
+      auto client = cappedClientOf(base);
+      if (warm) client->setReplyLimit(64 * 1024);
+      const QString failure = capFailureOf(call(*client));
+      client.reset();
+      return failure;
+    };
+  };
+  const auto ofPhotos = [](bool up) -> Run {
+    return [up](const QString& base, bool) {
+      QTemporaryDir dir;
+      FloodStoreBackend backend(base);
+      UploadService svc(dir.filePath(QStringLiteral("media")), [&backend]() -> BackendClient* { return &backend; });
+      bool ok = false;
+      if (up) {
+        // Parking starts a pass of the queue; it ends when the upload landed or failed.
+        EXPECT_TRUE(svc.parkForKey(kFloodPhotoKey, QByteArray(4096, 'p')));
+        for (int i = 0; i < 6000 && svc.isUploading(kFloodPhotoKey); ++i) test::waitForEvents(10);
+        ok = svc.pendingCount() == 0;
+      } else {
+        ok = await(svc.imageBytes(kFloodPhotoKey), 60000).has_value();
+      }
+      return ok ? QString() : QStringLiteral("none");
+    };
+  };
+  struct Path {
+    const char* what;
+    qint64 cap;
+    Run run;
+  };
+  const qint64 clientCap = HttpBackendClient::kReplyLimit;
+  const QList<Path> paths{
+      {"a table read", clientCap, ofClient(read)},
+      {"a function", clientCap, ofClient(function)},
+      {"a sign-in", clientCap, ofClient(signIn)},
+      {"an upload's address", clientCap, ofClient(upload)},
+      {"a download's address", clientCap, ofClient(download)},
+      {"a photo's download", UploadService::kDownloadReplyMax, ofPhotos(false)},
+      {"a photo upload's answer", UploadService::kUploadReplyMax, ofPhotos(true)},
+  };
   struct Case {
     QString what;
     Shape shape;
-    Call call;
-  };
-  const QList<std::pair<const char*, Call>> paths{
-      {"a table read", read}, {"a function", function}, {"a sign-in", signIn}, {"an upload's address", upload},
-      {"a download's address", download},
+    Path path;
   };
   const QList<std::pair<const char*, Shape>> shapes{
       {"answered with endless chunks", Shape::chunks},
@@ -260,35 +326,30 @@ TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
       {"answered with a gzip bomb", Shape::gzip},
   };
   QList<Case> cases;
-  for (const auto& [path, call] : paths)
+  for (const Path& path : paths)
     for (const auto& [how, shape] : shapes)
-      cases.push_back({QString::fromLatin1(path) + QLatin1Char(' ') + QString::fromLatin1(how), shape, call});
-  const qint64 cap = HttpBackendClient::kReplyLimit;
+      cases.push_back({QString::fromLatin1(path.what) + QLatin1Char(' ') + QString::fromLatin1(how), shape, path});
   gzipBomb();
   ASSERT_TRUE(resetPeak());
   for (const Case& c : cases) {
     FloodServer server(c.shape);
-    auto client = cappedClientOf(server.baseUrl());
-    // Each path once before, so that what it keeps for good is not counted.
     {
       FloodServer warm(Shape::toClose);
-      auto first = cappedClientOf(warm.baseUrl());
-      first->setReplyLimit(64 * 1024);
-      capFailureOf(c.call(*first));
+      c.path.run(warm.baseUrl(), true);
     }
     for (int i = 0; i < 5; ++i) test::waitForEvents(1);
     const qint64 before = heldKb();
     ASSERT_TRUE(resetPeak());
-    const QString failure = capFailureOf(c.call(*client));
+    const QString failure = c.path.run(server.baseUrl(), false);
     const qint64 peak = ownPeakKb();
-    client.reset();
     for (int i = 0; i < 10; ++i) test::waitForEvents(1);
     const qint64 after = heldKb();
+    const qint64 cap = c.path.cap;
     std::printf("[ memory ] %s: +%lld kB at most, +%lld kB after, %lld kB sent\n", qPrintable(c.what),
                 static_cast<long long>(peak - before), static_cast<long long>(after - before),
                 static_cast<long long>(server.written() / 1024));
     EXPECT_FALSE(failure.isEmpty()) << c.what.toStdString();
-    if (c.shape != Shape::gzip) {
+    if (c.shape != Shape::gzip && c.path.cap == clientCap) {
       EXPECT_EQ(failure, QStringLiteral("bad_reply")) << c.what.toStdString();
     }
     // What was sent before the client stopped reading: the limit, a read and what the

@@ -7,23 +7,22 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "core/backend/backend_client.h"
+#include "core/backend/http_channel_wait.h"
+#include "core/backend/http_keep_alive.h"
 #include "core/db/app_db.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
@@ -172,18 +171,57 @@ UploadService::UploadService(QString folder, std::function<BackendClient*()> cli
     : QObject(parent), folder_(std::move(folder)), client_(std::move(client)) {}
 
 UploadService::~UploadService() {
-  // Before the members go: the network manager deletes its replies with it, and work
-  // resumed by that must not read them or this half-destroyed service.
+  // Work awaiting the store resumes on a later turn, sees the service gone and stops;
+  // its exchanges end with their connections, which go with the service.
   *alive_ = false;
-  // A reply deleted with the network manager never reports its end (the work awaiting
-  // it resumes on a later turn, through the reply), so that work would stay suspended
-  // for good: end each one now and let it live until that turn, when the work sees the
-  // service gone and stops.
-  for (QNetworkReply* reply : nam_.findChildren<QNetworkReply*>()) {
-    reply->setParent(nullptr);
-    if (reply->isRunning()) reply->abort();
-    reply->deleteLater();
+  for (auto& [id, close] : closers_) QMetaObject::invokeMethod(QCoreApplication::instance(), close, Qt::QueuedConnection);
+  closers_.clear();
+}
+
+QCoro::Task<std::optional<UploadService::StoreReply>> UploadService::sendToStore(
+    QByteArray method, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers, QByteArray body, qint64 replyLimit,
+    int limitMs) {
+  const std::shared_ptr<bool> alive = alive_;
+  const QUrl origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+  std::unique_ptr<http::KeepAlive>& store = stores_[origin.toString()];
+  if (!store) store = std::make_unique<http::KeepAlive>(origin);
+  QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
+  if (target.isEmpty()) target = "/";
+  if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
+  // A read, and a PUT to its signed key (an upsert by key), may go twice.
+  http::ChannelWait finished;
+  const std::shared_ptr<http::KeepAlive::Exchange> ex =
+      store->send(method, target, headers, body, replyLimit, true,
+                  [w = finished.handle()] { http::ChannelWait::finish(w, http::ChannelWait::End::arrived); });
+  const std::weak_ptr<http::KeepAlive::Exchange> weak = ex;
+  const quint64 closer = ++nextCloser_;
+  closers_.emplace(closer, [w = finished.handle()] { http::ChannelWait::finish(w, http::ChannelWait::End::closed); });
+  http::ChannelWait::End end;
+  {
+    http::ChannelWaitLinks links(this, finished, std::chrono::milliseconds(limitMs));
+    end = co_await finished;
   }
+  if (!*alive) co_return std::nullopt;
+  closers_.erase(closer);
+  StoreReply out;
+  if (end == http::ChannelWait::End::timedOut) {
+    if (const auto e = weak.lock()) e->abort();
+    out.error = QStringLiteral("timed out");
+    co_return out;
+  }
+  using End = http::KeepAlive::End;
+  if (ex->end == End::tooLarge) {
+    out.error = QStringLiteral("the answer is too large");
+    co_return out;
+  }
+  if (ex->end != End::answered) {
+    out.error = ex->error;
+    co_return out;
+  }
+  out.answered = true;
+  out.status = ex->status;
+  out.body = std::move(ex->body);
+  co_return out;
 }
 
 QString UploadService::cachePath(const QString& key) const {
@@ -413,22 +451,14 @@ QCoro::Task<bool> UploadService::putBytes(QString key, QByteArray body) {
   if (!*alive || !self) co_return false;
   client = client_ ? client_() : nullptr;
   if (!client) co_return false;
-  QNetworkRequest req{QUrl(url)};
-  req.setHeader(QNetworkRequest::ContentTypeHeader, uploadContentTypeOf(key).toLatin1());
-  if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) req.setRawHeader("apikey", apiKey);
-  req.setTransferTimeout(kUploadLimitMs);
-  // The reply belongs to the network manager, which deletes it with the service.
-  const QPointer<QNetworkReply> reply(nam_.put(req, body));
-  const auto release = qScopeGuard([reply] {
-    if (reply) reply->deleteLater();
-  });
-  auto finished = qCoro(reply.data()).waitForFinished();
-  co_await finished;
+  QList<std::pair<QByteArray, QByteArray>> headers{{"Content-Type", uploadContentTypeOf(key).toLatin1()}};
+  if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) headers.append({"apikey", apiKey});
+  auto sending = sendToStore("PUT", QUrl(url), headers, body, kUploadReplyMax, kUploadLimitMs);
+  const std::optional<StoreReply> reply = co_await sending;
   if (!*alive || !self || !reply) co_return false;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status >= 200 && status < 300) co_return true;
-  logLine("[upload] ", QStringLiteral("PUT failed ") + QString::number(status) + QStringLiteral(": ") +
-                           (status > 0 ? QString::fromUtf8(reply->readAll().left(300)) : reply->errorString()));
+  if (reply->answered && reply->status >= 200 && reply->status < 300) co_return true;
+  logLine("[upload] ", QStringLiteral("PUT failed ") + QString::number(reply->status) + QStringLiteral(": ") +
+                           (reply->answered ? QString::fromUtf8(reply->body.left(300)) : reply->error));
   co_return false;
 }
 
@@ -520,23 +550,17 @@ QCoro::Task<std::optional<QByteArray>> UploadService::download(QString key, int 
   auto address = readUrl(key);
   const std::optional<QString> url = co_await address;
   if (!*alive || !self || !url) co_return std::nullopt;
-  QNetworkRequest req{QUrl(*url)};
+  QList<std::pair<QByteArray, QByteArray>> headers;
   if (BackendClient* client = client_ ? client_() : nullptr) {
-    if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) req.setRawHeader("apikey", apiKey);
+    if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) headers.append({"apikey", apiKey});
   }
-  req.setTransferTimeout(limitMs);
-  const QPointer<QNetworkReply> reply(nam_.get(req));
-  const auto release = qScopeGuard([reply] {
-    if (reply) reply->deleteLater();
-  });
-  auto finished = qCoro(reply.data()).waitForFinished();
-  co_await finished;
+  auto fetching = sendToStore("GET", QUrl(*url), headers, {}, kDownloadReplyMax, limitMs);
+  const std::optional<StoreReply> reply = co_await fetching;
   if (!*alive || !self || !reply) co_return std::nullopt;
   // 403 and 404 are a definite miss; any other failure gives nothing as well.
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if ((status == 403 || status == 404) && definiteMiss) *definiteMiss = true;
-  if (status != 200 || reply->error() != QNetworkReply::NoError) co_return std::nullopt;
-  const QByteArray bytes = reply->readAll();
+  if (reply->answered && (reply->status == 403 || reply->status == 404) && definiteMiss) *definiteMiss = true;
+  if (!reply->answered || reply->status != 200) co_return std::nullopt;
+  const QByteArray bytes = reply->body;
   if (bytes.isEmpty()) co_return std::nullopt;
   // Bytes fetched before a clear reach their caller but are not kept.
   if (generation == generation_) keep(key, bytes);

@@ -12,21 +12,28 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
-#include <QNetworkAccessManager>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 #include <optional>
 
 #include "core/media/media_cache.h"
 #include "core/providers/provider_container.h"
 
 namespace qirvane {
+
+namespace http {
+class KeepAlive;
+}
 
 class AppDb;
 class BackendClient;
@@ -78,6 +85,9 @@ class UploadService : public QObject {
   static constexpr int kReadUrlLifeSeconds = 3600;
   static constexpr int kDownloadLimitMs = 30000;
   static constexpr int kUploadLimitMs = 60000;
+  // The largest answer read: a stored photo's bytes, and what the store says to a PUT.
+  static constexpr qint64 kDownloadReplyMax = 32ll * 1024 * 1024;
+  static constexpr qint64 kUploadReplyMax = 64 * 1024;
   // Uploads a pass runs at a time.
   static constexpr int kUploadsAtOnce = 2;
   // What the queue may hold in memory, all accounts together, when its folder cannot
@@ -161,6 +171,18 @@ class UploadService : public QObject {
   void sendUnparked(const QString& key, const QByteArray& bytes);
   // Signs an upload address for the key and puts the bytes there.
   QCoro::Task<bool> putBytes(QString key, QByteArray body);
+  // One request to the store at a signed address, over the kept connections of its
+  // origin, its answer refused past `replyLimit` bytes and the whole exchange ended after
+  // `limitMs`. Nothing when the service went meanwhile.
+  struct StoreReply {
+    bool answered = false;
+    int status = 0;
+    QByteArray body;
+    QString error;
+  };
+  QCoro::Task<std::optional<StoreReply>> sendToStore(QByteArray method, QUrl url,
+                                                     QList<std::pair<QByteArray, QByteArray>> headers, QByteArray body,
+                                                     qint64 replyLimit, int limitMs);
   // Downloads the object of the key and keeps it unless a clear came meanwhile;
   // `definiteMiss` tells a 403 or 404 from other failures.
   QCoro::Task<std::optional<QByteArray>> download(QString key, int limitMs, bool* definiteMiss);
@@ -178,7 +200,11 @@ class UploadService : public QObject {
   mutable MediaMemoryCache memory_;
   mutable std::optional<MediaDiskIndex> disk_;
   std::function<BackendClient*()> client_;
-  QNetworkAccessManager nam_;
+  // The store's kept connections, one set per origin of its signed addresses.
+  std::map<QString, std::unique_ptr<http::KeepAlive>> stores_;
+  // The waits of requests under way, ended when the service goes.
+  std::map<quint64, std::function<void()>> closers_;
+  quint64 nextCloser_ = 0;
   QSet<QString> uploading_;
   QSet<QString> failed_;
   QHash<QString, std::pair<QString, qint64>> readUrls_;
