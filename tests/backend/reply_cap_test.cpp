@@ -209,12 +209,12 @@ class FloodServer {
   std::atomic<qint64> written_{0};
 };
 
-// The code of the AppError a call fails with ("" when it succeeds).
+// The code and message of the AppError a call fails with ("" when it succeeds).
 QString capFailureOf(QCoro::Task<> task) {
   try {
     await(std::move(task), 60000);
   } catch (const AppError& e) {
-    return e.code();
+    return e.code() + QStringLiteral(": ") + e.message();
   }
   return {};
 }
@@ -349,8 +349,10 @@ TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
                 static_cast<long long>(peak - before), static_cast<long long>(after - before),
                 static_cast<long long>(server.written() / 1024));
     EXPECT_FALSE(failure.isEmpty()) << c.what.toStdString();
-    if (c.shape != Shape::gzip && c.path.cap == clientCap) {
-      EXPECT_EQ(failure, QStringLiteral("bad_reply")) << c.what.toStdString();
+    // Refused for its size (inflated, for the gzip bomb), not for a fault of its form:
+    // under the sanitizers, where the memory is not measured, this is what shows it.
+    if (c.path.cap == clientCap) {
+      EXPECT_EQ(failure, QStringLiteral("bad_reply: the backend's answer is too large")) << c.what.toStdString();
     }
     // What was sent before the client stopped reading: the limit, a read and what the
     // sockets on the way hold.
