@@ -7,6 +7,14 @@ function(qirvane_warnings target)
     # coroutine of a unity batch: a known false positive of gcc for coroutine frames, which
     # are never visible outside their file. clang has no such warning.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # Optimised, gcc 12 warns that the storage of a std::optional (of a JSON value, a
+    # list, a number) moved through a coroutine frame or a copy may be used
+    # uninitialised, and that std::string's assignment of a literal may overlap itself:
+    # both are known false positives of that compiler's inlining (clang, and gcc without
+    # optimisation, find nothing), so they are left to the unoptimised and clang builds.
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-restrict)
+    endif()
   endif()
 endfunction()
 
