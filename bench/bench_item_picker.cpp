@@ -297,11 +297,6 @@ void saveFiftyRaw(benchmark::State& state) {
   state.counters["statements"] = double(raw.texts.size());
 }
 
-void paintScreen(QWidget& w) {
-  w.repaint();
-  QApplication::processEvents();
-}
-
 void loadFifty(benchmark::State& state) {
   bench::TurnTimer turns;
   qint64 worst = 0;

@@ -106,7 +106,9 @@ class BackendRulesTest : public LocalBackendTest {
     req.setRawHeader("Content-Type", "application/json");
     std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(req, method, body));
     QSignalSpy done(reply.get(), &QNetworkReply::finished);
-    if (!reply->isFinished()) EXPECT_TRUE(done.wait(20000)) << path.toStdString();
+    if (!reply->isFinished()) {
+      EXPECT_TRUE(done.wait(20000)) << path.toStdString();
+    }
     Reply r;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray raw = reply->readAll();
@@ -292,7 +294,9 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
     const Reply r = c.method == "JOIN" ? join(c.path, c.token) : call(c.method, c.path, c.body, c.token);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.code(), QString::fromUtf8(c.code));
-    if (c.taken) EXPECT_EQ(r.body.str(QStringLiteral("taken")), QString::fromUtf8(c.taken));
+    if (c.taken) {
+      EXPECT_EQ(r.body.str(QStringLiteral("taken")), QString::fromUtf8(c.taken));
+    }
   }
 
   // What the answers above mean for the stored rows and the readers.
@@ -312,7 +316,9 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
     }
   EXPECT_EQ(call("POST", "/rest/v1/wallets", renamed, clerk).status, 201);  // a stale name in a cache push is not taken
   for (const Payload& w : await(a->select(query(QStringLiteral("wallets")))))
-    if (w.str(QStringLiteral("id")) == QLatin1String("bank")) EXPECT_EQ(w.str(QStringLiteral("name")), QStringLiteral("Bank"));
+    if (w.str(QStringLiteral("id")) == QLatin1String("bank")) {
+      EXPECT_EQ(w.str(QStringLiteral("name")), QStringLiteral("Bank"));
+    }
 }
 
 TEST_F(BackendRulesTest, EveryBusinessTableHasATeamRule) {
@@ -464,8 +470,9 @@ TEST_F(BackendRulesTest, StaffReadWhatTheirScreensShow) {
   // The owner sees all, with every member's rights.
   EXPECT_EQ(rows(*a, QStringLiteral("wallets")).size(), 2);
   for (const Payload& m : rows(*a, QStringLiteral("business_members")))
-    if (m.str(QStringLiteral("user_id")) == staffId)
+    if (m.str(QStringLiteral("user_id")) == staffId) {
       EXPECT_EQ(m.object(QStringLiteral("permissions"))->str(QStringLiteral("add_entry")), QStringLiteral("true"));
+    }
 }
 
 // A customer finds the shop by its own membership row, and sees no one else's: without
@@ -599,7 +606,9 @@ TEST_F(CustomerRulesTest, ACustomerWritesOnlyItsOwnReportsDisputesComplaintsAndC
       EXPECT_FALSE(m.str(QStringLiteral("read_at")).isEmpty());
     }
   for (const Payload& s : rows(*a, QStringLiteral("payment_submissions")))
-    if (s.str(QStringLiteral("id")) == QLatin1String("s-done")) EXPECT_EQ(s.str(QStringLiteral("status")), QStringLiteral("confirmed"));
+    if (s.str(QStringLiteral("id")) == QLatin1String("s-done")) {
+      EXPECT_EQ(s.str(QStringLiteral("status")), QStringLiteral("confirmed"));
+    }
 }
 
 // ---- two-factor -------------------------------------------------------------------------

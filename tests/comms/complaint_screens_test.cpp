@@ -156,7 +156,9 @@ TEST_F(ComplaintScreensTest, ThreadSeparatorsSidesAndStatusLines) {
   EXPECT_EQ(sides, (QList<bool>{false, true, false}));
   // Without a linked login every update is the shop's.
   for (const auto& i : buildComplaintThread(ups, std::nullopt))
-    if (i.kind == K::bubble) EXPECT_TRUE(i.shop);
+    if (i.kind == K::bubble) {
+      EXPECT_TRUE(i.shop);
+    }
   EXPECT_EQ(complaintStatusLine(currentStrings(), ups[2]), u"Status changed to Pending"_s);
   EXPECT_EQ(complaintStatusLine(currentStrings(), upd(u"e"_s, at(10, 1), u"u1"_s, u"status"_s, u"solved"_s)),
             u"Status changed to Done"_s);

@@ -48,7 +48,9 @@ struct GroupFixture : CommsShop {
   }
   GroupDetailScreen* openGroup(const QString& location = QStringLiteral("/group/t1")) {
     auto* s = qobject_cast<GroupDetailScreen*>(open(location));
-    if (s) EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return !s->members().isEmpty() || !s->emptyText().isEmpty(); }, 2000));
+    if (s) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return !s->members().isEmpty() || !s->emptyText().isEmpty(); }, 2000));
+    }
     return s;
   }
   QStringList membership(const char* tagId) {

@@ -78,9 +78,15 @@ TEST(ShowcasePreview, OffersRunningTodayOverTheVisibleProducts) {
   shop.product("bare", "Bare", true);
   ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->cards().size() == 3; }, 2000));
   for (ShowcaseProductCard* c : s->cards()) {
-    if (c->objectName().endsWith("three")) EXPECT_TRUE(c->showsCount());
-    if (c->objectName().endsWith("one")) EXPECT_FALSE(c->showsCount());
-    if (c->objectName().endsWith("bare")) EXPECT_FALSE(c->openGallery()) << "no photo, no gallery";
+    if (c->objectName().endsWith("three")) {
+      EXPECT_TRUE(c->showsCount());
+    }
+    if (c->objectName().endsWith("one")) {
+      EXPECT_FALSE(c->showsCount());
+    }
+    if (c->objectName().endsWith("bare")) {
+      EXPECT_FALSE(c->openGallery()) << "no photo, no gallery";
+    }
   }
 }
 

@@ -482,8 +482,9 @@ TEST_F(BoardTotals, EachCacheFilledInRangesEqualsItsWholeFillWhateverIsWrittenBe
           },
           rows);
       EXPECT_FALSE(kept::anySuspended(c()));
-      if (rows == 1 && query::scalar<qint64>(c(), QStringLiteral("SELECT COUNT(*) FROM ") + cache.tables.first()) > 2)
+      if (rows == 1 && query::scalar<qint64>(c(), QStringLiteral("SELECT COUNT(*) FROM ") + cache.tables.first()) > 2) {
         EXPECT_GT(n, 3) << "filled in one range";
+      }
       const std::string stepped = keptRows(c());
       runInTransaction(c(), [&] {
         for (const kept::KeptCache& k : kept::allCaches()) k.rebuildAll(c());

@@ -71,7 +71,9 @@ void expectRow(const db::Party& p, const RowCase& r) {
   EXPECT_EQ(p.name(), QString::fromUtf8(r.name)) << r.id;
   EXPECT_FALSE(p.name().isNull()) << "an empty text is not a null one: " << r.id;
   ASSERT_EQ(p.email().has_value(), r.email.has_value()) << r.id;
-  if (r.email) EXPECT_EQ(*p.email(), QString::fromUtf8(*r.email)) << r.id;
+  if (r.email) {
+    EXPECT_EQ(*p.email(), QString::fromUtf8(*r.email)) << r.id;
+  }
   EXPECT_EQ(p.kind(), QStringLiteral("customer"));
   expectTime(p.createdAt(), r.created, "created_at", r.id);
   expectTime(p.updatedAt(), r.updated, "updated_at", r.id);

@@ -389,7 +389,9 @@ TEST_F(EmployeeDetailTest, MenuByRightsAndDeleteClosesWithHisRecords) {
   // No slip door is bound here, so no slip row.
   EXPECT_EQ(menuKeys(), (QStringList{"empMenuCorrect", "empMenuEdit", "empMenuLeft", "empMenuDelete"}));
   for (ActionSheetRow* r : visibleRows())
-    if (r->action().key == "empMenuLeft") EXPECT_TRUE(r->action().danger);
+    if (r->action().key == "empMenuLeft") {
+      EXPECT_TRUE(r->action().danger);
+    }
   ASSERT_TRUE(choose("empMenuDelete"));
   ASSERT_TRUE(QTest::qWaitFor([] { return dialogText("confirmTitle") == "Delete this employee?"; }));
   ASSERT_TRUE(answer(true));

@@ -79,7 +79,9 @@ TEST_F(HubTapRoutingTest, RulesInOrderForEachMode) {
   for (const Case& c : cases) {
     const std::optional<QString> to = where(c.mode, c.kind, c.data);
     EXPECT_EQ(to, c.to) << c.kind << " " << c.data;
-    if (to && *to != u"store") EXPECT_TRUE(resolveLocation(*to).has_value()) << "no screen for " << to->toStdString();
+    if (to && *to != u"store") {
+      EXPECT_TRUE(resolveLocation(*to).has_value()) << "no screen for " << to->toStdString();
+    }
   }
   denied = {QStringLiteral("confirm_payments"), QStringLiteral("handle_complaints")};
   freshContainer();

@@ -47,7 +47,9 @@ TEST(ShineSweepTest, TheBandCrossesThenRestsAndNothingMovesUnderReducedMotion) {
     SCOPED_TRACE(c.phase);
     const std::optional<double> band = shineBandAt(c.phase);
     ASSERT_EQ(band.has_value(), c.band.has_value());
-    if (band) EXPECT_NEAR(*band, *c.band, 1e-9);
+    if (band) {
+      EXPECT_NEAR(*band, *c.band, 1e-9);
+    }
     EXPECT_NEAR(shineNudgeAt(c.phase), c.nudge, 1e-9);
   }
   const QByteArray before = qgetenv("QIRVANE_REDUCED_MOTION");

@@ -261,8 +261,9 @@ TEST_F(ExpensesScreenTest, LaterPagesAppendTheNextRowsOnly) {
         ExpenseRepo::expensesQuery(q.bizId, q.filter, 100'000, q.hideIds, q.personalIds, q.scope)(db->connection());
     EXPECT_EQ(full.size(), staff ? 240 : 280);
     EXPECT_EQ(ids(screen->shownRows()), ids(full.mid(0, 200)));
-    if (staff)
+    if (staff) {
       for (const auto& e : screen->shownRows()) EXPECT_NE(e.categoryId(), std::optional<QString>(cat("personal")));
+    }
   }
 }
 

@@ -326,7 +326,9 @@ TEST_F(ProductFormVariations, TheEditFormListsTheVariants) {
     }
   EXPECT_EQ(marks, 1);
   for (auto* l : section->findChildren<QLabel*>("pfVarBarcodeMark"))
-    if (l->isVisible()) EXPECT_FALSE(l->pixmap().isNull());
+    if (l->isVisible()) {
+      EXPECT_FALSE(l->pixmap().isNull());
+    }
   EXPECT_TRUE(form.findChild<QPushButton*>("pfAddVariation")->isVisible());
 }
 

@@ -54,7 +54,9 @@ TEST(HomeBlockEdits, NameAndDoors) {
   for (const Move& m : moves) {
     const auto moved = homeBlockWithDoorMoved(b, m.from, m.to);
     ASSERT_EQ(moved.has_value(), m.expected.has_value()) << m.from << " " << m.to;
-    if (moved) EXPECT_EQ(moved->items, *m.expected) << m.from << " " << m.to;
+    if (moved) {
+      EXPECT_EQ(moved->items, *m.expected) << m.from << " " << m.to;
+    }
   }
 
   HomeBlock hidden = b;

@@ -197,7 +197,9 @@ TEST_F(RoznamchaScreenTest, ASwipeThatStartsOnAButtonLeavesItUnpressed) {
   waitAnim(*s);
   // The page may have drawn its chips again meanwhile (a read came in): the old chip is
   // then gone, and was let go with it.
-  if (pressed) EXPECT_FALSE(pressed->isDown());
+  if (pressed) {
+    EXPECT_FALSE(pressed->isDown());
+  }
   EXPECT_EQ(s->filter(), before);  // no tap
   // A plain tap on it still works.
   chip = s->dayPage()->findChild<QPushButton*>(u"rozFilterChip"_s);

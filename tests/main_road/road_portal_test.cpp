@@ -249,7 +249,9 @@ void backendKeepsOthersRows(RoadDevice& d, const QString& business, const QStrin
     TableQuery q;
     q.table = QString::fromLatin1(r.table);
     const QList<Payload> rows = await(d.client()->select(q));
-    if (r.own >= 0) EXPECT_EQ(rows.size(), r.own) << r.table;
+    if (r.own >= 0) {
+      EXPECT_EQ(rows.size(), r.own) << r.table;
+    }
     for (const Payload& p : rows)
       EXPECT_EQ((r.table == std::string_view("parties") ? p.str(QStringLiteral("id")) : p.str(QStringLiteral("party_id"))).toStdString(),
                 ownParty.toStdString())

@@ -47,8 +47,8 @@ TEST(ImportProductsTest, CellRules) {
     EXPECT_EQ(importing::importQuantityCell(c.cell), c.qty) << c.cell.toStdString();
   EXPECT_EQ(importing::importWholeCell(" +101 "), 101);
   EXPECT_EQ(importing::importWholeCell("1,001"), std::nullopt);
-  for (const QString& yes : {"Y", "yes", "TRUE", "1"}) EXPECT_TRUE(importing::importYesCell(yes)) << yes.toStdString();
-  for (const QString& no : {"no", "", "0", "ok"}) EXPECT_FALSE(importing::importYesCell(no)) << no.toStdString();
+  for (const char* yes : {"Y", "yes", "TRUE", "1"}) EXPECT_TRUE(importing::importYesCell(QString::fromLatin1(yes))) << yes;
+  for (const char* no : {"no", "", "0", "ok"}) EXPECT_FALSE(importing::importYesCell(QString::fromLatin1(no))) << no;
 }
 
 TEST(ImportProductsTest, PreviewReadsColumnsExtrasAndRowErrors) {

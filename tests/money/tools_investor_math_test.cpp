@@ -206,12 +206,18 @@ TEST(InvestorMath, RandomSplitsAlwaysAddUpToTheProfit) {
     for (const auto& s : r.shares) {
       sum += s.sharePaisa;
       work += s.workSharePaisa;
-      if (profit < 0) EXPECT_LE(s.sharePaisa, 0);
+      if (profit < 0) {
+        EXPECT_LE(s.sharePaisa, 0);
+      }
     }
     ASSERT_EQ(sum, profit) << "round " << round;
     ASSERT_EQ(work, r.workTotalPaisa);
-    if (profit <= 0) EXPECT_EQ(r.workTotalPaisa, 0);
-    if (profit > 0) EXPECT_LE(r.workTotalPaisa, profit);
+    if (profit <= 0) {
+      EXPECT_EQ(r.workTotalPaisa, 0);
+    }
+    if (profit > 0) {
+      EXPECT_LE(r.workTotalPaisa, profit);
+    }
   }
 }
 

@@ -93,7 +93,9 @@ TEST(InvestorStatement, LedgerTableCases) {
     const InvestorKhataTable t = buildInvestorKhataTable({}, c.config, "PKR", c.filter, lines, c.without);
     EXPECT_EQ(t.headers, c.headers);
     EXPECT_EQ(t.rows, c.rows);
-    if (!c.rows.isEmpty()) EXPECT_EQ(t.boldRows, QSet<int>{int(c.rows.size()) - 1});
+    if (!c.rows.isEmpty()) {
+      EXPECT_EQ(t.boldRows, QSet<int>{int(c.rows.size()) - 1});
+    }
   }
   // The money columns are the right-aligned ones.
   EXPECT_EQ(buildInvestorKhataTable({}, stConfig(), "PKR", {}, lines, false).rightAligned, (QSet<int>{3, 4, 5, 6}));

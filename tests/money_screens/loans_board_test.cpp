@@ -217,7 +217,9 @@ TEST(LoansBoard, RowsComeOffTheUiThreadAndNothingIsSaidBeforeThem) {
   s->show();
   s->renderNow();
   auto* message = s->findChild<QLabel*>("loanEmpty");
-  if (!s->answered()) EXPECT_FALSE(message->isVisible());
+  if (!s->answered()) {
+    EXPECT_FALSE(message->isVisible());
+  }
   ASSERT_TRUE(test::settleBackgroundReads());
   s->renderNow();
   EXPECT_TRUE(message->isVisible());

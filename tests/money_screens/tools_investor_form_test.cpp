@@ -120,7 +120,9 @@ TEST_F(InvestorFormTest, ExtraFieldsAddedSavedForAllAndRemoved) {
     auto* types = d->findChild<CalcSegmented*>("invFieldType");
     QTest::mouseClick(types, Qt::LeftButton, {}, types->segmentRect(segment).center().toPoint());
     d->findChild<QCheckBox*>("invFieldForAll")->setChecked(forAll);
-    if (save && forAll) EXPECT_GT(QFileInfo(test::savePng(d, "tools_investor_add_field")).size(), 0);
+    if (save && forAll) {
+      EXPECT_GT(QFileInfo(test::savePng(d, "tools_investor_add_field")).size(), 0);
+    }
     d->findChild<QPushButton*>(save ? "invFieldSave" : "invFieldCancel")->click();
     settle();
   };

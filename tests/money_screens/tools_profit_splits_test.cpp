@@ -222,7 +222,9 @@ TEST_F(ProfitSplitsTest, PostSheetAddsMissingSharesOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return snackOf(screen.get()) == "Profit added to 2 profiles"; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND amount_paisa < 0 AND deleted_at IS NULL"), 2);
   for (const auto& t : inv().txnsOf(a))
-    if (t.kind() == "profit_add") EXPECT_EQ(t.txDate().toLocalTime().date(), day);
+    if (t.kind() == "profit_add") {
+      EXPECT_EQ(t.txDate().toLocalTime().date(), day);
+    }
   // all added: only the message, no sheet
   screen->post();
   ASSERT_TRUE(QTest::qWaitFor([&] { return snackOf(screen.get()) == "Nothing left to add"; }));

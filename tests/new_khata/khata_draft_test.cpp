@@ -74,7 +74,9 @@ TEST_F(Drafts, TolerantReading) {
   for (const auto& c : cases) {
     store(c.json);
     EXPECT_EQ(read().has_value(), c.readable) << c.json;
-    if (!c.readable) EXPECT_FALSE(db->getSetting(kKhataDraftKey)) << c.json;
+    if (!c.readable) {
+      EXPECT_FALSE(db->getSetting(kKhataDraftKey)) << c.json;
+    }
   }
   store(R"({"at":1709622000000,"uid":"u1","party":"p1","bdp":"yes","guar":["a",1,null,"b"],
             "lines":[{"dk":"","hc":2500.9,"n":"x"}],"extras":[{"t":""}],

@@ -727,7 +727,9 @@ TEST_F(NewKhataScreenTest, TheDraftQuestionKeepsTheDraftUntilItIsAnswered) {
       question->findChild<QPushButton*>(c.answer == Answer::resume ? "confirmYes" : "confirmNo")->click();
     settle();
     EXPECT_EQ(s->lines().size(), c.lines);
-    if (c.answer != Answer::resume) EXPECT_EQ(KhataDraftStore::read(*db, std::nullopt, now()).has_value(), c.draftLeft);
+    if (c.answer != Answer::resume) {
+      EXPECT_EQ(KhataDraftStore::read(*db, std::nullopt, now()).has_value(), c.draftLeft);
+    }
     AppRouter::instance().go("/ledger/k1");
     settle();
   }

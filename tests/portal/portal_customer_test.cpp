@@ -57,8 +57,12 @@ TEST(PortalTabs, IndexMathsOverEveryTabSet) {
       EXPECT_EQ(tabs.indexOf(c.ids[i]), i);
     }
     EXPECT_FALSE(tabs.logicalAt(int(c.ids.size())).has_value());
-    if (!c.g) EXPECT_EQ(tabs.indexOf(u"guarantees"_s), 0);
-    if (!c.s) EXPECT_EQ(tabs.indexOf(u"shop"_s), 0);
+    if (!c.g) {
+      EXPECT_EQ(tabs.indexOf(u"guarantees"_s), 0);
+    }
+    if (!c.s) {
+      EXPECT_EQ(tabs.indexOf(u"shop"_s), 0);
+    }
     EXPECT_EQ(tabs.indexOf(u"nowhere"_s), 0);
   }
   // Guarantees need own khatas too; an unknown shop keeps its tab.

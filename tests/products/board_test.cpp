@@ -395,7 +395,9 @@ TEST(ProductsBoard, AdSlotsStandAfterEveryNinthCard) {
     board.renderNow();
     ASSERT_EQ(board.model()->rowCount(), c.products);
     const QStringList lead = c.folders ? QStringList{"folder:fa", "folder:fb"} : QStringList{};
-    if (c.folders && QString::fromLatin1(c.view) == "list") ASSERT_EQ(board.folderPlace(), BoardFolderPlace::merged);
+    if (c.folders && QString::fromLatin1(c.view) == "list") {
+      ASSERT_EQ(board.folderPlace(), BoardFolderPlace::merged);
+    }
     const QStringList entries = board.listEntries();
     EXPECT_EQ(entries, expected(c.products, c.adsAt, lead));
     if (c.adsAt.isEmpty()) continue;

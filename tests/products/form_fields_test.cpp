@@ -308,10 +308,16 @@ TEST(ProductFormFields, TheDescriptionGrowsFromTwoToFiveLines) {
     SCOPED_TRACE(c.what);
     box->setText(c.text);
     EXPECT_EQ(box->shownLines(), c.lines);
-    if (c.lines > 2) EXPECT_GT(box->height(), twoLines);
-    if (c.lines == 2) EXPECT_EQ(box->height(), twoLines);
+    if (c.lines > 2) {
+      EXPECT_GT(box->height(), twoLines);
+    }
+    if (c.lines == 2) {
+      EXPECT_EQ(box->height(), twoLines);
+    }
     if (c.lines == 5) {
-      if (last != twoLines) EXPECT_GE(box->height(), last);
+      if (last != twoLines) {
+        EXPECT_GE(box->height(), last);
+      }
       last = box->height();
     }
   }

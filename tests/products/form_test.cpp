@@ -108,7 +108,9 @@ TEST(ProductForm, ABarcodeAnotherProductHoldsIsKeptOnlyWhenAsked) {
     Shop::settle();
     const auto soap = productNamed(shop, QStringLiteral("Soap"));
     EXPECT_EQ(soap.has_value(), keep);
-    if (soap) EXPECT_EQ(soap->barcode(), "8901");
+    if (soap) {
+      EXPECT_EQ(soap->barcode(), "8901");
+    }
   }
 }
 

@@ -44,7 +44,9 @@ TEST(RapidAdd, SavesWhatWasTypedWithTheOpeningStock) {
     sheet.show();
     Shop::settle();
     EXPECT_TRUE(sheet.rateField()->text().isEmpty());
-    if (!c.qty) EXPECT_EQ(sheet.qtyField()->text(), "1");
+    if (!c.qty) {
+      EXPECT_EQ(sheet.qtyField()->text(), "1");
+    }
     EXPECT_TRUE(sheet.barcodeLine().isEmpty()) << "a code of spaces shows no line";
     EXPECT_EQ(sheet.folderText(), "No folder");
     if (c.typedQty) sheet.qtyField()->setText(QString::fromLatin1(c.typedQty));

@@ -247,7 +247,9 @@ TEST(TimeWheels, SpinTheShortWayLoopAndSnap) {
     // Frames may skip items on the way, but never more than the way holds, and the last one
     // announced is the target.
     EXPECT_LE(passed.size(), std::abs(int(c.end) - c.from));
-    if (c.from != c.to) EXPECT_EQ(passed.value(passed.size() - 1, -1), c.to);
+    if (c.from != c.to) {
+      EXPECT_EQ(passed.value(passed.size() - 1, -1), c.to);
+    }
   }
   // Dragged up two items and let go between items: it snaps; a wheel that does not loop
   // stops at its ends.

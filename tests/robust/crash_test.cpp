@@ -60,7 +60,9 @@ int runAndKill(const QString& path, int actions, int killAfter, QRandomGenerator
   }
   worker.waitForFinished(10000);
   drain();  // lines written before the kill are still in the pipe
-  if (!killed) EXPECT_EQ(worker.exitCode(), 0) << worker.readAllStandardError().toStdString();
+  if (!killed) {
+    EXPECT_EQ(worker.exitCode(), 0) << worker.readAllStandardError().toStdString();
+  }
   return last;
 }
 

@@ -55,7 +55,9 @@ TEST(PageInFocus, TheFieldWaitsForItsPageToArrive) {
     focusWhenPageIn(field);
     EXPECT_NE(s.window.focusWidget(), field.data()) << c.name << ": not before the end of this turn";
     QCoreApplication::processEvents();
-    if (c.panel) EXPECT_NE(s.window.focusWidget(), field.data()) << c.name << ": not while sliding";
+    if (c.panel) {
+      EXPECT_NE(s.window.focusWidget(), field.data()) << c.name << ": not while sliding";
+    }
     if (c.popMidway) {
       QPointer<QWidget> page = field->parentWidget();
       s.stack->popPage(page);

@@ -85,7 +85,9 @@ TEST(ProductAlerts, TheScreenFollowsRights) {
     shop.settle();
     screen->renderNow();
     for (const auto& c : screen->cards())
-      if (c.kind == K::noBarcode) EXPECT_EQ(c.count, 2);
+      if (c.kind == K::noBarcode) {
+        EXPECT_EQ(c.count, 2);
+      }
   }
   {
     StockShop shop(QSet<QString>{"view_products"});

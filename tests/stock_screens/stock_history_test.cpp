@@ -119,8 +119,12 @@ TEST(StockHistory, RowsOfTheWholeBusinessAndWhereTheyLead) {
   full.showSupplierNames = full.showRates = true;
   for (const StockHistoryRow& r : screen->shownRows(0)) {
     const StockHistoryRowTexts t = stockHistoryRowTexts(s, r, full);
-    if (r.purchaseId == named) EXPECT_EQ(t.who, "From Saleem");
-    if (r.move.id() == bare) EXPECT_EQ(t.rate, "Buying rate Rs 9");
+    if (r.purchaseId == named) {
+      EXPECT_EQ(t.who, "From Saleem");
+    }
+    if (r.move.id() == bare) {
+      EXPECT_EQ(t.rate, "Buying rate Rs 9");
+    }
   }
 }
 
@@ -236,7 +240,9 @@ TEST(StockHistory, TheGate) {
     screen->renderNow();
     EXPECT_EQ(screen->allowed(), c.open) << c.name;
     EXPECT_EQ(screen->lockText()->isVisible(), !c.open) << c.name;
-    if (!c.open) EXPECT_EQ(screen->lockText()->text(), "You don't have access to this") << c.name;
+    if (!c.open) {
+      EXPECT_EQ(screen->lockText()->text(), "You don't have access to this") << c.name;
+    }
   }
 }
 

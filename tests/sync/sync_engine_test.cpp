@@ -684,7 +684,9 @@ TEST(SyncCatalogueTest, PulledTextsAreStoredExactlyAsSent) {
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.text(0), c.name);
     EXPECT_EQ(st.isNull(1), !c.address);
-    if (c.address) EXPECT_EQ(st.text(1), *c.address);
+    if (c.address) {
+      EXPECT_EQ(st.text(1), *c.address);
+    }
   }
 }
 

@@ -106,7 +106,9 @@ TEST(EmployeeFormLogic, SwitchesFollowTheKeysTheyNeed) {
     setPermArea(a, area, false);
     for (const QString& k : area.keys()) EXPECT_FALSE(a.isOn(k));
     for (const QString& n : needs)
-      if (!area.keys().contains(n)) EXPECT_TRUE(a.isOn(n)) << "kept: " << n.toStdString();
+      if (!area.keys().contains(n)) {
+        EXPECT_TRUE(a.isOn(n)) << "kept: " << n.toStdString();
+      }
   }
 
   // Select all shows every customer; clear leaves the view alone.

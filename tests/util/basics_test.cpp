@@ -178,7 +178,9 @@ TEST(TimeUtil, ReadingTheLocalZoneOnceLeavesTheZoneAsItWas) {
   tzset();
   const QDateTime before = fromUnixSeconds(instant);
   readLocalZoneOnce();
-  if (QFileInfo::exists(QStringLiteral("/etc/localtime"))) EXPECT_EQ(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+  if (QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+    EXPECT_EQ(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+  }
   EXPECT_EQ(fromUnixSeconds(instant).toString(Qt::ISODate), before.toString(Qt::ISODate));
   EXPECT_EQ(fromUnixSeconds(instant).offsetFromUtc(), before.offsetFromUtc());
 }

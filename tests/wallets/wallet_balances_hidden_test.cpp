@@ -42,7 +42,9 @@ TEST_F(WalletBalancesHiddenTest, TotalCardMasksAndItsEyeFlipsTheSwitch) {
   ASSERT_NE(total(), nullptr);
   EXPECT_EQ(total()->totalText(), walletMaskedAmount());
   for (WalletCard* card : screen.content()->findChildren<WalletCard*>())
-    if (card->parent()) EXPECT_EQ(card->balanceText(), walletMaskedAmount());
+    if (card->parent()) {
+      EXPECT_EQ(card->balanceText(), walletMaskedAmount());
+    }
   EXPECT_TRUE(total()->inText() == walletMaskedAmount() || total()->inText() == QStringLiteral("\u2014"));
   // No app lock PIN: the eye shows them again at once.
   ASSERT_FALSE(total()->eyeRect().isEmpty());
