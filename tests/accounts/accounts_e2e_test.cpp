@@ -37,6 +37,7 @@
 #include "features/common/lock_service.h"
 #include "features/common/pin_pad.h"
 #include "features/splash/splash_screen.h"
+#include "support/app_window.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 #include "support/keyboard.h"
@@ -69,13 +70,7 @@ class AccountsEndToEnd : public ::testing::Test {
     backend->addAccount(QStringLiteral("a@shop.pk"), QStringLiteral("pw"), userOf("aaaaaaaa-1111-4000-8000-000000000001", "a@shop.pk"));
     backend->addAccount(QStringLiteral("b@shop.pk"), QStringLiteral("pw"), userOf("bbbbbbbb-2222-4000-8000-000000000002", "b@shop.pk"));
     setBackendClient(backend);
-    window.resize(1280, 800);
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    runner = std::make_unique<AppRunner>([this](QWidget* w) {
-      if (w) window.layout()->addWidget(w);
-    });
-    window.show();
+    runner = test::runnerInWindow(window);
   }
   void TearDown() override {
     runner.reset();

@@ -19,6 +19,7 @@
 #include "core/sync/realtime_service.h"
 #include "core/sync/sync_scheduler.h"
 #include "entry/app_runner.h"
+#include "support/app_window.h"
 #include "support/test_env.h"
 #include "sync/two_devices.h"
 #include "support/event_wait.h"
@@ -49,13 +50,7 @@ class LiveUpdates : public TwoDevicesTest {
     setBackendClient(app.get());
     PluginRegistry::setInstance(&plugins);
     AppRunner::setBackgroundSync(true);
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    runner = std::make_unique<AppRunner>([this](QWidget* w) {
-      if (w) window.layout()->addWidget(w);
-    });
-    window.resize(1280, 800);
-    window.show();
+    runner = test::runnerInWindow(window);
   }
   void TearDown() override {
     runner.reset();

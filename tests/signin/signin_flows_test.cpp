@@ -42,6 +42,7 @@
 #include "localbackend/secret_box.h"
 #include "backend/scripted_server.h"
 #include "signin/signin_fixture.h"
+#include "support/app_window.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"
 
@@ -84,13 +85,7 @@ class SigninFlows : public SigninBackend {
     AccountStore::resetProcessStore();
     RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(testDir() + QStringLiteral("/tokens.json")));
     SigninBackend::SetUp();
-    window.resize(1280, 800);
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    runner = std::make_unique<AppRunner>([this](QWidget* w) {
-      if (w) window.layout()->addWidget(w);
-    });
-    window.show();
+    runner = runnerInWindow(window);
   }
   void TearDown() override {
     TwoFactorScreen::askCodeOverride() = nullptr;

@@ -31,6 +31,7 @@
 #include "core/repos/wallet_ids.h"
 #include "core/util/payload.h"
 #include "entry/app_runner.h"
+#include "support/app_window.h"
 #include "support/await.h"
 #include "support/event_wait.h"
 #include "support/fake_backend_client.h"
@@ -60,13 +61,7 @@ class StaffBoot : public ::testing::Test {
     });
     setBackendClient(backend);
     seedShop();
-    window.resize(1280, 800);
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    runner = std::make_unique<AppRunner>([this](QWidget* w) {
-      if (w) window.layout()->addWidget(w);
-    });
-    window.show();
+    runner = runnerInWindow(window);
     await(backend->signInWithPassword(bootStaffEmail(), QStringLiteral("pw")));
     await(runner->start());
     ASSERT_EQ(landing(), QStringLiteral("/"));
