@@ -162,6 +162,11 @@ BackendServer::~BackendServer() {
     if (c->socket) c->socket->disconnect(this);
   for (auto& [socket, conn] : conns_) socket->disconnect(this);
   for (auto it = upgraded_.cbegin(); it != upgraded_.cend(); ++it) it.key()->disconnect(this);
+  // A realtime socket whose place was given back at its disconnect may still wait for its
+  // deletion among the listener's children, whose deletion comes after this server's
+  // tables are gone: none of them may call back into it.
+  for (QTcpSocket* socket : tcp_->findChildren<QTcpSocket*>()) socket->disconnect(this);
+  for (QTcpSocket* socket : ws_->findChildren<QTcpSocket*>()) socket->disconnect(this);
   tcp_->close();
 }
 
