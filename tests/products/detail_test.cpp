@@ -108,6 +108,8 @@ TEST(ProductDetailTexts, PhotosExtraFieldsAndFolderPaths) {
   EXPECT_EQ(photos(QStringLiteral("[]")), QStringList{"products/a.jpg"}) << "an empty list falls back to the one photo";
   EXPECT_EQ(photos(QStringLiteral("{not json")), QStringList{"products/a.jpg"});
   EXPECT_EQ(photos(QStringLiteral(R"(["k1","k2"])")), (QStringList{"k1", "k2"}));
+  EXPECT_EQ(photos(QStringLiteral("[1,2]")), QStringList{"products/a.jpg"}) << "a list of numbers is not a photo list";
+  EXPECT_EQ(photos(QStringLiteral(R"(["k1",2])")), QStringList{"products/a.jpg"});
   EXPECT_TRUE(productPhotoList(productOf({})).isEmpty());
 
   const db::Product extra = productOf({.extraJson = QStringLiteral(R"([{"label":"Shot","value":"ph/1","type":"photo"},)"

@@ -2,6 +2,8 @@
 // the rapid-add sheet never makes the same product twice.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+
 #include <stdexcept>
 
 #include "core/db/app_db.h"
@@ -89,6 +91,46 @@ TEST(ProductSave, RapidAddRetriesOnlyTheReadBack) {
   tea.name = QStringLiteral("Tea");
   EXPECT_TRUE(saver.save(tea).created);
   EXPECT_EQ(shop.rows("products"), 2);
+}
+
+// A row pulled or restored with a photo list that is not a list of texts shows its
+// single photo; an edit of the name must keep that photo, not replace it.
+TEST(ProductSave, AnEditKeepsTheSinglePhotoOfAnUnreadableList) {
+  struct Case {
+    const char* images;
+    QString photoUrl;
+    QString imagesAfter;
+  };
+  const Case cases[] = {
+      {"{not json", "products/a.jpg", R"(["products/a.jpg"])"},
+      {"[1,2]", "products/a.jpg", R"(["products/a.jpg"])"},
+      {R"(["k1",2])", "products/a.jpg", R"(["products/a.jpg"])"},
+      {R"({"k":"v"})", "products/a.jpg", R"(["products/a.jpg"])"},
+      {"[]", "products/a.jpg", R"(["products/a.jpg"])"},
+      {R"(["k1","k2"])", "k1", R"(["k1","k2"])"},
+  };
+  SaveShop shop;
+  ProductRepo repo(*shop.db);
+  for (const Case& c : cases) {
+    const QString id = repo.createProduct(shop.soap());
+    shop.db->connection().run(QStringLiteral("UPDATE products SET images_json = ?, photo_url = ? WHERE id = ?"),
+                              QString::fromUtf8(c.images), c.photoUrl, id);
+    ProductUpdate u;
+    u.actorUserId = QStringLiteral("owner-1");
+    u.productId = id;
+    u.name = QStringLiteral("Soap bar");
+    u.pricePaisa = 12000;
+    u.unit = QStringLiteral("piece");
+    repo.updateProduct(u);
+    const auto row = query::queryList<db::ProductsTable>(shop.db->connection(),
+                                                         QStringLiteral("SELECT * FROM products WHERE id = ?"), id);
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row.first().name(), "Soap bar");
+    EXPECT_EQ(row.first().photoUrl().value_or(QString()), c.photoUrl) << c.images;
+    EXPECT_EQ(QJsonDocument::fromJson(row.first().imagesJson().toUtf8()),
+              QJsonDocument::fromJson(c.imagesAfter.toUtf8()))
+        << c.images;
+  }
 }
 
 }  // namespace

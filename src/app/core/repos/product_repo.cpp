@@ -7,6 +7,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/db/tables/stock_sales_rules.h"
 #include "core/format/money_format.h"
 #include "core/repos/approval_seam.h"
 #include "core/repos/money_db.h"
@@ -49,7 +50,12 @@ QStringList ProductRepo::imagesOf(const QString& imagesJson) {
   const QJsonDocument doc = QJsonDocument::fromJson(imagesJson.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !doc.isArray()) return {};
   QStringList out;
-  for (const auto& v : doc.array()) out.append(v.toVariant().toString());
+  for (const auto& v : doc.array()) {
+    // A list holding anything but texts is not a photo list: the caller falls back
+    // to the single photo.
+    if (!v.isString()) return {};
+    out.append(v.toString());
+  }
   return out;
 }
 
@@ -137,7 +143,9 @@ void ProductRepo::updateProduct(const ProductUpdate& u) {
   const auto stored = getProduct(db_, u.productId);
   if (!stored) return;
   const std::optional<Payload> undo = u.gateApproval ? std::optional<Payload>(Payload(stored->toWire())) : std::nullopt;
-  const QStringList images = u.images.value_or(imagesOf(stored->imagesJson()));
+  // An edit that leaves the photos alone writes back what a reader shows: an unreadable
+  // list keeps the single photo it falls back to.
+  const QStringList images = u.images.value_or(productPhotos(stored->imagesJson(), stored->photoUrl()));
   const std::optional<QString> folder = u.clearFolder ? std::nullopt : (u.folderId ? u.folderId : stored->folderId());
   const auto belt = beltCategory(stored->businessId(), folder, folder ? stored->category() : u.category);
   const std::optional<QString>& category = belt.first;
