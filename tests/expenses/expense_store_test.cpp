@@ -2,8 +2,11 @@
 // included) and the prefilled expenses stored per business.
 #include "wallets/wallet_fixture.h"
 
+#include "core/db/query.h"
+#include "core/repos/employee_repo.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
+#include "core/repos/loan_repo.h"
 #include "features/common/expense_privacy.h"
 #include "features/expenses/expense_templates.h"
 #include "support/time_zone.h"
@@ -73,6 +76,33 @@ TEST_F(ExpenseStoreTest, PersonalSetsIncludeTrashedCategories) {
   t.label = QStringLiteral("Rent");
   container->read(recurringExpenseRepoProvider).create("u1", "biz", t);
   EXPECT_EQ(watchPersonalRecurringIds(*db, "biz")->value(), (QSet<QString>{rec}));
+}
+
+// The staff pay and loan repositories, and an approval's undo, keep an expense
+// repository of their own: trashing through any of them cancels the expense's
+// pending reminder as the screens' own repository does.
+TEST_F(ExpenseStoreTest, EveryExpenseRepositoryTakesTheTrashedExpensesReminder) {
+  bank("w1", "Bank", 10'000'000);
+  EmployeeRepo staff(*db);
+  LoanRepo loans(*db);
+  ExpenseRepo undo(*db);
+  const std::pair<const char*, ExpenseRepo*> repos[] = {
+      {"the screens'", &container->read(expenseRepoProvider)},
+      {"staff pay's", &staff.expenses()},
+      {"loan lines'", &loans.expenses()},
+      {"an undo's", &undo},
+  };
+  for (const auto& [name, repo] : repos) {
+    const QString id = addExpense(std::nullopt);
+    const QString reminderId = expenseReminderIdFor(id);
+    db->connection().run(QStringLiteral("INSERT INTO reminders (id, business_id, kind, status, due_at, created_at, "
+                                        "updated_at) VALUES (?, 'biz', 'expense', 'pending', 0, 0, 0)"),
+                         reminderId);
+    ASSERT_TRUE(repo->trash(id, "u1", false)) << name;
+    EXPECT_EQ(query::scalar<QString>(db->connection(), QStringLiteral("SELECT status FROM reminders WHERE id = ?"), reminderId),
+              "cancelled")
+        << name;
+  }
 }
 
 TEST(ExpenseZaatiMaskTest, Rules) {

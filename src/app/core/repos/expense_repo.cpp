@@ -6,9 +6,11 @@
 #include "core/db/query.h"
 #include "core/format/money_format.h"
 #include "core/repos/money_db.h"
+#include "core/repos/reminder_repo.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
+#include "db/tables/reminders.h"
 
 namespace qirvane {
 
@@ -46,7 +48,16 @@ QString khataLossExpenseIdFor(const QString& key) { return uuidV5Url(QStringLite
 QString loanLossExpenseIdFor(const QString& key) { return uuidV5Url(QStringLiteral("qirvane:lnloss:") + key); }
 
 ExpenseRepo::ExpenseRepo(AppDb& db, ApprovalQueue* approvals, ReminderCancel cancelReminder)
-    : db_(db), ops_(db), approvals_(approvals), cancelReminder_(std::move(cancelReminder)) {}
+    : db_(db), ops_(db), approvals_(approvals), cancelReminder_(std::move(cancelReminder)) {
+  // The repositories that keep an instance of their own (staff pay, loan lines, an
+  // approval's undo) trash expenses too: their reminders go the same way.
+  if (!cancelReminder_)
+    cancelReminder_ = [&db](const QString& reminderId, const QString& actorUserId) {
+      const auto row = query::queryOne<db::RemindersTable>(db.connection(),
+                                                           QStringLiteral("SELECT * FROM reminders WHERE id = ?"), reminderId);
+      if (row) ReminderRepo(db).cancel(*row, actorUserId);
+    };
+}
 
 std::optional<Expense> ExpenseRepo::get(const QString& id) { return money::rowById<ExpensesTable>(db_, id); }
 

@@ -1,12 +1,10 @@
 #include "core/repos/money_providers.h"
 
 #include "core/db/app_db.h"
-#include "core/db/query.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/app_config_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/zakat/ramadan.h"
-#include "db/tables/reminders.h"
 
 namespace qirvane {
 
@@ -15,16 +13,8 @@ const Provider<WalletRepo> walletRepoProvider{QStringLiteral("walletRepoProvider
 }};
 
 const Provider<ExpenseRepo> expenseRepoProvider{QStringLiteral("expenseRepoProvider"), [](Ref& ref) {
-  // A trashed expense takes its pending reminder with it. Rebuilt with the reminder
-  // repository, so the pointer never outlives it.
-  AppDb& db = ref.watch(dbProvider);
-  ReminderRepo* reminders = &ref.watch(reminderRepoProvider);
-  return std::make_shared<ExpenseRepo>(db, &ref.watch(approvalRepoProvider),
-                                       [&db, reminders](const QString& reminderId, const QString& actorUserId) {
-                                         const auto row = query::queryOne<db::RemindersTable>(
-                                             db.connection(), QStringLiteral("SELECT * FROM reminders WHERE id = ?"), reminderId);
-                                         if (row) reminders->cancel(*row, actorUserId);
-                                       });
+  // A trashed expense takes its pending reminder with it (the repository's own cancel).
+  return std::make_shared<ExpenseRepo>(ref.watch(dbProvider), &ref.watch(approvalRepoProvider));
 }};
 
 const Provider<ExpenseCategoryRepo> expenseCategoryRepoProvider{QStringLiteral("expenseCategoryRepoProvider"),
