@@ -364,5 +364,19 @@ TEST_F(EmployeeRepoTest, CreateWithOpeningAndProfiles) {
   }
 }
 
+// A record trashed on its own whose expense was then brought back from the trash: the
+// employee's trash takes that expense too, so it stops counting as a cost.
+TEST_F(EmployeeRepoTest, TrashingTheEmployeeTakesTheExpenseOfAnEarlierTrashedRecord) {
+  const auto e = employee("e");
+  const auto due = repo->addTxn("u", 10000, "biz", e, EmployeeTxnKind::salaryDue, day(2024, 3, 5));
+  const QString expenseId = *repo->getTxn(*due)->expenseId();
+  repo->deleteTxn(*repo->getTxn(*due), "u");
+  ASSERT_TRUE(repo->expenses().restoreLeglessKharcha(expenseId, "u") || repo->expenses().restore(expenseId, "u"));
+  ASSERT_FALSE(repo->expenses().get(expenseId)->deletedAt());
+  clock.advance(2000);
+  repo->deleteEmployee(*repo->getEmployee("e"), "u");
+  EXPECT_TRUE(repo->expenses().get(expenseId)->deletedAt());
+}
+
 }  // namespace
 }  // namespace qirvane

@@ -2,6 +2,7 @@
 // closing, the edit that replaces a line in one transaction, and the person cascade.
 #include "money_fixture.h"
 
+#include "core/repos/expense_repo.h"
 #include "core/repos/loan_repo.h"
 #include "core/repos/wallet_repo.h"
 #include "core/util/errors.h"
@@ -119,6 +120,22 @@ TEST_F(LoanRepoTest, PersonCascade) {
   EXPECT_TRUE(repo->getTxn(*own)->deletedAt());
   EXPECT_EQ(balanceOf("A"), -1000);
   EXPECT_EQ(person().balancePaisa(), 1000);
+}
+
+// A written-off line trashed on its own whose loss was then brought back from the
+// trash: the person's trash takes that loss too, so it stops lowering the profit.
+TEST_F(LoanRepoTest, TrashingThePersonTakesTheLossOfAnEarlierTrashedLine) {
+  ASSERT_TRUE(repo->addTxn("u", 1000, "biz", "given", person(), day(2024, 3, 5), legs({{"A", 1000}})));
+  const auto off = repo->writeOff("u", "biz", std::nullopt, person(), -400, day(2024, 3, 6));
+  ASSERT_TRUE(off);
+  const auto expenseId = repo->getTxn(*off)->expenseId();
+  ASSERT_TRUE(expenseId);
+  repo->deleteTxn(*repo->getTxn(*off), "u");
+  ExpenseRepo expenses(*db);
+  ASSERT_TRUE(expenses.restoreLeglessKharcha(*expenseId, "u") || expenses.restore(*expenseId, "u"));
+  ASSERT_FALSE(expenses.get(*expenseId)->deletedAt());
+  repo->deletePerson(person(), "u");
+  EXPECT_TRUE(expenses.get(*expenseId)->deletedAt());
 }
 
 }  // namespace

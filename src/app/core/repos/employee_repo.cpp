@@ -621,10 +621,13 @@ void EmployeeRepo::deleteEmployee(const Employee& employee, const QString& actor
   db_.asOneAction([&] {
     const QDateTime stamp = money::nowSeconds();
     const auto all = txnsOf(employeeId);
-    for (const auto& t : all)
+    for (const auto& t : all) {
       if (!t.deletedAt())
         money::trashRecordWithLegs<EmployeeTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kEmpTxns, t),
                                                       actorUserId, stamp);
+      else if (t.expenseId())  // an expense brought back from the trash on its own goes with the employee
+        expenses_.trash(*t.expenseId(), actorUserId, false);
+    }
     OutboxTx out(db_);
     const auto days = query::queryMapped<QString>(
         db_.connection(), QStringLiteral("SELECT id FROM employee_attendance WHERE employee_id = ? AND deleted_at IS NULL"),

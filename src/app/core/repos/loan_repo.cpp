@@ -219,10 +219,13 @@ void LoanRepo::deletePerson(const LoanPerson& person, const QString& actorUserId
                                                 "LIMIT 1"),
                                  person.id(), toUnixSeconds(stamp)) == 1)
       stamp = stamp.addSecs(1);
-    for (const auto& t : all)
+    for (const auto& t : all) {
       if (!t.deletedAt())
         money::trashRecordWithLegs<LoanTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kLoanTxns, t), actorUserId,
                                                   stamp);
+      else if (t.expenseId())  // a loss brought back from the trash on its own goes with the person
+        expenses_.trash(*t.expenseId(), actorUserId, false);
+    }
     OutboxTx out(db_);
     LoanPeopleCompanion c;
     c.id = person.id();
