@@ -139,6 +139,27 @@ TEST(SplitCardWidget, TypingKeepsFocusAndTextWhileTheCardRerenders) {
   EXPECT_EQ(h.find<QLabel>("paySplitOver")->text(), "Rs 100 too much");
 }
 
+// Each split row's amount field starts with the shop's currency symbol and a space;
+// the figure typed stays clear of it.
+TEST(SplitCardWidget, AmountFieldsStartWithTheCurrencySymbol) {
+  const std::pair<const char*, QString> cases[] = {{"PKR", "Rs "}, {"INR", QStringLiteral("\u20B9 ")}, {"AED", "AED "}};
+  for (const auto& [currency, prefix] : cases) {
+    Harness h(420);
+    h.in.currency = currency;
+    h.in.value = PaymentSplit{{PaymentLeg{std::nullopt, 25000}, PaymentLeg{h.in.wallets[1], 25000}}};
+    h.set();
+    for (const char* name : {"paySplitAmt-0", "paySplitAmt-1"}) {
+      auto* field = h.find<QLineEdit>(name);
+      ASSERT_TRUE(field) << name;
+      auto* label = field->findChild<QLabel*>("paySplitAmtPrefix");
+      ASSERT_TRUE(label) << name;
+      EXPECT_EQ(label->text(), prefix) << currency;
+      EXPECT_TRUE(label->isVisible()) << currency;
+      EXPECT_GE(field->textMargins().left(), label->fontMetrics().horizontalAdvance(prefix)) << currency;
+    }
+  }
+}
+
 TEST(SplitCardWidget, TooMuchWithoutRaisingAndOneAccount) {
   Harness h(420);
   h.in.value = PaymentSplit{{PaymentLeg{std::nullopt, 25000}, PaymentLeg{h.in.wallets[1], 45000}}};

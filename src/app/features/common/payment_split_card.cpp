@@ -27,6 +27,28 @@
 namespace qirvane {
 
 namespace {
+
+// The currency symbol at the start of a split row's amount field, inside its frame; the
+// typed figure keeps to the right.
+void showCurrencyPrefix(QLineEdit* field, const QString& prefix) {
+  auto* label = field->findChild<QLabel*>(QStringLiteral("paySplitAmtPrefix"), Qt::FindDirectChildrenOnly);
+  if (!label) {
+    label = new QLabel(field);
+    label->setObjectName(QStringLiteral("paySplitAmtPrefix"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(10, 0, 0, 0);
+    row->addWidget(label);
+    row->addStretch();
+  }
+  label->setFont(field->font());
+  label->setText(prefix);
+  field->setTextMargins(QFontMetrics(field->font()).horizontalAdvance(prefix) + 6, 0, 0, 0);
+}
+
+}  // namespace
+
+namespace {
 constexpr int kChipHeight = 48;
 constexpr qreal kChipRadius = 12;
 
@@ -515,6 +537,7 @@ void PaymentSplitCard::rebuild() {
       bold.setBold(true);
       field->setFont(bold);
       field->setFixedHeight(kChipHeight);
+      showCurrencyPrefix(field, currencySymbolOf(in_.currency) + QLatin1Char(' '));
       connect(field, &QLineEdit::textEdited, this, [self, i](const QString& text) {
         if (self) self->emitChanged(splitWithAmount(self->in_.value, i, paisaFromText(text)), true);
       });
