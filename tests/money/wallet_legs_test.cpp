@@ -2,6 +2,8 @@
 // composition, the JSON form and the payment word.
 #include <gtest/gtest.h>
 
+#include "core/repos/expense_repo.h"
+#include "core/repos/wallet_ids.h"
 #include "core/repos/wallet_legs.h"
 #include "core/util/errors.h"
 #include "db/tables/wallet_transactions.h"
@@ -61,6 +63,15 @@ TEST(WalletLegs, GenerationKeyAndDerivedIds) {
   }
   EXPECT_EQ(id.size(), 36);
   EXPECT_EQ(id[14], QLatin1Char('5'));
+  // Every device must derive the same ids: name-based (SHA-1) in the URL namespace over
+  // the exact seed texts, figures worked out apart from this code.
+  const std::pair<QString, const char*> known[] = {
+      {id, "ccee2847-60c8-547d-be46-09baf2f52146"},
+      {cashWalletIdFor("biz"), "d07fea5a-d391-5ea8-84bc-e98fbf7acb4d"},
+      {drawerWalletIdFor("biz"), "7e2efda9-d7dc-55a0-b59c-d5f43bf59128"},
+      {expenseReminderIdFor("e1"), "80b0694c-7566-53f7-8b9b-8cff3b239121"},
+  };
+  for (const auto& [derived, expected] : known) EXPECT_EQ(derived, QLatin1String(expected));
 }
 
 TEST(WalletLegs, PrimaryLegAndComposition) {
