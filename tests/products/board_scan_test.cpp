@@ -278,7 +278,11 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
   EXPECT_EQ(title->text(), u"Scan and add");
   EXPECT_EQ(sub->text(), u"Scan a barcode, then create the product from it.");
   EXPECT_EQ(scan->width(), 320);
-  EXPECT_GE(sub->height(), sub->heightForWidth(sub->width()));
+  // The card grows to the wrapped subtitle once its layout has run with the final width.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return sub->height() >= sub->heightForWidth(sub->width());
+  }, 3000)) << sub->height() << " < " << sub->heightForWidth(sub->width());
   EXPECT_TRUE(scan->rect().contains(sub->geometry())) << "the subtitle runs out of its card";
   EXPECT_GT(title->geometry().top(), -1);
   EXPECT_LT(title->geometry().bottom(), sub->geometry().top());

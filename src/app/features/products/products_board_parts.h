@@ -191,13 +191,30 @@ class BoardDoor : public QPushButton {
       label->setPalette(p);
     }
     setAccessibleName(title + u'\n' + subtitle);
-    // Tall enough for the subtitle's lines at the card's width.
-    setMinimumHeight(std::max(64, layout()->heightForWidth(width())));
+    fitHeight();
   }
   QString title() const { return title_->text(); }
   QString subtitle() const { return subtitle_->text(); }
 
+ protected:
+  // The lines are measured again whenever they may have changed (their words, a font the
+  // style gave them when shown): the card never keeps a height that cuts the subtitle.
+  bool event(QEvent* e) override {
+    const bool handled = QPushButton::event(e);
+    if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show || e->type() == QEvent::FontChange ||
+        e->type() == QEvent::StyleChange)
+      fitHeight();
+    return handled;
+  }
+
  private:
+  // Tall enough for the subtitle's lines at the card's width.
+  void fitHeight() {
+    if (!layout()) return;
+    const int h = std::max(64, layout()->heightForWidth(width()));
+    if (minimumHeight() != h) setMinimumHeight(h);
+  }
+
   bool highlighted_;
   QLabel* icon_;
   QLabel* title_;
