@@ -86,6 +86,29 @@ TEST_F(Social, KhataHistoryCollectsItsRows) {
   EXPECT_EQ(q.entryIdsOfParty(s("nobody")), QStringList{});
 }
 
+// A tag's member search finds a customer by what the people list finds them by: their
+// khatas' number, name, description and first item sold too; a trashed guarantor's
+// phone finds nobody.
+TEST_F(Social, ATagsMemberSearchFindsWhatThePeopleListFinds) {
+  const QString b = s("b");
+  ins("parties", {{"id", s("c1")}, {"business_id", b}, {"kind", s("customer")}, {"name", s("Ali")}});
+  ins("party_tags", {{"id", s("a")}, {"business_id", b}, {"party_id", s("c1")}, {"tag_id", s("t1")}});
+  ins("khatas", {{"id", s("k1")}, {"business_id", b}, {"party_id", s("c1")}, {"khata_no", 7}, {"khata_no_prefix", s("K-")},
+                 {"name", s("Fridge plan")}, {"description", s("blue door")}});
+  ins("entries", {{"id", s("e1")}, {"business_id", b}, {"khata_id", s("k1")}, {"type", s("gave")}, {"note", s("Washer x 2")}});
+  ins("khatas", {{"id", s("k2")}, {"business_id", b}, {"party_id", s("c1")}, {"name", s("Old sofa")}, {"deleted_at", 1}});
+  ins("parties", {{"id", s("g1")}, {"business_id", b}, {"kind", s("guarantor")}, {"name", s("Bilal")}, {"deleted_at", 1}});
+  ins("party_phones", {{"id", s("ph")}, {"business_id", b}, {"party_id", s("g1")}, {"phone", s("03001234567")}});
+  ins("khata_guarantors", {{"id", s("kg")}, {"business_id", b}, {"khata_id", s("k1")}, {"guarantor_party_id", s("g1")}});
+  Phase4Queries q(*db);
+  const std::pair<const char*, bool> searches[] = {
+      {"ali", true},   {"K-7", true},    {"fridge", true}, {"blue door", true},
+      {"washer", true}, {"old sofa", false}, {"Bilal", false}, {"0300123", false},
+  };
+  for (const auto& [text, found] : searches)
+    EXPECT_EQ(ids(q.partiesByTag(b, s("t1"), s(text))), found ? QStringList{s("c1")} : QStringList{}) << text;
+}
+
 TEST_F(Social, GroupsTagsAndTeam) {
   const QString b = s("b");
   ins("parties", {{"id", s("c1")}, {"business_id", b}, {"kind", s("customer")}, {"name", s("Ali")}});

@@ -7,6 +7,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/queries/insight_queries.h"
+#include "core/db/queries/khata_expressions.h"
 #include "core/db/query.h"
 #include "core/util/clock.h"
 #include "db/tables/profiles.h"
@@ -36,10 +37,6 @@ std::shared_ptr<Watch<qint64>> socWatchCount(AppDb& db, const QString& sql, cons
 QVariant socOptV(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 QVariant socOptT(const std::optional<QDateTime>& v) { return v ? QVariant(v->toSecsSinceEpoch()) : QVariant(); }
 
-PartyMatchCondition& partyMatchHook() {
-  static PartyMatchCondition fn;
-  return fn;
-}
 ApprovalCollapser& collapserHook() {
   static ApprovalCollapser fn;
   return fn;
@@ -56,21 +53,28 @@ QString socInMarks(SoArgs& args, const QStringList& ids) {
 
 }  // namespace
 
-void setPartyMatchCondition(PartyMatchCondition condition) { partyMatchHook() = std::move(condition); }
 void setPendingApprovalCollapser(ApprovalCollapser collapse) { collapserHook() = std::move(collapse); }
 
 QString partyMatchCondition(const QString& a, int param) {
-  if (partyMatchHook()) return partyMatchHook()(a, param);
+  // The people list's search: the party's own text fields, phones, its khatas' number,
+  // name, description and first item note, custom field values, and live guarantors.
   const QString p = QStringLiteral("?%1").arg(param);
   QStringList fields;
   for (const char* f : {"name", "email", "cnic_number", "whatsapp", "address", "profession", "shop_name"})
     fields << a + soq(".") + soq(f) + soq(" LIKE ") + p;
+  const QString khataArm = QStringLiteral("(SELECT 1 FROM khatas pm_k WHERE pm_k.party_id = %1.id AND pm_k.deleted_at IS NULL AND (") .arg(a) +
+                           khsql::khNoLabel(QStringLiteral("pm_k")).text + soq(" LIKE ") + p + soq(" OR pm_k.name LIKE ") + p +
+                           soq(" OR pm_k.description LIKE ") + p + soq(" OR ") + khsql::khItemNote(QStringLiteral("pm_k")).text +
+                           soq(" LIKE ") + p + soq(") LIMIT 1) IS 1");
   return soq("(") + fields.join(soq(" OR ")) +
          QStringLiteral(" OR (SELECT 1 FROM party_phones pm_ph WHERE pm_ph.party_id = %1.id AND pm_ph.deleted_at IS NULL AND pm_ph.phone "
-                        "LIKE %2 LIMIT 1) IS 1 OR (SELECT 1 FROM custom_field_values pm_cf WHERE pm_cf.party_id = %1.id AND "
-                        "pm_cf.deleted_at IS NULL AND pm_cf.value LIKE %2 LIMIT 1) IS 1 OR (SELECT 1 FROM khatas pm_k JOIN khata_guarantors "
-                        "pm_g ON pm_g.khata_id = pm_k.id AND pm_g.deleted_at IS NULL JOIN parties pm_gp ON pm_gp.id = pm_g.guarantor_party_id "
-                        "WHERE pm_k.party_id = %1.id AND pm_k.deleted_at IS NULL AND ((pm_gp.deleted_at IS NULL AND pm_gp.name LIKE %2) OR "
+                        "LIKE %2 LIMIT 1) IS 1 OR ")
+             .arg(a, p) +
+         khataArm +
+         QStringLiteral(" OR (SELECT 1 FROM custom_field_values pm_cf WHERE pm_cf.party_id = %1.id AND "
+                        "pm_cf.deleted_at IS NULL AND pm_cf.value LIKE %2 LIMIT 1) IS 1 OR (SELECT 1 FROM khatas pm_gk JOIN khata_guarantors "
+                        "pm_g ON pm_g.khata_id = pm_gk.id AND pm_g.deleted_at IS NULL JOIN parties pm_gp ON pm_gp.id = pm_g.guarantor_party_id "
+                        "AND pm_gp.deleted_at IS NULL WHERE pm_gk.party_id = %1.id AND pm_gk.deleted_at IS NULL AND (pm_gp.name LIKE %2 OR "
                         "EXISTS (SELECT 1 FROM party_phones pm_gph WHERE pm_gph.party_id = pm_gp.id AND pm_gph.deleted_at IS NULL AND "
                         "pm_gph.phone LIKE %2)) LIMIT 1) IS 1)")
              .arg(a, p);

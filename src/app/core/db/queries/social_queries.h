@@ -44,12 +44,9 @@ class Connection;
 }
 
 // ---- seams to the ledger reads and the approval repository ----
-// The party search condition on the alias `p` with the pattern bound to ?NNN. The
-// people list owns the full form (it also searches khata labels and item notes);
-// the integrator points this at it. The default searches the party's own text
-// fields, phones, custom field values and guarantors.
-using PartyMatchCondition = std::function<QString(const QString& partyAlias, int patternParam)>;
-void setPartyMatchCondition(PartyMatchCondition condition);
+// The party search condition on the given alias with the pattern bound to ?NNN: the
+// people list's search (the party's own text fields, phones, its khatas' number, name,
+// description and item note, custom field values and live guarantors).
 QString partyMatchCondition(const QString& partyAlias, int patternParam);
 // What a team member may see, on the party alias `p`, the member bound to ?NNN.
 QString assignedOnlyCondition(const QString& partyAlias, int memberParam);
