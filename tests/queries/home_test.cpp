@@ -5,6 +5,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "queries/fixture.h"
+#include "support/background_reads.h"
 
 using namespace qirvane;
 using namespace qirvane::test;
@@ -32,6 +33,30 @@ TEST_F(QueriesTest, DailyFlowCountsCalendarDaysAcrossDaylightSaving) {
   EXPECT_EQ(flow[dstIndex].day, QDate(2024, 3, 31).startOfDay());
   EXPECT_EQ(flow.last().outPaisa, 30);
   EXPECT_EQ(flow.last().inPaisa, 0) << "a settlement is not money in";
+}
+
+// The home's flow chart is watched for as long as the home is open: past midnight its
+// window moves on, so the new day's first entry lands in the last column.
+TEST_F(QueriesTest, TheWatchedDailyFlowMovesOnAtMidnight) {
+  ledger->party(QStringLiteral("p"));
+  ledger->khata(QStringLiteral("k"), QStringLiteral("p"));
+  ledger->entry(QStringLiteral("today"), QStringLiteral("k"), QStringLiteral("gave"), 30, day(0));
+  auto flow = Phase1Queries(*db).watchDailyFlow(QStringLiteral("b1"));
+  QObject listener;
+  QList<DailyFlow> seen;
+  flow->listen(&listener, [&](const QList<DailyFlow>& rows) { seen = rows; });
+  ASSERT_TRUE(settleBackgroundReads());
+  ASSERT_EQ(seen.size(), 30);
+  EXPECT_EQ(seen.last().outPaisa, 30);
+
+  time.setNow(QDateTime(today.addDays(1), QTime(9, 0)).toMSecsSinceEpoch());
+  ledger->entry(QStringLiteral("tomorrow"), QStringLiteral("k"), QStringLiteral("received"), 50, day(1));
+  db->announce({QStringLiteral("entries")});
+  ASSERT_TRUE(settleBackgroundReads());
+  ASSERT_EQ(seen.size(), 30);
+  EXPECT_EQ(seen.last().day, today.addDays(1).startOfDay());
+  EXPECT_EQ(seen.last().inPaisa, 50) << "the new day's entry is in the chart";
+  EXPECT_EQ(seen[28].outPaisa, 30) << "yesterday moved one column to the left";
 }
 
 // The top debtors rank customers by what they owe outside hidden groups. Those with

@@ -517,9 +517,10 @@ QList<DailyFlow> Phase1Queries::dailyFlowOn(sqlite::Connection& c, const QString
 
 std::shared_ptr<BackgroundWatch<QList<DailyFlow>>> Phase1Queries::watchDailyFlow(const QString& businessId,
                                                                                  const std::optional<QString>& memberUserId) {
-  const QDateTime asOf = now();
+  // The 30 days end with the day each result is read on (the program's clock, read on
+  // the worker): a home left open past midnight moves on with the date.
   return db_.watchInBackground<QList<DailyFlow>>(
-      [businessId, asOf, memberUserId](sqlite::Connection& c) { return dailyFlowOn(c, businessId, asOf, memberUserId); });
+      [businessId, memberUserId](sqlite::Connection& c) { return dailyFlowOn(c, businessId, now(), memberUserId); });
 }
 
 KhataStatusBreakdown Phase1Queries::khataStatusBreakdown(const QString& businessId, const QDateTime& asOf,
