@@ -23,6 +23,8 @@
 #include "features/common/stock_labels.h"
 #include "features/common/wallet_screen_logic.h"
 #include "features/common/wallet_statement_pdf.h"
+#include "core/media/upload_service.h"
+#include "features/stock/buy_list_photos.h"
 
 namespace qirvane {
 
@@ -56,7 +58,10 @@ std::optional<ReadyStockDoc> readyBuyList(ProviderContainer& c, const QString& b
   in.currency = currency;
   in.today = Clock::current().now().toLocalTime().date();
   in.language = c.read(languageProvider).value();
-  const QByteArray bytes = pdf::buildBuyListPdfBytes(walletChromeInputs(c), in);
+  const pdf::ChromeInputs chrome = walletChromeInputs(c);
+  // The photos the device holds: this copy is made at once, without the network.
+  if (buyListShowsPhotos(chrome, in)) in.thumbnails = localBuyListPhotos(c.read(uploadServiceProvider), rows);
+  const QByteArray bytes = pdf::buildBuyListPdfBytes(chrome, in);
   if (bytes.isEmpty()) return std::nullopt;
   return ReadyStockDoc{bytes, pdf::buyListFileName(std::nullopt)};
 }
