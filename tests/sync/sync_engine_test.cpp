@@ -347,6 +347,8 @@ TEST_F(TwoDevicesTest, ARefusedRowDropsOnlyItselfNotItsChunk) {
   for (int i = 0; i < 5; ++i) party(one, QStringLiteral("after-%1").arg(i), QStringLiteral("C"));
   const SyncReport r = await(one.engine->pushNow());
   EXPECT_EQ(r.pushed, 29);
+  ASSERT_FALSE(r.errors.isEmpty());
+  EXPECT_TRUE(r.errors.first().startsWith(QLatin1String("parties dropped (forbidden): "))) << r.toString().toStdString();
   EXPECT_EQ(outboxRows(one), 0);
   EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 29);
   const QStringList refused = query::queryMapped<QString>(
@@ -454,6 +456,8 @@ TEST_F(TwoDevicesTest, NotificationsSurviveAPassingFailureAndOnlyARefusalOrALast
   EXPECT_EQ(outboxRows(one), 0);
   EXPECT_EQ(one.engine->status().value().phase, SyncStatus::Phase::error);
   EXPECT_TRUE(one.engine->status().value().reason.contains(QLatin1String("42501")));
+  EXPECT_TRUE(one.engine->status().value().reason.startsWith(QLatin1String("notifications dropped: ")))
+      << one.engine->status().value().reason.toStdString();
   EXPECT_EQ(serverRows(*store, QStringLiteral("notifications")), 1);
 
   // One the backend can never take (a time it cannot read) goes too, alone or among good

@@ -180,13 +180,16 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
     if (refusal && many) {
       // One refused row must not take its neighbours with it: the chunk goes row by
       // row and only the rows the backend refuses are dropped.
-      report->errors << t + QStringLiteral(": ") + e;
+      report->errors << t + QStringLiteral(" dropped (%1): ").arg(*refusal) + e;
       auto solo = pushChunkSolo(run, start, end, &run->handled, skip, report);
       halt = co_await solo;
     } else if (refusal) {
       if (dropRefused(t, seqs, e, *refusal))
         for (qint64 s : seqs) run->handled.insert(s);
-      report->errors << t + QStringLiteral(" dropped (%1): ").arg(*refusal) + e;
+      // Notifications keep no refusal record, so their text names no kind.
+      report->errors << (t == QLatin1String("notifications") ? t + QStringLiteral(" dropped: ")
+                                                              : t + QStringLiteral(" dropped (%1): ").arg(*refusal)) +
+                            e;
     } else if (transient && !schemaWait) {
       bool solo = false;
       if (!*counted && !seqs.isEmpty()) {
