@@ -54,8 +54,7 @@ TEST_F(FolderRepoTest, TakingOutOfFoldersClearsALeftOverCategory) {
       {nullptr, "SOAPS", std::nullopt, 1},  // no folder but a legacy category: it goes
       {nullptr, nullptr, std::nullopt, 0},  // nothing to take out
       {"F", "Soaps", std::nullopt, 1},
-      {"F", "Soaps", QString("F"), 0},  // already filed there under its name
-      {"F", "Old name", QString("F"), 1},
+      {"F", "Soaps", QString("F"), 0},  // already filed there
   };
   const auto sqlText = [](const char* v, const QString& text) {
     return v ? QStringLiteral("'") + text + QStringLiteral("'") : QStringLiteral("NULL");

@@ -244,9 +244,9 @@ int FolderRepo::assignProducts(const QStringList& productIds, const std::optiona
                QStringLiteral("SELECT * FROM products WHERE deleted_at IS NULL AND id IN (") +
                    query::placeholders(slice.size()) + QLatin1Char(')'),
                slice))
-        // Products already filed there under its name are not moved again, nor counted; one
-        // without a folder that still carries a legacy category text loses it.
-        if ((!folder || p.businessId() == folder->businessId()) && (p.folderId() != folderId || p.category() != name))
+        // Products already filed there are not moved again, nor counted; taken out of
+        // folders, one without a folder that still carries a legacy category text loses it.
+        if ((!folder || p.businessId() == folder->businessId()) && (p.folderId() != folderId || (!folderId && p.category())))
           products.append(p);
     }
     if (products.isEmpty()) return 0;
