@@ -1,5 +1,5 @@
 // The document settings preview of the types their own areas build (accounts, suppliers,
-// loans, expenses, the day book): nothing to show before the shop has a sample, then
+// loans, expenses, the day book, investors): nothing to show before the shop has a sample, then
 // the real document's first page once it has one, and nothing for a member without the
 // area's right.
 #include <QTest>
@@ -21,7 +21,7 @@ using pdf::PreviewMiss;
 using pdf::PreviewResult;
 
 constexpr const char* kAreaPreviewTypes[] = {"wallet_details", "statement_wallet", "statement_supplier",
-                                             "statement_loan", "expense_report", "roznamcha"};
+                                             "statement_loan", "expense_report", "roznamcha", "statement_investor"};
 
 PreviewResult areaPreview(test::DocsetShop& shop, const char* type) {
   return test::await(renderDocPreview(QPointer<ProviderContainer>(shop.container.get()), QString::fromLatin1(type),
@@ -46,7 +46,8 @@ void seedAreaSamples(test::DocsetShop& shop) {
   c.run(QStringLiteral("INSERT INTO expenses (id, business_id, amount_paisa, expense_date, created_at, updated_at) "
                        "VALUES ('x1', 'b1', 1500, ?, ?, ?)"),
         day, day, day);
-  shop.db->announce({QStringLiteral("wallets"), QStringLiteral("wallet_transactions"), QStringLiteral("parties"),
+  c.run(QStringLiteral("INSERT INTO investors (id, business_id, name, created_at, updated_at) VALUES ('i1', 'b1', 'Tariq', 0, 0)"));
+  shop.db->announce({QStringLiteral("investors"), QStringLiteral("wallets"), QStringLiteral("wallet_transactions"), QStringLiteral("parties"),
                      QStringLiteral("loan_people"), QStringLiteral("loan_txns"), QStringLiteral("expenses")});
 }
 

@@ -1,5 +1,6 @@
 #include "features/settings/doc_preview_samples.h"
 
+#include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/supplier_queries.h"
@@ -10,6 +11,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
+#include "core/repos/investor_repo.h"
 #include "core/repos/loan_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/roznamcha_repo.h"
@@ -22,6 +24,7 @@
 #include "features/common/wallet_statement_pdf.h"
 #include "features/expenses/expense_report_pdf.h"
 #include "features/loans/loan_statement.h"
+#include "features/tools/investor_statement.h"
 #include "features/wallets/wallet_details.h"
 
 namespace qirvane {
@@ -59,9 +62,10 @@ QCoro::Task<std::optional<QByteArray>> expensePreviewPdf(QPointer<ProviderContai
 }  // namespace
 
 bool isAreaDocPreviewType(const QString& docType) {
-  static const QStringList types{QStringLiteral("wallet_details"), QStringLiteral("statement_wallet"),
+  static const QStringList types{QStringLiteral("wallet_details"),   QStringLiteral("statement_wallet"),
                                  QStringLiteral("statement_supplier"), QStringLiteral("statement_loan"),
-                                 QStringLiteral("expense_report"), QStringLiteral("roznamcha")};
+                                 QStringLiteral("expense_report"),     QStringLiteral("roznamcha"),
+                                 QStringLiteral("statement_investor")};
   return types.contains(docType);
 }
 
@@ -116,6 +120,15 @@ QCoro::Task<std::optional<QByteArray>> areaDocPreviewPdf(QPointer<ProviderContai
     if (!day) co_return std::nullopt;
     const RoznamchaPdfInput in = roznamchaPdfInputFor(c, businessId, currency, day->toLocalTime().date());
     co_return buildRoznamchaPdfBytes(chrome, in, config);
+  }
+  if (docType == u"statement_investor") {
+    if (c.read(appModeProvider).value() != appmode::kShopkeeper) co_return std::nullopt;
+    const QList<db::Investor> investors = c.read(investorRepoProvider).watchInvestors(businessId)->value();
+    if (investors.isEmpty()) co_return std::nullopt;
+    auto reading = readInvestorSheetRows(container, businessId, investors, InvestorListFilter{});
+    const QList<InvestorSheetRow> rows = co_await reading;
+    if (!container) co_return std::nullopt;
+    co_return buildAllInvestorsStatementPdfBytes(chrome, currency, rows, InvestorListFilter{}, {}, {}, config);
   }
   co_return std::nullopt;
 }

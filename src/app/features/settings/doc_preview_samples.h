@@ -1,6 +1,6 @@
 #pragma once
 // The live pictures of the document types whose documents are built by their own areas
-// (accounts, suppliers, loans, expenses, the day book): each from the business's latest
+// (accounts, suppliers, loans, expenses, the day book, investors): each from the business's latest
 // records, with the settings being edited, under the rights its area asks for.
 #include <QByteArray>
 #include <QPointer>
