@@ -182,6 +182,11 @@ TEST_F(SeededShop, PreviewBuildsTheRealDocumentAndCachesIt) {
     EXPECT_FALSE(r.png.isEmpty()) << type;
     EXPECT_EQ(cachedDocPreview(biz, QString::fromLatin1(type)).isEmpty(), std::string_view(type) == "sale_invoice") << type;
   }
+  // The khata list previews from made-up rows, whatever the shop holds.
+  const PreviewResult list = buildDocPreview(db->connection(), env, biz, "khatas_export", PdfDocConfig::defaultsFor("khatas_export"), 40);
+  EXPECT_EQ(list.miss, PreviewMiss::none);
+  EXPECT_FALSE(QImage::fromData(list.png).isNull());
+  QImage::fromData(list.png).save(QStringLiteral(QIRVANE_TEST_PNG_DIR) + "/documents/preview-khatas-export.png");
   EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "roznamcha", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
   EXPECT_EQ(buildDocPreview(db->connection(), env, {}, "statement_khata", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
   EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "stock_report", PdfDocConfig{}, 40).miss, PreviewMiss::noData) << "no products";
