@@ -756,7 +756,9 @@ BackendServer::Answer BackendServer::authRoute(const Request& request, const QSt
       throw refusal(QStringLiteral("otp_disabled"), QStringLiteral("One-time codes are not available on this backend"), 422);
     const Identity who = *bearer(request, true);
     if (path == QLatin1String("logout") && method == "POST") {
-      store_.logout(who);
+      // As the hosted service: without a scope every session of the user ends; "local"
+      // ends only the one that asks.
+      store_.logout(who, request.query.queryItemValue(QStringLiteral("scope")) != QLatin1String("local"));
       return Answer{204, {}, {}};
     }
     if (path == QLatin1String("user") && method == "GET")

@@ -672,7 +672,11 @@ Payload BackendStore::refreshGrant(const QString& refreshToken) {
   return out;
 }
 
-void BackendStore::logout(const Identity& who) {
+void BackendStore::logout(const Identity& who, bool everySession) {
+  if (everySession) {
+    revokeSessionsOf(who.userId);
+    return;
+  }
   db_->run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE id = ?"), who.sessionId);
 }
 

@@ -154,7 +154,8 @@ class BackendStore {
   Payload finishPhoneLogin(const LoginAttempt& attempt, int opened, int* status);
   // Rotates the refresh token; a token used twice revokes its whole session.
   Payload refreshGrant(const QString& refreshToken);
-  void logout(const Identity& who);
+  // Ends the session that asks, or every session of its user.
+  void logout(const Identity& who, bool everySession = false);
   // Verifies an access token (signature, expiry, live session); "401" otherwise.
   Identity authenticate(const QByteArray& bearer) const;
   Payload userJson(const QString& userId) const;

@@ -11,6 +11,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/sync/sync_engine.h"
+#include "core/sync/sync_engine_parts.h"
 #include "local_backend_fixture.h"
 
 namespace qirvane {
@@ -108,6 +109,33 @@ TEST_F(CustomerReadTest, ACustomerDeviceShowsWhatItOwesAfterASync) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM entries")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM khatas")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = 'k-pa'")), 250000);
+  engine.reset();
+  db.reset();
+}
+
+// A business the device has not filled yet is filled from the tables the customer's
+// pass pulls, never from the shop's own ones (which the backend would refuse): the
+// back-fill completes and is not run again every pass.
+TEST_F(CustomerReadTest, ACustomerDevicesBackFillAsksOnlyForTheTablesItPulls) {
+  put("khatas", {row("k-pa", {{"party_id", "pa"}, {"name", "Own"}, {"opened_at", "2026-01-02T00:00:00Z"}})});
+  put("entries", {entry(QStringLiteral("e-pa1"), "k-pa", "gave", 1000)});
+  auto deviceClient = client(QStringLiteral("customer-device"));
+  await(deviceClient->signInWithPassword(login, password));
+  auto db = AppDb::openFile(dir.filePath(QStringLiteral("customer.sqlite")), QStringLiteral("customer"));
+  auto engine = std::make_unique<SyncEngine>(*db, *deviceClient);
+  engine->attemptLimitMs = 5000;
+  ASSERT_TRUE(await(engine->syncNow(), 60000).ok());
+  const QString completeKey = QStringLiteral("sync_biz_complete_v1");
+  db->setSetting(completeKey, sync::encodeBizComplete({QStringLiteral("biz-elsewhere")}));
+  for (const char* shopOnly : {"/rest/v1/wallets", "/rest/v1/reminders", "/rest/v1/khata_private_notes"})
+    server->addFault(localbackend::Fault{QString::fromLatin1(shopOnly), "GET", 100, 0, 403, QStringLiteral("42501"),
+                           QStringLiteral("permission denied"), false});
+  const SyncReport r = await(engine->syncNow(), 60000);
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  const auto complete = sync::decodeBizComplete(db->getSetting(completeKey));
+  ASSERT_TRUE(complete.has_value());
+  EXPECT_TRUE(complete->contains(QStringLiteral("biz-a")));
+  server->clearFaults();
   engine.reset();
   db.reset();
 }

@@ -21,6 +21,8 @@
 #include "core/pdf/pdf_images.h"
 #include "features/pdf/export_screen.h"
 #include "features/pdf/pdf_register.h"
+#include "core/pdf/pdf_images.h"
+#include "core/providers/shared_providers.h"
 #include "parties/parties_fixture.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -266,6 +268,36 @@ TEST_F(ExportScreenTest, TheExportRouteOpensTheScreen) {
   AppRouter::instance().go(QStringLiteral("/export"));
   test::settle();
   EXPECT_NE(qobject_cast<ExportScreen*>(stack->top()), nullptr);
+}
+
+// The chrome the program completes names who made the document: the user's name among
+// the business's members, else the profile's full name, else nobody.
+TEST_F(ExportScreenTest, DocumentsNameTheMemberOrProfileThatMadeThem) {
+  registerPdfScreens(*f.container);
+  setLastKnownUserId(QStringLiteral("u-maker"));
+  auto& c = f.db->connection();
+  struct Case {
+    const char* memberName;  // nullptr: no membership row
+    const char* profileName;
+    const char* shown;
+  };
+  const Case cases[] = {{"Bilal", "Ayesha Khan", "Bilal"}, {"", " Ayesha Khan ", "Ayesha Khan"}, {nullptr, "", ""}};
+  for (const Case& k : cases) {
+    c.run(QStringLiteral("DELETE FROM business_members"));
+    c.run(QStringLiteral("DELETE FROM profiles"));
+    if (k.memberName)
+      c.run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, "
+                           "updated_at) VALUES ('m1', 'b1', 'u-maker', 'employee', ?, 1, 0, 0)"),
+            QStringLiteral("{\"_name\":\"%1\"}").arg(QString::fromUtf8(k.memberName)));
+    c.run(QStringLiteral("INSERT INTO profiles (user_id, full_name, updated_at) VALUES ('u-maker', ?, 0)"),
+          QString::fromUtf8(k.profileName));
+    pdf::ChromeInputs in;
+    in.business = pdf::PdfBusinessInfo{};
+    in.business->id = QStringLiteral("b1");
+    EXPECT_EQ(test::await(pdf::completeChrome(in)).generatedByName, QString::fromUtf8(k.shown)) << k.shown;
+  }
+  pdf::setChromeCompleter({});
+  setLastKnownUserId(std::nullopt);
 }
 
 TEST_F(ExportScreenTest, Pictures) {

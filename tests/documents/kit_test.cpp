@@ -2,6 +2,9 @@
 // stamps, page images, preview cache names, share staging, workbooks and CSV.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -37,6 +40,21 @@ TEST(PdfText, SafeTextAndRightToLeftDetection) {
   EXPECT_FALSE(pdfHasRtl(QString()));
   EXPECT_FALSE(pdfHasRtl(QStringLiteral("Ali")));
   EXPECT_TRUE(pdfHasRtl(QStringLiteral("Ali \u0639 Khan")));
+}
+
+// Urdu in documents is drawn in the Nastaliq face the application registers itself from
+// the files of its font package, both weights, not in a face the system happens to pick.
+TEST(PdfText, UrduIsDrawnInTheRegisteredNastaliqFace) {
+  const QString family = nastaliqFamily();
+  EXPECT_EQ(family, QStringLiteral("Noto Nastaliq Urdu"));
+  int files = 0;
+  for (int id = 0; id < 32; ++id) files += QFontDatabase::applicationFontFamilies(id).contains(family) ? 1 : 0;
+  EXPECT_EQ(files, 2) << "the regular and the bold file, registered by the application itself";
+  for (const bool heavy : {false, true}) {
+    QFont f(family);
+    f.setBold(heavy);
+    EXPECT_EQ(QFontInfo(f).family(), family) << heavy;
+  }
 }
 
 TEST(PdfText, RightToLeftPicturesAreCachedAtFourTimesThePointSize) {

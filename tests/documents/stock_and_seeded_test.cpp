@@ -182,6 +182,11 @@ TEST_F(SeededShop, PreviewBuildsTheRealDocumentAndCachesIt) {
     EXPECT_FALSE(r.png.isEmpty()) << type;
     EXPECT_EQ(cachedDocPreview(biz, QString::fromLatin1(type)).isEmpty(), std::string_view(type) == "sale_invoice") << type;
   }
+  // The khata list previews from made-up rows, whatever the shop holds.
+  const PreviewResult list = buildDocPreview(db->connection(), env, biz, "khatas_export", PdfDocConfig::defaultsFor("khatas_export"), 40);
+  EXPECT_EQ(list.miss, PreviewMiss::none);
+  EXPECT_FALSE(QImage::fromData(list.png).isNull());
+  QImage::fromData(list.png).save(QStringLiteral(QIRVANE_TEST_PNG_DIR) + "/documents/preview-khatas-export.png");
   EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "roznamcha", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
   EXPECT_EQ(buildDocPreview(db->connection(), env, {}, "statement_khata", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
   EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "stock_report", PdfDocConfig{}, 40).miss, PreviewMiss::noData) << "no products";
@@ -203,6 +208,32 @@ TEST_F(SeededShop, PreviewTakesTheFilledInChrome) {
 }
 
 }  // namespace
+
+// A product's folder path is the one the board shows: a folder whose stored parent is
+// trashed, unknown or loops back stands at the top level.
+TEST(StockReportRows, FolderPathsFollowTheBoardsTree) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/crumbs.sqlite"), QStringLiteral("shop"));
+  auto& c = db->connection();
+  c.run(QStringLiteral("INSERT INTO product_folders (id, business_id, name, parent_id, created_at, updated_at, deleted_at) VALUES "
+                       "('top','b','Phones',NULL,0,0,NULL), ('kid','b','Cases','top',0,0,NULL), "
+                       "('gone','b','Old',NULL,0,0,5), ('orphan','b','Chargers','gone',0,0,NULL), "
+                       "('lost','b','Cables','nowhere',0,0,NULL), ('l1','b','Left','l2',0,0,NULL), ('l2','b','Right','l1',0,0,NULL)"));
+  const struct {
+    const char* product;
+    const char* folder;
+    std::optional<QString> path;
+  } cases[] = {{"p-top", "top", QStringLiteral("Phones")},   {"p-kid", "kid", QStringLiteral("Phones > Cases")},
+               {"p-orphan", "orphan", QStringLiteral("Chargers")}, {"p-lost", "lost", QStringLiteral("Cables")},
+               {"p-loop", "l1", QStringLiteral("Left")},      {"p-none", "", std::nullopt}};
+  for (const auto& k : cases)
+    c.run(QStringLiteral("INSERT INTO products (id, business_id, name, unit, price_paisa, stock_cached, folder_id, created_at, "
+                         "updated_at) VALUES (?, 'b', ?, 'piece', 100, 1, ?, 0, 0)"),
+          QString::fromLatin1(k.product), QString::fromLatin1(k.product),
+          *k.folder ? QVariant(QString::fromLatin1(k.folder)) : QVariant());
+  QHash<QString, std::optional<QString>> got;
+  for (const StockReportRow& r : loadStockReportRows(c, QStringLiteral("b"), false)) got.insert(r.product.id, r.folderName);
+  for (const auto& k : cases) EXPECT_EQ(got.value(QString::fromLatin1(k.product)), k.path) << k.product;
+}
 
 // The report values a product over all its cost pools: its loose stock and each variant.
 TEST(StockReportRows, AProductsCostFoldsItsLooseAndVariantPools) {

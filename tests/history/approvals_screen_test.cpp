@@ -205,13 +205,20 @@ TEST_F(ApprovalsScreenTest, HistoryFiltersGrowTheWindow) {
   for (int i = 0; i < 3; ++i) request(u"khata_edit"_s, u"khatas"_s, u"k1"_s, {}, u"approved"_s, i);
   const QString r = request(u"khata_delete"_s, u"khatas"_s, u"k1"_s, {}, u"rejected"_s, 10, u"  "_s);
   request(u"next_call"_s, u"call_logs"_s, u"c1"_s, {}, u"approved"_s, 11);
+  // A document approval the member has used since stays among the approved decisions.
+  const QString used = request(u"document_generate"_s, u"statement_khata"_s, u"k1"_s, {}, u"consumed"_s, 12);
   auto screen = open(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 5; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 6; }, 5000));
   ApprovalFilters f;
   f.status = u"rejected"_s;
   screen->setFilters(f);
   ASSERT_EQ(screen->cards().size(), 1);
   EXPECT_EQ(screen->cards().first().approval.id(), r);
+  f.status = u"approved"_s;
+  screen->setFilters(f);
+  ASSERT_EQ(screen->cards().size(), 5);
+  EXPECT_EQ(screen->cards().first().approval.id(), used);
+  EXPECT_EQ(approvalDecision(screen->cards().first().approval), u"approved"_s);
   f = {};
   f.type = u"edited"_s;
   screen->setFilters(f);

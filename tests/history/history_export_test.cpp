@@ -151,6 +151,7 @@ TEST_F(HistoryExportTest, CellsFindTheKhataAndCustomerThroughTheRow) {
   EXPECT_EQ(t.headings, (QStringList{u"Date & time"_s, u"Added by"_s, u"Activity"_s, u"Customer"_s, u"Khata No"_s, u"Details"_s, u"Amount"_s}));
   EXPECT_TRUE(t.landscape);
   EXPECT_EQ(t.rightAligned, QSet<int>{6});
+  EXPECT_EQ(t.headerFont, 9) << "headings as small as the cells";
   ASSERT_EQ(t.rows.size(), std::size(cases));
   for (int i = 0; i < t.rows.size(); ++i) {
     const QStringList& r = t.rows[i];
@@ -207,6 +208,7 @@ TEST_F(HistoryExportTest, SummaryLines) {
     EXPECT_EQ(t.subtitle, c.subtitle);
     EXPECT_EQ(t.title, u"Khata History"_s);
     EXPECT_FALSE(t.landscape);
+    EXPECT_EQ(t.headerFont, 9);
     EXPECT_EQ(t.rows.first()[0], u"10/06/2025\n09:00 AM"_s);
     EXPECT_EQ(t.maxCharsByColumn.value(4), 28);
   }

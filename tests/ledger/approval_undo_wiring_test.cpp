@@ -106,6 +106,17 @@ TEST_F(RejectThroughRepos, RejectingAProductTrashBringsTheProductBack) {
   EXPECT_DOUBLE_EQ(stockOf("rice"), 10);
 }
 
+TEST_F(RejectThroughRepos, RejectingAnEditWhoseEntryIsGoneCompletes) {
+  const QString e = sale("k1", 2);
+  const QString req = request("entry_edit", "entries", e, QStringLiteral(R"({"amount_paisa":500})"));
+  // The entry went for good meanwhile (a pull removed it): nothing is left to put back.
+  run("DELETE FROM sale_items WHERE entry_id = ?", e);
+  run("DELETE FROM entries WHERE id = ?", e);
+  EXPECT_TRUE(repo->reject(req, "owner", std::nullopt));
+  EXPECT_EQ(status(req), "rejected");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = ?", e), 0) << "nothing written back";
+}
+
 TEST_F(RejectThroughRepos, AGroupWhoseUndoIsRefusedHalfWayChangesNothing) {
   party("p2", "Bilal");
   khata("k2", "p2", 8);

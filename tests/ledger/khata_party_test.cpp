@@ -119,8 +119,12 @@ TEST_F(Khatas, FieldValuesAndPrivateNote) {
   const qint64 rows = count("SELECT COUNT(*) FROM outbox");
   khatas->saveKhataFieldValues("owner", "biz", "k1", {{"A", "1"}, {"B", "x"}});
   EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), rows) << "the same values queue nothing";
+  // Another device wrote its own value of A before this one did: removing A takes both.
+  run("INSERT INTO custom_field_values (id, business_id, def_id, khata_id, value, created_at, updated_at) "
+      "VALUES ('older-a', 'biz', 'A', 'k1', '0', 1, 1)");
   khatas->saveKhataFieldValues("owner", "biz", "k1", {}, {"A"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE deleted_at IS NULL"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE def_id = 'A' AND deleted_at IS NULL"), 0);
   khatas->setPrivateNote("biz", "k1", "owner", QStringLiteral(" note "));
   EXPECT_EQ(khatas->privateNote("k1")->note(), QStringLiteral("note"));
   khatas->setPrivateNote("biz", "k1", "owner", std::nullopt);

@@ -14,7 +14,11 @@
 #include <functional>
 #include <memory>
 
+#include "core/db/query.h"
+#include "core/db/row_writes.h"
 #include "core/media/upload_service.h"
+#include "db/tables/products.h"
+#include "features/stock/buy_list_photos.h"
 #include "support/await.h"
 #include "sync/two_devices.h"
 #include "support/event_wait.h"
@@ -178,6 +182,29 @@ TEST_F(ThumbnailTest, UploadedPhotoCarriesItsThumbnailToTheOtherDevice) {
   // Only the thumbnail came down.
   EXPECT_TRUE(down->cachedThumb(key));
   EXPECT_FALSE(QFile::exists(fileOf(*down, key)));
+}
+
+// A buy list prints the photos of its lines: what the device holds at once, the rest
+// downloaded, each photo key once; a line without a photo, or one the store never had,
+// keeps its empty frame.
+TEST_F(ThumbnailTest, ABuyListTakesThePhotosTheDeviceHoldsThenDownloadsTheRest) {
+  auto up = service(QStringLiteral("one"), one.client.get());
+  const QString key = up->stage(biz, thumbTestImage(2000, 1500, false), QStringLiteral("product_photo"));
+  ASSERT_TRUE(thumbTestWaitFor([&] { return up->pendingCount() == 0 && !up->isUploading(key); }));
+  const QString never = QStringLiteral("biz/") + biz + QStringLiteral("/product_photo/never-there.jpg");
+  QList<ReorderRow> lines;
+  for (const auto& [id, photo] : {std::pair<QString, QString>{"soap", key}, {"soap-again", key}, {"plain", ""}, {"lost", never}}) {
+    db::ProductsCompanion o;
+    if (!photo.isEmpty()) o.photoUrl = photo;
+    rows::insert<db::ProductsTable>(one.db->connection(), db::ProductsCompanion::insert(id, biz, id, o));
+    lines << ReorderRow{*query::queryOne<db::ProductsTable>(one.db->connection(), QStringLiteral("SELECT * FROM products WHERE id = ?"), id)};
+  }
+  EXPECT_EQ(localBuyListPhotos(*up, lines).keys(), QList<QString>{key}) << "held on the device that took it";
+  auto down = service(QStringLiteral("two"), two.client.get());
+  EXPECT_TRUE(localBuyListPhotos(*down, lines).isEmpty());
+  const QHash<QString, QImage> photos = await(loadBuyListPhotos(down.get(), lines), 60000);
+  ASSERT_EQ(photos.keys(), QList<QString>{key});
+  EXPECT_EQ(photos.value(key).size(), QSize(341, 256));
 }
 
 TEST_F(ThumbnailTest, AMissingThumbnailObjectIsNotAskedForAgainUntilAClear) {

@@ -42,6 +42,37 @@ TEST_F(FolderRepoTest, TrashTakesTheSubtreeAndClearsTheBelt) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE folder_id IS NOT NULL OR category IS NOT NULL"), 0);
 }
 
+TEST_F(FolderRepoTest, TakingOutOfFoldersClearsALeftOverCategory) {
+  const QString f = make("Soaps");
+  struct Case {
+    const char* folderId;
+    const char* category;
+    std::optional<QString> target;  // none: take out of folders
+    int moved;
+  };
+  const Case cases[] = {
+      {nullptr, "SOAPS", std::nullopt, 1},  // no folder but a legacy category: it goes
+      {nullptr, nullptr, std::nullopt, 0},  // nothing to take out
+      {"F", "Soaps", std::nullopt, 1},
+      {"F", "Soaps", QString("F"), 0},  // already filed there
+  };
+  const auto sqlText = [](const char* v, const QString& text) {
+    return v ? QStringLiteral("'") + text + QStringLiteral("'") : QStringLiteral("NULL");
+  };
+  for (const auto& c : cases) {
+    db->connection().exec(QStringLiteral("UPDATE products SET folder_id = ") + sqlText(c.folderId, f) +
+                          QStringLiteral(", category = ") + sqlText(c.category, QString(c.category)) +
+                          QStringLiteral(" WHERE id = 'P'"));
+    const std::optional<QString> target = c.target ? std::optional<QString>(f) : std::nullopt;
+    EXPECT_EQ(folders->assignProducts({"P"}, target, "u"), c.moved) << c.category;
+    if (target)
+      EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = 'P' AND category = 'Soaps'"), 1) << c.category;
+    else
+      EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = 'P' AND category IS NULL AND folder_id IS NULL"), 1)
+          << c.category;
+  }
+}
+
 TEST_F(FolderRepoTest, ReparentRefusesCycles) {
   const QString root = make("Root");
   const QString child = make("Child", root);

@@ -8,6 +8,9 @@
 #include "features/common/rapid_add_sheet.h"
 #include "features/common/stock_move_logic.h"
 #include "features/stock/stock_ready_docs.h"
+#include "core/pdf/pdf_images.h"
+#include "documents/doc_fixture.h"
+#include "support/await.h"
 #include "stock_screens/stock_shop.h"
 #include "core/stock/buy_list.h"
 
@@ -61,6 +64,24 @@ TEST(StockReadyDocs, EachKindIsMadeOnlyWhenThereIsSomethingToPrint) {
       EXPECT_TRUE(doc->fileName.endsWith(QStringLiteral(".pdf"))) << c.name;
     }
   }
+}
+
+// A ready paper is made with the page chrome filled in, as every shared document is: the
+// completed business details reach the header of both kinds.
+TEST(StockReadyDocs, BothPapersCarryTheFilledInChrome) {
+  pdf::setChromeCompleter([](pdf::ChromeInputs in) -> QCoro::Task<pdf::ChromeInputs> {
+    if (in.business) in.business->name = QStringLiteral("Filled In Traders");
+    co_return in;
+  });
+  for (const QString& kind : {QStringLiteral("stock_report"), QStringLiteral("buy_list")}) {
+    StockShop shop;
+    lowStock(shop);
+    const auto doc = test::await(buildCompletedReadyStockDoc(shop.container.get(), docRequest(kind)));
+    ASSERT_TRUE(doc.has_value()) << kind.toStdString();
+    doctest::ReadPdf pdf(doc->bytes);
+    EXPECT_TRUE(doctest::has(pdf.text(0), QStringLiteral("Filled In Traders"))) << kind.toStdString();
+  }
+  pdf::setChromeCompleter({});
 }
 
 TEST(StockReadyDocs, TheBuyListLeavesHiddenProductsOutAndMasksCostsWithoutTheRight) {

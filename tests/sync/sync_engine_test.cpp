@@ -306,6 +306,37 @@ TEST_F(TwoDevicesTest, AnExpiredTokenIsRefreshedAndTheRequestRetriedInTheSameRun
   EXPECT_EQ(one.engine->authRejectStreak(), 0);
 }
 
+// When the backend keeps refusing the session, the engine signs this device out for a
+// clean sign-in, and only this one: the owner's other device keeps its session and goes on
+// syncing.
+TEST_F(TwoDevicesTest, AnUnrecoverableSessionSignsOutThisDeviceAlone) {
+  converge();
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  server->addFault(Fault{QStringLiteral("/rest/v1/"), "", 1000, 0, 401, QStringLiteral("PGRST301"), QStringLiteral("JWT expired"), false});
+  QStringList lines;
+  one.engine->logSink = [&](const QString& l) { lines << l; };
+  for (int run = 0; run < 5 && one.client->currentSession(); ++run) await(one.engine->pushNow());
+  EXPECT_FALSE(one.client->currentSession().has_value());
+  EXPECT_EQ(lines.filter(QStringLiteral("signing out for a clean re-login")).size(), 1) << lines.join('\n').toStdString();
+  server->clearFaults();
+  party(two, QStringLiteral("p2"), QStringLiteral("Bilal"));
+  const SyncReport other = await(two.engine->syncNow());
+  EXPECT_TRUE(other.ok()) << other.toString().toStdString();
+  EXPECT_TRUE(two.client->currentSession().has_value());
+  EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 1) << "this device's change waits for its next sign-in";
+}
+
+// A refusal of the session on a second attempt counts towards that clean sign-in also
+// when the first attempt timed out (and so got no refresh).
+TEST_F(TwoDevicesTest, ARefusalAfterATimeOutCountsTowardsTheCleanSignIn) {
+  converge();
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  server->addFault(Fault{QStringLiteral("/rest/v1/parties"), "POST", 1, kAnswersTooLateMs, 0, {}, {}, false});
+  server->addFault(Fault{QStringLiteral("/rest/v1/parties"), "POST", 1, 0, 401, QStringLiteral("PGRST301"), QStringLiteral("JWT expired"), false});
+  await(one.engine->pushNow());
+  EXPECT_EQ(one.engine->authRejectStreak(), 1);
+}
+
 // ---- the push's own rules ----
 
 TEST_F(TwoDevicesTest, ARefusedRowDropsOnlyItselfNotItsChunk) {
@@ -316,6 +347,8 @@ TEST_F(TwoDevicesTest, ARefusedRowDropsOnlyItselfNotItsChunk) {
   for (int i = 0; i < 5; ++i) party(one, QStringLiteral("after-%1").arg(i), QStringLiteral("C"));
   const SyncReport r = await(one.engine->pushNow());
   EXPECT_EQ(r.pushed, 29);
+  ASSERT_FALSE(r.errors.isEmpty());
+  EXPECT_TRUE(r.errors.first().startsWith(QLatin1String("parties dropped (forbidden): "))) << r.toString().toStdString();
   EXPECT_EQ(outboxRows(one), 0);
   EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 29);
   const QStringList refused = query::queryMapped<QString>(
@@ -396,7 +429,7 @@ TEST_F(TwoDevicesTest, APermanentErrorOnOneRowIsIsolatedBeforeAttemptsAreCounted
   EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT attempts FROM outbox WHERE row_id = 'bad'")), 1);
 }
 
-TEST_F(TwoDevicesTest, NotificationsSurviveAPassingFailureAndOnlyARefusalDropsThem) {
+TEST_F(TwoDevicesTest, NotificationsSurviveAPassingFailureAndOnlyARefusalOrALastingFaultDropsThem) {
   converge();
   auto notify = [&](const QString& id, const QString& user, const QString& business) {
     one.db->transaction([&] {
@@ -423,7 +456,30 @@ TEST_F(TwoDevicesTest, NotificationsSurviveAPassingFailureAndOnlyARefusalDropsTh
   EXPECT_EQ(outboxRows(one), 0);
   EXPECT_EQ(one.engine->status().value().phase, SyncStatus::Phase::error);
   EXPECT_TRUE(one.engine->status().value().reason.contains(QLatin1String("42501")));
+  EXPECT_TRUE(one.engine->status().value().reason.startsWith(QLatin1String("notifications dropped: ")))
+      << one.engine->status().value().reason.toStdString();
   EXPECT_EQ(serverRows(*store, QStringLiteral("notifications")), 1);
+
+  // One the backend can never take (a time it cannot read) goes too, alone or among good
+  // ones, and leaves nothing behind that would count as unsent.
+  const QString never = QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('notifications', ?, ?)");
+  const auto badNotice = [&](const QString& id) {
+    one.db->connection().run(never, id,
+                             QStringLiteral("{\"id\":\"%1\",\"user_id\":\"%2\",\"business_id\":\"%3\",\"kind\":\"note\","
+                                            "\"title\":\"Hi\",\"created_at\":\"lots\"}")
+                                 .arg(id, owner, biz));
+  };
+  badNotice(QStringLiteral("bad-alone"));
+  const SyncReport alone = await(one.engine->pushNow());
+  EXPECT_EQ(outboxRows(one), 0) << alone.toString().toStdString();
+  notify(QStringLiteral("n3"), owner, biz);
+  badNotice(QStringLiteral("bad-among"));
+  notify(QStringLiteral("n4"), owner, biz);
+  const SyncReport among = await(one.engine->pushNow());
+  EXPECT_EQ(among.pushed, 2) << among.toString().toStdString();
+  EXPECT_EQ(outboxRows(one), 0);
+  EXPECT_EQ(serverRows(*store, QStringLiteral("notifications")), 3);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 0);
 }
 
 TEST_F(TwoDevicesTest, APassingFailureThreePushesInARowSendsTheChunkRowByRow) {

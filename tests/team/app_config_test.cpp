@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/providers/shared_providers.h"
+#include "core/repos/app_config_provider.h"
 #include "core/repos/app_config_repo.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
@@ -29,6 +31,20 @@ class AppConfigTest : public ::testing::Test {
   test::FakeBackendClient backend;
   AppConfigRepo repo{&backend};
 };
+
+// The support number the start-up refresh read stays with the boot: the support action
+// reads it from the same place later, with no connection.
+TEST_F(AppConfigTest, TheBootKeepsTheSupportNumberBetweenReads) {
+  backend.table("app_config") = {row("support", R"({"whatsapp":"0300 1234567"})")};
+  setBackendClient(&backend);
+  ProviderContainer boot;
+  test::await(boot.read(appConfigRepoProvider)->refresh());
+  backend.table("app_config").clear();  // offline from now on: nothing more to read
+  EXPECT_EQ(boot.read(appConfigRepoProvider)->supportWhatsapp, "0300 1234567");
+  ProviderContainer next;  // another boot starts from the built-in values
+  EXPECT_EQ(next.read(appConfigRepoProvider)->supportWhatsapp, "");
+  setBackendClient(nullptr);
+}
 
 TEST_F(AppConfigTest, RefreshAppliesRowsAndToleratesWrongTypes) {
   auto& rows = backend.table("app_config");

@@ -231,6 +231,28 @@ TEST_F(EmployeeFormTest, InactiveMemberIsOfferedReactivation) {
   EXPECT_TRUE(requests.isEmpty());
 }
 
+// The account picker tells two bank accounts of one name apart: under each name its bank
+// and masked number, then the balance; cash has no such line.
+TEST_F(EmployeeFormTest, TheAccountPickerShowsEachAccountsBankAndNumber) {
+  db->connection().run(QStringLiteral(
+      "INSERT INTO wallets (id, business_id, kind, name, provider_name, account_no_last4, balance_paisa, is_cash_default, position, "
+      "created_at, updated_at) VALUES ('w-cash', 'biz', 'cash', 'Cash', NULL, NULL, 5000, 1, 0, 0, 0), "
+      "('w-a', 'biz', 'bank', 'Shop', 'Meezan', '1234', 150000, 0, 1, 0, 0), "
+      "('w-b', 'biz', 'bank', 'Shop', 'HBL', '5678', 0, 0, 2, 0, 0)"));
+  auto* f = open(std::nullopt);
+  f->pickWalletIds();
+  ASSERT_TRUE(until([&] { return window->findChild<QCheckBox*>(QStringLiteral("tick_w-b")) != nullptr; }));
+  const auto line = [&](const char* id) { return window->findChild<QCheckBox*>(QString::fromLatin1("tick_") + QLatin1String(id))->text(); };
+  EXPECT_EQ(line("w-cash").count(QLatin1Char('\n')), 1);
+  EXPECT_FALSE(line("w-cash").section(QLatin1Char('\n'), 1).contains(QStringLiteral(" · "))) << line("w-cash").toStdString();
+  for (const auto& [id, bank, last4] : {std::tuple{"w-a", "Meezan", "1234"}, std::tuple{"w-b", "HBL", "5678"}}) {
+    const QString second = line(id).section(QLatin1Char('\n'), 1);
+    EXPECT_TRUE(second.contains(QLatin1String(bank)) && second.contains(QLatin1String(last4)) && second.contains(QStringLiteral(" · ")))
+        << second.toStdString();
+  }
+  test::savePng(window.get(), QStringLiteral("employee_wallet_picker_en_light_1100"));
+}
+
 TEST_F(EmployeeFormTest, DevicesSheetMarksOnlyDevicesStillSignedOut) {
   member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567"})"));
   QList<Payload> devices;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include "core/auth/permissions.h"
 #include "features/team/perm_area_hub.h"
@@ -47,6 +48,27 @@ TEST(PermAreaHubSearch, RanksLabelsThenKeysThenOtherWords) {
   EXPECT_FALSE(hub.areaShown(kPermissionAreas().first().id));
   hub.search()->setText(QStringLiteral("   "));
   EXPECT_TRUE(hub.areaShown(kPermissionAreas().first().id));
+}
+
+// Only the item-rates switch carries a line under it, in the hub's language, in its area
+// and among the search results.
+TEST(PermAreaHubSearch, TheItemRatesSwitchExplainsItselfUnderneath) {
+  PermHubInputs in;
+  in.areas = kPermissionAreas();
+  in.isOn = [](const QString&) { return false; };
+  PermAreaHub hub(in);
+  for (const Strings* s : {&Strings::english(), &Strings::romanUrdu()}) {
+    hub.refresh(s->language(), *s);
+    const auto* note = hub.findChild<QLabel*>(QStringLiteral("permNote_view_supplier_rates"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), (*s)[Txt::purchaseRatesOwnNote]);
+  }
+  EXPECT_EQ(hub.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^permNote_"))).size(), 1);
+  hub.refresh(AppLanguage::en, Strings::english());
+  hub.search()->setText(QStringLiteral("view_supplier_rates"));
+  const auto* found = hub.findChild<QLabel*>(QStringLiteral("hubResultNote_view_supplier_rates"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->text(), Strings::english()[Txt::purchaseRatesOwnNote]);
 }
 
 }  // namespace

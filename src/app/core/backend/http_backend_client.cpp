@@ -469,17 +469,19 @@ QCoro::Task<> HttpBackendClient::signOut(CallOptions options) {
     if (!session_) co_return;
   }
   const BackendSession old = *session_;
+  // The request asks the backend to end this device's session only: the user's other
+  // devices stay signed in. It is on its way before this device forgets the session,
+  // which it does at once, whatever the backend answers.
+  QList<std::pair<QByteArray, QByteArray>> h{{"Authorization", "Bearer " + old.accessToken.toUtf8()}};
+  auto req = send("POST", "/auth/v1/logout?scope=local", {}, options, Auth::none, h);
+  setSession(std::nullopt, AuthEvent::signedOut);
   std::exception_ptr failure;
   try {
-    QList<std::pair<QByteArray, QByteArray>> h{{"Authorization", "Bearer " + old.accessToken.toUtf8()}};
-    auto req = send("POST", "/auth/v1/logout", {}, options, Auth::none, h);
     Reply r = co_await req;
     if (r.status >= 400 && r.status != 401 && r.status != 403 && r.status != 404) failure = std::make_exception_ptr(errorOf(r));
   } catch (...) {
     failure = std::current_exception();
   }
-  // This device forgets the session whatever the backend answered.
-  setSession(std::nullopt, AuthEvent::signedOut);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -3,6 +3,7 @@
 #include "core/db/query.h"
 #include "core/db/sqlite/sqlite.h"
 #include "core/pdf/pdf_images.h"
+#include "core/pdf/pdf_khata_board.h"
 #include "core/pdf/pdf_png.h"
 #include "core/pdf/pdf_stock.h"
 
@@ -56,6 +57,28 @@ PreviewResult buildDocPreview(sqlite::Connection& c, const DocEnv& env, const QS
         pdf = buildEntryInvoicePdfBytes(env, kd.khata->balancePaisa, *entry, kd, *party, {config, false});
       }
     }
+  } else if (docType == u"khatas_export") {
+    // Made-up rows: the picture shows the layout whatever the shop holds.
+    const SampleExport sample = sampleExportData(config.exportTotalsRow);
+    const auto column = [](const char* heading, double width, bool right, bool wrap) {
+      KbExportColumn c;
+      c.heading = QString::fromUtf8(heading);
+      c.width = width;
+      c.alignRight = right;
+      c.wrap = wrap;
+      return c;
+    };
+    KhataBoardTable t;
+    t.columns = {column("Khata", 40, false, false),         column("Customer name", 100, false, true),
+                 column("Item / product", 82, false, true), column("Guarantor name", 72, false, false),
+                 column("Total", 58, true, false),          column("Paid", 58, true, false),
+                 column("Remaining", 64, true, false)};
+    t.rows = sample.rows;
+    t.boldRows = sample.boldRows;
+    t.banners = sample.banners;
+    t.title = QStringLiteral("Khatas");
+    t.subtitle = previewExportSubtitle(config, sample.khataCount);
+    pdf = khataBoardPdfBytes(env.chrome, t, config);
   } else if (docType == u"stock_report") {
     if (!rights.viewProducts || !rights.stockReports) return {};
     StockReportInput in;

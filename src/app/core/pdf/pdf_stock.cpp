@@ -12,6 +12,7 @@
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
 #include "core/pdf/pdf_text.h"
+#include "core/stock/folder_tree.h"
 #include "db/tables/product_costs.h"
 
 namespace qirvane::pdf {
@@ -196,21 +197,18 @@ StockReportPdf buildStockReportPdfBytes(const ChromeInputs& chromeIn, const Stoc
 }
 
 QList<StockReportRow> loadStockReportRows(sqlite::Connection& c, const QString& businessId, bool withCosts, const QStringList& folderIds) {
-  struct Folder {
-    QString name;
-    QString parent;
-  };
-  QHash<QString, Folder> folders;
-  for (const auto& [id, f] : query::queryMapped<QPair<QString, Folder>>(
-           c, "SELECT id, name, parent_id FROM product_folders WHERE business_id = ? AND deleted_at IS NULL",
-           [](const sqlite::Statement& s) { return qMakePair(s.text(0), Folder{s.text(1), s.isNull(2) ? QString() : s.text(2)}); }, businessId))
-    folders.insert(id, f);
+  // A folder's path as the board shows it: under the parent it is drawn under (a trashed,
+  // unknown or looping parent puts it at the top level).
+  const QList<db::ProductFolder> live = query::queryList<db::ProductFoldersTable>(
+      c, "SELECT * FROM product_folders WHERE business_id = ? AND deleted_at IS NULL", businessId);
+  const FolderParentIndex index = folderParentIndex(live);
+  QHash<QString, QString> names;
+  for (const db::ProductFolder& f : live) names.insert(f.id(), f.name());
   auto crumb = [&](const QString& id) -> std::optional<QString> {
-    if (id.isEmpty() || !folders.contains(id)) return std::nullopt;
-    const Folder& f = folders[id];
-    if (!f.parent.isEmpty() && folders.contains(f.parent) && !folders[f.parent].name.isEmpty())
-      return folders[f.parent].name + QStringLiteral(" > ") + f.name;
-    return f.name;
+    if (id.isEmpty() || !names.contains(id)) return std::nullopt;
+    const std::optional<QString> parent = folderRenderParent(id, index);
+    if (parent && !names.value(*parent).isEmpty()) return names.value(*parent) + QStringLiteral(" > ") + names.value(id);
+    return names.value(id);
   };
   QString sql = QStringLiteral(
       "SELECT id, name, unit, price_paisa, stock_cached, low_stock_threshold, folder_id, product_no, product_no_prefix, product_no_suffix, "

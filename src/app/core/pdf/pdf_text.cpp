@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -10,6 +11,20 @@
 #include <cmath>
 
 namespace qirvane::pdf {
+
+QString nastaliqFamily() {
+  static const QString family = [] {
+    QString found;
+    for (const char* file : {"/usr/share/fonts/truetype/noto/NotoNastaliqUrdu-Regular.ttf",
+                             "/usr/share/fonts/truetype/noto/NotoNastaliqUrdu-Bold.ttf"}) {
+      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+      const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+      if (found.isEmpty() && !families.isEmpty()) found = families.first();
+    }
+    return found.isEmpty() ? QStringLiteral("Noto Nastaliq Urdu") : found;
+  }();
+  return family;
+}
 
 bool isRtlCodePoint(char32_t cp) {
   return (cp >= 0x0590 && cp <= 0x05FF) || (cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F) ||
@@ -82,7 +97,7 @@ QHash<QString, RtlRaster>& rasterCache() {
 }
 
 QFont rasterFont(bool rtl, int px, bool bold) {
-  QFont f(rtl ? QStringLiteral("Noto Nastaliq Urdu") : QStringLiteral("Nimbus Sans"));
+  QFont f(rtl ? nastaliqFamily() : QStringLiteral("Nimbus Sans"));
   f.setPixelSize(std::max(1, px));
   f.setBold(bold);
   return f;

@@ -17,6 +17,12 @@
 
 namespace qirvane::pdf {
 
+// The Nastaliq face of Urdu text in documents: the regular and bold files of the package
+// the application depends on (fonts-noto-core) are registered from their system place on
+// first use, so documents never fall back on whatever Arabic face the system picks.
+// Answers the registered family, "Noto Nastaliq Urdu" when the files are missing.
+QString nastaliqFamily();
+
 bool isRtlCodePoint(char32_t cp);
 bool pdfHasRtl(const QString& text);
 QString pdfSafeText(const QString& text);

@@ -57,7 +57,9 @@ bool RepoLedgerUndo::editEntryBack(const QString& entryId, const QString& by, co
   a.accountId = back.accountId;
   a.allowRetypeAlways = true;
   a.notify = false;
-  return entries_.editEntry(a) == LedgerResult::Written;
+  // An entry gone since leaves nothing to put back: the rejection completes.
+  const LedgerResult r = entries_.editEntry(a);
+  return r == LedgerResult::Written || r == LedgerResult::Missing;
 }
 
 // An undo finding the row already where it puts it (in or out of the trash, or gone) has

@@ -234,6 +234,7 @@ int FolderRepo::assignProducts(const QStringList& productIds, const std::optiona
       folder = get(*folderId);
       if (!folder || folder->deletedAt()) return 0;
     }
+    const std::optional<QString> name = folder ? std::optional<QString>(folder->name()) : std::nullopt;
     const QDateTime at = money::nowSeconds();
     QList<db::Product> products;
     for (qsizetype from = 0; from < ids.size(); from += kSlice) {
@@ -243,11 +244,12 @@ int FolderRepo::assignProducts(const QStringList& productIds, const std::optiona
                QStringLiteral("SELECT * FROM products WHERE deleted_at IS NULL AND id IN (") +
                    query::placeholders(slice.size()) + QLatin1Char(')'),
                slice))
-        // Products already filed there are not moved again, nor counted.
-        if ((!folder || p.businessId() == folder->businessId()) && p.folderId() != folderId) products.append(p);
+        // Products already filed there are not moved again, nor counted; taken out of
+        // folders, one without a folder that still carries a legacy category text loses it.
+        if ((!folder || p.businessId() == folder->businessId()) && (p.folderId() != folderId || (!folderId && p.category())))
+          products.append(p);
     }
     if (products.isEmpty()) return 0;
-    const std::optional<QString> name = folder ? std::optional<QString>(folder->name()) : std::nullopt;
     const int count = writeBelt(name, folderId, at, products);
     if (count > 0)
       OutboxTx(db_).writeEditLog({QStringLiteral("edit"), actorUserId, products.first().businessId(),

@@ -241,7 +241,8 @@ void KhataRepo::saveKhataFieldValues(const QString& actor, const QString& busine
       }
     }
     for (const auto& r : rows) {
-      if (given.contains(r.defId()) || !knownDefIds.contains(r.defId()) || byDef.constFind(r.defId())->id() != r.id()) continue;
+      // Every live value of a removed field goes, also an older one another device wrote.
+      if (given.contains(r.defId()) || !knownDefIds.contains(r.defId())) continue;
       tx.softDelete<CustomFieldValuesTable>(r.id(), actor);
     }
   });

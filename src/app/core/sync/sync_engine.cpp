@@ -555,9 +555,14 @@ QCoro::Task<T> SyncEngine::net(QString label, std::function<QCoro::Task<T>(CallO
       if (!self) std::rethrow_exception(failure);
       continue;
     }
-    if (auth && attempt == 2 && refreshed && definite) {
+    // A refusal on the second attempt counts whether or not the first one got a refresh
+    // (a time-out before it gets none).
+    if (auth && attempt == 2 && definite) {
       ++authRejectStreak_;
-      log(QStringLiteral("%1 auth rejected after refresh (streak=%2/%3)").arg(label).arg(authRejectStreak_).arg(kAuthRejectLimit));
+      log(QStringLiteral("%1 auth rejected%2 (streak=%3/%4)")
+              .arg(label, refreshed ? QStringLiteral(" after refresh") : QString())
+              .arg(authRejectStreak_)
+              .arg(kAuthRejectLimit));
       if (authRejectStreak_ >= kAuthRejectLimit) {
         auto re = forceReauth();
         co_await re;

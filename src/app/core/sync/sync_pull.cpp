@@ -79,6 +79,7 @@ struct SyncEngine::PassState {
   StockPullCapture capture;
   std::optional<QStringList> businessFilter;
   QStringList coreList;
+  QList<const SyncTableEntry*> tables;  // what this pass pulls, in order
   bool ownsProgress = false;
 };
 QCoro::Task<> SyncEngine::pullOneOfPass(const SyncTableEntry* tbl, PassState* pass) {
@@ -171,6 +172,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   QList<const SyncTableEntry*> list;
   for (const SyncTableEntry& s : sync::pullOrderedTables())
     if (!customer || s.customerPulled) list << &s;
+  pass.tables = list;
   pass.coreList = customer ? sync::customerPriorityTables() : sync::priorityTables();
 
   if (moneyCheckPending_ && !customer) {
@@ -643,7 +645,9 @@ QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
 QCoro::Task<bool> SyncEngine::backfillMissedBusinesses(PassState* pass, QStringList missed) {
   QPointer<SyncEngine> self(this);
   bool result = true;
-  for (const SyncTableEntry& tbl : sync::pullOrderedTables()) {
+  // Only the tables the pass pulls: a customer login never asks for the shop's own.
+  for (const SyncTableEntry* table : pass->tables) {
+    const SyncTableEntry& tbl = *table;
     if (!tbl.scoped) continue;
     std::exception_ptr failure;
     int n = 0;

@@ -180,13 +180,16 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
     if (refusal && many) {
       // One refused row must not take its neighbours with it: the chunk goes row by
       // row and only the rows the backend refuses are dropped.
-      report->errors << t + QStringLiteral(": ") + e;
+      report->errors << t + QStringLiteral(" dropped (%1): ").arg(*refusal) + e;
       auto solo = pushChunkSolo(run, start, end, &run->handled, skip, report);
       halt = co_await solo;
     } else if (refusal) {
       if (dropRefused(t, seqs, e, *refusal))
         for (qint64 s : seqs) run->handled.insert(s);
-      report->errors << t + QStringLiteral(" dropped (%1): ").arg(*refusal) + e;
+      // Notifications keep no refusal record, so their text names no kind.
+      report->errors << (t == QLatin1String("notifications") ? t + QStringLiteral(" dropped: ")
+                                                              : t + QStringLiteral(" dropped (%1): ").arg(*refusal)) +
+                            e;
     } else if (transient && !schemaWait) {
       bool solo = false;
       if (!*counted && !seqs.isEmpty()) {
@@ -215,6 +218,12 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
       report->errors << t + QStringLiteral(": ") + e;
       auto solo = pushChunkSolo(run, start, end, &run->handled, skip, report);
       halt = co_await solo;
+    } else if (t == QLatin1String("notifications")) {
+      // A notification the backend will never take goes: nobody wrote it by hand, and
+      // kept it would count as an unsent change for good.
+      db_.clearOutboxRows(seqs);
+      for (qint64 s : seqs) run->handled.insert(s);
+      report->errors << t + QStringLiteral(" dropped: ") + e;
     } else {
       db_.markOutboxError(seqs, e);
       report->errors << t + QStringLiteral(": ") + e;
@@ -263,7 +272,18 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
     const QString e = sync::textOf(failure);
     log(QStringLiteral("push %1 alone FAILED (%2): %3").arg(t, id, e));
     const auto refusal = sync::refusalKind(e);
-    if (!refusal) {
+    bool passing = false;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& ex) {
+      passing = sync::isTransientPushError(ex) || sync::isSchemaCacheWait(ex);
+    } catch (...) {
+    }
+    if (!refusal && !passing && t == QLatin1String("notifications")) {
+      db_.clearOutboxRows(seqs);
+      for (qint64 s : seqs) handled->insert(s);
+      report->errors << t + QStringLiteral(" dropped: ") + e;
+    } else if (!refusal) {
       failures << sync::SoloFailure{failure, seqs};
       report->errors << t + QStringLiteral(" (alone): ") + e;
       if (!pushedAny && streak + 1 >= 3) {

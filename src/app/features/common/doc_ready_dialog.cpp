@@ -83,7 +83,7 @@ DocReadyDialog::DocReadyDialog(QWidget* parent, QString fileName, const Strings&
   col->addWidget(title);
   col->addWidget(file);
   auto* download = new OptionTile(QStringLiteral("round/download"), QStringLiteral("Download"), st, this);
-  auto* print = new OptionTile(QStringLiteral("outlined/receipt_long"), QStringLiteral("Print"), st, this);
+  auto* print = new OptionTile(QStringLiteral("outlined/print"), QStringLiteral("Print"), st, this);
   col->addWidget(download);
   col->addWidget(print);
   connect(download, &QPushButton::clicked, this, [this] {

@@ -24,6 +24,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/wallet_statement_pdf.h"
 #include "core/prefs/user_prefs.h"
+#include "core/pdf/pdf_images.h"
 
 namespace qirvane {
 
@@ -80,7 +81,7 @@ pdf::StockReportPdf buildStockReportDoc(ProviderContainer& container, const Stoc
   in.canViewCost = ask.canViewCost;
   in.currency = ask.currency;
   in.today = now.date();
-  return pdf::buildStockReportPdfBytes(walletChromeInputs(container), in);
+  return pdf::buildStockReportPdfBytes(ask.chrome ? *ask.chrome : walletChromeInputs(container), in);
 }
 
 namespace {
@@ -110,6 +111,9 @@ QCoro::Task<> shareStockReportDoc(QWidget* context, ProviderContainer& container
     ask.canViewCost = container->read(hasPermProvider(QStringLiteral("view_cost")));
     ask.filter = filter;
     ask.folderIds = folderIds;
+    auto completing = pdf::completeChrome(walletChromeInputs(*container));
+    ask.chrome = co_await completing;
+    if (!screen || !container) co_return;
     std::function<QCoro::Task<pdf::StockReportPdf>()> build = [container, ask] { return buildTask(container, ask); };
     auto building = runWithProgress<pdf::StockReportPdf>(screen, build, QStringLiteral("Stock Report"));
     const pdf::StockReportPdf paper = co_await building;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include "core/pdf/pdf_chrome.h"
 #include "core/pdf/pdf_stock.h"
 #include "core/stock/product_filter.h"
 
@@ -36,6 +37,9 @@ struct StockReportAsk {
   QString currency = QStringLiteral("PKR");
   ProductFilter filter;
   QStringList folderIds;
+  // The page chrome filled in (logo, footer settings, signatures); the business's plain
+  // inputs when none.
+  std::optional<pdf::ChromeInputs> chrome;
 };
 
 // The paper's bytes and file name for the active business's stored settings.

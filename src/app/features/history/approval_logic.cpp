@@ -385,12 +385,16 @@ QString approvalCategory(const QString& t) {
   return QStringLiteral("other");
 }
 
+QString approvalDecision(const db::ActionApproval& a) {
+  return a.status() == u"consumed" ? QStringLiteral("approved") : a.status();
+}
+
 QList<db::ActionApproval> filterApprovals(const QList<db::ActionApproval>& rows, const ApprovalFilters& f, bool byDecision) {
   QList<db::ActionApproval> out;
   for (const auto& a : rows) {
     if (f.member && a.employeeId() != *f.member) continue;
     if (f.kind && !approvalKindMatches(*f.kind, a.actionType())) continue;
-    if (f.status && a.status() != *f.status) continue;
+    if (f.status && approvalDecision(a) != *f.status) continue;
     if (f.type && approvalCategory(a.actionType()) != *f.type) continue;
     if (f.from || f.to) {
       const std::optional<QDateTime> when = byDecision ? a.decidedAt() : std::optional<QDateTime>(a.createdAt());

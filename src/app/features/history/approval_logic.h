@@ -85,6 +85,10 @@ bool approvalKindMatches(const QString& key, const QString& actionType);
 // The history's kind of change: "document", "added", "edited", "deleted" or "other".
 QString approvalCategory(const QString& actionType);
 
+// The owner's decision on a request: "approved" or "rejected". A document approval the
+// member has since used ("consumed") was approved all the same.
+QString approvalDecision(const db::ActionApproval& a);
+
 struct ApprovalFilters {
   std::optional<QString> member;
   std::optional<QString> kind;    // queue: a kinds key

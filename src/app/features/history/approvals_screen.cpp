@@ -58,7 +58,7 @@ constexpr int kApprovalHistoryFoot = 34; // the decision pill
 constexpr int kApprovalReasonBox = 40;
 
 bool approvalCardHasReason(const ApprovalCardItem& item) {
-  return item.history && item.approval.status() != u"approved" &&
+  return item.history && approvalDecision(item.approval) != u"approved" &&
          !item.approval.rejectReason().value_or(QString()).trimmed().isEmpty();
 }
 }  // namespace
@@ -208,7 +208,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     label(reject, QStringLiteral("outlined/history"), s[Txt::rejectAndUndo], money().negative);
     label(keep, QStringLiteral("round/check"), s[Txt::keep], t.onBrand);
   } else {
-    const bool approved = item.approval.status() == u"approved";
+    const bool approved = approvalDecision(item.approval) == u"approved";
     const QColor c = approved ? money().positive : money().negative;
     const QString text = approved ? s[Txt::approved] : s[Txt::rejected];
     QFont pf = walletFont(12, 700);

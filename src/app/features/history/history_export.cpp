@@ -108,6 +108,7 @@ pdf::TableReport historyExportTable(sqlite::Connection& c, const QList<db::EditL
                 s[Txt::details], s[Txt::colAmount]};
   t.landscape = true;
   t.rightAligned = {6};
+  t.headerFont = 9;  // the history tables' headings are as small as their cells
   t.title = s[Txt::history];
   t.rows.reserve(visible.size());
   for (const db::EditLog& log : visible) {
@@ -168,6 +169,7 @@ pdf::TableReport khataHistoryExportTable(const QList<db::EditLog>& rows, const K
   pdf::TableReport t;
   t.headings = {s[Txt::dateTime], s[Txt::addedBy], s[Txt::colActivity], s[Txt::details], QStringLiteral("Note"), s[Txt::colAmount]};
   t.rightAligned = {5};
+  t.headerFont = 9;
   t.title = QStringLiteral("Khata ") + s[Txt::history];
   t.maxCharsByColumn = {{0, 11}, {1, 10}, {2, 12}, {3, 22}, {4, 28}};
   t.rows.reserve(rows.size());

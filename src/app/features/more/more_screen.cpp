@@ -24,7 +24,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
+#include "core/repos/app_config_provider.h"
 #include "core/responsive/window_class.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -89,8 +89,10 @@ QCoro::Task<> moreOpenUrl(QString address) {
   }
 }
 
-QCoro::Task<> moreContactWhatsApp(QPointer<QWidget> context) {
-  auto repo = std::make_shared<AppConfigRepo>(backendClient());
+QCoro::Task<> moreContactWhatsApp(QPointer<QWidget> context, QPointer<ProviderContainer> container) {
+  // The number the start-up refresh read; asked for again only when it had none.
+  const SharedAppConfig repo =
+      container ? container->read(appConfigRepoProvider) : std::make_shared<AppConfigRepo>(backendClient());
   QString number = repo->supportWhatsapp.trimmed();
   if (number.isEmpty()) {
     co_await repo->refresh();
@@ -344,7 +346,7 @@ void MoreScreen::run(const MoreEntry& entry) {
     case MoreAction::contact: spawn(moreOpenUrl(moreMakerPage("/contact.html")), this); return;
     case MoreAction::terms: spawn(moreOpenUrl(moreMakerPage("/terms.html")), this); return;
     case MoreAction::privacy: spawn(moreOpenUrl(moreMakerPage("/privacy.html")), this); return;
-    case MoreAction::whatsApp: spawn(moreContactWhatsApp(self), this); return;
+    case MoreAction::whatsApp: spawn(moreContactWhatsApp(self, c), this); return;
     case MoreAction::modeSwitch: spawn(showModeSwitchSheet(self, c), this); return;
     case MoreAction::signOut: spawn(moreSignOut(self, c), this); return;
   }

@@ -19,6 +19,7 @@
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "features/common/ledger_docs.h"
+#include "features/settings/doc_preview_samples.h"
 
 namespace qirvane {
 
@@ -75,6 +76,15 @@ QCoro::Task<pdf::PreviewResult> renderDocPreview(QPointer<ProviderContainer> con
   auto completing = pdf::completeChrome(env.chrome);
   env.chrome = co_await completing;
   if (!container) co_return pdf::PreviewResult{};
+  if (isAreaDocPreviewType(docType)) {
+    auto building = areaDocPreviewPdf(container, *biz, docType, env.chrome, env.currency, config);
+    const std::optional<QByteArray> pdf = co_await building;
+    if (!pdf || pdf->isEmpty()) co_return pdf::PreviewResult{};
+    const QString paper = docType == u"wallet_details" ? QStringLiteral("80mm") : config.paperSize;
+    const pdf::PreviewResult out{pdf::rasterFirstPagePng(*pdf, pdf::previewDpi(paper, dpi)), pdf::PreviewMiss::none};
+    if (cacheResult && !out.png.isEmpty()) pdf::storePreviewCache(*biz, docType, out.png);
+    co_return out;
+  }
   // The document is read and drawn on a read connection of its own; only the cache
   // (shared with the UI thread) is written back here.
   auto out = std::make_shared<pdf::PreviewResult>();

@@ -31,7 +31,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "core/repos/app_config_repo.h"
+#include "core/repos/app_config_provider.h"
 #include "core/stock/cost_engine.h"
 #include "core/sync/realtime_service.h"
 #include "core/sync/sync_providers.h"
@@ -297,8 +297,8 @@ struct SplashDecider {
     }
     screen->tick(1.0);
     {
-      AppConfigRepo config(backendClient());
-      auto refreshing = config.refresh();
+      const SharedAppConfig config = c.read(appConfigRepoProvider);
+      auto refreshing = config->refresh();
       co_await refreshing;
       if (!screen) co_return;
     }

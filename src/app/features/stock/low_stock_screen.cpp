@@ -51,6 +51,8 @@
 #include "features/common/stock_sheet_kit.h"
 #include "features/common/money_screen_kit.h"
 #include "features/common/wallet_statement_pdf.h"
+#include "core/media/upload_service.h"
+#include "features/stock/buy_list_photos.h"
 
 namespace qirvane {
 
@@ -704,7 +706,12 @@ QCoro::Task<> shareBuyListDoc(QPointer<QWidget> self, QPointer<ProviderContainer
   if (!ok || !self || !c) co_return;
   auto completing = pdf::completeChrome(walletChromeInputs(*c));
   const pdf::ChromeInputs chrome = co_await completing;
-  if (!self) co_return;
+  if (!self || !c) co_return;
+  if (buyListShowsPhotos(chrome, in)) {
+    auto photos = loadBuyListPhotos(&c->read(uploadServiceProvider), in.rows);
+    in.thumbnails = co_await photos;
+    if (!self) co_return;
+  }
   std::function<QCoro::Task<QByteArray>()> build = [chrome, in] { return buyListPdfTask(chrome, in); };
   auto building = runWithProgress<QByteArray>(self, build, blText("reorderTitle", "What to buy"));
   const QByteArray bytes = co_await building;

@@ -23,6 +23,8 @@
 #include "features/common/stock_labels.h"
 #include "features/common/wallet_screen_logic.h"
 #include "features/common/wallet_statement_pdf.h"
+#include "core/media/upload_service.h"
+#include "features/stock/buy_list_photos.h"
 
 namespace qirvane {
 
@@ -30,8 +32,10 @@ namespace {
 const QString kStockReportKind = QStringLiteral("stock_report");
 const QString kBuyListKind = QStringLiteral("buy_list");
 
-std::optional<ReadyStockDoc> readyStockReport(ProviderContainer& c, const QString& biz, const QString& currency) {
+std::optional<ReadyStockDoc> readyStockReport(ProviderContainer& c, const QString& biz, const QString& currency,
+                                              const std::optional<pdf::ChromeInputs>& chrome) {
   StockReportAsk ask;
+  ask.chrome = chrome;
   ask.businessId = biz;
   ask.currency = currency;
   ask.canViewBuyRate = stockPerm(c, "view_buy_rate");
@@ -45,7 +49,8 @@ std::optional<ReadyStockDoc> readyStockReport(ProviderContainer& c, const QStrin
   return ReadyStockDoc{paper.bytes, paper.fileName};
 }
 
-std::optional<ReadyStockDoc> readyBuyList(ProviderContainer& c, const QString& biz, const QString& currency) {
+std::optional<ReadyStockDoc> readyBuyList(ProviderContainer& c, const QString& biz, const QString& currency,
+                                          const std::optional<pdf::ChromeInputs>& filled) {
   const bool mayViewCost = stockPerm(c, "view_cost");
   const QList<ReorderRow> rows = readyBuyListRows(c, biz);
   if (rows.isEmpty()) return std::nullopt;
@@ -56,7 +61,10 @@ std::optional<ReadyStockDoc> readyBuyList(ProviderContainer& c, const QString& b
   in.currency = currency;
   in.today = Clock::current().now().toLocalTime().date();
   in.language = c.read(languageProvider).value();
-  const QByteArray bytes = pdf::buildBuyListPdfBytes(walletChromeInputs(c), in);
+  const pdf::ChromeInputs chrome = filled ? *filled : walletChromeInputs(c);
+  // The photos the device holds: this copy is made at once, without the network.
+  if (buyListShowsPhotos(chrome, in)) in.thumbnails = localBuyListPhotos(c.read(uploadServiceProvider), rows);
+  const QByteArray bytes = pdf::buildBuyListPdfBytes(chrome, in);
   if (bytes.isEmpty()) return std::nullopt;
   return ReadyStockDoc{bytes, pdf::buyListFileName(std::nullopt)};
 }
@@ -71,20 +79,30 @@ QList<ReorderRow> readyBuyListRows(ProviderContainer& c, const QString& biz) {
       stockPerm(c, "view_cost"));
 }
 
-std::optional<ReadyStockDoc> buildReadyStockDoc(ProviderContainer& c, const db::ActionApproval& request) {
+std::optional<ReadyStockDoc> buildReadyStockDoc(ProviderContainer& c, const db::ActionApproval& request,
+                                                const std::optional<pdf::ChromeInputs>& chrome) {
   const QString kind = request.targetTable();
   if (kind != kStockReportKind && kind != kBuyListKind) return std::nullopt;
   const auto active = c.read(activeBusinessIdProvider).value();
   // The papers read the active business's settings and rights: another business's request waits.
   if (!active || *active != request.businessId()) return std::nullopt;
   const QString currency = walletCurrencyOf(c.read(dbProvider), active);
-  return kind == kStockReportKind ? readyStockReport(c, *active, currency) : readyBuyList(c, *active, currency);
+  return kind == kStockReportKind ? readyStockReport(c, *active, currency, chrome) : readyBuyList(c, *active, currency, chrome);
+}
+
+QCoro::Task<std::optional<ReadyStockDoc>> buildCompletedReadyStockDoc(QPointer<ProviderContainer> c, db::ActionApproval request) {
+  if (!c) co_return std::nullopt;
+  auto completing = pdf::completeChrome(walletChromeInputs(*c));
+  const pdf::ChromeInputs chrome = co_await completing;
+  if (!c) co_return std::nullopt;
+  co_return buildReadyStockDoc(*c, request, chrome);
 }
 
 QCoro::Task<bool> makeReadyStockDoc(QWidget* context, ProviderContainer& containerRef, db::ActionApproval request) {
   QPointer<QWidget> screen(context);
   QPointer<ProviderContainer> c(&containerRef);
-  const std::optional<ReadyStockDoc> doc = buildReadyStockDoc(containerRef, request);
+  auto building = buildCompletedReadyStockDoc(c, request);
+  const std::optional<ReadyStockDoc> doc = co_await building;
   if (!doc || !screen || !c) co_return false;
   auto presenting = pdf::presentPdf(walletPresentContext(screen), doc->bytes, doc->fileName);
   co_await presenting;

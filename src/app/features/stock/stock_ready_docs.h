@@ -9,7 +9,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QPointer>
+
 #include "core/db/queries/product_queries.h"
+#include "core/pdf/pdf_chrome.h"
 #include "db/tables/action_approvals.h"
 
 class QWidget;
@@ -30,7 +33,13 @@ QList<ReorderRow> readyBuyListRows(ProviderContainer& container, const QString& 
 // The document of a "stock_report" or "buy_list" request; none for another kind, a
 // request of a business that is not the active one, or nothing to print (no product,
 // nothing to buy).
-std::optional<ReadyStockDoc> buildReadyStockDoc(ProviderContainer& container, const db::ActionApproval& request);
+// chrome: the page chrome filled in; the business's plain inputs when none.
+std::optional<ReadyStockDoc> buildReadyStockDoc(ProviderContainer& container, const db::ActionApproval& request,
+                                                const std::optional<pdf::ChromeInputs>& chrome = std::nullopt);
+// The same with the chrome filled in first (logo, footer settings, signatures), as every
+// shared document gets it.
+QCoro::Task<std::optional<ReadyStockDoc>> buildCompletedReadyStockDoc(QPointer<ProviderContainer> container,
+                                                                      db::ActionApproval request);
 
 // Builds the request's document and presents it; true when one was made.
 QCoro::Task<bool> makeReadyStockDoc(QWidget* context, ProviderContainer& container, db::ActionApproval request);

@@ -46,6 +46,7 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/team/perm_area_hub.h"
+#include "features/common/wallet_providers.h"
 
 namespace qirvane {
 
@@ -393,7 +394,10 @@ struct EmployeeFormSteps {
       const QList<db::Wallet> walletRows = c.read(walletRepoProvider).watchWallets(*biz)->value();  // a copy: the watch goes with this statement
       for (const db::Wallet& w : walletRows) {
         const QString title = w.isCashDefault() ? s[Txt::cashInHand] : isDrawerWallet(w) ? s[Txt::cashInDrawer] : w.name();
-        rows.append({w.id(), title + QStringLiteral("  ·  ") +
+        // Under the name: the bank or provider and the masked number, then the balance, so
+        // two accounts of similar names can be told apart.
+        const std::optional<QString> sub = walletSubLine(s, w);
+        rows.append({w.id(), title + QLatin1Char('\n') + (sub ? *sub + QStringLiteral(" · ") : QString()) +
                                  formatPaisa(w.balancePaisa(), currency.isEmpty() ? QStringLiteral("PKR") : currency)});
       }
       picked = self->state_.walletIds;

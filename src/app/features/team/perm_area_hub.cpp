@@ -19,6 +19,23 @@ namespace qirvane {
 
 namespace {
 QString titleOf(const QString& en, const QString& ur, AppLanguage l) { return l == AppLanguage::ur && !ur.isEmpty() ? ur : en; }
+
+// The one switch with a line of its own under it: item rates stay visible without costs.
+std::optional<QString> permNoteOf(const QString& key, const Strings& s) {
+  if (key == u"view_supplier_rates") return s[Txt::purchaseRatesOwnNote];
+  return std::nullopt;
+}
+
+QLabel* permNoteLabel(const QString& objectName, QWidget* parent) {
+  auto* note = new QLabel(parent);
+  note->setObjectName(objectName);
+  note->setWordWrap(true);
+  note->setContentsMargins(24, 0, 0, 4);
+  QPalette muted = note->palette();
+  muted.setColor(QPalette::WindowText, sky().muted);
+  note->setPalette(muted);
+  return note;
+}
 }  // namespace
 
 PermAreaHub::PermAreaHub(PermHubInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
@@ -99,6 +116,11 @@ PermAreaHub::PermAreaHub(PermHubInputs inputs, QWidget* parent) : QWidget(parent
         box->setObjectName(QStringLiteral("perm_") + info.key);
         keys_.insert(info.key, box);
         cv->addWidget(box);
+        if (permNoteOf(info.key, Strings::english())) {
+          QLabel* note = permNoteLabel(QStringLiteral("permNote_") + info.key, card);
+          notes_.insert(info.key, note);
+          cv->addWidget(note);
+        }
         const QString key = info.key;
         connect(box, &QCheckBox::clicked, this, [this, key](bool on) { if (in_.onToggle) in_.onToggle(key, on); });
       }
@@ -199,6 +221,11 @@ void PermAreaHub::showResults() {
           box->setChecked(in_.isOn && in_.isOn(key));
           connect(box, &QCheckBox::clicked, this, [this, key](bool on) { if (in_.onToggle) in_.onToggle(key, on); });
           resultRows_->addWidget(box);
+          if (const auto text = permNoteOf(key, s)) {
+            QLabel* note = permNoteLabel(QStringLiteral("hubResultNote_") + key, results_);
+            note->setText(*text);
+            resultRows_->addWidget(note);
+          }
         }
 }
 
@@ -249,6 +276,7 @@ void PermAreaHub::refresh(AppLanguage language, const Strings& s) {
         const QSignalBlocker kb(box);
         box->setText(QString(info.label(language)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         box->setChecked(in_.isOn && in_.isOn(info.key));
+        if (QLabel* note = notes_.value(info.key)) note->setText(permNoteOf(info.key, s).value_or(QString()));
       }
     }
   }

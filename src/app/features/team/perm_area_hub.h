@@ -64,6 +64,7 @@ class PermAreaHub : public QWidget {
   QPushButton* all_;
   QPushButton* clear_;
   QHash<QString, QCheckBox*> keys_;
+  QHash<QString, QLabel*> notes_;  // the lines under the switches that have one
   QHash<QString, QCheckBox*> areaSwitches_;
   QHash<QString, QWidget*> areaCards_;
   QHash<QString, QLabel*> areaTitles_;

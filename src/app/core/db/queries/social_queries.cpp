@@ -407,7 +407,7 @@ QList<db::ActionApproval> Phase4ReportQueries::decidedApprovalsOn(sqlite::Connec
                                                                   const QDateTime& now) {
   return query::queryList<db::ActionApprovalsTable>(
       c,
-      soq("SELECT * FROM action_approvals WHERE business_id = ? AND status IN ('approved', 'rejected') AND decided_at > ? AND deleted_at IS NULL "
+      soq("SELECT * FROM action_approvals WHERE business_id = ? AND status IN ('approved', 'consumed', 'rejected') AND decided_at > ? AND deleted_at IS NULL "
           "ORDER BY decided_at DESC, created_at DESC LIMIT ?"),
       businessId, now.toSecsSinceEpoch() - 2'592'000, qint64(limit));
 }
