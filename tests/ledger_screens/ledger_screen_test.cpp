@@ -1,6 +1,7 @@
 // The ledger page: what its rows say, the growing entries limit, deep-link focus, the
 // closed-khata refusal, and adding, editing and deleting entries with splits through
 // the screens, with the balances, wallet balances and outbox rows they leave.
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -220,6 +221,37 @@ TEST_F(LedgerScreenTest, TheTableShowsTheRunningBalanceAndFollowsEdits) {
   test::settle();
   EXPECT_EQ(balances(), (QHash<QString, qint64>{{a, 1000}, {b, 600}, {c, 800}}));
   EXPECT_EQ(ledgerTableColumns(stringsFor(AppLanguage::en)).back().label, QStringLiteral("Balance"));
+}
+
+// The summary's "Late" cell is read each time the card is built: an edited payment keeps
+// the entries' ids and still moves it.
+TEST_F(LedgerScreenTest, TheLateCellFollowsEditsThatKeepTheEntries) {
+  run("UPDATE khatas SET due_date = ? WHERE id = 'k1'", QDateTime(QDate(2024, 3, 2), QTime(9, 0)).toSecsSinceEpoch());
+  addStored(QStringLiteral("gave"), 100000, std::nullopt, QStringLiteral("k1"), 0);
+  const QString paid = addStored(QStringLiteral("received"), 30000, std::nullopt, QStringLiteral("k1"), 1);
+  test::settle();
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  auto* late = s->findChild<QLabel*>(QStringLiteral("summaryCell2"));
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->text(), formatPaisa(70000, QStringLiteral("PKR")));
+  struct Step {
+    const char* name;
+    qint64 payment;
+    qint64 late;
+  } steps[] = {{"the payment raised", 45000, 55000}, {"the payment lowered", 10000, 90000}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    EditEntryArgs e;
+    e.actorUserId = QStringLiteral("owner");
+    e.amountPaisa = st.payment;
+    e.date = QDateTime(QDate(2024, 3, 2), QTime(10, 0));
+    e.entryId = paid;
+    e.notify = false;
+    ASSERT_EQ(container->read(entryRepoProvider).editEntry(e), LedgerResult::Written);
+    test::settle();
+    EXPECT_EQ(late->text(), formatPaisa(st.late, QStringLiteral("PKR")));
+  }
 }
 
 TEST_F(LedgerScreenTest, EntriesByIdsKeepTheAskedOrder) {

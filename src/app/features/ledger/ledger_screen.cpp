@@ -463,7 +463,6 @@ void LedgerScreen::loadRowExtras() {
   ctx.markupPaisa = q.installmentMarkupPaisa(khataId_);
   ctx.currency = currency();
   ctx.closed = state_.closed;
-  state_.latePaisa = q.khataOverduePaisa(khataId_);
   model_->setContext(ctx);
   scheduleRender();
 }
@@ -764,7 +763,9 @@ void LedgerScreen::render() {
                                                             state_.khata->businessId())
                                        .value_or(QString()));
   in.discountPaisa = discountPaisa_;
-  in.latePaisa = state_.latePaisa;
+  // Read at each build of the card: an edited amount, a paid installment or a due date
+  // passing changes it without changing the entries' ids.
+  in.latePaisa = RedesignHomeQueries(container_->read(dbProvider)).khataOverduePaisa(khataId_);
   if (state_.plan) {
     const auto rows = Phase3Queries(container_->read(dbProvider)).watchInstallments(state_.plan->id())->value();
     for (const auto& i : rows)
