@@ -261,6 +261,42 @@ TEST_F(NewKhataScreenTest, AdvanceSplitOverTwoAccounts) {
   EXPECT_EQ(walletBalance("bank"), 2000);
 }
 
+// The planner of a saved khata starts with the accounts its advance was paid into: the
+// cash choice, the one account that took it all, or each part of a split.
+TEST_F(NewKhataScreenTest, ThePlannerOfAKhataStartsWithHowItsAdvanceWasPaid) {
+  const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
+  const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
+  ASSERT_TRUE(bank && mobile);
+  struct Case {
+    const char* name;
+    PaymentSplit paid;
+    QList<DraftLeg> start;
+  };
+  const Case cases[] = {
+      {"cash", PaymentSplit{{PaymentLeg{std::nullopt, 0}}}, {DraftLeg{std::nullopt, 0}}},
+      {"one bank account", PaymentSplit{{PaymentLeg{*bank, 0}}}, {DraftLeg{QStringLiteral("bank"), 0}}},
+      {"two accounts", PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 2000}}},
+       {DraftLeg{QStringLiteral("mobile"), 3000}, DraftLeg{QStringLiteral("bank"), 2000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    click(s->findChild<QPushButton*>("khTypeCredit"));
+    s->addManualLine();
+    s->setLine(0, "Fan", "1", "100");
+    s->findChild<QLineEdit*>("khAdvance")->setText("50");
+    settle();
+    s->setAdvanceSplit(c.paid);
+    ASSERT_TRUE(await(s->save()));
+    AppRouter::instance().go("/installment-builder/" + newestKhata());
+    settle();
+    auto* planner = qobject_cast<InstallmentPlannerScreen*>(stack->top());
+    ASSERT_TRUE(planner && planner->form());
+    EXPECT_EQ(planner->form()->model().split, c.start);
+    EXPECT_EQ(planner->form()->model().advancePaisa(), 5000);
+  }
+}
+
 TEST_F(NewKhataScreenTest, CashChoiceWithoutAWalletRefusesTheKhata) {
   // This device has not synced its wallets: the cash choice cannot become a wallet.
   db->resetCursorFor(QStringLiteral("wallets"));
