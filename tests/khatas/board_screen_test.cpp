@@ -310,6 +310,46 @@ TEST(KhatasScreen, DeletingTheSelectionRunsBehindOneProgressDialog) {
   EXPECT_FALSE(screen->selecting());
 }
 
+// The card shows nothing to a user without either total, even with the count right, and
+// carries "Hide late khatas" only for a calling list of today, later or no date.
+TEST(KhatasScreen, TheCardFollowsTheTotalRightsAndTheCallingListsDate) {
+  ScopedVirtualTime time(QDateTime(QDate(2026, 3, 10), QTime(11, 0)).toMSecsSinceEpoch());
+  BoardFixture f(4);
+  KhatasScreen screen(*f.container, {});
+  screen.resize(420, 800);
+  screen.show();
+  BoardFixture::settle();
+  const QDateTime today = QDateTime(QDate(2026, 3, 10), QTime(0, 0));
+  struct Case {
+    const char* name;
+    std::optional<QDateTime> through;
+    bool tick;
+  } cases[] = {{"no date", std::nullopt, true},
+               {"today", today, true},
+               {"tomorrow", today.addDays(1), true},
+               {"yesterday", today.addDays(-1), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen.withVm([&c](KhataFilterVm& vm) { vm.pickCalls(c.through); });
+    screen.renderNow();
+    EXPECT_EQ(screen.card()->input().callsOn, c.tick);
+  }
+  // The card's rights: (receivables, overdue, count) -> drawn or not.
+  struct Rights {
+    bool receivables, overdue, count, drawn;
+  } rights[] = {{true, true, true, true}, {false, true, false, true}, {true, false, false, true},
+                {false, false, true, false}, {false, false, false, false}};
+  for (const Rights& r : rights) {
+    BalancesCardInput in = screen.card()->input();
+    in.canSeeReceivables = r.receivables;
+    in.canSeeOverdue = r.overdue;
+    in.canSeeCount = r.count;
+    BalancesCard card;
+    card.setInput(in);
+    EXPECT_EQ(card.heightForWidth(420) > 0, r.drawn) << r.receivables << r.overdue << r.count;
+  }
+}
+
 TEST(KhatasScreen, PendingDueBucketFromHomeOpensTheCallingList) {
   BoardFixture f(5);
   KhatasScreen screen(*f.container, {});

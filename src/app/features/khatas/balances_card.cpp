@@ -397,7 +397,8 @@ void BalancesCard::setInput(const BalancesCardInput& in) {
 }
 
 int BalancesCard::contentHeight() const {
-  if (!in_.canSeeReceivables && !in_.canSeeOverdue && !in_.canSeeCount) return 0;
+  // Without either total the card is not drawn at all, whatever the count right.
+  if (!in_.canSeeReceivables && !in_.canSeeOverdue) return 0;
   CardPainter cp{in_, nullptr, 0, 300, nullptr, nullptr, nullptr};
   return int(cp.run()) + kOuterTop + kOuterBottom;
 }

@@ -581,7 +581,8 @@ void KhatasScreen::render() {
   in.canSeeCount = perm(QStringLiteral("view_khata_count"));
   in.hidden = hidden_;
   in.showLate = !st_.filter.dueFrom && !st_.filter.dueTo;
-  in.callsOn = st_.filter.due == u"calls";
+  // The tick belongs to a calling list that still lies ahead (today, later or unset).
+  in.callsOn = st_.filter.due == u"calls" && !kbCallsWindowIsPast(st_, now);
   in.callsHideLate = st_.filter.callsHideLate;
   const KbWindow rec = kbRecWindow(st_, now), sale = kbSaleWindow(st_, now), disc = kbDiscWindow(st_, now);
   const QString dot = QStringLiteral(" · ");
