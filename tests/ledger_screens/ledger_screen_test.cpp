@@ -8,11 +8,17 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QApplication>
 
 #include "core/db/queries/ledger_page_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
 #include "core/nav/route_table.h"
+#include "features/common/control_seams.h"
+#include "features/common/doc_format_bar.h"
+#include "features/common/doc_ready_dialog.h"
+#include "features/common/progress_runner.h"
 #include "features/ledger/entry_detail_screen.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_cards.h"
@@ -417,6 +423,45 @@ TEST_F(LedgerScreenTest, AddEditAndDeleteWithSplitsThroughTheScreens) {
   EXPECT_EQ(khataBalance(), 0);
   EXPECT_EQ(ledger->entriesModel()->rowCount(), 0);
   EXPECT_GE(outbox("entries"), 1);
+}
+
+// A payment's receipt is made behind the progress dialog, before the document is offered.
+TEST_F(LedgerScreenTest, AReceiptIsMadeBehindTheProgressDialog) {
+  container->read(docGenGateSeamProvider).gate = [](AppDb&, QString, QString, QString, QString,
+                                                     QString) -> QCoro::Task<DocGenGate> { co_return DocGenGate::allow; };
+  addStored(QStringLiteral("gave"), 100000);
+  const QString paid = addStored(QStringLiteral("received"), 30000);
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + paid);
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  auto* bar = detail->findChild<DocFormatBar*>(QStringLiteral("entryDetailDocs"));
+  ASSERT_TRUE(bar);
+  QToolButton* pdfButton = nullptr;
+  for (auto* b : bar->findChildren<QToolButton*>())
+    if (b->accessibleName() == QStringLiteral("Send as PDF")) pdfButton = b;
+  ASSERT_TRUE(pdfButton);
+  pdfButton->click();
+  bool progress = false, offered = false;
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets()) {
+      if (!w->isVisible()) continue;
+      if (qobject_cast<LoginProgressDialog*>(w)) progress = true;
+      if (auto* d = qobject_cast<DocReadyDialog*>(w)) {
+        offered = true;
+        d->reject();
+      }
+    }
+    return offered;
+  }, 10000));
+  EXPECT_TRUE(progress);
+  // Its "Done" is held on the virtual clock before it closes.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    clock.advance(100);
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->isVisible() && qobject_cast<LoginProgressDialog*>(w)) return false;
+    return true;
+  }, 5000));
 }
 
 TEST_F(LedgerScreenTest, DetailRefusedDeleteSaysNotDeletedAndStays) {

@@ -38,6 +38,7 @@
 #include "features/common/widget_tint.h"
 #include "features/common/action_sheet.h"
 #include "features/common/layout_aids.h"
+#include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/khata_calls.h"
 #include "features/ledger/entry_screen.h"
@@ -101,8 +102,12 @@ QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPn
   pdf::DocParty docParty;
   docParty.id = party.id();
   docParty.name = party.name();
-  auto run = pdf::shareStatementPdf(ledgerPresentContext(self), ledgerDocEnv(db, khata.businessId(), self->currency()), data,
-                                    docParty, asPng);
+  const pdf::PresentContext ctx = ledgerPresentContext(self);
+  const auto env = ledgerDocEnv(db, khata.businessId(), self->currency());
+  std::function<QCoro::Task<>()> work = [ctx, env, data, docParty, asPng]() {
+    return pdf::shareStatementPdf(ctx, env, data, docParty, asPng);
+  };
+  auto run = runWithProgressVoid(self, work, currentStrings()[Txt::creatingStatement], true, QStringList{});
   co_await run;
   if (!self || !self->container_) co_return;
   // The khata's history records each statement and the balance it showed.
@@ -136,8 +141,14 @@ QCoro::Task<> LedgerScreen::makeCloseReceipt(QPointer<LedgerScreen> self) {
   pdf::DocParty docParty;
   docParty.id = party.id();
   docParty.name = party.name();
-  auto run = pdf::shareKhataCloseReceiptPdf(ledgerPresentContext(self), ledgerDocEnv(db, khata.businessId(), self->currency()),
-                                            pdf::loadKhataDocData(db.connection(), khata.id(), now()), docParty);
+  const pdf::PresentContext ctx = ledgerPresentContext(self);
+  const auto env = ledgerDocEnv(db, khata.businessId(), self->currency());
+  const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata.id(), now());
+  std::function<QCoro::Task<>()> work = [ctx, env, data, docParty]() {
+    return pdf::shareKhataCloseReceiptPdf(ctx, env, data, docParty);
+  };
+  const QString title = ledgerText(currentStrings(), QStringLiteral("creatingReceipt"), QStringLiteral("Creating receipt"));
+  auto run = runWithProgressVoid(self, work, title, true, QStringList{});
   co_await run;
 }
 
