@@ -260,6 +260,33 @@ TEST_F(LedgerScreenTest, TheLateCellFollowsEditsThatKeepTheEntries) {
   }
 }
 
+// On a large window the two columns stand in a centred row at most 1160 wide; on a medium
+// one the single column, at most 760 wide, is centred too.
+TEST_F(LedgerScreenTest, WideAndMediumLayoutsAreCentredAndCapped) {
+  struct Case {
+    int width;
+    int left, right;  // of the scrolling column's body, in the window
+  } cases[] = {{1600, 0, 0}, {800, 20, 780}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    auto* s = openLedger(std::nullopt, c.width);
+    ASSERT_TRUE(s);
+    auto* area = s->findChild<QScrollArea*>(QStringLiteral("ledgerScroll"));
+    ASSERT_TRUE(area && area->widget());
+    QWidget* body = area->widget();
+    const QRect inWindow(body->mapTo(window.get(), QPoint(0, 0)), body->size());
+    if (c.width == 1600) {
+      // The row ends 220 from the window's right edge, as it starts 220 from its left.
+      EXPECT_EQ(c.width - 1 - inWindow.right(), (c.width - 1160) / 2);
+    } else {
+      EXPECT_EQ(inWindow.width(), 760);
+      EXPECT_EQ(inWindow.left(), c.left);
+    }
+    AppRouter::instance().pop();
+    test::settle(4);
+  }
+}
+
 TEST_F(LedgerScreenTest, EntriesByIdsKeepTheAskedOrder) {
   // 620 entries: enough that a read crosses the parts of 500 ids.
   QStringList ids;

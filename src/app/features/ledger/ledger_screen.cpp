@@ -1,5 +1,7 @@
 #include "features/ledger/ledger_screen.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -213,6 +215,8 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   ml->setContentsMargins(style_.pagePadding, style_.pagePadding, style_.pagePadding, style_.pagePadding);
   ml->setSpacing(14);
   main_->setWidget(mainBody_);
+  // The one column of a medium window is centred in it, at most 760 wide.
+  main_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   pageRow->addWidget(left_);
   pageRow->addWidget(main_, 1);
   connect(main_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeGrow(); });
@@ -703,6 +707,9 @@ void LedgerScreen::resizeEvent(QResizeEvent* e) {
 void LedgerScreen::applyLayout() {
   const int w = width();
   const Layout next = w < 600 ? Layout::phone : w < style_.wideSplitAt ? Layout::medium : Layout::wide;
+  // The wide row of the two columns is at most 1160 wide, centred.
+  const int side = next == Layout::wide ? std::max(0, (w - style_.wideMaxWidth) / 2) : 0;
+  page_->layout()->setContentsMargins(side, 0, side, 0);
   if (laidOut_ && next == layout_) return;
   laidOut_ = true;
   layout_ = next;
