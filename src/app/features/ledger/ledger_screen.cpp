@@ -40,6 +40,7 @@
 #include "features/common/widget_tint.h"
 #include "features/common/action_sheet.h"
 #include "features/common/layout_aids.h"
+#include "features/common/installment_schedule_view.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/khata_calls.h"
@@ -876,46 +877,34 @@ void LedgerScreen::openSchedule() {
   ProviderContainer& c = *container_;
   const bool manage = c.read(hasPermProvider(QStringLiteral("manage_installments")));
   const bool mayPay = manage && c.read(hasPermProvider(QStringLiteral("add_entry")));
-  const QList<db::Installment> rows = Phase3Queries(c.read(dbProvider)).watchInstallments(state_.plan->id())->value();
   const QString cur = currency();
+  const QString planId = state_.plan->id();
   QPointer<LedgerScreen> self(this);
-  const SheetBuilder build = [self, rows, cur, manage, mayPay]() -> QWidget* {
+  QPointer<ProviderContainer> container(container_);
+  // The plan's live schedule, with a pay button on each installment still owed and the
+  // planner behind "Edit"; both close the sheet first.
+  const SheetBuilder build = [self, container, cur, manage, mayPay, planId]() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("scheduleSheet"));
     auto* l = new QVBoxLayout(w);
-    const Strings& s = currentStrings();
-    auto* title = new QLabel(QStringLiteral("Installment plan"), w);
-    QFont f = title->font();
-    f.setPixelSize(18);
-    f.setBold(true);
-    title->setFont(f);
-    l->addWidget(title);
-    for (const auto& i : rows) {
-      auto* r = new QHBoxLayout;
-      const bool paid = i.paidPaisa() >= i.amountPaisa();
-      r->addWidget(new QLabel(QStringLiteral("#") + QString::number(i.seq()) + QStringLiteral("  ") + formatDate(i.dueDate()), w),
-                   1);
-      r->addWidget(new QLabel(formatPaisa(i.amountPaisa(), cur) + (paid ? QStringLiteral("  \u2713") : QString()), w));
-      if (mayPay && !paid) {
-        auto* pay = new QPushButton(s[Txt::received], w);
-        pay->setObjectName(QStringLiteral("payInstallment-") + QString::number(i.seq()));
-        QObject::connect(pay, &QPushButton::clicked, w, [self, w, i] {
-          if (auto* stack = NavStack::of(w)) stack->pop();
-          if (self) self->payInstallment(i);
-        });
-        r->addWidget(pay);
-      }
-      l->addLayout(r);
-    }
-    if (manage) {
-      auto* planner = new QPushButton(s[Txt::pEdit], w);
-      planner->setObjectName(QStringLiteral("openPlanner"));
-      QObject::connect(planner, &QPushButton::clicked, w, [self, w] {
+    if (!self || !container) return w;
+    InstallmentScheduleView::Options o;
+    o.khataId = self->khataId_;
+    o.currency = cur;
+    o.big = true;
+    if (mayPay)
+      o.onPay = [self, w, container, planId](const khata::ScheduleInstallment& si) {
+        if (auto* stack = NavStack::of(w)) stack->pop();
+        if (!self || !container) return;
+        for (const auto& i : Phase3Queries(container->read(dbProvider)).installmentsOfPlan(planId))
+          if (i.id() == si.id) self->payInstallment(i);
+      };
+    if (manage)
+      o.onEdit = [self, w] {
         if (auto* stack = NavStack::of(w)) stack->pop();
         if (self) self->openLocation(QStringLiteral("/installment-builder/") + self->khataId_);
-      });
-      l->addWidget(planner);
-    }
+      };
+    l->addWidget(new InstallmentScheduleView(*container, o, w), 1);
     return w;
   };
   openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});
