@@ -83,16 +83,21 @@ TEST(KhataBoardTop, FloatingButtonsSitAtTheBottomAfterALateLayout) {
 }
 
 // Scrolled to the end, the last row stands clear above the floating "New khata" button.
+// Shown at a size and rendered once its rows are in.
+void showBoardAt(KhatasScreen& screen, QSize size) {
+  screen.resize(size);
+  screen.show();
+  BoardFixture::settle();
+  screen.renderNow();
+  BoardFixture::settle();
+}
+
 TEST(KhataBoardTop, TheLastRowEndsAboveTheNewKhataButton) {
   BoardFixture f(30);
   for (const QSize size : {QSize(420, 800), QSize(1280, 800)}) {
     SCOPED_TRACE(size.width());
     KhatasScreen screen(*f.container, {});
-    screen.resize(size);
-    screen.show();
-    BoardFixture::settle();
-    screen.renderNow();
-    BoardFixture::settle();
+    showBoardAt(screen, size);
     auto* add = screen.findChild<QPushButton*>(QStringLiteral("newKhataButton"));
     ASSERT_TRUE(add && add->isVisible());
     QListView* list = screen.list();
@@ -112,11 +117,7 @@ TEST(KhataBoardTop, RowsFollowTheCardWithoutABlankBand) {
   BoardFixture f(12);
   for (const QSize size : {QSize(420, 800), QSize(1280, 800)}) {
     KhatasScreen screen(*f.container, {});
-    screen.resize(size);
-    screen.show();
-    BoardFixture::settle();
-    screen.renderNow();
-    BoardFixture::settle();
+    showBoardAt(screen, size);
     ASSERT_TRUE(screen.chipLabels().isEmpty());
     ASSERT_GT(screen.model()->rowCount(), 0);
     const BalancesCard* card = screen.card();

@@ -107,6 +107,16 @@ class NewKhataScreenTest : public KhataFixture {
     s->setLine(0, "Fan", "2", "50");
     return await(s->save()) ? newestKhata() : QString();
   }
+  // A Credit form of one line, "Fan" 1 × 100, with 50 paid in advance, not saved yet.
+  NewKhataScreen* creditFanWithAdvance() {
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    click(s->findChild<QPushButton*>("khTypeCredit"));
+    s->addManualLine();
+    s->setLine(0, "Fan", "1", "100");
+    s->findChild<QLineEdit*>("khAdvance")->setText("50");
+    settle();
+    return s;
+  }
   QString newestKhata() {
     return query::scalar<QString>(db->connection(),
                                   "SELECT id FROM khatas WHERE id != 'k1' ORDER BY created_at DESC, rowid DESC LIMIT 1");
@@ -240,12 +250,7 @@ TEST_F(NewKhataScreenTest, SavedKhataLedgerReplacesTheFormOnly) {
 }
 
 TEST_F(NewKhataScreenTest, AdvanceSplitOverTwoAccounts) {
-  NewKhataScreen* s = open("/new-khata?party=p1");
-  click(s->findChild<QPushButton*>("khTypeCredit"));
-  s->addManualLine();
-  s->setLine(0, "Fan", "1", "100");
-  s->findChild<QLineEdit*>("khAdvance")->setText("50");
-  settle();
+  NewKhataScreen* s = creditFanWithAdvance();
   const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
   const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
   ASSERT_TRUE(bank && mobile);
@@ -280,12 +285,7 @@ TEST_F(NewKhataScreenTest, ThePlannerOfAKhataStartsWithHowItsAdvanceWasPaid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NewKhataScreen* s = open("/new-khata?party=p1");
-    click(s->findChild<QPushButton*>("khTypeCredit"));
-    s->addManualLine();
-    s->setLine(0, "Fan", "1", "100");
-    s->findChild<QLineEdit*>("khAdvance")->setText("50");
-    settle();
+    NewKhataScreen* s = creditFanWithAdvance();
     s->setAdvanceSplit(c.paid);
     ASSERT_TRUE(await(s->save()));
     AppRouter::instance().go("/installment-builder/" + newestKhata());

@@ -294,18 +294,19 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
   auto* actions = new QHBoxLayout;
   actions->setContentsMargins(16, 0, 16, 0);
   actions->setSpacing(8);
-  remind_ = new QPushButton(this);
-  remind_->setObjectName(QStringLiteral("groupRemind"));
-  remind_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  remind_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/notifications"), 18, sky().primary)));
-  remind_->setMinimumHeight(44);
-  connect(remind_, &QPushButton::clicked, this, [this] { spawn(remindGroup(), this, QStringLiteral("remind group")); });
-  message_ = new QPushButton(this);
-  message_->setObjectName(QStringLiteral("groupMessage"));
-  message_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  message_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/send"), 18, sky().primary)));
-  message_->setMinimumHeight(44);
-  connect(message_, &QPushButton::clicked, this, [this] { spawn(messageGroup(), this, QStringLiteral("message group")); });
+  const auto actionButton = [this](const char* name, const char* icon, std::function<void()> onClick) {
+    auto* b = new QPushButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    b->setIcon(QIcon(IconRegistry::pixmap(QString::fromLatin1(icon), 18, sky().primary)));
+    b->setMinimumHeight(44);
+    connect(b, &QPushButton::clicked, this, std::move(onClick));
+    return b;
+  };
+  remind_ = actionButton("groupRemind", "round/notifications",
+                         [this] { spawn(remindGroup(), this, QStringLiteral("remind group")); });
+  message_ = actionButton("groupMessage", "round/send",
+                          [this] { spawn(messageGroup(), this, QStringLiteral("message group")); });
   actions->addWidget(remind_, 1);
   actions->addWidget(message_, 1);
   col->addLayout(actions);
