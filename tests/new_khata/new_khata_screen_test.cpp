@@ -297,6 +297,33 @@ TEST_F(NewKhataScreenTest, ThePlannerOfAKhataStartsWithHowItsAdvanceWasPaid) {
   }
 }
 
+// A new form proposes the number that continues the series of the newest khata.
+TEST_F(NewKhataScreenTest, ANewFormProposesTheNextNumberOfTheNewestSeries) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    qint64 number;
+    const char* suffix;
+    QString proposed;
+  } cases[] = {
+      {"plain numbers", nullptr, 7, nullptr, "8"},
+      {"a prefixed series", "A-", 7, nullptr, "A-8"},
+      {"a suffixed series", nullptr, 41, "/B", "42/B"},
+  };
+  int created = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto text = [](const char* t) { return t ? std::optional<QString>(QString::fromLatin1(t)) : std::nullopt; };
+    ++created;
+    run("INSERT INTO khatas (id, business_id, party_id, khata_no, khata_no_prefix, khata_no_suffix, "
+        "entries_local_complete, opened_at, created_at, updated_at) VALUES (?, 'biz', 'p1', ?, ?, ?, 1, 0, ?, 0)",
+        QStringLiteral("series-%1").arg(created), c.number, text(c.prefix), text(c.suffix), qint64(created) * 1000);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->findChild<QLineEdit*>("khNo")->text(), c.proposed);
+  }
+}
+
 TEST_F(NewKhataScreenTest, CashChoiceWithoutAWalletRefusesTheKhata) {
   // This device has not synced its wallets: the cash choice cannot become a wallet.
   db->resetCursorFor(QStringLiteral("wallets"));
