@@ -324,6 +324,8 @@ TEST(FilterPulse, RunsLinearlyFor750MsDeepestAt225) {
 
 // ---- Money direction ------------------------------------------------------------
 
+// A fling to the right flings the money away ("Gave"), one to the left pulls it in
+// ("Received"); a slow drag is no fling, and a locked switch takes no fling at all.
 TEST(MoneyDirectionSwitch, TapsAndFlings) {
   struct Case {
     bool received;
@@ -331,9 +333,12 @@ TEST(MoneyDirectionSwitch, TapsAndFlings) {
     std::optional<bool> asked;
   };
   const Case cases[] = {
-      {true, "tap right", std::nullopt}, {true, "tap left", false},     {false, "tap left", std::nullopt},
-      {false, "tap right", true},        {false, "fling right", true},  {true, "fling left", false},
-      {true, "fling right", std::nullopt}, {false, "key right", true},  {true, "key left", false},
+      {true, "tap right", std::nullopt},    {true, "tap left", false},          {false, "tap left", std::nullopt},
+      {false, "tap right", true},           {true, "fling right", false},       {false, "fling left", true},
+      {false, "fling right", std::nullopt}, {true, "slow fling right", std::nullopt},
+      {false, "slow fling left", std::nullopt}, {true, "locked fling right", std::nullopt},
+      {false, "locked fling left", std::nullopt}, {false, "locked tap right", true},
+      {false, "key right", true},           {true, "key left", false},
   };
   for (const Case& c : cases) {
     std::optional<bool> asked;
@@ -341,15 +346,21 @@ TEST(MoneyDirectionSwitch, TapsAndFlings) {
                             Qt::green, Qt::white);
     sw.resize(208, 60);
     sw.show();
-    const std::string g = c.gesture;
+    std::string g = c.gesture;
+    if (g.rfind("locked ", 0) == 0) {
+      sw.setFlingEnabled(false);
+      g = g.substr(7);
+    }
+    const bool slow = g.rfind("slow ", 0) == 0;
+    if (slow) g = g.substr(5);
     if (g == "tap left") test::click(&sw, {30, 30});
     if (g == "tap right") test::click(&sw, {180, 30});
     const bool right = g == "fling right";
     if (g.rfind("fling", 0) == 0) {
-      // A drag that starts on the chosen half and ends a little towards the other.
-      const QPoint from(right ? 40 : 160, 30), to(right ? 80 : 120, 30);
+      // 40 px sideways within the switch: at once, or over a whole second (40 px/s).
+      const QPoint from(right ? 80 : 120, 30), to(right ? 120 : 80, 30);
       QTest::mousePress(&sw, Qt::LeftButton, {}, from);
-      QTest::mouseRelease(&sw, Qt::LeftButton, {}, to);
+      QTest::mouseRelease(&sw, Qt::LeftButton, {}, to, slow ? 1000 : -1);
     }
     if (g == "key right") QTest::keyClick(&sw, Qt::Key_Right);
     if (g == "key left") QTest::keyClick(&sw, Qt::Key_Left);

@@ -187,6 +187,31 @@ TEST(SaleInvoice, ItemAmountsShareTheBilledFigure) {
   EXPECT_EQ(lines[2].amountPaisa, 999);
 }
 
+// "Monthly installment" prints the amount met most often, and of a tie the one met first.
+TEST(SaleInvoice, TheMonthlyInstallmentIsTheMostCommonAmountMetFirst) {
+  struct Case {
+    const char* name;
+    QList<qint64> amounts;
+    QString shown, notShown;
+  } cases[] = {
+      {"a tie goes to the first met", {310000, 470000, 470000, 310000}, "3,100", "4,700"},
+      {"the most common", {470000, 310000, 310000}, "3,100", "4,700"},
+      {"a single one", {470000}, "4,700", "3,100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KhataDocData d = ledgerKhata(2);
+    d.plan = DocPlan{0, QStringLiteral("monthly"), QStringLiteral("active")};
+    for (int i = 0; i < c.amounts.size(); ++i)
+      d.installments << DocInstallment{QStringLiteral("i%1").arg(i), i + 1, day(2025, 2 + i, 5), c.amounts[i], 0};
+    PdfDocConfig cfg = PdfDocConfig::defaultsFor(QStringLiteral("sale_invoice"));
+    const QString t = ReadPdf(buildSaleInvoicePdfBytes(shopEnv(), d, party("Ali"), cfg)).text(0);
+    ASSERT_TRUE(has(t, QStringLiteral("Monthly installment")));
+    EXPECT_TRUE(has(t, c.shown)) << t.toStdString();
+    EXPECT_FALSE(has(t, c.notShown)) << t.toStdString();
+  }
+}
+
 TEST(SaleInvoice, FitsOnePageOrFlowsWithPageNumbers) {
   DocEnv env = shopEnv();
   KhataDocData d = ledgerKhata(2);

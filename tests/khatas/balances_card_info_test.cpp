@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "controls/controls_test_util.h"
+#include "core/format/money_format.h"
 #include "features/khatas/balances_card.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -211,6 +212,75 @@ TEST(BalancesCardInfo, TheWindowsFiguresFollowTheReceivablesRight) {
     const bool amountShown = std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(u"300"); });
     EXPECT_EQ(amountShown, canSee) << texts.join(u'|').toStdString();
   }
+}
+
+// The recovery bar under "Recovered": the on-time share of what the dates were due for,
+// what is left or came in beyond it, or only "Nothing was due in these dates".
+TEST(BalancesCardInfo, TheRecoveryBarSaysWhatWasDueAndWhatIsLeft) {
+  test::MemoryLanguage language(AppLanguage::en);
+  const auto rs = [](qint64 paisa) { return formatPaisa(paisa, QStringLiteral("PKR")); };
+  struct Case {
+    const char* name;
+    qint64 onTime, wasDue;
+    bool hidden;
+    QStringList shown;
+    QStringList notShown;
+  };
+  const QString bullets = QStringLiteral("\u2022  \u2022  \u2022");
+  const QList<Case> cases = {
+      {"nothing was due", 30'000, 0, false, {"Nothing was due in these dates", "Leave out old late money"},
+       {"Recovery", "Was due"}},
+      {"three quarters", 30'000, 40'000, false, {"Recovery", "75%", "Was due " + rs(40'000), rs(10'000) + " left"},
+       {"Nothing was due in these dates"}},
+      {"more than was due", 50'000, 40'000, false, {"125%", "+" + rs(10'000) + " extra"}, {" left"}},
+      {"exactly what was due", 40'000, 40'000, false, {"100%", "+" + rs(0) + " extra"}, {" left"}},
+      {"a half rounds up", 1, 200, false, {"1%"}, {}},
+      {"a third rounds down", 1, 300, false, {"0%"}, {}},
+      {"hidden", 30'000, 40'000, true, {"\u2022\u2022%", "Was due " + bullets, bullets + " left"}, {"75%"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BalancesCardInput in = explainedCard();
+    in.summary->recoveredNormalPaisa = c.onTime;
+    in.wasDuePaisa = c.wasDue;
+    in.hidden = c.hidden;
+    BalancesCard card;
+    card.setInput(in);
+    card.resize(420, card.heightForWidth(420));
+    TextRecorder device(card.size());
+    card.render(&device);
+    const QString all = device.texts().join(u'|');
+    for (const QString& t : c.shown) EXPECT_TRUE(all.contains(t)) << t.toStdString() << " in " << all.toStdString();
+    for (const QString& t : c.notShown) EXPECT_FALSE(all.contains(t)) << t.toStdString() << " in " << all.toStdString();
+  }
+  // The header explains the rule; "Done" closes it. Without a due amount there is no header.
+  QWidget window;
+  window.resize(420, 900);
+  auto* card = new BalancesCard(&window);
+  BalancesCardInput in = explainedCard();
+  in.wasDuePaisa = 40'000;
+  card->setInput(in);
+  card->setGeometry(0, 0, 420, card->heightForWidth(420));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  card->repaint();
+  test::savePng(card, QStringLiteral("balances_card_recovery_bar"));
+  const QRectF tap = card->infoRect(CardInfo::recovery);
+  ASSERT_FALSE(tap.isEmpty());
+  QTest::mouseClick(card, Qt::LeftButton, {}, tap.center().toPoint());
+  MoneyRuleDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog(card)) != nullptr; }));
+  EXPECT_EQ(labelText(dialog, "ruleTitle"), QStringLiteral("Recovery"));
+  EXPECT_TRUE(labelText(dialog, "ruleNote").startsWith(QStringLiteral("Recovery % = On-time recovered \u00F7 Was due.")));
+  EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("ruleCounted")));
+  auto* done = dialog->findChild<QPushButton*>(QStringLiteral("ruleOk"));
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->text(), QStringLiteral("Done"));
+  done->click();
+  in.wasDuePaisa = 0;
+  card->setInput(in);
+  card->repaint();
+  EXPECT_TRUE(card->infoRect(CardInfo::recovery).isEmpty());
 }
 
 TEST(BalancesCardInfo, Pictures) {

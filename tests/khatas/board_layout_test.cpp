@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -25,6 +26,7 @@
 #include "features/common/home_layout.h"
 #include "features/common/home_storage.h"
 #include "features/khatas/balances_card.h"
+#include "features/khatas/khata_row_delegate.h"
 #include "features/khatas/khatas_screen.h"
 
 namespace qirvane {
@@ -80,15 +82,42 @@ TEST(KhataBoardTop, FloatingButtonsSitAtTheBottomAfterALateLayout) {
   }
 }
 
+// Scrolled to the end, the last row stands clear above the floating "New khata" button.
+// Shown at a size and rendered once its rows are in.
+void showBoardAt(KhatasScreen& screen, QSize size) {
+  screen.resize(size);
+  screen.show();
+  BoardFixture::settle();
+  screen.renderNow();
+  BoardFixture::settle();
+}
+
+TEST(KhataBoardTop, TheLastRowEndsAboveTheNewKhataButton) {
+  BoardFixture f(30);
+  for (const QSize size : {QSize(420, 800), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    KhatasScreen screen(*f.container, {});
+    showBoardAt(screen, size);
+    auto* add = screen.findChild<QPushButton*>(QStringLiteral("newKhataButton"));
+    ASSERT_TRUE(add && add->isVisible());
+    QListView* list = screen.list();
+    const int rows = screen.model()->rowCount();
+    ASSERT_GT(rows * KhataRowDelegate::style().height, list->viewport()->height()) << "more rows than the view holds";
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    BoardFixture::settle();
+    const QRect last = list->visualRect(screen.model()->index(rows - 1));
+    const int lastBottom = list->viewport()->mapTo(add->parentWidget(), last.bottomLeft()).y();
+    EXPECT_LT(lastBottom, add->geometry().top());
+    // 150 below the last row: the view's own end plus the space.
+    EXPECT_EQ(list->viewport()->height() - last.bottom() - 1, 150);
+  }
+}
+
 TEST(KhataBoardTop, RowsFollowTheCardWithoutABlankBand) {
   BoardFixture f(12);
   for (const QSize size : {QSize(420, 800), QSize(1280, 800)}) {
     KhatasScreen screen(*f.container, {});
-    screen.resize(size);
-    screen.show();
-    BoardFixture::settle();
-    screen.renderNow();
-    BoardFixture::settle();
+    showBoardAt(screen, size);
     ASSERT_TRUE(screen.chipLabels().isEmpty());
     ASSERT_GT(screen.model()->rowCount(), 0);
     const BalancesCard* card = screen.card();

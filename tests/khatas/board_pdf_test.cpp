@@ -14,6 +14,11 @@
 
 #include "core/pdf/pdf_khata_board.h"
 #include "core/pdf/pdf_png.h"
+#include "core/pdf/pdf_images.h"
+#include "core/pdf/pdf_present.h"
+#include "core/platform/channels.h"
+#include "core/platform/plugin_registry.h"
+#include "support/await.h"
 
 namespace qirvane {
 namespace {
@@ -136,6 +141,42 @@ TEST(KhataBoardPdf, HeadingsRepeatOnlyWhenAskedAndPagesArePictured) {
   const QByteArray empty = pdf::khataBoardPdfBytes({}, none, repeat);
   EXPECT_EQ(pdf::pdfPageCount(empty), 1);
   boardPdfPage(empty, 0).save(QStringLiteral(QIRVANE_TEST_PNG_DIR "/khata_board_pdf_empty.png"));
+}
+
+// The list is printed on the business's completed page chrome (logo, promotional footer,
+// stored signature), as every other document is.
+TEST(KhataBoardPdf, TheListIsPrintedOnTheCompletedChrome) {
+  pdf::setChromeCompleter([](pdf::ChromeInputs c) -> QCoro::Task<pdf::ChromeInputs> {
+    if (c.business) c.business->name = QStringLiteral("Filled In Traders");
+    co_return c;
+  });
+  PluginRegistry registry;
+  QByteArray shared;
+  registry.registrarFor(QStringLiteral("SharePlugin"))
+      ->channel(channels::share())
+      .onSync(QStringLiteral("shareFile"), [&shared](const QVariantMap& a) -> QVariant {
+        shared = a.value(QStringLiteral("bytes")).toByteArray();
+        return QStringLiteral("saved");
+      });
+  pdf::ChromeInputs chrome;
+  pdf::PdfBusinessInfo b;
+  b.id = QStringLiteral("0190ab12-3456-7890-abcd-ef0123456789");
+  b.name = QStringLiteral("Plain Shop");
+  chrome.business = b;
+  pdf::PresentContext ctx;
+  ctx.registry = &registry;
+  ctx.mounted = [] { return false; };
+  test::await(pdf::shareKhataBoardPdf(ctx, chrome, boardPdfTable(3), std::nullopt));
+  pdf::setChromeCompleter({});
+  ASSERT_FALSE(shared.isEmpty());
+  QBuffer buffer(&shared);
+  buffer.open(QIODevice::ReadOnly);
+  QPdfDocument doc;
+  doc.load(&buffer);
+  ASSERT_GT(doc.pageCount(), 0);
+  const QString text = doc.getAllText(0).text();
+  EXPECT_TRUE(text.contains(QStringLiteral("Filled In Traders"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("Plain Shop")));
 }
 
 }  // namespace

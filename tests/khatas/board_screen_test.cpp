@@ -9,6 +9,9 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QDialog>
 
 #include "board_fixture.h"
 #include "support/test_env.h"
@@ -20,6 +23,8 @@
 #include "features/khatas/balances_card.h"
 #include "features/common/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
+#include "features/common/progress_runner.h"
+#include "features/common/snack_bar.h"
 #include "features/common/reveal_gate.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/queries/redesign_home_queries.h"
@@ -261,6 +266,88 @@ TEST(KhatasScreen, SelectAllTakesEveryMatchingKhataAndTogglesBack) {
   BoardFixture::settle();
   EXPECT_TRUE(screen.selecting());
   EXPECT_TRUE(screen.selected().isEmpty());
+}
+
+// Deleting the selected khatas asks first, then moves them to Trash behind one progress
+// dialog without steps; a khata that could not be moved is counted in the snack.
+TEST(KhatasScreen, DeletingTheSelectionRunsBehindOneProgressDialog) {
+  BoardFixture f(6);
+  QWidget window;
+  window.resize(420, 800);
+  auto* l = new QVBoxLayout(&window);
+  auto* screen = new KhatasScreen(*f.container, {}, &window);
+  l->addWidget(screen);
+  window.show();
+  BoardFixture::settle();
+  screen->enterSelect();
+  for (const char* id : {"k0001", "k0002", "k9999"}) screen->toggleSelect(QString::fromLatin1(id));  // the last is gone
+  bool done = false;
+  auto run = [](KhatasScreen* s, bool* finished) -> QCoro::Task<> {
+    auto deleting = s->deleteSelected();
+    co_await deleting;
+    *finished = true;
+  };
+  auto task = run(screen, &done);
+  const auto dialog = [](const char* name) -> QDialog* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == QLatin1String(name)) return d;
+    return nullptr;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog("confirmDialog") != nullptr; }, 5000));
+  dialog("confirmDialog")->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+  bool progressShown = false;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (auto* p = qobject_cast<LoginProgressDialog*>(dialog("progressDialog")); p && p->steps().isEmpty())
+      progressShown = true;
+    return done;
+  }, 10000));
+  EXPECT_TRUE(progressShown);
+  EXPECT_EQ(query::scalar<qint64>(f.db->connection(),
+                                  QStringLiteral("SELECT COUNT(*) FROM khatas WHERE deleted_at IS NOT NULL")), 2);
+  auto* host = SnackBarHost::of(&window);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), QStringLiteral("Deleted 2 of 3. Please try the rest again."));
+  EXPECT_FALSE(screen->selecting());
+}
+
+// The card shows nothing to a user without either total, even with the count right, and
+// carries "Hide late khatas" only for a calling list of today, later or no date.
+TEST(KhatasScreen, TheCardFollowsTheTotalRightsAndTheCallingListsDate) {
+  ScopedVirtualTime time(QDateTime(QDate(2026, 3, 10), QTime(11, 0)).toMSecsSinceEpoch());
+  BoardFixture f(4);
+  KhatasScreen screen(*f.container, {});
+  screen.resize(420, 800);
+  screen.show();
+  BoardFixture::settle();
+  const QDateTime today = QDateTime(QDate(2026, 3, 10), QTime(0, 0));
+  struct Case {
+    const char* name;
+    std::optional<QDateTime> through;
+    bool tick;
+  } cases[] = {{"no date", std::nullopt, true},
+               {"today", today, true},
+               {"tomorrow", today.addDays(1), true},
+               {"yesterday", today.addDays(-1), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen.withVm([&c](KhataFilterVm& vm) { vm.pickCalls(c.through); });
+    screen.renderNow();
+    EXPECT_EQ(screen.card()->input().callsOn, c.tick);
+  }
+  // The card's rights: (receivables, overdue, count) -> drawn or not.
+  struct Rights {
+    bool receivables, overdue, count, drawn;
+  } rights[] = {{true, true, true, true}, {false, true, false, true}, {true, false, false, true},
+                {false, false, true, false}, {false, false, false, false}};
+  for (const Rights& r : rights) {
+    BalancesCardInput in = screen.card()->input();
+    in.canSeeReceivables = r.receivables;
+    in.canSeeOverdue = r.overdue;
+    in.canSeeCount = r.count;
+    BalancesCard card;
+    card.setInput(in);
+    EXPECT_EQ(card.heightForWidth(420) > 0, r.drawn) << r.receivables << r.overdue << r.count;
+  }
 }
 
 TEST(KhatasScreen, PendingDueBucketFromHomeOpensTheCallingList) {

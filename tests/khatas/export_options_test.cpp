@@ -7,11 +7,16 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "board_fixture.h"
 #include "controls/controls_test_util.h"
 #include "core/l10n/language_notifier.h"
 #include "core/providers/shared_providers.h"
+#include "core/nav/nav_stack.h"
+#include "core/pdf/pdf_doc_config.h"
+#include "core/db/query.h"
+#include "core/util/async.h"
 #include "features/common/control_seams.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
@@ -112,6 +117,93 @@ TEST(KhataExportOptions, APdfOfTheListAsksForTheOwnersApproval) {
   }, 5000));
   EXPECT_TRUE(sheet.isVisible());
   forgetLastKnownUserId();
+}
+
+// The sheet takes the business's saved choices when it opens and stores them when it
+// closes: saved own columns come back chosen, a closing without a change writes nothing,
+// a change is written (and synced) once, and a member who may not edit the business keeps
+// his choices to the board.
+TEST(KhataExportOptions, TheChoicesLiveInTheBusinessSettings) {
+  BoardFixture f(3);
+  const char* saved = R"({"pdf_docs":{"khatas_export":{"export_columns":["customer","balance","custom:0","custom:1"],)"
+                      R"("export_custom_cols":["Signature","Paid"],"export_group_by_customer":true,)"
+                      R"("export_list_heading":"March","export_format":"excel"}}})";
+  f.db->connection().run(QStringLiteral("UPDATE businesses SET settings_json = ?"), QString::fromLatin1(saved));
+  const auto settings = [&f] {
+    return query::scalar<QString>(f.db->connection(), QStringLiteral("SELECT settings_json FROM businesses WHERE id = 'biz'"));
+  };
+  const auto writes = [&f] {
+    return query::scalar<qint64>(f.db->connection(),
+                                 QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'"));
+  };
+  QWidget window;
+  window.resize(420, 900);
+  auto* l = new QVBoxLayout(&window);
+  auto* board = new KhatasScreen(*f.container, {}, &window);
+  l->addWidget(board);
+  window.show();
+  BoardFixture::settle();
+  const auto open = [&]() -> KhataExportSheet* {
+    spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
+    BoardFixture::settle();
+    for (auto* s : window.findChildren<KhataExportSheet*>())
+      if (s->isVisible()) return s;
+    return nullptr;
+  };
+  const auto close = [](KhataExportSheet* s) {
+    NavStack::of(s)->pop();
+    BoardFixture::settle();
+  };
+  const auto tap = [](QWidget* sheet, const QString& name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* w : sheet->findChildren<QWidget*>(name))
+      if (w->isVisible()) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        BoardFixture::settle();
+        return true;
+      }
+    return false;
+  };
+  const QString before = settings();
+
+  KhataExportSheet* sheet = open();
+  ASSERT_TRUE(sheet);
+  const KbExportSetup& setup = board->exportSetup();
+  EXPECT_EQ(setup.format, QStringLiteral("excel"));
+  EXPECT_EQ(setup.options.cols, (QStringList{"customer", "balance", "custom:0", "custom:1"}));
+  EXPECT_EQ(setup.options.customCols, (QList<KbCustomCol>{{"Signature", "custom:0"}, {"Paid", "custom:1"}}));
+  EXPECT_TRUE(setup.options.groupByCustomer);
+  EXPECT_EQ(setup.listTitle, QStringLiteral("March"));
+  close(sheet);
+  EXPECT_EQ(settings(), before);
+  EXPECT_EQ(writes(), 0);
+
+  // A change of format and of the options is stored when the sheet closes.
+  sheet = open();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(tap(sheet, QStringLiteral("format:pdf")));
+  ASSERT_TRUE(tap(sheet, QStringLiteral("opt:sortNo")));
+  close(sheet);
+  pdf::PdfDocConfig doc = pdf::pdfDocConfig(settings(), QStringLiteral("khatas_export"));
+  EXPECT_EQ(doc.exportFormat, QStringLiteral("pdf"));
+  EXPECT_TRUE(doc.exportSortByKhataNo);
+  EXPECT_TRUE(doc.exportGroupByCustomer);
+  EXPECT_EQ(doc.exportCustomCols, (QStringList{"Signature", "Paid"}));
+  EXPECT_EQ(doc.exportColumns, (QStringList{"customer", "balance", "custom:0", "custom:1"}));
+  EXPECT_EQ(doc.exportListHeading, QStringLiteral("March"));
+  EXPECT_EQ(writes(), 1);
+
+  // Staff without the business right change the board's choices only.
+  f.container->read(appModeProvider).set(appmode::kEmployee);
+  BoardFixture::settle();
+  const QString owners = settings();
+  sheet = open();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(tap(sheet, QStringLiteral("format:excel")));
+  close(sheet);
+  EXPECT_EQ(board->exportSetup().format, QStringLiteral("excel"));
+  EXPECT_EQ(settings(), owners);
+  EXPECT_EQ(writes(), 1);
 }
 
 TEST(KhataExportOptions, Pictures) {

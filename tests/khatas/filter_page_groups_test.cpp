@@ -4,9 +4,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "board_fixture.h"
+#include "core/nav/nav_stack.h"
 #include "core/repos/khata_group_repo.h"
+#include "core/util/async.h"
+#include "features/comms/chat_messaging.h"
+#include "features/common/snack_bar.h"
 #include "core/repos/ledger_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/filter_kit.h"
@@ -69,6 +74,57 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
   remover.show();
   BoardFixture::settle();
   EXPECT_EQ(remover.model()->rowCount(), 2);
+}
+
+// The group's actions reach its customers at once: "Send message" opens the message
+// sheet for the members' customers with an app login only, "Remind" goes straight to
+// the review of reminders, and without any login both say so.
+TEST(KhataGroups, RemindAndMessageReachTheGroupsCustomers) {
+  BoardFixture f(6);
+  KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);
+  const QString gid = repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
+  repo.addKhatas(QStringLiteral("biz"), gid, QStringLiteral("owner-1"),
+                 {QStringLiteral("k0001"), QStringLiteral("k0002"), QStringLiteral("k0004")});
+  QWidget window;
+  window.resize(420, 800);
+  auto* l = new QVBoxLayout(&window);
+  auto* detail = new KhataGroupDetailScreen(*f.container, gid, &window);
+  l->addWidget(detail);
+  window.show();
+  BoardFixture::settle();
+  const auto shown = [&window](const QString& name) {
+    for (auto* w : window.findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  const auto snack = [&window] {
+    auto* host = SnackBarHost::of(&window);
+    return host && host->current() ? host->current()->message() : QString();
+  };
+  ASSERT_TRUE(shown(QStringLiteral("groupRemind")) && shown(QStringLiteral("groupMessage")));
+
+  // Nobody has a login yet.
+  spawn(detail->messageGroup(), detail, QStringLiteral("test"));
+  BoardFixture::settle();
+  EXPECT_EQ(snack(), QStringLiteral("No customers with an app login to remind."));
+  EXPECT_FALSE(window.findChild<GroupMessageSheet*>());
+
+  f.db->connection().run(QStringLiteral("UPDATE parties SET linked_user_id = 'cust-1' WHERE id IN ('p0001', 'p0005')"));
+  spawn(detail->messageGroup(), detail, QStringLiteral("test"));
+  BoardFixture::settle();
+  auto* sheet = window.findChild<GroupMessageSheet*>();
+  ASSERT_TRUE(sheet);
+  QStringList labels;
+  for (auto* label : sheet->findChildren<QLabel*>()) labels << label->text();
+  // p0005 has a login but no khata in the group.
+  EXPECT_TRUE(labels.contains(QStringLiteral("Market street \u00B7 1 customers"))) << labels.join(u'|').toStdString();
+  NavStack::of(sheet)->pop();
+  BoardFixture::settle();
+
+  spawn(detail->remindGroup(), detail, QStringLiteral("test"));
+  BoardFixture::settle();
+  EXPECT_TRUE(shown(QStringLiteral("remindReview")));
+  EXPECT_FALSE(shown(QStringLiteral("remindAudience"))) << "the group's reminders ask no audience";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/format/money_format.h"
 #include "core/repos/app_config_repo.h"
+#include "features/common/money_direction.h"
 #include "features/ledger/entry_screen.h"
 #include "ledger_screens_fixture.h"
 
@@ -288,6 +289,16 @@ TEST_F(EntryScreenTest, LockedSideAndFixedDay) {
   const QString sale = addStored(QStringLiteral("gave"), 100000, std::nullopt);
   auto* s = openEdit(sale);
   EXPECT_FALSE(s->canFlip());
+  // A fast fling on the locked switcher is no gesture: no change and no snack.
+  auto* sw = s->findChild<MoneyDirectionSwitch*>(QStringLiteral("entrySwitcher"));
+  ASSERT_TRUE(sw);
+  const int mid = sw->width() / 2;
+  for (const int dx : {-60, 60}) {
+    QTest::mousePress(sw, Qt::LeftButton, {}, QPoint(mid - dx / 2, sw->height() / 2));
+    QTest::mouseRelease(sw, Qt::LeftButton, {}, QPoint(mid + dx / 2, sw->height() / 2));
+    EXPECT_EQ(s->type(), "gave") << dx;
+    EXPECT_TRUE(snackText().isEmpty()) << dx;
+  }
   s->setType(QStringLiteral("received"));
   EXPECT_EQ(s->type(), "gave");
   EXPECT_FALSE(snackText().isEmpty());

@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/strings.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/installment_schedule_view.h"
 #include "features/ledger/duplicates_screen.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
@@ -192,6 +194,29 @@ TEST_F(LedgerCardsTest, ScheduleOpensOnceFromTheRoute) {
   auto* s = openLedger(QStringLiteral("?open=schedule"));
   ASSERT_TRUE(s);
   EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("scheduleSheet")));
+}
+
+// The owner's schedule is the plan's schedule view: its lines with their states, a pay
+// button only on what is still owed, which opens the payment prefilled for it.
+TEST_F(LedgerCardsTest, TheScheduleSheetPaysAnInstallmentFromItsLine) {
+  plan({{QDate(2024, 2, 1), 10000, 10000}, {QDate(2024, 3, 1), 10000, 4000}, {QDate(2024, 4, 1), 10000, 0}});
+  auto* s = openLedger(QStringLiteral("?open=schedule"));
+  ASSERT_TRUE(s);
+  auto* sheet = window->findChild<QWidget*>(QStringLiteral("scheduleSheet"));
+  ASSERT_TRUE(sheet);
+  auto* view = sheet->findChild<InstallmentScheduleView*>();
+  ASSERT_TRUE(view);
+  test::settle();
+  EXPECT_FALSE(sheet->findChild<QToolButton*>(QStringLiteral("schedulePay0")));  // paid in full
+  auto* pay = sheet->findChild<QToolButton*>(QStringLiteral("schedulePay1"));
+  ASSERT_TRUE(pay);
+  pay->click();
+  test::settle();
+  auto* form = stack->top()->findChild<EntryScreen*>();
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->isReceived());
+  EXPECT_EQ(form->findChild<QLineEdit*>("entryAmount")->text(), "60");
+  EXPECT_EQ(form->findChild<QLineEdit*>("entryNote")->text(), "Installment #2");
 }
 
 TEST_F(LedgerCardsTest, ProductsPreferSaleLinesAndFallBackToTheNote) {

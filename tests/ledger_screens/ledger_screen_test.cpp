@@ -1,17 +1,24 @@
 // The ledger page: what its rows say, the growing entries limit, deep-link focus, the
 // closed-khata refusal, and adding, editing and deleting entries with splits through
 // the screens, with the balances, wallet balances and outbox rows they leave.
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QApplication>
 
 #include "core/db/queries/ledger_page_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
 #include "core/nav/route_table.h"
+#include "features/common/control_seams.h"
+#include "features/common/doc_format_bar.h"
+#include "features/common/doc_ready_dialog.h"
+#include "features/common/progress_runner.h"
 #include "features/ledger/entry_detail_screen.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_cards.h"
@@ -222,6 +229,64 @@ TEST_F(LedgerScreenTest, TheTableShowsTheRunningBalanceAndFollowsEdits) {
   EXPECT_EQ(ledgerTableColumns(stringsFor(AppLanguage::en)).back().label, QStringLiteral("Balance"));
 }
 
+// The summary's "Late" cell is read each time the card is built: an edited payment keeps
+// the entries' ids and still moves it.
+TEST_F(LedgerScreenTest, TheLateCellFollowsEditsThatKeepTheEntries) {
+  run("UPDATE khatas SET due_date = ? WHERE id = 'k1'", QDateTime(QDate(2024, 3, 2), QTime(9, 0)).toSecsSinceEpoch());
+  addStored(QStringLiteral("gave"), 100000, std::nullopt, QStringLiteral("k1"), 0);
+  const QString paid = addStored(QStringLiteral("received"), 30000, std::nullopt, QStringLiteral("k1"), 1);
+  test::settle();
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  auto* late = s->findChild<QLabel*>(QStringLiteral("summaryCell2"));
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->text(), formatPaisa(70000, QStringLiteral("PKR")));
+  struct Step {
+    const char* name;
+    qint64 payment;
+    qint64 late;
+  } steps[] = {{"the payment raised", 45000, 55000}, {"the payment lowered", 10000, 90000}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    EditEntryArgs e;
+    e.actorUserId = QStringLiteral("owner");
+    e.amountPaisa = st.payment;
+    e.date = QDateTime(QDate(2024, 3, 2), QTime(10, 0));
+    e.entryId = paid;
+    e.notify = false;
+    ASSERT_EQ(container->read(entryRepoProvider).editEntry(e), LedgerResult::Written);
+    test::settle();
+    EXPECT_EQ(late->text(), formatPaisa(st.late, QStringLiteral("PKR")));
+  }
+}
+
+// On a large window the two columns stand in a centred row at most 1160 wide; on a medium
+// one the single column, at most 760 wide, is centred too.
+TEST_F(LedgerScreenTest, WideAndMediumLayoutsAreCentredAndCapped) {
+  struct Case {
+    int width;
+    int left, right;  // of the scrolling column's body, in the window
+  } cases[] = {{1600, 0, 0}, {800, 20, 780}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    auto* s = openLedger(std::nullopt, c.width);
+    ASSERT_TRUE(s);
+    auto* area = s->findChild<QScrollArea*>(QStringLiteral("ledgerScroll"));
+    ASSERT_TRUE(area && area->widget());
+    QWidget* body = area->widget();
+    const QRect inWindow(body->mapTo(window.get(), QPoint(0, 0)), body->size());
+    if (c.width == 1600) {
+      // The row ends 220 from the window's right edge, as it starts 220 from its left.
+      EXPECT_EQ(c.width - 1 - inWindow.right(), (c.width - 1160) / 2);
+    } else {
+      EXPECT_EQ(inWindow.width(), 760);
+      EXPECT_EQ(inWindow.left(), c.left);
+    }
+    AppRouter::instance().pop();
+    test::settle(4);
+  }
+}
+
 TEST_F(LedgerScreenTest, EntriesByIdsKeepTheAskedOrder) {
   // 620 entries: enough that a read crosses the parts of 500 ids.
   QStringList ids;
@@ -385,6 +450,45 @@ TEST_F(LedgerScreenTest, AddEditAndDeleteWithSplitsThroughTheScreens) {
   EXPECT_EQ(khataBalance(), 0);
   EXPECT_EQ(ledger->entriesModel()->rowCount(), 0);
   EXPECT_GE(outbox("entries"), 1);
+}
+
+// A payment's receipt is made behind the progress dialog, before the document is offered.
+TEST_F(LedgerScreenTest, AReceiptIsMadeBehindTheProgressDialog) {
+  container->read(docGenGateSeamProvider).gate = [](AppDb&, QString, QString, QString, QString,
+                                                     QString) -> QCoro::Task<DocGenGate> { co_return DocGenGate::allow; };
+  addStored(QStringLiteral("gave"), 100000);
+  const QString paid = addStored(QStringLiteral("received"), 30000);
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + paid);
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  auto* bar = detail->findChild<DocFormatBar*>(QStringLiteral("entryDetailDocs"));
+  ASSERT_TRUE(bar);
+  QToolButton* pdfButton = nullptr;
+  for (auto* b : bar->findChildren<QToolButton*>())
+    if (b->accessibleName() == QStringLiteral("Send as PDF")) pdfButton = b;
+  ASSERT_TRUE(pdfButton);
+  pdfButton->click();
+  bool progress = false, offered = false;
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets()) {
+      if (!w->isVisible()) continue;
+      if (qobject_cast<LoginProgressDialog*>(w)) progress = true;
+      if (auto* d = qobject_cast<DocReadyDialog*>(w)) {
+        offered = true;
+        d->reject();
+      }
+    }
+    return offered;
+  }, 10000));
+  EXPECT_TRUE(progress);
+  // Its "Done" is held on the virtual clock before it closes.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    clock.advance(100);
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->isVisible() && qobject_cast<LoginProgressDialog*>(w)) return false;
+    return true;
+  }, 5000));
 }
 
 TEST_F(LedgerScreenTest, DetailRefusedDeleteSaysNotDeletedAndStays) {

@@ -107,6 +107,16 @@ class NewKhataScreenTest : public KhataFixture {
     s->setLine(0, "Fan", "2", "50");
     return await(s->save()) ? newestKhata() : QString();
   }
+  // A Credit form of one line, "Fan" 1 × 100, with 50 paid in advance, not saved yet.
+  NewKhataScreen* creditFanWithAdvance() {
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    click(s->findChild<QPushButton*>("khTypeCredit"));
+    s->addManualLine();
+    s->setLine(0, "Fan", "1", "100");
+    s->findChild<QLineEdit*>("khAdvance")->setText("50");
+    settle();
+    return s;
+  }
   QString newestKhata() {
     return query::scalar<QString>(db->connection(),
                                   "SELECT id FROM khatas WHERE id != 'k1' ORDER BY created_at DESC, rowid DESC LIMIT 1");
@@ -240,12 +250,7 @@ TEST_F(NewKhataScreenTest, SavedKhataLedgerReplacesTheFormOnly) {
 }
 
 TEST_F(NewKhataScreenTest, AdvanceSplitOverTwoAccounts) {
-  NewKhataScreen* s = open("/new-khata?party=p1");
-  click(s->findChild<QPushButton*>("khTypeCredit"));
-  s->addManualLine();
-  s->setLine(0, "Fan", "1", "100");
-  s->findChild<QLineEdit*>("khAdvance")->setText("50");
-  settle();
+  NewKhataScreen* s = creditFanWithAdvance();
   const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
   const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
   ASSERT_TRUE(bank && mobile);
@@ -259,6 +264,64 @@ TEST_F(NewKhataScreenTest, AdvanceSplitOverTwoAccounts) {
                                              "SELECT id FROM entries WHERE khata_id = ? AND type = 'received'", id);
   EXPECT_EQ(liveLegs(adv), 2);
   EXPECT_EQ(walletBalance("bank"), 2000);
+}
+
+// The planner of a saved khata starts with the accounts its advance was paid into: the
+// cash choice, the one account that took it all, or each part of a split.
+TEST_F(NewKhataScreenTest, ThePlannerOfAKhataStartsWithHowItsAdvanceWasPaid) {
+  const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
+  const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
+  ASSERT_TRUE(bank && mobile);
+  struct Case {
+    const char* name;
+    PaymentSplit paid;
+    QList<DraftLeg> start;
+  };
+  const Case cases[] = {
+      {"cash", PaymentSplit{{PaymentLeg{std::nullopt, 0}}}, {DraftLeg{std::nullopt, 0}}},
+      {"one bank account", PaymentSplit{{PaymentLeg{*bank, 0}}}, {DraftLeg{QStringLiteral("bank"), 0}}},
+      {"two accounts", PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 2000}}},
+       {DraftLeg{QStringLiteral("mobile"), 3000}, DraftLeg{QStringLiteral("bank"), 2000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = creditFanWithAdvance();
+    s->setAdvanceSplit(c.paid);
+    ASSERT_TRUE(await(s->save()));
+    AppRouter::instance().go("/installment-builder/" + newestKhata());
+    settle();
+    auto* planner = qobject_cast<InstallmentPlannerScreen*>(stack->top());
+    ASSERT_TRUE(planner && planner->form());
+    EXPECT_EQ(planner->form()->model().split, c.start);
+    EXPECT_EQ(planner->form()->model().advancePaisa(), 5000);
+  }
+}
+
+// A new form proposes the number that continues the series of the newest khata.
+TEST_F(NewKhataScreenTest, ANewFormProposesTheNextNumberOfTheNewestSeries) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    qint64 number;
+    const char* suffix;
+    QString proposed;
+  } cases[] = {
+      {"plain numbers", nullptr, 7, nullptr, "8"},
+      {"a prefixed series", "A-", 7, nullptr, "A-8"},
+      {"a suffixed series", nullptr, 41, "/B", "42/B"},
+  };
+  int created = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto text = [](const char* t) { return t ? std::optional<QString>(QString::fromLatin1(t)) : std::nullopt; };
+    ++created;
+    run("INSERT INTO khatas (id, business_id, party_id, khata_no, khata_no_prefix, khata_no_suffix, "
+        "entries_local_complete, opened_at, created_at, updated_at) VALUES (?, 'biz', 'p1', ?, ?, ?, 1, 0, ?, 0)",
+        QStringLiteral("series-%1").arg(created), c.number, text(c.prefix), text(c.suffix), qint64(created) * 1000);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->findChild<QLineEdit*>("khNo")->text(), c.proposed);
+  }
 }
 
 TEST_F(NewKhataScreenTest, CashChoiceWithoutAWalletRefusesTheKhata) {

@@ -14,6 +14,7 @@
 #include "core/providers/provider_container.h"
 #include "features/common/installment_schedule_view.h"
 #include "features/common/settlement_sheets.h"
+#include "features/common/snack_bar.h"
 #include "core/repos/installment_repo.h"
 #include "new_khata/khata_fixture.h"
 #include "support/memory_language.h"
@@ -68,6 +69,35 @@ TEST_F(Sheets, DiscountRangeChangedBalanceAndWrite) {
   s->save();
   EXPECT_TRUE(s->saved());
   EXPECT_EQ(khataBalance(), 35000);
+}
+
+// The discount's refusals read as errors: nothing owed when it opens, and a balance that
+// changed under the sheet.
+TEST_F(Sheets, DiscountRefusalsAreErrorSnacks) {
+  const auto snack = [this]() -> SnackBar* {
+    auto* host = SnackBarHost::of(page.get());
+    return host ? host->current() : nullptr;
+  };
+  bool opened = true;
+  auto opening = [](QWidget* w, ProviderContainer* c, bool* out) -> QCoro::Task<> {
+    auto showing = showKhataDiscountSheet(w, *c, QStringLiteral("k1"));
+    *out = co_await showing;
+  }(page.get(), container.get(), &opened);
+  settle();
+  EXPECT_FALSE(opened);
+  ASSERT_TRUE(snack());
+  EXPECT_EQ(snack()->message(), QStringLiteral("Nothing is owed on this khata"));
+  EXPECT_TRUE(snack()->isError());
+
+  add(entry("gave", 50000));
+  auto* s = sheet<KhataDiscountSheet>(QStringLiteral("k1"), qint64(50000), QStringLiteral("PKR"));
+  received("k1", 10000, QDate(2024, 3, 5));  // another device, meanwhile
+  s->findChild<QLineEdit*>("discAmount")->setText("50");
+  s->save();
+  settle();
+  ASSERT_TRUE(snack());
+  EXPECT_EQ(snack()->message(), QStringLiteral("Balance changed \u2014 check the new amount"));
+  EXPECT_TRUE(snack()->isError());
 }
 
 TEST_F(Sheets, DiscountOnAKhataClosedMeanwhileIsNotReportedAsGiven) {

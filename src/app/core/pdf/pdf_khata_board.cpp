@@ -1,5 +1,7 @@
 #include "core/pdf/pdf_khata_board.h"
 
+#include "core/pdf/pdf_images.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -212,6 +214,9 @@ QByteArray khataBoardPdfBytes(const ChromeInputs& chromeIn, const KhataBoardTabl
 
 QCoro::Task<> shareKhataBoardPdf(PresentContext ctx, ChromeInputs chrome, KhataBoardTable table,
                                  std::optional<PdfDocConfig> config) {
+  // The business's logo, promotional footer and stored signature, as on every document.
+  auto completing = completeChrome(chrome);
+  chrome = co_await completing;
   const QByteArray bytes = khataBoardPdfBytes(chrome, table, config);
   if (!ctx.mounted()) {
     auto shared = shareDocBytes(bytes, kKhataBoardPdfName, ctx.registry);

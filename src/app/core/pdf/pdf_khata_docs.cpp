@@ -607,12 +607,12 @@ QByteArray buildSaleInvoicePdfBytes(const DocEnv& env, const KhataDocData& d, co
   const QList<InvoiceItemLine> lines = d.principal ? invoiceItemLines(d.itemSources, billed) : QList<InvoiceItemLine>{};
   QList<QPair<QString, QString>> planRows;
   if (c.invoiceShowSchedule && !d.installments.isEmpty()) {
+    // The amount met most often; of amounts met equally often, the one met first.
     QHash<qint64, int> freq;
+    for (const auto& i : d.installments) ++freq[i.amountPaisa];
     qint64 best = d.installments.first().amountPaisa;
-    for (const auto& i : d.installments) {
-      const int n = ++freq[i.amountPaisa];
-      if (n > freq.value(best)) best = i.amountPaisa;
-    }
+    for (const auto& i : d.installments)
+      if (freq.value(i.amountPaisa) > freq.value(best)) best = i.amountPaisa;
     const QString f = d.plan ? d.plan->frequency : QStringLiteral("monthly");
     const bool monthly = f.isEmpty() || f == u"monthly";
     planRows << qMakePair(QStringLiteral("Monthly installment"), ascii(best, env.currency));

@@ -113,7 +113,9 @@ void MoneyDirectionSwitch::ask(bool value) {
 }
 
 void MoneyDirectionSwitch::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) pressAt_ = e->position();
+  if (e->button() != Qt::LeftButton) return;
+  pressAt_ = e->position();
+  pressTime_ = e->timestamp();
 }
 
 void MoneyDirectionSwitch::mouseReleaseEvent(QMouseEvent* e) {
@@ -122,7 +124,10 @@ void MoneyDirectionSwitch::mouseReleaseEvent(QMouseEvent* e) {
   pressAt_.reset();
   const qreal dx = e->position().x() - start.x();
   if (std::abs(dx) >= style().flingDistance) {
-    ask(dx > 0);  // a fling points at the side it chooses
+    // A drag too slow for a fling, or on a locked switch, chooses nothing.
+    const quint64 ms = e->timestamp() > pressTime_ ? e->timestamp() - pressTime_ : 0;
+    const bool fast = ms == 0 || std::abs(dx) * 1000.0 / qreal(ms) > style().flingSpeed;
+    if (flingOn_ && fast) ask(dx < 0);
     return;
   }
   if (!rect().contains(e->position().toPoint())) return;

@@ -24,13 +24,17 @@ struct MoneyDirectionSwitchStyle {
   int arrowGap = 6;
   qreal labelSize = 14.5;
   int labelWeight = 800;
-  int flingDistance = 24;  // a sideways drag this long chooses the side it points to
+  // A sideways fling: at least this long and faster than flingSpeed (px per second).
+  int flingDistance = 24;
+  qreal flingSpeed = 100;
 };
 
 // Two halves, "Gave" (left, up-right arrow) and "Received" (right, down-left arrow),
-// under a sliding thumb. It holds no choice of its own: tapping the other half (or
-// dragging towards it, or the arrow keys) calls onChanged, and the thumb moves when
-// the owner sets the new value.
+// under a sliding thumb. It holds no choice of its own: tapping the other half, the
+// arrow keys, or a fast sideways fling (to the right for "Gave", to the left for
+// "Received", as the money is flung away or pulled in) call onChanged, and the thumb
+// moves when the owner sets the new value. A locked owner turns the fling off; taps
+// still reach it, so that it can say why nothing changes.
 class MoneyDirectionSwitch : public QWidget {
   Q_OBJECT
  public:
@@ -39,6 +43,7 @@ class MoneyDirectionSwitch : public QWidget {
   void setReceived(bool received);
   bool received() const { return received_; }
   void setColors(QColor thumbColor, QColor thumbInk);
+  void setFlingEnabled(bool on) { flingOn_ = on; }
   QRectF thumbRect() const;
   QSize sizeHint() const override;
   static MoneyDirectionSwitchStyle& style();
@@ -58,6 +63,8 @@ class MoneyDirectionSwitch : public QWidget {
   qreal pos_;  // 0 left .. 1 right
   QVariantAnimation* anim_;
   std::optional<QPointF> pressAt_;
+  quint64 pressTime_ = 0;
+  bool flingOn_ = true;
 };
 
 struct InOutPairStyle {

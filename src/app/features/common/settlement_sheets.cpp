@@ -27,6 +27,11 @@
 
 namespace qirvane {
 
+namespace {
+// Refusals and failures of the discount and reopen steps read as errors.
+const SnackOptions kSettleErrorSnack{std::nullopt, true, {}, false};
+}  // namespace
+
 using namespace khata;
 
 namespace {
@@ -142,16 +147,18 @@ void KhataDiscountSheet::save() {
     if (e.balancePaisa < 1) {
       finish(true);
       if (opener)
-        showSnack(opener, e.balancePaisa < 0 ? nk::keyed(s, "nkhMoneyWithYou", QStringLiteral("Customer money is with you — return it before closing"))
-                                             : nk::keyed(s, "khDiscNothing", QStringLiteral("Nothing is owed on this khata")));
+        showSnack(opener,
+                  e.balancePaisa < 0 ? nk::keyed(s, "nkhMoneyWithYou", QStringLiteral("Customer money is with you — return it before closing"))
+                                     : nk::keyed(s, "khDiscNothing", QStringLiteral("Nothing is owed on this khata")),
+                  kSettleErrorSnack);
       return;
     }
     owed_ = e.balancePaisa;
     render();
-    showSnack(this, nk::keyed(s, "nkhBalanceChanged", QStringLiteral("Balance changed — check the new amount")));
+    showSnack(this, nk::keyed(s, "nkhBalanceChanged", QStringLiteral("Balance changed — check the new amount")), kSettleErrorSnack);
   } catch (const std::exception&) {
     button_->setEnabled(true);
-    showSnack(this, s[Txt::somethingWentWrong]);
+    showSnack(this, s[Txt::somethingWentWrong], kSettleErrorSnack);
   }
 }
 
@@ -327,8 +334,10 @@ QCoro::Task<bool> showKhataDiscountSheet(QWidget* context, ProviderContainer& co
   const Strings& s = currentStrings();
   const qint64 owed = k->balancePaisa();
   if (owed <= 0) {
-    showSnack(context, owed < 0 ? nk::keyed(s, "nkhMoneyWithYou", QStringLiteral("Customer money is with you — return it before closing"))
-                                : nk::keyed(s, "khDiscNothing", QStringLiteral("Nothing is owed on this khata")));
+    showSnack(context,
+              owed < 0 ? nk::keyed(s, "nkhMoneyWithYou", QStringLiteral("Customer money is with you — return it before closing"))
+                       : nk::keyed(s, "khDiscNothing", QStringLiteral("Nothing is owed on this khata")),
+              kSettleErrorSnack);
     co_return false;
   }
   const QString currency = nk::currencyOf(container, k->businessId());
@@ -380,7 +389,7 @@ QCoro::Task<bool> reopenKhataAsked(QWidget* context, ProviderContainer& containe
   const bool done = settlementOf(*c).reopen(currentActorId(), may, khataId);
   const Strings& now = currentStrings();
   if (!done) {
-    showSnack(ctx, nk::keyed(now, "khReopenNoPerm", QStringLiteral("Ask the owner to reopen this khata")));
+    showSnack(ctx, nk::keyed(now, "khReopenNoPerm", QStringLiteral("Ask the owner to reopen this khata")), kSettleErrorSnack);
     co_return false;
   }
   requestSync(*c, c);

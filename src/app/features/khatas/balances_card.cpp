@@ -44,6 +44,7 @@ struct CardPainter {
   QRectF* saleInfoRect = nullptr;
   QRectF* recoveredInfoRect = nullptr;
   QRectF* netInfoRect = nullptr;
+  QRectF* recoveryInfoRect = nullptr;
   qreal y = kPad;
 
   QString money(qint64 paisa, bool canSee) const { return kbMoneyText(paisa, in.currency, canSee, in.hidden); }
@@ -93,6 +94,69 @@ struct CardPainter {
       drawText(p, QRectF(left + 26, y + 2, width - 26, 22), label, fontPx(13, 600), Qt::white);
     }
     y += kTickH;
+  }
+
+  // The recovery bar: on-time money against what the dates were due for.
+  void recoveryBar(const Strings& s, qint64 onTime, qint64 wasDue) {
+    if (wasDue < 1) {
+      y += 10;
+      if (p) drawText(p, QRectF(left, y, width, 34), s[Txt::nothingDueInDates], fontPx(12, 600), Qt::white, 2);
+      y += 38;
+      tick(s[Txt::leaveOutOldLate], in.excludeLate, excludeLateRect);
+      return;
+    }
+    y += 14;
+    const auto pct = recoveryPercent(onTime, wasDue);
+    // 1. the header, tapped for the rule.
+    QFont head = fontPx(12, 700);
+    head.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+    const qreal headW = textWidth(s[Txt::recovery], head);
+    if (recoveryInfoRect) *recoveryInfoRect = QRectF(left, y - 4, headW + 30, 26);
+    if (p) {
+      drawText(p, QRectF(left, y, headW + 2, 18), s[Txt::recovery], head, Qt::white);
+      IconRegistry::paint(p, QRectF(left + headW + 6, y + 2, 14, 14), QStringLiteral("outlined/info"), 14, Qt::white);
+    }
+    y += 18 + 8;
+    // 2. the bar, filled from its start by the on-time share, the percentage over it.
+    const QRectF track(left, y, width, 30);
+    if (p) {
+      QPainterPath tp;
+      tp.addRoundedRect(track.adjusted(0.75, 0.75, -0.75, -0.75), 15, 15);
+      p->fillPath(tp, withAlpha(Qt::white, 0.16));
+      const qreal share = std::clamp(double(onTime) / double(wasDue), 0.0, 1.0);
+      if (share > 0) {
+        // From the left edge in either writing direction, as a bar of progress reads.
+        const QRectF fill(track.left(), track.top(), track.width() * share, track.height());
+        QLinearGradient g(fill.topLeft(), fill.topRight());
+        g.setColorAt(0, QColor(0x16, 0xA3, 0x4A));
+        g.setColorAt(1, QColor(0x4A, 0xDE, 0x80));
+        p->save();
+        p->setClipPath(tp);
+        QPainterPath fp;
+        fp.addRoundedRect(fill, 15, 15);
+        p->fillPath(fp, g);
+        p->restore();
+      }
+      p->setPen(QPen(withAlpha(Qt::white, 0.38), 1.5));
+      p->setBrush(Qt::NoBrush);
+      p->drawPath(tp);
+      const QString percent = in.hidden ? QStringLiteral("\u2022\u2022%") : QString::number(pct.value_or(0)) + u'%';
+      drawText(p, track.translated(0, 1), percent, fontPx(15, 900), withAlpha(Qt::black, 0.35), 1, Qt::AlignHCenter);
+      drawText(p, track, percent, fontPx(15, 900), Qt::white, 1, Qt::AlignHCenter);
+    }
+    y += 30 + 8;
+    // 3. what was due, and what is left or came in beyond it.
+    if (p) {
+      const qint64 rest = wasDue - onTime;
+      const QString restText = rest < 1 ? QString(s[Txt::nExtra]).replace(QStringLiteral("{n}"), small(-rest))
+                                        : QString(s[Txt::nLeft]).replace(QStringLiteral("{n}"), small(rest));
+      const qreal half = (width - 10) / 2;
+      drawText(p, QRectF(left, y, half, 18), s[Txt::wasDue] + u' ' + small(wasDue), fontPx(12, 600), Qt::white);
+      drawText(p, QRectF(left + half + 10, y, half, 18), restText, fontPx(12, 800), withAlpha(Qt::white, 0.95), 1,
+               Qt::AlignTrailing);
+    }
+    y += 18 + 6;
+    tick(s[Txt::leaveOutOldLate], in.excludeLate, excludeLateRect);
   }
 
   qreal run() {
@@ -161,28 +225,7 @@ struct CardPainter {
       if (in.canSeeReceivables) {
         pair(s[Txt::onTimeRecovery], small(sum.recoveredNormalPaisa),
              std::pair{s[Txt::advanceRecovery], small(std::max<qint64>(0, sum.recoveredAdvancePaisa))});
-        if (in.wasDuePaisa) {
-          const auto pct = recoveryPercent(sum.recoveredNormalPaisa, *in.wasDuePaisa);
-          if (p) {
-            const QRectF track(left, y + 22, width, 8);
-            QPainterPath tp;
-            tp.addRoundedRect(track, 4, 4);
-            p->fillPath(tp, withAlpha(Qt::white, 0.25));
-            if (pct) {
-              QPainterPath fp;
-              fp.addRoundedRect(QRectF(track.left(), track.top(), track.width() * std::min(100, *pct) / 100.0, 8), 4, 4);
-              p->fillPath(fp, Qt::white);
-            }
-            const QString percent = in.hidden ? QStringLiteral("\u2022\u2022%") : pct ? QString::number(*pct) + u'%' : QStringLiteral("—");
-            const QString head = s[Txt::recovery] + QStringLiteral(" ") + percent;
-            drawText(p, QRectF(left, y, width / 2, 18), head, fontPx(12.5, 800), Qt::white);
-            const QString due = s[Txt::wasDue] + QStringLiteral(" ") + small(*in.wasDuePaisa);
-            drawText(p, QRectF(left + width / 2, y, width / 2, 18), due, fontPx(12, 600), withAlpha(Qt::white, 0.9), 1,
-                     Qt::AlignRight);
-          }
-          y += 38;
-          tick(s[Txt::leaveOutOldLate], in.excludeLate, excludeLateRect);
-        }
+        if (in.wasDuePaisa) recoveryBar(s, sum.recoveredNormalPaisa, *in.wasDuePaisa);
       }
     }
     // 7. the due window; 8. the sale window; 9. the discount window.
@@ -213,6 +256,15 @@ MoneyRule saleMoneyRule(const Strings& s) {
 MoneyRule recoveredMoneyRule(const Strings& s) {
   return {QStringLiteral("outlined/payments"), s[Txt::recovered], s[Txt::recoveredCounted], s[Txt::recoveredNotCounted],
           s[Txt::recoveredFullHelp]};
+}
+
+MoneyRule recoveryMoneyRule(const Strings& s) {
+  MoneyRule r;
+  r.icon = QStringLiteral("outlined/info");
+  r.title = s[Txt::recovery];
+  r.note = s[Txt::recoveryPctHelp];
+  r.action = s[Txt::done];
+  return r;
 }
 
 MoneyRule netRemainingMoneyRule(const Strings& s) {
@@ -273,18 +325,21 @@ MoneyRuleDialog::MoneyRuleDialog(const MoneyRule& rule, QWidget* parent) : QDial
     row->addWidget(label, 1);
     col->addWidget(frame);
   };
-  box(QStringLiteral("ruleCounted"), QStringLiteral("outlined/check_circle"), t.good, rule.counted);
-  box(QStringLiteral("ruleNotCounted"), QStringLiteral("round/remove_circle_outline"), t.bad, rule.notCounted);
+  const bool boxes = !rule.counted.isEmpty() || !rule.notCounted.isEmpty();
+  if (boxes) {
+    box(QStringLiteral("ruleCounted"), QStringLiteral("outlined/check_circle"), t.good, rule.counted);
+    box(QStringLiteral("ruleNotCounted"), QStringLiteral("round/remove_circle_outline"), t.bad, rule.notCounted);
+  }
   auto* note = new QLabel(rule.note, this);
   note->setObjectName(QStringLiteral("ruleNote"));
-  note->setFont(fontPx(12.5, 500));
-  note->setAlignment(Qt::AlignCenter);
+  note->setFont(fontPx(boxes ? 12.5 : 13.5, 500));
+  note->setAlignment(boxes ? Qt::AlignCenter : Qt::AlignLeading);
   note->setWordWrap(true);
   QPalette np = note->palette();
-  np.setColor(QPalette::WindowText, t.muted);
+  np.setColor(QPalette::WindowText, boxes ? t.muted : t.ink);
   note->setPalette(np);
   col->addWidget(note);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(rule.action.isEmpty() ? QStringLiteral("OK") : rule.action, this);
   ok->setObjectName(QStringLiteral("ruleOk"));
   ok->setProperty("qirvaneButton", QStringLiteral("filled"));
   ok->setMinimumHeight(46);
@@ -311,6 +366,7 @@ QRectF BalancesCard::infoRect(CardInfo which) const {
     case CardInfo::sale: return in_.saleLabel ? saleInfoRect_ : QRectF();
     case CardInfo::recovered: return in_.recoveredLabel ? recoveredInfoRect_ : QRectF();
     case CardInfo::netRemaining: return netInfoRect_;
+    case CardInfo::recovery: return in_.wasDuePaisa && *in_.wasDuePaisa >= 1 ? recoveryInfoRect_ : QRectF();
   }
   return {};
 }
@@ -341,7 +397,8 @@ void BalancesCard::setInput(const BalancesCardInput& in) {
 }
 
 int BalancesCard::contentHeight() const {
-  if (!in_.canSeeReceivables && !in_.canSeeOverdue && !in_.canSeeCount) return 0;
+  // Without either total the card is not drawn at all, whatever the count right.
+  if (!in_.canSeeReceivables && !in_.canSeeOverdue) return 0;
   CardPainter cp{in_, nullptr, 0, 300, nullptr, nullptr, nullptr};
   return int(cp.run()) + kOuterTop + kOuterBottom;
 }
@@ -373,9 +430,9 @@ void BalancesCard::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.drawEllipse(corner, 90, 90);
   p.restore();
-  saleInfoRect_ = recoveredInfoRect_ = netInfoRect_ = QRectF();
+  saleInfoRect_ = recoveredInfoRect_ = netInfoRect_ = recoveryInfoRect_ = QRectF();
   CardPainter cp{in_, &p, card.left() + kPad, card.width() - 2 * kPad, &hideLateRect_, &excludeLateRect_, &eyeRect_,
-                 &saleInfoRect_, &recoveredInfoRect_, &netInfoRect_};
+                 &saleInfoRect_, &recoveredInfoRect_, &netInfoRect_, &recoveryInfoRect_};
   cp.y = card.top() + kPad;
   cp.run();
 }
@@ -394,6 +451,8 @@ void BalancesCard::mouseReleaseEvent(QMouseEvent* e) {
     (new MoneyRuleDialog(recoveredMoneyRule(currentStrings()), this))->open();
   } else if (!netInfoRect_.isEmpty() && netInfoRect_.contains(at)) {
     (new MoneyRuleDialog(netRemainingMoneyRule(currentStrings()), this))->open();
+  } else if (!infoRect(CardInfo::recovery).isEmpty() && recoveryInfoRect_.contains(at)) {
+    (new MoneyRuleDialog(recoveryMoneyRule(currentStrings()), this))->open();
   }
 }
 

@@ -54,14 +54,17 @@ struct MoneyRule {
   QString counted;
   QString notCounted;
   QString note;
+  QString action;  // the closing button; "OK" when empty
 };
 MoneyRule saleMoneyRule(const Strings& s);
 MoneyRule recoveredMoneyRule(const Strings& s);
 MoneyRule netRemainingMoneyRule(const Strings& s);
+// The recovery bar's rule: one long explanation under the title, closed with "Done".
+MoneyRule recoveryMoneyRule(const Strings& s);
 
 // The explanation dialog: the icon in a tinted circle, the title, the counted text in
-// a green box, the not-counted text in a red box, the note and "OK". It deletes
-// itself when closed.
+// a green box, the not-counted text in a red box, the note and "OK". A rule without
+// the two boxes is one explanation, read at full strength. It deletes itself when closed.
 class MoneyRuleDialog : public QDialog {
   Q_OBJECT
  public:
@@ -72,7 +75,7 @@ class MoneyRuleDialog : public QDialog {
 };
 
 // The card's figures that explain themselves when tapped.
-enum class CardInfo { sale, recovered, netRemaining };
+enum class CardInfo { sale, recovered, netRemaining, recovery };
 
 class BalancesCard : public QWidget {
   Q_OBJECT
@@ -104,7 +107,7 @@ class BalancesCard : public QWidget {
   int contentHeight() const;
   BalancesCardInput in_;
   QRectF hideLateRect_, excludeLateRect_, eyeRect_;
-  QRectF saleInfoRect_, recoveredInfoRect_, netInfoRect_;
+  QRectF saleInfoRect_, recoveredInfoRect_, netInfoRect_, recoveryInfoRect_;
 };
 
 }  // namespace qirvane

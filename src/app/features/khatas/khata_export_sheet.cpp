@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
@@ -21,18 +22,22 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/team_repos.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/sync/request_sync.h"
 #include "core/util/uuid.h"
+#include "core/util/payload.h"
 #include "features/common/approval_gate.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
 #include "features/common/snack_bar.h"
 #include "features/common/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
+#include "features/settings/doc_settings_editor.h"
 
 namespace qirvane {
 
@@ -50,6 +55,69 @@ void setKbExportOption(KbExportOptions& o, KbExportOption which, bool on) {
       break;
     case KbExportOption::sortByKhataNo: o.sortByKhataNo = on; break;
   }
+}
+
+namespace {
+const QString kKbExportDocType = QStringLiteral("khatas_export");
+const QString kKbCustomPrefix = QStringLiteral("custom:");
+
+// The settings of the list with the setup's choices in; every other key as it was.
+pdf::PdfDocConfig kbExportChoicesIn(const pdf::PdfDocConfig& stored, const KbExportSetup& setup) {
+  return stored.copyWith([&setup](pdf::PdfDocConfig& c) {
+    c.exportColumns = setup.options.cols;
+    c.exportCustomCols.clear();
+    for (const KbCustomCol& col : setup.options.customCols) c.exportCustomCols << col.heading;
+    c.exportGroupByCustomer = setup.options.groupByCustomer;
+    c.exportSortByKhataNo = setup.options.sortByKhataNo;
+    c.exportShowGuarantors = setup.options.showGuarantorKhatas;
+    c.exportListHeading = setup.listTitle.trimmed();
+    c.exportFormat = setup.format == u"excel" ? QStringLiteral("excel") : QStringLiteral("pdf");
+  });
+}
+}  // namespace
+
+bool loadKbExportChoices(KbExportSetup& setup, const QString& businessId, const QString& settingsJson) {
+  if (setup.loadedBiz == businessId) return false;
+  setup.loadedBiz = businessId;
+  const pdf::PdfDocConfig doc = pdf::pdfDocConfig(settingsJson, kKbExportDocType);
+  setup.format = doc.exportFormat == u"excel" ? QStringLiteral("excel") : QStringLiteral("pdf");
+  KbExportOptions& o = setup.options;
+  if (doc.exportColumns) o.cols = *doc.exportColumns;
+  o.customCols.clear();
+  for (int i = 0; i < doc.exportCustomCols.size(); ++i)
+    o.customCols << KbCustomCol{doc.exportCustomCols[i], kKbCustomPrefix + QString::number(i)};
+  o.cols.removeIf([](const QString& key) { return key.startsWith(kKbCustomPrefix); });
+  for (const KbCustomCol& col : o.customCols) o.cols << col.key;
+  o.groupByCustomer = doc.exportGroupByCustomer;
+  o.sortByKhataNo = doc.exportSortByKhataNo;
+  o.showGuarantorKhatas = doc.exportShowGuarantors;
+  setup.listTitle = doc.exportListHeading;
+  return true;
+}
+
+bool saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& setup) {
+  // The business row is the owner's (and of staff who may edit the business); others keep
+  // their choices for the board's life only.
+  if (!mayEditDocSettings(container, kKbExportDocType)) return false;
+  AppDb& db = container.read(dbProvider);
+  bool wrote = false;
+  try {
+    db.transaction([&] {
+      const auto row = Phase1Queries(db).getBusiness(businessId);
+      if (!row) return;
+      const pdf::PdfDocConfig stored = pdf::pdfDocConfig(row->settingsJson(), kKbExportDocType);
+      const pdf::PdfDocConfig next = kbExportChoicesIn(stored, setup);
+      if (next.toMap().dump() == stored.toMap().dump()) return;
+      BusinessRepo(db).setBusinessSettings(businessId,
+                                           Payload(pdf::pdfDocsSettingsMerged(row->settingsJson(), kKbExportDocType, next)));
+      wrote = true;
+    });
+  } catch (const std::exception& e) {
+    logLine("khatas", QStringLiteral("export choices not saved: %1").arg(QString::fromUtf8(e.what())));
+    return false;
+  }
+  if (wrote) requestSync(container);
+  return wrote;
 }
 
 namespace {
@@ -320,15 +388,13 @@ QCoro::Task<> KhataExportSheet::exportNow() {
     }
   }
   const QString listTitle = setup.listTitle.trimmed();
-  const QString fileBase = QStringLiteral("khatas_") + Clock::current().now().toString(QStringLiteral("yyyyMMdd_HHmm"));
   QWidget* win = window();
   if (NavStack* st = NavStack::of(this)) st->pop();
   try {
     if (setup.format == u"excel") {
-      QList<QList<pdf::SheetCell>> rows;
-      rows << QList<pdf::SheetCell>{pdf::SheetCell::t(listTitle.isEmpty() ? s[Txt::khatas] : listTitle)};
-      rows << built->xlsRows;
-      auto shared = pdf::shareXlsx(fileBase, kbWorkbookHeader(*built), rows, QStringLiteral("Khatas"), std::nullopt);
+      // "qirvane-khatas.xlsx": the heading row in bold over the rows, on a sheet named
+      // in the user's language.
+      auto shared = pdf::shareDynamicXlsx(kbWorkbookHeader(*built), built->xlsRows, s[Txt::khatas]);
       co_await shared;
     } else {
       pdf::PresentContext ctx;
@@ -349,11 +415,20 @@ QCoro::Task<> KhataExportSheet::exportNow() {
 
 QCoro::Task<> showKhataExportSheet(KhatasScreen* board) {
   QPointer<KhatasScreen> b(board);
+  ProviderContainer* c = board->container();
+  const std::optional<QString> biz = c ? c->read(activeBusinessIdProvider).value() : std::nullopt;
+  if (c && biz) {
+    KbExportSetup setup = board->exportSetup();
+    const auto row = Phase1Queries(c->read(dbProvider)).getBusiness(*biz);
+    if (row && loadKbExportChoices(setup, *biz, row->settingsJson())) board->setExportSetup(setup);
+  }
   SheetBuilder build = [b]() -> QWidget* { return new KhataExportSheet(b); };
   SheetOptions options;
   options.intent = SheetIntent::form;
   auto shown = showAppSheet(board, build, options);
   co_await shown;
+  // However the sheet closed, its choices are kept for the business.
+  if (b && biz && b->container()) saveKbExportChoices(*b->container(), *biz, b->exportSetup());
 }
 
 }  // namespace qirvane

@@ -16,12 +16,24 @@ namespace qirvane {
 
 class KhatasScreen;
 
+class ProviderContainer;
+
 // The export part of the board's setup.
 struct KbExportSetup {
   QString format = QStringLiteral("pdf");
   KbExportOptions options;
   QString listTitle;
+  // The business whose saved choices were last taken in (none before the first sheet).
+  std::optional<QString> loadedBiz;
 };
+
+// Takes in a business's saved export choices (the "khatas_export" entry of its document
+// settings) unless they were last taken in for that same business; true when taken.
+// Saved own columns come back as "custom:0", "custom:1"…, all of them chosen.
+bool loadKbExportChoices(KbExportSetup& setup, const QString& businessId, const QString& settingsJson);
+// Stores the setup's choices in the business's document settings, when the user may
+// change those and they differ from what is stored; true when written (a sync follows).
+bool saveKbExportChoices(ProviderContainer& container, const QString& businessId, const KbExportSetup& setup);
 
 // The three export options. Grouping and the guarantors' khatas go together: the
 // guarantors print inside their customer's group, so showing them turns grouping on

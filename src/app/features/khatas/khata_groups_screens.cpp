@@ -35,7 +35,9 @@
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "core/sync/request_sync.h"
+#include "features/comms/chat_messaging.h"
 #include "features/common/action_sheet.h"
+#include "features/common/khata_reminders.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
 #include "features/common/reveal_gate.h"
@@ -289,6 +291,26 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
   tl->addWidget(totalCount_, 0, Qt::AlignRight | Qt::AlignVCenter);
   col->addWidget(totals_);
 
+  auto* actions = new QHBoxLayout;
+  actions->setContentsMargins(16, 0, 16, 0);
+  actions->setSpacing(8);
+  const auto actionButton = [this](const char* name, const char* icon, std::function<void()> onClick) {
+    auto* b = new QPushButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    b->setIcon(QIcon(IconRegistry::pixmap(QString::fromLatin1(icon), 18, sky().primary)));
+    b->setMinimumHeight(44);
+    connect(b, &QPushButton::clicked, this, std::move(onClick));
+    return b;
+  };
+  remind_ = actionButton("groupRemind", "round/notifications",
+                         [this] { spawn(remindGroup(), this, QStringLiteral("remind group")); });
+  message_ = actionButton("groupMessage", "round/send",
+                          [this] { spawn(messageGroup(), this, QStringLiteral("message group")); });
+  actions->addWidget(remind_, 1);
+  actions->addWidget(message_, 1);
+  col->addLayout(actions);
+
   addKhatas_ = new QPushButton(this);
   addKhatas_->setObjectName(QStringLiteral("groupAddKhatas"));
   addKhatas_->setProperty("qirvaneButton", QStringLiteral("filled"));
@@ -360,6 +382,43 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
     scheduleRender();
   }, true);
   container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
+}
+
+QList<KhataBoardItem> KhataGroupDetailScreen::memberRows() const {
+  if (!container_ || !biz_) return {};
+  KhataBoardOptions o;
+  o.sort = QStringLiteral("khataNo");
+  o.includeGroupHidden = true;
+  o.hideSettled = false;
+  return RedesignHomeQueries(container_->read(dbProvider))
+      .getKhataBoardForExport(*biz_, container_->read(assignedFilterUserIdProvider), groupId_, o);
+}
+
+QCoro::Task<> KhataGroupDetailScreen::remindGroup() {
+  if (!container_ || !biz_) co_return;
+  // The group's own rows: its khatas are reminded even while the group is hidden.
+  auto reminding = remindKhataOwners(this, *container_, *biz_, currency_, memberRows(), false);
+  co_await reminding;
+}
+
+QCoro::Task<> KhataGroupDetailScreen::messageGroup() {
+  if (!container_ || !biz_) co_return;
+  const Strings& s = currentStrings();
+  QList<db::Party> parties;
+  QSet<QString> seen;
+  for (const KhataBoardItem& i : memberRows()) {
+    if (seen.contains(i.party.id())) continue;
+    seen.insert(i.party.id());
+    if (i.party.linkedUserId() && !i.party.linkedUserId()->isEmpty()) parties << i.party;
+  }
+  if (parties.isEmpty()) {
+    showSnack(this, s[Txt::noCustomersWithLogin]);
+    co_return;
+  }
+  const QString label = (group_ ? group_->name() : QString()) + QStringLiteral(" \u00B7 ") +
+                        QString::number(parties.size()) + u' ' + s[Txt::customers].toLower();
+  auto sheet = showGroupMessageSheet(this, *container_, *biz_, parties, label);
+  co_await sheet;
 }
 
 void KhataGroupDetailScreen::restart() {
@@ -655,6 +714,10 @@ void KhataGroupDetailScreen::render() {
   applyGroupRowRights(delegate_, container_);
   list_->viewport()->update();
   field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  remind_->setText(s[Txt::toolbarRemind]);
+  remind_->setVisible(permOf(container_, "send_reminders"));
+  message_->setText(s[Txt::sendMessage]);
+  message_->setVisible(permOf(container_, "chat_customers"));
   addKhatas_->setText(QStringLiteral("+  ") + s[Txt::addKhatas]);
   addKhatas_->setVisible(manage && group_);
   const bool none = received_ >= 0 && model_->rowCount() == 0;

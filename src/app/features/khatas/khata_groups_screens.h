@@ -63,12 +63,18 @@ class KhataGroupDetailScreen : public Screen {
   void setSearch(const QString& text);
   void setHidden(bool hidden);
   void toggleHideFromCustomers();
+  // The actions on every member at once: the review of reminders to their customers,
+  // and a message to those of them with an app login.
+  QCoro::Task<> remindGroup();
+  QCoro::Task<> messageGroup();
 
  protected:
   void render() override;
 
  private:
   void restart();
+  // Every member row at once, without search or limit.
+  QList<KhataBoardItem> memberRows() const;
   void checkPaging();
   QCoro::Task<> openMenu();
   QCoro::Task<> rename();
@@ -103,6 +109,8 @@ class KhataGroupDetailScreen : public Screen {
   KhataBoardModel* model_;
   KhataRowDelegate* delegate_;
   QLabel* empty_;
+  QPushButton* remind_;
+  QPushButton* message_;
   QPushButton* addKhatas_;
 };
 

@@ -244,6 +244,9 @@ void KhatasScreen::buildUi() {
       openKhata(id);
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
+  // The list scrolls on past its last row (150 under the floating "New khata" button,
+  // else 16), so no amount stays hidden beneath the button.
+  connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { extendListEnd(); });
   connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
   col->addWidget(list_, 1);
 
@@ -521,6 +524,15 @@ void KhatasScreen::renderEmpty() {
   empty_->setGeometry(list_->viewport()->rect());
 }
 
+void KhatasScreen::extendListEnd() {
+  QScrollBar* bar = list_->verticalScrollBar();
+  const qint64 rows = qint64(model_->rowCount()) * KhataRowDelegate::style().height;
+  const int end = newKhata_->isHidden() ? 16 : 150;
+  const int wanted = int(std::max<qint64>(0, rows + end - list_->viewport()->height()));
+  if (rows == 0 || bar->maximum() == wanted) return;
+  bar->setRange(bar->minimum(), wanted);
+}
+
 void KhatasScreen::placeFloating() {
   // Placed from the master pane's own size on every resize: a pane laid out after
   // the last render must not keep buttons placed for its earlier size.
@@ -535,6 +547,7 @@ void KhatasScreen::placeFloating() {
   scrollTop_->setGeometry(w - top.width() - 24, h - top.height() - (withAdd ? 84 : 20), top.width(), top.height());
   scrollTop_->raise();
   if (loading_) loading_->setGeometry(master_->rect());
+  extendListEnd();
 }
 
 void KhatasScreen::render() {
@@ -568,7 +581,8 @@ void KhatasScreen::render() {
   in.canSeeCount = perm(QStringLiteral("view_khata_count"));
   in.hidden = hidden_;
   in.showLate = !st_.filter.dueFrom && !st_.filter.dueTo;
-  in.callsOn = st_.filter.due == u"calls";
+  // The tick belongs to a calling list that still lies ahead (today, later or unset).
+  in.callsOn = st_.filter.due == u"calls" && !kbCallsWindowIsPast(st_, now);
   in.callsHideLate = st_.filter.callsHideLate;
   const KbWindow rec = kbRecWindow(st_, now), sale = kbSaleWindow(st_, now), disc = kbDiscWindow(st_, now);
   const QString dot = QStringLiteral(" · ");
@@ -586,6 +600,7 @@ void KhatasScreen::render() {
   card_->setInput(in);
 
   newKhata_->setVisible(perm(QStringLiteral("add_khata")));
+  extendListEnd();
   newKhata_->setText(QStringLiteral("+  ") + s[Txt::newKhata]);
   placeFloating();
   emit boardChanged();

@@ -144,6 +144,8 @@ class KhatasScreen : public Screen {
   void renderChips();
   void renderEmpty();
   void placeFloating();  // the new-khata and back-to-top buttons, at the bottom end
+  // The list's scroll range reaches past its last row by the end space.
+  void extendListEnd();
   void openQuickView(const QString& khataId);
   void cancelHold();
   bool perm(const QString& key) const;

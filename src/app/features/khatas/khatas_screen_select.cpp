@@ -53,6 +53,7 @@
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
+#include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/home_tab_back.h"
 #include "features/khatas/balances_card.h"
@@ -144,20 +145,31 @@ QCoro::Task<> KhatasScreen::deleteSelected() {
   if (!ok || !self || !self->container_) co_return;
   ProviderContainer* c = self->container_;
   const QString actor = currentActorId();
-  int failed = 0;
-  for (const QString& id : ids) {
-    try {
-      const LedgerResult r = c->read(khataRepoProvider).moveToTrash(id, actor, true);
-      if (r != LedgerResult::Written && r != LedgerResult::AlreadyTrashed) ++failed;
-    } catch (const std::exception& e) {
-      logLine("khatas", QString::fromUtf8(e.what()));
-      ++failed;
-    }
-  }
+  // The moves run behind one progress dialog that cannot be dismissed; each failure
+  // is counted and the rest go on.
+  auto failed = std::make_shared<int>(0);
+  KhataRepo* repo = &c->read(khataRepoProvider);
+  std::function<QCoro::Task<>()> work = [repo, ids, actor, failed]() -> QCoro::Task<> {
+    return [](KhataRepo* r, QStringList list, QString who, std::shared_ptr<int> out) -> QCoro::Task<> {
+      for (const QString& id : list) {
+        try {
+          const LedgerResult res = r->moveToTrash(id, who, true);
+          if (res != LedgerResult::Written && res != LedgerResult::AlreadyTrashed) ++*out;
+        } catch (const std::exception& e) {
+          logLine("khatas", QString::fromUtf8(e.what()));
+          ++*out;
+        }
+      }
+      co_return;
+    }(repo, ids, actor, failed);
+  };
+  auto running = runWithProgressVoid(self, work, s[Txt::deleteAction], false, QStringList{});
+  co_await running;
+  if (!self || !self->container_) co_return;
   requestSync(*c, self);
   self->exitSelect();
-  if (failed > 0)
-    showSnack(self, fill(s[Txt::deletedOkOfN], {{QStringLiteral("{ok}"), QString::number(n - failed)},
+  if (*failed > 0)
+    showSnack(self, fill(s[Txt::deletedOkOfN], {{QStringLiteral("{ok}"), QString::number(n - *failed)},
                                                {QStringLiteral("{n}"), QString::number(n)}}));
   else
     showSnack(self, s[Txt::done]);

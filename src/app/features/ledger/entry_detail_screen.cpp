@@ -33,6 +33,7 @@
 #include "core/sync/request_sync.h"
 #include "features/common/approval_gate.h"
 #include "features/common/button_text_align.h"
+#include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
@@ -293,12 +294,26 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
   pdf::DocParty docParty;
   docParty.id = party->id();
   docParty.name = party->name();
+  // The document is made and shown behind a progress dialog; the sale invoice names its steps.
+  const Strings& words = currentStrings();
   if (isPrincipal) {
-    auto run = pdf::shareSaleInvoicePdf(ctx, env, data, docParty, asPng);
+    std::function<QCoro::Task<>()> work = [ctx, env, data, docParty, asPng]() {
+      return pdf::shareSaleInvoicePdf(ctx, env, data, docParty, asPng);
+    };
+    const QStringList steps{QStringLiteral("Gathering details"), QStringLiteral("Building the invoice"),
+                            QStringLiteral("Almost ready")};
+    auto run = runWithProgressVoid(self, work, ledgerText(words, QStringLiteral("creatingInvoice"), QStringLiteral("Creating invoice")),
+                                   true, steps);
     co_await run;
   } else {
     const pdf::DocEntry de = pdf::docEntryOf(entry);
-    auto run = pdf::shareEntryInvoicePdf(ctx, env, khata->balancePaisa(), de, data, docParty, asPng);
+    const qint64 balance = khata->balancePaisa();
+    std::function<QCoro::Task<>()> work = [ctx, env, balance, de, data, docParty, asPng]() {
+      return pdf::shareEntryInvoicePdf(ctx, env, balance, de, data, docParty, asPng);
+    };
+    const QString title = received ? ledgerText(words, QStringLiteral("creatingReceipt"), QStringLiteral("Creating receipt"))
+                                   : ledgerText(words, QStringLiteral("creatingInvoice"), QStringLiteral("Creating invoice"));
+    auto run = runWithProgressVoid(self, work, title, true, QStringList{});
     co_await run;
   }
   if (!self || !self->container_) co_return;

@@ -551,6 +551,7 @@ void EntryScreen::render() {
 
   switcher_->setReceived(isReceived());
   switcher_->setColors(side, onSide);
+  switcher_->setFlingEnabled(state_.canFlip);
   if (!state_.canFlip && !switcher_->graphicsEffect()) {
     auto* fade = new QGraphicsOpacityEffect(switcher_);
     fade->setOpacity(0.85);

@@ -1,5 +1,7 @@
 #include "features/ledger/ledger_screen.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -38,6 +40,8 @@
 #include "features/common/widget_tint.h"
 #include "features/common/action_sheet.h"
 #include "features/common/layout_aids.h"
+#include "features/common/installment_schedule_view.h"
+#include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/khata_calls.h"
 #include "features/ledger/entry_screen.h"
@@ -101,8 +105,12 @@ QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPn
   pdf::DocParty docParty;
   docParty.id = party.id();
   docParty.name = party.name();
-  auto run = pdf::shareStatementPdf(ledgerPresentContext(self), ledgerDocEnv(db, khata.businessId(), self->currency()), data,
-                                    docParty, asPng);
+  const pdf::PresentContext ctx = ledgerPresentContext(self);
+  const auto env = ledgerDocEnv(db, khata.businessId(), self->currency());
+  std::function<QCoro::Task<>()> work = [ctx, env, data, docParty, asPng]() {
+    return pdf::shareStatementPdf(ctx, env, data, docParty, asPng);
+  };
+  auto run = runWithProgressVoid(self, work, currentStrings()[Txt::creatingStatement], true, QStringList{});
   co_await run;
   if (!self || !self->container_) co_return;
   // The khata's history records each statement and the balance it showed.
@@ -136,8 +144,14 @@ QCoro::Task<> LedgerScreen::makeCloseReceipt(QPointer<LedgerScreen> self) {
   pdf::DocParty docParty;
   docParty.id = party.id();
   docParty.name = party.name();
-  auto run = pdf::shareKhataCloseReceiptPdf(ledgerPresentContext(self), ledgerDocEnv(db, khata.businessId(), self->currency()),
-                                            pdf::loadKhataDocData(db.connection(), khata.id(), now()), docParty);
+  const pdf::PresentContext ctx = ledgerPresentContext(self);
+  const auto env = ledgerDocEnv(db, khata.businessId(), self->currency());
+  const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata.id(), now());
+  std::function<QCoro::Task<>()> work = [ctx, env, data, docParty]() {
+    return pdf::shareKhataCloseReceiptPdf(ctx, env, data, docParty);
+  };
+  const QString title = ledgerText(currentStrings(), QStringLiteral("creatingReceipt"), QStringLiteral("Creating receipt"));
+  auto run = runWithProgressVoid(self, work, title, true, QStringList{});
   co_await run;
 }
 
@@ -202,6 +216,8 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   ml->setContentsMargins(style_.pagePadding, style_.pagePadding, style_.pagePadding, style_.pagePadding);
   ml->setSpacing(14);
   main_->setWidget(mainBody_);
+  // The one column of a medium window is centred in it, at most 760 wide.
+  main_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   pageRow->addWidget(left_);
   pageRow->addWidget(main_, 1);
   connect(main_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeGrow(); });
@@ -463,7 +479,6 @@ void LedgerScreen::loadRowExtras() {
   ctx.markupPaisa = q.installmentMarkupPaisa(khataId_);
   ctx.currency = currency();
   ctx.closed = state_.closed;
-  state_.latePaisa = q.khataOverduePaisa(khataId_);
   model_->setContext(ctx);
   scheduleRender();
 }
@@ -693,6 +708,9 @@ void LedgerScreen::resizeEvent(QResizeEvent* e) {
 void LedgerScreen::applyLayout() {
   const int w = width();
   const Layout next = w < 600 ? Layout::phone : w < style_.wideSplitAt ? Layout::medium : Layout::wide;
+  // The wide row of the two columns is at most 1160 wide, centred.
+  const int side = next == Layout::wide ? std::max(0, (w - style_.wideMaxWidth) / 2) : 0;
+  page_->layout()->setContentsMargins(side, 0, side, 0);
   if (laidOut_ && next == layout_) return;
   laidOut_ = true;
   layout_ = next;
@@ -764,7 +782,9 @@ void LedgerScreen::render() {
                                                             state_.khata->businessId())
                                        .value_or(QString()));
   in.discountPaisa = discountPaisa_;
-  in.latePaisa = state_.latePaisa;
+  // Read at each build of the card: an edited amount, a paid installment or a due date
+  // passing changes it without changing the entries' ids.
+  in.latePaisa = RedesignHomeQueries(container_->read(dbProvider)).khataOverduePaisa(khataId_);
   if (state_.plan) {
     const auto rows = Phase3Queries(container_->read(dbProvider)).watchInstallments(state_.plan->id())->value();
     for (const auto& i : rows)
@@ -857,46 +877,34 @@ void LedgerScreen::openSchedule() {
   ProviderContainer& c = *container_;
   const bool manage = c.read(hasPermProvider(QStringLiteral("manage_installments")));
   const bool mayPay = manage && c.read(hasPermProvider(QStringLiteral("add_entry")));
-  const QList<db::Installment> rows = Phase3Queries(c.read(dbProvider)).watchInstallments(state_.plan->id())->value();
   const QString cur = currency();
+  const QString planId = state_.plan->id();
   QPointer<LedgerScreen> self(this);
-  const SheetBuilder build = [self, rows, cur, manage, mayPay]() -> QWidget* {
+  QPointer<ProviderContainer> container(container_);
+  // The plan's live schedule, with a pay button on each installment still owed and the
+  // planner behind "Edit"; both close the sheet first.
+  const SheetBuilder build = [self, container, cur, manage, mayPay, planId]() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("scheduleSheet"));
     auto* l = new QVBoxLayout(w);
-    const Strings& s = currentStrings();
-    auto* title = new QLabel(QStringLiteral("Installment plan"), w);
-    QFont f = title->font();
-    f.setPixelSize(18);
-    f.setBold(true);
-    title->setFont(f);
-    l->addWidget(title);
-    for (const auto& i : rows) {
-      auto* r = new QHBoxLayout;
-      const bool paid = i.paidPaisa() >= i.amountPaisa();
-      r->addWidget(new QLabel(QStringLiteral("#") + QString::number(i.seq()) + QStringLiteral("  ") + formatDate(i.dueDate()), w),
-                   1);
-      r->addWidget(new QLabel(formatPaisa(i.amountPaisa(), cur) + (paid ? QStringLiteral("  \u2713") : QString()), w));
-      if (mayPay && !paid) {
-        auto* pay = new QPushButton(s[Txt::received], w);
-        pay->setObjectName(QStringLiteral("payInstallment-") + QString::number(i.seq()));
-        QObject::connect(pay, &QPushButton::clicked, w, [self, w, i] {
-          if (auto* stack = NavStack::of(w)) stack->pop();
-          if (self) self->payInstallment(i);
-        });
-        r->addWidget(pay);
-      }
-      l->addLayout(r);
-    }
-    if (manage) {
-      auto* planner = new QPushButton(s[Txt::pEdit], w);
-      planner->setObjectName(QStringLiteral("openPlanner"));
-      QObject::connect(planner, &QPushButton::clicked, w, [self, w] {
+    if (!self || !container) return w;
+    InstallmentScheduleView::Options o;
+    o.khataId = self->khataId_;
+    o.currency = cur;
+    o.big = true;
+    if (mayPay)
+      o.onPay = [self, w, container, planId](const khata::ScheduleInstallment& si) {
+        if (auto* stack = NavStack::of(w)) stack->pop();
+        if (!self || !container) return;
+        for (const auto& i : Phase3Queries(container->read(dbProvider)).installmentsOfPlan(planId))
+          if (i.id() == si.id) self->payInstallment(i);
+      };
+    if (manage)
+      o.onEdit = [self, w] {
         if (auto* stack = NavStack::of(w)) stack->pop();
         if (self) self->openLocation(QStringLiteral("/installment-builder/") + self->khataId_);
-      });
-      l->addWidget(planner);
-    }
+      };
+    l->addWidget(new InstallmentScheduleView(*container, o, w), 1);
     return w;
   };
   openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});

@@ -124,7 +124,6 @@ class LedgerScreen : public Screen {
     std::optional<db::Party> party;
     KhataTotals totals;
     std::optional<db::InstallmentPlan> plan;
-    qint64 latePaisa = 0;
   } state_;
 
   QPointer<ProviderContainer> container_;

@@ -23,6 +23,8 @@
 #include "core/repos/entry_repo.h"
 #include "core/repos/installment_repo.h"
 #include "core/repos/khata_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/wallet_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -32,6 +34,7 @@
 #include "features/common/ledger_texts.h"
 #include "features/common/nk_support.h"
 #include "features/common/nk_texts.h"
+#include "features/common/payment_leg_resolver.h"
 #include "features/new_khata/planner_form.h"
 
 namespace qirvane {
@@ -66,6 +69,26 @@ KhataPlanSeed seedKhataPlan(AppDb& db, const QString& khataId, const std::option
   d.khataDate = seed.khataDate;
   seed.draft = d;
   return seed;
+}
+
+std::optional<QList<DraftLeg>> openingPaySplit(ProviderContainer& c, const QString& khataId, const QString& businessId) {
+  const OpeningEntries open = openingEntriesOf(c.read(dbProvider), khataId);
+  if (!open.received) return std::nullopt;
+  WalletRepo& wallets = c.read(walletRepoProvider);
+  QList<DraftLeg> legs;
+  for (const auto& l : wallets.ops().liveLegsFor(QStringLiteral("entry"), open.received->id()))
+    legs << DraftLeg{l.walletId(), l.amountPaisa()};
+  if (legs.isEmpty() && open.received->accountId()) legs << DraftLeg{*open.received->accountId(), 0};
+  if (legs.isEmpty()) return std::nullopt;
+  for (const DraftLeg& l : legs)
+    if (!wallets.getWallet(*l.walletId)) return std::nullopt;
+  const QString cash = cashChipIdOnce(c, businessId);
+  if (legs.size() == 1) {
+    // One account takes the whole advance; the built-in cash wallet is the cash choice.
+    if (legs.first().walletId == cash) return QList<DraftLeg>{DraftLeg{std::nullopt, 0}};
+    return QList<DraftLeg>{DraftLeg{legs.first().walletId, 0}};
+  }
+  return legs;
 }
 
 namespace {
@@ -204,6 +227,7 @@ void InstallmentPlannerScreen::showPlan(const std::optional<db::InstallmentPlan>
   in.model.draft = seed.draft;
   in.model.khataDate = seed.khataDate;
   in.model.spread = seed.spread;
+  in.model.split = openingPaySplit(*container_, *args_.khataId, seed.businessId);
   in.currency = nk::currencyOf(*container_, seed.businessId);
   in.submitLabel = currentStrings()[Txt::savePlan];
   QPointer<InstallmentPlannerScreen> self(this);

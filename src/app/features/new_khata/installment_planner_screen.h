@@ -52,6 +52,11 @@ struct KhataPlanSeed {
 };
 KhataPlanSeed seedKhataPlan(AppDb& db, const QString& khataId, const std::optional<db::InstallmentPlan>& plan,
                             const std::optional<QDateTime>& date);
+// How the khata's opening advance was paid, as the planner's starting split: the cash
+// choice or one account for the whole advance, or one row per part of a split. None
+// without an advance on an account, or when one of its accounts no longer exists.
+std::optional<QList<khata::DraftLeg>> openingPaySplit(ProviderContainer& c, const QString& khataId,
+                                                      const QString& businessId);
 
 // Saves a plan for an existing khata as one action. DeletedAccount: the opening money's
 // account refused the change; nothing is written then, nor for a khata that is gone.

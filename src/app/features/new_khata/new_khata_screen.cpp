@@ -22,6 +22,7 @@
 #include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/format/khata_phone.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/format/money_format.h"
 #include "core/khata/khata_lines_load.h"
@@ -329,8 +330,15 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
         lines_ << line;
       }
     }
-    // The business's fields for every khata, empty.
-    if (const auto business = businessId()) setExtras(autoAddKhataExtras(container.read(dbProvider), *business));
+    // The business's fields for every khata, empty; the number that continues the series
+    // of the newest khata ("A-7" proposes "A-8").
+    if (const auto business = businessId()) {
+      setExtras(autoAddKhataExtras(container.read(dbProvider), *business));
+      Phase1Queries q(container.read(dbProvider));
+      const KhataNoParts last = q.lastKhataNoParts(*business);
+      if (khataNo_->text().trimmed().isEmpty())
+        khataNo_->setText(khataNoLabel(last.prefix, q.nextKhataNo(*business, last.prefix, last.suffix), last.suffix));
+    }
     // A paused app keeps what was typed.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
       if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) saveDraft();
