@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -115,6 +116,42 @@ TEST_F(PartyPickerTest, ListsSortsSearchesAndChoosesOneParty) {
   ASSERT_TRUE(got->done);
   ASSERT_TRUE(got->value);
   EXPECT_EQ(got->value->name(), QStringLiteral("Zahid Khan"));
+}
+
+// The row's eye icon and a right click open the customer's quick view over the picker,
+// which stays open with nothing chosen; a click elsewhere on the row chooses it.
+TEST_F(PartyPickerTest, TheEyeAndARightClickPeekWithoutChoosing) {
+  auto got = openSingle(QStringLiteral("customer"));
+  ASSERT_TRUE(picker());
+  auto* list = picker()->findChild<QListView*>();
+  ASSERT_TRUE(list);
+  const QRect first = list->visualRect(list->model()->index(0, 0));
+  const QRect second = list->visualRect(list->model()->index(1, 0));
+  const auto quickViews = [&] { return window.findChildren<QWidget*>(QStringLiteral("customerQuickView")).size(); };
+  struct Case {
+    const char* what;
+    QPoint at;
+    Qt::MouseButton button;
+  } cases[] = {{"the eye", QPoint(first.right() - 6 - 8 - 15, first.center().y()), Qt::LeftButton},
+               {"a right click", second.center(), Qt::RightButton}};
+  qsizetype shown = quickViews();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTest::mouseClick(list->viewport(), c.button, {}, c.at);
+    settle();
+    EXPECT_EQ(quickViews(), ++shown);
+    EXPECT_FALSE(got->done);
+    EXPECT_TRUE(picker());
+  }
+  for (QWidget* w : window.findChildren<QWidget*>(QStringLiteral("customerQuickView")))
+    if (NavStack* nav = NavStack::of(w)) nav->pop();
+  settle();
+  ASSERT_TRUE(picker());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+  settle();
+  ASSERT_TRUE(got->done);
+  ASSERT_TRUE(got->value);
+  EXPECT_EQ(got->value->id(), QStringLiteral("p1"));
 }
 
 // "Create new" in a supplier picker makes a supplier; the new party is the choice.

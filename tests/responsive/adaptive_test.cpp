@@ -3,6 +3,7 @@
 #include "../shell/qt_print.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -185,6 +186,33 @@ TEST(AppSheet, NarrowWindowsGetABottomSheet) {
   ASSERT_TRUE(sheet);
   QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
   EXPECT_EQ(slot->result().value, QVariant(7));
+}
+
+TEST(AppSheet, BottomSheetsShowTheHandleAskedForAndRiseFromTheLowerEdge) {
+  for (const bool handle : {true, false}) {
+    SCOPED_TRACE(handle ? "with a handle" : "without a handle");
+    QWidget window;
+    window.resize(390, 844);
+    auto* opener = new QWidget(&window);
+    window.show();
+    SheetOptions options;
+    options.showDragHandle = handle;
+    auto slot = openAppSheet(opener, [] { return closingForm(7); }, options);
+    QWidget* sheet = window.findChild<QWidget*>(QStringLiteral("bottomSheet"));
+    ASSERT_TRUE(sheet);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("sheetDragHandle")) != nullptr, handle);
+    // Rounded at the top corners, square at the bottom ones.
+    auto* card = sheet->findChild<QWidget*>(QStringLiteral("panelCard"));
+    ASSERT_TRUE(card);
+    QImage shot(card->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    card->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto at = [&](int x, int y) { return shot.pixelColor(x, y); };
+    EXPECT_LT(at(1, 1).alpha(), 255);
+    EXPECT_EQ(at(1, card->height() - 2).alpha(), 255);
+    EXPECT_EQ(at(card->width() - 2, card->height() - 2).alpha(), 255);
+  }
 }
 
 TEST(AppSheet, AwaitersOfADestroyedSheetGetCancelled) {

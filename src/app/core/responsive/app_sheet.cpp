@@ -40,17 +40,46 @@ SheetPlacement placeSheet(double windowWidth, SheetIntent intent, std::optional<
 
 namespace {
 
+constexpr int kBottomSheetRadius = 22;
+
+// The grip at the top of a bottom sheet: a 32 by 4 rounded bar in the muted ink.
+class SheetDragHandle : public QWidget {
+ public:
+  explicit SheetDragHandle(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sheetDragHandle"));
+    setFixedHeight(16);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ink = palette().color(QPalette::PlaceholderText);
+    ink.setAlphaF(0.6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF((width() - 32) / 2.0, 6, 32, 4), 2, 2);
+  }
+};
+
 // A modal layer over the whole window holding a bottom sheet or a floating side
 // panel. It closes (with no value) on a click beside the content or on Escape, and
 // goes away when its stack is back to the blank first page.
 class SheetOverlay : public QWidget {
  public:
-  SheetOverlay(QWidget* window, bool bottom, int width, QColor background)
+  SheetOverlay(QWidget* window, bool bottom, int width, QColor background, bool dragHandle = false)
       : QWidget(window), bottom_(bottom), width_(width) {
     setObjectName(bottom ? QStringLiteral("bottomSheet") : QStringLiteral("floatingPanel"));
     const SurfaceColors c = SurfaceColors::of(window);
     alpha_ = bottom ? 82 : (c.dark ? style_.barrierAlphaDark : style_.barrierAlphaLight);
-    card_ = new PanelCard(this, bottom ? 16 : style_.radius, background);
+    card_ = new PanelCard(this, bottom ? kBottomSheetRadius : style_.radius, background);
+    if (bottom) {
+      // A bottom sheet rises from the window's lower edge: square below, and the
+      // handle at its top when its opener asks for one.
+      card_->setSquareBottom(true);
+      if (dragHandle) static_cast<QVBoxLayout*>(card_->layout())->insertWidget(0, new SheetDragHandle(card_));
+    }
     setGeometry(window->rect());
     window->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
@@ -138,9 +167,9 @@ class SheetOverlay : public QWidget {
 };
 
 std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder& builder, bool bottom, int width,
-                                           QColor background) {
+                                           QColor background, bool dragHandle = false) {
   QWidget* window = context->window();
-  auto* overlay = new SheetOverlay(window, bottom, width, background);
+  auto* overlay = new SheetOverlay(window, bottom, width, background, dragHandle);
   QWidget* content = builder();
   auto slot = overlay->stack()->pushPage(content, QStringLiteral("sheet"));
   // Held as a plain QObject: the slot may finish while the overlay is mid-teardown
@@ -168,7 +197,7 @@ std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder
     case SheetContainer::floating: return openOverlay(context, builder, false, where.width, options.backgroundColor);
     case SheetContainer::bottomSheet: break;
   }
-  return openOverlay(context, builder, true, 0, options.backgroundColor);
+  return openOverlay(context, builder, true, 0, options.backgroundColor, options.showDragHandle);
 }
 
 QCoro::Task<NavResult> showAppSheet(QWidget* context, SheetBuilder builder, SheetOptions options) {

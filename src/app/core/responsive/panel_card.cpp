@@ -28,7 +28,13 @@ void PanelCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  path.addRoundedRect(r, radius_, radius_);
+  if (squareBottom_) {
+    QPainterPath bottom;
+    bottom.addRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2));
+    path = path.united(bottom);
+  }
   p.fillPath(path, background_.isValid() ? background_ : c.surface);
   p.setPen(QPen(c.border, 1));
   p.drawPath(path);

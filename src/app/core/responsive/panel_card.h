@@ -12,6 +12,11 @@ class PanelCard : public QWidget {
  public:
   PanelCard(QWidget* parent, int radius, QColor background = {});
   NavStack* stack() const { return stack_; }
+  // A bottom sheet's card: rounded at the top corners only, square at the bottom.
+  void setSquareBottom(bool square) {
+    squareBottom_ = square;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -22,6 +27,7 @@ class PanelCard : public QWidget {
   NavStack* stack_;
   int radius_;
   QColor background_;
+  bool squareBottom_ = false;
 };
 
 }  // namespace qirvane

@@ -185,7 +185,7 @@ void CorrectBalanceSheet::applyColors() {
   setInk(nowValue_, in_.currentPaisa == 0 ? t.muted : ink);
   setInk(info_, t.muted);
   setInk(amount_, ink);
-  chip_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %1;border-radius:14px;"
+  chip_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %1;border-radius:20px;"
                                       "padding:5px 12px;}")
                            .arg(colorCss(ink), colorCss(withAlpha(ink, 0.12))));
   applying_ = false;

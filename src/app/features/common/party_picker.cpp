@@ -24,6 +24,7 @@
 #include "features/common/control_seams.h"
 #include "features/common/list_tiles.h"
 #include "features/common/control_support.h"
+#include "features/common/customer_quick_view.h"
 #include "features/common/watched_list_model.h"
 
 namespace qirvane {
@@ -79,7 +80,7 @@ class PartyRowDelegate : public QStyledItemDelegate {
       r.setLeft(r.left() + 30);
     }
     const TileView view = partyTileView(currentStrings(), *item, currency_, showBalance_, showContacts_,
-                                        search_ ? *search_ : QString(), false);
+                                        search_ ? *search_ : QString(), true);
     paintTile(p, r, view, option.font);
     p->restore();
   }
@@ -98,6 +99,35 @@ QPushButton* chip(const QString& text, QWidget* parent) {
   b->setAutoDefault(false);
   return b;
 }
+
+// The row's eye icon and a right click (the desktop's long press) open the customer's
+// quick view over the picker instead of choosing the row.
+class PartyPeekClicks : public QObject {
+ public:
+  PartyPeekClicks(QListView* list, std::function<void(const QModelIndex&)> peek)
+      : QObject(list), list_(list), peek_(std::move(peek)) {
+    list->viewport()->installEventFilter(this);
+  }
+  // Where a row's eye icon sits: the last 32 px target of the tile (as paintTile places it).
+  static QRect peekTarget(const QRect& row) {
+    const QRect r = row.adjusted(6, 0, -6, 0);
+    return QRect(r.right() - 8 - 31, r.center().y() - 16, 32, 32);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease) return false;
+    const auto* m = static_cast<QMouseEvent*>(e);
+    const QModelIndex index = list_->indexAt(m->position().toPoint());
+    if (!index.isValid()) return false;
+    const bool onEye = m->button() == Qt::LeftButton && peekTarget(list_->visualRect(index)).contains(m->position().toPoint());
+    if (!onEye && m->button() != Qt::RightButton) return false;
+    if (e->type() == QEvent::MouseButtonRelease) peek_(index);
+    return true;  // neither press nor release chooses the row
+  }
+
+ private:
+  QListView* list_;
+  std::function<void(const QModelIndex&)> peek_;
+};
 
 }  // namespace
 
@@ -188,6 +218,11 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
   connect(createRow_, &QPushButton::clicked, this, &RichPartyPicker::createNew);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (model_ && i.isValid()) choose(model_->rowAt(i.row()).party.id());
+  });
+  new PartyPeekClicks(list_, [this](const QModelIndex& i) {
+    if (!model_ || !container_) return;
+    spawn(showCustomerQuickView(this, *container_, model_->rowAt(i.row()).party, currency_), this,
+          QStringLiteral("party quick view"));
   });
   requery();
 }

@@ -84,7 +84,7 @@ void paintImagePlaceholder(QPainter* p, const QRectF& box) {
   p->fillRect(box, dark ? QColor(0xFF14384E) : QColor(0xFFEBF3F7));
   const qreal s = std::min<qreal>(24, std::min(box.width(), box.height()) * 0.5);
   IconRegistry::paint(p, QRectF(box.center().x() - s / 2, box.center().y() - s / 2, s, s),
-                      QStringLiteral("round/broken_image"), s, dark ? QColor(0xFF7E8C92) : QColor(0xFF8FA1AB));
+                      QStringLiteral("outlined/image"), s, dark ? QColor(0xFF7E8C92) : QColor(0xFF8FA1AB));
 }
 
 void paintImageBytes(QPainter* p, const QRectF& box, const QImage& image, ImageFit fit) {
