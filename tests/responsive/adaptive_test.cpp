@@ -176,6 +176,34 @@ TEST(AppSheet, FromInsideADockedPanelFloatsOverIt) {
   EXPECT_TRUE(f.host->isOpen());
 }
 
+// Docked and floating panels stand raised: the theme's panel shadow darkens what lies
+// right beside the card, and nothing further away.
+TEST(AppSheet, PanelsCastTheThemesShadow) {
+  DockFixture f(1400);
+  f.host->open([] { return new QWidget; }, 460);
+  QApplication::processEvents();
+  QWidget* slot = f.host->findChild<QWidget*>(QStringLiteral("dockSlot"));
+  QWidget* docked = slot->findChild<QWidget*>(QStringLiteral("panelCard"));
+  ASSERT_TRUE(slot && docked);
+  const auto grayAt = [](QWidget* w, QPoint at) {
+    const QImage shot = w->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    return qGray(shot.pixel(int(at.x() * dpr), int(at.y() * dpr)));
+  };
+  const QPoint besideDocked(docked->x() - 2, docked->y() + 200);
+  EXPECT_LT(grayAt(slot, besideDocked), slot->palette().color(QPalette::Window).lightness());
+
+  QWidget* inPanel = f.host->panelStack()->top();
+  openAppSheet(inPanel, [] { return new QWidget; });
+  QApplication::processEvents();
+  QWidget* overlay = f.window.findChild<QWidget*>(QStringLiteral("floatingPanel"));
+  QWidget* floating = overlay->findChild<QWidget*>(QStringLiteral("panelCard"));
+  ASSERT_TRUE(floating);
+  const int y = floating->y() + 300;
+  EXPECT_LT(grayAt(overlay, QPoint(floating->x() - 3, y)), grayAt(overlay, QPoint(floating->x() - 60, y)));
+  EXPECT_EQ(grayAt(overlay, QPoint(floating->x() - 60, y)), grayAt(overlay, QPoint(floating->x() - 200, y)));
+}
+
 TEST(AppSheet, NarrowWindowsGetABottomSheet) {
   QWidget window;
   window.resize(390, 844);

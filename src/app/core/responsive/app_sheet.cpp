@@ -82,6 +82,7 @@ class SheetOverlay : public QWidget {
     }
     setGeometry(window->rect());
     window->installEventFilter(this);
+    card_->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
   }
   NavStack* stack() const { return card_->stack(); }
@@ -138,7 +139,12 @@ class SheetOverlay : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, alpha_)); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, alpha_));
+    // A floating panel stands raised over the dim.
+    if (!bottom_ && card_->isVisible()) paintPanelShadow(p, QRectF(card_->geometry()), style_.radius, SurfaceColors::of(this).dark);
+  }
   void mousePressEvent(QMouseEvent* e) override {
     e->accept();
     if (!card_->geometry().contains(e->pos())) stack()->maybePop();
@@ -151,6 +157,7 @@ class SheetOverlay : public QWidget {
     QWidget::keyPressEvent(e);
   }
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == card_ && e->type() == QEvent::Move) update();
     if (o == parentWidget() && e->type() == QEvent::Resize) {
       setGeometry(parentWidget()->rect());
       place();

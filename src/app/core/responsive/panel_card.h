@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+class QPainter;
+
 namespace qirvane {
 
 class NavStack;
@@ -29,5 +31,14 @@ class PanelCard : public QWidget {
   QColor background_;
   bool squareBottom_ = false;
 };
+
+// The theme's panel shadow under a card at `card` (in the painter's coordinates): light,
+// black 0x1A offset (0, 12) blurred 32 plus black 0x0F offset (0, 2) blurred 6; dark,
+// one black 0x66 offset (0, 12) blurred 32.
+void paintPanelShadow(QPainter& p, const QRectF& card, qreal radius, bool dark);
+
+// Paints the panel shadow of `card` on `holder` (a plain widget the card sits in) and
+// keeps it in step as the card moves or resizes.
+void holdPanelShadow(QWidget* holder, QWidget* card, qreal radius);
 
 }  // namespace qirvane

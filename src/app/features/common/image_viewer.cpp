@@ -19,6 +19,7 @@
 #include "core/util/clock.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
+#include "features/common/turning_spinner.h"
 
 namespace qirvane {
 
@@ -304,9 +305,7 @@ void ImageViewerFrame::paintStatus(QPainter& p, const QRect& area, bool loading)
   const auto& st = viewerStyle();
   if (loading) {
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
-    const QRectF r(area.center().x() - 16, area.center().y() - 16, 32, 32);
-    p.drawArc(r, 90 * 16, -270 * 16);
+    paintTurningArc(p, this, QRectF(area.center().x() - 16, area.center().y() - 16, 32, 32), 3, Qt::white);
     return;
   }
   IconRegistry::paint(&p, area, QStringLiteral("round/broken_image"), st.brokenIconSize,
