@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -28,6 +29,16 @@ namespace qirvane {
 namespace {
 
 class RootLifecycle : public test::StaffBoot {};
+
+// A row that acts on the release alone, as the note suggestions do.
+class ReleaseOnlyRow : public QWidget {
+ public:
+  explicit ReleaseOnlyRow(QWidget* parent) : QWidget(parent) { setMinimumHeight(30); }
+  int taps = 0;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent*) override { ++taps; }
+};
 
 TEST_F(RootLifecycle, ARebootShowsOnlyTheBrandFrameUntilTheNextAccountIsUp) {
   QPointer<QWidget> oldRoot = runner->root();
@@ -51,27 +62,33 @@ TEST_F(RootLifecycle, APressNoControlTakesDropsTheTextFocus) {
   auto* button = new QPushButton(QStringLiteral("Save"), page);
   auto* key = new QPushButton(QStringLiteral("7"), page);  // a keypad key types into the field
   key->setFocusPolicy(Qt::NoFocus);
+  auto* row = new ReleaseOnlyRow(page);  // a suggestion row under the field
   auto* empty = new QWidget(page);
   empty->setMinimumHeight(80);
   l->addWidget(field);
   l->addWidget(label);
   l->addWidget(button);
   l->addWidget(key);
+  l->addWidget(row);
   l->addWidget(empty);
   AppRouter::instance().view()->pushPage(page, QStringLiteral("/focus-test"));
   settle();
   struct Case {
     QWidget* pressed;
     bool fieldKeepsFocus;
-  } cases[] = {{empty, false}, {label, false}, {key, true}, {button, false}};
+  } cases[] = {{empty, false}, {label, false}, {key, true}, {row, true}, {button, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(QString::fromLatin1(c.pressed->metaObject()->className()).toStdString());
+    row->taps = 0;
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
     field->setFocus();
     ASSERT_TRUE(field->hasFocus());
     test::clickThroughWindow(c.pressed);
     EXPECT_EQ(field->hasFocus(), c.fieldKeepsFocus);
+    if (c.pressed == row) {
+      EXPECT_EQ(row->taps, 1);
+    }
   }
   // The button took the focus for itself; the empty page takes it from the button too.
   test::clickThroughWindow(button);

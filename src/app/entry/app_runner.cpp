@@ -54,21 +54,27 @@ void applyTheme(ThemeMode mode) {
   ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
 }
 
-// A press that no control inside the page takes for itself reaches the root: it takes
-// the keyboard focus from whatever control holds it (so the page's own keys work again).
+// A click that no control inside the page takes for itself (its press and its release
+// both pass up to the root) takes the keyboard focus from whatever control holds it, so
+// the page's own keys work again. A control that acts on the release alone (a
+// suggestion row, a keypad key) keeps the field's focus.
 class RootPressDropsFocus : public QObject {
  public:
   explicit RootPressDropsFocus(QWidget* root) : QObject(root), root_(root) { root->installEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == root_ && e->type() == QEvent::MouseButtonPress) {
+    if (watched != root_) return false;
+    if (e->type() == QEvent::MouseButtonPress) {
+      pressed_ = true;
+    } else if (e->type() == QEvent::MouseButtonRelease) {
       QWidget* focused = QApplication::focusWidget();
-      if (focused && root_->isAncestorOf(focused)) focused->clearFocus();
+      if (std::exchange(pressed_, false) && focused && root_->isAncestorOf(focused)) focused->clearFocus();
     }
     return false;
   }
 
  private:
   QWidget* root_;
+  bool pressed_ = false;
 };
 
 QCoro::Task<> refreshRemoteConfig() {
