@@ -118,6 +118,31 @@ TEST_F(PartyPickerTest, ListsSortsSearchesAndChoosesOneParty) {
   EXPECT_EQ(got->value->name(), QStringLiteral("Zahid Khan"));
 }
 
+// The order sheet: a row per order with its icon, a check on the current one; a row
+// chosen becomes the order.
+TEST_F(PartyPickerTest, TheOrderSheetShowsIconsAndMarksTheCurrentOrder) {
+  auto got = openSingle(QStringLiteral("customer"));
+  ASSERT_TRUE(picker());
+  const QString current = picker()->sortKey();
+  picker()->pickSort();
+  settle();
+  QWidget* sheet = window.findChild<QWidget*>(QStringLiteral("partySortSheet"));
+  ASSERT_TRUE(sheet);
+  for (const QString key : {"recent", "overdue", "az", "khatas"}) {
+    SCOPED_TRACE(key.toStdString());
+    auto* row = sheet->findChild<QPushButton*>("sort_" + key);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->icon().isNull());
+    EXPECT_FALSE(row->text().startsWith(QChar(0x2713)));
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("sortCurrent")) != nullptr, key == current);
+  }
+  test::savePng(&window, QStringLiteral("party_picker_sort_390"));
+  QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("sort_az")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(picker()->sortKey(), QStringLiteral("az"));
+  dismiss();
+}
+
 // The row's eye icon and a right click open the customer's quick view over the picker,
 // which stays open with nothing chosen; a click elsewhere on the row chooses it.
 TEST_F(PartyPickerTest, TheEyeAndARightClickPeekWithoutChoosing) {

@@ -19,10 +19,12 @@
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_seams.h"
 #include "features/common/list_tiles.h"
+#include "features/common/button_text_align.h"
 #include "features/common/control_support.h"
 #include "features/common/customer_quick_view.h"
 #include "features/common/watched_list_model.h"
@@ -137,6 +139,15 @@ QString partyKindToCreate(const QString& pickerKind) {
   if (pickerKind == u"supplier") return QStringLiteral("supplier");
   return QStringLiteral("customer");
 }
+
+namespace {
+QString partySortIcon(const QString& key) {
+  if (key == u"overdue") return QStringLiteral("round/warning_amber");
+  if (key == u"az") return QStringLiteral("outlined/sort_by_alpha");
+  if (key == u"khatas") return QStringLiteral("outlined/menu_book");
+  return QStringLiteral("outlined/schedule");
+}
+}  // namespace
 
 QString partySortLabel(const QString& key) {
   const Strings& s = currentStrings();
@@ -351,9 +362,24 @@ QCoro::Task<> pickSortSheet(QPointer<RichPartyPicker> picker) {
         w->setObjectName(QStringLiteral("partySortSheet"));
         auto* l = new QVBoxLayout(w);
         for (const QString& key : sortKeys()) {
-          auto* b = new QPushButton((key == current ? QStringLiteral("\u2713  ") : QStringLiteral("     ")) + partySortLabel(key), w);
+          // A row: the order's icon, its label and, on the current order, a check.
+          auto* b = new QPushButton(partySortLabel(key), w);
           b->setObjectName(QStringLiteral("sort_") + key);
           b->setProperty("qirvaneButton", QStringLiteral("text"));
+          b->setIcon(QIcon(IconRegistry::pixmap(partySortIcon(key), 20, sky().muted, w->devicePixelRatioF())));
+          b->setIconSize(QSize(20, 20));
+          b->setMinimumHeight(48);
+          alignButtonTextLeft(b, 12);
+          if (key == current) {
+            auto* line = new QHBoxLayout(b);
+            line->setContentsMargins(0, 0, 12, 0);
+            line->addStretch(1);
+            auto* check = new QLabel(b);
+            check->setObjectName(QStringLiteral("sortCurrent"));
+            check->setAttribute(Qt::WA_TransparentForMouseEvents);
+            check->setPixmap(IconRegistry::pixmap(QStringLiteral("round/check"), 20, sky().primary, w->devicePixelRatioF()));
+            line->addWidget(check);
+          }
           QObject::connect(b, &QPushButton::clicked, w, [w, key] {
             if (NavStack* nav = NavStack::of(w)) nav->pop(key);
           });
