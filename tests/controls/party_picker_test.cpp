@@ -95,6 +95,11 @@ TEST_F(PartyPickerTest, ListsSortsSearchesAndChoosesOneParty) {
   // Customers and guarantors, newest first; the excluded party is dropped.
   EXPECT_EQ(picker()->shownIds(), (QStringList{"p1", "p2", "p3"}));
   EXPECT_TRUE(picker()->showsCreateRow());
+  // The create row is a row like the parties', its "+" where their avatars stand.
+  auto* create = picker()->findChild<QPushButton*>(QStringLiteral("partyPickerCreate"));
+  EXPECT_EQ(create->text(), QStringLiteral("Create new"));
+  EXPECT_EQ(create->iconSize(), QSize(44, 44));
+  EXPECT_FALSE(create->icon().isNull());
   test::savePng(&window, QStringLiteral("party_picker_390_light"));
   picker()->setSortKey(QStringLiteral("az"));
   settle();

@@ -141,6 +141,20 @@ QString partyKindToCreate(const QString& pickerKind) {
 }
 
 namespace {
+// The create row's avatar: the parties' 44-point circle holding a "+".
+QPixmap plusAvatar(qreal dpr) {
+  QPixmap pm(QSize(44, 44) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(sky().fill);
+  p.drawEllipse(QRectF(0, 0, 44, 44));
+  IconRegistry::paint(&p, QRectF(10, 10, 24, 24), QStringLiteral("round/add"), 24, sky().brand);
+  return pm;
+}
+
 QString partySortIcon(const QString& key) {
   if (key == u"overdue") return QStringLiteral("round/warning_amber");
   if (key == u"az") return QStringLiteral("outlined/sort_by_alpha");
@@ -191,12 +205,17 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
   chips->addWidget(settledChip_);
   chips->addStretch(1);
   col->addLayout(chips);
-  createRow_ = new QPushButton(QStringLiteral("+  ") + s[Txt::createNew], this);
+  // A list row like the parties below it: a "+" in the place of their avatars.
+  createRow_ = new QPushButton(s[Txt::createNew], this);
   createRow_->setObjectName(QStringLiteral("partyPickerCreate"));
   createRow_->setProperty("qirvaneButton", QStringLiteral("text"));
   createRow_->setAutoDefault(false);
+  createRow_->setIcon(QIcon(plusAvatar(devicePixelRatioF())));
+  createRow_->setIconSize(QSize(44, 44));
+  createRow_->setMinimumHeight(56);
+  alignButtonTextLeft(createRow_, 22);
   createRow_->setVisible(showsCreateRow());
-  col->addWidget(createRow_, 0, Qt::AlignLeft);
+  col->addWidget(createRow_);
   list_ = new QListView(this);
   list_->setObjectName(QStringLiteral("partyPickerList"));
   list_->setFrameShape(QFrame::NoFrame);
