@@ -315,11 +315,14 @@ TEST(FilterPulse, RunsLinearlyFor750MsDeepestAt225) {
   clock.step(225);
   EXPECT_NEAR(pulse.value(), 0.3, 1e-6);
   EXPECT_NEAR(FilterPulse::strength(pulse.value()), 1.0, 1e-6) << "deepest at 225 ms";
+  // At its deepest the tile is 1.5 % smaller, about its centre.
+  EXPECT_EQ(pulse.child()->geometry(), QRect(2, 1, 197, 79));
   clock.step(300);
   EXPECT_NEAR(pulse.value(), 0.7, 1e-6) << "linear, no easing";
   clock.step(225);
   EXPECT_DOUBLE_EQ(pulse.value(), 1.0);
   EXPECT_DOUBLE_EQ(FilterPulse::strength(pulse.value()), 0.0) << "the tile looks normal again after 750 ms";
+  EXPECT_EQ(pulse.child()->geometry(), QRect(0, 0, 200, 80));
 }
 
 // ---- Money direction ------------------------------------------------------------

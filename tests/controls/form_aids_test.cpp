@@ -1,3 +1,4 @@
+#include <QFontMetricsF>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,8 +104,19 @@ TEST(AvatarCircle, Initials) {
   EXPECT_EQ(avatarInitial(QStringLiteral("  ahmed  ")), QStringLiteral("A"));
   EXPECT_EQ(avatarInitial(QStringLiteral("   ")), QStringLiteral("?"));
   EXPECT_EQ(avatarInitial(QString::fromUtf8("\u0627\u062D\u0645\u062F")), QString::fromUtf8("\u0627"));
-  AvatarCircle urdu(QString::fromUtf8("\u0627\u062D\u0645\u062F"), 20);
-  EXPECT_EQ(urdu.initialFont().family(), QStringLiteral("Noto Nastaliq Urdu"));
+  // An Urdu initial: in the Nastaliq face, the letter whole inside 0.16 of the radius
+  // on every side, whatever the circle's size.
+  for (const int radius : {14, 20, 36}) {
+    SCOPED_TRACE(radius);
+    AvatarCircle urdu(QString::fromUtf8("\u0627\u062D\u0645\u062F"), radius);
+    const QFont f = urdu.initialFont();
+    EXPECT_EQ(f.family(), QStringLiteral("Noto Nastaliq Urdu"));
+    const QRectF ink = QFontMetricsF(f).tightBoundingRect(QString::fromUtf8("\u0627"));
+    const qreal box = 2 * radius * (1 - 0.16);
+    EXPECT_LE(ink.height(), box + 1);
+    EXPECT_LE(ink.width(), box + 1);
+    EXPECT_GE(ink.height(), box * 0.6) << "not shrunk further than it must";
+  }
   AvatarCircle latin(QStringLiteral("zara"), 20);
   EXPECT_NE(latin.initialFont().family(), QStringLiteral("Noto Nastaliq Urdu"));
   EXPECT_EQ(latin.size(), QSize(40, 40));

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
+#include "core/format/date_format.h"
 #include "core/l10n/strings.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/nav/nav_stack.h"
 #include "core/text/auto_field.h"
 #include "features/common/balance_hero_card.h"
@@ -127,6 +129,16 @@ TEST_F(CorrectionSheetTest, StartsFromTheCurrentBalance) {
   EXPECT_EQ(sheet()->nowText(), QStringLiteral("Rs 1,500 \u00B7 Advance"));
   EXPECT_EQ(sheet()->amountField()->text(), QStringLiteral("1500"));
   EXPECT_TRUE(sheet()->findChild<QPushButton*>(QStringLiteral("balFixDirNeg")));
+  // The date row: a calendar icon, "Date" in the muted colour and the date in bold.
+  auto* date = sheet()->findChild<QPushButton*>(QStringLiteral("balFixDate"));
+  ASSERT_TRUE(date);
+  EXPECT_FALSE(date->findChild<QLabel*>(QStringLiteral("balFixDateIcon"))->pixmap().isNull());
+  auto* caption = date->findChild<QLabel*>(QStringLiteral("balFixDateCaption"));
+  auto* value = date->findChild<QLabel*>(QStringLiteral("balFixDateValue"));
+  EXPECT_EQ(caption->text(), QStringLiteral("Date"));
+  EXPECT_EQ(caption->palette().color(QPalette::WindowText), sky().muted);
+  EXPECT_EQ(value->text(), formatDate(QDateTime::currentDateTime()));
+  EXPECT_GE(value->font().weight(), QFont::Bold);
   test::savePng(&window, QStringLiteral("controls_correction_sheet_narrow"));
   {
     test::ThemeScope dark(true);

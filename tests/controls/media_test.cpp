@@ -1,10 +1,15 @@
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -97,6 +102,39 @@ TEST_F(DropPasteTest, DropKeepsImagesInOrderAndSkipsTheRest) {
   drop->hide();
   drop->drop({file(QStringLiteral("late.png"), "late")});
   EXPECT_EQ(calls.size(), 2) << "nothing after the control left the screen";
+}
+
+// A picture dragged from a browser carries its bytes: they are taken, not its address.
+TEST_F(DropPasteTest, ADropThatCarriesItsPictureHandsOverThePicture) {
+  struct Case {
+    const char* what;
+    bool image;
+    bool url;
+    int calls;
+  } cases[] = {{"picture and address", true, true, 1}, {"picture only", true, false, 1}, {"web address only", false, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    QMimeData mime;
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    if (c.image) mime.setImageData(picture);
+    if (c.url) mime.setUrls({QUrl(QStringLiteral("https://example.com/photo.png"))});
+    const QPointF at(50, 50);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drop, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drop, &dropped);
+    ASSERT_EQ(calls.size(), c.calls);
+    if (c.calls) {
+      QImage got;
+      ASSERT_TRUE(got.loadFromData(calls[0].value(0)));
+      EXPECT_EQ(got.size(), QSize(8, 6));
+      EXPECT_EQ(got.pixelColor(3, 3), QColor(Qt::blue));
+    }
+    EXPECT_FALSE(drop->dragging());
+  }
 }
 
 TEST_F(DropPasteTest, PasteHandsOverAClipboardImageOnly) {
@@ -283,6 +321,41 @@ TEST_F(GalleryTest, FailedShareOrSaveSaysSoAsAnError) {
 QCoro::Task<> noteAddMore(bool* galleryGone, QWidget* window) {
   *galleryGone = window->findChild<ImageGallery*>() == nullptr || !window->findChild<ImageGallery*>()->isVisible();
   co_return;
+}
+
+QCoro::Task<std::optional<QByteArray>> noReplacement() { co_return std::nullopt; }
+QCoro::Task<> nothingAdded() { co_return; }
+
+// On a narrow window the gallery's row of actions scrolls sideways, so the last ones
+// ("Share", "Add more") can be reached; the preview's shorter row never scrolls.
+TEST_F(GalleryTest, ActionsThatDoNotFitScrollIntoReach) {
+  window.resize(300, 620);
+  GalleryCallbacks cb;
+  cb.onMakeMain = [](int) {};
+  cb.onDelete = [](int) {};
+  cb.onReplace = [](int) { return noReplacement(); };
+  cb.onAddMore = [] { return nothingAdded(); };
+  auto run = test::startVoid(showImageGallery(&window, {QStringLiteral("a"), QStringLiteral("b")}, 1, cb));
+  settle();
+  ImageGallery* g = gallery();
+  ASSERT_NE(g, nullptr);
+  auto* strip = g->findChild<QScrollArea*>(QStringLiteral("viewerBarStrip"));
+  ASSERT_NE(strip, nullptr);
+  ImageViewerAction* last = g->action(QStringLiteral("galleryAddMore"));
+  ASSERT_NE(last, nullptr);
+  const auto inView = [&] {
+    const QRect r(last->mapTo(g, QPoint(0, 0)), last->size());
+    return r.left() >= 0 && r.right() < g->width();
+  };
+  ASSERT_FALSE(inView()) << "the row is wider than this window";
+  ASSERT_GT(strip->horizontalScrollBar()->maximum(), 0);
+  strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+  settle();
+  EXPECT_TRUE(inView());
+  // The strip stays below the photo: the photo's area ends where the strip begins.
+  EXPECT_EQ(strip->geometry().bottom(), g->height() - 1);
+  QTest::keyClick(g, Qt::Key_Escape);
+  settle();
 }
 
 TEST_F(GalleryTest, AddMoreClosesFirst) {

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,11 @@ TEST_F(PartyPickerTest, ListsSortsSearchesAndChoosesOneParty) {
   // Customers and guarantors, newest first; the excluded party is dropped.
   EXPECT_EQ(picker()->shownIds(), (QStringList{"p1", "p2", "p3"}));
   EXPECT_TRUE(picker()->showsCreateRow());
+  // The create row is a row like the parties', its "+" where their avatars stand.
+  auto* create = picker()->findChild<QPushButton*>(QStringLiteral("partyPickerCreate"));
+  EXPECT_EQ(create->text(), QStringLiteral("Create new"));
+  EXPECT_EQ(create->iconSize(), QSize(44, 44));
+  EXPECT_FALSE(create->icon().isNull());
   test::savePng(&window, QStringLiteral("party_picker_390_light"));
   picker()->setSortKey(QStringLiteral("az"));
   settle();
@@ -115,6 +121,67 @@ TEST_F(PartyPickerTest, ListsSortsSearchesAndChoosesOneParty) {
   ASSERT_TRUE(got->done);
   ASSERT_TRUE(got->value);
   EXPECT_EQ(got->value->name(), QStringLiteral("Zahid Khan"));
+}
+
+// The order sheet: a row per order with its icon, a check on the current one; a row
+// chosen becomes the order.
+TEST_F(PartyPickerTest, TheOrderSheetShowsIconsAndMarksTheCurrentOrder) {
+  auto got = openSingle(QStringLiteral("customer"));
+  ASSERT_TRUE(picker());
+  const QString current = picker()->sortKey();
+  picker()->pickSort();
+  settle();
+  QWidget* sheet = window.findChild<QWidget*>(QStringLiteral("partySortSheet"));
+  ASSERT_TRUE(sheet);
+  for (const QString key : {"recent", "overdue", "az", "khatas"}) {
+    SCOPED_TRACE(key.toStdString());
+    auto* row = sheet->findChild<QPushButton*>("sort_" + key);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->icon().isNull());
+    EXPECT_FALSE(row->text().startsWith(QChar(0x2713)));
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("sortCurrent")) != nullptr, key == current);
+  }
+  test::savePng(&window, QStringLiteral("party_picker_sort_390"));
+  QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("sort_az")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(picker()->sortKey(), QStringLiteral("az"));
+  dismiss();
+}
+
+// The row's eye icon and a right click open the customer's quick view over the picker,
+// which stays open with nothing chosen; a click elsewhere on the row chooses it.
+TEST_F(PartyPickerTest, TheEyeAndARightClickPeekWithoutChoosing) {
+  auto got = openSingle(QStringLiteral("customer"));
+  ASSERT_TRUE(picker());
+  auto* list = picker()->findChild<QListView*>();
+  ASSERT_TRUE(list);
+  const QRect first = list->visualRect(list->model()->index(0, 0));
+  const QRect second = list->visualRect(list->model()->index(1, 0));
+  const auto quickViews = [&] { return window.findChildren<QWidget*>(QStringLiteral("customerQuickView")).size(); };
+  struct Case {
+    const char* what;
+    QPoint at;
+    Qt::MouseButton button;
+  } cases[] = {{"the eye", QPoint(first.right() - 6 - 8 - 15, first.center().y()), Qt::LeftButton},
+               {"a right click", second.center(), Qt::RightButton}};
+  qsizetype shown = quickViews();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTest::mouseClick(list->viewport(), c.button, {}, c.at);
+    settle();
+    EXPECT_EQ(quickViews(), ++shown);
+    EXPECT_FALSE(got->done);
+    EXPECT_TRUE(picker());
+  }
+  for (QWidget* w : window.findChildren<QWidget*>(QStringLiteral("customerQuickView")))
+    if (NavStack* nav = NavStack::of(w)) nav->pop();
+  settle();
+  ASSERT_TRUE(picker());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+  settle();
+  ASSERT_TRUE(got->done);
+  ASSERT_TRUE(got->value);
+  EXPECT_EQ(got->value->id(), QStringLiteral("p1"));
 }
 
 // "Create new" in a supplier picker makes a supplier; the new party is the choice.

@@ -119,6 +119,13 @@ TEST_F(SignatureManagerTest, DrawStagesUnderTheBusinessAndRemoveStoresEmptyText)
   EXPECT_TRUE(sheet()->showsPreview());
   EXPECT_EQ(sheet()->choices().size(), 3);
   test::savePng(&window, QStringLiteral("controls_signature_choices"));
+  // Each choice is a row with its icon (pen, photo library, delete) and its words alone.
+  for (const char* key : {"signatureDraw", "signatureUpload", "signatureRemove"}) {
+    auto* row = sheet()->findChild<QPushButton*>(QString::fromLatin1(key));
+    ASSERT_TRUE(row) << key;
+    EXPECT_FALSE(row->icon().isNull()) << key;
+    EXPECT_TRUE(row->text().at(0).isLetter()) << key;
+  }
   sheet()->choose(QStringLiteral("remove"));
   settle();
   ASSERT_TRUE(again->done);

@@ -224,7 +224,7 @@ TEST_F(ZakatScreenTest, RemindersFollowTheSwitchAndTheScreenOpening) {
             "Ramadan Mubarak! It is 11 Ramadan — please give your zakat.");
 }
 
-TEST_F(ZakatScreenTest, KeeperRunsOncePerBusinessForTheOwner) {
+TEST_F(ZakatScreenTest, KeeperRunsOnceEachTimeAnOwnersBusinessBecomesActive) {
   container->read(appModeProvider).set(appmode::kEmployee);
   ZakatReminderKeeper* keeper = startZakatReminders(*container);
   EXPECT_EQ(startZakatReminders(*container), keeper);
@@ -240,7 +240,11 @@ TEST_F(ZakatScreenTest, KeeperRunsOncePerBusinessForTheOwner) {
   container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz2"));  // switched off there
   settle();
   EXPECT_EQ(openZakatReminders(), 0);
-  EXPECT_TRUE(keeper->done().contains("biz2"));
+  EXPECT_EQ(keeper->last(), "biz2");
+  // back to the first business: its reminders are ensured again
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  settle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM reminders WHERE business_id = 'biz' AND status = 'pending'"), 9);
 }
 
 TEST_F(ZakatScreenTest, StaffSeeOnlyTheLock) {

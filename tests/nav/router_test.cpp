@@ -5,11 +5,13 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QTest>
 #include <QToolButton>
 
 #include "../shell/qt_print.h"
 #include "core/nav/app_router.h"
+#include "core/util/animation_speed.h"
 #include "core/nav/route_guard.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
@@ -208,6 +210,33 @@ TEST(AppRouter, ClickOnTheDimmedAreaClosesThePanel) {
   EXPECT_FALSE(slot->result().hasValue());
   EXPECT_EQ(f.stack->top(), beneath);
   EXPECT_EQ(f.stack->count(), 1);
+}
+
+// The panel stands raised over the dimmed page (a shadow darkens the dim along its
+// edge), and it leaves with the opening's movement in reverse: slow first, fast last.
+TEST(AppRouter, APanelIsLiftedAndLeavesAsItCame) {
+  RouterFixture f(1280);
+  AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=customer"));
+  QApplication::processEvents();
+  QWidget* panel = f.stack->top();
+  QWidget* barrier = f.stack->findChild<QWidget*>(QStringLiteral("panelBarrier"));
+  ASSERT_TRUE(barrier && barrier->isVisible());
+  ASSERT_EQ(panel->width(), 560);
+  const QImage dim = barrier->grab().toImage();
+  const qreal dpr = dim.devicePixelRatio();
+  const auto shade = [&](int x) { return qGray(dim.pixel(int(x * dpr), int(400 * dpr))); };
+  const int edge = panel->x();
+  EXPECT_LT(shade(edge - 2), shade(edge - 60));    // darker right beside the panel
+  EXPECT_EQ(shade(edge - 40), shade(edge - 200));  // the plain dim further away
+  AnimationSpeed::setInstant(false);
+  AppRouter::instance().back();
+  QPropertyAnimation* leaving = nullptr;
+  for (auto* a : panel->findChildren<QPropertyAnimation*>())
+    if (a->state() == QAbstractAnimation::Running) leaving = a;
+  ASSERT_TRUE(leaving);
+  EXPECT_EQ(leaving->easingCurve().type(), QEasingCurve::InCubic);
+  AnimationSpeed::setInstant(true);
+  leaving->setCurrentTime(leaving->duration());
 }
 
 // A half-filled form in a panel asks before a click beside it throws the input away,

@@ -3,6 +3,7 @@
 #include "../shell/qt_print.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -175,6 +176,34 @@ TEST(AppSheet, FromInsideADockedPanelFloatsOverIt) {
   EXPECT_TRUE(f.host->isOpen());
 }
 
+// Docked and floating panels stand raised: the theme's panel shadow darkens what lies
+// right beside the card, and nothing further away.
+TEST(AppSheet, PanelsCastTheThemesShadow) {
+  DockFixture f(1400);
+  f.host->open([] { return new QWidget; }, 460);
+  QApplication::processEvents();
+  QWidget* slot = f.host->findChild<QWidget*>(QStringLiteral("dockSlot"));
+  QWidget* docked = slot->findChild<QWidget*>(QStringLiteral("panelCard"));
+  ASSERT_TRUE(slot && docked);
+  const auto grayAt = [](QWidget* w, QPoint at) {
+    const QImage shot = w->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    return qGray(shot.pixel(int(at.x() * dpr), int(at.y() * dpr)));
+  };
+  const QPoint besideDocked(docked->x() - 2, docked->y() + 200);
+  EXPECT_LT(grayAt(slot, besideDocked), slot->palette().color(QPalette::Window).lightness());
+
+  QWidget* inPanel = f.host->panelStack()->top();
+  openAppSheet(inPanel, [] { return new QWidget; });
+  QApplication::processEvents();
+  QWidget* overlay = f.window.findChild<QWidget*>(QStringLiteral("floatingPanel"));
+  QWidget* floating = overlay->findChild<QWidget*>(QStringLiteral("panelCard"));
+  ASSERT_TRUE(floating);
+  const int y = floating->y() + 300;
+  EXPECT_LT(grayAt(overlay, QPoint(floating->x() - 3, y)), grayAt(overlay, QPoint(floating->x() - 60, y)));
+  EXPECT_EQ(grayAt(overlay, QPoint(floating->x() - 60, y)), grayAt(overlay, QPoint(floating->x() - 200, y)));
+}
+
 TEST(AppSheet, NarrowWindowsGetABottomSheet) {
   QWidget window;
   window.resize(390, 844);
@@ -185,6 +214,33 @@ TEST(AppSheet, NarrowWindowsGetABottomSheet) {
   ASSERT_TRUE(sheet);
   QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
   EXPECT_EQ(slot->result().value, QVariant(7));
+}
+
+TEST(AppSheet, BottomSheetsShowTheHandleAskedForAndRiseFromTheLowerEdge) {
+  for (const bool handle : {true, false}) {
+    SCOPED_TRACE(handle ? "with a handle" : "without a handle");
+    QWidget window;
+    window.resize(390, 844);
+    auto* opener = new QWidget(&window);
+    window.show();
+    SheetOptions options;
+    options.showDragHandle = handle;
+    auto slot = openAppSheet(opener, [] { return closingForm(7); }, options);
+    QWidget* sheet = window.findChild<QWidget*>(QStringLiteral("bottomSheet"));
+    ASSERT_TRUE(sheet);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("sheetDragHandle")) != nullptr, handle);
+    // Rounded at the top corners, square at the bottom ones.
+    auto* card = sheet->findChild<QWidget*>(QStringLiteral("panelCard"));
+    ASSERT_TRUE(card);
+    QImage shot(card->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    card->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto at = [&](int x, int y) { return shot.pixelColor(x, y); };
+    EXPECT_LT(at(1, 1).alpha(), 255);
+    EXPECT_EQ(at(1, card->height() - 2).alpha(), 255);
+    EXPECT_EQ(at(card->width() - 2, card->height() - 2).alpha(), 255);
+  }
 }
 
 TEST(AppSheet, AwaitersOfADestroyedSheetGetCancelled) {

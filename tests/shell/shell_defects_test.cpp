@@ -203,7 +203,7 @@ TEST(ShellDefects, BlockScreenQrBoxShrinksWithTheColumn) {
   for (bool dark : {false, true}) {
     Theme theme(dark);
     QWidget window;
-    auto* screen = showBlockScreen(window, QSize(390, 600));
+    auto* screen = showBlockScreen(window, QSize(390, 540));
     auto* open = screen->findChild<QPushButton*>(QStringLiteral("gateOpen"));
     auto* qr = screen->findChild<QLabel*>(QStringLiteral("gateQrBox"));
     ASSERT_TRUE(open && qr);
@@ -215,6 +215,6 @@ TEST(ShellDefects, BlockScreenQrBoxShrinksWithTheColumn) {
     EXPECT_LT(qr->width(), 138);
     EXPECT_LE(qr->geometry().bottom(), caption->geometry().top());
     EXPECT_LE(caption->geometry().bottom(), open->geometry().top());
-    test::savePng(&window, QStringLiteral("shell_defects_block_390x600_%1").arg(dark ? u"dark" : u"light"));
+    test::savePng(&window, QStringLiteral("shell_defects_block_390x540_%1").arg(dark ? u"dark" : u"light"));
   }
 }

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QDialog>
 #include <QPushButton>
@@ -34,6 +36,8 @@
 #include "features/shell/home_shell.h"
 #include "features/shell/sidebar_editor.h"
 #include "features/shell/wide_home_shell.h"
+#include "features/backup/media_job_banner.h"
+#include "core/theme/qirvane_theme.h"
 #include "qt_print.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -466,6 +470,62 @@ TEST(SidebarEditor, DoneReturnsTheChoiceWithMoreLastAndBackReturnsNothing) {
   EXPECT_EQ(second->selection(), QStringList{"home"});
   AppRouter::instance().back();
   EXPECT_FALSE(back->result().hasValue());
+}
+
+TEST(SidebarEditor, RowsCarryTheirIconsInCardsUnderMutedHeadings) {
+  ShellFixture f(1280, 800);
+  auto* editor = new SidebarEditorScreen(QStringLiteral("b1"), {"home", "customers", "khatas", "more"});
+  AppRouter::instance().view()->pushPage(editor, QStringLiteral("sidebar-editor"));
+  f.settle();
+  auto* chosen = editor->findChild<QListWidget*>(QStringLiteral("editorChosen"));
+  ASSERT_NE(chosen, nullptr);
+  // Each chosen row: the item's icon, its label, the remove button and a drag handle.
+  for (int i = 0; i < chosen->count(); ++i) {
+    const QString key = chosen->item(i)->data(Qt::UserRole).toString();
+    SCOPED_TRACE(key.toStdString());
+    EXPECT_FALSE(chosen->item(i)->icon().isNull());
+    EXPECT_NE(editor->findChild<QToolButton*>("remove_" + key), nullptr);
+    auto* handle = editor->findChild<QLabel*>("drag_" + key);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(handle->pixmap().isNull());
+  }
+  // The More row: its icon, its label (without an emoji) and a lock icon.
+  auto* more = editor->findChild<QLabel*>(QStringLiteral("editorMore"));
+  EXPECT_EQ(more->text(), QStringLiteral("More"));
+  EXPECT_FALSE(editor->findChild<QLabel*>(QStringLiteral("editorMoreLock"))->pixmap().isNull());
+  // Items in the More tab: each with its icon and an add button.
+  for (const QString key : {"trash", "logs", "approvals"}) {
+    SCOPED_TRACE(key.toStdString());
+    auto* icon = editor->findChild<QLabel*>("icon_" + key);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+    EXPECT_NE(editor->findChild<QToolButton*>("add_" + key), nullptr);
+  }
+  // Three sections, each a card; the two headings in the muted colour.
+  EXPECT_EQ(editor->findChildren<QFrame*>(QStringLiteral("editorCard")).size(), 3);
+  int muted = 0;
+  for (auto* label : editor->findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("ON SIDEBAR") || label->text() == QStringLiteral("IN THE MORE TAB")) {
+      EXPECT_EQ(label->palette().color(QPalette::WindowText), sky().muted);
+      ++muted;
+    }
+  EXPECT_EQ(muted, 2);
+  test::savePng(&f.window, QStringLiteral("sidebar_editor_1280x800"));
+}
+
+TEST(HomeShells, ThePhotoJobBandStandsAboveTheBarAndOverEveryWideContent) {
+  ShellFixture f(1280, 800);
+  WideHomeShell* wide = f.shell->wideShell();
+  auto* band = wide->findChild<MediaJobBanner*>();
+  ASSERT_NE(band, nullptr);
+  // Not inside the tabs' holder, so a messages or settings page keeps it.
+  EXPECT_FALSE(wide->findChild<QWidget*>(QStringLiteral("wideContent"))->isAncestorOf(band));
+  auto* phone = f.shell->findChild<QWidget*>(QStringLiteral("phoneShell"));
+  auto* phoneBand = phone->findChild<MediaJobBanner*>();
+  ASSERT_NE(phoneBand, nullptr);
+  auto* column = phone->layout();
+  // The phone's bottom area: the band, then the bar.
+  EXPECT_EQ(column->indexOf(phoneBand), column->count() - 2);
 }
 
 TEST(AccessGate, CardOrColumnByWidthAndBlockTexts) {

@@ -5,7 +5,9 @@
 #include "core/sync/sync_scheduler.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QLabel>
 #include <QPushButton>
@@ -32,7 +34,9 @@
 #include "core/nav/app_router.h"
 #include "core/nav/route_guard.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/repos/app_config_repo.h"
 #include "core/providers/shared_providers.h"
+#include "core/theme/platform_scheme.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
@@ -44,13 +48,58 @@
 namespace qirvane {
 
 namespace {
+// "system" takes the desktop's own choice of dark or light.
 void applyTheme(ThemeMode mode) {
-  ThemeController::instance().setTheme(mode == ThemeMode::dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+  const bool dark = mode == ThemeMode::dark || (mode == ThemeMode::system && PlatformScheme::instance().prefersDark());
+  ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+}
+
+// A click that no control inside the page takes for itself (its press and its release
+// both pass up to the root) takes the keyboard focus from whatever control holds it, so
+// the page's own keys work again. A control that acts on the release alone (a
+// suggestion row, a keypad key) keeps the field's focus.
+class RootPressDropsFocus : public QObject {
+ public:
+  explicit RootPressDropsFocus(QWidget* root) : QObject(root), root_(root) { root->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != root_) return false;
+    if (e->type() == QEvent::MouseButtonPress) {
+      pressed_ = true;
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      QWidget* focused = QApplication::focusWidget();
+      if (std::exchange(pressed_, false) && focused && root_->isAncestorOf(focused)) focused->clearFocus();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* root_;
+  bool pressed_ = false;
+};
+
+QCoro::Task<> refreshRemoteConfig() {
+  AppConfigRepo config(backendClient());
+  auto refreshing = config.refresh();
+  co_await refreshing;
+}
+
+// The frame shown while a reboot runs: the brand colour and nothing of the old account.
+QWidget* rebootFrame() {
+  auto* frame = new QWidget;
+  frame->setObjectName(QStringLiteral("rebootFrame"));
+  QPalette p = frame->palette();
+  p.setColor(QPalette::Window, QColor(0xFF0369A1));
+  frame->setPalette(p);
+  frame->setAutoFillBackground(true);
+  return frame;
 }
 }  // namespace
 
 AppRunner::AppRunner(std::function<void(QWidget*)> setContent, QObject* parent)
     : QObject(parent), setContent_(std::move(setContent)) {
+  // English (UK) is the one locale: the toolkit's own controls (dates, numbers, the
+  // first day of the week) follow it whatever the machine's.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
   setAppRebootHook([this](std::optional<QString> purge) {
     if (purge) pendingPurge_ = purge;
     if (busy_) {
@@ -85,6 +134,12 @@ bool& backgroundSyncFlag() {
 
 void AppRunner::setBackgroundSync(bool on) { backgroundSyncFlag() = on; }
 bool AppRunner::backgroundSync() { return backgroundSyncFlag(); }
+
+void AppRunner::dropFrame() {
+  if (!frame_) return;
+  QPointer<QWidget> frame = std::exchange(frame_, nullptr);
+  delete frame.data();
+}
 
 void AppRunner::takeDown() {
   activation_.reset();
@@ -156,10 +211,12 @@ void AppRunner::showRoot() {
   });
   QWidget* root = createRootWidget(nullptr, &c);
   root->setObjectName(QStringLiteral("appContent"));
+  new RootPressDropsFocus(root);
   new LockOverlay(root, c);
   installUpdateGate(root, c);
   root_ = root;
   if (setContent_) setContent_(root);
+  dropFrame();
   followAuth();
   // Changes go out and come in by themselves: on start, on every write (debounced),
   // when the network returns and on a retry timer.
@@ -194,19 +251,28 @@ void AppRunner::showRoot() {
         if (online && std::exchange(*wasOffline, false)) subscribeRealtime(true);
         if (!online) *wasOffline = true;
       });
-      // The window coming back to the front pulls what changed meanwhile.
-      activation_ = std::make_unique<QObject>();
-      connect(qApp, &QGuiApplication::applicationStateChanged, activation_.get(), [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && scheduler_) scheduler_->appResumed();
-      });
     }
     followRealtime();
   }
+  // Leaving the window saves the place even when it did not change; coming back reads
+  // the remote configuration again (a switch or a required update set meanwhile) and
+  // pulls what changed.
+  activation_ = std::make_unique<QObject>();
+  connect(qApp, &QGuiApplication::applicationStateChanged, activation_.get(), [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) {
+      recordPlace(true);
+      return;
+    }
+    spawn(refreshRemoteConfig(), activation_.get(), QStringLiteral("config refresh"));
+    if (scheduler_) scheduler_->appResumed();
+  });
   // The place recorder: every move of the router and of the home tab, while resuming
   // is on and a session user is known.
   connect(&AppRouter::instance(), &AppRouter::locationChanged, root, [this] { recordPlace(); });
   c.listen(homeTabProvider, root, [this](HomeTabNotifier&) { recordPlace(); });
+  c.listen(customerShellIndexProvider, root, [this](CustomerShellIndexNotifier&) { recordPlace(); });
 }
+
 
 void AppRunner::followRealtime() {
   if (!boot_ || !root_) return;
@@ -231,15 +297,20 @@ void AppRunner::subscribeRealtime(bool fresh) {
   realtime_->subscribe(*business);
 }
 
-void AppRunner::recordPlace() {
+void AppRunner::recordPlace(bool force) {
   if (!boot_ || !root_) return;
   ProviderContainer& c = boot_->container();
   if (!c.read(resumeEnabledProvider).value()) return;
   const auto user = AccountSwitcher::sessionUserId(backendClient());
   if (!user) return;
   const QString location = withoutOneShotParams(AppRouter::instance().currentLocation());
-  ResumeSession::save(boot_->db(), c.read(appModeProvider).value().value_or(appmode::kShopkeeper), location,
-                      c.read(homeTabProvider).value(), *user);
+  const QString mode = c.read(appModeProvider).value().value_or(appmode::kShopkeeper);
+  // A customer's place is the portal's tab, anyone else's the home tab.
+  const int tab = mode == appmode::kCustomer ? c.read(customerShellIndexProvider).value() : c.read(homeTabProvider).value();
+  const QString key = *user + u'|' + mode + u'|' + location + u'|' + QString::number(tab);
+  if (!force && key == lastPlace_) return;
+  lastPlace_ = key;
+  ResumeSession::save(boot_->db(), mode, location, tab, *user);
 }
 
 void AppRunner::followAuth() {
@@ -298,6 +369,7 @@ void AppRunner::showError(const QString& detail) {
   connect(retry, &QPushButton::clicked, this, [] { requestAppReboot(); });
   root_ = page;
   if (setContent_) setContent_(page);
+  dropFrame();
 }
 
 QCoro::Task<> AppRunner::reboot(std::optional<QString> purgeUid) {
@@ -309,6 +381,10 @@ QCoro::Task<> AppRunner::reboot(std::optional<QString> purgeUid) {
   busy_ = true;
   QPointer<AppRunner> self(this);
   takeDown();
+  if (setContent_ && !frame_) {
+    frame_ = rebootFrame();
+    setContent_(frame_);
+  }
   forgetLastKnownUserId();
   try {
     std::unique_ptr<AppBoot> old = std::move(boot_);

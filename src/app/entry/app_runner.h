@@ -61,7 +61,9 @@ class AppRunner : public QObject {
   void showError(const QString& detail);
   void takeDown();
   void followAuth();
-  void recordPlace();
+  // Saves the current place unless it is the one saved last (`force`: even then).
+  void recordPlace(bool force = false);
+  void dropFrame();
   void followRealtime();
   // Subscribes the realtime channel to the active business (again when `fresh`, as
   // after a restored session), or leaves it when there is none.
@@ -77,6 +79,9 @@ class AppRunner : public QObject {
   QPointer<RealtimeService> realtime_;
   std::unique_ptr<QObject> activation_;
   QPointer<QWidget> root_;
+  // The brand-coloured frame shown while a reboot runs.
+  QPointer<QWidget> frame_;
+  QString lastPlace_;
   std::optional<QString> pendingPurge_;
   // The signed-in user the running boot opened its database for (none when it opened
   // the signed-out or the offline account's file).

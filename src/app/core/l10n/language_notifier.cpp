@@ -2,7 +2,12 @@
 
 #include <QPointer>
 
+#include <exception>
+
+#include "core/db/app_db.h"
 #include "core/l10n/settings_string_store.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
 
 namespace qirvane {
 
@@ -25,8 +30,64 @@ void LanguageNotifier::setValue(AppLanguage language) {
   emit changed();
 }
 
-const Provider<LanguageNotifier> languageProvider{QStringLiteral("languageProvider"), [](Ref&) {
-  return std::make_shared<LanguageNotifier>(std::make_unique<SettingsFileStringStore>());
+namespace {
+// The language of whoever is signed in: the user's own preference "language" (it
+// travels to the user's other devices), mirrored to the account's setting "language";
+// the host's file keeps the last language used on this machine, which is also the
+// language before any account is open.
+class UserLanguageStore : public StringSettingStore {
+ public:
+  UserLanguageStore(std::unique_ptr<StringSettingStore> file, AppDb* db) : file_(std::move(file)), db_(db) {}
+
+  std::optional<QString> stringSetting(const QString& key) const override {
+    if (signedIn()) {
+      UserPrefs prefs(*db_);
+      if (auto own = prefs.get(key); own && appLanguageFromName(*own)) return own;
+    }
+    return file_->stringSetting(key);
+  }
+  void setStringSetting(const QString& key, const QString& value) override {
+    file_->setStringSetting(key, value);
+    if (!signedIn()) return;
+    if (!following_) UserPrefs(*db_).set(key, value);
+    db_->setSetting(key, value);
+  }
+
+  // Follows the user's preference as it changes (a pull from another device).
+  void follow(LanguageNotifier* language) {
+    if (!signedIn()) return;
+    watch_ = UserPrefs(*db_).watch(QString::fromLatin1(LanguageNotifier::kSettingKey));
+    QPointer<LanguageNotifier> target(language);
+    watch_->listen(language, [this, target](const std::optional<QString>& stored) {
+      const auto wanted = stored ? appLanguageFromName(*stored) : std::nullopt;
+      if (!target || !wanted || *wanted == target->value()) return;
+      following_ = true;
+      target->setValue(*wanted);
+      following_ = false;
+    });
+  }
+
+ private:
+  bool signedIn() const { return db_ && currentUserId().has_value(); }
+  std::unique_ptr<StringSettingStore> file_;
+  AppDb* db_;
+  bool following_ = false;
+  std::shared_ptr<Watch<std::optional<QString>>> watch_;
+};
+}  // namespace
+
+const Provider<LanguageNotifier> languageProvider{QStringLiteral("languageProvider"), [](Ref& ref) {
+  AppDb* db = nullptr;
+  try {
+    db = &ref.read(dbProvider);
+  } catch (const std::exception&) {
+    // No account is open (a container without a database): the file alone.
+  }
+  auto owned = std::make_unique<UserLanguageStore>(std::make_unique<SettingsFileStringStore>(), db);
+  UserLanguageStore* store = owned.get();
+  auto language = std::make_shared<LanguageNotifier>(std::move(owned));
+  store->follow(language.get());
+  return language;
 }};
 
 const Provider<AppStrings> stringsProvider{QStringLiteral("stringsProvider"), [](Ref& ref) {

@@ -14,23 +14,41 @@ namespace {
 // The dimmed area beside a panel; a press on it closes the panel.
 class PanelBarrier : public QWidget {
  public:
-  PanelBarrier(QWidget* parent, int alpha, std::function<void()> onPress)
-      : QWidget(parent), alpha_(alpha), onPress_(std::move(onPress)) {
+  PanelBarrier(QWidget* parent, int alpha, QWidget* panel, std::function<void()> onPress)
+      : QWidget(parent), alpha_(alpha), panel_(panel), onPress_(std::move(onPress)) {
     setObjectName(QStringLiteral("panelBarrier"));
+    // The panel's lift follows it as it slides.
+    panel->installEventFilter(this);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, alpha_));
+    if (!panel_ || !panel_->isVisible()) return;
+    // The panel stands raised over the dimmed page: a soft shadow along its inner edge.
+    const QRect r = panel_->geometry();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int edge = rtl ? r.right() + 1 : r.left();
+    const QRect band = rtl ? QRect(edge, r.top(), kShadowWidth, r.height()) : QRect(edge - kShadowWidth, r.top(), kShadowWidth, r.height());
+    QLinearGradient g(rtl ? band.topLeft() : band.topRight(), rtl ? band.topRight() : band.topLeft());
+    g.setColorAt(0, QColor(0, 0, 0, 60));
+    g.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(band, g);
   }
   void mousePressEvent(QMouseEvent* e) override {
     e->accept();
     if (onPress_) onPress_();
   }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == panel_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) update();
+    return false;
+  }
 
  private:
+  static constexpr int kShadowWidth = 16;
   int alpha_;
+  QPointer<QWidget> panel_;
   std::function<void()> onPress_;
 };
 }  // namespace
@@ -105,7 +123,7 @@ std::shared_ptr<NavResultSlot> NavStack::pushPage(QWidget* page, const QString& 
     page->setAutoFillBackground(true);
     // The click beside the panel is a back request like Escape: a page with unsaved
     // input asks first.
-    auto* barrier = new PanelBarrier(this, style_.barrierAlpha, [this, w = QPointer<QWidget>(page)] {
+    auto* barrier = new PanelBarrier(this, style_.barrierAlpha, page, [this, w = QPointer<QWidget>(page)] {
       if (w && pagesFromTopMayPop(*this, w)) popPage(w);
     });
     p.barrier = barrier;
@@ -219,7 +237,7 @@ void NavStack::removeAt(size_t i, NavResult result, bool animate) {
       const int dx = layoutDirection() == Qt::RightToLeft ? -p.widget->width() : p.widget->width();
       auto* anim = new QPropertyAnimation(p.widget, "pos", p.widget);
       anim->setDuration(p.closeMs > 0 ? p.closeMs : style_.closeMs);
-      anim->setEasingCurve(QEasingCurve::OutCubic);
+      anim->setEasingCurve(QEasingCurve::InCubic);  // the opening's movement in reverse
       anim->setStartValue(p.widget->pos());
       anim->setEndValue(p.widget->pos() + QPoint(dx, 0));
       QPointer<QWidget> w = p.widget;

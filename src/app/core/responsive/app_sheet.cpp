@@ -40,19 +40,49 @@ SheetPlacement placeSheet(double windowWidth, SheetIntent intent, std::optional<
 
 namespace {
 
+constexpr int kBottomSheetRadius = 22;
+
+// The grip at the top of a bottom sheet: a 32 by 4 rounded bar in the muted ink.
+class SheetDragHandle : public QWidget {
+ public:
+  explicit SheetDragHandle(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sheetDragHandle"));
+    setFixedHeight(16);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ink = palette().color(QPalette::PlaceholderText);
+    ink.setAlphaF(0.6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF((width() - 32) / 2.0, 6, 32, 4), 2, 2);
+  }
+};
+
 // A modal layer over the whole window holding a bottom sheet or a floating side
 // panel. It closes (with no value) on a click beside the content or on Escape, and
 // goes away when its stack is back to the blank first page.
 class SheetOverlay : public QWidget {
  public:
-  SheetOverlay(QWidget* window, bool bottom, int width, QColor background)
+  SheetOverlay(QWidget* window, bool bottom, int width, QColor background, bool dragHandle = false)
       : QWidget(window), bottom_(bottom), width_(width) {
     setObjectName(bottom ? QStringLiteral("bottomSheet") : QStringLiteral("floatingPanel"));
     const SurfaceColors c = SurfaceColors::of(window);
     alpha_ = bottom ? 82 : (c.dark ? style_.barrierAlphaDark : style_.barrierAlphaLight);
-    card_ = new PanelCard(this, bottom ? 16 : style_.radius, background);
+    card_ = new PanelCard(this, bottom ? kBottomSheetRadius : style_.radius, background);
+    if (bottom) {
+      // A bottom sheet rises from the window's lower edge: square below, and the
+      // handle at its top when its opener asks for one.
+      card_->setSquareBottom(true);
+      if (dragHandle) static_cast<QVBoxLayout*>(card_->layout())->insertWidget(0, new SheetDragHandle(card_));
+    }
     setGeometry(window->rect());
     window->installEventFilter(this);
+    card_->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
   }
   NavStack* stack() const { return card_->stack(); }
@@ -109,7 +139,12 @@ class SheetOverlay : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, alpha_)); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, alpha_));
+    // A floating panel stands raised over the dim.
+    if (!bottom_ && card_->isVisible()) paintPanelShadow(p, QRectF(card_->geometry()), style_.radius, SurfaceColors::of(this).dark);
+  }
   void mousePressEvent(QMouseEvent* e) override {
     e->accept();
     if (!card_->geometry().contains(e->pos())) stack()->maybePop();
@@ -122,6 +157,7 @@ class SheetOverlay : public QWidget {
     QWidget::keyPressEvent(e);
   }
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == card_ && e->type() == QEvent::Move) update();
     if (o == parentWidget() && e->type() == QEvent::Resize) {
       setGeometry(parentWidget()->rect());
       place();
@@ -138,9 +174,9 @@ class SheetOverlay : public QWidget {
 };
 
 std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder& builder, bool bottom, int width,
-                                           QColor background) {
+                                           QColor background, bool dragHandle = false) {
   QWidget* window = context->window();
-  auto* overlay = new SheetOverlay(window, bottom, width, background);
+  auto* overlay = new SheetOverlay(window, bottom, width, background, dragHandle);
   QWidget* content = builder();
   auto slot = overlay->stack()->pushPage(content, QStringLiteral("sheet"));
   // Held as a plain QObject: the slot may finish while the overlay is mid-teardown
@@ -168,7 +204,7 @@ std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder
     case SheetContainer::floating: return openOverlay(context, builder, false, where.width, options.backgroundColor);
     case SheetContainer::bottomSheet: break;
   }
-  return openOverlay(context, builder, true, 0, options.backgroundColor);
+  return openOverlay(context, builder, true, 0, options.backgroundColor, options.showDragHandle);
 }
 
 QCoro::Task<NavResult> showAppSheet(QWidget* context, SheetBuilder builder, SheetOptions options) {

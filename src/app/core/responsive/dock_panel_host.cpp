@@ -101,6 +101,7 @@ std::shared_ptr<NavResultSlot> DockPanelHost::open(const SheetBuilder& builder, 
     if (old) old->deleteLater();
   }
   auto* card = new PanelCard(slot_, style_.radius);
+  holdPanelShadow(slot_, card, style_.radius);
   panel_ = card;
   panelNav_ = card->stack();
   QWidget* content = builder();

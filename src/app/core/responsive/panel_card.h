@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+class QPainter;
+
 namespace qirvane {
 
 class NavStack;
@@ -12,6 +14,11 @@ class PanelCard : public QWidget {
  public:
   PanelCard(QWidget* parent, int radius, QColor background = {});
   NavStack* stack() const { return stack_; }
+  // A bottom sheet's card: rounded at the top corners only, square at the bottom.
+  void setSquareBottom(bool square) {
+    squareBottom_ = square;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -22,6 +29,16 @@ class PanelCard : public QWidget {
   NavStack* stack_;
   int radius_;
   QColor background_;
+  bool squareBottom_ = false;
 };
+
+// The theme's panel shadow under a card at `card` (in the painter's coordinates): light,
+// black 0x1A offset (0, 12) blurred 32 plus black 0x0F offset (0, 2) blurred 6; dark,
+// one black 0x66 offset (0, 12) blurred 32.
+void paintPanelShadow(QPainter& p, const QRectF& card, qreal radius, bool dark);
+
+// Paints the panel shadow of `card` on `holder` (a plain widget the card sits in) and
+// keeps it in step as the card moves or resizes.
+void holdPanelShadow(QWidget* holder, QWidget* card, qreal radius);
 
 }  // namespace qirvane

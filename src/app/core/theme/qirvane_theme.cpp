@@ -19,6 +19,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include "core/theme/platform_scheme.h"
 #include "core/util/animation_speed.h"
 
 namespace qirvane {
@@ -410,6 +411,7 @@ void ThemeController::setTheme(const QirvaneTheme& theme, QWidget* window) {
     overlay->setPixmap(window->grab());
     overlay->setGeometry(window->rect());
   }
+  PlatformScheme::instance().prefersDark();  // read before the program's own palette replaces it
   theme_ = &theme;
   if (!style_) {
     style_ = new QirvaneStyle;

@@ -65,30 +65,19 @@ QWidget* qrBox(int size, QWidget* parent) {
   return box;
 }
 
-// One feature's icon: the vendored icon in the accent ink on a soft tinted square.
+// One feature's icon: the vendored icon, 20 points, in the brand primary colour.
 QWidget* featureIcon(const QString& icon, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setObjectName(QStringLiteral("gateFeatureIcon"));
-  l->setFixedSize(32, 32);
-  const qreal dpr = parent->devicePixelRatioF();
-  QPixmap pm(QSize(32, 32) * dpr);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(parent->palette().color(QPalette::Highlight));
-  p.drawRoundedRect(QRectF(0, 0, 32, 32), 9, 9);
-  IconRegistry::paint(&p, QRectF(6, 6, 20, 20), icon, 20, parent->palette().color(QPalette::Link));
-  p.end();
-  l->setPixmap(pm);
+  l->setFixedSize(20, 20);
+  l->setPixmap(IconRegistry::pixmap(icon, 20, sky().primary, parent->devicePixelRatioF()));
   return l;
 }
 
 QWidget* logoBox(int size, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setFixedSize(size, size);
-  l->setPixmap(logoTile(size, parent->font(), parent->devicePixelRatioF()));
+  l->setPixmap(logoTile(size, parent->devicePixelRatioF()));
   return l;
 }
 }  // namespace
@@ -271,7 +260,7 @@ void DesktopCustomerBlockScreen::render() {
   c.body = shellText(ShellText::blockBody);
   c.features = {{QStringLiteral("outlined/receipt_long"), shellText(ShellText::blockFeatureKhatas)},
                 {QStringLiteral("outlined/chat_bubble"), shellText(ShellText::blockFeatureChat)},
-                {QStringLiteral("outlined/wallet"), shellText(ShellText::blockFeaturePay)}};
+                {QStringLiteral("outlined/payments"), shellText(ShellText::blockFeaturePay)}};
   c.qrCaption = shellText(ShellText::blockQrCaption);
   c.openLabel = shellText(ShellText::getMobileApp);
   c.secondaryLabel = shellText(ShellText::signOut);

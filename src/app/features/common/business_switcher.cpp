@@ -90,7 +90,7 @@ BusinessSwitcherSheet::BusinessSwitcherSheet(ProviderContainer& container, QList
     if (activeId && *activeId == b.id()) {
       auto* check = new QLabel(row);
       check->setObjectName(QStringLiteral("bizActiveMark"));
-      check->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/check_circle"), 22, t.accent, devicePixelRatioF()));
+      check->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/check_circle"), 22, t.primary, devicePixelRatioF()));
       check->setAttribute(Qt::WA_TransparentForMouseEvents);
       rl->addWidget(check);
     }

@@ -137,6 +137,23 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   dateRow_->setObjectName(QStringLiteral("balFixDate"));
   dateRow_->setProperty("qirvaneButton", QStringLiteral("outlined"));
   dateRow_->setCursor(Qt::PointingHandCursor);
+  dateRow_->setMinimumHeight(44);
+  // The row: a calendar icon, the word "Date" (muted) and the date itself (bold).
+  auto* dateLine = new QHBoxLayout(dateRow_);
+  dateLine->setContentsMargins(14, 0, 14, 0);
+  dateLine->setSpacing(8);
+  auto* dateIcon = new QLabel(dateRow_);
+  dateIcon->setObjectName(QStringLiteral("balFixDateIcon"));
+  dateIcon->setFixedSize(18, 18);
+  dateLine->addWidget(dateIcon);
+  for (const char* name : {"balFixDateCaption", "balFixDateValue"}) {
+    auto* part = new QLabel(dateRow_);
+    part->setObjectName(QString::fromLatin1(name));
+    part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dateLine->addWidget(part);
+  }
+  dateLine->addStretch(1);
+  dateIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(dateRow_, &QPushButton::clicked, this, &CorrectBalanceSheet::pickDate);
   column->addWidget(dateRow_);
 
@@ -184,9 +201,13 @@ void CorrectBalanceSheet::applyColors() {
   setInk(nowCaption_, t.muted);
   setInk(nowValue_, in_.currentPaisa == 0 ? t.muted : ink);
   setInk(info_, t.muted);
+  if (auto* caption = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateCaption"))) setInk(caption, t.muted);
+  if (auto* value = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateValue"))) setInk(value, t.ink);
+  if (auto* icon = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateIcon")))
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/calendar_month"), 18, t.primary, devicePixelRatioF()));
   setInk(amount_, ink);
-  chip_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %1;border-radius:14px;"
-                                      "padding:5px 12px;}")
+  chip_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %1;border-radius:20px;"
+                                      "padding:5px 12px;min-height:28px;}")
                            .arg(colorCss(ink), colorCss(withAlpha(ink, 0.12))));
   applying_ = false;
 }
@@ -195,7 +216,13 @@ void CorrectBalanceSheet::render() {
   chip_->setObjectName(positive_ ? QStringLiteral("balFixDirPos") : QStringLiteral("balFixDirNeg"));
   chip_->setText((positive_ ? QStringLiteral("\u2197  ") : QStringLiteral("\u2199  ")) +
                  (positive_ ? in_.labels.positiveLabel : in_.labels.negativeLabel) + QStringLiteral("  \u21C4"));
-  dateRow_->setText(strings_[Txt::date] + QStringLiteral("   ") + formatDate(when_));
+  auto* caption = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateCaption"));
+  auto* value = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateValue"));
+  caption->setText(strings_[Txt::date]);
+  caption->setFont(fontPx(13));
+  value->setText(formatDate(when_));
+  value->setFont(fontPx(13.5, 700));
+  dateRow_->setAccessibleName(strings_[Txt::date] + QStringLiteral(" ") + formatDate(when_));
 }
 
 void CorrectBalanceSheet::flipDirection() {

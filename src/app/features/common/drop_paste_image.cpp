@@ -1,6 +1,8 @@
 #include "features/common/drop_paste_image.h"
 
+#include <QBuffer>
 #include <QDragEnterEvent>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -41,7 +43,7 @@ class PasteButton : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(sky().fill);
     p.drawEllipse(QRectF(rect()));
-    IconRegistry::paint(&p, rect(), QStringLiteral("round/content_paste"), dropStyle().pasteIconSize, sky().accent);
+    IconRegistry::paint(&p, rect(), QStringLiteral("round/content_paste"), dropStyle().pasteIconSize, sky().primary);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && onTap) onTap();
@@ -126,7 +128,8 @@ void DropAndPasteImage::resizeEvent(QResizeEvent*) {
 }
 
 void DropAndPasteImage::dragEnterEvent(QDragEnterEvent* e) {
-  if (!e->mimeData()->hasUrls()) return;
+  // Files of this machine, or a picture carried in the drag itself (from a browser).
+  if (!e->mimeData()->hasUrls() && !e->mimeData()->hasImage()) return;
   e->acceptProposedAction();
   setDragging(true);
 }
@@ -137,7 +140,18 @@ void DropAndPasteImage::dragLeaveEvent(QDragLeaveEvent*) { setDragging(false); }
 
 void DropAndPasteImage::dropEvent(QDropEvent* e) {
   e->acceptProposedAction();
-  drop(e->mimeData()->urls());
+  const QMimeData* data = e->mimeData();
+  // The bytes the item carries in memory win over its address.
+  const QImage carried = data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
+  if (!carried.isNull()) {
+    setDragging(false);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (carried.save(&buffer, "PNG") && isVisible() && onImages_) onImages_({png});
+    return;
+  }
+  drop(data->urls());
 }
 
 void DropAndPasteImage::drop(const QList<QUrl>& urls) {

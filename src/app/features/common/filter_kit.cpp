@@ -497,7 +497,7 @@ void FilterPulse::setTrigger(int trigger) {
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
       t_ = v.toDouble();
       veil_->setVisible(strength(t_) > 0);
-      veil_->raise();
+      resizeEvent(nullptr);
       veil_->update();
     });
   }
@@ -506,8 +506,13 @@ void FilterPulse::setTrigger(int trigger) {
 }
 
 void FilterPulse::resizeEvent(QResizeEvent*) {
-  child_->setGeometry(rect());
-  veil_->setGeometry(rect());
+  // The child shrinks by 1.5 % of its size at the pulse's height, about its centre.
+  const double shrink = 0.015 * strength(t_);
+  const QRectF whole(rect());
+  const QRectF pulsed(whole.center().x() - whole.width() * (1 - shrink) / 2, whole.center().y() - whole.height() * (1 - shrink) / 2,
+                      whole.width() * (1 - shrink), whole.height() * (1 - shrink));
+  child_->setGeometry(pulsed.toRect());
+  veil_->setGeometry(pulsed.toRect());
   veil_->raise();
 }
 

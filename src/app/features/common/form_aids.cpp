@@ -1,5 +1,6 @@
 #include "features/common/form_aids.h"
 
+#include <QFontMetricsF>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
@@ -221,9 +222,13 @@ QFont AvatarCircle::initialFont() const {
   if (hasRtl(initial())) {
     QFont f(QStringLiteral("Noto Nastaliq Urdu"));
     f.setWeight(QFont::Bold);
-    // Scaled down to fit inside 0.16 of the radius on every side.
+    // The letter itself scaled down to fit inside 0.16 of the radius on every side
+    // (Nastaliq letters stand tall and reach far below their line).
     const qreal box = 2 * radius_ * (1 - 0.16);
-    f.setPixelSize(std::max(1, int(box * 0.5)));
+    f.setPixelSize(std::max(1, int(box)));
+    const QRectF ink = QFontMetricsF(f).tightBoundingRect(initial());
+    const qreal scale = ink.isEmpty() ? 0.5 : std::min(1.0, std::min(box / ink.width(), box / ink.height()));
+    f.setPixelSize(std::max(1, int(box * scale)));
     return f;
   }
   return fontPx(0.9 * radius_, 700);

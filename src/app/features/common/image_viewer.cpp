@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -18,6 +19,7 @@
 #include "core/util/clock.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
+#include "features/common/turning_spinner.h"
 
 namespace qirvane {
 
@@ -191,6 +193,11 @@ void ImageViewerAction::mouseReleaseEvent(QMouseEvent* e) {
 // ---- Frame ---------------------------------------------------------------------------
 
 namespace {
+// The frame's strip that holds the actions' row.
+QScrollArea* viewerStripOf(const QWidget* frame) {
+  return frame->findChild<QScrollArea*>(QStringLiteral("viewerBarStrip"), Qt::FindDirectChildrenOnly);
+}
+
 class CloseButton : public QWidget {
  public:
   CloseButton(QWidget* parent, std::function<void()> onTap) : QWidget(parent), onTap_(std::move(onTap)) {
@@ -217,8 +224,19 @@ ImageViewerFrame::ImageViewerFrame(QWidget* window) : QWidget(window), slot_(std
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   closeButton_ = new CloseButton(this, [this] { close(); });
-  bar_ = new QWidget(this);
+  // The actions' row, in a strip that scrolls sideways when a gallery's actions are
+  // wider than the window.
+  auto* strip = new QScrollArea(this);
+  strip->setObjectName(QStringLiteral("viewerBarStrip"));
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setWidgetResizable(false);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->viewport()->setAutoFillBackground(false);
+  strip->setStyleSheet(QStringLiteral("QScrollArea#viewerBarStrip { background: transparent; }"));
+  bar_ = new QWidget;
   bar_->setObjectName(QStringLiteral("viewerBar"));
+  strip->setWidget(bar_);
   window->installEventFilter(this);
   setGeometry(window->rect());
 }
@@ -247,7 +265,10 @@ void ImageViewerFrame::setActions(QList<ImageViewerAction*> actions, bool scroll
   auto* row = new QHBoxLayout(bar_);
   row->setContentsMargins(4, 2, 4, 2);
   row->setSpacing(0);
-  Q_UNUSED(scrolling);  // the row spreads its actions evenly and keeps each at its size
+  // The row spreads its actions evenly and keeps each at its size; a scrolling row
+  // that does not fit moves sideways (wheel, trackpad or its scroll bar).
+  if (QScrollArea* strip = viewerStripOf(this))
+    strip->setHorizontalScrollBarPolicy(scrolling ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   for (auto* a : actions) {
     a->setParent(bar_);
     row->addStretch(1);
@@ -261,27 +282,30 @@ void ImageViewerFrame::setActions(QList<ImageViewerAction*> actions, bool scroll
 void ImageViewerFrame::resizeEvent(QResizeEvent*) {
   const auto& st = viewerStyle();
   closeButton_->move(st.closeInset, st.closeInset);
-  const int barH = bar_->layout() ? bar_->layout()->sizeHint().height() : 0;
-  const int barW = std::max(width(), bar_->layout() ? bar_->layout()->sizeHint().width() : 0);
-  bar_->setGeometry(0, height() - barH, barW, barH);
+  const int rowH = bar_->layout() ? bar_->layout()->sizeHint().height() : 0;
+  const int rowW = bar_->layout() ? bar_->layout()->sizeHint().width() : 0;
+  auto* strip = viewerStripOf(this);
+  // The scroll bar, when the row is wider than the window and may scroll, sits under it.
+  const bool scrolls = rowW > width() && strip->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+  const int barH = rowH + (scrolls ? strip->horizontalScrollBar()->sizeHint().height() : 0);
+  bar_->resize(std::max(width(), rowW), rowH);
+  strip->setGeometry(0, height() - barH, width(), barH);
   layoutContent(QRect(0, 0, width(), height() - barH));
   closeButton_->raise();
-  bar_->raise();
+  strip->raise();
 }
 
 void ImageViewerFrame::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
-  p.fillRect(bar_->geometry(), withAlpha(Qt::black, viewerStyle().barOpacity));
+  p.fillRect(viewerStripOf(this)->geometry(), withAlpha(Qt::black, viewerStyle().barOpacity));
 }
 
 void ImageViewerFrame::paintStatus(QPainter& p, const QRect& area, bool loading) {
   const auto& st = viewerStyle();
   if (loading) {
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
-    const QRectF r(area.center().x() - 16, area.center().y() - 16, 32, 32);
-    p.drawArc(r, 90 * 16, -270 * 16);
+    paintTurningArc(p, this, QRectF(area.center().x() - 16, area.center().y() - 16, 32, 32), 3, Qt::white);
     return;
   }
   IconRegistry::paint(&p, area, QStringLiteral("round/broken_image"), st.brokenIconSize,

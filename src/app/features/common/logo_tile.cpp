@@ -1,28 +1,23 @@
 #include "features/common/logo_tile.h"
 
 #include <QPainter>
-
-#include <algorithm>
-
-#include "core/theme/qirvane_theme.h"
+#include <QPainterPath>
 
 namespace qirvane {
 
-QPixmap logoTile(int size, const QFont& font, qreal dpr) {
+QPixmap logoTile(int size, qreal dpr) {
+  static const QPixmap logo(QStringLiteral(":/assets/icon/logo.png"));
   QPixmap pm(QSize(size, size) * dpr);
   pm.setDevicePixelRatio(dpr);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(sky().brand);
-  p.drawRoundedRect(QRectF(0, 0, size, size), size / 4.0, size / 4.0);
-  QFont f = font;
-  f.setBold(true);
-  f.setPixelSize(std::max(1, size / 2));
-  p.setFont(f);
-  p.setPen(sky().onBrand);
-  p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("Q"));
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  QPainterPath clip;
+  const qreal radius = size / 4.0;
+  clip.addRoundedRect(QRectF(0, 0, size, size), radius, radius);
+  p.setClipPath(clip);
+  p.drawPixmap(QRectF(0, 0, size, size), logo, QRectF(logo.rect()));
   return pm;
 }
 

@@ -64,8 +64,8 @@ QString modeLabel(const AppStrings& s, const QString& mode) {
 }
 
 QString modeIcon(const QString& mode) {
-  if (mode == appmode::kEmployee) return QStringLiteral("filled/manage_accounts");
-  if (mode == appmode::kCustomer) return QStringLiteral("filled/person");
+  if (mode == appmode::kEmployee) return QStringLiteral("round/badge");
+  if (mode == appmode::kCustomer) return QStringLiteral("outlined/account_circle");
   return QStringLiteral("filled/storefront");
 }
 
@@ -190,7 +190,7 @@ QString accountTypeIcon(const QString& email) {
     case LoginKind::customer:
       return QStringLiteral("filled/person");
     case LoginKind::employee:
-      return QStringLiteral("filled/manage_accounts");
+      return QStringLiteral("round/badge");
     case LoginKind::owner:
       break;
   }
@@ -484,7 +484,7 @@ QCoro::Task<> actOnSwitchChoice(QPointer<QWidget> context, QPointer<ProviderCont
 QCoro::Task<> showModeSwitchSheet(QPointer<QWidget> context, QPointer<ProviderContainer> container) {
   if (!context || !container) co_return;
   SheetOptions options;
-  options.intent = SheetIntent::menu;
+  options.intent = SheetIntent::picker;
   options.showDragHandle = true;
   ProviderContainer* c = container.data();
   auto sheet = showAppSheet(context, [c] { return new ModeSwitchSheet(*c); }, options);

@@ -88,7 +88,7 @@ WalletAppBar::WalletAppBar(QWidget* parent) : QWidget(parent) {
   connect(back_, &QToolButton::clicked, this, [] { AppRouter::instance().back(); });
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("walletTitle"));
-  title_->setFont(fontPx(19, 700));
+  title_->setFont(fontPx(20, 700));
   actions_ = new QHBoxLayout;
   actions_->setSpacing(4);
   l->addWidget(back_);

@@ -19,11 +19,14 @@
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_seams.h"
 #include "features/common/list_tiles.h"
+#include "features/common/button_text_align.h"
 #include "features/common/control_support.h"
+#include "features/common/customer_quick_view.h"
 #include "features/common/watched_list_model.h"
 
 namespace qirvane {
@@ -79,7 +82,7 @@ class PartyRowDelegate : public QStyledItemDelegate {
       r.setLeft(r.left() + 30);
     }
     const TileView view = partyTileView(currentStrings(), *item, currency_, showBalance_, showContacts_,
-                                        search_ ? *search_ : QString(), false);
+                                        search_ ? *search_ : QString(), true);
     paintTile(p, r, view, option.font);
     p->restore();
   }
@@ -99,6 +102,35 @@ QPushButton* chip(const QString& text, QWidget* parent) {
   return b;
 }
 
+// The row's eye icon and a right click (the desktop's long press) open the customer's
+// quick view over the picker instead of choosing the row.
+class PartyPeekClicks : public QObject {
+ public:
+  PartyPeekClicks(QListView* list, std::function<void(const QModelIndex&)> peek)
+      : QObject(list), list_(list), peek_(std::move(peek)) {
+    list->viewport()->installEventFilter(this);
+  }
+  // Where a row's eye icon sits: the last 32 px target of the tile (as paintTile places it).
+  static QRect peekTarget(const QRect& row) {
+    const QRect r = row.adjusted(6, 0, -6, 0);
+    return QRect(r.right() - 8 - 31, r.center().y() - 16, 32, 32);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease) return false;
+    const auto* m = static_cast<QMouseEvent*>(e);
+    const QModelIndex index = list_->indexAt(m->position().toPoint());
+    if (!index.isValid()) return false;
+    const bool onEye = m->button() == Qt::LeftButton && peekTarget(list_->visualRect(index)).contains(m->position().toPoint());
+    if (!onEye && m->button() != Qt::RightButton) return false;
+    if (e->type() == QEvent::MouseButtonRelease) peek_(index);
+    return true;  // neither press nor release chooses the row
+  }
+
+ private:
+  QListView* list_;
+  std::function<void(const QModelIndex&)> peek_;
+};
+
 }  // namespace
 
 QString partyKindToCreate(const QString& pickerKind) {
@@ -107,6 +139,29 @@ QString partyKindToCreate(const QString& pickerKind) {
   if (pickerKind == u"supplier") return QStringLiteral("supplier");
   return QStringLiteral("customer");
 }
+
+namespace {
+// The create row's avatar: the parties' 44-point circle holding a "+".
+QPixmap plusAvatar(qreal dpr) {
+  QPixmap pm(QSize(44, 44) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(sky().fill);
+  p.drawEllipse(QRectF(0, 0, 44, 44));
+  IconRegistry::paint(&p, QRectF(10, 10, 24, 24), QStringLiteral("round/add"), 24, sky().brand);
+  return pm;
+}
+
+QString partySortIcon(const QString& key) {
+  if (key == u"overdue") return QStringLiteral("round/warning_amber");
+  if (key == u"az") return QStringLiteral("outlined/sort_by_alpha");
+  if (key == u"khatas") return QStringLiteral("outlined/menu_book");
+  return QStringLiteral("outlined/schedule");
+}
+}  // namespace
 
 QString partySortLabel(const QString& key) {
   const Strings& s = currentStrings();
@@ -150,12 +205,17 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
   chips->addWidget(settledChip_);
   chips->addStretch(1);
   col->addLayout(chips);
-  createRow_ = new QPushButton(QStringLiteral("+  ") + s[Txt::createNew], this);
+  // A list row like the parties below it: a "+" in the place of their avatars.
+  createRow_ = new QPushButton(s[Txt::createNew], this);
   createRow_->setObjectName(QStringLiteral("partyPickerCreate"));
   createRow_->setProperty("qirvaneButton", QStringLiteral("text"));
   createRow_->setAutoDefault(false);
+  createRow_->setIcon(QIcon(plusAvatar(devicePixelRatioF())));
+  createRow_->setIconSize(QSize(44, 44));
+  createRow_->setMinimumHeight(56);
+  alignButtonTextLeft(createRow_, 22);
   createRow_->setVisible(showsCreateRow());
-  col->addWidget(createRow_, 0, Qt::AlignLeft);
+  col->addWidget(createRow_);
   list_ = new QListView(this);
   list_->setObjectName(QStringLiteral("partyPickerList"));
   list_->setFrameShape(QFrame::NoFrame);
@@ -188,6 +248,11 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
   connect(createRow_, &QPushButton::clicked, this, &RichPartyPicker::createNew);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (model_ && i.isValid()) choose(model_->rowAt(i.row()).party.id());
+  });
+  new PartyPeekClicks(list_, [this](const QModelIndex& i) {
+    if (!model_ || !container_) return;
+    spawn(showCustomerQuickView(this, *container_, model_->rowAt(i.row()).party, currency_), this,
+          QStringLiteral("party quick view"));
   });
   requery();
 }
@@ -316,9 +381,24 @@ QCoro::Task<> pickSortSheet(QPointer<RichPartyPicker> picker) {
         w->setObjectName(QStringLiteral("partySortSheet"));
         auto* l = new QVBoxLayout(w);
         for (const QString& key : sortKeys()) {
-          auto* b = new QPushButton((key == current ? QStringLiteral("\u2713  ") : QStringLiteral("     ")) + partySortLabel(key), w);
+          // A row: the order's icon, its label and, on the current order, a check.
+          auto* b = new QPushButton(partySortLabel(key), w);
           b->setObjectName(QStringLiteral("sort_") + key);
           b->setProperty("qirvaneButton", QStringLiteral("text"));
+          b->setIcon(QIcon(IconRegistry::pixmap(partySortIcon(key), 20, sky().muted, w->devicePixelRatioF())));
+          b->setIconSize(QSize(20, 20));
+          b->setMinimumHeight(48);
+          alignButtonTextLeft(b, 12);
+          if (key == current) {
+            auto* line = new QHBoxLayout(b);
+            line->setContentsMargins(0, 0, 12, 0);
+            line->addStretch(1);
+            auto* check = new QLabel(b);
+            check->setObjectName(QStringLiteral("sortCurrent"));
+            check->setAttribute(Qt::WA_TransparentForMouseEvents);
+            check->setPixmap(IconRegistry::pixmap(QStringLiteral("round/check"), 20, sky().primary, w->devicePixelRatioF()));
+            line->addWidget(check);
+          }
           QObject::connect(b, &QPushButton::clicked, w, [w, key] {
             if (NavStack* nav = NavStack::of(w)) nav->pop(key);
           });

@@ -21,6 +21,7 @@
 #include "core/repos/team_repos.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/sync_providers.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
@@ -52,9 +53,12 @@ class SignatureFrame : public QWidget {
   }
 };
 
-QPushButton* choiceRow(const QString& text, const QString& key, QWidget* parent) {
+// One choice: its icon, then its text.
+QPushButton* choiceRow(const QString& icon, const QColor& ink, const QString& text, const QString& key, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(key);
+  b->setIcon(QIcon(IconRegistry::pixmap(icon, 22, ink, parent->devicePixelRatioF())));
+  b->setIconSize(QSize(22, 22));
   b->setProperty("qirvaneButton", QStringLiteral("text"));
   b->setMinimumHeight(48);
   alignButtonTextLeft(b, 12);
@@ -92,17 +96,18 @@ SignatureChoiceSheet::SignatureChoiceSheet(ProviderContainer& container, QString
     column->addSpacing(8);
     preview_ = frame;
   }
-  auto* draw = choiceRow(QStringLiteral("\u270E   ") + s[Txt::signature], QStringLiteral("signatureDraw"), this);
+  auto* draw = choiceRow(QStringLiteral("outlined/edit"), sky().primary, s[Txt::signature], QStringLiteral("signatureDraw"), this);
   connect(draw, &QPushButton::clicked, this, [this] { choose(QStringLiteral("draw")); });
   column->addWidget(draw);
   choices_ << QStringLiteral("draw");
-  auto* upload = choiceRow(QStringLiteral("\U0001F5BC   Upload from gallery"), QStringLiteral("signatureUpload"), this);
+  auto* upload = choiceRow(QStringLiteral("outlined/photo_library"), sky().primary, QStringLiteral("Upload from gallery"),
+                           QStringLiteral("signatureUpload"), this);
   connect(upload, &QPushButton::clicked, this, [this] { choose(QStringLiteral("upload")); });
   column->addWidget(upload);
   choices_ << QStringLiteral("upload");
   if (has) {
-    auto* remove = choiceRow(QStringLiteral("\u2716   ") + s[Txt::remove], QStringLiteral("signatureRemove"), this);
     const QColor red = sky().brightness == Brightness::dark ? QColor(0xFF, 0x83, 0x8B) : QColor(0xDC, 0x26, 0x26);
+    auto* remove = choiceRow(QStringLiteral("outlined/delete"), red, s[Txt::remove], QStringLiteral("signatureRemove"), this);
     remove->setStyleSheet(remove->styleSheet() + QStringLiteral("color:%1;").arg(red.name()));
     connect(remove, &QPushButton::clicked, this, [this] { choose(QStringLiteral("remove")); });
     column->addWidget(remove);

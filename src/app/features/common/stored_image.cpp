@@ -1,4 +1,5 @@
 #include "features/common/stored_image.h"
+#include "features/common/turning_spinner.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -46,9 +47,8 @@ class UploadMarks : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     if (veil) {
       p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.25)));
-      p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
       const QPointF c = QRectF(rect()).center();
-      p.drawArc(QRectF(c.x() - 10, c.y() - 10, 20, 20), 90 * 16, -270 * 16);
+      paintTurningArc(p, this, QRectF(c.x() - 10, c.y() - 10, 20, 20), 2, Qt::white);  // 22 points with its stroke
       return;
     }
     if (failed) {
@@ -84,7 +84,7 @@ void paintImagePlaceholder(QPainter* p, const QRectF& box) {
   p->fillRect(box, dark ? QColor(0xFF14384E) : QColor(0xFFEBF3F7));
   const qreal s = std::min<qreal>(24, std::min(box.width(), box.height()) * 0.5);
   IconRegistry::paint(p, QRectF(box.center().x() - s / 2, box.center().y() - s / 2, s, s),
-                      QStringLiteral("round/broken_image"), s, dark ? QColor(0xFF7E8C92) : QColor(0xFF8FA1AB));
+                      QStringLiteral("outlined/image"), s, dark ? QColor(0xFF7E8C92) : QColor(0xFF8FA1AB));
 }
 
 void paintImageBytes(QPainter* p, const QRectF& box, const QImage& image, ImageFit fit) {

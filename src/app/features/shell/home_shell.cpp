@@ -103,8 +103,9 @@ HomeShell::HomeShell(ProviderContainer& container, QWidget* parent) : Screen(par
   phoneBody_ = new QWidget(phone_);
   auto* bl = new QVBoxLayout(phoneBody_);
   bl->setContentsMargins(0, 0, 0, 0);
-  if (container_) pl->addWidget(new MediaJobBanner(*container_, phone_));
   pl->addWidget(phoneBody_, 1);
+  // The bottom area: the photo job's band just above the bar.
+  if (container_) pl->addWidget(new MediaJobBanner(*container_, phone_));
   bar_ = new PhoneNavBar(this);
   pl->addWidget(bar_);
 

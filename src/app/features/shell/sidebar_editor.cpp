@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "core/nav/nav_stack.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/responsive/app_sheet.h"
 #include "features/common/sidebar_catalog.h"
 
@@ -22,6 +24,29 @@ QLabel* sectionHeading(QWidget* parent) {
   f.setWeight(QFont::ExtraBold);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
   l->setFont(f);
+  return l;
+}
+
+// A section's rounded, bordered card.
+QFrame* editorCard(QWidget* parent) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(QStringLiteral("editorCard"));
+  auto* l = new QVBoxLayout(card);
+  l->setContentsMargins(4, 4, 4, 4);
+  l->setSpacing(0);
+  return card;
+}
+
+void paintEditorCard(QFrame* card) {
+  card->setStyleSheet(QStringLiteral("QFrame#editorCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                          .arg(sky().card.name(QColor::HexArgb), sky().line.name(QColor::HexArgb)));
+}
+
+QLabel* editorIcon(const QString& icon, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setFixedSize(22, 22);
+  l->setAlignment(Qt::AlignCenter);
+  if (!icon.isEmpty()) l->setPixmap(IconRegistry::pixmap(icon, 20, color, parent->devicePixelRatioF()));
   return l;
 }
 const SidebarItem* findItem(const QList<SidebarItem>& cat, const QString& key) {
@@ -63,8 +88,11 @@ SidebarEditorScreen::SidebarEditorScreen(QString businessId, const QStringList& 
   auto* bl = new QVBoxLayout(body);
   onHeading_ = sectionHeading(body);
   bl->addWidget(onHeading_);
-  chosen_ = new QListWidget(body);
+  auto* chosenCard = editorCard(body);
+  chosen_ = new QListWidget(chosenCard);
   chosen_->setObjectName(QStringLiteral("editorChosen"));
+  chosen_->setFrameShape(QFrame::NoFrame);
+  chosen_->setIconSize(QSize(20, 20));
   chosen_->setDragDropMode(QAbstractItemView::InternalMove);
   chosen_->setDefaultDropAction(Qt::MoveAction);
   connect(chosen_->model(), &QAbstractItemModel::rowsMoved, this, [this] {
@@ -73,16 +101,32 @@ SidebarEditorScreen::SidebarEditorScreen(QString businessId, const QStringList& 
     sel_ = order;
     scheduleRender();
   });
-  bl->addWidget(chosen_);
-  moreCard_ = new QLabel(body);
+  chosenCard->layout()->addWidget(chosen_);
+  bl->addWidget(chosenCard);
+  // The fixed "More" row: its icon, its label and a lock.
+  auto* moreCard = editorCard(body);
+  auto* moreRow = new QWidget(moreCard);
+  moreRow->setObjectName(QStringLiteral("editorMoreRow"));
+  auto* ml = new QHBoxLayout(moreRow);
+  ml->setContentsMargins(10, 8, 10, 8);
+  moreIcon_ = editorIcon(QString(), QColor(), moreRow);
+  ml->addWidget(moreIcon_);
+  moreCard_ = new QLabel(moreRow);
   moreCard_->setObjectName(QStringLiteral("editorMore"));
-  bl->addWidget(moreCard_);
+  ml->addWidget(moreCard_, 1);
+  moreLock_ = editorIcon(QString(), QColor(), moreRow);
+  moreLock_->setObjectName(QStringLiteral("editorMoreLock"));
+  ml->addWidget(moreLock_);
+  moreCard->layout()->addWidget(moreRow);
+  bl->addWidget(moreCard);
   offHeading_ = sectionHeading(body);
   bl->addWidget(offHeading_);
-  others_ = new QWidget(body);
+  auto* othersCard = editorCard(body);
+  others_ = new QWidget(othersCard);
   othersLayout_ = new QVBoxLayout(others_);
   othersLayout_->setContentsMargins(0, 0, 0, 0);
-  bl->addWidget(others_);
+  othersCard->layout()->addWidget(others_);
+  bl->addWidget(othersCard);
   bl->addStretch();
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -124,13 +168,24 @@ void SidebarEditorScreen::render() {
   done_->setText(shellText(ShellText::done));
   onHeading_->setText(shellText(ShellText::onSidebar).toUpper());
   offHeading_->setText(shellText(ShellText::inMoreTab).toUpper());
-  static_cast<QLabel*>(moreCard_)->setText(QStringLiteral("%1  \U0001F512").arg(shellText(ShellText::tabMore)));
+  for (QLabel* heading : {onHeading_, offHeading_}) {
+    QPalette p = heading->palette();
+    p.setColor(QPalette::WindowText, sky().muted);
+    heading->setPalette(p);
+  }
+  for (auto* card : findChildren<QFrame*>(QStringLiteral("editorCard"))) paintEditorCard(card);
+  const qreal dpr = devicePixelRatioF();
+  const SidebarItem* more = findItem(cat, QStringLiteral("more"));
+  if (more) moreIcon_->setPixmap(IconRegistry::pixmap(more->icon, 20, sky().primary, dpr));
+  moreLock_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 18, sky().muted, dpr));
+  static_cast<QLabel*>(moreCard_)->setText(shellText(ShellText::tabMore));
 
   chosen_->clear();
   for (const QString& key : sel_) {
     const SidebarItem* item = findItem(cat, key);
     if (!item) continue;
-    auto* row = new QListWidgetItem(shellText(item->label), chosen_);
+    auto* row = new QListWidgetItem(QIcon(IconRegistry::pixmap(item->icon, 20, sky().primary, dpr)),
+                                    shellText(item->label), chosen_);
     row->setData(Qt::UserRole, key);
     auto* w = new QWidget;
     auto* l = new QHBoxLayout(w);
@@ -138,12 +193,15 @@ void SidebarEditorScreen::render() {
     l->addStretch();
     auto* rm = new QToolButton(w);
     rm->setObjectName(QStringLiteral("remove_") + key);
-    rm->setText(QStringLiteral("\u2212"));
+    rm->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/remove_circle_outline"), 20, sky().bad, dpr)));
+    rm->setAutoRaise(true);
     rm->setToolTip(shellText(ShellText::inMoreTab));
     rm->setEnabled(!item->locked && sel_.size() > 1);
     connect(rm, &QToolButton::clicked, this, [this, key] { remove(key); });
     l->addWidget(rm);
-    l->addWidget(new QLabel(QStringLiteral("\u2261"), w));
+    auto* handle = editorIcon(QStringLiteral("round/drag_indicator"), sky().muted, w);
+    handle->setObjectName(QStringLiteral("drag_") + key);
+    l->addWidget(handle);
     row->setSizeHint(QSize(0, 44));
     chosen_->setItemWidget(row, w);
   }
@@ -158,10 +216,14 @@ void SidebarEditorScreen::render() {
     auto* w = new QWidget(others_);
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(8, 2, 8, 2);
+    auto* icon = editorIcon(item.icon, sky().muted, w);
+    icon->setObjectName(QStringLiteral("icon_") + item.key);
+    l->addWidget(icon);
     l->addWidget(new QLabel(shellText(item.label), w), 1);
     auto* add = new QToolButton(w);
     add->setObjectName(QStringLiteral("add_") + item.key);
-    add->setText(QStringLiteral("+"));
+    add->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_circle_outline"), 20, sky().primary, dpr)));
+    add->setAutoRaise(true);
     const QString key = item.key;
     connect(add, &QToolButton::clicked, this, [this, key] { this->add(key); });
     l->addWidget(add);

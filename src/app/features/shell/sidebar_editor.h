@@ -35,6 +35,8 @@ class SidebarEditorScreen : public Screen {
   QLabel* offHeading_;
   QListWidget* chosen_;
   QWidget* moreCard_;
+  QLabel* moreIcon_;
+  QLabel* moreLock_;
   QWidget* others_;
   QVBoxLayout* othersLayout_;
 };

@@ -185,15 +185,18 @@ WideHomeShell::WideHomeShell(HomeShell* owner) : QWidget(owner), owner_(owner) {
   tabsHolder_->setObjectName(QStringLiteral("wideTabs"));
   auto* tl = new QVBoxLayout(tabsHolder_);
   tl->setContentsMargins(0, 0, 0, 0);
-  if (owner_->container()) tl->addWidget(new MediaJobBanner(*owner_->container(), tabsHolder_));
   content_->addWidget(tabsHolder_);
   dock_->setContent(content_);
-  // The main column: the update band (only while an update is announced), then the
-  // content area with its docked panels.
+  // The main column: the update band (only while an update is announced), the photo
+  // job's band (over every content, the in-shell pages too), then the content area
+  // with its docked panels.
   auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  if (ProviderContainer* container = owner->container()) column->addWidget(new DesktopUpdateBanner(*container, this));
+  if (ProviderContainer* container = owner->container()) {
+    column->addWidget(new DesktopUpdateBanner(*container, this));
+    column->addWidget(new MediaJobBanner(*container, this));
+  }
   column->addWidget(dock_, 1);
   row->addLayout(column, 1);
 }
@@ -275,7 +278,7 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   auto* logo = new QLabel(header);
   logo->setObjectName(QStringLiteral("sidebarLogo"));
   logo->setFixedSize(34, 34);
-  logo->setPixmap(logoTile(34, font(), devicePixelRatioF()));
+  logo->setPixmap(logoTile(34, devicePixelRatioF()));
   hl->addWidget(logo);
   title_ = new QLabel(QStringLiteral("Qirvane"), header);
   QFont tf = title_->font();

@@ -212,6 +212,7 @@ struct SplashDecider {
     const AppStrings& s = c.read(stringsProvider);
     screen->tick(0.06, s[Txt::gettingReady]);
     c.read(homeTabProvider).set(0);
+    c.read(customerShellIndexProvider).set(0);
     spawn(purgeTrashOncePerDay(screen->container_), screen, QStringLiteral("trash purge"));
     spawn(refoldOwedCosts(screen->container_), screen, QStringLiteral("owed cost refold"));
     spawn(postDueRepeatingExpenses(screen->container_), screen, QStringLiteral("repeating expenses"));

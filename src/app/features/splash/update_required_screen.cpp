@@ -58,7 +58,7 @@ void UpdateRequiredScreen::render() {
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
     painter.drawEllipse(QRectF(0, 0, 96, 96));
-    IconRegistry::paint(&painter, QRectF(0, 0, 96, 96), QStringLiteral("round/download"), 48, t.brand);
+    IconRegistry::paint(&painter, QRectF(0, 0, 96, 96), QStringLiteral("outlined/system_update"), 48, t.brand);
   }
   badge_->setPixmap(pm);
   AutoTextContent title;

@@ -79,12 +79,12 @@ void ZakatReminderKeeper::check() {
   if (!container_) return;
   ProviderContainer& c = *container_;
   const auto biz = zakatActiveBusiness(c);
-  if (!biz || done_.contains(*biz) || !zakatSignedInUser()) return;
+  if (!biz || biz == last_ || !zakatSignedInUser()) return;
   AppDb& db = c.read(dbProvider);
   std::optional<QString> mode = c.read(appModeProvider).value();
   if (!mode) mode = db.getSetting(QStringLiteral("app_mode"));
   if (mode != appmode::kShopkeeper) return;
-  done_.insert(*biz);
+  last_ = *biz;  // before the attempt: a failure is not repeated for it
   const Strings* s = &*c.read(stringsProvider);
   try {
     syncZakatReminders(c, [s](int day) { return zakatWish(*s, day); });

@@ -38,19 +38,20 @@ void setZakatRemindersOn(ProviderContainer& c, bool on, const std::function<QStr
 // and signed-in user needed); answers false when it could not run.
 bool syncZakatReminders(ProviderContainer& c, const std::function<QString(int day)>& labelFor);
 
-// Runs the reminder sync for each business once per run of the program, in the
-// shopkeeper mode with a signed-in user, when it becomes active.
+// Runs the reminder sync when a business becomes active in the shopkeeper mode with a
+// signed-in user; only the last business is remembered, so staying on it ensures
+// nothing more, while switching away and back ensures its reminders again.
 class ZakatReminderKeeper : public QObject {
   Q_OBJECT
  public:
   explicit ZakatReminderKeeper(ProviderContainer& container);
   // Looks again (a change of business or app mode calls it).
   void check();
-  const QSet<QString>& done() const { return done_; }
+  const std::optional<QString>& last() const { return last_; }
 
  private:
   QPointer<ProviderContainer> container_;
-  QSet<QString> done_;
+  std::optional<QString> last_;
 };
 
 // Starts the keeper of a container once (a child of the container); answers it.
