@@ -190,6 +190,19 @@ PurchaseViewScreen::PurchaseViewScreen(ProviderContainer& container, QString bil
     read_ = true;
     dirty_ = true;
     // The supplier row is followed, trashed rows included.
+    // The business's stock-in statuses name the lines: a change of them shows at once.
+    const QString biz = d.bill ? d.bill->businessId() : QString();
+    if (biz != statusesFor_) {
+      statusesFor_ = biz;
+      statusesWatch_.reset();
+      if (!biz.isEmpty() && container_) {
+        statusesWatch_ = container_->read(userPrefsProvider).watch(stockInStatusesKey(biz));
+        statusesWatch_->listen(this, [this](const std::optional<QString>&) {
+          dirty_ = true;
+          scheduleRender();
+        });
+      }
+    }
     const QString party = d.bill ? d.bill->supplierPartyId().value_or(QString()) : QString();
     if (party != partyWatched_) {
       partyWatched_ = party;
