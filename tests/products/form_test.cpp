@@ -465,8 +465,9 @@ TEST(ProductForm, TheLockAndTheAddFieldDialogInEveryLanguage) {
       EXPECT_EQ(text->text(), s[Txt::noAccessToThis]);
       EXPECT_TRUE(lock->isVisible());
       EXPECT_FALSE(lock->pixmap().isNull());
-      if (lang == AppLanguage::ur)
+      if (lang == AppLanguage::ur) {
         EXPECT_FALSE(test::savePng(&form, QStringLiteral("product_form_locked_ur")).isEmpty());
+      }
     }
     shop.asOwner();
     ProductFormScreen form(*shop.container, {});

@@ -189,8 +189,7 @@ TEST(StockInItemLayout, TheHeaderFollowsTheProductAndOpensItsForm) {
     EXPECT_EQ(edit->isVisibleTo(form), mayEdit);
     form->findChild<QPushButton*>("siiHeader")->click();
     shop.settle();
-    if (mayEdit) EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/product/p2/edit"));
-    else EXPECT_NE(AppRouter::instance().currentLocation(), QStringLiteral("/product/p2/edit"));
+    EXPECT_EQ(AppRouter::instance().currentLocation() == u"/product/p2/edit", mayEdit);
   }
 }
 

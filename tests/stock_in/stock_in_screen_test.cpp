@@ -152,7 +152,9 @@ TEST(StockInScreen, ItemDoorsNameThemselvesByTheBillAndTheRight) {
     EXPECT_EQ(s->findChild<QPushButton*>("siScanItems")->text(), c.scan);
     auto* door = s->findChild<QPushButton*>("siNewItem");
     EXPECT_EQ(door->isVisibleTo(s), c.newDoor);
-    if (c.newDoor) EXPECT_EQ(door->text(), "New item");
+    if (c.newDoor) {
+      EXPECT_EQ(door->text(), "New item");
+    }
   }
 }
 
