@@ -158,6 +158,21 @@ TEST(StockInScreen, ItemDoorsNameThemselvesByTheBillAndTheRight) {
   }
 }
 
+// The paid amount starts with the currency's symbol and two spaces, kept while typing.
+TEST(StockInScreen, ThePaidAmountStartsWithTheCurrency) {
+  BillShop shop;
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p3", 1}}));
+  ASSERT_TRUE(s);
+  QTest::keyClicks(s->paidField(), "250");
+  shop.settle();
+  auto* symbol = s->paidField()->findChild<QLabel*>("siPaidSymbol");
+  ASSERT_TRUE(symbol);
+  EXPECT_EQ(symbol->text(), "Rs  ");
+  EXPECT_TRUE(symbol->isVisibleTo(s));
+  EXPECT_EQ(s->paidField()->text(), "250");
+  EXPECT_GE(s->paidField()->textMargins().left(), symbol->width()) << "the digits start after the symbol";
+}
+
 // A picked bill photo shows small beside its box and its cross takes it off the bill
 // before saving; the bill is saved without it.
 TEST(StockInScreen, ABillPhotoIsRemovedBeforeSaving) {

@@ -255,6 +255,11 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   paid_->setObjectName(QStringLiteral("siPaid"));
   paid_->setFont(controls::fontPx(20, 700));
   paid_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]{0,2}")), paid_));
+  // The amount starts with the currency's symbol, which stays while typing.
+  auto* symbol = new QLabel(paid_);
+  symbol->setObjectName(QStringLiteral("siPaidSymbol"));
+  symbol->setFont(paid_->font());
+  symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(paid_, &QLineEdit::textEdited, this, [this](const QString& t) {
     bill_.paid = t;
     touchHeader();

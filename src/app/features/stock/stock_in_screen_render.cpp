@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/format/date_format.h"
@@ -198,7 +200,14 @@ void StockInScreen::renderTotals() {
   siTint(paidLabel_, t.muted);
   if (paid_->text() != bill_.paid) paid_->setText(bill_.paid);
   paid_->setReadOnly(bill_.saving);
-  paid_->setPlaceholderText(formatPaisa(0, currency).remove(QRegularExpression(QStringLiteral("[0-9.,]"))).trimmed() + QStringLiteral("  0"));
+  const QString symbolText = formatPaisa(0, currency).remove(QRegularExpression(QStringLiteral("[0-9.,]"))).trimmed();
+  paid_->setPlaceholderText(QStringLiteral("0"));
+  if (auto* symbol = paid_->findChild<QLabel*>(QStringLiteral("siPaidSymbol"))) {
+    symbol->setText(symbolText + QStringLiteral("  "));
+    symbol->adjustSize();
+    symbol->move(6, std::max(0, (paid_->height() - symbol->height()) / 2));
+    paid_->setTextMargins(symbol->width(), 0, 0, 0);
+  }
   refundHint_->setVisible(ret);
   refundHint_->setText(siText("siRefundZeroHint", "Empty = nothing received yet — add it later from the bill"));
   siTint(refundHint_, t.muted);
