@@ -134,7 +134,7 @@ void chooseRow(SupplierShop& shop, const QString& key) {
     }
   ADD_FAILURE() << "no sheet row " << key.toStdString();
 }
-int rowOf(const SupplierDetailScreen* s, const QString& key) {
+int supTimelineRowOf(const SupplierDetailScreen* s, const QString& key) {
   const auto rows = s->shownRows();
   for (int i = 0; i < rows.size(); ++i)
     if (rows[i].card.key == key) return i;
@@ -172,7 +172,7 @@ TEST(SupplierDetailTest, CardMenusFollowTheRights) {
     seedPage(shop);
     SupplierDetailScreen* s = pageOf(shop);
     ASSERT_TRUE(s);
-    const int row = rowOf(s, c.card);
+    const int row = supTimelineRowOf(s, c.card);
     ASSERT_GE(row, 0);
     if (c.longPress) s->openRowMenu(row);
     else s->tapRow(row);
@@ -191,7 +191,7 @@ TEST(SupplierDetailTest, CardMenusWriteTheirChanges) {
   auto opening = [&] { return shop.count("SELECT opening_owed_paisa FROM supplier_accounts WHERE party_id = 's1'"); };
   ASSERT_EQ(opening(), 50000);  // a 300 start and the 200 correction
   // Trash the correction: the starting balance stays, the correction's shift goes.
-  s->tapRow(rowOf(s, QStringLiteral("fix:c13")));
+  s->tapRow(supTimelineRowOf(s, QStringLiteral("fix:c13")));
   shop.settle();
   chooseRow(shop, QStringLiteral("supFixDeleteRow"));
   EXPECT_EQ(test::TestShop::dialogText(QStringLiteral("confirmTitle")), QStringLiteral("Remove this correction?"));
@@ -200,9 +200,9 @@ TEST(SupplierDetailTest, CardMenusWriteTheirChanges) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_corrections WHERE id = 'c13' AND deleted_at IS NOT NULL"), 1);
   EXPECT_EQ(opening(), 30000);
   EXPECT_EQ(shop.snack(), QStringLiteral("Deleted"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(s, QStringLiteral("fix:c13")) < 0; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return supTimelineRowOf(s, QStringLiteral("fix:c13")) < 0; }));
   // Remove the starting balance: zero, and no date.
-  s->tapRow(rowOf(s, QStringLiteral("opening")));
+  s->tapRow(supTimelineRowOf(s, QStringLiteral("opening")));
   shop.settle();
   chooseRow(shop, QStringLiteral("supOpenDeleteRow"));
   EXPECT_EQ(test::TestShop::dialogText(QStringLiteral("confirmTitle")), QStringLiteral("Remove the starting balance"));
@@ -211,8 +211,8 @@ TEST(SupplierDetailTest, CardMenusWriteTheirChanges) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_accounts WHERE party_id = 's1' AND opening_as_of IS NULL"), 1);
   EXPECT_EQ(shop.snack(), QStringLiteral("Starting balance removed"));
   // Delete a bill from its card: the payment written with it goes too.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(s, QStringLiteral("bill:b12")) >= 0; }));
-  s->openRowMenu(rowOf(s, QStringLiteral("bill:b12")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return supTimelineRowOf(s, QStringLiteral("bill:b12")) >= 0; }));
+  s->openRowMenu(supTimelineRowOf(s, QStringLiteral("bill:b12")));
   shop.settle();
   chooseRow(shop, QStringLiteral("supBillDeleteRow"));
   EXPECT_TRUE(test::TestShop::dialogText(QStringLiteral("confirmMessage")).contains(QStringLiteral("1 payment(s)")));
@@ -221,13 +221,13 @@ TEST(SupplierDetailTest, CardMenusWriteTheirChanges) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'p12' AND deleted_at IS NOT NULL"), 1);
   EXPECT_EQ(shop.snack(), QStringLiteral("Bill moved to Trash"));
   // A payment from its card; a "No" leaves it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(s, QStringLiteral("bill:b12")) < 0; }));
-  s->openRowMenu(rowOf(s, QStringLiteral("pay:p15")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return supTimelineRowOf(s, QStringLiteral("bill:b12")) < 0; }));
+  s->openRowMenu(supTimelineRowOf(s, QStringLiteral("pay:p15")));
   shop.settle();
   chooseRow(shop, QStringLiteral("supPayDeleteRow"));
   ASSERT_TRUE(shop.answer(false));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'p15' AND deleted_at IS NULL"), 1);
-  s->openRowMenu(rowOf(s, QStringLiteral("pay:p15")));
+  s->openRowMenu(supTimelineRowOf(s, QStringLiteral("pay:p15")));
   shop.settle();
   chooseRow(shop, QStringLiteral("supPayDeleteRow"));
   ASSERT_TRUE(shop.answer(true));
