@@ -146,6 +146,10 @@ TEST(EmployeeKindWords, EveryStoredKindAndAStrangerGetWordsIconAndColour) {
     EXPECT_TRUE(IconRegistry::has(employeeKindIcon(kind))) << c.kind;
   }
   EXPECT_EQ(employeeKindIcon("something_new"), "outlined/receipt_long");
+  // Money written and money given never look alike in a list.
+  EXPECT_NE(employeeKindIcon("bonus_due"), employeeKindIcon("bonus_paid"));
+  EXPECT_NE(employeeKindIcon("salary_due"), employeeKindIcon("salary_paid"));
+  EXPECT_EQ(employeeKindIcon("salary_paid"), "outlined/payments");
   EXPECT_EQ(employeeCategoryLabel(s, EmployeeTxnKind::received), "Money back");
   EXPECT_EQ(employeeCategoryLabel(s, EmployeeTxnKind::fine), "Fine");
   std::unique_ptr<QWidget> help(employeeMoneyHelpContent(s));
