@@ -19,6 +19,9 @@
 #include "features/common/correction_sheet.h"
 #include "features/employees/employee_detail_logic.h"
 #include "features/employees/employee_detail_screen.h"
+#include "features/common/khata_filter_date_sheet.h"
+#include "core/pdf/pdf_present.h"
+#include "core/util/clock.h"
 #include "features/common/employee_doors.h"
 #include "features/common/employee_providers.h"
 
@@ -403,6 +406,78 @@ TEST_F(EmployeeDetailTest, MenuByRightsAndDeleteClosesWithHisRecords) {
   other->openMenu();
   settle();
   EXPECT_TRUE(menuKeys().isEmpty());
+}
+
+// The slip asks which days first: this month to start with; an open end takes his
+// joining day and today; a closed sheet makes no slip.
+TEST_F(EmployeeDetailTest, TheSlipAsksWhichDays) {
+  NewEmployee e;
+  e.name = QStringLiteral("Bilal");
+  e.id = QStringLiteral("e1");
+  e.salaryPaisa = 2'500'000;
+  e.joiningDate = QDateTime(QDate(2023, 4, 3), QTime(0, 0));
+  e.queueApproval = false;
+  container->read(employeeRepoProvider).createEmployee("u1", "biz", e);
+  struct Slip {
+    QDate from, to;
+    bool picture;
+  };
+  auto made = std::make_shared<QList<Slip>>();
+  container->read(employeeDoorsProvider).slip = [made](QPointer<QWidget>, Employee, QDate from, QDate to, QList<EmployeeTxn>,
+                                                       bool picture) -> QCoro::Task<> {
+    made->append({from, to, picture});
+    co_return;
+  };
+  const QDate today = Clock::current().now().toLocalTime().date();
+  const QDate monthStart(today.year(), today.month(), 1);
+  struct Case {
+    const char* how;  // "close", "apply" (as it opens), "all"
+    std::optional<Slip> slip;
+  };
+  const QList<Case> cases{
+      {"close", std::nullopt},
+      {"apply", Slip{monthStart, monthStart.addMonths(1).addDays(-1), false}},
+      {"all", Slip{QDate(2023, 4, 3), today, false}},
+  };
+  auto page = open("e1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    made->clear();
+    page->openMenu();
+    settle();
+    ASSERT_TRUE(choose("empMenuSlip"));
+    FilterDateSheet* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (auto* f = qobject_cast<FilterDateSheet*>(w); f && f->isVisible()) sheet = f;
+      return sheet != nullptr;
+    }));
+    const QString how = QString::fromLatin1(c.how);
+    if (how == u"close") {
+      sheet->findChild<QPushButton*>(QStringLiteral("dateSheetClose"))->click();
+    } else {
+      if (how == u"all") sheet->pickPreset(QStringLiteral("all"));
+      sheet->findChild<QPushButton*>(QStringLiteral("applyDates"))->click();
+    }
+    settle();
+    settle();
+    ASSERT_EQ(made->size(), c.slip ? 1 : 0);
+    if (c.slip) {
+      EXPECT_EQ(made->first().from, c.slip->from);
+      EXPECT_EQ(made->first().to, c.slip->to);
+      EXPECT_EQ(made->first().picture, c.slip->picture);
+    }
+  }
+  // The row's trailing buttons: the picture only where pictures of documents can be made.
+  page->openMenu();
+  settle();
+  QStringList trailing;
+  for (ActionSheetRow* r : visibleRows())
+    if (r->action().key == u"empMenuSlip")
+      for (const SheetTrailing& t : r->action().trailing) trailing << t.tooltip;
+  QStringList want{QStringLiteral("Customize"), QStringLiteral("Send as PDF")};
+  if (pdf::docPngSupported()) want << QStringLiteral("Send as image");
+  EXPECT_EQ(trailing, want);
 }
 
 TEST_F(EmployeeDetailTest, Looks) {

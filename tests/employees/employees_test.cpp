@@ -14,6 +14,7 @@
 #include "core/auth/permission_providers.h"
 #include "core/db/background_watch.h"
 #include "core/repos/employee_repo.h"
+#include "core/util/clock.h"
 #include "features/common/balance_hero_card.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -145,6 +146,10 @@ TEST(EmployeeKindWords, EveryStoredKindAndAStrangerGetWordsIconAndColour) {
     EXPECT_TRUE(IconRegistry::has(employeeKindIcon(kind))) << c.kind;
   }
   EXPECT_EQ(employeeKindIcon("something_new"), "outlined/receipt_long");
+  // Money written and money given never look alike in a list.
+  EXPECT_NE(employeeKindIcon("bonus_due"), employeeKindIcon("bonus_paid"));
+  EXPECT_NE(employeeKindIcon("salary_due"), employeeKindIcon("salary_paid"));
+  EXPECT_EQ(employeeKindIcon("salary_paid"), "outlined/payments");
   EXPECT_EQ(employeeCategoryLabel(s, EmployeeTxnKind::received), "Money back");
   EXPECT_EQ(employeeCategoryLabel(s, EmployeeTxnKind::fine), "Fine");
   std::unique_ptr<QWidget> help(employeeMoneyHelpContent(s));
@@ -276,6 +281,22 @@ TEST_F(EmployeesScreenTest, ShowsWhoIsOwedWithTheLeftToggleAndTheCard) {
   EXPECT_TRUE(screen->message()->isVisibleTo(screen.get()));
   EXPECT_EQ(screen->message()->text(), "No results");
   EXPECT_FALSE(screen->countLabel()->isVisibleTo(screen.get()));
+}
+
+// "Paid this month" is of the month it is now: a page left open over a month's end
+// sums the new month at its next drawing.
+TEST_F(EmployeesScreenTest, PaidThisMonthFollowsTheMonthWhileOpen) {
+  ScopedVirtualTime clock(QDateTime(QDate(2025, 3, 20), QTime(12, 0)).toMSecsSinceEpoch());
+  hire("Bilal", "e1");
+  txn("e1", "salary_paid", 7000, QDateTime(QDate(2025, 3, 10), QTime(0, 0)));
+  txn("e1", "salary_paid", 3000, QDateTime(QDate(2025, 4, 2), QTime(0, 0)));
+  auto screen = open();
+  ASSERT_TRUE(waitSums(*screen));
+  screen->renderNow();
+  EXPECT_EQ(screen->card()->options().stats.value(1).amountPaisa, 7000);
+  // Over midnight into April with nothing else happening on the page.
+  clock.advance(QDateTime(QDate(2025, 4, 1), QTime(0, 5)).toMSecsSinceEpoch() - clock.nowMs());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->card()->options().stats.value(1).amountPaisa == 3000; }));
 }
 
 TEST_F(EmployeesScreenTest, RightsDecideWhatShows) {

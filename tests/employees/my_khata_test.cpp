@@ -4,8 +4,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/repos/employee_repo.h"
+#include "features/common/employee_doors.h"
 #include "features/employees/my_khata_screen.h"
 
 namespace qirvane {
@@ -48,6 +50,28 @@ TEST_F(MyKhataTest, ClosedWithoutAnOpenKhata) {
   auto hidden = open();
   ASSERT_TRUE(QTest::qWaitFor([&] { hidden->renderNow(); return hidden->message()->isVisibleTo(hidden.get()); }));
   EXPECT_TRUE(hidden->shownRecords().isEmpty());
+}
+
+// The month grid appears on the open page as soon as the shop marks his first day.
+TEST_F(MyKhataTest, TheMonthGridComesWithTheFirstMarkedDay) {
+  container->read(employeeDoorsProvider).monthGrid = [](ProviderContainer&, db::Employee, QWidget* parent) -> QWidget* {
+    auto* grid = new QLabel(QStringLiteral("grid"), parent);
+    grid->setObjectName(QStringLiteral("testMonthGrid"));
+    return grid;
+  };
+  hire(true);
+  auto page = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->emptyText()->isVisibleTo(page.get()); }));
+  EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("testMonthGrid")));
+  db->connection().run("INSERT INTO employee_attendance (id, business_id, employee_id, day, status, created_at, updated_at) "
+                       "VALUES ('at1', 'biz', 'e1', ?, 'present', 0, 0)",
+                       QDateTime(QDate(2025, 3, 3), QTime(0, 0)).toMSecsSinceEpoch());
+  db->announce({QStringLiteral("employee_attendance")});
+  // No render of the test's own: the page follows the marks by itself.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* grid = page->findChild<QLabel*>(QStringLiteral("testMonthGrid"));
+    return grid && grid->isVisibleTo(page.get());
+  }));
 }
 
 TEST_F(MyKhataTest, PeriodNarrowsTheLinesNotTheBalance) {

@@ -197,6 +197,8 @@ TEST_F(ExpenseCategoriesTest, FormChecksLevelsAndRefusals) {
   f->nameBox()->edit()->setText("  Wifi ");
   f->setLevel(false);  // the main level drops the parent
   EXPECT_FALSE(f->parentId());
+  f->renderNow();
+  EXPECT_EQ(f->title(), "Inside Bills") << "the title is of the parent the page was opened for";
   f->setLevel(true);
   f->save();
   EXPECT_EQ(f->parentError(), "Choose a parent category first");
@@ -213,6 +215,8 @@ TEST_F(ExpenseCategoriesTest, FormChecksLevelsAndRefusals) {
   g->nameBox()->edit()->setText("Router");
   g->setLevel(true);
   g->setParent(wifi);
+  g->renderNow();
+  EXPECT_EQ(g->title(), "New category") << "a parent picked on a new page does not rename it";
   g->save();
   EXPECT_EQ(snack(g.get()), "A sub category cannot have its own sub categories");
   EXPECT_EQ(count("SELECT COUNT(*) FROM expense_categories WHERE name = 'Router'"), 0);

@@ -163,6 +163,20 @@ TEST(ExpenseCategoryPicker, MultiModeFamilies) {
   EXPECT_EQ(last, (QSet<QString>{"food", "tea", "milk"}));
 }
 
+// The sheet keeps within its window: 0.86 of the height less 48, never under 240, at
+// most 600.
+TEST(ExpenseCategoryPicker, KeepsWithinItsWindow) {
+  const QList<std::pair<int, int>> cases{{1000, 600}, {600, 468}, {300, 240}};
+  for (const auto& [windowHeight, sheetHeight] : cases) {
+    QWidget window;
+    window.resize(800, windowHeight);
+    CategoryPickerInputs in;
+    in.offered = {category("rent", "Rent")};
+    ExpenseCategoryPickerSheet sheet(in, &window);
+    EXPECT_EQ(sheet.height(), sheetHeight) << windowHeight;
+  }
+}
+
 class ExpenseFormTest : public test::WalletFixture {
  protected:
   void SetUp() override {

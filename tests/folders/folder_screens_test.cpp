@@ -249,6 +249,7 @@ TEST_F(FolderScreens, TheFolderMenuMovesThroughThePicker) {
   EXPECT_EQ(picker->title(), "Move to another folder");
   EXPECT_EQ(picker->logic().shownLevel(), std::nullopt) << "the level of the current parent a, with a marked";
   EXPECT_EQ(picker->rowIds(), (QStringList{"a", "d"}));
+  EXPECT_FALSE(picker->findChild<QPushButton*>(QStringLiteral("folderPickNew"))->isVisibleTo(picker)) << "a move makes no folder";
   picker->tapRow(QStringLiteral("a"));
   EXPECT_TRUE(picker->rowIds().isEmpty()) << "b and c are left out";
   picker->tapCrumb(0);

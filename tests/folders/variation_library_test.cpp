@@ -2,8 +2,10 @@
 // action, the row-move index rule, which kinds count as hidden.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -12,6 +14,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/option_library_repo.h"
+#include "features/common/action_sheet.h"
 #include "features/products/product_variations_manager_screen.h"
 #include "features/products/variation_library.h"
 #include "products/shop_fixture.h"
@@ -160,6 +163,54 @@ TEST_F(VariationLibrary, AKindsValuesMoveAtOnce) {
     f.renderNow();
     return f.shownValues() == QStringList{"3", "1", "2"};
   }));
+}
+
+// A kind's value is renamed from its menu, through the "Values" prompt that starts with
+// its stored text.
+TEST_F(VariationLibrary, AValueIsRenamedFromItsMenu) {
+  OptionLibraryRepo repo(*db);
+  const QString kind = *repo.createType("owner-1", "biz", "Size");
+  for (const char* v : {"S", "M"}) repo.addValue("owner-1", kind, v);
+  const QString m = query::scalar<QString>(db->connection(), QStringLiteral("SELECT id FROM variation_values WHERE value = 'M'"));
+  QWidget window;
+  window.resize(390, 844);
+  auto* f = new ProductVariationTypeFormScreen(*container, kind, &window);
+  f->resize(390, 844);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    f->renderNow();
+    return f->shownValues() == QStringList{"S", "M"};
+  }));
+  auto* menu = f->findChild<QToolButton*>(QStringLiteral("varValueMenu_") + m);
+  ASSERT_TRUE(menu);
+  menu->click();
+  settle();
+  auto topChild = [](const QString& name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+  };
+  QStringList rows;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* r = qobject_cast<ActionSheetRow*>(w); r && r->isVisible()) rows << r->action().key;
+  rows.sort();
+  EXPECT_EQ(rows, (QStringList{"varValueDelete", "varValueRename"}));
+  auto* rename = qobject_cast<ActionSheetRow*>(topChild(QStringLiteral("varValueRename")));
+  ASSERT_TRUE(rename);
+  rename->choose();
+  settle();
+  auto* field = qobject_cast<QLineEdit*>(topChild(QStringLiteral("nameField")));
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->text(), "M");
+  field->setText("Medium");
+  qobject_cast<QPushButton*>(topChild(QStringLiteral("nameSave")))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    f->renderNow();
+    return f->shownValues() == QStringList{"S", "Medium"};
+  }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM variation_values WHERE value = 'Medium' AND deleted_at IS NULL"), 1);
 }
 
 TEST_F(VariationLibrary, TheKindPageKeepsDraftsUntilSave) {

@@ -115,6 +115,19 @@ TEST(ProductsBoard, RootAndFolderScopes) {
   ASSERT_TRUE(message);
   EXPECT_TRUE(message->isVisible());
   EXPECT_EQ(message->text(), "This folder is gone");
+  // The gone folder's page offers nothing: no count under the title, no filter.
+  EXPECT_FALSE(gone.findChild<QWidget*>(QStringLiteral("productsSubtitle"))->isVisible());
+  EXPECT_FALSE(gone.findChild<QWidget*>(QStringLiteral("productsFilterBtn"))->isVisible());
+
+  // Without any right to products a folder route names no folder.
+  shop.asMember(QStringLiteral(R"({"view_customers":"true"})"));
+  ProductsScreen locked(*shop.container, {QStringLiteral("fk"), false});
+  locked.resize(390, 844);
+  locked.show();
+  Shop::settle();
+  locked.renderNow();
+  ASSERT_FALSE(locked.hasAccess());
+  EXPECT_EQ(locked.titleText(), "Stock");
 }
 
 TEST(ProductsBoard, SearchFiltersChipsAndSummary) {

@@ -134,16 +134,7 @@ TEST(ProductDetailTexts, PhotosExtraFieldsAndFolderPaths) {
   EXPECT_EQ(folderChain(QStringLiteral("x"), folderParentIndex(loop)), (QStringList{"x", "y"}));
 }
 
-void member(Shop& shop, const QString& perms) {
-  shop.db->connection().run(QStringLiteral("DELETE FROM business_members"));
-  shop.db->connection().run(
-      QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) "
-                     "VALUES ('m1', 'biz', 'owner-1', 'employee', ?, 0, 0)"),
-      perms);
-  shop.db->announce({QStringLiteral("business_members")});
-  shop.container->read(appModeProvider).set(QStringLiteral("employee"));
-  Shop::settle();
-}
+void member(Shop& shop, const QString& perms) { shop.asMember(perms); }
 
 // A priced product with pack, costs, a rate row, two variants and a pending purchase line.
 void fanShop(Shop& shop) {
@@ -253,6 +244,9 @@ TEST(ProductDetail, RightsDecideWhatShows) {
       auto* locked = screen.findChild<QLabel*>(QStringLiteral("productDetailLocked"));
       ASSERT_TRUE(locked);
       EXPECT_EQ(locked->text(), "You don't have access to this");
+      auto* lock = screen.findChild<QLabel*>(QStringLiteral("productDetailLockIcon"));
+      ASSERT_TRUE(lock);
+      EXPECT_TRUE(lock->isVisible()) << "the lock stands over the text";
       continue;
     }
     EXPECT_EQ(screen.worthText().has_value(), c.worth);

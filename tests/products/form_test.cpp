@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/account/app_mode.h"
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -22,8 +23,10 @@
 #include "db/tables/products.h"
 #include "core/util/async.h"
 #include "features/products/product_form_screen.h"
+#include "features/common/product_detail_logic.h"
 #include "features/common/product_form_settings.h"
 #include "features/products/product_note_box.h"
+#include "features/products/variation_stage_section.h"
 #include "features/common/product_hooks.h"
 #include "products/shop_fixture.h"
 
@@ -192,6 +195,51 @@ TEST(ProductForm, CopyAndEdit) {
   EXPECT_EQ(kettle->description(), std::nullopt) << "description on and blank: cleared";
   EXPECT_EQ(kettle->lowStockThreshold(), std::nullopt);
   EXPECT_EQ(kettle->buyRatePaisa(), 100000);
+}
+
+// A new product's variations are staged in the form's unit as it stands: "piece" while
+// the unit is blank.
+TEST(ProductForm, StagedVariationsTakeTheFormsUnit) {
+  Shop shop;
+  QPointer<ProviderContainer> c(shop.container.get());
+  shop.container->read(productHooksProvider).variationsSection = [c](QWidget* parent, const QString& biz,
+                                                                     const std::optional<QString>& id) -> QWidget* {
+    return c ? new ProductVariationsSection(*c, biz, id, parent) : nullptr;
+  };
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  auto* section = form.findChild<ProductVariationsSection*>();
+  ASSERT_TRUE(section && section->tile());
+  EXPECT_EQ(section->tile()->unit(), "piece");
+  for (const auto& [typed, staged] : QList<std::pair<QString, QString>>{{"kg", "kg"}, {" litre ", "litre"}, {"", "piece"}}) {
+    form.unitField()->setText(typed);
+    EXPECT_EQ(section->tile()->unit(), staged) << typed.toStdString();
+  }
+}
+
+// Saving drops a photo placeholder of an earlier version, which names no photo any more,
+// from the pictures and from a photo field, and keeps the real keys.
+TEST(ProductForm, ASaveDropsDeadPhotoPlaceholders) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000, {}, std::nullopt, QStringLiteral("biz"),
+               QStringLiteral(R"([{"label":"Warranty card","value":"local://old-card","type":"photo"},)"
+                              R"({"label":"Box","value":"biz/products/box.jpg","type":"photo"}])"));
+  shop.db->connection().run(
+      QStringLiteral(R"(UPDATE products SET images_json = '["local://old-1","biz/products/front.jpg"]' WHERE id = 'p1')"));
+  ProductFormScreen edit(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
+  edit.resize(390, 844);
+  edit.show();
+  Shop::settle();
+  ASSERT_TRUE(edit.loaded());
+  ASSERT_TRUE(edit.save());
+  const auto kettle = productNamed(shop, QStringLiteral("Kettle"));
+  ASSERT_TRUE(kettle);
+  EXPECT_EQ(productPhotoList(*kettle), QStringList{QStringLiteral("biz/products/front.jpg")});
+  const QString extras = kettle->extraJson();
+  EXPECT_FALSE(extras.contains(QStringLiteral("local://"))) << extras.toStdString();
+  EXPECT_TRUE(extras.contains(QStringLiteral("biz/products/box.jpg"))) << extras.toStdString();
 }
 
 // "Keep in folder": the picker gets the folders, the counts and the current folder; a
@@ -392,6 +440,58 @@ TEST(ProductForm, FollowsTheUsersLayout) {
   ASSERT_TRUE(rope);
   EXPECT_EQ(rope->unit(), "piece") << "a new product whose unit section is off is counted in pieces";
   EXPECT_EQ(rope->description(), std::nullopt);
+}
+
+// The refused page and the add-field dialog speak the user's language; the refused page
+// has its lock over the text.
+TEST(ProductForm, TheLockAndTheAddFieldDialogInEveryLanguage) {
+  Shop shop;
+  setCurrentLanguage(&shop.container->read(languageProvider));
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    SCOPED_TRACE(appLanguageName(lang).toStdString());
+    shop.container->read(languageProvider).setValue(lang);
+    const Strings& s = stringsFor(lang);
+    {
+      shop.asMember(QStringLiteral(R"({"view_products":"true"})"));  // may look, not add
+      ProductFormScreen form(*shop.container, {});
+      form.resize(390, 844);
+      form.show();
+      Shop::settle();
+      form.renderNow();
+      auto* text = form.findChild<QLabel*>(QStringLiteral("productFormLocked"));
+      auto* lock = form.findChild<QLabel*>(QStringLiteral("productFormLockIcon"));
+      ASSERT_TRUE(text && lock);
+      EXPECT_TRUE(text->isVisible());
+      EXPECT_EQ(text->text(), s[Txt::noAccessToThis]);
+      EXPECT_TRUE(lock->isVisible());
+      EXPECT_FALSE(lock->pixmap().isNull());
+      if (lang == AppLanguage::ur) {
+        EXPECT_FALSE(test::savePng(&form, QStringLiteral("product_form_locked_ur")).isEmpty());
+      }
+    }
+    shop.asOwner();
+    ProductFormScreen form(*shop.container, {});
+    form.resize(390, 844);
+    form.show();
+    Shop::settle();
+    form.renderNow();
+    EXPECT_FALSE(form.findChild<QLabel*>(QStringLiteral("productFormLockIcon"))->isVisible());
+    form.findChild<QPushButton*>(QStringLiteral("pfAddField"))->click();
+    Shop::settle();
+    QDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == u"pfAddFieldDialog" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), s[Txt::addExtraField]);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("pfAddFieldName"))->placeholderText(), s[Txt::fieldName]);
+    QStringList labels;
+    for (QLabel* l : dialog->findChildren<QLabel*>()) labels << l->text();
+    EXPECT_TRUE(labels.contains(s[Txt::addExtraField])) << labels.join(u'|').toStdString();
+    dialog->reject();
+    Shop::settle();
+  }
+  shop.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
 }
 
 TEST(ProductForm, Pictures) {

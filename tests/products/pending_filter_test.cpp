@@ -2,6 +2,7 @@
 // the page's chips.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 
 #include "core/stock/pending_filter.h"
@@ -10,6 +11,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/pending_filter_page.h"
+#include "features/common/product_page_aids.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
@@ -87,6 +89,17 @@ TEST(PendingFilterPage, SupplierChipsToggleAndTheMarketChipStays) {
   auto* bazaar = market.findChild<FilterChip*>(QStringLiteral("pendSupplierBazaar"));
   ASSERT_TRUE(bazaar);
   EXPECT_TRUE(bazaar->isSelected());
+
+  // A long supplier name is cut as on the product filter: the chip's label stays within 240.
+  const QString longName(300, QChar(u'W'));
+  PendingFilterPage wide(PendingFilter{}, false, {}, {longName});
+  wide.resize(1280, 700);
+  wide.show();
+  QCoreApplication::processEvents();
+  auto* chip = wide.findChild<FilterChip*>(QStringLiteral("pendSupplier_") + longName);
+  ASSERT_TRUE(chip);
+  const FilterChipStyle& st = FilterChip::style();
+  EXPECT_LE(chip->width(), kFilterChipLabelMax + 2 * st.paddingH + st.iconSize + st.iconGap);
 }
 
 TEST(PendingFilterPage, Pictures) {

@@ -49,6 +49,24 @@ struct Shop {
                          id, parent.isEmpty() ? QVariant() : QVariant(parent), name);
     db->announce({QStringLiteral("product_folders")});
   }
+  // The signed-in user as a staff member holding these rights (a JSON map), or, with
+  // none, as the shop's owner again.
+  void asMember(const QString& permissionsJson) {
+    db->connection().run(QStringLiteral("DELETE FROM business_members"));
+    db->connection().run(
+        QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) "
+                       "VALUES ('m1', 'biz', 'owner-1', 'employee', ?, 0, 0)"),
+        permissionsJson);
+    db->announce({QStringLiteral("business_members")});
+    container->read(appModeProvider).set(QStringLiteral("employee"));
+    settle();
+  }
+  void asOwner() {
+    db->connection().run(QStringLiteral("DELETE FROM business_members"));
+    db->announce({QStringLiteral("business_members")});
+    container->read(appModeProvider).set(QStringLiteral("shopkeeper"));
+    settle();
+  }
   static void settle() {
     for (int round = 0; round < 4; ++round) {
       for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();

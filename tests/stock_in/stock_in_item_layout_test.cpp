@@ -19,6 +19,7 @@
 #include "features/stock/stock_in_item_layout.h"
 #include "features/stock/stock_in_item_logic.h"
 #include "features/stock/stock_in_item_screen.h"
+#include "features/common/stock_labels.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {
@@ -158,6 +159,40 @@ TEST(StockInItemRules, LastBuyingRateAndStatusView) {
   EXPECT_EQ(withoutStockInStatus(statuses, QStringLiteral("pending")).size(), 3);
 }
 
+// The header names the product as stored now with its stock; with the right to edit
+// products a tap opens its form, without it the header takes no tap.
+TEST(StockInItemLayout, TheHeaderFollowsTheProductAndOpensItsForm) {
+  for (const bool mayEdit : {true, false}) {
+    SCOPED_TRACE(mayEdit);
+    std::optional<QSet<QString>> rights;
+    if (!mayEdit) rights = QSet<QString>{"view_products", "manage_stock", "record_purchase"};
+    FormShop shop(rights);
+    shop.run("UPDATE products SET stock_cached = 0 WHERE id = 'p2'");
+    StockInItemScreen* form = shop.open("p2");
+    ASSERT_TRUE(form);
+    form->renderNow();
+    auto* name = form->findChild<QLabel*>("siiProductName");
+    auto* stock = form->findChild<QLabel*>("siiHeaderStock");
+    auto* edit = form->findChild<QToolButton*>("siiHeaderEdit");
+    ASSERT_TRUE(name && stock && edit);
+    EXPECT_EQ(name->text(), "Eggs");
+    EXPECT_EQ(stock->text(), "Nothing in stock yet");
+    // Renamed and restocked elsewhere: the header follows.
+    shop.run("UPDATE products SET name = 'Desi eggs', stock_cached = 30 WHERE id = 'p2'");
+    shop.db->announce({QStringLiteral("products")});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      shop.settle();
+      return name->text() == u"Desi eggs";
+    }));
+    EXPECT_TRUE(stock->text().startsWith(QStringLiteral("In stock: "))) << stock->text().toStdString();
+    EXPECT_EQ(stock->text(), QStringLiteral("In stock: ") + packQtyLabel(shop.productRow("p2"), 30));
+    EXPECT_EQ(edit->isVisibleTo(form), mayEdit);
+    form->findChild<QPushButton*>("siiHeader")->click();
+    shop.settle();
+    EXPECT_EQ(AppRouter::instance().currentLocation() == u"/product/p2/edit", mayEdit);
+  }
+}
+
 TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
   FormShop shop;
   shop.container->read(userPrefsProvider)
@@ -190,6 +225,9 @@ TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
   shop.container->read(userPrefsProvider)
       .set(stockInStatusesKey("biz"), encodeStockInStatuses({{QStringLiteral("ordered"), QStringLiteral("Ordered"), false},
                                                              {QStringLiteral("on_way"), QStringLiteral("On the way"), false}}));
+  shop.settle();
+  ASSERT_TRUE(chip("siiStatus-on_way"));  // shown as soon as it is stored
+  EXPECT_EQ(chip("siiStatus-on_way")->text(), "On the way");
   form->findChild<QToolButton*>("siiStatusRemove-ordered")->click();
   shop.settle();
   EXPECT_EQ(form->status(), "received");

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -19,6 +20,7 @@
 #include "features/products/product_detail_screen.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/stock/stock_in_screen.h"
+#include "features/common/stock_in_bill.h"
 #include "features/common/stock_labels.h"
 #include "features/common/payment_split_card.h"
 #include "stock_screens/stock_shop.h"
@@ -117,6 +119,90 @@ TEST(StockInScreen, PrefilledPurchasePaidAndSaved) {
   EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_purchases"), 200000);
   EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_payments"), 100000);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment'"), 1);
+}
+
+// The item doors' words: with the "New item" door (a purchase by a user who may add
+// products) the others are short; on a return "Add items"; without the right "Add item".
+TEST(StockInScreen, ItemDoorsNameThemselvesByTheBillAndTheRight) {
+  struct Case {
+    bool mayAdd;
+    const char* location;
+    QString add, scan;
+    bool newDoor;
+  };
+  const QList<Case> cases{
+      {true, "/products/stock-in?supplier=s1", "Items", "Scan", true},
+      {true, "/supplier/s1/return/new", "Add items", "Scan items", false},
+      {false, "/products/stock-in?supplier=s1", "Add item", "Scan items", false},
+      {false, "/supplier/s1/return/new", "Add item", "Scan items", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    std::optional<QSet<QString>> rights;
+    if (!c.mayAdd) rights = QSet<QString>{"view_products", "add_stock", "record_purchase", "view_suppliers", "supplier_returns"};
+    BillShop shop(rights);
+    StockInHooks& hooks = shop.container->read(stockInHooksProvider);
+    hooks.newProduct = [](QWidget*, QString) -> QCoro::Task<std::optional<db::Product>> { co_return std::nullopt; };
+    hooks.scanItems = [](QWidget*, ScanFeed, std::function<QCoro::Task<ScanAck>(QWidget*, QString)>,
+                         std::function<QWidget*(QWidget*)>) -> QCoro::Task<int> { co_return 0; };
+    StockInScreen* s = shop.openBill(QString::fromLatin1(c.location));
+    ASSERT_TRUE(s);
+    s->renderNow();
+    EXPECT_EQ(s->findChild<QPushButton*>("siAddItem")->text(), c.add);
+    EXPECT_EQ(s->findChild<QPushButton*>("siScanItems")->text(), c.scan);
+    auto* door = s->findChild<QPushButton*>("siNewItem");
+    EXPECT_EQ(door->isVisibleTo(s), c.newDoor);
+    if (c.newDoor) {
+      EXPECT_EQ(door->text(), "New item");
+    }
+  }
+}
+
+// The paid amount starts with the currency's symbol and two spaces, kept while typing.
+TEST(StockInScreen, ThePaidAmountStartsWithTheCurrency) {
+  BillShop shop;
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p3", 1}}));
+  ASSERT_TRUE(s);
+  QTest::keyClicks(s->paidField(), "250");
+  shop.settle();
+  auto* symbol = s->paidField()->findChild<QLabel*>("siPaidSymbol");
+  ASSERT_TRUE(symbol);
+  EXPECT_EQ(symbol->text(), "Rs  ");
+  EXPECT_TRUE(symbol->isVisibleTo(s));
+  EXPECT_EQ(s->paidField()->text(), "250");
+  EXPECT_GE(s->paidField()->textMargins().left(), symbol->width()) << "the digits start after the symbol";
+}
+
+// A picked bill photo shows small beside its box and its cross takes it off the bill
+// before saving; the bill is saved without it.
+TEST(StockInScreen, ABillPhotoIsRemovedBeforeSaving) {
+  BillShop shop;
+  StockInHooks& hooks = shop.container->read(stockInHooksProvider);
+  hooks.pickPhoto = [](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("photos/bill-1.jpg"); };
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p3", 1}}));
+  ASSERT_TRUE(s);
+  auto* clear = s->findChild<QToolButton*>("siPhotoClear");
+  ASSERT_TRUE(clear);
+  EXPECT_FALSE(clear->isVisibleTo(s));
+  EXPECT_FALSE(s->findChild<QWidget*>("siPhotoThumb"));
+  s->findChild<QPushButton*>("siPhotoBox")->click();
+  shop.settle();
+  ASSERT_EQ(s->bill().photo, QStringLiteral("photos/bill-1.jpg"));
+  EXPECT_TRUE(clear->isVisibleTo(s));
+  ASSERT_TRUE(s->findChild<QWidget*>("siPhotoThumb"));
+  EXPECT_TRUE(s->findChild<QWidget*>("siPhotoThumb")->isVisibleTo(s));
+  clear->click();
+  shop.settle();
+  EXPECT_FALSE(s->bill().photo);
+  EXPECT_FALSE(clear->isVisibleTo(s));
+  EXPECT_EQ(s->findChild<QPushButton*>("siPhotoBox")->text(), "Bill photo");
+  EXPECT_TRUE(s->bill().headerTouched);
+  s->bill().lines[0]->rateText = QStringLiteral("500");
+  s->scheduleRender();
+  shop.settle();
+  s->saveButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases WHERE photo_url IS NULL"), 1);
 }
 
 // "Pay full" brings the "Paid from" card on screen, with the cash choice taking the

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/format/money_format.h"
+#include "features/common/action_sheet.h"
 #include "features/suppliers/bazaar_purchases_screen.h"
 #include "suppliers/supplier_shop.h"
 
@@ -97,6 +98,53 @@ TEST(BazaarPurchasesTest, RightsDecideButtonsAndTaps) {
   SupplierShop shop(QSet<QString>{QStringLiteral("view_products")});
   auto* s = qobject_cast<BazaarPurchasesScreen*>(shop.open(QStringLiteral("/suppliers/bazaar")));
   EXPECT_TRUE(s->findChild<QLabel*>(QStringLiteral("bazaarLock"))->isVisible());
+}
+
+// A row's menu (long press or right click) behind the tap's right: a bill with
+// "record_purchase", a payment with "pay_suppliers"; its delete moves the row to the trash.
+TEST(BazaarPurchasesTest, RowMenusFollowTheRightsAndDelete) {
+  struct Case {
+    QStringList rights;  // empty: the owner
+    int tab;
+    QStringList rows;
+  };
+  const QList<Case> cases{
+      {{}, 0, {"supBillOpenRow", "supBillDeleteRow"}},
+      {{}, 1, {"supPayOpenRow", "supPayDeleteRow"}},
+      {{"view_suppliers", "pay_suppliers"}, 0, {}},
+      {{"view_suppliers", "record_purchase"}, 1, {}},
+  };
+  auto sheetRows = [](SupplierShop& shop) {
+    QStringList out;
+    for (ActionSheetRow* r : shop.window->findChildren<ActionSheetRow*>())
+      if (r->isVisible()) out << r->action().key;
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 tab %2").arg(c.rights.join(u','), QString::number(c.tab)).toStdString());
+    std::optional<QSet<QString>> rights;
+    if (!c.rights.isEmpty()) rights = QSet<QString>(c.rights.begin(), c.rights.end());
+    SupplierShop shop(rights);
+    seedBazaar(shop);
+    BazaarPurchasesScreen* s = bazaarOf(shop);
+    ASSERT_TRUE(s);
+    s->setTab(c.tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->shownRows().isEmpty() && s->shownRows()[0].card.key.startsWith(c.tab ? u"pay:" : u"bill:"); }));
+    s->openRowMenu(0);
+    shop.settle();
+    EXPECT_EQ(sheetRows(shop), c.rows);
+    if (c.rows.isEmpty()) continue;
+    const QString key = s->shownRows()[0].card.key;
+    for (ActionSheetRow* r : shop.window->findChildren<ActionSheetRow*>())
+      if (r->isVisible() && r->action().key == c.rows[1]) r->choose();
+    shop.settle();
+    ASSERT_TRUE(shop.answer(true));
+    const QString table = c.tab ? QStringLiteral("supplier_payments") : QStringLiteral("supplier_purchases");
+    EXPECT_EQ(shop.count(qPrintable(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ? AND deleted_at IS NOT NULL").arg(table)),
+                         key.mid(key.indexOf(u':') + 1)),
+              1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().isEmpty() || s->shownRows()[0].card.key != key; }));
+  }
 }
 
 TEST(BazaarPurchasesTest, Pictures) {

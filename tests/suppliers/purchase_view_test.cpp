@@ -141,6 +141,22 @@ TEST(PurchaseViewPage, ABillWithItsLinesPaymentsAndMismatch) {
   EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/supplier/s1"));
 }
 
+// A stock-in status named on another device renames the line's tag at once.
+TEST(PurchaseViewPage, TheLinesFollowTheStoredStatuses) {
+  BillShop shop;
+  PurchaseViewScreen* v = shop.view(QStringLiteral("b1"), QStringLiteral("s1"));
+  ASSERT_TRUE(v && v->showsBill());
+  ASSERT_EQ(v->lineTexts().size(), 3);
+  EXPECT_TRUE(v->lineTexts()[1].contains(QStringLiteral("On The Way Now"))) << v->lineTexts()[1].toStdString();
+  shop.container->read(userPrefsProvider)
+      .set(stockInStatusesKey(QStringLiteral("biz")),
+           encodeStockInStatuses({{QStringLiteral("on_the-way now"), QStringLiteral("Coming by truck"), false}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return v->lineTexts().value(1).contains(QStringLiteral("Coming by truck"));
+  }));
+}
+
 TEST(PurchaseViewPage, WhatEachRightHides) {
   BillShop shop(QSet<QString>{QStringLiteral("view_suppliers")});
   shop.pay(300000, QStringLiteral("b1"));

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/format/money_format.h"
+#include "features/common/action_sheet.h"
 #include "features/common/filter_kit.h"
 #include "features/suppliers/supplier_detail_screen.h"
 #include "suppliers/supplier_shop.h"
@@ -115,6 +116,123 @@ TEST(SupplierDetailTest, TapsFollowTheRights) {
   s->tapRow(0);
   shop.settle();
   EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/supplier/s1/payment/p15"));
+}
+
+// The rows of the open action sheet, by key; and a choice of one of them.
+QStringList sheetKeys(SupplierShop& shop) {
+  QStringList out;
+  for (ActionSheetRow* r : shop.window->findChildren<ActionSheetRow*>())
+    if (r->isVisible()) out << r->action().key;
+  return out;
+}
+void chooseRow(SupplierShop& shop, const QString& key) {
+  for (ActionSheetRow* r : shop.window->findChildren<ActionSheetRow*>())
+    if (r->isVisible() && r->action().key == key) {
+      r->choose();
+      shop.settle();
+      return;
+    }
+  ADD_FAILURE() << "no sheet row " << key.toStdString();
+}
+int supTimelineRowOf(const SupplierDetailScreen* s, const QString& key) {
+  const auto rows = s->shownRows();
+  for (int i = 0; i < rows.size(); ++i)
+    if (rows[i].card.key == key) return i;
+  return -1;
+}
+
+// Each card's menu offers what the user's rights allow: the starting balance and a
+// correction are changed only with "manage_suppliers", a bill's menu needs
+// "record_purchase" and a payment's "pay_suppliers".
+TEST(SupplierDetailTest, CardMenusFollowTheRights) {
+  const QString all = QStringLiteral("*");
+  struct Case {
+    QStringList rights;  // "*": the owner
+    QString card;
+    bool longPress;
+    QStringList rows;
+  };
+  const QStringList viewer{QStringLiteral("view_suppliers"), QStringLiteral("view_supplier_balances"), QStringLiteral("record_purchase"),
+                           QStringLiteral("pay_suppliers")};
+  const QList<Case> cases{
+      {{all}, QStringLiteral("opening"), false, {"supOpenDetailsRow", "supOpenCorrectRow", "supOpenDateRow", "supOpenDeleteRow"}},
+      {{all}, QStringLiteral("fix:c13"), false, {"supFixDetailsRow", "supFixEditRow", "supFixDeleteRow"}},
+      {viewer, QStringLiteral("fix:c13"), false, {"supFixDetailsRow"}},
+      {viewer, QStringLiteral("opening"), false, {}},  // the card takes no tap
+      {{all}, QStringLiteral("bill:b12"), true, {"supBillOpenRow", "supBillDeleteRow"}},
+      {{all}, QStringLiteral("pay:p15"), true, {"supPayOpenRow", "supPayDeleteRow"}},
+      {{QStringLiteral("view_suppliers"), QStringLiteral("pay_suppliers")}, QStringLiteral("bill:b12"), true, {}},
+      {{QStringLiteral("view_suppliers"), QStringLiteral("record_purchase")}, QStringLiteral("pay:p15"), true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.rights.join(u',') + u' ' + c.card).toStdString());
+    std::optional<QSet<QString>> rights;
+    if (c.rights != QStringList{all}) rights = QSet<QString>(c.rights.begin(), c.rights.end());
+    SupplierShop shop(rights);
+    seedPage(shop);
+    SupplierDetailScreen* s = pageOf(shop);
+    ASSERT_TRUE(s);
+    const int row = supTimelineRowOf(s, c.card);
+    ASSERT_GE(row, 0);
+    if (c.longPress) s->openRowMenu(row);
+    else s->tapRow(row);
+    shop.settle();
+    EXPECT_EQ(sheetKeys(shop), c.rows);
+  }
+}
+
+// What the menus write: a correction edited and trashed, the starting balance removed, a
+// bill with the payment written with it and a payment moved to the trash.
+TEST(SupplierDetailTest, CardMenusWriteTheirChanges) {
+  SupplierShop shop;
+  seedPage(shop);
+  SupplierDetailScreen* s = pageOf(shop);
+  ASSERT_TRUE(s);
+  auto opening = [&] { return shop.count("SELECT opening_owed_paisa FROM supplier_accounts WHERE party_id = 's1'"); };
+  ASSERT_EQ(opening(), 50000);  // a 300 start and the 200 correction
+  // Trash the correction: the starting balance stays, the correction's shift goes.
+  s->tapRow(supTimelineRowOf(s, QStringLiteral("fix:c13")));
+  shop.settle();
+  chooseRow(shop, QStringLiteral("supFixDeleteRow"));
+  EXPECT_EQ(test::TestShop::dialogText(QStringLiteral("confirmTitle")), QStringLiteral("Remove this correction?"));
+  EXPECT_TRUE(test::TestShop::dialogText(QStringLiteral("confirmMessage")).contains(formatPaisa(20000, u"PKR")));
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_corrections WHERE id = 'c13' AND deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(opening(), 30000);
+  EXPECT_EQ(shop.snack(), QStringLiteral("Deleted"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return supTimelineRowOf(s, QStringLiteral("fix:c13")) < 0; }));
+  // Remove the starting balance: zero, and no date.
+  s->tapRow(supTimelineRowOf(s, QStringLiteral("opening")));
+  shop.settle();
+  chooseRow(shop, QStringLiteral("supOpenDeleteRow"));
+  EXPECT_EQ(test::TestShop::dialogText(QStringLiteral("confirmTitle")), QStringLiteral("Remove the starting balance"));
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_EQ(opening(), 0);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_accounts WHERE party_id = 's1' AND opening_as_of IS NULL"), 1);
+  EXPECT_EQ(shop.snack(), QStringLiteral("Starting balance removed"));
+  // Delete a bill from its card: the payment written with it goes too.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return supTimelineRowOf(s, QStringLiteral("bill:b12")) >= 0; }));
+  s->openRowMenu(supTimelineRowOf(s, QStringLiteral("bill:b12")));
+  shop.settle();
+  chooseRow(shop, QStringLiteral("supBillDeleteRow"));
+  EXPECT_TRUE(test::TestShop::dialogText(QStringLiteral("confirmMessage")).contains(QStringLiteral("1 payment(s)")));
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases WHERE id = 'b12' AND deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'p12' AND deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(shop.snack(), QStringLiteral("Bill moved to Trash"));
+  // A payment from its card; a "No" leaves it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return supTimelineRowOf(s, QStringLiteral("bill:b12")) < 0; }));
+  s->openRowMenu(supTimelineRowOf(s, QStringLiteral("pay:p15")));
+  shop.settle();
+  chooseRow(shop, QStringLiteral("supPayDeleteRow"));
+  ASSERT_TRUE(shop.answer(false));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'p15' AND deleted_at IS NULL"), 1);
+  s->openRowMenu(supTimelineRowOf(s, QStringLiteral("pay:p15")));
+  shop.settle();
+  chooseRow(shop, QStringLiteral("supPayDeleteRow"));
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'p15' AND deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(shop.snack(), QStringLiteral("Payment moved to Trash"));
 }
 
 TEST(SupplierDetailTest, NoAccessAndATrashedSupplier) {

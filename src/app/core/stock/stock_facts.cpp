@@ -5,7 +5,8 @@
 namespace qirvane {
 
 QList<StockInStatus> builtInStockInStatuses() {
-  return {{QStringLiteral("received"), QStringLiteral("Received"), true}, {QStringLiteral("pending"), QStringLiteral("Pending"), false}};
+  // Nameless: their labels come from the user's language.
+  return {{QStringLiteral("received"), QString(), true}, {QStringLiteral("pending"), QString(), false}};
 }
 
 QString stockInStatusLabelFor(const Strings& s, const QString& key, const QList<StockInStatus>& statuses) {

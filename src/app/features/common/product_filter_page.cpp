@@ -108,16 +108,7 @@ void ProductFilterPage::rebuild() {
   footer_->setText(footerText());
   clearFilterTiles(tiles_);
   tileKeys_.clear();
-  // A chip's label takes at most 240 across, cut with an ellipsis.
-  const auto chipRow = [this](const QList<QWidget*>& chips) {
-    const FilterChipStyle& st = FilterChip::style();
-    for (QWidget* c : chips) {
-      auto* chip = qobject_cast<FilterChip*>(c);
-      const bool icon = chip && chip->hasIcon();
-      c->setMaximumWidth(kChipLabelMax + 2 * st.paddingH + (icon ? st.iconSize + st.iconGap : 0));
-    }
-    return filterChipFlow(tilesHost_, chips);
-  };
+  const auto chipRow = [this](const QList<QWidget*>& chips) { return filterChipFlow(tilesHost_, chips); };
   const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
                         const QString& badge, const QList<QWidget*>& chips) {
     tileKeys_ << key;

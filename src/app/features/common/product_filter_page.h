@@ -14,6 +14,7 @@
 
 #include "core/stock/product_filter.h"
 #include "db/tables/product_folders.h"
+#include "features/common/product_page_aids.h"
 
 class QLabel;
 class QPushButton;
@@ -40,7 +41,7 @@ class ProductFilterPage : public QWidget {
   ProductFilterPage(ProductFilter filter, QList<db::ProductFolder> folders, std::function<void(const ProductFilter&)> onChange,
                     ProductFilterPageOptions options, QWidget* parent = nullptr);
 
-  static constexpr int kChipLabelMax = 240;
+  static constexpr int kChipLabelMax = kFilterChipLabelMax;
 
   // As tall as the tiles want, within 86 % of the window.
   QSize sizeHint() const override;

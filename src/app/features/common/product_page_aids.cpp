@@ -20,6 +20,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/chip_flow.h"
+#include "features/common/filter_kit.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
 #include "features/common/stored_image.h"
@@ -120,6 +121,46 @@ QWidget* productPageDivider(QWidget* parent) {
   return d;
 }
 
+ProductLockView productLockView(QWidget* parent, QVBoxLayout* column, const QString& iconName, const QString& messageName) {
+  ProductLockView v;
+  v.icon = new QLabel(parent);
+  v.icon->setObjectName(iconName);
+  v.icon->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  v.icon->setContentsMargins(0, 0, 0, 12);
+  column->addWidget(v.icon, 1);
+  v.message = new QLabel(parent);
+  v.message->setObjectName(messageName);
+  v.message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  v.message->setWordWrap(true);
+  v.message->setFont(controls::fontPx(15, 600));
+  v.message->setContentsMargins(24, 0, 24, 24);
+  column->addWidget(v.message, 1);
+  v.hide();
+  return v;
+}
+
+void ProductLockView::show(const QString& text) const {
+  const SkyTokens& t = sky();
+  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 44, t.muted, icon->devicePixelRatioF()));
+  icon->show();
+  QPalette p = message->palette();
+  p.setColor(QPalette::WindowText, t.muted);
+  message->setPalette(p);
+  message->setText(text);
+  message->show();
+}
+
+void ProductLockView::showText(const QString& text) const {
+  icon->hide();
+  message->setText(text);
+  message->show();
+}
+
+void ProductLockView::hide() const {
+  icon->hide();
+  message->hide();
+}
+
 FilterSheetFrame buildFilterSheetFrame(QWidget* page, const QString& prefix, std::function<void()> onClear) {
   const Strings& s = currentStrings();
   FilterSheetFrame f;
@@ -183,8 +224,14 @@ void clearFilterTiles(QVBoxLayout* tiles) {
 }
 
 QWidget* filterChipFlow(QWidget* parent, const QList<QWidget*>& chips) {
+  const FilterChipStyle& st = FilterChip::style();
   auto* w = new ChipFlow(parent);
-  for (QWidget* c : chips) w->add(c);
+  for (QWidget* c : chips) {
+    auto* chip = qobject_cast<FilterChip*>(c);
+    const bool icon = chip && chip->hasIcon();
+    c->setMaximumWidth(kFilterChipLabelMax + 2 * st.paddingH + (icon ? st.iconSize + st.iconGap : 0));
+    w->add(c);
+  }
   return w;
 }
 

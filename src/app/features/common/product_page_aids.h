@@ -62,6 +62,17 @@ class ProductSwitch : public QCheckBox {
 // A 1 px line in the line colour between the rows of a card.
 QWidget* productPageDivider(QWidget* parent);
 
+// A page refused for want of a right: a muted lock (named `iconName`) over the message,
+// the two meeting in the middle of the page. Added to `column` with equal stretches.
+struct ProductLockView {
+  QLabel* icon = nullptr;
+  QLabel* message = nullptr;
+  void show(const QString& text) const;  // the lock and the text
+  void showText(const QString& text) const;  // the text alone (no lock)
+  void hide() const;
+};
+ProductLockView productLockView(QWidget* parent, QVBoxLayout* column, const QString& iconName, const QString& messageName);
+
 // A filter sheet's frame: a header (back, "Filters", Clear), a scrolling column for
 // the tiles that a pull past the top closes, and a footer (count, Done). The controls
 // are named by the prefix: "<prefix>Back", "<prefix>Clear", "<prefix>Count", "<prefix>Done".
@@ -74,7 +85,9 @@ struct FilterSheetFrame {
 FilterSheetFrame buildFilterSheetFrame(QWidget* page, const QString& prefix, std::function<void()> onClear);
 // Empties the tiles column (the old tiles are deleted later).
 void clearFilterTiles(QVBoxLayout* tiles);
-// The chips in a row that wraps onto more lines on a narrow window.
+// The chips in a row that wraps onto more lines on a narrow window; a chip's label
+// takes at most kFilterChipLabelMax across, cut with an ellipsis.
+inline constexpr int kFilterChipLabelMax = 240;
 QWidget* filterChipFlow(QWidget* parent, const QList<QWidget*>& chips);
 
 }  // namespace qirvane

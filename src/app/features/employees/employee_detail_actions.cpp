@@ -1,6 +1,8 @@
 // What an employee's page does on request: a line's menu and its removal, the app
 // bar's menu (the slip, the correction, leaving and coming back, delete), the balance
 // sheet, the pay-record buttons and the login card.
+#include "core/pdf/pdf_present.h"
+#include "features/common/khata_filter_date_sheet.h"
 #include "features/employees/employee_detail_screen.h"
 
 #include <QDateTime>
@@ -94,9 +96,13 @@ void EmployeeDetailScreen::openMenu() {
           a.trailing.append({QStringLiteral("round/tune"), [] {
                                AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_person"));
                              }, QStringLiteral("Customize")});
-        a.trailing.append({QStringLiteral("outlined/description"), [self, records] {
+        a.trailing.append({QStringLiteral("outlined/picture_as_pdf"), [self, records] {
                              if (self) spawn(slip(self, records, false), self, QStringLiteral("salary slip"));
                            }, s[Txt::sendAsPdf]});
+        if (pdf::docPngSupported())
+          a.trailing.append({QStringLiteral("outlined/image"), [self, records] {
+                               if (self) spawn(slip(self, records, true), self, QStringLiteral("salary slip image"));
+                             }, s[Txt::sendAsImage]});
         rows.append(a);
         break;
       }
@@ -142,14 +148,29 @@ QCoro::Task<> EmployeeDetailScreen::slip(QPointer<EmployeeDetailScreen> self, QL
   if (!self || !self->container_ || !self->employee_) co_return;
   const auto& door = self->container_->read(employeeDoorsProvider).slip;
   if (!door) co_return;
-  // The slip's own door asks for the days; the page hands it what it knows.
+  // Which days: this month to start with; an open end takes his joining day (else his
+  // first record, else the month's first day) and today.
   const QDate today = Clock::current().now().toLocalTime().date();
-  QDate start = self->employee_->joiningDate() ? self->employee_->joiningDate()->toLocalTime().date() : QDate();
+  const QDate monthStart(today.year(), today.month(), 1);
+  const Strings& s = *self->container_->read(stringsProvider);
+  FilterDateSheetArgs a;
+  a.firstDate = QDate(2015, 1, 1);
+  a.lastDate = QDate(today.year() + 1, 1, 1);
+  a.mode = QStringLiteral("past");
+  a.title = keyedText(s, "empSlipPeriod", "Which days?");
+  a.hint = keyedText(s, "empSlipPeriodSub", "The slip counts only these days");
+  a.initialFrom = monthStart;
+  a.initialTo = monthStart.addMonths(1).addDays(-1);
+  const auto period = co_await showFilterDateSheet(self, a);
+  if (!period || !self || !self->container_ || !self->employee_) co_return;
+  QDate start = period->from.value_or(QDate());
+  if (!start.isValid() && self->employee_->joiningDate()) start = self->employee_->joiningDate()->toLocalTime().date();
   if (!start.isValid())
     for (const EmployeeTxn& t : records)
       if (!start.isValid() || t.txDate().toLocalTime().date() < start) start = t.txDate().toLocalTime().date();
-  if (!start.isValid()) start = QDate(today.year(), today.month(), 1);
-  auto run = door(self.data(), *self->employee_, start, today, records, asPicture);
+  if (!start.isValid()) start = monthStart;
+  const QDate end = period->to.value_or(today);
+  auto run = door(self.data(), *self->employee_, start, end, records, asPicture);
   co_await run;
 }
 

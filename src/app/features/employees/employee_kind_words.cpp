@@ -29,8 +29,9 @@ constexpr KindWords kKinds[] = {
     {"opening", "empKindOpening", "Purana hisaab", "empKindOpeningSub", "round/tune"},
     {"salary_due", "empKindSalaryDue", "Salary written", "empKindSalaryDueSub", "outlined/event"},
     {"bonus_due", "empKindBonusDue", "Bonus written", "empKindBonusDueSub", "outlined/card_giftcard"},
-    {"salary_paid", "empKindSalaryPaid", "Salary given", "empKindSalaryPaidSub", "outlined/wallet"},
-    {"bonus_paid", "empKindBonusPaid", "Bonus given", "empKindBonusPaidSub", "outlined/card_giftcard"},
+    {"salary_paid", "empKindSalaryPaid", "Salary given", "empKindSalaryPaidSub", "outlined/payments"},
+    // A bonus given has a gift of its own, apart from the bonus written.
+    {"bonus_paid", "empKindBonusPaid", "Bonus given", "empKindBonusPaidSub", "outlined/redeem"},
     {"advance", "empKindAdvance", "Advance", "empKindAdvanceSub", "round/north_east"},
     {"fine", "empKindFine", "Fine", "empKindFineSub", "outlined/gavel"},
     {"received", "empKindReceived", "Money back", "empKindReceivedSub", "round/south_west"},

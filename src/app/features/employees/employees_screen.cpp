@@ -334,8 +334,17 @@ void EmployeesScreen::follow() {
     sumsWatch_.reset();
     return;
   }
-  if (sumsWatch_) return;
+  // "Paid this month" is of the month it is now: a page left open over a month's end
+  // wakes just after midnight and sums the new month.
   const auto [from, to] = employeeMonthBounds(Clock::current().now().toLocalTime().date());
+  if (sumsWatch_ && from == sumsFrom_) return;
+  sumsFrom_ = from;
+  if (monthTimer_) TimerSource::current().cancel(monthTimer_);
+  const qint64 untilNextMonth = from.addMonths(1).toMSecsSinceEpoch() - Clock::current().nowMs();
+  monthTimer_ = TimerSource::current().start(std::max<qint64>(untilNextMonth, 0) + 1000, this, [this] {
+    monthTimer_ = 0;
+    follow();
+  });
   sumsWatch_ = container_->read(dbProvider).watchInBackground<EmployeeSumsMap>(employeeMoneySumsQuery(*biz, from, to));
   sumsWatch_->listen(this, [this](const EmployeeSumsMap& sums) {
     ctx_.sums = sums;
@@ -460,6 +469,7 @@ void EmployeesScreen::resizeEvent(QResizeEvent* e) {
 
 void EmployeesScreen::render() {
   if (!container_) return;
+  follow();
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
   paintCanvas(this);

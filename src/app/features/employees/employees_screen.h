@@ -107,6 +107,8 @@ class EmployeesScreen : public Screen {
   bool profilesRun_ = false;
   EmployeeRowContext ctx_;
   std::shared_ptr<BackgroundWatch<EmployeeSumsMap>> sumsWatch_;
+  QDateTime sumsFrom_;  // the first moment of the month the sums are of
+  quint64 monthTimer_ = 0;  // wakes the sums at the next month's start
 
   WalletAppBar* bar_;
   QToolButton* filterButton_;

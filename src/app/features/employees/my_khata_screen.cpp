@@ -223,6 +223,10 @@ void MyKhataScreen::follow() {
   followed_ = id;
   records_.clear();
   txnWatch_.reset();
+  // The month grid comes as soon as the shop marks his first day.
+  attendanceSub_.close();
+  if (!id.isEmpty())
+    attendanceSub_ = container_->listen(employeeHasAttendanceProvider(id), this, [this](AsyncCell<bool>&) { scheduleRender(); });
   if (!id.isEmpty()) {
     txnWatch_ = container_->read(employeeRepoProvider).watchTxns(id);
     txnWatch_->listen(this, [this](const QList<EmployeeTxn>& rows) {

@@ -79,6 +79,7 @@ class MyKhataScreen : public Screen {
   QPointer<ProviderContainer> container_;
   std::optional<db::Employee> me_;
   QString followed_;
+  ProviderSubscription attendanceSub_;
   QList<db::EmployeeTxn> records_;
   std::optional<QDate> from_, to_;
   QString currency_ = QStringLiteral("PKR");

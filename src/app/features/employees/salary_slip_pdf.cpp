@@ -170,12 +170,16 @@ QCoro::Task<> slipDoorTask(QPointer<ProviderContainer> owner, QPointer<QWidget> 
     ProviderContainer& c = *owner;
     const QString currency = walletCurrencyOf(c.read(dbProvider), c.read(activeBusinessIdProvider).value());
     const AttendanceTally tally = c.read(employeeRepoProvider).tallyFor(employee.id(), from, to);
+    // The summary only for a period that has attendance: an attendance-based employee
+    // with no marks in it gets no block of zeros.
     const bool marked = tally.present + tally.half + tally.absent + tally.leave + tally.off + tally.holiday > 0 ||
                         tally.workedMinutes > 0;
     std::optional<AttendanceTally> attendance;
-    if (marked || employee.attendanceBased()) attendance = tally;
-    auto run = shareSalarySlipPdf(screen, owner, currency, attendance, std::move(employee), from, std::move(records), to,
-                                  asPng);
+    if (marked) attendance = tally;
+    std::function<QCoro::Task<>()> work = [screen, owner, currency, attendance, employee, from, records, to, asPng] {
+      return shareSalarySlipPdf(screen, owner, currency, attendance, employee, from, records, to, asPng);
+    };
+    auto run = runWithProgressVoid(screen, work, keyedText(*c.read(stringsProvider), "empSlip", "Salary slip"));
     co_await run;
   } catch (const std::exception& e) {
     if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});

@@ -83,6 +83,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
     : LookFormScreen(container, QStringLiteral("ExpenseCategoryFormScreen"), std::move(id), QStringLiteral("category"),
                      parent),
       biz_(container.read(activeBusinessIdProvider).value()),
+      routeParentId_(parentId),
       parentId_(std::move(parentId)) {
   sub_ = parentId_.has_value();
   LookFormSetup setup;
@@ -278,10 +279,9 @@ void ExpenseCategoryFormScreen::render() {
     if (id_) {
       bar_->setTitle(s[Txt::editCategory]);
     } else {
-      // The route's parent names the screen.
-      const ExpenseCategory* p = find(parentId_);
-      bar_->setTitle(p && sub_ ? fill(s[Txt::insideX], {{QStringLiteral("{x}"), expCatLabel(s, *p)}})
-                               : s[Txt::newCategory]);
+      // The route's parent names the screen, whatever level and parent are picked since.
+      const ExpenseCategory* p = find(routeParentId_);
+      bar_->setTitle(p ? fill(s[Txt::insideX], {{QStringLiteral("{x}"), expCatLabel(s, *p)}}) : s[Txt::newCategory]);
     }
   }
   if (show && e && !prefilled_) {

@@ -56,6 +56,7 @@ class ExpenseCategoryFormScreen : public LookFormScreen {
   static QCoro::Task<> moreIcons(QPointer<ExpenseCategoryFormScreen> self);
 
   std::optional<QString> biz_;
+  std::optional<QString> routeParentId_;  // the parent the page was opened for
   std::optional<QString> parentId_;
   bool sub_ = false;
   std::optional<QString> parentError_;

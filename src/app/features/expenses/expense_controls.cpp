@@ -1,5 +1,7 @@
 #include "features/expenses/expense_controls.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,7 +234,11 @@ ExpenseCategoryPickerSheet::ExpenseCategoryPickerSheet(CategoryPickerInputs inpu
   setObjectName(QStringLiteral("expenseCategoryPicker"));
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
-  resize(440, 600);
+  // At most the window's height × 0.86 less 48, never under 240: a low window keeps
+  // the whole sheet, "Done" included, on screen.
+  const QWidget* win = parent ? parent->window() : nullptr;
+  const int room = win ? int(win->height() * 0.86) - 48 : 600;
+  resize(440, std::max(240, std::min(600, room)));
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 14, 0, 10);
   auto* head = new QHBoxLayout;

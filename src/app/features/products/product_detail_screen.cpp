@@ -256,12 +256,7 @@ void ProductDetailScreen::buildUi() {
   bl->addWidget(moreBtn_);
   root->addWidget(bar);
 
-  locked_ = new QLabel(this);
-  locked_->setObjectName(QStringLiteral("productDetailLocked"));
-  locked_->setAlignment(Qt::AlignCenter);
-  locked_->setFont(fontPx(15, 600));
-  locked_->setWordWrap(true);
-  root->addWidget(locked_, 1);
+  lock_ = productLockView(this, root, QStringLiteral("productDetailLockIcon"), QStringLiteral("productDetailLocked"));
 
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("productDetailScroll"));
@@ -886,14 +881,10 @@ void ProductDetailScreen::render() {
     title_->setContent(labelContent(s[Txt::navProducts], fontPx(19, 800), t.ink));
     moreBtn_->hide();
     scroll_->parentWidget()->hide();
-    locked_->show();
-    locked_->setText(s[Txt::noAccessToThis]);
-    QPalette lp = locked_->palette();
-    lp.setColor(QPalette::WindowText, t.muted);
-    locked_->setPalette(lp);
+    lock_.show(s[Txt::noAccessToThis]);
     return;
   }
-  locked_->hide();
+  lock_.hide();
   if (!product_) {
     // Not loaded, or no row has that id: a bare bar over an empty page.
     title_->setContent(labelContent(QString(), fontPx(19, 800), t.ink));

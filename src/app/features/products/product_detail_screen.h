@@ -21,6 +21,7 @@
 #include "db/tables/products.h"
 #include "core/stock/stock_facts.h"
 #include "features/common/action_sheet.h"
+#include "features/common/product_page_aids.h"
 
 class QLabel;
 class QPushButton;
@@ -147,7 +148,7 @@ class ProductDetailScreen : public Screen {
   QScrollArea* scroll_ = nullptr;
   QWidget* page_ = nullptr;
   QVBoxLayout* column_ = nullptr;
-  QLabel* locked_ = nullptr;
+  ProductLockView lock_;
   HighlightPulse* topPulse_ = nullptr;
   QWidget* variationsBlock_ = nullptr;
   HighlightPulse* variationsPulse_ = nullptr;

@@ -146,6 +146,7 @@ QCoro::Task<> moveProductFolder(QPointer<QWidget> board, QPointer<ProviderContai
   input.title = menuText("folderMove", "Move to another folder");
   input.excludeSubtreeOf = args.folder.id();
   input.noFolderLabel = menuText("folderTopLevel", "Top level");
+  input.allowCreate = false;  // a move picks among the folders there are
   auto picking = showProductFolderPicker(board, std::move(input));
   const std::optional<std::optional<QString>> answer = co_await picking;
   if (!board || !container || !answer) co_return;

@@ -1,4 +1,5 @@
 // The product form's building: its sections, fields, pickers, photos row and buttons.
+#include "features/products/variation_stage_section.h"
 #include "features/products/product_form_screen.h"
 
 #include "features/products/product_form_parts.h"
@@ -92,11 +93,7 @@ void ProductFormScreen::buildUi() {
   pageBar.row->addWidget(customizeBtn_);
   root->addWidget(bar);
 
-  locked_ = new QLabel(this);
-  locked_->setObjectName(QStringLiteral("productFormLocked"));
-  locked_->setAlignment(Qt::AlignCenter);
-  locked_->setFont(fontPx(15, 600));
-  root->addWidget(locked_, 1);
+  lock_ = productLockView(this, root, QStringLiteral("productFormLockIcon"), QStringLiteral("productFormLocked"));
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -324,6 +321,11 @@ void ProductFormScreen::buildUi() {
       if (variations_) {
         variations_->setObjectName(QStringLiteral("pfSection_variations"));
         sections_.insert(QStringLiteral("variations"), variations_);
+        auto followUnit = [this] {
+          if (auto* v = qobject_cast<ProductVariationsSection*>(variations_)) v->setUnit(unit_->text());
+        };
+        connect(unit_, &QLineEdit::textChanged, this, followUnit);
+        followUnit();
       }
     }
   }

@@ -137,8 +137,12 @@ void ProductFormScreen::render() {
   const SkyTokens& t = sky();
   title_->setContent(labelContent(isEdit() ? s[Txt::editProduct] : s[Txt::addProduct], fontPx(19, 800), t.ink));
   const bool allowed = perm(isEdit() ? QStringLiteral("edit_product") : QStringLiteral("add_product"));
-  locked_->setVisible(!allowed || !loaded_);
-  locked_->setText(!allowed ? QStringLiteral("You don't have access to this") : QString());
+  if (!allowed)
+    lock_.show(s[Txt::noAccessToThis]);
+  else if (!loaded_)
+    lock_.showText(QString());
+  else
+    lock_.hide();
   form_->setVisible(allowed && loaded_);
   if (!allowed || !loaded_) return;
 

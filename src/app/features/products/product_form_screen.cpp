@@ -6,6 +6,7 @@
 
 #include "features/products/product_form_parts.h"
 #include "features/common/product_board_logic.h"
+#include "core/media/upload_service.h"
 #include "core/nav/page_in_focus.h"
 
 #include <cmath>
@@ -229,6 +230,15 @@ bool ProductFormScreen::save(bool barcodeKept) {
     }
   }
   syncExtraValues();
+  // Photo references go through the upload service: a key answers itself, a dead
+  // placeholder of an earlier version is dropped instead of being stored again.
+  const UploadService& uploads = container_->read(uploadServiceProvider);
+  QStringList images;
+  for (const QString& k : photoKeys_)
+    if (const auto key = uploads.resolve(k)) images << *key;
+  photoKeys_ = images;
+  for (ProdExtra& x : extras_)
+    if (x.isPhoto() && !x.value.isEmpty()) x.value = uploads.resolve(x.value).value_or(QString());
   const QString extraJson = encodeProductExtras(extras_);
 
   ProductSaveRequest r;
@@ -401,18 +411,18 @@ QCoro::Task<> ProductFormScreen::promptAddField() {
   const Strings& s = currentStrings();
   auto* dialog = new QDialog(window());
   dialog->setObjectName(QStringLiteral("pfAddFieldDialog"));
-  dialog->setWindowTitle(QStringLiteral("Add extra field"));
+  dialog->setWindowTitle(s[Txt::addExtraField]);
   auto* col = new QVBoxLayout(dialog);
-  auto* title = new QLabel(QStringLiteral("Add extra field"), dialog);
+  auto* title = new QLabel(s[Txt::addExtraField], dialog);
   title->setFont(fontPx(18, 800));
   col->addWidget(title);
   auto* name = new QLineEdit(dialog);
   name->setObjectName(QStringLiteral("pfAddFieldName"));
-  name->setPlaceholderText(QStringLiteral("Field name"));
+  name->setPlaceholderText(s[Txt::fieldName]);
   name->setMinimumHeight(44);
   col->addWidget(name);
   auto type = std::make_shared<QString>(QStringLiteral("text"));
-  col->addWidget(fieldTypeRow([type](const QString& t) { *type = t; }, *type, QStringLiteral("Text"), QStringLiteral("Type")));
+  col->addWidget(fieldTypeRow([type](const QString& t) { *type = t; }, *type, s[Txt::text], s[Txt::pType]));
   auto* forAll = new QCheckBox(pfText("saveForFuture", "Save for all products"), dialog);
   forAll->setObjectName(QStringLiteral("pfAddFieldForAll"));
   col->addWidget(forAll);

@@ -11,6 +11,7 @@
 #include "db/tables/products.h"
 #include "features/products/product_form_logic.h"
 #include "features/common/product_form_settings.h"
+#include "features/common/product_page_aids.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -178,7 +179,7 @@ class ProductFormScreen : public Screen {
   QLabel* showcaseTitle_ = nullptr;
   QLabel* showcaseSub_ = nullptr;
   QPushButton* saveBtn_ = nullptr;
-  QLabel* locked_ = nullptr;
+  ProductLockView lock_;
   QWidget* form_ = nullptr;
   QHash<QString, QWidget*> sections_;
 };

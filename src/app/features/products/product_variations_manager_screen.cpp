@@ -30,6 +30,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
 #include "features/common/expense_screen_kit.h"
+#include "features/common/khata_sheets.h"
 #include "features/common/wallet_controls.h"
 #include "features/common/money_screen_kit.h"
 
@@ -580,20 +581,40 @@ void ProductVariationTypeFormScreen::render() {
         scheduleRender();
       });
     } else {
-      action->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, t.muted, devicePixelRatioF())));
+      // The value's menu: rename it (an empty name gives a built-in value its own label
+      // back) or delete it.
+      action->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 18, t.muted, devicePixelRatioF())));
       const QString valueId = i < values_.size() ? values_[i].id() : QString();
+      const QString stored = i < values_.size() ? values_[i].value().value_or(QString()) : QString();
       const QString label = shown[i];
-      connect(action, &QToolButton::clicked, this, [self, valueId, label] {
+      action->setObjectName(QStringLiteral("varValueMenu_") + valueId);
+      connect(action, &QToolButton::clicked, this, [self, valueId, stored, label] {
         if (!self) return;
-        spawn([](QPointer<ProductVariationTypeFormScreen> page, QString id, QString text) -> QCoro::Task<> {
-          auto asking = confirmDialog(page, text + QStringLiteral("\n\n") + varText("varDeleteForeverSub", "It will be gone forever."),
-                                      varText("varDeleteQ", "Delete this variation?"), currentStrings()[Txt::deleteAction]);
-          const bool yes = co_await asking;
-          const auto user = currentUserId();
-          if (!yes || !page || !page->container_ || !user) co_return;
-          OptionLibraryRepo(page->container_->read(dbProvider)).trashValue(id, *user);
-          requestSync(*page->container_, page);
-        }(self, valueId, label), self, QStringLiteral("delete value"));
+        const Strings& s = currentStrings();
+        QList<SheetAction> rows;
+        rows << SheetAction{QStringLiteral("round/edit"), s[Txt::rename], std::nullopt, [self, valueId, stored, label] {
+                              if (!self) return;
+                              spawn([](QPointer<ProductVariationTypeFormScreen> page, QString id, QString text, QString hint) -> QCoro::Task<> {
+                                const std::optional<QString> name = co_await askName(page, varText("varValues", "Values"), hint, text);
+                                const auto user = currentUserId();
+                                if (!name || !page || !page->container_ || !user) co_return;
+                                OptionLibraryRepo(page->container_->read(dbProvider)).renameValue(id, *user, *name);
+                                requestSync(*page->container_, page);
+                              }(self, valueId, stored, label), self, QStringLiteral("rename value"));
+                            }, {}, false, QStringLiteral("varValueRename")};
+        rows << SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt, [self, valueId, label] {
+                              if (!self) return;
+                              spawn([](QPointer<ProductVariationTypeFormScreen> page, QString id, QString text) -> QCoro::Task<> {
+                                auto asking = confirmDialog(page, text + QStringLiteral("\n\n") + varText("varDeleteForeverSub", "It will be gone forever."),
+                                                            varText("varDeleteQ", "Delete this variation?"), currentStrings()[Txt::deleteAction]);
+                                const bool yes = co_await asking;
+                                const auto user = currentUserId();
+                                if (!yes || !page || !page->container_ || !user) co_return;
+                                OptionLibraryRepo(page->container_->read(dbProvider)).trashValue(id, *user);
+                                requestSync(*page->container_, page);
+                              }(self, valueId, label), self, QStringLiteral("delete value"));
+                            }, {}, true, QStringLiteral("varValueDelete")};
+        spawn(showActionSheet(self, rows), self, QStringLiteral("value menu"));
       });
     }
     cl->addWidget(action);

@@ -157,8 +157,8 @@ void ProductsScreen::businessChanged(const std::optional<QString>& biz) {
   if (biz_ && d && container_ && !args_.folderId) {
     convertBanner_ = new ProductFolderConvertBanner(*container_, *biz_, bannerHolder_);
     bannerHolder_->layout()->addWidget(convertBanner_);
-    connect(convertBanner_, &ProductFolderConvertBanner::offeredChanged, bannerHolder_, &QWidget::setVisible);
-    bannerHolder_->setVisible(convertBanner_->offered());
+    connect(convertBanner_, &ProductFolderConvertBanner::offeredChanged, this, [this] { scheduleRender(); });
+    bannerHolder_->setVisible(convertBanner_->offered() && !selecting_);
   }
   if (biz_ && d) {
     // The folder watch reads through its repository: the repository lives with the screen.

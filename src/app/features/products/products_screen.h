@@ -116,6 +116,7 @@ class ProductsScreen : public Screen {
   const QList<db::ProductFolder>& foldersShown() const { return scope_.foldersShown; }
   QStringList chipLabels() const;
   QString titleText() const;
+  bool folderGone() const;  // a folder route whose folder is not among the live ones
   QString subtitleText() const;
   bool hasAccess() const;
   int deliveries() const { return deliveries_; }

@@ -88,7 +88,14 @@ using namespace controls;
 QStringList ProductsScreen::chipLabels() const { return productFilterChipLabels(filter_, folders_, currentStrings()); }
 
 QString ProductsScreen::titleText() const {
-  return productsBoardTitle(selecting_, look_.selected.size() + selectedFolders_.size(), args_.folderId, folders_, currentStrings());
+  // Without access a folder route names no folder: the board's own title.
+  const std::optional<QString> folder = hasAccess() ? args_.folderId : std::nullopt;
+  return productsBoardTitle(selecting_, look_.selected.size() + selectedFolders_.size(), folder, folders_, currentStrings());
+}
+
+bool ProductsScreen::folderGone() const {
+  return args_.folderId && foldersLoaded_ &&
+         !std::any_of(folders_.begin(), folders_.end(), [this](const db::ProductFolder& f) { return f.id() == *args_.folderId; });
 }
 
 QString ProductsScreen::subtitleText() const {
@@ -442,10 +449,14 @@ void ProductsScreen::render() {
   }
   title_->setContent(labelContent(biz_ ? titleText() : (boardText("stockTab", "").isEmpty() ? QStringLiteral("Products") : boardText("stockTab", "")),
                                   fontPx(19, 800), t.ink));
-  const QString sub = biz_ ? subtitleText() : QString();
+  // The page of a folder that is gone offers nothing: no count, no filter.
+  const bool gone = folderGone();
+  const QString sub = biz_ && !gone ? subtitleText() : QString();
   subtitle_->setContent(labelContent(sub, fontPx(12, 600), t.muted));
   subtitle_->setVisible(!sub.isEmpty());
-  filterBtn_->setVisible(access && !selecting_);
+  filterBtn_->setVisible(access && !selecting_ && !gone);
+  // The convert banner stands at the top level only while not selecting.
+  bannerHolder_->setVisible(convertBanner_ && convertBanner_->offered() && !selecting_);
   filterBtn_->setCount(filter_.activeCount());
   moreBtn_->setVisible(access && !selecting_ && !args_.folderId);
   moreBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 22, t.ink)));
@@ -472,9 +483,7 @@ void ProductsScreen::render() {
   bool emptyBoard = false;
   if (!biz_) message = QString();
   else if (!access) message = boardText("noAccessProducts", "You do not have access to products");
-  else if (args_.folderId && foldersLoaded_ && !std::any_of(folders_.begin(), folders_.end(), [this](const db::ProductFolder& f) {
-             return f.id() == *args_.folderId;
-           }))
+  else if (folderGone())
     message = boardText("folderGone", "This folder is gone");
   else if ((emptyBoard = model_->rowCount() == 0 && scope_.foldersShown.isEmpty() && deliveries_ > 0))
     message = narrowed         ? boardText("noProductMatch", "Nothing found")

@@ -148,6 +148,10 @@ void VariationStageSection::open() {
 
 // ---- the product form's section --------------------------------------------------------
 
+void ProductVariationsSection::setUnit(const QString& unit) {
+  if (tile_) tile_->setUnit(unit.trimmed().isEmpty() ? QStringLiteral("piece") : unit.trimmed());
+}
+
 ProductVariationsSection::ProductVariationsSection(ProviderContainer& container, QString businessId,
                                                    std::optional<QString> productId, QWidget* parent)
     : QWidget(parent), container_(&container), businessId_(std::move(businessId)), productId_(std::move(productId)),

@@ -31,6 +31,9 @@ class VariationStageSection : public QWidget {
   QString title() const;
   QString subtitle() const;
   void open();
+  // The unit the staged quantities are counted in (the form's unit as typed).
+  void setUnit(QString unit) { unit_ = std::move(unit); }
+  const QString& unit() const { return unit_; }
 
  protected:
   void changeEvent(QEvent* e) override;
@@ -60,6 +63,8 @@ class ProductVariationsSection : public QWidget {
                            QWidget* parent = nullptr);
   VariationStage* stage() const { return stage_; }
   VariationStageSection* tile() const { return tile_; }
+  // A new product's staging follows the form's unit ("piece" while it is blank).
+  void setUnit(const QString& unit);
   // The edit form's rows, "name|stock" each.
   QStringList rowTexts() const;
   void add();

@@ -38,6 +38,10 @@
 #include <cmath>
 
 #include "core/auth/permission_providers.h"
+#include "features/common/stored_image.h"
+#include "features/common/product_detail_logic.h"
+#include "core/nav/app_router.h"
+#include "core/db/queries/phase5_queries.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
@@ -108,11 +112,44 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   auto* cl = new QVBoxLayout(column);
   cl->setContentsMargins(16, 8, 16, 16);
   cl->setSpacing(10);
-  name_ = new QLabel(product_.name(), column);
+  // The header: the product's picture, name and stock as stored now; with the right to
+  // edit products, a tap opens the product's form.
+  header_ = new QPushButton(column);
+  header_->setObjectName(QStringLiteral("siiHeader"));
+  header_->setFlat(true);
+  header_->setMinimumHeight(64);
+  auto* hl = new QHBoxLayout(header_);
+  hl->setContentsMargins(12, 10, 8, 10);
+  hl->setSpacing(12);
+  headerThumb_ = new R2Image(container, productPhotoList(product_).value(0), ImageFit::cover, true, header_);
+  headerThumb_->setFixedSize(40, 40);
+  headerThumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hl->addWidget(headerThumb_, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  name_ = new QLabel(product_.name(), header_);
   name_->setObjectName(QStringLiteral("siiProductName"));
-  name_->setFont(controls::fontPx(18, 700));
+  name_->setFont(controls::fontPx(16, 700));
   name_->setWordWrap(true);
-  cl->addWidget(name_);
+  name_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  headerStock_ = new QLabel(header_);
+  headerStock_->setObjectName(QStringLiteral("siiHeaderStock"));
+  headerStock_->setFont(controls::fontPx(12.5, 500));
+  headerStock_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  texts->addWidget(name_);
+  texts->addWidget(headerStock_);
+  hl->addLayout(texts, 1);
+  headerEdit_ = new QToolButton(header_);
+  headerEdit_->setObjectName(QStringLiteral("siiHeaderEdit"));
+  headerEdit_->setAutoRaise(true);
+  headerEdit_->setFixedSize(36, 36);
+  hl->addWidget(headerEdit_, 0, Qt::AlignVCenter);
+  auto openProduct = [this] {
+    if (canEdit()) AppRouter::instance().pushLocation(QStringLiteral("/product/") + product_.id() + QStringLiteral("/edit"));
+  };
+  connect(header_, &QPushButton::clicked, this, openProduct);
+  connect(headerEdit_, &QToolButton::clicked, this, openProduct);
+  cl->addWidget(header_);
   linesBox_ = new QVBoxLayout;
   linesBox_->setSpacing(8);
   cl->addLayout(linesBox_);
@@ -276,6 +313,17 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   l->addWidget(centredBody(this, doneRow));
 
   followVariants();
+  liveWatch_ = Phase5Queries(container.read(dbProvider)).watchProduct(product_.id());
+  liveWatch_->listen(this, [this](const std::optional<db::Product>& row) {
+    if (row) live_ = *row;
+    scheduleRender();
+  });
+  // The business's own statuses follow the stored list, also when another device changes it.
+  statusesWatch_ = container.read(userPrefsProvider).watch(stockInStatusesKey(args_.businessId));
+  statusesWatch_->listen(this, [this](const std::optional<QString>& text) {
+    statuses_ = parseStockInStatuses(text);
+    scheduleRender();
+  });
   container.listen(stringsProvider, this, [this](AppStrings&) {
     linesSig_.clear();
     scheduleRender();
@@ -409,6 +457,7 @@ void StockInItemScreen::render() {
   bar_->setTitle(title);
   bar_->retheme();
   placeSections();
+  renderHeader();
   for (QLabel* c : captions_) c->deleteLater();
   captions_.clear();
   alertUnit_->setText(product_.unit());
@@ -461,6 +510,26 @@ void StockInItemScreen::renderCondition() {
       scheduleRender();
     }));
   }
+}
+
+void StockInItemScreen::renderHeader() {
+  const SkyTokens& t = sky();
+  const db::Product& p = live_ ? *live_ : product_;
+  header_->setStyleSheet(QStringLiteral("#siiHeader { background: %1; border: 1px solid %2; border-radius: 14px; text-align: left; }")
+                             .arg(t.card.name(), t.line.name()));
+  name_->setText(p.name());
+  const double stock = p.stockCached();
+  headerStock_->setText(stock > 0 ? iiText("siNowInStock", "In stock:") + u' ' + packQtyLabel(p, stock)
+                                  : iiText("siNothingYet", "Nothing in stock yet"));
+  QPalette sp = headerStock_->palette();
+  sp.setColor(QPalette::WindowText, t.muted);
+  headerStock_->setPalette(sp);
+  headerThumb_->setRef(productPhotoList(p).value(0));
+  const bool edit = canEdit();
+  header_->setEnabled(edit);
+  header_->setCursor(edit ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  headerEdit_->setVisible(edit);
+  headerEdit_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, t.muted, devicePixelRatioF())));
 }
 
 // The status chips (an unknown stored status first), the shelf switch and the notes.

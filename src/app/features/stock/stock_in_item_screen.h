@@ -29,12 +29,14 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qirvane {
 
 class ProviderContainer;
 class ChipFlow;
+class R2Image;
 class StockCostFollow;
 class VariationStage;
 class WalletAppBar;
@@ -164,11 +166,19 @@ class StockInItemScreen : public Screen {
   bool toShelf_ = true;
   bool tried_ = false;
   QList<StockInStatus> statuses_;
+  std::shared_ptr<Watch<std::optional<QString>>> statusesWatch_;
   std::optional<double> alertWas_;
   QList<Extra> extras_;
   QStringList shown_;
 
   WalletAppBar* bar_;
+  void renderHeader();
+  QPushButton* header_;
+  R2Image* headerThumb_;
+  QLabel* headerStock_;
+  QToolButton* headerEdit_;
+  std::optional<db::Product> live_;  // the product as stored now
+  std::shared_ptr<Watch<std::optional<db::Product>>> liveWatch_;
   QLabel* name_;
   QVBoxLayout* linesBox_;
   QLineEdit* rate_;

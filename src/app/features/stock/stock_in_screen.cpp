@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/auth/permission_providers.h"
@@ -110,8 +111,28 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   photoBox_->setMinimumHeight(40);
   photoBox_->setVisible(bool(hooks.pickPhoto));
   connect(photoBox_, &QPushButton::clicked, this, [this] { spawn(pickPhoto(), this); });
+  // A picked photo shows small in the box, with a cross that takes it off the bill.
+  photoCell_ = new QWidget(header);
+  auto* pc = new QHBoxLayout(photoCell_);
+  pc->setContentsMargins(0, 0, 0, 0);
+  pc->setSpacing(6);
+  photoThumbSlot_ = new QHBoxLayout;
+  photoThumbSlot_->setContentsMargins(0, 0, 0, 0);
+  pc->addLayout(photoThumbSlot_);
+  pc->addWidget(photoBox_, 1);
+  photoClear_ = new QToolButton(photoCell_);
+  photoClear_->setObjectName(QStringLiteral("siPhotoClear"));
+  photoClear_->setAutoRaise(true);
+  photoClear_->setFixedSize(32, 32);
+  photoClear_->hide();
+  connect(photoClear_, &QToolButton::clicked, this, [this] {
+    if (bill_.saving) return;
+    bill_.photo.reset();
+    touchHeader();
+  });
+  pc->addWidget(photoClear_);
   boxes->addWidget(dateBox_, 1);
-  boxes->addWidget(photoBox_, 1);
+  boxes->addWidget(photoCell_, 1);
   billNo_ = new QLineEdit(header);
   billNo_->setObjectName(QStringLiteral("siBillNo"));
   billNo_->setPlaceholderText(QStringLiteral("Bill / invoice no"));
@@ -234,6 +255,11 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   paid_->setObjectName(QStringLiteral("siPaid"));
   paid_->setFont(controls::fontPx(20, 700));
   paid_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]{0,2}")), paid_));
+  // The amount starts with the currency's symbol, which stays while typing.
+  auto* symbol = new QLabel(paid_);
+  symbol->setObjectName(QStringLiteral("siPaidSymbol"));
+  symbol->setFont(paid_->font());
+  symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(paid_, &QLineEdit::textEdited, this, [this](const QString& t) {
     bill_.paid = t;
     touchHeader();

@@ -18,6 +18,8 @@
 #include "features/common/stock_in_bill.h"
 
 class QCheckBox;
+class QHBoxLayout;
+class QToolButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -109,6 +111,11 @@ class StockInScreen : public Screen {
   QPushButton* supplierRow_;
   QPushButton* dateBox_;
   QPushButton* photoBox_;
+  QWidget* photoCell_;
+  QHBoxLayout* photoThumbSlot_;
+  QWidget* photoThumb_ = nullptr;
+  std::optional<QString> photoShown_;
+  QToolButton* photoClear_;
   QLineEdit* billNo_;
   QLabel* pickFirst_;
   QWidget* itemsSection_;

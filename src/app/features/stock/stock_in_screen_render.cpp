@@ -1,6 +1,7 @@
 // The stock-in bill's rendering: the header, the item groups and the totals.
 #include "features/stock/stock_in_screen.h"
 
+#include "features/common/stored_image.h"
 #include "features/stock/stock_in_screen_parts.h"
 
 #include <QCheckBox>
@@ -17,7 +18,10 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -99,8 +103,23 @@ void StockInScreen::render() {
   dateBox_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/today"), 18, t.ink, devicePixelRatioF())));
   siTint(column_->findChild<QLabel*>(QStringLiteral("siBillNoCaption")), t.muted);
   dateBox_->setEnabled(!bill_.saving);
-  photoBox_->setVisible(bool(hooks.pickPhoto));
+  photoCell_->setVisible(bool(hooks.pickPhoto));
   photoBox_->setText(bill_.photo ? siText("movePhotoAdded", "Photo added") : siText("purBillPhoto", "Bill photo"));
+  if (bill_.photo != photoShown_) {
+    photoShown_ = bill_.photo;
+    if (photoThumb_) photoThumb_->deleteLater();
+    photoThumb_ = nullptr;
+    if (bill_.photo && container_) {
+      auto* thumb = new UploadableImage(*container_, *bill_.photo, ImageFit::cover, true, photoCell_);
+      thumb->setObjectName(QStringLiteral("siPhotoThumb"));
+      thumb->setFixedSize(36, 36);
+      photoThumbSlot_->addWidget(thumb);
+      photoThumb_ = thumb;
+    }
+  }
+  photoClear_->setVisible(bool(bill_.photo));
+  photoClear_->setEnabled(!bill_.saving);
+  photoClear_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted, devicePixelRatioF())));
   if (billNo_->text() != bill_.billNo) billNo_->setText(bill_.billNo);
   billNo_->setReadOnly(bill_.saving);
 
@@ -117,12 +136,15 @@ void StockInScreen::render() {
   siTint(empty_, t.muted);
   buildGroups();
 
+  // The item doors: with a third "New item" door the two others take their short
+  // words; a user who may not add products reads "Add item" and "Scan items".
   const bool canAdd = perm("add_product");
-  addItem_->setText(siText("siAddItem", "Add item"));
-  scan_->setText(siText("siScanItems", "Scan items"));
+  const bool withNew = canAdd && !bill_.isReturn() && bool(hooks.newProduct);
+  addItem_->setText(!canAdd ? siText("siAddItem", "Add item") : withNew ? siText("pickAddShort", "Items") : siText("pickAddItems", "Add items"));
+  scan_->setText(!canAdd ? siText("siScanItems", "Scan items") : withNew ? siText("pickScanShort", "Scan") : siText("pickScanItems", "Scan items"));
   scan_->setVisible(bool(hooks.scanItems));
-  newItem_->setText(siText("siNew", "New"));
-  newItem_->setVisible(canAdd && !bill_.isReturn() && bool(hooks.newProduct));
+  newItem_->setText(siText("pickNewShort", "New item"));
+  newItem_->setVisible(withNew);
   for (QPushButton* b : {addItem_, scan_, newItem_}) b->setEnabled(!bill_.saving);
   note_->setReadOnly(bill_.saving);
   renderTotals();
@@ -178,7 +200,14 @@ void StockInScreen::renderTotals() {
   siTint(paidLabel_, t.muted);
   if (paid_->text() != bill_.paid) paid_->setText(bill_.paid);
   paid_->setReadOnly(bill_.saving);
-  paid_->setPlaceholderText(formatPaisa(0, currency).remove(QRegularExpression(QStringLiteral("[0-9.,]"))).trimmed() + QStringLiteral("  0"));
+  const QString symbolText = formatPaisa(0, currency).remove(QRegularExpression(QStringLiteral("[0-9.,]"))).trimmed();
+  paid_->setPlaceholderText(QStringLiteral("0"));
+  if (auto* symbol = paid_->findChild<QLabel*>(QStringLiteral("siPaidSymbol"))) {
+    symbol->setText(symbolText + QStringLiteral("  "));
+    symbol->adjustSize();
+    symbol->move(6, std::max(0, (paid_->height() - symbol->height()) / 2));
+    paid_->setTextMargins(symbol->width(), 0, 0, 0);
+  }
   refundHint_->setVisible(ret);
   refundHint_->setText(siText("siRefundZeroHint", "Empty = nothing received yet — add it later from the bill"));
   siTint(refundHint_, t.muted);

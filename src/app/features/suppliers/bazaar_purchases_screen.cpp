@@ -16,9 +16,11 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
+#include "features/common/stock_paint.h"
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/common/supplier_providers.h"
 #include "features/common/money_screen_kit.h"
@@ -67,6 +69,12 @@ BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidg
   list_->setItemDelegate(new SupplierTimelineDelegate(rows_, &noFocus_, list_));
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) tapRow(i.row());
+  });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  new StockLongPress(list_);
+  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex i = list_->indexAt(pos);
+    if (i.isValid()) openRowMenu(i.row());
   });
   empty_ = new QLabel(column);
   empty_->setObjectName(QStringLiteral("bazaarEmpty"));
@@ -225,6 +233,13 @@ void BazaarPurchasesScreen::tapRow(int row) {
   const SupplierEntry& e = entries_[r.card.index];
   if (e.purchase) openPurchaseView(e.purchase->id());
   else AppRouter::instance().pushLocation(QStringLiteral("/suppliers/bazaar/payment/") + e.payment->id());
+}
+
+void BazaarPurchasesScreen::openRowMenu(int row) {
+  if (row < 0 || row >= rows_->rowCount() || row >= entries_.size()) return;
+  const SupplierTimelineRow& r = rows_->rowAt(row);
+  if (!r.tappable) return;  // the tap's right: bills "record_purchase", payments "pay_suppliers"
+  spawn(showSupplierRecordMenu(this, container_, entries_[r.card.index], std::nullopt), this, QStringLiteral("bazaar row menu"));
 }
 
 void BazaarPurchasesScreen::render() {

@@ -37,6 +37,8 @@ class BazaarPurchasesScreen : public Screen {
   QList<SupplierTimelineRow> shownRows() const { return rows_->rows(); }
   void scrolledTo(int remaining);
   void tapRow(int row);
+  // A long press or right click: the row's menu (open, delete), behind the tap's right.
+  void openRowMenu(int row);
 
  protected:
   void render() override;

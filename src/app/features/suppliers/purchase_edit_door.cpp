@@ -1,17 +1,25 @@
 #include "features/suppliers/purchase_edit_door.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
+#include <QWidget>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/supplier_repo.h"
+#include "features/common/snack_bar.h"
 #include "features/suppliers/purchase_view_screen.h"
+#include "features/suppliers/supplier_pay_logic.h"
 
 namespace qirvane {
 
@@ -63,6 +71,50 @@ void openPurchaseView(const QString& purchaseId, const std::optional<QString>& p
   ProviderContainer* container = nav ? providerContainerOf(nav) : nullptr;
   if (!container) return;
   nav->pushPage(new PurchaseViewScreen(*container, purchaseId, partyId, nav), QStringLiteral("PurchaseViewScreen"));
+}
+
+QCoro::Task<bool> confirmDeletePayment(QWidget* context, ProviderContainer* container, QString paymentId,
+                                       std::optional<QString> supplierId) {
+  QPointer<QWidget> self(context);
+  QPointer<ProviderContainer> c(container);
+  if (!self || !c) co_return false;
+  const Strings& s = *c->read(stringsProvider);
+  const bool yes = co_await confirmDialog(self, keyedText(s, "supPayDeleteSub", "Its Cash & Bank entry is reversed. The payment moves to Trash for 30 days."),
+                                          keyedText(s, "supPayDelete", "Delete payment") + QLatin1Char('?'), s[Txt::deleteAction]);
+  if (!yes || !self || !c) co_return false;
+  const auto user = currentUserId();
+  if (!user) co_return false;
+  const Strings& now = *c->read(stringsProvider);
+  if (!c->read(supplierRepoProvider).trashPayment(paymentId, *user)) {
+    showSnack(self, supplierPayRefusalText(now, supplierPayRefusal(c->read(dbProvider), paymentId, supplierId)),
+              SnackOptions{std::nullopt, true, {}});
+    co_return false;
+  }
+  showSnack(self, keyedText(now, "supPayDeleted", "Payment moved to Trash"));
+  co_return true;
+}
+
+QCoro::Task<bool> confirmDeleteBill(QWidget* context, ProviderContainer* container, QString purchaseId) {
+  QPointer<QWidget> self(context);
+  QPointer<ProviderContainer> c(container);
+  if (!self || !c) co_return false;
+  const Strings& s = *c->read(stringsProvider);
+  QString message = keyedText(s, "pvDeleteBillSub", "The bill, its items and their stock go to Trash for 30 days.");
+  if (const auto n = c->read(supplierRepoProvider).paymentsBornWith(purchaseId).size(); n > 0)
+    message += QStringLiteral("\n\n") +
+               fill(keyedText(s, "pvDeleteBillPays", "{n} payment(s) written with this bill will also be deleted \u2014 their Cash & Bank entries are reversed."),
+                    {{QStringLiteral("{n}"), QString::number(n)}});
+  const bool yes = co_await confirmDialog(self, message, keyedText(s, "pvDeleteBill", "Delete bill") + QLatin1Char('?'), s[Txt::deleteAction]);
+  if (!yes || !self || !c) co_return false;
+  const auto user = currentUserId();
+  if (!user) co_return false;
+  const Strings& now = *c->read(stringsProvider);
+  if (!c->read(supplierRepoProvider).trashPurchaseWithPayments(purchaseId, *user)) {
+    showSnack(self, now[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+    co_return false;
+  }
+  showSnack(self, keyedText(now, "pvBillDeleted", "Bill moved to Trash"));
+  co_return true;
 }
 
 }  // namespace qirvane

@@ -190,6 +190,19 @@ PurchaseViewScreen::PurchaseViewScreen(ProviderContainer& container, QString bil
     read_ = true;
     dirty_ = true;
     // The supplier row is followed, trashed rows included.
+    // The business's stock-in statuses name the lines: a change of them shows at once.
+    const QString biz = d.bill ? d.bill->businessId() : QString();
+    if (biz != statusesFor_) {
+      statusesFor_ = biz;
+      statusesWatch_.reset();
+      if (!biz.isEmpty() && container_) {
+        statusesWatch_ = container_->read(userPrefsProvider).watch(stockInStatusesKey(biz));
+        statusesWatch_->listen(this, [this](const std::optional<QString>&) {
+          dirty_ = true;
+          scheduleRender();
+        });
+      }
+    }
     const QString party = d.bill ? d.bill->supplierPartyId().value_or(QString()) : QString();
     if (party != partyWatched_) {
       partyWatched_ = party;
@@ -507,22 +520,8 @@ void PurchaseViewScreen::deleteBill() { spawn(deleteTask(this), this, QStringLit
 
 QCoro::Task<> PurchaseViewScreen::deleteTask(QPointer<PurchaseViewScreen> self) {
   if (!self || !self->container_ || !self->data_.bill) co_return;
-  const Strings& s = *self->container_->read(stringsProvider);
-  QString message = keyedText(s, "pvDeleteBillSub", "The bill, its items and their stock go to Trash for 30 days.");
-  if (const int n = self->data_.payments.size(); n > 0)
-    message += QStringLiteral("\n\n") +
-               fill(keyedText(s, "pvDeleteBillPays", "{n} payment(s) written with this bill will also be deleted \u2014 their Cash & Bank entries are reversed."),
-                    {{QStringLiteral("{n}"), QString::number(n)}});
-  const bool yes = co_await confirmDialog(self, message, keyedText(s, "pvDeleteBill", "Delete bill") + QLatin1Char('?'), s[Txt::deleteAction]);
-  if (!yes || !self || !self->container_) co_return;
-  const auto user = currentUserId();
-  if (!user) co_return;
-  const auto done = self->container_->read(supplierRepoProvider).trashPurchaseWithPayments(self->billId_, *user);
-  if (!done) {
-    showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
-    co_return;
-  }
-  showSnack(self, keyedText(s, "pvBillDeleted", "Bill moved to Trash"));
+  const bool gone = co_await confirmDeleteBill(self, self->container_, self->billId_);
+  if (!gone || !self) co_return;
   NavStack* nav = NavStack::of(self);
   if (nav && nav->count() > 1) closeWalletPage(self, QVariant(true));
 }

@@ -81,6 +81,8 @@ class PurchaseViewScreen : public Screen {
   static QCoro::Task<> deleteTask(QPointer<PurchaseViewScreen> self);
 
   QPointer<ProviderContainer> container_;
+  QString statusesFor_;  // the business whose stock-in statuses are followed
+  std::shared_ptr<Watch<std::optional<QString>>> statusesWatch_;
   QString billId_;
   std::optional<QString> partyId_;
   PurchaseViewData data_;

@@ -328,6 +328,12 @@ SupplierDetailScreen::SupplierDetailScreen(ProviderContainer& container, QString
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) tapRow(i.row());
   });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  new StockLongPress(list_);
+  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex i = list_->indexAt(pos);
+    if (i.isValid()) openRowMenu(i.row());
+  });
   empty_ = new QLabel(column_);
   empty_->setObjectName(QStringLiteral("supTimelineEmpty"));
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -484,9 +490,6 @@ void SupplierDetailScreen::tapRow(int row) {
   const SupplierTimelineRow& r = rows_->rowAt(row);
   if (!r.tappable) return;
   const QList<SupplierEntry> entries = entriesOfLens(data_->entries, lens_);
-  const Strings& s = *container_->read(stringsProvider);
-  const DirectionLabels labels{s[Txt::advanceWord], s[Txt::toPay]};
-  const QString currency = walletCurrencyOf(container_->read(dbProvider), lastBiz_.isEmpty() ? std::nullopt : std::optional<QString>(lastBiz_));
   switch (r.card.kind) {
     case SupplierTimelineCard::Kind::bill:
       openPurchaseView(entries[r.card.index].purchase->id(), partyId_);
@@ -495,19 +498,12 @@ void SupplierDetailScreen::tapRow(int row) {
       AppRouter::instance().pushLocation(QStringLiteral("/supplier/") + partyId_ + QStringLiteral("/payment/") +
                                          entries[r.card.index].payment->id());
       break;
-    case SupplierTimelineCard::Kind::correction: {
-      const auto& c = data_->corrections[r.card.index];
-      spawn(showCorrectionDetails(this, currency, c.targetPaisa(), s, c.correctedOn(), labels, c.note(), c.wasPaisa()), this,
-            QStringLiteral("supplier correction details"));
+    case SupplierTimelineCard::Kind::correction:
+      openCorrectionMenu(data_->corrections[r.card.index]);
       break;
-    }
-    case SupplierTimelineCard::Kind::opening: {
-      const qint64 opening = data_->account ? data_->account->openingOwedPaisa() : 0;
-      const std::optional<QDateTime> asOf = data_->account ? data_->account->openingAsOf() : std::nullopt;
-      spawn(showCorrectionDetails(this, currency, opening - correctionsSum(data_->corrections), s, asOf, labels), this,
-            QStringLiteral("supplier opening details"));
+    case SupplierTimelineCard::Kind::opening:
+      openOpeningMenu();
       break;
-    }
   }
 }
 

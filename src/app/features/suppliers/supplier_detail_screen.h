@@ -9,10 +9,13 @@
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/db/background_watch.h"
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "db/tables/parties.h"
+#include "db/tables/supplier_corrections.h"
 #include "db/tables/party_phones.h"
 #include "features/common/watched_list_model.h"
 #include "features/suppliers/supplier_detail_logic.h"
@@ -97,7 +100,12 @@ class SupplierDetailScreen : public Screen {
   QList<SupplierTimelineRow> shownRows() const { return rows_->rows(); }
   const std::optional<SupplierPageData>& data() const { return data_; }
   QString focusKey() const { return focusKey_; }
+  // A tap: a bill or payment opens, a correction or the starting balance opens its menu.
   void tapRow(int row);
+  // A long press or right click: a bill's or a payment's menu (open, delete), behind the
+  // tap's right; on the other cards the tap's menu.
+  void openRowMenu(int row);
+  void openOpeningMenu();
 
  protected:
   void render() override;
@@ -110,6 +118,12 @@ class SupplierDetailScreen : public Screen {
   void renderHero(const Strings& s);
   void renderButtons(const Strings& s);
   void renderLenses(const Strings& s);
+  QString currencyNow() const;
+  void openCorrectionMenu(const db::SupplierCorrection& c);
+  static QCoro::Task<> openingDateTask(QPointer<SupplierDetailScreen> self);
+  static QCoro::Task<> removeOpeningTask(QPointer<SupplierDetailScreen> self);
+  static QCoro::Task<> editCorrectionTask(QPointer<SupplierDetailScreen> self, db::SupplierCorrection c);
+  static QCoro::Task<> deleteCorrectionTask(QPointer<SupplierDetailScreen> self, db::SupplierCorrection c);
 
   QPointer<ProviderContainer> container_;
   QString partyId_;
@@ -149,6 +163,10 @@ class SupplierDetailScreen : public Screen {
   QLabel* empty_;
   QLabel* message_;
 };
+
+// A bill's or a payment's menu on a supplier list: open it, or delete it through its
+// door. Payments open under the supplier when one is given, else under the bazaar.
+QCoro::Task<> showSupplierRecordMenu(QWidget* page, ProviderContainer* container, SupplierEntry entry, std::optional<QString> partyId);
 
 void registerSupplierDetailScreen(ProviderContainer& container);
 

@@ -239,19 +239,8 @@ void SupplierPaymentViewScreen::deletePayment() { spawn(deleteTask(this), this, 
 
 QCoro::Task<> SupplierPaymentViewScreen::deleteTask(QPointer<SupplierPaymentViewScreen> self) {
   if (!self || !self->container_ || !self->loaded_.payment) co_return;
-  const Strings& s = *self->container_->read(stringsProvider);
-  const bool yes = co_await confirmDialog(self, keyedText(s, "supPayDeleteSub", "Its Cash & Bank entry is reversed. The payment moves to Trash for 30 days."),
-                                          keyedText(s, "supPayDelete", "Delete payment") + QLatin1Char('?'), s[Txt::deleteAction]);
-  if (!yes || !self || !self->container_) co_return;
-  const auto user = currentUserId();
-  if (!user) co_return;
-  ProviderContainer& c = *self->container_;
-  if (!c.read(supplierRepoProvider).trashPayment(self->paymentId_, *user)) {
-    showSnack(self, supplierPayRefusalText(s, supplierPayRefusal(c.read(dbProvider), self->paymentId_, self->supplierId_)),
-              SnackOptions{std::nullopt, true, {}});
-    co_return;
-  }
-  showSnack(self, keyedText(s, "supPayDeleted", "Payment moved to Trash"));
+  const bool gone = co_await confirmDeletePayment(self, self->container_, self->paymentId_, self->supplierId_);
+  if (!gone || !self) co_return;
   NavStack* nav = NavStack::of(self);
   if (nav && nav->count() > 1) closeWalletPage(self, QVariant(true));
   else AppRouter::instance().go(self->supplierId_ ? QStringLiteral("/supplier/") + *self->supplierId_ : QStringLiteral("/suppliers/bazaar"));
