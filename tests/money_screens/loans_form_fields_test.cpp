@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
 #include "features/loans/loan_form_screen.h"
+#include "features/common/party_form_settings.h"
 #include "features/common/party_support.h"
 #include "features/common/calc_kit.h"
 #include "money_screens/loan_shop.h"
@@ -188,6 +190,34 @@ TEST(LoanFields, TheAddFieldDialog) {
   EXPECT_EQ(shop.rowLabels(form), (QStringList{"Bike no/number", "Thumb/photo*"}));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Thumb' AND type = 'photo' AND scope = 'loan'"), 1);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs"), 1);
+}
+
+// The bar's customise button opens the loan form's own layout; a section switched off
+// there is gone from the form when it comes back, and one reordered moves.
+TEST(LoanFields, TheCustomiseButtonLaysTheFormOut) {
+  LoanShop shop;
+  shop.open("/loan/new");
+  auto* form = shop.window->findChild<LoanFormScreen*>();
+  ASSERT_TRUE(form);
+  auto* button = form->findChild<QToolButton*>("loanCustomizeBtn");
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(button->toolTip(), "Customize this page");
+  EXPECT_TRUE(shownChild<QLineEdit>(form, "loanAddress"));
+  button->click();
+  shop.settle();
+  auto* page = qobject_cast<PartyFormCustomizePage*>(shop.stack->top());
+  ASSERT_TRUE(page);
+  QStringList ids;
+  for (const auto& e : page->rows()) ids << e.id;
+  EXPECT_EQ(ids.first(), "photo");
+  EXPECT_TRUE(ids.contains("guarantors"));  // the loan form's sections, not a customer's
+  page->setOn("address", false);
+  shop.stack->maybePop();
+  shop.settle();
+  form->renderNow();
+  EXPECT_FALSE(shownChild<QLineEdit>(form, "loanAddress"));
+  EXPECT_TRUE(shownChild<QLineEdit>(form, "loanName"));
 }
 
 TEST(LoanFields, ThePictures) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/prefs/account_notifiers.h"
@@ -81,6 +82,18 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
   setObjectName(QStringLiteral("LoanFormScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
+  // The business's own order and choice of this form's sections.
+  customize_ = bar_->addAction(QStringLiteral("loanCustomizeBtn"), QStringLiteral("outlined/settings"), QString());
+  connect(customize_, &QToolButton::clicked, this, [this] {
+    const auto biz = container_ ? loanBusinessId(*container_) : std::nullopt;
+    if (!biz) return;
+    PartyFormLayout layout = defaultPartyFormLayout(QStringLiteral("loan"));
+    auto& cell = container_->read(partyFormLayoutProvider(PartyFormLayoutKey{*biz, QStringLiteral("loan")}));
+    if (cell.value().hasValue()) layout = cell.value().valueOr(layout);
+    auto* page = new PartyFormCustomizePage(*container_, *biz, QStringLiteral("loan"), layout);
+    if (NavStack* nav = NavStack::of(this)) nav->pushPage(page, QStringLiteral("PartyFormCustomizePage"));
+    else delete page;
+  });
   body_ = new QWidget;
   body_->setMaximumWidth(720);
   auto* bl = new QVBoxLayout(body_);
@@ -132,6 +145,12 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
     scheduleRender();
   });
   container.listen(canManageLoansProvider, this, [this](bool&) { scheduleRender(); });
+  if (const auto biz = loanBusinessId(container))
+    container.listen(partyFormLayoutProvider(PartyFormLayoutKey{*biz, QStringLiteral("loan")}), this,
+                     [this](AsyncCell<PartyFormLayout>&) {
+                       builtKey_.clear();  // a changed layout lays the sections out again
+                       scheduleRender();
+                     });
   load();
   scheduleRender();
 }
@@ -875,6 +894,8 @@ void LoanFormScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(isNew() ? loanText(s, "loanAdd", "Add person") : loanText(s, "loanEditPerson", "Edit person"));
+  customize_->setToolTip(keyedText(s, "formCustomize", "Customize this page"));
+  customize_->setEnabled(loanBusinessId(*container_).has_value());
   const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                           .arg(cnicShown_)
                           .arg(pictureTurn_)

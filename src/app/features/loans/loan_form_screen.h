@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -143,6 +144,7 @@ class LoanFormScreen : public Screen {
   int nextSerial_ = 0;
 
   WalletAppBar* bar_;
+  QToolButton* customize_;
   QScrollArea* scroll_;
   QWidget* body_;
   QVBoxLayout* sections_;
