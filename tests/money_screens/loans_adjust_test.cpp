@@ -154,7 +154,7 @@ TEST(LoanAdjust, TheFigureIsCaptionedForWhatItMeans) {
       {"/loan/" + p + "/dead", "How much will never come back"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.location);
+    SCOPED_TRACE(c.location.toStdString());
     QWidget* top = shop.open(c.location);
     auto* field = top->findChild<WalletAmountField*>("loanAdjustAmount");
     ASSERT_TRUE(field);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -218,6 +219,45 @@ TEST(LoanFields, TheCustomiseButtonLaysTheFormOut) {
   form->renderNow();
   EXPECT_FALSE(shownChild<QLineEdit>(form, "loanAddress"));
   EXPECT_TRUE(shownChild<QLineEdit>(form, "loanName"));
+}
+
+// A wrong number is named under its own box, which takes the error outline; the other
+// boxes stay plain. Nothing is saved while one is wrong.
+TEST(LoanFields, EachPhoneBoxSaysWhenItIsWrong) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool firstBad, secondBad;
+  };
+  const Case cases[] = {
+      {"12345", "0300 1234567", true, false},
+      {"0300 1234567", "123 456", false, true},
+      {"12", "0300 12345a", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+    LoanShop shop;
+    shop.open("/loan/new");
+    auto* form = shop.window->findChild<LoanFormScreen*>();
+    ASSERT_TRUE(form);
+    form->field("loanName")->setText(QStringLiteral("Bilal"));
+    form->addPhoneBox();
+    shop.settle();
+    form->field("loanPhone")->setText(QString::fromLatin1(c.first));
+    form->field("loanPhone1")->setText(QString::fromLatin1(c.second));
+    form->save();
+    shop.settle();
+    form->renderNow();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_people"), 0);
+    const auto messageShown = [&](const char* key) {
+      auto* l = shownChild<QLabel>(form, QString::fromLatin1(key));
+      return l && l->text() == "Phone";
+    };
+    EXPECT_EQ(messageShown("loanPhoneError"), c.firstBad);
+    EXPECT_EQ(messageShown("loanPhoneError1"), c.secondBad);
+    EXPECT_EQ(!form->field("loanPhone")->styleSheet().isEmpty(), c.firstBad);
+    EXPECT_EQ(!form->field("loanPhone1")->styleSheet().isEmpty(), c.secondBad);
+  }
 }
 
 TEST(LoanFields, ThePictures) {

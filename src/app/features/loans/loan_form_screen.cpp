@@ -120,8 +120,6 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
   phones_ << makeField(QStringLiteral("loanPhone"), body_);
   nameError_ = new QLabel(body_);
   nameError_->setObjectName(QStringLiteral("loanNameError"));
-  phoneError_ = new QLabel(body_);
-  phoneError_->setObjectName(QStringLiteral("loanPhoneError"));
   connect(phones_.first(), &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!whatsappByHand_ && !filling_) {
       filling_ = true;
@@ -742,10 +740,10 @@ void LoanFormScreen::rebuildSections() {
     if (r.input) keep << r.input;
   for (auto* f : keep) f->setParent(body_);
   nameError_->setParent(body_);
-  phoneError_->setParent(body_);
+  phoneErrors_.clear();
   while (QLayoutItem* item = sections_->takeAt(0)) {
-    // The two messages stand in the sections themselves: they stay for the next build.
-    if (QWidget* w = item->widget(); w && w != nameError_ && w != phoneError_) {
+    // The name's message stands in the sections itself: it stays for the next build.
+    if (QWidget* w = item->widget(); w && w != nameError_) {
       w->hide();
       w->deleteLater();
     }
@@ -791,8 +789,13 @@ void LoanFormScreen::rebuildSections() {
                                    : mini(QStringLiteral("loanPhoneRemove%1").arg(i), QStringLiteral("\u2715"),
                                           [this, i] { removePhoneBox(i); });
         row(phones_[i], s[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1), trailing);
+        // Each box says under itself when its number is wrong.
+        auto* message = new QLabel(body_);
+        message->setObjectName(i == 0 ? QStringLiteral("loanPhoneError") : QStringLiteral("loanPhoneError%1").arg(i));
+        message->hide();
+        sections_->addWidget(message);
+        phoneErrors_ << message;
       }
-      sections_->addWidget(phoneError_);
     } else if (e.id == u"whatsapp") {
       QPointer<LoanFormScreen> self(this);
       row(whatsapp_, s[Txt::whatsappNumber], mini(QStringLiteral("loanWhatsappOpen"), QStringLiteral("Open"), [self] {
@@ -913,11 +916,16 @@ void LoanFormScreen::render() {
   nameError_->setVisible(nameMissing);
   nameError_->setText(s[Txt::pFullName]);
   loanFormInk(nameError_, money().negative, 12.5, 600);
-  bool phonesBad = false;
-  for (auto* p : phones_) phonesBad = phonesBad || (checking_ && !loanPhoneOk(p->text()));
-  phoneError_->setVisible(phonesBad);
-  phoneError_->setText(s[Txt::phone]);
-  loanFormInk(phoneError_, money().negative, 12.5, 600);
+  for (int i = 0; i < phones_.size(); ++i) {
+    const bool bad = checking_ && !loanPhoneOk(phones_[i]->text());
+    phones_[i]->setStyleSheet(bad ? QStringLiteral("QLineEdit { border: 1.5px solid %1; border-radius: 10px; }")
+                                        .arg(money().negative.name())
+                                  : QString());
+    if (i >= phoneErrors_.size()) continue;
+    phoneErrors_[i]->setVisible(bad);
+    phoneErrors_[i]->setText(s[Txt::phone]);
+    loanFormInk(phoneErrors_[i], money().negative, 12.5, 600);
+  }
   save_->setFill(t.primary);
   save_->setBusy(busy_);
   save_->setEnabled(!busy_ && container_->read(canManageLoansProvider));

@@ -151,7 +151,7 @@ class LoanFormScreen : public Screen {
   QLineEdit *name_, *father_, *whatsapp_, *address_, *cnic_, *profession_, *note_;
   QList<QLineEdit*> phones_;
   QLabel* nameError_;
-  QLabel* phoneError_;
+  QList<QLabel*> phoneErrors_;  // one under each phone box, made with the sections
   WalletSaveButton* save_;
 };
 
