@@ -14,11 +14,17 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/app_config_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/roznamcha_repo.h"
 #include "core/repos/team_repos.h"
 #include "core/sync/request_sync.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
+#include "features/common/journal_access.h"
+#include "features/common/journal_pdf.h"
 #include "features/common/ledger_docs.h"
+#include "features/common/money_screen_kit.h"
 
 namespace qirvane {
 
@@ -75,6 +81,20 @@ QCoro::Task<pdf::PreviewResult> renderDocPreview(QPointer<ProviderContainer> con
   auto completing = pdf::completeChrome(env.chrome);
   env.chrome = co_await completing;
   if (!container) co_return pdf::PreviewResult{};
+  if (docType == QLatin1String("roznamcha")) {
+    // The Day Book of the last day money moved, read as this viewer may read it; none for
+    // a viewer who may not download the Day Book.
+    const RozGates gates =
+        rozGatesOf(walletViewerOf(*container), walletsFeatureOn(), AppConfigRepo::notifiers().roznamchaEnabled.value());
+    if (!gates.download) co_return pdf::PreviewResult{};
+    const std::optional<QDateTime> last = container->read(roznamchaRepoProvider).lastDayWithMoney(*biz);
+    if (!last) co_return pdf::PreviewResult{};
+    const RoznamchaPdfInput in = roznamchaPdfInputFor(*container, *biz, row->currency(), last->toLocalTime().date());
+    const QByteArray png =
+        pdf::rasterFirstPagePng(buildRoznamchaPdfBytes(env.chrome, in, config), pdf::previewDpi(config.paperSize, dpi));
+    if (cacheResult && !png.isEmpty()) pdf::storePreviewCache(*biz, docType, png);
+    co_return pdf::PreviewResult{png, pdf::PreviewMiss::none};
+  }
   // The document is read and drawn on a read connection of its own; only the cache
   // (shared with the UI thread) is written back here.
   auto out = std::make_shared<pdf::PreviewResult>();
