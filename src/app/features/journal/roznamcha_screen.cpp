@@ -365,13 +365,16 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
     showDay();
     scheduleRender();
   });
-  connect(&AppConfigRepo::notifiers().roznamchaEnabled, &NotifierBase::changed, this, [this] {
-    if (!container_) return;
-    gates_ = rozGatesOf(walletViewerOf(*container_), walletsFeatureOn(),
-                        AppConfigRepo::notifiers().roznamchaEnabled.value());
-    dayPage_->refresh();
-    scheduleRender();
-  });
+  // The server's switches of the journal and of the accounts under it both open and shut its doors.
+  for (NotifierBase* remote : std::initializer_list<NotifierBase*>{&AppConfigRepo::notifiers().roznamchaEnabled,
+                                                                  &AppConfigRepo::notifiers().walletsEnabled})
+    connect(remote, &NotifierBase::changed, this, [this] {
+      if (!container_) return;
+      gates_ = rozGatesOf(walletViewerOf(*container_), walletsFeatureOn(),
+                          AppConfigRepo::notifiers().roznamchaEnabled.value());
+      dayPage_->refresh();
+      scheduleRender();
+    });
   label_->setPage(pos_);
   showDay();
   watchSwipes();
