@@ -356,6 +356,18 @@ TEST_F(RoznamchaScreenTest, TheServersSwitchesAreFollowedWhileOpen) {
   }
 }
 
+// The door bar at the foot is set off from the page by a hairline along its top.
+TEST_F(RoznamchaScreenTest, TheDoorBarHasALineOnTop) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  auto s = open();
+  JournalDoorBar* bar = s->doorBar();
+  ASSERT_TRUE(bar->isVisibleTo(s.get()));
+  const QImage image = bar->grab().toImage();
+  const QColor line = ThemeController::instance().theme().sky.line;
+  EXPECT_EQ(image.pixelColor(image.width() / 2, 0), line);
+  EXPECT_NE(image.pixelColor(image.width() / 2, 2), line);
+}
+
 TEST_F(RoznamchaScreenTest, Looks) {
   bank(u"hbl"_s, u"HBL Bank"_s, 2500000);
   bank(u"jc"_s, u"JazzCash"_s, 120000, u"mobile_wallet"_s);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -197,6 +198,12 @@ void JournalDoorBar::retranslate() {
   p.setColor(QPalette::Window, t.sky.card);
   setAutoFillBackground(true);
   setPalette(p);
+}
+
+void JournalDoorBar::paintEvent(QPaintEvent* e) {
+  QWidget::paintEvent(e);
+  QPainter p(this);
+  p.fillRect(QRect(0, 0, width(), 1), ThemeController::instance().theme().sky.line);
 }
 
 void JournalDoorBar::showMenu(bool in) {
