@@ -94,13 +94,10 @@ QLabel* loanLineIcon(QWidget* parent, const QString& icon, const QColor& colour,
   return l;
 }
 
-QWidget* loanLineCard(QWidget* parent, const QString& name) {
-  auto* card = new QWidget(parent);
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground, true);
-  card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                          .arg(name, sky().card.name(), sky().line.name()));
-  auto* l = new QVBoxLayout(card);
+// A card of the page's column (the detail pages' rounded group) with room around its content.
+QWidget* loanLineCard(QWidget* parent, QVBoxLayout* column, const QString& name) {
+  QWidget* card = addDetailGroup(parent, column, name);
+  auto* l = static_cast<QVBoxLayout*>(card->layout());
   l->setContentsMargins(16, 14, 16, 14);
   l->setSpacing(8);
   return card;
@@ -265,7 +262,7 @@ void LoanEntryViewScreen::render() {
   };
 
   // The hero: the kind, its day, the amount; the give-back day and the note under it.
-  QWidget* hero = loanLineCard(body_, QStringLiteral("loanLineHero"));
+  QWidget* hero = loanLineCard(body_, column_, QStringLiteral("loanLineHero"));
   auto* hl = static_cast<QVBoxLayout*>(hero->layout());
   auto* head = new QHBoxLayout;
   head->setSpacing(12);
@@ -321,7 +318,6 @@ void LoanEntryViewScreen::render() {
     hl->addLayout(n);
     texts_ << note;
   }
-  column_->addWidget(hero);
 
   // A correction explains itself: the balance before it and the one it made.
   if (line.kind() == u"opening" || line.kind() == u"adjust") {
@@ -337,18 +333,17 @@ void LoanEntryViewScreen::render() {
   // The accounts the money went through, each opening the wallet at its leg.
   const auto dir = loanWalletDirectionOf(line.kind());
   if (!dir) {
-    QWidget* info = loanLineCard(body_, QStringLiteral("loanLineNoAccount"));
+    QWidget* info = loanLineCard(body_, column_, QStringLiteral("loanLineNoAccount"));
     auto* il = new QHBoxLayout;
     il->addWidget(loanLineIcon(info, QStringLiteral("outlined/info"), t.muted), 0, Qt::AlignTop);
     const QString why = loanText(s, "loanNoAccountWhy", "This does not touch Cash & Bank");
     il->addWidget(text(info, why, t.muted, 13.5), 1);
     static_cast<QVBoxLayout*>(info->layout())->addLayout(il);
-    column_->addWidget(info);
     texts_ << why;
   } else {
     const auto legs = WalletOps(container_->read(dbProvider)).liveLegsFor(QStringLiteral("loan"), line.id());
     if (!legs.isEmpty()) {
-      QWidget* card = loanLineCard(body_, QStringLiteral("loanLineAccounts"));
+      QWidget* card = loanLineCard(body_, column_, QStringLiteral("loanLineAccounts"));
       auto* cl = static_cast<QVBoxLayout*>(card->layout());
       const QString heading = dir == u"in" ? s[Txt::moneyReceivedIn] : s[Txt::paidFrom];
       cl->addWidget(text(card, heading, t.ink, 14, 700));
@@ -373,14 +368,13 @@ void LoanEntryViewScreen::render() {
         cl->addWidget(row);
         texts_ << name + QStringLiteral(" ") + legAmount;
       }
-      column_->addWidget(card);
     }
   }
 
   // The paper's photos, each opening its preview.
   const QStringList photos = decodeLoanPhotos(line.imagesJson());
   if (!photos.isEmpty()) {
-    QWidget* card = loanLineCard(body_, QStringLiteral("loanLinePhotos"));
+    QWidget* card = loanLineCard(body_, column_, QStringLiteral("loanLinePhotos"));
     auto* cl = static_cast<QVBoxLayout*>(card->layout());
     const QString label = loanText(s, "loanPaperRow", "Photo (paper / receipt)");
     for (int i = 0; i < photos.size(); ++i) {
@@ -402,7 +396,6 @@ void LoanEntryViewScreen::render() {
       cl->addWidget(row);
       texts_ << label;
     }
-    column_->addWidget(card);
   }
   column_->addStretch(1);
 }
