@@ -521,7 +521,7 @@ void LoanDetailScreen::render() {
   heroClosed_->setVisible(p.closedAt().has_value());
   heroClosed_->setText(loanText(s, "loanClosedPill", "Closed"));
   loanDetailInk(heroClosed_, t.muted, 11.5, 600);
-  const auto round = [&](QPushButton* b, const QIcon& icon, const QColor& fill, const QString& name) {
+  const auto roundButton = [&](QPushButton* b, const QIcon& icon, const QColor& fill, const QString& name) {
     b->setText(QString());
     b->setIcon(icon);
     b->setAccessibleName(name);
@@ -532,9 +532,9 @@ void LoanDetailScreen::render() {
                          .arg(tint.name(QColor::HexArgb)));
   };
   call_->setVisible(!phone.isEmpty());
-  round(call_, QIcon(IconRegistry::pixmap(QStringLiteral("round/phone"), 20, t.primary, 2.0)), t.primary, s[Txt::call]);
+  roundButton(call_, QIcon(IconRegistry::pixmap(QStringLiteral("round/phone"), 20, t.primary, 2.0)), t.primary, s[Txt::call]);
   whatsapp_->setVisible(!p.whatsapp().value_or(QString()).trimmed().isEmpty());
-  round(whatsapp_, QIcon(), QColor(0x25, 0xD3, 0x66), QStringLiteral("WhatsApp"));
+  roundButton(whatsapp_, QIcon(), QColor(0x25, 0xD3, 0x66), QStringLiteral("WhatsApp"));
 
   const auto [gave, got] = loanPersonTotals(loanLinesOf(lines_));
   const qint64 b = balance();
