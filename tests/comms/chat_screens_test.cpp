@@ -16,6 +16,7 @@
 #include "features/comms/chat_messaging.h"
 #include "features/common/chat_providers.h"
 #include "features/comms/chat_screen.h"
+#include "core/responsive/master_detail_host.h"
 #include "features/comms/inbox_screen.h"
 #include "features/common/sync_refresh_button.h"
 #include "features/common/party_support.h"
@@ -187,6 +188,32 @@ TEST_F(ChatTest, NoLoginAndTheDoorsRight) {
   inbox.renderNow();
   EXPECT_EQ(inbox.messageText(), u"You don't have access to this"_s);
   EXPECT_FALSE(inbox.fab() && inbox.fab()->isVisibleTo(&inbox));
+}
+
+// The chat's back arrow: shown on a page of its own, hidden as the inbox's detail beside
+// the list, where it would leave the inbox instead of closing the chat.
+TEST_F(ChatTest, TheBackArrowOnlyWhereThereIsAPageToGoBackTo) {
+  const auto backShown = [](QWidget* chatPage) {
+    auto* back = chatPage->findChild<QToolButton*>(u"walletBack"_s);
+    return back && back->isVisibleTo(chatPage);
+  };
+  say(u"cust"_s, u"Is the rice in?"_s);
+  auto alone = open(u"p1"_s, {1280, 800});
+  EXPECT_TRUE(backShown(alone.get()));
+  ChatInboxScreen inbox(*container);
+  inbox.resize(1280, 800);
+  inbox.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.body()->rows().size() == 1; }));
+  auto* host = inbox.findChild<MasterDetailHost*>();
+  ASSERT_TRUE(host);
+  ASSERT_TRUE(host->inSplit());
+  host->select(u"/chat/p1"_s);
+  settle();
+  auto* beside = qobject_cast<ChatScreen*>(host->detail());
+  ASSERT_TRUE(beside);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return beside->loaded(); }));
+  beside->renderNow();
+  EXPECT_FALSE(backShown(beside));
 }
 
 // The sync run that brings a new login to this device: it writes the party's login

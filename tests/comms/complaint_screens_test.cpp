@@ -164,6 +164,40 @@ TEST_F(ComplaintScreensTest, ThreadSeparatorsSidesAndStatusLines) {
             u"Status changed to Done"_s);
 }
 
+// The reply field grows from one line to five with its text; Enter sends the reply,
+// Shift+Enter only starts a new line.
+TEST_F(ComplaintScreensTest, TheReplyFieldGrowsAndEnterSends) {
+  const QString id = complaint(u"p2"_s, u"Bill is wrong"_s, u"Bill"_s);
+  auto screen = openDetail(id);
+  ReplyBox* box = screen->replyField();
+  struct Case {
+    QString text;
+    int lines;
+  };
+  const Case cases[] = {{QString(), 1}, {u"One"_s, 1}, {u"One\nTwo"_s, 2}, {u"1\n2\n3\n4\n5\n6\n7"_s, 5}};
+  int restHeight = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    box->setText(c.text);
+    settle();
+    EXPECT_EQ(box->shownLines(), c.lines);
+    if (c.lines == 1) restHeight = box->height();
+    else EXPECT_GT(box->height(), restHeight);
+  }
+  box->clear();
+  box->setFocus();
+  QTest::keyClicks(box, u"Sorry"_s);
+  QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(box, u"fixing it"_s);
+  settle();
+  EXPECT_TRUE(updatesOf(id).isEmpty());
+  EXPECT_EQ(box->shownLines(), 2);
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return updatesOf(id).size() == 1; }));
+  EXPECT_EQ(updatesOf(id).first().body(), u"Sorry\nfixing it"_s);
+  EXPECT_TRUE(box->text().isEmpty());
+}
+
 TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
   bindPhotos();
   const QString id = complaint(u"p2"_s, u"Bill is wrong"_s, u"Bill"_s);

@@ -237,6 +237,43 @@ TEST_F(NotificationTest, UnreadCountAndAlertsForms) {
   EXPECT_EQ(screen.messageText(), u"Your access has been turned off. Contact the shop owner."_s);
 }
 
+// The "New message" button follows the right and the business while the screen is open:
+// none before "chat_customers" is granted, then one for the active business, and after a
+// switch one for the new business.
+TEST_F(NotificationTest, TheNewMessageButtonFollowsTheRightAndTheBusiness) {
+  run(u"INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz2', 'boss', 'Two', "
+      "'PKR', 0, 0)"_s);
+  run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, "
+      "updated_at) VALUES ('m1', 'biz', 'u1', 'employee', '{\"view_alerts\":\"true\"}', 1, 0, 0)"_s);
+  run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, "
+      "updated_at) VALUES ('m2', 'biz2', 'u1', 'employee', '{\"view_alerts\":\"true\",\"chat_customers\":\"true\"}', "
+      "1, 0, 0)"_s);
+  container->read(appModeProvider).set(appmode::kEmployee);
+  settle();
+  AlertsScreen screen(*container);
+  screen.resize(390, 844);
+  screen.show();
+  settle();
+  screen.renderNow();
+  EXPECT_EQ(screen.form(), AlertsScreen::Form::alerts);
+  EXPECT_EQ(screen.fab(), nullptr);
+  run(u"UPDATE business_members SET permissions_json = '{\"view_alerts\":\"true\",\"chat_customers\":\"true\"}' "
+      "WHERE id = 'm1'"_s);
+  db->announce({u"business_members"_s});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.form() == AlertsScreen::Form::tabs; }));
+  settle();
+  screen.renderNow();
+  ASSERT_TRUE(screen.fab());
+  EXPECT_TRUE(screen.fab()->isVisibleTo(&screen));
+  EXPECT_EQ(screen.fabBusiness(), u"biz"_s);
+  container->read(activeBusinessIdProvider).setBusiness(u"biz2"_s);
+  settle();
+  screen.renderNow();
+  ASSERT_TRUE(screen.fab());
+  EXPECT_EQ(screen.fabBusiness(), u"biz2"_s);
+  EXPECT_TRUE(screen.fab()->isVisibleTo(&screen));
+}
+
 QCoro::Task<SyncNowOutcome> heldSyncRun(std::shared_ptr<bool> release) {
   while (!*release) {
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));

@@ -12,6 +12,10 @@
 #include "core/util/time_util.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+#include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
 #include "core/engage/ad_grace.h"
 #include "core/engage/ads_pacing.h"
 #include "core/engage/rating_prompt.h"
@@ -462,6 +466,70 @@ TEST_F(LearnReferralTest, CustomerGateColdStartNotificationAndSafeMoments) {
   time.advance(CustomerAdGate::kTickMs);
   EXPECT_EQ(ads->ladder, 1);
   EXPECT_EQ(gate.day().ladderShown, 1);
+  TimerSource::setCurrent(nullptr);
+  Clock::setCurrent(&clock);
+}
+
+// No ladder ad while anything lies over the shell: a sheet or side panel over the window,
+// a desk panel or a page pushed over the page holding the gate. Once it goes, the ad comes.
+TEST_F(LearnReferralTest, CustomerGateWaitsForWhatCoversTheShell) {
+  VirtualTime time(clock.ms);
+  Clock::setCurrent(&time);
+  TimerSource::setCurrent(&time);
+  auto ads = std::make_shared<OpenAdsClient>();
+  ProviderContainer cont(std::vector<Override>{
+      dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+      rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true)),
+      adGraceProvider.overrideWithValue(std::make_shared<bool>(false)),
+      adsClientProvider.overrideWithValue(std::static_pointer_cast<AdsClient>(ads))});
+  db->setSetting(QString::fromLatin1(AdDay::kSetting), QString());
+  customerAdColdStartTried() = true;
+  QWidget window;
+  auto* l = new QVBoxLayout(&window);
+  auto* stack = new NavStack(&window);
+  l->addWidget(stack);
+  auto* gate = new CustomerAdGate(cont, new QWidget);
+  stack->pushPage(gate, QStringLiteral("shell"));
+  window.resize(1200, 800);
+  window.show();
+  settle();
+  ads->ladder = 0;
+  struct Case {
+    const char* what;
+    std::function<std::function<void()>()> cover;  // covers the shell; gives back what uncovers it
+  };
+  const auto pop = [stack] { stack->pop(); };
+  const Case cases[] = {
+      {"sheet", [&] {
+         auto slot = openAppSheet(gate, [] { return new QLabel(QStringLiteral("sheet")); });
+         return std::function<void()>([&window, slot] {
+           for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+             if (w->objectName() == QLatin1String("bottomSheet") || w->objectName() == QLatin1String("floatingPanel")) delete w;
+         });
+       }},
+      {"desk panel", [&] {
+         openDeskPanel(gate, new QWidget, QStringLiteral("panel"));
+         return std::function<void()>(pop);
+       }},
+      {"pushed page", [&] {
+         stack->pushPage(new QWidget, QStringLiteral("page"));
+         return std::function<void()>(pop);
+       }},
+  };
+  int shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::function<void()> uncover = c.cover();
+    settle();
+    time.advance(60 * 60000);
+    EXPECT_FALSE(gate->safeMoment());
+    EXPECT_EQ(ads->ladder, shown);
+    uncover();
+    settle();
+    time.advance(CustomerAdGate::kTickMs);
+    EXPECT_TRUE(gate->safeMoment());
+    EXPECT_EQ(ads->ladder, ++shown);
+  }
   TimerSource::setCurrent(nullptr);
   Clock::setCurrent(&clock);
 }

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include "features/common/journal_pdf.h"
+#include "features/settings/doc_settings_editor.h"
+#include "support/await.h"
 
 using namespace Qt::StringLiterals;
 
@@ -149,6 +151,42 @@ TEST_F(JournalPdfTest, NonCashNoteAndTheDocument) {
   QDir().mkpath(QStringLiteral(QIRVANE_TEST_PNG_DIR));
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(pdf::rasterFirstPageWhitePng(bytes, 110));
+}
+
+// The document settings' preview of the Day Book: the last day money moved, drawn with
+// the layout being edited, and nothing for a viewer who may not download the Day Book.
+TEST_F(JournalPdfTest, TheSettingsPreviewDrawsTheLastDayWithMoney) {
+  db->connection().run(u"INSERT OR IGNORE INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES "
+                       "('biz', 'Madina Store', 'u1', 'PKR', 0, 0)"_s);
+  pdf::PdfDocConfig plain = pdf::PdfDocConfig::defaultsFor(u"roznamcha"_s);
+  const auto preview = [&](const pdf::PdfDocConfig& c) {
+    return test::await(renderDocPreview(QPointer<ProviderContainer>(container.get()), u"roznamcha"_s, c, 72, false));
+  };
+  EXPECT_TRUE(preview(plain).png.isEmpty());  // no money has moved yet
+  bank(u"hbl"_s, u"HBL"_s, 10000);
+  leg(u"hbl"_s, u"in"_s, 1000, u"manual"_s, u"Cash sale"_s, std::nullopt, QDate(2025, 6, 9));
+  leg(u"hbl"_s, u"out"_s, 400, u"manual"_s, u"Tea"_s, std::nullopt, QDate(2025, 6, 9));
+  const pdf::PreviewResult shown = preview(plain);
+  ASSERT_FALSE(shown.png.isEmpty());
+  EXPECT_EQ(shown.miss, pdf::PreviewMiss::none);
+  pdf::PdfDocConfig running = plain;
+  running.rozShowRunning = !plain.rozShowRunning;
+  EXPECT_NE(preview(running).png, shown.png);  // the switch being edited shows
+  struct Case {
+    const char* what;
+    QHash<QString, QString> perms;
+    bool shown;
+  };
+  const QHash<QString, QString> journal{{u"view_wallets"_s, u"true"_s}, {u"view_roznamcha"_s, u"true"_s},
+                                        {u"view_roznamcha_entries"_s, u"true"_s}};
+  QHash<QString, QString> withDownload = journal;
+  withDownload.insert(u"roznamcha_download"_s, u"true"_s);
+  const Case cases[] = {{"journal without download", journal, false}, {"journal with download", withDownload, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asStaff(c.perms);
+    EXPECT_EQ(!preview(plain).png.isEmpty(), c.shown);
+  }
 }
 
 }  // namespace

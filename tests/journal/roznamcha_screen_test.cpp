@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "core/db/background_watch.h"
+#include "core/repos/app_config_repo.h"
 #include "features/common/money_direction.h"
 #include "features/journal/roznamcha_day_page.h"
 #include "features/journal/roznamcha_screen.h"
@@ -332,6 +333,39 @@ TEST_F(RoznamchaScreenTest, GatesShapeTheScreen) {
   waitLoaded(*s);
   EXPECT_TRUE(s->dayPage()->lineTitles().isEmpty());
   EXPECT_EQ(s->dayPage()->emptyText(), u"No money moved on this day"_s);
+}
+
+// The server's switches, turned while the screen is open: either one off locks the Day
+// Book at once, and on again opens it.
+TEST_F(RoznamchaScreenTest, TheServersSwitchesAreFollowedWhileOpen) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  leg(u"hbl"_s, u"in"_s, 1200, u"manual"_s, u"sale"_s);
+  auto s = open();
+  ASSERT_FALSE(s->locked());
+  for (ValueNotifier<bool>* remote : {&AppConfigRepo::notifiers().walletsEnabled, &AppConfigRepo::notifiers().roznamchaEnabled}) {
+    remote->set(false);
+    settle();
+    s->renderNow();
+    EXPECT_TRUE(s->locked());
+    EXPECT_TRUE(s->lockedMessage()->isVisibleTo(s.get()));
+    remote->set(true);
+    settle();
+    s->renderNow();
+    EXPECT_FALSE(s->locked());
+    EXPECT_FALSE(s->lockedMessage()->isVisibleTo(s.get()));
+  }
+}
+
+// The door bar at the foot is set off from the page by a hairline along its top.
+TEST_F(RoznamchaScreenTest, TheDoorBarHasALineOnTop) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  auto s = open();
+  JournalDoorBar* bar = s->doorBar();
+  ASSERT_TRUE(bar->isVisibleTo(s.get()));
+  const QImage image = bar->grab().toImage();
+  const QColor line = ThemeController::instance().theme().sky.line;
+  EXPECT_EQ(image.pixelColor(image.width() / 2, 0), line);
+  EXPECT_NE(image.pixelColor(image.width() / 2, 2), line);
 }
 
 TEST_F(RoznamchaScreenTest, Looks) {

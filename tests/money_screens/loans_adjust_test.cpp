@@ -134,6 +134,35 @@ TEST(LoanWriteOff, LossGainAndLimits) {
   EXPECT_EQ(z->findChild<QLabel*>("loanAdjustLock")->text(), "Nothing is open to write off.");
 }
 
+// The big figure says what it is: the balance wanted on a correction, a plain amount only
+// on the opening line, and on a write-off the part that will never come back.
+TEST(LoanAdjust, TheFigureIsCaptionedForWhatItMeans) {
+  LoanShop shop;
+  const QString p = shop.person("P");
+  const QString opening = shop.line(p, "opening", 50000, loanDay(2024, 3, 1));
+  const QString fix = shop.line(p, "adjust", 30000, loanDay(2024, 3, 2));
+  const QString empty = shop.person("Q");
+  struct Case {
+    QString location;
+    QString caption;
+  };
+  const Case cases[] = {
+      {"/loan/" + p + "/fix", "Balance should be"},
+      {"/loan/" + empty + "/fix", "Balance should be"},
+      {"/loan/" + p + "/fix?txn=" + fix, "Balance should be"},
+      {"/loan/" + p + "/fix?txn=" + opening, "Amount"},
+      {"/loan/" + p + "/dead", "How much will never come back"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location.toStdString());
+    QWidget* top = shop.open(c.location);
+    auto* field = top->findChild<WalletAmountField*>("loanAdjustAmount");
+    ASSERT_TRUE(field);
+    shop.settle();
+    EXPECT_EQ(field->caption(), c.caption);
+  }
+}
+
 TEST(LoanAdjust, Pictures) {
   test::forEachLoanLook([](LoanShop& shop, const QString& tail) {
     const QString p = shop.person("Bilal Ahmed");

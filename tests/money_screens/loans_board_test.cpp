@@ -3,6 +3,7 @@
 // the person's figures and line filter, the menu's one-at-a-time rule and its
 // correction, and the export's table.
 #include <QLabel>
+#include <QPushButton>
 #include <QListView>
 #include <QToolButton>
 
@@ -12,6 +13,7 @@
 #include "features/loans/loan_export.h"
 #include "features/loans/loan_statement.h"
 #include "features/loans/loans_screen.h"
+#include "features/common/form_aids.h"
 #include "money_screens/loan_shop.h"
 
 namespace qirvane {
@@ -182,6 +184,43 @@ TEST(LoanDetail, FiguresLateMarksFilterAndOneActionAtATime) {
   s->correctBalance();
   shop.settle();
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'adjust'"), 0);
+}
+
+// The person's hero: his avatar first and a chevron last; the number on its own line,
+// "Closed" as a word of its own; round call and WhatsApp buttons named for readers; a
+// receipt over "Nothing yet".
+TEST(LoanDetail, TheHeroAndTheEmptyRecord) {
+  LoanShop shop;
+  struct Case {
+    std::optional<QString> phone;
+    bool closed;
+  };
+  const Case cases[] = {{QString("0300 1234567"), false}, {QString("0300 1234567"), true}, {std::nullopt, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone.value_or("none").toStdString() + (c.closed ? " closed" : ""));
+    const QString p = shop.person("Bilal", c.phone);
+    if (c.closed) shop.repo().setClosed(shop.row(p), "owner", true);
+    auto* s = qobject_cast<LoanDetailScreen*>(shop.open("/loan/" + p));
+    ASSERT_TRUE(s);
+    shop.settle();
+    s->renderNow();
+    auto* avatar = s->findChild<AvatarCircle*>("loanHeroAvatar");
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->initial(), "B");
+    EXPECT_TRUE(s->findChild<QLabel*>("loanHeroChevron"));
+    auto* phone = s->findChild<QPushButton*>("loanHeroPhone");
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->isVisibleTo(s), c.phone.has_value());
+    if (c.phone) EXPECT_EQ(phone->text(), *c.phone);
+    auto* closed = s->findChild<QLabel*>("loanHeroClosed");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->isVisibleTo(s), c.closed);
+    auto* call = s->findChild<QPushButton*>("loanHeroCall");
+    EXPECT_EQ(call->isVisibleTo(s), c.phone.has_value());
+    EXPECT_TRUE(call->text().isEmpty());
+    EXPECT_EQ(call->accessibleName(), "Call");
+    EXPECT_TRUE(s->findChild<QLabel*>("loanLinesEmptyIcon")->isVisibleTo(s));  // no lines yet
+  }
 }
 
 TEST(LoansBoard, Pictures) {

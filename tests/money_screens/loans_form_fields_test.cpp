@@ -5,16 +5,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
 #include "features/loans/loan_form_screen.h"
+#include "features/common/party_form_settings.h"
 #include "features/common/party_support.h"
 #include "features/common/calc_kit.h"
 #include "money_screens/loan_shop.h"
@@ -188,6 +191,73 @@ TEST(LoanFields, TheAddFieldDialog) {
   EXPECT_EQ(shop.rowLabels(form), (QStringList{"Bike no/number", "Thumb/photo*"}));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Thumb' AND type = 'photo' AND scope = 'loan'"), 1);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs"), 1);
+}
+
+// The bar's customise button opens the loan form's own layout; a section switched off
+// there is gone from the form when it comes back, and one reordered moves.
+TEST(LoanFields, TheCustomiseButtonLaysTheFormOut) {
+  LoanShop shop;
+  shop.open("/loan/new");
+  auto* form = shop.window->findChild<LoanFormScreen*>();
+  ASSERT_TRUE(form);
+  auto* button = form->findChild<QToolButton*>("loanCustomizeBtn");
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(button->toolTip(), "Customize this page");
+  EXPECT_TRUE(shownChild<QLineEdit>(form, "loanAddress"));
+  button->click();
+  shop.settle();
+  auto* page = qobject_cast<PartyFormCustomizePage*>(shop.stack->top());
+  ASSERT_TRUE(page);
+  QStringList ids;
+  for (const auto& e : page->rows()) ids << e.id;
+  EXPECT_EQ(ids.first(), "photo");
+  EXPECT_TRUE(ids.contains("guarantors"));  // the loan form's sections, not a customer's
+  page->setOn("address", false);
+  shop.stack->maybePop();
+  shop.settle();
+  form->renderNow();
+  EXPECT_FALSE(shownChild<QLineEdit>(form, "loanAddress"));
+  EXPECT_TRUE(shownChild<QLineEdit>(form, "loanName"));
+}
+
+// A wrong number is named under its own box, which takes the error outline; the other
+// boxes stay plain. Nothing is saved while one is wrong.
+TEST(LoanFields, EachPhoneBoxSaysWhenItIsWrong) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool firstBad, secondBad;
+  };
+  const Case cases[] = {
+      {"12345", "0300 1234567", true, false},
+      {"0300 1234567", "123 456", false, true},
+      {"12", "0300 12345a", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+    LoanShop shop;
+    shop.open("/loan/new");
+    auto* form = shop.window->findChild<LoanFormScreen*>();
+    ASSERT_TRUE(form);
+    form->field("loanName")->setText(QStringLiteral("Bilal"));
+    form->addPhoneBox();
+    shop.settle();
+    form->field("loanPhone")->setText(QString::fromLatin1(c.first));
+    form->field("loanPhone1")->setText(QString::fromLatin1(c.second));
+    form->save();
+    shop.settle();
+    form->renderNow();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_people"), 0);
+    const auto messageShown = [&](const char* key) {
+      auto* l = shownChild<QLabel>(form, QString::fromLatin1(key));
+      return l && l->text() == "Phone";
+    };
+    EXPECT_EQ(messageShown("loanPhoneError"), c.firstBad);
+    EXPECT_EQ(messageShown("loanPhoneError1"), c.secondBad);
+    EXPECT_EQ(!form->field("loanPhone")->styleSheet().isEmpty(), c.firstBad);
+    EXPECT_EQ(!form->field("loanPhone1")->styleSheet().isEmpty(), c.secondBad);
+  }
 }
 
 TEST(LoanFields, ThePictures) {

@@ -157,6 +157,20 @@ TEST(LoanMoneyForm, EditingSwitchesKindAndTheDirectionClearsTheDueDay) {
   EXPECT_TRUE(s->dirty());
 }
 
+// The give-back day reads "Not set" until one is chosen, and the chosen day once it is.
+TEST(LoanMoneyForm, TheDueDayWithoutADateSaysNotSet) {
+  MoneyShop shop;
+  const QString p = shop.person("Bilal");
+  auto* s = shop.form("/loan/" + p + "/money?kind=given");
+  auto* due = s->findChild<WalletDateTile*>("loanMoneyDue");
+  ASSERT_TRUE(due);
+  shop.settle();
+  EXPECT_EQ(due->valueText(), "Not set");
+  s->setDueDate(loanDay(2024, 5, 1));
+  shop.settle();
+  EXPECT_EQ(due->valueText(), "01/05/2024");
+}
+
 // The paper's photos: the dashed tile picks one (staged as "entry_photo"), its row can
 // take it out again, and the line keeps the keys.
 TEST(LoanMoneyForm, PhotosOfThePaper) {

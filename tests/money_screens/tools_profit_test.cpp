@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include "core/nav/nav_stack.h"
 #include "core/repos/investor_repo.h"
@@ -41,6 +42,18 @@ TEST(ProfitInput, SignAndDigits) {
   EXPECT_EQ(profitInputPaisa("-1,500"), -150000);
   EXPECT_EQ(profitInputPaisa(" 12.5 "), 1250);
   EXPECT_EQ(profitInputPaisa("-0"), 0);
+}
+
+// The bar's two icon buttons carry their names.
+TEST_F(ProfitScreenTest, TheBarsIconButtonsAreNamed) {
+  auto screen = open();
+  const std::pair<const char*, const char*> buttons[] = {{"profitInvestors", "Investors"},
+                                                         {"profitPastCalcs", "Past calculations"}};
+  for (const auto& [key, name] : buttons) {
+    auto* b = screen->findChild<QToolButton*>(QString::fromLatin1(key));
+    ASSERT_TRUE(b) << key;
+    EXPECT_EQ(b->toolTip(), QString::fromLatin1(name));
+  }
 }
 
 TEST_F(ProfitScreenTest, RowPillsAndTheFloatingAdd) {

@@ -4,7 +4,9 @@
 // start, the lock for staff, and looks.
 #include "wallets/wallet_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QFileInfo>
 
 #include "core/account/app_mode.h"
@@ -190,6 +192,15 @@ TEST_F(ZakatScreenTest, WorthOwnNumberSavingAndTheHistory) {
   screen->confirmDelete(screen->records().first());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText("confirmMessage").isEmpty(); }));
   EXPECT_EQ(dialogText("confirmMessage"), "The saved working of Rs 250.1 will go to Trash.");
+  {
+    // "Delete" is drawn in the danger colour.
+    QPushButton* yes = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QStringLiteral("confirmDialog") && w->isVisible()) yes = w->findChild<QPushButton*>("confirmYes");
+    ASSERT_NE(yes, nullptr);
+    EXPECT_EQ(yes->text(), "Delete");
+    EXPECT_EQ(yes->property("qirvaneButton").toString(), "danger");
+  }
   ASSERT_TRUE(answer(false));
   settle();
   EXPECT_EQ(count("SELECT COUNT(*) FROM zakat_records WHERE deleted_at IS NULL"), 2);

@@ -201,6 +201,21 @@ TEST_F(TopProductsTest, TheRouteGivesACustomWindowOnlyWithBothDays) {
   EXPECT_FALSE(topFilterFromRoute(half->args.raw("filter")));
 }
 
+// The list length's words in each language: "All" for 500 reads as this page's own "All".
+TEST(TopProductsWords, TheLimitWordInEachLanguage) {
+  struct Case {
+    AppLanguage lang;
+    int limit;
+    const char* word;
+  };
+  const Case cases[] = {{AppLanguage::en, 500, "All"}, {AppLanguage::ur, 500, "Sab"}, {AppLanguage::hi, 500, "Sabhi"},
+                        {AppLanguage::hi, 1000, "Sabhi"}, {AppLanguage::en, 10, "Top 10"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(topLimitWord(stringsFor(c.lang), c.limit), QString::fromUtf8(c.word));
+  }
+}
+
 TEST_F(TopProductsTest, FilterPageEditsAWorkingCopy) {
   TopProductsFilterBody page(*container, TopSalesFilter{});
   page.resize(460, 800);

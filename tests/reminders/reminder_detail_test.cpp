@@ -2,6 +2,7 @@
 // one-time, repeating and done reminders, deletion with undo, and the gone text.
 #include "reminders/reminder_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -104,6 +105,29 @@ TEST_F(ReminderDetailTest, GoneOtherUsersAndBlockedModes) {
   container->read(appModeProvider).set(appmode::kCustomer);
   screen->renderNow();
   EXPECT_EQ(screen->message()->text(), u"You don't have access to this"_s);
+}
+
+// Deleting asks first, with "Delete" in the money red; Cancel keeps the reminder.
+TEST_F(ReminderDetailTest, DeleteAsksWithTheRedButton) {
+  QWidget window;
+  window.resize(390, 844);
+  window.show();
+  const QString id = add(u"Pay the milkman"_s, at(13, 10));
+  auto screen = openDetail(*container, id, &window);
+  screen->confirmDelete();
+  QPushButton* yes = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == u"confirmDialog"_s && w->isVisible()) yes = w->findChild<QPushButton*>(u"confirmYes"_s);
+    return yes != nullptr;
+  }));
+  EXPECT_EQ(yes->text(), u"Delete"_s);
+  EXPECT_EQ(yes->property("qirvaneButton").toString(), u"danger"_s);
+  QPushButton* no = yes->window()->findChild<QPushButton*>(u"confirmNo"_s);
+  ASSERT_TRUE(no);
+  no->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(row(id).deletedAt());
 }
 
 TEST_F(ReminderDetailTest, Looks) {

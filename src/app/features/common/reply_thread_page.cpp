@@ -1,11 +1,15 @@
 #include "features/common/reply_thread_page.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include <QTextDocument>
 #include <QListView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -21,6 +25,41 @@
 #include "features/common/money_screen_kit.h"
 
 namespace qirvane {
+
+ReplyBox::ReplyBox(int restHeight, QWidget* parent) : QPlainTextEdit(parent), restHeight_(restHeight) {
+  setTabChangesFocus(true);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  document()->setDocumentMargin(0);
+  // 16 by 13 of inner space around the text.
+  setViewportMargins(16, 13, 16, 13);
+  connect(this, &QPlainTextEdit::textChanged, this, &ReplyBox::fit);
+  fit();
+}
+
+void ReplyBox::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && !(e->modifiers() & Qt::ShiftModifier)) {
+    emit submitted();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(e);
+}
+
+void ReplyBox::resizeEvent(QResizeEvent* e) {
+  QPlainTextEdit::resizeEvent(e);
+  fit();
+}
+
+void ReplyBox::fit() {
+  // The plain text layout measures its document in lines, wrapped lines included.
+  const int lines = std::clamp(int(std::ceil(document()->size().height())), 1, kMaxLines);
+  const int line = fontMetrics().lineSpacing();
+  const int tall = std::max(restHeight_, lines * line + 26 + 2 * frameWidth());
+  shownLines_ = lines;
+  if (height() != tall) setFixedHeight(tall);
+}
 
 ReplyThreadPage buildReplyThreadPage(QWidget* owner, const ReplyThreadLook& look,
                                      const std::function<QListView*(QWidget* body)>& makeList) {
@@ -48,9 +87,8 @@ ReplyThreadPage buildReplyThreadPage(QWidget* owner, const ReplyThreadLook& look
   p.photoBtn->setAutoRaise(true);
   p.photoBtn->setFixedSize(44, 44);
   p.photoBtn->setCursor(Qt::PointingHandCursor);
-  p.reply = new QLineEdit(p.composer);
+  p.reply = new ReplyBox(look.replyHeight, p.composer);
   p.reply->setObjectName(look.prefix + QStringLiteral("Reply"));
-  p.reply->setMinimumHeight(look.replyHeight);
   p.sendBtn = new QToolButton(p.composer);
   p.sendBtn->setObjectName(look.prefix + QStringLiteral("Send"));
   p.sendBtn->setFixedSize(look.sendSize, look.sendSize);
@@ -141,7 +179,7 @@ ComplaintThreadScreen::ComplaintThreadScreen(ProviderContainer& container, QStri
   model_ = thread.model;
   body_ = page_.body;
   connect(page_.photoBtn, &QToolButton::clicked, this, &ComplaintThreadScreen::attach);
-  connect(page_.reply, &QLineEdit::returnPressed, this, &ComplaintThreadScreen::send);
+  connect(page_.reply, &ReplyBox::submitted, this, &ComplaintThreadScreen::send);
   connect(page_.sendBtn, &QToolButton::clicked, this, &ComplaintThreadScreen::send);
   container.listen(stringsProvider, this, [this](AppStrings&) {
     headerKey_.clear();

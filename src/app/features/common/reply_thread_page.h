@@ -5,6 +5,7 @@
 // draws its own header, reply field and send button.
 #include <QList>
 #include <QMargins>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,6 @@
 #include "features/common/complaint_thread.h"
 
 class QLabel;
-class QLineEdit;
 class QListView;
 class QToolButton;
 class QVBoxLayout;
@@ -50,6 +50,31 @@ struct ReplyThreadLook {
   int stagedTile = 48;  // the staged photos' tiles
 };
 
+// The reply field: one line at rest, growing with its text to five lines (then it
+// scrolls); Enter sends, Shift+Enter starts a new line.
+class ReplyBox : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxLines = 5;
+  ReplyBox(int restHeight, QWidget* parent = nullptr);
+  QString text() const { return toPlainText(); }
+  void setText(const QString& text) { setPlainText(text); }
+  // The lines the box is tall for now, 1 to kMaxLines.
+  int shownLines() const { return shownLines_; }
+
+ signals:
+  void submitted();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void fit();
+  int restHeight_;
+  int shownLines_ = 1;
+};
+
 struct ReplyThreadPage {
   QWidget* body = nullptr;  // at most 760 wide; the caller centres it
   QVBoxLayout* headerHost = nullptr;
@@ -57,7 +82,7 @@ struct ReplyThreadPage {
   QVBoxLayout* stripLayout = nullptr;
   QWidget* composer = nullptr;
   QToolButton* photoBtn = nullptr;
-  QLineEdit* reply = nullptr;
+  ReplyBox* reply = nullptr;
   QToolButton* sendBtn = nullptr;
 };
 
@@ -106,7 +131,7 @@ class ComplaintThreadScreen : public Screen {
   void attach();
   void send();
 
-  QLineEdit* replyField() const { return page_.reply; }
+  ReplyBox* replyField() const { return page_.reply; }
   QToolButton* photoButton() const { return page_.photoBtn; }
   QToolButton* sendButton() const { return page_.sendBtn; }
   QWidget* header() const { return header_; }

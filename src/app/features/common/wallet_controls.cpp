@@ -62,6 +62,10 @@ void WalletDateTile::setLabel(std::optional<QString> label) {
   label_ = std::move(label);
   update();
 }
+void WalletDateTile::setEmptyText(std::optional<QString> text) {
+  emptyText_ = std::move(text);
+  update();
+}
 void WalletDateTile::setShowToday(bool on) {
   showToday_ = on;
   update();
@@ -70,7 +74,7 @@ void WalletDateTile::setShowToday(bool on) {
 bool WalletDateTile::isToday(const QDateTime& date) { return date.date() == Clock::current().now().toLocalTime().date(); }
 
 QString WalletDateTile::valueText() const {
-  if (!date_) return QStringLiteral("\u2014");
+  if (!date_) return emptyText_.value_or(QStringLiteral("\u2014"));
   if (showToday_ && isToday(*date_)) return currentStrings()[Txt::ledToday];
   return formatDate(*date_);
 }
@@ -150,9 +154,16 @@ void WalletAmountField::setCurrency(const QString& currency) {
   prefix_->setText(currencySymbol(currency) + QStringLiteral("  "));
 }
 
+void WalletAmountField::setCaption(std::optional<QString> caption) {
+  captionText_ = std::move(caption);
+  retranslate();
+}
+
+QString WalletAmountField::caption() const { return caption_->text(); }
+
 void WalletAmountField::retranslate() {
   const SkyTokens& t = sky();
-  caption_->setText(currentStrings()[Txt::ledAmount]);
+  caption_->setText(captionText_.value_or(currentStrings()[Txt::ledAmount]));
   for (QLabel* l : {caption_, prefix_}) {
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, t.muted);

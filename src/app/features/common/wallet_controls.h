@@ -36,7 +36,8 @@ struct WalletControlsStyle {
 const WalletControlsStyle& walletControlsStyle();
 
 // One bordered row: calendar glyph, caption ("Date" by default), and the date as
-// dd/MM/yyyy ("—" without one; "Today" for the current day when asked).
+// dd/MM/yyyy ("—" without one unless an empty text is given, muted; "Today" for the
+// current day when asked).
 class WalletDateTile : public QWidget {
   Q_OBJECT
  public:
@@ -44,6 +45,7 @@ class WalletDateTile : public QWidget {
   void setDate(std::optional<QDateTime> date);
   void setLabel(std::optional<QString> label);
   void setShowToday(bool on);
+  void setEmptyText(std::optional<QString> text);
   QString valueText() const;
   static bool isToday(const QDateTime& date);
   QSize sizeHint() const override;
@@ -56,10 +58,12 @@ class WalletDateTile : public QWidget {
   std::function<void()> onTap_;
   std::optional<QDateTime> date_;
   std::optional<QString> label_;
+  std::optional<QString> emptyText_;
   bool showToday_ = false;
 };
 
-// "Amount" with the currency symbol in front; digits and "." only, 12 at most.
+// "Amount" (or the form's own caption) with the currency symbol in front; digits and "."
+// only, 12 at most.
 class WalletAmountField : public QWidget {
   Q_OBJECT
  public:
@@ -69,6 +73,9 @@ class WalletAmountField : public QWidget {
   void setText(const QString& text);
   void setColor(const QColor& color);
   void setCurrency(const QString& currency);
+  // The caption over the figure; none gives back "Amount".
+  void setCaption(std::optional<QString> caption);
+  QString caption() const;
   void retranslate();
   // "Rs" for PKR, "₹" for INR, else the code.
   static QString currencySymbol(const QString& currency);
@@ -78,6 +85,7 @@ class WalletAmountField : public QWidget {
   QLabel* prefix_;
   QLineEdit* edit_;
   QColor color_;
+  std::optional<QString> captionText_;
 };
 
 // The full-width "Save" of a money form, filled with the given colour; busy, it is

@@ -97,6 +97,22 @@ QWidget* messagingFab(QWidget* context, ProviderContainer& container, const QStr
   return fab;
 }
 
+void refreshMessagingFab(MessagingFabSlot& slot, QWidget* row, ProviderContainer& container) {
+  const std::optional<QString> biz = commsDb(container) ? container.read(activeBusinessIdProvider).value() : std::nullopt;
+  const bool may = container.read(hasPermProvider(QStringLiteral("chat_customers")));
+  const QString wanted = may && biz ? *biz : QString();
+  if (wanted == slot.madeFor && (slot.fab != nullptr) == !wanted.isEmpty()) return;
+  if (slot.fab) {
+    slot.fab->hide();
+    slot.fab->deleteLater();
+    slot.fab = nullptr;
+  }
+  slot.madeFor = wanted;
+  if (wanted.isEmpty()) return;
+  slot.fab = messagingFab(row, container, wanted);
+  if (slot.fab && row->layout()) row->layout()->addWidget(slot.fab);
+}
+
 GroupMessageResult sendGroupMessage(ProviderContainer& container, const QString& businessId,
                                     const std::optional<QList<db::Party>>& fixedParties, const QStringList& tagIds,
                                     const QString& text, const std::optional<QString>& photoKey) {

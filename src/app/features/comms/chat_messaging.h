@@ -28,6 +28,13 @@ class ChipFlow;
 
 // The floating "New message" button, or none without "chat_customers".
 QWidget* messagingFab(QWidget* context, ProviderContainer& container, const QString& businessId);
+// Keeps a screen's "New message" button in step with the right and the active
+// business: made again in `row` whenever either changes, none without both.
+struct MessagingFabSlot {
+  QWidget* fab = nullptr;
+  QString madeFor;  // the business it opens the picker of; empty: none made
+};
+void refreshMessagingFab(MessagingFabSlot& slot, QWidget* row, ProviderContainer& container);
 // Picks a customer and opens the conversation beside the list or as a page.
 QCoro::Task<> newChatMessage(QWidget* context, ProviderContainer& container, QString businessId);
 // Opens a conversation: in the list's detail pane when there is one, else as a page.

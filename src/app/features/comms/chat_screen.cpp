@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "core/nav/app_router.h"
+#include "core/responsive/master_detail_host.h"
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -739,6 +740,8 @@ void ChatScreen::render() {
   QString title = staff ? (party_ ? party_->name() : QString()) : (business_ ? business_->name() : QString());
   bar_->setTitle(title.trimmed().isEmpty() ? s[Txt::messages] : title);
   bar_->retheme();
+  // Beside the inbox's list there is no page to go back to.
+  if (auto* back = bar_->findChild<QToolButton*>(QStringLiteral("walletBack"))) back->setVisible(!inSplit(this));
   const bool ok = allowed();
   menuBtn_->setVisible(ok);
   message_->setVisible(!ok);

@@ -190,10 +190,10 @@ void ComplaintDetailScreen::render() {
 
   paintReplyThreadBar(page_, kShopThreadLook, t, s, busy_);
   page_.photoBtn->setEnabled(!busy_);
-  page_.reply->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1.4px solid transparent; border-radius: 22px; padding: 0 16px; color: %2; font-size: 14.5px; } "
-                                       "QLineEdit:focus { border-color: %3; }")
+  page_.reply->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1.4px solid transparent; border-radius: 22px; color: %2; font-size: 14.5px; } "
+                                       "QPlainTextEdit:focus { border-color: %3; }")
                             .arg(t.sky.fill.name(), t.sky.ink.name(), t.sky.primary.name()));
-  page_.sendBtn->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 20, Qt::white)));
+  page_.sendBtn->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/send"), 20, Qt::white)));
   page_.sendBtn->setIconSize(QSize(20, 20));
 }
 

@@ -412,18 +412,11 @@ ChatInboxScreen::ChatInboxScreen(ProviderContainer& container, QWidget* parent) 
   pl->addWidget(bar_);
   pl->addWidget(message_, 1);
   pl->addWidget(body_, 1);
-  const std::optional<QString> biz =
-      commsDb(container) ? container.read(activeBusinessIdProvider).value() : std::optional<QString>();
-  if (biz) {
-    fab_ = messagingFab(page_, container, *biz);
-    if (fab_) {
-      auto* row = new QHBoxLayout;
-      row->setContentsMargins(16, 8, 16, 16);
-      row->addStretch(1);
-      row->addWidget(fab_);
-      pl->addLayout(row);
-    }
-  }
+  fabRow_ = new QWidget(page_);
+  auto* fr = new QHBoxLayout(fabRow_);
+  fr->setContentsMargins(16, 8, 16, 16);
+  fr->addStretch(1);
+  pl->addWidget(fabRow_);
   QPointer<ProviderContainer> c(&container);
   host_ = new MasterDetailHost(page_, [c](const std::optional<QString>& route) -> QWidget* {
     const Strings& s = currentStrings();
@@ -440,6 +433,7 @@ ChatInboxScreen::ChatInboxScreen(ProviderContainer& container, QWidget* parent) 
   if (commsDb(container)) {
     container.listen(appModeProvider, this, [this](auto&) { scheduleRender(); });
     container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { scheduleRender(); });
+    container.listen(activeBusinessIdProvider, this, [this](auto&) { scheduleRender(); });
   }
   scheduleRender();
 }
@@ -465,7 +459,8 @@ void ChatInboxScreen::render() {
   const bool ok = allowed();
   message_->setVisible(!ok);
   body_->setVisible(ok);
-  if (fab_) fab_->setVisible(ok);
+  refreshMessagingFab(fab_, fabRow_, *container_);
+  fabRow_->setVisible(ok && fab_.fab);
   if (!ok) {
     message_->setText(s[Txt::noAccessToThis]);
     message_->setStyleSheet(QStringLiteral("color: %1;").arg(t.sky.muted.name()));

@@ -12,6 +12,7 @@
 #include "core/db/background_watch.h"
 #include "core/db/queries/social_queries.h"
 #include "core/nav/screen.h"
+#include "features/comms/chat_messaging.h"
 #include "db/tables/notifications.h"
 #include "features/common/watched_list_model.h"
 
@@ -100,7 +101,7 @@ class ChatInboxScreen : public Screen {
   ChatInboxBody* body() const { return body_; }
   bool allowed() const;
   QString messageText() const;
-  QWidget* fab() const { return fab_; }
+  QWidget* fab() const { return fab_.fab; }
 
  protected:
   void render() override;
@@ -113,7 +114,8 @@ class ChatInboxScreen : public Screen {
   QLabel* message_;
   QWidget* page_;
   ChatInboxBody* body_;
-  QWidget* fab_ = nullptr;
+  MessagingFabSlot fab_;
+  QWidget* fabRow_;
   QWidget* host_ = nullptr;
   QStackedLayout* stack_;
 };

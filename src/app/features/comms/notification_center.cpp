@@ -656,10 +656,6 @@ AlertsScreen::AlertsScreen(ProviderContainer& container, QWidget* parent) : Scre
   auto* fr = new QHBoxLayout(fabRow_);
   fr->setContentsMargins(16, 8, 16, 16);
   fr->addStretch(1);
-  if (const std::optional<QString> biz = container.read(activeBusinessIdProvider).value()) {
-    fab_ = messagingFab(fabRow_, container, *biz);
-    if (fab_) fr->addWidget(fab_);
-  }
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
@@ -671,6 +667,7 @@ AlertsScreen::AlertsScreen(ProviderContainer& container, QWidget* parent) : Scre
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { scheduleRender(); });
   container.listen(hasPermProvider(QStringLiteral("view_alerts")), this, [this](bool&) { scheduleRender(); });
+  container.listen(activeBusinessIdProvider, this, [this](auto&) { scheduleRender(); });
   if (commsDb(container)) {
     container.listen(unreadMessagesProvider, this, [this](auto&) { scheduleRender(); });
     container.listen(unreadTeamMessagesProvider, this, [this](auto&) { scheduleRender(); });
@@ -728,7 +725,8 @@ void AlertsScreen::render() {
   markAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 4px 8px; }").arg(t.sky.primary.name()));
   deleteAll_->setVisible(signedIn && (f == Form::alerts || (f == Form::tabs && tab_ == 1)));
   deleteAll_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, t.sky.ink)));
-  const bool fabOn = fab_ && hasBiz && (f == Form::messages || (f == Form::tabs && tab_ == 0));
+  refreshMessagingFab(fab_, fabRow_, *container_);
+  const bool fabOn = fab_.fab && hasBiz && (f == Form::messages || (f == Form::tabs && tab_ == 0));
   fabRow_->setVisible(fabOn);
   const auto tabStyle = [&](QPushButton* b, const QString& label, bool dot, bool on) {
     b->setText(label + (dot ? QStringLiteral("  ●") : QString()));

@@ -13,6 +13,7 @@
 
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
+#include "features/comms/chat_messaging.h"
 #include "core/providers/async_provider.h"
 #include "core/providers/provider_container.h"
 #include "db/tables/notifications.h"
@@ -177,7 +178,9 @@ class AlertsScreen : public Screen {
   QString messageText() const;
   QString titleText() const;
   QPushButton* markAllButton() const { return markAll_; }
-  QWidget* fab() const { return fab_; }
+  QWidget* fab() const { return fab_.fab; }
+  // The business whose customers the shown button picks from; empty without one.
+  QString fabBusiness() const { return fab_.fab ? fab_.madeFor : QString(); }
   AlertsDeleteAllButton* deleteAllButton() const { return deleteAll_; }
 
  protected:
@@ -196,7 +199,7 @@ class AlertsScreen : public Screen {
   QWidget* pages_;
   QWidget* inbox_;
   QWidget* centre_;
-  QWidget* fab_ = nullptr;
+  MessagingFabSlot fab_;
   QWidget* fabRow_;
 };
 

@@ -186,7 +186,7 @@ void TopProductsFilterBody::rebuild() {
 
   if (showsFolders()) {
     auto* folders = new ChipFlow(nullptr, 7);
-    chip(folders, keyedText(s, "allFolders", s[Txt::pAll].toUtf8().constData()), !f_.folderId, C{.clearFolder = true},
+    chip(folders, keyedText(s, "allFolders", keyedText(s, "tpAll", "All").toUtf8().constData()), !f_.folderId, C{.clearFolder = true},
          QStringLiteral("topFolder_all"));
     folders->add(new FilterChip(f_.folderId ? f_.folderName.value_or(QString()) : keyedText(s, "folderPick", ""), f_.folderId.has_value(),
                                 [this] { pickFolder(); }, QStringLiteral("outlined/folder"), QStringLiteral("topFolder_pick")));
@@ -196,7 +196,7 @@ void TopProductsFilterBody::rebuild() {
 
   if (showsSuppliers()) {
     auto* sup = new ChipFlow(nullptr, 7);
-    chip(sup, keyedText(s, "allSuppliers", s[Txt::pAll].toUtf8().constData()), !f_.supplierId && !f_.bazaarOnly, C{.clearSupplier = true},
+    chip(sup, keyedText(s, "allSuppliers", keyedText(s, "tpAll", "All").toUtf8().constData()), !f_.supplierId && !f_.bazaarOnly, C{.clearSupplier = true},
          QStringLiteral("topSupplier_all"));
     sup->add(new FilterChip(f_.supplierId && !f_.bazaarOnly ? f_.supplierName.value_or(QString()) : keyedText(s, "siSupplier", ""),
                             f_.supplierId.has_value() && !f_.bazaarOnly, [this] { pickSupplier(); }, QStringLiteral("outlined/local_shipping"),

@@ -81,7 +81,7 @@ QString topPeriodLabel(const Strings& s, const QString& period) {
 }
 
 QString topLimitWord(const Strings& s, int limit) {
-  if (limit >= 500) return s[Txt::pAll];
+  if (limit >= 500) return keyedText(s, "tpAll", "All");
   return keyedText(s, "tpTopN", "{n}").replace(QStringLiteral("{n}"), QString::number(limit));
 }
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -199,6 +200,12 @@ void JournalDoorBar::retranslate() {
   setPalette(p);
 }
 
+void JournalDoorBar::paintEvent(QPaintEvent* e) {
+  QWidget::paintEvent(e);
+  QPainter p(this);
+  p.fillRect(QRect(0, 0, width(), 1), ThemeController::instance().theme().sky.line);
+}
+
 void JournalDoorBar::showMenu(bool in) {
   if (!container_) return;
   const Strings& s = currentStrings();
@@ -365,13 +372,16 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
     showDay();
     scheduleRender();
   });
-  connect(&AppConfigRepo::notifiers().roznamchaEnabled, &NotifierBase::changed, this, [this] {
-    if (!container_) return;
-    gates_ = rozGatesOf(walletViewerOf(*container_), walletsFeatureOn(),
-                        AppConfigRepo::notifiers().roznamchaEnabled.value());
-    dayPage_->refresh();
-    scheduleRender();
-  });
+  // The server's switches of the journal and of the accounts under it both open and shut its doors.
+  for (NotifierBase* remote : std::initializer_list<NotifierBase*>{&AppConfigRepo::notifiers().roznamchaEnabled,
+                                                                  &AppConfigRepo::notifiers().walletsEnabled})
+    connect(remote, &NotifierBase::changed, this, [this] {
+      if (!container_) return;
+      gates_ = rozGatesOf(walletViewerOf(*container_), walletsFeatureOn(),
+                          AppConfigRepo::notifiers().roznamchaEnabled.value());
+      dayPage_->refresh();
+      scheduleRender();
+    });
   label_->setPage(pos_);
   showDay();
   watchSwipes();

@@ -43,6 +43,10 @@ class JournalDoorBar : public QWidget {
   // Runs one door as its menu row does.
   void open(JournalDoorKind kind);
 
+ protected:
+  // The card colour with a hairline along the top edge.
+  void paintEvent(QPaintEvent* e) override;
+
  private:
   void showMenu(bool in);
   QPointer<ProviderContainer> container_;

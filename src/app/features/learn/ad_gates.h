@@ -19,6 +19,7 @@
 #include "core/engage/ads_pacing.h"
 #include "core/engage/ads_service.h"
 #include "core/engage/rating_prompt.h"
+#include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/util/clock.h"
@@ -156,6 +157,17 @@ inline bool CustomerAdGate::safeMoment() const {
   if (!container_ || showing_ || !useStart_ || !isVisible()) return false;
   if (window() && !window()->isVisible()) return false;
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+  // A sheet or side panel over the window, or a page pushed over the one holding the gate.
+  if (QWidget* w = window())
+    for (QWidget* layer : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (layer->isVisible() && (layer->objectName() == QLatin1String("bottomSheet") ||
+                                 layer->objectName() == QLatin1String("floatingPanel")))
+        return false;
+  for (const QWidget* p = parentWidget(); p; p = p->parentWidget())
+    if (const auto* nav = qobject_cast<const NavStack*>(p)) {
+      const QWidget* top = nav->top();
+      if (top && top != this && !top->isAncestorOf(this)) return false;
+    }
   if (QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible()) return false;
   return container_->read(showAdsProvider);
 }

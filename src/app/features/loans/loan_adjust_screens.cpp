@@ -290,6 +290,8 @@ void LoanFixBalanceScreen::render() {
   };
   tileLook(getTile_, get_, money().positive, money().onPositive, loanText(s, "loanOpeningTheyOwe", "I will get"));
   tileLook(giveTile_, !get_, money().negative, money().onNegative, loanText(s, "loanOpeningIOwe", "I will give"));
+  // The figure is the balance wanted, not the difference: only an opening line takes a plain amount.
+  amount_->setCaption(opening ? std::nullopt : std::optional<QString>(loanText(s, "loanFixTo", "Balance should be")));
   amount_->setColor(kLoanFixBlue);
   help_->setVisible(!opening);
   help_->setText(loanText(s, "loanFixHelp",
@@ -385,6 +387,7 @@ void LoanWriteOffScreen::render() {
   }
   const bool gain = balance < 0;
   const QColor side = gain ? money().positive : money().negative;
+  amount_->setCaption(loanText(s, "loanDeadHowMuch", "How much will never come back"));
   amount_->setColor(side);
   help_->setVisible(true);
   help_->setText((gain ? QStringLiteral("\u2197 ") : QStringLiteral("\u2198 ")) +

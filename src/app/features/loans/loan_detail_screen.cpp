@@ -29,6 +29,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/correction_sheet.h"
 #include "features/common/layout_aids.h"
+#include "features/common/form_aids.h"
 #include "features/common/outside_links.h"
 #include "features/loans/loan_guarantors_sheet.h"
 #include "features/common/snack_bar.h"
@@ -163,24 +164,48 @@ LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personI
   connect(hero_, &QPushButton::clicked, this,
           [this] { AppRouter::instance().pushLocation(QStringLiteral("/loan/") + personId_ + QStringLiteral("/details")); });
   auto* hl = new QHBoxLayout(hero_);
+  heroRow_ = hl;
   hl->setContentsMargins(14, 10, 14, 10);
+  hl->setSpacing(12);
   auto* hc = new QVBoxLayout;
+  hc->setSpacing(2);
   heroName_ = new QLabel(hero_);
   heroName_->setObjectName(QStringLiteral("loanHeroName"));
-  heroSub_ = new QLabel(hero_);
-  heroSub_->setObjectName(QStringLiteral("loanHeroSub"));
+  // The number on its own line, which dials it; "Closed" as a word of its own.
+  auto* sub = new QHBoxLayout;
+  sub->setSpacing(8);
+  heroPhone_ = new QPushButton(hero_);
+  heroPhone_->setObjectName(QStringLiteral("loanHeroPhone"));
+  heroPhone_->setFlat(true);
+  heroPhone_->setCursor(Qt::PointingHandCursor);
+  connect(heroPhone_, &QPushButton::clicked, this, [this] {
+    if (person_) spawn(dialPhone(person_->phone().value_or(QString()).trimmed()), this, QStringLiteral("loan call"));
+  });
+  heroClosed_ = new QLabel(hero_);
+  heroClosed_->setObjectName(QStringLiteral("loanHeroClosed"));
+  sub->addWidget(heroPhone_);
+  sub->addWidget(heroClosed_);
+  sub->addStretch(1);
   hc->addWidget(heroName_);
-  hc->addWidget(heroSub_);
+  hc->addLayout(sub);
   hl->addLayout(hc, 1);
   whatsapp_ = new QPushButton(hero_);
   whatsapp_->setObjectName(QStringLiteral("loanHeroWhatsapp"));
   call_ = new QPushButton(hero_);
   call_->setObjectName(QStringLiteral("loanHeroCall"));
   for (QPushButton* b : {whatsapp_, call_}) {
-    b->setMinimumSize(44, 40);
+    b->setFixedSize(40, 40);
+    b->setIconSize(QSize(20, 20));
     b->setCursor(Qt::PointingHandCursor);
     hl->addWidget(b);
   }
+  auto* wl = new QHBoxLayout(whatsapp_);
+  wl->setContentsMargins(0, 0, 0, 0);
+  wl->addWidget(new WhatsAppIcon(20, whatsapp_), 0, Qt::AlignCenter);
+  auto* chevron = new QLabel(hero_);
+  chevron->setObjectName(QStringLiteral("loanHeroChevron"));
+  chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, 2.0));
+  hl->addWidget(chevron);
   connect(call_, &QPushButton::clicked, this, [this] {
     if (person_) spawn(dialPhone(person_->phone().value_or(QString()).trimmed()), this, QStringLiteral("loan call"));
   });
@@ -232,6 +257,9 @@ LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personI
       AppRouter::instance().pushLocation(QStringLiteral("/loan/") + personId_ + QStringLiteral("/line/") +
                                          model_->rowAt(i.row()).id());
   });
+  emptyIcon_ = new QLabel(this);
+  emptyIcon_->setObjectName(QStringLiteral("loanLinesEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   empty_ = new QLabel(this);
   empty_->setObjectName(QStringLiteral("loanLinesEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
@@ -262,6 +290,7 @@ LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personI
   l->addWidget(denied_, 1);
   l->addWidget(centredBody(this, page_));
   l->addWidget(list_, 1);
+  l->addWidget(emptyIcon_);
   l->addWidget(empty_, 1);
   l->addWidget(bottom_);
 
@@ -472,19 +501,40 @@ void LoanDetailScreen::render() {
   const auto& p = *person_;
   hero_->setStyleSheet(QStringLiteral("#loanHeroDetails { background: %1; border: 1px solid %2; border-radius: 14px; text-align: left; }")
                            .arg(t.card.name(), t.line.name()));
+  // The round avatar with his photo, or his initial.
+  const QString avatarFor = p.name() + QLatin1Char('|') + p.photoUrl().value_or(QString());
+  if (!avatar_ || avatarFor != avatarFor_) {
+    if (avatar_) avatar_->deleteLater();
+    avatarFor_ = avatarFor;
+    const QString photo = p.photoUrl().value_or(QString()).trimmed();
+    avatar_ = new AvatarCircle(p.name(), 22, photo.isEmpty() ? std::nullopt : std::optional<QString>(photo), hero_);
+    avatar_->setObjectName(QStringLiteral("loanHeroAvatar"));
+    heroRow_->insertWidget(0, avatar_);
+  }
   heroName_->setText(p.name());
   loanDetailInk(heroName_, t.ink, 16, 700);
-  QStringList sub;
   const QString phone = p.phone().value_or(QString()).trimmed();
-  if (!phone.isEmpty()) sub << phone;
-  if (p.closedAt()) sub << loanText(s, "loanClosedPill", "Closed");
-  heroSub_->setText(sub.join(QStringLiteral(" \u00B7 ")));
-  heroSub_->setVisible(!sub.isEmpty());
-  loanDetailInk(heroSub_, t.muted, 12.5);
+  heroPhone_->setVisible(!phone.isEmpty());
+  heroPhone_->setText(phone);
+  heroPhone_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; font-size: 12.5px; }")
+                                .arg(t.muted.name()));
+  heroClosed_->setVisible(p.closedAt().has_value());
+  heroClosed_->setText(loanText(s, "loanClosedPill", "Closed"));
+  loanDetailInk(heroClosed_, t.muted, 11.5, 600);
+  const auto roundButton = [&](QPushButton* b, const QIcon& icon, const QColor& fill, const QString& name) {
+    b->setText(QString());
+    b->setIcon(icon);
+    b->setAccessibleName(name);
+    b->setToolTip(name);
+    QColor tint = fill;
+    tint.setAlphaF(0.14f);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }")
+                         .arg(tint.name(QColor::HexArgb)));
+  };
   call_->setVisible(!phone.isEmpty());
-  call_->setText(s[Txt::call]);
+  roundButton(call_, QIcon(IconRegistry::pixmap(QStringLiteral("round/phone"), 20, t.primary, 2.0)), t.primary, s[Txt::call]);
   whatsapp_->setVisible(!p.whatsapp().value_or(QString()).trimmed().isEmpty());
-  whatsapp_->setText(QStringLiteral("WhatsApp"));
+  roundButton(whatsapp_, QIcon(), QColor(0x25, 0xD3, 0x66), QStringLiteral("WhatsApp"));
 
   const auto [gave, got] = loanPersonTotals(loanLinesOf(lines_));
   const qint64 b = balance();
@@ -513,6 +563,9 @@ void LoanDetailScreen::render() {
   const bool none = lines_.isEmpty();
   list_->setVisible(!none && model_->rowCount() > 0);
   empty_->setVisible(none || model_->rowCount() == 0);
+  // A receipt over "Nothing yet".
+  emptyIcon_->setVisible(none);
+  emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/receipt_long"), 48, t.muted, 2.0));
   loanDetailInk(empty_, t.muted, 14);
   empty_->setText(none ? QStringLiteral("<b>") + loanText(s, "loanNoLines", "Nothing yet").toHtmlEscaped() +
                              QStringLiteral("</b><br>") +

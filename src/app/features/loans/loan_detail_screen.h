@@ -13,6 +13,7 @@
 
 class QLabel;
 class QListView;
+class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 
@@ -83,8 +84,12 @@ class LoanDetailScreen : public Screen {
   QLabel* denied_;
   QWidget* page_;
   QPushButton* hero_;
+  QHBoxLayout* heroRow_;
+  QWidget* avatar_ = nullptr;  // remade when the name or photo changes
+  QString avatarFor_;
   QLabel* heroName_;
-  QLabel* heroSub_;
+  QPushButton* heroPhone_;  // dials the number
+  QLabel* heroClosed_;
   QPushButton* call_;
   QPushButton* whatsapp_;
   QLabel* gave_;
@@ -93,6 +98,7 @@ class LoanDetailScreen : public Screen {
   QLabel* side_;
   QLabel* header_;
   QLabel* count_;
+  QLabel* emptyIcon_;
   QLabel* empty_;
   QListView* list_;
   WatchedListModel<db::LoanTxn>* model_;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/prefs/account_notifiers.h"
@@ -81,6 +82,18 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
   setObjectName(QStringLiteral("LoanFormScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
+  // The business's own order and choice of this form's sections.
+  customize_ = bar_->addAction(QStringLiteral("loanCustomizeBtn"), QStringLiteral("outlined/settings"), QString());
+  connect(customize_, &QToolButton::clicked, this, [this] {
+    const auto biz = container_ ? loanBusinessId(*container_) : std::nullopt;
+    if (!biz) return;
+    PartyFormLayout layout = defaultPartyFormLayout(QStringLiteral("loan"));
+    auto& cell = container_->read(partyFormLayoutProvider(PartyFormLayoutKey{*biz, QStringLiteral("loan")}));
+    if (cell.value().hasValue()) layout = cell.value().valueOr(layout);
+    auto* page = new PartyFormCustomizePage(*container_, *biz, QStringLiteral("loan"), layout);
+    if (NavStack* nav = NavStack::of(this)) nav->pushPage(page, QStringLiteral("PartyFormCustomizePage"));
+    else delete page;
+  });
   body_ = new QWidget;
   body_->setMaximumWidth(720);
   auto* bl = new QVBoxLayout(body_);
@@ -107,8 +120,6 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
   phones_ << makeField(QStringLiteral("loanPhone"), body_);
   nameError_ = new QLabel(body_);
   nameError_->setObjectName(QStringLiteral("loanNameError"));
-  phoneError_ = new QLabel(body_);
-  phoneError_->setObjectName(QStringLiteral("loanPhoneError"));
   connect(phones_.first(), &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!whatsappByHand_ && !filling_) {
       filling_ = true;
@@ -132,6 +143,12 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
     scheduleRender();
   });
   container.listen(canManageLoansProvider, this, [this](bool&) { scheduleRender(); });
+  if (const auto biz = loanBusinessId(container))
+    container.listen(partyFormLayoutProvider(PartyFormLayoutKey{*biz, QStringLiteral("loan")}), this,
+                     [this](AsyncCell<PartyFormLayout>&) {
+                       builtKey_.clear();  // a changed layout lays the sections out again
+                       scheduleRender();
+                     });
   load();
   scheduleRender();
 }
@@ -723,10 +740,10 @@ void LoanFormScreen::rebuildSections() {
     if (r.input) keep << r.input;
   for (auto* f : keep) f->setParent(body_);
   nameError_->setParent(body_);
-  phoneError_->setParent(body_);
+  phoneErrors_.clear();
   while (QLayoutItem* item = sections_->takeAt(0)) {
-    // The two messages stand in the sections themselves: they stay for the next build.
-    if (QWidget* w = item->widget(); w && w != nameError_ && w != phoneError_) {
+    // The name's message stands in the sections itself: it stays for the next build.
+    if (QWidget* w = item->widget(); w && w != nameError_) {
       w->hide();
       w->deleteLater();
     }
@@ -772,8 +789,13 @@ void LoanFormScreen::rebuildSections() {
                                    : mini(QStringLiteral("loanPhoneRemove%1").arg(i), QStringLiteral("\u2715"),
                                           [this, i] { removePhoneBox(i); });
         row(phones_[i], s[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1), trailing);
+        // Each box says under itself when its number is wrong.
+        auto* message = new QLabel(body_);
+        message->setObjectName(i == 0 ? QStringLiteral("loanPhoneError") : QStringLiteral("loanPhoneError%1").arg(i));
+        message->hide();
+        sections_->addWidget(message);
+        phoneErrors_ << message;
       }
-      sections_->addWidget(phoneError_);
     } else if (e.id == u"whatsapp") {
       QPointer<LoanFormScreen> self(this);
       row(whatsapp_, s[Txt::whatsappNumber], mini(QStringLiteral("loanWhatsappOpen"), QStringLiteral("Open"), [self] {
@@ -875,6 +897,8 @@ void LoanFormScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(isNew() ? loanText(s, "loanAdd", "Add person") : loanText(s, "loanEditPerson", "Edit person"));
+  customize_->setToolTip(keyedText(s, "formCustomize", "Customize this page"));
+  customize_->setEnabled(loanBusinessId(*container_).has_value());
   const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                           .arg(cnicShown_)
                           .arg(pictureTurn_)
@@ -892,11 +916,16 @@ void LoanFormScreen::render() {
   nameError_->setVisible(nameMissing);
   nameError_->setText(s[Txt::pFullName]);
   loanFormInk(nameError_, money().negative, 12.5, 600);
-  bool phonesBad = false;
-  for (auto* p : phones_) phonesBad = phonesBad || (checking_ && !loanPhoneOk(p->text()));
-  phoneError_->setVisible(phonesBad);
-  phoneError_->setText(s[Txt::phone]);
-  loanFormInk(phoneError_, money().negative, 12.5, 600);
+  for (int i = 0; i < phones_.size(); ++i) {
+    const bool bad = checking_ && !loanPhoneOk(phones_[i]->text());
+    phones_[i]->setStyleSheet(bad ? QStringLiteral("QLineEdit { border: 1.5px solid %1; border-radius: 10px; }")
+                                        .arg(money().negative.name())
+                                  : QString());
+    if (i >= phoneErrors_.size()) continue;
+    phoneErrors_[i]->setVisible(bad);
+    phoneErrors_[i]->setText(s[Txt::phone]);
+    loanFormInk(phoneErrors_[i], money().negative, 12.5, 600);
+  }
   save_->setFill(t.primary);
   save_->setBusy(busy_);
   save_->setEnabled(!busy_ && container_->read(canManageLoansProvider));

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -143,13 +144,14 @@ class LoanFormScreen : public Screen {
   int nextSerial_ = 0;
 
   WalletAppBar* bar_;
+  QToolButton* customize_;
   QScrollArea* scroll_;
   QWidget* body_;
   QVBoxLayout* sections_;
   QLineEdit *name_, *father_, *whatsapp_, *address_, *cnic_, *profession_, *note_;
   QList<QLineEdit*> phones_;
   QLabel* nameError_;
-  QLabel* phoneError_;
+  QList<QLabel*> phoneErrors_;  // one under each phone box, made with the sections
   WalletSaveButton* save_;
 };
 

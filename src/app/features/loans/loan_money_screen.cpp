@@ -323,6 +323,7 @@ void LoanMoneyScreen::render() {
   dueRow_->setVisible(dueShown);
   dueTile_->setLabel(loanText(s, "loanDueDate", "Give back by"));
   dueTile_->setDate(due_);
+  dueTile_->setEmptyText(loanText(s, "loanNoDueDate", "Not set"));
   dueClear_->setVisible(due_.has_value());
   form_->render(in ? s[Txt::moneyReceivedIn] : s[Txt::paidFrom], cur, side, !saving_, PaymentDefault::sticky);
   renderPhotos();

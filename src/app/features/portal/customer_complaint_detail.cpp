@@ -184,8 +184,8 @@ void CustomerComplaintDetailScreen::render() {
   paintReplyThreadBar(page_, kCustomerThreadLook, t, s, busy_);
   page_.photoBtn->setEnabled(!busy_ && complaintPhotosAvailable(*container_));
   page_.reply->setEnabled(!busy_);
-  page_.reply->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 22px; padding: 0 16px; "
-                                       "color: %3; font-size: 14px; } QLineEdit:focus { border-color: %4; }")
+  page_.reply->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 22px; "
+                                       "color: %3; font-size: 14px; } QPlainTextEdit:focus { border-color: %4; }")
                             .arg(t.sky.fill.name(), t.sky.line.name(), t.sky.ink.name(), t.sky.primary.name()));
   page_.sendBtn->setToolTip(s[Txt::send]);
   page_.sendBtn->setIcon(QIcon(IconRegistry::pixmap(busy_ ? QStringLiteral("outlined/schedule") : QStringLiteral("round/send"),

@@ -23,6 +23,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/chip_flow.h"
 #include "features/common/image_viewer.h"
+#include "features/common/confirm_danger.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/reminders/reminder_actions.h"
@@ -165,7 +166,8 @@ void ReminderDetailScreen::tapDone() {
 namespace {
 QCoro::Task<> confirmDeleteTask(QPointer<ReminderDetailScreen> self, QPointer<ProviderContainer> container, Reminder r) {
   const Strings& s = currentStrings();
-  const bool yes = co_await confirmDialog(self, keyedText(s, "rmDeleteBody", "It will be taken off your list."),
+  // "Delete" in the money red.
+  const bool yes = co_await confirmDangerDialog(self, keyedText(s, "rmDeleteBody", "It will be taken off your list."),
                                           keyedText(s, "rmDeleteTitle", "Delete this reminder?"), s[Txt::deleteAction],
                                           QStringLiteral("Cancel"));
   if (!yes || !self || !container) co_return;

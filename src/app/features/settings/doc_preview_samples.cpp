@@ -11,6 +11,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
+#include "core/repos/app_config_repo.h"
 #include "core/repos/investor_repo.h"
 #include "core/repos/loan_repo.h"
 #include "core/repos/money_providers.h"
@@ -18,7 +19,9 @@
 #include "core/repos/wallet_repo.h"
 #include "core/util/clock.h"
 #include "features/common/expense_category_vocab.h"
+#include "features/common/journal_access.h"
 #include "features/common/journal_pdf.h"
+#include "features/common/money_screen_kit.h"
 #include "features/common/supplier_statement_pdf.h"
 #include "features/common/wallet_providers.h"
 #include "features/common/wallet_statement_pdf.h"
@@ -115,7 +118,9 @@ QCoro::Task<std::optional<QByteArray>> areaDocPreviewPdf(QPointer<ProviderContai
     co_return co_await building;
   }
   if (docType == u"roznamcha") {
-    if (!previewMay(c, "view_wallets") || !previewMay(c, "view_roznamcha")) co_return std::nullopt;
+    // Only for a viewer who may download the Day Book.
+    const RozGates gates = rozGatesOf(walletViewerOf(c), walletsFeatureOn(), AppConfigRepo::notifiers().roznamchaEnabled.value());
+    if (!gates.download) co_return std::nullopt;
     const std::optional<QDateTime> day = c.read(roznamchaRepoProvider).lastDayWithMoney(businessId);
     if (!day) co_return std::nullopt;
     const RoznamchaPdfInput in = roznamchaPdfInputFor(c, businessId, currency, day->toLocalTime().date());

@@ -353,6 +353,9 @@ void InvestorProfitScreen::render() {
   currency_ = toolsCurrency(*container_);
   page_.bar->retheme();
   page_.bar->setTitle(s[Txt::investorProfit]);
+  // The icon buttons' names, for hover help and screen readers.
+  if (auto* people = page_.bar->findChild<QToolButton*>(QStringLiteral("profitInvestors"))) people->setToolTip(s[Txt::investors]);
+  if (auto* past = page_.bar->findChild<QToolButton*>(QStringLiteral("profitPastCalcs"))) past->setToolTip(s[Txt::pastCalculations]);
   // The hero holding the profit field, and the search field, stay out of the clear:
   // typing re-renders, and a rebuilt or re-parented field would lose its focus, caret
   // and typing after every key.

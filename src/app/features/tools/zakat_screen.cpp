@@ -38,6 +38,7 @@
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
+#include "features/common/confirm_danger.h"
 #include "features/common/snack_bar.h"
 #include "features/common/insight_providers.h"
 #include "features/common/worth_parts.h"
@@ -270,7 +271,8 @@ class ZakatExplainSheet : public QWidget {
 
 QCoro::Task<> runZakatDelete(QPointer<ZakatScreen> self, QPointer<ProviderContainer> container,
                              db::ZakatRecord record, QString message, QString title, QString del) {
-  auto asking = confirmDialog(self, message, title, del);
+  // A working goes to the trash: the confirm button is drawn in the danger colour.
+  auto asking = confirmDangerDialog(self, message, title, del);
   const bool yes = co_await asking;
   if (!yes || !self || !container) co_return;
   const auto user = currentUserId();
