@@ -12,6 +12,7 @@
 #include "features/common/journal_pdf.h"
 #include "features/settings/doc_settings_editor.h"
 #include "support/await.h"
+#include "entry/feature_hooks.h"
 
 using namespace Qt::StringLiterals;
 
@@ -156,6 +157,7 @@ TEST_F(JournalPdfTest, NonCashNoteAndTheDocument) {
 // The document settings' preview of the Day Book: the last day money moved, drawn with
 // the layout being edited, and nothing for a viewer who may not download the Day Book.
 TEST_F(JournalPdfTest, TheSettingsPreviewDrawsTheLastDayWithMoney) {
+  bindFeatureHooks(*container);  // as the program binds the areas' previews
   db->connection().run(u"INSERT OR IGNORE INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES "
                        "('biz', 'Madina Store', 'u1', 'PKR', 0, 0)"_s);
   pdf::PdfDocConfig plain = pdf::PdfDocConfig::defaultsFor(u"roznamcha"_s);

@@ -18,6 +18,7 @@
 #include "features/khatas/khata_filter_page.h"
 #include "features/khatas/khata_groups_screens.h"
 #include "features/khatas/khatas_screen.h"
+#include "entry/feature_hooks.h"
 
 namespace qirvane {
 namespace {
@@ -81,6 +82,7 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
 // the review of reminders, and without any login both say so.
 TEST(KhataGroups, RemindAndMessageReachTheGroupsCustomers) {
   BoardFixture f(6);
+  bindFeatureHooks(*f.container);  // as the program binds the group message sheet
   KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);
   const QString gid = repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
   repo.addKhatas(QStringLiteral("biz"), gid, QStringLiteral("owner-1"),

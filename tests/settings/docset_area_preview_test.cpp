@@ -12,6 +12,7 @@
 #include "docset_fixture.h"
 #include "features/settings/doc_settings_editor.h"
 #include "support/await.h"
+#include "entry/feature_hooks.h"
 
 namespace qirvane {
 namespace {
@@ -53,6 +54,7 @@ void seedAreaSamples(test::DocsetShop& shop) {
 
 TEST(DocAreaPreview, EachTypeShowsItsRealDocumentOnceTheShopHasASample) {
   test::DocsetShop shop;
+  bindFeatureHooks(*shop.container);
   shop.activate();
   shop.container->read(appModeProvider).set(appmode::kShopkeeper);
   for (const char* type : kAreaPreviewTypes) EXPECT_EQ(areaPreview(shop, type).miss, PreviewMiss::noData) << type;
@@ -66,6 +68,7 @@ TEST(DocAreaPreview, EachTypeShowsItsRealDocumentOnceTheShopHasASample) {
 
 TEST(DocAreaPreview, AMemberWithoutTheAreasRightSeesNoPicture) {
   test::DocsetShop shop;
+  bindFeatureHooks(*shop.container);
   shop.activate();
   seedAreaSamples(shop);
   setLastKnownUserId(QStringLiteral("u1"));

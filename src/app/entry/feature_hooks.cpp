@@ -1,5 +1,7 @@
 #include "entry/feature_hooks.h"
 
+#include "entry/doc_preview_samples.h"
+
 #include <QPointer>
 #include <QStringList>
 
@@ -156,6 +158,13 @@ QCoro::Task<> groupMessageVia(QPointer<ProviderContainer> c, QWidget* context, Q
                                  QSet<QString>(tagIds.cbegin(), tagIds.cend()));
 }
 
+// The group message sheet written to the customers given (a khata group's).
+QCoro::Task<> partiesMessageVia(QPointer<ProviderContainer> c, QWidget* context, QString businessId, QList<db::Party> parties,
+                                QString label) {
+  if (!c) co_return;
+  co_await showGroupMessageSheet(context, *c, std::move(businessId), std::move(parties), std::move(label));
+}
+
 // The loan book the business's worth is split from: every live person's lines.
 std::optional<WorthLoanBook> loanBookOf(Ref& ref) {
   const auto& people = ref.watch(loanPeopleProvider).value();
@@ -256,6 +265,11 @@ void bindFeatureHooks(ProviderContainer& container) {
     groupMessage.openSheet = [c](QWidget* context, QString businessId, QStringList tagIds) {
       return groupMessageVia(c, context, std::move(businessId), std::move(tagIds));
     };
+  if (!groupMessage.openForParties)
+    groupMessage.openForParties = [c](QWidget* context, QString businessId, QList<db::Party> parties, QString label) {
+      return partiesMessageVia(c, context, std::move(businessId), std::move(parties), std::move(label));
+    };
+  bindDocPreviewHooks(container);
   // The customer portal's pages sit inside the ad pacing, its home inside the rating ask.
   CustomerGateHooks& gates = container.read(customerGateHooksProvider);
   if (!gates.adGate)

@@ -103,6 +103,8 @@ void commsStyleButton(QPushButton* b, bool filled, const QString& icon = {});
 // controls that open it stay hidden.
 struct GroupMessageHooks {
   std::function<QCoro::Task<>(QWidget* context, QString businessId, QStringList tagIds)> openSheet;
+  // The same sheet written to the customers given, under the label given.
+  std::function<QCoro::Task<>(QWidget* context, QString businessId, QList<db::Party> parties, QString label)> openForParties;
 };
 extern const Provider<GroupMessageHooks> groupMessageHooksProvider;
 bool groupMessageAvailable(ProviderContainer* container);

@@ -37,7 +37,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
-#include "features/settings/doc_settings_editor.h"
+#include "features/common/doc_rights.h"
 
 namespace qirvane {
 

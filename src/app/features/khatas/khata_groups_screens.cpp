@@ -35,7 +35,7 @@
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "core/sync/request_sync.h"
-#include "features/comms/chat_messaging.h"
+#include "features/common/comms_kit.h"
 #include "features/common/action_sheet.h"
 #include "features/common/khata_reminders.h"
 #include "features/common/control_support.h"
@@ -417,7 +417,9 @@ QCoro::Task<> KhataGroupDetailScreen::messageGroup() {
   }
   const QString label = (group_ ? group_->name() : QString()) + QStringLiteral(" \u00B7 ") +
                         QString::number(parties.size()) + u' ' + s[Txt::customers].toLower();
-  auto sheet = showGroupMessageSheet(this, *container_, *biz_, parties, label);
+  const GroupMessageHooks& hooks = container_->read(groupMessageHooksProvider);
+  if (!hooks.openForParties) co_return;
+  auto sheet = hooks.openForParties(this, *biz_, parties, label);
   co_await sheet;
 }
 

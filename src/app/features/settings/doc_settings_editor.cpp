@@ -18,8 +18,8 @@
 #include "core/sync/request_sync.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
+#include "features/common/doc_preview_hooks.h"
 #include "features/common/ledger_docs.h"
-#include "features/settings/doc_preview_samples.h"
 
 namespace qirvane {
 
@@ -30,23 +30,6 @@ std::optional<QString> docActiveBusiness(ProviderContainer* c) {
 }
 }  // namespace
 
-namespace {
-// The owner's own modes pass, as at every door to the editor; staff need the right.
-bool docOwnerOr(ProviderContainer& container, const char* key) {
-  if (container.read(appModeProvider).value() != appmode::kEmployee) return true;
-  return container.read(hasPermProvider(QString::fromLatin1(key)));
-}
-}  // namespace
-
-bool mayEditDocSettings(ProviderContainer& container, const QString& docType) {
-  const auto perm = [&container](const char* key) { return docOwnerOr(container, key); };
-  if (perm("edit_business")) return true;
-  if (docType == QLatin1String("statement_loan")) return perm("manage_loans");
-  if (docType == QLatin1String("statement_person")) return perm("manage_employees");
-  return false;
-}
-
-bool mayChangeDocSettingsType(ProviderContainer& container) { return docOwnerOr(container, "edit_business"); }
 
 const DocSettingsTiming& DocSettingsEditor::timing() {
   static const DocSettingsTiming t;
@@ -76,8 +59,9 @@ QCoro::Task<pdf::PreviewResult> renderDocPreview(QPointer<ProviderContainer> con
   auto completing = pdf::completeChrome(env.chrome);
   env.chrome = co_await completing;
   if (!container) co_return pdf::PreviewResult{};
-  if (isAreaDocPreviewType(docType)) {
-    auto building = areaDocPreviewPdf(container, *biz, docType, env.chrome, env.currency, config);
+  const DocPreviewHooks& areaPreviews = container->read(docPreviewHooksProvider);
+  if (areaPreviews.handles && areaPreviews.build && areaPreviews.handles(docType)) {
+    auto building = areaPreviews.build(container, *biz, docType, env.chrome, env.currency, config);
     const std::optional<QByteArray> pdf = co_await building;
     if (!pdf || pdf->isEmpty()) co_return pdf::PreviewResult{};
     const QString paper = docType == u"wallet_details" ? QStringLiteral("80mm") : config.paperSize;

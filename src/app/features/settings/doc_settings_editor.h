@@ -16,6 +16,7 @@
 #include "core/pdf/pdf_doc_config.h"
 #include "core/pdf/pdf_preview.h"
 #include "core/util/clock.h"
+#include "features/common/doc_rights.h"
 
 namespace qirvane {
 
@@ -40,12 +41,6 @@ struct DocSettingsTiming {
   int maxExtraRows = 4;
 };
 
-// Who may change a document type's settings: whoever may edit the business, for every
-// type; staff who manage loans, for the loan statement; staff who manage employees, for
-// the person statement (the salary slip and the staff statement print with it).
-bool mayEditDocSettings(ProviderContainer& container, const QString& docType);
-// Whether the editor may move on to another document type (the business's own right).
-bool mayChangeDocSettingsType(ProviderContainer& container);
 
 class DocSettingsEditor : public QObject {
   Q_OBJECT

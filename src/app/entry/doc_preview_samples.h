@@ -18,6 +18,8 @@ class ProviderContainer;
 
 // Whether the type's picture is drawn here rather than by the document kit.
 bool isAreaDocPreviewType(const QString& docType);
+// Binds the document settings' hook to the two below.
+void bindDocPreviewHooks(ProviderContainer& container);
 // The PDF of the type's sample, none when a right or a sample is missing.
 QCoro::Task<std::optional<QByteArray>> areaDocPreviewPdf(QPointer<ProviderContainer> container, QString businessId,
                                                          QString docType, pdf::ChromeInputs chrome, QString currency,

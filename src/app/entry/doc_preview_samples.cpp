@@ -1,4 +1,6 @@
-#include "features/settings/doc_preview_samples.h"
+#include "entry/doc_preview_samples.h"
+
+#include "features/common/doc_preview_hooks.h"
 
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
@@ -136,6 +138,12 @@ QCoro::Task<std::optional<QByteArray>> areaDocPreviewPdf(QPointer<ProviderContai
     co_return buildAllInvestorsStatementPdfBytes(chrome, currency, rows, InvestorListFilter{}, {}, {}, config);
   }
   co_return std::nullopt;
+}
+
+void bindDocPreviewHooks(ProviderContainer& container) {
+  DocPreviewHooks& hooks = container.read(docPreviewHooksProvider);
+  if (!hooks.handles) hooks.handles = isAreaDocPreviewType;
+  if (!hooks.build) hooks.build = areaDocPreviewPdf;
 }
 
 }  // namespace qirvane
