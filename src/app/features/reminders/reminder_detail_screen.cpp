@@ -46,7 +46,7 @@ std::optional<Reminder> reminderForScreens(const std::optional<Reminder>& row) {
 
 namespace {
 // A card: the surface colour with the border colour.
-QWidget* card(QWidget* parent, const QString& name) {
+QWidget* reminderCard(QWidget* parent, const QString& name) {
   auto* w = new QWidget(parent);
   w->setObjectName(name);
   w->setAttribute(Qt::WA_StyledBackground, true);
@@ -282,7 +282,7 @@ void ReminderDetailScreen::render() {
   // The details.
   const QString note = r.note().value_or(QString()).trimmed();
   if (!note.isEmpty() && note != headlineText) {
-    details_ = card(content_, QStringLiteral("reminderDetails"));
+    details_ = reminderCard(content_, QStringLiteral("reminderDetails"));
     auto* dl = new QVBoxLayout(details_);
     dl->setContentsMargins(16, 14, 16, 14);
     auto* text = new QLabel(note, details_);
@@ -300,7 +300,7 @@ void ReminderDetailScreen::render() {
     if (supplier && viewer.hasPerm(QStringLiteral("view_suppliers"))) personTarget_ = QStringLiteral("/supplier/") + *r.partyId();
     else if (!supplier && viewer.hasPerm(QStringLiteral("view_customers")))
       personTarget_ = QStringLiteral("/customer/") + *r.partyId();
-    personCard_ = card(content_, QStringLiteral("reminderPerson"));
+    personCard_ = reminderCard(content_, QStringLiteral("reminderPerson"));
     auto* pl = new QHBoxLayout(personCard_);
     pl->setContentsMargins(14, 10, 14, 10);
     auto* avatar = new QLabel(party->name.trimmed().left(1).toUpper(), personCard_);
@@ -326,7 +326,7 @@ void ReminderDetailScreen::render() {
 
   // The photos.
   if (!photos.isEmpty()) {
-    auto* box = card(content_, QStringLiteral("reminderPhotos"));
+    auto* box = reminderCard(content_, QStringLiteral("reminderPhotos"));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setSpacing(8);
