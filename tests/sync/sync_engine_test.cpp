@@ -147,14 +147,21 @@ int flushLevel(AppDb& db) {
   return level;
 }
 
-// Pulled rows are committed without the flush (the next pull fetches a lost slice
-// again); every other write of the connection keeps its full flush.
-TEST_F(TwoDevicesTest, PulledSlicesCommitWithoutTheFlushAndLaterWritesKeepIt) {
+// Pulled pages are stored on a job connection off the UI thread, without the flush (the
+// next pull fetches a lost page again): the UI connection writes none of the pulled rows,
+// and its own writes, during the pull and after it, keep their full flush.
+TEST_F(TwoDevicesTest, PulledPagesAreStoredOffTheUiConnectionAndItsWritesKeepTheFlush) {
   party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
   khataWithPayment(one, biz, QStringLiteral("p1"), QStringLiteral("k1"), QStringLiteral("e1"), 150000);
   ASSERT_TRUE(await(one.engine->syncNow()).ok());
   ASSERT_EQ(flushLevel(*two.db), 2);
 
+  // A temporary trigger fires only for the rows its own connection writes.
+  auto& ui = two.db->connection();
+  ui.exec(QStringLiteral("CREATE TEMP TABLE written_here (tbl TEXT)"));
+  for (const char* table : {"businesses", "parties", "khatas", "entries"})
+    ui.exec(QStringLiteral("CREATE TEMP TRIGGER seen_%1 AFTER INSERT ON main.%1 BEGIN INSERT INTO written_here VALUES ('%1'); END")
+                .arg(QLatin1String(table)));
   QList<int> atPulledCommits;
   QList<int> atOtherCommits;
   QObject::connect(&two.db->changes(), &ChangeBus::committed, [&](const QSet<QString>& tables) {
@@ -162,8 +169,9 @@ TEST_F(TwoDevicesTest, PulledSlicesCommitWithoutTheFlushAndLaterWritesKeepIt) {
   });
   const SyncReport pulled = await(two.engine->syncNow());
   ASSERT_TRUE(pulled.ok()) << pulled.toString().toStdString();
+  EXPECT_EQ(rowsOf(two, QStringLiteral("entries")), 1);
   ASSERT_FALSE(atPulledCommits.isEmpty());
-  for (int level : atPulledCommits) EXPECT_EQ(level, 1);
+  EXPECT_EQ(query::scalar<QString>(ui, QStringLiteral("SELECT COALESCE(group_concat(tbl, ' '), '') FROM written_here")), QString());
   EXPECT_EQ(flushLevel(*two.db), 2);
 
   atOtherCommits.clear();

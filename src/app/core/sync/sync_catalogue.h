@@ -50,6 +50,9 @@ struct SyncTableEntry {
   // local row is not newer (see PulledFrom). Throws before writing anything when a
   // value does not fit its column.
   void apply(AppDb& db, const Payload& row, PulledFrom from = PulledFrom::page) const;
+  // A page's row stored the same way on any connection to the account file (a pull's
+  // page job); `userId` is the signed-in user, read where the session lives.
+  void applyPulledOn(sqlite::Connection& c, const Payload& row, const std::optional<QString>& userId) const;
   // The same write on any connection to the account file (a restore's long job).
   void applyOn(sqlite::Connection& c, const Payload& row) const;
 };
