@@ -476,23 +476,38 @@ TEST_F(TwoDevicesTest, ChangesOfOneRowGoOnceAndChunksFollowTheQueue) {
 }
 
 // The push sends the stored texts as they are, so it checks them first: a payload that
-// is not JSON fails the push before any request and leaves the outbox as it was.
+// is not one JSON text (cut short, two texts that would add a row of their own to the
+// request, the relaxed forms JSON does not allow) fails the push before any request and
+// leaves the outbox as it was.
 TEST_F(TwoDevicesTest, AStoredPayloadThatIsNotJsonFailsThePushBeforeAnyRequest) {
   converge();
   party(one, QStringLiteral("p1"), QStringLiteral("A"));
-  one.db->connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'p2', ?)"),
-                           QStringLiteral("{\"id\":\"p2\",\"name\":"));
-  const int requests = server->requestCount();
-  const QString outbox = QStringLiteral("SELECT group_concat(seq || ':' || attempts || ':' || ifnull(last_error, '')) FROM outbox");
-  const QString before = query::scalar<QString>(one.db->connection(), outbox);
-  try {
-    await(one.engine->pushNow());
-    FAIL() << "the push went on";
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.code(), QStringLiteral("bad_json"));
+  const char* const texts[] = {
+      "{\"id\":\"p2\",\"name\":",
+      "{\"id\":\"p2\"},{\"id\":\"p3\",\"business_id\":\"b\"}",
+      "{'id':'p2'}",
+      "{\"id\":\"p2\",}",
+      "",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    one.db->connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'p2', ?)"),
+                             QString::fromUtf8(text));
+    const int requests = server->requestCount();
+    const QString outbox = QStringLiteral("SELECT group_concat(seq || ':' || attempts || ':' || ifnull(last_error, '')) FROM outbox");
+    const QString before = query::scalar<QString>(one.db->connection(), outbox);
+    try {
+      await(one.engine->pushNow());
+      ADD_FAILURE() << "the push went on";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.code(), QStringLiteral("bad_json"));
+    }
+    EXPECT_EQ(server->requestCount(), requests);
+    EXPECT_EQ(query::scalar<QString>(one.db->connection(), outbox), before);
+    one.db->connection().run(QStringLiteral("DELETE FROM outbox WHERE row_id = 'p2'"));
   }
-  EXPECT_EQ(server->requestCount(), requests);
-  EXPECT_EQ(query::scalar<QString>(one.db->connection(), outbox), before);
+  // A good text after them goes.
+  EXPECT_TRUE(await(one.engine->pushNow()).ok());
 }
 
 // ---- the pull's own rules ----
