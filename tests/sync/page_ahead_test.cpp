@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/db/app_db.h"
@@ -256,6 +259,35 @@ TEST(PageJobTest, PagesRunInTurnOnOneConnectionUntilTheDatabaseCloses) {
   db->close();
   EXPECT_EQ(codeOf(job->run(tag(5))), QStringLiteral("cancelled"));
   job.reset();
+}
+
+// A write of the UI thread that waits for a page goes before the pages queued after it
+// (other tables' pages), so it waits for one page at most: the next page finds it stored.
+TEST(PageJobTest, AWriteWaitingForAPageGoesBeforeThePagesQueuedAfterIt) {
+  QTemporaryDir dir;
+  auto db = test::openNewDb(dir.filePath(QStringLiteral("turn.sqlite")), QStringLiteral("turn"));
+  sync::PageJob job(*db);
+  std::atomic<bool> holding{false}, writing{false};
+  QString seenBySecond;
+  auto first = job.run([&](sqlite::Connection& c, const LongJobControl&) {
+    runInTransaction(c, [&] {
+      c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('page', '1')"));
+      holding = true;
+      while (!writing) std::this_thread::yield();
+      // The write is under way: it waits for this transaction.
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    });
+  });
+  auto second = job.run([&](sqlite::Connection& c, const LongJobControl&) {
+    seenBySecond = query::scalarOpt<QString>(c, QStringLiteral("SELECT value FROM app_settings WHERE key = 'ui'")).value_or(QStringLiteral("-"));
+  });
+  for (int i = 0; i < 2000 && !holding; ++i) test::waitForEvents();
+  ASSERT_TRUE(holding);
+  writing = true;
+  db->setSetting(QStringLiteral("ui"), QStringLiteral("written"));
+  test::await(std::move(first), 30000);
+  test::await(std::move(second), 30000);
+  EXPECT_EQ(seenBySecond.toStdString(), "written");
 }
 
 }  // namespace

@@ -147,6 +147,9 @@ struct sync::PageJob::Shared {
       c.setCommitListener([p = piece.get()](const sqlite::TableSet& t) { p->tables.unite(t); });
       try {
         control.throwIfCancelled();
+        // Other tables' pages may be queued already: a write of the UI thread waiting
+        // for the page before goes first, so it waits for one page at most.
+        control.yieldToWriters();
         piece->work(c, control);
       } catch (...) {
         piece->error = control.isCancelled() ? std::make_exception_ptr(AppError::withCode(QStringLiteral("cancelled")))
