@@ -209,6 +209,21 @@ TEST_F(PageAheadTest, AnEngineThatGoesWhileThePageAheadIsAskedForLeavesNothingBe
   EXPECT_EQ(storedTags(), kTagsPage);  // the first page, whole: a page is one transaction
 }
 
+// A row of a page whose value does not fit its column is skipped and logged; the rest of
+// the page is stored and the cursor moves past it.
+TEST_F(PageAheadTest, ARowThatDoesNotFitIsSkippedAndTheRestOfItsPageStored) {
+  serve(3);
+  client.table(QStringLiteral("tags"))[1].json()["name"] = Payload::Json::array();
+  QStringList lines;
+  engine->logSink = [&](const QString& line) { lines << line; };
+  const SyncReport r = await(engine->pull());
+  ASSERT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(storedTags(), 2);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM tags WHERE id = ?"), tagId(1)), 0);
+  EXPECT_EQ(cursorId(), tagId(2));
+  EXPECT_EQ(lines.filter(QStringLiteral("pull tags: skipped bad row %1: ").arg(tagId(1))).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
 // The pages of a pass run on one job connection, one after another in the order given
 // (a temporary table made by the first is there for the rest, which fill it in turn);
 // a page that fails rolls back alone and the next goes on; each page's tables are
@@ -274,8 +289,9 @@ TEST(PageJobTest, AWriteWaitingForAPageGoesBeforeThePagesQueuedAfterIt) {
       c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('page', '1')"));
       holding = true;
       while (!writing) std::this_thread::yield();
-      // The write is under way: it waits for this transaction.
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      // The write is under way: it waits for this transaction (the time only leaves a
+      // loaded machine's UI thread room to reach that wait).
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     });
   });
   auto second = job.run([&](sqlite::Connection& c, const LongJobControl&) {

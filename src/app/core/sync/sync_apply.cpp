@@ -87,16 +87,34 @@ sync::StoredPage sync::storePulledPage(sqlite::Connection& c, const SyncTableEnt
                                        const LongJobControl& control) {
   StoredPage out;
   if (!rows.isEmpty()) {
+    // The rows' columns first, outside the transaction, so that it holds the write lock
+    // only while it writes; a row whose value does not fit is skipped.
+    std::vector<std::optional<schema::ColumnMap>> columns(size_t(rows.size()));
+    QList<QString> ids, unfit;  // unfit: why a row's columns could not be made
+    ids.reserve(rows.size());
+    unfit.resize(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      ids << tbl.rowId(rows[i]);
+      try {
+        columns[size_t(i)] = tbl.def->ops->wireColumns(rows[i].json());
+      } catch (const std::exception& e) {
+        unfit[i] = sync::errorTextOf(e);
+      }
+    }
     runInTransaction(c, [&] {
       // Read inside the page's transaction: a row the user changes until it commits
       // keeps the user's change.
       const QSet<QString> pending = harddelete::pendingOutboxRowIds(c, tbl.table);
       markRecomputePendingOn(c, tbl.table);
       for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString id = tbl.rowId(rows[i]);
+        const QString& id = ids[i];
         if (pending.contains(id)) continue;
+        if (!columns[size_t(i)]) {
+          out.skipped << std::pair(id, unfit[i]);
+          continue;
+        }
         try {
-          tbl.applyPulledOn(c, rows[i], userId);
+          tbl.applyPulledOn(c, rows[i], *columns[size_t(i)], userId);
           out.stored << i;
         } catch (const std::exception& e) {
           // An interrupt (the job cancelled) or an error that ended the transaction is

@@ -312,21 +312,22 @@ QString SyncTableEntry::rowId(const Payload& row) const {
 }
 
 namespace {
-void storePulledRow(const SyncTableEntry& e, sqlite::Connection& c, const Payload& row, const std::optional<QString>& userId,
-                    PulledFrom from) {
+void storePulledRow(const SyncTableEntry& e, sqlite::Connection& c, const Payload& row, const schema::ColumnMap& columns,
+                    const std::optional<QString>& userId, PulledFrom from) {
   if (e.table == QLatin1String("notifications") && !keepPulledNotification(row.json(), userId)) return;
-  writePulled(c, *e.def, e.def->ops->wireColumns(row.json()), from);
+  writePulled(c, *e.def, columns, from);
   if (e.table == QLatin1String("history_purges")) applyHistoryPurge(c, row);
 }
 }  // namespace
 
 void SyncTableEntry::apply(AppDb& db, const Payload& row, PulledFrom from) const {
   const bool notification = table == QLatin1String("notifications");
-  storePulledRow(*this, db.connection(), row, notification ? currentUserId() : std::nullopt, from);
+  storePulledRow(*this, db.connection(), row, def->ops->wireColumns(row.json()), notification ? currentUserId() : std::nullopt, from);
 }
 
-void SyncTableEntry::applyPulledOn(sqlite::Connection& c, const Payload& row, const std::optional<QString>& userId) const {
-  storePulledRow(*this, c, row, userId, PulledFrom::page);
+void SyncTableEntry::applyPulledOn(sqlite::Connection& c, const Payload& row, const schema::ColumnMap& columns,
+                                   const std::optional<QString>& userId) const {
+  storePulledRow(*this, c, row, columns, userId, PulledFrom::page);
 }
 
 void SyncTableEntry::applyOn(sqlite::Connection& c, const Payload& row) const {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/db/schema/schema_def.h"
+#include "core/db/schema/table_base.h"
 #include "core/db/sqlite/sqlite.h"
 #include "core/util/payload.h"
 
@@ -51,8 +52,11 @@ struct SyncTableEntry {
   // value does not fit its column.
   void apply(AppDb& db, const Payload& row, PulledFrom from = PulledFrom::page) const;
   // A page's row stored the same way on any connection to the account file (a pull's
-  // page job); `userId` is the signed-in user, read where the session lives.
-  void applyPulledOn(sqlite::Connection& c, const Payload& row, const std::optional<QString>& userId) const;
+  // page job), from its columns converted before the page's transaction
+  // (`def->ops->wireColumns`, which throws for a value that does not fit its column);
+  // `userId` is the signed-in user, read where the session lives.
+  void applyPulledOn(sqlite::Connection& c, const Payload& row, const schema::ColumnMap& columns,
+                     const std::optional<QString>& userId) const;
   // The same write on any connection to the account file (a restore's long job).
   void applyOn(sqlite::Connection& c, const Payload& row) const;
 };
