@@ -1,10 +1,10 @@
 // Sync between two devices through the local backend on loopback: 10,000 rows pushed
 // by one device and pulled by the other (time and rows per second of each), and the
 // pull's apply step (server rows stored through the catalogue's typed writes, pages of
-// 1,000 rows committed in the engine's slices at the pull's flush level) against raw
-// SQLite inserting the same rows with the app's own upsert prepared once, in the same
-// slices and in page-sized transactions, into a file of the app's schema under the same
-// settings; and a new device's first sync of the
+// 1,000 rows each stored in one transaction on the pull's page job, as the engine stores
+// them) against raw SQLite inserting the same rows with the app's own upsert prepared
+// once, in the app's transactions and in page-sized ones, into a file of the app's
+// schema under the same settings; and a new device's first sync of the
 // whole benchmark business (QIRVANE_BENCH_SIZE scales it), which must push nothing back.
 #include <QCoreApplication>
 #include <QDateTime>
@@ -36,6 +36,7 @@
 #include "core/repos/repo_base.h"
 #include "core/sync/sync_catalogue.h"
 #include "core/sync/sync_engine.h"
+#include "core/sync/sync_engine_parts.h"
 #include "core/util/clock.h"
 #include "core/db/query.h"
 #include "business/business_gen.h"
@@ -55,7 +56,7 @@ constexpr int kPage = 1000;
 double g_push = 0, g_pull = 0, g_apply = 0, g_raw = 0;
 double g_applyCpu = 0, g_rawCpu = 0;
 double g_rawPaged = 0, g_rawPagedCpu = 0;  // raw SQLite in page-sized transactions
-int g_slices = 0;
+int g_slices = 0;  // the app's transactions
 QList<double> g_turnRatios, g_pagedTurnRatios;
 
 // The clock running from another moment: the business is written as of its own day, and
@@ -111,16 +112,26 @@ double writtenBytes() {
   return 0;
 }
 
-// This thread's processor time: on a shared machine the wall clock also counts the
-// turns other processes took on the same cores.
-double threadCpuSeconds() {
+// This process's processor time (the pull's pages are stored on a worker thread): on a
+// shared machine the wall clock also counts the turns other processes took on the same
+// cores.
+double processCpuSeconds() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
 // The wire rows device two received, to replay through the apply step alone.
 QList<Payload> g_wireRows;
+
+// One page stored as the pull stores it, on its page job.
+QCoro::Task<bool> storedOnPageJob(sync::PageJob* job, const sync::SyncTableEntry* tbl, QList<Payload> rows) {
+  auto stored = job->run([tbl, rows](sqlite::Connection& c, const LongJobControl& control) {
+    sync::storePulledPage(c, *tbl, rows, std::nullopt, std::nullopt, control);
+  });
+  co_await stored;
+  co_return true;
+}
 
 void BM_PushAndPull10k(benchmark::State& state) {
   for (auto _ : state) {
@@ -173,39 +184,39 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
     AppDb::openFile(appFile, QStringLiteral("apply"))->close();
     auto db = AppDb::openFile(appFile, QStringLiteral("apply"));
     const sync::SyncTableEntry& tbl = *sync::findSyncTable(QStringLiteral("parties"));
-    // The statement the apply step writes a row with, as SQLite prepared it.
+    // The statement the apply step writes a row with, as SQLite prepared it (one row
+    // stored the same way on this thread, in a file thrown away after).
     QByteArray upsert;
-    sqlite3_trace_v2(
-        db->connection().handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* ctx, void* p, void*) {
-          auto* out = static_cast<QByteArray*>(ctx);
-          const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
-          if (out->isEmpty() && text && std::strncmp(text, "INSERT INTO \"parties\"", 21) == 0) *out = text;
-          return 0;
-        },
-        &upsert);
-    // As the engine writes a page: a transaction ends once it has run kSliceMs, and the
-    // pull's commits do not wait for the disk (synchronous=NORMAL). The raw side replays
-    // the same slices at the same level.
-    db->connection().exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    {
+      auto probe = AppDb::openFile(dir.filePath(QStringLiteral("traced.sqlite")), QStringLiteral("traced"));
+      sqlite3_trace_v2(
+          probe->connection().handle(), SQLITE_TRACE_STMT,
+          [](unsigned, void* ctx, void* p, void*) {
+            auto* out = static_cast<QByteArray*>(ctx);
+            const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+            if (out->isEmpty() && text && std::strncmp(text, "INSERT INTO \"parties\"", 21) == 0) *out = text;
+            return 0;
+          },
+          &upsert);
+      sync::storePulledPage(probe->connection(), tbl, g_wireRows.mid(0, 1), std::nullopt, std::nullopt);
+      sqlite3_trace_v2(probe->connection().handle(), 0, nullptr, nullptr);
+    }
+    // As the engine stores a page: in one transaction on the pass's page job (its
+    // connection's commits do not wait for the disk: synchronous=NORMAL), the UI thread
+    // waiting meanwhile. The raw side replays the same transactions at the same level.
     QList<int> sliceEnds;
     QElapsedTimer t;
-    double cpu = threadCpuSeconds();
+    const double cpu = processCpuSeconds();
     t.start();
-    for (int page = 0; page < kRows; page += kPage) {
-      int next = page;
-      while (next < page + kPage) {
-        QElapsedTimer slice;
-        slice.start();
-        db->transaction([&] {
-          for (; next < page + kPage && slice.elapsed() < SyncEngine::kSliceMs; ++next) tbl.apply(*db, g_wireRows[next]);
-        });
-        sliceEnds << next;
+    {
+      sync::PageJob pages(*db);
+      for (int page = 0; page < kRows; page += kPage) {
+        run(storedOnPageJob(&pages, &tbl, g_wireRows.mid(page, kPage)));
+        sliceEnds << std::min(page + kPage, kRows);
       }
     }
     const double applied = t.nsecsElapsed() / 1e9;
-    const double appliedCpu = threadCpuSeconds() - cpu;
-    sqlite3_trace_v2(db->connection().handle(), 0, nullptr, nullptr);
+    const double appliedCpu = processCpuSeconds() - cpu;
     if (upsert.isEmpty()) {
       state.SkipWithError("the apply step wrote no party");
       return;
@@ -253,7 +264,7 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
       check(sqlite3_prepare_v2(raw, upsert.constData(), int(upsert.size()), &ins, nullptr), raw);
       QElapsedTimer wall;
       wall.start();
-      const double cpuStart = threadCpuSeconds();
+      const double cpuStart = processCpuSeconds();
       int from = 0;
       for (const int end : ends) {
         check(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), raw);
@@ -272,13 +283,13 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
         check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
         from = end;
       }
-      const auto out = std::pair(wall.nsecsElapsed() / 1e9, threadCpuSeconds() - cpuStart);
+      const auto out = std::pair(wall.nsecsElapsed() / 1e9, processCpuSeconds() - cpuStart);
       sqlite3_finalize(ins);
       sqlite3_close(raw);
       return out;
     };
     const auto [rawTime, rawCpu] = rawRun(QStringLiteral("raw"), sliceEnds);
-    // And in one transaction a page, as the page would be written without the slices.
+    // And in one transaction a page of 1,000 rows.
     QList<int> pageEnds;
     for (int page = kPage; page <= kRows; page += kPage) pageEnds << page;
     const auto [pagedTime, pagedCpu] = rawRun(QStringLiteral("raw-paged"), pageEnds);
@@ -576,7 +587,7 @@ int main(int argc, char** argv) {
     std::printf("push %d rows: %.3f s (%.0f rows/s); pull of them on the other device: %.3f s (%.0f rows/s)\n", kRows + 1,
                 g_push, (kRows + 1) / g_push, g_pull, (kRows + 1) / g_pull);
   if (g_apply > 0) {
-    std::printf("pull apply step %.3f s (%.0f rows/s, %d slices) vs raw sqlite in the same slices %.3f s (%.0f rows/s): ratio %.2f (best "
+    std::printf("pull apply step %.3f s (%.0f rows/s, %d transactions) vs raw sqlite in the same transactions %.3f s (%.0f rows/s): ratio %.2f (best "
                 "of %d turns; each turn:",
                 g_apply, kRows / g_apply, g_slices, g_raw, kRows / g_raw, g_apply / g_raw, int(g_turnRatios.size()));
     for (const double r : g_turnRatios) std::printf(" %.2f", r);

@@ -9,10 +9,18 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/sync/sync_catalogue.h"
+#include "core/db/transaction.h"
 #include "core/sync/sync_engine.h"
+#include "core/sync/sync_engine_parts.h"
+#include "core/util/errors.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 #include "sync/fake_session.h"
@@ -198,7 +206,104 @@ TEST_F(PageAheadTest, AnEngineThatGoesWhileThePageAheadIsAskedForLeavesNothingBe
   ASSERT_FALSE(engine);
   untilAnswered(client);
   EXPECT_EQ(client.requests, 2);
-  EXPECT_LE(storedTags(), kTagsPage);  // the first page, or the slices of it stored before the engine went
+  EXPECT_EQ(storedTags(), kTagsPage);  // the first page, whole: a page is one transaction
+}
+
+// A row of a page whose value does not fit its column is skipped and logged; the rest of
+// the page is stored and the cursor moves past it.
+TEST_F(PageAheadTest, ARowThatDoesNotFitIsSkippedAndTheRestOfItsPageStored) {
+  serve(3);
+  client.table(QStringLiteral("tags"))[1].json()["name"] = Payload::Json::array();
+  QStringList lines;
+  engine->logSink = [&](const QString& line) { lines << line; };
+  const SyncReport r = await(engine->pull());
+  ASSERT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(storedTags(), 2);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM tags WHERE id = ?"), tagId(1)), 0);
+  EXPECT_EQ(cursorId(), tagId(2));
+  EXPECT_EQ(lines.filter(QStringLiteral("pull tags: skipped bad row %1: ").arg(tagId(1))).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The pages of a pass run on one job connection, one after another in the order given
+// (a temporary table made by the first is there for the rest, which fill it in turn);
+// a page that fails rolls back alone and the next goes on; each page's tables are
+// announced as it completes; once the database closes, pages fail with "cancelled".
+TEST(PageJobTest, PagesRunInTurnOnOneConnectionUntilTheDatabaseCloses) {
+  QTemporaryDir dir;
+  auto db = test::openNewDb(dir.filePath(QStringLiteral("pages.sqlite")), QStringLiteral("pages"));
+  const auto codeOf = [](QCoro::Task<> task) {
+    try {
+      test::await(std::move(task), 30000);
+    } catch (const AppError& e) {
+      return e.code();
+    }
+    return QStringLiteral("none");
+  };
+  const auto tag = [](int i) {
+    return [i](sqlite::Connection& c, const LongJobControl&) {
+      runInTransaction(c, [&] {
+        c.run(QStringLiteral("INSERT INTO temp.turns VALUES (?)"), i);
+        c.run(QStringLiteral("INSERT INTO tags (id, business_id, name, position, created_at, updated_at) VALUES (?, 'b1', ?, ?, 0, 0)"),
+              tagId(i), QStringLiteral("tag %1").arg(i), i);
+        if (i == 3) throw AppError::withCode(QStringLiteral("bad_row"));
+      });
+    };
+  };
+  QStringList announced;
+  QObject::connect(&db->changes(), &ChangeBus::committed, [&](const QSet<QString>& tables) {
+    if (tables.contains(QStringLiteral("tags"))) announced << QStringLiteral("tags");
+  });
+  auto job = std::make_unique<sync::PageJob>(*db);
+  EXPECT_EQ(codeOf(job->run([](sqlite::Connection& c, const LongJobControl&) { c.exec(QStringLiteral("CREATE TEMP TABLE turns (n)")); })),
+            QStringLiteral("none"));
+  // Given together: each waits for the one before it.
+  std::vector<QCoro::Task<>> given;
+  for (int i = 1; i <= 4; ++i) given.push_back(job->run(tag(i)));
+  QStringList codes;
+  for (auto& t : given) codes << codeOf(std::move(t));
+  EXPECT_EQ(codes.join(QLatin1Char(' ')).toStdString(), "none none bad_row none");
+  EXPECT_EQ(announced.size(), 3);
+  QString turns;
+  EXPECT_EQ(codeOf(job->run([&turns](sqlite::Connection& c, const LongJobControl&) {
+              turns = query::scalar<QString>(c, QStringLiteral("SELECT group_concat(n, ' ') FROM (SELECT n FROM temp.turns ORDER BY rowid)"));
+            })),
+            QStringLiteral("none"));
+  EXPECT_EQ(turns.toStdString(), "1 2 4");
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM tags")), 3);
+
+  db->close();
+  EXPECT_EQ(codeOf(job->run(tag(5))), QStringLiteral("cancelled"));
+  job.reset();
+}
+
+// A write of the UI thread that waits for a page goes before the pages queued after it
+// (other tables' pages), so it waits for one page at most: the next page finds it stored.
+TEST(PageJobTest, AWriteWaitingForAPageGoesBeforeThePagesQueuedAfterIt) {
+  QTemporaryDir dir;
+  auto db = test::openNewDb(dir.filePath(QStringLiteral("turn.sqlite")), QStringLiteral("turn"));
+  sync::PageJob job(*db);
+  std::atomic<bool> holding{false}, writing{false};
+  QString seenBySecond;
+  auto first = job.run([&](sqlite::Connection& c, const LongJobControl&) {
+    runInTransaction(c, [&] {
+      c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('page', '1')"));
+      holding = true;
+      while (!writing) std::this_thread::yield();
+      // The write is under way: it waits for this transaction (the time only leaves a
+      // loaded machine's UI thread room to reach that wait).
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+  });
+  auto second = job.run([&](sqlite::Connection& c, const LongJobControl&) {
+    seenBySecond = query::scalarOpt<QString>(c, QStringLiteral("SELECT value FROM app_settings WHERE key = 'ui'")).value_or(QStringLiteral("-"));
+  });
+  for (int i = 0; i < 2000 && !holding; ++i) test::waitForEvents();
+  ASSERT_TRUE(holding);
+  writing = true;
+  db->setSetting(QStringLiteral("ui"), QStringLiteral("written"));
+  test::await(std::move(first), 30000);
+  test::await(std::move(second), 30000);
+  EXPECT_EQ(seenBySecond.toStdString(), "written");
 }
 
 }  // namespace

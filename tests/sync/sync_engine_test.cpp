@@ -147,14 +147,21 @@ int flushLevel(AppDb& db) {
   return level;
 }
 
-// Pulled rows are committed without the flush (the next pull fetches a lost slice
-// again); every other write of the connection keeps its full flush.
-TEST_F(TwoDevicesTest, PulledSlicesCommitWithoutTheFlushAndLaterWritesKeepIt) {
+// Pulled pages are stored on a job connection off the UI thread, without the flush (the
+// next pull fetches a lost page again): the UI connection writes none of the pulled rows,
+// and its own writes, during the pull and after it, keep their full flush.
+TEST_F(TwoDevicesTest, PulledPagesAreStoredOffTheUiConnectionAndItsWritesKeepTheFlush) {
   party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
   khataWithPayment(one, biz, QStringLiteral("p1"), QStringLiteral("k1"), QStringLiteral("e1"), 150000);
   ASSERT_TRUE(await(one.engine->syncNow()).ok());
   ASSERT_EQ(flushLevel(*two.db), 2);
 
+  // A temporary trigger fires only for the rows its own connection writes.
+  auto& ui = two.db->connection();
+  ui.exec(QStringLiteral("CREATE TEMP TABLE written_here (tbl TEXT)"));
+  for (const char* table : {"businesses", "parties", "khatas", "entries"})
+    ui.exec(QStringLiteral("CREATE TEMP TRIGGER seen_%1 AFTER INSERT ON main.%1 BEGIN INSERT INTO written_here VALUES ('%1'); END")
+                .arg(QLatin1String(table)));
   QList<int> atPulledCommits;
   QList<int> atOtherCommits;
   QObject::connect(&two.db->changes(), &ChangeBus::committed, [&](const QSet<QString>& tables) {
@@ -162,8 +169,9 @@ TEST_F(TwoDevicesTest, PulledSlicesCommitWithoutTheFlushAndLaterWritesKeepIt) {
   });
   const SyncReport pulled = await(two.engine->syncNow());
   ASSERT_TRUE(pulled.ok()) << pulled.toString().toStdString();
+  EXPECT_EQ(rowsOf(two, QStringLiteral("entries")), 1);
   ASSERT_FALSE(atPulledCommits.isEmpty());
-  for (int level : atPulledCommits) EXPECT_EQ(level, 1);
+  EXPECT_EQ(query::scalar<QString>(ui, QStringLiteral("SELECT COALESCE(group_concat(tbl, ' '), '') FROM written_here")), QString());
   EXPECT_EQ(flushLevel(*two.db), 2);
 
   atOtherCommits.clear();
@@ -524,23 +532,38 @@ TEST_F(TwoDevicesTest, ChangesOfOneRowGoOnceAndChunksFollowTheQueue) {
 }
 
 // The push sends the stored texts as they are, so it checks them first: a payload that
-// is not JSON fails the push before any request and leaves the outbox as it was.
+// is not one JSON text (cut short, two texts that would add a row of their own to the
+// request, the relaxed forms JSON does not allow) fails the push before any request and
+// leaves the outbox as it was.
 TEST_F(TwoDevicesTest, AStoredPayloadThatIsNotJsonFailsThePushBeforeAnyRequest) {
   converge();
   party(one, QStringLiteral("p1"), QStringLiteral("A"));
-  one.db->connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'p2', ?)"),
-                           QStringLiteral("{\"id\":\"p2\",\"name\":"));
-  const int requests = server->requestCount();
-  const QString outbox = QStringLiteral("SELECT group_concat(seq || ':' || attempts || ':' || ifnull(last_error, '')) FROM outbox");
-  const QString before = query::scalar<QString>(one.db->connection(), outbox);
-  try {
-    await(one.engine->pushNow());
-    FAIL() << "the push went on";
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.code(), QStringLiteral("bad_json"));
+  const char* const texts[] = {
+      "{\"id\":\"p2\",\"name\":",
+      "{\"id\":\"p2\"},{\"id\":\"p3\",\"business_id\":\"b\"}",
+      "{'id':'p2'}",
+      "{\"id\":\"p2\",}",
+      "",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    one.db->connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'p2', ?)"),
+                             QString::fromUtf8(text));
+    const int requests = server->requestCount();
+    const QString outbox = QStringLiteral("SELECT group_concat(seq || ':' || attempts || ':' || ifnull(last_error, '')) FROM outbox");
+    const QString before = query::scalar<QString>(one.db->connection(), outbox);
+    try {
+      await(one.engine->pushNow());
+      ADD_FAILURE() << "the push went on";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.code(), QStringLiteral("bad_json"));
+    }
+    EXPECT_EQ(server->requestCount(), requests);
+    EXPECT_EQ(query::scalar<QString>(one.db->connection(), outbox), before);
+    one.db->connection().run(QStringLiteral("DELETE FROM outbox WHERE row_id = 'p2'"));
   }
-  EXPECT_EQ(server->requestCount(), requests);
-  EXPECT_EQ(query::scalar<QString>(one.db->connection(), outbox), before);
+  // A good text after them goes.
+  EXPECT_TRUE(await(one.engine->pushNow()).ok());
 }
 
 // ---- the pull's own rules ----

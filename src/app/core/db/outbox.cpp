@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "core/db/app_db.h"
+#include "core/db/pull_cursor_rows.h"
 #include "core/db/query.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
@@ -198,12 +199,16 @@ std::optional<PullCursor> AppDb::pullCursorFor(const QString& table) {
   return PullCursor::decode(text);
 }
 
-void AppDb::setCursor(const QString& table, const QDateTime& time, const std::optional<PullCursor>& keyset) {
+void storePullCursor(sqlite::Connection& c, const QString& table, const QDateTime& time, const std::optional<PullCursor>& keyset) {
   std::optional<QString> encoded;
   if (keyset) encoded = keyset->encode();
-  conn_.run(QStringLiteral("INSERT INTO sync_cursors (table_name, last_pulled_at, cursor_v2) VALUES (?, ?, ?) "
-                           "ON CONFLICT(table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at, cursor_v2 = excluded.cursor_v2"),
-            table, toUnixSeconds(time), encoded);
+  c.run(QStringLiteral("INSERT INTO sync_cursors (table_name, last_pulled_at, cursor_v2) VALUES (?, ?, ?) "
+                       "ON CONFLICT(table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at, cursor_v2 = excluded.cursor_v2"),
+        table, toUnixSeconds(time), encoded);
+}
+
+void AppDb::setCursor(const QString& table, const QDateTime& time, const std::optional<PullCursor>& keyset) {
+  storePullCursor(conn_, table, time, keyset);
 }
 
 void AppDb::resetCursorFor(const QString& table) { conn_.run(QStringLiteral("DELETE FROM sync_cursors WHERE table_name = ?"), table); }

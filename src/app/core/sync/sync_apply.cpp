@@ -3,7 +3,10 @@
 
 #include "core/sync/sync_engine_parts.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
 
 #include <QElapsedTimer>
 #include <vector>
@@ -15,13 +18,21 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <condition_variable>
+#include <deque>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
+
+#include <sqlite3.h>
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/kept_objects.h"
 #include "core/db/long_job.h"
 #include "core/db/transaction.h"
+#include "core/db/pull_cursor_rows.h"
+#include "core/db/queries/hard_delete.h"
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
@@ -29,6 +40,7 @@
 #include "core/db/queries/social_queries.h"
 #include "core/db/queries/supplier_queries.h"
 #include "core/db/query.h"
+#include "core/providers/shared_providers.h"
 #include "core/repos/repo_base.h"
 #include "core/sync/push_errors.h"
 #include "core/util/async.h"
@@ -47,71 +59,219 @@ using sync::ReportFlight;
 
 namespace {
 
-// Pulled rows are committed without waiting for the disk: each slice of a page is its
-// own transaction (hundreds of them in a first sync), and each waited for a flush of the
-// log. Nothing is lost that matters: the page's cursor is committed after its slices,
-// and the log is written in order, so what a power cut leaves is a prefix of the
-// commits: a cursor that stayed has its rows, and rows lost with the machine's power
-// (their cursor with them) are fetched again by the next pull. The cursor's commit so
-// waits for no flush either. The connection's own level comes back for everything else.
-class PulledRowsFlush {
- public:
-  explicit PulledRowsFlush(sqlite::Connection& c) : c_(c) {
-    if (c_.inTransaction()) return;
-    prior_ = query::scalar<qint64>(c_, QStringLiteral("PRAGMA synchronous"));
-    if (prior_ > 1) c_.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-  }
-  ~PulledRowsFlush() {
-    if (prior_ <= 1 || !c_.isOpen()) return;
-    try {
-      c_.exec(QStringLiteral("PRAGMA synchronous=%1").arg(prior_));
-    } catch (...) {
-      // Only a closed connection refuses a pragma; it takes its level with it.
-    }
-  }
-  PulledRowsFlush(const PulledRowsFlush&) = delete;
-  PulledRowsFlush& operator=(const PulledRowsFlush&) = delete;
+const QString kRecomputePendingKey = QStringLiteral("sync_recompute_pending");
 
- private:
-  sqlite::Connection& c_;
-  qint64 prior_ = 0;
-};
+// Marks the table for the rebuilds after the pull, in the page's own transaction: a run
+// that ends before them (the process dies) leaves the mark with the rows, and the next
+// pull rebuilds them.
+void markRecomputePendingOn(sqlite::Connection& c, const QString& table) {
+  const auto stored =
+      query::scalarOpt<QString>(c, QStringLiteral("SELECT value FROM app_settings WHERE key = ?"), kRecomputePendingKey).value_or(QString());
+  QStringList tables = stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  if (tables.contains(table)) return;
+  tables << table;
+  tables.sort();
+  c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+        kRecomputePendingKey, tables.join(QLatin1Char(',')));
+}
 
 }  // namespace
 
-
-void SyncEngine::applyPage(const SyncTableEntry& tbl, const QList<Payload>& rows, StockPullCapture* capture,
-                           const QString& label, int* next) {
-  const QSet<QString> pending = DeletionQueries(db_).pendingOutboxRowIds(tbl.table);
-  QElapsedTimer slice;
-  slice.start();
-  struct ForgetOnFailure {  // a rolled-back page takes its mark with it
-    std::optional<QSet<QString>>& cache;
-    bool done = false;
-    ~ForgetOnFailure() {
-      if (!done) cache.reset();
-    }
-  } forget{recomputePending_};
-  const PulledRowsFlush flush(db_.connection());
-  db_.transaction([&] {
-    // Stored with the rows: a run that ends before the caches are rebuilt (the
-    // process dies) leaves the mark, and the next pull rebuilds them.
-    markRecomputePending(tbl.table);
-    for (; *next < rows.size(); ++*next) {
-      if (slice.elapsed() >= kSliceMs) return;
-      const Payload& row = rows[*next];
-      const QString id = tbl.rowId(row);
-      if (pending.contains(id)) continue;
+// The page connection's commits do not wait for the disk (a job's synchronous=NORMAL).
+// Nothing is lost that matters: a page's cursor is committed after its rows, and the log
+// is written in order, so what a power cut leaves is a prefix of the commits: a cursor
+// that stayed has its rows, and rows lost with the machine's power (their cursor with
+// them) are fetched again by the next pull.
+sync::StoredPage sync::storePulledPage(sqlite::Connection& c, const SyncTableEntry& tbl, const QList<Payload>& rows,
+                                       const std::optional<QString>& userId, const std::optional<PageCursor>& cursor,
+                                       const LongJobControl& control) {
+  StoredPage out;
+  if (!rows.isEmpty()) {
+    // The rows' columns first, outside the transaction, so that it holds the write lock
+    // only while it writes; a row whose value does not fit is skipped.
+    std::vector<std::optional<schema::ColumnMap>> columns(size_t(rows.size()));
+    QList<QString> ids, unfit;  // unfit: why a row's columns could not be made
+    ids.reserve(rows.size());
+    unfit.resize(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      ids << tbl.rowId(rows[i]);
       try {
-        tbl.apply(db_, row);
-        if (capture) capture->offer(tbl.table, row);
-        if (isScopeGrantForMe(tbl.table, row)) scopeGrantSeen_ = true;
+        columns[size_t(i)] = tbl.def->ops->wireColumns(rows[i].json());
       } catch (const std::exception& e) {
-        log(QStringLiteral("%1 %2: skipped bad row %3: %4").arg(label, tbl.table, id, sync::errorTextOf(e)));
+        unfit[i] = sync::errorTextOf(e);
       }
     }
-  });
-  forget.done = true;
+    runInTransaction(c, [&] {
+      // Read inside the page's transaction: a row the user changes until it commits
+      // keeps the user's change.
+      const QSet<QString> pending = harddelete::pendingOutboxRowIds(c, tbl.table);
+      markRecomputePendingOn(c, tbl.table);
+      for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString& id = ids[i];
+        if (pending.contains(id)) continue;
+        if (!columns[size_t(i)]) {
+          out.skipped << std::pair(id, unfit[i]);
+          continue;
+        }
+        try {
+          tbl.applyPulledOn(c, rows[i], *columns[size_t(i)], userId);
+          out.stored << i;
+        } catch (const std::exception& e) {
+          // An interrupt (the job cancelled) or an error that ended the transaction is
+          // the page's, not the row's: the whole page rolls back.
+          if (!c.inTransaction() || c.transactionLost()) throw;
+          if (const auto* sql = dynamic_cast<const sqlite::SqliteError*>(&e); sql && (sql->resultCode() & 0xff) == SQLITE_INTERRUPT) throw;
+          out.skipped << std::pair(id, sync::errorTextOf(e));
+        }
+      }
+    });
+  }
+  if (!cursor) return out;
+  control.throwIfCancelled();
+  control.yieldToWriters();
+  runInTransaction(c, [&] { storePullCursor(c, tbl.table, cursor->time, cursor->keyset); });
+  return out;
+}
+
+struct sync::PageJob::Shared {
+  struct Piece {
+    LongJobWork work;
+    sqlite::TableSet tables;  // what its commits changed
+    std::exception_ptr error;
+    QPromise<void> done;
+  };
+  std::mutex m;
+  std::condition_variable wake;
+  std::deque<std::shared_ptr<Piece>> queue;
+  bool closing = false;  // the holder is gone: the job ends once the queue is empty
+  bool ended = false;    // UI thread: the job has ended (or never ran)
+
+  static void finish(Piece& p) {
+    p.done.finish();
+  }
+  // The job's own work, on its worker: the pieces one after another, until the holder
+  // is gone and none is left, or the job is cancelled.
+  void serve(sqlite::Connection& c, const LongJobControl& control) {
+    for (;;) {
+      std::shared_ptr<Piece> piece;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        // A cancel wakes no one: it is looked at every few milliseconds.
+        while (queue.empty() && !closing && !control.isCancelled()) wake.wait_for(lock, std::chrono::milliseconds(5));
+        if (queue.empty() || control.isCancelled()) return;
+        piece = queue.front();
+        queue.pop_front();
+      }
+      c.setCommitListener([p = piece.get()](const sqlite::TableSet& t) { p->tables.unite(t); });
+      try {
+        control.throwIfCancelled();
+        // Other tables' pages may be queued already: a write of the UI thread waiting
+        // for the page before goes first, so it waits for one page at most.
+        control.yieldToWriters();
+        piece->work(c, control);
+      } catch (...) {
+        piece->error = control.isCancelled() ? std::make_exception_ptr(AppError::withCode(QStringLiteral("cancelled")))
+                                             : std::current_exception();
+      }
+      c.setCommitListener({});
+      finish(*piece);
+      if (c.inTransaction()) return;  // a piece that could not even roll back ends the job
+    }
+  }
+  // UI thread, once the job has ended: what is left fails.
+  void end() {
+    std::deque<std::shared_ptr<Piece>> left;
+    {
+      const std::lock_guard<std::mutex> lock(m);
+      ended = true;
+      left.swap(queue);
+    }
+    for (const auto& p : left) {
+      p->error = std::make_exception_ptr(AppError::withCode(QStringLiteral("cancelled")));
+      finish(*p);
+    }
+  }
+};
+
+namespace {
+
+QCoro::Task<> drivePageJob(QCoro::Task<> job, std::shared_ptr<sync::PageJob::Shared> shared) {
+  try {
+    co_await job;
+  } catch (...) {
+    // Its pieces carry their own errors; a job that never ran leaves them queued.
+  }
+  shared->end();
+}
+
+}  // namespace
+
+sync::PageJob::PageJob(AppDb& db) : db_(db), shared_(std::make_shared<Shared>()) {}
+
+sync::PageJob::~PageJob() {
+  {
+    const std::lock_guard<std::mutex> lock(shared_->m);
+    shared_->closing = true;
+  }
+  shared_->wake.notify_all();
+}
+
+QCoro::Task<> sync::PageJob::run(LongJobWork work) {
+  auto piece = std::make_shared<Shared::Piece>();
+  piece->work = std::move(work);
+  QFuture<void> done = piece->done.future();
+  piece->done.start();
+  {
+    const std::lock_guard<std::mutex> lock(shared_->m);
+    if (shared_->ended) throw AppError::withCode(QStringLiteral("cancelled"));
+    shared_->queue.push_back(piece);
+  }
+  shared_->wake.notify_one();
+  if (!started_) {
+    started_ = true;
+    auto shared = shared_;
+    // Left to run on its own: it ends with the holder or the database.
+    drivePageJob(db_.runLongJob([shared](sqlite::Connection& c, const LongJobControl& control) { shared->serve(c, control); }), shared);
+  }
+  QPointer<ChangeBus> bus(&db_.changes());
+  co_await done;
+  // Only the piece and the bus from here on: the database may be gone.
+  if (bus) bus->announce(piece->tables);
+  if (piece->error) std::rethrow_exception(piece->error);
+}
+
+std::shared_ptr<sync::PageJob> SyncEngine::pageJob() {
+  auto job = pages_.lock();
+  if (!job) {
+    job = std::make_shared<sync::PageJob>(db_);
+    pages_ = job;
+  }
+  return job;
+}
+
+QCoro::Task<> SyncEngine::storePage(std::shared_ptr<sync::PageJob> on, const SyncTableEntry* tbl, QList<Payload> rows,
+                                    StockPullCapture* capture, QString label, std::optional<sync::PageCursor> cursor) {
+  QPointer<SyncEngine> self(this);
+  const std::optional<QString> userId = tbl->table == QLatin1String("notifications") ? currentUserId() : std::nullopt;
+  auto stored = std::make_shared<sync::StoredPage>();
+  std::exception_ptr failure;
+  try {
+    auto job = on->run([tbl, rows, userId, cursor, stored](sqlite::Connection& c, const LongJobControl& control) {
+      control.throwIfCancelled();
+      *stored = sync::storePulledPage(c, *tbl, rows, userId, cursor, control);
+    });
+    co_await job;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  recomputePending_.reset();  // the page's mark is read again from the file
+  if (failure) std::rethrow_exception(failure);
+  for (const auto& [id, error] : stored->skipped) log(QStringLiteral("%1 %2: skipped bad row %3: %4").arg(label, tbl->table, id, error));
+  for (const qsizetype i : stored->stored) {
+    if (capture) capture->offer(tbl->table, rows.at(i));
+    if (isScopeGrantForMe(tbl->table, rows.at(i))) scopeGrantSeen_ = true;
+  }
 }
 
 namespace {
@@ -138,9 +298,10 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
   const QString idColumn = tbl->idColumn();
   const QString label = mode == PageMode::cursor ? QStringLiteral("pull") : QStringLiteral("backfill");
   int total = 0;
-  // A page run writes hundreds of pages a commit: see AppDb::WideLog (the run awaits
-  // the log's copy before a slice when asked to).
+  // The pages' commits grow the log by hundreds of pages each: see AppDb::WideLog (the
+  // run awaits a worker's copy before a page when asked to).
   const AppDb::WideLog wide(db_);
+  const std::shared_ptr<sync::PageJob> pages = pageJob();
   std::optional<PullCursor> keyset;
   QDateTime since = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
   bool first = true;
@@ -187,7 +348,12 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
     first = false;
     if (!self) co_return total;
     if (page.isEmpty()) {
-      if (mode == PageMode::cursor && !db_.cursorFor(tbl->table)) db_.setCursor(tbl->table, QDateTime::fromMSecsSinceEpoch(1));
+      if (mode == PageMode::cursor && !db_.cursorFor(tbl->table)) {
+        // On the page connection like a page's cursor: the UI connection never waits
+        // for another table's page.
+        auto store = storePage(pages, tbl, {}, nullptr, label, sync::PageCursor{QDateTime::fromMSecsSinceEpoch(1), std::nullopt});
+        co_await store;
+      }
       co_return total;
     }
     // Every identity first: a row without one fails the whole page before any write.
@@ -199,28 +365,24 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
     // the backend answers it while this page is stored.
     if (page.size() >= tbl->pageSize && nextKeyset)
       ahead->task.emplace(fetchPage(nextKeyset, since, ahead->cancel));
-    int next = 0;
-    while (next < page.size()) {
-      if (db_.logCopyDue()) {
-        // The log is copied on a worker while this run waits, never inside a slice's
-        // commit on this thread.
-        auto copy = db_.copyLogOffThread();
-        co_await copy;
-        if (!self) co_return total;
-      }
-      applyPage(*tbl, page, capture, label, &next);
-      if (next < page.size()) {
-        auto turn = sync::yieldTurn();
-        co_await turn;
-        if (!self) co_return total;
-      }
+    // The page's cursor, written after its rows: a last row without a readable change
+    // stamp stores the page and fails the table, its cursor left where it was.
+    std::optional<sync::PageCursor> cursor;
+    std::optional<QDateTime> stampTime;
+    if (stampValue.is_string()) stampTime = parseIsoLenient(fromStd(stampValue.get<std::string>()));
+    if (mode == PageMode::cursor && stampTime) cursor = sync::PageCursor{stampTime->toLocalTime(), nextKeyset};
+    if (db_.logCopyDue()) {
+      // The log is copied on a worker while this run waits, never inside a commit.
+      auto copy = db_.copyLogOffThread();
+      co_await copy;
+      if (!self) co_return total;
     }
+    auto store = storePage(pages, tbl, page, capture, label, cursor);
+    co_await store;
+    if (!self) co_return total;
     if (mode == PageMode::cursor) {
       if (!stampValue.is_string()) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("page without a change stamp"));
-      const auto time = parseIsoLenient(fromStd(stampValue.get<std::string>()));
-      if (!time) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("unreadable change stamp"));
-      const PulledRowsFlush flush(db_.connection());
-      db_.setCursor(tbl->table, time->toLocalTime(), nextKeyset);
+      if (!stampTime) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("unreadable change stamp"));
     }
     total += int(page.size());
     if (page.size() < tbl->pageSize) co_return total;
@@ -255,10 +417,6 @@ void SyncEngine::guarded(SyncReport& report, const QString& label, const std::fu
   }
 }
 
-namespace {
-const QString kRecomputePendingKey = QStringLiteral("sync_recompute_pending");
-}  // namespace
-
 QSet<QString> SyncEngine::recomputePending() {
   if (!recomputePending_) {
     const QString stored = db_.getSetting(kRecomputePendingKey).value_or(QString());
@@ -266,16 +424,6 @@ QSet<QString> SyncEngine::recomputePending() {
     recomputePending_ = QSet<QString>(tables.begin(), tables.end());
   }
   return *recomputePending_;
-}
-
-void SyncEngine::markRecomputePending(const QString& table) {
-  QSet<QString> tables = recomputePending();
-  if (tables.contains(table)) return;
-  tables.insert(table);
-  QStringList list(tables.begin(), tables.end());
-  list.sort();
-  db_.setSetting(kRecomputePendingKey, list.join(QLatin1Char(',')));
-  recomputePending_ = tables;
 }
 
 void SyncEngine::clearRecomputePending() {

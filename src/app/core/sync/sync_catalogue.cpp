@@ -140,12 +140,11 @@ int pullRank(const SyncTableEntry& s) {
 }
 
 // The extra step of a history purge row: the covered edit logs go.
-void applyHistoryPurge(AppDb& db, const Payload& row) {
+void applyHistoryPurge(sqlite::Connection& c, const Payload& row) {
   const QString business = row.str(QStringLiteral("business_id"));
   const Payload::Json& j = row.json();
   const auto kindIt = j.find("kind");
   const QString kind = (kindIt != j.end() && kindIt->is_string()) ? fromStd(kindIt->get<std::string>()) : QStringLiteral("range");
-  auto& c = db.connection();
   if (kind == QLatin1String("ids")) {
     const auto idsIt = j.find("row_ids");
     QStringList ids;
@@ -312,10 +311,23 @@ QString SyncTableEntry::rowId(const Payload& row) const {
   return fromStd(it->get<std::string>());
 }
 
+namespace {
+void storePulledRow(const SyncTableEntry& e, sqlite::Connection& c, const Payload& row, const schema::ColumnMap& columns,
+                    const std::optional<QString>& userId, PulledFrom from) {
+  if (e.table == QLatin1String("notifications") && !keepPulledNotification(row.json(), userId)) return;
+  writePulled(c, *e.def, columns, from);
+  if (e.table == QLatin1String("history_purges")) applyHistoryPurge(c, row);
+}
+}  // namespace
+
 void SyncTableEntry::apply(AppDb& db, const Payload& row, PulledFrom from) const {
-  if (table == QLatin1String("notifications") && !keepPulledNotification(row.json(), currentUserId())) return;
-  writePulled(db.connection(), *def, def->ops->wireColumns(row.json()), from);
-  if (table == QLatin1String("history_purges")) applyHistoryPurge(db, row);
+  const bool notification = table == QLatin1String("notifications");
+  storePulledRow(*this, db.connection(), row, def->ops->wireColumns(row.json()), notification ? currentUserId() : std::nullopt, from);
+}
+
+void SyncTableEntry::applyPulledOn(sqlite::Connection& c, const Payload& row, const schema::ColumnMap& columns,
+                                   const std::optional<QString>& userId) const {
+  storePulledRow(*this, c, row, columns, userId, PulledFrom::page);
 }
 
 void SyncTableEntry::applyOn(sqlite::Connection& c, const Payload& row) const {

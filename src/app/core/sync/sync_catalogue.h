@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/db/schema/schema_def.h"
+#include "core/db/schema/table_base.h"
 #include "core/db/sqlite/sqlite.h"
 #include "core/util/payload.h"
 
@@ -50,6 +51,12 @@ struct SyncTableEntry {
   // local row is not newer (see PulledFrom). Throws before writing anything when a
   // value does not fit its column.
   void apply(AppDb& db, const Payload& row, PulledFrom from = PulledFrom::page) const;
+  // A page's row stored the same way on any connection to the account file (a pull's
+  // page job), from its columns converted before the page's transaction
+  // (`def->ops->wireColumns`, which throws for a value that does not fit its column);
+  // `userId` is the signed-in user, read where the session lives.
+  void applyPulledOn(sqlite::Connection& c, const Payload& row, const schema::ColumnMap& columns,
+                     const std::optional<QString>& userId) const;
   // The same write on any connection to the account file (a restore's long job).
   void applyOn(sqlite::Connection& c, const Payload& row) const;
 };

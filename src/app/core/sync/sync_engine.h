@@ -6,8 +6,9 @@
 //
 // Every backend request goes through the network guard (10 s per attempt, at most
 // two attempts, one session refresh on an auth error). Pulled rows are written with
-// plain typed writes (no outbox row) in short transactions, so a long pull never
-// holds the writes of the UI thread for long.
+// plain typed writes (no outbox row), each page in one transaction on a job
+// connection kept for the pass, off the UI thread, so a long pull never holds the UI
+// thread and its writes wait for one page at most.
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -21,6 +22,7 @@
 #include <optional>
 
 #include "core/backend/backend_client.h"
+#include "core/db/pull_cursor.h"
 #include "core/providers/provider_container.h"
 #include "core/sync/sync_catalogue.h"
 
@@ -71,6 +73,14 @@ struct SyncHooks {
 
 namespace sync {
 class ReportFlight;
+class PageJob;
+
+// Where a stored page leaves its table's pull: the time cursor and, when the page's last
+// row gives one, the keyset after it.
+struct PageCursor {
+  QDateTime time;
+  std::optional<PullCursor> keyset;
+};
 
 // Ends work that has stopped moving: `expire` runs once a whole `limitMs` passes with
 // the progress mark unchanged (so between one and two limits after the last
@@ -89,8 +99,6 @@ class SyncEngine : public QObject {
   // A run is ended after this long without a backend answer.
   static constexpr qint64 kWatchdogMs = 150000;
   static constexpr int kAuthRejectLimit = 3;
-  // A pulled page is written in transactions of at most about this long.
-  static constexpr qint64 kSliceMs = 8;
 
   SyncEngine(AppDb& db, BackendClient& client, QObject* parent = nullptr);
   ~SyncEngine() override;
@@ -166,8 +174,12 @@ class SyncEngine : public QObject {
   enum class PageMode { cursor, backfill };
   QCoro::Task<int> pageTable(const sync::SyncTableEntry* tbl, sync::StockPullCapture* capture,
                              std::optional<QStringList> businessIds, PageMode mode);
-  void applyPage(const sync::SyncTableEntry& tbl, const QList<Payload>& rows, sync::StockPullCapture* capture,
-                 const QString& label, int* next);
+  // The job the pages are stored on: the one a pass (or a page run) holds, else a new one.
+  std::shared_ptr<sync::PageJob> pageJob();
+  // Stores one page (and then, when given, the table's cursor) on the page job's
+  // connection; throws what the job threw, the page's transaction rolled back.
+  QCoro::Task<> storePage(std::shared_ptr<sync::PageJob> on, const sync::SyncTableEntry* tbl, QList<Payload> rows,
+                          sync::StockPullCapture* capture, QString label, std::optional<sync::PageCursor> cursor);
   QCoro::Task<> pullOneOfPass(const sync::SyncTableEntry* tbl, PassState* pass);
   QCoro::Task<bool> backfillMissedBusinesses(PassState* pass, QStringList missed);
   // Gives the kept sums their triggers back and fills them once (a bulk pull's end).
@@ -180,9 +192,8 @@ class SyncEngine : public QObject {
   QCoro::Task<std::optional<qint64>> serverCount(QString table);
   void recomputeBalances(bool khatasFromEntries);
   // The tables stored since the caches derived from them were last rebuilt, kept in
-  // the device settings with the pulled rows.
+  // the device settings with the pulled rows (each page marks its table).
   QSet<QString> recomputePending();
-  void markRecomputePending(const QString& table);
   void clearRecomputePending();
   void recomputeWallets();
   void reconcileInstallments();
@@ -216,7 +227,8 @@ class SyncEngine : public QObject {
   CoreReadyNotifier coreReady_;
 
   QSet<QString> corePulled_;
-  std::optional<QSet<QString>> recomputePending_;  // read once from the settings
+  std::optional<QSet<QString>> recomputePending_;  // read from the settings after each page
+  std::weak_ptr<sync::PageJob> pages_;             // see pageJob()
   bool entriesResetAllowed_ = true;
   bool moneyCheckPending_ = true;
   bool scopeGrantSeen_ = false;

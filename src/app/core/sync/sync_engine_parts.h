@@ -14,7 +14,9 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "core/db/long_job.h"
 #include "core/db/pull_cursor.h"
 #include "core/sync/sync_engine.h"
 #include "db/tables/entries.h"
@@ -44,6 +46,47 @@ void runOnce(AppDb& db, const char* key, const std::function<void()>& repair);
 // unflagged: its flag and updated_at change and the row is queued, so the flag reaches
 // the other devices. Answers how many it flagged.
 int flagNewDuplicates(AppDb& db, const QList<db::Entry>& found);
+
+// One long job kept running for the pages of a pull pass: every page given to it runs
+// on the job's one connection (AppDb::runLongJob), so the file is opened, its schema
+// read and the upserts prepared once for all of the pass's pages, not for each. Pages
+// run one at a time, in the order given; each completes on the UI thread, with the
+// tables its commits changed announced then. The job ends once its holder is gone and
+// every page given has run; when the database closes first, the page running rolls back
+// and every page not yet stored fails with "cancelled".
+class PageJob {
+ public:
+  explicit PageJob(AppDb& db);
+  ~PageJob();
+  PageJob(const PageJob&) = delete;
+  PageJob& operator=(const PageJob&) = delete;
+  // Runs work on the job's connection, after the work given before it.
+  QCoro::Task<> run(LongJobWork work);
+
+  struct Shared;  // the queue, shared with the job's worker
+
+ private:
+  AppDb& db_;
+  std::shared_ptr<Shared> shared_;
+  bool started_ = false;
+};
+
+// What storing one pulled page did: the rows written, by their place in the page, and
+// each row whose write threw (its id and the error), skipped.
+struct StoredPage {
+  QList<qsizetype> stored;
+  QList<std::pair<QString, QString>> skipped;
+};
+// Stores one page of a table's pull on c (the pass's job connection) in one transaction:
+// a row still waiting in the outbox is left (the local change wins until it is pushed),
+// a row whose write throws is skipped; the table is marked for the rebuilds after the
+// pull in the same transaction. Then, when given, the table's cursor in a transaction
+// of its own, after a write of the UI thread waiting meanwhile (control). A failure of
+// the page (the job cancelled, the transaction lost) rolls the whole page back.
+// `userId` is the signed-in user, for the notifications kept.
+StoredPage storePulledPage(sqlite::Connection& c, const SyncTableEntry& tbl, const QList<Payload>& rows,
+                           const std::optional<QString>& userId, const std::optional<PageCursor>& cursor,
+                           const LongJobControl& control = {});
 
 // Gives every kept cache marked half built its triggers back and fills it from the rows,
 // on a job connection in short transactions (kept::resumeEach), so the UI thread goes on

@@ -211,6 +211,8 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
+  // Every page of the tables and the back-fill on one job connection, kept until they end.
+  std::shared_ptr<sync::PageJob> pages = pageJob();
   if (!db_.cursorFor(QStringLiteral("businesses"))) {
     try {
       auto first = pageTable(sync::findSyncTable(QStringLiteral("businesses")), nullptr, std::nullopt, PageMode::cursor);
@@ -261,6 +263,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
+  pages.reset();
   // The page runs are over: what they left of the log is copied on a worker now, so the
   // next commit here starts the log again instead of copying it inside its commit.
   {

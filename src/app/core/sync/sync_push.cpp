@@ -105,6 +105,17 @@ QCoro::Task<SyncReport> SyncEngine::pushOnce() {
     for (const auto& r : db_.nextOutboxBatch())
       if (!skip.contains(r.seq())) batch << r;
     if (batch.isEmpty()) break;
+    // The stored texts are sent as they are, so each must be one JSON text (one that is
+    // not would break the request's array, or add rows of its own to it): SQLite checks
+    // the batch's texts in one statement, and a batch holding any other text fails the
+    // push before any request.
+    QList<qint64> batchSeqs;
+    for (const auto& r : batch) batchSeqs << r.seq();
+    if (query::scalar<qint64>(db_.connection(),
+                              QStringLiteral("SELECT EXISTS (SELECT 1 FROM outbox WHERE seq IN (") + query::placeholders(batchSeqs.size()) +
+                                  QStringLiteral(") AND json_valid(payload_json) IS NOT 1)"),
+                              batchSeqs))
+      throw AppError::withCode(QStringLiteral("bad_json"));
     const qint64 head = batch.first().seq();
     if (previousHead && *previousHead == head) {
       report.errors << QStringLiteral("push stalled at outbox seq %1").arg(head);
@@ -119,9 +130,7 @@ QCoro::Task<SyncReport> SyncEngine::pushOnce() {
       while (i < batch.size() && batch[i].targetTable() == run.table) {
         const auto& r = batch[i];
         run.rows << r;
-        // The stored text is sent as it is; a payload that is not JSON fails the push.
-        QByteArray p = r.payloadJson().toUtf8();
-        if (!Payload::Json::accept(p.constBegin(), p.constEnd())) throw AppError::withCode(QStringLiteral("bad_json"));
+        QByteArray p = r.payloadJson().toUtf8();  // checked with its batch above
         auto at = position.constFind(r.rowId());
         if (at == position.constEnd()) {
           position.insert(r.rowId(), int(run.ids.size()));
