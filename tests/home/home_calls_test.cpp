@@ -8,6 +8,8 @@
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/l10n/strings.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
@@ -16,6 +18,7 @@
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "features/common/home_calls.h"
+#include "features/common/snack_bar.h"
 #include "l10n/text_fields.h"
 #include "support/background_reads.h"
 #include "support/test_env.h"
@@ -140,6 +143,22 @@ TEST_F(HomeCallsSectionTest, LimitFilterAndSeeAll) {
   container->read(userPrefsProvider).set(u"attn_filter"_s, u"calls"_s);
   HomeCallsSection fresh(*container, u"biz"_s, u"PKR"_s, 0);
   EXPECT_EQ(fresh.filter(), u"today"_s);
+}
+
+// A customer with a login who owes nothing: the tap says so instead of ending in silence.
+TEST_F(HomeCallsSectionTest, RemindingACustomerWhoOwesNothingSaysSo) {
+  run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) VALUES ('paid', 'biz', "
+      "'customer', 'Paid up', 'cu1', 0, 0)");
+  QWidget window;
+  window.resize(390, 800);
+  auto* section = new HomeCallsSection(*container, u"biz"_s, u"PKR"_s, 3, &window);
+  window.show();
+  ASSERT_TRUE(test::settleBackgroundReads());
+  section->remindParty(u"paid"_s);
+  auto* host = SnackBarHost::of(section);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), stringsFor(AppLanguage::en)[Txt::ptyNothingToRemind]);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM notifications"_s), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -75,6 +76,22 @@ TEST_F(HomeEditorTest, ChangesAreStoredAfterAPause) {
   screen.reset();
   EXPECT_FALSE(stored().has_value());
   EXPECT_FALSE(screen.savePending());
+}
+
+// The bottom menu switch says what it is under its title, not only in a tooltip.
+TEST_F(HomeEditorTest, TheBottomMenuSwitchShowsItsSubtitle) {
+  HomeLayoutScreen screen(*container);
+  screen.resize(390, 2400);
+  screen.show();
+  screen.renderNow();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  auto* box = screen.findChild<QWidget*>(u"hlFooter"_s);
+  auto* sub = screen.findChild<QLabel*>(u"hlFooterSub"_s);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(sub->text(), u"The menu at the bottom of the screen"_s);
+  EXPECT_GT(sub->y(), box->y());
 }
 
 TEST_F(HomeEditorTest, Pictures) {
@@ -157,8 +174,17 @@ TEST_F(HomeEditorTest, BlockPage) {
   page.addDoors({u"logs"_s, u"trash"_s});
   page.moveDoor(2, 0);
   EXPECT_EQ(page.block().items, (QStringList{u"trash"_s, u"more"_s, u"logs"_s}));
+  // The preview's heading follows the typed name at once, the field keeping its place.
+  auto* nameField = page.findChild<QLineEdit*>(u"hlbName"_s);
+  ASSERT_NE(nameField, nullptr);
+  auto* preview = page.findChild<HomeGroupCard*>();
+  ASSERT_NE(preview, nullptr);
+  page.setName(u"Daily"_s);
+  EXPECT_EQ(preview->titleText(), u"DAILY"_s);
+  EXPECT_EQ(page.findChild<QLineEdit*>(u"hlbName"_s), nameField);
   page.setName(u"  "_s);
   EXPECT_FALSE(page.block().title.has_value());
+  EXPECT_TRUE(preview->titleText().isEmpty());
   page.takeReady(HomeBlock::widgetBlock(u"profit"_s));
   EXPECT_EQ(page.block().kind, HomeBlockKind::widget);
   EXPECT_EQ(page.block().id, u"g1"_s);

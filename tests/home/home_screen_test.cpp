@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QThread>
+#include <QVBoxLayout>
 #include <QDate>
 #include <QToolButton>
 #include <QPushButton>
@@ -13,6 +17,9 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -191,6 +198,41 @@ TEST_F(HomeScreenTest, ClassicHomeOnANarrowWindow) {
   EXPECT_EQ(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
 }
 
+// The shop deleted on another device: its rows and photos leave this device and the
+// splash picks where to land, instead of the home waiting on "…" for good.
+TEST_F(HomeScreenTest, ADeletedActiveBusinessIsClearedAndTheSplashOpens) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* stack = new NavStack(&window);
+  layout->addWidget(stack);
+  setProviderContainer(&window, container.get());
+  registerScreen(*container, u"SplashScreen"_s, [](const RouteMatch&, ProviderContainer&, QWidget* parent) -> QWidget* {
+    auto* w = new QLabel(u"splash"_s, parent);
+    w->setObjectName(u"splashStandIn"_s);
+    return w;
+  });
+  auto* home = new HomeScreen(*container);
+  stack->replaceAll(home, u"home"_s);
+  AppRouter::instance().setView(stack);
+  window.resize(390, 844);
+  window.show();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM parties WHERE business_id = 'biz'"_s), 1);
+  run("UPDATE businesses SET deleted_at = 5, updated_at = 5 WHERE id = 'biz'");
+  // The local rows go on the database's worker; waited for as the worker's other tests do.
+  QElapsedTimer waited;
+  waited.start();
+  while (!stack->findChild<QWidget*>(u"splashStandIn"_s) && waited.elapsed() < 10000) {
+    test::settleBackgroundReads();
+    QApplication::processEvents();
+    QThread::msleep(1);
+  }
+  EXPECT_NE(stack->findChild<QWidget*>(u"splashStandIn"_s), nullptr);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM businesses WHERE id = 'biz'"_s), 0);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM parties WHERE business_id = 'biz'"_s), 0);
+  AppRouter::instance().setView(nullptr);
+}
+
 TEST_F(HomeScreenTest, StoredLayoutDrivesTheNarrowHome) {
   UserPrefs& prefs = container->read(userPrefsProvider);
   // A design of live cards and the calling list alone: the empty-home card shows.
@@ -281,6 +323,7 @@ TEST_F(HomeScreenTest, FooterAndTabBackButton) {
   EXPECT_FALSE(homeFooterOn(*container));
   QWidget* back = homeTabBackButton(&narrow, *container);
   ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->toolTip(), u"Back"_s);
   container->read(homeTabProvider).set(3);
   static_cast<QToolButton*>(back)->click();
   EXPECT_EQ(container->read(homeTabProvider).value(), 0);

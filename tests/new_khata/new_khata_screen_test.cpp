@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/khata/khata_draft.h"
 #include "core/nav/app_router.h"
+#include "core/text/auto_text.h"
 #include "core/util/clock.h"
 #include "db/tables/wallets.h"
 #include "core/nav/nav_stack.h"
@@ -202,6 +204,51 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
                   "WHERE p.khata_id = ? AND i.deleted_at IS NULL",
                   inst),
             3);
+}
+
+// Leaving the planner by its back arrow: untouched it closes at once; with a typed
+// change it asks "Discard?" first, and only "Discard" drops the change.
+TEST_F(NewKhataScreenTest, PlannerAsksBeforeLosingTypedChanges) {
+  const auto confirm = [] () -> QDialog* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == QStringLiteral("confirmDialog") && d->isVisible()) return d;
+    return nullptr;
+  };
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeInstallments"));
+  s->addManualLine();
+  s->setLine(0, "Fridge", "1", "1000");
+  settle();
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed);
+    const int pages = stack->count();
+    click(s->findChild<QPushButton*>("khPlan"));
+    settle();
+    QPointer<InstallmentPlannerScreen> planner = root->findChild<InstallmentPlannerScreen*>();
+    ASSERT_TRUE(planner && planner->form());
+    if (typed) QTest::keyClicks(planner->form()->findChild<QLineEdit*>("plannerProfit"), "10");
+    click(planner->findChild<QToolButton*>("plannerBack"));
+    settle();
+    if (typed) {
+      QDialog* question = confirm();
+      ASSERT_TRUE(question);
+      EXPECT_EQ(question->findChild<AutoText*>("confirmTitle")->text(), currentStrings()[Txt::discardQ]);
+      question->findChild<QPushButton*>("confirmNo")->click();
+      settle();
+      ASSERT_TRUE(planner && planner->isVisible());  // kept, with what was typed
+      click(planner->findChild<QToolButton*>("plannerBack"));
+      settle();
+      question = confirm();
+      ASSERT_TRUE(question);
+      question->findChild<QPushButton*>("confirmYes")->click();
+      settle();
+    } else {
+      EXPECT_FALSE(confirm());
+    }
+    EXPECT_TRUE(!planner || !planner->isVisible());
+    EXPECT_EQ(stack->count(), pages);
+    EXPECT_FALSE(s->plan());
+  }
 }
 
 // The saved khata's ledger takes the form's place: what lay beneath the form stays, so

@@ -17,8 +17,12 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
+#include "core/pdf/pdf_present.h"
+#include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
 #include "core/format/money_format.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/tag_repo.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/party_balance_card.h"
 #include "features/parties/customer_detail_screen.h"
@@ -380,9 +384,44 @@ TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
   EXPECT_FALSE(page->findChild<QWidget*>("custCnicThumb_cnic_back"));
 }
 
+// A customer in many groups: the chips wrap inside the card on a narrow page.
+TEST_F(CustomerActionsTest, GroupChipsWrapInsideTheCard) {
+  TagRepo& tags = f.container->read(tagRepoProvider);
+  for (const char* name : {"Main bazaar street", "Wholesale buyers", "Sunday market", "Old customers", "Mosque road", "Friends"})
+    tags.addMember("b1", tags.create("b1", "u1", QString::fromUtf8(name)), party, "u1");
+  auto* page = open(party);
+  page->setTab(2);
+  settle();
+  auto* card = page->findChild<QWidget*>("custGroupsCard");
+  ASSERT_TRUE(card);
+  EXPECT_LE(card->width(), window.width());
+  QSet<int> rows;
+  for (QToolButton* chip : card->findChildren<QToolButton*>())
+    if (chip->objectName().startsWith("custGroupChip_")) {
+      EXPECT_LE(chip->mapTo(card, QPoint(chip->width(), 0)).x(), card->width()) << chip->text().toStdString();
+      rows.insert(chip->y());
+    }
+  EXPECT_GT(rows.size(), 1);
+}
+
 TEST_F(CustomerActionsTest, MenuEntriesFollowRightsAndDeleteGoesHome) {
   f.perms << "customer_statement";
   auto* page = open(party);
+  // The statement's picture is offered only where this machine can make one.
+  const QString asImage = currentStrings()[Txt::sendAsImage];
+  for (const bool png : {false, true}) {
+    pdf::DocPngSupport::instance().set(png);
+    auto shown = test::startVoid(page->openMenu());
+    settle();
+    auto* row = window.findChild<ActionSheetRow*>("custMenuStatement");
+    ASSERT_TRUE(row);
+    bool offered = false;
+    for (const SheetTrailing& t : row->action().trailing) offered = offered || t.tooltip == asImage;
+    EXPECT_EQ(offered, png);
+    if (NavStack* nav = NavStack::of(row)) nav->pop();
+    settle();
+    settle();
+  }
   auto menu = test::startVoid(page->openMenu());
   settle();
   EXPECT_TRUE(window.findChild<QWidget*>("custMenuStatement"));

@@ -71,6 +71,10 @@ QCoro::Task<> runLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, std
       if (busy) busy(false);
     }
     co_return;
+  } catch (...) {
+    // Not a login failure: passed on, but the caller's controls come back first.
+    if (ctx && busy) busy(false);
+    throw;
   }
   if (c) requestSync(*c, c);
   if (ctx && busy) busy(false);

@@ -517,7 +517,10 @@ void HomeCallsSection::remindParty(const QString& partyId) {
   // Nothing owed (zero, or the balance is in the customer's favour): nothing to remind of.
   const std::optional<QString> text =
       homeReminderText(summary.overduePaisa, summary.nextDuePaisa, summary.balancePaisa, currency_, s);
-  if (!text) return;
+  if (!text) {
+    showSnack(this, s[Txt::ptyNothingToRemind]);
+    return;
+  }
   const int reached = reminders.blast(*text, businessId_, {*party}, s[Txt::navReminders]);
   requestSync(*container_, this);
   if (reached == 0)

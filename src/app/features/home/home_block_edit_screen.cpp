@@ -148,7 +148,11 @@ void HomeBlockEditScreen::setCols(int cols) {
   scheduleRender();
 }
 
-void HomeBlockEditScreen::setName(const QString& name) { b_ = homeBlockWithName(b_, name); }
+void HomeBlockEditScreen::setName(const QString& name) {
+  b_ = homeBlockWithName(b_, name);
+  // The preview follows the typing; the page is not built again, so the field keeps its caret.
+  if (preview_) preview_->setTitle(b_.title);
+}
 
 void HomeBlockEditScreen::removeDoor(const QString& id) {
   const auto next = homeBlockWithoutDoor(b_, id);
@@ -239,6 +243,7 @@ void HomeBlockEditScreen::render() {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
   clearBody();
+  preview_ = nullptr;
   auto* top = new QHBoxLayout;
   auto* back = home_ui::iconButton(QStringLiteral("round/arrow_back"), QStringLiteral("hlBlockBack"), QString(), this, t.ink);
   connect(back, &QToolButton::clicked, this, &HomeBlockEditScreen::done);
@@ -269,6 +274,7 @@ void HomeBlockEditScreen::render() {
     c.title = b_.title;
     c.topPad = 0;
     auto* card = new HomeGroupCard(*container_, c, body());
+    preview_ = card;
     // The doors: take off with the badge, add with the add cell, drag to a new place.
     HomeGroupEdit edit;
     edit.blockId = b_.id;

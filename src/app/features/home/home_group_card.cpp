@@ -201,6 +201,11 @@ void HomeGroupCard::refresh() {
   update();
 }
 
+void HomeGroupCard::setTitle(const std::optional<QString>& title) {
+  config_.title = title;
+  refresh();
+}
+
 void HomeGroupCard::setCorner(QWidget* corner) {
   corner_ = corner;
   if (corner) {

@@ -73,6 +73,8 @@ class HomeGroupCard : public QWidget {
   void setCorner(QWidget* corner);
   // Reads the access rules and texts again (after a permission or language change).
   void refresh();
+  // The heading over the card (none: no heading), as the name is typed.
+  void setTitle(const std::optional<QString>& title);
   // Edit mode (the layout editor): the card shows even without a door, taps on doors
   // do nothing, and the phone arrangement is used on every window.
   void setEdit(HomeGroupEdit edit);

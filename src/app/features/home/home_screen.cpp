@@ -16,7 +16,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/media/upload_service.h"
+#include "db/tables/businesses.h"
 #include "core/db/queries/social_queries.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/ledger_providers.h"
@@ -254,8 +258,30 @@ void HomeScreen::followBusiness() {
       for (const db::Business& b : c.value().value())
         if (state_.activeId && b.id() == *state_.activeId && !b.deletedAt())
           state_.business = Business{b.id(), b.name(), b.currency()};
+    // Only a row that says it was deleted counts: a business not pulled yet is no reason to leave.
+    if (state_.businessesLoaded && state_.activeId && !state_.business && leaving_ != *state_.activeId) {
+      const auto gone = query::queryOne<db::BusinessesTable>(
+          container_->read(dbProvider).connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ?"), *state_.activeId);
+      if (gone && gone->deletedAt()) {
+        leaving_ = *state_.activeId;
+        spawn(leaveDeletedBusiness(this, leaving_), this, QStringLiteral("home: deleted business"));
+      }
+    }
     scheduleRender();
   }, true);
+}
+
+QCoro::Task<> HomeScreen::leaveDeletedBusiness(QPointer<HomeScreen> self, QString businessId) {
+  if (!self || !self->container_) co_return;
+  AppDb& db = self->container_->read(dbProvider);
+  const QString media = mediaFolderOf(db);
+  {
+    auto deleting = db.deleteBusinessLocal(businessId);
+    co_await deleting;
+  }
+  clearBusinessMedia(media, businessId);
+  if (!self) co_return;
+  AppRouter::instance().go(QStringLiteral("/splash"));
 }
 
 void HomeScreen::ensureShortcutsLoaded() {

@@ -2,6 +2,7 @@
 // The first tab of the shell: the owner's arranged home on narrow windows and a
 // fixed dashboard on wide ones.
 #include <QPointer>
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,9 @@ class HomeScreen : public Screen {
   } state_;
 
   void followBusiness();
+  // The active business deleted (on another device): its local data and photos go, and
+  // the splash picks where to land.
+  static QCoro::Task<> leaveDeletedBusiness(QPointer<HomeScreen> self, QString businessId);
   void followDuplicates();
   void startUpRepair();
   void ensureShortcutsLoaded();
@@ -97,6 +101,7 @@ class HomeScreen : public Screen {
   std::shared_ptr<Watch<std::optional<QString>>> layoutWatch_;
   QPointer<QObject> layoutContext_;
   QString builtKey_;
+  QString leaving_;  // the deleted business being cleared away
 };
 
 

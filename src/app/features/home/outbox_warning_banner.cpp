@@ -183,7 +183,8 @@ QCoro::Task<> OutboxWarningBanner::upload() {
   }
   QCoro::Task<bool> ask = confirmDialog(self, s[Txt::uploadStillFailing], s[Txt::syncFailed], s[Txt::signOutAndFix], s[Txt::cancel]);
   const bool yes = co_await std::move(ask);
-  if (yes && self && self->container_) signOutCurrentAccount(self, *self->container_);
+  // The user just agreed to leave the waiting changes: the sign-out asks no second time.
+  if (yes && self && self->container_) signOutCurrentAccount(self, *self->container_, true);
   if (self) {
     self->busy_ = false;
     self->update();

@@ -371,10 +371,12 @@ QCoro::Task<> CustomerDetailScreen::openMenu() {
                                    if (self) spawn(self->statement(false), self, QStringLiteral("statement"));
                                  },
                                  s[Txt::sendAsPdf]};
-    st.trailing << SheetTrailing{QStringLiteral("round/share"), [self] {
-                                   if (self) spawn(self->statement(true), self, QStringLiteral("statement image"));
-                                 },
-                                 s[Txt::sendAsImage]};
+    // A picture of the statement only where this machine can make one.
+    if (pdf::docPngSupported())
+      st.trailing << SheetTrailing{QStringLiteral("round/share"), [self] {
+                                     if (self) spawn(self->statement(true), self, QStringLiteral("statement image"));
+                                   },
+                                   s[Txt::sendAsImage]};
     if (partyHasPerm(c, QStringLiteral("edit_business")))
       st.trailing << SheetTrailing{QStringLiteral("outlined/settings"),
                                    [] { AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_person")); },

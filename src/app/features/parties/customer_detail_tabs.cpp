@@ -47,6 +47,7 @@
 #include "core/repos/repo_base.h"
 #include "core/util/payload.h"
 #include "core/sync/request_sync.h"
+#include "features/common/chip_flow.h"
 #include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
 #include "features/common/doc_ready_dialog.h"
@@ -327,7 +328,9 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     g->setObjectName(QStringLiteral("custGroupsCard"));
     auto* gl = new QVBoxLayout(g);
     gl->addWidget(cust_ui::label(g, QStringLiteral("Groups"), 14, true, sky().ink));
-    auto* chips = new QHBoxLayout;
+    // The chips wrap onto more lines rather than widen the card.
+    auto* chips = new ChipFlow(g);
+    chips->setObjectName(QStringLiteral("custGroupChips"));
     const QList<db::Tag> tags = Phase4Queries(db).watchTags(p.businessId())->value();
     QSet<QString> mine;
     for (const db::PartyTag& t : Phase4Queries(db).partyTagsOf(p.id())) mine.insert(t.tagId());
@@ -340,9 +343,9 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
       chip->setText(t.name() + (canEdit ? QStringLiteral("  \u2715") : QString()));
       const QString id = t.id();
       if (canEdit) connect(chip, &QToolButton::clicked, this, [this, id] { toggleGroup(id, false); });
-      chips->addWidget(chip);
+      chips->add(chip);
     }
-    if (shown == 0 && !canEdit) chips->addWidget(cust_ui::label(g, s[Txt::noGroupsYet], 13, false, sky().muted));
+    if (shown == 0 && !canEdit) chips->add(cust_ui::label(g, s[Txt::noGroupsYet], 13, false, sky().muted));
     if (canEdit) {
       auto* add = new QToolButton(g);
       add->setObjectName(QStringLiteral("custGroupAdd"));
@@ -398,10 +401,9 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
         opts.showDragHandle = true;
         openAppSheet(this, builder, opts);
       });
-      chips->addWidget(add);
+      chips->add(add);
     }
-    chips->addStretch(1);
-    gl->addLayout(chips);
+    gl->addWidget(chips);
     l->addWidget(g);
   }
   // Customer alerts.
