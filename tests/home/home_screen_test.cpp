@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QDate>
@@ -18,6 +19,10 @@
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/repos/app_config_repo.h"
+#include "core/auth/permission_providers.h"
+#include "features/common/chat_providers.h"
+#include "features/common/wallet_providers.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
@@ -231,6 +236,101 @@ TEST_F(HomeScreenTest, ADeletedActiveBusinessIsClearedAndTheSplashOpens) {
   EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM businesses WHERE id = 'biz'"_s), 0);
   EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM parties WHERE business_id = 'biz'"_s), 0);
   AppRouter::instance().setView(nullptr);
+}
+
+// The "Collected … today" line leads to the day book when the day book can be opened.
+TEST_F(HomeScreenTest, TheSalesCardLeadsToTheDayBook) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* stack = new NavStack(&window);
+  layout->addWidget(stack);
+  setProviderContainer(&window, container.get());
+  registerScreen(*container, u"RoznamchaScreen"_s, [](const RouteMatch&, ProviderContainer&, QWidget* parent) -> QWidget* {
+    auto* w = new QLabel(u"day book"_s, parent);
+    w->setObjectName(u"dayBookStandIn"_s);
+    return w;
+  });
+  stack->replaceAll(new QLabel(u"home"_s), u"home"_s);
+  AppRouter::instance().setView(stack);
+  window.resize(390, 844);
+  window.show();
+  auto& journalOn = AppConfigRepo::notifiers().roznamchaEnabled;
+  struct Case {
+    const char* name;
+    bool journal;
+    std::optional<QHash<QString, QString>> staff;  // none: the owner
+    bool preview;
+    bool door;
+  };
+  const Case cases[] = {
+      {"owner", true, std::nullopt, false, true},
+      {"day book switched off", false, std::nullopt, false, false},
+      {"staff without the day book", true, QHash<QString, QString>{{u"view_wallets"_s, u"true"_s}}, false, false},
+      {"staff with it", true, QHash<QString, QString>{{u"view_wallets"_s, u"true"_s}, {u"view_roznamcha"_s, u"true"_s}}, false, true},
+      {"preview", true, std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journalOn.set(c.journal);
+    container->read(walletViewerProvider).set(c.staff ? WalletViewer{true, *c.staff} : WalletViewer{});
+    HomeBalancesBlock block(*container, u"biz"_s, u"PKR"_s, {u"sales"_s}, c.preview);
+    block.resize(360, block.heightForWidth(360));
+    block.show();
+    const QRectF door = block.dayBookRect();
+    EXPECT_EQ(!door.isEmpty(), c.door);
+    if (!c.door) continue;
+    QTest::mouseClick(&block, Qt::LeftButton, {}, door.center().toPoint());
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    EXPECT_NE(stack->findChild<QWidget*>(u"dayBookStandIn"_s), nullptr);
+    stack->replaceAll(new QLabel(u"home"_s), u"home"_s);
+  }
+  journalOn.set(true);
+  container->read(walletViewerProvider).set(WalletViewer{});
+  AppRouter::instance().setView(nullptr);
+}
+
+// The bell's badge: the unread alerts ("view_alerts"), else a bare dot for unread
+// customer messages ("chat_customers"), else none.
+TEST_F(HomeScreenTest, TheAlertsBellShowsWhatIsUnread) {
+  struct Case {
+    qint64 alerts, messages;
+    bool viewAlerts, chat;
+    std::optional<QString> badge;
+  };
+  const Case cases[] = {
+      {3, 2, true, true, u"3"_s},      {0, 2, true, true, u""_s},  {0, 2, true, false, std::nullopt},
+      {3, 0, false, true, std::nullopt}, {0, 0, true, true, std::nullopt}, {120, 0, true, false, u"99+"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.alerts << " " << c.messages << " " << c.viewAlerts << c.chat);
+    const auto cell = [](qint64 n) {
+      auto v = std::make_shared<AsyncCell<qint64>>();
+      v->setData(n);
+      return v;
+    };
+    ProviderContainer scoped({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+                              notificationsUnreadProvider.overrideWithValue(cell(c.alerts)),
+                              unreadMessagesProvider.overrideWithValue(cell(c.messages)),
+                              canSeeAlertsProvider.overrideWithValue(std::make_shared<bool>(true)),
+                              hasPermProvider.overrideWith([c](Ref&, const QString& key) {
+                                if (key == u"view_alerts"_s) return std::make_shared<bool>(c.viewAlerts);
+                                if (key == u"chat_customers"_s) return std::make_shared<bool>(c.chat);
+                                return std::make_shared<bool>(true);
+                              })});
+    scoped.read(appModeProvider).set(appmode::kShopkeeper);
+    scoped.read(activeBusinessIdProvider).setBusiness(u"biz"_s);
+    HomeScreen screen(scoped);
+    screen.resize(390, 844);
+    screen.show();
+    for (int i = 0; i < 4; ++i) {
+      test::settleBackgroundReads();
+      QApplication::processEvents();
+      screen.renderNow();
+    }
+    ASSERT_NE(screen.alertsBell(), nullptr);
+    EXPECT_TRUE(screen.alertsBell()->isVisible());
+    EXPECT_EQ(screen.alertsBell()->badge(), c.badge);
+  }
 }
 
 TEST_F(HomeScreenTest, StoredLayoutDrivesTheNarrowHome) {

@@ -504,10 +504,27 @@ TEST_F(NewKhataScreenTest, LeavingAsksOnlyWithUnsavedInput) {
 TEST_F(NewKhataScreenTest, ProductFromTheRouteIsTheFirstLine) {
   run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
       "VALUES ('pr1', 'biz', 'Rice', 25000, 0, 0)");
+  run("INSERT INTO product_rates (id, business_id, product_id, min_price_paisa, created_at, updated_at) "
+      "VALUES ('rt1', 'biz', 'pr1', 20000, 0, 0)");
   NewKhataScreen* s = open("/new-khata?party=p1&item=pr1");
   ASSERT_EQ(s->lines().size(), 1);
   EXPECT_EQ(s->lines()[0].name, "Rice");
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "250");
+  // The product's lowest rate comes with it: a rate typed below it is warned about.
+  EXPECT_EQ(s->lines()[0].minPricePaisa, std::optional<qint64>(20000));
+  auto* warn = s->findChild<QLabel*>("khBelowMin0");
+  ASSERT_TRUE(warn);
+  EXPECT_FALSE(warn->isVisibleTo(s));
+  auto* rate = s->findChild<QLineEdit*>("khLineRate0");
+  ASSERT_TRUE(rate);
+  rate->selectAll();
+  QTest::keyClicks(rate, "150");
+  settle();
+  EXPECT_TRUE(warn->isVisibleTo(s));
+  EXPECT_TRUE(warn->text().contains("200")) << warn->text().toStdString();
+  rate->selectAll();
+  QTest::keyClicks(rate, "200");
+  EXPECT_FALSE(warn->isVisibleTo(s));
 }
 
 TEST_F(NewKhataScreenTest, RefusalsKeepTheForm) {

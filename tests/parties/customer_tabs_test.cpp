@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "core/format/money_format.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/tag_repo.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/party_balance_card.h"
 #include "features/parties/customer_detail_screen.h"
@@ -370,6 +372,47 @@ TEST_F(CustomerGuaranteesTest, Pictures) {
   }
 }
 
+// The review line of the details tab: "Review" until one is written, edited in its own
+// dialog, an emptied text taking it away; without the edit right it cannot be tapped.
+TEST_F(CustomerActionsTest, TheReviewIsEditedFromTheDetailsTab) {
+  f.db->connection().run("UPDATE parties SET rating = 4 WHERE id = ?", party);
+  auto* page = open(party);
+  page->setTab(2);
+  settle();
+  const auto review = [&] { return page->findChild<QToolButton*>("custReview"); };
+  const auto dialog = []() -> QDialog* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "custReviewDialog" && d->isVisible()) return d;
+    return nullptr;
+  };
+  ASSERT_TRUE(review());
+  EXPECT_EQ(review()->text(), currentStrings()[Txt::review]);
+  for (const char* typed : {"  Pays on the 5th  ", ""}) {
+    SCOPED_TRACE(typed);
+    review()->click();
+    QDialog* d = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = dialog()) != nullptr; }, 2000));
+    auto* field = d->findChild<QTextEdit*>("custReviewField");
+    ASSERT_TRUE(field);
+    field->setPlainText(QString::fromUtf8(typed));
+    d->findChild<QPushButton*>("custReviewSave")->click();
+    settle();
+    settle();
+    const QString stored = query::scalar<QString>(f.db->connection(), "SELECT IFNULL(rating_note, '<none>') FROM parties WHERE id = '" + party + "'");
+    EXPECT_EQ(stored, *typed ? QString("Pays on the 5th") : QString("<none>"));
+    EXPECT_EQ(f.count("SELECT rating FROM parties WHERE id = '" + party + "'"), 4);  // the stars stay
+    ASSERT_TRUE(review());
+    EXPECT_EQ(review()->text(), *typed ? QString("Pays on the 5th") : currentStrings()[Txt::review]);
+  }
+  f.perms.remove("edit_customer");
+  auto* other = open(party);
+  other->setTab(2);
+  settle();
+  auto* locked = other->findChild<QToolButton*>("custReview");
+  ASSERT_TRUE(locked);
+  EXPECT_FALSE(locked->isEnabled());
+}
+
 TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
   f.db->connection().run("UPDATE parties SET cnic_photo_url = 'biz/b1/cnic_photo/a.jpg' WHERE id = ?", party);
   auto* page = open(party);
@@ -382,6 +425,33 @@ TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
   settle();
   EXPECT_TRUE(page->findChild<QWidget*>("custCnicThumb_cnic_front"));
   EXPECT_FALSE(page->findChild<QWidget*>("custCnicThumb_cnic_back"));
+  // Deleting the picture from its preview asks first: "Cancel" keeps it, "Delete" takes it away.
+  const auto shownAction = [](const char* name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto confirm = []() -> QDialog* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "confirmDialog" && d->isVisible()) return d;
+    return nullptr;
+  };
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    auto* thumb = page->findChild<QWidget*>("custCnicThumb_cnic_front");
+    ASSERT_TRUE(thumb);
+    thumb->findChild<QPushButton*>()->click();
+    QWidget* remove = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = shownAction("viewerDelete")) != nullptr; }, 2000));
+    QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    QDialog* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = confirm()) != nullptr; }, 2000));
+    EXPECT_EQ(question->findChild<AutoText*>("confirmMessage")->text(), currentStrings()[Txt::removeThisPhoto]);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE cnic_photo_url IS NOT NULL"), 1);
+    question->findChild<QPushButton*>(yes ? "confirmYes" : "confirmNo")->click();
+    settle();
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE cnic_photo_url IS NOT NULL"), yes ? 0 : 1);
+  }
 }
 
 // A customer in many groups: the chips wrap inside the card on a narrow page.

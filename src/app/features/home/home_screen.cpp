@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -40,7 +41,10 @@
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_editor_screens.h"
 #include "features/home/home_balances.h"
+#include "features/common/chat_providers.h"
 #include "features/common/home_calls.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/notification_bell.h"
 #include "features/common/home_charts.h"
 #include "features/home/home_group_card.h"
 #include "features/home/outbox_warning_banner.h"
@@ -170,10 +174,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   title_->setCursor(Qt::PointingHandCursor);
   title_->installEventFilter(this);
   bl->addWidget(title_, 1);
-  alerts_ = new QToolButton(bar);
+  alerts_ = new HomeAlertsBell(bar);
   alerts_->setObjectName(QStringLiteral("homeAlerts"));
-  alerts_->setAutoRaise(true);
-  alerts_->setIconSize(QSize(22, 22));
   connect(alerts_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/alerts")); });
   bl->addWidget(alerts_);
   duplicates_ = new QToolButton(bar);
@@ -206,6 +208,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
     return;
   }
   followBusiness();
+  container.listen(notificationsUnreadProvider, this, [this](AsyncCell<qint64>&) { scheduleRender(); });
+  container.listen(unreadMessagesProvider, this, [this](AsyncCell<qint64>&) { scheduleRender(); });
   container.listen(stringsProvider, this, [this](AppStrings&) { builtKey_.clear(); scheduleRender(); });
   container.listen(appModeProvider, this, [this](AppModeNotifier&) { builtKey_.clear(); scheduleRender(); });
   container.listen(homeFeatureSwitchesProvider, this, [this](HomeFeatureSwitchesNotifier&) { builtKey_.clear(); scheduleRender(); });
@@ -215,6 +219,48 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   });
   startUpRepair();
   scheduleRender();
+}
+
+HomeAlertsBell::HomeAlertsBell(QWidget* parent) : QToolButton(parent) {
+  setAutoRaise(true);
+  setIconSize(QSize(22, 22));
+  setCursor(Qt::PointingHandCursor);
+}
+
+void HomeAlertsBell::setCounts(qint64 alerts, qint64 messages) {
+  if (alerts == alerts_ && messages == messages_) return;
+  alerts_ = alerts;
+  messages_ = messages;
+  update();
+}
+
+std::optional<QString> HomeAlertsBell::badge() const {
+  if (alerts_ >= 1) return NotificationBell::badgeText(alerts_);
+  if (messages_ > 0) return QString();
+  return std::nullopt;
+}
+
+void HomeAlertsBell::paintEvent(QPaintEvent* e) {
+  QToolButton::paintEvent(e);
+  const std::optional<QString> text = badge();
+  if (!text) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor red = money().negative;
+  if (text->isEmpty()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(red);
+    p.drawEllipse(QRectF(width() / 2.0 + 3, 6, 8, 8));
+    return;
+  }
+  p.setFont(walletFont(10, 800));
+  const qreal w = std::max<qreal>(16, p.fontMetrics().horizontalAdvance(*text) + 8);
+  const QRectF badgeRect(width() / 2.0 + 1, 2, w, 16);
+  QPainterPath path;
+  path.addRoundedRect(badgeRect, 8, 8);
+  p.fillPath(path, red);
+  p.setPen(Qt::white);
+  p.drawText(badgeRect, Qt::AlignCenter, *text);
 }
 
 void HomeScreen::startUpRepair() {
@@ -341,7 +387,13 @@ void HomeScreen::render() {
   title_->setText(state_.business ? state_.business->name + QStringLiteral("  ▾") : QString());
   alerts_->setVisible(state_.business && container_->read(canSeeAlertsProvider));
   alerts_->setToolTip(s[Txt::alerts]);
-  alerts_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/info"), 22, sky().ink, devicePixelRatioF())));
+  alerts_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/notifications"), 22, sky().ink, devicePixelRatioF())));
+  // Each count only with its right; one not read yet counts as none.
+  const auto unread = [this](const Provider<AsyncCell<qint64>>& p, const char* perm) -> qint64 {
+    if (!container_->read(hasPermProvider(QString::fromLatin1(perm)))) return 0;
+    return container_->read(p).value().valueOr(0);
+  };
+  alerts_->setCounts(unread(notificationsUnreadProvider, "view_alerts"), unread(unreadMessagesProvider, "chat_customers"));
   followDuplicates();
   const bool dupes = duplicateCount_ > 0 && container_->read(hasPermProvider(QStringLiteral("delete_entry")));
   duplicates_->setVisible(dupes);

@@ -326,6 +326,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
         line.name = found[0].name;
         line.rate = found[0].price > 0 ? paisaToRupees(found[0].price) : QString();
         line.trackUnits = found[0].trackUnits;
+        line.minPricePaisa = lowestRateOf(container.read(dbProvider), *args_.item, std::nullopt);
         lines_ << line;
       }
     }

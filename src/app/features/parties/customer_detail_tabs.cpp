@@ -52,6 +52,7 @@
 #include "features/common/approval_gate.h"
 #include "features/common/doc_ready_dialog.h"
 #include "features/common/credential_sheet.h"
+#include "features/common/dialog_run.h"
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
 #include "features/common/outside_links.h"
@@ -71,6 +72,40 @@
 #include "features/parties/customer_detail_widgets.h"
 
 namespace qirvane {
+
+namespace {
+// A CNIC picture goes only after "Delete" is answered, and only for a signed-in user.
+QCoro::Task<> askRemoveCnicPhoto(QPointer<QWidget> context, QPointer<ProviderContainer> c, QString partyId, QString slot) {
+  const Strings& s = currentStrings();
+  auto asking = confirmDialog(context, s[Txt::removeThisPhoto], s[Txt::deleteAction], s[Txt::deleteAction], s[Txt::cancel]);
+  const bool yes = co_await asking;
+  const std::optional<QString> user = currentUserId();
+  if (!yes || !context || !c || !user) co_return;
+  c->read(partyRepoProvider).setPartyImage(*user, std::nullopt, partyId, slot);
+  requestSync(*c, context);
+}
+
+// The review in its own dialog: trimmed, an empty text removes it; the stars stay.
+QCoro::Task<> editReview(QPointer<QWidget> context, QPointer<ProviderContainer> c, QString partyId,
+                         std::optional<qint64> stars, QString current) {
+  const Strings& s = currentStrings();
+  ReasonDialogText text;
+  text.start = current;
+  text.hint = s[Txt::review];
+  text.minLines = 2;
+  text.maxLines = 5;
+  auto asking = askOptionalReason(context, s[Txt::review], s[Txt::save],
+                                  {QStringLiteral("custReviewDialog"), QStringLiteral("custReviewField"),
+                                   QStringLiteral("custReviewCancel"), QStringLiteral("custReviewSave")},
+                                  true, text);
+  const std::optional<QString> typed = co_await asking;
+  if (!typed || !context || !c) co_return;
+  std::optional<QString> kept;
+  if (!typed->isEmpty()) kept = *typed;
+  c->read(partyRepoProvider).setRating(partyId, stars, kept);
+  requestSync(*c, context);
+}
+}  // namespace
 
 QWidget* CustomerDetailScreen::khatasTab(QWidget* parent) {
   const Strings& s = currentStrings();
@@ -293,9 +328,7 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
         std::function<void()> remove;
         if (canEdit)
           remove = [this, sl, pid] {
-            if (!container_) return;
-            container_->read(partyRepoProvider).setPartyImage(currentActorId(), std::nullopt, pid, sl);
-            requestSync(*container_, this);
+            spawn(askRemoveCnicPhoto(this, container_, pid, sl), this, QStringLiteral("remove cnic photo"));
           };
         spawn(showImagePreview(this, std::nullopt, k, {}, remove), this, QStringLiteral("cnic photo"));
       });
@@ -443,8 +476,28 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     }
     stars->addStretch(1);
     rl->addLayout(stars);
+    // The review: the note, or "Review" in the muted colour; with the right a pencil ends
+    // the line and a tap edits it.
     const QString note = p.ratingNote().value_or(QString()).trimmed();
-    if (!note.isEmpty()) rl->addWidget(cust_ui::label(r, note, 13, false, sky().muted));
+    auto* review = new QToolButton(r);
+    review->setObjectName(QStringLiteral("custReview"));
+    review->setAutoRaise(true);
+    review->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    review->setLayoutDirection(Qt::RightToLeft);  // the pencil at the line's end
+    review->setText(note.isEmpty() ? s[Txt::review] : note);
+    QPalette rp = review->palette();
+    rp.setColor(QPalette::ButtonText, note.isEmpty() ? sky().muted : sky().ink);
+    review->setPalette(rp);
+    review->setEnabled(canEdit);
+    if (canEdit) {
+      review->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 16, sky().muted)));
+      const QString id = p.id();
+      const std::optional<qint64> stars = p.rating();
+      connect(review, &QToolButton::clicked, this, [this, id, stars, note] {
+        spawn(editReview(this, container_, id, stars, note), this, QStringLiteral("edit review"));
+      });
+    }
+    rl->addWidget(review, 0, Qt::AlignLeft);
     l->addWidget(r);
   }
   return w;

@@ -445,8 +445,12 @@ void WalletDetailScreen::render() {
       WalletTxFilter::Changes c;
       c.clearDates = true;
       c.periodKey = QString();
+      // A named period by its name; any other range by its dates.
       QString label;
       if (narrow.periodKey == u"today") label = s[Txt::ledToday];
+      else if (narrow.periodKey == u"week") label = s[Txt::perThisWeek];
+      else if (narrow.periodKey == u"month") label = s[Txt::perThisMonth];
+      else if (narrow.periodKey == u"lastMonth") label = s[Txt::perLastMonth];
       else
         label = (narrow.from ? formatDateShort(*narrow.from) : QString()) + QStringLiteral(" \u2013 ") +
                 (narrow.to ? formatDateShort(*narrow.to) : QString());
