@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <memory>
 
@@ -67,6 +68,40 @@ TEST(HomeCalls, UrgencyChips) {
   u = homeCallUrgency(item(today.addDays(-30), true), today, en);
   EXPECT_TRUE(u.text.startsWith(en[Txt::promisedFor] + u' '));
   EXPECT_EQ(u.tone, HomeCallUrgency::Tone::primary);
+}
+
+// A click on a row opens the customer; holding it opens the quick view instead, and
+// the release that ends the hold is no click.
+TEST(HomeCalls, HoldingARowOpensTheQuickView) {
+  ScopedVirtualTime time;
+  AttentionItem item;
+  item.partyId = u"p1"_s;
+  item.partyName = u"Bilal"_s;
+  item.owedPaisa = 5000;
+  item.date = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
+  struct Case {
+    const char* name;
+    qint64 holdMs;
+    int moveBy;  // pixels moved while held
+    int taps, views;
+  };
+  const Case cases[] = {{"click", 100, 0, 1, 0}, {"hold", HomeCallRow::kHoldMs, 0, 0, 1}, {"hold while dragging", HomeCallRow::kHoldMs, 40, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HomeCallRow row(item, u"PKR"_s, HomeCallRow::Access{});
+    row.resize(390, 64);
+    row.show();
+    int taps = 0, views = 0;
+    QObject::connect(&row, &HomeCallRow::tapped, [&] { ++taps; });
+    QObject::connect(&row, &HomeCallRow::viewRequested, [&] { ++views; });
+    const QPoint at(30, 30);
+    QTest::mousePress(&row, Qt::LeftButton, {}, at);
+    if (c.moveBy) QTest::mouseMove(&row, at + QPoint(c.moveBy, 0));
+    time.advance(c.holdMs);
+    QTest::mouseRelease(&row, Qt::LeftButton, {}, at + QPoint(c.moveBy, 0));
+    EXPECT_EQ(taps, c.taps);
+    EXPECT_EQ(views, c.views);
+  }
 }
 
 TEST(HomeCalls, EntriesAndReminderText) {

@@ -4,12 +4,14 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -295,8 +297,35 @@ HomeCallRow::HomeCallRow(const AttentionItem& item, const QString& currency, Acc
   }
 }
 
+void HomeCallRow::stopHold() {
+  if (hold_) TimerSource::current().cancel(hold_);
+  hold_ = 0;
+}
+
+void HomeCallRow::mousePressEvent(QMouseEvent* e) {
+  held_ = false;
+  stopHold();
+  if (e->button() == Qt::LeftButton) {
+    pressAt_ = e->position().toPoint();
+    hold_ = TimerSource::current().start(kHoldMs, this, [this] {
+      hold_ = 0;
+      held_ = true;
+      emit viewRequested();
+    });
+  }
+  QWidget::mousePressEvent(e);
+}
+
+void HomeCallRow::mouseMoveEvent(QMouseEvent* e) {
+  if (hold_ && (e->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) stopHold();
+  QWidget::mouseMoveEvent(e);
+}
+
 void HomeCallRow::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
+  stopHold();
+  // The release that ends a hold is no tap.
+  const bool wasHeld = std::exchange(held_, false);
+  if (!wasHeld && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
   QWidget::mouseReleaseEvent(e);
 }
 
