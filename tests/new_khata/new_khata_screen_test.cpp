@@ -527,6 +527,51 @@ TEST_F(NewKhataScreenTest, ProductFromTheRouteIsTheFirstLine) {
   EXPECT_FALSE(warn->isVisibleTo(s));
 }
 
+// The all-items discount: its door at the total, a percent or an amount put on every
+// line (an amount off each line, not shared out), and a blank one taking them off.
+TEST_F(NewKhataScreenTest, TheAllItemsDiscountGoesOnEveryLine) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  auto* door = s->findChild<QToolButton*>("khDiscountAllOpen");
+  ASSERT_TRUE(door);
+  EXPECT_FALSE(door->isVisibleTo(s));  // nothing to discount yet
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "500");
+  s->addManualLine();
+  s->setLine(1, "Bulb", "1", "100");
+  settle();
+  ASSERT_TRUE(door->isVisibleTo(s));
+  auto* box = s->findChild<QWidget*>("khDiscountAllBox");
+  EXPECT_FALSE(box->isVisibleTo(s));
+  click(door);
+  settle();
+  ASSERT_TRUE(box->isVisibleTo(s));
+  auto* text = s->findChild<QLineEdit*>("khDiscountAllText");
+  auto* apply = s->findChild<QPushButton*>("khDiscountApplyAll");
+  EXPECT_EQ(apply->text(), "All items");
+  const struct {
+    bool switchKind;
+    const char* typed;
+    const char* total;
+    const char* lineDiscount;
+  } steps[] = {{false, "10", "990", "10"}, {true, "50", "1000", "50"}, {false, "", "1100", ""}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.typed);
+    if (step.switchKind) {
+      text->setText("7");
+      click(s->findChild<QToolButton*>("khDiscountAllKind"));
+      EXPECT_TRUE(text->text().isEmpty());  // another kind starts empty
+    }
+    text->setText(QString::fromLatin1(step.typed));
+    click(apply);
+    settle();
+    EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), step.total);
+    for (const auto& line : s->lines()) {
+      EXPECT_EQ(line.discount, step.lineDiscount);
+      EXPECT_EQ(line.discountOpen, *step.typed != 0);
+    }
+  }
+}
+
 TEST_F(NewKhataScreenTest, RefusalsKeepTheForm) {
   NewKhataScreen* s = open("/new-khata");
   ASSERT_FALSE(await(s->save()));  // no customer

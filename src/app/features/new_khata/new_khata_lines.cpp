@@ -1,6 +1,7 @@
 // The new-khata form's item lines, totals and the money-received card.
 #include "core/text/decimal_cap_formatter.h"
 #include "core/khata/khata_lines_load.h"
+#include "core/theme/icons.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/common/save_to_products.h"
 #include "core/auth/permission_providers.h"
@@ -283,7 +284,32 @@ void NewKhataScreen::refreshTotals() {
                                   QStringLiteral("Received is more than the total — lower it, or add more items.")));
   itemsErrorLabel_->setVisible(!itemsError_.isEmpty());
   itemsErrorLabel_->setText(QStringLiteral("\u26A0 ") + itemsError_);
+  refreshBulkDiscount();
   refreshSplitCard();
+}
+
+void NewKhataScreen::refreshBulkDiscount() {
+  if (!container_ || !bulkDoor_) return;
+  const Strings& s = currentStrings();
+  const QString label = nk::keyed(s, "khDiscountAllItems", QStringLiteral("All items"));
+  const bool gross = linesGrossPaisa(lines_) >= 1;
+  // The door while the total can be typed; the row also not while a plan is held.
+  bulkDoor_->setVisible(total_->isVisibleTo(this) && !total_->isReadOnly() && gross);
+  bulkDoor_->setChecked(bulkOpen_);
+  bulkDoor_->setToolTip(label);
+  bulkDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/local_offer"), 18,
+                                                bulkOpen_ ? sky().accent : sky().muted, devicePixelRatioF())));
+  bulkBox_->setVisible(bulkOpen_ && !planDraft_ && !amountsLocked() && gross);
+  bulkText_->setPlaceholderText(s[Txt::discount]);
+  bulkKind_->setText(bulkPct_ ? QStringLiteral("%") : nk::currencyOf(*container_, businessId()));
+  bulkApply_->setText(label);
+}
+
+void NewKhataScreen::applyBulkDiscount() {
+  // The same discount on every usable line: a percent as it is, an amount off each line.
+  applyDiscountToAll(lines_, bulkText_->text(), bulkPct_);
+  rebuildLines();
+  recalcLines();
 }
 
 bool NewKhataScreen::mayTakePayment() const {
