@@ -20,6 +20,7 @@
 #include "core/nav/screen.h"
 #include "core/pdf/pdf_present.h"
 #include "features/common/action_sheet.h"
+#include "features/common/party_support.h"
 #include "features/common/snack_bar.h"
 #include "core/format/money_format.h"
 #include "core/repos/ledger_providers.h"
@@ -411,6 +412,68 @@ TEST_F(CustomerActionsTest, TheReviewIsEditedFromTheDetailsTab) {
   auto* locked = other->findChild<QToolButton*>("custReview");
   ASSERT_TRUE(locked);
   EXPECT_FALSE(locked->isEnabled());
+}
+
+QCoro::Task<std::optional<PartyImagePick>> pickedPhoto() {
+  co_return PartyImagePick{QByteArray(), QStringLiteral("biz/b1/party_photo/new.jpg")};
+}
+
+// The avatar on the customer's page: with the edit right and no photo a tap picks one;
+// a stored photo opens its preview, offering change and delete only with the right.
+TEST_F(CustomerActionsTest, TheAvatarOpensOrPicksThePhoto) {
+  int picks = 0;
+  f.container->read(partyImageSeamProvider).pick = [&](QWidget*, QString, QString kind) {
+    ++picks;
+    EXPECT_EQ(kind, "party_photo");
+    return pickedPhoto();
+  };
+  const auto shownNamed = [](const char* name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+    return nullptr;
+  };
+  struct Case {
+    const char* name;
+    bool photo, right;
+    bool enabled, picked, preview, editable;
+  };
+  const Case cases[] = {{"no photo, may edit", false, true, true, true, false, false},
+                        {"no photo, may not", false, false, false, false, false, false},
+                        {"photo, may edit", true, true, true, false, true, true},
+                        {"photo, may not", true, false, true, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.db->connection().run(c.photo ? "UPDATE parties SET photo_url = 'biz/b1/party_photo/a.jpg' WHERE id = ?"
+                                   : "UPDATE parties SET photo_url = NULL WHERE id = ?",
+                           party);
+    if (c.right) f.perms << "edit_customer";
+    else f.perms.remove("edit_customer");
+    picks = 0;
+    auto* page = open(party);
+    auto* avatar = page->findChild<QToolButton*>("custAvatar");
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->isEnabled(), c.enabled);
+    if (!c.enabled) continue;
+    avatar->click();
+    settle();
+    EXPECT_EQ(picks, c.picked ? 1 : 0);
+    if (c.picked) {
+      EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE photo_url = 'biz/b1/party_photo/new.jpg'"), 1);
+    }
+    QWidget* close = nullptr;
+    if (c.preview) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("imagePreview") != nullptr; }, 2000));
+      EXPECT_EQ(shownNamed("viewerDelete") != nullptr, c.editable);
+      EXPECT_EQ(shownNamed("viewerChange") != nullptr, c.editable);
+      close = shownNamed("viewerClose");
+    }
+    if (close) QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    settle();
+    stack->pop();
+    settle();
+  }
 }
 
 TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {

@@ -231,7 +231,22 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
   w->setObjectName(QStringLiteral("custHero"));
   auto* l = new QVBoxLayout(w);
   auto* top = new QHBoxLayout;
-  top->addWidget(new AvatarCircle(p.name(), 24, p.photoUrl(), w));
+  {
+    // The avatar opens the photo (or, with the right and none yet, picks one).
+    auto* avatarTap = new QToolButton(w);
+    avatarTap->setObjectName(QStringLiteral("custAvatar"));
+    avatarTap->setAutoRaise(true);
+    avatarTap->setFixedSize(52, 52);
+    auto* al = new QVBoxLayout(avatarTap);
+    al->setContentsMargins(2, 2, 2, 2);
+    auto* avatar = new AvatarCircle(p.name(), 24, p.photoUrl(), avatarTap);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    al->addWidget(avatar);
+    const bool tappable = p.photoUrl() || partyHasPerm(c, QStringLiteral("edit_customer"));
+    avatarTap->setEnabled(tappable);
+    connect(avatarTap, &QToolButton::clicked, this, [this] { spawn(openPartyImage(QStringLiteral("photo")), this, QStringLiteral("party photo")); });
+    top->addWidget(avatarTap);
+  }
   auto* col = new QVBoxLayout;
   {
     // A long name ends in an ellipsis on its second line; the whole name is the tooltip.

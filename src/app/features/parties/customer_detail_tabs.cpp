@@ -74,17 +74,6 @@
 namespace qirvane {
 
 namespace {
-// A CNIC picture goes only after "Delete" is answered, and only for a signed-in user.
-QCoro::Task<> askRemoveCnicPhoto(QPointer<QWidget> context, QPointer<ProviderContainer> c, QString partyId, QString slot) {
-  const Strings& s = currentStrings();
-  auto asking = confirmDialog(context, s[Txt::removeThisPhoto], s[Txt::deleteAction], s[Txt::deleteAction], s[Txt::cancel]);
-  const bool yes = co_await asking;
-  const std::optional<QString> user = currentUserId();
-  if (!yes || !context || !c || !user) co_return;
-  c->read(partyRepoProvider).setPartyImage(*user, std::nullopt, partyId, slot);
-  requestSync(*c, context);
-}
-
 // The review in its own dialog: trimmed, an empty text removes it; the stars stay.
 QCoro::Task<> editReview(QPointer<QWidget> context, QPointer<ProviderContainer> c, QString partyId,
                          std::optional<qint64> stars, QString current) {
@@ -323,15 +312,8 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
       bl->addWidget(img);
       auto* open = new QPushButton(caption, box);
       open->setProperty("qirvaneButton", QStringLiteral("text"));
-      const QString k = *key, sl = slot, pid = p.id();
-      connect(open, &QPushButton::clicked, this, [this, k, sl, pid, canEdit] {
-        std::function<void()> remove;
-        if (canEdit)
-          remove = [this, sl, pid] {
-            spawn(askRemoveCnicPhoto(this, container_, pid, sl), this, QStringLiteral("remove cnic photo"));
-          };
-        spawn(showImagePreview(this, std::nullopt, k, {}, remove), this, QStringLiteral("cnic photo"));
-      });
+      const QString sl = slot;
+      connect(open, &QPushButton::clicked, this, [this, sl] { spawn(openPartyImage(sl), this, QStringLiteral("cnic photo")); });
       bl->addWidget(open);
       row->addWidget(box, 1);
     }
