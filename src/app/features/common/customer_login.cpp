@@ -135,7 +135,7 @@ QCoro::Task<> openAppLoginSheet(QWidget* context, ProviderContainer& container, 
   QList<SheetAction> actions;
   if (hasLogin) {
     if (seam.show) {
-      SheetAction a{QStringLiteral("round/search"), s[Txt::showLoginDetails], std::nullopt, {}, {}, false, QStringLiteral("loginShow")};
+      SheetAction a{QStringLiteral("outlined/visibility"), s[Txt::showLoginDetails], std::nullopt, {}, {}, false, QStringLiteral("loginShow")};
       a.onSelect = [ctx, c, seam, party, busy, title = s[Txt::showLoginDetails]] {
         std::function<QCoro::Task<CustomerLogin>()> task = [seam, party] { return seam.show(party.businessId(), party.id()); };
         spawn(runLogin(ctx, c, task, title, busy), ctx, QStringLiteral("show login"));
@@ -162,7 +162,7 @@ QCoro::Task<> openAppLoginSheet(QWidget* context, ProviderContainer& container, 
     };
     actions << a;
   }
-  SheetAction vis{QStringLiteral("round/tune"), QStringLiteral("What this customer sees"),
+  SheetAction vis{QStringLiteral("outlined/visibility_off"), QStringLiteral("What this customer sees"),
                   QStringLiteral("Hide things in this customer's app"), {}, {}, false, QStringLiteral("loginVisibility")};
   vis.onSelect = [ctx, c, party] {
     if (ctx && c) spawn(openCustomerVisibilitySheet(ctx, *c, party), ctx, QStringLiteral("visibility"));

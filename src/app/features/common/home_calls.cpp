@@ -275,9 +275,9 @@ HomeCallRow::HomeCallRow(const AttentionItem& item, const QString& currency, Acc
     bool shown;
     void (HomeCallRow::*signal)();
   };
-  const Btn buttons[] = {{"homeCallView_", "round/search", true, &HomeCallRow::viewRequested},
-                         {"homeCallRemind_", "outlined/chat_bubble", access.remind, &HomeCallRow::remindRequested},
-                         {"homeCallCall_", "outlined/record_voice_over", access.contact, &HomeCallRow::callRequested}};
+  const Btn buttons[] = {{"homeCallView_", "outlined/visibility", true, &HomeCallRow::viewRequested},
+                         {"homeCallRemind_", "round/notifications", access.remind, &HomeCallRow::remindRequested},
+                         {"homeCallCall_", "round/phone", access.contact, &HomeCallRow::callRequested}};
   auto* h = new QHBoxLayout(this);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(st.buttonGap);

@@ -432,7 +432,7 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
   const QString name = b.kind == HomeBlockKind::group ? homeGroupName(b, s) : homeBlockName(b, s);
   head->addWidget(home_ui::sectionLabel(name, w), 1);
   const int count = int(current().blocks.size());
-  auto* hide = home_ui::iconButton(QStringLiteral("round/close"), QStringLiteral("hlBlockOff_") + homeBlockKeyPart(b),
+  auto* hide = home_ui::iconButton(QStringLiteral("round/remove_circle_outline"), QStringLiteral("hlBlockOff_") + homeBlockKeyPart(b),
                           keyedText(s, "hlHideBlock", "Hide"), w, t.muted);
   connect(hide, &QToolButton::clicked, this, [this, index] { apply(homeedit::setOn(current(), index, false)); });
   head->addWidget(hide);
@@ -539,10 +539,10 @@ void HomeLayoutScreen::render() {
   title->setFont(tf);
   top->addWidget(title, 1);
   if (businessId_) {
-    auto* look = home_ui::iconButton(QStringLiteral("outlined/visibility"), QStringLiteral("hlLookBtn"), keyedText(s, "hlLook", "Look"), this, t.accent);
+    auto* look = home_ui::iconButton(QStringLiteral("outlined/palette"), QStringLiteral("hlLookBtn"), keyedText(s, "hlLook", "Look"), this, t.accent);
     connect(look, &QToolButton::clicked, this, &HomeLayoutScreen::openLook);
     top->addWidget(look);
-    auto* styles = home_ui::iconButton(QStringLiteral("round/tune"), QStringLiteral("hlStylesBtn"), keyedText(s, "hlStyle", "Home style"), this, t.accent);
+    auto* styles = home_ui::iconButton(QStringLiteral("round/dashboard"), QStringLiteral("hlStylesBtn"), keyedText(s, "hlStyle", "Home style"), this, t.accent);
     connect(styles, &QToolButton::clicked, this, &HomeLayoutScreen::openPresets);
     top->addWidget(styles);
   }

@@ -83,7 +83,7 @@ OutboxWarningBanner::OutboxWarningBanner(ProviderContainer& container, QWidget* 
   row->setContentsMargins(14, 12, 42, 12);
   row->setSpacing(12);
   auto* icon = new QLabel(this);
-  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/priority_high"), 22, sky().warn, devicePixelRatioF()));
+  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/cloud_off"), 22, sky().warn, devicePixelRatioF()));
   row->addWidget(icon, 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
