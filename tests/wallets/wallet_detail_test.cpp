@@ -162,6 +162,22 @@ TEST_F(WalletDetailTest, TheDatesChipNamesItsPeriod) {
   }
 }
 
+// The Money out / Money in bar keeps to the body's 1360 on a wide window, centred; a
+// narrower window it fills.
+TEST_F(WalletDetailTest, TheBottomBarKeepsToTheBodyWidth) {
+  WalletDetailScreen screen(*container, "a");
+  screen.show();
+  for (const int width : {800, 1800}) {
+    SCOPED_TRACE(width);
+    screen.resize(width, 900);
+    show(screen);
+    QWidget* bar = screen.bottomBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(bar->width(), std::min(width, 1360));
+    EXPECT_EQ(bar->x(), (width - bar->width()) / 2);
+  }
+}
+
 TEST_F(WalletDetailTest, TabsEmptyTextsAndStoredFilter) {
   add("out", 1000, QDate(2025, 3, 12));
   db->connection().exec("UPDATE wallets SET opening_paisa = 0");

@@ -213,7 +213,14 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   l->addWidget(bar_);
   l->addWidget(message_, 1);
   l->addWidget(scroll_, 1);
-  l->addWidget(bottom_);
+  // The bottom bar keeps to the body's width on a wide window, centred like the body.
+  bottom_->setMaximumWidth(1360);
+  auto* bottomRow = new QHBoxLayout;
+  bottomRow->setContentsMargins(0, 0, 0, 0);
+  bottomRow->addStretch(0);
+  bottomRow->addWidget(bottom_, 1);
+  bottomRow->addStretch(0);
+  l->addLayout(bottomRow);
 
   // A deep-linked transaction decides the direction before the stored filter comes in.
   if (focusTx_) prepareFocus();

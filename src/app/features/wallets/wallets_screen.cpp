@@ -122,7 +122,14 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   l->addLayout(top);
   l->addWidget(message_, 1);
   l->addWidget(scroll_, 1);
-  l->addWidget(bottom_);
+  // The bottom bar keeps to the body's width on a wide window, centred like the body.
+  bottom_->setMaximumWidth(1360);
+  auto* bottomRow = new QHBoxLayout;
+  bottomRow->setContentsMargins(0, 0, 0, 0);
+  bottomRow->addStretch(0);
+  bottomRow->addWidget(bottom_, 1);
+  bottomRow->addStretch(0);
+  l->addLayout(bottomRow);
 
   // The stored filter, applied when it differs from the default; nothing is stored now.
   const WalletTxFilter stored = loadWalletFilter(container.read(userPrefsProvider), kListFilterKey);
