@@ -203,57 +203,53 @@ TEST_F(HomeScreenTest, ClassicHomeOnANarrowWindow) {
   EXPECT_EQ(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
 }
 
+// A window whose page stack is the router's view, with a stand-in page for one screen,
+// so that a test sees where the home leads.
+struct RoutedWindow {
+  RoutedWindow(ProviderContainer& container, const QString& screenId, QWidget* first) {
+    auto* layout = new QVBoxLayout(&window);
+    stack = new NavStack(&window);
+    layout->addWidget(stack);
+    setProviderContainer(&window, &container);
+    registerScreen(container, screenId, [](const RouteMatch&, ProviderContainer&, QWidget* parent) -> QWidget* {
+      auto* w = new QLabel(u"stand-in"_s, parent);
+      w->setObjectName(u"standIn"_s);
+      return w;
+    });
+    stack->replaceAll(first, u"home"_s);
+    AppRouter::instance().setView(stack);
+    window.resize(390, 844);
+    window.show();
+  }
+  ~RoutedWindow() { AppRouter::instance().setView(nullptr); }
+  bool arrived() const { return stack->findChild<QWidget*>(u"standIn"_s) != nullptr; }
+  QWidget window;
+  NavStack* stack = nullptr;
+};
+
 // The shop deleted on another device: its rows and photos leave this device and the
 // splash picks where to land, instead of the home waiting on "…" for good.
 TEST_F(HomeScreenTest, ADeletedActiveBusinessIsClearedAndTheSplashOpens) {
-  QWidget window;
-  auto* layout = new QVBoxLayout(&window);
-  auto* stack = new NavStack(&window);
-  layout->addWidget(stack);
-  setProviderContainer(&window, container.get());
-  registerScreen(*container, u"SplashScreen"_s, [](const RouteMatch&, ProviderContainer&, QWidget* parent) -> QWidget* {
-    auto* w = new QLabel(u"splash"_s, parent);
-    w->setObjectName(u"splashStandIn"_s);
-    return w;
-  });
-  auto* home = new HomeScreen(*container);
-  stack->replaceAll(home, u"home"_s);
-  AppRouter::instance().setView(stack);
-  window.resize(390, 844);
-  window.show();
+  RoutedWindow routed(*container, u"SplashScreen"_s, new HomeScreen(*container));
   for (int i = 0; i < 4; ++i) QApplication::processEvents();
   EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM parties WHERE business_id = 'biz'"_s), 1);
   run("UPDATE businesses SET deleted_at = 5, updated_at = 5 WHERE id = 'biz'");
   // The local rows go on the database's worker; waited for as the worker's other tests do.
   QElapsedTimer waited;
   waited.start();
-  while (!stack->findChild<QWidget*>(u"splashStandIn"_s) && waited.elapsed() < 10000) {
+  while (!routed.arrived() && waited.elapsed() < 10000) {
     test::settleBackgroundReads();
     QApplication::processEvents();
     QThread::msleep(1);
   }
-  EXPECT_NE(stack->findChild<QWidget*>(u"splashStandIn"_s), nullptr);
+  EXPECT_TRUE(routed.arrived());
   EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM businesses WHERE id = 'biz'"_s), 0);
   EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM parties WHERE business_id = 'biz'"_s), 0);
-  AppRouter::instance().setView(nullptr);
 }
 
 // The "Collected … today" line leads to the day book when the day book can be opened.
 TEST_F(HomeScreenTest, TheSalesCardLeadsToTheDayBook) {
-  QWidget window;
-  auto* layout = new QVBoxLayout(&window);
-  auto* stack = new NavStack(&window);
-  layout->addWidget(stack);
-  setProviderContainer(&window, container.get());
-  registerScreen(*container, u"RoznamchaScreen"_s, [](const RouteMatch&, ProviderContainer&, QWidget* parent) -> QWidget* {
-    auto* w = new QLabel(u"day book"_s, parent);
-    w->setObjectName(u"dayBookStandIn"_s);
-    return w;
-  });
-  stack->replaceAll(new QLabel(u"home"_s), u"home"_s);
-  AppRouter::instance().setView(stack);
-  window.resize(390, 844);
-  window.show();
+  RoutedWindow routed(*container, u"RoznamchaScreen"_s, new QLabel(u"home"_s));
   auto& journalOn = AppConfigRepo::notifiers().roznamchaEnabled;
   struct Case {
     const char* name;
@@ -281,12 +277,11 @@ TEST_F(HomeScreenTest, TheSalesCardLeadsToTheDayBook) {
     if (!c.door) continue;
     QTest::mouseClick(&block, Qt::LeftButton, {}, door.center().toPoint());
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
-    EXPECT_NE(stack->findChild<QWidget*>(u"dayBookStandIn"_s), nullptr);
-    stack->replaceAll(new QLabel(u"home"_s), u"home"_s);
+    EXPECT_TRUE(routed.arrived());
+    routed.stack->replaceAll(new QLabel(u"home"_s), u"home"_s);
   }
   journalOn.set(true);
   container->read(walletViewerProvider).set(WalletViewer{});
-  AppRouter::instance().setView(nullptr);
 }
 
 // The bell's badge: the unread alerts ("view_alerts"), else a bare dot for unread

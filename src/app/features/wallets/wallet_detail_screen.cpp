@@ -215,12 +215,7 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   l->addWidget(scroll_, 1);
   // The bottom bar keeps to the body's width on a wide window, centred like the body.
   bottom_->setMaximumWidth(1360);
-  auto* bottomRow = new QHBoxLayout;
-  bottomRow->setContentsMargins(0, 0, 0, 0);
-  bottomRow->addStretch(0);
-  bottomRow->addWidget(bottom_, 1);
-  bottomRow->addStretch(0);
-  l->addLayout(bottomRow);
+  l->addWidget(centredBody(this, bottom_));
 
   // A deep-linked transaction decides the direction before the stored filter comes in.
   if (focusTx_) prepareFocus();

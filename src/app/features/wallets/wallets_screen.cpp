@@ -124,12 +124,7 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   l->addWidget(scroll_, 1);
   // The bottom bar keeps to the body's width on a wide window, centred like the body.
   bottom_->setMaximumWidth(1360);
-  auto* bottomRow = new QHBoxLayout;
-  bottomRow->setContentsMargins(0, 0, 0, 0);
-  bottomRow->addStretch(0);
-  bottomRow->addWidget(bottom_, 1);
-  bottomRow->addStretch(0);
-  l->addLayout(bottomRow);
+  l->addWidget(centredBody(this, bottom_));
 
   // The stored filter, applied when it differs from the default; nothing is stored now.
   const WalletTxFilter stored = loadWalletFilter(container.read(userPrefsProvider), kListFilterKey);
