@@ -250,13 +250,7 @@ void HomeBlockEditScreen::openReady() {
       frame->setToolTip(homeGroupName(g, s));
       auto* fl = new QVBoxLayout(frame);
       fl->setContentsMargins(10, 4, 10, 10);
-      HomeGroupCard::Config cfg;
-      cfg.items = g.items;
-      cfg.style = g.style;
-      cfg.cols = g.cols;
-      cfg.title = g.title;
-      cfg.topPad = 6;
-      auto* card = new HomeGroupCard(*c, cfg, frame);
+      auto* card = new HomeGroupCard(*c, HomeGroupCard::Config::of(g, 6), frame);
       card->setAttribute(Qt::WA_TransparentForMouseEvents);  // a preview: the frame takes the tap
       fl->addWidget(card);
       frame->setMinimumHeight(card->heightForWidth(328) + 14);
@@ -323,13 +317,7 @@ void HomeBlockEditScreen::render() {
     else
       col->addWidget(new QLabel(homeWidgetName(b_.w, s), body()));
   } else {
-    HomeGroupCard::Config c;
-    c.items = b_.items;
-    c.style = b_.style;
-    c.cols = b_.cols;
-    c.title = b_.title;
-    c.topPad = 0;
-    auto* card = new HomeGroupCard(*container_, c, body());
+    auto* card = new HomeGroupCard(*container_, HomeGroupCard::Config::of(b_, 0), body());
     preview_ = card;
     // The doors: take off with the badge, add with the add cell, drag to a new place.
     HomeGroupEdit edit;

@@ -66,6 +66,8 @@ class HomeGroupCard : public QWidget {
     std::optional<QString> title;
     std::optional<int> limit;
     int topPad = 16;
+    // A group block's doors, look, columns and title, under `topPad`.
+    static Config of(const HomeBlock& block, int topPad);
   };
   HomeGroupCard(ProviderContainer& container, Config config, QWidget* parent = nullptr);
 
