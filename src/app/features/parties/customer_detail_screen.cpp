@@ -62,6 +62,7 @@
 #include "features/common/party_alerts.h"
 #include "features/parties/customer_khata_row.h"
 #include "features/common/party_support.h"
+#include "features/common/wallet_controls.h"
 #include "features/common/highlight_pulse.h"
 
 #include "features/parties/customer_detail_logic.h"
@@ -367,9 +368,11 @@ void CustomerDetailScreen::rebuildBody() {
                                          partyHasPerm(*container_, QStringLiteral("view_balances")), {}, true, col);
     cl->addWidget(balance);
     if (partyHasPerm(*container_, QStringLiteral("add_khata"))) {
-      auto* nk = new QPushButton(QStringLiteral("+  ") + currentStrings()[Txt::newKhata], col);
+      // A dashed full-width button in the accent colour, as the account form's add button.
+      auto* nk = new DashedAddButton(col);
+      nk->setText(QStringLiteral("+  ") + currentStrings()[Txt::newKhata]);
       nk->setObjectName(QStringLiteral("custNewKhata"));
-      nk->setProperty("qirvaneButton", QStringLiteral("filled"));
+      nk->setOutline(sky().accent);
       const QString id = party_->id();
       connect(nk, &QPushButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/new-khata?party=") + id); });
       cl->addWidget(nk);

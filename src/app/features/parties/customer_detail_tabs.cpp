@@ -479,7 +479,7 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
         spawn(editReview(this, container_, id, stars, note), this, QStringLiteral("edit review"));
       });
     }
-    rl->addWidget(review, 0, Qt::AlignLeft);
+    rl->addWidget(review, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     l->addWidget(r);
   }
   return w;
