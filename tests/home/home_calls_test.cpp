@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <memory>
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/l10n/strings.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
@@ -16,6 +19,7 @@
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "features/common/home_calls.h"
+#include "features/common/snack_bar.h"
 #include "l10n/text_fields.h"
 #include "support/background_reads.h"
 #include "support/test_env.h"
@@ -64,6 +68,40 @@ TEST(HomeCalls, UrgencyChips) {
   u = homeCallUrgency(item(today.addDays(-30), true), today, en);
   EXPECT_TRUE(u.text.startsWith(en[Txt::promisedFor] + u' '));
   EXPECT_EQ(u.tone, HomeCallUrgency::Tone::primary);
+}
+
+// A click on a row opens the customer; holding it opens the quick view instead, and
+// the release that ends the hold is no click.
+TEST(HomeCalls, HoldingARowOpensTheQuickView) {
+  ScopedVirtualTime time;
+  AttentionItem item;
+  item.partyId = u"p1"_s;
+  item.partyName = u"Bilal"_s;
+  item.owedPaisa = 5000;
+  item.date = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
+  struct Case {
+    const char* name;
+    qint64 holdMs;
+    int moveBy;  // pixels moved while held
+    int taps, views;
+  };
+  const Case cases[] = {{"click", 100, 0, 1, 0}, {"hold", HomeCallRow::kHoldMs, 0, 0, 1}, {"hold while dragging", HomeCallRow::kHoldMs, 40, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HomeCallRow row(item, u"PKR"_s, HomeCallRow::Access{});
+    row.resize(390, 64);
+    row.show();
+    int taps = 0, views = 0;
+    QObject::connect(&row, &HomeCallRow::tapped, [&] { ++taps; });
+    QObject::connect(&row, &HomeCallRow::viewRequested, [&] { ++views; });
+    const QPoint at(30, 30);
+    QTest::mousePress(&row, Qt::LeftButton, {}, at);
+    if (c.moveBy) QTest::mouseMove(&row, at + QPoint(c.moveBy, 0));
+    time.advance(c.holdMs);
+    QTest::mouseRelease(&row, Qt::LeftButton, {}, at + QPoint(c.moveBy, 0));
+    EXPECT_EQ(taps, c.taps);
+    EXPECT_EQ(views, c.views);
+  }
 }
 
 TEST(HomeCalls, EntriesAndReminderText) {
@@ -140,6 +178,22 @@ TEST_F(HomeCallsSectionTest, LimitFilterAndSeeAll) {
   container->read(userPrefsProvider).set(u"attn_filter"_s, u"calls"_s);
   HomeCallsSection fresh(*container, u"biz"_s, u"PKR"_s, 0);
   EXPECT_EQ(fresh.filter(), u"today"_s);
+}
+
+// A customer with a login who owes nothing: the tap says so instead of ending in silence.
+TEST_F(HomeCallsSectionTest, RemindingACustomerWhoOwesNothingSaysSo) {
+  run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) VALUES ('paid', 'biz', "
+      "'customer', 'Paid up', 'cu1', 0, 0)");
+  QWidget window;
+  window.resize(390, 800);
+  auto* section = new HomeCallsSection(*container, u"biz"_s, u"PKR"_s, 3, &window);
+  window.show();
+  ASSERT_TRUE(test::settleBackgroundReads());
+  section->remindParty(u"paid"_s);
+  auto* host = SnackBarHost::of(section);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), stringsFor(AppLanguage::en)[Txt::ptyNothingToRemind]);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM notifications"_s), 0);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -12,6 +15,9 @@
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "features/home/home_editor_logic.h"
+#include "features/home/home_group_card.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -75,6 +81,22 @@ TEST_F(HomeEditorTest, ChangesAreStoredAfterAPause) {
   screen.reset();
   EXPECT_FALSE(stored().has_value());
   EXPECT_FALSE(screen.savePending());
+}
+
+// The bottom menu switch says what it is under its title, not only in a tooltip.
+TEST_F(HomeEditorTest, TheBottomMenuSwitchShowsItsSubtitle) {
+  HomeLayoutScreen screen(*container);
+  screen.resize(390, 2400);
+  screen.show();
+  screen.renderNow();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  auto* box = screen.findChild<QWidget*>(u"hlFooter"_s);
+  auto* sub = screen.findChild<QLabel*>(u"hlFooterSub"_s);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(sub->text(), u"The menu at the bottom of the screen"_s);
+  EXPECT_GT(sub->y(), box->y());
 }
 
 TEST_F(HomeEditorTest, Pictures) {
@@ -157,14 +179,63 @@ TEST_F(HomeEditorTest, BlockPage) {
   page.addDoors({u"logs"_s, u"trash"_s});
   page.moveDoor(2, 0);
   EXPECT_EQ(page.block().items, (QStringList{u"trash"_s, u"more"_s, u"logs"_s}));
+  // The preview's heading follows the typed name at once, the field keeping its place.
+  auto* nameField = page.findChild<QLineEdit*>(u"hlbName"_s);
+  ASSERT_NE(nameField, nullptr);
+  auto* preview = page.findChild<HomeGroupCard*>();
+  ASSERT_NE(preview, nullptr);
+  page.setName(u"Daily"_s);
+  EXPECT_EQ(preview->titleText(), u"DAILY"_s);
+  EXPECT_EQ(page.findChild<QLineEdit*>(u"hlbName"_s), nameField);
   page.setName(u"  "_s);
   EXPECT_FALSE(page.block().title.has_value());
+  EXPECT_TRUE(preview->titleText().isEmpty());
   page.takeReady(HomeBlock::widgetBlock(u"profit"_s));
   EXPECT_EQ(page.block().kind, HomeBlockKind::widget);
   EXPECT_EQ(page.block().id, u"g1"_s);
   EXPECT_FALSE(page.block().on);
   EXPECT_EQ(homeReadyGroups().size(), 10);
   page.renderNow();
+}
+
+// "Ready blocks": its title and subtitle, the live cards, then each ready group as a
+// preview of its doors; picking one fills the block with it and closes the sheet.
+TEST_F(HomeEditorTest, ReadyBlocksShowPreviewsAndFillTheBlock) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* stack = new NavStack(&window);
+  layout->addWidget(stack);
+  setProviderContainer(&window, container.get());
+  window.resize(390, 844);
+  stack->pushPage(new QWidget, u"editor"_s);
+  auto* page = new HomeBlockEditScreen(*container, HomeBlock::group(u"g1"_s, u"Mine"_s, HomeTileStyle::tile, 4, {u"cash"_s}, false));
+  stack->pushPage(page, u"HomeBlockEditScreen"_s);
+  window.show();
+  page->renderNow();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  page->findChild<QToolButton*>(u"hlReadyBtn"_s)->click();
+  for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  auto* title = window.findChild<QLabel*>(u"hlReadyTitle"_s);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), u"Ready blocks"_s);
+  EXPECT_EQ(window.findChild<QLabel*>(u"hlReadySubtitle"_s)->text(), u"Tap one to fill this block with it."_s);
+  const QList<HomeBlock> groups = homeReadyGroups();
+  ASSERT_FALSE(groups.isEmpty());
+  for (const HomeBlock& g : groups) {
+    auto* frame = window.findChild<QPushButton*>(u"hlReady_"_s + g.id);
+    ASSERT_NE(frame, nullptr) << g.id.toStdString();
+    auto* preview = frame->findChild<HomeGroupCard*>();
+    ASSERT_NE(preview, nullptr) << g.id.toStdString();
+    EXPECT_FALSE(preview->shownDoors().isEmpty()) << g.id.toStdString();
+  }
+  EXPECT_NE(window.findChild<QWidget*>(u"hlReadyW_flow"_s), nullptr);
+  test::savePng(&window, u"home_ready_blocks_390"_s);
+  window.findChild<QPushButton*>(u"hlReady_"_s + groups.last().id)->click();
+  for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  EXPECT_EQ(page->block().items, groups.last().items);
+  EXPECT_EQ(page->block().id, u"g1"_s);  // the block keeps its place
+  auto* gone = window.findChild<QLabel*>(u"hlReadyTitle"_s);
+  EXPECT_TRUE(!gone || !gone->isVisible());
 }
 
 // Escape and Alt+Left (the stack's back) leave the block page with its changes, as

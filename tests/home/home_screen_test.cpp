@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QThread>
+#include <QVBoxLayout>
 #include <QDate>
 #include <QToolButton>
 #include <QPushButton>
@@ -13,6 +18,13 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/repos/app_config_repo.h"
+#include "core/auth/permission_providers.h"
+#include "features/common/chat_providers.h"
+#include "features/common/wallet_providers.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -191,6 +203,131 @@ TEST_F(HomeScreenTest, ClassicHomeOnANarrowWindow) {
   EXPECT_EQ(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
 }
 
+// A window whose page stack is the router's view, with a stand-in page for one screen,
+// so that a test sees where the home leads.
+struct RoutedWindow {
+  RoutedWindow(ProviderContainer& container, const QString& screenId, QWidget* first) {
+    auto* layout = new QVBoxLayout(&window);
+    stack = new NavStack(&window);
+    layout->addWidget(stack);
+    setProviderContainer(&window, &container);
+    registerScreen(container, screenId, [](const RouteMatch&, ProviderContainer&, QWidget* parent) -> QWidget* {
+      auto* w = new QLabel(u"stand-in"_s, parent);
+      w->setObjectName(u"standIn"_s);
+      return w;
+    });
+    stack->replaceAll(first, u"home"_s);
+    AppRouter::instance().setView(stack);
+    window.resize(390, 844);
+    window.show();
+  }
+  ~RoutedWindow() { AppRouter::instance().setView(nullptr); }
+  bool arrived() const { return stack->findChild<QWidget*>(u"standIn"_s) != nullptr; }
+  QWidget window;
+  NavStack* stack = nullptr;
+};
+
+// The shop deleted on another device: its rows and photos leave this device and the
+// splash picks where to land, instead of the home waiting on "…" for good.
+TEST_F(HomeScreenTest, ADeletedActiveBusinessIsClearedAndTheSplashOpens) {
+  RoutedWindow routed(*container, u"SplashScreen"_s, new HomeScreen(*container));
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM parties WHERE business_id = 'biz'"_s), 1);
+  run("UPDATE businesses SET deleted_at = 5, updated_at = 5 WHERE id = 'biz'");
+  // The local rows go on the database's worker; waited for as the worker's other tests do.
+  QElapsedTimer waited;
+  waited.start();
+  while (!routed.arrived() && waited.elapsed() < 10000) {
+    test::settleBackgroundReads();
+    QApplication::processEvents();
+    QThread::msleep(1);
+  }
+  EXPECT_TRUE(routed.arrived());
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM businesses WHERE id = 'biz'"_s), 0);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM parties WHERE business_id = 'biz'"_s), 0);
+}
+
+// The "Collected … today" line leads to the day book when the day book can be opened.
+TEST_F(HomeScreenTest, TheSalesCardLeadsToTheDayBook) {
+  RoutedWindow routed(*container, u"RoznamchaScreen"_s, new QLabel(u"home"_s));
+  auto& journalOn = AppConfigRepo::notifiers().roznamchaEnabled;
+  struct Case {
+    const char* name;
+    bool journal;
+    std::optional<QHash<QString, QString>> staff;  // none: the owner
+    bool preview;
+    bool door;
+  };
+  const Case cases[] = {
+      {"owner", true, std::nullopt, false, true},
+      {"day book switched off", false, std::nullopt, false, false},
+      {"staff without the day book", true, QHash<QString, QString>{{u"view_wallets"_s, u"true"_s}}, false, false},
+      {"staff with it", true, QHash<QString, QString>{{u"view_wallets"_s, u"true"_s}, {u"view_roznamcha"_s, u"true"_s}}, false, true},
+      {"preview", true, std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journalOn.set(c.journal);
+    container->read(walletViewerProvider).set(c.staff ? WalletViewer{true, *c.staff} : WalletViewer{});
+    HomeBalancesBlock block(*container, u"biz"_s, u"PKR"_s, {u"sales"_s}, c.preview);
+    block.resize(360, block.heightForWidth(360));
+    block.show();
+    const QRectF door = block.dayBookRect();
+    EXPECT_EQ(!door.isEmpty(), c.door);
+    if (!c.door) continue;
+    QTest::mouseClick(&block, Qt::LeftButton, {}, door.center().toPoint());
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    EXPECT_TRUE(routed.arrived());
+    routed.stack->replaceAll(new QLabel(u"home"_s), u"home"_s);
+  }
+  journalOn.set(true);
+  container->read(walletViewerProvider).set(WalletViewer{});
+}
+
+// The bell's badge: the unread alerts ("view_alerts"), else a bare dot for unread
+// customer messages ("chat_customers"), else none.
+TEST_F(HomeScreenTest, TheAlertsBellShowsWhatIsUnread) {
+  struct Case {
+    qint64 alerts, messages;
+    bool viewAlerts, chat;
+    std::optional<QString> badge;
+  };
+  const Case cases[] = {
+      {3, 2, true, true, u"3"_s},      {0, 2, true, true, u""_s},  {0, 2, true, false, std::nullopt},
+      {3, 0, false, true, std::nullopt}, {0, 0, true, true, std::nullopt}, {120, 0, true, false, u"99+"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.alerts << " " << c.messages << " " << c.viewAlerts << c.chat);
+    const auto cell = [](qint64 n) {
+      auto v = std::make_shared<AsyncCell<qint64>>();
+      v->setData(n);
+      return v;
+    };
+    ProviderContainer scoped({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+                              notificationsUnreadProvider.overrideWithValue(cell(c.alerts)),
+                              unreadMessagesProvider.overrideWithValue(cell(c.messages)),
+                              canSeeAlertsProvider.overrideWithValue(std::make_shared<bool>(true)),
+                              hasPermProvider.overrideWith([c](Ref&, const QString& key) {
+                                if (key == u"view_alerts"_s) return std::make_shared<bool>(c.viewAlerts);
+                                if (key == u"chat_customers"_s) return std::make_shared<bool>(c.chat);
+                                return std::make_shared<bool>(true);
+                              })});
+    scoped.read(appModeProvider).set(appmode::kShopkeeper);
+    scoped.read(activeBusinessIdProvider).setBusiness(u"biz"_s);
+    HomeScreen screen(scoped);
+    screen.resize(390, 844);
+    screen.show();
+    for (int i = 0; i < 4; ++i) {
+      test::settleBackgroundReads();
+      QApplication::processEvents();
+      screen.renderNow();
+    }
+    ASSERT_NE(screen.alertsBell(), nullptr);
+    EXPECT_TRUE(screen.alertsBell()->isVisible());
+    EXPECT_EQ(screen.alertsBell()->badge(), c.badge);
+  }
+}
+
 TEST_F(HomeScreenTest, StoredLayoutDrivesTheNarrowHome) {
   UserPrefs& prefs = container->read(userPrefsProvider);
   // A design of live cards and the calling list alone: the empty-home card shows.
@@ -281,6 +418,7 @@ TEST_F(HomeScreenTest, FooterAndTabBackButton) {
   EXPECT_FALSE(homeFooterOn(*container));
   QWidget* back = homeTabBackButton(&narrow, *container);
   ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->toolTip(), u"Back"_s);
   container->read(homeTabProvider).set(3);
   static_cast<QToolButton*>(back)->click();
   EXPECT_EQ(container->read(homeTabProvider).value(), 0);

@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 
 #include <memory>
 
 #include "core/db/app_db.h"
 #include "core/l10n/strings.h"
+#include "core/text/auto_text.h"
 #include "core/providers/provider_container.h"
 #include "core/prefs/user_prefs.h"
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "features/home/outbox_warning_banner.h"
+#include "support/dialogs.h"
 #include "l10n/text_fields.h"
 #include "support/test_env.h"
 
@@ -58,6 +61,42 @@ TEST(OutboxBanner, ComesUpOnceThirtyMinutesHavePassed) {
     EXPECT_EQ(banner.ageText(), u"Waiting for 30 min. Tap to upload now."_s);
     banner.resize(360, 90);
     test::savePng(&banner, u"home_outbox_banner"_s);
+  }
+  db->close();
+}
+
+// Changes still waiting after the upload: "Sign out & fix" leaves them, and the user who
+// agreed to that is not asked about the same changes a second time.
+TEST(OutboxBanner, SignOutAndFixAsksOnce) {
+  ScopedVirtualTime time;
+  auto db = AppDb::openFile(test::testDir() + u"/outbox_fix.sqlite"_s, u"outbox_fix"_s);
+  const qint64 queued = toUnixSeconds(QDateTime::fromMSecsSinceEpoch(time.nowMs()).addSecs(-45 * 60));
+  db->connection().run(u"INSERT INTO outbox (table_name, row_id, payload_json, queued_at) VALUES ('parties', 'a', '{}', ?)"_s, queued);
+  ProviderContainer container({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  const Strings& en = stringsFor(AppLanguage::en);
+  auto message = [] {
+    QDialog* d = test::shownDialog(u"confirmDialog"_s);
+    auto* text = d ? d->findChild<AutoText*>(u"confirmMessage"_s) : nullptr;
+    return text ? text->text() : QString();
+  };
+  {
+    QWidget window;
+    window.resize(420, 300);
+    auto* banner = new OutboxWarningBanner(container, &window);
+    banner->resize(400, 90);
+    window.show();
+    banner->uploadNow();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    ASSERT_EQ(message(), en[Txt::uploadStillFailing]);
+    test::shownDialog(u"confirmDialog"_s)->findChild<QPushButton*>(u"confirmYes"_s)->click();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    const QString second = message();
+    EXPECT_FALSE(second.contains(u"have not uploaded yet"_s)) << second.toStdString();  // the sign-out's own warning
+    // The sign-out goes on; its steps end before the window goes.
+    for (int i = 0; i < 40; ++i) {
+      time.advance(500);
+      QApplication::processEvents();
+    }
   }
   db->close();
 }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/khata/khata_draft.h"
 #include "core/nav/app_router.h"
+#include "core/text/auto_text.h"
 #include "core/util/clock.h"
 #include "db/tables/wallets.h"
 #include "core/nav/nav_stack.h"
@@ -212,6 +214,51 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
                   "WHERE p.khata_id = ? AND i.deleted_at IS NULL",
                   inst),
             3);
+}
+
+// Leaving the planner by its back arrow: untouched it closes at once; with a typed
+// change it asks "Discard?" first, and only "Discard" drops the change.
+TEST_F(NewKhataScreenTest, PlannerAsksBeforeLosingTypedChanges) {
+  const auto confirm = [] () -> QDialog* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == QStringLiteral("confirmDialog") && d->isVisible()) return d;
+    return nullptr;
+  };
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeInstallments"));
+  s->addManualLine();
+  s->setLine(0, "Fridge", "1", "1000");
+  settle();
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed);
+    const int pages = stack->count();
+    click(s->findChild<QPushButton*>("khPlan"));
+    settle();
+    QPointer<InstallmentPlannerScreen> planner = root->findChild<InstallmentPlannerScreen*>();
+    ASSERT_TRUE(planner && planner->form());
+    if (typed) QTest::keyClicks(planner->form()->findChild<QLineEdit*>("plannerProfit"), "10");
+    click(planner->findChild<QToolButton*>("plannerBack"));
+    settle();
+    if (typed) {
+      QDialog* question = confirm();
+      ASSERT_TRUE(question);
+      EXPECT_EQ(question->findChild<AutoText*>("confirmTitle")->text(), currentStrings()[Txt::discardQ]);
+      question->findChild<QPushButton*>("confirmNo")->click();
+      settle();
+      ASSERT_TRUE(planner && planner->isVisible());  // kept, with what was typed
+      click(planner->findChild<QToolButton*>("plannerBack"));
+      settle();
+      question = confirm();
+      ASSERT_TRUE(question);
+      question->findChild<QPushButton*>("confirmYes")->click();
+      settle();
+    } else {
+      EXPECT_FALSE(confirm());
+    }
+    EXPECT_TRUE(!planner || !planner->isVisible());
+    EXPECT_EQ(stack->count(), pages);
+    EXPECT_FALSE(s->plan());
+  }
 }
 
 // The saved khata's ledger takes the form's place: what lay beneath the form stays, so
@@ -520,10 +567,72 @@ TEST_F(NewKhataScreenTest, LeavingAsksOnlyWithUnsavedInput) {
 TEST_F(NewKhataScreenTest, ProductFromTheRouteIsTheFirstLine) {
   run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
       "VALUES ('pr1', 'biz', 'Rice', 25000, 0, 0)");
+  run("INSERT INTO product_rates (id, business_id, product_id, min_price_paisa, created_at, updated_at) "
+      "VALUES ('rt1', 'biz', 'pr1', 20000, 0, 0)");
   NewKhataScreen* s = open("/new-khata?party=p1&item=pr1");
   ASSERT_EQ(s->lines().size(), 1);
   EXPECT_EQ(s->lines()[0].name, "Rice");
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "250");
+  // The product's lowest rate comes with it: a rate typed below it is warned about.
+  EXPECT_EQ(s->lines()[0].minPricePaisa, std::optional<qint64>(20000));
+  auto* warn = s->findChild<QLabel*>("khBelowMin0");
+  ASSERT_TRUE(warn);
+  EXPECT_FALSE(warn->isVisibleTo(s));
+  auto* rate = s->findChild<QLineEdit*>("khLineRate0");
+  ASSERT_TRUE(rate);
+  rate->selectAll();
+  QTest::keyClicks(rate, "150");
+  settle();
+  EXPECT_TRUE(warn->isVisibleTo(s));
+  EXPECT_TRUE(warn->text().contains("200")) << warn->text().toStdString();
+  rate->selectAll();
+  QTest::keyClicks(rate, "200");
+  EXPECT_FALSE(warn->isVisibleTo(s));
+}
+
+// The all-items discount: its door at the total, a percent or an amount put on every
+// line (an amount off each line, not shared out), and a blank one taking them off.
+TEST_F(NewKhataScreenTest, TheAllItemsDiscountGoesOnEveryLine) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  auto* door = s->findChild<QToolButton*>("khDiscountAllOpen");
+  ASSERT_TRUE(door);
+  EXPECT_FALSE(door->isVisibleTo(s));  // nothing to discount yet
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "500");
+  s->addManualLine();
+  s->setLine(1, "Bulb", "1", "100");
+  settle();
+  ASSERT_TRUE(door->isVisibleTo(s));
+  auto* box = s->findChild<QWidget*>("khDiscountAllBox");
+  EXPECT_FALSE(box->isVisibleTo(s));
+  click(door);
+  settle();
+  ASSERT_TRUE(box->isVisibleTo(s));
+  auto* text = s->findChild<QLineEdit*>("khDiscountAllText");
+  auto* apply = s->findChild<QPushButton*>("khDiscountApplyAll");
+  EXPECT_EQ(apply->text(), "All items");
+  const struct {
+    bool switchKind;
+    const char* typed;
+    const char* total;
+    const char* lineDiscount;
+  } steps[] = {{false, "10", "990", "10"}, {true, "50", "1000", "50"}, {false, "", "1100", ""}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.typed);
+    if (step.switchKind) {
+      text->setText("7");
+      click(s->findChild<QToolButton*>("khDiscountAllKind"));
+      EXPECT_TRUE(text->text().isEmpty());  // another kind starts empty
+    }
+    text->setText(QString::fromLatin1(step.typed));
+    click(apply);
+    settle();
+    EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), step.total);
+    for (const auto& line : s->lines()) {
+      EXPECT_EQ(line.discount, step.lineDiscount);
+      EXPECT_EQ(line.discountOpen, *step.typed != 0);
+    }
+  }
 }
 
 TEST_F(NewKhataScreenTest, RefusalsKeepTheForm) {

@@ -91,6 +91,8 @@ TEST(Schedule, MarkupRoundsHalvesUpAndIgnoresNonNumbers) {
 }
 
 TEST(Schedule, SpreadProportional) {
+  constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+  constexpr qint64 kMin = std::numeric_limits<qint64>::min();
   const struct {
     QList<qint64> weights;
     qint64 total;
@@ -103,8 +105,15 @@ TEST(Schedule, SpreadProportional) {
       {{}, 100, {}},
       {{0, 0}, 100, {0, 0}},
       {{1000000000000LL, 1000000000000LL}, 1000000000001LL, {500000000001LL, 500000000000LL}},
+      {{1000000000000LL}, 1000000000000LL, {1000000000000LL}},
+      {{3, 7}, 1000000000000LL, {300000000000LL, 700000000000LL}},
+      // A negative weight: its remainder counts from 0 up (-9 mod 4 is 3, not -1), so it
+      // ties the third share's 3 of 4 and, coming first, takes the paisa left.
+      {{-3, 2, 5}, 3, {-1, 1, 3}},
+      // Shares beyond the 64-bit range stop at its limits.
+      {{kMax, -(kMax - 1)}, 3, {kMax, kMin + 1}},
   };
-  for (const auto& c : cases) EXPECT_EQ(spreadProportional(c.weights, c.total), c.want);
+  for (const auto& c : cases) EXPECT_EQ(spreadProportional(c.weights, c.total), c.want) << c.weights.size() << " " << c.total;
 }
 
 TEST(Schedule, BalancingLastAmount) {

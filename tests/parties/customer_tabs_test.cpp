@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -17,8 +18,14 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
+#include "core/pdf/pdf_present.h"
+#include "features/common/action_sheet.h"
+#include "features/common/party_support.h"
 #include "features/common/snack_bar.h"
 #include "core/format/money_format.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/tag_repo.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/party_balance_card.h"
 #include "features/parties/customer_detail_screen.h"
@@ -366,6 +373,109 @@ TEST_F(CustomerGuaranteesTest, Pictures) {
   }
 }
 
+// The review line of the details tab: "Review" until one is written, edited in its own
+// dialog, an emptied text taking it away; without the edit right it cannot be tapped.
+TEST_F(CustomerActionsTest, TheReviewIsEditedFromTheDetailsTab) {
+  f.db->connection().run("UPDATE parties SET rating = 4 WHERE id = ?", party);
+  auto* page = open(party);
+  page->setTab(2);
+  settle();
+  const auto review = [&] { return page->findChild<QToolButton*>("custReview"); };
+  const auto dialog = []() -> QDialog* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "custReviewDialog" && d->isVisible()) return d;
+    return nullptr;
+  };
+  ASSERT_TRUE(review());
+  EXPECT_EQ(review()->text(), currentStrings()[Txt::review]);
+  for (const char* typed : {"  Pays on the 5th  ", ""}) {
+    SCOPED_TRACE(typed);
+    review()->click();
+    QDialog* d = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = dialog()) != nullptr; }, 2000));
+    auto* field = d->findChild<QTextEdit*>("custReviewField");
+    ASSERT_TRUE(field);
+    field->setPlainText(QString::fromUtf8(typed));
+    d->findChild<QPushButton*>("custReviewSave")->click();
+    settle();
+    settle();
+    const QString stored = query::scalar<QString>(f.db->connection(), "SELECT IFNULL(rating_note, '<none>') FROM parties WHERE id = '" + party + "'");
+    EXPECT_EQ(stored, *typed ? QString("Pays on the 5th") : QString("<none>"));
+    EXPECT_EQ(f.count("SELECT rating FROM parties WHERE id = '" + party + "'"), 4);  // the stars stay
+    ASSERT_TRUE(review());
+    EXPECT_EQ(review()->text(), *typed ? QString("Pays on the 5th") : currentStrings()[Txt::review]);
+  }
+  f.perms.remove("edit_customer");
+  auto* other = open(party);
+  other->setTab(2);
+  settle();
+  auto* locked = other->findChild<QToolButton*>("custReview");
+  ASSERT_TRUE(locked);
+  EXPECT_FALSE(locked->isEnabled());
+}
+
+QCoro::Task<std::optional<PartyImagePick>> pickedPhoto() {
+  co_return PartyImagePick{QByteArray(), QStringLiteral("biz/b1/party_photo/new.jpg")};
+}
+
+// The avatar on the customer's page: with the edit right and no photo a tap picks one;
+// a stored photo opens its preview, offering change and delete only with the right.
+TEST_F(CustomerActionsTest, TheAvatarOpensOrPicksThePhoto) {
+  int picks = 0;
+  f.container->read(partyImageSeamProvider).pick = [&](QWidget*, QString, QString kind) {
+    ++picks;
+    EXPECT_EQ(kind, "party_photo");
+    return pickedPhoto();
+  };
+  const auto shownNamed = [](const char* name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+    return nullptr;
+  };
+  struct Case {
+    const char* name;
+    bool photo, right;
+    bool enabled, picked, preview, editable;
+  };
+  const Case cases[] = {{"no photo, may edit", false, true, true, true, false, false},
+                        {"no photo, may not", false, false, false, false, false, false},
+                        {"photo, may edit", true, true, true, false, true, true},
+                        {"photo, may not", true, false, true, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.db->connection().run(c.photo ? "UPDATE parties SET photo_url = 'biz/b1/party_photo/a.jpg' WHERE id = ?"
+                                   : "UPDATE parties SET photo_url = NULL WHERE id = ?",
+                           party);
+    if (c.right) f.perms << "edit_customer";
+    else f.perms.remove("edit_customer");
+    picks = 0;
+    auto* page = open(party);
+    auto* avatar = page->findChild<QToolButton*>("custAvatar");
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->isEnabled(), c.enabled);
+    if (!c.enabled) continue;
+    avatar->click();
+    settle();
+    EXPECT_EQ(picks, c.picked ? 1 : 0);
+    if (c.picked) {
+      EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE photo_url = 'biz/b1/party_photo/new.jpg'"), 1);
+    }
+    QWidget* close = nullptr;
+    if (c.preview) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("imagePreview") != nullptr; }, 2000));
+      EXPECT_EQ(shownNamed("viewerDelete") != nullptr, c.editable);
+      EXPECT_EQ(shownNamed("viewerChange") != nullptr, c.editable);
+      close = shownNamed("viewerClose");
+    }
+    if (close) QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    settle();
+    stack->pop();
+    settle();
+  }
+}
+
 TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
   f.db->connection().run("UPDATE parties SET cnic_photo_url = 'biz/b1/cnic_photo/a.jpg' WHERE id = ?", party);
   auto* page = open(party);
@@ -378,11 +488,73 @@ TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
   settle();
   EXPECT_TRUE(page->findChild<QWidget*>("custCnicThumb_cnic_front"));
   EXPECT_FALSE(page->findChild<QWidget*>("custCnicThumb_cnic_back"));
+  // Deleting the picture from its preview asks first: "Cancel" keeps it, "Delete" takes it away.
+  const auto shownAction = [](const char* name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto confirm = []() -> QDialog* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "confirmDialog" && d->isVisible()) return d;
+    return nullptr;
+  };
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    auto* thumb = page->findChild<QWidget*>("custCnicThumb_cnic_front");
+    ASSERT_TRUE(thumb);
+    thumb->findChild<QPushButton*>()->click();
+    QWidget* remove = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = shownAction("viewerDelete")) != nullptr; }, 2000));
+    QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    QDialog* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = confirm()) != nullptr; }, 2000));
+    EXPECT_EQ(question->findChild<AutoText*>("confirmMessage")->text(), currentStrings()[Txt::removeThisPhoto]);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE cnic_photo_url IS NOT NULL"), 1);
+    question->findChild<QPushButton*>(yes ? "confirmYes" : "confirmNo")->click();
+    settle();
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE cnic_photo_url IS NOT NULL"), yes ? 0 : 1);
+  }
+}
+
+// A customer in many groups: the chips wrap inside the card on a narrow page.
+TEST_F(CustomerActionsTest, GroupChipsWrapInsideTheCard) {
+  TagRepo& tags = f.container->read(tagRepoProvider);
+  for (const char* name : {"Main bazaar street", "Wholesale buyers", "Sunday market", "Old customers", "Mosque road", "Friends"})
+    tags.addMember("b1", tags.create("b1", "u1", QString::fromUtf8(name)), party, "u1");
+  auto* page = open(party);
+  page->setTab(2);
+  settle();
+  auto* card = page->findChild<QWidget*>("custGroupsCard");
+  ASSERT_TRUE(card);
+  EXPECT_LE(card->width(), window.width());
+  QSet<int> rows;
+  for (QToolButton* chip : card->findChildren<QToolButton*>())
+    if (chip->objectName().startsWith("custGroupChip_")) {
+      EXPECT_LE(chip->mapTo(card, QPoint(chip->width(), 0)).x(), card->width()) << chip->text().toStdString();
+      rows.insert(chip->y());
+    }
+  EXPECT_GT(rows.size(), 1);
 }
 
 TEST_F(CustomerActionsTest, MenuEntriesFollowRightsAndDeleteGoesHome) {
   f.perms << "customer_statement";
   auto* page = open(party);
+  // The statement's picture is offered only where this machine can make one.
+  const QString asImage = currentStrings()[Txt::sendAsImage];
+  for (const bool png : {false, true}) {
+    pdf::DocPngSupport::instance().set(png);
+    auto shown = test::startVoid(page->openMenu());
+    settle();
+    auto* row = window.findChild<ActionSheetRow*>("custMenuStatement");
+    ASSERT_TRUE(row);
+    bool offered = false;
+    for (const SheetTrailing& t : row->action().trailing) offered = offered || t.tooltip == asImage;
+    EXPECT_EQ(offered, png);
+    if (NavStack* nav = NavStack::of(row)) nav->pop();
+    settle();
+    settle();
+  }
   auto menu = test::startVoid(page->openMenu());
   settle();
   EXPECT_TRUE(window.findChild<QWidget*>("custMenuStatement"));

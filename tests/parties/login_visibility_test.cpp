@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
@@ -37,6 +38,25 @@ TEST(CustomerLogin, FailureTexts) {
 QCoro::Task<CustomerLogin> failWith(QString code) {
   throw AppError::withCode(code);
   co_return CustomerLogin{};
+}
+
+QCoro::Task<CustomerLogin> failUnexpectedly() {
+  throw std::runtime_error("disk full");
+  co_return CustomerLogin{};
+}
+
+// How a task that may fail with something other than a login failure ended.
+struct PassedOn {
+  bool done = false;
+  QString what;
+};
+QCoro::Task<> passOn(QCoro::Task<> task, std::shared_ptr<PassedOn> out) {
+  try {
+    co_await task;
+  } catch (const std::runtime_error& e) {
+    out->what = QString::fromUtf8(e.what());
+  }
+  out->done = true;
 }
 
 TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
@@ -89,6 +109,24 @@ TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(busy);
   EXPECT_EQ(snack(), "Something went wrong");
+  // A failure that is no login failure goes on to the caller, and the busy mark (the
+  // customer page's menu button) still comes back.
+  f.container->read(customerLoginSeamProvider).create = [&](QString, QString, QString, QString) {
+    ++calls;
+    return failUnexpectedly();
+  };
+  auto broken = std::make_shared<PassedOn>();
+  {
+    auto runner = passOn(createCustomerLogin(ctx, *f.container, party, "03001234567", [&](bool on) { busy = on; }), broken);
+  }
+  for (int i = 0; i < 60 && !broken->done; ++i) {
+    time.advance(500);
+    settle();
+  }
+  EXPECT_TRUE(broken->done);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(broken->what, "disk full");
+  EXPECT_FALSE(busy);
 }
 
 TEST(CustomerVisibility, OverrideThenGroupsThenAllCustomers) {

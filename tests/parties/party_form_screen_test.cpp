@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -157,6 +159,26 @@ TEST_F(PartyFormScreenTest, SaveFollowsThePermissionsAndTheLayout) {
   settle();
   EXPECT_FALSE(field(sup, "cnic"));
   EXPECT_TRUE(field(s, "cnic"));  // customers keep their own layout
+}
+
+// An edited party's stored pictures fill their slots (the profile photo and the CNIC
+// sides); an empty slot still offers to add one.
+TEST_F(PartyFormScreenTest, StoredPicturesShowInTheirSlots) {
+  const QString id = f.party("Zahid Khan", "customer", {"0300 1234567"});
+  f.db->connection().run("UPDATE parties SET photo_url = 'biz/b1/party_photo/p.jpg', cnic_photo_url = "
+                         "'biz/b1/cnic_photo/f.jpg' WHERE id = ?",
+                         id);
+  PartyFormScreen* s = open("customer", id);
+  settle();
+  const auto stored = [&](const QString& slot) {
+    auto* b = s->findChild<QToolButton*>("partyImage_" + slot);
+    return b ? b->findChild<QWidget*>("partyImageStored") : nullptr;
+  };
+  ASSERT_TRUE(s->findChild<QToolButton*>("partyImage_photo"));
+  EXPECT_TRUE(stored("photo"));
+  ASSERT_TRUE(s->findChild<QToolButton*>("partyImage_cnic_front"));
+  EXPECT_TRUE(stored("cnic_front"));
+  EXPECT_FALSE(stored("cnic_back"));
 }
 
 TEST_F(PartyFormScreenTest, Pictures) {

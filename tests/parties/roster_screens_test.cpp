@@ -12,7 +12,11 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
 #include "features/common/filter_kit.h"
+#include "features/common/home_layout.h"
+#include "features/common/home_storage.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/customers_screen.h"
 #include "features/parties/parties_register.h"
@@ -63,6 +67,46 @@ TEST_F(RosterTest, TheCustomersTabIsTheSecondHomeTab) {
   QWidget* tab = makeHomeTab(f.container.get(), 1, &window);
   EXPECT_TRUE(qobject_cast<CustomersScreen*>(tab));
   delete tab;
+}
+
+TEST_F(RosterTest, TheCustomersTabLeadsHomeOnANarrowWindowWithoutTheBottomMenu) {
+  struct Case {
+    int width;
+    bool footer;
+    bool selecting;
+    bool back;
+  };
+  const Case cases[] = {
+      {390, false, false, true},    // the one way home
+      {390, true, false, false},    // the bottom menu leads home
+      {1280, false, false, false},  // the side menu leads home
+      {390, false, true, false},    // while selecting, the bar leads with its Cancel
+  };
+  CustomersScreen screen(*f.container);
+  for (const Case& c : cases) {
+    f.container->read(userPrefsProvider)
+        .set(homeLayoutKey(QStringLiteral("b1")),
+             c.footer ? std::nullopt : std::optional<QString>(homePreset(QStringLiteral("allinone"), {}).toJsonString()));
+    if (c.selecting) screen.controller().startSelect();
+    // Coming back to the tab (after the home editor, say) brings the bar up to date.
+    screen.hide();
+    screen.resize(c.width, 800);
+    screen.show();
+    settle();
+    screen.renderNow();
+    QToolButton* back = nullptr;
+    for (QToolButton* b : screen.findChildren<QToolButton*>(QStringLiteral("homeTabBack")))
+      if (b->isVisibleTo(&screen)) back = b;
+    const bool shown = back != nullptr;
+    EXPECT_EQ(shown, c.back) << c.width << c.footer << c.selecting;
+    if (shown) {
+      f.container->read(homeTabProvider).set(1);
+      back->click();
+      EXPECT_EQ(f.container->read(homeTabProvider).value(), 0);
+    }
+    if (c.selecting) screen.controller().exitSelect();
+    settle();
+  }
 }
 
 TEST_F(RosterTest, ListsSearchesSelectsAndSelectsAll) {

@@ -137,6 +137,47 @@ TEST_F(WalletDetailTest, OpeningRowRunningBalancesAndNarrowing) {
   EXPECT_EQ(screen.filter().direction, QString("in"));  // the tab stays
 }
 
+// A dates chip names the period it was made for; any other range shows its dates.
+TEST_F(WalletDetailTest, TheDatesChipNamesItsPeriod) {
+  add("in", 5000, QDate(2025, 3, 12));
+  WalletDetailScreen screen(*container, "a");
+  show(screen);
+  const struct {
+    const char* key;
+    QString label;
+  } cases[] = {{"today", "Today"}, {"week", "This week"}, {"month", "This month"}, {"lastMonth", "Last month"},
+               {"custom", QString::fromUtf8("1 Mar \u2013 12 Mar")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    WalletTxFilter f;
+    f.from = QDateTime(QDate(2025, 3, 1), QTime(0, 0));
+    f.to = QDateTime(QDate(2025, 3, 12), QTime(23, 59));
+    f.periodKey = QString::fromLatin1(c.key);
+    screen.setFilter(f);
+    show(screen);
+    QStringList texts;
+    for (QPushButton* b : screen.findChildren<QPushButton*>())
+      if (b->text().endsWith(QStringLiteral("  \u00D7")) && b->isVisibleTo(&screen)) texts << b->text();
+    EXPECT_TRUE(texts.contains(c.label + QStringLiteral("  \u00D7"))) << texts.join(" | ").toStdString();
+  }
+}
+
+// The Money out / Money in bar keeps to the body's 1360 on a wide window, centred; a
+// narrower window it fills.
+TEST_F(WalletDetailTest, TheBottomBarKeepsToTheBodyWidth) {
+  WalletDetailScreen screen(*container, "a");
+  screen.show();
+  for (const int width : {800, 1800}) {
+    SCOPED_TRACE(width);
+    screen.resize(width, 900);
+    show(screen);
+    QWidget* bar = screen.bottomBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(bar->width(), std::min(width, 1360));
+    EXPECT_EQ(bar->x(), (width - bar->width()) / 2);
+  }
+}
+
 TEST_F(WalletDetailTest, TabsEmptyTextsAndStoredFilter) {
   add("out", 1000, QDate(2025, 3, 12));
   db->connection().exec("UPDATE wallets SET opening_paisa = 0");

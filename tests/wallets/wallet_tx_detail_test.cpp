@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include "core/repos/ledger_providers.h"
+#include "core/repos/supplier_repo.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
 
@@ -122,6 +124,50 @@ TEST_F(WalletTxDetailTest, ARefusedMoveOfAKhataEntryIsReportedWithItsReason) {
   EXPECT_FALSE(screen.busy());
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = 'e1' AND deleted_at IS NULL"), 1);
   EXPECT_EQ(snack(&screen), stringsFor(AppLanguage::en).extraTexts().value("walTrashKhataClosed"));
+}
+
+TEST_F(WalletTxDetailTest, ASupplierPaymentLegIsEditedAndDeletedWithThePayRight) {
+  db->connection().exec(
+      "INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', 'Rafiq', 0, 0)");
+  NewPayment p;
+  p.actorUserId = QStringLiteral("u1");
+  p.businessId = QStringLiteral("biz");
+  p.supplierPartyId = QStringLiteral("s1");
+  p.amountPaisa = 4000;
+  p.date = QDateTime(QDate(2025, 3, 12), QTime(9, 0));
+  p.walletId = QStringLiteral("a");
+  p.legs = QList<WalletLeg>{{QStringLiteral("a"), 4000}};
+  const auto pay = container->read(supplierRepoProvider).addPayment(p);
+  ASSERT_TRUE(pay.has_value());
+  const QString legId = text("SELECT id FROM wallet_transactions WHERE source = 'supplier_payment'");
+  struct Case {
+    const char* who;
+    std::optional<QHash<QString, QString>> staff;  // none: the owner
+    bool actions;
+  };
+  const QHash<QString, QString> sees{{"view_wallets", "true"}, {"view_wallet_entries", "true"},
+                                     {"view_wallet_other_accounts", "true"}, {"view_suppliers", "true"}};
+  QHash<QString, QString> pays = sees;
+  pays.insert("pay_suppliers", "true");
+  const Case cases[] = {{"owner", std::nullopt, true}, {"staff who pays suppliers", pays, true}, {"staff who only sees", sees, false}};
+  for (const Case& c : cases) {
+    if (c.staff) asStaff(*c.staff);
+    else container->read(walletViewerProvider).set(WalletViewer{});
+    WalletTxDetailScreen screen(*container, "a", legId);
+    screen.renderNow();
+    EXPECT_EQ(screen.canEdit(), c.actions) << c.who;
+    EXPECT_EQ(screen.canDelete(), c.actions) << c.who;
+  }
+  container->read(walletViewerProvider).set(WalletViewer{});
+  WalletTxDetailScreen screen(*container, "a", legId);
+  screen.show();
+  screen.renderNow();
+  screen.remove();
+  settle();
+  EXPECT_EQ(dialogText("confirmTitle"), "Delete payment?");
+  ASSERT_TRUE(answer(true));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM supplier_payments WHERE id = '" + *pay + "' AND deleted_at IS NULL"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment' AND deleted_at IS NULL"), 0);
 }
 
 TEST_F(WalletTxDetailTest, DeletedEntryAndManualDelete) {

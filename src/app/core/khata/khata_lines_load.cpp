@@ -38,7 +38,6 @@ QString loadedRateText(qint64 paisa) { return paisa > 0 ? paisaToRupees(paisa) :
 QList<ItemLine> fromSaleItems(AppDb& db, const QList<db::SaleItem>& items, bool viewBuyRate) {
   QList<ItemLine> out;
   Phase5Queries products(db);
-  ProductVariantQueries rates(db);
   LotRepo lots(db);
   for (const db::SaleItem& s : items) {
     ItemLine line;
@@ -48,7 +47,7 @@ QList<ItemLine> fromSaleItems(AppDb& db, const QList<db::SaleItem>& items, bool 
       line.productId = product->id();
       line.variantId = s.variantId();
       line.trackUnits = product->trackUnits();
-      if (const auto rate = rates.rateFor(product->id(), s.variantId())) line.minPricePaisa = rate->minPricePaisa();
+      line.minPricePaisa = lowestRateOf(db, product->id(), s.variantId());
     }
     line.name = s.name();
     double qty = s.qty();
@@ -78,6 +77,11 @@ QList<ItemLine> fromSaleItems(AppDb& db, const QList<db::SaleItem>& items, bool 
 }
 
 }  // namespace
+
+std::optional<qint64> lowestRateOf(AppDb& db, const QString& productId, const std::optional<QString>& variantId) {
+  const auto rate = ProductVariantQueries(db).rateFor(productId, variantId);
+  return rate ? rate->minPricePaisa() : std::nullopt;
+}
 
 QList<ItemLine> openingSaleLines(AppDb& db, const db::Entry& gave, bool viewBuyRate) {
   RedesignHomeQueries queries(db);

@@ -1,6 +1,7 @@
 #include "core/repos/entry_repo.h"
 
 #include <algorithm>
+#include <limits>
 #include <QJsonDocument>
 
 #include <cmath>
@@ -111,15 +112,25 @@ QList<qint64> spreadProportional(const QList<qint64>& weights, qint64 total) {
   total = std::max<qint64>(total, 0);
   QList<qint64> shares;
   QList<std::pair<qint64, int>> remainders;  // remainder, index
-  qint64 given = 0;
+  __int128 given = 0;
+  constexpr __int128 kMax = std::numeric_limits<qint64>::max();
+  constexpr __int128 kMin = std::numeric_limits<qint64>::min();
   for (int i = 0; i < weights.size(); ++i) {
     const __int128 product = __int128(weights[i]) * total;
-    shares << qint64(product / sum);
-    remainders << std::pair<qint64, int>(qint64(product % sum), i);
+    // A negative weight can make one share larger than any 64-bit amount: it saturates.
+    const __int128 base = product / sum;
+    shares << qint64(std::clamp(base, kMin, kMax));
+    // The remainder counted from 0 up (a negative product leaves a negative C++ remainder).
+    __int128 rest = product % sum;
+    if (rest < 0) rest += sum;
+    remainders << std::pair<qint64, int>(qint64(rest), i);
     given += shares.last();
   }
   std::stable_sort(remainders.begin(), remainders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (int k = 0; given < total && k < remainders.size(); ++k, ++given) ++shares[remainders[k].second];
+  for (int k = 0; given < total && k < remainders.size(); ++k, ++given) {
+    qint64& share = shares[remainders[k].second];
+    if (share < std::numeric_limits<qint64>::max()) ++share;
+  }
   return shares;
 }
 

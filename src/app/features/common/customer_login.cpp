@@ -71,6 +71,10 @@ QCoro::Task<> runLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, std
       if (busy) busy(false);
     }
     co_return;
+  } catch (...) {
+    // Not a login failure: passed on, but the caller's controls come back first.
+    if (ctx && busy) busy(false);
+    throw;
   }
   if (c) requestSync(*c, c);
   if (ctx && busy) busy(false);
@@ -131,7 +135,7 @@ QCoro::Task<> openAppLoginSheet(QWidget* context, ProviderContainer& container, 
   QList<SheetAction> actions;
   if (hasLogin) {
     if (seam.show) {
-      SheetAction a{QStringLiteral("round/search"), s[Txt::showLoginDetails], std::nullopt, {}, {}, false, QStringLiteral("loginShow")};
+      SheetAction a{QStringLiteral("outlined/visibility"), s[Txt::showLoginDetails], std::nullopt, {}, {}, false, QStringLiteral("loginShow")};
       a.onSelect = [ctx, c, seam, party, busy, title = s[Txt::showLoginDetails]] {
         std::function<QCoro::Task<CustomerLogin>()> task = [seam, party] { return seam.show(party.businessId(), party.id()); };
         spawn(runLogin(ctx, c, task, title, busy), ctx, QStringLiteral("show login"));
@@ -158,7 +162,7 @@ QCoro::Task<> openAppLoginSheet(QWidget* context, ProviderContainer& container, 
     };
     actions << a;
   }
-  SheetAction vis{QStringLiteral("round/tune"), QStringLiteral("What this customer sees"),
+  SheetAction vis{QStringLiteral("outlined/visibility_off"), QStringLiteral("What this customer sees"),
                   QStringLiteral("Hide things in this customer's app"), {}, {}, false, QStringLiteral("loginVisibility")};
   vis.onSelect = [ctx, c, party] {
     if (ctx && c) spawn(openCustomerVisibilitySheet(ctx, *c, party), ctx, QStringLiteral("visibility"));

@@ -139,7 +139,7 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
   const std::optional<QString> wa = !ownWa.isEmpty() ? std::optional<QString>(ownWa) : first;
   auto* actions = new QHBoxLayout;
   if (first && contact)
-    actions->addWidget(actionTile(w, QStringLiteral("qvCall"), QStringLiteral("outlined/record_voice_over"), s[Txt::call],
+    actions->addWidget(actionTile(w, QStringLiteral("qvCall"), QStringLiteral("round/phone"), s[Txt::call],
                                   [w, p = *first] { spawn(dialPhone(p), w, QStringLiteral("dial")); }));
   if (wa && contact)
     actions->addWidget(actionTile(w, QStringLiteral("qvWhatsApp"), QStringLiteral("outlined/chat_bubble"),

@@ -29,7 +29,7 @@ QCoro::Task<int> runDialog(QDialog* dialog) {
 }
 
 QCoro::Task<std::optional<QString>> askOptionalReason(QWidget* parent, QString title, QString confirmLabel,
-                                                      ReasonDialogNames names, bool multiLine) {
+                                                      ReasonDialogNames names, bool multiLine, ReasonDialogText text) {
   const Strings& s = currentStrings();
   auto* dialog = new QDialog(parent);
   dialog->setObjectName(names.dialog);
@@ -44,16 +44,18 @@ QCoro::Task<std::optional<QString>> askOptionalReason(QWidget* parent, QString t
   if (multiLine) {
     area = new QTextEdit(dialog);
     area->setObjectName(names.field);
-    area->setPlaceholderText(s[Txt::reasonOptional]);
+    area->setPlaceholderText(text.hint.value_or(s[Txt::reasonOptional]));
     area->setAcceptRichText(false);
+    area->setPlainText(text.start);
     const int height = area->fontMetrics().lineSpacing();
-    area->setMinimumHeight(height + 16);
-    area->setMaximumHeight(3 * height + 16);
+    area->setMinimumHeight(text.minLines * height + 16);
+    area->setMaximumHeight(text.maxLines * height + 16);
     col->addWidget(area);
   } else {
     line = new QLineEdit(dialog);
     line->setObjectName(names.field);
-    line->setPlaceholderText(s[Txt::reasonOptional]);
+    line->setPlaceholderText(text.hint.value_or(s[Txt::reasonOptional]));
+    line->setText(text.start);
     col->addWidget(line);
   }
   auto* buttons = new QHBoxLayout;

@@ -19,10 +19,19 @@ struct ReasonDialogNames {
   QString confirm;
 };
 
+// What the field starts with, its hint (the optional-reason hint when none) and, for a
+// field of several lines, how many lines it is at least and at most high.
+struct ReasonDialogText {
+  QString start;
+  std::optional<QString> hint;
+  int minLines = 1;
+  int maxLines = 3;
+};
+
 // Asks for an optional reason under `title` with a cancel and a `confirmLabel` button.
 // Completes with the trimmed text when confirmed (empty when nothing was typed) and
-// nullopt when cancelled or closed. `multiLine` gives a field of up to three lines.
+// nullopt when cancelled or closed. `multiLine` gives a field of several lines.
 QCoro::Task<std::optional<QString>> askOptionalReason(QWidget* parent, QString title, QString confirmLabel,
-                                                      ReasonDialogNames names, bool multiLine);
+                                                      ReasonDialogNames names, bool multiLine, ReasonDialogText text = {});
 
 }  // namespace qirvane

@@ -4,12 +4,14 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -273,9 +275,9 @@ HomeCallRow::HomeCallRow(const AttentionItem& item, const QString& currency, Acc
     bool shown;
     void (HomeCallRow::*signal)();
   };
-  const Btn buttons[] = {{"homeCallView_", "round/search", true, &HomeCallRow::viewRequested},
-                         {"homeCallRemind_", "outlined/chat_bubble", access.remind, &HomeCallRow::remindRequested},
-                         {"homeCallCall_", "outlined/record_voice_over", access.contact, &HomeCallRow::callRequested}};
+  const Btn buttons[] = {{"homeCallView_", "outlined/visibility", true, &HomeCallRow::viewRequested},
+                         {"homeCallRemind_", "round/notifications", access.remind, &HomeCallRow::remindRequested},
+                         {"homeCallCall_", "round/phone", access.contact, &HomeCallRow::callRequested}};
   auto* h = new QHBoxLayout(this);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(st.buttonGap);
@@ -295,8 +297,35 @@ HomeCallRow::HomeCallRow(const AttentionItem& item, const QString& currency, Acc
   }
 }
 
+void HomeCallRow::stopHold() {
+  if (hold_) TimerSource::current().cancel(hold_);
+  hold_ = 0;
+}
+
+void HomeCallRow::mousePressEvent(QMouseEvent* e) {
+  held_ = false;
+  stopHold();
+  if (e->button() == Qt::LeftButton) {
+    pressAt_ = e->position().toPoint();
+    hold_ = TimerSource::current().start(kHoldMs, this, [this] {
+      hold_ = 0;
+      held_ = true;
+      emit viewRequested();
+    });
+  }
+  QWidget::mousePressEvent(e);
+}
+
+void HomeCallRow::mouseMoveEvent(QMouseEvent* e) {
+  if (hold_ && (e->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) stopHold();
+  QWidget::mouseMoveEvent(e);
+}
+
 void HomeCallRow::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
+  stopHold();
+  // The release that ends a hold is no tap.
+  const bool wasHeld = std::exchange(held_, false);
+  if (!wasHeld && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
   QWidget::mouseReleaseEvent(e);
 }
 
@@ -517,7 +546,10 @@ void HomeCallsSection::remindParty(const QString& partyId) {
   // Nothing owed (zero, or the balance is in the customer's favour): nothing to remind of.
   const std::optional<QString> text =
       homeReminderText(summary.overduePaisa, summary.nextDuePaisa, summary.balancePaisa, currency_, s);
-  if (!text) return;
+  if (!text) {
+    showSnack(this, s[Txt::ptyNothingToRemind]);
+    return;
+  }
   const int reached = reminders.blast(*text, businessId_, {*party}, s[Txt::navReminders]);
   requestSync(*container_, this);
   if (reached == 0)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/util/clock.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,22 +113,30 @@ class HomeCallRow : public QWidget {
   };
   HomeCallRow(const AttentionItem& item, const QString& currency, Access access, QWidget* parent = nullptr);
   const AttentionItem& item() const { return item_; }
+  // Holding the row this long opens the quick view instead of the customer.
+  static constexpr qint64 kHoldMs = 500;
 
  signals:
-  void tapped();
+  void tapped();  // a click; a hold asks viewRequested instead
   void viewRequested();
   void remindRequested();
   void callRequested();
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  void stopHold();
   AttentionItem item_;
   QString currency_;
   Access access_;
   int buttonsWidth_ = 0;
+  TimerId hold_ = 0;
+  QPoint pressAt_;
+  bool held_ = false;
 };
 
 // The calling list of the home: header, rows (or the all-caught-up line) and "See all".

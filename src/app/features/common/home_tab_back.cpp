@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
@@ -29,6 +30,7 @@ QWidget* homeTabBackButton(QWidget* parent, ProviderContainer& container) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QStringLiteral("homeTabBack"));
   b->setAutoRaise(true);
+  b->setToolTip(AppRouter::tr("Back"));  // the same tip as every page's own back button
   b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink, b->devicePixelRatioF())));
   QPointer<ProviderContainer> c(&container);
   QObject::connect(b, &QToolButton::clicked, b, [b, c] {

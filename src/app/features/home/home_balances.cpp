@@ -24,7 +24,10 @@
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "features/common/action_sheet.h"
+#include "core/repos/app_config_repo.h"
 #include "features/common/home_catalog.h"
+#include "features/common/journal_access.h"
+#include "features/common/money_screen_kit.h"
 #include "features/common/reveal_gate.h"
 #include "features/common/wallet_providers.h"
 #include "core/nav/app_router.h"
@@ -329,7 +332,29 @@ QRectF HomeBalancesBlock::pillRect() const {
   return QRectF(width() - 14 - w, 14, w, 20);
 }
 
+QString HomeBalancesBlock::collectedText(const Strings& s) const {
+  const QString money = hidden_ ? kHiddenAmount : formatPaisa(today_.inPaisa, currency_.isEmpty() ? u"PKR" : QStringView(currency_));
+  return s[Txt::collected] + QLatin1Char(' ') + money + QLatin1Char(' ') + s[Txt::ledToday].toLower();
+}
+
+bool HomeBalancesBlock::dayBookDoor() const {
+  if (preview_ || !container_ || !shows("sales")) return false;
+  return rozGatesOf(walletViewerOf(*container_), walletsFeatureOn(), AppConfigRepo::notifiers().roznamchaEnabled.value()).door;
+}
+
+QRectF HomeBalancesBlock::dayBookRect() const {
+  if (!dayBookDoor()) return {};
+  QFont f = font();
+  f.setPixelSize(12);
+  const qreal textWidth = QFontMetricsF(f).horizontalAdvance(collectedText(*container_->read(stringsProvider)));
+  return QRectF(16, 88, std::min(textWidth + 4 + 11, width() - 32.0), 24);
+}
+
 void HomeBalancesBlock::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && dayBookRect().contains(e->position())) {
+    AppRouter::instance().pushLocation(QStringLiteral("/roznamcha"));
+    return;
+  }
   if (!preview_ && e->button() == Qt::LeftButton && eyeRect().contains(e->position())) {
     spawn(toggleBalancesHidden(QPointer<QWidget>(this), container_), this, QStringLiteral("home balances eye"));
     return;
@@ -423,9 +448,11 @@ void HomeBalancesBlock::paintEvent(QPaintEvent*) {
     p.setPen(white85);
     f.setWeight(QFont::Normal);
     p.setFont(f);
-    const QString collected = s[Txt::collected] + QLatin1Char(' ') + amount(today_.inPaisa) + QLatin1Char(' ') +
-                              s[Txt::ledToday].toLower();
+    const QString collected = collectedText(s);
     p.drawText(QRectF(16, y + 88, W - 32, 24), Qt::AlignLeft | Qt::AlignVCenter, collected);
+    if (const QRectF door = dayBookRect(); !door.isEmpty())
+      p.drawPixmap(QPointF(door.right() - 11, door.center().y() - 5.5),
+                   IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 11, white85, dpr));
     // The period pill.
     const QRectF pill = pillRect();
     p.setPen(QPen(QColor(255, 255, 255, 71), 1));

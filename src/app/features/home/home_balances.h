@@ -21,6 +21,8 @@
 
 namespace qirvane {
 
+class Strings;
+
 class ProviderContainer;
 class UserPrefs;
 
@@ -91,6 +93,10 @@ class HomeBalancesBlock : public QWidget {
   bool balancesHidden() const { return hidden_; }
   // The eye on the sales card (empty without the sales card or in preview).
   QRectF eyeRect() const;
+  // The "Collected … today" line with its arrow to the day book: empty unless the day
+  // book can be opened (the wallets and day-book switches and the viewer's right) and
+  // the block is no preview.
+  QRectF dayBookRect() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
@@ -108,6 +114,8 @@ class HomeBalancesBlock : public QWidget {
   bool shows(const char* card) const { return cards_.contains(QString::fromLatin1(card)); }
   bool showsPair() const { return shows("received") || shows("remaining"); }
   QRectF pillRect() const;
+  bool dayBookDoor() const;
+  QString collectedText(const Strings& s) const;
   void watchTotals();
   void pickPeriod();
 

@@ -148,7 +148,11 @@ void HomeBlockEditScreen::setCols(int cols) {
   scheduleRender();
 }
 
-void HomeBlockEditScreen::setName(const QString& name) { b_ = homeBlockWithName(b_, name); }
+void HomeBlockEditScreen::setName(const QString& name) {
+  b_ = homeBlockWithName(b_, name);
+  // The preview follows the typing; the page is not built again, so the field keeps its caret.
+  if (preview_) preview_->setTitle(b_.title);
+}
 
 void HomeBlockEditScreen::removeDoor(const QString& id) {
   const auto next = homeBlockWithoutDoor(b_, id);
@@ -188,31 +192,81 @@ void HomeBlockEditScreen::openAdd() {
 
 void HomeBlockEditScreen::openReady() {
   if (!container_) return;
-  const Strings& s = *container_->read(stringsProvider);
-  QList<SheetAction> rows;
   QPointer<HomeBlockEditScreen> self(this);
-  for (const char* w : {"flow", "khatas", "debtors", "profit", "staff"}) {
-    const QString name = QString::fromLatin1(w);
-    SheetAction a;
-    a.icon = homeWidgetIcon(name);
-    a.label = homeWidgetName(name, s);
-    a.key = QStringLiteral("hlReadyW_") + name;
-    a.onSelect = [self, name] {
-      if (self) self->takeReady(HomeBlock::widgetBlock(name));
-    };
-    rows << a;
-  }
-  for (const HomeBlock& g : homeReadyGroups()) {
-    SheetAction a;
-    a.icon = QStringLiteral("outlined/fact_check");
-    a.label = homeGroupName(g, s);
-    a.key = QStringLiteral("hlReady_") + g.id;
-    a.onSelect = [self, g] {
-      if (self) self->takeReady(g);
-    };
-    rows << a;
-  }
-  spawn(showActionSheet(this, rows), this, QStringLiteral("ready blocks"));
+  QPointer<ProviderContainer> c = container_;
+  // A sheet of its own: the live cards as rows, then each ready group as a preview of
+  // how it looks on a phone, so the owner sees what a pick brings.
+  SheetBuilder builder = [self, c]() -> QWidget* {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("hlReadySheet"));
+    if (!self || !c) return sheet;
+    const Strings& s = *c->read(stringsProvider);
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 8, 16, 16);
+    col->setSpacing(8);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    auto* title = new QLabel(keyedText(s, "hlReadyGroups", "Ready blocks"), body);
+    title->setObjectName(QStringLiteral("hlReadyTitle"));
+    QFont tf = title->font();
+    tf.setPixelSize(18);
+    tf.setWeight(QFont::ExtraBold);
+    title->setFont(tf);
+    col->addWidget(title);
+    auto* sub = new QLabel(keyedText(s, "hlReadySub", ""), body);
+    sub->setObjectName(QStringLiteral("hlReadySubtitle"));
+    sub->setWordWrap(true);
+    QPalette sp = sub->palette();
+    sp.setColor(QPalette::WindowText, sky().muted);
+    sub->setPalette(sp);
+    col->addWidget(sub);
+    col->addWidget(home_ui::sectionLabel(keyedText(s, "hlReadyLive", "Live cards"), body));
+    for (const char* w : {"flow", "khatas", "debtors", "profit", "staff"}) {
+      const QString name = QString::fromLatin1(w);
+      SheetAction a;
+      a.icon = homeWidgetIcon(name);
+      a.label = homeWidgetName(name, s);
+      a.key = QStringLiteral("hlReadyW_") + name;
+      a.onSelect = [self, name] {
+        if (self) self->takeReady(HomeBlock::widgetBlock(name));
+      };
+      auto* row = new ActionSheetRow(a, body);
+      row->setObjectName(a.key);
+      col->addWidget(row);
+    }
+    col->addSpacing(6);
+    col->addWidget(home_ui::sectionLabel(keyedText(s, "hlReadyBtns", "Button blocks"), body));
+    for (const HomeBlock& g : homeReadyGroups()) {
+      auto* frame = new QPushButton(body);
+      frame->setObjectName(QStringLiteral("hlReady_") + g.id);
+      frame->setProperty("qirvaneButton", QStringLiteral("outlined"));
+      frame->setAccessibleName(homeGroupName(g, s));
+      frame->setToolTip(homeGroupName(g, s));
+      auto* fl = new QVBoxLayout(frame);
+      fl->setContentsMargins(10, 4, 10, 10);
+      auto* card = new HomeGroupCard(*c, HomeGroupCard::Config::of(g, 6), frame);
+      card->setAttribute(Qt::WA_TransparentForMouseEvents);  // a preview: the frame takes the tap
+      fl->addWidget(card);
+      frame->setMinimumHeight(card->heightForWidth(328) + 14);
+      const HomeBlock picked = g;
+      QObject::connect(frame, &QPushButton::clicked, frame, [self, frame, picked] {
+        if (NavStack* nav = NavStack::of(frame)) nav->pop();
+        if (self) self->takeReady(picked);
+      });
+      col->addWidget(frame);
+    }
+    col->addStretch(1);
+    return sheet;
+  };
+  SheetOptions opts;
+  opts.showDragHandle = true;
+  openAppSheet(this, builder, opts);
 }
 
 void HomeBlockEditScreen::askDelete() {
@@ -239,6 +293,7 @@ void HomeBlockEditScreen::render() {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
   clearBody();
+  preview_ = nullptr;
   auto* top = new QHBoxLayout;
   auto* back = home_ui::iconButton(QStringLiteral("round/arrow_back"), QStringLiteral("hlBlockBack"), QString(), this, t.ink);
   connect(back, &QToolButton::clicked, this, &HomeBlockEditScreen::done);
@@ -262,13 +317,8 @@ void HomeBlockEditScreen::render() {
     else
       col->addWidget(new QLabel(homeWidgetName(b_.w, s), body()));
   } else {
-    HomeGroupCard::Config c;
-    c.items = b_.items;
-    c.style = b_.style;
-    c.cols = b_.cols;
-    c.title = b_.title;
-    c.topPad = 0;
-    auto* card = new HomeGroupCard(*container_, c, body());
+    auto* card = new HomeGroupCard(*container_, HomeGroupCard::Config::of(b_, 0), body());
+    preview_ = card;
     // The doors: take off with the badge, add with the add cell, drag to a new place.
     HomeGroupEdit edit;
     edit.blockId = b_.id;

@@ -101,6 +101,7 @@ class HomeBlockEditScreen : public HomeEditorPage, public BackHandler, public Po
   QPointer<ProviderContainer> container_;
   HomeBlock b_;
   bool isNew_;
+  QPointer<HomeGroupCard> preview_;  // the live preview of a group, whose heading follows the name field
 };
 
 // Arranges the home of the active business; every change is stored 300 ms later.

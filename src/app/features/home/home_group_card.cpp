@@ -201,6 +201,21 @@ void HomeGroupCard::refresh() {
   update();
 }
 
+HomeGroupCard::Config HomeGroupCard::Config::of(const HomeBlock& block, int topPad) {
+  Config c;
+  c.items = block.items;
+  c.style = block.style;
+  c.cols = block.cols;
+  c.title = block.title;
+  c.topPad = topPad;
+  return c;
+}
+
+void HomeGroupCard::setTitle(const std::optional<QString>& title) {
+  config_.title = title;
+  refresh();
+}
+
 void HomeGroupCard::setCorner(QWidget* corner) {
   corner_ = corner;
   if (corner) {

@@ -66,6 +66,8 @@ class HomeGroupCard : public QWidget {
     std::optional<QString> title;
     std::optional<int> limit;
     int topPad = 16;
+    // A group block's doors, look, columns and title, under `topPad`.
+    static Config of(const HomeBlock& block, int topPad);
   };
   HomeGroupCard(ProviderContainer& container, Config config, QWidget* parent = nullptr);
 
@@ -73,6 +75,8 @@ class HomeGroupCard : public QWidget {
   void setCorner(QWidget* corner);
   // Reads the access rules and texts again (after a permission or language change).
   void refresh();
+  // The heading over the card (none: no heading), as the name is typed.
+  void setTitle(const std::optional<QString>& title);
   // Edit mode (the layout editor): the card shows even without a door, taps on doors
   // do nothing, and the phone arrangement is used on every window.
   void setEdit(HomeGroupEdit edit);

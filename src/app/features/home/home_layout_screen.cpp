@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -431,7 +432,7 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
   const QString name = b.kind == HomeBlockKind::group ? homeGroupName(b, s) : homeBlockName(b, s);
   head->addWidget(home_ui::sectionLabel(name, w), 1);
   const int count = int(current().blocks.size());
-  auto* hide = home_ui::iconButton(QStringLiteral("round/close"), QStringLiteral("hlBlockOff_") + homeBlockKeyPart(b),
+  auto* hide = home_ui::iconButton(QStringLiteral("round/remove_circle_outline"), QStringLiteral("hlBlockOff_") + homeBlockKeyPart(b),
                           keyedText(s, "hlHideBlock", "Hide"), w, t.muted);
   connect(hide, &QToolButton::clicked, this, [this, index] { apply(homeedit::setOn(current(), index, false)); });
   head->addWidget(hide);
@@ -538,10 +539,10 @@ void HomeLayoutScreen::render() {
   title->setFont(tf);
   top->addWidget(title, 1);
   if (businessId_) {
-    auto* look = home_ui::iconButton(QStringLiteral("outlined/visibility"), QStringLiteral("hlLookBtn"), keyedText(s, "hlLook", "Look"), this, t.accent);
+    auto* look = home_ui::iconButton(QStringLiteral("outlined/palette"), QStringLiteral("hlLookBtn"), keyedText(s, "hlLook", "Look"), this, t.accent);
     connect(look, &QToolButton::clicked, this, &HomeLayoutScreen::openLook);
     top->addWidget(look);
-    auto* styles = home_ui::iconButton(QStringLiteral("round/tune"), QStringLiteral("hlStylesBtn"), keyedText(s, "hlStyle", "Home style"), this, t.accent);
+    auto* styles = home_ui::iconButton(QStringLiteral("round/dashboard"), QStringLiteral("hlStylesBtn"), keyedText(s, "hlStyle", "Home style"), this, t.accent);
     connect(styles, &QToolButton::clicked, this, &HomeLayoutScreen::openPresets);
     top->addWidget(styles);
   }
@@ -582,14 +583,32 @@ void HomeLayoutScreen::render() {
   footer->setToolTip(keyedText(s, "hlFooterSub", ""));
   footer->setChecked(l.footer);
   connect(footer, &QCheckBox::toggled, this, &HomeLayoutScreen::setFooter);
-  col->addWidget(footer);
+  // Each switch's subtitle under its title, in small muted text, so that what it does
+  // (all shops: that the other shops change too) is read without pointing at it.
+  auto subtitle = [&](QCheckBox* box, const QString& key, const QString& text) {
+    auto* sub = new QLabel(text, body());
+    sub->setObjectName(key);
+    sub->setWordWrap(true);
+    QFont f = sub->font();
+    f.setPixelSize(12);
+    sub->setFont(f);
+    QPalette p = sub->palette();
+    p.setColor(QPalette::WindowText, sky().muted);
+    sub->setPalette(p);
+    sub->setContentsMargins(box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                                box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box),
+                            0, 0, 0);
+    col->addWidget(box);
+    col->addWidget(sub);
+  };
+  subtitle(footer, QStringLiteral("hlFooterSub"), keyedText(s, "hlFooterSub", ""));
   if (shopIds_.size() >= 2) {
     auto* all = new QCheckBox(keyedText(s, "hlAllShops", "Same design in all shops"), body());
     all->setObjectName(QStringLiteral("hlAllShops"));
     all->setToolTip(keyedText(s, "hlAllShopsSub", ""));
     all->setChecked(allShopsChoice_.value_or(allShopsStored_));
     connect(all, &QCheckBox::toggled, this, &HomeLayoutScreen::toggleAllShops);
-    col->addWidget(all);
+    subtitle(all, QStringLiteral("hlAllShopsSub"), keyedText(s, "hlAllShopsSub", ""));
   }
   col->addSpacing(10);
   auto* resetBtn = home_ui::button(keyedText(s, "hlReset", "Reset to default"), QStringLiteral("hlReset"), "outlined", body());

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -16,7 +17,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/media/upload_service.h"
+#include "db/tables/businesses.h"
 #include "core/db/queries/social_queries.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/ledger_providers.h"
@@ -36,7 +41,10 @@
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_editor_screens.h"
 #include "features/home/home_balances.h"
+#include "features/common/chat_providers.h"
 #include "features/common/home_calls.h"
+#include "features/common/money_screen_kit.h"
+#include "features/common/notification_bell.h"
 #include "features/common/home_charts.h"
 #include "features/home/home_group_card.h"
 #include "features/home/outbox_warning_banner.h"
@@ -166,10 +174,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   title_->setCursor(Qt::PointingHandCursor);
   title_->installEventFilter(this);
   bl->addWidget(title_, 1);
-  alerts_ = new QToolButton(bar);
+  alerts_ = new HomeAlertsBell(bar);
   alerts_->setObjectName(QStringLiteral("homeAlerts"));
-  alerts_->setAutoRaise(true);
-  alerts_->setIconSize(QSize(22, 22));
   connect(alerts_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/alerts")); });
   bl->addWidget(alerts_);
   duplicates_ = new QToolButton(bar);
@@ -202,6 +208,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
     return;
   }
   followBusiness();
+  container.listen(notificationsUnreadProvider, this, [this](AsyncCell<qint64>&) { scheduleRender(); });
+  container.listen(unreadMessagesProvider, this, [this](AsyncCell<qint64>&) { scheduleRender(); });
   container.listen(stringsProvider, this, [this](AppStrings&) { builtKey_.clear(); scheduleRender(); });
   container.listen(appModeProvider, this, [this](AppModeNotifier&) { builtKey_.clear(); scheduleRender(); });
   container.listen(homeFeatureSwitchesProvider, this, [this](HomeFeatureSwitchesNotifier&) { builtKey_.clear(); scheduleRender(); });
@@ -211,6 +219,48 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   });
   startUpRepair();
   scheduleRender();
+}
+
+HomeAlertsBell::HomeAlertsBell(QWidget* parent) : QToolButton(parent) {
+  setAutoRaise(true);
+  setIconSize(QSize(22, 22));
+  setCursor(Qt::PointingHandCursor);
+}
+
+void HomeAlertsBell::setCounts(qint64 alerts, qint64 messages) {
+  if (alerts == alerts_ && messages == messages_) return;
+  alerts_ = alerts;
+  messages_ = messages;
+  update();
+}
+
+std::optional<QString> HomeAlertsBell::badge() const {
+  if (alerts_ >= 1) return NotificationBell::badgeText(alerts_);
+  if (messages_ > 0) return QString();
+  return std::nullopt;
+}
+
+void HomeAlertsBell::paintEvent(QPaintEvent* e) {
+  QToolButton::paintEvent(e);
+  const std::optional<QString> text = badge();
+  if (!text) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor red = money().negative;
+  if (text->isEmpty()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(red);
+    p.drawEllipse(QRectF(width() / 2.0 + 3, 6, 8, 8));
+    return;
+  }
+  p.setFont(walletFont(10, 800));
+  const qreal w = std::max<qreal>(16, p.fontMetrics().horizontalAdvance(*text) + 8);
+  const QRectF badgeRect(width() / 2.0 + 1, 2, w, 16);
+  QPainterPath path;
+  path.addRoundedRect(badgeRect, 8, 8);
+  p.fillPath(path, red);
+  p.setPen(Qt::white);
+  p.drawText(badgeRect, Qt::AlignCenter, *text);
 }
 
 void HomeScreen::startUpRepair() {
@@ -254,8 +304,30 @@ void HomeScreen::followBusiness() {
       for (const db::Business& b : c.value().value())
         if (state_.activeId && b.id() == *state_.activeId && !b.deletedAt())
           state_.business = Business{b.id(), b.name(), b.currency()};
+    // Only a row that says it was deleted counts: a business not pulled yet is no reason to leave.
+    if (state_.businessesLoaded && state_.activeId && !state_.business && leaving_ != *state_.activeId) {
+      const auto gone = query::queryOne<db::BusinessesTable>(
+          container_->read(dbProvider).connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ?"), *state_.activeId);
+      if (gone && gone->deletedAt()) {
+        leaving_ = *state_.activeId;
+        spawn(leaveDeletedBusiness(this, leaving_), this, QStringLiteral("home: deleted business"));
+      }
+    }
     scheduleRender();
   }, true);
+}
+
+QCoro::Task<> HomeScreen::leaveDeletedBusiness(QPointer<HomeScreen> self, QString businessId) {
+  if (!self || !self->container_) co_return;
+  AppDb& db = self->container_->read(dbProvider);
+  const QString media = mediaFolderOf(db);
+  {
+    auto deleting = db.deleteBusinessLocal(businessId);
+    co_await deleting;
+  }
+  clearBusinessMedia(media, businessId);
+  if (!self) co_return;
+  AppRouter::instance().go(QStringLiteral("/splash"));
 }
 
 void HomeScreen::ensureShortcutsLoaded() {
@@ -315,7 +387,13 @@ void HomeScreen::render() {
   title_->setText(state_.business ? state_.business->name + QStringLiteral("  ▾") : QString());
   alerts_->setVisible(state_.business && container_->read(canSeeAlertsProvider));
   alerts_->setToolTip(s[Txt::alerts]);
-  alerts_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/info"), 22, sky().ink, devicePixelRatioF())));
+  alerts_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/notifications"), 22, sky().ink, devicePixelRatioF())));
+  // Each count only with its right; one not read yet counts as none.
+  const auto unread = [this](const Provider<AsyncCell<qint64>>& p, const char* perm) -> qint64 {
+    if (!container_->read(hasPermProvider(QString::fromLatin1(perm)))) return 0;
+    return container_->read(p).value().valueOr(0);
+  };
+  alerts_->setCounts(unread(notificationsUnreadProvider, "view_alerts"), unread(unreadMessagesProvider, "chat_customers"));
   followDuplicates();
   const bool dupes = duplicateCount_ > 0 && container_->read(hasPermProvider(QStringLiteral("delete_entry")));
   duplicates_->setVisible(dupes);

@@ -2,8 +2,10 @@
 // The first tab of the shell: the owner's arranged home on narrow windows and a
 // fixed dashboard on wide ones.
 #include <QPointer>
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 
 #include <memory>
 #include <optional>
@@ -18,7 +20,6 @@
 
 class QScrollArea;
 class QLabel;
-class QToolButton;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -34,6 +35,23 @@ struct HomeBlockSplit {
 };
 HomeBlockSplit splitHomeBlocks(const HomeLayout& layout);
 
+// The home's alerts bell. Its badge shows the unread alerts, or is a bare dot when only
+// customer messages are unread; no badge when neither is.
+class HomeAlertsBell : public QToolButton {
+ public:
+  explicit HomeAlertsBell(QWidget* parent = nullptr);
+  void setCounts(qint64 alerts, qint64 messages);
+  // None: no badge; empty: the bare dot; else the badge's label.
+  std::optional<QString> badge() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  qint64 alerts_ = 0;
+  qint64 messages_ = 0;
+};
+
 class HomeScreen : public Screen {
   Q_OBJECT
  public:
@@ -41,6 +59,7 @@ class HomeScreen : public Screen {
 
   const QStringList& shortcutIds() const { return state_.shortcutIds; }
   bool wideBody() const { return state_.wide; }
+  const HomeAlertsBell* alertsBell() const { return alerts_; }
   // The layout state in use on narrow windows.
   HomeLayoutState layoutState() const;
   // Pushes the shortcut editor and stores its result.
@@ -69,6 +88,9 @@ class HomeScreen : public Screen {
   } state_;
 
   void followBusiness();
+  // The active business deleted (on another device): its local data and photos go, and
+  // the splash picks where to land.
+  static QCoro::Task<> leaveDeletedBusiness(QPointer<HomeScreen> self, QString businessId);
   void followDuplicates();
   void startUpRepair();
   void ensureShortcutsLoaded();
@@ -85,7 +107,7 @@ class HomeScreen : public Screen {
   bool hasDb_ = true;
   QLabel* title_ = nullptr;
   QToolButton* customize_ = nullptr;
-  QToolButton* alerts_ = nullptr;
+  HomeAlertsBell* alerts_ = nullptr;
   QToolButton* duplicates_ = nullptr;
   std::shared_ptr<BackgroundWatch<QList<db::Entry>>> duplicatesWatch_;
   QPointer<QObject> duplicatesContext_;
@@ -97,6 +119,7 @@ class HomeScreen : public Screen {
   std::shared_ptr<Watch<std::optional<QString>>> layoutWatch_;
   QPointer<QObject> layoutContext_;
   QString builtKey_;
+  QString leaving_;  // the deleted business being cleared away
 };
 
 

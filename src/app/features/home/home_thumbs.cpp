@@ -147,13 +147,7 @@ QWidget* HomeLayoutThumb::page() {
   col->setSpacing(0);
   for (const HomeBlock& b : layout_.visible()) {
     if (b.kind == HomeBlockKind::group) {
-      HomeGroupCard::Config c;
-      c.items = b.items;
-      c.style = b.style;
-      c.cols = b.cols;
-      c.title = b.title;
-      c.topPad = 12;
-      col->addWidget(new HomeGroupCard(*container_, c, page_));
+      col->addWidget(new HomeGroupCard(*container_, HomeGroupCard::Config::of(b, 12), page_));
     } else {
       col->addWidget(new HomeBlockGhost(b.kind, b.cards, page_));
     }

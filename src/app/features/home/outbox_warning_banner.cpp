@@ -83,7 +83,7 @@ OutboxWarningBanner::OutboxWarningBanner(ProviderContainer& container, QWidget* 
   row->setContentsMargins(14, 12, 42, 12);
   row->setSpacing(12);
   auto* icon = new QLabel(this);
-  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/priority_high"), 22, sky().warn, devicePixelRatioF()));
+  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/cloud_off"), 22, sky().warn, devicePixelRatioF()));
   row->addWidget(icon, 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
@@ -183,7 +183,8 @@ QCoro::Task<> OutboxWarningBanner::upload() {
   }
   QCoro::Task<bool> ask = confirmDialog(self, s[Txt::uploadStillFailing], s[Txt::syncFailed], s[Txt::signOutAndFix], s[Txt::cancel]);
   const bool yes = co_await std::move(ask);
-  if (yes && self && self->container_) signOutCurrentAccount(self, *self->container_);
+  // The user just agreed to leave the waiting changes: the sign-out asks no second time.
+  if (yes && self && self->container_) signOutCurrentAccount(self, *self->container_, true);
   if (self) {
     self->busy_ = false;
     self->update();

@@ -30,6 +30,7 @@
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
 #include "core/providers/shared_providers.h"
+#include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/ledger_texts.h"
 #include "features/common/nk_support.h"
@@ -163,8 +164,9 @@ InstallmentPlannerScreen::InstallmentPlannerScreen(ProviderContainer& container,
   back_ = new QToolButton(this);
   back_->setObjectName(QStringLiteral("plannerBack"));
   back_->setText(QStringLiteral("\u2190"));
+  // Asked like every other way back (Escape, Alt+Left): changes not used are not lost unasked.
   connect(back_, &QToolButton::clicked, this, [this] {
-    if (NavStack* s = NavStack::of(this)) s->pop();
+    if (NavStack* s = NavStack::of(this)) s->maybePop();
   });
   title_ = new QLabel(this);
   QFont f = title_->font();
@@ -283,13 +285,23 @@ void InstallmentPlannerScreen::render() {
   if (form_) form_->retranslate();
 }
 
+bool InstallmentPlannerScreen::dirty() const { return form_ && form_->model().dirty(); }
+
+QWidget* guardedPlanner(InstallmentPlannerScreen* screen, QWidget* parent) {
+  const Strings& s = currentStrings();
+  QPointer<InstallmentPlannerScreen> guarded(screen);
+  return new DiscardGuard(
+      true, [guarded] { return guarded && guarded->dirty(); }, screen, s[Txt::discardQ], s[Txt::loseWhatEntered],
+      s[Txt::discard], s[Txt::cancel], parent);
+}
+
 void registerInstallmentPlannerScreen(ProviderContainer& container) {
   registerScreen(container, QStringLiteral("InstallmentPlannerScreen"),
                  [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    PlannerScreenArgs a;
                    a.khataId = match.args.str(QStringLiteral("khataId"));
                    a.date = match.args.date(QStringLiteral("date"));
-                   return new InstallmentPlannerScreen(c, a, parent);
+                   return guardedPlanner(new InstallmentPlannerScreen(c, a, parent), parent);
                  });
 }
 

@@ -69,6 +69,8 @@ class InstallmentPlannerScreen : public Screen {
  public:
   InstallmentPlannerScreen(ProviderContainer& container, PlannerScreenArgs args, QWidget* parent = nullptr);
   PlannerForm* form() const;
+  // Whether the form holds changes not used yet.
+  bool dirty() const;
 
  protected:
   void render() override;
@@ -88,6 +90,9 @@ class InstallmentPlannerScreen : public Screen {
   std::optional<db::InstallmentPlan> plan_;
   bool shown_ = false;
 };
+
+// The planner as a page of the stack: leaving it with changes not used asks first.
+QWidget* guardedPlanner(InstallmentPlannerScreen* screen, QWidget* parent);
 
 void registerInstallmentPlannerScreen(ProviderContainer& container);
 

@@ -1,5 +1,7 @@
 // The new-khata form's item lines, totals and the money-received card.
 #include "core/text/decimal_cap_formatter.h"
+#include "core/khata/khata_lines_load.h"
+#include "core/theme/icons.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/common/save_to_products.h"
 #include "core/auth/permission_providers.h"
@@ -79,6 +81,7 @@ QCoro::Task<> NewKhataScreen::pickProduct() {
     const qint64 price = pick.variant && pick.variant->pricePaisa() ? *pick.variant->pricePaisa() : pick.product.pricePaisa();
     line.rate = price > 0 ? paisaToRupees(price) : QString();
     line.trackUnits = pick.product.trackUnits();
+    line.minPricePaisa = lowestRateOf(self->container_->read(dbProvider), line.productId.value_or(QString()), line.variantId);
     lines_ << line;
   }
   if (picks->isEmpty()) co_return;
@@ -199,12 +202,15 @@ void NewKhataScreen::rebuildLines() {
         recalcLines();
       });
     }
-    if (lines_[i].belowMinRate()) {
-      auto* warn = new QLabel(fill(nk::keyed(s, "nkhBelowMin", QStringLiteral("Below your lowest rate {x} — sell anyway?")),
-                                   {{QStringLiteral("{x}"), formatPaisa(*lines_[i].minPricePaisa, currency)}}),
-                              card);
+    // A product with a lowest rate warns as soon as the typed rate goes below it.
+    QLabel* warn = nullptr;
+    if (lines_[i].minPricePaisa && *lines_[i].minPricePaisa > 0) {
+      warn = new QLabel(fill(nk::keyed(s, "nkhBelowMin", QStringLiteral("Below your lowest rate {x} — sell anyway?")),
+                             {{QStringLiteral("{x}"), formatPaisa(*lines_[i].minPricePaisa, currency)}}),
+                        card);
       warn->setObjectName(QStringLiteral("khBelowMin%1").arg(i));
       tint(warn, QPalette::WindowText, sky().warn);
+      warn->setVisible(lines_[i].belowMinRate());
       v->addWidget(warn);
     }
     connect(discountDoor, &QToolButton::clicked, this, [this, i](bool open) {
@@ -214,12 +220,13 @@ void NewKhataScreen::rebuildLines() {
       rebuildLines();
       recalcLines();
     });
-    const auto changed = [this, i, name, qty, rate, net, currency] {
+    const auto changed = [this, i, name, qty, rate, net, warn, currency] {
       if (i >= lines_.size()) return;
       lines_[i].name = name->text();
       lines_[i].qty = qty->text();
       lines_[i].rate = rate->text();
       net->setText(formatPaisa(lines_[i].netPaisa(), currency));
+      if (warn) warn->setVisible(lines_[i].belowMinRate());
       recalcLines();
     };
     connect(name, &QLineEdit::textEdited, this, changed);
@@ -277,7 +284,32 @@ void NewKhataScreen::refreshTotals() {
                                   QStringLiteral("Received is more than the total — lower it, or add more items.")));
   itemsErrorLabel_->setVisible(!itemsError_.isEmpty());
   itemsErrorLabel_->setText(QStringLiteral("\u26A0 ") + itemsError_);
+  refreshBulkDiscount();
   refreshSplitCard();
+}
+
+void NewKhataScreen::refreshBulkDiscount() {
+  if (!container_ || !bulkDoor_) return;
+  const Strings& s = currentStrings();
+  const QString label = nk::keyed(s, "khDiscountAllItems", QStringLiteral("All items"));
+  const bool gross = linesGrossPaisa(lines_) >= 1;
+  // The door while the total can be typed; the row also not while a plan is held.
+  bulkDoor_->setVisible(total_->isVisibleTo(this) && !total_->isReadOnly() && gross);
+  bulkDoor_->setChecked(bulkOpen_);
+  bulkDoor_->setToolTip(label);
+  bulkDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/local_offer"), 18,
+                                                bulkOpen_ ? sky().accent : sky().muted, devicePixelRatioF())));
+  bulkBox_->setVisible(bulkOpen_ && !planDraft_ && !amountsLocked() && gross);
+  bulkText_->setPlaceholderText(s[Txt::discount]);
+  bulkKind_->setText(bulkPct_ ? QStringLiteral("%") : nk::currencyOf(*container_, businessId()));
+  bulkApply_->setText(label);
+}
+
+void NewKhataScreen::applyBulkDiscount() {
+  // The same discount on every usable line: a percent as it is, an amount off each line.
+  applyDiscountToAll(lines_, bulkText_->text(), bulkPct_);
+  rebuildLines();
+  recalcLines();
 }
 
 bool NewKhataScreen::mayTakePayment() const {

@@ -328,7 +328,7 @@ QCoro::Task<> NewKhataScreen::openPlanner() {
   a.hasLines = !usableLines(lines_).isEmpty();
   NavStack* stack = NavStack::of(this);
   if (!stack) co_return;
-  auto* page = new InstallmentPlannerScreen(*container_, a, stack);
+  auto* page = guardedPlanner(new InstallmentPlannerScreen(*container_, a, stack), stack);
   auto push = stack->push(page, QStringLiteral("InstallmentPlannerScreen"));
   const NavResult result = co_await push;
   if (!self || !result.value || !result.value->canConvert<InstallmentDraft>()) co_return;

@@ -185,9 +185,50 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   advanceLabel_ = new QLabel(body);
   advance_ = edit(body, "khAdvance");
   capMoneyInput(advance_);
-  money->addRow(totalLabel_, total_);
+  {
+    // The total field ends with the door of the all-items discount.
+    auto* totalRow = new QWidget(body);
+    auto* tr = new QHBoxLayout(totalRow);
+    tr->setContentsMargins(0, 0, 0, 0);
+    tr->addWidget(total_, 1);
+    bulkDoor_ = new QToolButton(totalRow);
+    bulkDoor_->setObjectName(QStringLiteral("khDiscountAllOpen"));
+    bulkDoor_->setCheckable(true);
+    bulkDoor_->setAutoRaise(true);
+    tr->addWidget(bulkDoor_);
+    money->addRow(totalLabel_, totalRow);
+    connect(bulkDoor_, &QToolButton::clicked, this, [this](bool open) {
+      bulkOpen_ = open;
+      refreshBulkDiscount();
+    });
+  }
   money->addRow(advanceLabel_, advance_);
   l->addLayout(money);
+  bulkBox_ = new QWidget(body);
+  bulkBox_->setObjectName(QStringLiteral("khDiscountAllBox"));
+  {
+    auto* br = new QHBoxLayout(bulkBox_);
+    br->setContentsMargins(0, 0, 0, 0);
+    bulkText_ = edit(bulkBox_, "khDiscountAllText");
+    capMoneyInput(bulkText_, DecimalCapFormatter::kPercentDigits);
+    bulkKind_ = new QToolButton(bulkBox_);
+    bulkKind_->setObjectName(QStringLiteral("khDiscountAllKind"));
+    bulkApply_ = new QPushButton(bulkBox_);
+    bulkApply_->setObjectName(QStringLiteral("khDiscountApplyAll"));
+    br->addWidget(bulkText_, 1);
+    br->addWidget(bulkKind_);
+    br->addWidget(bulkApply_);
+    // Switching the kind empties what was typed.
+    connect(bulkKind_, &QToolButton::clicked, this, [this] {
+      bulkPct_ = !bulkPct_;
+      bulkText_->clear();
+      delete bulkText_->validator();
+      capMoneyInput(bulkText_, bulkPct_ ? DecimalCapFormatter::kPercentDigits : DecimalCapFormatter::kMoneyDigits);
+      refreshBulkDiscount();
+    });
+    connect(bulkApply_, &QPushButton::clicked, this, &NewKhataScreen::applyBulkDiscount);
+  }
+  l->addWidget(bulkBox_);
   advanceWarn_ = new QLabel(body);
   advanceWarn_->setObjectName(QStringLiteral("khAdvanceWarn"));
   advanceWarn_->setWordWrap(true);
@@ -327,6 +368,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
         line.name = found[0].name;
         line.rate = found[0].price > 0 ? paisaToRupees(found[0].price) : QString();
         line.trackUnits = found[0].trackUnits;
+        line.minPricePaisa = lowestRateOf(container.read(dbProvider), *args_.item, std::nullopt);
         lines_ << line;
       }
     }

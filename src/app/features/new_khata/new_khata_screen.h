@@ -108,6 +108,9 @@ class NewKhataScreen : public Screen {
   void rebuildLines();
   void recalcLines();
   void refreshTotals();
+  // The all-items discount: its door at the total field and its row.
+  void refreshBulkDiscount();
+  void applyBulkDiscount();
   bool mayTakePayment() const;
   void refreshSplitCard();
   void showRefusal(khata::FormRefusal r);
@@ -181,6 +184,13 @@ class NewKhataScreen : public Screen {
   QLabel* discountLines_;
   QLabel* totalLabel_;
   QLineEdit* total_;
+  QToolButton* bulkDoor_ = nullptr;
+  QWidget* bulkBox_ = nullptr;
+  QLineEdit* bulkText_ = nullptr;
+  QToolButton* bulkKind_ = nullptr;
+  QPushButton* bulkApply_ = nullptr;
+  bool bulkPct_ = true;
+  bool bulkOpen_ = false;
   QLabel* advanceLabel_;
   QLineEdit* advance_;
   QLabel* advanceWarn_;

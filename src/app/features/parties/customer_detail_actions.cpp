@@ -371,10 +371,12 @@ QCoro::Task<> CustomerDetailScreen::openMenu() {
                                    if (self) spawn(self->statement(false), self, QStringLiteral("statement"));
                                  },
                                  s[Txt::sendAsPdf]};
-    st.trailing << SheetTrailing{QStringLiteral("round/share"), [self] {
-                                   if (self) spawn(self->statement(true), self, QStringLiteral("statement image"));
-                                 },
-                                 s[Txt::sendAsImage]};
+    // A picture of the statement only where this machine can make one.
+    if (pdf::docPngSupported())
+      st.trailing << SheetTrailing{QStringLiteral("round/share"), [self] {
+                                     if (self) spawn(self->statement(true), self, QStringLiteral("statement image"));
+                                   },
+                                   s[Txt::sendAsImage]};
     if (partyHasPerm(c, QStringLiteral("edit_business")))
       st.trailing << SheetTrailing{QStringLiteral("outlined/settings"),
                                    [] { AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_person")); },
@@ -449,6 +451,59 @@ QCoro::Task<> CustomerDetailScreen::openMenu() {
   if (actions.isEmpty()) co_return;
   auto showing = showActionSheet(this, actions);
   co_await showing;
+}
+
+QCoro::Task<> CustomerDetailScreen::openPartyImage(QString slot) {
+  QPointer<CustomerDetailScreen> self(this);
+  if (!container_ || !party_) co_return;
+  const bool canEdit = partyHasPerm(*container_, QStringLiteral("edit_customer"));
+  const db::Party& p = *party_;
+  const std::optional<QString> key = slot == u"photo" ? p.photoUrl() : slot == u"cnic_front" ? p.cnicPhotoUrl() : p.cnicPhotoBackUrl();
+  if (!key) {
+    if (canEdit) {
+      auto changing = changePartyImage(slot);
+      co_await changing;
+    }
+    co_return;
+  }
+  std::function<void()> change, remove;
+  if (canEdit) {
+    change = [self, slot] {
+      if (self) spawn(self->changePartyImage(slot), self, QStringLiteral("change party image"));
+    };
+    remove = [self, slot] {
+      if (self) spawn(self->removePartyImage(slot), self, QStringLiteral("remove party image"));
+    };
+  }
+  auto preview = showImagePreview(this, std::nullopt, *key, change, remove);
+  co_await preview;
+}
+
+QCoro::Task<> CustomerDetailScreen::changePartyImage(QString slot) {
+  QPointer<CustomerDetailScreen> self(this);
+  if (!container_ || !party_) co_return;
+  const PartyImageSeam seam = container_->read(partyImageSeamProvider);
+  if (!seam.pick) co_return;
+  const QString partyId = party_->id();
+  auto picking = seam.pick(this, party_->businessId(), slot == u"photo" ? QStringLiteral("party_photo") : QStringLiteral("cnic_photo"));
+  const std::optional<PartyImagePick> got = co_await picking;
+  const std::optional<QString> user = currentUserId();
+  if (!self || !self->container_ || !got || !user) co_return;
+  self->container_->read(partyRepoProvider).setPartyImage(*user, got->key, partyId, slot);
+  requestSync(*self->container_, self);
+}
+
+QCoro::Task<> CustomerDetailScreen::removePartyImage(QString slot) {
+  QPointer<CustomerDetailScreen> self(this);
+  if (!party_) co_return;
+  const QString partyId = party_->id();
+  const Strings& s = currentStrings();
+  auto asking = confirmDialog(this, s[Txt::removeThisPhoto], s[Txt::deleteAction], s[Txt::deleteAction], s[Txt::cancel]);
+  const bool yes = co_await asking;
+  const std::optional<QString> user = currentUserId();
+  if (!yes || !self || !self->container_ || !user) co_return;
+  self->container_->read(partyRepoProvider).setPartyImage(*user, std::nullopt, partyId, slot);
+  requestSync(*self->container_, self);
 }
 
 }  // namespace qirvane

@@ -62,6 +62,7 @@
 #include "features/common/party_alerts.h"
 #include "features/parties/customer_khata_row.h"
 #include "features/common/party_support.h"
+#include "features/common/wallet_controls.h"
 #include "features/common/highlight_pulse.h"
 
 #include "features/parties/customer_detail_logic.h"
@@ -231,7 +232,22 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
   w->setObjectName(QStringLiteral("custHero"));
   auto* l = new QVBoxLayout(w);
   auto* top = new QHBoxLayout;
-  top->addWidget(new AvatarCircle(p.name(), 24, p.photoUrl(), w));
+  {
+    // The avatar opens the photo (or, with the right and none yet, picks one).
+    auto* avatarTap = new QToolButton(w);
+    avatarTap->setObjectName(QStringLiteral("custAvatar"));
+    avatarTap->setAutoRaise(true);
+    avatarTap->setFixedSize(52, 52);
+    auto* al = new QVBoxLayout(avatarTap);
+    al->setContentsMargins(2, 2, 2, 2);
+    auto* avatar = new AvatarCircle(p.name(), 24, p.photoUrl(), avatarTap);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    al->addWidget(avatar);
+    const bool tappable = p.photoUrl() || partyHasPerm(c, QStringLiteral("edit_customer"));
+    avatarTap->setEnabled(tappable);
+    connect(avatarTap, &QToolButton::clicked, this, [this] { spawn(openPartyImage(QStringLiteral("photo")), this, QStringLiteral("party photo")); });
+    top->addWidget(avatarTap);
+  }
   auto* col = new QVBoxLayout;
   {
     // A long name ends in an ellipsis on its second line; the whole name is the tooltip.
@@ -352,9 +368,11 @@ void CustomerDetailScreen::rebuildBody() {
                                          partyHasPerm(*container_, QStringLiteral("view_balances")), {}, true, col);
     cl->addWidget(balance);
     if (partyHasPerm(*container_, QStringLiteral("add_khata"))) {
-      auto* nk = new QPushButton(QStringLiteral("+  ") + currentStrings()[Txt::newKhata], col);
+      // A dashed full-width button in the accent colour, as the account form's add button.
+      auto* nk = new DashedAddButton(col);
+      nk->setText(QStringLiteral("+  ") + currentStrings()[Txt::newKhata]);
       nk->setObjectName(QStringLiteral("custNewKhata"));
-      nk->setProperty("qirvaneButton", QStringLiteral("filled"));
+      nk->setOutline(sky().accent);
       const QString id = party_->id();
       connect(nk, &QPushButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/new-khata?party=") + id); });
       cl->addWidget(nk);

@@ -65,6 +65,12 @@ class CustomerDetailScreen : public Screen {
   QCoro::Task<> openAlertsSheet();
   QCoro::Task<> openAppLoginSheet();
   QCoro::Task<> promptCreateLogin();
+  // The customer's pictures ("photo", "cnic_front", "cnic_back"): a tap shows the one
+  // stored, offering change and delete with "edit_customer"; with the right and no
+  // picture it picks one at once. A delete is asked first.
+  QCoro::Task<> openPartyImage(QString slot);
+  QCoro::Task<> changePartyImage(QString slot);
+  QCoro::Task<> removePartyImage(QString slot);
   void toggleGroup(const QString& tagId, bool add);
   int khataFilter() const { return filter_; }
   void setKhataFilter(int f);

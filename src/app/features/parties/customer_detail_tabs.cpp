@@ -47,10 +47,12 @@
 #include "core/repos/repo_base.h"
 #include "core/util/payload.h"
 #include "core/sync/request_sync.h"
+#include "features/common/chip_flow.h"
 #include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
 #include "features/common/doc_ready_dialog.h"
 #include "features/common/credential_sheet.h"
+#include "features/common/dialog_run.h"
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
 #include "features/common/outside_links.h"
@@ -70,6 +72,29 @@
 #include "features/parties/customer_detail_widgets.h"
 
 namespace qirvane {
+
+namespace {
+// The review in its own dialog: trimmed, an empty text removes it; the stars stay.
+QCoro::Task<> editReview(QPointer<QWidget> context, QPointer<ProviderContainer> c, QString partyId,
+                         std::optional<qint64> stars, QString current) {
+  const Strings& s = currentStrings();
+  ReasonDialogText text;
+  text.start = current;
+  text.hint = s[Txt::review];
+  text.minLines = 2;
+  text.maxLines = 5;
+  auto asking = askOptionalReason(context, s[Txt::review], s[Txt::save],
+                                  {QStringLiteral("custReviewDialog"), QStringLiteral("custReviewField"),
+                                   QStringLiteral("custReviewCancel"), QStringLiteral("custReviewSave")},
+                                  true, text);
+  const std::optional<QString> typed = co_await asking;
+  if (!typed || !context || !c) co_return;
+  std::optional<QString> kept;
+  if (!typed->isEmpty()) kept = *typed;
+  c->read(partyRepoProvider).setRating(partyId, stars, kept);
+  requestSync(*c, context);
+}
+}  // namespace
 
 QWidget* CustomerDetailScreen::khatasTab(QWidget* parent) {
   const Strings& s = currentStrings();
@@ -287,17 +312,8 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
       bl->addWidget(img);
       auto* open = new QPushButton(caption, box);
       open->setProperty("qirvaneButton", QStringLiteral("text"));
-      const QString k = *key, sl = slot, pid = p.id();
-      connect(open, &QPushButton::clicked, this, [this, k, sl, pid, canEdit] {
-        std::function<void()> remove;
-        if (canEdit)
-          remove = [this, sl, pid] {
-            if (!container_) return;
-            container_->read(partyRepoProvider).setPartyImage(currentActorId(), std::nullopt, pid, sl);
-            requestSync(*container_, this);
-          };
-        spawn(showImagePreview(this, std::nullopt, k, {}, remove), this, QStringLiteral("cnic photo"));
-      });
+      const QString sl = slot;
+      connect(open, &QPushButton::clicked, this, [this, sl] { spawn(openPartyImage(sl), this, QStringLiteral("cnic photo")); });
       bl->addWidget(open);
       row->addWidget(box, 1);
     }
@@ -327,7 +343,9 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     g->setObjectName(QStringLiteral("custGroupsCard"));
     auto* gl = new QVBoxLayout(g);
     gl->addWidget(cust_ui::label(g, QStringLiteral("Groups"), 14, true, sky().ink));
-    auto* chips = new QHBoxLayout;
+    // The chips wrap onto more lines rather than widen the card.
+    auto* chips = new ChipFlow(g);
+    chips->setObjectName(QStringLiteral("custGroupChips"));
     const QList<db::Tag> tags = Phase4Queries(db).watchTags(p.businessId())->value();
     QSet<QString> mine;
     for (const db::PartyTag& t : Phase4Queries(db).partyTagsOf(p.id())) mine.insert(t.tagId());
@@ -340,9 +358,9 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
       chip->setText(t.name() + (canEdit ? QStringLiteral("  \u2715") : QString()));
       const QString id = t.id();
       if (canEdit) connect(chip, &QToolButton::clicked, this, [this, id] { toggleGroup(id, false); });
-      chips->addWidget(chip);
+      chips->add(chip);
     }
-    if (shown == 0 && !canEdit) chips->addWidget(cust_ui::label(g, s[Txt::noGroupsYet], 13, false, sky().muted));
+    if (shown == 0 && !canEdit) chips->add(cust_ui::label(g, s[Txt::noGroupsYet], 13, false, sky().muted));
     if (canEdit) {
       auto* add = new QToolButton(g);
       add->setObjectName(QStringLiteral("custGroupAdd"));
@@ -398,10 +416,9 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
         opts.showDragHandle = true;
         openAppSheet(this, builder, opts);
       });
-      chips->addWidget(add);
+      chips->add(add);
     }
-    chips->addStretch(1);
-    gl->addLayout(chips);
+    gl->addWidget(chips);
     l->addWidget(g);
   }
   // Customer alerts.
@@ -441,8 +458,28 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     }
     stars->addStretch(1);
     rl->addLayout(stars);
+    // The review: the note, or "Review" in the muted colour; with the right a pencil ends
+    // the line and a tap edits it.
     const QString note = p.ratingNote().value_or(QString()).trimmed();
-    if (!note.isEmpty()) rl->addWidget(cust_ui::label(r, note, 13, false, sky().muted));
+    auto* review = new QToolButton(r);
+    review->setObjectName(QStringLiteral("custReview"));
+    review->setAutoRaise(true);
+    review->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    review->setLayoutDirection(Qt::RightToLeft);  // the pencil at the line's end
+    review->setText(note.isEmpty() ? s[Txt::review] : note);
+    QPalette rp = review->palette();
+    rp.setColor(QPalette::ButtonText, note.isEmpty() ? sky().muted : sky().ink);
+    review->setPalette(rp);
+    review->setEnabled(canEdit);
+    if (canEdit) {
+      review->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 16, sky().muted)));
+      const QString id = p.id();
+      const std::optional<qint64> stars = p.rating();
+      connect(review, &QToolButton::clicked, this, [this, id, stars, note] {
+        spawn(editReview(this, container_, id, stars, note), this, QStringLiteral("edit review"));
+      });
+    }
+    rl->addWidget(review, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     l->addWidget(r);
   }
   return w;

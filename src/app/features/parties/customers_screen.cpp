@@ -16,6 +16,8 @@
 #include "core/responsive/master_detail_host.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/responsive/window_class.h"
+#include "features/common/home_tab_back.h"
 #include "features/common/layout_aids.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/party_roster.h"
@@ -157,6 +159,15 @@ void CustomersScreen::render() {
   const bool canTags = partyHasPerm(*container_, QStringLiteral("manage_tags"));
   const bool canAdd = partyHasPerm(*container_, QStringLiteral("add_customer"));
   const bool sel = ctl_->selecting;
+  wasWide_ = isWide(this);
+  if (leading_) {
+    leading_->hide();
+    leading_->deleteLater();
+    leading_ = nullptr;
+  }
+  // On a narrow window without the bottom menu the tab's only way home.
+  if (!sel && businessId_ && (leading_ = homeTabBackButton(bar_, *container_)))
+    static_cast<QHBoxLayout*>(bar_->layout())->insertWidget(0, leading_);
   cancel_->setVisible(sel);
   cancel_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 20, t.ink)));
   cancel_->setToolTip(s[Txt::cancel]);
@@ -183,6 +194,17 @@ void CustomersScreen::render() {
   add_->setVisible(canAdd && roster_);
   add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, t.onBrand)));
   add_->setText(s[Txt::addCustomer]);
+}
+
+void CustomersScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  if (isWide(this) != wasWide_) scheduleRender();
+}
+
+void CustomersScreen::showEvent(QShowEvent* e) {
+  Screen::showEvent(e);
+  // The bottom menu may have been switched off in the home editor meanwhile.
+  scheduleRender();
 }
 
 GuarantorsScreen::GuarantorsScreen(ProviderContainer& container, QWidget* parent)

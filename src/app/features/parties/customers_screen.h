@@ -31,11 +31,15 @@ class CustomersScreen : public Screen {
 
  protected:
   void render() override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void rebuild();
   QPointer<ProviderContainer> container_;
   PartyRosterController* ctl_;
+  QWidget* leading_ = nullptr;  // the way back to the home tab, when the window needs one
+  bool wasWide_ = false;
   std::optional<QString> businessId_;
   QVBoxLayout* layout_ = nullptr;
   QWidget* bar_ = nullptr;

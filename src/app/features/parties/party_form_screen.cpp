@@ -30,6 +30,7 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/util/log.h"
+#include "features/common/stored_image.h"
 #include "features/common/control_seams.h"
 #include "features/common/credential_sheet.h"
 #include "features/common/form_aids.h"
@@ -272,6 +273,17 @@ QWidget* PartyFormScreen::imageButton(const QString& slot, int row, const QStrin
   b->setText(caption);
   b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
   b->setMinimumSize(size, size);
+  if (pm.isNull() && s && s->current && container_) {
+    // A picture already stored (an edited party's) fills the slot; the button takes the tap.
+    auto* l = new QVBoxLayout(b);
+    l->setContentsMargins(3, 3, 3, 3);
+    auto* stored = new R2Image(*container_, *s->current, ImageFit::cover, std::nullopt, b);
+    stored->setObjectName(QStringLiteral("partyImageStored"));
+    stored->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->addWidget(stored);
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setToolTip(caption);
+  }
   connect(b, &QToolButton::clicked, this, [this, slot, row] {
     spawn(tapImage(QPointer<PartyFormScreen>(this), slot, row), this, QStringLiteral("party image"));
   });

@@ -213,7 +213,9 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   l->addWidget(bar_);
   l->addWidget(message_, 1);
   l->addWidget(scroll_, 1);
-  l->addWidget(bottom_);
+  // The bottom bar keeps to the body's width on a wide window, centred like the body.
+  bottom_->setMaximumWidth(1360);
+  l->addWidget(centredBody(this, bottom_));
 
   // A deep-linked transaction decides the direction before the stored filter comes in.
   if (focusTx_) prepareFocus();
@@ -445,8 +447,12 @@ void WalletDetailScreen::render() {
       WalletTxFilter::Changes c;
       c.clearDates = true;
       c.periodKey = QString();
+      // A named period by its name; any other range by its dates.
       QString label;
       if (narrow.periodKey == u"today") label = s[Txt::ledToday];
+      else if (narrow.periodKey == u"week") label = s[Txt::perThisWeek];
+      else if (narrow.periodKey == u"month") label = s[Txt::perThisMonth];
+      else if (narrow.periodKey == u"lastMonth") label = s[Txt::perLastMonth];
       else
         label = (narrow.from ? formatDateShort(*narrow.from) : QString()) + QStringLiteral(" \u2013 ") +
                 (narrow.to ? formatDateShort(*narrow.to) : QString());

@@ -30,6 +30,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/loan_repo.h"
 #include "core/repos/money_providers.h"
+#include "core/repos/supplier_repo.h"
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -50,6 +51,7 @@
 #include "features/common/wallet_cards.h"
 #include "features/common/wallet_controls.h"
 #include "features/common/money_screen_kit.h"
+#include "features/suppliers/supplier_pay_logic.h"
 #include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
@@ -470,7 +472,7 @@ void WalletTxDetailScreen::render() {
         canEdit_ = v.hasPerm(QStringLiteral("edit_entry"));
         canDelete_ = v.hasPerm(QStringLiteral("delete_entry"));
       } else if (src == u"supplier_payment") {
-        canEdit_ = v.hasPerm(QStringLiteral("pay_suppliers"));
+        canEdit_ = canDelete_ = v.hasPerm(QStringLiteral("pay_suppliers"));
       } else if (src == u"employee") {
         canDelete_ = v.hasPerm(QStringLiteral("pay_employee"));
         canEdit_ = canDelete_ && bool(container_->read(employeeDoorsProvider).money);
@@ -603,6 +605,9 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
     title = s[Txt::moveToTrash];
     message = s[Txt::moveToTrashQ];
     confirm = s[Txt::moveToTrash];
+  } else if (src == u"supplier_payment") {
+    title = txKeyed(s, "supPayDelete", QStringLiteral("Delete payment")) + QLatin1Char('?');
+    message = txKeyed(s, "supPayDeleteSub");
   } else {
     co_return;
   }
@@ -649,6 +654,13 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
       }
     } else if (src == u"expense") {
       ok = c.read(expenseRepoProvider).trash(sid, *user);
+    } else if (src == u"supplier_payment") {
+      // The payment goes to the trash with its account entries; a refusal says why.
+      if (!c.read(supplierRepoProvider).trashPayment(sid, *user)) {
+        self->refuse(supplierPayRefusalText(s, supplierPayRefusal(db, sid, self->source_.partyId)));
+        co_return;
+      }
+      ok = true;
     } else if (src == u"entry") {
       // A refusal is reported with its reason; only a written move counts.
       const LedgerResult r = c.read(entryRepoProvider).moveToTrash(sid, *user, true);

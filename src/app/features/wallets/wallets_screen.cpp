@@ -122,7 +122,9 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   l->addLayout(top);
   l->addWidget(message_, 1);
   l->addWidget(scroll_, 1);
-  l->addWidget(bottom_);
+  // The bottom bar keeps to the body's width on a wide window, centred like the body.
+  bottom_->setMaximumWidth(1360);
+  l->addWidget(centredBody(this, bottom_));
 
   // The stored filter, applied when it differs from the default; nothing is stored now.
   const WalletTxFilter stored = loadWalletFilter(container.read(userPrefsProvider), kListFilterKey);
@@ -402,11 +404,16 @@ QCoro::Task<> WalletsScreen::statementAllTask(QPointer<WalletsScreen> self, bool
   const auto biz = c.read(activeBusinessIdProvider).value();
   if (!biz) co_return;
   const QList<Wallet> wallets = self->wallets_;
-  // The source words of the listed accounts.
+  // The source words for the filter page: the business's own list, read by one query,
+  // unless the viewer sees only some accounts; then those accounts' rows are read.
   QSet<QString> words;
   WalletRepo& repo = c.read(walletRepoProvider);
-  for (const Wallet& w : wallets)
-    for (const WalletTransaction& tx : repo.statementRows(w.id())) words.insert(tx.source());
+  if (!self->narrowed()) {
+    for (const QString& w : repo.watchBusinessSources(*biz)->value()) words.insert(w);
+  } else {
+    for (const Wallet& w : wallets)
+      for (const WalletTransaction& tx : repo.statementRows(w.id())) words.insert(tx.source());
+  }
   QStringList sources(words.begin(), words.end());
   sources.sort();
   auto picked = std::make_shared<WalletTxFilter>(self->filter_);
