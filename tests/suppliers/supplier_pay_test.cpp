@@ -17,7 +17,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stock_supplier_picker.h"
 #include "features/suppliers/supplier_form_bits.h"
-#include "features/suppliers/supplier_pay_logic.h"
+#include "features/common/supplier_pay_logic.h"
 #include "features/suppliers/supplier_pay_screen.h"
 #include "features/common/wallet_controls.h"
 #include "suppliers/supplier_shop.h"

@@ -13,7 +13,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
 #include "features/common/snack_bar.h"
-#include "features/suppliers/supplier_pay_logic.h"
+#include "features/common/supplier_pay_logic.h"
 #include "features/suppliers/supplier_pay_screen.h"
 #include "features/suppliers/supplier_payment_view_screen.h"
 #include "features/suppliers/supplier_view_kit.h"

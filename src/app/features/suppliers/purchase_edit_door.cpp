@@ -19,7 +19,7 @@
 #include "core/repos/supplier_repo.h"
 #include "features/common/snack_bar.h"
 #include "features/suppliers/purchase_view_screen.h"
-#include "features/suppliers/supplier_pay_logic.h"
+#include "features/common/supplier_pay_logic.h"
 
 namespace qirvane {
 

@@ -35,7 +35,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stock_supplier_picker.h"
 #include "features/suppliers/supplier_form_bits.h"
-#include "features/suppliers/supplier_pay_logic.h"
+#include "features/common/supplier_pay_logic.h"
 #include "features/common/supplier_providers.h"
 #include "features/common/account_picker_sheet.h"
 #include "features/common/payment_split_card.h"

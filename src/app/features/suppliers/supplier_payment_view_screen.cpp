@@ -29,7 +29,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/suppliers/purchase_edit_door.h"
-#include "features/suppliers/supplier_pay_logic.h"
+#include "features/common/supplier_pay_logic.h"
 #include "features/common/supplier_providers.h"
 #include "features/suppliers/supplier_view_kit.h"
 #include "features/common/money_screen_kit.h"

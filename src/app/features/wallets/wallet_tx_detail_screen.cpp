@@ -51,7 +51,7 @@
 #include "features/common/wallet_cards.h"
 #include "features/common/wallet_controls.h"
 #include "features/common/money_screen_kit.h"
-#include "features/suppliers/supplier_pay_logic.h"
+#include "features/common/supplier_pay_logic.h"
 #include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {

@@ -1,4 +1,4 @@
-#include "features/suppliers/supplier_pay_logic.h"
+#include "features/common/supplier_pay_logic.h"
 
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
