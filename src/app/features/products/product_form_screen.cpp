@@ -5,6 +5,7 @@
 #include "features/products/product_form_screen.h"
 
 #include "features/products/product_form_parts.h"
+#include "features/common/dialog_run.h"
 #include "features/common/product_board_logic.h"
 #include "core/media/upload_service.h"
 #include "core/nav/page_in_focus.h"
@@ -450,8 +451,9 @@ QCoro::Task<> ProductFormScreen::promptAddField() {
     answer->name = name->text();
     answer->forAll = forAll->isChecked();
   });
-  dialog->open();
-  co_await qCoro(dialog, &QDialog::finished);
+  // Ends when the dialog closes or goes away with the window (never left waiting).
+  auto running = runDialog(dialog);
+  co_await running;
   if (!self || !answer->yes) co_return;
   self->addExtraField(answer->name, *type, answer->forAll);
 }
