@@ -162,7 +162,13 @@ TEST_F(HubPendingTest, Looks) {
     PendingUploadsScreen screen(*container);
     screen.resize(size);
     screen.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.items().size() == 7; }));
+    // Each look's language is the signed-in user's synced preference: its change waits to
+    // go up too, beside the seven rows made here.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.items().size() >= 7; })) << [&] {
+      QStringList keys;
+      for (const PendingItem& i : screen.items()) keys << i.key();
+      return keys.join(u' ').toStdString();
+    }();
     screen.renderNow();
     settle();
     EXPECT_GT(QFileInfo(test::savePng(&screen, "hub_pending_uploads" + suffix)).size(), 0);
