@@ -337,7 +337,8 @@ TEST_F(NewKhataScreenTest, ThePlannerOfAKhataStartsWithHowItsAdvanceWasPaid) {
     ASSERT_TRUE(await(s->save()));
     AppRouter::instance().go("/installment-builder/" + newestKhata());
     settle();
-    auto* planner = qobject_cast<InstallmentPlannerScreen*>(stack->top());
+    // The route's page is the planner inside its "Discard?" guard.
+    auto* planner = stack->top() ? stack->top()->findChild<InstallmentPlannerScreen*>() : nullptr;
     ASSERT_TRUE(planner && planner->form());
     EXPECT_EQ(planner->form()->model().split, c.start);
     EXPECT_EQ(planner->form()->model().advancePaisa(), 5000);
