@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListView>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -164,8 +165,19 @@ void RoadDevice::openDoor(const QString& id) {
 }
 void RoadDevice::type(const QString& field, const QString& text) {
   QLineEdit* e = nullptr;
+  QPlainTextEdit* box = nullptr;  // a reply box of several lines
   // A field rebuilt by the last input shows again on a later turn.
-  until([&] { return (e = find<QLineEdit>(field)) != nullptr; }, 10000);
+  until([&] { return (e = find<QLineEdit>(field)) != nullptr || (box = find<QPlainTextEdit>(field)) != nullptr; }, 10000);
+  if (box) {
+    QTest::mouseClick(box->viewport(), Qt::LeftButton);
+    box->selectAll();
+    for (const QChar c : text) {
+      QTest::keyClicks(box, QString(c));
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(box->toPlainText(), text) << field.toStdString();
+    return;
+  }
   ASSERT_NE(e, nullptr) << field.toStdString();
   QTest::mouseClick(e, Qt::LeftButton);
   e->selectAll();

@@ -99,7 +99,8 @@ QWidget* messagingFab(QWidget* context, ProviderContainer& container, const QStr
 
 void refreshMessagingFab(MessagingFabSlot& slot, QWidget* row, ProviderContainer& container) {
   const std::optional<QString> biz = commsDb(container) ? container.read(activeBusinessIdProvider).value() : std::nullopt;
-  const bool may = container.read(hasPermProvider(QStringLiteral("chat_customers")));
+  // Rights are read only with an account open (no business: no button either way).
+  const bool may = biz && container.read(hasPermProvider(QStringLiteral("chat_customers")));
   const QString wanted = may && biz ? *biz : QString();
   if (wanted == slot.madeFor && (slot.fab != nullptr) == !wanted.isEmpty()) return;
   if (slot.fab) {
