@@ -291,7 +291,7 @@ TEST(PageJobTest, AWriteWaitingForAPageGoesBeforeThePagesQueuedAfterIt) {
       while (!writing) std::this_thread::yield();
       // The write is under way: it waits for this transaction (the time only leaves a
       // loaded machine's UI thread room to reach that wait).
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     });
   });
   auto second = job.run([&](sqlite::Connection& c, const LongJobControl&) {
