@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text/text_direction.h"
+
 namespace qirvane::pdf {
 
 QString nastaliqFamily() {
@@ -21,7 +23,7 @@ QString nastaliqFamily() {
       const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
       if (found.isEmpty() && !families.isEmpty()) found = families.first();
     }
-    return found.isEmpty() ? QStringLiteral("Noto Nastaliq Urdu") : found;
+    return found.isEmpty() ? QString::fromLatin1(kNastaliqFamily) : found;
   }();
   return family;
 }

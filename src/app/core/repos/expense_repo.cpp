@@ -53,9 +53,7 @@ ExpenseRepo::ExpenseRepo(AppDb& db, ApprovalQueue* approvals, ReminderCancel can
   // approval's undo) trash expenses too: their reminders go the same way.
   if (!cancelReminder_)
     cancelReminder_ = [&db](const QString& reminderId, const QString& actorUserId) {
-      const auto row = query::queryOne<db::RemindersTable>(db.connection(),
-                                                           QStringLiteral("SELECT * FROM reminders WHERE id = ?"), reminderId);
-      if (row) ReminderRepo(db).cancel(*row, actorUserId);
+      if (const auto row = money::rowById<db::RemindersTable>(db, reminderId)) ReminderRepo(db).cancel(*row, actorUserId);
     };
 }
 

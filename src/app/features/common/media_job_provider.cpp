@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "core/backup/backup_service.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/media/upload_service.h"
@@ -98,8 +99,7 @@ bool clearSignedOutMedia(ProviderContainer& container, const std::optional<QStri
 }
 
 QStringList mediaBusinessesOf(AppDb& db) {
-  return query::queryMapped<QString>(db.connection(), QStringLiteral("SELECT id FROM businesses"),
-                                     [](const sqlite::Statement& st) { return st.text(0); });
+  return Phase1Queries(db).allBusinessIds().values();
 }
 
 void clearFormerUserMedia(ProviderContainer& container, const std::optional<QString>& userId, const QStringList& businessIds) {

@@ -16,8 +16,10 @@ inline void paintTurningArc(QPainter& p, QWidget* widget, const QRectF& box, qre
   p.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
   p.setBrush(Qt::NoBrush);
   p.drawArc(box, start, 270 * 16);
-  QTimer::singleShot(40, widget, [w = QPointer<QWidget>(widget)] {
-    if (w) w->update();
+  // Only the arc's own square is painted again, not the whole widget under it.
+  const QRect dirty = box.adjusted(-stroke, -stroke, stroke, stroke).toAlignedRect();
+  QTimer::singleShot(40, widget, [w = QPointer<QWidget>(widget), dirty] {
+    if (w) w->update(dirty);
   });
 }
 

@@ -417,7 +417,7 @@ QCoro::Task<> showKhataExportSheet(KhatasScreen* board) {
   QPointer<KhatasScreen> b(board);
   ProviderContainer* c = board->container();
   const std::optional<QString> biz = c ? c->read(activeBusinessIdProvider).value() : std::nullopt;
-  if (c && biz) {
+  if (c && biz && board->exportSetup().loadedBiz != *biz) {  // read once per business
     KbExportSetup setup = board->exportSetup();
     const auto row = Phase1Queries(c->read(dbProvider)).getBusiness(*biz);
     if (row && loadKbExportChoices(setup, *biz, row->settingsJson())) board->setExportSetup(setup);

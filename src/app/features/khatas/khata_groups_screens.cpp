@@ -719,7 +719,9 @@ void KhataGroupDetailScreen::render() {
   remind_->setText(s[Txt::toolbarRemind]);
   remind_->setVisible(permOf(container_, "send_reminders"));
   message_->setText(s[Txt::sendMessage]);
-  message_->setVisible(permOf(container_, "chat_customers"));
+  // Hidden until the messaging screens bind their sheet, as every unbound hook hides its control.
+  message_->setVisible(permOf(container_, "chat_customers") && container_ &&
+                       bool(container_->read(groupMessageHooksProvider).openForParties));
   addKhatas_->setText(QStringLiteral("+  ") + s[Txt::addKhatas]);
   addKhatas_->setVisible(manage && group_);
   const bool none = received_ >= 0 && model_->rowCount() == 0;

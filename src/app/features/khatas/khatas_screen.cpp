@@ -1,5 +1,6 @@
 #include "features/khatas/khatas_screen.h"
 
+#include "features/common/scroll_foot.h"
 #include "features/common/khata_calls.h"
 
 #include <QApplication>
@@ -530,7 +531,9 @@ void KhatasScreen::extendListEnd() {
   const int end = newKhata_->isHidden() ? 16 : 150;
   const int wanted = int(std::max<qint64>(0, rows + end - list_->viewport()->height()));
   if (rows == 0 || bar->maximum() == wanted) return;
-  bar->setRange(bar->minimum(), wanted);
+  // The shared foot keeps the as-needed bar on while the room needs a range (raising the
+  // range alone would show a hidden bar, relay the list and come back here for ever).
+  keepScrollFoot(list_, int(rows), end);
 }
 
 void KhatasScreen::placeFloating() {
