@@ -42,6 +42,7 @@
 #include "support/memory_language.h"
 #include "support/test_env.h"
 #include "features/common/comms_kit.h"
+#include "features/common/doc_preview_hooks.h"
 #include "features/common/snack_bar.h"
 #include "features/common/sync_refresh_button.h"
 #include "features/more/more_hooks.h"
@@ -623,7 +624,9 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
   EXPECT_TRUE(more.learnEnabled && more.learnHasUnseen && more.referralAllowed && more.referralTitle && more.referralSubtitle);
   EXPECT_TRUE(container.read(labelItemPickerProvider).pick);
   EXPECT_TRUE(stockIn.unitsFromLots);
-  EXPECT_TRUE(container.read(groupMessageHooksProvider).openSheet);
+  EXPECT_TRUE(container.read(groupMessageHooksProvider).openSheet && container.read(groupMessageHooksProvider).openForParties);
+  const DocPreviewHooks& previews = container.read(docPreviewHooksProvider);
+  EXPECT_TRUE(previews.handles && previews.build);
   // Every made number is 13 digits and free by the given test.
   const std::optional<QString> code = product.generateUniqueEan13([](const QString& c) { return !c.endsWith('0'); });
   ASSERT_TRUE(code);

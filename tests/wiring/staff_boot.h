@@ -7,10 +7,13 @@
 // member's row is written and the app follows.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QList>
 #include <QString>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -30,6 +33,8 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/wallet_ids.h"
 #include "core/util/payload.h"
+#include "core/sync/sync_engine.h"
+#include "core/sync/sync_providers.h"
 #include "entry/app_runner.h"
 #include "support/app_window.h"
 #include "support/await.h"
@@ -69,7 +74,20 @@ class StaffBoot : public ::testing::Test {
     ASSERT_EQ(container().read(activeBusinessIdProvider).value(), QStringLiteral("biz"));
   }
   void TearDown() override {
+    // A sync the test's last action asked for runs to its end first, so no request is
+    // left waiting on the backend fake when the account closes.
+    if (runner && runner->boot())
+      QTest::qWaitFor([this] {
+        const SyncEngineHolder& sync = container().read(syncEngineProvider);
+        return !sync.engine || !sync.engine->isRunning();
+      }, 10000);
     runner.reset();
+    // Requests the closed account left in flight end on the next turns of the event loop
+    // (their cancel is posted); let them end while the backend fake is still here.
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     setBackendClient(nullptr);
     AccountStore::resetProcessStore();
     RefreshTokenStore::setCurrent(nullptr);
