@@ -198,21 +198,25 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
+  // Every page of the tables and the back-fill on one job connection, kept until they end.
+  std::shared_ptr<sync::PageJob> pages = pageJob();
+
   // A first pull that is about to store entries leaves the kept sums out row by row and
   // fills them once, off this thread, after the recomputes that follow the tables. A
   // backend with no entries for the device (or a file already left so) changes nothing.
+  // The triggers are dropped on the pages' connection, ahead of the first page: a schema
+  // change of a large file is no work for the UI thread.
   if (firstPull && !keptSuspended_) {
     auto count = serverCount(QStringLiteral("entries"));
     const auto server = co_await count;
     if (!self) co_return pass.report;
     if (server.value_or(1) > 0) {
-      db_.transaction([&] { kept::suspendAll(db_.connection()); });
+      auto dropped = pages->run([](sqlite::Connection& c, const LongJobControl&) { runInTransaction(c, [&] { kept::suspendAll(c); }); });
+      co_await dropped;
+      if (!self) co_return pass.report;
       keptSuspended_ = true;
     }
   }
-
-  // Every page of the tables and the back-fill on one job connection, kept until they end.
-  std::shared_ptr<sync::PageJob> pages = pageJob();
   if (!db_.cursorFor(QStringLiteral("businesses"))) {
     try {
       auto first = pageTable(sync::findSyncTable(QStringLiteral("businesses")), nullptr, std::nullopt, PageMode::cursor);
