@@ -77,7 +77,7 @@ class StaffBoot : public ::testing::Test {
     // A sync the test's last action asked for runs to its end first, so no request is
     // left waiting on the backend fake when the account closes.
     if (runner && runner->boot())
-      QTest::qWaitFor([this] {
+      (void)QTest::qWaitFor([this] {
         const SyncEngineHolder& sync = container().read(syncEngineProvider);
         return !sync.engine || !sync.engine->isRunning();
       }, 10000);
