@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -17,7 +18,10 @@
 #include "core/pdf/pdf_doc_config.h"
 #include "core/db/query.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/account/app_mode.h"
 #include "features/common/control_seams.h"
+#include "features/common/snack_bar.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
 #include "support/test_env.h"
@@ -204,6 +208,98 @@ TEST(KhataExportOptions, TheChoicesLiveInTheBusinessSettings) {
   EXPECT_EQ(board->exportSetup().format, QStringLiteral("excel"));
   EXPECT_EQ(settings(), owners);
   EXPECT_EQ(writes(), 1);
+}
+
+// What the sheet says before anything is made: how many khatas in which form, that an
+// empty board has nothing to export (and Export says so instead of building), that a
+// PDF of more than 14 columns will not fit (with the way to a workbook), and the way to
+// the list's branding for those who may change the business.
+TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
+  struct Case {
+    const char* name;
+    int khatas;
+    int columns;  // chosen columns; 0 keeps the board's
+    bool owner;
+    const char* countLine;
+    bool noMatch, tooMany, branding;
+  };
+  const Case cases[] = {
+      {"an empty board", 0, 0, true, "0 khatas \u00B7 PDF", true, false, true},
+      {"a board of three, one settled", 3, 0, true, "2 khatas \u00B7 PDF", false, false, true},
+      {"fifteen columns", 3, 15, true, "2 khatas \u00B7 PDF", false, true, true},
+      // Staff of no khata see none of the owner's.
+      {"fourteen columns for staff", 3, 14, false, "0 khatas \u00B7 PDF", true, false, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardFixture f(c.khatas, QStringLiteral("export_way_%1").arg(round++));
+    if (!c.owner) f.container->read(appModeProvider).set(appmode::kEmployee);
+    QWidget window;
+    window.resize(420, 1000);
+    auto* l = new QVBoxLayout(&window);
+    auto* board = new KhatasScreen(*f.container, {}, &window);
+    l->addWidget(board);
+    window.show();
+    BoardFixture::settle();
+    if (c.columns > 0) {
+      KbExportSetup setup = board->exportSetup();
+      KbColumnInputs in;
+      in.now = Clock::current().now();
+      setup.options.cols.clear();
+      for (const KbExportColumn& col : kbColumns(currentStrings(), in, {}))
+        if (setup.options.cols.size() < c.columns) setup.options.cols << col.key;
+      setup.loadedBiz = QStringLiteral("biz");
+      board->setExportSetup(setup);
+    }
+    spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
+    BoardFixture::settle();
+    KhataExportSheet* sheet = nullptr;
+    for (auto* s : window.findChildren<KhataExportSheet*>())
+      if (s->isVisible()) sheet = s;
+    ASSERT_TRUE(sheet);
+    const auto shown = [sheet](const char* name) -> QWidget* {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      for (auto* w : sheet->findChildren<QWidget*>(QString::fromLatin1(name)))
+        if (w->isVisibleTo(sheet)) return w;
+      return nullptr;
+    };
+    auto* count = qobject_cast<QLabel*>(shown("exportCount"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QString::fromUtf8(c.countLine));
+    EXPECT_EQ(shown("exportNoMatch") != nullptr, c.noMatch);
+    EXPECT_EQ(shown("exportTooMany") != nullptr, c.tooMany);
+    EXPECT_EQ(shown("exportBranding") != nullptr, c.branding);
+    EXPECT_TRUE(shown("exportFilters"));
+    if (c.noMatch) {
+      // Export stops at the empty board: no file, the sheet stays.
+      bool done = false;
+      auto run = [](KhataExportSheet* s, bool* finished) -> QCoro::Task<> {
+        auto exporting = s->exportNow();
+        co_await exporting;
+        *finished = true;
+      };
+      auto task = run(sheet, &done);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+      auto* host = SnackBarHost::of(sheet);
+      ASSERT_TRUE(host && host->current());
+      EXPECT_EQ(host->current()->message(), QStringLiteral("No khatas match these filters \u2014 clear or change them to export."));
+      EXPECT_TRUE(sheet->isVisible());
+    }
+    if (c.tooMany) {
+      QWidget* toExcel = shown("exportSwitchExcel");
+      ASSERT_TRUE(toExcel);
+      QTest::mouseClick(toExcel, Qt::LeftButton, {}, toExcel->rect().center());
+      BoardFixture::settle();
+      EXPECT_EQ(board->exportSetup().format, QStringLiteral("excel"));
+      EXPECT_FALSE(shown("exportTooMany"));
+      count = qobject_cast<QLabel*>(shown("exportCount"));
+      ASSERT_TRUE(count);
+      EXPECT_TRUE(count->text().endsWith(QStringLiteral("EXCEL")));
+    }
+    NavStack::of(sheet)->pop();
+    BoardFixture::settle();
+  }
 }
 
 TEST(KhataExportOptions, Pictures) {

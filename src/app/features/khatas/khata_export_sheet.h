@@ -10,6 +10,7 @@
 #include "features/khatas/khata_export.h"
 
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -54,6 +55,9 @@ class KhataExportSheet : public QWidget {
   QPointer<KhatasScreen> board_;
   QVBoxLayout* col_;
   QLineEdit* title_ = nullptr;
+  QPushButton* go_ = nullptr;
+  // While an export runs: the Export button waits and is off.
+  bool busy_ = false;
 };
 
 QCoro::Task<> showKhataExportSheet(KhatasScreen* board);
