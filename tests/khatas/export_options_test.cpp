@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "core/account/app_mode.h"
 #include "features/common/control_seams.h"
 #include "features/common/snack_bar.h"
+#include "features/khatas/khata_column_picker.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
 #include "support/test_env.h"
@@ -300,6 +302,88 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
     NavStack::of(sheet)->pop();
     BoardFixture::settle();
   }
+}
+
+// "Choose columns": the count of the chosen, a search over the headings that keeps each
+// group's matches, all or none at once, own empty columns made and deleted, and the PDF
+// warning; the export sheet's card follows what was chosen.
+TEST(KhataExportOptions, TheColumnPickerChoosesByGroupAndMakesOwnColumns) {
+  BoardFixture f(3, QStringLiteral("export_picker"));
+  QWidget window;
+  window.resize(420, 1000);
+  auto* l = new QVBoxLayout(&window);
+  auto* board = new KhatasScreen(*f.container, {}, &window);
+  l->addWidget(board);
+  window.show();
+  BoardFixture::settle();
+  spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
+  BoardFixture::settle();
+  const auto visible = [&window](const QString& name) -> QWidget* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* w : window.findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto tap = [&](const QString& name) {
+    QWidget* w = visible(name);
+    if (!w) return false;
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    BoardFixture::settle();
+    return true;
+  };
+  const auto countLine = [&] {
+    auto* c = qobject_cast<QLabel*>(visible("pickerCount"));
+    return c ? c->text() : QString();
+  };
+  ASSERT_TRUE(tap("exportColumns"));
+  auto* picker = qobject_cast<KhataColumnPicker*>(visible("khataColumnPicker"));
+  ASSERT_TRUE(picker);
+  const qsizetype chosen = board->exportSetup().options.cols.size();
+  EXPECT_EQ(countLine(), QString::number(chosen) + " of 25 chosen");
+
+  auto* search = qobject_cast<QLineEdit*>(visible("pickerSearch"));
+  ASSERT_TRUE(search);
+  search->setText("phone");
+  BoardFixture::settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList shown;
+  for (auto* w : picker->findChildren<QWidget*>())
+    if (w->objectName().startsWith("pick:") && w->isVisible()) shown << w->objectName();
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"pick:guarantorPhone", "pick:phone", "pick:phone2", "pick:phone3"}));
+  EXPECT_TRUE(visible("pickGroup:Khata") && visible("pickGroup:Contact"));
+  EXPECT_FALSE(visible("pickGroup:Money") || visible("pickGroup:Dates") || visible("pickGroup:Staff"));
+  search->clear();
+  BoardFixture::settle();
+
+  ASSERT_TRUE(tap("pickerAll"));
+  EXPECT_EQ(countLine(), "25 of 25 chosen");
+  EXPECT_TRUE(visible("pickerTooMany"));
+  picker->addOwnColumn("   ");
+  picker->addOwnColumn("  Paid  ");
+  BoardFixture::settle();
+  EXPECT_EQ(board->exportSetup().options.customCols, (QList<KbCustomCol>{{"Paid", "custom:1"}}));
+  EXPECT_TRUE(board->exportSetup().options.cols.contains("custom:1"));
+  EXPECT_EQ(countLine(), "26 of 26 chosen");
+  picker->resize(420, 1000);
+  test::savePng(picker, QStringLiteral("khatas_export_column_picker"));
+  ASSERT_TRUE(tap("pickDel:custom:1"));
+  EXPECT_TRUE(board->exportSetup().options.customCols.isEmpty());
+  EXPECT_FALSE(board->exportSetup().options.cols.contains("custom:1"));
+  ASSERT_TRUE(tap("pickerClear"));
+  EXPECT_EQ(countLine(), "0 of 25 chosen");
+  EXPECT_FALSE(visible("pickerTooMany"));
+  // A tapped column goes to the end of the chosen ones.
+  ASSERT_TRUE(tap("pick:balance"));
+  ASSERT_TRUE(tap("pick:customer"));
+  EXPECT_EQ(board->exportSetup().options.cols, (QStringList{"balance", "customer"}));
+  ASSERT_TRUE(tap("pickerDone"));
+  EXPECT_FALSE(visible("khataColumnPicker"));
+  QWidget* card = visible("exportColumns");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->accessibleDescription(), "2 of 25 chosen");
+  if (auto* sheet = qobject_cast<KhataExportSheet*>(visible("khataExportSheet"))) NavStack::of(sheet)->pop();
+  BoardFixture::settle();
 }
 
 TEST(KhataExportOptions, Pictures) {

@@ -37,6 +37,7 @@
 #include "features/common/approval_gate.h"
 #include "features/common/progress_runner.h"
 #include "features/common/widget_tint.h"
+#include "features/khatas/khata_column_picker.h"
 #include "features/khatas/khata_filter_page.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
@@ -98,6 +99,7 @@ bool loadKbExportChoices(KbExportSetup& setup, const QString& businessId, const 
     o.customCols << KbCustomCol{doc.exportCustomCols[i], kKbCustomPrefix + QString::number(i)};
   o.cols.removeIf([](const QString& key) { return key.startsWith(kKbCustomPrefix); });
   for (const KbCustomCol& col : o.customCols) o.cols << col.key;
+  setup.customColSeq = int(o.customCols.size());
   o.groupByCustomer = doc.exportGroupByCustomer;
   o.sortByKhataNo = doc.exportSortByKhataNo;
   o.showGuarantorKhatas = doc.exportShowGuarantors;
@@ -188,6 +190,7 @@ KhataExportSheet::KhataExportSheet(KhatasScreen* board, QWidget* parent) : QWidg
   auto* area = new QScrollArea(this);
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget;
   col_ = new QVBoxLayout(body);
   col_->setContentsMargins(0, 0, 0, 0);
@@ -267,6 +270,51 @@ void KhataExportSheet::rebuild() {
   };
   if (shown && shown->khataCount == 0) notice("exportNoMatch", s[Txt::noKhatasMatchExport], t.warn);
 
+  // A card: icon, title over what it holds, and where a tap leads.
+  auto card = [&](const char* name, const QString& icon, const QString& title, const QString& subtitle,
+                  const QString& trailing, bool tinted) {
+    auto* b = new QPushButton(body);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    b->setMinimumHeight(subtitle.size() > 28 ? 72 : 60);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(title);
+    b->setAccessibleDescription(subtitle);
+    auto* l = new QHBoxLayout(b);
+    l->setContentsMargins(14, 8, 14, 8);
+    l->setSpacing(12);
+    auto* glyph = new QLabel(b);
+    glyph->setPixmap(IconRegistry::pixmap(icon, 22, t.primary, devicePixelRatioF()));
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->addWidget(glyph);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* head = new QLabel(title, b);
+    head->setFont(fontPx(14, 700));
+    auto* sub = new QLabel(subtitle, b);
+    sub->setFont(fontPx(12, 500));
+    sub->setWordWrap(true);
+    tint(sub, QPalette::WindowText, t.muted);
+    for (QLabel* x : {head, sub}) {
+      x->setAttribute(Qt::WA_TransparentForMouseEvents);
+      texts->addWidget(x);
+    }
+    l->addLayout(texts, 1);
+    auto* end = new QLabel(trailing.isEmpty() ? QStringLiteral("\u203A") : trailing + QStringLiteral("  \u203A"), b);
+    end->setFont(fontPx(13, 700));
+    end->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tint(end, QPalette::WindowText, t.accent);
+    l->addWidget(end);
+    if (tinted) {
+      // The card of what decides the rows stands out in the primary tint.
+      QPalette bp = b->palette();
+      bp.setColor(QPalette::Button, withAlpha(t.primary, 0.10));
+      b->setPalette(bp);
+    }
+    b->setEnabled(!busy_);
+    col_->addWidget(b);
+    return b;
+  };
   heading(s[Txt::expFormat], 14.5);
   auto* formats = row();
   for (const auto& [id, text] : QList<std::pair<QString, QString>>{{QStringLiteral("pdf"), QStringLiteral("PDF")},
@@ -277,27 +325,23 @@ void KhataExportSheet::rebuild() {
   }
   formats->addStretch(1);
 
-  heading(s[Txt::expColumns], 14.5);
   KbColumnInputs in;
   in.now = Clock::current().now();
-  const auto cols = kbColumns(s, in, setup.options.customCols);
-  QHBoxLayout* line = nullptr;
-  int onLine = 0;
-  for (const KbExportColumn& c : cols) {
-    if (!line || onLine == 3) {
-      line = row();
-      onLine = 0;
-    }
-    const QString key = c.key;
-    const bool on = setup.options.cols.contains(key);
-    line->addWidget(new FilterChip(c.heading, on, [change, key] {
-      change([key](KbExportSetup& x) {
-        if (!x.options.cols.removeAll(key)) x.options.cols << key;
-      });
-    }, {}, QStringLiteral("col:") + key));
-    ++onLine;
-  }
-  if (line) line->addStretch(1);
+  const qsizetype catalogue = kbColumns(s, in, setup.options.customCols).size();
+  QPushButton* columns = card("exportColumns", QStringLiteral("round/view_list"), s[Txt::expColumns],
+                              QString::number(setup.options.cols.size()) + QStringLiteral(" of ") +
+                                  QString::number(catalogue) + QStringLiteral(" chosen"),
+                              QString(), false);
+  connect(columns, &QPushButton::clicked, this, [self, board] {
+    if (!self || !board) return;
+    spawn(
+        [](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b) -> QCoro::Task<> {
+          auto picking = showKhataColumnPicker(b);
+          co_await picking;
+          if (sheet) sheet->rebuild();
+        }(self, board),
+        self.data(), QStringLiteral("export columns"));
+  });
   if (setup.format != u"excel" && setup.options.cols.size() > kKbMaxPdfColumns) {
     // A printed page holds 14 columns; the workbook any number.
     auto* warn = row();
@@ -386,54 +430,14 @@ void KhataExportSheet::rebuild() {
   });
   tl->addWidget(save);
   tl->addStretch(1);
-  if (!ready) col_->addWidget(new QLabel(s[Txt::setupsLoading], body));
+  if (!ready) {
+    auto* loading = new QLabel(s[Txt::setupsLoading], body);
+    loading->setWordWrap(true);
+    col_->addWidget(loading);
+  }
 
   // The filters of the board decide the rows; changing them leaves for the filter page
   // and comes back to the sheet.
-  auto card = [&](const char* name, const QString& icon, const QString& title, const QString& subtitle,
-                  const QString& trailing, bool tinted) {
-    auto* b = new QPushButton(body);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setProperty("qirvaneButton", QStringLiteral("outlined"));
-    b->setMinimumHeight(60);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setAccessibleName(title);
-    b->setAccessibleDescription(subtitle);
-    auto* l = new QHBoxLayout(b);
-    l->setContentsMargins(14, 8, 14, 8);
-    l->setSpacing(12);
-    auto* glyph = new QLabel(b);
-    glyph->setPixmap(IconRegistry::pixmap(icon, 22, t.primary, devicePixelRatioF()));
-    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    l->addWidget(glyph);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* head = new QLabel(title, b);
-    head->setFont(fontPx(14, 700));
-    auto* sub = new QLabel(subtitle, b);
-    sub->setFont(fontPx(12, 500));
-    sub->setWordWrap(true);
-    tint(sub, QPalette::WindowText, t.muted);
-    for (QLabel* x : {head, sub}) {
-      x->setAttribute(Qt::WA_TransparentForMouseEvents);
-      texts->addWidget(x);
-    }
-    l->addLayout(texts, 1);
-    auto* end = new QLabel(trailing.isEmpty() ? QStringLiteral("\u203A") : trailing + QStringLiteral("  \u203A"), b);
-    end->setFont(fontPx(13, 700));
-    end->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tint(end, QPalette::WindowText, t.accent);
-    l->addWidget(end);
-    if (tinted) {
-      b->setAutoFillBackground(true);
-      QPalette bp = b->palette();
-      bp.setColor(QPalette::Button, withAlpha(t.primary, 0.08));
-      b->setPalette(bp);
-    }
-    b->setEnabled(!busy_);
-    col_->addWidget(b);
-    return b;
-  };
   const int count0 = shown ? shown->khataCount : 0;
   QPushButton* filters = card("exportFilters", QStringLiteral("round/tune"),
                               kbSheetText(s, "khExpFiltersApply", "Filters apply"),

@@ -24,6 +24,8 @@ struct KbExportSetup {
   QString format = QStringLiteral("pdf");
   KbExportOptions options;
   QString listTitle;
+  // The number in the key of the newest own column ("custom:<n>").
+  int customColSeq = 0;
   // The business whose saved choices were last taken in (none before the first sheet).
   std::optional<QString> loadedBiz;
 };
@@ -49,9 +51,10 @@ class KhataExportSheet : public QWidget {
   // Builds the export of the board as it stands; none when no khata matches.
   std::optional<KbExportBuild> build() const;
   QCoro::Task<> exportNow();
+  // Draws the sheet again from the board's setup.
+  void rebuild();
 
  private:
-  void rebuild();
   QPointer<KhatasScreen> board_;
   QVBoxLayout* col_;
   QLineEdit* title_ = nullptr;
