@@ -6,10 +6,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "board_fixture.h"
 #include "controls/controls_test_util.h"
@@ -382,6 +386,92 @@ TEST(KhataExportOptions, TheColumnPickerChoosesByGroupAndMakesOwnColumns) {
   QWidget* card = visible("exportColumns");
   ASSERT_TRUE(card);
   EXPECT_EQ(card->accessibleDescription(), "2 of 25 chosen");
+  if (auto* sheet = qobject_cast<KhataExportSheet*>(visible("khataExportSheet"))) NavStack::of(sheet)->pop();
+  BoardFixture::settle();
+}
+
+// "Templates": at 20 saved setups no more can be saved until one is deleted; a setup is
+// updated with the current choices, and a tap applies one and gives the export sheet
+// its format.
+TEST(KhataExportOptions, TemplatesAreAppliedUpdatedAndDeleted) {
+  BoardFixture f(3, QStringLiteral("export_templates"));
+  f.db->setCursor(QStringLiteral("user_settings"), QDateTime::currentDateTime());
+  QWidget window;
+  window.resize(420, 1000);
+  auto* l = new QVBoxLayout(&window);
+  auto* board = new KhatasScreen(*f.container, {}, &window);
+  l->addWidget(board);
+  window.show();
+  BoardFixture::settle();
+  QList<KbExportTemplate> twenty;
+  for (int i = 0; i < kMaxSavedSetups; ++i) {
+    KbExportTemplate t;
+    t.id = QStringLiteral("t%1").arg(i);
+    t.name = QStringLiteral("Setup %1").arg(i);
+    t.cols = QStringList{"customer", "balance"};
+    t.format = i == 1 ? QStringLiteral("excel") : QStringLiteral("pdf");
+    twenty << t;
+  }
+  saveKbTemplates(*board->prefs(), twenty);
+  spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
+  BoardFixture::settle();
+  const auto visible = [&window](const QString& name) -> QWidget* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* w : window.findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto tap = [&](const QString& name) {
+    QWidget* w = visible(name);
+    if (!w) return false;
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    BoardFixture::settle();
+    return true;
+  };
+  const auto menuAction = [&](const QString& id, const char* action) -> QAction* {
+    QWidget* more = visible("templateMenu:" + id);
+    auto* button = qobject_cast<QToolButton*>(more);
+    return button && button->menu() ? button->menu()->findChild<QAction*>(QString::fromLatin1(action)) : nullptr;
+  };
+  ASSERT_TRUE(tap("exportTemplates"));
+  ASSERT_TRUE(visible("khataTemplatesSheet"));
+  ASSERT_TRUE(visible("templateSave"));
+  EXPECT_FALSE(visible("templateSave")->isEnabled());
+  EXPECT_TRUE(visible("templatesLimit"));
+  QAction* drop = menuAction("t0", "templateDelete");
+  ASSERT_TRUE(drop);
+  drop->trigger();
+  BoardFixture::settle();
+  EXPECT_EQ(loadKbTemplates(*board->prefs()).size(), kMaxSavedSetups - 1);
+  EXPECT_FALSE(visible("template:t0"));
+  EXPECT_TRUE(visible("templateSave")->isEnabled());
+  EXPECT_FALSE(visible("templatesLimit"));
+
+  // Updated with the board's choices now: three columns in a workbook.
+  KbExportSetup setup = board->exportSetup();
+  setup.options.cols = QStringList{"sr", "customer", "phone"};
+  setup.format = QStringLiteral("excel");
+  board->setExportSetup(setup);
+  QAction* update = menuAction("t2", "templateUpdate");
+  ASSERT_TRUE(update);
+  update->trigger();
+  BoardFixture::settle();
+  const QList<KbExportTemplate> stored = loadKbTemplates(*board->prefs());
+  const auto t2 = std::find_if(stored.begin(), stored.end(), [](const KbExportTemplate& t) { return t.id == "t2"; });
+  ASSERT_NE(t2, stored.end());
+  EXPECT_EQ(t2->name, "Setup 2");
+  EXPECT_EQ(t2->cols, (QStringList{"sr", "customer", "phone"}));
+  EXPECT_EQ(t2->format, "excel");
+  EXPECT_EQ(visible("template:t2")->accessibleDescription(), QString::fromUtf8("3 columns \u00B7 Excel"));
+
+  // A tap on a PDF setup applies it and the sheet closes.
+  ASSERT_TRUE(tap("template:t3"));
+  EXPECT_FALSE(visible("khataTemplatesSheet"));
+  EXPECT_EQ(board->exportSetup().options.cols, (QStringList{"customer", "balance"}));
+  EXPECT_EQ(board->exportSetup().format, "pdf");
+  auto* count = qobject_cast<QLabel*>(visible("exportCount"));
+  ASSERT_TRUE(count);
+  EXPECT_TRUE(count->text().endsWith("PDF"));
   if (auto* sheet = qobject_cast<KhataExportSheet*>(visible("khataExportSheet"))) NavStack::of(sheet)->pop();
   BoardFixture::settle();
 }

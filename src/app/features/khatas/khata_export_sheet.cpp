@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
@@ -39,6 +40,7 @@
 #include "features/common/widget_tint.h"
 #include "features/khatas/khata_column_picker.h"
 #include "features/khatas/khata_filter_page.h"
+#include "features/khatas/khata_templates_sheet.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
 #include "features/common/snack_bar.h"
@@ -246,7 +248,38 @@ void KhataExportSheet::rebuild() {
   };
 
   const SkyTokens& t = sky();
-  heading(s[Txt::downloadKhatasList], 20);
+  {
+    // The title with the door to the saved setups at its end.
+    auto* top = row();
+    auto* title = new QLabel(s[Txt::downloadKhatasList], body);
+    title->setFont(fontPx(20, 800));
+    title->setWordWrap(true);
+    top->addWidget(title, 1);
+    auto* templates = new QToolButton(body);
+    templates->setObjectName(QStringLiteral("exportTemplates"));
+    templates->setAutoRaise(true);
+    templates->setToolTip(s[Txt::templates]);
+    templates->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/bookmark_border"), 22, t.ink, devicePixelRatioF())));
+    templates->setIconSize(QSize(22, 22));
+    templates->setEnabled(!busy_);
+    connect(templates, &QToolButton::clicked, this, [self, board] {
+      if (!self || !board) return;
+      spawn(
+          [](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b) -> QCoro::Task<> {
+            auto picking = showKhataTemplatesSheet(b);
+            const std::optional<QString> format = co_await picking;
+            if (!sheet || !b) co_return;
+            if (format) {
+              KbExportSetup next = b->exportSetup();
+              next.format = *format;
+              b->setExportSetup(next);
+            }
+            sheet->rebuild();
+          }(self, board),
+          self.data(), QStringLiteral("export templates"));
+    });
+    top->addWidget(templates);
+  }
   const auto shown = board_->summary();
   // "12 khatas · PDF": what the export holds and in which form.
   auto* count = new QLabel((shown ? QString::number(shown->khataCount) : QStringLiteral("—")) + u' ' +
@@ -397,44 +430,6 @@ void KhataExportSheet::rebuild() {
     board->setExportSetup(next);
   });
   col_->addWidget(title_);
-
-  // Saved setups: the whole answer (filters, sort, columns, options, format) by name.
-  heading(s[Txt::templates], 14.5);
-  UserPrefs* prefs = board_->prefs();
-  const QList<KbExportTemplate> saved = prefs ? loadKbTemplates(*prefs) : QList<KbExportTemplate>{};
-  auto* tl = row();
-  for (const KbExportTemplate& t : saved) {
-    tl->addWidget(new FilterChip(t.name, false, [self, board, t] {
-      if (!board) return;
-      board->applyExportTemplate(t);
-      if (self) self->rebuild();
-    }, {}, QStringLiteral("template:") + t.id));
-  }
-  const bool ready = board_->templatesReady();
-  auto* save = new QPushButton(s[Txt::saveCurrentSetup], body);
-  save->setObjectName(QStringLiteral("templateSave"));
-  save->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  save->setEnabled(ready && saved.size() < kMaxSavedSetups);
-  connect(save, &QPushButton::clicked, this, [self, board, prefs] {
-    if (!self || !board || !prefs) return;
-    spawn([](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b, UserPrefs* p) -> QCoro::Task<> {
-      auto asked = askName(sheet, currentStrings()[Txt::nameThisSetup], QString(), QString());
-      const std::optional<QString> name = co_await asked;
-      if (!sheet || !b || !name || name->trimmed().isEmpty()) co_return;
-      QList<KbExportTemplate> list = loadKbTemplates(*p);
-      if (list.size() >= kMaxSavedSetups) co_return;
-      list << b->captureTemplate(uuidV7(), name->trimmed());
-      saveKbTemplates(*p, list);
-      sheet->rebuild();
-    }(self, board, prefs), self);
-  });
-  tl->addWidget(save);
-  tl->addStretch(1);
-  if (!ready) {
-    auto* loading = new QLabel(s[Txt::setupsLoading], body);
-    loading->setWordWrap(true);
-    col_->addWidget(loading);
-  }
 
   // The filters of the board decide the rows; changing them leaves for the filter page
   // and comes back to the sheet.

@@ -2,8 +2,6 @@
 // export templates, remembering the last filter, and what the filter page is given.
 #include "features/khatas/khatas_screen.h"
 
-#include <algorithm>
-
 #include "features/common/khata_calls.h"
 
 #include <QApplication>
@@ -242,7 +240,7 @@ void KhatasScreen::applyExportTemplate(const KbExportTemplate& t) {
   for (const KbCustomCol& c : t.customCols) {
     bool ok = false;
     const int n = c.key.mid(QStringLiteral("custom:").size()).toInt(&ok);
-    if (ok) export_.customColSeq = std::max(export_.customColSeq, n);
+    if (ok && n >= export_.customColSeq) export_.customColSeq = n + 1;
   }
   export_.options.groupByCustomer = t.groupByCustomer;
   export_.options.sortByKhataNo = t.sortByKhataNo;
