@@ -216,6 +216,41 @@ TEST(KhataExportOptions, TheChoicesLiveInTheBusinessSettings) {
   EXPECT_EQ(writes(), 1);
 }
 
+// The board in a window of its own with its export sheet open, as a user has it.
+struct ExportSheetWindow {
+  explicit ExportSheetWindow(BoardFixture& f) {
+    window.resize(420, 1000);
+    auto* l = new QVBoxLayout(&window);
+    board = new KhatasScreen(*f.container, {}, &window);
+    l->addWidget(board);
+    window.show();
+    BoardFixture::settle();
+  }
+  void openSheet() {
+    spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
+    BoardFixture::settle();
+  }
+  QWidget* visible(const QString& name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* w : window.findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  bool tap(const QString& name) {
+    QWidget* w = visible(name);
+    if (!w) return false;
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    BoardFixture::settle();
+    return true;
+  }
+  void closeSheet() {
+    if (auto* sheet = qobject_cast<KhataExportSheet*>(visible("khataExportSheet"))) NavStack::of(sheet)->pop();
+    BoardFixture::settle();
+  }
+  QWidget window;
+  KhatasScreen* board = nullptr;
+};
+
 // What the sheet says before anything is made: how many khatas in which form, that an
 // empty board has nothing to export (and Export says so instead of building), that a
 // PDF of more than 14 columns will not fit (with the way to a workbook), and the way to
@@ -241,13 +276,8 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
     SCOPED_TRACE(c.name);
     BoardFixture f(c.khatas, QStringLiteral("export_way_%1").arg(round++));
     if (!c.owner) f.container->read(appModeProvider).set(appmode::kEmployee);
-    QWidget window;
-    window.resize(420, 1000);
-    auto* l = new QVBoxLayout(&window);
-    auto* board = new KhatasScreen(*f.container, {}, &window);
-    l->addWidget(board);
-    window.show();
-    BoardFixture::settle();
+    ExportSheetWindow w(f);
+    KhatasScreen* board = w.board;
     if (c.columns > 0) {
       KbExportSetup setup = board->exportSetup();
       KbColumnInputs in;
@@ -258,11 +288,8 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
       setup.loadedBiz = QStringLiteral("biz");
       board->setExportSetup(setup);
     }
-    spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
-    BoardFixture::settle();
-    KhataExportSheet* sheet = nullptr;
-    for (auto* s : window.findChildren<KhataExportSheet*>())
-      if (s->isVisible()) sheet = s;
+    w.openSheet();
+    auto* sheet = qobject_cast<KhataExportSheet*>(w.visible("khataExportSheet"));
     ASSERT_TRUE(sheet);
     const auto shown = [sheet](const char* name) -> QWidget* {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -303,8 +330,7 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
       ASSERT_TRUE(count);
       EXPECT_TRUE(count->text().endsWith(QStringLiteral("EXCEL")));
     }
-    NavStack::of(sheet)->pop();
-    BoardFixture::settle();
+    w.closeSheet();
   }
 }
 
@@ -313,28 +339,11 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
 // warning; the export sheet's card follows what was chosen.
 TEST(KhataExportOptions, TheColumnPickerChoosesByGroupAndMakesOwnColumns) {
   BoardFixture f(3, QStringLiteral("export_picker"));
-  QWidget window;
-  window.resize(420, 1000);
-  auto* l = new QVBoxLayout(&window);
-  auto* board = new KhatasScreen(*f.container, {}, &window);
-  l->addWidget(board);
-  window.show();
-  BoardFixture::settle();
-  spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
-  BoardFixture::settle();
-  const auto visible = [&window](const QString& name) -> QWidget* {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (auto* w : window.findChildren<QWidget*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  };
-  const auto tap = [&](const QString& name) {
-    QWidget* w = visible(name);
-    if (!w) return false;
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    BoardFixture::settle();
-    return true;
-  };
+  ExportSheetWindow w(f);
+  KhatasScreen* board = w.board;
+  const auto visible = [&w](const QString& name) { return w.visible(name); };
+  const auto tap = [&w](const QString& name) { return w.tap(name); };
+  w.openSheet();
   const auto countLine = [&] {
     auto* c = qobject_cast<QLabel*>(visible("pickerCount"));
     return c ? c->text() : QString();
@@ -386,8 +395,7 @@ TEST(KhataExportOptions, TheColumnPickerChoosesByGroupAndMakesOwnColumns) {
   QWidget* card = visible("exportColumns");
   ASSERT_TRUE(card);
   EXPECT_EQ(card->accessibleDescription(), "2 of 25 chosen");
-  if (auto* sheet = qobject_cast<KhataExportSheet*>(visible("khataExportSheet"))) NavStack::of(sheet)->pop();
-  BoardFixture::settle();
+  w.closeSheet();
 }
 
 // "Templates": at 20 saved setups no more can be saved until one is deleted; a setup is
@@ -396,13 +404,10 @@ TEST(KhataExportOptions, TheColumnPickerChoosesByGroupAndMakesOwnColumns) {
 TEST(KhataExportOptions, TemplatesAreAppliedUpdatedAndDeleted) {
   BoardFixture f(3, QStringLiteral("export_templates"));
   f.db->setCursor(QStringLiteral("user_settings"), QDateTime::currentDateTime());
-  QWidget window;
-  window.resize(420, 1000);
-  auto* l = new QVBoxLayout(&window);
-  auto* board = new KhatasScreen(*f.container, {}, &window);
-  l->addWidget(board);
-  window.show();
-  BoardFixture::settle();
+  ExportSheetWindow w(f);
+  KhatasScreen* board = w.board;
+  const auto visible = [&w](const QString& name) { return w.visible(name); };
+  const auto tap = [&w](const QString& name) { return w.tap(name); };
   QList<KbExportTemplate> twenty;
   for (int i = 0; i < kMaxSavedSetups; ++i) {
     KbExportTemplate t;
@@ -413,21 +418,7 @@ TEST(KhataExportOptions, TemplatesAreAppliedUpdatedAndDeleted) {
     twenty << t;
   }
   saveKbTemplates(*board->prefs(), twenty);
-  spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
-  BoardFixture::settle();
-  const auto visible = [&window](const QString& name) -> QWidget* {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (auto* w : window.findChildren<QWidget*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  };
-  const auto tap = [&](const QString& name) {
-    QWidget* w = visible(name);
-    if (!w) return false;
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    BoardFixture::settle();
-    return true;
-  };
+  w.openSheet();
   const auto menuAction = [&](const QString& id, const char* action) -> QAction* {
     QWidget* more = visible("templateMenu:" + id);
     auto* button = qobject_cast<QToolButton*>(more);
@@ -472,8 +463,7 @@ TEST(KhataExportOptions, TemplatesAreAppliedUpdatedAndDeleted) {
   auto* count = qobject_cast<QLabel*>(visible("exportCount"));
   ASSERT_TRUE(count);
   EXPECT_TRUE(count->text().endsWith("PDF"));
-  if (auto* sheet = qobject_cast<KhataExportSheet*>(visible("khataExportSheet"))) NavStack::of(sheet)->pop();
-  BoardFixture::settle();
+  w.closeSheet();
 }
 
 TEST(KhataExportOptions, Pictures) {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,16 +103,8 @@ KhataColumnPicker::KhataColumnPicker(KhatasScreen* board, QWidget* parent) : QWi
   connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
   outer->addWidget(search_);
 
-  auto* area = new QScrollArea(this);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  list_ = new QVBoxLayout(body);
-  list_->setContentsMargins(0, 0, 0, 0);
+  list_ = kbSheetColumn(this, outer);
   list_->setSpacing(8);
-  area->setWidget(body);
-  outer->addWidget(area, 1);
 
   auto* done = new QPushButton(QStringLiteral("Done"), this);
   done->setObjectName(QStringLiteral("pickerDone"));

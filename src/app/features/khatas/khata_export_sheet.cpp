@@ -185,19 +185,24 @@ class ExportOptionSwitch : public QAbstractButton {
 };
 }  // namespace
 
-KhataExportSheet::KhataExportSheet(KhatasScreen* board, QWidget* parent) : QWidget(parent), board_(board) {
-  setObjectName(QStringLiteral("khataExportSheet"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(16, 16, 16, 16);
-  auto* area = new QScrollArea(this);
+QVBoxLayout* kbSheetColumn(QWidget* sheet, QVBoxLayout* outer) {
+  auto* area = new QScrollArea(sheet);
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget;
-  col_ = new QVBoxLayout(body);
-  col_->setContentsMargins(0, 0, 0, 0);
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
   area->setWidget(body);
   outer->addWidget(area, 1);
+  return col;
+}
+
+KhataExportSheet::KhataExportSheet(KhatasScreen* board, QWidget* parent) : QWidget(parent), board_(board) {
+  setObjectName(QStringLiteral("khataExportSheet"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(16, 16, 16, 16);
+  col_ = kbSheetColumn(this, outer);
   go_ = new QPushButton(currentStrings()[Txt::expExport], this);
   go_->setObjectName(QStringLiteral("exportGo"));
   go_->setProperty("qirvaneButton", QStringLiteral("filled"));

@@ -44,6 +44,9 @@ bool saveKbExportChoices(ProviderContainer& container, const QString& businessId
 enum class KbExportOption { groupByCustomer, showGuarantorKhatas, sortByKhataNo };
 void setKbExportOption(KbExportOptions& o, KbExportOption which, bool on);
 
+// The scrolling column of an export sheet (no sideways scrolling), added to `outer`.
+QVBoxLayout* kbSheetColumn(QWidget* sheet, QVBoxLayout* outer);
+
 class KhataExportSheet : public QWidget {
   Q_OBJECT
  public:

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +21,7 @@
 #include "features/common/khata_sheets.h"
 #include "features/common/snack_bar.h"
 #include "features/common/widget_tint.h"
+#include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
 
 namespace qirvane {
@@ -52,16 +52,8 @@ KhataTemplatesSheet::KhataTemplatesSheet(KhatasScreen* board, std::shared_ptr<st
   setObjectName(QStringLiteral("khataTemplatesSheet"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(16, 16, 16, 16);
-  auto* area = new QScrollArea(this);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  col_ = new QVBoxLayout(body);
-  col_->setContentsMargins(0, 0, 0, 0);
+  col_ = kbSheetColumn(this, outer);
   col_->setSpacing(10);
-  area->setWidget(body);
-  outer->addWidget(area, 1);
   rebuild();
 }
 
