@@ -304,6 +304,7 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
     EXPECT_EQ(shown("exportTooMany") != nullptr, c.tooMany);
     EXPECT_EQ(shown("exportBranding") != nullptr, c.branding);
     EXPECT_TRUE(shown("exportFilters"));
+    EXPECT_TRUE(shown("exportTitle"));
     if (c.noMatch) {
       // Export stops at the empty board: no file, the sheet stays.
       bool done = false;
@@ -326,6 +327,7 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
       BoardFixture::settle();
       EXPECT_EQ(board->exportSetup().format, QStringLiteral("excel"));
       EXPECT_FALSE(shown("exportTooMany"));
+      EXPECT_FALSE(shown("exportTitle")) << "a workbook has no printed heading";
       count = qobject_cast<QLabel*>(shown("exportCount"));
       ASSERT_TRUE(count);
       EXPECT_TRUE(count->text().endsWith(QStringLiteral("EXCEL")));

@@ -424,10 +424,17 @@ void KhataExportSheet::rebuild() {
     col_->addWidget(sw);
   }
 
+  // The printed list's own heading; a workbook has none.
+  const bool pdf = setup.format != u"excel";
+  auto* titleLabel = new QLabel(QStringLiteral("List heading (optional)"), body);
+  titleLabel->setFont(fontPx(13, 700));
+  titleLabel->setVisible(pdf);
+  col_->addWidget(titleLabel);
   title_ = new QLineEdit(setup.listTitle, body);
   title_->setObjectName(QStringLiteral("exportTitle"));
   title_->setPlaceholderText(s[Txt::downloadKhatasList]);
   title_->setMinimumHeight(40);
+  title_->setVisible(pdf);
   connect(title_, &QLineEdit::textEdited, this, [board](const QString& t) {
     if (!board) return;
     KbExportSetup next = board->exportSetup();
@@ -435,6 +442,12 @@ void KhataExportSheet::rebuild() {
     board->setExportSetup(next);
   });
   col_->addWidget(title_);
+  auto* titleHelp = new QLabel(QStringLiteral("A centred title at the top of the printed list"), body);
+  titleHelp->setWordWrap(true);
+  titleHelp->setFont(fontPx(12, 500));
+  tint(titleHelp, QPalette::WindowText, t.muted);
+  titleHelp->setVisible(pdf);
+  col_->addWidget(titleHelp);
 
   // The filters of the board decide the rows; changing them leaves for the filter page
   // and comes back to the sheet.
