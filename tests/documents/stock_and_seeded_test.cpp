@@ -171,6 +171,42 @@ TEST_F(SeededShop, LoadedStatementOfAThousandEntries) {
   QImage::fromData(first).save(QStringLiteral(QIRVANE_TEST_PNG_DIR) + "/documents/seeded-statement-1.png");
 }
 
+// The invoice's item lines of a sale made through stock movements alone: each product
+// with its own name or the product's, weighed at the product's price; a product gone from
+// the shop weighs nothing. Sale items, when there are any, win.
+TEST_F(SeededShop, InvoiceItemsOfASaleThroughStockMovements) {
+  auto& c = db->connection();
+  c.run(QStringLiteral("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) VALUES "
+                       "('pr1','b','Heater',5000,0,0), ('pr2','b','Kettle',2000,0,0)"));
+  c.run(QStringLiteral("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, note, created_at, updated_at) VALUES "
+                       "('m1','b','pr1',-2,'sale','e0000',NULL,0,0), ('m2','b','pr2',-1,'sale','e0000',' Kettle big ',0,0), "
+                       "('m3','b','gone',-1,'sale','e0000',NULL,0,0), ('m4','b','pr1',-5,'purchase','e0000',NULL,0,0)"));
+  struct Line {
+    QString name;
+    double qty;
+    qint64 weight;
+  };
+  const auto lines = [&] {
+    QList<Line> out;
+    for (const DocItemSource& s : loadKhataDocData(c, "k1", shopEnv().nowOr()).itemSources)
+      out << Line{s.name, s.qty, s.weightPaisa};
+    return out;
+  };
+  const QList<Line> moved = lines();
+  const QList<Line> expected{{"-", 1, 0}, {"Heater", 2, 10000}, {"Kettle big", 1, 2000}};
+  ASSERT_EQ(moved.size(), expected.size());
+  for (int i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(moved[i].name, expected[i].name) << i;
+    EXPECT_EQ(moved[i].qty, expected[i].qty) << i;
+    EXPECT_EQ(moved[i].weight, expected[i].weight) << i;
+  }
+  c.run(QStringLiteral("INSERT INTO sale_items (id, business_id, entry_id, sale_date, name, qty, unit_price_paisa, amount_paisa, position, created_at, updated_at) "
+                       "VALUES ('si1','b','e0000',0,'Fan',1,10000,10000,0,0,0)"));
+  const QList<Line> sold = lines();
+  ASSERT_EQ(sold.size(), 1);
+  EXPECT_EQ(sold[0].name, "Fan");
+}
+
 TEST_F(SeededShop, PreviewBuildsTheRealDocumentAndCachesIt) {
   const DocEnv env = shopEnv();
   const QString biz = QStringLiteral("0190ab12-0000-7000-8000-000000000001");

@@ -6,8 +6,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "board_fixture.h"
 #include "controls/controls_test_util.h"
@@ -17,7 +23,11 @@
 #include "core/pdf/pdf_doc_config.h"
 #include "core/db/query.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/account/app_mode.h"
 #include "features/common/control_seams.h"
+#include "features/common/snack_bar.h"
+#include "features/khatas/khata_column_picker.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
 #include "support/test_env.h"
@@ -204,6 +214,258 @@ TEST(KhataExportOptions, TheChoicesLiveInTheBusinessSettings) {
   EXPECT_EQ(board->exportSetup().format, QStringLiteral("excel"));
   EXPECT_EQ(settings(), owners);
   EXPECT_EQ(writes(), 1);
+}
+
+// The board in a window of its own with its export sheet open, as a user has it.
+struct ExportSheetWindow {
+  explicit ExportSheetWindow(BoardFixture& f) {
+    window.resize(420, 1000);
+    auto* l = new QVBoxLayout(&window);
+    board = new KhatasScreen(*f.container, {}, &window);
+    l->addWidget(board);
+    window.show();
+    BoardFixture::settle();
+  }
+  void openSheet() {
+    spawn(showKhataExportSheet(board), board, QStringLiteral("export test"));
+    BoardFixture::settle();
+  }
+  QWidget* visible(const QString& name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* w : window.findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  bool tap(const QString& name) {
+    QWidget* w = visible(name);
+    if (!w) return false;
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    BoardFixture::settle();
+    return true;
+  }
+  void closeSheet() {
+    if (auto* sheet = qobject_cast<KhataExportSheet*>(visible("khataExportSheet"))) NavStack::of(sheet)->pop();
+    BoardFixture::settle();
+  }
+  QWidget window;
+  KhatasScreen* board = nullptr;
+};
+
+// What the sheet says before anything is made: how many khatas in which form, that an
+// empty board has nothing to export (and Export says so instead of building), that a
+// PDF of more than 14 columns will not fit (with the way to a workbook), and the way to
+// the list's branding for those who may change the business.
+TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
+  struct Case {
+    const char* name;
+    int khatas;
+    int columns;  // chosen columns; 0 keeps the board's
+    bool owner;
+    const char* countLine;
+    bool noMatch, tooMany, branding;
+  };
+  const Case cases[] = {
+      {"an empty board", 0, 0, true, "0 khatas \u00B7 PDF", true, false, true},
+      {"a board of three, one settled", 3, 0, true, "2 khatas \u00B7 PDF", false, false, true},
+      {"fifteen columns", 3, 15, true, "2 khatas \u00B7 PDF", false, true, true},
+      // Staff of no khata see none of the owner's.
+      {"fourteen columns for staff", 3, 14, false, "0 khatas \u00B7 PDF", true, false, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardFixture f(c.khatas, QStringLiteral("export_way_%1").arg(round++));
+    if (!c.owner) f.container->read(appModeProvider).set(appmode::kEmployee);
+    ExportSheetWindow w(f);
+    KhatasScreen* board = w.board;
+    if (c.columns > 0) {
+      KbExportSetup setup = board->exportSetup();
+      KbColumnInputs in;
+      in.now = Clock::current().now();
+      setup.options.cols.clear();
+      for (const KbExportColumn& col : kbColumns(currentStrings(), in, {}))
+        if (setup.options.cols.size() < c.columns) setup.options.cols << col.key;
+      setup.loadedBiz = QStringLiteral("biz");
+      board->setExportSetup(setup);
+    }
+    w.openSheet();
+    auto* sheet = qobject_cast<KhataExportSheet*>(w.visible("khataExportSheet"));
+    ASSERT_TRUE(sheet);
+    const auto shown = [sheet](const char* name) -> QWidget* {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      for (auto* w : sheet->findChildren<QWidget*>(QString::fromLatin1(name)))
+        if (w->isVisibleTo(sheet)) return w;
+      return nullptr;
+    };
+    auto* count = qobject_cast<QLabel*>(shown("exportCount"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QString::fromUtf8(c.countLine));
+    EXPECT_EQ(shown("exportNoMatch") != nullptr, c.noMatch);
+    EXPECT_EQ(shown("exportTooMany") != nullptr, c.tooMany);
+    EXPECT_EQ(shown("exportBranding") != nullptr, c.branding);
+    EXPECT_TRUE(shown("exportFilters"));
+    EXPECT_TRUE(shown("exportTitle"));
+    if (c.noMatch) {
+      // Export stops at the empty board: no file, the sheet stays.
+      bool done = false;
+      auto run = [](KhataExportSheet* s, bool* finished) -> QCoro::Task<> {
+        auto exporting = s->exportNow();
+        co_await exporting;
+        *finished = true;
+      };
+      auto task = run(sheet, &done);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+      auto* host = SnackBarHost::of(sheet);
+      ASSERT_TRUE(host && host->current());
+      EXPECT_EQ(host->current()->message(), QStringLiteral("No khatas match these filters \u2014 clear or change them to export."));
+      EXPECT_TRUE(sheet->isVisible());
+    }
+    if (c.tooMany) {
+      QWidget* toExcel = shown("exportSwitchExcel");
+      ASSERT_TRUE(toExcel);
+      QTest::mouseClick(toExcel, Qt::LeftButton, {}, toExcel->rect().center());
+      BoardFixture::settle();
+      EXPECT_EQ(board->exportSetup().format, QStringLiteral("excel"));
+      EXPECT_FALSE(shown("exportTooMany"));
+      EXPECT_FALSE(shown("exportTitle")) << "a workbook has no printed heading";
+      count = qobject_cast<QLabel*>(shown("exportCount"));
+      ASSERT_TRUE(count);
+      EXPECT_TRUE(count->text().endsWith(QStringLiteral("EXCEL")));
+    }
+    w.closeSheet();
+  }
+}
+
+// "Choose columns": the count of the chosen, a search over the headings that keeps each
+// group's matches, all or none at once, own empty columns made and deleted, and the PDF
+// warning; the export sheet's card follows what was chosen.
+TEST(KhataExportOptions, TheColumnPickerChoosesByGroupAndMakesOwnColumns) {
+  BoardFixture f(3, QStringLiteral("export_picker"));
+  ExportSheetWindow w(f);
+  KhatasScreen* board = w.board;
+  const auto visible = [&w](const QString& name) { return w.visible(name); };
+  const auto tap = [&w](const QString& name) { return w.tap(name); };
+  w.openSheet();
+  const auto countLine = [&] {
+    auto* c = qobject_cast<QLabel*>(visible("pickerCount"));
+    return c ? c->text() : QString();
+  };
+  ASSERT_TRUE(tap("exportColumns"));
+  auto* picker = qobject_cast<KhataColumnPicker*>(visible("khataColumnPicker"));
+  ASSERT_TRUE(picker);
+  const qsizetype chosen = board->exportSetup().options.cols.size();
+  EXPECT_EQ(countLine(), QString::number(chosen) + " of 25 chosen");
+
+  auto* search = qobject_cast<QLineEdit*>(visible("pickerSearch"));
+  ASSERT_TRUE(search);
+  search->setText("phone");
+  BoardFixture::settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList shown;
+  for (auto* w : picker->findChildren<QWidget*>())
+    if (w->objectName().startsWith("pick:") && w->isVisible()) shown << w->objectName();
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"pick:guarantorPhone", "pick:phone", "pick:phone2", "pick:phone3"}));
+  EXPECT_TRUE(visible("pickGroup:Khata") && visible("pickGroup:Contact"));
+  EXPECT_FALSE(visible("pickGroup:Money") || visible("pickGroup:Dates") || visible("pickGroup:Staff"));
+  search->clear();
+  BoardFixture::settle();
+
+  ASSERT_TRUE(tap("pickerAll"));
+  EXPECT_EQ(countLine(), "25 of 25 chosen");
+  EXPECT_TRUE(visible("pickerTooMany"));
+  picker->addOwnColumn("   ");
+  picker->addOwnColumn("  Paid  ");
+  BoardFixture::settle();
+  EXPECT_EQ(board->exportSetup().options.customCols, (QList<KbCustomCol>{{"Paid", "custom:1"}}));
+  EXPECT_TRUE(board->exportSetup().options.cols.contains("custom:1"));
+  EXPECT_EQ(countLine(), "26 of 26 chosen");
+  picker->resize(420, 1000);
+  test::savePng(picker, QStringLiteral("khatas_export_column_picker"));
+  ASSERT_TRUE(tap("pickDel:custom:1"));
+  EXPECT_TRUE(board->exportSetup().options.customCols.isEmpty());
+  EXPECT_FALSE(board->exportSetup().options.cols.contains("custom:1"));
+  ASSERT_TRUE(tap("pickerClear"));
+  EXPECT_EQ(countLine(), "0 of 25 chosen");
+  EXPECT_FALSE(visible("pickerTooMany"));
+  // A tapped column goes to the end of the chosen ones.
+  ASSERT_TRUE(tap("pick:balance"));
+  ASSERT_TRUE(tap("pick:customer"));
+  EXPECT_EQ(board->exportSetup().options.cols, (QStringList{"balance", "customer"}));
+  ASSERT_TRUE(tap("pickerDone"));
+  EXPECT_FALSE(visible("khataColumnPicker"));
+  QWidget* card = visible("exportColumns");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->accessibleDescription(), "2 of 25 chosen");
+  w.closeSheet();
+}
+
+// "Templates": at 20 saved setups no more can be saved until one is deleted; a setup is
+// updated with the current choices, and a tap applies one and gives the export sheet
+// its format.
+TEST(KhataExportOptions, TemplatesAreAppliedUpdatedAndDeleted) {
+  BoardFixture f(3, QStringLiteral("export_templates"));
+  f.db->setCursor(QStringLiteral("user_settings"), QDateTime::currentDateTime());
+  ExportSheetWindow w(f);
+  KhatasScreen* board = w.board;
+  const auto visible = [&w](const QString& name) { return w.visible(name); };
+  const auto tap = [&w](const QString& name) { return w.tap(name); };
+  QList<KbExportTemplate> twenty;
+  for (int i = 0; i < kMaxSavedSetups; ++i) {
+    KbExportTemplate t;
+    t.id = QStringLiteral("t%1").arg(i);
+    t.name = QStringLiteral("Setup %1").arg(i);
+    t.cols = QStringList{"customer", "balance"};
+    t.format = i == 1 ? QStringLiteral("excel") : QStringLiteral("pdf");
+    twenty << t;
+  }
+  saveKbTemplates(*board->prefs(), twenty);
+  w.openSheet();
+  const auto menuAction = [&](const QString& id, const char* action) -> QAction* {
+    QWidget* more = visible("templateMenu:" + id);
+    auto* button = qobject_cast<QToolButton*>(more);
+    return button && button->menu() ? button->menu()->findChild<QAction*>(QString::fromLatin1(action)) : nullptr;
+  };
+  ASSERT_TRUE(tap("exportTemplates"));
+  ASSERT_TRUE(visible("khataTemplatesSheet"));
+  ASSERT_TRUE(visible("templateSave"));
+  EXPECT_FALSE(visible("templateSave")->isEnabled());
+  EXPECT_TRUE(visible("templatesLimit"));
+  QAction* drop = menuAction("t0", "templateDelete");
+  ASSERT_TRUE(drop);
+  drop->trigger();
+  BoardFixture::settle();
+  EXPECT_EQ(loadKbTemplates(*board->prefs()).size(), kMaxSavedSetups - 1);
+  EXPECT_FALSE(visible("template:t0"));
+  EXPECT_TRUE(visible("templateSave")->isEnabled());
+  EXPECT_FALSE(visible("templatesLimit"));
+
+  // Updated with the board's choices now: three columns in a workbook.
+  KbExportSetup setup = board->exportSetup();
+  setup.options.cols = QStringList{"sr", "customer", "phone"};
+  setup.format = QStringLiteral("excel");
+  board->setExportSetup(setup);
+  QAction* update = menuAction("t2", "templateUpdate");
+  ASSERT_TRUE(update);
+  update->trigger();
+  BoardFixture::settle();
+  const QList<KbExportTemplate> stored = loadKbTemplates(*board->prefs());
+  const auto t2 = std::find_if(stored.begin(), stored.end(), [](const KbExportTemplate& t) { return t.id == "t2"; });
+  ASSERT_NE(t2, stored.end());
+  EXPECT_EQ(t2->name, "Setup 2");
+  EXPECT_EQ(t2->cols, (QStringList{"sr", "customer", "phone"}));
+  EXPECT_EQ(t2->format, "excel");
+  EXPECT_EQ(visible("template:t2")->accessibleDescription(), QString::fromUtf8("3 columns \u00B7 Excel"));
+
+  // A tap on a PDF setup applies it and the sheet closes.
+  ASSERT_TRUE(tap("template:t3"));
+  EXPECT_FALSE(visible("khataTemplatesSheet"));
+  EXPECT_EQ(board->exportSetup().options.cols, (QStringList{"customer", "balance"}));
+  EXPECT_EQ(board->exportSetup().format, "pdf");
+  auto* count = qobject_cast<QLabel*>(visible("exportCount"));
+  ASSERT_TRUE(count);
+  EXPECT_TRUE(count->text().endsWith("PDF"));
+  w.closeSheet();
 }
 
 TEST(KhataExportOptions, Pictures) {

@@ -208,6 +208,25 @@ TEST_F(Opening, LaterPaymentIsNoAdvanceAndGetsNoneAdded) {
   EXPECT_EQ(live("type = 'gave' AND amount_paisa = 50000", "k1"), 1);
 }
 
+TEST_F(Opening, AnAdvanceOnTheOpenedDayOrThePrincipalsDayCounts) {
+  // Opened on the 1st, the sale itself dated the 4th.
+  struct Case {
+    QDate paid;
+    qint64 advance;
+  };
+  const Case cases[] = {{QDate(2024, 3, 1), 700}, {QDate(2024, 3, 4), 700}, {QDate(2024, 3, 6), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paid.toString(Qt::ISODate).toStdString());
+    run("UPDATE entries SET deleted_at = 1 WHERE khata_id = 'k1'");
+    run("UPDATE khatas SET opened_at = ? WHERE id = 'k1'", toUnixSeconds(QDateTime(QDate(2024, 3, 1), QTime(9, 0))));
+    AddEntryArgs gave = entry("gave", 40000);
+    gave.date = QDateTime(QDate(2024, 3, 4), QTime(9, 0));
+    add(gave);
+    received("k1", 700, c.paid);
+    EXPECT_EQ(openingAmountsOf(*db, QStringLiteral("k1")), (OpeningAmounts{c.advance, 40000}));
+  }
+}
+
 TEST_F(Opening, ApplyChangesOnlyWhatDiffers) {
   run("UPDATE khatas SET opened_at = ? WHERE id = 'k1'", toUnixSeconds(QDateTime(QDate(2024, 3, 5), QTime(9, 0))));
   AddEntryArgs gave = entry("gave", 40000);

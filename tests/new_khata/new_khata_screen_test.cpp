@@ -27,6 +27,7 @@
 #include "controls/controls_test_util.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/khata/khata_draft.h"
+#include "core/khata/khata_opening.h"
 #include "core/nav/app_router.h"
 #include "core/text/auto_text.h"
 #include "core/util/clock.h"
@@ -806,6 +807,144 @@ TEST_F(NewKhataScreenTest, AnEditOfTheDetailsKeepsTheStoredSale) {
     ASSERT_TRUE(await(s->save()));
     EXPECT_EQ(snapshot(), before);
   }
+}
+
+// The edit form shows the accounts the advance was paid into, and a save of other
+// details leaves its money where it is. An advance whose account is gone is not offered
+// for a change at all: its legs stay as stored.
+TEST_F(NewKhataScreenTest, AnEditKeepsTheAccountsOfTheAdvance) {
+  const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
+  const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
+  ASSERT_TRUE(bank && mobile);
+  struct Case {
+    const char* name;
+    PaymentSplit paid;
+    QStringList shown;  // the card's rows: account (none for cash) = amount
+    bool walletGone = false;
+  };
+  const Case cases[] = {
+      {"cash", PaymentSplit{{PaymentLeg{std::nullopt, 0}}}, {"=0"}},
+      {"one bank account", PaymentSplit{{PaymentLeg{*bank, 0}}}, {"bank=0"}},
+      {"two accounts", PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 2000}}}, {"mobile=3000", "bank=2000"}},
+      {"an account deleted since", PaymentSplit{{PaymentLeg{*mobile, 0}}}, {"=0"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = creditFanWithAdvance();
+    s->setAdvanceSplit(c.paid);
+    ASSERT_TRUE(await(s->save()));
+    const QString id = newestKhata();
+    const QString adv =
+        query::scalar<QString>(db->connection(), "SELECT id FROM entries WHERE khata_id = ? AND type = 'received'", id);
+    if (c.walletGone) run("UPDATE wallets SET deleted_at = 1 WHERE id = 'mobile'");
+    const auto legs = [&] {
+      return query::scalar<QString>(db->connection(),
+                                    "SELECT group_concat(wallet_id || '=' || amount_paisa, ',') FROM (SELECT wallet_id, "
+                                    "amount_paisa FROM wallet_transactions WHERE source_id = ? AND deleted_at IS NULL "
+                                    "ORDER BY wallet_id)",
+                                    adv);
+    };
+    const QString before = legs();
+    s = openEdit(id);
+    ASSERT_TRUE(s && s->isEdit());
+    EXPECT_FALSE(s->dirty());
+    QStringList shown;
+    for (const PaymentLeg& l : s->advanceSplit().legs)
+      shown << (l.account ? l.account->id() : QString()) + "=" + QString::number(l.amountPaisa);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(s->findChild<QWidget*>("khSplitCard")->isVisibleTo(s), !c.walletGone);
+    s->findChild<QLineEdit*>("khDesc")->setText("Delivered on Friday");
+    ASSERT_TRUE(await(s->save()));
+    EXPECT_EQ(legs(), before);
+    if (c.walletGone) run("UPDATE wallets SET deleted_at = NULL WHERE id = 'mobile'");
+  }
+}
+
+// What holds the amounts of an edit: an entry among the five newest beyond the opening
+// sale and advance, except the profit a plan books.
+TEST_F(NewKhataScreenTest, LaterEntriesAmongTheNewestHoldTheAmounts) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& khataId)> add;
+    bool locked;
+  };
+  const auto later = [this](const QString& k, const char* type, const char* note, const char* settlement) {
+    AddEntryArgs a = entry(QString::fromUtf8(type), 100);
+    a.khataId = k;
+    a.date = now().addDays(2);
+    if (note) a.note = QString::fromUtf8(note);
+    if (settlement) a.settlement = QString::fromUtf8(settlement);
+    add(a);
+  };
+  const Case cases[] = {
+      {"nothing after the opening", [](const QString&) {}, false},
+      {"the plan's profit", [&](const QString& k) { later(k, "gave", "Installment profit", nullptr); }, false},
+      {"a payment", [&](const QString& k) { later(k, "received", nullptr, nullptr); }, true},
+      {"a markup payment", [&](const QString& k) { later(k, "received", nullptr, "markup"); }, true},
+      {"a payment under five profit entries",
+       [&](const QString& k) {
+         later(k, "received", nullptr, nullptr);
+         for (int i = 0; i < 5; ++i) {
+           AddEntryArgs a = entry(QStringLiteral("gave"), 100);
+           a.khataId = k;
+           a.date = now().addDays(3 + i);
+           a.note = kInstallmentProfitNote;
+           add(a);
+         }
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = savedFanKhata(true);
+    ASSERT_FALSE(id.isEmpty());
+    c.add(id);
+    NewKhataScreen* s = openEdit(id);
+    ASSERT_TRUE(s && s->isEdit());
+    EXPECT_EQ(s->amountsLocked(), c.locked);
+    EXPECT_EQ(s->lines().size(), c.locked ? 0 : 1);
+  }
+}
+
+// A plan with profit shows what the customer pays in all, and the held amounts say on a
+// tap where they are changed: the plan while one is held, else the ledger.
+TEST_F(NewKhataScreenTest, HeldAmountsSayWhereTheyAreChanged) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeInstallments"));
+  auto* planTotal = s->findChild<QLineEdit*>("khPlanTotal");
+  ASSERT_TRUE(planTotal);
+  EXPECT_FALSE(planTotal->isVisibleTo(s));
+  s->findChild<QLineEdit*>("khTotal")->setText("1000");
+  click(s->findChild<QPushButton*>("khPlan"));
+  settle();
+  auto* planner = root->findChild<InstallmentPlannerScreen*>();
+  ASSERT_TRUE(planner && planner->form());
+  QTest::keyClicks(planner->form()->findChild<QLineEdit*>("plannerProfit"), "10");
+  click(planner->form()->findChild<QPushButton*>("plannerSubmit"));
+  settle();
+  ASSERT_TRUE(s->plan());
+  EXPECT_TRUE(planTotal->isVisibleTo(s));
+  EXPECT_TRUE(planTotal->text().contains("1,100")) << planTotal->text().toStdString();
+  auto* total = s->findChild<QLineEdit*>("khTotal");
+  EXPECT_TRUE(total->isReadOnly());
+  QTest::mouseClick(total, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(snackText(), "Change this from the installment plan");
+
+  // A khata with a payment after its opening: its advance is changed from the ledger.
+  const QString id = savedFanKhata(true);
+  AddEntryArgs paid = entry(QStringLiteral("received"), 1000);
+  paid.khataId = id;
+  paid.date = now().addDays(1);
+  add(paid);
+  s = openEdit(id);
+  ASSERT_TRUE(s && s->isEdit() && s->amountsLocked());
+  auto* advance = s->findChild<QLineEdit*>("khAdvance");
+  EXPECT_TRUE(advance->isReadOnly());
+  EXPECT_FALSE(s->findChild<QLineEdit*>("khPlanTotal")->isVisibleTo(s));
+  QTest::mouseClick(advance, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(snackText(), "Add or change the amount from the ledger");
 }
 
 // A changed line is written again, and the buying rate an owner sees comes back with it.

@@ -22,7 +22,9 @@ QList<db::Entry> newestEntries(AppDb& db, const QString& khataId) {
 }
 
 bool isOpeningDay(const QDateTime& day, const std::optional<db::Khata>& khata, const std::optional<db::Entry>& gave) {
-  if (khata && khata->openedAt().isValid()) return khata->openedAt().date() == day.date();
+  // The opened day counts, and so does the principal's own day: a khata re-dated without moving its principal
+  // (or synced from a device that did not align them) still finds the advance paid beside the sale.
+  if (khata && khata->openedAt().isValid() && khata->openedAt().date() == day.date()) return true;
   return gave && gave->entryDate().date() == day.date();
 }
 

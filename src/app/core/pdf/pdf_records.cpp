@@ -4,6 +4,7 @@
 
 #include "core/db/query.h"
 #include "core/db/sqlite/sqlite.h"
+#include "core/util/rounding.h"
 
 namespace qirvane::pdf {
 
@@ -135,6 +136,22 @@ KhataDocData loadKhataDocData(sqlite::Connection& c, const QString& khataId, con
           return DocItemSource{n.isEmpty() ? QStringLiteral("-") : n, s.dbl(1), s.i64(2)};
         },
         d.principal->id);
+    if (d.itemSources.isEmpty()) {
+      // A sale made through stock movements alone: its products, weighed at their prices.
+      d.itemSources = query::queryMapped<DocItemSource>(
+          c,
+          "SELECT MAX(sm.note), MAX(p.name), SUM(-sm.qty), MAX(p.price_paisa) FROM stock_movements sm "
+          "LEFT JOIN products p ON p.id = sm.product_id WHERE sm.entry_id = ? AND sm.deleted_at IS NULL "
+          "AND sm.reason = 'sale' GROUP BY sm.product_id, sm.variant_id HAVING SUM(-sm.qty) > 0",
+          [](const sqlite::Statement& s) {
+            QString n = s.isNull(0) ? QString() : s.text(0).trimmed();
+            if (n.isEmpty() && !s.isNull(1)) n = s.text(1).trimmed();
+            const double qty = s.dbl(2);
+            const qint64 weight = s.isNull(3) ? 0 : roundHalfAwayPaisa(qty * double(s.i64(3)));
+            return DocItemSource{n.isEmpty() ? QStringLiteral("-") : n, qty, weight};
+          },
+          d.principal->id);
+    }
   }
   return d;
 }

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
@@ -24,6 +25,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/team_repos.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -31,7 +33,14 @@
 #include "core/sync/request_sync.h"
 #include "core/util/uuid.h"
 #include "core/util/payload.h"
+#include "core/auth/permission_providers.h"
+#include "core/nav/app_router.h"
 #include "features/common/approval_gate.h"
+#include "features/common/progress_runner.h"
+#include "features/common/widget_tint.h"
+#include "features/khatas/khata_column_picker.h"
+#include "features/khatas/khata_filter_page.h"
+#include "features/khatas/khata_templates_sheet.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
 #include "features/common/snack_bar.h"
@@ -59,6 +68,10 @@ void setKbExportOption(KbExportOptions& o, KbExportOption which, bool on) {
 
 namespace {
 const QString kKbExportDocType = QStringLiteral("khatas_export");
+// A text of the sheet kept outside the text table's fields, English when it is missing.
+QString kbSheetText(const Strings& s, const char* key, const char* english) {
+  return textOr(s.extraTexts(), QString::fromLatin1(key), QString::fromUtf8(english));
+}
 const QString kKbCustomPrefix = QStringLiteral("custom:");
 
 // The settings of the list with the setup's choices in; every other key as it was.
@@ -88,6 +101,7 @@ bool loadKbExportChoices(KbExportSetup& setup, const QString& businessId, const 
     o.customCols << KbCustomCol{doc.exportCustomCols[i], kKbCustomPrefix + QString::number(i)};
   o.cols.removeIf([](const QString& key) { return key.startsWith(kKbCustomPrefix); });
   for (const KbCustomCol& col : o.customCols) o.cols << col.key;
+  setup.customColSeq = int(o.customCols.size());
   o.groupByCustomer = doc.exportGroupByCustomer;
   o.sortByKhataNo = doc.exportSortByKhataNo;
   o.showGuarantorKhatas = doc.exportShowGuarantors;
@@ -171,27 +185,31 @@ class ExportOptionSwitch : public QAbstractButton {
 };
 }  // namespace
 
+QVBoxLayout* kbSheetColumn(QWidget* sheet, QVBoxLayout* outer) {
+  auto* area = new QScrollArea(sheet);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
+  area->setWidget(body);
+  outer->addWidget(area, 1);
+  return col;
+}
+
 KhataExportSheet::KhataExportSheet(KhatasScreen* board, QWidget* parent) : QWidget(parent), board_(board) {
   setObjectName(QStringLiteral("khataExportSheet"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(16, 16, 16, 16);
-  auto* area = new QScrollArea(this);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  auto* body = new QWidget;
-  col_ = new QVBoxLayout(body);
-  col_->setContentsMargins(0, 0, 0, 0);
-  area->setWidget(body);
-  outer->addWidget(area, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  auto* go = new QPushButton(currentStrings()[Txt::expExport], this);
-  go->setObjectName(QStringLiteral("exportGo"));
-  go->setProperty("qirvaneButton", QStringLiteral("filled"));
-  go->setMinimumSize(140, 48);
-  connect(go, &QPushButton::clicked, this, [this] { spawn(exportNow(), this, QStringLiteral("export")); });
-  bottom->addWidget(go);
-  outer->addLayout(bottom);
+  col_ = kbSheetColumn(this, outer);
+  go_ = new QPushButton(currentStrings()[Txt::expExport], this);
+  go_->setObjectName(QStringLiteral("exportGo"));
+  go_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  go_->setFixedHeight(54);
+  go_->setIconSize(QSize(20, 20));
+  connect(go_, &QPushButton::clicked, this, [this] { spawn(exportNow(), this, QStringLiteral("export")); });
+  outer->addWidget(go_);
   rebuild();
 }
 
@@ -234,12 +252,107 @@ void KhataExportSheet::rebuild() {
     if (self) self->rebuild();
   };
 
-  heading(s[Txt::downloadKhatasList], 18);
+  const SkyTokens& t = sky();
+  {
+    // The title with the door to the saved setups at its end.
+    auto* top = row();
+    auto* title = new QLabel(s[Txt::downloadKhatasList], body);
+    title->setFont(fontPx(20, 800));
+    title->setWordWrap(true);
+    top->addWidget(title, 1);
+    auto* templates = new QToolButton(body);
+    templates->setObjectName(QStringLiteral("exportTemplates"));
+    templates->setAutoRaise(true);
+    templates->setToolTip(s[Txt::templates]);
+    templates->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/bookmark_border"), 22, t.ink, devicePixelRatioF())));
+    templates->setIconSize(QSize(22, 22));
+    templates->setEnabled(!busy_);
+    connect(templates, &QToolButton::clicked, this, [self, board] {
+      if (!self || !board) return;
+      spawn(
+          [](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b) -> QCoro::Task<> {
+            auto picking = showKhataTemplatesSheet(b);
+            const std::optional<QString> format = co_await picking;
+            if (!sheet || !b) co_return;
+            if (format) {
+              KbExportSetup next = b->exportSetup();
+              next.format = *format;
+              b->setExportSetup(next);
+            }
+            sheet->rebuild();
+          }(self, board),
+          self.data(), QStringLiteral("export templates"));
+    });
+    top->addWidget(templates);
+  }
   const auto shown = board_->summary();
-  auto* count = new QLabel((shown ? QString::number(shown->khataCount) : QStringLiteral("—")) + u' ' + s[Txt::khatas].toLower(), body);
+  // "12 khatas · PDF": what the export holds and in which form.
+  auto* count = new QLabel((shown ? QString::number(shown->khataCount) : QStringLiteral("—")) + u' ' +
+                               s[Txt::khatas].toLower() + QStringLiteral(" \u00B7 ") + setup.format.toUpper(),
+                           body);
   count->setObjectName(QStringLiteral("exportCount"));
+  tint(count, QPalette::WindowText, t.muted);
   col_->addWidget(count);
+  auto notice = [&](const char* name, const QString& text, const QColor& tone) {
+    auto* box = new QLabel(text, body);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setWordWrap(true);
+    box->setContentsMargins(12, 10, 12, 10);
+    box->setAutoFillBackground(true);
+    QPalette bp = box->palette();
+    bp.setColor(QPalette::Window, withAlpha(tone, 0.14));
+    bp.setColor(QPalette::WindowText, t.ink);
+    box->setPalette(bp);
+    col_->addWidget(box);
+    return box;
+  };
+  if (shown && shown->khataCount == 0) notice("exportNoMatch", s[Txt::noKhatasMatchExport], t.warn);
 
+  // A card: icon, title over what it holds, and where a tap leads.
+  auto card = [&](const char* name, const QString& icon, const QString& title, const QString& subtitle,
+                  const QString& trailing, bool tinted) {
+    auto* b = new QPushButton(body);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    b->setMinimumHeight(subtitle.size() > 28 ? 72 : 60);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(title);
+    b->setAccessibleDescription(subtitle);
+    auto* l = new QHBoxLayout(b);
+    l->setContentsMargins(14, 8, 14, 8);
+    l->setSpacing(12);
+    auto* glyph = new QLabel(b);
+    glyph->setPixmap(IconRegistry::pixmap(icon, 22, t.primary, devicePixelRatioF()));
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->addWidget(glyph);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* head = new QLabel(title, b);
+    head->setFont(fontPx(14, 700));
+    auto* sub = new QLabel(subtitle, b);
+    sub->setFont(fontPx(12, 500));
+    sub->setWordWrap(true);
+    tint(sub, QPalette::WindowText, t.muted);
+    for (QLabel* x : {head, sub}) {
+      x->setAttribute(Qt::WA_TransparentForMouseEvents);
+      texts->addWidget(x);
+    }
+    l->addLayout(texts, 1);
+    auto* end = new QLabel(trailing.isEmpty() ? QStringLiteral("\u203A") : trailing + QStringLiteral("  \u203A"), b);
+    end->setFont(fontPx(13, 700));
+    end->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tint(end, QPalette::WindowText, t.accent);
+    l->addWidget(end);
+    if (tinted) {
+      // The card of what decides the rows stands out in the primary tint.
+      QPalette bp = b->palette();
+      bp.setColor(QPalette::Button, withAlpha(t.primary, 0.10));
+      b->setPalette(bp);
+    }
+    b->setEnabled(!busy_);
+    col_->addWidget(b);
+    return b;
+  };
   heading(s[Txt::expFormat], 14.5);
   auto* formats = row();
   for (const auto& [id, text] : QList<std::pair<QString, QString>>{{QStringLiteral("pdf"), QStringLiteral("PDF")},
@@ -250,27 +363,39 @@ void KhataExportSheet::rebuild() {
   }
   formats->addStretch(1);
 
-  heading(s[Txt::expColumns], 14.5);
   KbColumnInputs in;
   in.now = Clock::current().now();
-  const auto cols = kbColumns(s, in, setup.options.customCols);
-  QHBoxLayout* line = nullptr;
-  int onLine = 0;
-  for (const KbExportColumn& c : cols) {
-    if (!line || onLine == 3) {
-      line = row();
-      onLine = 0;
-    }
-    const QString key = c.key;
-    const bool on = setup.options.cols.contains(key);
-    line->addWidget(new FilterChip(c.heading, on, [change, key] {
-      change([key](KbExportSetup& x) {
-        if (!x.options.cols.removeAll(key)) x.options.cols << key;
-      });
-    }, {}, QStringLiteral("col:") + key));
-    ++onLine;
+  const qsizetype catalogue = kbColumns(s, in, setup.options.customCols).size();
+  QPushButton* columns = card("exportColumns", QStringLiteral("round/view_list"), s[Txt::expColumns],
+                              QString::number(setup.options.cols.size()) + QStringLiteral(" of ") +
+                                  QString::number(catalogue) + QStringLiteral(" chosen"),
+                              QString(), false);
+  connect(columns, &QPushButton::clicked, this, [self, board] {
+    if (!self || !board) return;
+    spawn(
+        [](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b) -> QCoro::Task<> {
+          auto picking = showKhataColumnPicker(b);
+          co_await picking;
+          if (sheet) sheet->rebuild();
+        }(self, board),
+        self.data(), QStringLiteral("export columns"));
+  });
+  if (setup.format != u"excel" && setup.options.cols.size() > kKbMaxPdfColumns) {
+    // A printed page holds 14 columns; the workbook any number.
+    auto* warn = row();
+    auto* text = new QLabel(s[Txt::tooManyColumnsPdf], body);
+    text->setObjectName(QStringLiteral("exportTooMany"));
+    text->setWordWrap(true);
+    tint(text, QPalette::WindowText, t.warn);
+    warn->addWidget(text, 1);
+    auto* toExcel = new QPushButton(s[Txt::switchToExcel], body);
+    toExcel->setObjectName(QStringLiteral("exportSwitchExcel"));
+    toExcel->setProperty("qirvaneButton", QStringLiteral("text"));
+    connect(toExcel, &QPushButton::clicked, this, [change] {
+      change([](KbExportSetup& x) { x.format = QStringLiteral("excel"); });
+    });
+    warn->addWidget(toExcel);
   }
-  if (line) line->addStretch(1);
 
   // The three options, each a switch with what it does under its name; the same
   // English in every language.
@@ -299,10 +424,17 @@ void KhataExportSheet::rebuild() {
     col_->addWidget(sw);
   }
 
+  // The printed list's own heading; a workbook has none.
+  const bool pdf = setup.format != u"excel";
+  auto* titleLabel = new QLabel(QStringLiteral("List heading (optional)"), body);
+  titleLabel->setFont(fontPx(13, 700));
+  titleLabel->setVisible(pdf);
+  col_->addWidget(titleLabel);
   title_ = new QLineEdit(setup.listTitle, body);
   title_->setObjectName(QStringLiteral("exportTitle"));
   title_->setPlaceholderText(s[Txt::downloadKhatasList]);
   title_->setMinimumHeight(40);
+  title_->setVisible(pdf);
   connect(title_, &QLineEdit::textEdited, this, [board](const QString& t) {
     if (!board) return;
     KbExportSetup next = board->exportSetup();
@@ -310,41 +442,52 @@ void KhataExportSheet::rebuild() {
     board->setExportSetup(next);
   });
   col_->addWidget(title_);
+  auto* titleHelp = new QLabel(QStringLiteral("A centred title at the top of the printed list"), body);
+  titleHelp->setWordWrap(true);
+  titleHelp->setFont(fontPx(12, 500));
+  tint(titleHelp, QPalette::WindowText, t.muted);
+  titleHelp->setVisible(pdf);
+  col_->addWidget(titleHelp);
 
-  // Saved setups: the whole answer (filters, sort, columns, options, format) by name.
-  heading(s[Txt::templates], 14.5);
-  UserPrefs* prefs = board_->prefs();
-  const QList<KbExportTemplate> saved = prefs ? loadKbTemplates(*prefs) : QList<KbExportTemplate>{};
-  auto* tl = row();
-  for (const KbExportTemplate& t : saved) {
-    tl->addWidget(new FilterChip(t.name, false, [self, board, t] {
-      if (!board) return;
-      board->applyExportTemplate(t);
-      if (self) self->rebuild();
-    }, {}, QStringLiteral("template:") + t.id));
-  }
-  const bool ready = board_->templatesReady();
-  auto* save = new QPushButton(s[Txt::saveCurrentSetup], body);
-  save->setObjectName(QStringLiteral("templateSave"));
-  save->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  save->setEnabled(ready && saved.size() < kMaxSavedSetups);
-  connect(save, &QPushButton::clicked, this, [self, board, prefs] {
-    if (!self || !board || !prefs) return;
-    spawn([](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b, UserPrefs* p) -> QCoro::Task<> {
-      auto asked = askName(sheet, currentStrings()[Txt::nameThisSetup], QString(), QString());
-      const std::optional<QString> name = co_await asked;
-      if (!sheet || !b || !name || name->trimmed().isEmpty()) co_return;
-      QList<KbExportTemplate> list = loadKbTemplates(*p);
-      if (list.size() >= kMaxSavedSetups) co_return;
-      list << b->captureTemplate(uuidV7(), name->trimmed());
-      saveKbTemplates(*p, list);
-      sheet->rebuild();
-    }(self, board, prefs), self);
+  // The filters of the board decide the rows; changing them leaves for the filter page
+  // and comes back to the sheet.
+  const int count0 = shown ? shown->khataCount : 0;
+  QPushButton* filters = card("exportFilters", QStringLiteral("round/tune"),
+                              kbSheetText(s, "khExpFiltersApply", "Filters apply"),
+                              fill(kbSheetText(s, "khExpShownNow", "Exporting the {n} khatas shown now"),
+                                   {{QStringLiteral("{n}"), QString::number(count0)}}),
+                              s[Txt::change], true);
+  connect(filters, &QPushButton::clicked, this, [self, board] {
+    if (!self || !board) return;
+    if (NavStack* st = NavStack::of(self)) st->pop();
+    spawn(
+        [](QPointer<KhatasScreen> b) -> QCoro::Task<> {
+          if (!b) co_return;
+          auto picking = showKhataFilterPage(b);
+          co_await picking;
+          if (!b) co_return;
+          auto again = showKhataExportSheet(b);
+          co_await again;
+        }(board),
+        board.data(), QStringLiteral("export filters"));
   });
-  tl->addWidget(save);
-  tl->addStretch(1);
-  if (!ready) col_->addWidget(new QLabel(s[Txt::setupsLoading], body));
+  ProviderContainer* container = board_->container();
+  if (container && container->read(hasPermProvider(QStringLiteral("edit_business")))) {
+    QPushButton* branding = card("exportBranding", QStringLiteral("outlined/format_paint"),
+                                 kbSheetText(s, "stkBranding", "Customize branding"),
+                                 kbSheetText(s, "khExpBrandingSub", "Header, footer, accent colour, totals…"), QString(),
+                                 false);
+    connect(branding, &QPushButton::clicked, this, [self] {
+      if (!self) return;
+      if (NavStack* st = NavStack::of(self)) st->pop();
+      AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=khatas_export"));
+    });
+  }
   col_->addStretch(1);
+
+  go_->setEnabled(!busy_);
+  go_->setText(busy_ ? s[Txt::exporting] : s[Txt::expExport]);
+  go_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/download"), 20, QColor(Qt::white), devicePixelRatioF())));
 }
 
 std::optional<KbExportBuild> KhataExportSheet::build() const {
@@ -352,29 +495,60 @@ std::optional<KbExportBuild> KhataExportSheet::build() const {
   return board_->buildExport();
 }
 
-QCoro::Task<> KhataExportSheet::exportNow() {
-  QPointer<KhataExportSheet> self(this);
-  if (!board_) co_return;
+namespace {
+// The list's file, made and handed over; false (after saying why) when none was made.
+QCoro::Task<bool> kbRunExport(QPointer<KhatasScreen> board, KbExportSetup setup, QPointer<QWidget> sheet,
+                              QPointer<QWidget> win) {
   const Strings& s = currentStrings();
-  const KbExportSetup setup = board_->exportSetup();
-  if (setup.options.cols.isEmpty()) {
-    showSnack(this, s[Txt::pickOneColumn]);
-    co_return;
+  const auto say = [sheet, win](const QString& m) {
+    if (QWidget* to = sheet ? sheet.data() : win.data()) showSnack(to, m);
+  };
+  if (setup.options.cols.isEmpty() || !board) co_return false;
+  if (setup.format != u"excel" && setup.options.cols.size() > kKbMaxPdfColumns) {
+    say(s[Txt::tooManyColumnsPdf]);
+    co_return false;
   }
-  std::optional<KbExportBuild> built;
   try {
-    built = board_->buildExport();
+    const std::optional<KbExportBuild> built = board->buildExport();
+    if (!built) {
+      say(s[Txt::noKhatasToExport]);
+      co_return false;
+    }
+    if (setup.format == u"excel") {
+      // "qirvane-khatas.xlsx": the heading row in bold over the rows, on a sheet named
+      // in the user's language.
+      auto shared = pdf::shareDynamicXlsx(kbWorkbookHeader(*built), built->xlsRows, s[Txt::khatas]);
+      co_await shared;
+    } else {
+      pdf::PresentContext ctx;
+      ctx.strings = &s;
+      ctx.mounted = [win] { return bool(win); };
+      ctx.snack = [win](const QString& m) {
+        if (win) showSnack(win, m);
+      };
+      auto shared = pdf::shareKhataBoardPdf(ctx, built->chrome, kbBoardTable(*built, s[Txt::khatas], setup.listTitle.trimmed()));
+      co_await shared;
+    }
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
-    showSnack(this, s[Txt::somethingWentWrong]);
+    say(s[Txt::somethingWentWrong]);
+    co_return false;
+  }
+  co_return true;
+}
+}  // namespace
+
+QCoro::Task<> KhataExportSheet::exportNow() {
+  QPointer<KhataExportSheet> self(this);
+  if (!board_ || busy_) co_return;
+  const Strings& s = currentStrings();
+  const KbExportSetup setup = board_->exportSetup();
+  if (const auto shown = board_->summary(); shown && shown->khataCount == 0) {
+    showSnack(this, s[Txt::noKhatasMatchExport]);
     co_return;
   }
-  if (!built) {
-    showSnack(this, s[Txt::noKhatasToExport]);
-    co_return;
-  }
-  if (setup.format != u"excel" && built->cols.size() > kKbMaxPdfColumns) {
-    showSnack(this, s[Txt::tooManyColumnsPdf]);
+  if (setup.options.cols.isEmpty()) {
+    showSnack(this, s[Txt::pickOneColumn]);
     co_return;
   }
   if (setup.format != u"excel") {
@@ -387,30 +561,28 @@ QCoro::Task<> KhataExportSheet::exportNow() {
       if (!allowed || !self || !board_) co_return;
     }
   }
-  const QString listTitle = setup.listTitle.trimmed();
-  QWidget* win = window();
-  if (NavStack* st = NavStack::of(this)) st->pop();
+  busy_ = true;
+  rebuild();
+  bool made = false;
   try {
-    if (setup.format == u"excel") {
-      // "qirvane-khatas.xlsx": the heading row in bold over the rows, on a sheet named
-      // in the user's language.
-      auto shared = pdf::shareDynamicXlsx(kbWorkbookHeader(*built), built->xlsRows, s[Txt::khatas]);
-      co_await shared;
-    } else {
-      pdf::PresentContext ctx;
-      ctx.strings = &s;
-      QPointer<QWidget> w(win);
-      ctx.mounted = [w] { return bool(w); };
-      ctx.snack = [w](const QString& m) {
-        if (w) showSnack(w, m);
-      };
-      auto shared = pdf::shareKhataBoardPdf(ctx, built->chrome, kbBoardTable(*built, s[Txt::khatas], listTitle));
-      co_await shared;
-    }
+    std::function<QCoro::Task<bool>()> work = [board = board_, setup, sheet = QPointer<QWidget>(this),
+                                               win = QPointer<QWidget>(window())] {
+      return kbRunExport(board, setup, sheet, win);
+    };
+    auto run = runWithProgress<bool>(this, work, s[Txt::exportData], true, QStringList{});
+    made = co_await run;
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
-    if (win) showSnack(win, s[Txt::somethingWentWrong]);
+    if (self) showSnack(self, s[Txt::somethingWentWrong]);
   }
+  if (!self) co_return;
+  // A made list closes the sheet; otherwise it stays for another try.
+  if (made) {
+    if (NavStack* st = NavStack::of(self)) st->pop();
+    co_return;
+  }
+  busy_ = false;
+  rebuild();
 }
 
 QCoro::Task<> showKhataExportSheet(KhatasScreen* board) {

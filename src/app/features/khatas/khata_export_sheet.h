@@ -10,6 +10,7 @@
 #include "features/khatas/khata_export.h"
 
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -23,6 +24,8 @@ struct KbExportSetup {
   QString format = QStringLiteral("pdf");
   KbExportOptions options;
   QString listTitle;
+  // The number in the key of the newest own column ("custom:<n>").
+  int customColSeq = 0;
   // The business whose saved choices were last taken in (none before the first sheet).
   std::optional<QString> loadedBiz;
 };
@@ -41,6 +44,9 @@ bool saveKbExportChoices(ProviderContainer& container, const QString& businessId
 enum class KbExportOption { groupByCustomer, showGuarantorKhatas, sortByKhataNo };
 void setKbExportOption(KbExportOptions& o, KbExportOption which, bool on);
 
+// The scrolling column of an export sheet (no sideways scrolling), added to `outer`.
+QVBoxLayout* kbSheetColumn(QWidget* sheet, QVBoxLayout* outer);
+
 class KhataExportSheet : public QWidget {
   Q_OBJECT
  public:
@@ -48,12 +54,16 @@ class KhataExportSheet : public QWidget {
   // Builds the export of the board as it stands; none when no khata matches.
   std::optional<KbExportBuild> build() const;
   QCoro::Task<> exportNow();
+  // Draws the sheet again from the board's setup.
+  void rebuild();
 
  private:
-  void rebuild();
   QPointer<KhatasScreen> board_;
   QVBoxLayout* col_;
   QLineEdit* title_ = nullptr;
+  QPushButton* go_ = nullptr;
+  // While an export runs: the Export button waits and is off.
+  bool busy_ = false;
 };
 
 QCoro::Task<> showKhataExportSheet(KhatasScreen* board);

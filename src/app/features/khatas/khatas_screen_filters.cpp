@@ -236,6 +236,12 @@ void KhatasScreen::applyExportTemplate(const KbExportTemplate& t) {
   export_.format = t.format == u"excel" ? t.format : QStringLiteral("pdf");
   if (!t.cols.isEmpty()) export_.options.cols = t.cols;
   export_.options.customCols = t.customCols;
+  // A column added after this keeps a key of its own.
+  for (const KbCustomCol& c : t.customCols) {
+    bool ok = false;
+    const int n = c.key.mid(QStringLiteral("custom:").size()).toInt(&ok);
+    if (ok && n >= export_.customColSeq) export_.customColSeq = n + 1;
+  }
   export_.options.groupByCustomer = t.groupByCustomer;
   export_.options.sortByKhataNo = t.sortByKhataNo;
   export_.options.showGuarantorKhatas = t.showGuarantorKhatas;

@@ -124,6 +124,20 @@ void NewKhataScreen::clearDraft() {
   newKhataDraftFresh() = false;
 }
 
+std::optional<PaymentSplit> NewKhataScreen::splitOfLegs(const QList<DraftLeg>& legs) const {
+  if (!container_ || legs.isEmpty()) return std::nullopt;
+  PaymentSplit split;
+  for (const auto& leg : legs) {
+    std::optional<db::Wallet> account;
+    if (leg.walletId) {
+      account = container_->read(walletRepoProvider).getWallet(*leg.walletId);
+      if (!account || account->deletedAt()) return std::nullopt;
+    }
+    split.legs << PaymentLeg{account, leg.amountPaisa};
+  }
+  return split;
+}
+
 void NewKhataScreen::restoreDraft(const KhataDraft& d) {
   if (!container_) return;
   AppDb& db = container_->read(dbProvider);
@@ -167,18 +181,7 @@ void NewKhataScreen::restoreDraft(const KhataDraft& d) {
   if (dueDate_) due_->setDate(dueDate_->date());
   planDraft_ = d.plan;
   // The advance's split; an account no longer here takes the cash chip for the whole amount.
-  PaymentSplit split;
-  bool missing = false;
-  for (const auto& leg : d.legs) {
-    std::optional<db::Wallet> account;
-    if (leg.walletId) {
-      account = container_->read(walletRepoProvider).getWallet(*leg.walletId);
-      if (!account || account->deletedAt()) missing = true;
-    }
-    split.legs << PaymentLeg{account, leg.amountPaisa};
-  }
-  if (missing || split.legs.isEmpty()) split = PaymentSplit{{PaymentLeg{std::nullopt, 0}}};
-  advanceSplit_ = split;
+  advanceSplit_ = splitOfLegs(d.legs).value_or(PaymentSplit{{PaymentLeg{std::nullopt, 0}}});
   QList<KhataExtra> extras;
   for (const auto& e : d.extras) {
     KhataExtra x;

@@ -316,7 +316,7 @@ bool NewKhataScreen::mayTakePayment() const {
   if (!container_) return false;
   const bool money = perms().has(isEdit() ? permkey::editEntry : permkey::addEntry);
   if (!money || !nk::khataWalletsOn(*container_) || receivedPaisa(formValues()) <= 0) return false;
-  return !isEdit() || (!amountsLocked() && mode_ != KhataKind::Installments);
+  return !isEdit() || (advanceLegsLoaded_ && !amountsLocked() && mode_ != KhataKind::Installments);
 }
 
 void NewKhataScreen::setAdvanceSplit(const PaymentSplit& split) {

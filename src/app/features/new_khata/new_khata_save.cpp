@@ -206,9 +206,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
                    c.read(installmentRepoProvider)};
   try {
     if (isEdit()) {
-      const bool mayTake = nk::khataWalletsOn(c) && receivedPaisa(f) > 0 && !amountsLocked() &&
-                           mode_ != KhataKind::Installments && perms().has(permkey::editEntry);
-      const UpdateOutcome out = updateKhataFromForm(repos, f, loaded_, perms(), legs, mayTake);
+      const UpdateOutcome out = updateKhataFromForm(repos, f, loaded_, perms(), legs, mayTakePayment());
       saving_ = false;
       scheduleRender();
       if (out != UpdateOutcome::Written) {

@@ -11,12 +11,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -37,6 +40,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -202,8 +206,22 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
       refreshBulkDiscount();
     });
   }
+  // What the planner's profit makes of the total.
+  planTotalLabel_ = new QLabel(body);
+  planTotal_ = edit(body, "khPlanTotal");
+  planTotal_->setReadOnly(true);
+  planTotal_->setFocusPolicy(Qt::NoFocus);
+  money->addRow(planTotalLabel_, planTotal_);
   money->addRow(advanceLabel_, advance_);
   l->addLayout(money);
+  // Held amounts end with a lock and say where they are changed when tapped.
+  for (QLineEdit* held : {total_, advance_}) {
+    QAction* lock = held->addAction(QIcon(), QLineEdit::TrailingPosition);
+    lock->setVisible(false);
+    (held == total_ ? totalLock_ : advanceLock_) = lock;
+    connect(lock, &QAction::triggered, this, [this] { showSnack(this, amountsLockText()); });
+    held->installEventFilter(this);
+  }
   bulkBox_ = new QWidget(body);
   bulkBox_->setObjectName(QStringLiteral("khDiscountAllBox"));
   {
@@ -398,6 +416,19 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   scheduleRender();
 }
 
+QString NewKhataScreen::amountsLockText() const {
+  const Strings& s = currentStrings();
+  return planDraft_ || hasStoredPlan_ ? s[Txt::changeFromPlan] : s[Txt::addChangeFromLedger];
+}
+
+bool NewKhataScreen::eventFilter(QObject* watched, QEvent* event) {
+  // A tap on a held amount says where it is changed.
+  if ((watched == total_ || watched == advance_) && event->type() == QEvent::MouseButtonRelease && container_ &&
+      amountsLocked() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    showSnack(this, amountsLockText());
+  return Screen::eventFilter(watched, event);
+}
+
 QString NewKhataScreen::editSignature() const { return khataFormSignature(formValues(), loaded_.planRemoved); }
 
 bool NewKhataScreen::dirty() const {
@@ -480,13 +511,23 @@ void NewKhataScreen::load() {
   const OpeningAmounts amounts{open.received ? open.received->amountPaisa() : 0, open.gave ? open.gave->amountPaisa() : 0};
   const auto plan = Phase3Queries(db).planForKhata(id);
   hasStoredPlan_ = plan.has_value();
-  // Entries beyond the opening ones hold the amounts.
-  const qint64 all = query::scalar<qint64>(
+  // An entry beyond the opening ones among the five newest holds the amounts (the
+  // installment profit booked on a plan does not).
+  const QStringList newest = query::queryMapped<QString>(
       db.connection(),
-      QStringLiteral("SELECT COUNT(id) FROM entries WHERE khata_id = ? AND deleted_at IS NULL AND "
-                     "NOT (type = 'gave' AND note IS 'Installment profit') AND NOT (settlement IS 'markup')"),
-      id);
-  hasLaterEntries_ = all > (open.gave ? 1 : 0) + (open.received ? 1 : 0);
+      QStringLiteral("SELECT CASE WHEN type = 'gave' AND note IS ? THEN '' ELSE id END FROM entries "
+                     "WHERE khata_id = ? AND deleted_at IS NULL ORDER BY entry_date DESC, client_created_at DESC LIMIT 5"),
+      [](const sqlite::Statement& st) { return st.text(0); }, kInstallmentProfitNote, id);
+  hasLaterEntries_ = std::any_of(newest.begin(), newest.end(), [&](const QString& e) {
+    return !e.isEmpty() && !(open.gave && open.gave->id() == e) && !(open.received && open.received->id() == e);
+  });
+  // How the advance was paid, when every account it went into is still here.
+  if (open.received)
+    if (const auto legs = openingPaySplit(*container_, id, k->businessId()))
+      if (const auto split = splitOfLegs(*legs)) {
+        advanceSplit_ = *split;
+        advanceLegsLoaded_ = true;
+      }
   mode_ = plan ? KhataKind::Installments
                : (amounts.totalPaisa > 0 && amounts.advancePaisa == amounts.totalPaisa ? KhataKind::FullPayment
                                                                                        : KhataKind::Credit);
@@ -622,12 +663,24 @@ void NewKhataScreen::render() {
   totalLabel_->setVisible(moneyRight);
   total_->setVisible(moneyRight);
   total_->setReadOnly(locked);
-  total_->setToolTip(locked ? (planDraft_ || hasStoredPlan_ ? s[Txt::changeFromPlan] : s[Txt::addChangeFromLedger]) : QString());
+  total_->setToolTip(locked ? amountsLockText() : QString());
+  const QIcon lockIcon(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 18, sky().muted, devicePixelRatioF()));
+  for (QAction* lock : {totalLock_, advanceLock_}) {
+    lock->setIcon(lockIcon);
+    lock->setVisible(locked);
+  }
+  const bool planProfit = moneyRight && mode_ == KhataKind::Installments && planDraft_ && planDraft_->markupPaisa > 0;
+  planTotalLabel_->setText(nk::keyed(s, "khPlanTotalWithProfit", QStringLiteral("Plan total (with profit)")));
+  planTotalLabel_->setVisible(planProfit);
+  planTotal_->setVisible(planProfit);
+  if (planProfit)
+    planTotal_->setText(formatPaisa(planDraft_->totalPaisa + planDraft_->markupPaisa, nk::currencyOf(*container_, businessId())));
   const bool credit = mode_ == KhataKind::Credit;
   advanceLabel_->setText(s[Txt::advancePayment]);
   advanceLabel_->setVisible(moneyRight && credit);
   advance_->setVisible(moneyRight && credit);
   advance_->setReadOnly(locked);
+  advance_->setToolTip(locked ? amountsLockText() : QString());
   openedLabel_->setText(s[Txt::colKhataDate]);
   dueOn_->setText(s[Txt::recDue]);
   dueOn_->setVisible(credit);

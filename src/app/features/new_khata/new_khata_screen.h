@@ -21,6 +21,7 @@
 #include "db/tables/parties.h"
 #include "features/common/payment_leg_resolver.h"
 
+class QAction;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -101,6 +102,7 @@ class NewKhataScreen : public Screen {
 
  protected:
   void render() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void load();
@@ -108,11 +110,15 @@ class NewKhataScreen : public Screen {
   void rebuildLines();
   void recalcLines();
   void refreshTotals();
+  // Why the amounts cannot be typed while they are held.
+  QString amountsLockText() const;
   // The all-items discount: its door at the total field and its row.
   void refreshBulkDiscount();
   void applyBulkDiscount();
   bool mayTakePayment() const;
   void refreshSplitCard();
+  // Stored legs as the split card's rows; none when an account is gone.
+  std::optional<PaymentSplit> splitOfLegs(const QList<khata::DraftLeg>& legs) const;
   void showRefusal(khata::FormRefusal r);
   QCoro::Task<> pickCustomer();
   // Catalogue products through the item picker, each as a line of its own.
@@ -150,6 +156,9 @@ class NewKhataScreen : public Screen {
   QString itemsError_;
   PaymentSplit advanceSplit_{{PaymentLeg{std::nullopt, 0}}};
   std::optional<QString> splitError_;
+  // Edit: the advance's accounts were read back into the split (only then may the edit
+  // move its money).
+  bool advanceLegsLoaded_ = false;
   bool saving_ = false;
   bool spreading_ = false;
   bool offeringDraft_ = false;
@@ -191,8 +200,12 @@ class NewKhataScreen : public Screen {
   QPushButton* bulkApply_ = nullptr;
   bool bulkPct_ = true;
   bool bulkOpen_ = false;
+  QAction* totalLock_ = nullptr;
+  QLabel* planTotalLabel_ = nullptr;
+  QLineEdit* planTotal_ = nullptr;
   QLabel* advanceLabel_;
   QLineEdit* advance_;
+  QAction* advanceLock_ = nullptr;
   QLabel* advanceWarn_;
   PaymentSplitCard* splitCard_ = nullptr;
   QLabel* openedLabel_;
