@@ -54,8 +54,8 @@ TEST(BroadcastRules, ChannelIconsAudienceMapsAndTheSendButton) {
     const char* icon;
   } icons[] = {{R"({"type":"all","channel":"message"})", "outlined/chat_bubble"},
                {R"({"channel":"push"})", "outlined/campaign"},
-               {R"({"channel":"alert"})", "outlined/alarm"},
-               {R"({"type":"all"})", "outlined/alarm"},
+               {R"({"channel":"alert"})", "outlined/notifications_none"},
+               {R"({"type":"all"})", "outlined/notifications_none"},
                {R"({"channel":3})", "outlined/campaign"},
                {R"([1])", "outlined/campaign"},
                {"", "outlined/campaign"}};

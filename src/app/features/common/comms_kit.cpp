@@ -87,12 +87,12 @@ QString broadcastChannelIcon(const QString& audienceJson) {
   const std::optional<CommsJson> j = commsParse(audienceJson);
   if (!j || !j->is_object()) return push;
   const auto c = j->find("channel");
-  if (c == j->end()) return QStringLiteral("outlined/alarm");
+  if (c == j->end()) return QStringLiteral("outlined/notifications_none");
   if (!c->is_string()) return push;
   const std::string channel = c->get<std::string>();
   if (channel == "message") return QStringLiteral("outlined/chat_bubble");
   if (channel == "push") return push;
-  return QStringLiteral("outlined/alarm");
+  return QStringLiteral("outlined/notifications_none");
 }
 
 bool broadcastCanSend(bool sending, const QString& title, const QString& audience, int groupCount, int customerCount) {

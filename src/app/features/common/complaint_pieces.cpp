@@ -344,7 +344,7 @@ void ComplaintStatusSheet::render() {
     const bool on = selected_ == st;
     const QColor c = complaintStatusColor(t, st);
     rows_[i]->setIcon(QIcon(IconRegistry::pixmap(
-        on ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"), 22,
+        on ? QStringLiteral("round/radio_button_checked") : QStringLiteral("round/radio_button_unchecked"), 22,
         on ? c : t.sky.muted)));
     rows_[i]->setIconSize(QSize(22, 22));
     rows_[i]->setText(QStringLiteral("  ") + complaintStatusLabel(s, st));

@@ -345,7 +345,7 @@ void CommsScreen::rebuildChips() {
   QPointer<CommsScreen> self(this);
   channelChips_->clear();
   for (const auto& [key, label, icon] :
-       {std::tuple{QStringLiteral("alert"), QStringLiteral("Alert"), QStringLiteral("outlined/alarm")},
+       {std::tuple{QStringLiteral("alert"), QStringLiteral("Alert"), QStringLiteral("outlined/notifications_none")},
         std::tuple{QStringLiteral("message"), QStringLiteral("Message"), QStringLiteral("outlined/chat_bubble")},
         std::tuple{QStringLiteral("push"), QStringLiteral("Push"), QStringLiteral("outlined/campaign")}}) {
     const QString k = key;
@@ -438,7 +438,7 @@ void CommsScreen::render() {
 
   send_->setText(sending_ ? QStringLiteral("…") : QStringLiteral("Broadcast"));
   send_->setEnabled(broadcastCanSend(sending_, title_->text(), audience_, int(groups_.size()), int(customers_.size())));
-  commsStyleButton(send_, true, sending_ ? QString() : QStringLiteral("outlined/campaign"));
+  commsStyleButton(send_, true, sending_ ? QString() : QStringLiteral("round/send"));
   send_->setMinimumHeight(52);
 
   listHeading_->setText(QStringLiteral("Broadcasts"));

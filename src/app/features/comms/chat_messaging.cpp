@@ -83,8 +83,10 @@ QCoro::Task<> fabPressed(QPointer<QWidget> context, QPointer<ProviderContainer> 
 QWidget* messagingFab(QWidget* context, ProviderContainer& container, const QString& businessId) {
   if (!container.read(hasPermProvider(QStringLiteral("chat_customers")))) return nullptr;
   const QirvaneTheme& t = ThemeController::instance().theme();
-  auto* fab = new QPushButton(QStringLiteral("+  ") + currentStrings()[Txt::newMessage], context);
+  auto* fab = new QPushButton(currentStrings()[Txt::newMessage], context);
   fab->setObjectName(QStringLiteral("messagingFab"));
+  fab->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/add_comment"), 20, t.scheme.onPrimary, fab->devicePixelRatioF())));
+  fab->setIconSize(QSize(20, 20));
   fab->setMinimumHeight(48);
   fab->setCursor(Qt::PointingHandCursor);
   fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px; "
