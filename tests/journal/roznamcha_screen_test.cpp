@@ -271,6 +271,7 @@ TEST_F(RoznamchaScreenTest, BoardLinesAndFilters) {
   waitLoaded(*s);
   EXPECT_EQ(page->emptyText(), u"No entries match"_s);
   EXPECT_EQ(emptyIcon(), u"round/filter_alt_off"_s);
+  test::savePng(s.get(), u"roznamcha_no_entries_match"_s);
   // The filter button carries the count in a badge, not as text beside it.
   auto* tune = page->findChild<QToolButton*>(u"rozFilter"_s);
   ASSERT_TRUE(tune);

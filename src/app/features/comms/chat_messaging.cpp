@@ -27,6 +27,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/comms_kit.h"
 #include "features/common/complaint_pieces.h"
 #include "features/comms/inbox_screen.h"
 #include "features/common/action_sheet.h"
@@ -250,6 +251,12 @@ void GroupMessageSheet::rebuild() {
     photoLayout_->addLayout(row);
   }
   send_->setEnabled(!sending_);
+  // The send icon gives way to a turning ring while the messages go out.
+  if (!sending_) {
+    send_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/send"), 20, t.scheme.onPrimary, send_->devicePixelRatioF())));
+    send_->setIconSize(QSize(20, 20));
+  }
+  commsButtonBusy(send_, sending_, t.sky.muted);
 }
 
 QCoro::Task<> GroupMessageSheet::pickPhoto(QPointer<GroupMessageSheet> self) {

@@ -233,12 +233,12 @@ JournalDayPage::JournalDayPage(ProviderContainer& container, QWidget* parent)
   });
   empty_ = new QLabel(column_);
   empty_->setObjectName(QStringLiteral("rozLinesEmpty"));
-  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   empty_->setWordWrap(true);
   empty_->setMinimumHeight(110);
   // The box's icon above its text (filter-off when filters hide the lines, else a night).
   auto* emptyLayout = new QVBoxLayout(empty_);
-  emptyLayout->setContentsMargins(0, 18, 0, 0);
+  emptyLayout->setContentsMargins(0, 0, 0, 0);
   emptyIcon_ = new QLabel(empty_);
   emptyIcon_->setObjectName(QStringLiteral("rozLinesEmptyIcon"));
   emptyLayout->addWidget(emptyIcon_, 0, Qt::AlignTop | Qt::AlignHCenter);
@@ -430,7 +430,7 @@ void JournalDayPage::rebuild() {
     const bool filtered = rozExtraFilterCount(filter_) > 0;
     empty_->setText(filtered ? s[Txt::noEntriesMatch] : s[Txt::noMoneyMovedDay]);
     empty_->setStyleSheet(QStringLiteral("QLabel#rozLinesEmpty { color: %1; border: 1px solid %2; border-radius: 14px; "
-                                         "padding: 52px 18px 18px 18px; }")
+                                         "padding: 18px; }")
                               .arg(t.sky.muted.name(), t.sky.line.name()));
     const QString icon = filtered ? QStringLiteral("round/filter_alt_off") : QStringLiteral("outlined/nights_stay");
     emptyIcon_->setPixmap(IconRegistry::pixmap(icon, 28, t.sky.muted, devicePixelRatioF()));
