@@ -29,6 +29,7 @@
 #include "core/util/async.h"
 #include "features/common/comms_kit.h"
 #include "features/common/complaint_pieces.h"
+#include "features/common/reply_thread_page.h"
 #include "features/comms/inbox_screen.h"
 #include "features/common/action_sheet.h"
 #include "features/common/chip_flow.h"
@@ -169,12 +170,14 @@ GroupMessageSheet::GroupMessageSheet(ProviderContainer& container, QString busin
     chips_ = new ChipFlow(this, 7);
     l->addWidget(chips_);
   }
-  field_ = new QTextEdit(this);
+  // "Message", two to five lines, growing with its text.
+  auto* fieldLabel = new QLabel(s[Txt::message], this);
+  fieldLabel->setObjectName(QStringLiteral("groupMessageTextLabel"));
+  fieldLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(t.sky.muted.name()));
+  l->addWidget(fieldLabel);
+  field_ = new ReplyBox(2, 5, this);
   field_->setObjectName(QStringLiteral("groupMessageText"));
-  field_->setAcceptRichText(false);
-  field_->setPlaceholderText(s[Txt::message]);
-  field_->setFixedHeight(96);
-  field_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px; color: %3; }")
+  field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; }")
                             .arg(t.sky.card.name(), t.sky.line.name(), t.sky.ink.name()));
   l->addWidget(field_);
   photoRow_ = new QWidget(this);
