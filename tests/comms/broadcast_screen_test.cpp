@@ -48,14 +48,38 @@ TEST(BroadcastRules, TemplatesFromTheBusinessSettingsOrTheBuiltInFour) {
     EXPECT_EQ(broadcastTemplates(s, businessWith(QString::fromUtf8(c.settings))), c.want) << c.settings;
 }
 
+// A busy button wears a turning ring: in the middle when its text is hidden, in the icon's
+// place beside a text it keeps; it goes when the work ends.
+TEST(BroadcastRules, BusyButtonsWearARing) {
+  struct Case {
+    const char* text;
+    bool middle;
+  };
+  for (const Case c : {Case{"", true}, Case{"Send", false}}) {
+    SCOPED_TRACE(c.text);
+    QPushButton button(QString::fromLatin1(c.text));
+    button.resize(300, 52);
+    button.show();
+    commsButtonBusy(&button, true, Qt::gray);
+    auto* ring = button.findChild<QWidget*>(QStringLiteral("commsBusyRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->geometry().center().y(), button.rect().center().y());
+    if (c.middle) EXPECT_NEAR(ring->geometry().center().x(), button.rect().center().x(), 1);
+    else EXPECT_LT(ring->geometry().right(), button.rect().center().x());
+    commsButtonBusy(&button, false, Qt::gray);
+    EXPECT_FALSE(ring->isVisible());
+  }
+}
+
 TEST(BroadcastRules, ChannelIconsAudienceMapsAndTheSendButton) {
   const struct {
     const char* audience;
     const char* icon;
   } icons[] = {{R"({"type":"all","channel":"message"})", "outlined/chat_bubble"},
                {R"({"channel":"push"})", "outlined/campaign"},
-               {R"({"channel":"alert"})", "outlined/alarm"},
-               {R"({"type":"all"})", "outlined/alarm"},
+               {R"({"channel":"alert"})", "outlined/notifications_none"},
+               {R"({"type":"all"})", "outlined/notifications_none"},
                {R"({"channel":3})", "outlined/campaign"},
                {R"([1])", "outlined/campaign"},
                {"", "outlined/campaign"}};

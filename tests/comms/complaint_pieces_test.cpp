@@ -11,6 +11,10 @@
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/complaints.h"
 #include "features/common/complaint_pieces.h"
+#include "features/common/reply_thread_page.h"
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -159,6 +163,41 @@ TEST(ComplaintPieces, StatusSheetEnablesSaveOnlyForAnotherStatus) {
   EXPECT_TRUE(odd.saveButton()->isEnabled());
   odd.noteField()->setPlainText(u"   "_s);
   EXPECT_EQ(odd.result().toList().value(1).toString(), QString());
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// The status note and the group message grow with their text inside their own line
+// ranges (then scroll), and Enter starts a new line there instead of sending.
+TEST(ComplaintPieces, NoteAndMessageFieldsGrowWithinTheirLines) {
+  struct Case {
+    int minLines, maxLines;
+  };
+  for (const Case c : {Case{1, 3}, Case{2, 5}}) {
+    SCOPED_TRACE(c.maxLines);
+    ReplyBox box(c.minLines, c.maxLines, nullptr);
+    box.resize(300, box.height());
+    box.show();
+    EXPECT_EQ(box.shownLines(), c.minLines);
+    int submitted = 0;
+    QObject::connect(&box, &ReplyBox::submitted, [&submitted] { ++submitted; });
+    const int rest = box.height();
+    for (int i = 0; i < 8; ++i) {
+      QTest::keyClicks(&box, u"line"_s);
+      QTest::keyClick(&box, Qt::Key_Return);
+    }
+    EXPECT_EQ(submitted, 0);
+    EXPECT_EQ(box.toPlainText().count(u'\n'), 8);
+    EXPECT_EQ(box.shownLines(), c.maxLines);
+    EXPECT_GT(box.height(), rest);
+  }
+  ComplaintStatusSheet sheet(u"solving"_s);
+  EXPECT_EQ(sheet.findChild<QLabel*>(u"complaintStatusNoteLabel"_s)->text(), u"Note (optional)"_s);
+  EXPECT_EQ(sheet.noteField()->shownLines(), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
+#include "core/auth/permission_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
@@ -135,6 +136,7 @@ class ExportScreenTest : public ::testing::Test {
         ->channel(channels::share())
         .on(QStringLiteral("shareFile"), [this](QVariantMap a) { return answerShare(this, std::move(a)); });
     PluginRegistry::setInstance(&registry);
+    f.perms.insert(QStringLiteral("export_data"));
     window.resize(900, 640);
     auto* l = new QVBoxLayout(&window);
     l->setContentsMargins(0, 0, 0, 0);
@@ -260,6 +262,41 @@ TEST_F(ExportScreenTest, WithoutABusinessTheFileIsEmptyAndLeavingDuringAnExportI
   test::settle();
   EXPECT_TRUE(gone.isNull());
   EXPECT_TRUE(snack().isEmpty());
+}
+
+// The doors check "export_data"; the screen checks it too, so a right taken away while
+// it is open (or an address typed without it) shares nothing.
+TEST_F(ExportScreenTest, WithoutTheExportRightOnlyTheAccessMessageShowsAndNothingIsShared) {
+  f.party(QStringLiteral("Ali"), QStringLiteral("customer"), {QStringLiteral("0300-1111111")}, 250);
+  ExportScreen* s = open();
+  auto* off = s->findChild<QLabel*>(QStringLiteral("exportAccessOff"));
+  ASSERT_NE(off, nullptr);
+  EXPECT_FALSE(off->isVisible());
+  EXPECT_TRUE(tile(s, "exportCustomers")->isVisible());
+
+  f.perms.remove(QStringLiteral("export_data"));
+  f.container->invalidate(hasPermProvider(QStringLiteral("export_data")));
+  test::settle();
+  s->renderNow();
+  EXPECT_TRUE(off->isVisible());
+  EXPECT_EQ(off->text(), stringsFor(AppLanguage::en)[Txt::accessTurnedOff]);
+  EXPECT_FALSE(tile(s, "exportCustomers")->isVisible());
+  EXPECT_FALSE(tile(s, "exportGuarantors")->isVisible());
+  test::savePng(&window, QStringLiteral("export_screen_access_off"));
+  for (const ExportScreen::Kind kind : {ExportScreen::Kind::customers, ExportScreen::Kind::guarantors}) s->choose(kind);
+  waitIdle(s);
+  EXPECT_TRUE(shared.isEmpty());
+  EXPECT_FALSE(s->busy());
+
+  // Given back, the tiles return and share again.
+  f.perms.insert(QStringLiteral("export_data"));
+  f.container->invalidate(hasPermProvider(QStringLiteral("export_data")));
+  test::settle();
+  s->renderNow();
+  EXPECT_FALSE(off->isVisible());
+  test::click(tile(s, "exportCustomers"));
+  waitIdle(s);
+  EXPECT_EQ(shared, QStringList{"qirvane-customers-2026-03-05.csv"});
 }
 
 TEST_F(ExportScreenTest, TheExportRouteOpensTheScreen) {

@@ -257,7 +257,7 @@ TEST(HubBannerLook, ToneFollowsTheKindInOrder) {
       {"approval_overdue", "round/priority_high", QColor(0xDC, 0x26, 0x26)},  // "overdue" before "approval"
       {"new_offer", "outlined/local_offer", QColor(0x0E, 0xA5, 0xE9)},
       {"approval_pending", "outlined/fact_check", QColor(0x03, 0x69, 0xA1)},
-      {"something", "outlined/campaign", QColor(0x03, 0x69, 0xA1)},
+      {"something", "outlined/notifications", QColor(0x03, 0x69, 0xA1)},  // the bell
   };
   for (const auto& c : cases) {
     const BannerLook look = bannerLook(QString::fromLatin1(c.kind), false);

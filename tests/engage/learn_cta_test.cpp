@@ -189,7 +189,7 @@ TEST_F(LearnCtaTest, ComingSoonListAndComputerSetup) {
   EXPECT_EQ(soon.suggestButton(), nullptr);
   EXPECT_EQ(soon.findChild<QLabel*>("comingSoonSuggestIntro"), nullptr);
   EXPECT_NE(soon.findChild<QLabel*>("comingSoonNoDates"), nullptr);
-  EXPECT_EQ(soon.findChild<QLabel*>("comingSoonIcon_x")->property("iconName").toString(), "outlined/lightbulb");
+  EXPECT_EQ(soon.findChild<QLabel*>("comingSoonIcon_x")->property("iconName").toString(), "outlined/auto_awesome");
 
   ComputerSetupScreen setup(*container);
   setup.renderNow();

@@ -6,10 +6,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "core/account/app_mode.h"
+#include "entry/feature_hooks.h"
 #include "features/common/snack_bar.h"
 #include "features/learn/learn_screens.h"
+#include "features/more/more_screen.h"
 #include "support/await.h"
 
 namespace qirvane {
@@ -104,6 +107,64 @@ TEST_F(LearnScreensTest, TheVisitSetsWhatCountsAsNew) {
   LearnScreen second(*container);
   settle();
   EXPECT_EQ(container->read(learnNewVideoIdsProvider), (QSet<QString>{"c9"}));
+}
+
+// The More hub's learning card follows the content as it loads and as Learn is opened:
+// "NEW" comes with a new video, goes once Learn has been visited, and the card goes when
+// the content switches learning off.
+TEST_F(LearnScreensTest, TheMoreHubsLearningCardFollowsTheContent) {
+  container->read(appModeProvider).set(appmode::kShopkeeper);
+  bindFeatureHooks(*container);
+  MoreScreen more(*container);
+  more.resize(390, 844);
+  more.show();
+  settle();
+  more.renderNow();
+  auto pill = [&more] { return more.findChild<QLabel*>(QStringLiteral("moreLearnNew")); };
+  ASSERT_TRUE(more.entryKeys().contains("moreLearn"));
+  EXPECT_EQ(pill(), nullptr);
+
+  setData(content(3, 0, 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pill() != nullptr; }, 2000));
+  // The first visit keeps the newest video new; after the next one nothing is.
+  for (int visit = 0; visit < 2; ++visit) {
+    LearnScreen hub(*container);
+    settle();
+    clock.ms += 3600 * 1000;
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pill() == nullptr; }, 2000));
+  EXPECT_TRUE(more.entryKeys().contains("moreLearn"));
+
+  LearnData off = content(3, 0, 0);
+  off.config.enabled = false;
+  setData(off);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !more.entryKeys().contains("moreLearn"); }, 2000));
+}
+
+// A mouse cannot pull the list down: the bar's refresh button (and F5) reloads it.
+TEST_F(LearnScreensTest, TheBarsRefreshButtonReloadsTheContent) {
+  setData(content(3, 0, 0));
+  LearnScreen hub(*container);
+  hub.resize(390, 844);
+  hub.show();
+  settle();
+  hub.renderNow();
+  auto* button = hub.findChild<QToolButton*>(QStringLiteral("learnRefresh"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->toolTip(), "Refresh");
+  {
+    Language ur(*container, AppLanguage::ur);
+    settle();
+    hub.renderNow();
+    EXPECT_EQ(button->toolTip(), "Taaza karein");
+  }
+  // The run ends and the button is offered again.
+  button->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !hub.refreshing(); }, 3000));
+  EXPECT_TRUE(button->isEnabled());
+  QTest::keyClick(&hub, Qt::Key_F5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !hub.refreshing() && button->isEnabled(); }, 3000));
 }
 
 TEST_F(LearnScreensTest, PlaylistPagesByKind) {

@@ -101,6 +101,11 @@ TEST(MoreFeatureSearch, CandidatesFollowTheUser) {
   EXPECT_TRUE(staffIds.contains("whats_new"));
   // The search-only doors follow the catalogue in their own order.
   EXPECT_EQ(ownerIds.mid(ownerIds.indexOf("whats_new")), (QStringList{"whats_new", "coming_soon", "danger_zone"}));
+  // Their marks: sparkles for the release notes, a rocket for what comes next.
+  for (const HomeDoor& d : featureSearchCandidates(owner)) {
+    if (d.id == u"whats_new") EXPECT_EQ(d.icon, "outlined/auto_awesome");
+    if (d.id == u"coming_soon") EXPECT_EQ(d.icon, "outlined/rocket_launch");
+  }
   // The referral door only while its area allows it.
   EXPECT_FALSE(ownerIds.contains("referral"));
   FeatureSearchReferral on{true, [](const Strings&) { return QStringLiteral("Invite a shop"); }};

@@ -77,6 +77,35 @@ TEST_F(MoreScreenTest, FeatureSearchShowsHitsAndEmptiesOnChoice) {
   EXPECT_EQ(container->read(homeTabProvider).value(), 1);
 }
 
+// Open hits follow the member's rights and the mode without a keystroke: a door whose
+// right was just taken away (say, by a sync bringing the owner's change) leaves the list.
+TEST_F(MoreScreenTest, OpenFeatureHitsFollowTheModeAndTheRights) {
+  db->connection().exec(
+      "INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
+      "VALUES ('m1', 'biz', 'u1', 'employee', '{}', 1, 0, 0)");
+  MoreScreen more(*container);
+  more.show();
+  settle();
+  FeatureSearchCard* search = more.search();
+  search->field()->setText(QStringLiteral("galla"));
+  ASSERT_EQ(search->hitIds().value(0), "cash");
+  struct Step {
+    QString mode;
+    const char* perms;
+    bool cash;
+  };
+  for (const Step& step : {Step{appmode::kEmployee, "{}", false}, Step{appmode::kEmployee, "{\"view_wallets\":\"true\"}", true},
+                           Step{appmode::kEmployee, "{\"view_wallets\":\"false\"}", false},
+                           Step{appmode::kShopkeeper, "{}", true}}) {
+    SCOPED_TRACE(step.mode.toStdString() + " " + step.perms);
+    db->connection().run(QStringLiteral("UPDATE business_members SET permissions_json = ?, updated_at = updated_at + 1 WHERE id = 'm1'"),
+                         QString::fromLatin1(step.perms));
+    container->read(appModeProvider).set(step.mode);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search->hitIds().contains(QStringLiteral("cash")) == step.cash; }, 2000));
+    EXPECT_EQ(search->field()->text(), "galla");
+  }
+}
+
 TEST_F(MoreScreenTest, Looks) {
   db->setSetting(QStringLiteral("last_synced_at"), QDateTime::currentDateTime().addSecs(-7 * 60).toString(Qt::ISODateWithMs));
   eachLook([&](const QString& suffix, QSize size) {

@@ -250,6 +250,8 @@ TEST_F(RoznamchaScreenTest, BoardLinesAndFilters) {
   // A day with only money out opens on the empty "in" list.
   EXPECT_EQ(page->headingText(), u"Entries (0)"_s);
   EXPECT_EQ(page->emptyText(), u"No money moved on this day"_s);
+  const auto emptyIcon = [&page] { return page->findChild<QLabel*>(u"rozLinesEmptyIcon"_s)->property("iconName").toString(); };
+  EXPECT_EQ(emptyIcon(), u"outlined/nights_stay"_s);
   auto* out = page->findChild<InOutButton*>(u"rozOutBtn"_s);
   ASSERT_TRUE(out);
   QTest::mouseClick(out, Qt::LeftButton);
@@ -268,6 +270,13 @@ TEST_F(RoznamchaScreenTest, BoardLinesAndFilters) {
   page->chooseFilterOption(u"Transfers"_s);  // transfers and a source: nothing
   waitLoaded(*s);
   EXPECT_EQ(page->emptyText(), u"No entries match"_s);
+  EXPECT_EQ(emptyIcon(), u"round/filter_alt_off"_s);
+  test::savePng(s.get(), u"roznamcha_no_entries_match"_s);
+  // The filter button carries the count in a badge, not as text beside it.
+  auto* tune = page->findChild<QToolButton*>(u"rozFilter"_s);
+  ASSERT_TRUE(tune);
+  EXPECT_EQ(tune->property("badgeCount").toInt(), 2);
+  EXPECT_TRUE(tune->text().isEmpty());
   EXPECT_EQ(page->filterChips(), (QStringList{u"Transfers"_s, u"Expense"_s}));
   page->chooseFilterOption(u"Transfers"_s);  // off again: both halves of nothing but the source
   waitLoaded(*s);
@@ -281,6 +290,35 @@ TEST_F(RoznamchaScreenTest, BoardLinesAndFilters) {
   waitLoaded(*s);
   EXPECT_EQ(s->filter(), rozDefaultFilter());
   EXPECT_EQ(page->day(), QDate(2025, 6, 10));
+}
+
+// An account card's second line stays on one line: a long provider name gives way and
+// the masked number always shows whole.
+TEST_F(RoznamchaScreenTest, AccountCardKeepsTheMaskedNumberWhole) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  db->connection().exec(
+      "UPDATE wallets SET provider_name = 'Habib Bank Limited, Saddar Main Branch, Karachi Corporate Desk', "
+      "account_no_last4 = '4321' WHERE id = 'hbl'");
+  struct Case {
+    QSize size;
+    bool cut;
+  };
+  for (const Case c : {Case{{390, 844}, true}, Case{{1280, 800}, false}}) {
+    SCOPED_TRACE(c.size.width());
+    auto s = open(std::nullopt, c.size);
+    s->setAccountsOpen(true);
+    waitLoaded(*s);
+    auto* sub = s->dayPage()->findChild<QWidget*>(u"rozAccountSub"_s);
+    ASSERT_TRUE(sub);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->width() > 0; }));
+    const QString shown = sub->property("shownText").toString();
+    EXPECT_TRUE(shown.endsWith(u"\u2022\u2022\u2022\u2022 4321"_s)) << shown.toStdString();
+    EXPECT_EQ(shown.contains(QChar(0x2026)), c.cut) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(u"Habib"_s)) << shown.toStdString();
+    EXPECT_EQ(sub->height(), sub->fontMetrics().height());
+    s->setAccountsOpen(false);
+    waitLoaded(*s);
+  }
 }
 
 TEST_F(RoznamchaScreenTest, AccountListStaysOpenAcrossVisits) {
@@ -311,6 +349,11 @@ TEST_F(RoznamchaScreenTest, GatesShapeTheScreen) {
   EXPECT_TRUE(locked->locked());
   EXPECT_TRUE(locked->lockedMessage()->isVisibleTo(locked.get()));
   EXPECT_EQ(locked->lockedMessage()->text(), u"You don't have access to this"_s);
+  auto* lock = locked->findChild<QLabel*>(u"rozLockedIcon"_s);
+  ASSERT_TRUE(lock);
+  EXPECT_FALSE(lock->pixmap().isNull());
+  EXPECT_LT(lock->geometry().bottom(), locked->lockedMessage()->height() / 2);  // above the text
+  test::savePng(locked.get(), u"roznamcha_locked"_s);
   locked.reset();
   // Lines of the other accounts, no past days: today whatever the route says, lines without board.
   asStaff({{u"view_wallets"_s, u"true"_s},

@@ -20,6 +20,8 @@
 #include "features/common/party_form_settings.h"
 #include "features/common/party_support.h"
 #include "features/common/calc_kit.h"
+#include "features/common/form_aids.h"
+#include "features/common/loan_reads.h"
 #include "money_screens/loan_shop.h"
 #include "support/await.h"
 #include "support/dialogs.h"
@@ -219,6 +221,26 @@ TEST(LoanFields, TheCustomiseButtonLaysTheFormOut) {
   form->renderNow();
   EXPECT_FALSE(shownChild<QLineEdit>(form, "loanAddress"));
   EXPECT_TRUE(shownChild<QLineEdit>(form, "loanName"));
+}
+
+// The guarantors block: a handshake before its title, the person-add mark on "Add" and a
+// round avatar with each guarantor's initial.
+TEST(LoanFields, GuarantorsBlockShowsItsMarksAndAvatars) {
+  LoanShop shop;
+  const QString p = shop.person("Rashid");
+  shop.db->connection().run(QStringLiteral("UPDATE loan_people SET guarantors_json = ? WHERE id = ?"),
+                            encodeLoanGuarantors({{"g1", "Aslam"}, {"g2", "Nadeem"}}), p);
+  shop.settle();
+  shop.open("/loan/" + p + "/edit");
+  auto* form = shop.window->findChild<LoanFormScreen*>();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->findChild<AvatarCircle*>("loanGuarantorAvatar1") != nullptr; }));
+  EXPECT_TRUE(shownChild<QLabel>(form, "loanGuarantorIcon"));
+  auto* add = form->findChild<QPushButton*>("loanGuarantorAdd");
+  ASSERT_TRUE(add);
+  EXPECT_FALSE(add->icon().isNull());
+  EXPECT_EQ(form->findChild<AvatarCircle*>("loanGuarantorAvatar0")->initial(), "A");
+  EXPECT_EQ(form->findChild<AvatarCircle*>("loanGuarantorAvatar1")->initial(), "N");
 }
 
 // A wrong number is named under its own box, which takes the error outline; the other

@@ -18,6 +18,7 @@
 #include "core/repos/payment_repo.h"
 #include "core/util/payload.h"
 #include "features/common/action_sheet.h"
+#include "features/common/product_page_aids.h"
 #include "features/ledger/entry_screen.h"
 #include "features/payments/confirmations_screen.h"
 #include "features/payments/payment_methods_screen.h"
@@ -431,6 +432,8 @@ TEST_F(ConfirmPayments, TheEditorSavesWhatItShowsAndABlankNameNothing) {
   editor->addExtraField(u"Dropped"_s, u"x"_s);
   editor->removeExtraField(1);
   editor->findChild<QTextEdit*>(u"methodInstructions"_s)->setPlainText(u"Write your name"_s);
+  // "Show to customers" is a switch.
+  ASSERT_TRUE(dynamic_cast<ProductSwitch*>(editor->findChild<QCheckBox*>(u"methodVisible"_s)));
   editor->findChild<QCheckBox*>(u"methodVisible"_s)->setChecked(false);
   field(u"methodLabel"_s)->setText(u"  JazzCash "_s);
   const std::optional<QString> id = editor->save();

@@ -94,6 +94,9 @@ TEST_F(ReminderDetailTest, GoneOtherUsersAndBlockedModes) {
       return !other.message()->text().isEmpty();
     }));
     EXPECT_EQ(other.message()->text(), u"This reminder is not here any more."_s);
+    // The answer takes the progress circle's place.
+    EXPECT_FALSE(other.loadingShown());
+    EXPECT_TRUE(other.message()->isVisibleTo(&other));
   }
   auto screen = openDetail(*container, mine);
   reminders().remove(row(mine), u"u1"_s);

@@ -16,6 +16,10 @@
 
 #include "core/account/app_mode.h"
 #include "core/nav/nav_stack.h"
+#include "core/platform/channels.h"
+#include "core/platform/plugin_registry.h"
+#include "features/common/local_media.h"
+#include "support/await.h"
 #include "features/common/snack_bar.h"
 #include "features/common/party_support.h"
 #include "features/reminders/reminder_form_logic.h"
@@ -125,6 +129,39 @@ TEST_F(ReminderFormTest, ASecondSaveWhileThePageLeavesMakesNoSecondReminder) {
   EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM reminders"_s), 1);
 }
 
+TEST_F(ReminderFormTest, PickedPhotosKeepTheChoosersSize) {
+  // A 2000 px picture comes back 1600 px wide, whatever the photo is for; a narrow one
+  // keeps its width.
+  struct Case {
+    int width;
+    const char* kind;
+    int kept;
+  };
+  for (const Case c : {Case{2000, "reminder_photo", 1600}, Case{2000, "complaint_photo", 1600},
+                       Case{2000, "entry_photo", 1600}, Case{800, "reminder_photo", 800}}) {
+    SCOPED_TRACE(c.kind);
+    const QString picture = test::testDir() + u"/wide-%1.png"_s.arg(c.width);
+    QImage image(c.width, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture));
+    PluginRegistry registry;
+    registry.registrarFor("test")->channel(channels::fileSelector()).onSync("openFiles", [picture](const QVariantMap&) -> QVariant {
+      return QStringList{picture};
+    });
+    PluginRegistry::setInstance(&registry);
+    bindLocalMedia(*container);
+    bindPartyImageSeam(*container);
+    QWidget context;
+    const std::optional<PartyImagePick> got =
+        test::await(container->read(partyImageSeamProvider).pick(&context, u"biz"_s, QString::fromLatin1(c.kind)));
+    PluginRegistry::setInstance(nullptr);
+    ASSERT_TRUE(got);
+    QImage staged;
+    ASSERT_TRUE(staged.loadFromData(got->bytes));
+    EXPECT_EQ(staged.width(), c.kept);
+  }
+}
+
 TEST_F(ReminderFormTest, EditFillsOnceAndSaves_PhotosUpToSix) {
   int staged = 0;
   container->read(partyImageSeamProvider).pick = [&staged](QWidget*, QString, QString kind) -> QCoro::Task<std::optional<PartyImagePick>> {
@@ -224,6 +261,37 @@ TEST_F(ReminderFormTest, WhenSheetTakesADayChosenByKeyboard) {
   QTest::keyClick(grid, Qt::Key_Right);
   QTest::keyClick(grid, Qt::Key_Down);
   EXPECT_EQ(sheet.picked(), loc(2025, 6, 19, 9));
+}
+
+// The computer's clock turning between 12 and 24 hours while the sheet is open remakes
+// the hour wheel and the header; the chosen time stays.
+TEST_F(ReminderFormTest, WhenSheetFollowsTheClockSettingWhileOpen) {
+  ReminderWhenSheet sheet(loc(2024, 1, 1, 0), loc(2025, 6, 11, 15, 30), loc(2035, 1, 1, 0), false);
+  sheet.show();
+  auto* hour = sheet.findChild<TimeWheel*>(u"whenHour"_s);
+  auto* ampm = sheet.findChild<TimeWheel*>(u"whenAmPm"_s);
+  ASSERT_TRUE(hour && ampm);
+  struct Step {
+    bool h24;
+    const char* hourLabel;
+    bool ampmShown;
+  };
+  for (const Step& step : {Step{true, "15", false}, Step{false, "3", true}, Step{true, "15", false}}) {
+    SCOPED_TRACE(step.h24);
+    sheet.setTwentyFourHour(step.h24);
+    EXPECT_EQ(hour->label(), QString::fromLatin1(step.hourLabel));
+    EXPECT_EQ(ampm->isVisibleTo(&sheet), step.ampmShown);
+    EXPECT_EQ(sheet.picked(), loc(2025, 6, 11, 15, 30));
+    EXPECT_EQ(sheet.headerText().endsWith(u"15:30"_s), step.h24) << sheet.headerText().toStdString();
+  }
+  // Turning the hour wheel afterwards reads the new clock's items.
+  sheet.setTwentyFourHour(false);
+  hour->spinTo(11);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hour->spinning(); }));
+  EXPECT_EQ(sheet.picked().time().hour(), 23);
+  EXPECT_NE(sheet.findChild<QLabel*>(u"whenHeaderIcon"_s), nullptr);
+  EXPECT_NE(sheet.findChild<QLabel*>(u"whenTimeIcon"_s), nullptr);
+  EXPECT_GE(sheet.findChild<QCalendarWidget*>(u"whenCalendar"_s)->minimumHeight(), 340);
 }
 
 TEST(TimeWheels, SpinTheShortWayLoopAndSnap) {

@@ -236,6 +236,34 @@ TEST_F(RemindersScreenTest, MonthPickerBoundsAndSelection) {
   EXPECT_FALSE(due.selectedMonth());
 }
 
+// A long headline takes a second line (ending in an ellipsis) and its card grows by it;
+// a short one keeps the usual card. On a wide window the long one fits on one line.
+TEST_F(RemindersScreenTest, LongHeadlinesTakeTwoLines) {
+  const QString longTitle = u"Ask the landlord about the shutter repair before Eid comes"_s;
+  add(u"Order rice"_s, at(12, 10));
+  add(longTitle, at(12, 11));
+  add(u"Count the stock"_s, at(12, 12));
+  struct Case {
+    QSize size;
+    bool grows;
+  };
+  for (const Case c : {Case{{390, 844}, true}, Case{{1280, 800}, false}}) {
+    SCOPED_TRACE(c.size.width());
+    auto screen = open(c.size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 3; }));
+    waitList(*screen);
+    QListView* list = screen->list();
+    QList<int> heights;
+    for (int row = 0; row < list->model()->rowCount() - 1; ++row) heights << list->visualRect(list->model()->index(row, 0)).height();
+    // A heading, then the three rows; the last row carries the list's end space and is left out.
+    ASSERT_EQ(heights.size(), 3);
+    EXPECT_EQ(heights[1], ReminderRowDelegate::kRowHeight);
+    if (c.grows) EXPECT_GT(heights[2], ReminderRowDelegate::kRowHeight);
+    else EXPECT_EQ(heights[2], ReminderRowDelegate::kRowHeight);
+    test::savePng(screen.get(), u"reminders_long_headline_"_s + QString::number(c.size.width()));
+  }
+}
+
 TEST_F(RemindersScreenTest, Looks) {
   db->connection().exec(u"INSERT INTO parties (id, business_id, name, kind, created_at, updated_at) VALUES ('p1', 'biz', 'Ali Traders', 'customer', 0, 0)"_s);
   db->announce({u"parties"_s});

@@ -621,7 +621,8 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
   const CustomerGateHooks& gates = container.read(customerGateHooksProvider);
   EXPECT_TRUE(gates.adGate && gates.rateAskGate);
   const MoreHubHooks& more = container.read(moreHubHooksProvider);
-  EXPECT_TRUE(more.learnEnabled && more.learnHasUnseen && more.referralAllowed && more.referralTitle && more.referralSubtitle);
+  EXPECT_TRUE(more.learnEnabled && more.learnHasUnseen && more.referralAllowed && more.referralTitle && more.referralSubtitle &&
+              more.watch);
   EXPECT_TRUE(container.read(labelItemPickerProvider).pick);
   EXPECT_TRUE(stockIn.unitsFromLots);
   EXPECT_TRUE(container.read(groupMessageHooksProvider).openSheet && container.read(groupMessageHooksProvider).openForParties);

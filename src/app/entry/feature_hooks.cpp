@@ -302,6 +302,16 @@ void bindFeatureHooks(ProviderContainer& container) {
   if (!more.referralAllowed) more.referralAllowed = [](ProviderContainer& c) { return c.read(referralDoorAllowedProvider); };
   if (!more.referralTitle) more.referralTitle = [](const Strings& s) { return referralDoorTitle(s); };
   if (!more.referralSubtitle) more.referralSubtitle = [](const Strings& s) { return referralDoorSubtitle(s); };
+  if (!more.watch)
+    more.watch = [](ProviderContainer& c, QObject* context, std::function<void()> changed) {
+      try {
+        c.listen(learnEnabledProvider, context, [changed](bool&) { changed(); });
+        c.listen(learnNewVideoIdsProvider, context, [changed](QSet<QString>&) { changed(); });
+        c.listen(referralDoorAllowedProvider, context, [changed](bool&) { changed(); });
+      } catch (const AppError&) {
+        // Without an account's database the card and the door stay hidden.
+      }
+    };
   // A push message that arrives starts a sync run (none arrives on this desktop).
   PushService::setArrivalHook([c] {
     if (c) requestSync(*c);

@@ -20,7 +20,7 @@ BannerLook bannerLook(const QString& kind, bool dark) {
     return {QStringLiteral("round/priority_high"), dark ? QColor(0xFF, 0x83, 0x8B) : QColor(0xDC, 0x26, 0x26)};
   if (kind == u"new_offer") return {QStringLiteral("outlined/local_offer"), QColor(0x0E, 0xA5, 0xE9)};
   if (kind.startsWith(QStringLiteral("approval"))) return {QStringLiteral("outlined/fact_check"), blue};
-  return {QStringLiteral("outlined/campaign"), blue};
+  return {QStringLiteral("outlined/notifications"), blue};
 }
 
 }  // namespace qirvane

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/money_screen_kit.h"
+#include "features/common/turning_spinner.h"
 
 namespace qirvane {
 
@@ -87,12 +89,12 @@ QString broadcastChannelIcon(const QString& audienceJson) {
   const std::optional<CommsJson> j = commsParse(audienceJson);
   if (!j || !j->is_object()) return push;
   const auto c = j->find("channel");
-  if (c == j->end()) return QStringLiteral("outlined/alarm");
+  if (c == j->end()) return QStringLiteral("outlined/notifications_none");
   if (!c->is_string()) return push;
   const std::string channel = c->get<std::string>();
   if (channel == "message") return QStringLiteral("outlined/chat_bubble");
   if (channel == "push") return push;
-  return QStringLiteral("outlined/alarm");
+  return QStringLiteral("outlined/notifications_none");
 }
 
 bool broadcastCanSend(bool sending, const QString& title, const QString& audience, int groupCount, int customerCount) {
@@ -233,6 +235,54 @@ void commsStyleButton(QPushButton* b, bool filled, const QString& icon) {
                                     "border-radius: 22px; font-weight: 600; padding: 0 16px; } "
                                     "QPushButton:disabled { color: %3; }")
                          .arg(scheme.primary.name(), t.line.name(), t.muted.name()));
+}
+
+namespace {
+class CommsBusyRing : public QWidget {
+ public:
+  CommsBusyRing(QPushButton* button, QColor colour) : QWidget(button), colour_(std::move(colour)) {
+    setObjectName(QStringLiteral("commsBusyRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setColour(const QColor& c) { colour_ = c; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintTurningArc(p, this, QRectF(2, 2, width() - 4, height() - 4), 2, colour_);
+  }
+
+ private:
+  QColor colour_;
+};
+}  // namespace
+
+void commsButtonBusy(QPushButton* b, bool busy, const QColor& colour) {
+  auto* ring = b->findChild<CommsBusyRing*>(QStringLiteral("commsBusyRing"), Qt::FindDirectChildrenOnly);
+  if (!busy) {
+    if (ring) ring->hide();
+    return;
+  }
+  if (!ring) ring = new CommsBusyRing(b, colour);
+  ring->setColour(colour);
+  constexpr int kSide = 20;
+  int x = (b->width() - kSide) / 2;
+  if (!b->text().isEmpty()) {
+    // Where the icon sits: the icon and the text are centred together.
+    const int textWidth = b->fontMetrics().horizontalAdvance(b->text());
+    x = (b->width() - (kSide + 6 + textWidth)) / 2;
+    QPixmap blank(QSize(kSide, kSide) * b->devicePixelRatioF());
+    blank.setDevicePixelRatio(b->devicePixelRatioF());
+    blank.fill(Qt::transparent);
+    b->setIcon(QIcon(blank));
+    b->setIconSize(QSize(kSide, kSide));
+  } else {
+    b->setIcon(QIcon());
+  }
+  ring->setGeometry(std::max(0, x), (b->height() - kSide) / 2, kSide, kSide);
+  ring->show();
+  ring->raise();
 }
 
 const Provider<GroupMessageHooks> groupMessageHooksProvider{

@@ -96,6 +96,9 @@ void commsMuted(QLabel* label);
 QFrame* commsCard(QWidget* parent, const QString& objectName, QVBoxLayout** body, QLabel** heading = nullptr);
 void commsRestyleCard(QFrame* card);
 void commsStyleButton(QPushButton* b, bool filled, const QString& icon = {});
+// While `busy`, a small turning ring in `colour` stands on the button: in place of its
+// icon when the button has text, else in its middle. The caller clears the text it hides.
+void commsButtonBusy(QPushButton* b, bool busy, const QColor& colour);
 
 // ---- Hooks ------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "features/common/complaint_pieces.h"
+#include "features/common/reply_thread_page.h"
 
 #include <QEvent>
 #include <QJsonArray>
@@ -300,12 +301,14 @@ ComplaintStatusSheet::ComplaintStatusSheet(QString currentStatus, QWidget* paren
     rows_.append(row);
     l->addWidget(row);
   }
-  note_ = new QTextEdit(this);
-  note_->setObjectName(QStringLiteral("complaintStatusNote"));
-  note_->setAcceptRichText(false);
-  note_->setPlaceholderText(s[Txt::noteOptional]);
-  note_->setFixedHeight(78);
+  // "Note (optional)", one to three lines, growing with its text.
   l->addSpacing(6);
+  auto* noteLabel = new QLabel(s[Txt::noteOptional], this);
+  noteLabel->setObjectName(QStringLiteral("complaintStatusNoteLabel"));
+  l->addWidget(noteLabel);
+  noteLabel_ = noteLabel;
+  note_ = new ReplyBox(1, 3, this);
+  note_->setObjectName(QStringLiteral("complaintStatusNote"));
   l->addWidget(note_);
   save_ = new QPushButton(s[Txt::save], this);
   save_->setObjectName(QStringLiteral("complaintStatusSave"));
@@ -344,7 +347,7 @@ void ComplaintStatusSheet::render() {
     const bool on = selected_ == st;
     const QColor c = complaintStatusColor(t, st);
     rows_[i]->setIcon(QIcon(IconRegistry::pixmap(
-        on ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"), 22,
+        on ? QStringLiteral("round/radio_button_checked") : QStringLiteral("round/radio_button_unchecked"), 22,
         on ? c : t.sky.muted)));
     rows_[i]->setIconSize(QSize(22, 22));
     rows_[i]->setText(QStringLiteral("  ") + complaintStatusLabel(s, st));
@@ -358,8 +361,9 @@ void ComplaintStatusSheet::render() {
   save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
                                       "font-weight: 700; font-size: 15px; } QPushButton:disabled { background: %3; color: %4; }")
                            .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), t.sky.fill.name(), t.sky.muted.name()));
-  note_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px; color: %3; }")
+  note_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; }")
                            .arg(t.sky.card.name(), t.sky.line.name(), t.sky.ink.name()));
+  noteLabel_->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(t.sky.muted.name()));
 }
 
 bool applyComplaintStatusChoice(ProviderContainer& container, const db::Complaint& complaint, const QVariant& choice) {

@@ -26,6 +26,8 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class ReplyBox;
+
 class ProviderContainer;
 class ChipFlow;
 class Strings;
@@ -113,7 +115,7 @@ class ComplaintStatusSheet : public QWidget {
   void choose(const QString& status);
   std::optional<QString> selected() const { return selected_; }
   QPushButton* saveButton() const { return save_; }
-  QTextEdit* noteField() const { return note_; }
+  ReplyBox* noteField() const { return note_; }
   QWidget* row(const QString& status) const;
   // The pair (status, trimmed note) the sheet closes with.
   QVariant result() const;
@@ -124,7 +126,8 @@ class ComplaintStatusSheet : public QWidget {
   QString current_;
   std::optional<QString> selected_;
   QList<QPushButton*> rows_;
-  QTextEdit* note_;
+  ReplyBox* note_;
+  QLabel* noteLabel_;
   QPushButton* save_;
 };
 

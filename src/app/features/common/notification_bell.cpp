@@ -38,7 +38,7 @@ QString NotificationBell::badgeText(qint64 unread) {
 
 void NotificationBell::restyle() {
   setToolTip(currentStrings()[Txt::alerts]);
-  setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/notifications"), 22, sky().ink, devicePixelRatioF())));
+  setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/notifications_none"), 22, sky().ink, devicePixelRatioF())));
 }
 
 void NotificationBell::changeEvent(QEvent* e) {

@@ -111,8 +111,8 @@ QByteArray partyPhotoFitWidth(const QByteArray& bytes, int maxWidth) {
 namespace {
 QCoro::Task<std::optional<PartyImagePick>> partyPickImage(QPointer<ProviderContainer> c, QPointer<QWidget> context,
                                                            QString businessId, QString uploadKind) {
-  auto picking = pickAndStagePhoto(c, context, businessId, uploadKind, currentStrings()[Txt::addPhoto],
-                                   [](const QByteArray& bytes) { return partyPhotoFitWidth(bytes, 1200); });
+  // The picker's own size (1600 px, JPEG quality 85) is the size every such photo keeps.
+  auto picking = pickAndStagePhoto(c, context, businessId, uploadKind, currentStrings()[Txt::addPhoto]);
   const std::optional<StagedPhoto> photo = co_await picking;
   if (!photo) co_return std::nullopt;
   co_return PartyImagePick{photo->bytes, photo->key};

@@ -59,8 +59,9 @@ struct PartyImageSeam : ServiceSeam {
   bool bound() const override { return bool(pick); }
 };
 extern const SeamProvider<PartyImageSeam> partyImageSeamProvider;
-// Binds the pick to the file chooser, the photo editor and the media staging
-// (MediaStageSeam); without staging nothing can be picked.
+// Binds the pick to the file chooser (a photo kept at the chooser's 1600 px and JPEG
+// quality 85), the photo editor and the media staging (MediaStageSeam); without staging
+// nothing can be picked.
 void bindPartyImageSeam(ProviderContainer& container);
 // A picked photo made no wider than maxWidth (as it was when already narrow enough).
 QByteArray partyPhotoFitWidth(const QByteArray& bytes, int maxWidth);

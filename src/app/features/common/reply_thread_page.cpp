@@ -26,6 +26,14 @@
 
 namespace qirvane {
 
+ReplyBox::ReplyBox(int minLines, int maxLines, QWidget* parent) : ReplyBox(0, parent) {
+  minLines_ = minLines;
+  maxLines_ = maxLines;
+  enterSubmits_ = false;
+  setViewportMargins(12, 8, 12, 8);
+  fit();
+}
+
 ReplyBox::ReplyBox(int restHeight, QWidget* parent) : QPlainTextEdit(parent), restHeight_(restHeight) {
   setTabChangesFocus(true);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -40,7 +48,7 @@ ReplyBox::ReplyBox(int restHeight, QWidget* parent) : QPlainTextEdit(parent), re
 
 void ReplyBox::keyPressEvent(QKeyEvent* e) {
   const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-  if (enter && !(e->modifiers() & Qt::ShiftModifier)) {
+  if (enterSubmits_ && enter && !(e->modifiers() & Qt::ShiftModifier)) {
     emit submitted();
     return;
   }
@@ -54,9 +62,10 @@ void ReplyBox::resizeEvent(QResizeEvent* e) {
 
 void ReplyBox::fit() {
   // The plain text layout measures its document in lines, wrapped lines included.
-  const int lines = std::clamp(int(std::ceil(document()->size().height())), 1, kMaxLines);
+  const int lines = std::clamp(int(std::ceil(document()->size().height())), minLines_, maxLines_);
   const int line = fontMetrics().lineSpacing();
-  const int tall = std::max(restHeight_, lines * line + 26 + 2 * frameWidth());
+  const QMargins inner = viewportMargins();
+  const int tall = std::max(restHeight_, lines * line + inner.top() + inner.bottom() + 2 * frameWidth());
   shownLines_ = lines;
   if (height() != tall) setFixedHeight(tall);
 }

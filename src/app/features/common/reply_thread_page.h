@@ -51,12 +51,14 @@ struct ReplyThreadLook {
 };
 
 // The reply field: one line at rest, growing with its text to five lines (then it
-// scrolls); Enter sends, Shift+Enter starts a new line.
+// scrolls); Enter sends, Shift+Enter starts a new line. A message or note field takes
+// its own line range, and there Enter starts a new line.
 class ReplyBox : public QPlainTextEdit {
   Q_OBJECT
  public:
   static constexpr int kMaxLines = 5;
   ReplyBox(int restHeight, QWidget* parent = nullptr);
+  ReplyBox(int minLines, int maxLines, QWidget* parent);
   QString text() const { return toPlainText(); }
   void setText(const QString& text) { setPlainText(text); }
   // The lines the box is tall for now, 1 to kMaxLines.
@@ -72,6 +74,9 @@ class ReplyBox : public QPlainTextEdit {
  private:
   void fit();
   int restHeight_;
+  int minLines_ = 1;
+  int maxLines_ = kMaxLines;
+  bool enterSubmits_ = true;
   int shownLines_ = 1;
 };
 

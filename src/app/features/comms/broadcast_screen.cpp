@@ -345,7 +345,7 @@ void CommsScreen::rebuildChips() {
   QPointer<CommsScreen> self(this);
   channelChips_->clear();
   for (const auto& [key, label, icon] :
-       {std::tuple{QStringLiteral("alert"), QStringLiteral("Alert"), QStringLiteral("outlined/alarm")},
+       {std::tuple{QStringLiteral("alert"), QStringLiteral("Alert"), QStringLiteral("outlined/notifications_none")},
         std::tuple{QStringLiteral("message"), QStringLiteral("Message"), QStringLiteral("outlined/chat_bubble")},
         std::tuple{QStringLiteral("push"), QStringLiteral("Push"), QStringLiteral("outlined/campaign")}}) {
     const QString k = key;
@@ -436,10 +436,11 @@ void CommsScreen::render() {
   customerCount_->setVisible(audience_ == u"selected" && !customers_.isEmpty());
   customerCount_->setText(QString::number(customers_.size()) + QLatin1Char(' ') + s[Txt::customers].toLower());
 
-  send_->setText(sending_ ? QStringLiteral("…") : QStringLiteral("Broadcast"));
+  send_->setText(sending_ ? QString() : QStringLiteral("Broadcast"));
   send_->setEnabled(broadcastCanSend(sending_, title_->text(), audience_, int(groups_.size()), int(customers_.size())));
-  commsStyleButton(send_, true, sending_ ? QString() : QStringLiteral("outlined/campaign"));
+  commsStyleButton(send_, true, sending_ ? QString() : QStringLiteral("round/send"));
   send_->setMinimumHeight(52);
+  commsButtonBusy(send_, sending_, sky().muted);
 
   listHeading_->setText(QStringLiteral("Broadcasts"));
   const int rows = model_->rowCount();

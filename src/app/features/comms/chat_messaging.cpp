@@ -27,7 +27,9 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/comms_kit.h"
 #include "features/common/complaint_pieces.h"
+#include "features/common/reply_thread_page.h"
 #include "features/comms/inbox_screen.h"
 #include "features/common/action_sheet.h"
 #include "features/common/chip_flow.h"
@@ -83,8 +85,10 @@ QCoro::Task<> fabPressed(QPointer<QWidget> context, QPointer<ProviderContainer> 
 QWidget* messagingFab(QWidget* context, ProviderContainer& container, const QString& businessId) {
   if (!container.read(hasPermProvider(QStringLiteral("chat_customers")))) return nullptr;
   const QirvaneTheme& t = ThemeController::instance().theme();
-  auto* fab = new QPushButton(QStringLiteral("+  ") + currentStrings()[Txt::newMessage], context);
+  auto* fab = new QPushButton(currentStrings()[Txt::newMessage], context);
   fab->setObjectName(QStringLiteral("messagingFab"));
+  fab->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/add_comment"), 20, t.scheme.onPrimary, fab->devicePixelRatioF())));
+  fab->setIconSize(QSize(20, 20));
   fab->setMinimumHeight(48);
   fab->setCursor(Qt::PointingHandCursor);
   fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px; "
@@ -166,12 +170,14 @@ GroupMessageSheet::GroupMessageSheet(ProviderContainer& container, QString busin
     chips_ = new ChipFlow(this, 7);
     l->addWidget(chips_);
   }
-  field_ = new QTextEdit(this);
+  // "Message", two to five lines, growing with its text.
+  auto* fieldLabel = new QLabel(s[Txt::message], this);
+  fieldLabel->setObjectName(QStringLiteral("groupMessageTextLabel"));
+  fieldLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(t.sky.muted.name()));
+  l->addWidget(fieldLabel);
+  field_ = new ReplyBox(2, 5, this);
   field_->setObjectName(QStringLiteral("groupMessageText"));
-  field_->setAcceptRichText(false);
-  field_->setPlaceholderText(s[Txt::message]);
-  field_->setFixedHeight(96);
-  field_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px; color: %3; }")
+  field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; }")
                             .arg(t.sky.card.name(), t.sky.line.name(), t.sky.ink.name()));
   l->addWidget(field_);
   photoRow_ = new QWidget(this);
@@ -248,6 +254,12 @@ void GroupMessageSheet::rebuild() {
     photoLayout_->addLayout(row);
   }
   send_->setEnabled(!sending_);
+  // The send icon gives way to a turning ring while the messages go out.
+  if (!sending_) {
+    send_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/send"), 20, t.scheme.onPrimary, send_->devicePixelRatioF())));
+    send_->setIconSize(QSize(20, 20));
+  }
+  commsButtonBusy(send_, sending_, t.sky.muted);
 }
 
 QCoro::Task<> GroupMessageSheet::pickPhoto(QPointer<GroupMessageSheet> self) {

@@ -18,13 +18,13 @@
 
 class QLabel;
 class QPushButton;
-class QTextEdit;
 class QVBoxLayout;
 
 namespace qirvane {
 
 class ProviderContainer;
 class ChipFlow;
+class ReplyBox;
 
 // The floating "New message" button, or none without "chat_customers".
 QWidget* messagingFab(QWidget* context, ProviderContainer& container, const QString& businessId);
@@ -59,7 +59,7 @@ class GroupMessageSheet : public QWidget {
   const QStringList& selected() const { return selected_; }
   void toggleTag(const QString& id);
   void setPhoto(const std::optional<QString>& key);
-  QTextEdit* field() const { return field_; }
+  ReplyBox* field() const { return field_; }
   QPushButton* sendButton() const { return send_; }
   bool sending() const { return sending_; }
   // Answers the number written, or none when the send was refused.
@@ -77,7 +77,7 @@ class GroupMessageSheet : public QWidget {
   std::optional<QString> photo_;
   bool sending_ = false;
   ChipFlow* chips_ = nullptr;
-  QTextEdit* field_;
+  ReplyBox* field_;
   QWidget* photoRow_;
   QVBoxLayout* photoLayout_;
   QPushButton* send_;

@@ -517,15 +517,25 @@ void ComplaintsScreen::render() {
   const bool biz = watchedBiz_.has_value();
   body_->setVisible(biz);
 
-  QPixmap icon = IconRegistry::pixmap(QStringLiteral("round/tune"), 24, t.sky.ink);
-  if (filter_.activeCount() > 0) {
+  // The tune icon with room around it: the filter dot sits on its top-right corner,
+  // 2 points outside it.
+  const QPixmap tune = IconRegistry::pixmap(QStringLiteral("round/tune"), 24, t.sky.ink);
+  const qreal dpr = tune.devicePixelRatio();
+  QPixmap icon(QSize(28, 28) * dpr);
+  icon.setDevicePixelRatio(dpr);
+  icon.fill(Qt::transparent);
+  {
     QPainter p(&icon);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(t.sky.primary);
-    p.drawEllipse(QRectF(icon.width() / icon.devicePixelRatio() - 8, 0, 8, 8));
+    p.drawPixmap(QPointF(2, 2), tune);
+    if (filter_.activeCount() > 0) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(t.sky.primary);
+      p.drawEllipse(QRectF(20, 0, 8, 8));
+    }
   }
   filterBtn_->setIcon(QIcon(icon));
+  filterBtn_->setIconSize(QSize(28, 28));
   search_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
 
   // Status chips with counts over every complaint of the business.

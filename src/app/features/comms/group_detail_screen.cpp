@@ -532,7 +532,7 @@ void GroupDetailScreen::render() {
 
   sendMsg_->setVisible(perm("chat_customers") && groupMessageAvailable(container_));
   sendMsg_->setText(s[Txt::sendMessage]);
-  commsStyleButton(sendMsg_, false, QStringLiteral("outlined/chat_bubble"));
+  commsStyleButton(sendMsg_, false, QStringLiteral("round/send"));
   add_->setVisible(manage);
   add_->setText(s[Txt::addMembers]);
   commsStyleButton(add_, true, QStringLiteral("outlined/person_add"));

@@ -387,7 +387,7 @@ void ChatInboxBody::render() {
   list_->setVisible(has && !none);
   empty_->setVisible(none);
   if (none) {
-    emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/chat_bubble"), 48, t.sky.muted));
+    emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/forum"), 48, t.sky.muted));
     emptyTitle_->setText(s[Txt::noMessagesYet]);
     emptyTitle_->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(t.sky.ink.name()));
     emptySub_->setStyleSheet(QStringLiteral("color: %1;").arg(t.sky.muted.name()));
@@ -423,7 +423,7 @@ ChatInboxScreen::ChatInboxScreen(ProviderContainer& container, QWidget* parent) 
     const std::optional<QString> biz = c && commsDb(*c) ? c->read(activeBusinessIdProvider).value() : std::nullopt;
     if (c && route && biz && route->startsWith(QStringLiteral("/chat/")))
       return new ChatScreen(*c, *biz, route->mid(6));
-    return new DetailEmptyState(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/chat_bubble"), 56,
+    return new DetailEmptyState(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/forum"), 56,
                                                             ThemeController::instance().theme().sky.muted)),
                                 s[Txt::selectConversation]);
   }, this);

@@ -132,30 +132,30 @@ NotificationLook notificationLook(const QirvaneTheme& theme, const QString& kind
   static const QHash<QString, KindLook> kinds{
       {QStringLiteral("payment_submitted"), {accent, "outlined/account_balance_wallet"}},
       {QStringLiteral("approval_pending"), {accent, "outlined/fact_check"}},
-      {QStringLiteral("approval_decided"), {accent, "outlined/check_circle"}},
-      {QStringLiteral("payment_confirmed"), {success, "outlined/check_circle"}},
-      {QStringLiteral("payment_rejected"), {danger, "round/close"}},
+      {QStringLiteral("approval_decided"), {accent, "outlined/task_alt"}},
+      {QStringLiteral("payment_confirmed"), {success, "outlined/check_circle_outline"}},
+      {QStringLiteral("payment_rejected"), {danger, "outlined/cancel"}},
       {QStringLiteral("entry_added"), {accent, "outlined/menu_book"}},
       {QStringLiteral("entry_edited"), {warning, "outlined/edit"}},
-      {QStringLiteral("entry_deleted"), {danger, "outlined/delete"}},
+      {QStringLiteral("entry_deleted"), {danger, "outlined/delete_outline"}},
       {QStringLiteral("dispute_raised"), {danger, "outlined/flag"}},
-      {QStringLiteral("dispute_resolved"), {success, "outlined/check_circle"}},
+      {QStringLiteral("dispute_resolved"), {success, "outlined/verified"}},
       {QStringLiteral("installment_due"), {warning, "outlined/event"}},
-      {QStringLiteral("installment_overdue"), {danger, "round/warning_amber"}},
-      {QStringLiteral("guarantor_late"), {danger, "round/warning_amber"}},
-      {QStringLiteral("guarantee_request"), {accent, "outlined/handshake"}},
-      {QStringLiteral("guarantor_added"), {accent, "outlined/handshake"}},
-      {QStringLiteral("guarantor_set"), {accent, "outlined/handshake"}},
-      {QStringLiteral("guarantor_removed"), {neutral, "outlined/person_outline"}},
+      {QStringLiteral("installment_overdue"), {danger, "outlined/error_outline"}},
+      {QStringLiteral("guarantor_late"), {danger, "outlined/error_outline"}},
+      {QStringLiteral("guarantee_request"), {accent, "outlined/verified_user"}},
+      {QStringLiteral("guarantor_added"), {accent, "outlined/verified_user"}},
+      {QStringLiteral("guarantor_set"), {accent, "outlined/verified_user"}},
+      {QStringLiteral("guarantor_removed"), {neutral, "outlined/person_remove"}},
       {QStringLiteral("reminder"), {warning, "outlined/alarm"}},
       {QStringLiteral("broadcast"), {accent, "outlined/campaign"}},
       {QStringLiteral("new_offer"), {offer, "outlined/local_offer"}},
-      {QStringLiteral("product_report"), {danger, "outlined/flag"}},
+      {QStringLiteral("product_report"), {danger, "outlined/report"}},
       {QStringLiteral("complaint_opened"), {danger, "outlined/support_agent"}},
-      {QStringLiteral("complaint_update"), {accent, "outlined/chat_bubble"}},
-      {QStringLiteral("complaint_status"), {success, "outlined/event_repeat"}},
+      {QStringLiteral("complaint_update"), {accent, "outlined/forum"}},
+      {QStringLiteral("complaint_status"), {success, "outlined/published_with_changes"}},
   };
-  const KindLook k = kinds.value(kind, KindLook{neutral, "outlined/info"});
+  const KindLook k = kinds.value(kind, KindLook{neutral, "outlined/notifications_none"});
   const Pair& p = tones[k.tone];
   return {QColor(QString::fromLatin1(dark ? p.darkBadge : p.lightBadge)),
           QColor(QString::fromLatin1(dark ? p.darkIcon : p.lightIcon)), QString::fromLatin1(k.icon)};
@@ -536,7 +536,7 @@ void NotificationCenterBody::render() {
   list_->setVisible(has && !none);
   empty_->setVisible(none);
   if (none) {
-    emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/info"), 48, t.sky.muted));
+    emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/notifications_none"), 48, t.sky.muted));
     emptyText_->setText(s[Txt::noNotifications]);
     emptyText_->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(t.sky.muted.name()));
   }
@@ -604,7 +604,7 @@ void NotificationCenterScreen::render() {
   bar_->setTitle(QStringLiteral("Alerts"));
   bar_->retheme();
   markAll_->setVisible(currentUserId().has_value());
-  deleteAll_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, t.sky.ink)));
+  deleteAll_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/delete_sweep"), 22, t.sky.ink)));
   markAll_->setText(s[Txt::markAllRead]);
   markAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 4px 8px; }").arg(t.sky.primary.name()));
   body_->render();
@@ -724,7 +724,7 @@ void AlertsScreen::render() {
   markAll_->setText(s[Txt::markAllRead]);
   markAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 4px 8px; }").arg(t.sky.primary.name()));
   deleteAll_->setVisible(signedIn && (f == Form::alerts || (f == Form::tabs && tab_ == 1)));
-  deleteAll_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, t.sky.ink)));
+  deleteAll_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/delete_sweep"), 22, t.sky.ink)));
   refreshMessagingFab(fab_, fabRow_, *container_);
   const bool fabOn = fab_.fab && hasBiz && (f == Form::messages || (f == Form::tabs && tab_ == 0));
   fabRow_->setVisible(fabOn);

@@ -523,10 +523,11 @@ void OfferFormScreen::render() {
   noGroups_->setVisible(!allCustomers_ && tags_.isEmpty());
   noGroups_->setText(QStringLiteral("No groups yet"));
   commsMuted(noGroups_);
-  save_->setText(saving_ ? QStringLiteral("…") : s[Txt::save]);
+  save_->setText(saving_ ? QString() : s[Txt::save]);
   save_->setEnabled(!saving_);
   commsStyleButton(save_, true);
   save_->setMinimumHeight(52);
+  commsButtonBusy(save_, saving_, sky().muted);
 }
 
 void registerOfferScreens(ProviderContainer& container) {

@@ -56,7 +56,7 @@ class SectionRow : public QFrame {
     l->setContentsMargins(14, 6, 8, 6);
     l->setSpacing(12);
     auto* icon = new QLabel(this);
-    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/dashboard"), 22, t.primary, devicePixelRatioF()));
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/dashboard_customize"), 22, t.primary, devicePixelRatioF()));
     l->addWidget(icon);
     auto* name = new QLabel(section.name(), this);
     name->setObjectName(QStringLiteral("sectionName"));

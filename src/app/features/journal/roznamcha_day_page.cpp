@@ -66,6 +66,46 @@ QLabel* jrIcon(QWidget* parent, const QString& icon, int size, const QColor& col
   return l;
 }
 
+// An account's second line on one line: the provider name gives way (with an ellipsis)
+// and the masked number after it always shows whole. "shownText" holds what is drawn.
+class JrSubLine : public QWidget {
+ public:
+  JrSubLine(QWidget* parent, std::optional<QString> head, std::optional<QString> tail, const QColor& colour)
+      : QWidget(parent), head_(head.value_or(QString())), tail_(tail.value_or(QString())), colour_(colour) {
+    setObjectName(QStringLiteral("rozAccountSub"));
+    setFont(controls::fontPx(12, 500));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(fontMetrics().height());
+    setAccessibleName(head_.isEmpty() ? tail_ : tail_.isEmpty() ? head_ : head_ + QLatin1Char(' ') + tail_);
+    setProperty("shownText", shown());
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(accessibleName()), fontMetrics().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    setProperty("shownText", shown());
+    QWidget::resizeEvent(e);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(colour_);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft), shown());
+  }
+
+ private:
+  QString shown() const {
+    const QFontMetrics fm = fontMetrics();
+    if (head_.isEmpty()) return tail_;
+    if (tail_.isEmpty()) return fm.elidedText(head_, Qt::ElideRight, width());
+    const int room = width() - fm.horizontalAdvance(QLatin1Char(' ') + tail_);
+    const QString head = room > 0 ? fm.elidedText(head_, Qt::ElideRight, room) : QString();
+    return head.isEmpty() ? tail_ : head + QLatin1Char(' ') + tail_;
+  }
+  QString head_, tail_;
+  QColor colour_;
+};
+
 // A plain box with rounded corners and an optional border, for the page's blocks.
 class JrBox : public QWidget {
  public:
@@ -193,9 +233,16 @@ JournalDayPage::JournalDayPage(ProviderContainer& container, QWidget* parent)
   });
   empty_ = new QLabel(column_);
   empty_->setObjectName(QStringLiteral("rozLinesEmpty"));
-  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   empty_->setWordWrap(true);
-  empty_->setMinimumHeight(72);
+  empty_->setMinimumHeight(110);
+  // The box's icon above its text (filter-off when filters hide the lines, else a night).
+  auto* emptyLayout = new QVBoxLayout(empty_);
+  emptyLayout->setContentsMargins(0, 0, 0, 0);
+  emptyIcon_ = new QLabel(empty_);
+  emptyIcon_->setObjectName(QStringLiteral("rozLinesEmptyIcon"));
+  emptyLayout->addWidget(emptyIcon_, 0, Qt::AlignTop | Qt::AlignHCenter);
+  emptyLayout->addStretch(1);
   blocks_->addWidget(list_);
   blocks_->addWidget(empty_);
   blocks_->addStretch(1);
@@ -382,8 +429,12 @@ void JournalDayPage::rebuild() {
   if (showEmpty) {
     const bool filtered = rozExtraFilterCount(filter_) > 0;
     empty_->setText(filtered ? s[Txt::noEntriesMatch] : s[Txt::noMoneyMovedDay]);
-    empty_->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %2; border-radius: 14px; padding: 18px; }")
+    empty_->setStyleSheet(QStringLiteral("QLabel#rozLinesEmpty { color: %1; border: 1px solid %2; border-radius: 14px; "
+                                         "padding: 18px; }")
                               .arg(t.sky.muted.name(), t.sky.line.name()));
+    const QString icon = filtered ? QStringLiteral("round/filter_alt_off") : QStringLiteral("outlined/nights_stay");
+    emptyIcon_->setPixmap(IconRegistry::pixmap(icon, 28, t.sky.muted, devicePixelRatioF()));
+    emptyIcon_->setProperty("iconName", icon);
   }
   if (gates_.udhaar && result_.read &&
       (result_.read->nonCash.gaveCount > 0 || result_.read->nonCash.receivedNoAccountCount > 0))
@@ -564,7 +615,9 @@ void JournalDayPage::buildStrip(QVBoxLayout* into, const RoznamchaDay& day) {
       names->addWidget(jrText(card, a.wallet ? walletDisplayName(s, *a.wallet) : s[Txt::unknownAccount], 14.5, 800,
                                  t.sky.ink, QStringLiteral("rozAccountName")));
       if (a.wallet) {
-        if (const auto sub = walletSubLine(s, *a.wallet)) names->addWidget(jrText(card, *sub, 12, 500, t.sky.muted));
+        const auto head = walletSubHead(s, *a.wallet);
+        const auto mask = walletMaskOf(*a.wallet);
+        if (head || mask) names->addWidget(new JrSubLine(card, head, mask, t.sky.muted));
       }
       head->addLayout(names, 1);
       if (a.wallet) head->addWidget(jrIcon(card, QStringLiteral("round/chevron_right"), 20, t.sky.muted));
@@ -674,11 +727,32 @@ void JournalDayPage::buildHeading(QVBoxLayout* into, const std::optional<Roznamc
     btn->setObjectName(QStringLiteral("rozFilter"));
     btn->setToolTip(s[Txt::filters]);
     btn->setAutoRaise(true);
-    btn->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, extra > 0 ? t.sky.primary : t.sky.ink,
-                                            devicePixelRatioF())));
-    btn->setIconSize(QSize(22, 22));
-    btn->setToolButtonStyle(extra > 0 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-    if (extra > 0) btn->setText(QString::number(extra));
+    // The tune icon carries the number of extra filters in a small badge on its corner.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap mark(QSize(30, 28) * dpr);
+    mark.setDevicePixelRatio(dpr);
+    mark.fill(Qt::transparent);
+    {
+      QPainter mp(&mark);
+      mp.setRenderHint(QPainter::Antialiasing);
+      mp.drawPixmap(QPointF(2, 4), IconRegistry::pixmap(QStringLiteral("round/tune"), 22, extra > 0 ? t.sky.primary : t.sky.ink, dpr));
+      if (extra > 0) {
+        const QRectF badge(15, 0, 15, 15);
+        mp.setPen(QPen(t.sky.card, 1.5));
+        mp.setBrush(t.sky.primary);
+        mp.drawEllipse(badge);
+        QFont bf = font();
+        bf.setPixelSize(9);
+        bf.setWeight(QFont::Bold);
+        mp.setFont(bf);
+        mp.setPen(t.scheme.onPrimary);
+        mp.drawText(badge, Qt::AlignCenter, QString::number(extra));
+      }
+    }
+    btn->setIcon(QIcon(mark));
+    btn->setIconSize(QSize(30, 28));
+    btn->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btn->setProperty("badgeCount", extra);
     btn->setCursor(Qt::PointingHandCursor);
     connect(btn, &QToolButton::clicked, this, [this] {
       QList<SheetAction> actions;

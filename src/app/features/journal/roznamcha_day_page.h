@@ -133,6 +133,7 @@ class JournalDayPage : public QWidget {
   QListView* list_;
   WatchedListModel<JournalLineItem>* model_;
   QLabel* empty_;
+  QLabel* emptyIcon_ = nullptr;
   QWidget* tail_ = nullptr;
   QStringList boardTexts_;
 };

@@ -260,6 +260,14 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
   locked_->setObjectName(QStringLiteral("rozLockedScreen"));
   locked_->setAlignment(Qt::AlignCenter);
   locked_->setWordWrap(true);
+  // A lock above the centred text.
+  auto* lockedLayout = new QVBoxLayout(locked_);
+  lockedLayout->addStretch(1);
+  lockedIcon_ = new QLabel(locked_);
+  lockedIcon_->setObjectName(QStringLiteral("rozLockedIcon"));
+  lockedLayout->addWidget(lockedIcon_, 0, Qt::AlignHCenter);
+  lockedLayout->addSpacing(72);
+  lockedLayout->addStretch(1);
 
   body_ = new QWidget(this);
   body_->setMaximumWidth(1360);
@@ -608,6 +616,7 @@ void RoznamchaScreen::render() {
   share_->setVisible(door && gates_.download);
   if (!door) {
     locked_->setText(s[Txt::noAccessToThis]);
+    lockedIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 40, t.sky.muted, devicePixelRatioF()));
     locked_->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(t.sky.muted.name()));
     return;
   }

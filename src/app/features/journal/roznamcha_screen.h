@@ -123,6 +123,7 @@ class RoznamchaScreen : public Screen {
   QToolButton* pick_;
   QToolButton* share_;
   QLabel* locked_;
+  QLabel* lockedIcon_ = nullptr;
   QWidget* body_;
   QWidget* dayBar_;
   QToolButton* prev_;

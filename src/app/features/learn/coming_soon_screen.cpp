@@ -52,12 +52,13 @@ QString comingSoonIcon(const ComingSoonItem& item) {
       {"inventory", "outlined/inventory_2"},         {"receipt_long", "outlined/receipt_long"},
       {"card_giftcard", "outlined/card_giftcard"},   {"menu_book", "outlined/menu_book"},
       {"today", "outlined/today"},                   {"people", "outlined/groups"},
-      {"bar_chart", "outlined/pie_chart"},           {"notifications", "outlined/campaign"},
+      {"bar_chart", "outlined/pie_chart"},           {"notifications", "outlined/notifications"},
       {"handshake", "outlined/handshake"},           {"badge", "outlined/badge"},
       {"currency_exchange", "outlined/currency_exchange"}, {"pie_chart", "outlined/pie_chart"},
       {"calculate", "outlined/calculate"},           {"lock", "outlined/lock"},
       {"cloud", "outlined/wifi"},                    {"star", "round/star"}};
-  return icons.value(item.iconName(), QStringLiteral("outlined/lightbulb"));
+  // Any other name (the item decodes it to "auto_awesome") shows the sparkle.
+  return icons.value(item.iconName(), QStringLiteral("outlined/auto_awesome"));
 }
 
 ComingSoonScreen::ComingSoonScreen(ProviderContainer& container, QWidget* parent) : Screen(parent), container_(&container) {
@@ -88,7 +89,7 @@ void ComingSoonScreen::render() {
   hl->setContentsMargins(18, 18, 18, 18);
   hl->setSpacing(14);
   auto* rocket = new QLabel(hero);
-  rocket->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/emoji_events"), 40, Qt::white, dpr));
+  rocket->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/rocket_launch"), 40, Qt::white, dpr));
   hl->addWidget(rocket, 0, Qt::AlignTop);
   auto* ht = new QVBoxLayout;
   ht->addWidget(learnTextLabel(s[Txt::qirvaneKeepsGrowing], hero, 18, 800, Qt::white));

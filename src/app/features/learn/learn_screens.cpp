@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/account/app_mode.h"
@@ -137,6 +138,10 @@ void LearnPage::render() {
 LearnScreen::LearnScreen(ProviderContainer& container, std::optional<QString> videoId, QWidget* parent)
     : LearnPage(container, QStringLiteral("LearnScreen"), parent), videoId_(std::move(videoId)) {
   setFocusPolicy(Qt::StrongFocus);
+  // The desktop's stand-in for pulling the list down.
+  refreshButton_ = bar()->addAction(QStringLiteral("learnRefresh"), QStringLiteral("round/refresh"),
+                                    (*container.read(stringsProvider))[Txt::refresh]);
+  connect(refreshButton_, &QToolButton::clicked, this, [this] { refresh(); });
   // After the first frame: the previous visit sets what counts as new, and this visit is stored.
   QTimer::singleShot(0, this, [this] {
     if (container_) noteLearnVisit(*container_);
@@ -153,14 +158,20 @@ void LearnScreen::keyPressEvent(QKeyEvent* e) {
 void LearnScreen::refresh() {
   if (refreshing_ || !container_) return;
   refreshing_ = true;
+  refreshButton_->setEnabled(false);
   QPointer<LearnScreen> self(this);
   spawn([](QPointer<LearnScreen> me, QPointer<ProviderContainer> c) -> QCoro::Task<> {
     co_await refreshLearn(c);
-    if (me) me->refreshing_ = false;
+    if (!me) co_return;
+    me->refreshing_ = false;
+    me->refreshButton_->setEnabled(true);
   }(self, container_), this);
 }
 
 void LearnScreen::fill(QVBoxLayout* column, const Strings& s) {
+  refreshButton_->setToolTip(s[Txt::refresh]);
+  refreshButton_->setAccessibleName(s[Txt::refresh]);
+  refreshButton_->setEnabled(!refreshing_);
   QWidget* body = column->parentWidget();
   const Content& c = content_;
   const bool staff = c.staff;

@@ -13,6 +13,7 @@
 #include "features/common/learn_controls.h"
 #include "features/common/learn_providers.h"
 
+class QToolButton;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -44,6 +45,7 @@ class LearnPage : public Screen {
   virtual void fill(QVBoxLayout* column, const Strings& s) = 0;
   // "Videos coming soon", centred and muted.
   QWidget* emptyView(const Strings& s, QWidget* parent) const;
+  WalletAppBar* bar() const { return page_.bar; }
   QPointer<ProviderContainer> container_;
   Content content_;
 
@@ -57,7 +59,7 @@ class LearnScreen : public LearnPage {
   Q_OBJECT
  public:
   LearnScreen(ProviderContainer& container, std::optional<QString> videoId = std::nullopt, QWidget* parent = nullptr);
-  // Reloads the content and the posts (F5).
+  // Reloads the content and the posts (the bar's refresh button, or F5).
   void refresh();
   bool refreshing() const { return refreshing_; }
 
@@ -69,6 +71,7 @@ class LearnScreen : public LearnPage {
  private:
   std::optional<QString> videoId_;
   bool refreshing_ = false;
+  QToolButton* refreshButton_ = nullptr;
 };
 
 class LearnPlaylistScreen : public LearnPage {

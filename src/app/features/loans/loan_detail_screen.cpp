@@ -459,7 +459,7 @@ void LoanDetailScreen::openMenu() {
                                  s[Txt::sendAsImage]};
   actions << st;
   if (container_->read(canWriteOffLoanProvider))
-    actions << SheetAction{QStringLiteral("outlined/money_off"), loanText(s, "loanMarkDead", "Mark dead"), std::nullopt,
+    actions << SheetAction{QStringLiteral("outlined/heart_broken"), loanText(s, "loanMarkDead", "Mark dead"), std::nullopt,
                            [base] { AppRouter::instance().pushLocation(base + QStringLiteral("/dead")); }, {}, false,
                            QStringLiteral("loanMenuDead")};
   if (manage) {
@@ -467,7 +467,7 @@ void LoanDetailScreen::openMenu() {
                            [base] { AppRouter::instance().pushLocation(base + QStringLiteral("/edit")); }, {}, false,
                            QStringLiteral("loanMenuEdit")};
     if (person_->closedAt())
-      actions << SheetAction{QStringLiteral("outlined/lock"), loanText(s, "loanReopen", "Open again"), std::nullopt,
+      actions << SheetAction{QStringLiteral("outlined/lock_open"), loanText(s, "loanReopen", "Open again"), std::nullopt,
                              [self] { if (self) self->reopen(); }, {}, false, QStringLiteral("loanMenuReopen")};
     actions << SheetAction{QStringLiteral("round/delete"), loanText(s, "loanDeletePerson", "Delete person"), std::nullopt,
                            [self] { if (self) self->deletePerson(); }, {}, true, QStringLiteral("loanMenuDelete")};

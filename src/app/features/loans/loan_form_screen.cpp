@@ -872,13 +872,23 @@ void LoanFormScreen::rebuildSections() {
                                .arg(t.line.name(), t.card.name()));
       auto* v = new QVBoxLayout(block);
       auto* head = new QHBoxLayout;
+      const qreal dpr = devicePixelRatioF();
+      auto* mark = new QLabel(block);
+      mark->setObjectName(QStringLiteral("loanGuarantorIcon"));
+      mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/handshake"), 20, t.brand, dpr));
+      head->addWidget(mark);
       auto* title = new QLabel(s[Txt::guarantors], block);
       loanFormInk(title, t.ink, 14, 700);
       head->addWidget(title, 1);
-      head->addWidget(mini(QStringLiteral("loanGuarantorAdd"), s[Txt::add], [this] { pickGuarantor(); }));
+      QPushButton* add = mini(QStringLiteral("loanGuarantorAdd"), s[Txt::add], [this] { pickGuarantor(); });
+      add->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 18, t.ink, dpr)));
+      head->addWidget(add);
       v->addLayout(head);
       for (int i = 0; i < guarantors_.size(); ++i) {
         auto* line = new QHBoxLayout;
+        auto* avatar = new AvatarCircle(guarantors_[i].name, 16, std::nullopt, block);
+        avatar->setObjectName(QStringLiteral("loanGuarantorAvatar%1").arg(i));
+        line->addWidget(avatar);
         auto* n = new QLabel(guarantors_[i].name.isEmpty() ? QStringLiteral("\u2014") : guarantors_[i].name, block);
         loanFormInk(n, t.ink, 13.5);
         line->addWidget(n, 1);

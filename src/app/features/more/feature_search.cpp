@@ -204,8 +204,8 @@ QList<HomeDoor> moreOnlySearchDoors(const FeatureSearchReferral& referral) {
     return doors.last();
   };
   // The release notes open their dialog (see openFeatureDoor), so this door has no route.
-  add("whats_new", "outlined/celebration", [](const Strings& s) { return s[Txt::whatsNew]; });
-  add("coming_soon", "outlined/lightbulb", [](const Strings&) { return QStringLiteral("Coming soon"); }).route =
+  add("whats_new", "outlined/auto_awesome", [](const Strings& s) { return s[Txt::whatsNew]; });
+  add("coming_soon", "outlined/rocket_launch", [](const Strings&) { return QStringLiteral("Coming soon"); }).route =
       QStringLiteral("/coming-soon");
   const bool allowed = referral.allowed && bool(referral.title);
   HomeDoor& ref = add("referral", "outlined/card_giftcard", referral.title ? referral.title : [](const Strings&) {

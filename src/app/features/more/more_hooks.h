@@ -17,6 +17,8 @@ struct MoreHubHooks {
   std::function<bool(ProviderContainer&)> referralAllowed;    // the referral door is offered
   std::function<QString(const Strings&)> referralTitle;
   std::function<QString(const Strings&)> referralSubtitle;
+  // Calls `changed` (while `context` lives) whenever what the three checks above read changes.
+  std::function<void(ProviderContainer&, QObject* context, std::function<void()> changed)> watch;
 };
 extern const Provider<MoreHubHooks> moreHubHooksProvider;
 

@@ -215,6 +215,9 @@ MoreScreen::MoreScreen(ProviderContainer& container, QWidget* parent) : Screen(p
     follow();
     scheduleRender();
   });
+  // The learning card's "NEW" and the referral door follow their content as it loads.
+  if (const MoreHubHooks& hooks = container.read(moreHubHooksProvider); hooks.watch)
+    hooks.watch(container, this, [this] { scheduleRender(); });
   container.listen(
       myEmployeeProfileProvider, this,
       [this](AsyncCell<std::optional<db::Employee>>& cell) {

@@ -16,6 +16,8 @@
 
 #include <qcorotask.h>
 
+#include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
 #include "core/media/upload_service.h"
@@ -28,6 +30,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_support.h"
+#include "features/common/home_catalog.h"
 #include "features/common/sync_refresh_button.h"
 #include "features/home/outbox_warning_banner.h"
 #include "features/more/feature_search.h"
@@ -255,7 +258,31 @@ FeatureSearchCard::FeatureSearchCard(ProviderContainer& container, QWidget* pare
     if (!hitIds_.isEmpty()) choose(hitIds_.first());
   });
   container.listen(stringsProvider, this, [this](AppStrings&) { rerank(); });
+  // Open hits follow the mode, the feature switches and every right the ranking read:
+  // a door whose right was just taken away leaves the list without a keystroke.
+  if (moreDbOf(&container)) {
+    container.listen(appModeProvider, this, [this](AppModeNotifier&) { rerankSoon(); });
+    container.listen(homeFeatureSwitchesProvider, this, [this](HomeFeatureSwitchesNotifier&) { rerankSoon(); });
+  }
   rerank();
+}
+
+void FeatureSearchCard::rerankSoon() {
+  if (rerankQueued_) return;
+  rerankQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        rerankQueued_ = false;
+        rerank();
+      },
+      Qt::QueuedConnection);
+}
+
+void FeatureSearchCard::followPerm(const QString& key) {
+  if (!container_ || watchedPerms_.contains(key)) return;
+  watchedPerms_.insert(key);
+  container_->listen(hasPermProvider(key), this, [this](bool&) { rerankSoon(); });
 }
 
 bool FeatureSearchCard::resultsShown() const { return box_->isVisibleTo(this); }
@@ -292,7 +319,13 @@ void FeatureSearchCard::rerank() {
   referral.allowed = hooks.referralAllowed && hooks.referralAllowed(*container_);
   referral.title = hooks.referralTitle;
   HomeAccess access;
-  if (moreDbOf(container_)) access = homeAccessOf(*container_);
+  if (moreDbOf(container_)) {
+    access = homeAccessOf(*container_);
+    access.hasPerm = [this, read = access.hasPerm](const QString& key) {
+      followPerm(key);
+      return read(key);
+    };
+  }
   hits_ = featureSearchRank(query, featureSearchCandidates(access, referral), s).mid(0, 8);
   for (const HomeDoor& door : hits_) {
     hitIds_ << door.id;

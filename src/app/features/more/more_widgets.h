@@ -2,6 +2,7 @@
 // The pieces of the More hub: a tile, a card of tiles, the feature search card and
 // the sync rows.
 #include <QFrame>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 
@@ -91,7 +92,13 @@ class FeatureSearchCard : public QFrame {
 
  private:
   void rerank();
+  // One rerank after the present notification round.
+  void rerankSoon();
+  // Reranks whenever the right `key` changes (listened to once).
+  void followPerm(const QString& key);
   QPointer<ProviderContainer> container_;
+  QSet<QString> watchedPerms_;
+  bool rerankQueued_ = false;
   QLineEdit* field_;
   QToolButton* clear_;
   QFrame* box_;

@@ -36,6 +36,7 @@
 #include "features/common/stored_image.h"
 #include "features/common/complaint_pieces.h"
 #include "features/common/party_support.h"
+#include "features/common/product_page_aids.h"
 #include "features/payments/confirmations_screen.h"
 #include "features/common/money_screen_kit.h"
 #include "core/prefs/account_notifiers.h"
@@ -205,7 +206,7 @@ PaymentMethodEditor::PaymentMethodEditor(ProviderContainer& container, QString b
   qrRow->addStretch(1);
   col->addLayout(qrRow);
 
-  visible_ = new QCheckBox(s[Txt::showToCustomers], body);
+  visible_ = new ProductSwitch(s[Txt::showToCustomers], body);
   visible_->setObjectName(QStringLiteral("methodVisible"));
   visible_->setChecked(method_ ? method_->isVisible() : true);
   col->addWidget(visible_);

@@ -12,6 +12,7 @@
 
 #include <exception>
 
+#include "core/auth/permission_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/pdf/party_csv_export.h"
@@ -146,11 +147,23 @@ ExportScreen::ExportScreen(ProviderContainer& container, QWidget* parent) : Scre
   progress_->setFixedSize(160, 4);
   v->addSpacing(24);
   v->addWidget(progress_, 0, Qt::AlignHCenter);
+  // A right taken away while the screen is open leaves only the access message.
+  accessOff_ = new QLabel(list_);
+  accessOff_->setObjectName(QStringLiteral("exportAccessOff"));
+  accessOff_->setAlignment(Qt::AlignCenter);
+  accessOff_->setWordWrap(true);
+  accessOff_->setContentsMargins(24, 48, 24, 24);
+  v->addWidget(accessOff_);
   connect(customers_, &QAbstractButton::clicked, this, [this] { choose(Kind::customers); });
   connect(guarantors_, &QAbstractButton::clicked, this, [this] { choose(Kind::guarantors); });
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(hasPermProvider(QStringLiteral("export_data")), this, [this](bool&) { scheduleRender(); });
   scheduleRender();
   renderNow();
+}
+
+bool ExportScreen::allowed() const {
+  return container_ && container_->read(hasPermProvider(QStringLiteral("export_data")));
 }
 
 QString ExportScreen::fileNameFor(Kind kind) const {
@@ -159,7 +172,7 @@ QString ExportScreen::fileNameFor(Kind kind) const {
 }
 
 void ExportScreen::choose(Kind kind) {
-  if (state_.busy) return;
+  if (state_.busy || !allowed()) return;
   spawn(exportFile(kind), this, QStringLiteral("export"));
 }
 
@@ -222,6 +235,19 @@ void ExportScreen::render() {
   section_->setText(s[Txt::exportSectionLabel]);
   customers_->setTexts(s[Txt::customers], s[Txt::exportCustomersSub]);
   guarantors_->setTexts(s[Txt::guarantors], s[Txt::exportGuarantorsSub]);
+  const bool open = allowed();
+  section_->setVisible(open);
+  customers_->setVisible(open);
+  guarantors_->setVisible(open);
+  accessOff_->setVisible(!open);
+  QFont of = font();
+  of.setPixelSize(15);
+  of.setWeight(QFont::Medium);
+  accessOff_->setFont(of);
+  QPalette op = accessOff_->palette();
+  op.setColor(QPalette::WindowText, t.muted);
+  accessOff_->setPalette(op);
+  accessOff_->setText(s[Txt::accessTurnedOff]);
   customers_->setEnabled(!state_.busy);
   guarantors_->setEnabled(!state_.busy);
   list_->setAttribute(Qt::WA_TransparentForMouseEvents, state_.busy);

@@ -53,6 +53,8 @@ class ExportScreen : public Screen {
 
  private:
   QCoro::Task<> exportFile(Kind kind);
+  // Whether the signed-in member may export ("export_data"), read afresh each time.
+  bool allowed() const;
 
   struct State {
     bool busy = false;
@@ -66,6 +68,7 @@ class ExportScreen : public Screen {
   ExportTile* customers_;
   ExportTile* guarantors_;
   QProgressBar* progress_;
+  QLabel* accessOff_;
 };
 
 }  // namespace qirvane

@@ -1,5 +1,7 @@
 #include "features/reminders/reminder_detail_screen.h"
 
+#include <QPainter>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include "features/common/image_viewer.h"
 #include "features/common/confirm_danger.h"
 #include "features/common/snack_bar.h"
+#include "features/common/turning_spinner.h"
 #include "features/common/stored_image.h"
 #include "features/reminders/reminder_actions.h"
 #include "features/common/wallet_providers.h"
@@ -34,6 +37,16 @@
 #include "core/account/app_mode.h"
 
 namespace qirvane {
+
+bool ReminderDetailScreen::loadingShown() const { return loading_->isVisibleTo(this); }
+
+void ReminderLoadingArc::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF c = rect().center();
+  paintTurningArc(p, this, QRectF(c.x() - 16, c.y() - 16, 32, 32), 3, ThemeController::instance().theme().sky.primary);
+}
+
 
 using db::Reminder;
 
@@ -116,6 +129,10 @@ ReminderDetailScreen::ReminderDetailScreen(ProviderContainer& container, QString
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addWidget(message_, 1);
+  loading_ = new ReminderLoadingArc(this);
+  loading_->setObjectName(QStringLiteral("reminderLoading"));
+  loading_->hide();
+  l->addWidget(loading_, 1);
   l->addWidget(scroll_, 1);
   l->addLayout(bottom);
 
@@ -215,7 +232,10 @@ void ReminderDetailScreen::render() {
 
   const bool blocked = reminderScreensBlocked(*container_);
   const bool missing = !reminder_ || reminder_->deletedAt().has_value();
-  message_->setVisible(blocked || missing);
+  // Until the first answer a progress circle stands where the reminder will be.
+  const bool loading = !blocked && missing && !answered_;
+  loading_->setVisible(loading);
+  message_->setVisible((blocked || missing) && !loading);
   scroll_->setVisible(!blocked && !missing);
   done_->setVisible(!blocked && !missing);
   edit_->setVisible(!blocked && !missing);
@@ -250,7 +270,7 @@ void ReminderDetailScreen::render() {
   hl->setSpacing(8);
   auto* line = new QHBoxLayout;
   auto* icon = new QLabel(head);
-  icon->setPixmap(IconRegistry::pixmap(reminderHasNoDate(r) ? QStringLiteral("round/event_busy") : QStringLiteral("outlined/schedule"),
+  icon->setPixmap(IconRegistry::pixmap(reminderHasNoDate(r) ? QStringLiteral("outlined/push_pin") : QStringLiteral("outlined/schedule"),
                                        20, colour));
   when_ = new QLabel(reminderWhenLabel(s, r, nowLocal, h24), head);
   when_->setObjectName(QStringLiteral("reminderWhen"));
@@ -360,7 +380,7 @@ void ReminderDetailScreen::render() {
   QColor textColour = Qt::white;
   if (done) {
     label = keyedText(s, "rmMarkPending", "Move back to To do");
-    iconName = QStringLiteral("round/arrow_back");
+    iconName = QStringLiteral("round/undo");
     fillColour = theme.sky.muted;
     textColour = theme.sky.card;
   } else if (r.repeatRule() && reminderRepeatLabel(s, r.repeatRule()) && !reminderHasNoDate(r)) {

@@ -26,6 +26,15 @@ class WalletAppBar;
 // none otherwise, deleted rows included (the caller decides on `deleted_at`).
 std::optional<db::Reminder> reminderForScreens(const std::optional<db::Reminder>& row);
 
+// A progress circle, centred, while the reminder is being read.
+class ReminderLoadingArc : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
 class ReminderDetailScreen : public Screen {
   Q_OBJECT
  public:
@@ -33,6 +42,7 @@ class ReminderDetailScreen : public Screen {
 
   const std::optional<db::Reminder>& reminder() const { return reminder_; }
   QLabel* message() const { return message_; }
+  bool loadingShown() const;
   QPushButton* doneButton() const { return done_; }
   QString whenText() const;
   QString headlineText() const;
@@ -65,6 +75,7 @@ class ReminderDetailScreen : public Screen {
   QToolButton* edit_;
   QToolButton* more_;
   QLabel* message_;
+  QWidget* loading_;
   QWidget* scroll_;
   QWidget* content_;
   QVBoxLayout* contentLayout_;

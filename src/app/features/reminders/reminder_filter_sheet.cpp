@@ -91,7 +91,7 @@ void ReminderFilterSheet::rebuild() {
   action(due, s[Txt::chooseDates], [self] {
     if (self) spawn(pickRange(self, true), self, QStringLiteral("reminder due dates"));
   }, QStringLiteral("rfDueRange"), QStringLiteral("round/date_range"));
-  tile(QStringLiteral("due"), QStringLiteral("outlined/alarm"), keyedText(s, "rmFilterDue", "Reminder date"),
+  tile(QStringLiteral("due"), QStringLiteral("outlined/notifications_active"), keyedText(s, "rmFilterDue", "Reminder date"),
        keyedText(s, "rmFilterDueSub", "The day it will remind you"), dueOn,
        f.bucket ? reminderBucketLabel(s, *f.bucket) : reminderRangeText(f.dueFrom, f.dueTo), due);
 
@@ -105,7 +105,7 @@ void ReminderFilterSheet::rebuild() {
   action(made, s[Txt::chooseDates], [self] {
     if (self) spawn(pickRange(self, false), self, QStringLiteral("reminder made dates"));
   }, QStringLiteral("rfMadeRange"), QStringLiteral("round/date_range"));
-  tile(QStringLiteral("made"), QStringLiteral("round/edit"), keyedText(s, "rmFilterMade", "Written on"),
+  tile(QStringLiteral("made"), QStringLiteral("outlined/edit_calendar"), keyedText(s, "rmFilterMade", "Written on"),
        keyedText(s, "rmFilterMadeSub", "The day you wrote it"), madeOn, reminderRangeText(f.madeFrom, f.madeTo), made);
 
   // Repeat.

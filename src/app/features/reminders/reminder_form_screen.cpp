@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -342,7 +343,7 @@ void ReminderFormScreen::rebuildWhen() {
     const QString k = key;
     auto* chip = new FilterChip(label, on.contains(k), [self, k] {
       if (self && !self->saving_) self->pickPreset(k);
-    }, k == u"noDate" ? QStringLiteral("round/event_busy") : QString(), QStringLiteral("reminderPreset_") + k);
+    }, k == u"noDate" ? QStringLiteral("outlined/push_pin") : QString(), QStringLiteral("reminderPreset_") + k);
     chips->add(chip);
   }
   whenLayout_->addWidget(chips);
@@ -541,6 +542,21 @@ void ReminderFormScreen::render() {
 
 // ---- The date-and-time sheet --------------------------------------------------------
 
+namespace {
+QStringList whenTwoDigits(int n) {
+  QStringList out;
+  for (int i = 0; i < n; ++i) out << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+  return out;
+}
+// The hour wheel's items: 00-23, or "12" then 1-11 on a 12-hour clock.
+QStringList whenHourLabels(bool twentyFourHour) {
+  if (twentyFourHour) return whenTwoDigits(24);
+  QStringList out{QStringLiteral("12")};
+  for (int i = 1; i < 12; ++i) out << QString::number(i);
+  return out;
+}
+}  // namespace
+
 ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTime last, bool twentyFourHour, QWidget* parent)
     : QWidget(parent), h24_(twentyFourHour), first_(first.toLocalTime().date()), last_(last.toLocalTime().date()) {
   setObjectName(QStringLiteral("reminderWhenSheet"));
@@ -558,7 +574,15 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   header_->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px; color: %1;").arg(theme.sky.ink.name()));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("whenStatus"));
-  col->addWidget(header_);
+  const qreal dpr = devicePixelRatioF();
+  auto* headRow = new QHBoxLayout;
+  headRow->setSpacing(8);
+  auto* headIcon = new QLabel(this);
+  headIcon->setObjectName(QStringLiteral("whenHeaderIcon"));
+  headIcon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/event_available"), 22, theme.sky.primary, dpr));
+  headRow->addWidget(headIcon);
+  headRow->addWidget(header_, 1);
+  col->addLayout(headRow);
   col->addWidget(status_);
   auto* cal = new QCalendarWidget(this);
   cal->setObjectName(QStringLiteral("whenCalendar"));
@@ -566,14 +590,26 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   cal->setMaximumDate(last_);
   cal->setSelectedDate(day_);
   cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  cal->setMinimumHeight(260);
+  cal->setMinimumHeight(340);
   // A day chosen by click or by the arrow keys is the sheet's day.
   connect(cal, &QCalendarWidget::selectionChanged, this, [this, cal] { setDay(cal->selectedDate()); });
   calendar_ = cal;
   col->addWidget(cal);
+  auto* divider = new QFrame(this);
+  divider->setObjectName(QStringLiteral("whenTimeDivider"));
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme.sky.line.name()));
+  col->addWidget(divider);
+  auto* timeRow = new QHBoxLayout;
+  timeRow->setSpacing(6);
+  auto* timeIcon = new QLabel(this);
+  timeIcon->setObjectName(QStringLiteral("whenTimeIcon"));
+  timeIcon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/schedule"), 18, theme.sky.muted, dpr));
   auto* timeLabel = new QLabel(keyedText(s, "rmTimeLabel", "Time").toUpper(), this);
   timeLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 800;").arg(theme.sky.muted.name()));
-  col->addWidget(timeLabel);
+  timeRow->addWidget(timeIcon);
+  timeRow->addWidget(timeLabel, 1);
+  col->addLayout(timeRow);
   auto* quick = new QHBoxLayout;
   quick->setSpacing(6);
   for (auto [key, en, hour] : {std::tuple{"rmMorning", "Morning", 9}, std::tuple{"rmNoon", "Noon", 12},
@@ -590,19 +626,9 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   col->addLayout(quick);
   auto* wheels = new QHBoxLayout;
   wheels->addStretch(1);
-  const auto twoDigits = [](int n) {
-    QStringList out;
-    for (int i = 0; i < n; ++i) out << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-    return out;
-  };
-  QStringList hourLabels = twoDigits(24);
-  if (!h24_) {
-    hourLabels = {QStringLiteral("12")};
-    for (int i = 1; i < 12; ++i) hourLabels << QString::number(i);
-  }
-  auto* hour = new TimeWheel(hourLabels, true, 68, this);
+  auto* hour = new TimeWheel(whenHourLabels(h24_), true, 68, this);
   hour->setObjectName(QStringLiteral("whenHour"));
-  auto* minute = new TimeWheel(twoDigits(60), true, 68, this);
+  auto* minute = new TimeWheel(whenTwoDigits(60), true, 68, this);
   minute->setObjectName(QStringLiteral("whenMinute"));
   auto* ampm = new TimeWheel({QStringLiteral("AM"), QStringLiteral("PM")}, false, 72, this);
   ampm->setObjectName(QStringLiteral("whenAmPm"));
@@ -654,6 +680,22 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   bottom->addWidget(done);
   col->addLayout(bottom);
   sync();
+}
+
+void ReminderWhenSheet::setTwentyFourHour(bool on) {
+  if (on == h24_) return;
+  h24_ = on;
+  hourBox_->setLabels(whenHourLabels(h24_));
+  hourBox_->jumpTo(h24_ ? hour_ : hour_ % 12);
+  ampmBox_->jumpTo(hour_ > 11 ? 1 : 0);
+  ampmBox_->setVisible(!h24_);
+  sync();
+}
+
+void ReminderWhenSheet::changeEvent(QEvent* e) {
+  // The wheels and the header follow the computer's 24-hour setting while the sheet is open.
+  if (e->type() == QEvent::LocaleChange) setTwentyFourHour(systemUses24HourClock());
+  QWidget::changeEvent(e);
 }
 
 QDateTime ReminderWhenSheet::picked() const { return QDateTime(day_, QTime(hour_, minute_), Qt::LocalTime); }
@@ -755,6 +797,14 @@ void TimeWheel::jumpTo(int item) {
   // A looping wheel keeps its turn count, so the next spin starts from here.
   pos_ = loops_ ? std::lround(pos_) - this->item() + item : item;
   shown_ = item;
+  update();
+}
+
+void TimeWheel::setLabels(QStringList labels) {
+  anim_->stop();
+  labels_ = std::move(labels);
+  pos_ = 0;
+  shown_ = 0;
   update();
 }
 

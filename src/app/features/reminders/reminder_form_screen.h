@@ -116,6 +116,11 @@ class ReminderWhenSheet : public QWidget {
   void setTime(int hour);
   void setDay(const QDate& day);
   QDate day() const { return day_; }
+  // Remakes the hour wheel and the header for a 24- or 12-hour clock.
+  void setTwentyFourHour(bool on);
+
+ protected:
+  void changeEvent(QEvent* e) override;
 
  private:
   void sync();

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -126,14 +127,61 @@ QString ReminderListItem::key() const {
 
 // ---- Painted rows ------------------------------------------------------------------
 
+namespace {
+QFont reminderHeadlineFont(bool done) {
+  QFont f;
+  f.setPixelSize(15);
+  f.setWeight(QFont::ExtraBold);
+  f.setStrikeOut(done);
+  return f;
+}
+
+// The headline in at most two lines of `width`; the second ends with an ellipsis when
+// the text goes on.
+QStringList reminderHeadlineLines(const QString& text, const QFont& font, qreal width) {
+  const QFontMetricsF fm(font);
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  if (!first.isValid()) {
+    layout.endLayout();
+    return {QString()};
+  }
+  first.setLineWidth(width);
+  const int cut = first.textStart() + first.textLength();
+  layout.endLayout();
+  if (cut >= text.size()) return {text};
+  const QString rest = text.mid(cut).trimmed();
+  if (rest.isEmpty()) return {text.left(cut).trimmed()};
+  return {text.left(cut).trimmed(), fm.elidedText(rest, Qt::ElideRight, width)};
+}
+
+// Where a row's text runs: between the tick and the card's end (or the photo).
+qreal reminderTextWidth(qreal rowWidth, bool hasPhoto) {
+  const qreal width = rowWidth - 1.0 - ReminderRowDelegate::kTickWidth - 2 - 12 - (hasPhoto ? 46 + 10 : 0);
+  return std::max<qreal>(40, width);
+}
+}  // namespace
+
 ReminderRowDelegate::ReminderRowDelegate(ProviderContainer* container, const ReminderRowContext* ctx,
                                          const WatchedListModel<ReminderListItem>* model, QObject* parent)
     : QStyledItemDelegate(parent), container_(container), ctx_(ctx), model_(model) {}
 
+int ReminderRowDelegate::cardHeight(const ReminderListItem& item, int rowWidth) const {
+  if (!item.reminder) return kRowHeight;
+  const Reminder& rem = *item.reminder;
+  const QFont hf = reminderHeadlineFont(reminderIsDone(rem));
+  const qreal width = reminderTextWidth(rowWidth, !decodeReminderImages(rem.imagesJson()).isEmpty());
+  const bool twoLines = reminderHeadlineLines(reminderHeadline(currentStrings(), rem), hf, width).size() > 1;
+  return kRowHeight + (twoLines ? QFontMetrics(hf).height() : 0);
+}
+
 QSize ReminderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ReminderListItem& item = model_->rowAt(index.row());
   const int extra = index.row() == model_->rowCount() - 1 ? 96 : 0;
-  return {option.rect.width(), (item.heading ? kHeadingHeight : kRowHeight) + extra};
+  int width = option.rect.width();
+  if (const auto* view = qobject_cast<const QAbstractItemView*>(parent()); view && width <= 0) width = view->viewport()->width();
+  return {width, (item.heading ? kHeadingHeight : cardHeight(item, width)) + extra};
 }
 
 void ReminderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -166,7 +214,7 @@ void ReminderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   const bool done = reminderIsDone(rem);
   const ReminderBucket bucket = reminderBucket(rem, ctx_->now);
   const QColor colour = done ? theme.sky.muted : reminderBucketColor(theme, bucket);
-  const QRectF card = QRectF(r.left() + 0.5, r.top() + 4.5, r.width() - 1.0, kRowHeight - 9.0);
+  const QRectF card = QRectF(r.left() + 0.5, r.top() + 4.5, r.width() - 1.0, cardHeight(item, r.width()) - 9.0);
   QPainterPath path;
   path.addRoundedRect(card, 14, 14);
   p->setPen(QPen(theme.sky.line, 1));
@@ -210,10 +258,7 @@ void ReminderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
   // Headline, the note and the chips.
   const QString headline = reminderHeadline(s, rem);
-  QFont hf;
-  hf.setPixelSize(15);
-  hf.setWeight(QFont::ExtraBold);
-  hf.setStrikeOut(done);
+  const QFont hf = reminderHeadlineFont(done);
   p->setFont(hf);
   p->setPen(done ? theme.sky.muted : theme.sky.ink);
   const QFontMetrics hm(hf);
@@ -221,9 +266,11 @@ void ReminderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   const bool showNote = !note.isEmpty() && note != headline;
   qreal y = card.top() + 10;
   const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
-  const QString oneLine = hm.elidedText(headline, Qt::ElideRight, int(textWidth));
-  p->drawText(QRectF(textStart, y, textWidth, hm.height()), side | Qt::AlignVCenter, oneLine);
-  y += hm.height() + 2;
+  for (const QString& line : reminderHeadlineLines(headline, hf, textWidth)) {
+    p->drawText(QRectF(textStart, y, textWidth, hm.height()), side | Qt::AlignVCenter, line);
+    y += hm.height();
+  }
+  y += 2;
   if (showNote) {
     QFont nf;
     nf.setPixelSize(12);
@@ -241,7 +288,7 @@ void ReminderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   };
   QList<Chip> chips;
   chips.append({reminderWhenLabel(s, rem, ctx_->now, ctx_->twentyFourHour),
-                reminderHasNoDate(rem) ? QStringLiteral("round/event_busy") : QStringLiteral("outlined/schedule"),
+                reminderHasNoDate(rem) ? QStringLiteral("outlined/push_pin") : QStringLiteral("outlined/schedule"),
                 !done && bucket == ReminderBucket::late});
   if (const auto rep = reminderRepeatLabel(s, rem.repeatRule())) chips.append({*rep, QStringLiteral("outlined/event_repeat"), false});
   if (rem.partyId() && ctx_->parties.contains(*rem.partyId()))
@@ -314,6 +361,8 @@ RemindersScreen::RemindersScreen(ProviderContainer& container, QWidget* parent)
       this);
   list_->setModel(model_);
   list_->setItemDelegate(new ReminderRowDelegate(&container, &ctx_, model_, list_));
+  // A narrower list can wrap a headline onto its second line: rows are measured again.
+  list_->setResizeMode(QListView::Adjust);
   onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
     const ReminderListItem& item = model_->rowAt(i.row());
     if (!item.reminder) return;
@@ -550,7 +599,7 @@ void RemindersScreen::render() {
   empty_->setVisible(empty && answered_);
   if (empty && answered_) {
     QString title, sub;
-    QString iconName = QStringLiteral("outlined/alarm");
+    QString iconName = QStringLiteral("outlined/notifications_active");
     QColor iconColour = theme.sky.primary;
     if (!answer_.error.isEmpty()) {
       title = s[Txt::somethingWentWrong];

@@ -98,6 +98,8 @@ class ReminderRowDelegate : public QStyledItemDelegate {
   static constexpr int kHeadingHeight = 36;
   static constexpr int kRowHeight = 104;
   static constexpr int kTickWidth = 52;
+  // A reminder's card: taller by a line when its headline takes two.
+  int cardHeight(const ReminderListItem& item, int rowWidth) const;
 
  private:
   ProviderContainer* container_;

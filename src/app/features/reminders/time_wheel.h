@@ -29,6 +29,8 @@ class TimeWheel : public QWidget {
   void jumpTo(int item);
   // Spins to the item: the shorter way round on a looping wheel, forward at half a turn.
   void spinTo(int item);
+  // New items (a 12- or 24-hour clock); the caller then jumps to the item it wants.
+  void setLabels(QStringList labels);
 
   QSize sizeHint() const override;
 
