@@ -55,6 +55,28 @@ std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& bus
   return legs;
 }
 
+PaymentSplit paymentSplitOf(ProviderContainer& c, const QList<khata::DraftLeg>& legs) {
+  PaymentSplit split;
+  bool missing = false;
+  for (const auto& leg : legs) {
+    std::optional<db::Wallet> account;
+    if (leg.walletId) {
+      account = c.read(walletRepoProvider).getWallet(*leg.walletId);
+      if (!account || account->deletedAt()) missing = true;
+    }
+    split.legs << PaymentLeg{account, leg.amountPaisa};
+  }
+  if (missing || split.legs.isEmpty()) split = PaymentSplit{{PaymentLeg{std::nullopt, 0}}};
+  return split;
+}
+
+QList<khata::DraftLeg> draftLegsOf(const PaymentSplit& split) {
+  QList<khata::DraftLeg> legs;
+  for (const auto& leg : split.legs)
+    legs << khata::DraftLeg{leg.account ? std::optional<QString>(leg.account->id()) : std::nullopt, leg.amountPaisa};
+  return legs;
+}
+
 bool khataWalletsOn(ProviderContainer&) { return AppConfigRepo::notifiers().khataWalletsEnabled.value(); }
 
 void refuseSnack(QWidget* context, const QString& message) { showSnack(context, message, SnackOptions{std::nullopt, true, {}}); }

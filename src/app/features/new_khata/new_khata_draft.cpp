@@ -103,8 +103,7 @@ KhataDraft NewKhataScreen::snapshotDraft() const {
     e.photoKey = x.data.photoKey;
     d.extras << e;
   }
-  for (const auto& leg : advanceSplit_.legs)
-    d.legs << DraftLeg{leg.account ? std::optional<QString>(leg.account->id()) : std::nullopt, leg.amountPaisa};
+  d.legs = nk::draftLegsOf(advanceSplit_);
   if (d.legs.isEmpty()) d.legs = {DraftLeg{}};
   d.plan = planDraft_;
   return d;
@@ -167,18 +166,7 @@ void NewKhataScreen::restoreDraft(const KhataDraft& d) {
   if (dueDate_) due_->setDate(dueDate_->date());
   planDraft_ = d.plan;
   // The advance's split; an account no longer here takes the cash chip for the whole amount.
-  PaymentSplit split;
-  bool missing = false;
-  for (const auto& leg : d.legs) {
-    std::optional<db::Wallet> account;
-    if (leg.walletId) {
-      account = container_->read(walletRepoProvider).getWallet(*leg.walletId);
-      if (!account || account->deletedAt()) missing = true;
-    }
-    split.legs << PaymentLeg{account, leg.amountPaisa};
-  }
-  if (missing || split.legs.isEmpty()) split = PaymentSplit{{PaymentLeg{std::nullopt, 0}}};
-  advanceSplit_ = split;
+  advanceSplit_ = nk::paymentSplitOf(*container_, d.legs);
   QList<KhataExtra> extras;
   for (const auto& e : d.extras) {
     KhataExtra x;

@@ -4,6 +4,7 @@
 #include "features/common/save_to_products.h"
 #include "core/auth/permission_providers.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QDateEdit>
@@ -37,6 +38,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -185,6 +187,15 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   advanceLabel_ = new QLabel(body);
   advance_ = edit(body, "khAdvance");
   capMoneyInput(advance_);
+  for (QLineEdit* e : {total_, advance_}) {
+    e->installEventFilter(this);
+    QAction* lock = e->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 18, sky().muted)),
+                                 QLineEdit::TrailingPosition);
+    lock->setObjectName(e == total_ ? QStringLiteral("khTotalLock") : QStringLiteral("khAdvanceLock"));
+    lock->setVisible(false);
+    connect(lock, &QAction::triggered, this, &NewKhataScreen::showAmountLock);
+    (e == total_ ? totalLock_ : advanceLock_) = lock;
+  }
   {
     // The total field ends with the door of the all-items discount.
     auto* totalRow = new QWidget(body);
@@ -433,6 +444,20 @@ bool NewKhataScreen::amountsLocked() const {
   return planDraft_.has_value() || (hasStoredPlan_ && !loaded_.planRemoved) || hasLaterEntries_;
 }
 
+QString NewKhataScreen::amountLockMessage() const {
+  const Strings& s = currentStrings();
+  return planDraft_ || hasStoredPlan_ ? s[Txt::changeFromPlan] : s[Txt::addChangeFromLedger];
+}
+
+void NewKhataScreen::showAmountLock() {
+  if (amountsLocked()) showSnack(this, amountLockMessage());
+}
+
+bool NewKhataScreen::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == total_ || watched == advance_) && event->type() == QEvent::MouseButtonRelease) showAmountLock();
+  return Screen::eventFilter(watched, event);
+}
+
 void NewKhataScreen::load() {
   AppDb& db = container_->read(dbProvider);
   const QString id = *args_.id;
@@ -622,7 +647,10 @@ void NewKhataScreen::render() {
   totalLabel_->setVisible(moneyRight);
   total_->setVisible(moneyRight);
   total_->setReadOnly(locked);
-  total_->setToolTip(locked ? (planDraft_ || hasStoredPlan_ ? s[Txt::changeFromPlan] : s[Txt::addChangeFromLedger]) : QString());
+  total_->setToolTip(locked ? amountLockMessage() : QString());
+  advance_->setToolTip(total_->toolTip());
+  totalLock_->setVisible(locked);
+  advanceLock_->setVisible(locked);
   const bool credit = mode_ == KhataKind::Credit;
   advanceLabel_->setText(s[Txt::advancePayment]);
   advanceLabel_->setVisible(moneyRight && credit);

@@ -21,6 +21,7 @@
 #include "db/tables/parties.h"
 #include "features/common/payment_leg_resolver.h"
 
+class QAction;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -68,6 +69,9 @@ class NewKhataScreen : public Screen {
   void setAdvanceSplit(const PaymentSplit& split);
   const PaymentSplit& advanceSplit() const { return advanceSplit_; }
   bool amountsLocked() const;
+  // Where a locked amount is changed: the plan, or the ledger when later entries lock it.
+  QString amountLockMessage() const;
+  void showAmountLock();
   // Unsaved input: a create form with anything chosen or typed; an edit form that
   // differs from what was loaded (or last saved).
   bool dirty() const;
@@ -101,11 +105,14 @@ class NewKhataScreen : public Screen {
 
  protected:
   void render() override;
+  // A tap on a locked total or advance says where the amount is changed.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void load();
   QString editSignature() const;
   void rebuildLines();
+  void addFreeLineParts(QWidget* card, QVBoxLayout* v, int index);
   void recalcLines();
   void refreshTotals();
   // The all-items discount: its door at the total field and its row.
@@ -184,6 +191,8 @@ class NewKhataScreen : public Screen {
   QLabel* discountLines_;
   QLabel* totalLabel_;
   QLineEdit* total_;
+  QAction* totalLock_ = nullptr;
+  QAction* advanceLock_ = nullptr;
   QToolButton* bulkDoor_ = nullptr;
   QWidget* bulkBox_ = nullptr;
   QLineEdit* bulkText_ = nullptr;

@@ -11,11 +11,16 @@
 #include <QVBoxLayout>
 
 #include "core/format/money_format.h"
+#include "core/khata/installment_schedule.h"
+#include "core/khata/khata_form.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
-#include "features/common/snack_bar.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/nk_support.h"
 #include "features/common/nk_texts.h"
+#include "features/common/payment_split_card.h"
+#include "features/common/snack_bar.h"
 
 namespace qirvane {
 
@@ -67,6 +72,9 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   dueDayLabel_ = new QLabel(this);
   top->addRow(totalLabel_, total_);
   top->addRow(advanceLabel_, advance_);
+  splitCard_ = new PaymentSplitCard(PaymentSplitCardInputs{}, this);
+  splitCard_->setObjectName(QStringLiteral("plannerAdvanceSplit"));
+  top->addRow(splitCard_);
   top->addRow(profitLabel_, profit_);
   markupLine_ = new QLabel(this);
   markupLine_->setObjectName(QStringLiteral("plannerMarkupLine"));
@@ -176,11 +184,50 @@ void PlannerForm::afterChange(QLineEdit* typing) {
   dueDayLabel_->setVisible(monthly);
   evenSplit_->setVisible(!locked && !m.rows().isEmpty());
   lockLine_->setVisible(locked);
+  refreshSplitCard();
   if (builtRows_ != m.rows().size() || !typing || !boxes_.contains(typing))
     rebuildRows();
   else
     refreshRowTexts(typing);
   refreshSummary();
+}
+
+bool PlannerForm::payRowOn() const {
+  return in_.businessId && container_ && nk::khataWalletsOn(*container_) && !model_->hasLocked() &&
+         model_->advancePaisa() > 0;
+}
+
+void PlannerForm::setAdvanceSplit(const PaymentSplit& split) {
+  splitError_.reset();
+  model_->setSplit(nk::draftLegsOf(split));
+  refreshSplitCard();
+}
+
+void PlannerForm::refreshSplitCard() {
+  const bool on = payRowOn();
+  splitCard_->setVisible(on);
+  if (!on) return;
+  PaymentSplitCardInputs in;
+  in.businessId = *in_.businessId;
+  in.title = currentStrings()[Txt::advanceReceivedIn];
+  in.totalPaisa = model_->advancePaisa();
+  in.value = nk::paymentSplitOf(*container_, model_->split);
+  in.errorText = splitError_;
+  fillPaymentInputsFrom(*container_, in);
+  in.picker = walletAccountPicker(*container_);
+  QPointer<PlannerForm> self(this);
+  in.onChanged = [self](const PaymentSplit& split) {
+    if (self) self->setAdvanceSplit(split);
+  };
+  // The parts typed past the advance raise it to their sum.
+  in.onRaiseTotal = [self](qint64 paisa) {
+    if (!self) return;
+    const QString text = paisaToRupees(paisa);
+    self->advance_->setText(text);
+    self->model_->setAdvance(text);
+    self->afterChange();
+  };
+  splitCard_->setInputs(in);
 }
 
 void PlannerForm::rebuildRows() {
@@ -332,7 +379,13 @@ void PlannerForm::retranslate() {
 
 void PlannerForm::submit() {
   const Strings& s = currentStrings();
-  const auto result = model_->submit(false);
+  const bool withSplit = payRowOn();
+  if (withSplit && !splitAddsUp(model_->split, model_->advancePaisa())) {
+    splitError_ = fill(s[Txt::partsMustAddUp], {{QStringLiteral("{r}"), formatPaisa(model_->advancePaisa(), in_.currency)}});
+    refreshSplitCard();
+    return;
+  }
+  const auto result = model_->submit(withSplit);
   afterChange();
   switch (result.error) {
     case PlannerModel::SubmitError::NoRows: return;

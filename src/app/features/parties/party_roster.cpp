@@ -615,7 +615,20 @@ void PartyRosterBody::render() {
   checklist_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, t.ink)));
   checklist_->setToolTip(s[Txt::select]);
   filterButton_->setVisible(!host);
-  filterButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/filter_list"), 20, ctl_->anyFilter() ? t.primary : t.ink)));
+  {
+    // While a filter is on: the accent icon with an 8-point accent dot at its top right.
+    const bool any = ctl_->anyFilter();
+    QPixmap icon = IconRegistry::pixmap(QStringLiteral("round/filter_list"), 20, any ? t.primary : t.ink);
+    if (any) {
+      QPainter dot(&icon);
+      dot.setRenderHint(QPainter::Antialiasing);
+      dot.setPen(Qt::NoPen);
+      dot.setBrush(t.primary);
+      dot.drawEllipse(QRectF(12, 0, 8, 8));
+    }
+    filterButton_->setIcon(QIcon(icon));
+    filterButton_->setProperty("filterDot", any);
+  }
   filterButton_->setToolTip(s[Txt::toolbarFilter]);
   selectionBar_->setVisible(ctl_->selecting && !host);
   selectionCount_->setText(fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(ctl_->selected.size())}}));
