@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "core/nav/app_router.h"
 #include "core/text/auto_text.h"
 #include "core/util/clock.h"
+#include "db/tables/products.h"
 #include "db/tables/wallets.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
@@ -39,6 +41,7 @@
 #include "core/providers/provider_container.h"
 #include "features/common/account_picker_sheet.h"
 #include "features/common/control_seams.h"
+#include "features/common/item_scan_hook.h"
 #include "features/common/payment_split_card.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
@@ -985,6 +988,71 @@ TEST_F(NewKhataScreenTest, AFreeLineTakesItsBuyingRateBehindItsDoor) {
   EXPECT_EQ(s->findChild<QLabel*>("khFreeNote0")->text(), QString("This item is not in your products. No stock will be counted."));
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM sale_items WHERE deleted_at IS NULL AND name = 'Fan' AND unit_cost_paisa = 3000"), 1);
+}
+
+QCoro::Task<std::optional<QList<PickedItem>>> nkScanned(QList<PickedItem> items) { co_return items; }
+
+// "Scan" shows only when the stock area lends its scanner; each scanned item becomes a
+// catalogue line with its quantity and selling price, not limited to items in stock.
+TEST_F(NewKhataScreenTest, TheScanDoorAddsTheScannedItems) {
+  run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
+      "VALUES ('pr9', 'biz', 'Kettle', 250000, 0, 0)");
+  NewKhataScreen* plain = open("/new-khata?party=p1");
+  EXPECT_FALSE(plain->findChild<QPushButton*>("khScanProduct")->isVisibleTo(plain));
+  AppRouter::instance().go("/");
+  settle();
+  std::optional<ItemPickConfig> asked;
+  container->read(itemScanHookProvider).scan = [&](QWidget*, ItemPickConfig config) {
+    asked = config;
+    PickedItem kettle{*query::queryOne<db::ProductsTable>(db->connection(), "SELECT * FROM products WHERE id = 'pr9'"), 2,
+                      std::nullopt};
+    return nkScanned({kettle});
+  };
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  auto* scan = s->findChild<QPushButton*>("khScanProduct");
+  ASSERT_TRUE(scan && scan->isVisibleTo(s));
+  EXPECT_EQ(scan->text(), QString("Scan"));
+  click(scan);
+  settle();
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(asked->selling);
+  EXPECT_FALSE(asked->inStockOnly);
+  ASSERT_EQ(s->lines().size(), 1);
+  EXPECT_EQ(s->lines()[0].productId, QString("pr9"));
+  EXPECT_EQ(s->lines()[0].qty, QString("2"));
+  EXPECT_EQ(s->lines()[0].rate, QString("2500"));
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), QString("5000"));
+}
+
+// A Credit khata's due box reads "Optional" until "Due" sets a date; its clear mark
+// takes the date away again, and a saved date comes back into an edit.
+TEST_F(NewKhataScreenTest, TheDueDateReadsOptionalUntilSetAndClearsAgain) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  s->renderNow();
+  auto* due = s->findChild<QDateEdit*>("khDue");
+  auto* clear = s->findChild<QToolButton*>("khDueClear");
+  ASSERT_TRUE(due && clear);
+  EXPECT_EQ(due->text(), currentStrings()[Txt::optional]);
+  EXPECT_FALSE(clear->isVisibleTo(s));
+  s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
+  s->renderNow();
+  EXPECT_EQ(due->date(), now().date());
+  EXPECT_TRUE(clear->isVisibleTo(s));
+  click(clear);
+  s->renderNow();
+  EXPECT_EQ(due->text(), currentStrings()[Txt::optional]);
+  EXPECT_FALSE(s->formValues().dueDate);
+  s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
+  due->setDate(QDate(2024, 4, 20));
+  ASSERT_TRUE(await(s->save()));
+  NewKhataScreen* edit = openEdit(newestKhata());
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->findChild<QDateEdit*>("khDue")->date(), QDate(2024, 4, 20));
+  ASSERT_TRUE(edit->formValues().dueDate);
+  EXPECT_EQ(edit->formValues().dueDate->date(), QDate(2024, 4, 20));
 }
 
 // A closed khata is reopened before it can be edited.

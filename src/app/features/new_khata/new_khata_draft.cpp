@@ -6,6 +6,7 @@
 #include "core/auth/permission_providers.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QGuiApplication>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -162,8 +163,11 @@ void NewKhataScreen::restoreDraft(const KhataDraft& d) {
   openedAt_ = d.openedOn;
   opened_->setDate(openedAt_.date());
   dueDate_ = d.dueDate;
-  dueOn_->setChecked(dueDate_.has_value());
-  if (dueDate_) due_->setDate(dueDate_->date());
+  {
+    const QSignalBlocker quiet(dueOn_);
+    dueOn_->setChecked(dueDate_.has_value());
+  }
+  showDueDate();
   planDraft_ = d.plan;
   // The advance's split; an account no longer here takes the cash chip for the whole amount.
   advanceSplit_ = nk::paymentSplitOf(*container_, d.legs);

@@ -53,6 +53,7 @@
 #include "features/common/nk_texts.h"
 #include "features/new_khata/planner_form.h"
 #include "features/common/account_picker_sheet.h"
+#include "features/common/item_scan_hook.h"
 #include "features/common/stock_in_picker.h"
 #include "features/new_khata/new_khata_screen_logic.h"
 
@@ -72,8 +73,29 @@ QCoro::Task<> NewKhataScreen::pickProduct() {
   config.inStockOnly = true;
   config.outNote = true;
   const auto picks = co_await openItemPicker(this, *container_, config);
-  if (!self || !picks) co_return;
-  for (const PickedItem& pick : *picks) {
+  if (self && picks) self->addPickedLines(*picks);
+}
+
+QCoro::Task<> NewKhataScreen::scanProduct() {
+  QPointer<NewKhataScreen> self = this;
+  const auto business = businessId();
+  if (!business || !container_) co_return;
+  const ItemScanHook hook = container_->read(itemScanHookProvider);
+  if (!hook.scan) co_return;
+  ItemPickConfig config;
+  config.businessId = *business;
+  config.multi = true;
+  config.editQty = true;
+  config.selling = true;
+  auto scanning = hook.scan(this, config);
+  const auto picks = co_await scanning;
+  if (self && picks) self->addPickedLines(*picks);
+}
+
+// Catalogue lines for picked items: the selling price, the lowest rate, the quantity.
+void NewKhataScreen::addPickedLines(const QList<PickedItem>& picks) {
+  if (!container_) return;
+  for (const PickedItem& pick : picks) {
     ItemLine line;
     line.productId = pick.product.id();
     line.variantId = pick.variant ? std::optional<QString>(pick.variant->id()) : std::nullopt;
@@ -82,10 +104,10 @@ QCoro::Task<> NewKhataScreen::pickProduct() {
     const qint64 price = pick.variant && pick.variant->pricePaisa() ? *pick.variant->pricePaisa() : pick.product.pricePaisa();
     line.rate = price > 0 ? paisaToRupees(price) : QString();
     line.trackUnits = pick.product.trackUnits();
-    line.minPricePaisa = lowestRateOf(self->container_->read(dbProvider), line.productId.value_or(QString()), line.variantId);
+    line.minPricePaisa = lowestRateOf(container_->read(dbProvider), line.productId.value_or(QString()), line.variantId);
     lines_ << line;
   }
-  if (picks->isEmpty()) co_return;
+  if (picks.isEmpty()) return;
   itemsError_.clear();
   rebuildLines();
   recalcLines();

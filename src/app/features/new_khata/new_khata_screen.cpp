@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -46,6 +47,7 @@
 #include "features/common/widget_tint.h"
 #include "core/sync/request_sync.h"
 #include "features/common/form_aids.h"
+#include "features/common/item_scan_hook.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
 #include "features/common/payment_split_card.h"
@@ -167,7 +169,12 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   pickProduct_->setObjectName(QStringLiteral("khPickProduct"));
   pickProduct_->setProperty("qirvaneButton", QStringLiteral("outlined"));
   connect(pickProduct_, &QPushButton::clicked, this, [this] { spawn(pickProduct(), this); });
+  scanProduct_ = new QPushButton(body);
+  scanProduct_->setObjectName(QStringLiteral("khScanProduct"));
+  scanProduct_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  connect(scanProduct_, &QPushButton::clicked, this, [this] { spawn(scanProduct(), this); });
   l->addWidget(pickProduct_);
+  l->addWidget(scanProduct_);
   l->addWidget(addLine_);
   itemsErrorLabel_ = new QLabel(body);
   itemsErrorLabel_->setObjectName(QStringLiteral("khItemsError"));
@@ -279,10 +286,18 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   due_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   due_->setCalendarPopup(true);
   due_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-  due_->setDate(QDate::currentDate());
+  // Without a due date the box reads "Optional"; a set one can be cleared again.
+  due_->setSpecialValueText(currentStrings()[Txt::optional]);
+  due_->setDate(due_->minimumDate());
   due_->setMinimumWidth(140);
+  dueClear_ = new QToolButton(body);
+  dueClear_->setObjectName(QStringLiteral("khDueClear"));
+  dueClear_->setAutoRaise(true);
+  dueClear_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, sky().muted)));
+  connect(dueClear_, &QToolButton::clicked, this, [this] { dueOn_->setChecked(false); });
   connect(dueOn_, &QCheckBox::toggled, this, [this](bool on) {
-    dueDate_ = on ? std::optional<QDateTime>(QDateTime(due_->date(), QTime(0, 0))) : std::nullopt;
+    dueDate_ = on ? std::optional<QDateTime>(QDateTime(now().date(), QTime(0, 0))) : std::nullopt;
+    showDueDate();
     scheduleRender();
   });
   connect(due_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
@@ -293,6 +308,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   openedRow->addStretch(1);
   auto* dueRow = new QHBoxLayout;
   dueRow->addWidget(due_);
+  dueRow->addWidget(dueClear_);
   dueRow->addStretch(1);
   dates->addRow(openedLabel_, openedRow);
   dates->addRow(dueOn_, dueRow);
@@ -440,6 +456,11 @@ std::optional<QString> NewKhataScreen::businessId() const {
   return container_->read(activeBusinessIdProvider).value();
 }
 
+void NewKhataScreen::showDueDate() {
+  const QSignalBlocker quiet(due_);
+  due_->setDate(dueDate_ ? dueDate_->date() : due_->minimumDate());
+}
+
 bool NewKhataScreen::amountsLocked() const {
   return planDraft_.has_value() || (hasStoredPlan_ && !loaded_.planRemoved) || hasLaterEntries_;
 }
@@ -489,10 +510,11 @@ void NewKhataScreen::load() {
   openedAt_ = k->openedAt();
   opened_->setDate(openedAt_.date());
   dueDate_ = k->dueDate();
-  if (dueDate_) {
-    due_->setDate(dueDate_->date());
-    dueOn_->setChecked(true);
+  {
+    const QSignalBlocker quiet(dueOn_);
+    dueOn_->setChecked(dueDate_.has_value());
   }
+  showDueDate();
   if (auto note = container_->read(khataRepoProvider).privateNote(id)) privateNote_->setText(note->note().value_or(QString()));
   const QStringList gIds = query::queryMapped<QString>(
       db.connection(),
@@ -638,6 +660,8 @@ void NewKhataScreen::render() {
   addLine_->setVisible(itemsShown);
   addLine_->setText(QStringLiteral("+ ") + nk::keyed(s, "khDoorWrite", QStringLiteral("Write an item")));
   pickProduct_->setText(nk::keyed(s, "pickAddShort", QStringLiteral("Items")));
+  scanProduct_->setText(nk::keyed(s, "pickScanShort", QStringLiteral("Scan")));
+  scanProduct_->setVisible(itemsShown && container_ && bool(container_->read(itemScanHookProvider).scan));
   itemNameLabel_->setVisible(isEdit() && !itemsShown);
   itemName_->setVisible(isEdit() && !itemsShown);
   itemNameLabel_->setText(s[Txt::product]);
@@ -661,6 +685,9 @@ void NewKhataScreen::render() {
   dueOn_->setVisible(credit);
   due_->setVisible(credit);
   due_->setEnabled(dueDate_.has_value());
+  due_->setSpecialValueText(s[Txt::optional]);
+  dueClear_->setVisible(credit && dueDate_.has_value());
+  dueClear_->setToolTip(s[Txt::remove]);
   const bool inst = mode_ == KhataKind::Installments;
   planButton_->setVisible(inst && planRight);
   QString planTitle = s[Txt::setUpInstallments];

@@ -33,6 +33,8 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+struct PickedItem;
+
 class PaymentSplitCard;
 class Strings;
 class ProviderContainer;
@@ -113,6 +115,9 @@ class NewKhataScreen : public Screen {
   QString editSignature() const;
   void rebuildLines();
   void addFreeLineParts(QWidget* card, QVBoxLayout* v, int index);
+  void addPickedLines(const QList<PickedItem>& picks);
+  // The due box: the date, or "Optional" without one.
+  void showDueDate();
   void recalcLines();
   void refreshTotals();
   // The all-items discount: its door at the total field and its row.
@@ -124,6 +129,8 @@ class NewKhataScreen : public Screen {
   QCoro::Task<> pickCustomer();
   // Catalogue products through the item picker, each as a line of its own.
   QCoro::Task<> pickProduct();
+  // The item scanner the stock area lends; each scanned item becomes a catalogue line.
+  QCoro::Task<> scanProduct();
   QCoro::Task<> pickGuarantor();
   QCoro::Task<> openPlanner();
   // Asks before an edited khata's stored plan is removed; true once it is marked for removal.
@@ -185,6 +192,8 @@ class NewKhataScreen : public Screen {
   QVBoxLayout* linesLayout_;
   QPushButton* addLine_;
   QPushButton* pickProduct_;
+  QPushButton* scanProduct_;
+  QToolButton* dueClear_;
   QLabel* itemsErrorLabel_;
   QLabel* itemNameLabel_;
   QLineEdit* itemName_;
