@@ -1055,6 +1055,35 @@ TEST_F(NewKhataScreenTest, TheDueDateReadsOptionalUntilSetAndClearsAgain) {
   EXPECT_EQ(edit->formValues().dueDate->date(), QDate(2024, 4, 20));
 }
 
+// A held plan with profit shows what the customer pays in all; without profit the row
+// stays away.
+TEST_F(NewKhataScreenTest, APlanWithProfitShowsItsWholeTotal) {
+  const struct {
+    qint64 markup;
+    QString shown;  // empty: no row
+  } cases[] = {{1500, QStringLiteral("Rs 115")}, {0, QString()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markup);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    click(s->findChild<QPushButton*>("khTypeInstallments"));
+    InstallmentDraft d;
+    d.count = 1;
+    d.totalPaisa = 10000;
+    d.markupPaisa = c.markup;
+    d.rows = {khata::ScheduleRow{1, QDateTime(QDate(2024, 4, 5), QTime(0, 0)), 10000 + c.markup, 0}};
+    s->applyPlannerResult(d);
+    s->renderNow();
+    auto* row = s->findChild<QLabel*>("khPlanTotal");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->isVisibleTo(s), !c.shown.isEmpty());
+    if (!c.shown.isEmpty()) {
+      EXPECT_EQ(row->text(), c.shown);
+    }
+    AppRouter::instance().go("/");
+    settle();
+  }
+}
+
 // A closed khata is reopened before it can be edited.
 TEST_F(NewKhataScreenTest, AClosedKhataIsNotLoadedIntoTheForm) {
   run("UPDATE khatas SET status = 'closed' WHERE id = 'k1'");

@@ -59,18 +59,30 @@ QCoro::Task<> passOn(QCoro::Task<> task, std::shared_ptr<PassedOn> out) {
   out->done = true;
 }
 
-TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
+// A narrow window whose page stack starts at a home page, over the parties' shop.
+struct LoginPage {
+  LoginPage() {
+    window.resize(420, 800);
+    auto* l = new QVBoxLayout(&window);
+    stack = new NavStack(&window);
+    l->addWidget(stack);
+    setProviderContainer(&window, f.container.get());
+    stack->replaceAll(new QLabel("home"), "home");
+    window.show();
+    settle();
+  }
   ScopedVirtualTime time;
   test::PartiesFixture f;
   QWidget window;
-  window.resize(420, 800);
-  auto* l = new QVBoxLayout(&window);
-  auto* stack = new NavStack(&window);
-  l->addWidget(stack);
-  setProviderContainer(&window, f.container.get());
-  stack->replaceAll(new QLabel("home"), "home");
-  window.show();
-  settle();
+  NavStack* stack = nullptr;
+};
+
+TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
+  LoginPage page;
+  ScopedVirtualTime& time = page.time;
+  test::PartiesFixture& f = page.f;
+  QWidget& window = page.window;
+  NavStack* stack = page.stack;
   int calls = 0;
   QString code = "teapot";
   f.container->read(customerLoginSeamProvider).create = [&](QString, QString, QString, QString) {
@@ -132,17 +144,10 @@ TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
 // The app login sheet is headed "App login"; its entries follow whether the customer
 // has a login, and a divider parts them from "What this customer sees".
 TEST(CustomerLogin, TheSheetIsHeadedAndItsEntriesFollowTheLogin) {
-  ScopedVirtualTime time;
-  test::PartiesFixture f;
-  QWidget window;
-  window.resize(420, 800);
-  auto* l = new QVBoxLayout(&window);
-  auto* stack = new NavStack(&window);
-  l->addWidget(stack);
-  setProviderContainer(&window, f.container.get());
-  stack->replaceAll(new QLabel("home"), "home");
-  window.show();
-  settle();
+  LoginPage page;
+  test::PartiesFixture& f = page.f;
+  QWidget& window = page.window;
+  NavStack* stack = page.stack;
   CustomerLoginSeam& seam = f.container->read(customerLoginSeamProvider);
   seam.create = [](QString, QString, QString, QString) { return failWith("teapot"); };
   seam.show = [](QString, QString) { return failWith("teapot"); };

@@ -220,6 +220,11 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
       refreshBulkDiscount();
     });
   }
+  // A held plan with profit: what the customer pays in all.
+  planTotalLabel_ = new QLabel(body);
+  planTotal_ = new QLabel(body);
+  planTotal_->setObjectName(QStringLiteral("khPlanTotal"));
+  money->addRow(planTotalLabel_, planTotal_);
   money->addRow(advanceLabel_, advance_);
   l->addLayout(money);
   bulkBox_ = new QWidget(body);
@@ -675,6 +680,12 @@ void NewKhataScreen::render() {
   advance_->setToolTip(total_->toolTip());
   totalLock_->setVisible(locked);
   advanceLock_->setVisible(locked);
+  const bool withProfit = moneyRight && mode_ == KhataKind::Installments && planDraft_ && planDraft_->markupPaisa > 0;
+  planTotalLabel_->setText(nk::keyed(s, "nkhPlanTotalWithProfit", QStringLiteral("Plan total (with profit)")));
+  planTotalLabel_->setVisible(withProfit);
+  planTotal_->setVisible(withProfit);
+  if (withProfit)
+    planTotal_->setText(formatPaisa(planDraft_->totalPaisa + planDraft_->markupPaisa, nk::currencyOf(*container_, businessId())));
   const bool credit = mode_ == KhataKind::Credit;
   advanceLabel_->setText(s[Txt::advancePayment]);
   advanceLabel_->setVisible(moneyRight && credit);

@@ -194,6 +194,8 @@ class NewKhataScreen : public Screen {
   QPushButton* pickProduct_;
   QPushButton* scanProduct_;
   QToolButton* dueClear_;
+  QLabel* planTotalLabel_;
+  QLabel* planTotal_;
   QLabel* itemsErrorLabel_;
   QLabel* itemNameLabel_;
   QLineEdit* itemName_;

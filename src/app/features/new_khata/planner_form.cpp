@@ -84,7 +84,10 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   big.setPixelSize(18);
   big.setBold(true);
   splitLine_->setFont(big);
+  paidLine_ = new QLabel(this);
+  paidLine_->setObjectName(QStringLiteral("plannerPaidLine"));
   top->addRow(markupLine_);
+  top->addRow(paidLine_);
   top->addRow(splitLine_);
   top->addRow(countLabel_, count_);
   top->addRow(frequencyLabel_, frequency_);
@@ -109,6 +112,11 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   footer_ = new QLabel(this);
   footer_->setObjectName(QStringLiteral("plannerFooter"));
   footer_->setWordWrap(true);
+  {
+    QFont small = footer_->font();
+    small.setPixelSize(12);
+    footer_->setFont(small);
+  }
   submit_ = new QPushButton(this);
   submit_->setObjectName(QStringLiteral("plannerSubmit"));
   submit_->setFixedHeight(52);
@@ -324,16 +332,22 @@ void PlannerForm::refreshSummary() {
   const Strings& s = currentStrings();
   const qint64 markup = m.markup();
   markupLine_->setVisible(markup != 0);
-  markupLine_->setText(s[Txt::profit] + QLatin1Char(' ') + fmtPct(m.profitPct()) + QStringLiteral("%   ") +
-                       (markup > 0 ? QStringLiteral("+ ") : QString()) + formatPaisa(markup, in_.currency));
+  // A loss shows as "Profit" with the negative amount alone.
+  markupLine_->setText(markup < 0 ? s[Txt::profit] + QStringLiteral("   ") + formatPaisa(markup, in_.currency)
+                                  : s[Txt::profit] + QLatin1Char(' ') + fmtPct(m.profitPct()) + QStringLiteral("%   + ") +
+                                        formatPaisa(markup, in_.currency));
   setColor(markupLine_, markup < 0 ? sky().bad : sky().muted);
   const qint64 paid = m.paidInBoxes();
+  // Money already in the boxes: "Already received" in green above what is left.
+  paidLine_->setVisible(paid >= 1);
+  paidLine_->setText(s[Txt::alreadyReceived] + QStringLiteral(": ") + formatPaisa(paid, in_.currency));
+  setColor(paidLine_, money().positive);
   if (paid < 1)
     splitLine_->setText(s[Txt::amountToSplit] + QStringLiteral(": ") + formatPaisa(m.toSplit(), in_.currency));
   else
-    splitLine_->setText(s[Txt::alreadyReceived] + QStringLiteral(": ") + formatPaisa(paid, in_.currency) + QLatin1Char('\n') +
-                        s[Txt::leftToSplit] + QStringLiteral(": ") + formatPaisa(m.toSplit() - paid, in_.currency));
+    splitLine_->setText(s[Txt::leftToSplit] + QStringLiteral(": ") + formatPaisa(m.toSplit() - paid, in_.currency));
   rowsTitle_->setVisible(!m.rows().isEmpty());
+  footer_->setAlignment(m.rows().isEmpty() ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
   if (m.rows().isEmpty()) {
     footer_->setText(s[Txt::enterAmount]);
     setColor(footer_, sky().muted);

@@ -76,6 +76,7 @@ class PlannerForm : public QWidget {
   QLabel* dateLabel_;
   QLabel* dueDayLabel_;
   QLabel* markupLine_;
+  QLabel* paidLine_;
   QLabel* splitLine_;
   QLabel* rowsTitle_;
   QLabel* lockLine_;

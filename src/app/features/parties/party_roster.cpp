@@ -4,9 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QListView>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
@@ -44,6 +44,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/watched_list_model.h"
 #include "features/common/customer_quick_view.h"
+#include "features/parties/customer_detail_widgets.h"
 #include "features/parties/party_filter_page.h"
 #include "features/common/party_support.h"
 
@@ -618,15 +619,8 @@ void PartyRosterBody::render() {
   {
     // While a filter is on: the accent icon with an 8-point accent dot at its top right.
     const bool any = ctl_->anyFilter();
-    QPixmap icon = IconRegistry::pixmap(QStringLiteral("round/filter_list"), 20, any ? t.primary : t.ink);
-    if (any) {
-      QPainter dot(&icon);
-      dot.setRenderHint(QPainter::Antialiasing);
-      dot.setPen(Qt::NoPen);
-      dot.setBrush(t.primary);
-      dot.drawEllipse(QRectF(12, 0, 8, 8));
-    }
-    filterButton_->setIcon(QIcon(icon));
+    const QPixmap icon = IconRegistry::pixmap(QStringLiteral("round/filter_list"), 20, any ? t.primary : t.ink);
+    filterButton_->setIcon(QIcon(any ? cust_ui::withCornerDot(icon, t.primary, 8) : icon));
     filterButton_->setProperty("filterDot", any);
   }
   filterButton_->setToolTip(s[Txt::toolbarFilter]);
