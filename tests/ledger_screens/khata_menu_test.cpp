@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/repos/call_repo.h"
 #include "core/repos/entry_repo.h"
+#include "features/common/payment_leg_resolver.h"
 #include "features/common/action_sheet.h"
 #include "features/common/khata_calls.h"
 #include "features/ledger/ledger_entries.h"
@@ -168,6 +170,44 @@ TEST_F(KhataMenuTest, DiscountCloseAndReopenWrite) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM expenses WHERE deleted_at IS NULL"), 0);
   EXPECT_EQ(khataBalance(), 140000);
   EXPECT_EQ(snackText(), "Khata reopened");
+}
+
+// Money received at an early close goes to the accounts chosen in the sheet; parts that
+// do not add up write nothing. The sheet names the khata, and "Khata closed" offers the receipt.
+TEST_F(KhataMenuTest, AnEarlyCloseTakesItsMoneyIntoTheChosenAccounts) {
+  gave(150000);
+  openMenu();
+  choose("menuClose");
+  auto* close = window->findChild<CloseKhataSheet*>();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->findChild<QLabel*>(QStringLiteral("closeLine"))->text(), QString("Ali Raza \u00B7 Khata #7 \u00B7 Rs 1,500"));
+  test::click(close->findChild<QPushButton*>(QStringLiteral("closeEarly")));
+  auto* split = close->findChild<QWidget*>(QStringLiteral("closeSplit"));
+  ASSERT_TRUE(split);
+  EXPECT_FALSE(split->isVisibleTo(close));  // nothing typed yet
+  QTest::keyClicks(close->findChild<QLineEdit*>(QStringLiteral("closeReceived")), QStringLiteral("1000"));
+  test::settle();
+  EXPECT_TRUE(split->isVisibleTo(close));
+  close->setSplit(PaymentSplit{{PaymentLeg{walletRow("bank"), 60000}, PaymentLeg{walletRow("mobile"), 30000}}});
+  test::click(close->findChild<QPushButton*>(QStringLiteral("closeDo")));
+  test::settle();
+  EXPECT_FALSE(close->closed());
+  EXPECT_EQ(close->findChild<QLabel*>(QStringLiteral("closeMessage"))->text(), QString("The parts must add up to Rs 1,000"));
+  EXPECT_EQ(status(), "active");
+  close->setSplit(PaymentSplit{{PaymentLeg{walletRow("bank"), 60000}, PaymentLeg{walletRow("mobile"), 40000}}});
+  test::click(close->findChild<QPushButton*>(QStringLiteral("closeDo")));
+  test::settle(8);
+  EXPECT_EQ(status(), "closed");
+  EXPECT_EQ(walletBalance(QStringLiteral("bank")), 60000);
+  EXPECT_EQ(walletBalance(QStringLiteral("mobile")), 40000);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE khata_id = 'k1' AND settlement = 'discount' AND amount_paisa = 50000 "
+                  "AND deleted_at IS NULL"),
+            1);
+  auto* host = SnackBarHost::of(window.get());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), QString("Khata closed"));
+  ASSERT_TRUE(host->current()->hasAction());
+  EXPECT_EQ(host->current()->actionButton()->text(), QString("Receipt"));
 }
 
 TEST_F(KhataMenuTest, TableBadgesStayClearOfTheNote) {

@@ -3,10 +3,12 @@
 // themes, two widths and three languages.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -31,13 +33,17 @@
 #include "core/nav/app_router.h"
 #include "core/text/auto_text.h"
 #include "core/util/clock.h"
+#include "db/tables/products.h"
 #include "db/tables/wallets.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "features/common/account_picker_sheet.h"
 #include "features/common/control_seams.h"
+#include "features/common/item_scan_hook.h"
+#include "features/common/payment_split_card.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/new_khata/installment_planner_screen.h"
@@ -344,6 +350,96 @@ TEST_F(NewKhataScreenTest, ThePlannerOfAKhataStartsWithHowItsAdvanceWasPaid) {
     EXPECT_EQ(planner->form()->model().split, c.start);
     EXPECT_EQ(planner->form()->model().advancePaisa(), 5000);
   }
+}
+
+// The planner of a saved khata offers the advance's accounts: parts that do not add up
+// keep the planner open with the card's error; a split that does moves the advance.
+TEST_F(NewKhataScreenTest, ThePlannerMovesTheAdvanceToTheAccountsChosenThere) {
+  const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
+  const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
+  ASSERT_TRUE(bank && mobile);
+  NewKhataScreen* s = creditFanWithAdvance();
+  ASSERT_TRUE(await(s->save()));
+  const QString id = newestKhata();
+  AppRouter::instance().go("/installment-builder/" + id);
+  settle();
+  auto* planner = stack->top() ? stack->top()->findChild<InstallmentPlannerScreen*>() : nullptr;
+  ASSERT_TRUE(planner && planner->form());
+  PlannerForm* form = planner->form();
+  ASSERT_TRUE(form->splitCard()->isVisibleTo(form));
+  bool titled = false;
+  for (auto* l : form->splitCard()->findChildren<QLabel*>()) titled = titled || l->text() == currentStrings()[Txt::advanceReceivedIn];
+  EXPECT_TRUE(titled);
+
+  form->setAdvanceSplit(PaymentSplit{{PaymentLeg{*bank, 3000}, PaymentLeg{*mobile, 1000}}});
+  form->submit();
+  settle();
+  ASSERT_TRUE(form->splitError());
+  EXPECT_TRUE(form->splitError()->contains("Rs 50")) << form->splitError()->toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM installment_plans WHERE khata_id = ? AND deleted_at IS NULL", id), 0);
+
+  form->setAdvanceSplit(PaymentSplit{{PaymentLeg{*bank, 3000}, PaymentLeg{*mobile, 2000}}});
+  EXPECT_FALSE(form->splitError());
+  form->submit();
+  settle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM installment_plans WHERE khata_id = ? AND deleted_at IS NULL", id), 1);
+  EXPECT_EQ(walletBalance("bank"), 3000);
+  EXPECT_EQ(walletBalance("mobile"), 2000);
+}
+
+// A new form's planner starts from the form's own split and hands the chosen one back;
+// the form's account chip opens the account picker.
+TEST_F(NewKhataScreenTest, TheNewFormsAdvanceAccountsGoThroughThePlannerAndThePicker) {
+  const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
+  const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
+  ASSERT_TRUE(bank && mobile);
+  NewKhataScreen* credit = creditFanWithAdvance();
+  auto* card = credit->findChild<PaymentSplitCard*>("khSplitCard");
+  ASSERT_TRUE(card && card->isVisibleTo(credit));
+  auto* chips = card->findChild<PaymentAccountChips*>();
+  ASSERT_TRUE(chips && chips->accountChip());
+  QTest::mouseClick(chips->accountChip(), Qt::LeftButton);
+  settle();
+  auto* picker = root->window()->findChild<AccountPickerSheet*>();
+  if (!picker)
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<AccountPickerSheet*>(w)) picker = p;
+  ASSERT_TRUE(picker) << "the account chip opens no picker";
+  picker->choose(*bank);
+  settle();
+  ASSERT_EQ(credit->advanceSplit().legs.size(), 1);
+  ASSERT_TRUE(credit->advanceSplit().legs[0].account);
+  EXPECT_EQ(credit->advanceSplit().legs[0].account->id(), QString("bank"));
+  AppRouter::instance().go("/");
+  settle();
+
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeInstallments"));
+  s->addManualLine();
+  s->setLine(0, "Fridge", "1", "1000");
+  s->setAdvanceSplit(PaymentSplit{{PaymentLeg{*bank, 0}}});
+  settle();
+  click(s->findChild<QPushButton*>("khPlan"));
+  settle();
+  auto* planner = root->findChild<InstallmentPlannerScreen*>();
+  ASSERT_TRUE(planner && planner->form());
+  PlannerForm* form = planner->form();
+  EXPECT_EQ(form->model().split, (QList<DraftLeg>{DraftLeg{QStringLiteral("bank"), 0}}));
+  EXPECT_FALSE(form->splitCard()->isVisibleTo(form));  // no advance yet
+  QTest::keyClicks(form->findChild<QLineEdit*>("plannerAdvance"), "200");
+  settle();
+  EXPECT_TRUE(form->splitCard()->isVisibleTo(form));
+  form->setAdvanceSplit(PaymentSplit{{PaymentLeg{*bank, 15000}, PaymentLeg{*mobile, 5000}}});
+  form->submit();
+  settle();
+  ASSERT_TRUE(s->plan());
+  ASSERT_EQ(s->advanceSplit().legs.size(), 2);
+  EXPECT_EQ(s->advanceSplit().legs[1].amountPaisa, 5000);
+  ASSERT_TRUE(await(s->save()));
+  const QString adv = query::scalar<QString>(db->connection(),
+                                             "SELECT id FROM entries WHERE khata_id = ? AND type = 'received'", newestKhata());
+  EXPECT_EQ(liveLegs(adv), 2);
+  EXPECT_EQ(walletBalance("mobile"), 5000);
 }
 
 // A new form proposes the number that continues the series of the newest khata.
@@ -711,6 +807,51 @@ TEST_F(NewKhataScreenTest, EditsAKhata) {
   EXPECT_EQ(live("type = 'received' AND amount_paisa = 10000", id), 1);
 }
 
+// A locked total or advance carries a lock, and a tap on it says where the amount is
+// changed: the ledger when later entries lock it, the plan when a plan does.
+TEST_F(NewKhataScreenTest, ATapOnALockedAmountSaysWhereToChangeIt) {
+  const QString paid = savedFanKhata(true);
+  received(paid, 2000, QDate(2024, 3, 6));
+  struct Case {
+    const char* name;
+    std::function<NewKhataScreen*()> open;
+    QString message;  // empty: not locked
+  };
+  const Case cases[] = {
+      {"later entries", [&] { return openEdit(paid); }, currentStrings()[Txt::addChangeFromLedger]},
+      {"a plan", [&] {
+         NewKhataScreen* s = open("/new-khata?party=p1");
+         click(s->findChild<QPushButton*>("khTypeInstallments"));
+         InstallmentDraft d;
+         d.count = 2;
+         d.totalPaisa = 10000;
+         d.rows = {khata::ScheduleRow{1, QDateTime(QDate(2024, 4, 5), QTime(0, 0)), 5000, 0},
+                   khata::ScheduleRow{2, QDateTime(QDate(2024, 5, 5), QTime(0, 0)), 5000, 0}};
+         s->applyPlannerResult(d);
+         settle();
+         return s;
+       },
+       currentStrings()[Txt::changeFromPlan]},
+      {"nothing locks it", [&] { return open("/new-khata?party=p1"); }, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = c.open();
+    ASSERT_TRUE(s);
+    auto* total = s->findChild<QLineEdit*>("khTotal");
+    auto* lock = total->findChild<QAction*>("khTotalLock");
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->isVisible(), !c.message.isEmpty());
+    SnackBarHost::of(root.get())->hideCurrent();
+    settle();
+    QTest::mouseClick(total, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(snackText(), c.message);
+    AppRouter::instance().go("/");
+    settle();
+  }
+}
+
 // What an edit of the khata's details leaves of its opening sale, for each way a sale
 // can be stored: the lines are written again only when they changed, so stock, costs
 // and the item note stay as they were and the sale is not marked edited. A sale of
@@ -964,6 +1105,122 @@ TEST_F(NewKhataScreenTest, AChangedLineIsWrittenWithItsLoadedBuyingRate) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM sale_items WHERE deleted_at IS NULL AND name = 'Fan' AND qty = 3 "
                   "AND unit_cost_paisa = 3000 AND cost_source = 'manual'"),
             1);
+}
+
+// A line not from the catalogue says it counts no stock, nor profit until a buying rate
+// is typed; the rate typed behind its door is written with the sale.
+TEST_F(NewKhataScreenTest, AFreeLineTakesItsBuyingRateBehindItsDoor) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  settle();
+  auto* note = s->findChild<QLabel*>("khFreeNote0");
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->text(), QString("This item is not in your products. No stock or profit will be counted."));
+  EXPECT_FALSE(s->findChild<QLineEdit*>("khLineCost0"));
+  click(s->findChild<QPushButton*>("khLineCostOpen0"));
+  settle();
+  auto* cost = s->findChild<QLineEdit*>("khLineCost0");
+  ASSERT_TRUE(cost);
+  QTest::keyClicks(cost, "30");
+  settle();
+  EXPECT_EQ(s->findChild<QLabel*>("khFreeNote0")->text(), QString("This item is not in your products. No stock will be counted."));
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sale_items WHERE deleted_at IS NULL AND name = 'Fan' AND unit_cost_paisa = 3000"), 1);
+}
+
+QCoro::Task<std::optional<QList<PickedItem>>> nkScanned(QList<PickedItem> items) { co_return items; }
+
+// "Scan" shows only when the stock area lends its scanner; each scanned item becomes a
+// catalogue line with its quantity and selling price, not limited to items in stock.
+TEST_F(NewKhataScreenTest, TheScanDoorAddsTheScannedItems) {
+  run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
+      "VALUES ('pr9', 'biz', 'Kettle', 250000, 0, 0)");
+  NewKhataScreen* plain = open("/new-khata?party=p1");
+  EXPECT_FALSE(plain->findChild<QPushButton*>("khScanProduct")->isVisibleTo(plain));
+  AppRouter::instance().go("/");
+  settle();
+  std::optional<ItemPickConfig> asked;
+  container->read(itemScanHookProvider).scan = [&](QWidget*, ItemPickConfig config) {
+    asked = config;
+    PickedItem kettle{*query::queryOne<db::ProductsTable>(db->connection(), "SELECT * FROM products WHERE id = 'pr9'"), 2,
+                      std::nullopt};
+    return nkScanned({kettle});
+  };
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  auto* scan = s->findChild<QPushButton*>("khScanProduct");
+  ASSERT_TRUE(scan && scan->isVisibleTo(s));
+  EXPECT_EQ(scan->text(), QString("Scan"));
+  click(scan);
+  settle();
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(asked->selling);
+  EXPECT_FALSE(asked->inStockOnly);
+  ASSERT_EQ(s->lines().size(), 1);
+  EXPECT_EQ(s->lines()[0].productId, QString("pr9"));
+  EXPECT_EQ(s->lines()[0].qty, QString("2"));
+  EXPECT_EQ(s->lines()[0].rate, QString("2500"));
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), QString("5000"));
+}
+
+// A Credit khata's due box reads "Optional" until "Due" sets a date; its clear mark
+// takes the date away again, and a saved date comes back into an edit.
+TEST_F(NewKhataScreenTest, TheDueDateReadsOptionalUntilSetAndClearsAgain) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  s->renderNow();
+  auto* due = s->findChild<QDateEdit*>("khDue");
+  auto* clear = s->findChild<QToolButton*>("khDueClear");
+  ASSERT_TRUE(due && clear);
+  EXPECT_EQ(due->text(), currentStrings()[Txt::optional]);
+  EXPECT_FALSE(clear->isVisibleTo(s));
+  s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
+  s->renderNow();
+  EXPECT_EQ(due->date(), now().date());
+  EXPECT_TRUE(clear->isVisibleTo(s));
+  click(clear);
+  s->renderNow();
+  EXPECT_EQ(due->text(), currentStrings()[Txt::optional]);
+  EXPECT_FALSE(s->formValues().dueDate);
+  s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
+  due->setDate(QDate(2024, 4, 20));
+  ASSERT_TRUE(await(s->save()));
+  NewKhataScreen* edit = openEdit(newestKhata());
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->findChild<QDateEdit*>("khDue")->date(), QDate(2024, 4, 20));
+  ASSERT_TRUE(edit->formValues().dueDate);
+  EXPECT_EQ(edit->formValues().dueDate->date(), QDate(2024, 4, 20));
+}
+
+// A held plan with profit shows what the customer pays in all; without profit the row
+// stays away.
+TEST_F(NewKhataScreenTest, APlanWithProfitShowsItsWholeTotal) {
+  const struct {
+    qint64 markup;
+    QString shown;  // empty: no row
+  } cases[] = {{1500, QStringLiteral("Rs 115")}, {0, QString()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markup);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    click(s->findChild<QPushButton*>("khTypeInstallments"));
+    InstallmentDraft d;
+    d.count = 1;
+    d.totalPaisa = 10000;
+    d.markupPaisa = c.markup;
+    d.rows = {khata::ScheduleRow{1, QDateTime(QDate(2024, 4, 5), QTime(0, 0)), 10000 + c.markup, 0}};
+    s->applyPlannerResult(d);
+    s->renderNow();
+    auto* row = s->findChild<QLineEdit*>("khPlanTotal");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->isVisibleTo(s), !c.shown.isEmpty());
+    if (!c.shown.isEmpty()) {
+      EXPECT_EQ(row->text(), c.shown);
+    }
+    AppRouter::instance().go("/");
+    settle();
+  }
 }
 
 // A closed khata is reopened before it can be edited.

@@ -19,6 +19,8 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/pdf/pdf_present.h"
+#include "core/platform/channels.h"
+#include "core/platform/plugin_registry.h"
 #include "features/common/action_sheet.h"
 #include "features/common/party_support.h"
 #include "features/common/snack_bar.h"
@@ -518,6 +520,51 @@ TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
 }
 
 // A customer in many groups: the chips wrap inside the card on a narrow page.
+// The details tab's further phone, WhatsApp number and e-mail each end with their own
+// action: dialling, the chat, a mail. Without the contact right none of them shows.
+TEST_F(CustomerActionsTest, DetailRowsDialChatAndMail) {
+  PluginRegistry registry;
+  PluginRegistry* previous = PluginRegistry::instance();
+  PluginRegistry::setInstance(&registry);
+  QStringList opened;
+  registry.registrarFor(QStringLiteral("UrlLauncherPlugin"))
+      ->channel(channels::urlLauncher())
+      .onSync(QStringLiteral("launch"), [&opened](const QVariantMap& a) -> QVariant {
+        opened << a.value(QStringLiteral("url")).toString();
+        return true;
+      });
+  const QString many = f.party("Bilal", "customer", {"03001234567", "03217654321"});
+  f.db->connection().run("UPDATE parties SET whatsapp = '03331112222', email = 'bilal@shop.pk' WHERE id = ?", many);
+  auto* page = open(many);
+  page->setTab(2);
+  settle();
+  const struct {
+    const char* button;
+    const char* url;
+  } cases[] = {
+      {"custDial2", "tel:03217654321"},
+      {"custWhatsAppOpen", "https://wa.me/923331112222"},
+      {"custMailOpen", "mailto:bilal%40shop.pk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    opened.clear();
+    auto* b = page->findChild<QToolButton*>(QString::fromLatin1(c.button));
+    ASSERT_TRUE(b);
+    b->click();
+    settle();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith(QString::fromLatin1(c.url))) << opened[0].toStdString();
+  }
+  f.perms.remove("view_customer_contact");
+  auto* hidden = open(many);
+  hidden->setTab(2);
+  settle();
+  EXPECT_FALSE(hidden->findChild<QToolButton*>("custDial2"));
+  EXPECT_FALSE(hidden->findChild<QToolButton*>("custWhatsAppOpen"));
+  PluginRegistry::setInstance(previous);
+}
+
 TEST_F(CustomerActionsTest, GroupChipsWrapInsideTheCard) {
   TagRepo& tags = f.container->read(tagRepoProvider);
   for (const char* name : {"Main bazaar street", "Wholesale buyers", "Sunday market", "Old customers", "Mosque road", "Friends"})

@@ -59,18 +59,30 @@ QCoro::Task<> passOn(QCoro::Task<> task, std::shared_ptr<PassedOn> out) {
   out->done = true;
 }
 
-TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
+// A narrow window whose page stack starts at a home page, over the parties' shop.
+struct LoginPage {
+  LoginPage() {
+    window.resize(420, 800);
+    auto* l = new QVBoxLayout(&window);
+    stack = new NavStack(&window);
+    l->addWidget(stack);
+    setProviderContainer(&window, f.container.get());
+    stack->replaceAll(new QLabel("home"), "home");
+    window.show();
+    settle();
+  }
   ScopedVirtualTime time;
   test::PartiesFixture f;
   QWidget window;
-  window.resize(420, 800);
-  auto* l = new QVBoxLayout(&window);
-  auto* stack = new NavStack(&window);
-  l->addWidget(stack);
-  setProviderContainer(&window, f.container.get());
-  stack->replaceAll(new QLabel("home"), "home");
-  window.show();
-  settle();
+  NavStack* stack = nullptr;
+};
+
+TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
+  LoginPage page;
+  ScopedVirtualTime& time = page.time;
+  test::PartiesFixture& f = page.f;
+  QWidget& window = page.window;
+  NavStack* stack = page.stack;
   int calls = 0;
   QString code = "teapot";
   f.container->read(customerLoginSeamProvider).create = [&](QString, QString, QString, QString) {
@@ -127,6 +139,53 @@ TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(broken->what, "disk full");
   EXPECT_FALSE(busy);
+}
+
+// The app login sheet is headed "App login"; its entries follow whether the customer
+// has a login, and a divider parts them from "What this customer sees".
+TEST(CustomerLogin, TheSheetIsHeadedAndItsEntriesFollowTheLogin) {
+  LoginPage page;
+  test::PartiesFixture& f = page.f;
+  QWidget& window = page.window;
+  NavStack* stack = page.stack;
+  CustomerLoginSeam& seam = f.container->read(customerLoginSeamProvider);
+  seam.create = [](QString, QString, QString, QString) { return failWith("teapot"); };
+  seam.show = [](QString, QString) { return failWith("teapot"); };
+  seam.reset = [](QString, QString) { return failWith("teapot"); };
+  seam.revoke = [](QString, QString) -> QCoro::Task<> { co_return; };
+  const QString without = f.party("Ali", "customer", {"03001234567"});
+  const QString with = f.party("Sana", "customer", {"03007654321"});
+  f.db->connection().run("UPDATE parties SET linked_user_id = 'u-sana' WHERE id = ?", with);
+  const struct {
+    QString id;
+    QStringList rows;
+  } cases[] = {
+      {without, {"loginCreate", "loginVisibility"}},
+      {with, {"loginShow", "loginReset", "loginRemove", "loginVisibility"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows.join(' ').toStdString());
+    const db::Party party = *Phase1Queries(*f.db).getParty(c.id);
+    auto sheet = test::startVoid(openAppLoginSheet(stack->top(), *f.container, party, {}));
+    settle();
+    QWidget* column = nullptr;
+    for (QWidget* w : window.findChildren<QWidget*>("actionSheetColumn"))
+      if (w->isVisible()) column = w;
+    ASSERT_TRUE(column);
+    auto* title = column->findChild<QLabel*>("actionSheetTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QString("App login"));
+    // The rows and the divider in their order down the column.
+    QStringList order;
+    auto* lay = column->layout();
+    for (int i = 0; i < lay->count(); ++i)
+      if (QWidget* w = lay->itemAt(i)->widget()) order << (w->objectName() == "actionSheetDivider" ? QString("-") : w->objectName());
+    QStringList expected{"actionSheetHeading"};
+    expected << c.rows.mid(0, c.rows.size() - 1) << "-" << c.rows.last();
+    EXPECT_EQ(order, expected);
+    stack->pop();
+    settle();
+  }
 }
 
 TEST(CustomerVisibility, OverrideThenGroupsThenAllCustomers) {

@@ -148,6 +148,35 @@ TEST(PartySave, NewCustomerWithFieldsAndGroupsThenAnEditThatKeepsUntouchedValues
   EXPECT_FALSE(q.getParty(r.partyId)->rating());
 }
 
+// A picture slot holding an upload's placeholder never stores it: the party keeps the
+// picture it had (or none); a staged key is stored as it is.
+TEST(PartySave, AnUploadPlaceholderIsNeverStoredAsThePicture) {
+  PartiesFixture f;
+  Saver s{f};
+  const struct {
+    const char* name;
+    std::optional<QString> loaded, current, stored;
+  } cases[] = {
+      {"placeholder over a stored photo", QString("biz/b1/party_photo/old.jpg"), QString("local://up-1"),
+       QString("biz/b1/party_photo/old.jpg")},
+      {"placeholder, no photo before", std::nullopt, QString("local://up-2"), std::nullopt},
+      {"staged key", QString("biz/b1/party_photo/old.jpg"), QString("biz/b1/party_photo/new.jpg"),
+       QString("biz/b1/party_photo/new.jpg")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PartyFormValues form = loadPartyForm(*f.db, "customer", std::nullopt, QString("b1"));
+    form.name = QString::fromLatin1(c.name);
+    form.phones = {"0300 1234567"};
+    form.photo.loaded = c.loaded;
+    form.photo.current = c.current;
+    const PartySaveResult r = s.save(form);
+    const auto p = Phase1Queries(*f.db).getParty(r.partyId);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->photoUrl(), c.stored);
+  }
+}
+
 TEST(PartySave, AFailingWriteLeavesNothingSoARetryMakesOneParty) {
   PartiesFixture f;
   Saver s{f};

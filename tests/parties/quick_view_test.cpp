@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -101,6 +102,47 @@ TEST_F(SheetTest, QuickViewActionsFollowContactRightsAndNumbers) {
   ASSERT_TRUE(sheet);
   EXPECT_FALSE(sheet->findChild<QToolButton*>("qvWhatsApp"));
   EXPECT_TRUE(sheet->findChild<QToolButton*>("qvDetails"));
+}
+
+// Each open khata with money on it is a card whose balance takes the colour of its
+// side; settled and closed khatas are left out, and a tap opens the ledger.
+TEST_F(SheetTest, QuickViewKhataCardsColourTheirBalance) {
+  const QString id = f.party("Wasim", "customer", {"03001234567"});
+  const struct {
+    const char* khata;
+    qint64 balance;
+    const char* status;
+  } rows[] = {{"kOwes", 50000, "active"}, {"kAdvance", -20000, "active"}, {"kSettled", 0, "active"}, {"kClosed", 9000, "closed"}};
+  int no = 1;
+  for (const auto& r : rows)
+    f.db->connection().run("INSERT INTO khatas (id, business_id, party_id, khata_no, balance_paisa, status, opened_at, created_at, updated_at) "
+                           "VALUES (?, 'b1', ?, ?, ?, ?, 0, 0, 0)",
+                           QString::fromLatin1(r.khata), id, no++, r.balance, QString::fromLatin1(r.status));
+  const db::Party p = *Phase1Queries(*f.db).getParty(id);
+  auto opened = test::startVoid(showCustomerQuickView(stack->top(), *f.container, p, "PKR"));
+  settle(10);
+  QWidget* sheet = window.findChild<QWidget*>("customerQuickView");
+  ASSERT_TRUE(sheet);
+  const struct {
+    const char* khata;
+    const char* amount;
+    QColor colour;
+  } cards[] = {{"kOwes", "Rs 500", money().positive}, {"kAdvance", "Rs 200", money().negative}};
+  for (const auto& c : cards) {
+    SCOPED_TRACE(c.khata);
+    auto* card = sheet->findChild<QPushButton*>(QStringLiteral("qvKhata_") + c.khata);
+    ASSERT_TRUE(card);
+    auto* amount = card->findChild<MoneyText*>();
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->text(), QString::fromLatin1(c.amount));
+    EXPECT_EQ(amount->color(), c.colour);
+  }
+  EXPECT_FALSE(sheet->findChild<QPushButton*>("qvKhata_kSettled"));
+  EXPECT_FALSE(sheet->findChild<QPushButton*>("qvKhata_kClosed"));
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    test::savePng(&window, QStringLiteral("customer_quick_view_khatas_%1").arg(dark ? "dark" : "light"));
+  }
 }
 
 TEST_F(SheetTest, FilterSheetPictures) {

@@ -250,10 +250,12 @@ TEST_F(RosterTest, CustomerPageTabsAndTheMissingPlaceholder) {
   missing.show();
   settle();
   EXPECT_FALSE(missing.givenUp());
+  EXPECT_TRUE(missing.findChild<QWidget*>("custMissingSpinner"));  // looking: the ring turns
   time.advance(6000);
   settle();
   EXPECT_TRUE(missing.givenUp());
   EXPECT_TRUE(missing.findChild<QLabel*>("custGoneTitle"));
+  EXPECT_TRUE(missing.findChild<QLabel*>("custGoneIcon"));
   missing.checkAgain();
   EXPECT_FALSE(missing.givenUp());
   // The party arriving replaces the placeholder.

@@ -20,6 +20,7 @@
 #include "features/products/label_screen.h"
 #include "features/products/product_folder_menu.h"
 #include "features/common/product_hooks.h"
+#include "features/common/item_scan_hook.h"
 #include "features/common/stock_in_bill.h"
 #include "features/common/stock_move_hooks.h"
 #include "features/history/ready_docs_screen.h"
@@ -609,6 +610,7 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
   EXPECT_TRUE(moves.pickSupplier && moves.pickItemInShop);
   const StockInHooks& stockIn = container.read(stockInHooksProvider);
   EXPECT_TRUE(stockIn.scanItems && stockIn.scanNotFound && stockIn.newProduct);
+  EXPECT_TRUE(container.read(itemScanHookProvider).scan);
   EXPECT_TRUE(moves.openReturnBill && moves.pickBuyItems);
   EXPECT_TRUE(moves.pickVariant && moves.distributeToVariants && moves.openPurchase);
   EXPECT_TRUE(moves.addItemInShop);

@@ -32,6 +32,7 @@
 #include "features/common/stock_in_picker.h"
 #include "features/common/stock_move_hooks.h"
 #include "features/common/stock_move_logic.h"
+#include "features/stock/stock_item_scanner.h"
 #include "features/stock/stock_out_sheet.h"
 #include "features/stock/stock_ready_docs.h"
 #include "features/common/rapid_add_sheet.h"
@@ -47,6 +48,7 @@
 #include "core/sync/request_sync.h"
 #include "features/learn/ad_gates.h"
 #include "features/common/learn_providers.h"
+#include "features/common/item_scan_hook.h"
 #include "features/more/more_hooks.h"
 #include "features/portal/customer_gates.h"
 
@@ -54,6 +56,13 @@ namespace qirvane {
 
 namespace {
 // The coroutines own their arguments, so they outlive nothing they were handed.
+QCoro::Task<std::optional<QList<PickedItem>>> scanItemsVia(QPointer<ProviderContainer> c, QWidget* context,
+                                                            ItemPickConfig config) {
+  if (!c) co_return std::nullopt;
+  auto scanning = openItemScanner(context, *c, std::move(config));
+  co_return co_await scanning;
+}
+
 QCoro::Task<bool> stockOutVia(QPointer<ProviderContainer> c, QWidget* context, db::Product product) {
   if (!c) co_return false;
   auto sheet = showProductStockOut(context, *c, std::move(product));
@@ -230,6 +239,9 @@ void bindFeatureHooks(ProviderContainer& container) {
   if (!stockIn.unitsFromLots) stockIn.unitsFromLots = purchaseEditorUnitsFromLots;
   if (!stockIn.newProduct)
     stockIn.newProduct = [c](QWidget* context, QString) { return newProductVia(c, context); };
+  ItemScanHook& itemScan = container.read(itemScanHookProvider);
+  if (!itemScan.scan)
+    itemScan.scan = [c](QWidget* context, ItemPickConfig config) { return scanItemsVia(c, context, std::move(config)); };
   StockMoveHooks& moves = container.read(stockMoveHooksProvider);
   if (!moves.pickItemInShop)
     moves.pickItemInShop = [c](QWidget* context, QString businessId) { return oneItemVia(c, context, std::move(businessId)); };

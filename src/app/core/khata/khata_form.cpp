@@ -25,12 +25,6 @@ QList<ProductSaleLine> formSaleLines(const QList<ItemLine>& lines, bool withCost
   return out;
 }
 
-namespace {
-
-void mustWrite(LedgerResult r, const char* what) {
-  if (r != LedgerResult::Written) throw AppError::withCode(QString::fromLatin1(what), ledgerResultCode(r));
-}
-
 bool splitAddsUp(const QList<DraftLeg>& split, qint64 received) {
   if (split.size() < 2) return true;
   qint64 sum = 0;
@@ -40,6 +34,13 @@ bool splitAddsUp(const QList<DraftLeg>& split, qint64 received) {
   }
   return sum == received;
 }
+
+namespace {
+
+void mustWrite(LedgerResult r, const char* what) {
+  if (r != LedgerResult::Written) throw AppError::withCode(QString::fromLatin1(what), ledgerResultCode(r));
+}
+
 
 // Thrown inside an edit to undo it whole when the opening money cannot be moved.
 struct OpeningRefused {};

@@ -70,6 +70,8 @@ qint64 effectiveTotalPaisa(const KhataForm& f);
 qint64 plannedPrincipalPaisa(const KhataForm& f, const LedgerPermissions& perms);
 qint64 receivedPaisa(const KhataForm& f);
 bool advanceOverTotal(const KhataForm& f);
+// One row takes any amount; several add up to it, each at least 1 paisa.
+bool splitAddsUp(const QList<DraftLeg>& split, qint64 received);
 std::optional<QString> composedDescription(const KhataForm& f);
 
 enum class FormRefusal {

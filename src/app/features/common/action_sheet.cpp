@@ -2,7 +2,9 @@
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -21,6 +23,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
+#include "features/common/thin_divider.h"
 
 namespace qirvane {
 
@@ -191,7 +194,8 @@ bool ActionSheetRow::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact) {
+QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact,
+                                 const std::optional<SheetHeading>& heading) {
   const ActionSheetStyle& st = ActionSheetRow::style();
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("actionSheet"));
@@ -203,7 +207,31 @@ QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact
   auto* lay = new QVBoxLayout(column);
   lay->setContentsMargins(st.insetH, compact ? 0 : st.insetTop, st.insetH, st.insetBottom);
   lay->setSpacing(0);
+  if (heading) {
+    auto* head = new QWidget(column);
+    head->setObjectName(QStringLiteral("actionSheetHeading"));
+    auto* hl = new QHBoxLayout(head);
+    hl->setContentsMargins(st.padding, st.rowGap, st.padding, st.rowGap);
+    hl->setSpacing(st.gap);
+    if (!heading->icon.isEmpty()) {
+      auto* icon = new QLabel(head);
+      icon->setPixmap(IconRegistry::pixmap(heading->icon, st.iconSize, sky().accent, head->devicePixelRatioF()));
+      hl->addWidget(icon);
+    }
+    auto* title = new QLabel(heading->title, head);
+    title->setObjectName(QStringLiteral("actionSheetTitle"));
+    QFont f = title->font();
+    f.setPixelSize(17);
+    f.setBold(true);
+    title->setFont(f);
+    hl->addWidget(title, 1);
+    lay->addWidget(head);
+  }
   for (const SheetAction& a : actions) {
+    if (a.dividerAbove) {
+      lay->addSpacing(st.rowGap);
+      lay->addWidget(thinDivider(column, QStringLiteral("actionSheetDivider")));
+    }
     auto* row = new ActionSheetRow(a);
     lay->addSpacing(st.rowGap);
     lay->addWidget(row);
@@ -215,7 +243,7 @@ QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact
   return scroll;
 }
 
-QCoro::Task<> showActionSheet(QWidget* context, QList<SheetAction> actions) {
+QCoro::Task<> showActionSheet(QWidget* context, QList<SheetAction> actions, std::optional<SheetHeading> heading) {
   if (!context) co_return;
   const bool compact = !isWide(context);
   SheetOptions options;
@@ -225,8 +253,8 @@ QCoro::Task<> showActionSheet(QWidget* context, QList<SheetAction> actions) {
   auto content = std::make_shared<QPointer<QWidget>>();
   auto sheet = openAppSheet(
       context,
-      [actions, compact, content] {
-        QWidget* w = buildActionSheetContent(actions, compact);
+      [actions, compact, content, heading] {
+        QWidget* w = buildActionSheetContent(actions, compact, heading);
         *content = w;
         return w;
       },

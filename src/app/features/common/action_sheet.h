@@ -25,6 +25,13 @@ struct SheetAction {
   QList<SheetTrailing> trailing;
   bool danger = false;  // drawn in the money-out colour
   QString key;          // the row's object name when given
+  bool dividerAbove = false;  // a thin line parts it from the rows before
+};
+
+// What a sheet may start with: an icon and a title above its rows.
+struct SheetHeading {
+  QString icon;  // "style/name"
+  QString title;
 };
 
 struct ActionSheetStyle {
@@ -94,11 +101,13 @@ class ActionSheetRow : public QWidget {
 };
 
 // The rows of an action list in a scrolling column.
-QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact);
+QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact,
+                                 const std::optional<SheetHeading>& heading = std::nullopt);
 
 // Shows the actions as a sheet (a 380 px panel on wide windows, a bottom sheet on
 // compact ones); completes when the sheet has closed or its owner went away.
-QCoro::Task<> showActionSheet(QWidget* context, QList<SheetAction> actions);
+QCoro::Task<> showActionSheet(QWidget* context, QList<SheetAction> actions,
+                              std::optional<SheetHeading> heading = std::nullopt);
 
 // Shows the actions as a pop-up menu whose top-left corner is at `globalPos`;
 // answers the menu (already shown); it deletes itself when closed.

@@ -143,7 +143,7 @@ QCoro::Task<> openAppLoginSheet(QWidget* context, ProviderContainer& container, 
       actions << a;
     }
     if (seam.reset) {
-      SheetAction a{QStringLiteral("outlined/lock"), s[Txt::resetPassword], std::nullopt, {}, {}, false, QStringLiteral("loginReset")};
+      SheetAction a{QStringLiteral("outlined/lock_reset"), s[Txt::resetPassword], std::nullopt, {}, {}, false, QStringLiteral("loginReset")};
       a.onSelect = [ctx, c, seam, party, busy, title = s[Txt::resetPassword]] {
         std::function<QCoro::Task<CustomerLogin>()> task = [seam, party] { return seam.reset(party.businessId(), party.id()); };
         spawn(runLogin(ctx, c, task, title, busy), ctx, QStringLiteral("reset login"));
@@ -151,7 +151,7 @@ QCoro::Task<> openAppLoginSheet(QWidget* context, ProviderContainer& container, 
       actions << a;
     }
     if (seam.revoke) {
-      SheetAction a{QStringLiteral("outlined/logout"), s[Txt::removeLogin], std::nullopt, {}, {}, true, QStringLiteral("loginRemove")};
+      SheetAction a{QStringLiteral("outlined/person_remove"), s[Txt::removeLogin], std::nullopt, {}, {}, true, QStringLiteral("loginRemove")};
       a.onSelect = [ctx, c, party, busy] { spawn(revokeLogin(ctx, c, party, busy), ctx, QStringLiteral("remove login")); };
       actions << a;
     }
@@ -167,9 +167,10 @@ QCoro::Task<> openAppLoginSheet(QWidget* context, ProviderContainer& container, 
   vis.onSelect = [ctx, c, party] {
     if (ctx && c) spawn(openCustomerVisibilitySheet(ctx, *c, party), ctx, QStringLiteral("visibility"));
   };
+  vis.dividerAbove = true;
   actions << vis;
   if (!ctx) co_return;
-  auto showing = showActionSheet(ctx, actions);
+  auto showing = showActionSheet(ctx, actions, SheetHeading{QStringLiteral("round/phone"), QStringLiteral("App login")});
   co_await showing;
 }
 

@@ -178,11 +178,42 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
         items = names.mid(0, 2).join(QStringLiteral(", "));
       }
       if (items.isEmpty()) items = k.description().value_or(QString()).trimmed();
-      QString text = currentStrings()[Txt::navKhata] + QStringLiteral(" #") +
-                     khataNoLabel(k.khataNoPrefix(), k.khataNo(), k.khataNoSuffix());
-      if (!items.isEmpty()) text += QStringLiteral("\n") + items;
-      if (balances) text += QStringLiteral("   ") + formatPaisa(std::abs(k.balancePaisa()), currency);
-      card->setText(text + QStringLiteral("  \u203A"));
+      // A book, the number over the items, the balance in its colour, a chevron; the
+      // parts let clicks through to the card.
+      card->setMinimumHeight(items.isEmpty() ? 48 : 62);
+      auto* row = new QHBoxLayout(card);
+      row->setContentsMargins(12, 6, 12, 6);
+      row->setSpacing(10);
+      const auto passive = [](QWidget* part) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return part;
+      };
+      auto* book = new QLabel(card);
+      book->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/menu_book"), 20, sky().brand, card->devicePixelRatioF()));
+      row->addWidget(passive(book));
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(2);
+      auto* title = new QLabel(currentStrings()[Txt::navKhata] + QStringLiteral(" #") +
+                                   khataNoLabel(k.khataNoPrefix(), k.khataNo(), k.khataNoSuffix()),
+                               card);
+      title->setObjectName(QStringLiteral("qvKhataTitle"));
+      QFont bold = title->font();
+      bold.setBold(true);
+      title->setFont(bold);
+      texts->addWidget(passive(title));
+      if (!items.isEmpty()) {
+        auto* sub = new QLabel(items, card);
+        sub->setObjectName(QStringLiteral("qvKhataItems"));
+        QPalette pal = sub->palette();
+        pal.setColor(QPalette::WindowText, sky().muted);
+        sub->setPalette(pal);
+        texts->addWidget(passive(sub));
+      }
+      row->addLayout(texts, 1);
+      if (balances) row->addWidget(passive(new MoneyText(k.balancePaisa(), currency, card)));
+      auto* chevron = new QLabel(card);
+      chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, card->devicePixelRatioF()));
+      row->addWidget(passive(chevron));
       const QString kid = k.id();
       QObject::connect(card, &QPushButton::clicked, card, [card, kid] {
         if (NavStack* nav = NavStack::of(card)) nav->pop();

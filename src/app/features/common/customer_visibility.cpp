@@ -1,6 +1,8 @@
 #include "features/common/customer_visibility.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -15,10 +17,12 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/sync/request_sync.h"
 #include "features/common/party_alerts.h"
 #include "features/common/party_support.h"
+#include "features/common/thin_divider.h"
 
 namespace qirvane {
 
@@ -122,6 +126,7 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
     });
     l->addWidget(sw);
   }
+  l->addWidget(thinDivider(w, QStringLiteral("custVisDivider")));
   auto* heading = new QLabel(s[Txt::customerAlerts], w);
   heading->setFont(tf);
   l->addWidget(heading);
@@ -150,6 +155,7 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
   auto* follow = new QPushButton(QStringLiteral("Follow shop settings"), w);
   follow->setObjectName(QStringLiteral("custVisFollowShop"));
   follow->setProperty("qirvaneButton", QStringLiteral("text"));
+  follow->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/restart_alt"), 18, sky().brand)));
   QPointer<QWidget> wp(w);
   QObject::connect(follow, &QPushButton::clicked, w, [st, wp, l, actor] {
     if (!st->container) return;

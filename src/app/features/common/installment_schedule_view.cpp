@@ -15,6 +15,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 
@@ -38,15 +39,18 @@ InstallmentScheduleView::InstallmentScheduleView(ProviderContainer& container, O
   setObjectName(QStringLiteral("InstallmentScheduleView"));
   auto* l = new QVBoxLayout(this);
   auto* head = new QHBoxLayout;
+  headIcon_ = new QLabel(this);
+  headIcon_->setObjectName(QStringLiteral("scheduleHeadIcon"));
   header_ = new QLabel(this);
   header_->setObjectName(QStringLiteral("scheduleHeader"));
   edit_ = new QToolButton(this);
   edit_->setObjectName(QStringLiteral("scheduleEdit"));
-  edit_->setText(QStringLiteral("\u2197"));
+  edit_->setAutoRaise(true);
   edit_->setVisible(bool(opt_.onEdit));
   connect(edit_, &QToolButton::clicked, this, [this] {
     if (opt_.onEdit) opt_.onEdit();
   });
+  head->addWidget(headIcon_);
   head->addWidget(header_, 1);
   head->addWidget(edit_);
   next_ = new QLabel(this);
@@ -109,8 +113,12 @@ void InstallmentScheduleView::render() {
   if (rows_.isEmpty()) return;
   const Strings& s = currentStrings();
   const QString& cur = opt_.currency;
-  header_->setText(QStringLiteral("<b>") + s[Txt::installments].toHtmlEscaped() + QStringLiteral("</b>  ") +
-                   formatPaisa(view_.paidPaisa, cur) + QStringLiteral(" / ") + formatPaisa(view_.totalPaisa, cur));
+  const qreal dpr = devicePixelRatioF();
+  headIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/event_repeat"), 20, sky().accent, dpr));
+  edit_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/open_in_new"), 20, sky().brand, dpr)));
+  header_->setText(QStringLiteral("<b>") + s[Txt::installments].toHtmlEscaped() + QStringLiteral("</b>  <span style=\"color:") +
+                   sky().muted.name() + QStringLiteral("\">") + formatPaisa(view_.paidPaisa, cur).toHtmlEscaped() +
+                   QStringLiteral(" / ") + formatPaisa(view_.totalPaisa, cur).toHtmlEscaped() + QStringLiteral("</span>"));
   if (view_.next) {
     const NextDue& n = *view_.next;
     next_->setVisible(true);
@@ -127,8 +135,10 @@ void InstallmentScheduleView::render() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, opt_.big ? 6 : 2, 0, opt_.big ? 6 : 2);
     auto* badge = new QLabel(QString::number(line.installment.seq), row);
-    badge->setFixedWidth(28);
+    badge->setObjectName(QStringLiteral("scheduleSeq%1").arg(i));
+    badge->setFixedSize(28, 28);
     badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 14px; }").arg(sky().line.name()));
     h->addWidget(badge);
     auto* text = new QVBoxLayout;
     auto* amount = new QLabel(formatPaisa(line.shownPaisa, cur), row);
@@ -166,11 +176,15 @@ void InstallmentScheduleView::render() {
     auto* status = new QLabel(chip, row);
     status->setObjectName(QStringLiteral("scheduleStatus%1").arg(i));
     tone(status, chipColour);
+    // A small bordered label in the status colour.
+    status->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 1px 6px; }")
+                              .arg(chipColour.name()));
     h->addWidget(status);
     if (opt_.onPay && line.canPay) {
       auto* pay = new QToolButton(row);
       pay->setObjectName(QStringLiteral("schedulePay%1").arg(i));
-      pay->setText(QStringLiteral("\u20A8"));
+      pay->setAutoRaise(true);
+      pay->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/payments"), 20, money().positive, dpr)));
       pay->setToolTip(opt_.onEdit ? s[Txt::recordPayment] : s[Txt::pay]);
       const ScheduleInstallment inst = line.installment;
       connect(pay, &QToolButton::clicked, this, [this, inst] {

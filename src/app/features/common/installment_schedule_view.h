@@ -55,6 +55,7 @@ class InstallmentScheduleView : public QWidget {
   bool followed_ = false;
   QList<khata::ScheduleInstallment> rows_;
   khata::ScheduleView view_;
+  QLabel* headIcon_;
   QLabel* header_;
   QToolButton* edit_;
   QLabel* next_;

@@ -55,6 +55,31 @@ std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& bus
   return legs;
 }
 
+std::optional<PaymentSplit> storedSplitOf(ProviderContainer& c, const QList<khata::DraftLeg>& legs) {
+  if (legs.isEmpty()) return std::nullopt;
+  PaymentSplit split;
+  for (const auto& leg : legs) {
+    std::optional<db::Wallet> account;
+    if (leg.walletId) {
+      account = c.read(walletRepoProvider).getWallet(*leg.walletId);
+      if (!account || account->deletedAt()) return std::nullopt;
+    }
+    split.legs << PaymentLeg{account, leg.amountPaisa};
+  }
+  return split;
+}
+
+PaymentSplit paymentSplitOf(ProviderContainer& c, const QList<khata::DraftLeg>& legs) {
+  return storedSplitOf(c, legs).value_or(PaymentSplit{{PaymentLeg{std::nullopt, 0}}});
+}
+
+QList<khata::DraftLeg> draftLegsOf(const PaymentSplit& split) {
+  QList<khata::DraftLeg> legs;
+  for (const auto& leg : split.legs)
+    legs << khata::DraftLeg{leg.account ? std::optional<QString>(leg.account->id()) : std::nullopt, leg.amountPaisa};
+  return legs;
+}
+
 bool khataWalletsOn(ProviderContainer&) { return AppConfigRepo::notifiers().khataWalletsEnabled.value(); }
 
 void refuseSnack(QWidget* context, const QString& message) { showSnack(context, message, SnackOptions{std::nullopt, true, {}}); }

@@ -8,6 +8,7 @@
 
 #include "core/khata/installment_draft.h"
 #include "core/khata/khata_form.h"
+#include "features/common/payment_leg_resolver.h"
 
 class QObject;
 class QWidget;
@@ -24,6 +25,11 @@ QString currencyOf(ProviderContainer& c, const std::optional<QString>& businessI
 std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& businessId,
                                          const QList<khata::DraftLeg>& split, qint64 amountPaisa);
 bool khataWalletsOn(ProviderContainer& c);
+// A stored split as the payment card's rows, and back: none when there are no legs or an
+// account is gone; paymentSplitOf then gives the cash chip the whole amount.
+std::optional<PaymentSplit> storedSplitOf(ProviderContainer& c, const QList<khata::DraftLeg>& legs);
+PaymentSplit paymentSplitOf(ProviderContainer& c, const QList<khata::DraftLeg>& legs);
+QList<khata::DraftLeg> draftLegsOf(const PaymentSplit& split);
 // A refusal of a form, shown with the error look.
 void refuseSnack(QWidget* context, const QString& message);
 }  // namespace nk

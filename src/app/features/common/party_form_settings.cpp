@@ -142,19 +142,19 @@ QString partyFormSectionName(const Strings& s, const QString& id, const QString&
 
 QString partyFormSectionIcon(const QString& id) {
   static const QHash<QString, QString> icons{
-      {QStringLiteral("photo"), QStringLiteral("round/add_a_photo")},
+      {QStringLiteral("photo"), QStringLiteral("outlined/account_circle")},
       {QStringLiteral("name"), QStringLiteral("filled/person")},
       {QStringLiteral("shopName"), QStringLiteral("outlined/storefront")},
-      {QStringLiteral("address"), QStringLiteral("outlined/home")},
-      {QStringLiteral("phone"), QStringLiteral("outlined/record_voice_over")},
+      {QStringLiteral("address"), QStringLiteral("round/location_on")},
+      {QStringLiteral("phone"), QStringLiteral("round/phone")},
       {QStringLiteral("whatsapp"), QStringLiteral("outlined/chat_bubble")},
-      {QStringLiteral("cnic"), QStringLiteral("outlined/description")},
-      {QStringLiteral("profession"), QStringLiteral("outlined/manage_accounts")},
-      {QStringLiteral("email"), QStringLiteral("round/text_fields")},
+      {QStringLiteral("cnic"), QStringLiteral("outlined/badge")},
+      {QStringLiteral("profession"), QStringLiteral("round/work")},
+      {QStringLiteral("email"), QStringLiteral("round/alternate_email")},
       {QStringLiteral("opening"), QStringLiteral("outlined/wallet")},
       {QStringLiteral("groups"), QStringLiteral("round/tag")},
-      {QStringLiteral("note"), QStringLiteral("round/edit")},
-      {QStringLiteral("pickfrom"), QStringLiteral("round/search")},
+      {QStringLiteral("note"), QStringLiteral("outlined/sticky_note_2")},
+      {QStringLiteral("pickfrom"), QStringLiteral("outlined/person_search")},
       {QStringLiteral("guarantors"), QStringLiteral("outlined/handshake")},
   };
   return icons.value(id, QStringLiteral("outlined/local_offer"));
@@ -208,7 +208,7 @@ PartyFormCustomizePage::PartyFormCustomizePage(ProviderContainer& container, QSt
   });
   reset_ = new QPushButton(this);
   reset_->setObjectName(QStringLiteral("partyCustomizeReset"));
-  reset_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/history"), 20, sky().ink)));
+  reset_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/restart_alt"), 20, sky().ink)));
   connect(reset_, &QPushButton::clicked, this, &PartyFormCustomizePage::resetToDefault);
   l->addWidget(reset_, 0, Qt::AlignLeft);
   rebuild();

@@ -1,6 +1,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/settlement_sheets.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,7 +9,9 @@
 
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
+#include "core/khata/khata_form.h"
 #include "core/khata/khata_opening.h"
 #include "core/khata/khata_settlement.h"
 #include "core/l10n/language_notifier.h"
@@ -18,9 +21,12 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/sync/request_sync.h"
 #include "core/providers/shared_providers.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/payment_split_card.h"
 #include "features/common/snack_bar.h"
 #include "features/common/nk_support.h"
 #include "features/common/nk_texts.h"
@@ -173,16 +179,27 @@ CloseKhataSheet::CloseKhataSheet(ProviderContainer& container, QString khataId, 
   l->setContentsMargins(16, 4, 16, 16);
   title_ = titleLabel(this);
   line_ = new QLabel(this);
-  const auto card = [this](const char* name) {
+  line_->setObjectName(QStringLiteral("closeLine"));
+  const auto card = [this](const char* name, const QString& icon, const QColor& tone) {
     auto* b = new QPushButton(this);
     b->setObjectName(QString::fromLatin1(name));
     b->setCheckable(true);
     b->setMinimumHeight(92);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     b->setProperty("qirvaneButton", QStringLiteral("outlined"));
-    // Title and a wrapping subtitle; the labels let clicks through to the card.
-    auto* v = new QVBoxLayout(b);
-    v->setContentsMargins(16, 8, 16, 8);
+    // The icon in the card's tone, then a title and a wrapping subtitle; the labels let
+    // clicks through to the card.
+    auto* h = new QHBoxLayout(b);
+    h->setContentsMargins(16, 8, 16, 8);
+    h->setSpacing(12);
+    auto* mark = new QLabel(b);
+    mark->setObjectName(QString::fromLatin1(name) + QStringLiteral("Icon"));
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mark->setPixmap(IconRegistry::pixmap(icon, 24, tone, devicePixelRatioF()));
+    h->addWidget(mark, 0, Qt::AlignVCenter);
+    auto* v = new QVBoxLayout;
+    v->setContentsMargins(0, 0, 0, 0);
+    h->addLayout(v, 1);
     for (int i = 0; i < 2; ++i) {
       auto* t = new QLabel(b);
       t->setObjectName(QString::fromLatin1(name) + (i == 0 ? QStringLiteral("Title") : QStringLiteral("Sub")));
@@ -196,12 +213,29 @@ CloseKhataSheet::CloseKhataSheet(ProviderContainer& container, QString khataId, 
     }
     return b;
   };
-  dead_ = card("closeDead");
-  early_ = card("closeEarly");
-  paid_ = card("closePaid");
-  received_ = new QLineEdit(this);
+  dead_ = card("closeDead", QStringLiteral("outlined/money_off"), money().negative);
+  early_ = card("closeEarly", QStringLiteral("outlined/discount"), money().positive);
+  paid_ = card("closePaid", QStringLiteral("outlined/check_circle"), money().positive);
+  // "Received now" captions the field, whose amount follows the currency code.
+  receivedBox_ = new QWidget(this);
+  auto* rv = new QVBoxLayout(receivedBox_);
+  rv->setContentsMargins(0, 0, 0, 0);
+  rv->setSpacing(4);
+  receivedCaption_ = new QLabel(receivedBox_);
+  receivedCaption_->setObjectName(QStringLiteral("closeReceivedCaption"));
+  rv->addWidget(receivedCaption_);
+  auto* rh = new QHBoxLayout;
+  rh->setSpacing(6);
+  receivedPrefix_ = new QLabel(currency_, receivedBox_);
+  receivedPrefix_->setObjectName(QStringLiteral("closeReceivedPrefix"));
+  rh->addWidget(receivedPrefix_);
+  received_ = new QLineEdit(receivedBox_);
   capMoneyInput(received_);
   received_->setObjectName(QStringLiteral("closeReceived"));
+  rh->addWidget(received_, 1);
+  rv->addLayout(rh);
+  splitCard_ = new PaymentSplitCard(PaymentSplitCardInputs{}, this);
+  splitCard_->setObjectName(QStringLiteral("closeSplit"));
   discountLine_ = new QLabel(this);
   discountLine_->setObjectName(QStringLiteral("closeDiscountLine"));
   message_ = new QLabel(this);
@@ -211,10 +245,11 @@ CloseKhataSheet::CloseKhataSheet(ProviderContainer& container, QString khataId, 
   button_->setObjectName(QStringLiteral("closeDo"));
   button_->setProperty("qirvaneButton", QStringLiteral("filled"));
   button_->setMinimumHeight(48);
-  for (QWidget* w : std::initializer_list<QWidget*>{title_, line_, dead_, early_, paid_, received_, discountLine_,
-                                                   message_, button_})
+  for (QWidget* w : std::initializer_list<QWidget*>{title_, line_, dead_, early_, paid_, receivedBox_, splitCard_,
+                                                   discountLine_, message_, button_})
     l->addWidget(w);
   l->addStretch(1);
+  if (const auto k = Phase1Queries(container.read(dbProvider)).getKhata(khataId_)) khataLabel_ = noLabel(*k);
   connect(dead_, &QPushButton::clicked, this, [this] { choose(Choice::dead); });
   connect(early_, &QPushButton::clicked, this, [this] { choose(Choice::discount); });
   connect(paid_, &QPushButton::clicked, this, &CloseKhataSheet::run);
@@ -230,10 +265,17 @@ void CloseKhataSheet::choose(Choice c) {
   if (c == Choice::discount) received_->setFocus();
 }
 
+void CloseKhataSheet::setSplit(const PaymentSplit& split) {
+  split_ = split;
+  message_->clear();
+  render();
+}
+
 void CloseKhataSheet::render() {
   const Strings& s = currentStrings();
   title_->setText(nk::keyed(s, "khCloseTitle", QStringLiteral("Close khata")));
-  line_->setText(partyName_ + QStringLiteral(" \u00B7 ") + formatPaisa(balance_, currency_));
+  line_->setText(partyName_ + QStringLiteral(" \u00B7 ") + s[Txt::navKhata] + QStringLiteral(" #") + khataLabel_ +
+                 QStringLiteral(" \u00B7 ") + formatPaisa(balance_, currency_));
   const bool owed = balance_ > 0;
   dead_->setVisible(owed);
   early_->setVisible(owed);
@@ -241,12 +283,13 @@ void CloseKhataSheet::render() {
   dead_->setChecked(choice_ == Choice::dead);
   early_->setChecked(choice_ == Choice::discount);
   const auto cardText = [](QPushButton* b, const QString& title, const QString& sub) {
-    const auto labels = b->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    if (labels.size() == 2) {
-      labels[0]->setText((b->isChecked() ? QStringLiteral("\u2714 ") : QString()) + title);
-      labels[1]->setText(sub);
-      colour(labels[0], b->isChecked() ? sky().accent : sky().ink);
-      colour(labels[1], sky().muted);
+    auto* top = b->findChild<QLabel*>(b->objectName() + QStringLiteral("Title"));
+    auto* under = b->findChild<QLabel*>(b->objectName() + QStringLiteral("Sub"));
+    if (top && under) {
+      top->setText((b->isChecked() ? QStringLiteral("\u2714 ") : QString()) + title);
+      under->setText(sub);
+      colour(top, b->isChecked() ? sky().accent : sky().ink);
+      colour(under, sky().muted);
     }
   };
   cardText(dead_, nk::keyed(s, "nkhDeadTitle", QStringLiteral("Khata dead — loss")),
@@ -257,8 +300,29 @@ void CloseKhataSheet::render() {
   cardText(paid_, nk::keyed(s, "nkhFullyPaid", QStringLiteral("Fully paid")),
            nk::keyed(s, "nkhNothingLeft", QStringLiteral("Nothing remaining — just close it")));
   const bool discount = owed && choice_ == Choice::discount;
-  received_->setVisible(discount);
-  received_->setPlaceholderText(currency_ + QLatin1Char(' ') + nk::keyed(s, "nkhReceivedNow", QStringLiteral("Received now")));
+  receivedBox_->setVisible(discount);
+  receivedCaption_->setText(nk::keyed(s, "nkhReceivedNow", QStringLiteral("Received now")));
+  colour(receivedCaption_, sky().muted);
+  received_->setPlaceholderText(QStringLiteral("0"));
+  const qint64 typed = paisaFromText(received_->text());
+  const bool splitOn = discount && container_ && nk::khataWalletsOn(*container_) && typed > 0;
+  splitCard_->setVisible(splitOn);
+  if (splitOn) {
+    const auto k = Phase1Queries(container_->read(dbProvider)).getKhata(khataId_);
+    PaymentSplitCardInputs in;
+    in.businessId = k ? k->businessId() : QString();
+    in.title = s[Txt::moneyReceivedIn];
+    in.totalPaisa = typed;
+    in.value = split_;
+    if (!message_->text().isEmpty()) in.errorText = message_->text();
+    fillPaymentInputsFrom(*container_, in);
+    in.picker = walletAccountPicker(*container_);
+    QPointer<CloseKhataSheet> self(this);
+    in.onChanged = [self](const PaymentSplit& split) {
+      if (self) self->setSplit(split);
+    };
+    splitCard_->setInputs(in);
+  }
   discountLine_->setVisible(discount);
   const qint64 rest = std::clamp<qint64>(balance_ - paisaFromText(received_->text()), 0, balance_);
   discountLine_->setText(fill(nk::keyed(s, "nkhDiscountToday", QStringLiteral("Discount: {r} — dated today")),
@@ -292,11 +356,18 @@ void CloseKhataSheet::run() {
         render();
         return;
       }
+      const QList<DraftLeg> parts = nk::draftLegsOf(split_);
+      const bool walletsOn = nk::khataWalletsOn(c);
+      if (walletsOn && typed >= 1 && !splitAddsUp(parts, typed)) {
+        message_->setText(fill(s[Txt::partsMustAddUp], {{QStringLiteral("{r}"), formatPaisa(typed, currency_)}}));
+        render();
+        return;
+      }
       const auto k = Phase1Queries(c.read(dbProvider)).getKhata(khataId_);
       const QString business = k ? k->businessId() : QString();
       std::optional<QList<WalletLeg>> legs;
-      if (nk::khataWalletsOn(c) && typed >= 1) {
-        legs = nk::legsFor(c, business, {DraftLeg{}}, typed);
+      if (walletsOn && typed >= 1) {
+        legs = nk::legsFor(c, business, parts, typed);
         if (legs && legs->isEmpty()) legs.reset();
       }
       const std::optional<QString> payType = typed > 0 ? std::optional<QString>(openingPaymentType(legs, business).value_or(QStringLiteral("cash")))
@@ -322,7 +393,14 @@ void CloseKhataSheet::run() {
   closed_ = true;
   requestSync(c, &c);
   closeSheet(this, true);
-  if (opener) showSnack(opener, nk::keyed(s, "khCloseDone", QStringLiteral("Khata closed")));
+  if (opener) {
+    SnackOptions options;
+    if (receipt_) {
+      options.actionLabel = s[Txt::receipt];
+      options.onAction = receipt_;
+    }
+    showSnack(opener, nk::keyed(s, "khCloseDone", QStringLiteral("Khata closed")), options);
+  }
 }
 
 // ---- openers ----
@@ -351,7 +429,8 @@ QCoro::Task<bool> showKhataDiscountSheet(QWidget* context, ProviderContainer& co
   co_return !r.cancelled && r.value && r.value->toBool();
 }
 
-QCoro::Task<bool> showCloseKhataSheet(QWidget* context, ProviderContainer& container, QString khataId) {
+QCoro::Task<bool> showCloseKhataSheet(QWidget* context, ProviderContainer& container, QString khataId,
+                                      std::function<void()> receipt) {
   QPointer<QWidget> ctx(context);
   AppDb& db = container.read(dbProvider);
   const auto k = Phase1Queries(db).getKhata(khataId);
@@ -369,7 +448,12 @@ QCoro::Task<bool> showCloseKhataSheet(QWidget* context, ProviderContainer& conta
   SheetOptions options;
   options.showDragHandle = true;
   auto sheet = showAppSheet(
-      context, [c, khataId, name, balance, currency, ctx] { return new CloseKhataSheet(*c, khataId, name, balance, currency, ctx); },
+      context,
+      [c, khataId, name, balance, currency, ctx, receipt] {
+        auto* sheet = new CloseKhataSheet(*c, khataId, name, balance, currency, ctx);
+        sheet->setReceipt(receipt);
+        return sheet;
+      },
       options);
   const NavResult r = co_await sheet;
   co_return !r.cancelled && r.value && r.value->toBool();

@@ -10,12 +10,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/common/payment_leg_resolver.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace qirvane {
 
+class PaymentSplitCard;
 class ProviderContainer;
 
 class KhataDiscountSheet : public QWidget {
@@ -56,6 +59,11 @@ class CloseKhataSheet : public QWidget {
   qint64 balance() const { return balance_; }
   bool closed() const { return closed_; }
   void choose(Choice c);
+  // How the money received now is paid in (cash by default).
+  void setSplit(const PaymentSplit& split);
+  const PaymentSplit& split() const { return split_; }
+  // What the "Khata closed" message's "Receipt" runs; without it the message has no action.
+  void setReceipt(std::function<void()> receipt) { receipt_ = std::move(receipt); }
   // The button (or the "Fully paid" card at a zero balance).
   void run();
 
@@ -70,11 +78,18 @@ class CloseKhataSheet : public QWidget {
   QPointer<QWidget> opener_;
   Choice choice_ = Choice::none;
   bool closed_ = false;
+  QString khataLabel_;
+  PaymentSplit split_{{PaymentLeg{std::nullopt, 0}}};
+  std::function<void()> receipt_;
+  PaymentSplitCard* splitCard_;
   QLabel* title_;
   QLabel* line_;
   QPushButton* dead_;
   QPushButton* early_;
   QPushButton* paid_;
+  QWidget* receivedBox_;
+  QLabel* receivedCaption_;
+  QLabel* receivedPrefix_;
   QLineEdit* received_;
   QLabel* discountLine_;
   QLabel* message_;
@@ -83,7 +98,9 @@ class CloseKhataSheet : public QWidget {
 
 // Open the sheets; true when a discount was written / the khata was closed.
 QCoro::Task<bool> showKhataDiscountSheet(QWidget* context, ProviderContainer& container, QString khataId);
-QCoro::Task<bool> showCloseKhataSheet(QWidget* context, ProviderContainer& container, QString khataId);
+// receipt: what the success message's "Receipt" runs (none: no action).
+QCoro::Task<bool> showCloseKhataSheet(QWidget* context, ProviderContainer& container, QString khataId,
+                                      std::function<void()> receipt = {});
 // Asks, then reopens; tells the user how it went. True when reopened.
 QCoro::Task<bool> reopenKhataAsked(QWidget* context, ProviderContainer& container, QString khataId);
 

@@ -692,7 +692,10 @@ QCoro::Task<> LedgerScreen::menuSettle(QPointer<LedgerScreen> self, SettleAction
     auto run = showKhataDiscountSheet(self, *self->container_, self->khataId_);
     co_await run;
   } else if (action == SettleAction::close) {
-    auto run = showCloseKhataSheet(self, *self->container_, self->khataId_);
+    QPointer<LedgerScreen> screen = self;
+    auto run = showCloseKhataSheet(self, *self->container_, self->khataId_, [screen] {
+      if (screen) spawn(makeCloseReceipt(screen), screen, QStringLiteral("close receipt"));
+    });
     co_await run;
   } else {
     auto run = reopenKhataAsked(self, *self->container_, self->khataId_);

@@ -198,6 +198,8 @@ InstallmentPlannerScreen::InstallmentPlannerScreen(ProviderContainer& container,
     in.model.draft = args_.draft;
     in.model.khataDate = args_.date;
     in.model.spread = args_.hasLines;
+    in.model.split = args_.split;
+    in.businessId = args_.businessId;
     in.currency = args_.currency;
     in.submitLabel = currentStrings()[Txt::useThisPlan];
     QPointer<InstallmentPlannerScreen> self(this);
@@ -230,6 +232,7 @@ void InstallmentPlannerScreen::showPlan(const std::optional<db::InstallmentPlan>
   in.model.khataDate = seed.khataDate;
   in.model.spread = seed.spread;
   in.model.split = openingPaySplit(*container_, *args_.khataId, seed.businessId);
+  if (!seed.businessId.isEmpty()) in.businessId = seed.businessId;
   in.currency = nk::currencyOf(*container_, seed.businessId);
   in.submitLabel = currentStrings()[Txt::savePlan];
   QPointer<InstallmentPlannerScreen> self(this);

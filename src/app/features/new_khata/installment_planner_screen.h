@@ -38,6 +38,9 @@ struct PlannerScreenArgs {
   QString currency = QStringLiteral("PKR");
   std::optional<khata::InstallmentDraft> draft;
   bool hasLines = false;
+  // The form's business and how its advance is paid, to start the advance's rows from.
+  std::optional<QString> businessId;
+  std::optional<QList<khata::DraftLeg>> split;
 };
 
 // How a plan for an existing khata starts: its opening amounts and, for a change of

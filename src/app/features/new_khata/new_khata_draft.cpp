@@ -6,6 +6,7 @@
 #include "core/auth/permission_providers.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QGuiApplication>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -103,8 +104,7 @@ KhataDraft NewKhataScreen::snapshotDraft() const {
     e.photoKey = x.data.photoKey;
     d.extras << e;
   }
-  for (const auto& leg : advanceSplit_.legs)
-    d.legs << DraftLeg{leg.account ? std::optional<QString>(leg.account->id()) : std::nullopt, leg.amountPaisa};
+  d.legs = nk::draftLegsOf(advanceSplit_);
   if (d.legs.isEmpty()) d.legs = {DraftLeg{}};
   d.plan = planDraft_;
   return d;
@@ -125,17 +125,8 @@ void NewKhataScreen::clearDraft() {
 }
 
 std::optional<PaymentSplit> NewKhataScreen::splitOfLegs(const QList<DraftLeg>& legs) const {
-  if (!container_ || legs.isEmpty()) return std::nullopt;
-  PaymentSplit split;
-  for (const auto& leg : legs) {
-    std::optional<db::Wallet> account;
-    if (leg.walletId) {
-      account = container_->read(walletRepoProvider).getWallet(*leg.walletId);
-      if (!account || account->deletedAt()) return std::nullopt;
-    }
-    split.legs << PaymentLeg{account, leg.amountPaisa};
-  }
-  return split;
+  if (!container_) return std::nullopt;
+  return nk::storedSplitOf(*container_, legs);
 }
 
 void NewKhataScreen::restoreDraft(const KhataDraft& d) {
@@ -177,11 +168,14 @@ void NewKhataScreen::restoreDraft(const KhataDraft& d) {
   openedAt_ = d.openedOn;
   opened_->setDate(openedAt_.date());
   dueDate_ = d.dueDate;
-  dueOn_->setChecked(dueDate_.has_value());
-  if (dueDate_) due_->setDate(dueDate_->date());
+  {
+    const QSignalBlocker quiet(dueOn_);
+    dueOn_->setChecked(dueDate_.has_value());
+  }
+  showDueDate();
   planDraft_ = d.plan;
   // The advance's split; an account no longer here takes the cash chip for the whole amount.
-  advanceSplit_ = splitOfLegs(d.legs).value_or(PaymentSplit{{PaymentLeg{std::nullopt, 0}}});
+  advanceSplit_ = nk::paymentSplitOf(*container_, d.legs);
   QList<KhataExtra> extras;
   for (const auto& e : d.extras) {
     KhataExtra x;

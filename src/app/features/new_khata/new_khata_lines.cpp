@@ -52,6 +52,8 @@
 #include "features/common/nk_support.h"
 #include "features/common/nk_texts.h"
 #include "features/new_khata/planner_form.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/item_scan_hook.h"
 #include "features/common/stock_in_picker.h"
 #include "features/new_khata/new_khata_screen_logic.h"
 
@@ -71,8 +73,29 @@ QCoro::Task<> NewKhataScreen::pickProduct() {
   config.inStockOnly = true;
   config.outNote = true;
   const auto picks = co_await openItemPicker(this, *container_, config);
-  if (!self || !picks) co_return;
-  for (const PickedItem& pick : *picks) {
+  if (self && picks) self->addPickedLines(*picks);
+}
+
+QCoro::Task<> NewKhataScreen::scanProduct() {
+  QPointer<NewKhataScreen> self = this;
+  const auto business = businessId();
+  if (!business || !container_) co_return;
+  const ItemScanHook hook = container_->read(itemScanHookProvider);
+  if (!hook.scan) co_return;
+  ItemPickConfig config;
+  config.businessId = *business;
+  config.multi = true;
+  config.editQty = true;
+  config.selling = true;
+  auto scanning = hook.scan(this, config);
+  const auto picks = co_await scanning;
+  if (self && picks) self->addPickedLines(*picks);
+}
+
+// Catalogue lines for picked items: the selling price, the lowest rate, the quantity.
+void NewKhataScreen::addPickedLines(const QList<PickedItem>& picks) {
+  if (!container_) return;
+  for (const PickedItem& pick : picks) {
     ItemLine line;
     line.productId = pick.product.id();
     line.variantId = pick.variant ? std::optional<QString>(pick.variant->id()) : std::nullopt;
@@ -81,10 +104,10 @@ QCoro::Task<> NewKhataScreen::pickProduct() {
     const qint64 price = pick.variant && pick.variant->pricePaisa() ? *pick.variant->pricePaisa() : pick.product.pricePaisa();
     line.rate = price > 0 ? paisaToRupees(price) : QString();
     line.trackUnits = pick.product.trackUnits();
-    line.minPricePaisa = lowestRateOf(self->container_->read(dbProvider), line.productId.value_or(QString()), line.variantId);
+    line.minPricePaisa = lowestRateOf(container_->read(dbProvider), line.productId.value_or(QString()), line.variantId);
     lines_ << line;
   }
-  if (picks->isEmpty()) co_return;
+  if (picks.isEmpty()) return;
   itemsError_.clear();
   rebuildLines();
   recalcLines();
@@ -166,6 +189,7 @@ void NewKhataScreen::rebuildLines() {
     row->addWidget(net);
     v->addLayout(top);
     v->addLayout(row);
+    if (!lines_[i].productId && !lines_[i].keptAsStored) addFreeLineParts(card, v, i);
     if (lines_[i].discountOpen) {
       auto* drow = new QHBoxLayout;
       auto* disc = new QLineEdit(lines_[i].discount, card);
@@ -246,6 +270,54 @@ void NewKhataScreen::rebuildLines() {
   const bool kept = std::any_of(lines_.begin(), lines_.end(), [](const ItemLine& l) { return l.keptAsStored; });
   addLine_->setEnabled(!kept);
   pickProduct_->setEnabled(!kept);
+}
+
+// A line not from the catalogue: the note that it counts no stock (nor profit without a
+// buying rate), and for a user who sees buying rates the door to its buying rate.
+void NewKhataScreen::addFreeLineParts(QWidget* card, QVBoxLayout* v, int i) {
+  const Strings& s = currentStrings();
+  const bool buyRight = perms().has(permkey::viewBuyRate);
+  auto* note = new QLabel(card);
+  note->setObjectName(QStringLiteral("khFreeNote%1").arg(i));
+  note->setWordWrap(true);
+  tint(note, QPalette::WindowText, money().negative);
+  const auto noteText = [this, i, buyRight] {
+    const Strings& now = currentStrings();
+    const bool costTyped = i < lines_.size() && typedPaisa(lines_[i].cost) >= 1;
+    return !buyRight || costTyped
+               ? nk::keyed(now, "nkhFreeLineNoStock", QStringLiteral("This item is not in your products. No stock will be counted."))
+               : nk::keyed(now, "nkhFreeLineNoStockProfit",
+                           QStringLiteral("This item is not in your products. No stock or profit will be counted."));
+  };
+  note->setText(noteText());
+  v->addWidget(note);
+  if (!buyRight) return;
+  const QString caption = nk::keyed(s, "rapidAddKharid", QStringLiteral("Buying rate (optional)"));
+  if (lines_[i].costOpen || typedPaisa(lines_[i].cost) >= 1) {
+    auto* cost = new QLineEdit(lines_[i].cost, card);
+    cost->setObjectName(QStringLiteral("khLineCost%1").arg(i));
+    capMoneyInput(cost);
+    cost->setPlaceholderText(caption);
+    cost->setToolTip(caption);
+    v->addWidget(cost);
+    connect(cost, &QLineEdit::textEdited, this, [this, i, note, noteText](const QString& t) {
+      if (i >= lines_.size()) return;
+      lines_[i].cost = t;
+      note->setText(noteText());
+      recalcLines();
+    });
+    return;
+  }
+  auto* door = new QPushButton(caption, card);
+  door->setObjectName(QStringLiteral("khLineCostOpen%1").arg(i));
+  door->setProperty("qirvaneButton", QStringLiteral("text"));
+  v->addWidget(door, 0, Qt::AlignLeft);
+  connect(door, &QPushButton::clicked, this, [this, i] {
+    if (i >= lines_.size()) return;
+    lines_[i].costOpen = true;
+    rebuildLines();
+    if (auto* field = linesBox_->findChild<QLineEdit*>(QStringLiteral("khLineCost%1").arg(i))) field->setFocus();
+  });
 }
 
 void NewKhataScreen::recalcLines() {
@@ -338,6 +410,7 @@ void NewKhataScreen::refreshSplitCard() {
   in.enabled = !saving_;
   in.errorText = splitError_;
   fillPaymentInputsFrom(*container_, in);
+  in.picker = walletAccountPicker(*container_);
   QPointer<NewKhataScreen> self(this);
   in.onChanged = [self](const PaymentSplit& split) {
     if (self) self->setAdvanceSplit(split);

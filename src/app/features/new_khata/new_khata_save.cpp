@@ -101,8 +101,7 @@ KhataForm NewKhataScreen::formValues() const {
   if (planDraft_ && planDraft_->split) {
     f.split = *planDraft_->split;
   } else {
-    for (const auto& leg : advanceSplit_.legs)
-      f.split << DraftLeg{leg.account ? std::optional<QString>(leg.account->id()) : std::nullopt, leg.amountPaisa};
+    f.split = nk::draftLegsOf(advanceSplit_);
     if (f.split.isEmpty()) f.split << DraftLeg{};
   }
   return f;
@@ -286,6 +285,7 @@ void NewKhataScreen::applyPlannerResult(const InstallmentDraft& d) {
     total_->setText(paisaToRupees(d.totalPaisa));
   }
   advance_->setText(paisaToRupees(d.downPaymentPaisa));
+  if (d.split && container_) setAdvanceSplit(nk::paymentSplitOf(*container_, *d.split));
   scheduleRender();
 }
 
@@ -324,6 +324,8 @@ QCoro::Task<> NewKhataScreen::openPlanner() {
   a.date = openedAt_;
   a.draft = planDraft_;
   a.hasLines = !usableLines(lines_).isEmpty();
+  a.businessId = businessId();
+  a.split = planDraft_ && planDraft_->split ? *planDraft_->split : nk::draftLegsOf(advanceSplit_);
   NavStack* stack = NavStack::of(this);
   if (!stack) co_return;
   auto* page = guardedPlanner(new InstallmentPlannerScreen(*container_, a, stack), stack);

@@ -4,6 +4,7 @@
 #include "features/common/save_to_products.h"
 #include "core/auth/permission_providers.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QDateEdit>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -48,6 +50,7 @@
 #include "features/common/widget_tint.h"
 #include "core/sync/request_sync.h"
 #include "features/common/form_aids.h"
+#include "features/common/item_scan_hook.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
 #include "features/common/payment_split_card.h"
@@ -169,7 +172,12 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   pickProduct_->setObjectName(QStringLiteral("khPickProduct"));
   pickProduct_->setProperty("qirvaneButton", QStringLiteral("outlined"));
   connect(pickProduct_, &QPushButton::clicked, this, [this] { spawn(pickProduct(), this); });
+  scanProduct_ = new QPushButton(body);
+  scanProduct_->setObjectName(QStringLiteral("khScanProduct"));
+  scanProduct_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  connect(scanProduct_, &QPushButton::clicked, this, [this] { spawn(scanProduct(), this); });
   l->addWidget(pickProduct_);
+  l->addWidget(scanProduct_);
   l->addWidget(addLine_);
   itemsErrorLabel_ = new QLabel(body);
   itemsErrorLabel_->setObjectName(QStringLiteral("khItemsError"));
@@ -189,6 +197,15 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   advanceLabel_ = new QLabel(body);
   advance_ = edit(body, "khAdvance");
   capMoneyInput(advance_);
+  for (QLineEdit* e : {total_, advance_}) {
+    e->installEventFilter(this);
+    QAction* lock = e->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 18, sky().muted)),
+                                 QLineEdit::TrailingPosition);
+    lock->setObjectName(e == total_ ? QStringLiteral("khTotalLock") : QStringLiteral("khAdvanceLock"));
+    lock->setVisible(false);
+    connect(lock, &QAction::triggered, this, &NewKhataScreen::showAmountLock);
+    (e == total_ ? totalLock_ : advanceLock_) = lock;
+  }
   {
     // The total field ends with the door of the all-items discount.
     auto* totalRow = new QWidget(body);
@@ -214,14 +231,6 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   money->addRow(planTotalLabel_, planTotal_);
   money->addRow(advanceLabel_, advance_);
   l->addLayout(money);
-  // Held amounts end with a lock and say where they are changed when tapped.
-  for (QLineEdit* held : {total_, advance_}) {
-    QAction* lock = held->addAction(QIcon(), QLineEdit::TrailingPosition);
-    lock->setVisible(false);
-    (held == total_ ? totalLock_ : advanceLock_) = lock;
-    connect(lock, &QAction::triggered, this, [this] { showSnack(this, amountsLockText()); });
-    held->installEventFilter(this);
-  }
   bulkBox_ = new QWidget(body);
   bulkBox_->setObjectName(QStringLiteral("khDiscountAllBox"));
   {
@@ -286,10 +295,18 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   due_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   due_->setCalendarPopup(true);
   due_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-  due_->setDate(QDate::currentDate());
+  // Without a due date the box reads "Optional"; a set one can be cleared again.
+  due_->setSpecialValueText(currentStrings()[Txt::optional]);
+  due_->setDate(due_->minimumDate());
   due_->setMinimumWidth(140);
+  dueClear_ = new QToolButton(body);
+  dueClear_->setObjectName(QStringLiteral("khDueClear"));
+  dueClear_->setAutoRaise(true);
+  dueClear_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, sky().muted)));
+  connect(dueClear_, &QToolButton::clicked, this, [this] { dueOn_->setChecked(false); });
   connect(dueOn_, &QCheckBox::toggled, this, [this](bool on) {
-    dueDate_ = on ? std::optional<QDateTime>(QDateTime(due_->date(), QTime(0, 0))) : std::nullopt;
+    dueDate_ = on ? std::optional<QDateTime>(QDateTime(now().date(), QTime(0, 0))) : std::nullopt;
+    showDueDate();
     scheduleRender();
   });
   connect(due_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
@@ -300,6 +317,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   openedRow->addStretch(1);
   auto* dueRow = new QHBoxLayout;
   dueRow->addWidget(due_);
+  dueRow->addWidget(dueClear_);
   dueRow->addStretch(1);
   dates->addRow(openedLabel_, openedRow);
   dates->addRow(dueOn_, dueRow);
@@ -416,19 +434,6 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   scheduleRender();
 }
 
-QString NewKhataScreen::amountsLockText() const {
-  const Strings& s = currentStrings();
-  return planDraft_ || hasStoredPlan_ ? s[Txt::changeFromPlan] : s[Txt::addChangeFromLedger];
-}
-
-bool NewKhataScreen::eventFilter(QObject* watched, QEvent* event) {
-  // A tap on a held amount says where it is changed.
-  if ((watched == total_ || watched == advance_) && event->type() == QEvent::MouseButtonRelease && container_ &&
-      amountsLocked() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-    showSnack(this, amountsLockText());
-  return Screen::eventFilter(watched, event);
-}
-
 QString NewKhataScreen::editSignature() const { return khataFormSignature(formValues(), loaded_.planRemoved); }
 
 bool NewKhataScreen::dirty() const {
@@ -460,8 +465,29 @@ std::optional<QString> NewKhataScreen::businessId() const {
   return container_->read(activeBusinessIdProvider).value();
 }
 
+void NewKhataScreen::showDueDate() {
+  const QSignalBlocker quiet(due_);
+  due_->setDate(dueDate_ ? dueDate_->date() : due_->minimumDate());
+}
+
 bool NewKhataScreen::amountsLocked() const {
   return planDraft_.has_value() || (hasStoredPlan_ && !loaded_.planRemoved) || hasLaterEntries_;
+}
+
+QString NewKhataScreen::amountLockMessage() const {
+  const Strings& s = currentStrings();
+  return planDraft_ || hasStoredPlan_ ? s[Txt::changeFromPlan] : s[Txt::addChangeFromLedger];
+}
+
+void NewKhataScreen::showAmountLock() {
+  if (amountsLocked()) showSnack(this, amountLockMessage());
+}
+
+bool NewKhataScreen::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == total_ || watched == advance_) && event->type() == QEvent::MouseButtonRelease && container_ &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    showAmountLock();
+  return Screen::eventFilter(watched, event);
 }
 
 void NewKhataScreen::load() {
@@ -495,10 +521,11 @@ void NewKhataScreen::load() {
   openedAt_ = k->openedAt();
   opened_->setDate(openedAt_.date());
   dueDate_ = k->dueDate();
-  if (dueDate_) {
-    due_->setDate(dueDate_->date());
-    dueOn_->setChecked(true);
+  {
+    const QSignalBlocker quiet(dueOn_);
+    dueOn_->setChecked(dueDate_.has_value());
   }
+  showDueDate();
   if (auto note = container_->read(khataRepoProvider).privateNote(id)) privateNote_->setText(note->note().value_or(QString()));
   const QStringList gIds = query::queryMapped<QString>(
       db.connection(),
@@ -654,6 +681,8 @@ void NewKhataScreen::render() {
   addLine_->setVisible(itemsShown);
   addLine_->setText(QStringLiteral("+ ") + nk::keyed(s, "khDoorWrite", QStringLiteral("Write an item")));
   pickProduct_->setText(nk::keyed(s, "pickAddShort", QStringLiteral("Items")));
+  scanProduct_->setText(nk::keyed(s, "pickScanShort", QStringLiteral("Scan")));
+  scanProduct_->setVisible(itemsShown && container_ && bool(container_->read(itemScanHookProvider).scan));
   itemNameLabel_->setVisible(isEdit() && !itemsShown);
   itemName_->setVisible(isEdit() && !itemsShown);
   itemNameLabel_->setText(s[Txt::product]);
@@ -663,29 +692,29 @@ void NewKhataScreen::render() {
   totalLabel_->setVisible(moneyRight);
   total_->setVisible(moneyRight);
   total_->setReadOnly(locked);
-  total_->setToolTip(locked ? amountsLockText() : QString());
-  const QIcon lockIcon(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 18, sky().muted, devicePixelRatioF()));
-  for (QAction* lock : {totalLock_, advanceLock_}) {
-    lock->setIcon(lockIcon);
-    lock->setVisible(locked);
-  }
-  const bool planProfit = moneyRight && mode_ == KhataKind::Installments && planDraft_ && planDraft_->markupPaisa > 0;
+  total_->setToolTip(locked ? amountLockMessage() : QString());
+  advance_->setToolTip(total_->toolTip());
+  totalLock_->setVisible(locked);
+  advanceLock_->setVisible(locked);
+  const bool withProfit = moneyRight && mode_ == KhataKind::Installments && planDraft_ && planDraft_->markupPaisa > 0;
   planTotalLabel_->setText(nk::keyed(s, "khPlanTotalWithProfit", QStringLiteral("Plan total (with profit)")));
-  planTotalLabel_->setVisible(planProfit);
-  planTotal_->setVisible(planProfit);
-  if (planProfit)
+  planTotalLabel_->setVisible(withProfit);
+  planTotal_->setVisible(withProfit);
+  if (withProfit)
     planTotal_->setText(formatPaisa(planDraft_->totalPaisa + planDraft_->markupPaisa, nk::currencyOf(*container_, businessId())));
   const bool credit = mode_ == KhataKind::Credit;
   advanceLabel_->setText(s[Txt::advancePayment]);
   advanceLabel_->setVisible(moneyRight && credit);
   advance_->setVisible(moneyRight && credit);
   advance_->setReadOnly(locked);
-  advance_->setToolTip(locked ? amountsLockText() : QString());
   openedLabel_->setText(s[Txt::colKhataDate]);
   dueOn_->setText(s[Txt::recDue]);
   dueOn_->setVisible(credit);
   due_->setVisible(credit);
   due_->setEnabled(dueDate_.has_value());
+  due_->setSpecialValueText(s[Txt::optional]);
+  dueClear_->setVisible(credit && dueDate_.has_value());
+  dueClear_->setToolTip(s[Txt::remove]);
   const bool inst = mode_ == KhataKind::Installments;
   planButton_->setVisible(inst && planRight);
   QString planTitle = s[Txt::setUpInstallments];

@@ -33,6 +33,8 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+struct PickedItem;
+
 class PaymentSplitCard;
 class Strings;
 class ProviderContainer;
@@ -69,6 +71,9 @@ class NewKhataScreen : public Screen {
   void setAdvanceSplit(const PaymentSplit& split);
   const PaymentSplit& advanceSplit() const { return advanceSplit_; }
   bool amountsLocked() const;
+  // Where a locked amount is changed: the plan, or the ledger when later entries lock it.
+  QString amountLockMessage() const;
+  void showAmountLock();
   // Unsaved input: a create form with anything chosen or typed; an edit form that
   // differs from what was loaded (or last saved).
   bool dirty() const;
@@ -102,16 +107,19 @@ class NewKhataScreen : public Screen {
 
  protected:
   void render() override;
+  // A tap on a locked total or advance says where the amount is changed.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void load();
   QString editSignature() const;
   void rebuildLines();
+  void addFreeLineParts(QWidget* card, QVBoxLayout* v, int index);
+  void addPickedLines(const QList<PickedItem>& picks);
+  // The due box: the date, or "Optional" without one.
+  void showDueDate();
   void recalcLines();
   void refreshTotals();
-  // Why the amounts cannot be typed while they are held.
-  QString amountsLockText() const;
   // The all-items discount: its door at the total field and its row.
   void refreshBulkDiscount();
   void applyBulkDiscount();
@@ -123,6 +131,8 @@ class NewKhataScreen : public Screen {
   QCoro::Task<> pickCustomer();
   // Catalogue products through the item picker, each as a line of its own.
   QCoro::Task<> pickProduct();
+  // The item scanner the stock area lends; each scanned item becomes a catalogue line.
+  QCoro::Task<> scanProduct();
   QCoro::Task<> pickGuarantor();
   QCoro::Task<> openPlanner();
   // Asks before an edited khata's stored plan is removed; true once it is marked for removal.
@@ -187,12 +197,16 @@ class NewKhataScreen : public Screen {
   QVBoxLayout* linesLayout_;
   QPushButton* addLine_;
   QPushButton* pickProduct_;
+  QPushButton* scanProduct_;
+  QToolButton* dueClear_;
   QLabel* itemsErrorLabel_;
   QLabel* itemNameLabel_;
   QLineEdit* itemName_;
   QLabel* discountLines_;
   QLabel* totalLabel_;
   QLineEdit* total_;
+  QAction* totalLock_ = nullptr;
+  QAction* advanceLock_ = nullptr;
   QToolButton* bulkDoor_ = nullptr;
   QWidget* bulkBox_ = nullptr;
   QLineEdit* bulkText_ = nullptr;
@@ -200,12 +214,10 @@ class NewKhataScreen : public Screen {
   QPushButton* bulkApply_ = nullptr;
   bool bulkPct_ = true;
   bool bulkOpen_ = false;
-  QAction* totalLock_ = nullptr;
   QLabel* planTotalLabel_ = nullptr;
   QLineEdit* planTotal_ = nullptr;
   QLabel* advanceLabel_;
   QLineEdit* advance_;
-  QAction* advanceLock_ = nullptr;
   QLabel* advanceWarn_;
   PaymentSplitCard* splitCard_ = nullptr;
   QLabel* openedLabel_;

@@ -11,11 +11,16 @@
 #include <QVBoxLayout>
 
 #include "core/format/money_format.h"
+#include "core/khata/installment_schedule.h"
+#include "core/khata/khata_form.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
-#include "features/common/snack_bar.h"
+#include "features/common/account_picker_sheet.h"
+#include "features/common/nk_support.h"
 #include "features/common/nk_texts.h"
+#include "features/common/payment_split_card.h"
+#include "features/common/snack_bar.h"
 
 namespace qirvane {
 
@@ -67,6 +72,9 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   dueDayLabel_ = new QLabel(this);
   top->addRow(totalLabel_, total_);
   top->addRow(advanceLabel_, advance_);
+  splitCard_ = new PaymentSplitCard(PaymentSplitCardInputs{}, this);
+  splitCard_->setObjectName(QStringLiteral("plannerAdvanceSplit"));
+  top->addRow(splitCard_);
   top->addRow(profitLabel_, profit_);
   markupLine_ = new QLabel(this);
   markupLine_->setObjectName(QStringLiteral("plannerMarkupLine"));
@@ -76,7 +84,10 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   big.setPixelSize(18);
   big.setBold(true);
   splitLine_->setFont(big);
+  paidLine_ = new QLabel(this);
+  paidLine_->setObjectName(QStringLiteral("plannerPaidLine"));
   top->addRow(markupLine_);
+  top->addRow(paidLine_);
   top->addRow(splitLine_);
   top->addRow(countLabel_, count_);
   top->addRow(frequencyLabel_, frequency_);
@@ -101,6 +112,11 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   footer_ = new QLabel(this);
   footer_->setObjectName(QStringLiteral("plannerFooter"));
   footer_->setWordWrap(true);
+  {
+    QFont small = footer_->font();
+    small.setPixelSize(12);
+    footer_->setFont(small);
+  }
   submit_ = new QPushButton(this);
   submit_->setObjectName(QStringLiteral("plannerSubmit"));
   submit_->setFixedHeight(52);
@@ -176,11 +192,50 @@ void PlannerForm::afterChange(QLineEdit* typing) {
   dueDayLabel_->setVisible(monthly);
   evenSplit_->setVisible(!locked && !m.rows().isEmpty());
   lockLine_->setVisible(locked);
+  refreshSplitCard();
   if (builtRows_ != m.rows().size() || !typing || !boxes_.contains(typing))
     rebuildRows();
   else
     refreshRowTexts(typing);
   refreshSummary();
+}
+
+bool PlannerForm::payRowOn() const {
+  return in_.businessId && container_ && nk::khataWalletsOn(*container_) && !model_->hasLocked() &&
+         model_->advancePaisa() > 0;
+}
+
+void PlannerForm::setAdvanceSplit(const PaymentSplit& split) {
+  splitError_.reset();
+  model_->setSplit(nk::draftLegsOf(split));
+  refreshSplitCard();
+}
+
+void PlannerForm::refreshSplitCard() {
+  const bool on = payRowOn();
+  splitCard_->setVisible(on);
+  if (!on) return;
+  PaymentSplitCardInputs in;
+  in.businessId = *in_.businessId;
+  in.title = currentStrings()[Txt::advanceReceivedIn];
+  in.totalPaisa = model_->advancePaisa();
+  in.value = nk::paymentSplitOf(*container_, model_->split);
+  in.errorText = splitError_;
+  fillPaymentInputsFrom(*container_, in);
+  in.picker = walletAccountPicker(*container_);
+  QPointer<PlannerForm> self(this);
+  in.onChanged = [self](const PaymentSplit& split) {
+    if (self) self->setAdvanceSplit(split);
+  };
+  // The parts typed past the advance raise it to their sum.
+  in.onRaiseTotal = [self](qint64 paisa) {
+    if (!self) return;
+    const QString text = paisaToRupees(paisa);
+    self->advance_->setText(text);
+    self->model_->setAdvance(text);
+    self->afterChange();
+  };
+  splitCard_->setInputs(in);
 }
 
 void PlannerForm::rebuildRows() {
@@ -277,16 +332,22 @@ void PlannerForm::refreshSummary() {
   const Strings& s = currentStrings();
   const qint64 markup = m.markup();
   markupLine_->setVisible(markup != 0);
-  markupLine_->setText(s[Txt::profit] + QLatin1Char(' ') + fmtPct(m.profitPct()) + QStringLiteral("%   ") +
-                       (markup > 0 ? QStringLiteral("+ ") : QString()) + formatPaisa(markup, in_.currency));
+  // A loss shows as "Profit" with the negative amount alone.
+  markupLine_->setText(markup < 0 ? s[Txt::profit] + QStringLiteral("   ") + formatPaisa(markup, in_.currency)
+                                  : s[Txt::profit] + QLatin1Char(' ') + fmtPct(m.profitPct()) + QStringLiteral("%   + ") +
+                                        formatPaisa(markup, in_.currency));
   setColor(markupLine_, markup < 0 ? sky().bad : sky().muted);
   const qint64 paid = m.paidInBoxes();
+  // Money already in the boxes: "Already received" in green above what is left.
+  paidLine_->setVisible(paid >= 1);
+  paidLine_->setText(s[Txt::alreadyReceived] + QStringLiteral(": ") + formatPaisa(paid, in_.currency));
+  setColor(paidLine_, money().positive);
   if (paid < 1)
     splitLine_->setText(s[Txt::amountToSplit] + QStringLiteral(": ") + formatPaisa(m.toSplit(), in_.currency));
   else
-    splitLine_->setText(s[Txt::alreadyReceived] + QStringLiteral(": ") + formatPaisa(paid, in_.currency) + QLatin1Char('\n') +
-                        s[Txt::leftToSplit] + QStringLiteral(": ") + formatPaisa(m.toSplit() - paid, in_.currency));
+    splitLine_->setText(s[Txt::leftToSplit] + QStringLiteral(": ") + formatPaisa(m.toSplit() - paid, in_.currency));
   rowsTitle_->setVisible(!m.rows().isEmpty());
+  footer_->setAlignment(m.rows().isEmpty() ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
   if (m.rows().isEmpty()) {
     footer_->setText(s[Txt::enterAmount]);
     setColor(footer_, sky().muted);
@@ -332,7 +393,13 @@ void PlannerForm::retranslate() {
 
 void PlannerForm::submit() {
   const Strings& s = currentStrings();
-  const auto result = model_->submit(false);
+  const bool withSplit = payRowOn();
+  if (withSplit && !splitAddsUp(model_->split, model_->advancePaisa())) {
+    splitError_ = fill(s[Txt::partsMustAddUp], {{QStringLiteral("{r}"), formatPaisa(model_->advancePaisa(), in_.currency)}});
+    refreshSplitCard();
+    return;
+  }
+  const auto result = model_->submit(withSplit);
   afterChange();
   switch (result.error) {
     case PlannerModel::SubmitError::NoRows: return;

@@ -9,8 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/khata/planner_model.h"
+#include "features/common/payment_leg_resolver.h"
 
 class QComboBox;
 class QDateEdit;
@@ -21,6 +23,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class PaymentSplitCard;
 class ProviderContainer;
 
 class PlannerForm : public QWidget {
@@ -30,6 +33,8 @@ class PlannerForm : public QWidget {
     khata::PlannerInputs model;
     QString currency = QStringLiteral("PKR");
     QString submitLabel;
+    // The business the advance's accounts belong to; none hides the advance's split.
+    std::optional<QString> businessId;
     std::function<void(const khata::InstallmentDraft&)> onSubmit;
   };
   PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* parent = nullptr);
@@ -38,12 +43,20 @@ class PlannerForm : public QWidget {
   // Runs the submit button's step; the refusal's text is shown as a snack bar.
   void submit();
   void retranslate();
+  // The advance's account rows are offered: a business, khata wallets on, no paid
+  // installment and an advance above 0.
+  bool payRowOn() const;
+  PaymentSplitCard* splitCard() const { return splitCard_; }
+  // What the advance's card does on a change: the rows, the error cleared, dirty.
+  void setAdvanceSplit(const PaymentSplit& split);
+  const std::optional<QString>& splitError() const { return splitError_; }
 
  private:
   void afterChange(QLineEdit* typing = nullptr);
   void rebuildRows();
   void refreshRowTexts(QLineEdit* typing);
   void refreshSummary();
+  void refreshSplitCard();
 
   QPointer<ProviderContainer> container_;
   Inputs in_;
@@ -63,6 +76,7 @@ class PlannerForm : public QWidget {
   QLabel* dateLabel_;
   QLabel* dueDayLabel_;
   QLabel* markupLine_;
+  QLabel* paidLine_;
   QLabel* splitLine_;
   QLabel* rowsTitle_;
   QLabel* lockLine_;
@@ -71,6 +85,8 @@ class PlannerForm : public QWidget {
   QVBoxLayout* rowsLayout_;
   QLabel* footer_;
   QPushButton* submit_;
+  PaymentSplitCard* splitCard_;
+  std::optional<QString> splitError_;
   QList<QLineEdit*> boxes_;
   int builtRows_ = -1;
 };

@@ -56,6 +56,7 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
+#include "features/common/turning_spinner.h"
 #include "features/common/khata_calls.h"
 #include "features/common/customer_login.h"
 #include "features/common/customer_quick_view.h"
@@ -69,6 +70,24 @@
 #include "features/parties/customer_detail_widgets.h"
 
 namespace qirvane {
+
+namespace {
+// The turning ring shown while the customer is looked for.
+class CustomerLookingRing : public QWidget {
+ public:
+  explicit CustomerLookingRing(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("custMissingSpinner"));
+    setFixedSize(36, 36);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintTurningArc(p, this, QRectF(4, 4, 28, 28), 3, sky().brand);
+  }
+};
+}  // namespace
 
 const SeamProvider<CustomerTransferSeam> customerTransferSeamProvider{QStringLiteral("customerTransferSeamProvider")};
 
@@ -205,9 +224,13 @@ QWidget* CustomerDetailScreen::missingBody(QWidget* parent) {
   auto* l = new QVBoxLayout(w);
   l->addStretch(1);
   if (!givenUp_) {
-    l->addWidget(cust_ui::label(w, QStringLiteral("\u2026"), 28, true, sky().muted), 0, Qt::AlignHCenter);
+    l->addWidget(new CustomerLookingRing(w), 0, Qt::AlignHCenter);
   } else {
     const auto& x = s.extraTexts();
+    auto* gone = new QLabel(w);
+    gone->setObjectName(QStringLiteral("custGoneIcon"));
+    gone->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/person_off"), 42, sky().muted, w->devicePixelRatioF()));
+    l->addWidget(gone, 0, Qt::AlignHCenter);
     auto* t = cust_ui::label(w, textOr(x, QStringLiteral("custGoneTitle"), QString()), 16, true, sky().ink);
     t->setObjectName(QStringLiteral("custGoneTitle"));
     t->setAlignment(Qt::AlignCenter);
@@ -217,6 +240,8 @@ QWidget* CustomerDetailScreen::missingBody(QWidget* parent) {
     l->addWidget(why);
     auto* again = new QPushButton(textOr(x, QStringLiteral("custGoneSync"), QString()), w);
     again->setObjectName(QStringLiteral("custGoneSync"));
+    again->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    again->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/refresh"), 18, sky().brand)));
     connect(again, &QPushButton::clicked, this, &CustomerDetailScreen::checkAgain);
     l->addWidget(again, 0, Qt::AlignHCenter);
   }
@@ -296,6 +321,12 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
   const bool hasLogin = !p.linkedUserId().value_or(QString()).isEmpty();
   if (!supplier && partyHasPerm(c, QStringLiteral("create_customer_login"))) {
     auto* b = cust_ui::actionCircle(w, QStringLiteral("custActLogin"), hasLogin ? QStringLiteral("outlined/check_circle") : QStringLiteral("outlined/record_voice_over"), s[Txt::login]);
+    // A login: a status dot ringed in the card colour at the tile's top right.
+    if (hasLogin) {
+      b->setIcon(QIcon(cust_ui::withCornerDot(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 22, sky().accent),
+                                              money().positive, 12, sky().card)));
+      b->setProperty("loginDot", true);
+    }
     connect(b, &QToolButton::clicked, this, [this] { spawn(openAppLoginSheet(), this, QStringLiteral("app login")); });
     row->addWidget(b);
   }

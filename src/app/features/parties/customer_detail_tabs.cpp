@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <functional>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
@@ -109,6 +111,7 @@ QWidget* CustomerDetailScreen::khatasTab(QWidget* parent) {
   search->setPlaceholderText(s[Txt::searchKhataNoOrDesc]);
   search->setText(searchText_);
   search->setMinimumHeight(38);
+  search->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted)), QLineEdit::LeadingPosition);
   connect(search, &QLineEdit::textChanged, this, &CustomerDetailScreen::onKhataSearch);
   l->addWidget(search);
   auto* chips = new QHBoxLayout;
@@ -165,6 +168,10 @@ QWidget* CustomerDetailScreen::hiddenNotice(QWidget* parent) {
   auto* l = new QHBoxLayout(w);
   const QString text = hidden_.count == 1 ? s[Txt::oneKhataHiddenInGroup]
                                           : fill(s[Txt::nKhatasHiddenInGroup], {{QStringLiteral("{n}"), QString::number(hidden_.count)}});
+  auto* eye = new QLabel(w);
+  eye->setObjectName(QStringLiteral("custHiddenIcon"));
+  eye->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/visibility_off"), 20, sky().warn, w->devicePixelRatioF()));
+  l->addWidget(eye, 0, Qt::AlignTop);
   auto* t = cust_ui::label(w, text, 13, false, sky().ink);
   t->setObjectName(QStringLiteral("custHiddenText"));
   l->addWidget(t, 1);
@@ -242,7 +249,7 @@ QWidget* CustomerDetailScreen::guaranteesTab(QWidget* parent) {
   l->addWidget(summary);
   for (const GuaranteedKhata& g : guarantees_) {
     CustomerKhataRowView view;
-    view.icon = QStringLiteral("outlined/handshake");
+    view.icon = QStringLiteral("outlined/shield");
     view.title = g.ownerName;
     view.subtitle = s[Txt::navKhata] + QStringLiteral(" #") + khataNoLabel(g.khata.khataNoPrefix(), g.khata.khataNo(), g.khata.khataNoSuffix());
     if (balances) {
@@ -268,17 +275,39 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
   w->setObjectName(QStringLiteral("custDetailsTab"));
   auto* l = new QVBoxLayout(w);
   l->setContentsMargins(0, 0, 0, 0);
+  // A row's own action at its end: dial the number, open the chat, start a mail.
+  const auto rowAction = [this](const QString& key, const QString& icon, const QColor& colour, const QString& tip,
+                                std::function<QCoro::Task<>()> act) {
+    auto* b = new QToolButton;
+    b->setObjectName(key);
+    b->setAutoRaise(true);
+    b->setIcon(QIcon(IconRegistry::pixmap(icon, 20, colour)));
+    b->setToolTip(tip);
+    connect(b, &QToolButton::clicked, this, [this, act, key] { spawn(act(), this, key); });
+    return b;
+  };
   const bool contact = partyHasPerm(c, QStringLiteral("view_customer_contact"));
   if (contact) {
     const QList<db::PartyPhone> phones = Phase1Queries(db).phonesOfParty(p.id());
-    for (int i = 1; i < phones.size(); ++i)
+    for (int i = 1; i < phones.size(); ++i) {
+      const QString number = phones[i].phone();
       l->addWidget(cust_ui::detailRow(w, QStringLiteral("outlined/record_voice_over"), s[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1),
-                             phones[i].phone()));
+                                      number,
+                                      rowAction(QStringLiteral("custDial%1").arg(i + 1), QStringLiteral("round/phone"), sky().brand,
+                                                s[Txt::call], [number] { return dialPhone(number); })));
+    }
     const QString wa = p.whatsapp().value_or(QString());
-    if (!wa.isEmpty()) l->addWidget(cust_ui::detailRow(w, QStringLiteral("outlined/chat_bubble"), s[Txt::whatsappNumber], wa));
+    if (!wa.isEmpty())
+      l->addWidget(cust_ui::detailRow(w, QStringLiteral("outlined/chat_bubble"), s[Txt::whatsappNumber], wa,
+                                      rowAction(QStringLiteral("custWhatsAppOpen"), QStringLiteral("round/open_in_new"),
+                                                QColor(0x25, 0xD3, 0x66), s[Txt::messageOnWhatsapp],
+                                                [wa] { return openWhatsApp(wa); })));
   }
   const QString email = p.email().value_or(QString());
-  if (!email.isEmpty()) l->addWidget(cust_ui::detailRow(w, QStringLiteral("round/text_fields"), s[Txt::email], email));
+  if (!email.isEmpty())
+    l->addWidget(cust_ui::detailRow(w, QStringLiteral("round/text_fields"), s[Txt::email], email,
+                                    rowAction(QStringLiteral("custMailOpen"), QStringLiteral("round/email"), sky().brand,
+                                              s[Txt::email], [email] { return openEmail(email); })));
   const QString cnic = p.cnicNumber().value_or(QString());
   const bool cnicPhotos = p.cnicPhotoUrl() || p.cnicPhotoBackUrl();
   if (!cnic.isEmpty() || cnicPhotos) {
@@ -342,7 +371,14 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     auto* g = cust_ui::card(w);
     g->setObjectName(QStringLiteral("custGroupsCard"));
     auto* gl = new QVBoxLayout(g);
-    gl->addWidget(cust_ui::label(g, QStringLiteral("Groups"), 14, true, sky().ink));
+    {
+      auto* head = new QHBoxLayout;
+      auto* tag = new QLabel(g);
+      tag->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/sell"), 18, sky().brand, g->devicePixelRatioF()));
+      head->addWidget(tag);
+      head->addWidget(cust_ui::label(g, QStringLiteral("Groups"), 14, true, sky().ink), 1);
+      gl->addLayout(head);
+    }
     // The chips wrap onto more lines rather than widen the card.
     auto* chips = new ChipFlow(g);
     chips->setObjectName(QStringLiteral("custGroupChips"));
@@ -430,6 +466,7 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
                               w);
     b->setObjectName(QStringLiteral("custAlertsRow"));
     b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/edit_notifications"), 20, sky().brand)));
     connect(b, &QPushButton::clicked, this, [this] { spawn(openAlertsSheet(), this, QStringLiteral("alerts")); });
     l->addWidget(b);
   }

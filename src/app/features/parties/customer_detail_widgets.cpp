@@ -2,6 +2,8 @@
 // quick-action buttons and the icon rows of the details tab.
 #include "features/parties/customer_detail_widgets.h"
 
+#include <QPainter>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +57,22 @@ QToolButton* actionCircle(QWidget* parent, const QString& key, const QString& ic
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   return b;
+}
+
+QPixmap withCornerDot(QPixmap icon, const QColor& dot, qreal diameter, const QColor& ring) {
+  const qreal width = icon.width() / icon.devicePixelRatio();
+  QPainter p(&icon);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(width - diameter, 0, diameter, diameter);
+  if (ring.isValid()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(ring);
+    p.drawEllipse(box.adjusted(-2, -2, 2, 2));
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(dot);
+  p.drawEllipse(box);
+  return icon;
 }
 
 QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption, const QString& value, QWidget* trailing) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <QColor>
+#include <QPixmap>
 // The small painted pieces the customer page is built from: labels, cards, the round
 // quick-action buttons and the icon rows of the details tab.
 #include <QColor>
@@ -23,6 +25,9 @@ QLabel* label(QWidget* parent, const QString& text, int px = 0, bool bold = fals
 QWidget* card(QWidget* parent);
 // A quick action: an accent icon over its text.
 QToolButton* actionCircle(QWidget* parent, const QString& key, const QString& icon, const QString& text);
+// The icon with a round status dot at its top-right corner, ringed when a ring colour
+// is given (a ring of 2 in that colour around the dot).
+QPixmap withCornerDot(QPixmap icon, const QColor& dot, qreal diameter, const QColor& ring = QColor());
 // A card row: icon, caption over value, and an optional trailing control.
 QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption, const QString& value,
                    QWidget* trailing = nullptr);

@@ -22,6 +22,7 @@
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
 #include "features/common/snack_bar.h"
+#include "features/common/thin_divider.h"
 #include "features/parties/party_roster.h"
 
 namespace qirvane {
@@ -69,6 +70,8 @@ PartyFilterBody::PartyFilterBody(ProviderContainer& container, PartyFilterInputs
   tiles_ = new QVBoxLayout(tilesHost_);
   scroll->setWidget(tilesHost_);
   l->addWidget(scroll, 1);
+  // The footer sits above a thin top border.
+  l->addWidget(thinDivider(this, QStringLiteral("custFilterFootBorder")));
   auto* foot = new QHBoxLayout;
   countLabel_ = new QLabel(this);
   countLabel_->setObjectName(QStringLiteral("custFilterCount"));
@@ -230,8 +233,8 @@ void PartyFilterBody::rebuild() {
   {
     QList<QWidget*> chips{
         filterChip(s[Txt::pAll], !ctl->hideSettled, [ctl] { ctl->setHideSettled(false); }, {}, QStringLiteral("custBalAll")),
-        filterChip(s[Txt::hideSettledRs0], ctl->hideSettled, [ctl] { ctl->setHideSettled(true); }, {},
-                   QStringLiteral("custBalHideSettled"))};
+        filterChip(s[Txt::hideSettledRs0], ctl->hideSettled, [ctl] { ctl->setHideSettled(true); },
+                   QStringLiteral("outlined/visibility_off"), QStringLiteral("custBalHideSettled"))};
     tiles_->addWidget(new FilterTile(QStringLiteral("outlined/wallet"), s[Txt::colBalance], QString(), ctl->hideSettled,
                                      ctl->hideSettled ? s[Txt::hideSettledRs0] : QString(), false, false, std::nullopt,
                                      chipRow(chips), tilesHost_));
@@ -273,7 +276,7 @@ void PartyFilterBody::rebuild() {
             ? fill(textOr(x, QStringLiteral("notBoughtDays"), QStringLiteral("{n} ") + s[Txt::daysLower]),
                    {{QStringLiteral("{n}"), QString::number(*ctl->notBoughtDays)}})
             : QString();
-    tiles_->addWidget(new FilterTile(QStringLiteral("round/tune"), textOr(x, QStringLiteral("notBoughtOn"), QString()),
+    tiles_->addWidget(new FilterTile(QStringLiteral("outlined/calendar_month"), textOr(x, QStringLiteral("notBoughtOn"), QString()),
                                      textOr(x, QStringLiteral("notBoughtSub"), QString()), ctl->notBoughtDays.has_value(),
                                      badge, false, false, std::nullopt, chipRow(chips), tilesHost_));
   }

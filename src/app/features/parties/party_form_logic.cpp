@@ -1,5 +1,7 @@
 #include "features/parties/party_form_logic.h"
 
+#include <QDebug>
+
 #include <QRegularExpression>
 
 #include "core/db/app_db.h"
@@ -146,7 +148,12 @@ DuplicateDialogButtons duplicateDialogFor(const Strings& s, const PartyWithPhone
 
 std::optional<QString> resolveKeptImage(const ImageSlot& slot) {
   if (!slot.current) return std::nullopt;
-  return slot.current;
+  // A staged key is final. An upload's placeholder names no stored picture and is never
+  // written as one: the party keeps the picture it had.
+  if (!slot.current->startsWith(QLatin1String("local://"))) return slot.current;
+  qWarning().noquote() << "[upload] resolve MISS for" << *slot.current;
+  if (slot.loaded && !slot.loaded->startsWith(QLatin1String("local://"))) return slot.loaded;
+  return std::nullopt;
 }
 
 PartySaveResult savePartyForm(AppDb& db, PartyRepo& parties, TagRepo& tags, SupplierRepo* suppliers,

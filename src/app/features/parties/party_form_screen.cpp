@@ -456,15 +456,20 @@ void PartyFormScreen::rebuildBody() {
       if (supplier && !form_.isEdit() && partyHasPerm(*container_, QStringLiteral("manage_suppliers"))) {
         auto* row = new QHBoxLayout;
         auto* col = new QVBoxLayout;
-        capMoneyInput(addField(col, QStringLiteral("opening"), s[Txt::startingBalance], form_.opening,
-                               [this](const QString& t) { form_.opening = t; }));
+        auto* amount = addField(col, QStringLiteral("opening"), s[Txt::startingBalance], form_.opening,
+                                [this](const QString& t) { form_.opening = t; });
+        capMoneyInput(amount);
         row->addLayout(col, 1);
         const bool pay = form_.openingDirection == QLatin1String("pay");
+        // The amount and the chip take the side's money colour; the chip swaps the side.
+        const QColor side = pay ? money().negative : money().positive;
+        QPalette ap = amount->palette();
+        ap.setColor(QPalette::Text, side);
+        amount->setPalette(ap);
         auto* chip = miniButton(body_, pay ? QStringLiteral("openDena") : QStringLiteral("openAdvance"),
-                                pay ? s[Txt::toPay] : s[Txt::advanceWord],
-                                pay ? QStringLiteral("round/north_east") : QStringLiteral("round/south_west"));
+                                pay ? s[Txt::toPay] : s[Txt::advanceWord], QStringLiteral("round/swap_horiz"));
         QPalette cp = chip->palette();
-        cp.setColor(QPalette::ButtonText, pay ? money().negative : money().positive);
+        cp.setColor(QPalette::ButtonText, side);
         chip->setPalette(cp);
         connect(chip, &QToolButton::clicked, this, [this] {
           form_.openingDirection = form_.openingDirection == QLatin1String("pay") ? QStringLiteral("advance") : QStringLiteral("pay");

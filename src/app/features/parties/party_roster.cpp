@@ -4,9 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QListView>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
@@ -44,6 +44,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/watched_list_model.h"
 #include "features/common/customer_quick_view.h"
+#include "features/parties/customer_detail_widgets.h"
 #include "features/parties/party_filter_page.h"
 #include "features/common/party_support.h"
 
@@ -615,7 +616,13 @@ void PartyRosterBody::render() {
   checklist_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, t.ink)));
   checklist_->setToolTip(s[Txt::select]);
   filterButton_->setVisible(!host);
-  filterButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/filter_list"), 20, ctl_->anyFilter() ? t.primary : t.ink)));
+  {
+    // While a filter is on: the accent icon with an 8-point accent dot at its top right.
+    const bool any = ctl_->anyFilter();
+    const QPixmap icon = IconRegistry::pixmap(QStringLiteral("round/filter_list"), 20, any ? t.primary : t.ink);
+    filterButton_->setIcon(QIcon(any ? cust_ui::withCornerDot(icon, t.primary, 8) : icon));
+    filterButton_->setProperty("filterDot", any);
+  }
   filterButton_->setToolTip(s[Txt::toolbarFilter]);
   selectionBar_->setVisible(ctl_->selecting && !host);
   selectionCount_->setText(fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(ctl_->selected.size())}}));
