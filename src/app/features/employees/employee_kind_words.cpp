@@ -27,7 +27,7 @@ struct KindWords {
 // "adjust" takes the shared balance-correction title.
 constexpr KindWords kKinds[] = {
     {"opening", "empKindOpening", "Purana hisaab", "empKindOpeningSub", "round/tune"},
-    {"salary_due", "empKindSalaryDue", "Salary written", "empKindSalaryDueSub", "outlined/event"},
+    {"salary_due", "empKindSalaryDue", "Salary written", "empKindSalaryDueSub", "outlined/event_note"},
     {"bonus_due", "empKindBonusDue", "Bonus written", "empKindBonusDueSub", "outlined/card_giftcard"},
     {"salary_paid", "empKindSalaryPaid", "Salary given", "empKindSalaryPaidSub", "outlined/payments"},
     // A bonus given has a gift of its own, apart from the bonus written.
