@@ -52,6 +52,24 @@ struct BillShop : StockShop {
   T* topAs() {
     return qobject_cast<T*>(stack->top());
   }
+  // A bill of the supplier saved with these products off the shelf (its stock never
+  // moved), each of `qty` at `rate`; the bill's id.
+  QString savedHeldBill(std::initializer_list<const char*> products, double qty, const QString& rate) {
+    StockInArgs a;
+    a.supplierId = QStringLiteral("s1");
+    StockInBill bill(*container, a);
+    bill.seedSupplier();
+    for (const char* id : products) {
+      auto held = std::make_shared<StockInLine>(*Phase5Queries(*db).getProduct(id));
+      held->setBase(qty);
+      held->rateText = rate;
+      held->toShelf = false;
+      held->status = QStringLiteral("pending");
+      bill.lines << held;
+    }
+    EXPECT_EQ(bill.write(QStringLiteral("owner"), true), StockInBill::Outcome::saved);
+    return query::scalar<QString>(db->connection(), QStringLiteral("SELECT id FROM supplier_purchases ORDER BY created_at DESC LIMIT 1"));
+  }
   static QVariant prefill(std::initializer_list<std::pair<const char*, double>> lines) {
     QVariantList out;
     for (const auto& [id, qty] : lines) out << QVariantMap{{"productId", QString::fromLatin1(id)}, {"qty", qty}};
@@ -492,18 +510,7 @@ TEST(StockInScreen, CardsFollowTheBill) {
 
 TEST(StockInScreen, EditOfAHeldBillAsksBeforeAddingStock) {
   BillShop shop;
-  StockInArgs a;
-  a.supplierId = QStringLiteral("s1");
-  StockInBill first(*shop.container, a);
-  first.seedSupplier();
-  auto held = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p1"));
-  held->setBase(5);
-  held->rateText = QStringLiteral("200");
-  held->toShelf = false;
-  held->status = QStringLiteral("pending");
-  first.lines = {held};
-  ASSERT_EQ(first.write(QStringLiteral("owner"), true), StockInBill::Outcome::saved);
-  const QString pid = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT id FROM supplier_purchases"));
+  const QString pid = shop.savedHeldBill({"p1"}, 5, QStringLiteral("200"));
 
   StockInScreen* s = shop.openBill(QStringLiteral("/products/stock-in/edit/") + pid);
   ASSERT_TRUE(s);
@@ -534,19 +541,7 @@ TEST(StockInScreen, EditOfAHeldBillAsksBeforeAddingStock) {
 // receive-all door, a line set aside in this visit counts for neither.
 TEST(StockInScreen, TheReceiveDoorsFollowTheSavedBillsWaitingGoods) {
   BillShop shop;
-  StockInArgs a;
-  a.supplierId = QStringLiteral("s1");
-  StockInBill first(*shop.container, a);
-  first.seedSupplier();
-  for (const char* id : {"p1", "p2"}) {
-    auto held = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct(id));
-    held->setBase(4);
-    held->toShelf = false;
-    held->status = QStringLiteral("pending");
-    first.lines << held;
-  }
-  ASSERT_EQ(first.write(QStringLiteral("owner"), true), StockInBill::Outcome::saved);
-  const QString pid = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT id FROM supplier_purchases"));
+  const QString pid = shop.savedHeldBill({"p1", "p2"}, 4, QString());
 
   StockInScreen* s = shop.openBill(QStringLiteral("/products/stock-in/edit/") + pid);
   ASSERT_TRUE(s);
