@@ -80,6 +80,14 @@ TEST_F(MyKhataTest, PeriodNarrowsTheLinesNotTheBalance) {
   ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->emptyText()->isVisibleTo(page.get()); }));
   EXPECT_EQ(page->card()->heading(), "Settled");
   EXPECT_EQ(page->emptyText()->text(), "Nothing here yet.");
+  // The salary row: the caption at the start, his salary line at the end of the row.
+  auto* salary = page->findChild<QLabel*>(QStringLiteral("myKhataSalary"));
+  ASSERT_TRUE(salary);
+  EXPECT_FALSE(salary->text().contains(u"Salary")) << salary->text().toStdString();
+  EXPECT_TRUE(salary->alignment() & Qt::AlignRight);
+  QStringList captions;
+  for (auto* l : salary->parentWidget()->findChildren<QLabel*>()) captions << l->text();
+  EXPECT_TRUE(captions.contains(u"Salary"));
   add(EmployeeTxnKind::salaryDue, 500000, QDate(2025, 3, 1));
   add(EmployeeTxnKind::advance, 700000, QDate(2025, 3, 31));
   add(EmployeeTxnKind::salaryPaid, 100000, QDate(2025, 4, 1));

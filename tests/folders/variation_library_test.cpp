@@ -213,6 +213,67 @@ TEST_F(VariationLibrary, AValueIsRenamedFromItsMenu) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM variation_values WHERE value = 'Medium' AND deleted_at IS NULL"), 1);
 }
 
+// "Rename" on a kind's menu asks for its name in place (it no longer opens the values
+// page, which "Values" does): the prompt starts with the kind's own name.
+TEST_F(VariationLibrary, AKindIsRenamedFromTheManagersMenu) {
+  OptionLibraryRepo repo(*db);
+  const QString shoes = *repo.createType("owner-1", "biz", "Shoe size");
+  repo.addValue("owner-1", shoes, "40");
+  QWidget window;
+  window.resize(390, 844);
+  auto* m = new ProductVariationsManagerScreen(*container, false, &window);
+  m->resize(390, 844);
+  window.show();
+  const auto shown = [&](const QString& name) {
+    return QTest::qWaitFor([&] {
+      settle();
+      m->renderNow();
+      return m->rowNames().contains(name + QStringLiteral("|40"));
+    });
+  };
+  ASSERT_TRUE(shown("Shoe size"));
+  auto topChild = [](const QString& name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+  };
+  const QStringList answers{"", "Shoe no."};  // cancelled, then saved
+  for (const QString& answer : answers) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int row = -1;
+    for (int i = 0; i < m->rowNames().size(); ++i)
+      if (m->rowNames()[i].endsWith(u"|40")) row = i;
+    auto* handle = m->findChild<QToolButton*>(QStringLiteral("rowDrag_%1").arg(row));
+    ASSERT_TRUE(handle);
+    QToolButton* more = nullptr;
+    for (auto* b : handle->parentWidget()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+      if (b != handle) more = b;
+    ASSERT_TRUE(more);
+    more->click();
+    settle();
+    auto* rename = qobject_cast<ActionSheetRow*>(topChild(QStringLiteral("varMenuRename")));
+    ASSERT_TRUE(rename);
+    rename->choose();
+    settle();
+    auto* field = qobject_cast<QLineEdit*>(topChild(QStringLiteral("nameField")));
+    ASSERT_TRUE(field) << "the name prompt, not the values page";
+    EXPECT_EQ(field->text(), "Shoe size");
+    EXPECT_EQ(field->placeholderText(), "Shoe size");
+    EXPECT_FALSE(window.findChild<ProductVariationTypeFormScreen*>());
+    if (answer.isEmpty()) {
+      for (auto* b : field->parentWidget()->findChildren<QPushButton*>())
+        if (b->text() == u"Cancel") b->click();
+      settle();
+      EXPECT_TRUE(shown("Shoe size"));
+      continue;
+    }
+    field->setText(answer);
+    qobject_cast<QPushButton*>(topChild(QStringLiteral("nameSave")))->click();
+    EXPECT_TRUE(shown(answer));
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM variation_types WHERE name = 'Shoe no.' AND deleted_at IS NULL"), 1);
+}
+
 TEST_F(VariationLibrary, TheKindPageKeepsDraftsUntilSave) {
   ProductVariationTypeFormScreen f(*container, std::nullopt);
   show(f);

@@ -195,10 +195,16 @@ TEST(ScanPage, ToastsFlashAndCount) {
   EXPECT_TRUE(rig.page->missFlash());
   EXPECT_FALSE(rig.page->toasts().last().hit);
   EXPECT_EQ(rig.page->hits(), 6);
+  // The aim box's outline turns red with the flash and white again after it.
+  auto* overlay = rig.page->findChild<QWidget*>(QStringLiteral("scanAimOverlay"));
+  ASSERT_TRUE(overlay);
+  const auto outline = [&] { return overlay->property("outlineRed").toDouble(); };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return outline() == 1.0; }, 2000)) << outline();
   rig.shop.clock.advance(419);
   EXPECT_TRUE(rig.page->missFlash());
   rig.shop.clock.advance(1);
   EXPECT_FALSE(rig.page->missFlash());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return outline() == 0.0; }, 2000)) << outline();
   // 2600 ms after the last answer every toast is gone.
   rig.shop.clock.advance(2600);
   rig.shop.settle();

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -235,6 +236,22 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
       board->renderNow();
       return board->findChild<QLabel*>(QStringLiteral("productsMessage"))->isVisible();
     }, 3000));
+    // The bold title over its muted line, under the picture: inside a folder the folder's
+    // own tile (coloured to its edge), at the root the box sign (clear at its edge).
+    auto* title = board->findChild<QLabel*>(QStringLiteral("productsMessage"));
+    auto* line = board->findChild<QLabel*>(QStringLiteral("productsMessageSub"));
+    auto* art = board->findChild<QLabel*>(QStringLiteral("productsEmptyArt"));
+    EXPECT_EQ(title->text(), root ? u"No products yet" : u"This folder is empty");
+    EXPECT_GE(title->font().weight(), QFont::Bold);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), root ? u"Add products to sell them inside a khata." : u"Add a product, or make a folder inside it.");
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), sky().muted);
+    EXPECT_LT(title->geometry().top(), line->geometry().top());
+    ASSERT_TRUE(art->isVisible());
+    EXPECT_LT(art->geometry().top(), title->geometry().top());
+    const QImage picture = art->pixmap().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 1).alpha() > 0, !root);
     QStringList shown;
     for (const QString& key : all)
       if (board->findChild<QPushButton*>(key)->isVisibleTo(board)) shown << key;
@@ -296,6 +313,8 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
     return board->findChild<QLabel*>(QStringLiteral("productsMessage"))->text() == u"Nothing found";
   }, 3000));
   EXPECT_FALSE(doors->isVisible());
+  EXPECT_FALSE(board->findChild<QLabel*>(QStringLiteral("productsMessageSub"))->isVisible());
+  EXPECT_TRUE(board->findChild<QLabel*>(QStringLiteral("productsEmptyArt"))->isVisible());
 }
 
 // The floating buttons by right, and where they lead at the root and inside a folder;

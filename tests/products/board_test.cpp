@@ -46,6 +46,7 @@
 #include "features/common/product_filter_page.h"
 #include "features/common/product_folder_section.h"
 #include "features/common/product_hooks.h"
+#include "features/common/product_folder_providers.h"
 #include "features/products/products_screen.h"
 #include "features/common/wallet_cards.h"
 #include "support/background_reads.h"
@@ -250,6 +251,33 @@ TEST(ProductsBoard, ViewPreferencesAndTaps) {
   EXPECT_TRUE(board.selectedProducts().isEmpty());
   board.exitSelect();
   EXPECT_FALSE(board.selecting());
+}
+
+// The folders' worth, a pass over every product, runs only while the folders show
+// their totals or their stock.
+TEST(ProductsBoard, FolderWorthIsFollowedOnlyWhileShown) {
+  Shop shop;
+  shop.stock();
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  auto& prefs = shop.container->read(userPrefsProvider);
+  const auto followed = [&] { return shop.container->exists(productFolderWorthProvider(QStringLiteral("biz"))); };
+  EXPECT_TRUE(followed()) << "both shown by default";
+  const struct {
+    const char* worth;
+    const char* stock;
+    bool followed;
+  } cases[] = {{"0", "0", false}, {"1", "0", true}, {"0", "0", false}, {"0", "1", true}, {"1", "1", true}, {"0", "0", false}};
+  for (const auto& c : cases) {
+    prefs.set(productsShowWorthKey(QStringLiteral("biz")), QString::fromLatin1(c.worth));
+    prefs.set(productsShowFolderStockKey(QStringLiteral("biz")), QString::fromLatin1(c.stock));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      Shop::settle();
+      return followed() == c.followed;
+    }, 2000)) << c.worth << c.stock;
+  }
 }
 
 TEST(ProductsBoard, TheOrderPutsFoldersAboveBelowOrAmongTheProducts) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -90,6 +91,35 @@ TEST(RapidAdd, ABlankNameIsRefusedInPlaceAndACodeIsKept) {
             9000)
       << "the buying rate reaches only the opening stock's cost";
   EXPECT_FALSE(sheet.result()->buyRatePaisa().has_value());
+}
+
+// The folder row names the chosen folder as it stands now: one made after the sheet
+// opened (as the picker's new-folder row does), then renamed, then gone.
+TEST(RapidAdd, TheFolderRowFollowsTheFolders) {
+  Shop shop;
+  RapidAddSheet sheet(*shop.container, {QStringLiteral("biz"), QStringLiteral("Tea"), 0, std::nullopt, std::nullopt, 1.0});
+  sheet.show();
+  Shop::settle();
+  sheet.setFolderId(QStringLiteral("f1"));
+  EXPECT_EQ(sheet.folderText(), "No folder");
+  const struct {
+    const char* sql;
+    const char* shown;
+  } steps[] = {
+      {"INSERT INTO product_folders (id, business_id, name, position, created_at, updated_at) VALUES ('f1', 'biz', 'Drinks', 0, 0, 0)",
+       "Drinks"},
+      {"UPDATE product_folders SET name = 'Cold drinks', updated_at = 1 WHERE id = 'f1'", "Cold drinks"},
+      {"UPDATE product_folders SET deleted_at = 2, updated_at = 2 WHERE id = 'f1'", "No folder"},
+  };
+  for (const auto& step : steps) {
+    shop.db->connection().run(QString::fromLatin1(step.sql));
+    shop.db->announce({QStringLiteral("product_folders")});
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      Shop::settle();
+      return sheet.folderText() == QLatin1String(step.shown);
+    }, 2000)) << step.shown << " / " << sheet.folderText().toStdString();
+  }
+  EXPECT_TRUE(sheet.findChild<QPushButton*>(QStringLiteral("rapidAddFolder"))->text().startsWith(u"No folder"));
 }
 
 TEST(SaveToProducts, TheFirstTypedLineIsOfferedAndTheSaleMovesOntoTheNewProduct) {

@@ -278,6 +278,7 @@ TEST(StockInBill, EditingAHeldBillAsksAndHoldsNewLinesOnNo) {
   EXPECT_FALSE(edit->lines[1]->toShelf);
   EXPECT_EQ(edit->lines[1]->status, "pending");
   EXPECT_EQ(edit->heldLines(), 2);
+  EXPECT_EQ(edit->waitingLines(), 1);  // only the saved one is waiting
   // Clearing the paid amount removes the bill's payment.
   edit->paid.clear();
   EXPECT_TRUE(edit->removesPayment());
@@ -286,6 +287,31 @@ TEST(StockInBill, EditingAHeldBillAsksAndHoldsNewLinesOnNo) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM purchase_items WHERE deleted_at IS NULL AND status = 'pending'"), 2);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE deleted_at IS NULL"), 0);
   EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_purchases"), 120000);
+}
+
+// Waiting goods: saved off the shelf, not put there in this visit, with a quantity.
+TEST(StockInBill, OnlyASavedLineOffTheShelfWithAQuantityIsWaiting) {
+  Bills shop;
+  const struct {
+    bool stored, wasOnShelf, shelvedNow;
+    double qty;
+    bool waiting;
+  } cases[] = {
+      {true, false, false, 5, true},   {false, false, false, 5, false}, {true, true, false, 5, false},
+      {true, false, true, 5, false},   {true, false, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    auto l = shop.line("p1", c.qty, "200");
+    l->toShelf = false;
+    l->status = QStringLiteral("pending");
+    l->stored = c.stored;
+    l->wasOnShelf = c.wasOnShelf;
+    l->shelvedNow = c.shelvedNow;
+    EXPECT_EQ(StockInBill::isHeld(*l), c.waiting) << c.stored << c.wasOnShelf << c.shelvedNow << c.qty;
+    EXPECT_EQ(StockInBill::receive({l}), c.waiting);
+    EXPECT_EQ(l->status, c.waiting ? "received" : "pending");
+    EXPECT_EQ(l->toShelf, c.waiting);
+  }
 }
 
 // A stored bill's payment is the business of those who may pay suppliers: without that

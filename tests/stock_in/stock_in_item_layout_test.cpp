@@ -112,6 +112,18 @@ TEST(StockInItemLayout, TheLayoutPlacesThePageSections) {
     EXPECT_EQ(form->shownSections().join(','), QString::fromLatin1(c.want)) << c.layout << " return " << c.isReturn;
     EXPECT_EQ(form->saleField()->isVisibleTo(form), c.sale) << c.layout;
   }
+  // An open page follows a layout stored meanwhile (another device, the customise page)
+  // without a render of its own.
+  {
+    FormShop shop;
+    StockInItemScreen* form = shop.open("p1", false);
+    ASSERT_TRUE(form);
+    form->renderNow();
+    ASSERT_EQ(form->shownSections().join(','), "condition+status,stockAlert,moreInfo");
+    shop.setLayout("[{\"id\":\"moreInfo\"},{\"id\":\"status\",\"on\":false}]");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->shownSections().join(',') == u"condition,moreInfo,stockAlert"; }, 2000))
+        << form->shownSections().join(',').toStdString();
+  }
   // Without the right to edit products: no stock alert and no sale rate.
   FormShop clerk(QSet<QString>{QStringLiteral("manage_stock")});
   StockInItemScreen* form = clerk.open("p1");

@@ -181,7 +181,7 @@ TEST(StockInScan, ANewProductGoesOnThroughTheItemForm) {
   hooks.newProduct = [made](QWidget*, QString) -> QCoro::Task<std::optional<db::Product>> { co_return *made; };
   StockInScreen* s = shop.openBill("/products/stock-in?bazaar=1");
   ASSERT_TRUE(s);
-  auto* door = s->findChild<QPushButton*>("siNewItem");
+  auto* door = s->findChild<QPushButton*>("pickNewProduct");
   ASSERT_TRUE(door->isVisibleTo(s));
   door->click();
   shop.settle();

@@ -2,6 +2,8 @@
 // picker and the item form, a paid save, refusals that keep the page, and its pictures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QScrollArea>
 #include <QCheckBox>
 #include <QDialog>
@@ -19,6 +21,7 @@
 #include "core/util/async.h"
 #include "features/products/product_detail_screen.h"
 #include "features/stock/stock_in_item_screen.h"
+#include "features/common/item_pick_doors.h"
 #include "features/stock/stock_in_screen.h"
 #include "features/common/stock_in_bill.h"
 #include "features/common/stock_labels.h"
@@ -48,6 +51,24 @@ struct BillShop : StockShop {
   template <typename T>
   T* topAs() {
     return qobject_cast<T*>(stack->top());
+  }
+  // A bill of the supplier saved with these products off the shelf (its stock never
+  // moved), each of `qty` at `rate`; the bill's id.
+  QString savedHeldBill(std::initializer_list<const char*> products, double qty, const QString& rate) {
+    StockInArgs a;
+    a.supplierId = QStringLiteral("s1");
+    StockInBill bill(*container, a);
+    bill.seedSupplier();
+    for (const char* id : products) {
+      auto held = std::make_shared<StockInLine>(*Phase5Queries(*db).getProduct(id));
+      held->setBase(qty);
+      held->rateText = rate;
+      held->toShelf = false;
+      held->status = QStringLiteral("pending");
+      bill.lines << held;
+    }
+    EXPECT_EQ(bill.write(QStringLiteral("owner"), true), StockInBill::Outcome::saved);
+    return query::scalar<QString>(db->connection(), QStringLiteral("SELECT id FROM supplier_purchases ORDER BY created_at DESC LIMIT 1"));
   }
   static QVariant prefill(std::initializer_list<std::pair<const char*, double>> lines) {
     QVariantList out;
@@ -150,11 +171,60 @@ TEST(StockInScreen, ItemDoorsNameThemselvesByTheBillAndTheRight) {
     s->renderNow();
     EXPECT_EQ(s->findChild<QPushButton*>("siAddItem")->text(), c.add);
     EXPECT_EQ(s->findChild<QPushButton*>("siScanItems")->text(), c.scan);
-    auto* door = s->findChild<QPushButton*>("siNewItem");
+    auto* door = s->findChild<QPushButton*>("pickNewProduct");
     EXPECT_EQ(door->isVisibleTo(s), c.newDoor);
     if (c.newDoor) {
       EXPECT_EQ(door->text(), "New item");
     }
+  }
+}
+
+// The shared entry row: the words by whether a third door is offered (the caller's own
+// words win), equal slots, and no door that reacts while the row is disabled.
+TEST(ItemPickDoors, WordsSlotsAndADisabledRow) {
+  BillShop shop;
+  struct Case {
+    bool withNew;
+    std::optional<QString> addLabel;
+    bool enabled;
+    QString add, scan;
+  };
+  const Case cases[] = {
+      {false, std::nullopt, true, "Add items", "Scan items"},
+      {true, std::nullopt, true, "Items", "Scan"},
+      {true, QStringLiteral("Add item"), true, "Add item", "Scan"},
+      {true, std::nullopt, false, "Items", "Scan"},
+  };
+  for (const Case& c : cases) {
+    QWidget host;
+    host.resize(600, 80);
+    auto* row = new ItemPickDoors(QStringLiteral("addKey"), QStringLiteral("scanKey"), &host);
+    int adds = 0, scans = 0, news = 0;
+    row->onAdd = [&] { ++adds; };
+    row->onScan = [&] { ++scans; };
+    row->onNew = [&] { ++news; };
+    ItemPickDoorsLook look;
+    look.withNew = c.withNew;
+    look.addLabel = c.addLabel;
+    look.enabled = c.enabled;
+    row->present(look);
+    row->setGeometry(0, 0, 600, 50);
+    host.show();
+    shop.settle();
+    EXPECT_EQ(host.findChild<QPushButton*>("addKey")->text(), c.add);
+    EXPECT_EQ(host.findChild<QPushButton*>("scanKey")->text(), c.scan);
+    auto* fresh = host.findChild<QPushButton*>("pickNewProduct");
+    EXPECT_EQ(fresh->isVisible(), c.withNew);
+    if (c.withNew) {
+      EXPECT_EQ(fresh->text(), "New item");
+      EXPECT_LE(std::abs(fresh->width() - row->addDoor()->width()), 1);
+    }
+    EXPECT_LE(std::abs(row->scanDoor()->width() - row->addDoor()->width()), 1);
+    for (QPushButton* b : {row->addDoor(), row->scanDoor(), fresh})
+      if (b->isVisible()) QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(adds, c.enabled ? 1 : 0);
+    EXPECT_EQ(scans, c.enabled ? 1 : 0);
+    EXPECT_EQ(news, c.enabled && c.withNew ? 1 : 0);
   }
 }
 
@@ -408,17 +478,27 @@ TEST(StockInScreen, CardsFollowTheBill) {
   EXPECT_EQ(card("p1"), rice);
   EXPECT_EQ(text(card("p2"), "siGroupLine"), packQtyLabel(back->product, 6));
 
-  // Held lines get the mark-received door on their card; it puts them on the shelf.
+  // A line set aside in this visit is the user's own choice: no door undoes it.
   riceLine->toShelf = false;
   riceLine->status = QStringLiteral("pending");
   s->scheduleRender();
   shop.settle();
+  EXPECT_FALSE(rice->findChild<QPushButton*>("siMarkReceived-p1"));
+  // A line of the saved bill still waiting says so beside its mark-received door, which
+  // puts it on the shelf.
+  riceLine->stored = true;
+  s->scheduleRender();
+  shop.settle();
   auto* mark = rice->findChild<QPushButton*>("siMarkReceived-p1");
   ASSERT_TRUE(mark);
+  EXPECT_EQ(text(rice, "siGroupHeld"), "Stock not added yet.");
   mark->click();
   shop.settle();
-  EXPECT_TRUE(riceLine->toShelf);
+  EXPECT_TRUE(riceLine->toShelf && riceLine->shelvedNow);
+  EXPECT_EQ(riceLine->status, "received");
+  EXPECT_TRUE(s->bill().linesTouched);
   EXPECT_FALSE(rice->findChild<QPushButton*>("siMarkReceived-p1"));
+  EXPECT_EQ(text(rice, "siGroupHeld"), "<none>");
   // All gone: no card is left and the empty box shows.
   const QList<StockInLinePtr> all = s->bill().lines;
   s->bill().removeLines(all);
@@ -430,18 +510,7 @@ TEST(StockInScreen, CardsFollowTheBill) {
 
 TEST(StockInScreen, EditOfAHeldBillAsksBeforeAddingStock) {
   BillShop shop;
-  StockInArgs a;
-  a.supplierId = QStringLiteral("s1");
-  StockInBill first(*shop.container, a);
-  first.seedSupplier();
-  auto held = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p1"));
-  held->setBase(5);
-  held->rateText = QStringLiteral("200");
-  held->toShelf = false;
-  held->status = QStringLiteral("pending");
-  first.lines = {held};
-  ASSERT_EQ(first.write(QStringLiteral("owner"), true), StockInBill::Outcome::saved);
-  const QString pid = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT id FROM supplier_purchases"));
+  const QString pid = shop.savedHeldBill({"p1"}, 5, QStringLiteral("200"));
 
   StockInScreen* s = shop.openBill(QStringLiteral("/products/stock-in/edit/") + pid);
   ASSERT_TRUE(s);
@@ -466,6 +535,35 @@ TEST(StockInScreen, EditOfAHeldBillAsksBeforeAddingStock) {
   EXPECT_EQ(shop.snackText(), "Stock added · 2 items · Stock not added yet.");
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM purchase_items WHERE deleted_at IS NULL AND status = 'pending'"), 2);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE deleted_at IS NULL"), 0);
+}
+
+// The receive doors belong to the saved bill's waiting goods: two of them bring the
+// receive-all door, a line set aside in this visit counts for neither.
+TEST(StockInScreen, TheReceiveDoorsFollowTheSavedBillsWaitingGoods) {
+  BillShop shop;
+  const QString pid = shop.savedHeldBill({"p1", "p2"}, 4, QString());
+
+  StockInScreen* s = shop.openBill(QStringLiteral("/products/stock-in/edit/") + pid);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->view() == View::bill; }));
+  auto* all = s->findChild<QPushButton*>("siReceiveAll");
+  auto door = [&](const char* id) { return s->findChild<QPushButton*>(QStringLiteral("siMarkReceived-") + id); };
+  EXPECT_TRUE(all->isVisibleTo(s));
+  ASSERT_TRUE(door("p1") && door("p2"));
+  auto fresh = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p3"));
+  fresh->setBase(2);
+  fresh->toShelf = false;
+  fresh->status = QStringLiteral("pending");
+  s->bill().applyResult({fresh}, {});
+  s->scheduleRender();
+  shop.settle();
+  EXPECT_FALSE(door("p3"));
+  door("p1")->click();
+  shop.settle();
+  EXPECT_FALSE(door("p1"));
+  EXPECT_TRUE(door("p2"));
+  EXPECT_FALSE(all->isVisibleTo(s));  // one waiting line is not enough
+  EXPECT_FALSE(fresh->toShelf);
 }
 
 TEST(StockInScreen, Pictures) {

@@ -100,6 +100,8 @@ TEST(ProductAlerts, TheScreenFollowsRights) {
     screen->renderNow();
     EXPECT_FALSE(screen->allowed());
     EXPECT_EQ(screen->message()->text(), "You don't have access to this");
+    EXPECT_TRUE(screen->sign()->isVisibleTo(screen)) << "the lock over the words";
+    EXPECT_EQ(screen->sign()->property("signIcon").toString(), "outlined/lock");
   }
 }
 
@@ -124,6 +126,8 @@ TEST(ProductAlerts, ListPages) {
   shop.settle();
   page->renderNow();
   EXPECT_EQ(page->message()->text(), "Nothing found");
+  EXPECT_TRUE(page->sign()->isVisibleTo(page));
+  EXPECT_EQ(page->sign()->property("signIcon").toString(), "round/search_off");
   page->openRow(0);  // nothing there: nothing happens
   AppRouter::instance().pop();
   shop.settle();
@@ -146,8 +150,15 @@ TEST(ProductAlerts, ListPages) {
 TEST(ProductAlerts, NoCostListNeedsTheCostRight) {
   StockShop shop(QSet<QString>{"view_products"});
   ProductAlertListPage page(*shop.container, K::noCost);
+  page.resize(390, 700);
+  page.show();
   shop.settle();
+  page.renderNow();
   EXPECT_TRUE(page.shownRows().isEmpty());
+  // Nothing to fix: the words stand under the tick.
+  EXPECT_EQ(page.message()->text(), "All done here");
+  EXPECT_TRUE(page.sign()->isVisible());
+  EXPECT_EQ(page.sign()->property("signIcon").toString(), "outlined/check_circle");
 }
 
 TEST(ProductAlerts, Pictures) {

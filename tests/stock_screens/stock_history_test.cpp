@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -15,6 +16,7 @@
 #include "core/repos/supplier_repo.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/filter_kit.h"
+#include "features/common/layout_aids.h"
 #include "features/stock/stock_history_screen.h"
 #include "stock_screens/stock_shop.h"
 
@@ -169,6 +171,22 @@ TEST(StockHistory, SearchFilterAndPaging) {
   EXPECT_EQ(screen->shownRows(0).size(), 71);
   screen->scrolledTo(0, 0);
   EXPECT_EQ(screen->limit(0), 120) << "a tab at its end grows no further";
+
+  // Scrolled more than 320 px, the tab's own back-to-top button shows; it brings the list up.
+  screen->renderNow();
+  shop.settle();
+  QScrollBar* bar = screen->list(0)->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 330);
+  EXPECT_FALSE(screen->backToTop(0)->isShown());
+  bar->setValue(300);
+  EXPECT_FALSE(screen->backToTop(0)->isShown());
+  bar->setValue(330);
+  EXPECT_TRUE(screen->backToTop(0)->isShown());
+  EXPECT_EQ(screen->backToTop(0)->heroTag(), "sh-top-0");
+  EXPECT_FALSE(screen->backToTop(1)->isShown()) << "the other tab's list is at its top";
+  QTest::mouseClick(screen->backToTop(0), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 3000));
+  EXPECT_FALSE(screen->backToTop(0)->isShown());
 
   // Search: the clear button shows at once, the query waits for the pause.
   screen->searchField()->setText(QStringLiteral("  oil "));

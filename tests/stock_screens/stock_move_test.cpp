@@ -20,6 +20,7 @@
 #include "features/stock/stock_movement_sheet.h"
 #include "features/stock/stock_out_sheet.h"
 #include "features/common/stock_sheet_kit.h"
+#include "features/common/form_aids.h"
 #include "features/common/stock_supplier_picker.h"
 #include "core/repos/expense_repo.h"
 #include "features/common/wallet_controls.h"
@@ -494,11 +495,21 @@ namespace {
 
 TEST(StockSupplierPicker, SearchChoiceAndTheOpenMarket) {
   test::StockShop shop;
-  shop.run("INSERT INTO parties (id, business_id, kind, name, whatsapp, created_at, updated_at) VALUES "
-           "('s1', 'biz', 'supplier', 'Mill', '0300', 0, 0), ('s2', 'biz', 'supplier', 'Dairy', NULL, 0, 0)");
+  shop.run("INSERT INTO parties (id, business_id, kind, name, whatsapp, photo_url, created_at, updated_at) VALUES "
+           "('s1', 'biz', 'supplier', 'Mill', '0300', NULL, 0, 0), ('s2', 'biz', 'supplier', 'Dairy', NULL, 'biz/party/d.jpg', 0, 0)");
   StockSupplierPicker picker(*shop.container);
   shop.settle();
   EXPECT_TRUE(picker.rowNames().contains(QStringLiteral("supplier-s1")));
+  // Each supplier's row carries his own avatar: his stored photo, else his initial.
+  for (const auto& [id, initial, photo] : {std::tuple<const char*, const char*, std::optional<QString>>{"s1", "M", std::nullopt},
+                                           {"s2", "D", QStringLiteral("biz/party/d.jpg")}}) {
+    auto* row = picker.findChild<QPushButton*>(QStringLiteral("supplier-") + QLatin1String(id));
+    ASSERT_TRUE(row);
+    auto* avatar = row->findChild<AvatarCircle*>(QStringLiteral("supplierAvatar"));
+    ASSERT_TRUE(avatar) << id;
+    EXPECT_EQ(avatar->initial(), QLatin1String(initial));
+    EXPECT_EQ(avatar->photoKey(), photo);
+  }
   EXPECT_EQ(picker.queries(), 0);
   picker.searchField()->setText(QStringLiteral("  Mill "));
   picker.applySearch();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "features/common/form_aids.h"
 #include "features/suppliers/supplier_details_screen.h"
 #include "suppliers/supplier_shop.h"
 
@@ -34,6 +35,11 @@ TEST(SupplierDetailsTest, RowsInOrderAndOnePerPhone) {
                                      QStringLiteral("WhatsApp number=03110000000"), QStringLiteral("Address=Shop 4, Anarkali"),
                                      QStringLiteral("CNIC number=35202-1")}));
   EXPECT_TRUE(s->findChild<QPushButton*>(QStringLiteral("supDetailsEditButton")));
+  // The WhatsApp row carries WhatsApp's own mark; no other row does.
+  QWidget* whatsapp = s->findChild<QWidget*>(QStringLiteral("supDetail_whatsapp"));
+  ASSERT_TRUE(whatsapp);
+  EXPECT_TRUE(whatsapp->findChild<WhatsAppIcon*>(QStringLiteral("supDetailWhatsAppMark")));
+  EXPECT_EQ(s->findChildren<WhatsAppIcon*>().size(), 1);
   // A second phone, saved with the party: both read again, numbered.
   shop.run("INSERT INTO party_phones (id, business_id, party_id, phone, position, created_at, updated_at) VALUES ('ph2', 'biz', 's1', '0421234', 1, 0, 0)");
   shop.run("UPDATE parties SET updated_at = 99 WHERE id = 's1'");

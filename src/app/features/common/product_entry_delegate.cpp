@@ -457,8 +457,8 @@ void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Pro
     const qreal bw = std::min(w, textWidth(line, f) + 11 * s + 3 + 16);
     const QRectF badge(x, std::min(y + 5, inner.bottom() - 18 * s), bw, 18 * s);
     fillProductPill(p, badge, badge.height() / 2, bg);
-    const QString icon = productIsOut(product) ? QStringLiteral("round/remove_circle_outline")
-                         : productIsLow(product) ? QStringLiteral("round/priority_high")
+    const QString icon = productIsOut(product) ? QStringLiteral("round/remove_shopping_cart")
+                         : productIsLow(product) ? QStringLiteral("round/hourglass_empty")
                                           : QStringLiteral("outlined/check_circle");
     IconRegistry::paint(p, QRectF(badge.left() + 7, badge.center().y() - 5.5 * s, 11 * s, 11 * s), icon, 11 * s, fg);
     drawText(p, badge.adjusted(7 + 11 * s + 3, 0, -4, 0), line, f, fg);

@@ -19,6 +19,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/folder_repo.h"
+#include "features/common/product_folder_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/product_repo.h"
 #include "core/responsive/app_sheet.h"
@@ -168,11 +169,13 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
     repo_ = &container_->read(productRepoProvider);
     AppDb* dbp = d;
     saver_ = std::make_unique<RapidAddSaver>(*d, *repo_, [dbp](const QString& id) { return Phase5Queries(*dbp).getProduct(id); });
-    try {
-      folders_ = FolderRepo(*d).liveFolders(args_.businessId);
-    } catch (const std::exception& e) {
-      logLine("[products] ", QStringLiteral("quick add folders not read: %1").arg(QString::fromUtf8(e.what())));
-    }
+    // Followed while the sheet is open: a folder made or renamed meanwhile (from the
+    // picker's own new-folder row, or another device) is named as it now stands.
+    container_->listen(productFoldersProvider(args_.businessId), this, [this](AsyncCell<QList<db::ProductFolder>>& cell) {
+      if (!cell.value().hasValue()) return;
+      folders_ = cell.value().value();
+      render();
+    }, true);
   }
   render();
 }

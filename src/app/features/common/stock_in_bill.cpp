@@ -95,6 +95,27 @@ int StockInBill::heldLines() const {
   return n;
 }
 
+bool StockInBill::isHeld(const StockInLine& line) {
+  return line.stored && !line.shelvedNow && !line.wasOnShelf && line.baseQty() > 0;
+}
+
+int StockInBill::waitingLines() const {
+  int n = 0;
+  for (const auto& l : lines) n += isHeld(*l) ? 1 : 0;
+  return n;
+}
+
+bool StockInBill::receive(const QList<StockInLinePtr>& lines) {
+  bool any = false;
+  for (const auto& l : lines) {
+    if (!isHeld(*l)) continue;
+    l->status = QStringLiteral("received");
+    l->shelvedNow = l->toShelf = true;
+    any = true;
+  }
+  return any;
+}
+
 // ---- start ---------------------------------------------------------------------------------
 
 void StockInBill::seedSupplier() {

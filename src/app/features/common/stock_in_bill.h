@@ -110,7 +110,15 @@ class StockInBill {
   std::optional<db::SupplierPayment> billPayment() const;
   qint64 linesSum() const;
   qint64 totalPaisa() const { return totalOverride.value_or(linesSum()); }
+  // Lines this save keeps off the shelf.
   int heldLines() const;
+  // A line of the saved bill whose goods are still waiting: saved off the shelf, not put
+  // there in this visit, with a quantity. Only these get the mark-received doors; a line
+  // set aside in this visit is the user's own choice of the moment.
+  static bool isHeld(const StockInLine& line);
+  int waitingLines() const;
+  // Puts the waiting lines among `lines` on the shelf as received; false when none was.
+  static bool receive(const QList<StockInLinePtr>& lines);
   std::optional<QString> businessId() const;
   QString currency() const;
   // Something typed or picked that leaving would lose: on an edit, any touch of the

@@ -1,5 +1,7 @@
 #include "features/common/stock_supplier_picker.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_seams.h"
+#include "features/common/form_aids.h"
 #include "features/common/stock_labels.h"
 #include "features/common/stock_move_logic.h"
 #include "features/common/stock_sheet_kit.h"
@@ -30,8 +33,10 @@ QPushButton* pickerRow(QWidget* parent, const QString& name, const QString& icon
   b->setObjectName(name);
   b->setCursor(Qt::PointingHandCursor);
   b->setFont(walletFont(14, 600));
-  b->setIcon(QIcon(IconRegistry::pixmap(icon, 22, sky().brand)));
-  b->setIconSize(QSize(22, 22));
+  if (!icon.isEmpty()) {
+    b->setIcon(QIcon(IconRegistry::pixmap(icon, 22, sky().brand)));
+    b->setIconSize(QSize(22, 22));
+  }
   b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;padding:10px 4px;color:%1;}").arg(sky().ink.name()));
   return b;
 }
@@ -52,8 +57,10 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
   search_->setPlaceholderText(moveText("moveSupplierSearch", "Search supplier name or phone"));
   search_->setFont(walletFont(14));
   search_->setVisible(mayPick_);
+  search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted, devicePixelRatioF())),
+                     QLineEdit::LeadingPosition);
   l->addWidget(search_);
-  add_ = pickerRow(this, QStringLiteral("supplierAdd"), QStringLiteral("outlined/person_add"),
+  add_ = pickerRow(this, QStringLiteral("supplierAdd"), QStringLiteral("round/add"),
                    currentStrings()[Txt::addSupplier], QString());
   add_->setVisible(mayPick_ && stockPerm(container, "manage_suppliers"));
   connect(add_, &QPushButton::clicked, this, &StockSupplierPicker::addSupplier);
@@ -63,6 +70,14 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
                            moveText("moveBazaarSub", "Nothing goes on any supplier account"));
   connect(market, &QPushButton::clicked, this, [this] { choose(StockSupplierChoice{}); });
   l->addWidget(market);
+  // The open market apart from the saved suppliers.
+  auto* rule = new QFrame(this);
+  rule->setObjectName(QStringLiteral("supplierDivider"));
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFixedHeight(1);
+  rule->setStyleSheet(QStringLiteral("QFrame{border:none;background:%1;}").arg(sky().line.name()));
+  rule->setVisible(mayPick_);
+  l->addWidget(rule);
   auto* list = new QWidget(this);
   rows_ = new QVBoxLayout(list);
   rows_->setContentsMargins(0, 0, 0, 0);
@@ -107,7 +122,17 @@ void StockSupplierPicker::fillRows(const QList<db::Party>& suppliers) {
   const bool phones = container_ && stockPerm(*container_, "view_suppliers");
   for (const db::Party& p : suppliers) {
     const QString wa = phones ? p.whatsapp().value_or(QString()) : QString();
-    auto* row = pickerRow(rows_->parentWidget(), QStringLiteral("supplier-") + p.id(), QStringLiteral("filled/person"), p.name(), wa);
+    auto* row = pickerRow(rows_->parentWidget(), QStringLiteral("supplier-") + p.id(), QString(), p.name(), wa);
+    // The supplier's own avatar: the photo when one is stored, else the initial.
+    const QString photo = p.photoUrl().value_or(QString()).trimmed();
+    auto* avatar = new AvatarCircle(p.name(), 15, photo.isEmpty() ? std::nullopt : std::optional<QString>(photo), row);
+    avatar->setObjectName(QStringLiteral("supplierAvatar"));
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* lead = new QHBoxLayout(row);
+    lead->setContentsMargins(4, 0, 0, 0);
+    lead->addWidget(avatar, 0, Qt::AlignVCenter);
+    lead->addStretch(1);
+    row->setStyleSheet(row->styleSheet() + QStringLiteral("QPushButton{padding-left:44px;}"));
     const StockSupplierChoice choice{p.name(), p.id()};
     connect(row, &QPushButton::clicked, this, [this, choice] { choose(choice); });
     rows_->addWidget(row);

@@ -318,7 +318,7 @@ void AttendanceRowDelegate::paintCard(QPainter* p, const QRect& cell, const Atte
         const QFont f = controls::fontPx(14, 800);
         const qreal textW = std::min<qreal>(controls::textWidth(words.punch, f), h.rect.width() - 40);
         const QRectF icon(h.rect.center().x() - (textW + 24) / 2, h.rect.center().y() - 9, 18, 18);
-        IconRegistry::paint(p, icon, inside ? QStringLiteral("outlined/logout") : QStringLiteral("round/south_west"), 18, ink);
+        IconRegistry::paint(p, icon, inside ? QStringLiteral("outlined/logout") : QStringLiteral("round/login"), 18, ink);
         controls::drawText(p, QRectF(icon.right() + 6, h.rect.top(), textW + 2, h.rect.height()), words.punch, f, ink, 1);
         break;
       }
@@ -331,7 +331,7 @@ void AttendanceRowDelegate::paintCard(QPainter* p, const QRect& cell, const Atte
         const QFont f = controls::fontPx(13.5, some ? 800 : 700);
         const qreal textW = std::min<qreal>(controls::textWidth(words.hours, f), h.rect.width() - 36);
         const QRectF icon(h.rect.center().x() - (textW + 22) / 2, h.rect.center().y() - 8, 16, 16);
-        IconRegistry::paint(p, icon, QStringLiteral("outlined/schedule"), 16, some ? blue : t.muted);
+        IconRegistry::paint(p, icon, QStringLiteral("outlined/timer"), 16, some ? blue : t.muted);
         controls::drawText(p, QRectF(icon.right() + 6, h.rect.top(), textW + 2, h.rect.height()), words.hours, f,
                            some ? blue : t.ink, 1);
         p->restore();
@@ -353,9 +353,14 @@ void AttendanceRowDelegate::paintCard(QPainter* p, const QRect& cell, const Atte
         IconRegistry::paint(p, QRectF(h.rect).adjusted(7, 7, -7, -7), QStringLiteral("round/close"), 16, t.muted);
         break;
       case AttPart::addTime:
-        controls::drawText(p, h.rect, QStringLiteral("+  ") + keyedText(s, "empAddTime", "Add a time"),
-                           controls::fontPx(12.5, 700), enabled ? t.primary : t.muted, 1);
+      {
+        // A painted plus ahead of the words.
+        const QColor ink = enabled ? t.primary : t.muted;
+        const QRectF r(h.rect);
+        IconRegistry::paint(p, QRectF(r.left(), r.center().y() - 8, 16, 16), QStringLiteral("round/add"), 16, ink);
+        controls::drawText(p, r.adjusted(20, 0, 0, 0), keyedText(s, "empAddTime", "Add a time"), controls::fontPx(12.5, 700), ink, 1);
         break;
+      }
     }
   }
   if (l.divider) p->fillRect(*l.divider, t.line);

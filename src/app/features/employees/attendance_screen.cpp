@@ -516,14 +516,14 @@ QCoro::Task<> AttendanceScreen::bulkMenu() {
   };
   std::optional<QString> changes;
   if (marked > 0) changes = keyedText(s, "empBulkChanges", "{n} already marked will change").replace(QStringLiteral("{n}"), QString::number(marked));
-  rows.append({QStringLiteral("outlined/check_circle"), keyedText(s, "empAllPresent", "Everyone present"), changes,
+  rows.append({QStringLiteral("round/done_all"), keyedText(s, "empAllPresent", "Everyone present"), changes,
                later([](AttendanceScreen* a) { a->markEveryone(QStringLiteral("present")); }), {}, false, QStringLiteral("attAllPresentRow")});
   rows.append({QStringLiteral("outlined/celebration"), keyedText(s, "empAllHoliday", "Holiday for everyone"), noCut,
                later([](AttendanceScreen* a) { a->markEveryone(QStringLiteral("holiday")); }), {}, false, QStringLiteral("attAllHoliday")});
-  rows.append({QStringLiteral("outlined/person_outline"), keyedText(s, "empAllAbsent", "Everyone absent"), std::nullopt,
+  rows.append({QStringLiteral("outlined/person_off"), keyedText(s, "empAllAbsent", "Everyone absent"), std::nullopt,
                later([](AttendanceScreen* a) { a->markEveryone(QStringLiteral("absent")); }), {}, false, QStringLiteral("attAllAbsent")});
   if (marked > 0)
-    rows.append({QStringLiteral("round/delete"), keyedText(s, "empClearDay", "Clear the whole day"),
+    rows.append({QStringLiteral("outlined/backspace"), keyedText(s, "empClearDay", "Clear the whole day"),
                  keyedText(s, "empBulkMarked", "{n} marked").replace(QStringLiteral("{n}"), QString::number(marked)),
                  later([](AttendanceScreen* a) { spawn(a->clearEveryone(), a, QStringLiteral("attendance clear day")); }), {}, true,
                  QStringLiteral("attClearDay")});
@@ -569,7 +569,7 @@ QCoro::Task<> AttendanceScreen::rowMenu(QString employeeId) {
                  later(&AttendanceScreen::copyYesterday), {}, false, QStringLiteral("attRowYesterday")});
   }
   if (const auto row = storedRowOf(employeeId))
-    rows.append({QStringLiteral("round/delete"), hourly ? keyedText(s, "empResetTimes", "Reset the time") : keyedText(s, "empClearMark", "Clear the mark"), std::nullopt,
+    rows.append({QStringLiteral("outlined/backspace"), hourly ? keyedText(s, "empResetTimes", "Reset the time") : keyedText(s, "empClearMark", "Clear the mark"), std::nullopt,
                  markLater(row->status()), {}, true, QStringLiteral("attRowClear")});
   co_await showActionSheet(this, rows);
 }
@@ -801,7 +801,7 @@ void AttendanceScreen::render() {
   fab_->setEnabled(!busy_);
   fab_->setText(keyedText(s, "empAllPresent", "Everyone present"));
   const auto& scheme = ThemeController::instance().theme().scheme;
-  fab_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 20, scheme.onPrimary)));
+  fab_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/done_all"), 20, scheme.onPrimary)));
   fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; border: none; border-radius: 16px; "
                                      "font-weight: 700; padding: 0 20px; } QPushButton:disabled { background: %2; }")
                           .arg(scheme.primary.name(), t.line.name(), scheme.onPrimary.name()));

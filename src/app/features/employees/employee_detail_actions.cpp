@@ -119,7 +119,7 @@ void EmployeeDetailScreen::openMenu() {
                      {}, false, QStringLiteral("empMenuEdit")});
         break;
       case EmployeeMenuRow::back:
-        rows.append({QStringLiteral("outlined/history"), keyedText(s, "empIsBack", "He is back"), std::nullopt,
+        rows.append({QStringLiteral("outlined/undo"), keyedText(s, "empIsBack", "He is back"), std::nullopt,
                      [self] {
                        if (self) spawn(leftJob(self), self, QStringLiteral("employee back"));
                      },

@@ -138,6 +138,7 @@ EmployeeDetailCard::EmployeeDetailCard(EmployeeDetailRow row, std::function<void
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
   if (onTap_) setCursor(Qt::PointingHandCursor);
+  if (row_.tap == EmployeeDetailRow::Tap::whatsapp) setToolTip(QStringLiteral("Message on WhatsApp"));
 }
 
 QString EmployeeDetailCard::shownValue(int width) const {
@@ -168,7 +169,14 @@ void EmployeeDetailCard::paintEvent(QPaintEvent*) {
   p.setPen(QPen(t.line, 1));
   p.drawPath(path);
   const bool wa = row_.tap == EmployeeDetailRow::Tap::whatsapp;
-  IconRegistry::paint(&p, QRectF(14, 14, 20, 20), row_.icon, 20, wa ? QColor(0x25, 0xD3, 0x66) : t.accent);
+  if (wa) {
+    // WhatsApp leads with its own mark.
+    p.setFont(WhatsAppIcon::glyphFont(22));
+    p.setPen(QColor(0x25, 0xD3, 0x66));
+    p.drawText(QRectF(13, 13, 22, 22), Qt::AlignCenter, QString::fromUcs4(&WhatsAppIcon::kGlyph, 1));
+  } else {
+    IconRegistry::paint(&p, QRectF(14, 14, 20, 20), row_.icon, 20, t.accent);
+  }
   const int x = 48;
   const int end = width() - (row_.tap != EmployeeDetailRow::Tap::none ? 34 : 14);
   p.setPen(t.muted);

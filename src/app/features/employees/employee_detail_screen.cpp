@@ -1,5 +1,6 @@
 #include "features/employees/employee_detail_screen.h"
 
+#include <QPixmap>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -498,7 +499,20 @@ void EmployeeDetailScreen::renderHero(const Strings& s) {
   call_->setAccessibleName(s[Txt::call]);
   call_->setToolTip(s[Txt::call]);
   whatsApp_->setToolTip(QStringLiteral("WhatsApp"));
-  whatsApp_->setIcon(emp_ui::icon(QStringLiteral("round/chat"), 18, QColor(0x25, 0xD3, 0x66)));
+  {
+    // The WhatsApp mark itself, not a chat bubble.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap mark(int(18 * dpr), int(18 * dpr));
+    mark.setDevicePixelRatio(dpr);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(WhatsAppIcon::glyphFont(18));
+    p.setPen(QColor(0x25, 0xD3, 0x66));
+    p.drawText(QRectF(0, 0, 18, 18), Qt::AlignCenter, QString::fromUcs4(&WhatsAppIcon::kGlyph, 1));
+    p.end();
+    whatsApp_->setIcon(QIcon(mark));
+  }
   call_->setIcon(emp_ui::icon(QStringLiteral("round/phone"), 18, t.accent));
   for (QToolButton* b : {whatsApp_, call_})
     b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 18px; }").arg(t.card.name(), t.line.name()));

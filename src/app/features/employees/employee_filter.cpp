@@ -185,7 +185,7 @@ void EmployeeFilterBody::rebuild() {
   chip(kind, s[Txt::pAll], !filter_.salaryKind, C{.clearSalaryKind = true}, QStringLiteral("efKindAll"));
   for (SalaryKind v : {SalaryKind::monthly, SalaryKind::weekly, SalaryKind::daily, SalaryKind::hourly})
     chip(kind, employeeSalaryKindLabel(s, v), filter_.salaryKind == v, C{.salaryKind = v}, QStringLiteral("efKind%1").arg(int(v)));
-  tile(QStringLiteral("salary"), QStringLiteral("outlined/wallet"), keyedText(s, "empSalary", "Salary"),
+  tile(QStringLiteral("salary"), QStringLiteral("outlined/payments"), keyedText(s, "empSalary", "Salary"),
        keyedText(s, "empFilterKindSub", "How he is paid"), filter_.salaryKind.has_value(),
        filter_.salaryKind ? employeeSalaryKindLabel(s, *filter_.salaryKind) : QString(), kind);
 

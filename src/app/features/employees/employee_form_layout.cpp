@@ -80,11 +80,11 @@ QString employeeFormSectionIcon(const QString& id) {
       {QStringLiteral("work"), QStringLiteral("round/work")},
       {QStringLiteral("phone"), QStringLiteral("round/phone")},
       {QStringLiteral("whatsapp"), QStringLiteral("outlined/chat_bubble")},
-      {QStringLiteral("salary"), QStringLiteral("outlined/wallet")},
+      {QStringLiteral("salary"), QStringLiteral("outlined/payments")},
       {QStringLiteral("opening"), QStringLiteral("outlined/flag")},
       {QStringLiteral("cnic"), QStringLiteral("outlined/badge")},
       {QStringLiteral("address"), QStringLiteral("outlined/home")},
-      {QStringLiteral("joining"), QStringLiteral("outlined/history")},
+      {QStringLiteral("joining"), QStringLiteral("outlined/work_history")},
       {QStringLiteral("note"), QStringLiteral("outlined/note_alt")},
       {QStringLiteral("extras"), QStringLiteral("outlined/label")},
   };
@@ -249,7 +249,7 @@ void EmployeeFormCustomizePage::rebuild() {
     column_->addWidget(row);
   }
   column_->addSpacing(6);
-  QWidget* reset = calcTextButton(QStringLiteral("outlined/history"), textOr(x, QStringLiteral("formReset"), QString()),
+  QWidget* reset = calcTextButton(QStringLiteral("round/restart_alt"), textOr(x, QStringLiteral("formReset"), QString()),
                                   [self] {
                                     if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->resetToDefault(); },
                                                                         Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/control_support.h"
 #include "features/common/correction_sheet.h"
 #include "features/common/money_screen_kit.h"
 
@@ -27,7 +28,7 @@ struct KindWords {
 // "adjust" takes the shared balance-correction title.
 constexpr KindWords kKinds[] = {
     {"opening", "empKindOpening", "Purana hisaab", "empKindOpeningSub", "round/tune"},
-    {"salary_due", "empKindSalaryDue", "Salary written", "empKindSalaryDueSub", "outlined/event"},
+    {"salary_due", "empKindSalaryDue", "Salary written", "empKindSalaryDueSub", "outlined/event_note"},
     {"bonus_due", "empKindBonusDue", "Bonus written", "empKindBonusDueSub", "outlined/card_giftcard"},
     {"salary_paid", "empKindSalaryPaid", "Salary given", "empKindSalaryPaidSub", "outlined/payments"},
     // A bonus given has a gift of its own, apart from the bonus written.
@@ -157,6 +158,9 @@ QWidget* employeeMoneyHelpContent(const Strings& s) {
                            11, 700, color, row);
     badge->setObjectName(QStringLiteral("empHelpBadge"));
     badge->setWordWrap(false);
+    // A pill of its own colour beside the title.
+    badge->setStyleSheet(QStringLiteral("QLabel#empHelpBadge { background: %1; border-radius: 9px; padding: 2px 8px; }")
+                             .arg(controls::withAlpha(color, 0.12).name(QColor::HexArgb)));
     head->addWidget(badge);
     head->addStretch(1);
     texts->addLayout(head);
@@ -167,11 +171,9 @@ QWidget* employeeMoneyHelpContent(const Strings& s) {
   }
   auto* foot = helpText(keyedText(s, "empMoneyHelpFoot", ""), 12.5, 400, t.ink, body);
   foot->setObjectName(QStringLiteral("empHelpFoot"));
-  foot->setMargin(12);
-  foot->setAutoFillBackground(true);
-  QPalette fp = foot->palette();
-  fp.setColor(QPalette::Window, t.fill);
-  foot->setPalette(fp);
+  // A boxed note: 12 inside, rounded corners, the light surface and the border colour.
+  foot->setStyleSheet(QStringLiteral("QLabel#empHelpFoot { background: %1; border: 1px solid %2; border-radius: 12px; padding: 12px; }")
+                          .arg(t.fill.name(), t.line.name()));
   col->addWidget(foot);
   col->addStretch(1);
   scroll->setWidget(body);

@@ -428,7 +428,7 @@ QWidget* EmployeeProfileFormScreen::salaryCard(QWidget* body) {
   col->addWidget(new AutoText(controls::labelContent(keyedText(s, "empSalary", "Salary"), controls::fontPx(12, 800),
                                                      sky().muted, 1),
                               box));
-  auto* kinds = new CalcSegmented({{QStringLiteral("outlined/event"), keyedText(s, "empMonthly", "Monthly"),
+  auto* kinds = new CalcSegmented({{QStringLiteral("outlined/calendar_month"), keyedText(s, "empMonthly", "Monthly"),
                                     int(SalaryKind::monthly)},
                                    {QStringLiteral("round/date_range"), keyedText(s, "empWeekly", "Weekly"),
                                     int(SalaryKind::weekly)},
@@ -569,7 +569,7 @@ QWidget* EmployeeProfileFormScreen::joiningRow(QWidget* body) {
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 8, 0, 8);
   h->setSpacing(10);
-  h->addWidget(empIconLabel(QStringLiteral("outlined/history"), sky().accent, row));
+  h->addWidget(empIconLabel(QStringLiteral("outlined/work_history"), sky().accent, row));
   h->addWidget(new AutoText(controls::labelContent(keyedText(s, "empJoined", "Joined on"), controls::fontPx(14), sky().muted, 1),
                             row),
                1);
@@ -579,7 +579,7 @@ QWidget* EmployeeProfileFormScreen::joiningRow(QWidget* body) {
   auto* vt = new AutoText(v, row);
   vt->setObjectName(QStringLiteral("empJoiningValue"));
   h->addWidget(vt, 1);
-  h->addWidget(empIconLabel(QStringLiteral("outlined/event"), sky().muted, row));
+  h->addWidget(empIconLabel(QStringLiteral("outlined/edit_calendar"), sky().muted, row));
   return row;
 }
 

@@ -148,9 +148,20 @@ MyKhataScreen::MyKhataScreen(ProviderContainer& container, QWidget* parent) : Sc
   cl->setContentsMargins(16, 8, 16, 24);
   cl->setSpacing(12);
   card_ = new MyKhataBalanceCard(column_);
-  salary_ = new QLabel(column_);
+  // The salary row: an icon and the caption, the salary line at the end.
+  salaryRow_ = new QWidget(column_);
+  auto* sr = new QHBoxLayout(salaryRow_);
+  sr->setContentsMargins(0, 0, 0, 0);
+  sr->setSpacing(10);
+  salaryIcon_ = new QLabel(salaryRow_);
+  salaryCaption_ = new QLabel(salaryRow_);
+  salary_ = new QLabel(salaryRow_);
   salary_->setObjectName(QStringLiteral("myKhataSalary"));
   salary_->setWordWrap(true);
+  salary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  sr->addWidget(salaryIcon_, 0, Qt::AlignVCenter);
+  sr->addWidget(salaryCaption_, 0, Qt::AlignVCenter);
+  sr->addWidget(salary_, 1);
   gridHost_ = new QWidget(column_);
   new QVBoxLayout(gridHost_);
   gridHost_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +196,7 @@ MyKhataScreen::MyKhataScreen(ProviderContainer& container, QWidget* parent) : Sc
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   empty_->setContentsMargins(0, 16, 0, 16);
   cl->addWidget(card_);
-  cl->addWidget(salary_);
+  cl->addWidget(salaryRow_);
   cl->addWidget(gridHost_);
   cl->addLayout(periodRow);
   cl->addWidget(list_);
@@ -315,8 +326,13 @@ void MyKhataScreen::render() {
   QList<EmployeeLine> lines;
   for (const EmployeeTxn& r : records_) lines.append({r.kind(), r.amountPaisa()});
   card_->setValues(employeeTotals(lines), currency_);
+  salaryIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/payments"), 20, t.accent, devicePixelRatioF()));
+  khataInk(salaryCaption_, t.muted, 13, 600);
+  salaryCaption_->setText(keyedText(s, "empSalary", "Salary"));
   khataInk(salary_, t.ink, 14, 600);
-  salary_->setText(keyedText(s, "empSalary", "Salary") + QStringLiteral(":  ") + employeeSalaryLine(s, *me_, currency_));
+  salary_->setText(employeeSalaryLine(s, *me_, currency_));
+  // At most two lines.
+  salary_->setMaximumHeight(2 * salary_->fontMetrics().lineSpacing() + 2);
   // His month of attendance, once he has any and the grid is bound.
   const auto& gridDoor = container_->read(employeeDoorsProvider).monthGrid;
   const bool attendance = container_->read(employeeHasAttendanceProvider(me_->id())).value().valueOr(false) && bool(gridDoor);

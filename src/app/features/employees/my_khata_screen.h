@@ -91,6 +91,9 @@ class MyKhataScreen : public Screen {
   QScrollArea* scroll_;
   QWidget* column_;
   MyKhataBalanceCard* card_;
+  QWidget* salaryRow_;
+  QLabel* salaryIcon_;
+  QLabel* salaryCaption_;
   QLabel* salary_;
   QWidget* gridHost_;
   QLabel* khataCaption_;

@@ -288,14 +288,28 @@ void ProductVariationsManagerScreen::openForm(std::optional<QString> typeId) {
         this, QStringLiteral("variation type"));
 }
 
+// The kind's own name, asked with its shown name as the hint; a blank name gives a
+// built-in kind its own label back.
+QCoro::Task<> ProductVariationsManagerScreen::rename(db::VariationType type) {
+  QPointer<ProductVariationsManagerScreen> self(this);
+  auto asking = askName(this, varText("varTypeName", "Variation name"), variationTypeName(currentStrings(), type),
+                        type.name().value_or(QString()));
+  const std::optional<QString> name = co_await asking;
+  const auto user = currentUserId();
+  if (!name || !self || !self->container_ || !user) co_return;
+  OptionLibraryRepo(self->container_->read(dbProvider)).renameType(type.id(), *user, *name);
+  requestSync(*self->container_, self);
+}
+
 void ProductVariationsManagerScreen::openMenu(const db::VariationType& type) {
   const Strings& s = currentStrings();
   QList<SheetAction> actions;
   const QString id = type.id();
   const bool hidden = type.hidden();
   QPointer<ProductVariationsManagerScreen> self(this);
-  // Renaming happens on the kind's page, beside its values.
-  actions << SheetAction{QStringLiteral("round/edit"), s[Txt::rename], std::nullopt, [self, id] { if (self) self->openForm(id); }, {}, false, QStringLiteral("varMenuRename")}
+  actions << SheetAction{QStringLiteral("round/edit"), s[Txt::rename], std::nullopt,
+                         [self, type] { if (self) spawn(self->rename(type), self, QStringLiteral("rename variation")); }, {}, false,
+                         QStringLiteral("varMenuRename")}
           << SheetAction{QStringLiteral("round/view_list"), varText("varValues", "Values"), std::nullopt, [self, id] { if (self) self->openForm(id); }, {}, false, QStringLiteral("varMenuValues")}
           << SheetAction{QStringLiteral("round/remove_circle_outline"), hidden ? s[Txt::show] : s[Txt::hide], std::nullopt,
                          [self, id, hidden] { if (self) self->setHidden(id, !hidden); }, {}, false, QStringLiteral("varMenuHide")}

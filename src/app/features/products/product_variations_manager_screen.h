@@ -43,6 +43,7 @@ class ProductVariationsManagerScreen : public Screen {
   // A row dropped by its handle: only the visible kinds are numbered again.
   void dropKind(int from, int to);
   QCoro::Task<> remove(db::VariationType type);
+  QCoro::Task<> rename(db::VariationType type);
 
  protected:
   void render() override;

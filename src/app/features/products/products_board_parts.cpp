@@ -92,6 +92,22 @@ const QStringList& productAccessKeys() {
   return keys;
 }
 
+QPixmap productsEmptyArt(const std::optional<db::ProductFolder>& folder, const SkyTokens& tokens, qreal dpr) {
+  if (!folder) return IconRegistry::pixmap(QStringLiteral("outlined/inventory_2"), 72, tokens.muted, dpr);
+  const auto [fg, bg] = folderLook(tokens, *folder);
+  constexpr int side = 88;
+  QPixmap tile(int(side * dpr), int(side * dpr));
+  tile.setDevicePixelRatio(dpr);
+  tile.fill(Qt::transparent);
+  QPainter p(&tile);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(bg);
+  p.drawRoundedRect(QRectF(0, 0, side, side), 22, 22);
+  IconRegistry::paint(&p, QRectF(22, 22, 44, 44), folderIconOf(folder->icon()), 44, fg);
+  return tile;
+}
+
 QString boardText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
 
 ProductTableHeader::ProductTableHeader(const ProductEntryLook* look, QWidget* parent) : QWidget(parent), look_(look) {

@@ -33,6 +33,9 @@ namespace qirvane {
 const QStringList& productAccessKeys();
 // A board text by its key, in the window's language.
 QString boardText(const char* key, const char* fallback);
+// The empty board's picture: inside a folder a square tile in the folder's colours with
+// its icon, else a large outlined box sign in the muted colour.
+QPixmap productsEmptyArt(const std::optional<db::ProductFolder>& folder, const SkyTokens& tokens, qreal dpr);
 
 // One tool of the board's tools row: an icon over a one-line label, both in the accent
 // colour while the tool is on; a dot at the icon's top end corner when asked.

@@ -137,6 +137,8 @@ void ProductsScreen::businessChanged(const std::optional<QString>& biz) {
   foldersLoaded_ = false;
   folderCounts_.clear();
   folderWorth_.reset();
+  if (worthScope_) worthScope_->deleteLater();
+  worthScope_ = nullptr;
   pendingIds_.reset();
   topIds_.reset();
   listKey_.reset();
@@ -170,11 +172,6 @@ void ProductsScreen::businessChanged(const std::optional<QString>& biz) {
       restartQueries();
       scheduleRender();
     });
-    if (container_)
-      container_->listen(productFolderWorthProvider(*biz_), bizScope_, [this](AsyncCell<QHash<QString, FolderWorthRecord>>& cell) {
-        if (cell.value().hasValue()) folderWorth_ = cell.value().value();
-        scheduleRender();
-      }, true);
     countsWatch_ = folderRepo_->watchFolderCounts(*biz_);
     countsWatch_->listen(bizScope_, [this](const QHash<QString, qint64>& c) {
       folderCounts_ = c;
@@ -238,8 +235,28 @@ void ProductsScreen::watchPrefs() {
   watchProductsViewPrefs(*container_, *biz_, bizScope_, [this, b = *biz_](const ProductsViewPrefs& v) {
     if (biz_ != b) return;  // a scope on its way out
     prefs_ = v;
+    watchFolderWorth();
     scheduleRender();
   });
+  watchFolderWorth();
+}
+
+// The folders' worth is a pass over every product of the business: followed only while
+// the folders show their totals or their stock.
+void ProductsScreen::watchFolderWorth() {
+  const bool wanted = biz_ && container_ && db() && (prefs_.showWorth || prefs_.showFolderStock);
+  if (wanted == bool(worthScope_)) return;
+  if (!wanted) {
+    worthScope_->deleteLater();
+    worthScope_ = nullptr;
+    folderWorth_.reset();
+    return;
+  }
+  worthScope_ = new QObject(bizScope_);
+  container_->listen(productFolderWorthProvider(*biz_), worthScope_, [this](AsyncCell<QHash<QString, FolderWorthRecord>>& cell) {
+    if (cell.value().hasValue()) folderWorth_ = cell.value().value();
+    scheduleRender();
+  }, true);
 }
 
 void ProductsScreen::restartQueries() {

@@ -33,6 +33,7 @@ class QListView;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace qirvane {
 
@@ -182,6 +183,7 @@ class ProductsScreen : public Screen {
   void placeFabs();
   void businessChanged(const std::optional<QString>& biz);
   void watchPrefs();
+  void watchFolderWorth();
   void watchAlerts();
   void renderTools();
   void restartQueries();
@@ -254,6 +256,7 @@ class ProductsScreen : public Screen {
   QPointer<QObject> costScope_;
   std::shared_ptr<BackgroundWatch<ProductBoardSummary>> summaryWatch_;
   QPointer<QObject> bizScope_;
+  QPointer<QObject> worthScope_;  // while the folder worth is followed
   QPointer<QObject> rowsScope_;
   QPointer<QObject> figuresScope_;
 
@@ -298,8 +301,11 @@ class ProductsScreen : public Screen {
   BoardMergedFolders merged_;
   BoardFolderPlace folderPlace_ = BoardFolderPlace::above;
   ProductEntryDelegate* delegate_ = nullptr;
-  QLabel* message_ = nullptr;  // no access, a gone folder, an empty board
+  QLabel* message_ = nullptr;  // no access, a gone folder, an empty board's title
+  QLabel* messageSub_ = nullptr;  // the empty board's line under its title
   QLabel* lockIcon_ = nullptr;
+  QLabel* emptyArt_ = nullptr;  // the empty board's picture
+  QVBoxLayout* pageCol_ = nullptr;
   QPushButton* addBtn_ = nullptr;
   QPushButton* folderBtn_ = nullptr;
   QWidget* bulkBar_ = nullptr;

@@ -91,7 +91,7 @@ constexpr int kBoardSearchDelayMs = 250;
 // ---- building ----------------------------------------------------------------------
 
 void ProductsScreen::buildUi() {
-  auto* col = new QVBoxLayout(this);
+  auto* col = pageCol_ = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
@@ -352,6 +352,12 @@ void ProductsScreen::buildUi() {
   lockIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   col->addWidget(lockIcon_, 1);
   lockIcon_->hide();
+  // The empty board's picture over its title, in the same place.
+  emptyArt_ = new QLabel(this);
+  emptyArt_->setObjectName(QStringLiteral("productsEmptyArt"));
+  emptyArt_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  col->addWidget(emptyArt_, 1);
+  emptyArt_->hide();
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("productsMessage"));
   message_->setAlignment(Qt::AlignCenter);
@@ -360,6 +366,14 @@ void ProductsScreen::buildUi() {
   message_->setContentsMargins(24, 24, 24, 24);
   col->addWidget(message_, 1);
   message_->hide();
+  messageSub_ = new QLabel(this);
+  messageSub_->setObjectName(QStringLiteral("productsMessageSub"));
+  messageSub_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  messageSub_->setWordWrap(true);
+  messageSub_->setFont(fontPx(13, 400));
+  messageSub_->setContentsMargins(24, 0, 24, 8);
+  col->addWidget(messageSub_);
+  messageSub_->hide();
   // The empty board's doors at the root: scan and add, or the full form.
   doors_ = new QWidget(this);
   doors_->setObjectName(QStringLiteral("productsEmptyDoors"));

@@ -487,10 +487,8 @@ void ProductsScreen::render() {
     message = boardText("folderGone", "This folder is gone");
   else if ((emptyBoard = model_->rowCount() == 0 && scope_.foldersShown.isEmpty() && deliveries_ > 0))
     message = narrowed         ? boardText("noProductMatch", "Nothing found")
-              : args_.folderId ? boardText("folderEmptyTitle", "This folder is empty") + QStringLiteral("\n\n") +
-                                     boardText("folderEmptySub", "Add a product, or make a folder inside it.")
-                               : s[Txt::noProductsYet] + QStringLiteral("\n\n") +
-                                     boardText("addProductsSub", "Add products to sell them inside a khata.");
+              : args_.folderId ? boardText("folderEmptyTitle", "This folder is empty")
+                               : s[Txt::noProductsYet];
   const bool listShown = message.isEmpty() && biz_ && access;
   list_->setVisible(listShown);
   tableHeader_->setVisible(listShown && look_.table && model_->rowCount() > 0);
@@ -506,6 +504,26 @@ void ProductsScreen::render() {
   const bool locked = biz_ && !access;
   lockIcon_->setVisible(locked);
   if (locked) lockIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 44, t.muted, devicePixelRatioF()));
+  // The empty board: its picture (the folder's own tile inside a folder, else the box
+  // sign), the bold title and, unless narrowed, the muted line under it.
+  message_->setFont(fontPx(15, emptyBoard ? 700 : 600));
+  emptyArt_->setVisible(emptyBoard);
+  if (emptyBoard) {
+    std::optional<db::ProductFolder> here;
+    if (args_.folderId && !narrowed)
+      for (const db::ProductFolder& f : folders_)
+        if (f.id() == *args_.folderId) here = f;
+    emptyArt_->setPixmap(productsEmptyArt(here, t, devicePixelRatioF()));
+  }
+  const QString emptySub = !emptyBoard || narrowed ? QString()
+                      : args_.folderId        ? boardText("folderEmptySub", "Add a product, or make a folder inside it.")
+                                              : boardText("addProductsSub", "Add products to sell them inside a khata.");
+  messageSub_->setText(emptySub);
+  messageSub_->setVisible(!emptySub.isEmpty());
+  QPalette subInk = messageSub_->palette();
+  subInk.setColor(QPalette::WindowText, t.muted);
+  messageSub_->setPalette(subInk);
+  pageCol_->setStretchFactor(message_, emptyBoard ? 0 : 1);
   const bool rootDoors = emptyBoard && !narrowed && !args_.folderId;
   const bool productDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("add_product"));
   const bool folderDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("edit_product"));
@@ -515,10 +533,8 @@ void ProductsScreen::render() {
   folderProductDoor_->setVisible(productDoor);
   folderFolderDoor_->setVisible(folderDoor);
   doors_->setVisible(doors);
-  doorsTail_->setVisible(doors);
-  message_->setAlignment(doors    ? Qt::AlignHCenter | Qt::AlignBottom
-                         : locked ? Qt::AlignHCenter | Qt::AlignTop
-                                  : Qt::AlignCenter);
+  doorsTail_->setVisible(doors || emptyBoard);
+  message_->setAlignment(emptyBoard || locked ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter);
   if (doors) {
     scanDoor_->setContent(QStringLiteral("round/qr_code_2"), boardText("emptyDoorScan", "Scan and add"),
                           boardText("emptyDoorScanSub", "Scan a barcode, then create the product from it."));

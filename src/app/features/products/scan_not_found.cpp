@@ -135,7 +135,7 @@ class ScanNotFoundSheet : public Screen {
     const bool mayAdd = container_->read(hasPermProvider(QStringLiteral("add_product")));
     create_->setVisible(mayAdd);
     create_->setText(s[Txt::createNewProduct]);
-    create_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_business"), 18, t.onBrand, devicePixelRatioF())));
+    create_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 18, t.onBrand, devicePixelRatioF())));
     create_->setEnabled(!creating_);
     cancel_->setText(s[Txt::cancel]);
     cancel_->setEnabled(!creating_);

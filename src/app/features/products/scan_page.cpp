@@ -1,5 +1,6 @@
 #include "features/products/scan_page.h"
 
+#include <QVariantAnimation>
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 
 #include <exception>
 
+#include "core/util/animation_speed.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
@@ -51,17 +53,34 @@ class ScanPreviewArea;
 class ScanAimOverlay : public QWidget {
  public:
   ScanAimOverlay(BarcodeScannerScreen* page, QWidget* parent) : QWidget(parent), page_(page) {
+    setObjectName(QStringLiteral("scanAimOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    blend_ = new QVariantAnimation(this);
+    blend_->setDuration(140);
+    connect(blend_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      red_ = v.toDouble();
+      setProperty("outlineRed", red_);  // how far the outline has turned red
+      update();
+    });
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // The outline turns red with the miss flash and back, over 140 ms each way.
+    const qreal target = page_->missFlash() ? 1.0 : 0.0;
+    if (target != target_) {
+      target_ = target;
+      blend_->stop();
+      blend_->setStartValue(red_);
+      blend_->setEndValue(target);
+      AnimationSpeed::start(blend_);
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (page_->missFlash()) p.fillRect(rect(), QColor(220, 38, 38, int(0.22 * 255)));
     if (page_->camera() && page_->camera()->available()) {
       if (const auto box = page_->aimBox()) {
-        p.setPen(QPen(page_->missFlash() ? kMissRed : QColor(Qt::white), 3));
+        p.setPen(QPen(lerpColor(QColor(Qt::white), kMissRed, red_), 3));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(*box, 12, 12);
       }
@@ -70,6 +89,9 @@ class ScanAimOverlay : public QWidget {
 
  private:
   BarcodeScannerScreen* page_;
+  QVariantAnimation* blend_;
+  qreal red_ = 0;
+  qreal target_ = 0;
 };
 
 // The camera picture (or the no-camera message) with the aim box drawn over it.

@@ -1,5 +1,7 @@
 #include "features/stock/low_stock_screen.h"
 
+#include "features/common/item_pick_doors.h"
+
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -277,17 +279,10 @@ LowStockScreen::LowStockScreen(ProviderContainer& container, QWidget* parent) : 
   cl->addLayout(searchRow);
   auto* doors = new QHBoxLayout();
   doors->setContentsMargins(16, 0, 16, 0);
-  addItems_ = new QPushButton(column);
-  addItems_->setObjectName(QStringLiteral("bl-add-items"));
-  scanItems_ = new QPushButton(column);
-  scanItems_->setObjectName(QStringLiteral("bl-scan-items"));
-  for (QPushButton* b : {addItems_, scanItems_}) {
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFont(walletFont(13, 700));
-    doors->addWidget(b);
-  }
-  connect(addItems_, &QPushButton::clicked, this, [this] { pickExtra(false); });
-  connect(scanItems_, &QPushButton::clicked, this, [this] { pickExtra(true); });
+  pickDoors_ = new ItemPickDoors(QStringLiteral("bl-add-items"), QStringLiteral("bl-scan-items"), column);
+  pickDoors_->onAdd = [this] { pickExtra(false); };
+  pickDoors_->onScan = [this] { pickExtra(true); };
+  doors->addWidget(pickDoors_);
   cl->addLayout(doors);
 
   summary_ = new QWidget(column);
@@ -804,13 +799,10 @@ void LowStockScreen::render() {
   restyleSheet(badge_, QStringLiteral("QLabel{background:%1;color:%2;border-radius:8px;}").arg(t.brand.name(), t.onBrand.name()));
   search_->setPlaceholderText(blText("reorderSearch", "Search item or supplier"));
   const StockMoveHooks& hooks = c.read(stockMoveHooksProvider);
-  addItems_->setVisible(bool(hooks.pickBuyItems));
-  scanItems_->setVisible(bool(hooks.pickBuyItems) && bool(c.read(stockInHooksProvider).scanItems));
-  addItems_->setText(s[Txt::addItems]);
-  scanItems_->setText(blText("pickScanItems", "Scan items"));
-  for (QPushButton* b : {addItems_, scanItems_})
-    restyleSheet(b, QStringLiteral("QPushButton{border:1px solid %1;border-radius:12px;padding:9px;background:%2;color:%3;}")
-                         .arg(t.line.name(), t.card.name(), t.brand.name()));
+  pickDoors_->setVisible(bool(hooks.pickBuyItems));
+  ItemPickDoorsLook doors;
+  doors.scanShown = bool(c.read(stockInHooksProvider).scanItems);
+  pickDoors_->present(doors);
 
   restyleSheet(summary_, QStringLiteral("#bl-summary{background:%1;border-radius:16px;margin:0 16px;}").arg(t.card.name()));
   summary_->setAttribute(Qt::WA_StyledBackground);

@@ -32,6 +32,8 @@ class QToolButton;
 
 namespace qirvane {
 
+class ItemPickDoors;
+
 class ProviderContainer;
 class WalletAppBar;
 
@@ -175,8 +177,7 @@ class LowStockScreen : public Screen {
   QWidget* body_;
   QLineEdit* search_;
   QTimer searchTimer_;
-  QPushButton* addItems_;
-  QPushButton* scanItems_;
+  ItemPickDoors* pickDoors_;
   QWidget* summary_;
   QLabel* count_;
   QLabel* value_;

@@ -64,6 +64,23 @@ QColor alertColour(const AlertCard& c) {
   return sky().warn;  // worth fixing, nothing lost yet
 }
 
+// The sign over a page's message, shown with it: the lock, the no-match sign or the
+// all-done tick; an empty icon hides it.
+void showAlertSign(QLabel* sign, const QLabel* message, const QString& icon, const QColor& colour) {
+  const bool on = !icon.isEmpty() && !message->isHidden();
+  sign->setVisible(on);
+  sign->setProperty("signIcon", on ? icon : QString());
+  if (on) sign->setPixmap(IconRegistry::pixmap(icon, 44, colour, sign->devicePixelRatioF()));
+}
+
+QLabel* alertSignLabel(QWidget* parent) {
+  auto* sign = new QLabel(parent);
+  sign->setObjectName(QStringLiteral("alertsSign"));
+  sign->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  sign->hide();
+  return sign;
+}
+
 void drawChevron(QPainter* p, const QRectF& box, const QColor& c) {
   p->setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   const QPointF m = box.center();
@@ -166,12 +183,16 @@ ProductsAlertsScreen::ProductsAlertsScreen(ProviderContainer& container, QWidget
   cardsLayout_->setSpacing(10);
   body_ = centredBody(this, column);
   message_ = mutedLabel(this, "alertsMessage");
-  message_->setAlignment(Qt::AlignCenter);
+  message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  message_->setContentsMargins(16, 12, 16, 0);
+  sign_ = alertSignLabel(this);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addWidget(body_, 1);
+  // The lock and its words meet in the middle.
+  l->addWidget(sign_, 1);
   l->addWidget(message_, 1);
   followStockInputs(container, this, [this] { rebuildWatches(); });
   rebuildWatches();
@@ -269,10 +290,12 @@ void ProductsAlertsScreen::render() {
     body_->hide();
     message_->show();
     message_->setText(s[Txt::noAccessToThis]);
+    showAlertSign(sign_, message_, QStringLiteral("outlined/lock"), sky().muted);
     return;
   }
   body_->show();
   message_->hide();
+  sign_->hide();
   const AlertRights r = rights();
   std::optional<ProductAlertCounts> counts = counts_;
   if (counts && !r.viewCost) counts->noCost = 0;
@@ -375,7 +398,9 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
   limit_->setContentsMargins(16, 0, 16, 0);
   message_ = mutedLabel(column, "alertsListMessage");
   message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  message_->setContentsMargins(16, 40, 16, 0);
+  message_->setContentsMargins(16, 12, 16, 0);
+  sign_ = alertSignLabel(column);
+  sign_->setContentsMargins(16, 40, 16, 0);
   list_ = newPaintedList(column, false, true);
   model_ = new WatchedListModel<db::Product>(nullptr, [](const db::Product& p) { return p.id(); },
                                              [](const db::Product&, int) { return QVariant(); }, this);
@@ -388,6 +413,7 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
   cl->addWidget(why_);
   cl->addWidget(searchRow);
   cl->addWidget(limit_);
+  cl->addWidget(sign_);
   cl->addWidget(message_, 1);
   cl->addWidget(list_, 1);
   if (pendingKind()) {
@@ -570,6 +596,7 @@ void ProductAlertListPage::render() {
     list_->hide();
     message_->show();
     message_->setText(s[Txt::noAccessToThis]);
+    showAlertSign(sign_, message_, QStringLiteral("outlined/lock"), sky().muted);
     return;
   }
   const auto biz = container_->read(activeBusinessIdProvider).value();
@@ -595,6 +622,7 @@ void ProductAlertListPage::render() {
     if (noCard) message_->setText(alertText(s, "noProductMatch", "Nothing found"));
     else if (empty)
       message_->setText(applied_.isEmpty() ? alertText(s, "alertsFixedAll", "All done here") : alertText(s, "noProductMatch", "Nothing found"));
+    signEmpty(noCard || !applied_.isEmpty());
     cardsList_->doItemsLayout();
     cardsList_->viewport()->update();
     return;
@@ -603,7 +631,15 @@ void ProductAlertListPage::render() {
   message_->setVisible(empty && answered_);
   if (empty)
     message_->setText(applied_.isEmpty() ? alertText(s, "alertsFixedAll", "All done here") : alertText(s, "noProductMatch", "Nothing found"));
+  signEmpty(!applied_.isEmpty());
   list_->viewport()->update();
+}
+
+// "Nothing found" under the no-match sign in the zero colour; "All done here" under the
+// tick in the positive colour.
+void ProductAlertListPage::signEmpty(bool noMatch) {
+  showAlertSign(sign_, message_, noMatch ? QStringLiteral("round/search_off") : QStringLiteral("outlined/check_circle"),
+                noMatch ? money().zero : money().positive);
 }
 
 void registerProductsAlertsScreen(ProviderContainer& container) {

@@ -38,6 +38,7 @@ class ProductsAlertsScreen : public Screen {
   QList<AlertCard> cards() const { return cards_; }
   bool allowed() const;
   QLabel* message() const { return message_; }
+  QLabel* sign() const { return sign_; }
   // What a tap on a card does.
   void openCard(const AlertCard& card);
 
@@ -62,6 +63,7 @@ class ProductsAlertsScreen : public Screen {
   WalletAppBar* bar_;
   QWidget* body_;
   QVBoxLayout* cardsLayout_;
+  QLabel* sign_;  // the lock over the message
   QLabel* message_;
 };
 
@@ -88,6 +90,7 @@ class ProductAlertListPage : public Screen {
   QList<db::Product> shownRows() const { return model_->rows(); }
   QLineEdit* searchField() const { return search_; }
   QLabel* message() const { return message_; }
+  QLabel* sign() const { return sign_; }
   QLabel* limitLine() const { return limit_; }
   QString secondLine(int row) const;
   void applySearch();
@@ -108,6 +111,7 @@ class ProductAlertListPage : public Screen {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void signEmpty(bool noMatch);
   void rebuildWatch();
   void rebuildPendingWatches();
   void rebuildCards();
@@ -126,6 +130,7 @@ class ProductAlertListPage : public Screen {
   QLabel* why_;
   QLineEdit* search_;
   QLabel* limit_;
+  QLabel* sign_;  // the lock, no-match or all-done sign over the message
   QLabel* message_;
   QListView* list_;
   WatchedListModel<db::Product>* model_;

@@ -1,6 +1,7 @@
 #include "features/stock/stock_history_screen.h"
 
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -526,7 +527,17 @@ StockHistoryScreen::StockHistoryScreen(ProviderContainer& container, std::option
       scrolledTo(i, lists_[i]->verticalScrollBar()->maximum() - v);
     });
     pl->addWidget(empties_[i], 1);
-    pl->addWidget(lists_[i], 1);
+    // The tab's back-to-top button over its list's bottom end corner.
+    auto* over = new QGridLayout;
+    over->setContentsMargins(0, 0, 0, 0);
+    over->addWidget(lists_[i], 0, 0);
+    auto* corner = new QWidget(page);
+    auto* cl2 = new QHBoxLayout(corner);
+    cl2->setContentsMargins(0, 0, 20, 4);
+    tops_[i] = new ScrollTopFab(lists_[i]->verticalScrollBar(), QStringLiteral("sh-top-%1").arg(i), corner);
+    cl2->addWidget(tops_[i]);
+    over->addWidget(corner, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+    pl->addLayout(over, 1);
     pages_->addWidget(page);
   }
   cl->addWidget(tabsRow);

@@ -31,6 +31,8 @@ class QToolButton;
 
 namespace qirvane {
 
+class ScrollTopFab;
+
 class ProviderContainer;
 class WalletAppBar;
 
@@ -125,6 +127,7 @@ class StockHistoryScreen : public Screen {
   QLineEdit* searchField() const { return search_; }
   QListView* list(int tab) const { return lists_[tab]; }
   QLabel* emptyText(int tab) const { return empties_[tab]; }
+  ScrollTopFab* backToTop(int tab) const { return tops_[tab]; }
   QToolButton* funnel() const { return funnel_; }
   QPushButton* tabButton(int tab) const { return tabs_[tab]; }
   QLabel* subtitle() const { return subtitle_; }
@@ -178,6 +181,7 @@ class StockHistoryScreen : public Screen {
   QStackedWidget* pages_;
   std::array<QListView*, 2> lists_{};
   std::array<QLabel*, 2> empties_{};
+  std::array<ScrollTopFab*, 2> tops_{};
   std::array<WatchedListModel<StockHistoryRow>*, 2> models_{};
   QWidget* body_;
   QLabel* lockIcon_;

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/theme/icons.h"
 #include "core/l10n/strings.h"
 #include "core/stock/stock_facts.h"
 #include "core/theme/qirvane_theme.h"
@@ -16,6 +17,7 @@
 #include "features/common/control_support.h"
 #include "features/common/stock_in_bill.h"
 #include "features/common/stock_labels.h"
+#include "features/common/stored_image.h"
 
 namespace qirvane {
 
@@ -85,15 +87,16 @@ QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, do
     QStringList chips, tags;
     for (const auto& l : lines) {
       needs = needs || l->needsQty;
-      held = held || !l->toShelf;
+      held = held || StockInBill::isHeld(*l);
       sum += l->totalPaisa();
       qty += l->baseQty();
-      chips << (l->variant ? l->variant->name() + QStringLiteral(" ") : QString()) + packQtyLabel(product, l->baseQty());
+      chips << (l->variant ? l->variant->name() + QStringLiteral(" \u00d7 ") : QString()) + packQtyLabel(product, l->baseQty());
       for (const QString& tag : stockFactTags(s, StockFact{l->condition, l->status}, statuses))
         if (!tags.contains(tag)) tags << tag;
     }
     StockInCardFacts f;
     f.name = product.name();
+    f.photo = product.photoUrl().value_or(QString()).trimmed();
     f.amount = sum > 0 ? formatPaisa(sum, currency) : QString();
     f.amountColour = moneyColour;
     f.line = chips.join(QStringLiteral("  ·  ")) + (tags.isEmpty() ? QString() : QStringLiteral("  ·  ") + tags.join(QStringLiteral(", ")));
@@ -110,6 +113,8 @@ QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, do
       f.overColour = t.warn;
     } else if (held) {
       f.markText = keyedText(s, "purMarkReceived", "Mark received — add to stock");
+      f.heldText = keyedText(s, "siiStatusPendingNote", "Stock not added yet.");
+      f.heldColour = money().negative;
     }
     out.append({id, std::move(f)});
   }
@@ -118,7 +123,8 @@ QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, do
 
 // ---- one card ----------------------------------------------------------------------------
 
-StockInBillCard::StockInBillCard(const QString& productId, QWidget* parent) : QFrame(parent), id_(productId) {
+StockInBillCard::StockInBillCard(ProviderContainer* container, const QString& productId, QWidget* parent)
+    : QFrame(parent), container_(container), id_(productId) {
   setObjectName(QStringLiteral("siCard-") + productId);
   setProperty("siBillCard", true);
   setFrameShape(QFrame::StyledPanel);
@@ -126,6 +132,11 @@ StockInBillCard::StockInBillCard(const QString& productId, QWidget* parent) : QF
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(14, 10, 8, 10);
   auto* row = new QHBoxLayout;
+  thumb_ = new QLabel(this);
+  thumb_->setObjectName(QStringLiteral("siGroupThumb"));
+  thumb_->setProperty("siThumb", true);
+  thumb_->setFixedSize(40, 40);
+  thumb_->setAlignment(Qt::AlignCenter);
   title_ = new QPushButton(this);
   title_->setObjectName(QStringLiteral("siOpen-") + productId);
   title_->setProperty("siCardTitle", true);
@@ -137,6 +148,7 @@ StockInBillCard::StockInBillCard(const QString& productId, QWidget* parent) : QF
   remove_->setObjectName(QStringLiteral("siRemove-") + productId);
   remove_->setFlat(true);
   remove_->setFixedSize(32, 32);
+  row->addWidget(thumb_);
   row->addWidget(title_, 1);
   row->addWidget(amount_);
   row->addWidget(remove_);
@@ -145,10 +157,31 @@ StockInBillCard::StockInBillCard(const QString& productId, QWidget* parent) : QF
   layout_->addWidget(line_);
 }
 
+void StockInBillCard::showThumb(const QString& photo) {
+  // The product's photo cut to the square, else the box sign on the accent tint.
+  auto* image = thumb_->findChild<UploadableImage*>();
+  if (photo.isEmpty() || !container_) {
+    delete image;
+    thumb_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/inventory_2"), 22, sky().accent, devicePixelRatioF()));
+    return;
+  }
+  thumb_->clear();
+  if (image && facts_.photo == photo) return;
+  delete image;
+  image = new UploadableImage(*container_, photo, ImageFit::cover, true, thumb_);
+  image->setGeometry(thumb_->rect());
+  image->setAttribute(Qt::WA_TransparentForMouseEvents);
+  image->show();
+}
+
 void StockInBillCard::present(const StockInCardFacts& f) {
   if (shown_ && f == facts_) return;
   const bool first = !shown_;
   shown_ = true;
+  if (first || f.photo != facts_.photo || f.amountColour != facts_.amountColour) {
+    if (first) facts_.photo.clear();
+    showThumb(f.photo);
+  }
   title_->setText(f.name);
   amount_->setText(f.amount);
   if (first || f.amountColour != facts_.amountColour) inkOf(amount_, f.amountColour);
@@ -172,21 +205,43 @@ void StockInBillCard::present(const StockInCardFacts& f) {
     return cardLabel(card, "siReturnOverQty", 12.5, 600);
   });
   if (over_ && (!overBefore || f.overColour != facts_.overColour)) inkOf(over_, f.overColour);
-  const bool markBefore = mark_ != nullptr;
-  optionalRow<QPushButton>(mark_, f.markText, this, layout_, after, Qt::AlignLeft,
-                           [](QWidget* card) { return new QPushButton(card); });
-  if (mark_ && !markBefore) {
-    mark_->setObjectName(QStringLiteral("siMarkReceived-") + id_);
-    connect(mark_, &QPushButton::clicked, this, [this] {
-      if (onMark) onMark();
-    });
+  // The waiting goods: the note and, beside it, the door that puts them on the shelf.
+  if (f.markText.isEmpty() && heldRow_) {
+    layout_->removeWidget(heldRow_);
+    heldRow_->hide();
+    heldRow_->deleteLater();
+    heldRow_ = nullptr;
+    held_ = nullptr;
+    mark_ = nullptr;
+  } else if (!f.markText.isEmpty()) {
+    if (!heldRow_) {
+      heldRow_ = new QWidget(this);
+      auto* h = new QHBoxLayout(heldRow_);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(8);
+      held_ = cardLabel(heldRow_, "siGroupHeld", 12.5, 600);
+      held_->setWordWrap(false);
+      mark_ = new QPushButton(heldRow_);
+      mark_->setObjectName(QStringLiteral("siMarkReceived-") + id_);
+      connect(mark_, &QPushButton::clicked, this, [this] {
+        if (onMark) onMark();
+      });
+      h->addWidget(held_);
+      h->addWidget(mark_);
+      h->addStretch(1);
+      layout_->insertWidget(after + (over_ ? 1 : 0), heldRow_);
+    }
+    held_->setText(f.heldText);
+    inkOf(held_, f.heldColour);
+    mark_->setText(f.markText);
+    mark_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 16, sky().accent, devicePixelRatioF())));
   }
   facts_ = f;
 }
 
 // ---- the column ----------------------------------------------------------------------------
 
-StockInBillCards::StockInBillCards(QWidget* parent) : QWidget(parent) {
+StockInBillCards::StockInBillCards(ProviderContainer* container, QWidget* parent) : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("siCards"));
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
@@ -199,8 +254,9 @@ void StockInBillCards::retheme() {
   const QString sheet =
       QStringLiteral("QFrame[siBillCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 14px; }"
                      "QFrame[siBillCard=\"true\"][siNeedsQty=\"true\"] { border-color: %3; }"
-                     "QPushButton[siCardTitle=\"true\"] { text-align: left; border: none; }")
-          .arg(t.card.name(), t.line.name(), money().negative.name());
+                     "QPushButton[siCardTitle=\"true\"] { text-align: left; border: none; }"
+                     "QLabel[siThumb=\"true\"] { background: %4; border: none; border-radius: 10px; }")
+          .arg(t.card.name(), t.line.name(), money().negative.name(), controls::withAlpha(t.accent, 0.14).name(QColor::HexArgb));
   if (sheet == sheet_) return;
   sheet_ = sheet;
   setStyleSheet(sheet);
@@ -228,7 +284,7 @@ void StockInBillCards::sync(const QList<StockInCard>& cards) {
     const StockInCard& c = cards[i];
     StockInBillCard* card = cards_.value(c.productId);
     if (!card) {
-      card = new StockInBillCard(c.productId, this);
+      card = new StockInBillCard(container_, c.productId, this);
       const QString id = c.productId;
       connect(card->title(), &QPushButton::clicked, this, [this, id] {
         if (onOpen) onOpen(id);

@@ -16,10 +16,12 @@
 
 class QLabel;
 class QPushButton;
+class QWidget;
 class QVBoxLayout;
 
 namespace qirvane {
 
+class ProviderContainer;
 class StockInBill;
 class Strings;
 
@@ -35,6 +37,9 @@ struct StockInCardFacts {
   QString overText;
   QColor overColour;
   QString markText;
+  QString heldText;  // beside the mark-received door
+  QColor heldColour;
+  QString photo;     // the product's photo key; empty: the box sign
 
   bool operator==(const StockInCardFacts&) const = default;
 };
@@ -46,24 +51,28 @@ struct StockInCard {
 
 // The cards of `bill` in its order: a product's lines summed, their chips and tags, the
 // quantity warning, a return over what was bought from the supplier (`net`: bought per
-// product) and the mark-received door of held lines.
+// product) and the mark-received door of the saved bill's waiting lines.
 QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, double>& net,
                                 const QList<StockInStatus>& statuses, const Strings& s);
 
 // One product's card.
 class StockInBillCard : public QFrame {
  public:
-  StockInBillCard(const QString& productId, QWidget* parent);
+  StockInBillCard(ProviderContainer* container, const QString& productId, QWidget* parent);
   const StockInCardFacts& facts() const { return facts_; }
   // Brings the card in line with `facts`; what did not change is left alone.
   void present(const StockInCardFacts& facts);
   QPushButton* title() const { return title_; }
   QPushButton* removeButton() const { return remove_; }
   QPushButton* markButton() const { return mark_; }
+  QLabel* heldLabel() const { return held_; }
+  QLabel* thumb() const { return thumb_; }
   const QString& productId() const { return id_; }
   std::function<void()> onMark;
 
  private:
+  void showThumb(const QString& photo);
+  ProviderContainer* container_;
   QString id_;
   StockInCardFacts facts_;
   bool shown_ = false;
@@ -74,13 +83,16 @@ class StockInBillCard : public QFrame {
   QLabel* line_;
   QLabel* need_ = nullptr;
   QLabel* over_ = nullptr;
+  QWidget* heldRow_ = nullptr;
+  QLabel* held_ = nullptr;
   QPushButton* mark_ = nullptr;
+  QLabel* thumb_;
 };
 
 // The column of cards with their one style.
 class StockInBillCards : public QWidget {
  public:
-  explicit StockInBillCards(QWidget* parent);
+  StockInBillCards(ProviderContainer* container, QWidget* parent);
   // The product's tapped door: its title (open), its ✕ (remove), its mark-received.
   std::function<void(const QString&)> onOpen, onRemove, onMark;
   // Keeps the card of every product still in `cards`, updates what changed, inserts a
@@ -91,6 +103,7 @@ class StockInBillCards : public QWidget {
 
  private:
   void retheme();
+  ProviderContainer* container_;
   QVBoxLayout* layout_;
   QHash<QString, StockInBillCard*> cards_;
   QString sheet_;

@@ -324,6 +324,9 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
     statuses_ = parseStockInStatuses(text);
     scheduleRender();
   });
+  // The page's layout follows the stored one at once, also when another device changes it.
+  layoutWatch_ = container.read(userPrefsProvider).watch(stockInItemLayoutKey(args_.businessId));
+  layoutWatch_->listen(this, [this](const std::optional<QString>&) { scheduleRender(); });
   container.listen(stringsProvider, this, [this](AppStrings&) {
     linesSig_.clear();
     scheduleRender();

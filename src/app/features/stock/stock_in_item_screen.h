@@ -167,6 +167,7 @@ class StockInItemScreen : public Screen {
   bool tried_ = false;
   QList<StockInStatus> statuses_;
   std::shared_ptr<Watch<std::optional<QString>>> statusesWatch_;
+  std::shared_ptr<Watch<std::optional<QString>>> layoutWatch_;
   std::optional<double> alertWas_;
   QList<Extra> extras_;
   QStringList shown_;

@@ -46,6 +46,7 @@
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "core/stock/scan_resolver.h"
+#include "features/common/item_pick_doors.h"
 #include "features/stock/stock_in_bill_cards.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/common/stock_in_picker.h"
@@ -165,7 +166,7 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   connect(receiveAll_, &QPushButton::clicked, this, [this] {
     if (!bill_.saving) receiveAll();
   });
-  cards_ = new StockInBillCards(itemsSection_);
+  cards_ = new StockInBillCards(container_, itemsSection_);
   cards_->onOpen = [this](const QString& id) {
     if (bill_.saving) return;
     spawn([](QPointer<StockInScreen> self, QString product) -> QCoro::Task<> {
@@ -175,41 +176,22 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   cards_->onRemove = [this](const QString& id) { spawn(removeGroup(bill_.linesOf(id)), this); };
   cards_->onMark = [this](const QString& id) {
     if (bill_.saving) return;
-    for (const auto& l : bill_.linesOf(id)) {
-      if (l->toShelf) continue;
-      l->toShelf = l->shelvedNow = true;
-      l->status = QStringLiteral("received");
-    }
+    if (!StockInBill::receive(bill_.linesOf(id))) return;
     bill_.linesTouched = true;
     scheduleRender();
   };
   empty_ = siSmallLabel(itemsSection_, "siItemsNone", 14);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setMinimumHeight(72);
-  auto* doors = new QHBoxLayout;
-  addItem_ = new QPushButton(itemsSection_);
-  addItem_->setObjectName(QStringLiteral("siAddItem"));
-  addItem_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  addItem_->setMinimumHeight(44);
-  connect(addItem_, &QPushButton::clicked, this, [this] { spawn(pickItems(), this); });
-  scan_ = new QPushButton(itemsSection_);
-  scan_->setObjectName(QStringLiteral("siScanItems"));
-  scan_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  scan_->setMinimumHeight(44);
-  connect(scan_, &QPushButton::clicked, this, [this] { spawn(scan(), this); });
-  newItem_ = new QPushButton(itemsSection_);
-  newItem_->setObjectName(QStringLiteral("siNewItem"));
-  newItem_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  newItem_->setMinimumHeight(44);
-  connect(newItem_, &QPushButton::clicked, this, [this] { spawn(newItem(), this); });
-  doors->addWidget(addItem_, 1);
-  doors->addWidget(scan_, 1);
-  doors->addWidget(newItem_, 1);
+  doors_ = new ItemPickDoors(QStringLiteral("siAddItem"), QStringLiteral("siScanItems"), itemsSection_);
+  doors_->onAdd = [this] { spawn(pickItems(), this); };
+  doors_->onScan = [this] { spawn(scan(), this); };
+  doors_->onNew = [this] { spawn(newItem(), this); };
   il->addWidget(itemsLabel_);
   il->addWidget(receiveAll_);
   il->addWidget(cards_);
   il->addWidget(empty_);
-  il->addLayout(doors);
+  il->addWidget(doors_);
 
   // Totals card: count and total, notes, the already-here switch and the payment area.
   totals_ = siCard(itemsSection_, QStringLiteral("siTotalCard"));

@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class PaymentSplitCard;
+class ItemPickDoors;
 class StockInBillCards;
 class ProviderContainer;
 class WalletAppBar;
@@ -123,9 +124,7 @@ class StockInScreen : public Screen {
   QPushButton* receiveAll_;
   StockInBillCards* cards_;
   QLabel* empty_;
-  QPushButton* addItem_;
-  QPushButton* scan_;
-  QPushButton* newItem_;
+  ItemPickDoors* doors_;
   QWidget* totals_;
   QLabel* count_;
   QLabel* fromBill_;

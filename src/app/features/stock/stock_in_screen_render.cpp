@@ -47,6 +47,7 @@
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "core/stock/scan_resolver.h"
+#include "features/common/item_pick_doors.h"
 #include "features/stock/stock_in_bill_cards.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/common/stock_in_picker.h"
@@ -129,7 +130,7 @@ void StockInScreen::render() {
   itemsSection_->setVisible(!supplierFirst);
   itemsLabel_->setText(siText("siItems", "Items"));
   siTint(itemsLabel_, t.muted);
-  receiveAll_->setVisible(!bill_.isReturn() && bill_.heldLines() > 1);
+  receiveAll_->setVisible(!bill_.isReturn() && bill_.waitingLines() > 1);
   receiveAll_->setText(siText("purReceiveAll", "All received — add the stock"));
   empty_->setVisible(bill_.lines.isEmpty());
   empty_->setText(siText("siItemsNone", "No items yet — add or scan."));
@@ -140,12 +141,15 @@ void StockInScreen::render() {
   // words; a user who may not add products reads "Add item" and "Scan items".
   const bool canAdd = perm("add_product");
   const bool withNew = canAdd && !bill_.isReturn() && bool(hooks.newProduct);
-  addItem_->setText(!canAdd ? siText("siAddItem", "Add item") : withNew ? siText("pickAddShort", "Items") : siText("pickAddItems", "Add items"));
-  scan_->setText(!canAdd ? siText("siScanItems", "Scan items") : withNew ? siText("pickScanShort", "Scan") : siText("pickScanItems", "Scan items"));
-  scan_->setVisible(bool(hooks.scanItems));
-  newItem_->setText(siText("pickNewShort", "New item"));
-  newItem_->setVisible(withNew);
-  for (QPushButton* b : {addItem_, scan_, newItem_}) b->setEnabled(!bill_.saving);
+  ItemPickDoorsLook doors;
+  if (!canAdd) {
+    doors.addLabel = siText("siAddItem", "Add item");
+    doors.scanLabel = siText("siScanItems", "Scan items");
+  }
+  doors.scanShown = bool(hooks.scanItems);
+  doors.withNew = withNew;
+  doors.enabled = !bill_.saving;
+  doors_->present(doors);
   note_->setReadOnly(bill_.saving);
   renderTotals();
 }

@@ -124,12 +124,7 @@ void StockInScreen::setAlreadyHere(bool on) {
 }
 
 void StockInScreen::receiveAll() {
-  for (const auto& l : bill_.lines) {
-    if (l->toShelf) continue;
-    l->toShelf = true;
-    l->shelvedNow = true;
-    l->status = QStringLiteral("received");
-  }
+  StockInBill::receive(bill_.lines);
   bill_.linesTouched = true;
   scheduleRender();
 }

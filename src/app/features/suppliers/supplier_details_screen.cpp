@@ -20,6 +20,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/form_aids.h"
 #include "features/common/outside_links.h"
 #include "features/common/supplier_providers.h"
 #include "features/common/money_screen_kit.h"
@@ -178,10 +179,16 @@ void SupplierDetailsScreen::render() {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    auto* icon = new QLabel(card);
-    icon->setPixmap(IconRegistry::pixmap(r.icon, 22, r.action == SupplierDetailRow::Action::whatsApp ? money().positive : t.accent,
-                                         devicePixelRatioF()));
-    row->addWidget(icon);
+    if (r.action == SupplierDetailRow::Action::whatsApp) {
+      // WhatsApp carries its own mark.
+      auto* mark = new WhatsAppIcon(22, card);
+      mark->setObjectName(QStringLiteral("supDetailWhatsAppMark"));
+      row->addWidget(mark, 0, Qt::AlignVCenter);
+    } else {
+      auto* icon = new QLabel(card);
+      icon->setPixmap(IconRegistry::pixmap(r.icon, 22, t.accent, devicePixelRatioF()));
+      row->addWidget(icon);
+    }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* label = new QLabel(r.label, card);

@@ -93,7 +93,7 @@ void SupplierPurchaseScreen::renderItems(const Strings& s) {
   }
   receiveAll_->setVisible(itemised_ && held >= 2);
   receiveAll_->setText(keyedText(s, "purReceiveAll", "All received \u2014 add the stock"));
-  receiveAll_->setIcon(purIcon(QStringLiteral("round/check"), money().positive));
+  receiveAll_->setIcon(purIcon(QStringLiteral("round/done_all"), money().positive));
   QList<PurchaseEditorRow> rows;
   for (const auto& r : rows_) rows.append(*r);
   const qint64 sum = purchaseEditorLinesSum(rows);
