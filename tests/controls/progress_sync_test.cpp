@@ -185,18 +185,14 @@ TEST_F(ProgressTest, PercentPillFadesAtEachFive) {
 // a sharp black and white edge under it turns into a soft grey ramp.
 TEST_F(ProgressTest, WideCardStandsOnTheWindowBeneathBlurred) {
   window.resize(1200, 760);
-  auto* dark = new QWidget(&window);
-  dark->setAutoFillBackground(true);
-  QPalette black = dark->palette();
-  black.setColor(QPalette::Window, Qt::black);
-  dark->setPalette(black);
-  dark->setGeometry(0, 0, 600, 760);
-  auto* light = new QWidget(&window);
-  light->setAutoFillBackground(true);
-  QPalette white = light->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  light->setPalette(white);
-  light->setGeometry(600, 0, 600, 760);
+  for (const auto& [colour, left] : {std::pair{QColor(Qt::black), 0}, std::pair{QColor(Qt::white), 600}}) {
+    auto* half = new QWidget(&window);
+    half->setAutoFillBackground(true);
+    QPalette fill = half->palette();
+    fill.setColor(QPalette::Window, colour);
+    half->setPalette(fill);
+    half->setGeometry(left, 0, 600, 760);
+  }
   open(1200, false, QStringList{});
   ASSERT_TRUE(dialog());
   ASSERT_TRUE(dialog()->showsWideCard());
