@@ -155,7 +155,6 @@ class SheetOverlay : public QWidget {
     connect(exit, &QAbstractAnimation::finished, this, &QObject::deleteLater);
     exit->start(QAbstractAnimation::DeleteWhenStopped);
   }
-  bool leaving() const { return leaving_; }
 
   void animateIn() {
     place();
