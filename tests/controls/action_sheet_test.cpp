@@ -164,6 +164,25 @@ TEST_F(ActionSheetTest, CompactSheetClosesWhenPulledPast72) {
   EXPECT_TRUE(run->done);
 }
 
+// A long menu on a narrow window stops at 88 % of the window's height and scrolls.
+TEST_F(ActionSheetTest, CompactSheetOfManyRowsStopsShortOfTheTop) {
+  window.resize(420, 700);
+  settle();
+  QList<SheetAction> many;
+  for (int i = 0; i < 30; ++i) many << act(QStringLiteral("Row %1").arg(i));
+  auto run = test::startVoid(showActionSheet(anchor, many));
+  settle();
+  QWidget* sheet = window.findChild<QWidget*>(QStringLiteral("bottomSheet"));
+  ASSERT_NE(sheet, nullptr);
+  auto* card = sheet->findChild<QWidget*>(QStringLiteral("panelCard"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->height(), int(700 * 0.88));
+  EXPECT_EQ(card->geometry().bottom(), sheet->rect().bottom());
+  auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("actionSheet"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(ActionSheetTest, MenuAtPointerIgnoresSubtitlesAndRunsAfterClosing) {
   QStringList log;
   const QPoint at = window.mapToGlobal(QPoint(120, 80));

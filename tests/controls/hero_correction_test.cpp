@@ -157,6 +157,40 @@ TEST_F(CorrectionSheetTest, StartsFromTheCurrentBalance) {
   EXPECT_TRUE(sheet()->positive());
 }
 
+// The direction chip stands inside the amount field's end edge (the start edge in a
+// right-to-left layout), the typed amount kept clear of it, and names its side.
+TEST_F(CorrectionSheetTest, DirectionChipSitsInsideTheAmountFieldsEnd) {
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+    window.setLayoutDirection(direction);
+    auto got = open(-150000);
+    ASSERT_TRUE(sheet());
+    QLineEdit* amount = sheet()->amountField();
+    auto* chip = sheet()->findChild<QPushButton*>(QStringLiteral("balFixDirNeg"));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->parentWidget(), amount);
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_TRUE(amount->rect().contains(chip->geometry()));
+    EXPECT_GE(chip->width(), 60);
+    if (direction == Qt::LeftToRight) {
+      EXPECT_GE(chip->geometry().left(), amount->width() / 2);
+      EXPECT_GE(amount->textMargins().right(), chip->width());
+    } else {
+      EXPECT_LE(chip->geometry().right(), amount->width() / 2);
+      EXPECT_GE(amount->textMargins().left(), chip->width());
+    }
+    EXPECT_EQ(chip->accessibleName(), QStringLiteral("Advance"));
+    test::click(chip);
+    auto* flipped = sheet()->findChild<QPushButton*>(QStringLiteral("balFixDirPos"));
+    ASSERT_TRUE(flipped);
+    EXPECT_EQ(flipped->accessibleName(), QStringLiteral("To pay"));
+    if (direction == Qt::LeftToRight) test::savePng(&window, QStringLiteral("controls_correction_chip_in_field"));
+    NavStack::of(sheet())->pop();
+    settle();
+  }
+  window.setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(CorrectionSheetTest, SavesTheSignedTargetAndTrimmedNote) {
   auto got = open(0);
   ASSERT_TRUE(sheet());

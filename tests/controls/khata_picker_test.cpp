@@ -1,4 +1,7 @@
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "features/common/control_seams.h"
 #include "features/common/khata_picker.h"
 #include "features/common/reveal_gate.h"
+#include "features/common/stored_image.h"
 
 namespace qirvane {
 namespace {
@@ -147,6 +151,66 @@ TEST_F(KhataPickerTest, BalancesShowOnlyToThoseWhoMaySeeThem) {
     NavStack::of(picker())->pop();
     settle();
   }
+}
+
+QCoro::Task<std::optional<QByteArray>> photoAnswer(std::optional<QByteArray> b) { co_return b; }
+
+// Each row's avatar is the party's: its stored photo cut to the circle once fetched,
+// else its initial (also for a name that starts with a space, or in Urdu script).
+TEST_F(KhataPickerTest, RowsShowThePartysPhotoOrItsInitial) {
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  auto& images = container->read(imageSourceSeamProvider);
+  images.peekImage = [](const QString&, bool) -> std::optional<QByteArray> { return std::nullopt; };
+  images.thumbBytes = [png](QString ref) {
+    return photoAnswer(ref == QStringLiteral("biz/b1/party/p1.jpg") ? std::optional(png) : std::nullopt);
+  };
+  images.imageBytes = images.thumbBytes;
+  auto& c = db->connection();
+  c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, photo_url, created_at, updated_at) "
+                       "VALUES ('p1', 'b1', 'customer', 'Photo Wala', 'biz/b1/party/p1.jpg', 0, 0)"));
+  c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) "
+                       "VALUES ('p2', 'b1', 'customer', ' ali', 0, 0)"));
+  c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) "
+                       "VALUES ('p3', 'b1', 'customer', '\u0639\u0644\u06CC', 0, 0)"));
+  khata(QStringLiteral("k1"), QStringLiteral("p1"), 1, 0, 3000);
+  khata(QStringLiteral("k2"), QStringLiteral("p2"), 2, 0, 2000);
+  khata(QStringLiteral("k3"), QStringLiteral("p3"), 3, 0, 1000);
+  auto got = open();
+  settle();
+  ASSERT_TRUE(picker());
+  ASSERT_EQ(picker()->shownIds(), (QStringList{"k1", "k2", "k3"}));
+  auto* list = picker()->findChild<QListView*>(QStringLiteral("khataPickerList"));
+  ASSERT_TRUE(list);
+  const QImage shot = list->viewport()->grab().toImage();
+  const qreal dpr = shot.devicePixelRatio();
+  const QColor primary = sky().primary;
+  const auto avatarOf = [&](int row) {
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    return QRect(r.left() + 12, r.center().y() - 19, 40, 40);
+  };
+  const auto inkIn = [&](const QRect& box) {
+    int ink = 0;
+    for (int y = box.top() + 6; y < box.bottom() - 6; ++y)
+      for (int x = box.left() + 6; x < box.right() - 6; ++x) {
+        const QColor px = shot.pixelColor(int(x * dpr), int(y * dpr));
+        if (std::abs(px.red() - primary.red()) + std::abs(px.green() - primary.green()) +
+                std::abs(px.blue() - primary.blue()) < 90)
+          ++ink;
+      }
+    return ink;
+  };
+  const QRect withPhoto = avatarOf(0);
+  EXPECT_EQ(shot.pixelColor(int(withPhoto.center().x() * dpr), int(withPhoto.center().y() * dpr)), QColor(Qt::red));
+  // The photo is cut to the circle: the box's corner is not the photo.
+  EXPECT_NE(shot.pixelColor(int((withPhoto.left() + 1) * dpr), int((withPhoto.top() + 1) * dpr)), QColor(Qt::red));
+  EXPECT_GT(inkIn(avatarOf(1)), 10) << "the initial of \" ali\" is A, not a blank";
+  EXPECT_GT(inkIn(avatarOf(2)), 10) << "an Urdu initial is drawn";
+  test::savePng(list->viewport(), QStringLiteral("khata_picker_avatars"));
 }
 
 }  // namespace

@@ -153,6 +153,69 @@ TEST_F(ProgressTest, WideWindowsShowACompactCardAndEmptyStepsShowNoRows) {
   }
 }
 
+// The pill cross-fades from its old text each time the percentage passes a multiple
+// of 5 and at "Done", for 250 ms; within a five it changes silently.
+TEST_F(ProgressTest, PercentPillFadesAtEachFive) {
+  open(390);
+  ASSERT_TRUE(dialog());
+  EXPECT_EQ(dialog()->percentText(), QStringLiteral("3%"));
+  EXPECT_FALSE(dialog()->fadingPillText());
+  time.advance(90);  // one tick: 3 % to 7 %
+  settle();
+  EXPECT_EQ(dialog()->percentText(), QStringLiteral("7%"));
+  EXPECT_EQ(dialog()->fadingPillText(), QStringLiteral("3%"));
+  time.advance(30'000);
+  settle();
+  EXPECT_EQ(dialog()->percentText(), QStringLiteral("92%"));
+  EXPECT_FALSE(dialog()->fadingPillText());
+  end(1);
+  ASSERT_TRUE(dialog());
+  EXPECT_EQ(dialog()->percentText(), QStringLiteral("Done"));
+  EXPECT_EQ(dialog()->fadingPillText(), QStringLiteral("92%"));
+  test::savePng(dialog(), QStringLiteral("progress_pill_fading"));
+  time.advance(240);
+  settle();
+  EXPECT_EQ(dialog()->fadingPillText(), QStringLiteral("92%"));
+  time.advance(20);
+  settle();
+  EXPECT_FALSE(dialog()->fadingPillText());
+}
+
+// On a wide window the compact card stands on a blurred picture of the window beneath:
+// a sharp black and white edge under it turns into a soft grey ramp.
+TEST_F(ProgressTest, WideCardStandsOnTheWindowBeneathBlurred) {
+  window.resize(1200, 760);
+  for (const auto& [colour, left] : {std::pair{QColor(Qt::black), 0}, std::pair{QColor(Qt::white), 600}}) {
+    auto* half = new QWidget(&window);
+    half->setAutoFillBackground(true);
+    QPalette fill = half->palette();
+    fill.setColor(QPalette::Window, colour);
+    half->setPalette(fill);
+    half->setGeometry(left, 0, 600, 760);
+  }
+  open(1200, false, QStringList{});
+  ASSERT_TRUE(dialog());
+  ASSERT_TRUE(dialog()->showsWideCard());
+  const QImage back = dialog()->backdrop();
+  ASSERT_FALSE(back.isNull());
+  const qreal dpr = qreal(back.width()) / dialog()->width();
+  const int y = int(back.height() / 2);
+  const auto grayAt = [&](int x) { return qGray(back.pixel(int(x * dpr), y)); };
+  const int mid = dialog()->width() / 2;  // the edge lies under the card's middle
+  EXPECT_LT(grayAt(8), 30);
+  EXPECT_GT(grayAt(dialog()->width() - 8), 225);
+  EXPECT_GT(grayAt(mid), 60);
+  EXPECT_LT(grayAt(mid), 195);
+  EXPECT_LT(grayAt(mid + 3) - grayAt(mid - 3), 80) << "a soft ramp, not the sharp edge";
+  // And it shows through the card.
+  const QImage shot = dialog()->grab().toImage();
+  const qreal sdpr = shot.devicePixelRatio();
+  const auto shown = [&](int x) { return qGray(shot.pixel(int(x * sdpr), int(dialog()->height() / 2 * sdpr))); };
+  EXPECT_LT(shown(8) + 10, shown(dialog()->width() - 8));
+  test::savePng(dialog(), QStringLiteral("progress_wide_blurred_backdrop"));
+  end(1);
+}
+
 TEST_F(ProgressTest, LoginProgressUsesItsFixedTexts) {
   window.resize(390, 760);
   window.show();

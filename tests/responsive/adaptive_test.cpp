@@ -3,17 +3,23 @@
 #include "../shell/qt_print.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
 
+#include <cmath>
 #include <limits>
 
 #include "core/nav/app_router.h"
 #include "core/responsive/app_sheet.h"
 #include "core/responsive/master_detail_host.h"
 #include "core/responsive/window_class.h"
+#include "core/util/animation_speed.h"
 #include "support/await.h"
 
 using namespace qirvane;
@@ -73,6 +79,14 @@ TEST(MasterDetail, SplitDecision) {
   }
 }
 
+// Animations run for the scope (they finish at once elsewhere in the tests).
+struct LiveAnimations {
+  LiveAnimations() { AnimationSpeed::setInstant(false); }
+  ~LiveAnimations() { AnimationSpeed::setInstant(true); }
+  LiveAnimations(const LiveAnimations&) = delete;
+  LiveAnimations& operator=(const LiveAnimations&) = delete;
+};
+
 // A host window with a dock host around a content widget.
 struct DockFixture {
   QWidget window;
@@ -128,6 +142,52 @@ TEST(DockPanelHost, ASecondOpenReplacesTheFirstWithNoValue) {
   EXPECT_FALSE(second->isDone());
   EXPECT_TRUE(f.host->isOpen());  // the old panel's exit request is ignored
   EXPECT_EQ(f.host->panelWidth(), 380);
+}
+
+// A panel that replaces an open one cross-fades with it: the old one's picture fades
+// out where it stood while the new one fades in from 3 % of its width to the right,
+// and at the end only the new one stands, at its place.
+TEST(DockPanelHost, AReplacingPanelCrossFadesWithTheOldOne) {
+  DockFixture f(1100);
+  f.host->open([] { return new QLabel(QStringLiteral("first")); }, 460);
+  QApplication::processEvents();
+  QWidget* slot = f.host->findChild<QWidget*>(QStringLiteral("dockSlot"));
+  ASSERT_TRUE(slot);
+  const QRect resting = slot->findChild<QWidget*>(QStringLiteral("panelCard"))->geometry();
+  LiveAnimations live;
+  f.host->open([] { return new QLabel(QStringLiteral("second")); }, 460);
+  auto* leaving = slot->findChild<QLabel*>(QStringLiteral("dockLeaving"));
+  ASSERT_TRUE(leaving) << "the old panel stays in sight while it fades";
+  EXPECT_EQ(f.host->reveal(), 1.0) << "the slot stays open";
+  EXPECT_EQ(leaving->geometry(), resting);
+  auto* fade = slot->findChild<QVariantAnimation*>(QStringLiteral("dockCrossFade"));
+  ASSERT_TRUE(fade);
+  EXPECT_EQ(fade->duration(), DockPanelStyle{}.crossFadeMs);
+  QWidget* incoming = nullptr;
+  for (auto* card : slot->findChildren<QWidget*>(QStringLiteral("panelCard")))
+    if (card->findChild<QLabel*>() && card->findChild<QLabel*>()->text() == QStringLiteral("second")) incoming = card;
+  ASSERT_TRUE(incoming);
+  fade->setCurrentTime(0);
+  EXPECT_EQ(incoming->x(), resting.x() + int(std::lround(0.03 * 460)));
+  const auto opacityOf = [](QWidget* w) {
+    auto* fx = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    return fx ? fx->opacity() : 1.0;
+  };
+  EXPECT_DOUBLE_EQ(opacityOf(incoming), 0.0);
+  EXPECT_DOUBLE_EQ(opacityOf(leaving), 1.0);
+  fade->setCurrentTime(fade->duration() / 2);
+  for (QWidget* w : {incoming, static_cast<QWidget*>(leaving)}) {
+    EXPECT_GT(opacityOf(w), 0.0);
+    EXPECT_LT(opacityOf(w), 1.0);
+  }
+  EXPECT_GT(incoming->x(), resting.x());
+  EXPECT_LT(incoming->x(), resting.x() + int(std::lround(0.03 * 460)));
+  QPointer<QLabel> picture = leaving;
+  fade->setCurrentTime(fade->duration());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(picture);
+  EXPECT_EQ(incoming->geometry(), resting);
+  EXPECT_EQ(incoming->graphicsEffect(), nullptr);
 }
 
 TEST(DockPanelHost, ClickOnDimmedContentClosesAndDoesNotReachIt) {
@@ -240,6 +300,94 @@ TEST(AppSheet, BottomSheetsShowTheHandleAskedForAndRiseFromTheLowerEdge) {
     EXPECT_LT(at(1, 1).alpha(), 255);
     EXPECT_EQ(at(1, card->height() - 2).alpha(), 255);
     EXPECT_EQ(at(card->width() - 2, card->height() - 2).alpha(), 255);
+  }
+}
+
+// A bottom sheet grows with its content up to the share of the window its opener
+// allows (90 % unless it asks for less), and no further.
+TEST(AppSheet, BottomSheetsStopAtTheOpenersHeightShare) {
+  struct Case {
+    std::optional<double> share;
+    int contentHeight;
+    int wantHeight;  // 0: its own height, below the cap
+  };
+  const Case cases[] = {
+      {std::nullopt, 2000, int(844 * 0.9)},
+      {0.86, 2000, int(844 * 0.86)},
+      {0.88, 2000, int(844 * 0.88)},
+      {0.86, 300, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.share ? c.share.value() : 0.0);
+    QWidget window;
+    window.resize(390, 844);
+    auto* opener = new QWidget(&window);
+    window.show();
+    SheetOptions options;
+    if (c.share) options.maxHeight = *c.share;
+    const int tall = c.contentHeight;
+    auto slot = openAppSheet(
+        opener,
+        [tall] {
+          auto* w = new QWidget;
+          auto* column = new QVBoxLayout(w);
+          column->setContentsMargins(0, 0, 0, 0);
+          column->addSpacing(tall);
+          return w;
+        },
+        options);
+    QWidget* sheet = window.findChild<QWidget*>(QStringLiteral("bottomSheet"));
+    ASSERT_TRUE(sheet);
+    auto* card = sheet->findChild<QWidget*>(QStringLiteral("panelCard"));
+    ASSERT_TRUE(card);
+    if (c.wantHeight > 0) {
+      EXPECT_EQ(card->height(), c.wantHeight);
+    } else {
+      EXPECT_GE(card->height(), c.contentHeight);
+      EXPECT_LT(card->height(), int(844 * *c.share));
+    }
+  }
+}
+
+// Floating panels and bottom sheets leave as they came, in reverse: the card slides
+// away and fades with the dim, clicks reach the screen below at once, and the layer is
+// gone when the movement ends.
+TEST(AppSheet, SheetsLeaveWithTheirOpeningInReverse) {
+  struct Case {
+    const char* layer;
+    int width;
+  };
+  for (const Case& c : {Case{"floatingPanel", 1200}, Case{"bottomSheet", 390}}) {
+    SCOPED_TRACE(c.layer);
+    QWidget window;
+    window.resize(c.width, 800);
+    auto* opener = new QWidget(&window);
+    window.show();
+    auto slot = openAppSheet(opener, [] { return closingForm(3); });
+    QPointer<QWidget> layer = window.findChild<QWidget*>(QLatin1String(c.layer));
+    ASSERT_TRUE(layer);
+    const QRect resting = layer->findChild<QWidget*>(QStringLiteral("panelCard"))->geometry();
+    LiveAnimations live;
+    QTest::mouseClick(layer->findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
+    ASSERT_TRUE(slot->isDone());
+    EXPECT_EQ(slot->result().value, QVariant(3));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(layer) << "the layer stays while it leaves";
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto* leaving = layer->findChild<QLabel*>(QStringLiteral("sheetLeaving"));
+    auto* exit = layer->findChild<QVariantAnimation*>(QStringLiteral("sheetExit"));
+    ASSERT_TRUE(leaving && exit);
+    EXPECT_EQ(exit->easingCurve(), emphasizedAccelerate());
+    EXPECT_EQ(exit->duration(), FloatingPanelStyle{}.transitionMs);
+    exit->setCurrentTime(exit->duration() - 1);
+    if (c.width < 600) {
+      EXPECT_GT(leaving->y(), resting.y() + resting.height() / 2);  // down towards the lower edge
+    } else {
+      EXPECT_GT(leaving->x(), resting.x() + resting.width() / 5);  // towards the end side
+    }
+    exit->setCurrentTime(exit->duration());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(layer);
   }
 }
 

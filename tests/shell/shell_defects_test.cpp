@@ -197,6 +197,36 @@ TEST(ShellDefects, BlockScreenDrawsItsIconsButtonCodeAndFitsNarrowWindows) {
   }
 }
 
+// The block screen's body and feature texts keep their taller lines (1.45 and 1.3 times
+// their size) on the column and on the wide card, and still read as their plain words.
+TEST(ShellDefects, BlockScreenTextsKeepTheirLineHeights) {
+  for (int width : {390, 1280}) {
+    SCOPED_TRACE(width);
+    QWidget window;
+    auto* screen = showBlockScreen(window, QSize(width, 1000));
+    struct Case {
+      const char* name;
+      double lineHeight;
+    };
+    for (const Case& c : {Case{"gateBody", 1.45}, Case{"gateFeatureText", 1.3}}) {
+      SCOPED_TRACE(c.name);
+      auto* label = screen->findChild<QLabel*>(QLatin1String(c.name));
+      ASSERT_TRUE(label);
+      const QString plain = label->accessibleName();
+      EXPECT_FALSE(plain.isEmpty());
+      EXPECT_FALSE(plain.contains(u'<'));
+      // The same words at the font's own spacing, for comparison.
+      QLabel own(plain);
+      own.setWordWrap(true);
+      own.setFont(label->font());
+      const int w = label->width();
+      const int lines = std::max(1, int(std::lround(own.heightForWidth(w) / QFontMetricsF(label->font()).lineSpacing())));
+      const double px = QFontInfo(label->font()).pixelSize();
+      EXPECT_NEAR(label->heightForWidth(w), lines * std::lround(c.lineHeight * px), lines * 2.0 + 2);
+    }
+  }
+}
+
 // A short phone-sized window: the page shrinks as a whole, the QR box with it, so the code
 // never covers its caption or the open button; the open button carries the phone icon.
 TEST(ShellDefects, BlockScreenQrBoxShrinksWithTheColumn) {

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+#include <cmath>
+
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
 #include "core/text/text_direction.h"
@@ -192,6 +194,60 @@ TEST(AutoTextItem, LineLimitElidesTheLastLine) {
   AutoTextItem clipped(look);
   clipped.layout(60);
   EXPECT_FALSE(clipped.isElided());
+}
+
+TEST(AutoTextItem, LineHeightSetsEveryLinesHeight) {
+  // A style's line height makes each line that multiple of the font size, in points
+  // or in pixels, with or without a line limit; Urdu lines keep their tall height.
+  const qreal dpi = QApplication::primaryScreen()->logicalDotsPerInchY();
+  const QString twoLines = u"First line\nSecond line"_s;
+  QFont px13;
+  px13.setPixelSize(13);
+  QFont pt15;
+  pt15.setPointSizeF(15);
+  QFont px20;
+  px20.setPixelSize(20);
+  struct Case {
+    const char* name;
+    QString text;
+    QFont font;
+    qreal factor;
+    std::optional<int> maxLines;
+    qreal wantLine;  // each line's height, in pixels
+    int lines;
+  };
+  const Case cases[] = {
+      {"pixels, 1.3", twoLines, px13, 1.3, std::nullopt, 13 * 1.3, 2},
+      {"points, 1.45", twoLines, pt15, 1.45, std::nullopt, 15 * dpi / 72 * 1.45, 2},
+      {"tighter than the font", twoLines, px20, 1.0, std::nullopt, 20.0, 2},
+      {"cut to one line", twoLines, px13, 1.3, 1, 13 * 1.3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AutoTextContent look{c.text, {c.font}};
+    look.style.lineHeight = c.factor;
+    look.maxLines = c.maxLines;
+    look.overflow = TextOverflow::ellipsis;
+    AutoTextItem item(look);
+    const QSizeF size = item.layout(400);
+    ASSERT_EQ(item.lineCount(), c.lines);
+    for (int i = 0; i < c.lines; ++i) EXPECT_NEAR(item.lineHeight(i), c.wantLine, 0.01);
+    EXPECT_EQ(size.height(), std::ceil(c.wantLine * c.lines));
+
+    // Without the setting the font's own spacing holds, which differs.
+    AutoTextContent own = look;
+    own.style.lineHeight.reset();
+    AutoTextItem plain(own);
+    plain.layout(400);
+    EXPECT_GT(std::abs(plain.lineHeight(0) - c.wantLine), 0.5);
+  }
+
+  // Urdu lines never shrink below their Nastaliq height.
+  AutoTextContent urdu{kUrdu, {px13}};
+  urdu.style.lineHeight = 1.3;
+  AutoTextItem tall(urdu);
+  tall.layout(400);
+  EXPECT_GE(tall.lineHeight(0), 2.0 * 13 - 0.01);
 }
 
 // Columns of the image that hold ink (differ from the background).

@@ -3,10 +3,13 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
+#include <QPointer>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -68,8 +71,9 @@ class SheetDragHandle : public QWidget {
 // goes away when its stack is back to the blank first page.
 class SheetOverlay : public QWidget {
  public:
-  SheetOverlay(QWidget* window, bool bottom, int width, QColor background, bool dragHandle = false)
-      : QWidget(window), bottom_(bottom), width_(width) {
+  SheetOverlay(QWidget* window, bool bottom, int width, QColor background, bool dragHandle = false,
+               double maxHeight = 0.9)
+      : QWidget(window), bottom_(bottom), width_(width), maxHeight_(maxHeight) {
     setObjectName(bottom ? QStringLiteral("bottomSheet") : QStringLiteral("floatingPanel"));
     const SurfaceColors c = SurfaceColors::of(window);
     alpha_ = bottom ? 82 : (c.dark ? style_.barrierAlphaDark : style_.barrierAlphaLight);
@@ -91,19 +95,65 @@ class SheetOverlay : public QWidget {
     const QRect r = rect();
     if (bottom_) {
       // As tall as the sheet's content wants at this width (a wrapped text grows it),
-      // at most 90 % of the window.
+      // at most the opener's share of the window (90 % unless it asks otherwise).
       int wanted = card_->sizeHint().height();
       if (QWidget* page = stack()->top()) {
         const int inner = r.width() - 2;
         wanted = std::max(wanted, page->hasHeightForWidth() ? page->heightForWidth(inner) : page->sizeHint().height());
       }
-      const int h = std::min(int(r.height() * 0.9), std::max(200, wanted + 40));
+      const int h = std::min(int(r.height() * maxHeight_), std::max(200, wanted + 40));
       card_->setGeometry(0, r.height() - h, r.width(), h);
     } else {
       const bool rtl = layoutDirection() == Qt::RightToLeft;
       const int x = rtl ? style_.margin : r.width() - style_.margin - width_;
       card_->setGeometry(x, style_.margin, width_, r.height() - 2 * style_.margin);
     }
+  }
+
+  // Leaves as it came in reverse: a picture of the card fades and slides away (to the
+  // end side, or down for a bottom sheet) while the dim fades, then the layer goes.
+  // Clicks pass to the screen below from the start.
+  void leave() {
+    if (leaving_) return;
+    leaving_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QAbstractAnimation* a : findChildren<QAbstractAnimation*>(QLatin1String(kPageEntryAnimation))) a->stop();
+    if (AnimationSpeed::instant() || !isVisible() || !card_) {
+      deleteLater();
+      return;
+    }
+    card_->setGraphicsEffect(nullptr);
+    auto* ghost = new QLabel(this);
+    ghost->setObjectName(QStringLiteral("sheetLeaving"));
+    ghost->setPixmap(card_->grab());
+    ghost->setGeometry(card_->geometry());
+    ghost->show();
+    card_->hide();
+    leavingCard_ = ghost;
+    auto* fx = new QGraphicsOpacityEffect(ghost);
+    fx->setOpacity(1);
+    ghost->setGraphicsEffect(fx);
+    const QPoint rest = ghost->pos();
+    const QPoint away = bottom_ ? QPoint(0, ghost->height())
+                                : QPoint(int(ghost->width() * style_.slideFraction) *
+                                             (layoutDirection() == Qt::RightToLeft ? -1 : 1),
+                                         0);
+    const int dim = alpha_;
+    auto* exit = new QVariantAnimation(this);
+    exit->setObjectName(QStringLiteral("sheetExit"));
+    exit->setDuration(style_.transitionMs);
+    exit->setEasingCurve(emphasizedAccelerate());
+    exit->setStartValue(1.0);
+    exit->setEndValue(0.0);
+    connect(exit, &QVariantAnimation::valueChanged, this, [this, fx, ghost, rest, away, dim](const QVariant& v) {
+      const double shown = v.toDouble();
+      fx->setOpacity(shown);
+      ghost->move(rest + away * (1.0 - shown));
+      alpha_ = int(std::lround(dim * shown));
+      update();
+    });
+    connect(exit, &QAbstractAnimation::finished, this, &QObject::deleteLater);
+    exit->start(QAbstractAnimation::DeleteWhenStopped);
   }
 
   void animateIn() {
@@ -144,14 +194,20 @@ class SheetOverlay : public QWidget {
     p.fillRect(rect(), QColor(0, 0, 0, alpha_));
     // A floating panel stands raised over the dim.
     if (!bottom_ && card_->isVisible()) paintPanelShadow(p, QRectF(card_->geometry()), style_.radius, SurfaceColors::of(this).dark);
+    if (!bottom_ && leavingCard_ && leavingCard_->graphicsEffect()) {
+      // The shadow leaves with the card.
+      p.setOpacity(static_cast<QGraphicsOpacityEffect*>(leavingCard_->graphicsEffect())->opacity());
+      paintPanelShadow(p, QRectF(leavingCard_->geometry()), style_.radius, SurfaceColors::of(this).dark);
+    }
   }
   void mousePressEvent(QMouseEvent* e) override {
     e->accept();
+    if (leaving_) return;
     if (!card_->geometry().contains(e->pos())) stack()->maybePop();
   }
   void keyPressEvent(QKeyEvent* e) override {
     if (e->key() == Qt::Key_Escape) {
-      stack()->maybePop();
+      if (!leaving_) stack()->maybePop();
       return;
     }
     QWidget::keyPressEvent(e);
@@ -169,21 +225,27 @@ class SheetOverlay : public QWidget {
   FloatingPanelStyle style_;
   bool bottom_;
   int width_;
+  double maxHeight_;
   int alpha_ = 0;
+  bool leaving_ = false;
   PanelCard* card_;
+  QPointer<QWidget> leavingCard_;
 };
 
 std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder& builder, bool bottom, int width,
-                                           QColor background, bool dragHandle = false) {
+                                           const SheetOptions& options) {
   QWidget* window = context->window();
-  auto* overlay = new SheetOverlay(window, bottom, width, background, dragHandle);
+  auto* overlay = new SheetOverlay(window, bottom, width, options.backgroundColor, bottom && options.showDragHandle,
+                                   options.maxHeight);
   QWidget* content = builder();
   auto slot = overlay->stack()->pushPage(content, QStringLiteral("sheet"));
-  // Held as a plain QObject: the slot may finish while the overlay is mid-teardown
-  // (its stack goes with it), when it is no longer a SheetOverlay.
+  // The slot may finish while the overlay is mid-teardown (its stack goes with it),
+  // when it is no longer a SheetOverlay: then it only goes.
   QPointer<QObject> guard = overlay;
   auto closeOverlay = [guard] {
-    if (guard) guard->deleteLater();
+    if (!guard) return;
+    if (auto* layer = dynamic_cast<SheetOverlay*>(guard.data())) layer->leave();
+    else guard->deleteLater();
   };
   QObject::connect(slot.get(), &NavResultSlot::finished, overlay, closeOverlay);
   QObject::connect(overlay->stack(), &NavStack::poppedToFirst, overlay, closeOverlay);
@@ -201,10 +263,10 @@ std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder
       placeSheet(context->window()->width(), options.intent, hostWidth, host && host->ownsContext(context));
   switch (where.container) {
     case SheetContainer::docked: return host->open(builder, where.width);
-    case SheetContainer::floating: return openOverlay(context, builder, false, where.width, options.backgroundColor);
+    case SheetContainer::floating: return openOverlay(context, builder, false, where.width, options);
     case SheetContainer::bottomSheet: break;
   }
-  return openOverlay(context, builder, true, 0, options.backgroundColor, options.showDragHandle);
+  return openOverlay(context, builder, true, 0, options);
 }
 
 QCoro::Task<NavResult> showAppSheet(QWidget* context, SheetBuilder builder, SheetOptions options) {

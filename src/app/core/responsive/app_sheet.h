@@ -30,6 +30,7 @@ struct SheetOptions {
   SheetIntent intent = SheetIntent::form;
   QColor backgroundColor;  // floating panels and bottom sheets only
   bool showDragHandle = false;  // narrow windows only
+  double maxHeight = 0.9;  // a bottom sheet's tallest, as a share of the window height
 };
 
 struct FloatingPanelStyle {

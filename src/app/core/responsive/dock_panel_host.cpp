@@ -1,11 +1,14 @@
 #include "core/responsive/dock_panel_host.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 #include "core/responsive/panel_card.h"
 #include "core/responsive/window_class.h"
@@ -91,6 +94,18 @@ std::shared_ptr<NavResultSlot> DockPanelHost::open(const SheetBuilder& builder, 
   const int g = ++generation_;
   const bool fresh = !panel_;
   if (fresh) ++slotKey_;
+  // A panel replaced in sight cross-fades into the new one: a picture of it stays.
+  QLabel* leaving = nullptr;
+  if (panel_ && panel_->isVisible() && !AnimationSpeed::instant()) {
+    delete leavingPanel_.data();
+    leaving = new QLabel(slot_);
+    leaving->setObjectName(QStringLiteral("dockLeaving"));
+    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    leaving->setPixmap(panel_->grab());
+    leaving->setGeometry(panel_->geometry());
+    leaving->show();
+    leavingPanel_ = leaving;
+  }
   if (panel_) {
     // The old panel's pages complete with no value; their exit requests carry an
     // old generation and are ignored.
@@ -123,29 +138,58 @@ std::shared_ptr<NavResultSlot> DockPanelHost::open(const SheetBuilder& builder, 
   }
   dim_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   card->show();
-  if (!fresh && !AnimationSpeed::instant()) {
-    // A replaced panel: the new one fades in (220 ms).
-    auto* fx = new QGraphicsOpacityEffect(card);
-    fx->setOpacity(0);
-    card->setGraphicsEffect(fx);
-    auto* fade = new QPropertyAnimation(fx, "opacity", card);
+  if (leaving) {
+    // The new panel fades in and slides in from 3 % of its width to the right while
+    // the old one fades out (220 ms).
+    auto* in = new QGraphicsOpacityEffect(card);
+    in->setOpacity(0);
+    card->setGraphicsEffect(in);
+    auto* out = new QGraphicsOpacityEffect(leaving);
+    out->setOpacity(1);
+    leaving->setGraphicsEffect(out);
+    leaving->raise();
+    card->raise();
+    incomingShift_ = 0.03 * width;
+    auto* fade = new QVariantAnimation(card);
+    fade->setObjectName(QStringLiteral("dockCrossFade"));
     fade->setDuration(style_.crossFadeMs);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
+    const QEasingCurve inCurve(QEasingCurve::OutCubic);
+    const QEasingCurve outCurve(QEasingCurve::InCubic);
+    QPointer<QGraphicsOpacityEffect> outFx = out;
+    connect(fade, &QVariantAnimation::valueChanged, card, [this, in, outFx, inCurve, outCurve, width](const QVariant& v) {
+      const double t = v.toDouble();
+      in->setOpacity(inCurve.valueForProgress(t));
+      if (outFx) outFx->setOpacity(1.0 - outCurve.valueForProgress(t));
+      incomingShift_ = 0.03 * width * (1.0 - inCurve.valueForProgress(t));
+      relayout();
+    });
     QPointer<PanelCard> guard = card;
-    connect(fade, &QAbstractAnimation::finished, card, [guard] {
-      if (guard) guard->setGraphicsEffect(nullptr);
+    QPointer<QLabel> picture = leaving;
+    connect(fade, &QAbstractAnimation::finished, card, [this, guard, picture] {
+      if (picture) picture->deleteLater();
+      if (!guard) return;
+      guard->setGraphicsEffect(nullptr);
+      if (guard == panel_) incomingShift_ = 0;
+      relayout();
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+  } else {
+    incomingShift_ = 0;
   }
   revealAnim_->stop();
-  revealAnim_->setDuration(AnimationSpeed::scaled(style_.revealInMs));
-  revealAnim_->setEasingCurve(emphasizedDecelerate());
-  revealAnim_->setStartValue(reveal_);
-  revealAnim_->setEndValue(1.0);
-  if (AnimationSpeed::instant()) setReveal(1.0);
-  else revealAnim_->start();
+  // Already shown, it stays (a replaced panel keeps its slot open). The animation is
+  // set up only to run: changing it reports a value from its old settings.
+  if (AnimationSpeed::instant() || reveal_ >= 1.0) {
+    setReveal(1.0);
+  } else {
+    revealAnim_->setDuration(style_.revealInMs);
+    revealAnim_->setEasingCurve(emphasizedDecelerate());
+    revealAnim_->setStartValue(reveal_);
+    revealAnim_->setEndValue(1.0);
+    revealAnim_->start();
+  }
   relayout();
   content->setFocus();
   emit panelChanged();
@@ -189,6 +233,8 @@ void DockPanelHost::startExit(int generation) {
 
 void DockPanelHost::removePanel() {
   if (panel_) panel_->deleteLater();
+  if (leavingPanel_) leavingPanel_->deleteLater();
+  incomingShift_ = 0;
   panel_ = nullptr;
   panelNav_ = nullptr;
   exiting_ = false;
@@ -225,8 +271,13 @@ void DockPanelHost::relayout() {
     // Laid out at the full width and uncovered from the end edge as the slot widens.
     const int full = int(slotWidth_);
     const int x = rtl ? 0 : slotW - full;
-    panel_->setGeometry(x + (rtl ? style_.sideMargin : style_.startMargin), style_.sideMargin, panelWidth_,
-                        h - 2 * style_.sideMargin);
+    panel_->setGeometry(x + (rtl ? style_.sideMargin : style_.startMargin) + int(std::lround(incomingShift_)),
+                        style_.sideMargin, panelWidth_, h - 2 * style_.sideMargin);
+  }
+  if (leavingPanel_) {
+    // The replaced panel's picture stays against the end edge as the slot changes width.
+    const int lw = leavingPanel_->width();
+    leavingPanel_->move(rtl ? style_.sideMargin : slotW - style_.sideMargin - lw, style_.sideMargin);
   }
 }
 

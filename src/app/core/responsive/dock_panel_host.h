@@ -84,12 +84,14 @@ class DockPanelHost : public QWidget {
   QWidget* dim_ = nullptr;
   QWidget* slot_ = nullptr;
   QPointer<QWidget> panel_;
+  QPointer<QWidget> leavingPanel_;  // a picture of the replaced panel while it fades out
   QPointer<NavStack> panelNav_;
   QVariantAnimation* revealAnim_ = nullptr;
   QVariantAnimation* slotAnim_ = nullptr;
   DockPanelStyle style_;
   double reveal_ = 0;
   double slotWidth_ = 0;
+  double incomingShift_ = 0;  // how far right of its place a replacing panel still is
   double hostWidth_ = std::numeric_limits<double>::infinity();
   int panelWidth_ = 460;
   int generation_ = 0;

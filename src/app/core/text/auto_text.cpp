@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -121,6 +122,14 @@ QSizeF AutoTextItem::layout(qreal width) {
     return false;
   };
 
+  // A line height the caller asks for, in pixels of the laid-out font.
+  std::optional<qreal> wantedLinePx;
+  if (content_.style.lineHeight && *content_.style.lineHeight > 0) {
+    const qreal px = font_.pixelSize() > 0 ? font_.pixelSize()
+                                           : auto_text_detail::pointsToPixels(font_.pointSizeF() > 0 ? font_.pointSizeF() : 12.0);
+    wantedLinePx = *content_.style.lineHeight * px;
+  }
+
   const int maxLines = std::max(1, content_.maxLines.value_or(std::numeric_limits<int>::max()));
   const qsizetype textLength = layout_.text().size();
   qreal y = 0;
@@ -135,8 +144,9 @@ QSizeF AutoTextItem::layout(qreal width) {
     QTextLine line = layout_.createLine();
     if (!line.isValid()) break;
     line.setLineWidth(width);
-    qreal h = line.height();
-    if (!plain_ && touchesUrdu(line.textStart(), line.textLength())) h = std::max(h, urduLinePx_);
+    const bool urduLine = !plain_ && touchesUrdu(line.textStart(), line.textLength());
+    qreal h = wantedLinePx ? *wantedLinePx : line.height();
+    if (urduLine) h = std::max({h, line.height(), urduLinePx_});
     line.setPosition(QPointF(0, y + (h - line.height()) / 2));
     y += h;
     widest = std::max(widest, line.naturalTextWidth());

@@ -14,6 +14,9 @@ class AutoText;
 struct AutoTextStyle {
   std::optional<QFont> font;
   std::optional<QColor> color;
+  // Each line as tall as this multiple of the font size (the glyphs centred in it);
+  // unset, the font's own spacing. Urdu lines never shrink below their tall height.
+  std::optional<qreal> lineHeight;
 };
 
 enum class TextOverflow { clip, ellipsis };

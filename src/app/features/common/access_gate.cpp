@@ -1,6 +1,7 @@
 #include "features/common/access_gate.h"
 
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -25,7 +27,19 @@ QUrl productSiteUrl() {
 }
 
 namespace {
-QLabel* gateText(const QString& text, double pt, bool bold, bool muted, QWidget* parent) {
+// A gate text's lines as tall as `lineHeight` times its font size (rich text with a fixed
+// line height, set again whenever the font changes); a zero keeps the font's spacing.
+void setGateLines(QLabel* l) {
+  const double lineHeight = l->property("gateLineHeight").toDouble();
+  if (lineHeight <= 0) return;
+  const int px = int(std::lround(lineHeight * QFontInfo(l->font()).pixelSize()));
+  const QString plain = l->property("gatePlain").toString();
+  l->setText(QStringLiteral("<div style=\"line-height:%1px\">%2</div>")
+                 .arg(px)
+                 .arg(plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
+}
+
+QLabel* gateText(const QString& text, double pt, bool bold, bool muted, QWidget* parent, double lineHeight = 0) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
   l->setProperty("gatePt", pt);  // its full size; a short window shrinks it
@@ -37,6 +51,13 @@ QLabel* gateText(const QString& text, double pt, bool bold, bool muted, QWidget*
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, p.color(QPalette::PlaceholderText));
     l->setPalette(p);
+  }
+  if (lineHeight > 0) {
+    l->setTextFormat(Qt::RichText);
+    l->setProperty("gatePlain", text);
+    l->setProperty("gateLineHeight", lineHeight);
+    l->setAccessibleName(text);
+    setGateLines(l);
   }
   return l;
 }
@@ -112,7 +133,9 @@ void AccessGateScaffold::rebuild() {
     for (const auto& f : content_.features) {
       auto* row = new QHBoxLayout;
       row->addWidget(featureIcon(f.icon, parent), 0, Qt::AlignTop);
-      row->addWidget(gateText(f.text, 13.5, false, false, parent), 1, Qt::AlignTop);
+      auto* text = gateText(f.text, 13.5, false, false, parent, 1.3);
+      text->setObjectName(QStringLiteral("gateFeatureText"));
+      row->addWidget(text, 1, Qt::AlignTop);
       l->addLayout(row);
     }
   };
@@ -143,7 +166,8 @@ void AccessGateScaffold::rebuild() {
     auto* t = gateText(content_.title, 22, true, false, card_);
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
-    auto* b = gateText(content_.body, 14, false, true, card_);
+    auto* b = gateText(content_.body, 14, false, true, card_, 1.45);
+    b->setObjectName(QStringLiteral("gateBody"));
     b->setAlignment(Qt::AlignCenter);
     l->addWidget(b);
     features(card_, l);
@@ -168,7 +192,9 @@ void AccessGateScaffold::rebuild() {
     head->addWidget(logoBox(44, card_));
     head->addWidget(gateText(content_.title, 22, true, false, card_), 1);
     left->addLayout(head);
-    left->addWidget(gateText(content_.body, 14, false, true, card_));
+    auto* body = gateText(content_.body, 14, false, true, card_, 1.45);
+    body->setObjectName(QStringLiteral("gateBody"));
+    left->addWidget(body);
     features(card_, left);
     for (QWidget* w : content_.extra) {
       left->addWidget(w);
@@ -219,6 +245,7 @@ void AccessGateScaffold::resizeEvent(QResizeEvent*) {
       QFont f = l->font();
       f.setPointSizeF(std::max(6.0, pt.toDouble() * k * 0.75 + 0.5));
       l->setFont(f);
+      setGateLines(l);
     }
     if (qr) sizeQrBox(qr, std::max(48, int(qrSize * k)));
   };

@@ -33,6 +33,7 @@ using controls::withAlpha;
 namespace {
 void setSubtitle(AutoTextItem& item, const QString& text, const ActionSheetStyle& st, const QColor& color) {
   AutoTextContent look = controls::labelContent(text, fontPx(st.subtitleSize), color, 2);
+  look.style.lineHeight = st.subtitleLineHeight;
   look.softWrap = true;
   item.setContent(std::move(look));
   item.setSurrounding(fontPx(st.subtitleSize), Qt::LeftToRight);
@@ -194,10 +195,29 @@ bool ActionSheetRow::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+namespace {
+// The list asks for the height of all its rows at a width, so a bottom sheet grows to
+// hold them (up to its cap) before it scrolls.
+class ActionSheetScroll : public QScrollArea {
+ public:
+  ActionSheetScroll() {
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const QWidget* column = widget();
+    if (!column || !column->layout()) return sizeHint().height();
+    return column->layout()->totalHeightForWidth(width);
+  }
+};
+}  // namespace
+
 QWidget* buildActionSheetContent(const QList<SheetAction>& actions, bool compact,
                                  const std::optional<SheetHeading>& heading) {
   const ActionSheetStyle& st = ActionSheetRow::style();
-  auto* scroll = new QScrollArea;
+  QScrollArea* scroll = new ActionSheetScroll;
   scroll->setObjectName(QStringLiteral("actionSheet"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -250,6 +270,7 @@ QCoro::Task<> showActionSheet(QWidget* context, QList<SheetAction> actions, std:
   options.intent = SheetIntent::menu;
   options.backgroundColor = sky().card;
   options.showDragHandle = compact;
+  options.maxHeight = ActionSheetRow::style().compactMaxHeight;
   auto content = std::make_shared<QPointer<QWidget>>();
   auto sheet = openAppSheet(
       context,

@@ -2,13 +2,17 @@
 #include "features/common/correction_sheet.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -30,9 +34,6 @@ using controls::withAlpha;
 
 namespace {
 
-QString colorCss(const QColor& c) { return c.name(QColor::HexArgb); }
-
-// A rounded panel behind its children.
 // A rounded panel in the soft panel colour, read at paint time (a theme change
 // repaints it).
 class RoundBox : public QWidget {
@@ -50,6 +51,95 @@ class RoundBox : public QWidget {
 
  private:
   qreal radius_;
+};
+
+// The direction chip: an arrow for the side, the side's label and a swap mark, in the
+// correction ink on a 12 % tint with a 1.2 px border, fully rounded.
+class CorrectionDirectionChip : public QPushButton {
+ public:
+  explicit CorrectionDirectionChip(QWidget* parent) : QPushButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFont(fontPx(12, 700));
+  }
+  void set(bool positive, const QString& label, const QColor& ink) {
+    positive_ = positive;
+    label_ = label;
+    ink_ = ink;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+  }
+  QString label() const { return label_; }
+  QString arrowIcon() const { return positive_ ? QStringLiteral("round/north_east") : QStringLiteral("round/south_west"); }
+  QSize sizeHint() const override {
+    return {int(std::ceil(kPad + kIcon + kGap + controls::textWidth(label_, font()) + kGap + kIcon + kPad)), kHeight};
+  }
+  QSize minimumSizeHint() const override { return {kPad + kIcon + kGap + kGap + kIcon + kPad + 24, kHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
+    p.setPen(QPen(ink_, 1.2));
+    p.setBrush(withAlpha(ink_, 0.12));
+    p.drawRoundedRect(box, std::min(20.0, box.height() / 2), std::min(20.0, box.height() / 2));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal y = (height() - kIcon) / 2.0;
+    const QRectF lead(rtl ? width() - kPad - kIcon : kPad, y, kIcon, kIcon);
+    const QRectF tail(rtl ? kPad : width() - kPad - kIcon, y, kIcon, kIcon);
+    IconRegistry::paint(&p, lead, arrowIcon(), kIcon, ink_);
+    IconRegistry::paint(&p, tail, QStringLiteral("round/swap_horiz"), kIcon, ink_);
+    const qreal textLeft = std::min(lead.right(), tail.right()) + kGap;
+    const qreal textRight = std::max(lead.left(), tail.left()) - kGap;
+    if (textRight > textLeft)
+      controls::drawText(&p, QRectF(textLeft, 0, textRight - textLeft, height()), label_, font(), ink_, 1,
+                         Qt::AlignHCenter);
+  }
+
+ private:
+  static constexpr int kPad = 10;
+  static constexpr int kIcon = 14;
+  static constexpr int kGap = 4;
+  static constexpr int kHeight = 30;
+  bool positive_ = true;
+  QString label_;
+  QColor ink_;
+};
+
+// Keeps a chip inside the end edge of its field, the field's text clear of it.
+class ChipInFieldEnd : public QObject {
+ public:
+  ChipInFieldEnd(QLineEdit* field, QWidget* chip) : QObject(field), field_(field), chip_(chip) {
+    chip->setParent(field);
+    field->installEventFilter(this);
+    chip->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if ((watched == field_ && (t == QEvent::Resize || t == QEvent::LayoutDirectionChange || t == QEvent::Show)) ||
+        (watched == chip_ && t == QEvent::LayoutRequest))
+      place();
+    return false;
+  }
+  void place() {
+    if (!field_ || !chip_) return;
+    const int room = std::max(0, field_->width() / 2);
+    const int w = std::clamp(chip_->sizeHint().width(), std::min(chip_->minimumSizeHint().width(), room), room);
+    const int h = std::min(chip_->sizeHint().height(), std::max(0, field_->height() - 8));
+    const bool rtl = field_->layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? kInset : field_->width() - kInset - w;
+    chip_->setGeometry(x, (field_->height() - h) / 2, w, h);
+    chip_->show();
+    const QMargins clear = rtl ? QMargins(w + kInset + 4, 0, 0, 0) : QMargins(0, 0, w + kInset + 4, 0);
+    if (field_->textMargins() != clear) field_->setTextMargins(clear);
+  }
+
+ private:
+  static constexpr int kInset = 6;
+  QPointer<QLineEdit> field_;
+  QPointer<QWidget> chip_;
 };
 
 void setInk(QWidget* w, const QColor& color) {
@@ -114,24 +204,17 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   column->addWidget(nowBox);
 
   // The amount with the direction chip inside its end edge.
-  auto* amountRow = new QWidget(this);
-  auto* amountLayout = new QHBoxLayout(amountRow);
-  amountLayout->setContentsMargins(0, 0, 0, 0);
-  amountLayout->setSpacing(8);
-  amount_ = new AutoField(amountRow);
+  amount_ = new AutoField(this);
   amount_->setObjectName(QStringLiteral("balFixAmount"));
   amount_->setPlaceholderText(strings_[Txt::ledAmount]);
   capMoneyInput(amount_);
   amount_->setCallerFont(fontPx(15.5, 600));
+  amount_->setMinimumHeight(44);
   if (in_.currentPaisa != 0) amount_->setText(rupeesFromPaisa(std::llabs(in_.currentPaisa)));
-  amountLayout->addWidget(amount_, 1);
-  chip_ = new QPushButton(amountRow);
-  chip_->setProperty("qirvaneButton", QStringLiteral("text"));
-  chip_->setCursor(Qt::PointingHandCursor);
-  chip_->setFont(fontPx(12, 700));
+  chip_ = new CorrectionDirectionChip(amount_);
   connect(chip_, &QPushButton::clicked, this, &CorrectBalanceSheet::flipDirection);
-  amountLayout->addWidget(chip_);
-  column->addWidget(amountRow);
+  new ChipInFieldEnd(amount_, chip_);
+  column->addWidget(amount_);
 
   dateRow_ = new QPushButton(this);
   dateRow_->setObjectName(QStringLiteral("balFixDate"));
@@ -206,16 +289,14 @@ void CorrectBalanceSheet::applyColors() {
   if (auto* icon = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateIcon")))
     icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/calendar_month"), 18, t.primary, devicePixelRatioF()));
   setInk(amount_, ink);
-  chip_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %1;border-radius:20px;"
-                                      "padding:5px 12px;min-height:28px;}")
-                           .arg(colorCss(ink), colorCss(withAlpha(ink, 0.12))));
   applying_ = false;
+  render();
 }
 
 void CorrectBalanceSheet::render() {
   chip_->setObjectName(positive_ ? QStringLiteral("balFixDirPos") : QStringLiteral("balFixDirNeg"));
-  chip_->setText((positive_ ? QStringLiteral("\u2197  ") : QStringLiteral("\u2199  ")) +
-                 (positive_ ? in_.labels.positiveLabel : in_.labels.negativeLabel) + QStringLiteral("  \u21C4"));
+  static_cast<CorrectionDirectionChip*>(chip_)->set(
+      positive_, positive_ ? in_.labels.positiveLabel : in_.labels.negativeLabel, correctionInk());
   auto* caption = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateCaption"));
   auto* value = dateRow_->findChild<QLabel*>(QStringLiteral("balFixDateValue"));
   caption->setText(strings_[Txt::date]);

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -12,6 +13,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/avatar_paint.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
@@ -218,40 +220,59 @@ AvatarCircle::AvatarCircle(QString name, qreal radius, std::optional<QString> ph
 
 QSize AvatarCircle::sizeHint() const { return {int(std::ceil(radius_ * 2)), int(std::ceil(radius_ * 2))}; }
 
-QFont AvatarCircle::initialFont() const {
-  if (hasRtl(initial())) {
+QFont avatarInitialFont(const QString& initial, qreal radius) {
+  if (hasRtl(initial)) {
     QFont f(QStringLiteral("Noto Nastaliq Urdu"));
     f.setWeight(QFont::Bold);
     // The letter itself scaled down to fit inside 0.16 of the radius on every side
     // (Nastaliq letters stand tall and reach far below their line).
-    const qreal box = 2 * radius_ * (1 - 0.16);
+    const qreal box = 2 * radius * (1 - 0.16);
     f.setPixelSize(std::max(1, int(box)));
-    const QRectF ink = QFontMetricsF(f).tightBoundingRect(initial());
+    const QRectF ink = QFontMetricsF(f).tightBoundingRect(initial);
     const qreal scale = ink.isEmpty() ? 0.5 : std::min(1.0, std::min(box / ink.width(), box / ink.height()));
     f.setPixelSize(std::max(1, int(box * scale)));
     return f;
   }
-  return fontPx(0.9 * radius_, 700);
+  return fontPx(0.9 * radius, 700);
 }
+
+void paintAvatarCircle(QPainter* p, const QRectF& circle, const QString& name, const QImage& photo) {
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  if (!photo.isNull()) {
+    QPainterPath round;
+    round.addEllipse(circle);
+    p->setClipPath(round);
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF size = QSizeF(photo.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
+    p->drawImage(QRectF(circle.center().x() - size.width() / 2, circle.center().y() - size.height() / 2, size.width(),
+                        size.height()),
+                 photo);
+    p->restore();
+    return;
+  }
+  const SkyTokens& t = sky();
+  const qreal radius = circle.width() / 2;
+  p->setPen(Qt::NoPen);
+  p->setBrush(t.selected);
+  p->drawEllipse(circle);
+  const QString initial = avatarInitial(name);
+  QRectF box = circle;
+  if (hasRtl(initial)) box = box.adjusted(0.16 * radius, 0.16 * radius, -0.16 * radius, -0.16 * radius);
+  p->setPen(t.primary);
+  p->setFont(avatarInitialFont(initial, radius));
+  p->drawText(box, Qt::AlignCenter, initial);
+  p->restore();
+}
+
+QFont AvatarCircle::initialFont() const { return avatarInitialFont(initial(), radius_); }
 
 void AvatarCircle::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintInitial(&p);
 }
 
-void AvatarCircle::paintInitial(QPainter* p) const {
-  p->setRenderHint(QPainter::Antialiasing);
-  const SkyTokens& t = sky();
-  p->setPen(Qt::NoPen);
-  p->setBrush(t.selected);
-  p->drawEllipse(QRectF(0, 0, 2 * radius_, 2 * radius_));
-  const QString initial = this->initial();
-  QRectF box(0, 0, 2 * radius_, 2 * radius_);
-  if (hasRtl(initial)) box = box.adjusted(0.16 * radius_, 0.16 * radius_, -0.16 * radius_, -0.16 * radius_);
-  p->setPen(t.primary);
-  p->setFont(initialFont());
-  p->drawText(box, Qt::AlignCenter, initial);
-}
+void AvatarCircle::paintInitial(QPainter* p) const { paintAvatarCircle(p, QRectF(0, 0, 2 * radius_, 2 * radius_), name_); }
 
 void AvatarCircle::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);

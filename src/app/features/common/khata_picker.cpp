@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -18,9 +19,11 @@
 #include "core/prefs/user_prefs.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/avatar_paint.h"
 #include "features/common/control_seams.h"
 #include "features/common/control_support.h"
 #include "features/common/khata_board_logic.h"
+#include "features/common/product_entry_delegate.h"
 #include "features/common/reveal_gate.h"
 #include "features/common/watched_list_model.h"
 
@@ -34,11 +37,13 @@ constexpr int kPage = 50;
 constexpr int kNearEnd = 400;
 const int kItemRole = Qt::UserRole + 1;
 
-// Avatar, "#<no> · <name>" over the party's name, and the balance in its money colour;
-// the balance masked for a user without "view_balances" or while balances are hidden.
+// The party's avatar (its photo, else its initial), "#<no> · <name>" over the party's
+// name, and the balance in its money colour; the balance masked for a user without
+// "view_balances" or while balances are hidden.
 class PickerRowDelegate : public QStyledItemDelegate {
  public:
-  PickerRowDelegate(QString currency, QObject* parent) : QStyledItemDelegate(parent), currency_(std::move(currency)) {}
+  PickerRowDelegate(QString currency, ProductThumbCache* photos, QObject* parent)
+      : QStyledItemDelegate(parent), currency_(std::move(currency)), photos_(photos) {}
   void setMoneyMask(bool canSee, bool hidden) {
     canSee_ = canSee;
     hidden_ = hidden;
@@ -59,12 +64,11 @@ class PickerRowDelegate : public QStyledItemDelegate {
       p->drawRoundedRect(r.adjusted(-6, 0, 6, 0), 10, 10);
     }
     const QRectF avatar(r.left(), r.center().y() - 20, 40, 40);
-    p->setPen(Qt::NoPen);
-    p->setBrush(t.fill);
-    p->drawEllipse(avatar);
-    p->setPen(t.primary);
-    p->setFont(fontPx(16, 700));
-    p->drawText(avatar, Qt::AlignCenter, item->party.name().left(1).toUpper());
+    QImage photo;
+    const QString photoKey = item->party.photoUrl().value_or(QString()).trimmed();
+    if (photos_ && !photoKey.isEmpty())
+      photo = photos_->imageOf(photoKey, productPhotoPick(avatar.width(), p->device()->devicePixelRatioF()));
+    paintAvatarCircle(p, avatar, item->party.name(), photo);
     const qint64 paisa = item->khata.balancePaisa();
     const QString amount = amountText(paisa);
     const QFont af = fontPx(14, 700);
@@ -80,6 +84,7 @@ class PickerRowDelegate : public QStyledItemDelegate {
 
  private:
   QString currency_;
+  QPointer<ProductThumbCache> photos_;
   bool canSee_ = false;
   bool hidden_ = false;
 };
@@ -112,7 +117,9 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   list_->setFrameShape(QFrame::NoFrame);
   list_->setMouseTracking(true);
   list_->setUniformItemSizes(true);
-  auto* rows = new PickerRowDelegate(currency_, list_);
+  auto* photos = new ProductThumbCache(container, list_);
+  auto* rows = new PickerRowDelegate(currency_, photos, list_);
+  connect(photos, &ProductThumbCache::arrived, list_->viewport(), [this] { list_->viewport()->update(); });
   rows_ = rows;
   const auto applyMask = [this, rows] {
     rows->setMoneyMask(container_->read(controlAccessSeamProvider).allows(QStringLiteral("view_balances")),

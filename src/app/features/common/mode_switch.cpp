@@ -486,6 +486,7 @@ QCoro::Task<> showModeSwitchSheet(QPointer<QWidget> context, QPointer<ProviderCo
   SheetOptions options;
   options.intent = SheetIntent::picker;
   options.showDragHandle = true;
+  options.maxHeight = 0.86;
   ProviderContainer* c = container.data();
   auto sheet = showAppSheet(context, [c] { return new ModeSwitchSheet(*c); }, options);
   const NavResult r = co_await sheet;

@@ -1,6 +1,9 @@
 #include "features/common/progress_runner.h"
 
 #include <QCloseEvent>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -24,6 +27,9 @@ namespace {
 
 constexpr int kTickMs = 90;
 constexpr int kHoldMs = 420;
+constexpr int kPillFadeMs = 250;
+constexpr int kPillFrameMs = 30;
+constexpr qreal kBackdropBlur = 14;
 const QColor kAccent(0xFF0369A1);
 
 QColor successGreen() { return sky().brightness == Brightness::dark ? QColor(0xFF3BD89C) : QColor(0xFF15803D); }
@@ -64,6 +70,25 @@ void drawCheckCircle(QPainter& p, QRectF r, const QColor& color) {
   p.drawPath(tick);
 }
 
+// The picture blurred by `radius` in both directions; the margin around what is kept
+// feeds the blur, so the kept edges do not fade to nothing.
+QImage blurredBackdrop(const QImage& source, const QRect& keep, qreal radius) {
+  if (source.isNull() || keep.isEmpty()) return {};
+  QGraphicsScene scene;
+  auto* item = new QGraphicsPixmapItem(QPixmap::fromImage(source));
+  auto* blur = new QGraphicsBlurEffect;
+  blur->setBlurRadius(2 * radius);
+  blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+  item->setGraphicsEffect(blur);
+  scene.addItem(item);
+  QImage out(keep.size(), QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  scene.render(&p, QRectF(0, 0, keep.width(), keep.height()), QRectF(keep));
+  p.end();
+  return out;
+}
+
 }  // namespace
 
 QStringList defaultProgressSteps() {
@@ -86,6 +111,7 @@ LoginProgressDialog::LoginProgressDialog(QWidget* parent, QString title, QString
 }
 
 LoginProgressDialog::~LoginProgressDialog() {
+  TimerSource::current().cancel(pillFrame_);
   TimerSource::current().cancel(tickTimer_);
   TimerSource::current().cancel(holdTimer_);
 }
@@ -105,9 +131,52 @@ QString LoginProgressDialog::percentText() const {
 
 bool LoginProgressDialog::showsWideCard() const { return parentWidget() && isWide(parentWidget()); }
 
+std::optional<QString> LoginProgressDialog::fadingPillText() const {
+  if (pillFadeStartMs_ < 0 || fadingPill_.isEmpty() || nowMs() - pillFadeStartMs_ >= kPillFadeMs) return std::nullopt;
+  return fadingPill_;
+}
+
+void LoginProgressDialog::notePill() {
+  // Keyed by the percentage in fives ("Done" its own key): a new key fades in, the
+  // text within a key changes silently.
+  const bool success = done_ && !isError_;
+  const int key = success ? 1000 : int(std::lround(progress_ * 100)) / 5;
+  const QString text = percentText();
+  if (pillKey_ >= 0 && key != pillKey_) {
+    fadingPill_ = pillText_;
+    pillFadeStartMs_ = nowMs();
+    // A few frames while it fades (the ticks stop once done).
+    if (!pillFrame_) pillFrame_ = TimerSource::current().start(kPillFrameMs, this, [this] { nextPillFrame(); });
+  }
+  pillKey_ = key;
+  pillText_ = text;
+}
+
+void LoginProgressDialog::nextPillFrame() {
+  pillFrame_ = 0;
+  update();
+  if (fadingPillText()) pillFrame_ = TimerSource::current().start(kPillFrameMs, this, [this] { nextPillFrame(); });
+}
+
+void LoginProgressDialog::takeBackdrop() {
+  QWidget* owner = parentWidget();
+  if (!owner || !showsWideCard()) return;
+  const QRect under(owner->mapFromGlobal(pos()), size());
+  const int margin = int(2 * kBackdropBlur);
+  const QRect around = under.adjusted(-margin, -margin, margin, margin).intersected(owner->rect());
+  if (around.isEmpty()) return;
+  QImage shot = owner->grab(around).toImage();
+  shot.setDevicePixelRatio(1);
+  const qreal dpr = owner->devicePixelRatioF();
+  const QRect keep(QPoint(int((under.x() - around.x()) * dpr), int((under.y() - around.y()) * dpr)), under.size() * dpr);
+  backdrop_ = blurredBackdrop(shot, keep, kBackdropBlur * dpr);
+}
+
 void LoginProgressDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   place();
+  takeBackdrop();
+  if (pillKey_ < 0) notePill();
   if (started_) return;
   started_ = true;
   tickTimer_ = TimerSource::current().start(kTickMs, this, [this] { tick(); });
@@ -119,6 +188,7 @@ void LoginProgressDialog::showEvent(QShowEvent* e) {
 void LoginProgressDialog::tick() {
   if (done_) return;
   progress_ = nextProgress(progress_);
+  notePill();
   update();
   tickTimer_ = TimerSource::current().start(kTickMs, this, [this] { tick(); });
 }
@@ -130,6 +200,7 @@ void LoginProgressDialog::finish(std::exception_ptr error) {
   TimerSource::current().cancel(tickTimer_);
   tickTimer_ = 0;
   if (!isError_) progress_ = 1;
+  notePill();
   update();
   if (!isError_ && hold_) {
     holdTimer_ = TimerSource::current().start(kHoldMs, this, [this] { end(); });
@@ -173,6 +244,15 @@ void LoginProgressDialog::paintEvent(QPaintEvent*) {
   if (showsWideCard()) {
     // A compact card: spinner or green check, then the title.
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!backdrop_.isNull()) {
+      // The window beneath, blurred, shows through the card.
+      QPainterPath round;
+      round.addRoundedRect(card, 16, 16);
+      p.save();
+      p.setClipPath(round);
+      p.drawImage(QRectF(rect()), backdrop_);
+      p.restore();
+    }
     p.setPen(QPen(t.line, 1));
     p.setBrush(withAlpha(t.card, 0.88));
     p.drawRoundedRect(card, 16, 16);
@@ -229,15 +309,26 @@ void LoginProgressDialog::paintEvent(QPaintEvent*) {
   qreal y = 26 + 104 + 16;
   controls::drawText(&p, QRectF(24, y, width() - 48, 24), title_, fontPx(17, 800), t.ink, 1, Qt::AlignHCenter);
   y += 24 + 6;
-  // The percentage pill.
-  const QString pct = percentText();
+  // The percentage pill, cross-fading from the one before while it changes.
   const QFont pf = fontPx(12.5, 800);
-  const qreal pw = controls::textWidth(pct, pf) + 20;
-  const QRectF pill(cx - pw / 2, y, pw, 22);
-  p.setPen(Qt::NoPen);
-  p.setBrush(t.fill);
-  p.drawRoundedRect(pill, 11, 11);
-  controls::drawText(&p, pill, pct, pf, t.primary, 1, Qt::AlignHCenter);
+  const auto drawPill = [&](const QString& text, qreal opacity) {
+    const qreal pw = controls::textWidth(text, pf) + 20;
+    const QRectF pill(cx - pw / 2, y, pw, 22);
+    p.save();
+    p.setOpacity(opacity);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.fill);
+    p.drawRoundedRect(pill, 11, 11);
+    controls::drawText(&p, pill, text, pf, t.primary, 1, Qt::AlignHCenter);
+    p.restore();
+  };
+  if (const std::optional<QString> before = fadingPillText()) {
+    const qreal k = std::clamp(double(nowMs() - pillFadeStartMs_) / kPillFadeMs, 0.0, 1.0);
+    drawPill(*before, 1 - k);
+    drawPill(percentText(), k);
+  } else {
+    drawPill(percentText(), 1);
+  }
   y += 22 + 12;
   // One row per step.
   const int current = currentStep();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -37,6 +38,11 @@ class LoginProgressDialog : public QDialog {
   // The pill's text: the rounded percentage with "%", or "Done" once done without failure.
   QString percentText() const;
   bool showsWideCard() const;
+  // While the pill changes (each time the percentage passes a multiple of 5, and at
+  // "Done"), the text it fades from over 250 ms; none otherwise.
+  std::optional<QString> fadingPillText() const;
+  // What stands behind the wide card: the window beneath it, blurred.
+  const QImage& backdrop() const { return backdrop_; }
 
   // One tick of the creeping progress (every 90 ms while running).
   static double nextProgress(double p);
@@ -55,6 +61,9 @@ class LoginProgressDialog : public QDialog {
   void tick();
   void end();
   void place();
+  void notePill();
+  void nextPillFrame();
+  void takeBackdrop();
 
   QString title_;
   QStringList steps_;
@@ -70,6 +79,12 @@ class LoginProgressDialog : public QDialog {
   TimerId tickTimer_ = 0;
   TimerId holdTimer_ = 0;
   QElapsedTimer clock_;  // drives the spinner and the breathing circle
+  int pillKey_ = -1;
+  QString pillText_;
+  QString fadingPill_;
+  qint64 pillFadeStartMs_ = -1;
+  TimerId pillFrame_ = 0;
+  QImage backdrop_;
 };
 
 namespace progress_detail {

@@ -27,6 +27,11 @@ namespace qirvane {
 using controls::fontPx;
 using controls::withAlpha;
 
+namespace {
+// The message's lines, as a multiple of its size.
+constexpr qreal kSnackMessageLineHeight = 1.3;
+}  // namespace
+
 SnackBarStyle& SnackBar::style() {
   static SnackBarStyle s;
   return s;
@@ -42,6 +47,7 @@ SnackBar::SnackBar(const QString& message, SnackOptions options, QWidget* parent
   lift->setColor(QColor(0, 0, 0, 90));
   setGraphicsEffect(lift);
   AutoTextContent look = controls::labelContent(message, fontPx(st.messageSize, st.messageWeight), Qt::white, st.messageLines);
+  look.style.lineHeight = kSnackMessageLineHeight;
   text_ = new AutoText(look, this);
   text_->setObjectName(QStringLiteral("snackMessage"));
   if (options_.actionLabel && options_.onAction) {

@@ -76,6 +76,7 @@ void UpdateRequiredScreen::render() {
   m.setPixelSize(15);
   message.style.font = m;
   message.style.color = t.muted;
+  message.style.lineHeight = 1.45;
   message.align = Qt::AlignHCenter;
   message_->setContent(message);
 }
