@@ -33,7 +33,36 @@
 
 namespace qirvane {
 
-using namespace pdf;
+// The document kit's names this file uses (a using-directive would reach the files
+// compiled after it in one batch).
+using pdf::Align;
+using pdf::BlockPtr;
+using pdf::BoxStyle;
+using pdf::ChromeInputs;
+using pdf::ChromeOptions;
+using pdf::DocChoice;
+using pdf::MainAlign;
+using pdf::MultiPage;
+using pdf::PageContext;
+using pdf::PageFormat;
+using pdf::PdfBusinessInfo;
+using pdf::PdfChrome;
+using pdf::PdfDocConfig;
+using pdf::PresentContext;
+using pdf::TextBlock;
+using pdf::TextStyle;
+using pdf::UrduTableOptions;
+using pdf::UrduTextOptions;
+using pdf::column;
+using pdf::empty;
+using pdf::hspace;
+using pdf::paperFormat;
+using pdf::pdfAutoColumnWidths;
+using pdf::pdfSafeText;
+using pdf::vspace;
+using pdf::buildInfoCard;
+using pdf::row;
+namespace colors = pdf::colors;
 using db::Wallet;
 using db::WalletTransaction;
 
