@@ -552,11 +552,12 @@ QString homeWidgetName(const QString& name, const Strings& s) {
 }
 
 QString homeWidgetIcon(const QString& name) {
-  if (name == u"flow" || name == u"profit") return QStringLiteral("round/north_east");
-  if (name == u"khatas") return QStringLiteral("outlined/receipt_long");
-  if (name == u"debtors") return QStringLiteral("outlined/groups");
-  if (name == u"staff") return QStringLiteral("outlined/manage_accounts");
-  return QStringLiteral("round/more_horiz");
+  if (name == u"flow") return QStringLiteral("outlined/show_chart");
+  if (name == u"profit") return QStringLiteral("round/trending_up");
+  if (name == u"khatas") return QStringLiteral("outlined/pie_chart_outline");
+  if (name == u"debtors") return QStringLiteral("outlined/bar_chart");
+  if (name == u"staff") return QStringLiteral("outlined/badge");
+  return QStringLiteral("outlined/widgets");
 }
 
 bool homeShowsOwnerCards(ProviderContainer& container) {

@@ -304,7 +304,7 @@ void HomeBlockEditScreen::render() {
   tf.setWeight(QFont::ExtraBold);
   title->setFont(tf);
   top->addWidget(title, 1);
-  auto* ready = home_ui::iconButton(QStringLiteral("round/star"), QStringLiteral("hlReadyBtn"), keyedText(s, "hlReady", "Ready blocks"), this, t.accent);
+  auto* ready = home_ui::iconButton(QStringLiteral("outlined/auto_awesome"), QStringLiteral("hlReadyBtn"), keyedText(s, "hlReady", "Ready blocks"), this, t.accent);
   connect(ready, &QToolButton::clicked, this, &HomeBlockEditScreen::openReady);
   top->addWidget(ready);
   barLayout()->addLayout(top);
@@ -355,10 +355,34 @@ void HomeBlockEditScreen::render() {
                                                            {HomeTileStyle::big, "hlStyleBig"},   {HomeTileStyle::circle, "hlStyleCircle"},
                                                            {HomeTileStyle::list, "hlStyleList"}};
     const char* fallbacks[] = {"Tiles", "Blocks", "Big", "Round", "List"};
+    // A grid, a dashboard, a wide rectangle, a circle outline and a list.
+    const char* glyphs[] = {"round/grid_view", "round/dashboard", "outlined/crop_landscape", "round/radio_button_unchecked",
+                            "round/view_list"};
     int k = 0;
     for (const auto& [style, key] : looks) {
-      auto* b = home_ui::button(keyedText(s, key, fallbacks[k++]), QStringLiteral("hlbStyle_") + homeTileStyleName(style),
-                       style == b_.style ? "filled" : "outlined", body());
+      const bool on = style == b_.style;
+      const QString label = keyedText(s, key, fallbacks[k]);
+      auto* b = home_ui::button(QString(), QStringLiteral("hlbStyle_") + homeTileStyleName(style), on ? "filled" : "outlined", body());
+      b->setToolTip(label);
+      b->setAccessibleName(label);
+      b->setMinimumHeight(58);
+      auto* stack = new QVBoxLayout(b);
+      stack->setContentsMargins(2, 6, 2, 6);
+      stack->setSpacing(2);
+      const QColor ink = on ? QColor(Qt::white) : t.ink;
+      auto* glyph = new QLabel(b);
+      glyph->setAlignment(Qt::AlignCenter);
+      glyph->setPixmap(IconRegistry::pixmap(QString::fromLatin1(glyphs[k++]), 20, on ? ink : t.accent, devicePixelRatioF()));
+      auto* name = new QLabel(label, b);
+      name->setObjectName(QStringLiteral("hlbStyleName"));
+      name->setAlignment(Qt::AlignCenter);
+      QPalette np = name->palette();
+      np.setColor(QPalette::WindowText, ink);
+      name->setPalette(np);
+      for (QLabel* part : {glyph, name}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        stack->addWidget(part);
+      }
       const HomeTileStyle st = style;
       connect(b, &QPushButton::clicked, this, [this, st] { setStyle(st); });
       b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // five share a phone's width
