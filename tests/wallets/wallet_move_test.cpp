@@ -176,6 +176,15 @@ TEST_F(WalletMoveTest, TheRouteCardsShowTheirDirections) {
   };
   EXPECT_TRUE(tinted(from, money().negative));
   EXPECT_TRUE(tinted(to, money().positive));
+  // Swapping turns its icon half a turn; a second press turns it from the start again.
+  auto* swap = screen.findChild<QToolButton*>("walletTransferSwap");
+  ASSERT_TRUE(swap);
+  for (int press = 0; press < 2; ++press) {
+    swap->setProperty("turn", QVariant());
+    swap->click();
+    EXPECT_DOUBLE_EQ(swap->property("turn").toDouble(), 180.0);
+  }
+  EXPECT_EQ(screen.fromId(), QString("a"));  // swapped twice
 }
 
 TEST_F(WalletMoveTest, TransferEditAddsTheStoredAmountBackAndMissingTwin) {

@@ -20,6 +20,8 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/text/auto_text.h"
+#include "features/common/control_support.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/home_live_cards.h"
 #include "l10n/text_fields.h"
@@ -394,9 +396,13 @@ void TopDebtorsBars::paintEvent(QPaintEvent*) {
     const qint64 owed = d.party.balancePaisa() - d.hiddenPaisa;
     const qreal rowH = 18 + 10 + 4;
     const QRectF row(0, y, width(), rowH);
-    p.setFont(nf);
-    p.setPen(t.ink);
-    p.drawText(QRectF(0, row.top(), 96, rowH), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(nf).elidedText(d.party.name(), Qt::ElideRight, 96));
+    // The name on one line; Urdu-script names at three quarters of the Urdu size.
+    AutoTextContent look = controls::labelContent(d.party.name(), nf, t.ink, 1);
+    look.urduScale = 0.75;
+    AutoTextItem name(look);
+    name.setSurrounding(nf, layoutDirection());
+    const QSizeF nameSize = name.layout(96);
+    name.draw(&p, QPointF(0, row.center().y() - nameSize.height() / 2), t.ink);
     const QRectF track(106, row.center().y() - 9, std::max<qreal>(10, width() - 106 - 10 - amountW), 18);
     p.setPen(Qt::NoPen);
     p.setBrush(t.fill);

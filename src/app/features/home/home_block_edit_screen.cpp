@@ -26,10 +26,12 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
+#include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
 #include "features/home/home_balances.h"
 #include "features/common/home_calls.h"
@@ -92,6 +94,11 @@ void HomeLayoutAddScreen::render() {
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("hlAddSearch"));
     search_->setText(query_);
+    search_->setMinimumHeight(44);
+    search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())),
+                       QLineEdit::LeadingPosition);
+    search_->setStyleSheet(QStringLiteral("#hlAddSearch { background: %1; border: none; border-radius: 14px; padding: 0 8px; }")
+                               .arg(t.fill.name()));
     connect(search_, &QLineEdit::textEdited, this, &HomeLayoutAddScreen::setQuery);
     barLayout()->addWidget(search_);
   }
@@ -108,23 +115,65 @@ void HomeLayoutAddScreen::render() {
   }
   const QMap<QString, HomeDoor> doors = homeDoorsById();
   std::optional<HomeDoorSection> lastSection;
+  QVBoxLayout* card = nullptr;
+  const QString frame = QStringLiteral("#hlAddCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
+                            .arg(t.card.name(), t.line.name());
+  QColor tint = t.accent;
+  tint.setAlphaF(0.14);
   for (const QString& id : ids) {
     const HomeDoor& d = doors[id];
     if (!lastSection || *lastSection != d.section) {
+      // Each section's doors share one bordered card.
       bodyLayout()->addSpacing(8);
       bodyLayout()->addWidget(home_ui::sectionLabel(homeDoorSectionTitle(d.section, s), body()));
+      auto* box = new QFrame(body());
+      box->setObjectName(QStringLiteral("hlAddCard"));
+      box->setStyleSheet(frame);
+      card = new QVBoxLayout(box);
+      card->setContentsMargins(0, 2, 0, 2);
+      card->setSpacing(0);
+      bodyLayout()->addWidget(box);
       lastSection = d.section;
+    } else {
+      auto* rule = new QFrame(card->parentWidget());
+      rule->setFixedHeight(1);
+      rule->setStyleSheet(QStringLiteral("background: %1; margin-left: 62px;").arg(t.line.name()));
+      card->addWidget(rule);
     }
     const bool added = picked_.contains(id) || taken_.contains(id);
-    auto* row = new QPushButton(body());
+    auto* row = new QPushButton(card->parentWidget());
     row->setObjectName(QStringLiteral("hlAdd_") + id);
-    row->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    row->setFlat(true);
     row->setMinimumHeight(56);
-    row->setIcon(QIcon(IconRegistry::pixmap(d.icon, 20, t.accent, devicePixelRatioF())));
-    row->setText(d.label(s) + (added ? QStringLiteral("   ✓ ") + keyedText(s, "hlAdded", "Added") : QStringLiteral("   +")));
+    row->setCursor(added ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    row->setAccessibleName(d.label(s));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(14, 8, 14, 8);
+    h->setSpacing(12);
+    auto* icon = new QLabel(row);
+    icon->setFixedSize(36, 36);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(IconRegistry::pixmap(d.icon, 20, t.accent, devicePixelRatioF()));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint.name(QColor::HexArgb)));
+    h->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(new AutoText(controls::labelContent(d.label(s), controls::fontPx(14, 600), t.ink, 2), row));
+    if (added) {
+      auto* sub = new AutoText(controls::labelContent(keyedText(s, "hlAdded", "Added"), controls::fontPx(12), t.muted, 1), row);
+      sub->setObjectName(QStringLiteral("hlAddedNote"));
+      texts->addWidget(sub);
+    }
+    h->addLayout(texts, 1);
+    auto* mark = new QLabel(row);
+    mark->setObjectName(QStringLiteral("hlAddMark"));
+    mark->setPixmap(IconRegistry::pixmap(added ? QStringLiteral("filled/check_circle") : QStringLiteral("round/add_circle_outline"), 22,
+                                         added ? t.accent : t.muted, devicePixelRatioF()));
+    h->addWidget(mark);
+    for (QWidget* part : row->findChildren<QWidget*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->setEnabled(!added);
     connect(row, &QPushButton::clicked, this, [this, id] { pick(id); });
-    bodyLayout()->addWidget(row);
+    card->addWidget(row);
   }
   bodyLayout()->addStretch(1);
 }

@@ -5,8 +5,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/nav/app_router.h"
 #include "core/format/money_format.h"
@@ -20,6 +26,7 @@
 #include "core/text/auto_field.h"
 #include "core/theme/icons.h"
 #include "core/text/auto_text.h"
+#include "core/util/animation_speed.h"
 #include "features/common/control_support.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -181,6 +188,36 @@ void WalletTransferScreen::setTo(std::optional<QString> id) {
 void WalletTransferScreen::swap() {
   std::swap(from_, to_);
   scheduleRender();
+  // The swap icon turns half a turn from the start, overshooting a little, each press.
+  auto* spin = swap_->findChild<QVariantAnimation*>(QStringLiteral("walletTransferSpin"));
+  if (!spin) {
+    spin = new QVariantAnimation(swap_);
+    spin->setObjectName(QStringLiteral("walletTransferSpin"));
+    spin->setStartValue(0.0);
+    spin->setEndValue(180.0);
+    spin->setEasingCurve(QEasingCurve::OutBack);
+    QPointer<QToolButton> button(swap_);
+    connect(spin, &QVariantAnimation::valueChanged, swap_, [button](const QVariant& v) {
+      if (!button) return;
+      button->setProperty("turn", v.toDouble());
+      QPixmap icon = IconRegistry::pixmap(QStringLiteral("outlined/swap_horiz"), 26, sky().accent, button->devicePixelRatioF());
+      QPixmap turned(icon.size());
+      turned.setDevicePixelRatio(icon.devicePixelRatio());
+      turned.fill(Qt::transparent);
+      QPainter p(&turned);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      const QSizeF half = QSizeF(icon.size()) / icon.devicePixelRatio() / 2;
+      p.translate(half.width(), half.height());
+      p.rotate(v.toDouble());
+      p.translate(-half.width(), -half.height());
+      p.drawPixmap(0, 0, icon);
+      p.end();
+      button->setIcon(QIcon(turned));
+    });
+  }
+  spin->stop();
+  spin->setDuration(std::max(1, AnimationSpeed::scaled(420)));  // at once it still ends on its last value
+  AnimationSpeed::start(spin);
 }
 
 bool WalletTransferScreen::dirty() const {
