@@ -50,6 +50,39 @@
 
 namespace qirvane {
 
+namespace {
+
+// An icon on an optional rounded tint, painted as given whether or not its row is enabled.
+class HomeAddGlyph : public QWidget {
+ public:
+  HomeAddGlyph(QString icon, int size, QColor color, QColor tint, QSize box, QWidget* parent)
+      : QWidget(parent), icon_(std::move(icon)), size_(size), color_(std::move(color)), tint_(std::move(tint)) {
+    setFixedSize(box);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (tint_.alpha() > 0) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(tint_);
+      p.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+    const QPointF at((width() - size_) / 2.0, (height() - size_) / 2.0);
+    p.drawPixmap(at, IconRegistry::pixmap(icon_, size_, color_, devicePixelRatioF()));
+  }
+
+ private:
+  QString icon_;
+  int size_;
+  QColor color_;
+  QColor tint_;
+};
+
+}  // namespace
+
 HomeLayoutAddScreen::HomeLayoutAddScreen(ProviderContainer& container, const QStringList& taken, QWidget* parent)
     : HomeEditorPage(parent), container_(&container), taken_(taken) {
   setObjectName(QStringLiteral("HomeLayoutAddScreen"));
@@ -150,25 +183,22 @@ void HomeLayoutAddScreen::render() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(14, 8, 14, 8);
     h->setSpacing(12);
-    auto* icon = new QLabel(row);
-    icon->setFixedSize(36, 36);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(IconRegistry::pixmap(d.icon, 20, t.accent, devicePixelRatioF()));
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint.name(QColor::HexArgb)));
-    h->addWidget(icon);
+    // Drawn in their own colours, also on a door already added (whose row takes no tap).
+    h->addWidget(new HomeAddGlyph(d.icon, 20, t.accent, tint, QSize(36, 36), row));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
+    texts->addStretch(1);
     texts->addWidget(new AutoText(controls::labelContent(d.label(s), controls::fontPx(14, 600), t.ink, 2), row));
     if (added) {
       auto* sub = new AutoText(controls::labelContent(keyedText(s, "hlAdded", "Added"), controls::fontPx(12), t.muted, 1), row);
       sub->setObjectName(QStringLiteral("hlAddedNote"));
       texts->addWidget(sub);
     }
+    texts->addStretch(1);
     h->addLayout(texts, 1);
-    auto* mark = new QLabel(row);
+    auto* mark = new HomeAddGlyph(added ? QStringLiteral("filled/check_circle") : QStringLiteral("round/add_circle_outline"), 22,
+                                  added ? t.accent : t.muted, Qt::transparent, QSize(24, 24), row);
     mark->setObjectName(QStringLiteral("hlAddMark"));
-    mark->setPixmap(IconRegistry::pixmap(added ? QStringLiteral("filled/check_circle") : QStringLiteral("round/add_circle_outline"), 22,
-                                         added ? t.accent : t.muted, devicePixelRatioF()));
     h->addWidget(mark);
     for (QWidget* part : row->findChildren<QWidget*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->setEnabled(!added);
