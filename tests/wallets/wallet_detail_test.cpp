@@ -3,6 +3,7 @@
 // the deletion tiers of the account and of one entry, and the starting-balance menu.
 #include "wallet_fixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -407,10 +408,10 @@ TEST_F(WalletDetailTest, TheFilterPageTakesItsDatesFromThePeriodSheet) {
   // The amount field keeps the currency before what is typed.
   auto* min = qobject_cast<QLineEdit*>(shown("walletFilterMin"));
   ASSERT_TRUE(min);
-  auto* prefix = min->findChild<QLabel*>("walletFilterPrefix");
+  auto* prefix = min->findChild<QAction*>("walletFilterPrefix");
   ASSERT_TRUE(prefix);
-  EXPECT_EQ(prefix->text().trimmed(), "Rs");
-  EXPECT_GT(min->textMargins().left(), 0);
+  EXPECT_EQ(prefix->text(), "Rs");
+  EXPECT_TRUE(min->actions().contains(prefix));
   // Back: the page closes.
   QWidget* back = shown("walletFilterBack");
   ASSERT_TRUE(back);

@@ -2,16 +2,20 @@
 #include "features/common/date_pick.h"
 #include "features/wallets/wallet_filter_page.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 #include "core/format/date_format.h"
@@ -132,14 +136,23 @@ class WalletFilterBody : public QWidget {
         *e = new QLineEdit(host);
         capMoneyInput(*e);
         hl->addWidget(*e, 1);
-        // The currency stays before the typed amount.
-        auto* prefix = new QLabel(symbol, *e);
+        // The currency stays before the typed amount, drawn where the field keeps its
+        // leading mark so that the text never runs under it.
+        const QFont pf = (*e)->font();
+        const QFontMetricsF fm(pf);
+        const qreal dpr = devicePixelRatioF();
+        QPixmap mark(QSize(int(std::ceil(fm.horizontalAdvance(symbol))) + 2, int(std::ceil(fm.height()))) * dpr);
+        mark.setDevicePixelRatio(dpr);
+        mark.fill(Qt::transparent);
+        {
+          QPainter p(&mark);
+          p.setFont(pf);
+          p.setPen(sky().muted);
+          p.drawText(QRectF(QPointF(0, 0), QSizeF(mark.size()) / dpr), Qt::AlignLeft | Qt::AlignVCenter, symbol);
+        }
+        QAction* prefix = (*e)->addAction(QIcon(mark), QLineEdit::LeadingPosition);
         prefix->setObjectName(QStringLiteral("walletFilterPrefix"));
-        prefix->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const int w = prefix->fontMetrics().horizontalAdvance(symbol);
-        prefix->setGeometry(10, 0, w, 1);
-        (*e)->setTextMargins(w + 4, 0, 0, 0);
-        (*e)->installEventFilter(this);
+        prefix->setText(symbol.trimmed());
       }
       min_->setObjectName(QStringLiteral("walletFilterMin"));
       max_->setObjectName(QStringLiteral("walletFilterMax"));
@@ -193,14 +206,6 @@ class WalletFilterBody : public QWidget {
     flow->add(new FilterChip(label, selected, std::move(onTap), icon, key, flow));
   }
 
-  // Keeps each amount field's currency label level with its text.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize)
-      if (auto* e = qobject_cast<QLineEdit*>(watched))
-        if (auto* prefix = e->findChild<QLabel*>(QStringLiteral("walletFilterPrefix")))
-          prefix->setGeometry(10, 0, prefix->width(), e->height());
-    return QWidget::eventFilter(watched, event);
-  }
 
   void refresh() {
     const Strings& s = currentStrings();
