@@ -168,6 +168,8 @@ TEST(FilterTile, WalletFilterPageShowsItsPickedChips) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == QLatin1String("walletFilterPage") && w->isVisible()) page = w;
     ASSERT_TRUE(page);
+    page->resize(440, 900);  // every section in view, its chips in their wraps
+    settle();
     const QImage shot = page->grab().toImage();
     int selected = 0;
     for (FilterChip* chip : page->findChildren<FilterChip*>()) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -15,6 +18,7 @@
 #include "features/home/announcement_banner.h"
 #include "features/home/whats_new_dialog.h"
 #include "support/test_env.h"
+#include "support/await.h"
 
 namespace qirvane {
 namespace {
@@ -54,6 +58,61 @@ TEST(Announcements, RowsAndHiddenIds) {
   db->close();
 }
 
+// An announcement with a picture shows it across the card at 16 : 9 once it has come;
+// a picture that cannot be had, or an address the banner no longer shows, leaves none.
+TEST(Announcements, ThePictureShowsWhenItCanBeHad) {
+  QImage png(64, 36, QImage::Format_RGB32);
+  png.fill(Qt::darkCyan);
+  QByteArray pngBytes;
+  QBuffer buffer(&pngBytes);
+  png.save(&buffer, "PNG");
+  auto db = AppDb::openFile(test::testDir() + u"/annpic.sqlite"_s, u"annpic"_s);
+  auto cell = std::make_shared<AsyncCell<QList<Announcement>>>();
+  cell->setData(QList<Announcement>{{u"a"_s, u"Eid sale"_s, u"Half price on Friday"_s, u"https://img.test/eid.png"_s, {}},
+                                    {u"b"_s, u"Broken"_s, {}, u"https://img.test/missing.png"_s, {}},
+                                    {u"c"_s, u"Plain"_s, {}, {}, {}}});
+  ProviderContainer container({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+                               announcementsProvider.overrideWithValue(cell)});
+  QStringList asked;
+  container.read(announcementPictureSeamProvider).fetch = [&](QString address) -> QCoro::Task<std::optional<QByteArray>> {
+    asked << address;
+    if (address.endsWith(u"eid.png"_s)) co_return pngBytes;
+    co_return std::nullopt;
+  };
+  {
+    AnnouncementBanner banner(container);
+    banner.resize(360, 320);
+    banner.show();
+    QApplication::processEvents();
+    EXPECT_EQ(asked, QStringList{u"https://img.test/eid.png"_s});
+    EXPECT_FALSE(banner.picture().isNull());
+    QWidget* box = banner.findChild<QWidget*>(u"announcementPicture"_s);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->heightForWidth(320), 180);
+    test::savePng(&banner, u"home_announcement_picture"_s);
+    banner.dismiss(u"a"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(banner.picture().isNull());
+    EXPECT_FALSE(box->isVisible());
+    banner.dismiss(u"b"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(asked.size(), 2);  // no address, no read
+    EXPECT_FALSE(box->isVisible());
+  }
+  // The program's own read takes secure addresses only.
+  ProviderContainer plain({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  bindAnnouncementPictures(plain);
+  ASSERT_TRUE(plain.read(announcementPictureSeamProvider).bound());
+  for (const QString& address : {u"http://img.test/a.png"_s, u"file:///etc/passwd"_s, u"not an address"_s}) {
+    SCOPED_TRACE(address.toStdString());
+    auto reading = plain.read(announcementPictureSeamProvider).fetch(address);
+    EXPECT_FALSE(test::await(std::move(reading)).has_value());
+  }
+  db->close();
+}
+
 TEST(WhatsNew, LinksPerLanguage) {
   const Strings& en = stringsFor(AppLanguage::en);
   WhatsNewDialog english(en, true);
@@ -71,6 +130,35 @@ TEST(WhatsNew, LinksPerLanguage) {
   english.show();
   QApplication::processEvents();
   test::savePng(&english, u"home_whats_new"_s);
+}
+
+// The dialog dims its window behind it; a click on the dimmed part, or on "Got it",
+// closes it, and the dimming goes with it.
+TEST(WhatsNew, TheDimmedWindowClosesIt) {
+  const Strings& en = stringsFor(AppLanguage::en);
+  for (const char* how : {"barrier", "whatsNewGotIt"}) {
+    SCOPED_TRACE(how);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    showWhatsNewDialog(&window, en, true);
+    QApplication::processEvents();
+    auto* dialog = window.findChild<WhatsNewDialog*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QWidget* barrier = window.findChild<QWidget*>(u"whatsNewBarrier"_s);
+    ASSERT_TRUE(barrier && barrier->isVisible());
+    EXPECT_EQ(barrier->geometry(), window.rect());
+    window.resize(1000, 760);  // it follows the window
+    QApplication::processEvents();
+    EXPECT_EQ(barrier->geometry(), window.rect());
+    if (QLatin1String(how) == QLatin1String("barrier")) {
+      QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(10, 10));
+    } else {
+      dialog->findChild<QPushButton*>(QString::fromLatin1(how))->click();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<WhatsNewDialog*>() == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"whatsNewBarrier"_s) == nullptr; }, 2000));
+  }
 }
 
 }  // namespace

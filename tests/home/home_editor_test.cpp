@@ -130,6 +130,14 @@ TEST_F(HomeEditorTest, DoorPicker) {
   add.setQuery({});
   add.renderNow();
   EXPECT_FALSE(add.findChild<QPushButton*>(u"hlAdd_cash"_s)->isEnabled());
+  // A placed door says "Added" under its name; the others offer only their plus.
+  EXPECT_TRUE(add.findChild<QPushButton*>(u"hlAdd_cash"_s)->findChild<QWidget*>(u"hlAddedNote"_s));
+  EXPECT_FALSE(add.findChild<QPushButton*>(u"hlAdd_logs"_s)->findChild<QWidget*>(u"hlAddedNote"_s));
+  EXPECT_TRUE(add.findChild<QPushButton*>(u"hlAdd_logs"_s)->isEnabled());
+  add.resize(390, 844);
+  add.show();
+  QApplication::processEvents();
+  test::savePng(&add, u"home_add_doors_390"_s);
   add.pick(u"logs"_s);
   add.pick(u"trash"_s);
   add.pick(u"cash"_s);  // already placed

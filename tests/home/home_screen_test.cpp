@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QDate>
 #include <QToolButton>
 #include <QPushButton>
@@ -36,6 +39,8 @@
 #include "features/home/home_group_card.h"
 #include "features/common/home_charts.h"
 #include "features/home/home_screen.h"
+#include "features/comms/pull_refresh.h"
+#include "features/common/sync_refresh_button.h"
 #include "support/background_reads.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -116,6 +121,38 @@ TEST(HomeShortcutPage, MovesAndCaps) {
   wide.renderNow();
   wide.add(u"trash"_s);
   EXPECT_EQ(wide.working().last(), u"trash"_s);
+}
+
+// A shortcut is dragged by its grip straight to where it is let go, down or up.
+TEST(HomeShortcutPage, AShortcutIsDraggedByItsGrip) {
+  const QStringList ids = {u"logs"_s, u"trash"_s, u"tags"_s, u"export"_s};
+  struct Case {
+    const char* what;
+    const char* dragged;
+    const char* onto;  // let go over the lower half of this row
+    QStringList expected;
+  };
+  const Case cases[] = {{"first below the third", "logs", "tags", {u"trash"_s, u"tags"_s, u"logs"_s, u"export"_s}},
+                        {"last below the first", "export", "logs", {u"logs"_s, u"export"_s, u"trash"_s, u"tags"_s}},
+                        {"onto itself", "trash", "trash", ids}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditShortcutsPage page(u"biz"_s, ids, 390);
+    page.resize(390, 844);
+    page.show();
+    page.renderNow();
+    QApplication::processEvents();
+    QWidget* grip = page.findChild<QWidget*>(u"esDrag_"_s + QString::fromLatin1(c.dragged));
+    QWidget* onto = page.findChild<QWidget*>(u"esRow_"_s + QString::fromLatin1(c.onto));
+    ASSERT_TRUE(grip && onto);
+    const QPoint target = grip->mapFromGlobal(onto->mapToGlobal(QPoint(20, onto->height() * 3 / 4)));
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(grip, QPoint(10, 10 + (target.y() > 10 ? 30 : -30)));
+    QTest::mouseMove(grip, target);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, target);
+    QApplication::processEvents();
+    EXPECT_EQ(page.working(), c.expected);
+  }
 }
 
 TEST(HomeBlocks, SplitAtTheCallingList) {
@@ -201,6 +238,40 @@ TEST_F(HomeScreenTest, ClassicHomeOnANarrowWindow) {
   EXPECT_EQ(balances->totals().outPaisa, 500000);
   EXPECT_EQ(container->read(userPrefsProvider).get(u"home_period"_s), u"month"_s);
   EXPECT_EQ(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
+}
+
+// Pulling the home down past its top (a drag, or the wheel turned up there) runs one
+// sync, and a second pull while it runs starts no other.
+TEST_F(HomeScreenTest, PullingTheHomeDownRunsASync) {
+  int runs = 0;
+  std::shared_ptr<NavResultSlot> gate;  // the run ends when the gate completes
+  container->read(syncNowSeamProvider).run = [&]() -> QCoro::Task<SyncNowOutcome> {
+    ++runs;
+    std::shared_ptr<NavResultSlot> waitOn = gate;
+    auto waiting = awaitNavResult(waitOn);
+    co_await waiting;
+    co_return SyncNowOutcome{};
+  };
+  for (const QSize size : {QSize(390, 844), QSize(1280, 900)}) {
+    SCOPED_TRACE(size.width());
+    runs = 0;
+    gate = std::make_shared<NavResultSlot>();
+    auto screen = show(size);
+    ASSERT_TRUE(screen->puller());
+    auto* scroll = screen->findChild<QScrollArea*>(u"homeScroll"_s);
+    ASSERT_TRUE(scroll);
+    QWheelEvent up(QPointF(20, 20), scroll->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 240),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &up);
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(screen->puller()->refreshing());
+    screen->puller()->pull();
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    gate->complete(NavResult{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->puller()->refreshing(); }, 2000));
+  }
 }
 
 // A window whose page stack is the router's view, with a stand-in page for one screen,

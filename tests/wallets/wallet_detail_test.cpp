@@ -3,7 +3,12 @@
 // the deletion tiers of the account and of one entry, and the starting-balance menu.
 #include "wallet_fixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QFileInfo>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,10 +16,12 @@
 #include "core/prefs/user_prefs.h"
 #include "core/util/clock.h"
 #include "features/common/action_sheet.h"
+#include "features/common/khata_filter_date_sheet.h"
 #include "features/common/snack_bar.h"
 #include "features/common/wallet_cards.h"
 #include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallet_details.h"
+#include "features/wallets/wallet_details_card.h"
 #include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
@@ -290,6 +297,141 @@ TEST_F(WalletDetailTest, RemovingTheStartingBalance) {
   EXPECT_EQ(snack(&screen), "Starting balance removed");
 }
 
+// The strip opens into the account's card: each value copies itself (the number as
+// stored, not grouped) and says "Copied"; the photo details show as thumbnails that
+// open the photo; "Hide details" folds it again.
+TEST_F(WalletDetailTest, TheOpenDetailsCopyEachValueAndShowThePhotos) {
+  db->connection().exec(
+      "UPDATE wallets SET provider_name = 'Habib Bank', account_no = ' 00123456789012 ', account_title = 'Ali Traders', "
+      "iban = 'PK36HABB0012345678901234', branch_code = '0042', "
+      "custom_fields_json = '[{\"label\":\"Till\",\"type\":\"text\",\"value\":\"7\"},"
+      "{\"label\":\"Cheque\",\"type\":\"photo\",\"value\":\"biz/party_photo/c.jpg\"},"
+      "{\"label\":\"Empty\",\"type\":\"photo\",\"value\":\"\"}]' WHERE id = 'a'");
+  WalletDetailScreen screen(*container, "a");
+  screen.resize(700, 900);
+  screen.show();
+  show(screen);
+  auto* strip = screen.findChild<QPushButton*>("walletDetailsStrip");
+  ASSERT_TRUE(strip && strip->isVisible());
+  EXPECT_EQ(screen.findChild<QLabel*>("walletDetailsStripText")->text(), "0012 3456 7890 12");
+  EXPECT_FALSE(screen.findChild<WalletDetailsCard*>());
+  strip->click();
+  show(screen);
+  auto* card = screen.findChild<WalletDetailsCard*>();
+  ASSERT_TRUE(card && card->isVisible());
+  EXPECT_FALSE(strip->isVisible());
+  const struct {
+    const char* button;
+    QString copied;
+  } cases[] = {{"walletCopyNumber", "00123456789012"},
+               {"walletCopyHolder", "Ali Traders"},
+               {"walletCopyRow0", "PK36HABB0012345678901234"},
+               {"walletCopyRow1", "0042"},
+               {"walletCopyRow2", "7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    auto* b = card->findChild<QToolButton*>(c.button);
+    ASSERT_TRUE(b);
+    b->click();
+    settle();
+    EXPECT_EQ(QApplication::clipboard()->text(), c.copied);
+    EXPECT_EQ(snack(&screen), "Copied");
+  }
+  EXPECT_FALSE(card->findChild<QToolButton*>("walletCopyRow3"));  // photos are no text rows
+  auto* all = card->findChild<QToolButton*>("walletCopyAll");
+  ASSERT_TRUE(all);
+  all->click();
+  settle();
+  EXPECT_EQ(QApplication::clipboard()->text(), screen.detailsText());
+  EXPECT_TRUE(screen.detailsText().contains("Account number: 0012 3456 7890 12"));
+
+  const auto thumbs = screen.findChildren<QPushButton*>("walletDetailsPhoto");
+  ASSERT_EQ(thumbs.size(), 1);  // the empty photo detail shows nothing
+  EXPECT_EQ(thumbs[0]->size(), QSize(56, 56));
+  thumbs[0]->click();
+  const auto preview = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String("imagePreview") && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview() != nullptr; }, 2000));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  settle();
+  screen.findChild<QPushButton*>("walletDetailsHide")->click();
+  show(screen);
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_FALSE(screen.findChild<QWidget*>("walletDetailsOpen")->isVisible());
+}
+
+// The filter page takes its dates from the period sheet ("Date — Choose dates"): a
+// range comes back as a custom period, "All time" clears the dates; its back arrow
+// leaves with the filter as it was; the currency stays before a typed amount.
+TEST_F(WalletDetailTest, TheFilterPageTakesItsDatesFromThePeriodSheet) {
+  WalletDetailScreen screen(*container, "a");
+  screen.resize(700, 900);
+  screen.show();
+  show(screen);
+  const auto shown = [](const QString& name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto openSheet = [&]() -> FilterDateSheet* {
+    screen.findChild<WalletFilterButton*>()->click();
+    settle();
+    QWidget* dates = shown("walletFilterDates");
+    if (!dates) return nullptr;
+    QTest::mouseClick(dates, Qt::LeftButton, {}, dates->rect().center());
+    settle();
+    FilterDateSheet* sheet = nullptr;
+    QTest::qWaitFor([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (auto* f = qobject_cast<FilterDateSheet*>(w); f && f->isVisible()) sheet = f;
+      return sheet != nullptr;
+    }, 2000);
+    return sheet;
+  };
+  FilterDateSheet* sheet = openSheet();
+  ASSERT_TRUE(sheet);
+  QStringList texts;
+  for (QLabel* l : sheet->window()->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("Date \u2014 Choose dates"))) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains("Show entries of one time only"));
+  sheet->setBound(true, QDate(2025, 3, 1));
+  sheet->setBound(false, QDate(2025, 3, 9));
+  sheet->findChild<QPushButton*>("applyDates")->click();
+  settle();
+  EXPECT_EQ(screen.filter().from, QDateTime(QDate(2025, 3, 1), QTime(0, 0)));
+  EXPECT_EQ(screen.filter().to, QDateTime(QDate(2025, 3, 9), QTime(23, 59, 59)));
+  EXPECT_EQ(screen.filter().periodKey, "custom");
+  // The amount field keeps the currency before what is typed.
+  auto* min = qobject_cast<QLineEdit*>(shown("walletFilterMin"));
+  ASSERT_TRUE(min);
+  auto* prefix = min->findChild<QAction*>("walletFilterPrefix");
+  ASSERT_TRUE(prefix);
+  EXPECT_EQ(prefix->text(), "Rs");
+  EXPECT_TRUE(min->actions().contains(prefix));
+  // Back: the page closes.
+  QWidget* back = shown("walletFilterBack");
+  ASSERT_TRUE(back);
+  QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+  settle();
+  EXPECT_FALSE(shown("walletFilterPage"));
+
+  sheet = openSheet();
+  ASSERT_TRUE(sheet);
+  sheet->pickPreset("all");
+  sheet->findChild<QPushButton*>("applyDates")->click();
+  settle();
+  EXPECT_FALSE(screen.filter().from);
+  EXPECT_FALSE(screen.filter().to);
+  EXPECT_TRUE(screen.filter().periodKey.isEmpty());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  settle();
+}
+
 TEST_F(WalletDetailTest, Pictures) {
   db->connection().exec("UPDATE wallets SET provider_name = 'Habib Bank', account_no = '00123456789012', account_title = 'Ali Traders' WHERE id = 'a'");
   add("in", 250000, QDate(2025, 3, 12), "Counter sale morning");
@@ -302,6 +444,9 @@ TEST_F(WalletDetailTest, Pictures) {
     screen.show();
     show(screen);
     EXPECT_GT(QFileInfo(test::savePng(&screen, "wallet_detail" + suffix)).size(), 0);
+    screen.findChild<QPushButton*>("walletDetailsStrip")->click();
+    show(screen);
+    EXPECT_GT(QFileInfo(test::savePng(&screen, "wallet_detail_open" + suffix)).size(), 0);
   });
 }
 

@@ -3,13 +3,16 @@
 #include "wallet_fixture.h"
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QFile>
 #include <QPushButton>
 
 #include "core/pdf/pdf_png.h"
+#include "core/text/auto_text.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/wallet_details.h"
+#include "features/wallets/wallet_details_card.h"
 #include "features/wallets/wallet_details_share.h"
 
 namespace qirvane {
@@ -76,6 +79,34 @@ TEST(WalletDetailsTextTest, CandidatesAndThePickSheet) {
   EXPECT_EQ(sheet.doneButton()->text(), "Done (1)");
   sheet.toggle("b");
   EXPECT_FALSE(sheet.doneButton()->isEnabled());
+
+  // Each account shows as its details card, dimmed while left out; a click on the card
+  // (its texts included) takes it in or out.
+  sheet.clearOrSelectAll();
+  sheet.resize(420, 700);
+  sheet.show();
+  QApplication::processEvents();
+  for (const char* id : {"b", "j"}) {
+    SCOPED_TRACE(id);
+    QWidget* item = sheet.findChild<QWidget*>(QStringLiteral("walletPick_") + id);
+    ASSERT_TRUE(item);
+    auto* card = item->findChild<WalletDetailsCard*>();
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->graphicsEffect());  // every account chosen
+    auto* name = card->findChild<AutoText*>("walletCardTopName");
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the list is rebuilt
+    item = sheet.findChild<QWidget*>(QStringLiteral("walletPick_") + id);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(item->findChild<WalletDetailsCard*>()->graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.45);
+    sheet.toggle(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(sheet.selected().size(), 2);
+  EXPECT_TRUE(sheet.findChild<AutoText*>("walletCardTopName"));
 }
 
 class WalletDetailsFlowTest : public WalletFixture {

@@ -2,7 +2,12 @@
 // the unsaved-change test, editing the built-in accounts, the drawer and access.
 #include "wallet_fixture.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
 #include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -10,6 +15,8 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/wallet_fields.h"
+#include "features/common/control_seams.h"
+#include "features/common/party_support.h"
 #include "features/common/wallet_controls.h"
 #include "features/wallets/wallet_form_screen.h"
 #include "features/common/wallet_screen_logic.h"
@@ -225,6 +232,129 @@ TEST(WalletFormRulesTest, NewFormUnsavedChanges) {
                                      {"a row value", row, true},   {"a row label only", labelOnly, false}};
   for (const auto& c : cases) EXPECT_EQ(walletFormDirty(c.in, std::nullopt, false, false), c.dirty) << c.what;
   EXPECT_FALSE(walletFormDirty(kind, std::nullopt, false, true));  // never while saving
+}
+
+// A photo detail takes a photo from its texts or its thumbnail, shows it, opens it once
+// it has one (delete clears it) and stores what was picked; a placeholder of an older
+// upload is sent again with the bytes picked here.
+TEST_F(WalletFormTest, PhotoRowsPickShowAndStoreTheirPhoto) {
+  QStringList kinds;
+  QString nextKey = "biz/party_photo/p1.jpg";
+  QImage png(8, 8, QImage::Format_RGB32);
+  png.fill(Qt::red);
+  QByteArray pngBytes;
+  QBuffer buffer(&pngBytes);
+  png.save(&buffer, "PNG");
+  container->read(partyImageSeamProvider).pick = [&](QWidget*, QString, QString kind) -> QCoro::Task<std::optional<PartyImagePick>> {
+    kinds << kind;
+    co_return PartyImagePick{pngBytes, nextKey};
+  };
+  QStringList sent;
+  container->read(mediaStageSeamProvider).stage = [&](const QString&, const QByteArray& bytes, const QString& kind) {
+    sent << kind + (bytes == pngBytes ? "|picked" : "|other");
+    return QStringLiteral("biz/party_photo/sent.jpg");
+  };
+  const auto shownNamed = [](const char* name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+    return nullptr;
+  };
+  // Rebuilt rows replace the old ones once these are gone.
+  const auto flush = [] {
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+  };
+  const auto click = [&](QWidget* w) {
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() - 60, w->height() / 2));
+    flush();
+  };
+  container->read(partyRepoProvider).createFieldDef("u1", "biz", "Cheque", "photo", true, 0, "wallet");
+
+  QString id;
+  {
+    WalletFormScreen f(*container, std::nullopt, false);
+    f.resize(420, 800);
+    f.show();
+    f.renderNow();
+    flush();
+    ASSERT_EQ(f.rowCount(), 1);
+    EXPECT_FALSE(f.dirty());
+    auto* state = f.findChild<QLabel*>("walletFieldPhotoState0");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->text(), "Tap to add photo");
+    click(f.findChild<QWidget*>("walletFieldRow0"));  // the texts pick while empty
+    EXPECT_EQ(kinds, QStringList{"party_photo"});
+    EXPECT_TRUE(f.rowHasPhoto(0));
+    EXPECT_TRUE(f.dirty());
+    EXPECT_EQ(f.findChild<QLabel*>("walletFieldPhotoState0")->text(), "Photo");
+    EXPECT_TRUE(f.findChild<QLabel*>("walletFieldPhotoPicked"));
+    click(f.findChild<QWidget*>("walletFieldRow0"));  // and never replace a photo
+    EXPECT_EQ(kinds.size(), 1);
+    type(f, "provider", "HBL");
+    f.save();
+    settle();
+    ASSERT_TRUE(f.savedId());
+    id = *f.savedId();
+  }
+  auto fields = decodeWalletFields(stored(id).customFieldsJson());
+  ASSERT_EQ(fields.size(), 1);
+  EXPECT_EQ(fields[0].type, "photo");
+  EXPECT_EQ(fields[0].value, "biz/party_photo/p1.jpg");
+  EXPECT_TRUE(sent.isEmpty());  // a staged key is final
+
+  {
+    // The edit shows the stored photo; its thumbnail opens it, and Delete clears it.
+    WalletFormScreen f(*container, id, false);
+    f.resize(420, 800);
+    f.show();
+    settle();
+    f.renderNow();
+    flush();
+    ASSERT_EQ(f.rowCount(), 1);
+    EXPECT_TRUE(f.findChild<QWidget*>("walletFieldPhotoStored"));
+    auto* thumb = f.findChild<QPushButton*>("walletFieldPhoto0");
+    ASSERT_TRUE(thumb);
+    thumb->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNamed("viewerDelete") != nullptr; }, 2000));
+    EXPECT_EQ(kinds.size(), 1);  // opened, not picked
+    QWidget* del = shownNamed("viewerDelete");
+    QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());
+    flush();
+    EXPECT_FALSE(f.rowHasPhoto(0));
+    EXPECT_EQ(f.findChild<QLabel*>("walletFieldPhotoState0")->text(), "Tap to add photo");
+    // A thumbnail without a photo picks one: here a placeholder, sent again at Save.
+    nextKey = "local://pending";
+    f.findChild<QPushButton*>("walletFieldPhoto0")->click();
+    flush();
+    EXPECT_EQ(kinds.size(), 2);
+    f.save();
+    settle();
+    ASSERT_TRUE(f.savedId());
+  }
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  EXPECT_EQ(sent, QStringList{"party_photo|picked"});
+  fields = decodeWalletFields(stored(id).customFieldsJson());
+  ASSERT_EQ(fields.size(), 1);
+  EXPECT_EQ(fields[0].value, "biz/party_photo/sent.jpg");
+}
+
+TEST_F(WalletFormTest, TappingADetailRowFocusesItsField) {
+  WalletFormScreen f(*container, std::nullopt, false);
+  f.addField({"Card", "text", false});
+  f.resize(420, 800);
+  f.show();
+  f.renderNow();
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  settle();
+  QApplication::setActiveWindow(&f);
+  auto* row = f.findChild<QWidget*>("walletFieldRow0");
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));  // on the icon
+  EXPECT_TRUE(f.rowEdit(0)->hasFocus());
 }
 
 TEST_F(WalletFormTest, Pictures) {

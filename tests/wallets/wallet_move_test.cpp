@@ -3,6 +3,13 @@
 // them an account the viewer may not see).
 #include "wallet_fixture.h"
 
+#include <QImage>
+#include <QLabel>
+
+#include "core/text/auto_text.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/wallet_providers.h"
+
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +143,48 @@ TEST_F(WalletMoveTest, TransferSeedsValidatesAndSaves) {
   screen.save();
   EXPECT_TRUE(screen.saved());
   EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'transfer' AND amount_paisa = 50000"), 2);
+}
+
+// Each side of the route names its direction: the money-out arrow for From, the
+// money-in arrow for To, the caption, the account and its sub line.
+TEST_F(WalletMoveTest, TheRouteCardsShowTheirDirections) {
+  db->connection().exec("UPDATE wallets SET provider_name = 'HBL', account_no = '0012345678', account_no_last4 = '5678' WHERE id = 'a'");
+  WalletTransferScreen screen(*container, QString("a"), std::nullopt, std::nullopt);
+  screen.resize(420, 800);
+  screen.show();
+  show(&screen, &screen);
+  const auto part = [](QWidget* side, const char* name) { return side->findChild<QLabel*>(QString::fromLatin1(name)); };
+  QLabel* caption = part(screen.fromSide(), "walletTransferCaption");
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->text(), "From account");
+  EXPECT_EQ(part(screen.toSide(), "walletTransferCaption")->text(), "To account");
+  auto* name = screen.fromSide()->findChild<AutoText*>("walletTransferName");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->text(), walletDisplayName(stringsFor(AppLanguage::en), *repo().getWallet("a")));
+  EXPECT_TRUE(part(screen.fromSide(), "walletTransferSub")->text().contains(QString::fromUtf8("\u2022\u2022\u2022\u2022 5678")));
+  EXPECT_EQ(screen.toSide()->findChild<AutoText*>("walletTransferName")->text(), QString::fromUtf8("\u2014"));  // none chosen
+  // The tiles carry the two directions' colours.
+  const QImage from = part(screen.fromSide(), "walletTransferTile")->pixmap().toImage();
+  const QImage to = part(screen.toSide(), "walletTransferTile")->pixmap().toImage();
+  const auto tinted = [](const QImage& img, const QColor& c) {
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor p = img.pixelColor(x, y);
+        if (p.alpha() > 200 && p.rgb() == c.rgb()) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(tinted(from, money().negative));
+  EXPECT_TRUE(tinted(to, money().positive));
+  // Swapping turns its icon half a turn; a second press turns it from the start again.
+  auto* swap = screen.findChild<QToolButton*>("walletTransferSwap");
+  ASSERT_TRUE(swap);
+  for (int press = 0; press < 2; ++press) {
+    swap->setProperty("turn", QVariant());
+    swap->click();
+    EXPECT_DOUBLE_EQ(swap->property("turn").toDouble(), 180.0);
+  }
+  EXPECT_EQ(screen.fromId(), QString("a"));  // swapped twice
 }
 
 TEST_F(WalletMoveTest, TransferEditAddsTheStoredAmountBackAndMissingTwin) {

@@ -34,6 +34,11 @@ class WalletTxDetailTest : public WalletFixture {
       if (r.key == key) return r.value;
     return {};
   }
+  QString icon(const WalletTxDetailScreen& s, const QString& key) {
+    for (const auto& r : s.rows())
+      if (r.key == key) return r.icon;
+    return {};
+  }
   void leg(const QString& id, const QString& wallet, qint64 amount, const QString& source, const QString& sourceId) {
     db->connection().run(
         QStringLiteral("INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, "
@@ -59,6 +64,9 @@ TEST_F(WalletTxDetailTest, TransferSeenFromTheReceivingAccount) {
   EXPECT_EQ(l[2], "From account");
   EXPECT_EQ(value(screen, "from"), "HBL");
   EXPECT_EQ(value(screen, "to"), "Meezan");
+  // The viewed account's row shows its kind, the other leg's a swap, whichever comes first.
+  EXPECT_EQ(icon(screen, "from"), "round/swap_horiz");
+  EXPECT_EQ(icon(screen, "to"), "outlined/account_balance");
   EXPECT_EQ(value(screen, "note"), "rent");
   EXPECT_EQ(value(screen, "by"), "Me");
   EXPECT_TRUE(screen.canEdit());
@@ -157,6 +165,7 @@ TEST_F(WalletTxDetailTest, ASupplierPaymentLegIsEditedAndDeletedWithThePayRight)
     screen.renderNow();
     EXPECT_EQ(screen.canEdit(), c.actions) << c.who;
     EXPECT_EQ(screen.canDelete(), c.actions) << c.who;
+    EXPECT_EQ(icon(screen, "supplier"), "outlined/local_shipping") << c.who;  // a named supplier: the truck
   }
   container->read(walletViewerProvider).set(WalletViewer{});
   WalletTxDetailScreen screen(*container, "a", legId);

@@ -58,37 +58,37 @@ struct ActionRow {
 const QList<ActionRow>& actionRows() {
   static const QList<ActionRow> rows = {
       {"learn", "outlined/play_circle", field(Txt::learn), "/learn", "", nullptr},
-      {"new_khata", "outlined/description", field(Txt::newKhata), "/new-khata", "", "add_khata"},
-      {"receive", "round/south_west", field(Txt::receive), "", "/customer/", "add_entry"},
+      {"new_khata", "outlined/note_add", field(Txt::newKhata), "/new-khata", "", "add_khata"},
+      {"receive", "outlined/payments", field(Txt::receive), "", "/customer/", "add_entry"},
       {"add_entry", "round/edit", field(Txt::addEntry), "", "/new-khata?party=", "add_entry"},
       {"new_customer", "outlined/person_add", field(Txt::addCustomer), "/party/new?kind=customer", "", "add_customer"},
       {"guarantors", "outlined/handshake", field(Txt::guarantors), "/guarantors", "", "manage_guarantors"},
       {"new_guarantor", "outlined/person_add", field(Txt::addGuarantor), "/party/new?kind=guarantor", "", "manage_guarantors"},
       {"team", "outlined/groups", field(Txt::employees), "/team", "", "__owner__"},
       {"users", "filled/person", literal("Users"), "/users", "", "__owner__"},
-      {"new_product", "outlined/warehouse", field(Txt::addProduct), "/product/new", "", "add_product"},
+      {"new_product", "outlined/add_box", field(Txt::addProduct), "/product/new", "", "add_product"},
       {"offers", "outlined/local_offer", literal("Offers"), "/offers", "", "manage_offers"},
       {"showcase", "outlined/storefront", literal("Showcase preview"), "/showcase-preview", "", "manage_showcase"},
       {"reported", "round/priority_high", field(Txt::reportedProducts), "/reported-products", "", "manage_showcase"},
       {"confirmations", "outlined/check_circle", field(Txt::paymentConfirmations), "/confirmations", "", "confirm_payments"},
       {"payment_methods", "outlined/wallet", field(Txt::paymentMethods), "/payment-methods", "", "manage_payment_methods"},
-      {"disputes", "outlined/info", field(Txt::disputes), "/disputes", "", "handle_disputes"},
+      {"disputes", "outlined/flag", field(Txt::disputes), "/disputes", "", "handle_disputes"},
       {"messages", "outlined/chat_bubble", field(Txt::messages), "/chat-inbox", "", "chat_customers"},
-      {"alerts", "outlined/info", literal("Alerts"), "/alerts", "", nullptr},
+      {"alerts", "round/notifications", literal("Alerts"), "/alerts", "", nullptr},
       {"approvals", "outlined/fact_check", field(Txt::approvals), "/approvals", "", "__owner__"},
       {"broadcast", "outlined/record_voice_over", literal("Broadcast"), "/comms", "", "send_broadcasts"},
-      {"import", "round/arrow_upward", field(Txt::importData), "/import", "", "import_data"},
+      {"import", "outlined/upload_file", field(Txt::importData), "/import", "", "import_data"},
       {"export", "round/download", field(Txt::exportData), "/export", "", "export_data"},
       {"tags", "round/tag", field(Txt::toolbarGroups), "/tags", "", "manage_tags"},
       {"sections", "round/tune", literal("Sections"), "/sections", "", "manage_sections"},
       {"logs", "outlined/history", field(Txt::history), "/logs", "", "view_logs"},
       {"trash", "outlined/delete", literal("Trash"), "/trash", "", "access_trash"},
-      {"tools", "outlined/settings", literal("Business Tools"), "/tools", "", "__owner__"},
-      {"zakat", "outlined/handshake", keyed("zkTitle", "Zakat"), "/tools/zakat", "", "__owner__"},
-      {"reminders", "outlined/history", keyed("rmTitle", "My reminders"), "/reminders", "", "__owner__"},
+      {"tools", "outlined/calculate", literal("Business Tools"), "/tools", "", "__owner__"},
+      {"zakat", "outlined/mosque", keyed("zkTitle", "Zakat"), "/tools/zakat", "", "__owner__"},
+      {"reminders", "outlined/alarm", keyed("rmTitle", "My reminders"), "/reminders", "", "__owner__"},
       {"settings", "outlined/settings", literal("Settings"), "/settings", "", nullptr},
       {"business_profile", "outlined/storefront", field(Txt::businessProfile), "/business-profile", "", "edit_business"},
-      {"notification_prefs", "outlined/settings", field(Txt::notificationPreferences), "/notification-prefs", "", nullptr},
+      {"notification_prefs", "outlined/notifications_active", field(Txt::notificationPreferences), "/notification-prefs", "", nullptr},
   };
   return rows;
 }
@@ -133,11 +133,11 @@ QList<HomeDoor> buildCatalog() {
   using S = HomeDoorSection;
   const auto shopkeeperOnly = [](const HomeAccess& a) { return a.mode && *a.mode == appmode::kShopkeeper; };
 
-  HomeDoor* d = &door("cash", S::money, literal("Cash & Bank"), "outlined/wallet");
+  HomeDoor* d = &door("cash", S::money, literal("Cash & Bank"), "outlined/savings");
   d->route = QStringLiteral("/wallets");
   d->perm = QStringLiteral("view_wallets");
   d->visibleIf = [](const HomeAccess& a) { return a.on.wallets; };
-  d = &door("daybook", S::money, field(Txt::dayBook), "outlined/fact_check");
+  d = &door("daybook", S::money, field(Txt::dayBook), "outlined/today");
   d->route = QStringLiteral("/roznamcha");
   // The day book needs wallets and its own switch; staff need its permission.
   d->visibleIf = [](const HomeAccess& a) {
@@ -147,10 +147,10 @@ QList<HomeDoor> buildCatalog() {
   d->route = QStringLiteral("/expenses");
   d->perm = QStringLiteral("view_expenses");
   d->visibleIf = [](const HomeAccess& a) { return a.on.expenses; };
-  d = &door("loans", S::money, keyed("hubLoans", "Loans"), "outlined/swap_horiz");
+  d = &door("loans", S::money, keyed("hubLoans", "Loans"), "outlined/currency_exchange");
   d->route = QStringLiteral("/loans");
   d->perm = QStringLiteral("view_loans");
-  d = &door("suppliers", S::money, field(Txt::suppliers), "outlined/storefront");
+  d = &door("suppliers", S::money, field(Txt::suppliers), "outlined/local_shipping");
   d->route = QStringLiteral("/suppliers");
   d->perm = QStringLiteral("view_suppliers");
   d->visibleIf = [](const HomeAccess& a) { return a.on.suppliers; };
@@ -162,10 +162,10 @@ QList<HomeDoor> buildCatalog() {
               return textOr(s.extraTexts(), QStringLiteral("hubEmployees"),
                             textOr(s.extraTexts(), QStringLiteral("empTitle"), QStringLiteral("Employees")));
             },
-            "outlined/manage_accounts");
+            "outlined/badge");
   d->route = QStringLiteral("/employees");
   d->perm = QStringLiteral("view_employees");
-  d = &door("insights", S::money, literal("Insights"), "round/north_east");
+  d = &door("insights", S::money, literal("Insights"), "outlined/insights");
   d->route = QStringLiteral("/insights");
   d->visibleIf = shopkeeperOnly;
   door("customers", S::people, field(Txt::customers), "outlined/groups").tab = 1;
@@ -186,10 +186,10 @@ QList<HomeDoor> buildCatalog() {
     d->visibleIf = [id](const HomeAccess& a) { return homeActionAllowed(a, id); };
   }
 
-  d = &door("stock_in", S::stock, keyed("abStockIn", "Stock in"), "outlined/warehouse");
+  d = &door("stock_in", S::stock, keyed("abStockIn", "Stock in"), "round/inventory_2");
   d->route = QStringLiteral("/products/stock-in");
   d->visibleIf = [](const HomeAccess& a) { return anyPerm(a, {"manage_stock", "record_purchase"}); };
-  d = &door("new_loan", S::money, keyed("hlAddLoan", "Add loan person"), "outlined/swap_horiz");
+  d = &door("new_loan", S::money, keyed("hlAddLoan", "Add loan person"), "outlined/add_card");
   d->route = QStringLiteral("/loan/new");
   d->perm = QStringLiteral("manage_loans");
   d = &door("documents", S::data, keyed("hlDocuments", "Generate documents"), "outlined/description");
@@ -207,16 +207,16 @@ QList<HomeDoor> buildCatalog() {
                        "approve_doc_expense_export", "approve_doc_expense_report", "approve_doc_stock_report",
                        "approve_doc_buy_list", "approve_doc_roznamcha", "approve_doc_report", "approve_doc_history"});
   };
-  d = &door("backup", S::data, field(Txt::backupRestore), "round/arrow_upward");
+  d = &door("backup", S::data, field(Txt::backupRestore), "outlined/backup");
   d->route = QStringLiteral("/backup");
   d->perm = QStringLiteral("export_data");
   d = &door("document_settings", S::data, keyed("docCustomizeTitle", "Customize documents"), "outlined/description");
   d->route = QStringLiteral("/document-settings");
   d->perm = QStringLiteral("edit_business");
-  d = &door("complaints", S::people, keyed("hlComplaints", "Complaints"), "outlined/record_voice_over");
+  d = &door("complaints", S::people, keyed("hlComplaints", "Complaints"), "outlined/support_agent");
   d->route = QStringLiteral("/complaints");
   d->perm = QStringLiteral("handle_complaints");
-  d = &door("computer_setup", S::system, field(Txt::qirvaneOnComputer), "outlined/home");
+  d = &door("computer_setup", S::system, field(Txt::qirvaneOnComputer), "outlined/desktop_windows");
   d->route = QStringLiteral("/computer-setup");
   d->visibleIf = [](const HomeAccess&) { return false; };
   return doors;

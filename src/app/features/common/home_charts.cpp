@@ -20,6 +20,8 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/text/auto_text.h"
+#include "features/common/control_support.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/home_live_cards.h"
 #include "l10n/text_fields.h"
@@ -394,9 +396,13 @@ void TopDebtorsBars::paintEvent(QPaintEvent*) {
     const qint64 owed = d.party.balancePaisa() - d.hiddenPaisa;
     const qreal rowH = 18 + 10 + 4;
     const QRectF row(0, y, width(), rowH);
-    p.setFont(nf);
-    p.setPen(t.ink);
-    p.drawText(QRectF(0, row.top(), 96, rowH), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(nf).elidedText(d.party.name(), Qt::ElideRight, 96));
+    // The name on one line; Urdu-script names at three quarters of the Urdu size.
+    AutoTextContent look = controls::labelContent(d.party.name(), nf, t.ink, 1);
+    look.urduScale = 0.75;
+    AutoTextItem name(look);
+    name.setSurrounding(nf, layoutDirection());
+    const QSizeF nameSize = name.layout(96);
+    name.draw(&p, QPointF(0, row.center().y() - nameSize.height() / 2), t.ink);
     const QRectF track(106, row.center().y() - 9, std::max<qreal>(10, width() - 106 - 10 - amountW), 18);
     p.setPen(Qt::NoPen);
     p.setBrush(t.fill);
@@ -552,11 +558,12 @@ QString homeWidgetName(const QString& name, const Strings& s) {
 }
 
 QString homeWidgetIcon(const QString& name) {
-  if (name == u"flow" || name == u"profit") return QStringLiteral("round/north_east");
-  if (name == u"khatas") return QStringLiteral("outlined/receipt_long");
-  if (name == u"debtors") return QStringLiteral("outlined/groups");
-  if (name == u"staff") return QStringLiteral("outlined/manage_accounts");
-  return QStringLiteral("round/more_horiz");
+  if (name == u"flow") return QStringLiteral("outlined/show_chart");
+  if (name == u"profit") return QStringLiteral("round/trending_up");
+  if (name == u"khatas") return QStringLiteral("outlined/pie_chart_outline");
+  if (name == u"debtors") return QStringLiteral("outlined/bar_chart");
+  if (name == u"staff") return QStringLiteral("outlined/badge");
+  return QStringLiteral("outlined/widgets");
 }
 
 bool homeShowsOwnerCards(ProviderContainer& container) {

@@ -462,6 +462,11 @@ WalletDetailLine::WalletDetailLine(QString label, QString value, std::function<v
 
 QSize WalletDetailLine::sizeHint() const { return {360, 50}; }
 
+void WalletDetailLine::setIcon(QString icon) {
+  icon_ = std::move(icon);
+  update();
+}
+
 void WalletDetailLine::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();
   QPainter p(this);
@@ -470,15 +475,20 @@ void WalletDetailLine::paintEvent(QPaintEvent*) {
   p.drawLine(QPointF(16, height() - 0.5), QPointF(width() - 16, height() - 0.5));
   const QFont lf = fontPx(13, 500);
   const QFont vf = fontPx(14.5, 700);
+  qreal left = 16;
+  if (!icon_.isEmpty()) {
+    p.drawPixmap(QPointF(left, (height() - 19) / 2.0), IconRegistry::pixmap(icon_, 19, t.accent, devicePixelRatioF()));
+    left += 19 + 12;
+  }
   const qreal lw = std::min(textWidth(label_, lf) + 8, width() * 0.45);
-  drawText(&p, QRectF(16, 0, lw, height()), elided(label_, lf, lw), lf, t.muted);
+  drawText(&p, QRectF(left, 0, lw, height()), elided(label_, lf, lw), lf, t.muted);
   qreal right = width() - 16;
   if (tappable_) {
     drawText(&p, QRectF(right - 12, 0, 12, height()), QStringLiteral("\u203A"), fontPx(18, 600), t.muted);
     right -= 20;
   }
-  const qreal vw = right - 16 - lw - 12;
-  drawText(&p, QRectF(16 + lw + 12, 0, vw, height()), elided(value_, vf, vw), vf, tappable_ ? t.accent : t.ink, 1,
+  const qreal vw = right - left - lw - 12;
+  drawText(&p, QRectF(left + lw + 12, 0, vw, height()), elided(value_, vf, vw), vf, tappable_ ? t.accent : t.ink, 1,
            Qt::AlignRight);
 }
 

@@ -206,12 +206,15 @@ class WalletDetailLine : public WalletTapRow {
  public:
   WalletDetailLine(QString label, QString value, std::function<void()> onTap, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // A 19-point icon in the accent colour before the label (none when empty).
+  void setIcon(QString icon);
+  const QString& icon() const { return icon_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QString label_, value_;
+  QString label_, value_, icon_;
   bool tappable_;
 };
 

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -265,6 +266,17 @@ void WalletTextBox::setCaption(const QString& caption) {
   pal.setColor(QPalette::Text, sky().ink);
   edit_->setPalette(pal);
   update();
+}
+
+void WalletTextBox::setIcon(const QString& icon) {
+  icon_ = icon;
+  if (iconAction_) {
+    edit_->removeAction(iconAction_);
+    delete iconAction_;
+    iconAction_ = nullptr;
+  }
+  if (icon.isEmpty()) return;
+  iconAction_ = edit_->addAction(QIcon(IconRegistry::pixmap(icon, 20, sky().muted, devicePixelRatioF())), QLineEdit::LeadingPosition);
 }
 
 void WalletTextBox::setError(std::optional<QString> error) {

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QAction;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -134,6 +135,9 @@ class WalletTextBox : public QWidget {
   explicit WalletTextBox(QWidget* parent = nullptr);
   QLineEdit* edit() const { return edit_; }
   void setCaption(const QString& caption);
+  // The field's icon at its start, in the muted colour (none when empty).
+  void setIcon(const QString& icon);
+  const QString& icon() const { return icon_; }
   void setError(std::optional<QString> error);
   std::optional<QString> error() const { return error_; }
   QSize sizeHint() const override;
@@ -146,6 +150,8 @@ class WalletTextBox : public QWidget {
  private:
   QLineEdit* edit_;
   QString caption_;
+  QString icon_;
+  QAction* iconAction_ = nullptr;
   std::optional<QString> error_;
 };
 

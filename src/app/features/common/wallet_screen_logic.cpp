@@ -38,6 +38,13 @@ QString walletIconName(const Wallet& w) {
   return QStringLiteral("wallet");
 }
 
+QString walletKindIcon(const QString& kind) {
+  if (kind == u"cash") return QStringLiteral("outlined/payments");
+  if (kind == u"bank") return QStringLiteral("outlined/account_balance");
+  if (kind == u"mobile_wallet") return QStringLiteral("outlined/smartphone");
+  return QStringLiteral("outlined/wallet");
+}
+
 QString walletIconPath(const Wallet& w) {
   const QString named = QStringLiteral("outlined/") + walletIconName(w);
   return IconRegistry::has(named) ? named : QStringLiteral("outlined/wallet");

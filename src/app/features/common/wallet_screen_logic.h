@@ -34,6 +34,9 @@ QString walletSourceLabel(const Strings& strings, const QString& source);
 QString walletIconName(const db::Wallet& wallet);
 // The icon as drawn ("style/name"): the named one when the icon set holds it, else the wallet.
 QString walletIconPath(const db::Wallet& wallet);
+// The icon of an account's kind alone (the drawer too is "cash"): banknotes, a bank
+// building, a phone, else a wallet.
+QString walletKindIcon(const QString& kind);
 
 // Whether an account matches a query already trimmed and lower-cased (empty: all).
 bool walletMatchesQuery(const Strings& strings, const db::Wallet& wallet, const QString& query);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -16,9 +17,11 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/remote_content.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/stored_image.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
@@ -58,7 +61,58 @@ QCoro::Task<> openLink(QString address) {
   co_await std::move(open);
 }
 
+// The picture across the card's width at 16 : 9, cropped to fill.
+class AnnouncementPictureBox : public QWidget {
+ public:
+  explicit AnnouncementPictureBox(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("announcementPicture"));
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setImage(QImage image) {
+    image_ = std::move(image);
+    updateGeometry();
+    update();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return w * 9 / 16; }
+  QSize sizeHint() const override { return {320, 180}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (image_.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 12, 12);
+    p.setClipPath(clip);
+    paintImageBytes(&p, QRectF(rect()), image_, ImageFit::cover);
+  }
+
+ private:
+  QImage image_;
+};
+
+QCoro::Task<std::optional<QByteArray>> fetchAnnouncementPicture(QString address) {
+  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  // Only a secure address is read; anything else shows no picture.
+  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) co_return std::nullopt;
+  auto fetcher = std::make_shared<HttpSiteFetcher>(url);
+  auto reading = fetcher->get(url.path());
+  std::optional<QByteArray> bytes = co_await reading;
+  co_return bytes;
+}
+
 }  // namespace
+
+const SeamProvider<AnnouncementPictureSeam> announcementPictureSeamProvider{QStringLiteral("announcementPictureSeamProvider")};
+
+void bindAnnouncementPictures(ProviderContainer& container) {
+  AnnouncementPictureSeam& seam = container.read(announcementPictureSeamProvider);
+  if (!seam.fetch) seam.fetch = fetchAnnouncementPicture;
+}
 
 Announcement Announcement::fromMap(const Payload& row) {
   Announcement a;
@@ -97,6 +151,10 @@ AnnouncementBanner::AnnouncementBanner(ProviderContainer& container, QWidget* pa
   row->setContentsMargins(14, 12 + 4, 8, 12 + 4);
   auto* col = new QVBoxLayout;
   col->setSpacing(3);
+  pictureBox_ = new AnnouncementPictureBox(this);
+  pictureBox_->hide();
+  col->addWidget(pictureBox_);
+  col->addSpacing(2);
   title_ = new QLabel(this);
   QFont tf = title_->font();
   tf.setPixelSize(15);
@@ -127,6 +185,7 @@ AnnouncementBanner::AnnouncementBanner(ProviderContainer& container, QWidget* pa
 void AnnouncementBanner::rebuild() {
   shown_ = firstShownAnnouncement(all_, hidden_);
   setVisible(shown_.has_value());
+  loadPicture();
   if (!shown_ || !container_) return;
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
@@ -147,6 +206,31 @@ void AnnouncementBanner::rebuild() {
   const QString id = shown_->id;
   connect(close_, &QToolButton::clicked, this, [this, id] { dismiss(id); });
   update();
+}
+
+void AnnouncementBanner::loadPicture() {
+  const std::optional<QString> address = shown_ ? shown_->imageUrl : std::nullopt;
+  if (address == pictureFor_) return;
+  pictureFor_ = address;
+  picture_ = QImage();
+  static_cast<AnnouncementPictureBox*>(pictureBox_)->setImage(QImage());
+  pictureBox_->hide();
+  if (!address || !container_) return;
+  const AnnouncementPictureSeam seam = container_->read(announcementPictureSeamProvider);
+  if (!seam.fetch) return;
+  QPointer<AnnouncementBanner> self(this);
+  spawn(
+      [](QPointer<AnnouncementBanner> me, QCoro::Task<std::optional<QByteArray>> reading, QString asked) -> QCoro::Task<> {
+        const std::optional<QByteArray> bytes = co_await reading;
+        // A picture that cannot be had, or arrives for an announcement no longer shown, is left out.
+        if (!me || !bytes || me->pictureFor_ != asked) co_return;
+        QImage image;
+        if (!image.loadFromData(*bytes) || image.isNull()) co_return;
+        me->picture_ = image;
+        static_cast<AnnouncementPictureBox*>(me->pictureBox_)->setImage(image);
+        me->pictureBox_->show();
+      }(self, seam.fetch(*address), *address),
+      this, QStringLiteral("announcement picture"));
 }
 
 void AnnouncementBanner::dismiss(const QString& id) {

@@ -9,7 +9,14 @@
 
 #include <optional>
 
+#include <QByteArray>
+#include <QImage>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
 #include "core/providers/async_provider.h"
+#include "core/providers/service_seam.h"
 #include "core/util/payload.h"
 
 class QLabel;
@@ -33,6 +40,15 @@ struct Announcement {
 // The ten newest announcements; any failure gives the empty list.
 extern const FutureProvider<QList<Announcement>> announcementsProvider;
 
+// Reads an announcement's picture from its address: none when it cannot be had.
+// Bound by the home area to a read over HTTPS with a time limit.
+struct AnnouncementPictureSeam : ServiceSeam {
+  std::function<QCoro::Task<std::optional<QByteArray>>(QString address)> fetch;
+  bool bound() const override { return bool(fetch); }
+};
+extern const SeamProvider<AnnouncementPictureSeam> announcementPictureSeamProvider;
+void bindAnnouncementPictures(ProviderContainer& container);
+
 inline const QString kDismissedAnnouncementsKey = QStringLiteral("dismissed_announcements");
 // The hidden ids stored on this device (nothing for a missing or broken value).
 QStringList dismissedAnnouncements(AppDb& db);
@@ -45,6 +61,8 @@ class AnnouncementBanner : public QWidget {
   explicit AnnouncementBanner(ProviderContainer& container, QWidget* parent = nullptr);
   std::optional<Announcement> shown() const { return shown_; }
   void dismiss(const QString& id);
+  // The picture of the shown announcement once it has loaded (null otherwise).
+  QImage picture() const { return picture_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -52,7 +70,11 @@ class AnnouncementBanner : public QWidget {
 
  private:
   void rebuild();
+  void loadPicture();
   QPointer<ProviderContainer> container_;
+  QImage picture_;
+  std::optional<QString> pictureFor_;  // the address the picture was asked for
+  QWidget* pictureBox_;
   QList<Announcement> all_;
   QStringList hidden_;
   std::optional<Announcement> shown_;

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -13,6 +14,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/home_catalog.h"
+#include "features/home/home_editor_widgets.h"
+#include "features/home/home_layout_edit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
@@ -57,6 +60,20 @@ void EditShortcutsPage::add(const QString& id) {
 void EditShortcutsPage::move(int from, int to) {
   working_ = moveShortcut(working_, from, to);
   scheduleRender();
+}
+
+void EditShortcutsPage::dropAt(int from, int bodyY) {
+  // The shown rows of the list, in order; the drop goes before the first whose middle is below.
+  QList<homeedit::ShownRow> rows;
+  for (int i = 0; i < working_.size(); ++i)
+    for (const QWidget* w : body_->findChildren<QWidget*>(QStringLiteral("esRow_") + working_[i], Qt::FindDirectChildrenOnly)) {
+      if (w->isHidden()) continue;
+      rows << homeedit::ShownRow{i, w->geometry().top(), w->geometry().bottom()};
+      break;
+    }
+  const int to = homeedit::dropPosition(rows, bodyY, int(working_.size()));
+  if (to == from || to == from + 1) return;  // dropped where it was
+  move(from, to);
 }
 
 void EditShortcutsPage::render() {
@@ -120,6 +137,15 @@ void EditShortcutsPage::render() {
     const HomeAction* a = find(working_[i]);
     if (!a) continue;
     QHBoxLayout* h = row(*a);
+    h->parentWidget()->setObjectName(QStringLiteral("esRow_") + a->id);
+    QPointer<EditShortcutsPage> self(this);
+    auto* grip = new HomeEditorDragGrip(
+        {}, [self, i](QPoint global) {
+          if (self) self->dropAt(i, self->body_->mapFromGlobal(global).y());
+        },
+        h->parentWidget());
+    grip->setObjectName(QStringLiteral("esDrag_") + a->id);
+    h->insertWidget(0, grip);
     auto* up = new QToolButton(h->parentWidget());
     up->setObjectName(QStringLiteral("esUp_") + a->id);
     up->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 18, t.muted, devicePixelRatioF())));

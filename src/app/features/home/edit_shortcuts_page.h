@@ -25,6 +25,8 @@ class EditShortcutsPage : public Screen {
   void removeAt(int i);
   void add(const QString& id);
   void move(int from, int to);
+  // The row at `from` let go at `bodyY` of the list: it moves to where it fell.
+  void dropAt(int from, int bodyY);
 
  signals:
   void done(const QStringList& ids);

@@ -457,7 +457,7 @@ void HomeBalancesBlock::paintEvent(QPaintEvent*) {
     const QRectF pill = pillRect();
     p.setPen(QPen(QColor(255, 255, 255, 71), 1));
     p.setBrush(QColor(255, 255, 255, 41));
-    p.drawRoundedRect(pill, 10, 10);
+    p.drawRoundedRect(pill, std::min(14.0, pill.height() / 2), std::min(14.0, pill.height() / 2));
     p.drawPixmap(QPointF(pill.left() + 8, pill.top() + 4), IconRegistry::pixmap(QStringLiteral("round/tune"), 12, Qt::white, dpr));
     QFont pf = font();
     pf.setPixelSize(10);

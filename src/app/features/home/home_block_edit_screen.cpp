@@ -26,10 +26,12 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
+#include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
 #include "features/home/home_balances.h"
 #include "features/common/home_calls.h"
@@ -47,6 +49,39 @@
 #include "features/home/home_editor_widgets.h"
 
 namespace qirvane {
+
+namespace {
+
+// An icon on an optional rounded tint, painted as given whether or not its row is enabled.
+class HomeAddGlyph : public QWidget {
+ public:
+  HomeAddGlyph(QString icon, int size, QColor color, QColor tint, QSize box, QWidget* parent)
+      : QWidget(parent), icon_(std::move(icon)), size_(size), color_(std::move(color)), tint_(std::move(tint)) {
+    setFixedSize(box);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (tint_.alpha() > 0) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(tint_);
+      p.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+    const QPointF at((width() - size_) / 2.0, (height() - size_) / 2.0);
+    p.drawPixmap(at, IconRegistry::pixmap(icon_, size_, color_, devicePixelRatioF()));
+  }
+
+ private:
+  QString icon_;
+  int size_;
+  QColor color_;
+  QColor tint_;
+};
+
+}  // namespace
 
 HomeLayoutAddScreen::HomeLayoutAddScreen(ProviderContainer& container, const QStringList& taken, QWidget* parent)
     : HomeEditorPage(parent), container_(&container), taken_(taken) {
@@ -92,6 +127,11 @@ void HomeLayoutAddScreen::render() {
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("hlAddSearch"));
     search_->setText(query_);
+    search_->setMinimumHeight(44);
+    search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())),
+                       QLineEdit::LeadingPosition);
+    search_->setStyleSheet(QStringLiteral("#hlAddSearch { background: %1; border: none; border-radius: 14px; padding: 0 8px; }")
+                               .arg(t.fill.name()));
     connect(search_, &QLineEdit::textEdited, this, &HomeLayoutAddScreen::setQuery);
     barLayout()->addWidget(search_);
   }
@@ -108,23 +148,62 @@ void HomeLayoutAddScreen::render() {
   }
   const QMap<QString, HomeDoor> doors = homeDoorsById();
   std::optional<HomeDoorSection> lastSection;
+  QVBoxLayout* card = nullptr;
+  const QString frame = QStringLiteral("#hlAddCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
+                            .arg(t.card.name(), t.line.name());
+  QColor tint = t.accent;
+  tint.setAlphaF(0.14);
   for (const QString& id : ids) {
     const HomeDoor& d = doors[id];
     if (!lastSection || *lastSection != d.section) {
+      // Each section's doors share one bordered card.
       bodyLayout()->addSpacing(8);
       bodyLayout()->addWidget(home_ui::sectionLabel(homeDoorSectionTitle(d.section, s), body()));
+      auto* box = new QFrame(body());
+      box->setObjectName(QStringLiteral("hlAddCard"));
+      box->setStyleSheet(frame);
+      card = new QVBoxLayout(box);
+      card->setContentsMargins(0, 2, 0, 2);
+      card->setSpacing(0);
+      bodyLayout()->addWidget(box);
       lastSection = d.section;
+    } else {
+      auto* rule = new QFrame(card->parentWidget());
+      rule->setFixedHeight(1);
+      rule->setStyleSheet(QStringLiteral("background: %1; margin-left: 62px;").arg(t.line.name()));
+      card->addWidget(rule);
     }
     const bool added = picked_.contains(id) || taken_.contains(id);
-    auto* row = new QPushButton(body());
+    auto* row = new QPushButton(card->parentWidget());
     row->setObjectName(QStringLiteral("hlAdd_") + id);
-    row->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    row->setFlat(true);
     row->setMinimumHeight(56);
-    row->setIcon(QIcon(IconRegistry::pixmap(d.icon, 20, t.accent, devicePixelRatioF())));
-    row->setText(d.label(s) + (added ? QStringLiteral("   ✓ ") + keyedText(s, "hlAdded", "Added") : QStringLiteral("   +")));
+    row->setCursor(added ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    row->setAccessibleName(d.label(s));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(14, 8, 14, 8);
+    h->setSpacing(12);
+    // Drawn in their own colours, also on a door already added (whose row takes no tap).
+    h->addWidget(new HomeAddGlyph(d.icon, 20, t.accent, tint, QSize(36, 36), row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addStretch(1);
+    texts->addWidget(new AutoText(controls::labelContent(d.label(s), controls::fontPx(14, 600), t.ink, 2), row));
+    if (added) {
+      auto* sub = new AutoText(controls::labelContent(keyedText(s, "hlAdded", "Added"), controls::fontPx(12), t.muted, 1), row);
+      sub->setObjectName(QStringLiteral("hlAddedNote"));
+      texts->addWidget(sub);
+    }
+    texts->addStretch(1);
+    h->addLayout(texts, 1);
+    auto* mark = new HomeAddGlyph(added ? QStringLiteral("filled/check_circle") : QStringLiteral("round/add_circle_outline"), 22,
+                                  added ? t.accent : t.muted, Qt::transparent, QSize(24, 24), row);
+    mark->setObjectName(QStringLiteral("hlAddMark"));
+    h->addWidget(mark);
+    for (QWidget* part : row->findChildren<QWidget*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->setEnabled(!added);
     connect(row, &QPushButton::clicked, this, [this, id] { pick(id); });
-    bodyLayout()->addWidget(row);
+    card->addWidget(row);
   }
   bodyLayout()->addStretch(1);
 }
@@ -304,7 +383,7 @@ void HomeBlockEditScreen::render() {
   tf.setWeight(QFont::ExtraBold);
   title->setFont(tf);
   top->addWidget(title, 1);
-  auto* ready = home_ui::iconButton(QStringLiteral("round/star"), QStringLiteral("hlReadyBtn"), keyedText(s, "hlReady", "Ready blocks"), this, t.accent);
+  auto* ready = home_ui::iconButton(QStringLiteral("outlined/auto_awesome"), QStringLiteral("hlReadyBtn"), keyedText(s, "hlReady", "Ready blocks"), this, t.accent);
   connect(ready, &QToolButton::clicked, this, &HomeBlockEditScreen::openReady);
   top->addWidget(ready);
   barLayout()->addLayout(top);
@@ -355,10 +434,34 @@ void HomeBlockEditScreen::render() {
                                                            {HomeTileStyle::big, "hlStyleBig"},   {HomeTileStyle::circle, "hlStyleCircle"},
                                                            {HomeTileStyle::list, "hlStyleList"}};
     const char* fallbacks[] = {"Tiles", "Blocks", "Big", "Round", "List"};
+    // A grid, a dashboard, a wide rectangle, a circle outline and a list.
+    const char* glyphs[] = {"round/grid_view", "round/dashboard", "outlined/crop_landscape", "round/radio_button_unchecked",
+                            "round/view_list"};
     int k = 0;
     for (const auto& [style, key] : looks) {
-      auto* b = home_ui::button(keyedText(s, key, fallbacks[k++]), QStringLiteral("hlbStyle_") + homeTileStyleName(style),
-                       style == b_.style ? "filled" : "outlined", body());
+      const bool on = style == b_.style;
+      const QString label = keyedText(s, key, fallbacks[k]);
+      auto* b = home_ui::button(QString(), QStringLiteral("hlbStyle_") + homeTileStyleName(style), on ? "filled" : "outlined", body());
+      b->setToolTip(label);
+      b->setAccessibleName(label);
+      b->setMinimumHeight(58);
+      auto* stack = new QVBoxLayout(b);
+      stack->setContentsMargins(2, 6, 2, 6);
+      stack->setSpacing(2);
+      const QColor ink = on ? QColor(Qt::white) : t.ink;
+      auto* glyph = new QLabel(b);
+      glyph->setAlignment(Qt::AlignCenter);
+      glyph->setPixmap(IconRegistry::pixmap(QString::fromLatin1(glyphs[k++]), 20, on ? ink : t.accent, devicePixelRatioF()));
+      auto* name = new QLabel(label, b);
+      name->setObjectName(QStringLiteral("hlbStyleName"));
+      name->setAlignment(Qt::AlignCenter);
+      QPalette np = name->palette();
+      np.setColor(QPalette::WindowText, ink);
+      name->setPalette(np);
+      for (QLabel* part : {glyph, name}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        stack->addWidget(part);
+      }
       const HomeTileStyle st = style;
       connect(b, &QPushButton::clicked, this, [this, st] { setStyle(st); });
       b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // five share a phone's width

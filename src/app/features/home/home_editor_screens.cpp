@@ -150,4 +150,47 @@ void registerHomeEditorScreens(ProviderContainer& container) {
   });
 }
 
+
+HomeEditorDragGrip::HomeEditorDragGrip(std::function<void(QPoint)> moved, std::function<void(QPoint)> dropped, QWidget* parent)
+    : QWidget(parent), moved_(std::move(moved)), dropped_(std::move(dropped)) {
+  setFixedSize(28, 28);
+  setCursor(Qt::OpenHandCursor);
+}
+
+void HomeEditorDragGrip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(sky().muted);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c) p.drawEllipse(QPointF(10 + c * 8, 8 + r * 6), 1.8, 1.8);
+}
+
+void HomeEditorDragGrip::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  dragging_ = false;
+  start_ = e->globalPosition().toPoint();
+  setCursor(Qt::ClosedHandCursor);
+}
+
+void HomeEditorDragGrip::mouseMoveEvent(QMouseEvent* e) {
+  if (!pressed_) return;
+  const QPoint at = e->globalPosition().toPoint();
+  if (!dragging_ && (at - start_).manhattanLength() < QApplication::startDragDistance()) return;
+  dragging_ = true;
+  if (moved_) moved_(at);
+}
+
+void HomeEditorDragGrip::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  setCursor(Qt::OpenHandCursor);
+  const bool wasDragging = dragging_;
+  dragging_ = false;
+  // Copied: the drop rebuilds the page and deletes this grip.
+  if (wasDragging)
+    if (auto fn = dropped_) fn(e->globalPosition().toPoint());
+}
+
 }  // namespace qirvane

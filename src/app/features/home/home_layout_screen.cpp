@@ -53,57 +53,6 @@ namespace {
 
 constexpr qint64 kStoreDelayMs = 300;
 
-// The grip of a block's header: pressing and moving it drags the block.
-class HomeEditorDragGrip : public QWidget {
- public:
-  HomeEditorDragGrip(std::function<void(QPoint)> moved, std::function<void(QPoint)> dropped, QWidget* parent)
-      : QWidget(parent), moved_(std::move(moved)), dropped_(std::move(dropped)) {
-    setFixedSize(28, 28);
-    setCursor(Qt::OpenHandCursor);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(sky().muted);
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 2; ++c) p.drawEllipse(QPointF(10 + c * 8, 8 + r * 6), 1.8, 1.8);
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
-    pressed_ = true;
-    dragging_ = false;
-    start_ = e->globalPosition().toPoint();
-    setCursor(Qt::ClosedHandCursor);
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (!pressed_) return;
-    const QPoint at = e->globalPosition().toPoint();
-    if (!dragging_ && (at - start_).manhattanLength() < QApplication::startDragDistance()) return;
-    dragging_ = true;
-    if (moved_) moved_(at);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || !pressed_) return;
-    pressed_ = false;
-    setCursor(Qt::OpenHandCursor);
-    const bool wasDragging = dragging_;
-    dragging_ = false;
-    // Copied: the drop rebuilds the screen and deletes this grip.
-    if (wasDragging)
-      if (auto fn = dropped_) fn(e->globalPosition().toPoint());
-  }
-
- private:
-  std::function<void(QPoint)> moved_;
-  std::function<void(QPoint)> dropped_;
-  bool pressed_ = false;
-  bool dragging_ = false;
-  QPoint start_;
-};
-
 }  // namespace
 
 HomeLayoutScreen::HomeLayoutScreen(ProviderContainer& container, QWidget* parent) : HomeEditorPage(parent), container_(&container) {
@@ -542,7 +491,7 @@ void HomeLayoutScreen::render() {
     auto* look = home_ui::iconButton(QStringLiteral("outlined/palette"), QStringLiteral("hlLookBtn"), keyedText(s, "hlLook", "Look"), this, t.accent);
     connect(look, &QToolButton::clicked, this, &HomeLayoutScreen::openLook);
     top->addWidget(look);
-    auto* styles = home_ui::iconButton(QStringLiteral("round/dashboard"), QStringLiteral("hlStylesBtn"), keyedText(s, "hlStyle", "Home style"), this, t.accent);
+    auto* styles = home_ui::iconButton(QStringLiteral("outlined/auto_awesome_mosaic"), QStringLiteral("hlStylesBtn"), keyedText(s, "hlStyle", "Home style"), this, t.accent);
     connect(styles, &QToolButton::clicked, this, &HomeLayoutScreen::openPresets);
     top->addWidget(styles);
   }
@@ -551,9 +500,16 @@ void HomeLayoutScreen::render() {
 
   const HomeLayout l = current();
   QVBoxLayout* col = bodyLayout();
+  auto* hintRow = new QHBoxLayout;
+  hintRow->setSpacing(8);
+  auto* touch = new QLabel(body());
+  touch->setObjectName(QStringLiteral("hlHintIcon"));
+  touch->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/touch_app"), 18, t.muted, devicePixelRatioF()));
+  hintRow->addWidget(touch, 0, Qt::AlignTop);
   auto* hint = new QLabel(keyedText(s, "hlHint", ""), body());
   hint->setWordWrap(true);
-  col->addWidget(hint);
+  hintRow->addWidget(hint, 1);
+  col->addLayout(hintRow);
   for (int i = 0; i < l.blocks.size(); ++i)
     if (l.blocks[i].on) col->addWidget(blockRow(i, l.blocks[i]));
   col->addSpacing(10);

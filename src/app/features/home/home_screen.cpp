@@ -58,10 +58,19 @@
 #include "core/nav/shell_actions.h"
 #include "core/providers/shared_providers.h"
 #include "l10n/text_fields.h"
+#include "features/comms/pull_refresh.h"
+#include "features/common/sync_refresh_button.h"
 
 namespace qirvane {
 
 namespace {
+
+// A pull of the home page: one sync run, however it ends.
+QCoro::Task<> homePullSync(QPointer<ProviderContainer> c) {
+  if (!c) co_return;
+  auto running = c->read(syncNowSeamProvider).runNow();
+  co_await running;
+}
 
 // Measures of the home page.
 struct HomePageStyle {
@@ -199,6 +208,10 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   col->addWidget(scroll_, 1);
+  {
+    QPointer<ProviderContainer> c(&container);
+    puller_ = new PullToRefresh(scroll_, [c] { return homePullSync(c); });
+  }
 
   try {
     container.read(dbProvider);
@@ -640,6 +653,7 @@ QCoro::Task<> homeHooksQuickView(QPointer<QWidget> from, QPointer<ProviderContai
 }  // namespace
 
 void bindHomeHooks(ProviderContainer& container) {
+  bindAnnouncementPictures(container);
   QPointer<ProviderContainer> c(&container);
   setHomeCustomerPicker([c](QWidget* from, std::function<void(const QString& partyId)> picked) {
     spawn(homeHooksPickCustomer(QPointer<QWidget>(from), c, std::move(picked)), from, QStringLiteral("home customer picker"));

@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ProviderContainer;
+class PullToRefresh;
 
 // Where the calling block splits the visible blocks of a layout.
 struct HomeBlockSplit {
@@ -64,6 +65,8 @@ class HomeScreen : public Screen {
   HomeLayoutState layoutState() const;
   // Pushes the shortcut editor and stores its result.
   void openEditShortcuts();
+  // Pulling the page down past its top runs one sync.
+  PullToRefresh* puller() const { return puller_; }
 
  protected:
   void render() override;
@@ -114,6 +117,7 @@ class HomeScreen : public Screen {
   QString duplicatesFor_;
   qint64 duplicateCount_ = 0;
   QScrollArea* scroll_ = nullptr;
+  PullToRefresh* puller_ = nullptr;
   std::shared_ptr<HomeActionIdsWatch> shortcutWatch_;
   QPointer<QObject> shortcutContext_;
   std::shared_ptr<Watch<std::optional<QString>>> layoutWatch_;

@@ -57,7 +57,7 @@ SyncWhyLine::SyncWhyLine(ProviderContainer& container, bool stuck, QWidget* pare
   label_->setObjectName(QStringLiteral("syncWhyLine"));
   label_->setWordWrap(true);
   QFont f = label_->font();
-  f.setPixelSize(12);
+  f.setPointSizeF(11.5 * 0.75);
   label_->setFont(f);
   QPalette pal = label_->palette();
   pal.setColor(QPalette::WindowText, sky().muted);
@@ -206,7 +206,7 @@ void OutboxWarningBanner::paintEvent(QPaintEvent*) {
     p.setPen(QPen(sky().warn, 2));
     p.drawArc(icon.adjusted(2, 2, -2, -2), 90 * 16, 270 * 16);
   } else {
-    p.drawPixmap(icon.topLeft(), IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 20, sky().warn, devicePixelRatioF()));
+    p.drawPixmap(icon.topLeft(), IconRegistry::pixmap(QStringLiteral("round/sync"), 20, sky().warn, devicePixelRatioF()));
   }
 }
 

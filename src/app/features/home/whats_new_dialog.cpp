@@ -3,6 +3,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
+#include <QPointer>
+#include <QPainter>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -12,6 +16,7 @@
 #include "core/l10n/strings.h"
 #include "core/platform/facades.h"
 #include "core/theme/icons.h"
+#include "core/util/animation_speed.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/whatsnew/release_notes.h"
@@ -68,6 +73,14 @@ WhatsNewDialog::WhatsNewDialog(const Strings& s, bool english, QWidget* parent) 
   header->setPalette(hp);
   auto* hl = new QHBoxLayout(header);
   hl->setContentsMargins(18, 16, 10, 16);
+  hl->setSpacing(12);
+  auto* sparkle = new QLabel(header);
+  sparkle->setObjectName(QStringLiteral("whatsNewSparkle"));
+  sparkle->setFixedSize(40, 40);
+  sparkle->setAlignment(Qt::AlignCenter);
+  sparkle->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/auto_awesome"), 22, Qt::white, devicePixelRatioF()));
+  sparkle->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 46); border-radius: 12px;"));
+  hl->addWidget(sparkle, 0, Qt::AlignVCenter);
   auto* titles = new QVBoxLayout;
   titles->addWidget(label(s[Txt::whatsNew], header, 19, QFont::ExtraBold, Qt::white));
   titles->addWidget(label(s[Txt::whatChangedEachUpdate], header, 13, QFont::Normal, QColor(255, 255, 255, 220)));
@@ -99,7 +112,14 @@ WhatsNewDialog::WhatsNewDialog(const Strings& s, bool english, QWidget* parent) 
       ll->addWidget(line);
     }
     auto* top = new QHBoxLayout;
-    top->addWidget(label(u"v"_qs + version, list, 11, QFont::ExtraBold, t.accent));
+    QLabel* chip = label(u"v"_qs + version, list, 11, QFont::ExtraBold, t.accent);
+    chip->setObjectName(QStringLiteral("whatsNewVersion"));
+    chip->setWordWrap(false);
+    chip->setContentsMargins(8, 2, 8, 2);
+    QColor chipFill = t.accent;
+    chipFill.setAlphaF(0.14);
+    chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px;").arg(chipFill.name(QColor::HexArgb)));
+    top->addWidget(chip);
     top->addWidget(label(QString::fromUtf16(note.dateLabel), list, 11, QFont::Normal, t.muted), 1);
     ll->addLayout(top);
     ll->addWidget(label(QString::fromUtf16(note.title), list, 14, QFont::Bold, t.ink));
@@ -123,6 +143,7 @@ WhatsNewDialog::WhatsNewDialog(const Strings& s, bool english, QWidget* parent) 
   auto* read = new QPushButton(s[Txt::readFullDetails], this);
   read->setObjectName(QStringLiteral("whatsNewReadNewest"));
   read->setProperty("qirvaneButton", QStringLiteral("filled"));
+  read->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/menu_book"), 18, Qt::white, devicePixelRatioF())));
   const QString newestUrl = updateArticleUrl(newest, english);
   links_.prepend(newestUrl);
   connect(read, &QPushButton::clicked, this, [this, newestUrl] { spawn(openArticle(newestUrl), this, QStringLiteral("release article")); });
@@ -146,10 +167,60 @@ WhatsNewDialog::WhatsNewDialog(const Strings& s, bool english, QWidget* parent) 
   resize(440, parent && parent->window() ? int(parent->window()->height() * 0.82) : 640);
 }
 
+namespace {
+
+// The window dimmed to 55 % black behind the dialog; a click on it closes the dialog.
+class WhatsNewBarrier : public QWidget {
+ public:
+  WhatsNewBarrier(QWidget* window, QDialog* dialog) : QWidget(window), dialog_(dialog) {
+    setObjectName(QStringLiteral("whatsNewBarrier"));
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 140));
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && dialog_) dialog_->accept();
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, e);
+  }
+
+ private:
+  QPointer<QDialog> dialog_;
+};
+
+}  // namespace
+
 void showWhatsNewDialog(QWidget* context, const Strings& s, bool english) {
-  auto* dialog = new WhatsNewDialog(s, english, context ? context->window() : nullptr);
+  QWidget* window = context ? context->window() : nullptr;
+  auto* dialog = new WhatsNewDialog(s, english, window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->open();
+  if (!window) {
+    dialog->open();
+    return;
+  }
+  // The barrier stands in for the modality: it takes every click on the window.
+  auto* barrier = new WhatsNewBarrier(window, dialog);
+  QObject::connect(dialog, &QDialog::finished, barrier, &QObject::deleteLater);
+  QObject::connect(dialog, &QObject::destroyed, barrier, &QObject::deleteLater);
+  barrier->show();
+  barrier->raise();
+  dialog->setModal(false);
+  dialog->setWindowOpacity(0.0);
+  dialog->show();
+  auto* fade = new QPropertyAnimation(dialog, "windowOpacity", dialog);
+  fade->setDuration(AnimationSpeed::scaled(260));
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  fade->setEasingCurve(QEasingCurve::OutCubic);
+  AnimationSpeed::start(fade, true);
 }
 
 }  // namespace qirvane

@@ -77,12 +77,6 @@ QCoro::Task<> verifyBulkDelete(QPointer<ProviderContainer> container, QString co
   co_await checking;
 }
 
-QCoro::Task<> copyText(QPointer<QWidget> screen, QString text, QString done) {
-  auto copying = Clipboard().setText(text);
-  co_await copying;
-  if (screen) showSnack(screen, done);
-}
-
 struct OpeningChoice {
   QString amount;
   std::optional<QDateTime> date;
@@ -102,12 +96,6 @@ QString WalletDetailScreen::detailsText() const {
   }
   return walletDetailsText(pdf::pdfDocConfig(settings, QStringLiteral("wallet_details")), *container_->read(stringsProvider),
                            bizName, {*wallet_}, QString::fromLatin1(AppConfigRepo::kProductSite));
-}
-
-void WalletDetailScreen::copyDetails() {
-  if (!container_ || !wallet_) return;
-  spawn(copyText(this, detailsText(), (*container_->read(stringsProvider))[Txt::copied]), this,
-        QStringLiteral("copy account details"));
 }
 
 void WalletDetailScreen::openFilters() {
@@ -298,10 +286,10 @@ QCoro::Task<> WalletDetailScreen::openingMenuTask(QPointer<WalletDetailScreen> s
   const Strings& s = *self->container_->read(stringsProvider);
   const Wallet w = *self->wallet_;
   QList<SheetAction> actions;
-  actions.append(SheetAction{QStringLiteral("round/edit"), keyed(s, "walOpenEdit"), std::nullopt, [self] {
+  actions.append(SheetAction{QStringLiteral("outlined/payments"), keyed(s, "walOpenEdit"), std::nullopt, [self] {
                                if (self) spawn(openingSheetTask(self), self, QStringLiteral("wallet opening sheet"));
                              }, {}, false, QStringLiteral("walOpenEditRow")});
-  actions.append(SheetAction{QStringLiteral("outlined/history"), keyed(s, "walOpenDate"),
+  actions.append(SheetAction{QStringLiteral("outlined/calendar_month"), keyed(s, "walOpenDate"),
                              w.openingAsOf() ? formatDate(*w.openingAsOf()) : keyed(s, "walOpenNoDate"), [self] {
                                if (self) spawn(pickOpeningDateTask(self), self, QStringLiteral("wallet opening date"));
                              }, {}, false, QStringLiteral("walOpenDateRow")});

@@ -38,6 +38,9 @@
 #include "core/util/errors.h"
 #include "core/util/animation_speed.h"
 #include "features/common/action_sheet.h"
+#include "features/common/chip_flow.h"
+#include "features/common/image_viewer.h"
+#include "features/common/stored_image.h"
 #include "features/common/control_support.h"
 #include "features/common/email_code_confirm.h"
 #include "features/common/snack_bar.h"
@@ -45,6 +48,7 @@
 #include "features/common/wallet_cards.h"
 #include "features/common/wallet_controls.h"
 #include "features/wallets/wallet_details.h"
+#include "features/wallets/wallet_details_card.h"
 #include "features/wallets/wallet_filter_page.h"
 #include "features/common/wallet_providers.h"
 #include "features/common/money_screen_kit.h"
@@ -106,23 +110,46 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   detailsToggle_->setObjectName(QStringLiteral("walletDetailsStrip"));
   detailsToggle_->setProperty("qirvaneButton", QStringLiteral("outlined"));
   detailsToggle_->setMinimumHeight(44);
+  {
+    auto* tl = new QHBoxLayout(detailsToggle_);
+    tl->setContentsMargins(14, 0, 12, 0);
+    tl->setSpacing(10);
+    stripIcon_ = new QLabel(detailsToggle_);
+    stripText_ = new QLabel(detailsToggle_);
+    stripText_->setObjectName(QStringLiteral("walletDetailsStripText"));
+    stripChevron_ = new QLabel(detailsToggle_);
+    for (QLabel* part : {stripIcon_, stripText_, stripChevron_}) part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tl->addWidget(stripIcon_);
+    tl->addWidget(stripText_, 1);
+    tl->addWidget(stripChevron_);
+  }
   connect(detailsToggle_, &QPushButton::clicked, this, [this] {
     detailsOpen_ = !detailsOpen_;
     scheduleRender();
   });
   bl->addWidget(detailsToggle_);
-  details_ = new QLabel(body_);
-  details_->setObjectName(QStringLiteral("walletDetailsCard"));
-  details_->setWordWrap(true);
-  details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  details_->setContentsMargins(14, 10, 14, 10);
-  details_->setAutoFillBackground(true);
+  details_ = new QWidget(body_);
+  details_->setObjectName(QStringLiteral("walletDetailsOpen"));
+  {
+    auto* dl = new QVBoxLayout(details_);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->setSpacing(8);
+    cardHost_ = new QVBoxLayout;
+    cardHost_->setContentsMargins(0, 0, 0, 0);
+    dl->addLayout(cardHost_);
+    photos_ = new ChipFlow(details_, 8);
+    photos_->setObjectName(QStringLiteral("walletDetailsPhotos"));
+    dl->addWidget(photos_);
+    hideDetails_ = new QPushButton(details_);
+    hideDetails_->setObjectName(QStringLiteral("walletDetailsHide"));
+    hideDetails_->setProperty("qirvaneButton", QStringLiteral("text"));
+    connect(hideDetails_, &QPushButton::clicked, this, [this] {
+      detailsOpen_ = false;
+      scheduleRender();
+    });
+    dl->addWidget(hideDetails_, 0, Qt::AlignLeft);
+  }
   bl->addWidget(details_);
-  copyDetails_ = new QPushButton(body_);
-  copyDetails_->setObjectName(QStringLiteral("walletDetailsCopy"));
-  copyDetails_->setProperty("qirvaneButton", QStringLiteral("text"));
-  connect(copyDetails_, &QPushButton::clicked, this, [this] { copyDetails(); });
-  bl->addWidget(copyDetails_);
   search_ = new QLineEdit(body_);
   search_->setObjectName(QStringLiteral("walletDetailSearch"));
   search_->setClearButtonEnabled(true);
@@ -401,28 +428,55 @@ void WalletDetailScreen::render() {
                      (walletHasDetails(*wallet_, s) || hasPhoto);
   detailsToggle_->setVisible(strip && !detailsOpen_);
   details_->setVisible(strip && detailsOpen_);
-  copyDetails_->setVisible(strip && detailsOpen_);
-  copyDetails_->setText(s[Txt::copy]);
-  if (strip) {
+  if (strip && !detailsOpen_) {
     const QString number = prettyAccountNo(wallet_->accountNo().value_or(QString()));
-    detailsToggle_->setText((number.isEmpty() ? s[Txt::accountDetails] : number) + QStringLiteral("   \u25BE"));
-    QStringList lines;
-    lines << QStringLiteral("<b>") + walletTopName(*wallet_, walletDisplayName(s, *wallet_)).toHtmlEscaped() +
-                 QStringLiteral("</b>");
-    if (!number.isEmpty()) lines << s[Txt::accountNumber].toHtmlEscaped() + QStringLiteral(": ") + number.toHtmlEscaped();
-    for (const auto& [label, value] : walletDetailRows(*wallet_, s))
-      lines << label.toHtmlEscaped() + QStringLiteral(": ") + value.toHtmlEscaped();
-    lines << QStringLiteral("<a href=\"hide\">") + s[Txt::hideDetails].toHtmlEscaped() + QStringLiteral("</a>");
-    details_->setText(lines.join(QStringLiteral("<br>")));
-    QPalette dp = details_->palette();
-    dp.setColor(QPalette::Window, t.card);
-    dp.setColor(QPalette::WindowText, t.ink);
-    details_->setPalette(dp);
-    details_->disconnect(this);
-    connect(details_, &QLabel::linkActivated, this, [this] {
-      detailsOpen_ = false;
-      scheduleRender();
-    });
+    stripIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/credit_card"), 20, t.primary, devicePixelRatioF()));
+    stripText_->setText(number.isEmpty() ? s[Txt::accountDetails] : number);
+    stripText_->setFont(walletFont(14, 700));
+    stripChevron_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/expand_more"), 20, t.muted, devicePixelRatioF()));
+  }
+  if (strip && detailsOpen_) {
+    const QString name = walletDisplayName(s, *wallet_);
+    const QString copyAll = detailsText();
+    const QString key = QStringList{wallet_->id(), name, copyAll, wallet_->customFieldsJson(), s[Txt::copied],
+                                    t.heroStart.name()}
+                            .join(QChar(0x1f));
+    if (key != detailsKey_) {
+      detailsKey_ = key;
+      while (QLayoutItem* item = cardHost_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+      }
+      QPointer<WalletDetailScreen> self(this);
+      cardHost_->addWidget(new WalletDetailsCard(*wallet_, s, name, true, copyAll,
+                                                 [self] {
+                                                   if (self) showSnack(self, currentStrings()[Txt::copied]);
+                                                 },
+                                                 details_));
+      photos_->clear();
+      for (const WalletField& f : decodeWalletFields(wallet_->customFieldsJson())) {
+        if (f.type != u"photo" || f.value.isEmpty()) continue;
+        auto* thumb = new QPushButton(photos_);
+        thumb->setObjectName(QStringLiteral("walletDetailsPhoto"));
+        thumb->setFixedSize(56, 56);
+        thumb->setFlat(true);
+        thumb->setCursor(Qt::PointingHandCursor);
+        thumb->setToolTip(f.label);
+        auto* hl = new QHBoxLayout(thumb);
+        hl->setContentsMargins(0, 0, 0, 0);
+        auto* img = new R2Image(*container_, f.value, ImageFit::cover, true, thumb);
+        img->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hl->addWidget(img);
+        const QString ref = f.value;
+        connect(thumb, &QPushButton::clicked, this, [this, ref] {
+          spawn(showImagePreview(this, std::nullopt, ref), this, QStringLiteral("wallet detail photo"));
+        });
+        photos_->add(thumb);
+      }
+    }
+    photos_->setVisible(!photos_->items().isEmpty());
+    hideDetails_->setText(s[Txt::hideDetails]);
+    hideDetails_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/expand_less"), 18, t.primary, devicePixelRatioF())));
   }
 
   search_->setVisible(entries);

@@ -28,6 +28,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class ChipFlow;
 class ProviderContainer;
 class WalletAppBar;
 class WalletDetailHeader;
@@ -67,7 +68,6 @@ class WalletDetailScreen : public Screen {
   void openOpeningMenu();
   // The account's details as the copied text.
   QString detailsText() const;
-  void copyDetails();
   // Builds and presents the statement of what the list covers.
   void statement(bool asPng);
 
@@ -122,8 +122,14 @@ class WalletDetailScreen : public Screen {
   WalletDetailHeader* header_;
   QPushButton* drawerTransfer_;
   QPushButton* detailsToggle_;
-  QLabel* details_;
-  QPushButton* copyDetails_;
+  QLabel* stripIcon_;
+  QLabel* stripText_;
+  QLabel* stripChevron_;
+  QWidget* details_;
+  QVBoxLayout* cardHost_;
+  ChipFlow* photos_;
+  QPushButton* hideDetails_;
+  QString detailsKey_;  // what the open card was built from
   QLineEdit* search_;
   QWidget* chips_;
   QHBoxLayout* chipsLayout_;

@@ -1,6 +1,8 @@
 #include "features/wallets/wallet_details_share.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -23,7 +25,10 @@
 #include "features/common/snack_bar.h"
 #include "features/common/wallet_cards.h"
 #include "features/common/wallet_controls.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/wallets/wallet_details.h"
+#include "features/wallets/wallet_details_card.h"
 #include "features/common/money_screen_kit.h"
 #include "features/common/wallet_screen_logic.h"
 #include "features/common/wallet_statement_pdf.h"
@@ -31,6 +36,60 @@
 namespace qirvane {
 
 using db::Wallet;
+
+namespace {
+
+// One account of the pick sheet: its details card, dimmed while left out, with a round
+// mark in its top corner (a check on a white disc when chosen).
+class WalletPickItem : public QWidget {
+ public:
+  WalletPickItem(const Wallet& w, bool chosen, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), chosen_(chosen), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    const Strings& s = currentStrings();
+    card_ = new WalletDetailsCard(w, s, walletDisplayName(s, w), false, {}, {}, this);
+    l->addWidget(card_);
+    if (!chosen) {
+      auto* dim = new QGraphicsOpacityEffect(card_);
+      dim->setOpacity(0.45);
+      card_->setGraphicsEffect(dim);
+    }
+    mark_ = new QLabel(this);
+    mark_->setObjectName(QStringLiteral("walletPickMark"));
+    mark_->setFixedSize(22, 22);
+    mark_->setAlignment(Qt::AlignCenter);
+    mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QColor disc(Qt::white);
+    if (!chosen) disc.setAlphaF(0.25);
+    mark_->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(disc.name(QColor::HexArgb)));
+    if (chosen) mark_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/check"), 16, sky().primary, devicePixelRatioF()));
+  }
+  bool chosen() const { return chosen_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int x = layoutDirection() == Qt::RightToLeft ? 10 : width() - 10 - mark_->width();
+    mark_->move(x, 10);
+    mark_->raise();
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->setAccepted(e->button() == Qt::LeftButton); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) {
+      std::function<void()> tap = onTap_;  // the tap rebuilds the list
+      tap();
+    }
+  }
+
+ private:
+  bool chosen_;
+  std::function<void()> onTap_;
+  WalletDetailsCard* card_;
+  QLabel* mark_;
+};
+
+}  // namespace
 
 WalletPickSheet::WalletPickSheet(QList<Wallet> candidates, QWidget* parent)
     : QDialog(parent), candidates_(std::move(candidates)) {
@@ -95,8 +154,7 @@ void WalletPickSheet::rebuild() {
   }
   for (const Wallet& w : candidates_) {
     const QString id = w.id();
-    auto* card = new WalletCard(w, QStringLiteral("PKR"), false, [this, id] { toggle(id); }, list_->parentWidget());
-    card->setSelectedLook(chosen_.contains(id));
+    auto* card = new WalletPickItem(w, chosen_.contains(id), [this, id] { toggle(id); }, list_->parentWidget());
     card->setObjectName(QStringLiteral("walletPick_") + id);
     list_->addWidget(card);
   }

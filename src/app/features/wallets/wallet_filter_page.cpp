@@ -2,26 +2,33 @@
 #include "features/common/date_pick.h"
 #include "features/wallets/wallet_filter_page.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
+#include "features/common/khata_filter_date_sheet.h"
 #include "features/common/wallet_controls.h"
 #include "features/common/money_screen_kit.h"
 
@@ -74,6 +81,13 @@ class WalletFilterBody : public QWidget {
     const Strings& s = currentStrings();
     auto* l = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
+    auto* back = new QToolButton(this);
+    back->setObjectName(QStringLiteral("walletFilterBack"));
+    back->setAutoRaise(true);
+    back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink, devicePixelRatioF())));
+    back->setIconSize(QSize(22, 22));
+    connect(back, &QToolButton::clicked, dialog_, &QDialog::reject);
+    head->addWidget(back);
     auto* title = new QLabel(s[Txt::filters], this);
     title->setFont(walletFont(18, 800));
     clear_ = new QPushButton(s[Txt::clear], this);
@@ -96,8 +110,23 @@ class WalletFilterBody : public QWidget {
     scroll->setWidget(inner);
     l->addWidget(scroll, 1);
 
-    dateChips_ = section(inner, QStringLiteral("outlined/history"), s[Txt::date], s[Txt::showEntriesOneTime], &dateTile_);
-    if (args_.showKind) kindChips_ = section(inner, QStringLiteral("outlined/swap_horiz"), s[Txt::kindOfEntry], s[Txt::moneyInOutOneKind], &kindTile_);
+    dateChips_ = section(inner, QStringLiteral("outlined/calendar_month"), s[Txt::date], s[Txt::showEntriesOneTime], &dateTile_);
+    if (args_.showKind) {
+      // The direction chips and the kinds wrap each on their own lines.
+      auto* kinds = new QWidget(inner);
+      auto* kl = new QVBoxLayout(kinds);
+      kl->setContentsMargins(0, 0, 0, 0);
+      kl->setSpacing(10);
+      dirChips_ = new ChipFlow(kinds);
+      dirChips_->setObjectName(QStringLiteral("walletFilterDirections"));
+      kindChips_ = new ChipFlow(kinds);
+      kindChips_->setObjectName(QStringLiteral("walletFilterKinds"));
+      kl->addWidget(dirChips_);
+      kl->addWidget(kindChips_);
+      kindTile_ = new FilterTile(QStringLiteral("round/swap_vert"), s[Txt::kindOfEntry], s[Txt::moneyInOutOneKind], false,
+                                 {}, false, false, std::nullopt, kinds, inner);
+      sections_->addWidget(kindTile_);
+    }
     if (args_.showAmount) {
       auto* host = new QWidget(inner);
       auto* hl = new QHBoxLayout(host);
@@ -107,20 +136,37 @@ class WalletFilterBody : public QWidget {
         *e = new QLineEdit(host);
         capMoneyInput(*e);
         hl->addWidget(*e, 1);
+        // The currency stays before the typed amount, drawn where the field keeps its
+        // leading mark so that the text never runs under it.
+        const QFont pf = (*e)->font();
+        const QFontMetricsF fm(pf);
+        const qreal dpr = devicePixelRatioF();
+        QPixmap mark(QSize(int(std::ceil(fm.horizontalAdvance(symbol))) + 2, int(std::ceil(fm.height()))) * dpr);
+        mark.setDevicePixelRatio(dpr);
+        mark.fill(Qt::transparent);
+        {
+          QPainter p(&mark);
+          p.setFont(pf);
+          p.setPen(sky().muted);
+          p.drawText(QRectF(QPointF(0, 0), QSizeF(mark.size()) / dpr), Qt::AlignLeft | Qt::AlignVCenter, symbol);
+        }
+        QAction* prefix = (*e)->addAction(QIcon(mark), QLineEdit::LeadingPosition);
+        prefix->setObjectName(QStringLiteral("walletFilterPrefix"));
+        prefix->setText(symbol.trimmed());
       }
       min_->setObjectName(QStringLiteral("walletFilterMin"));
       max_->setObjectName(QStringLiteral("walletFilterMax"));
-      min_->setPlaceholderText(symbol + s[Txt::ledFrom]);
-      max_->setPlaceholderText(symbol + s[Txt::ledTo]);
+      min_->setPlaceholderText(s[Txt::ledFrom]);
+      max_->setPlaceholderText(s[Txt::ledTo]);
       if (f_.minPaisa) min_->setText(rupeesFromPaisa(*f_.minPaisa));
       if (f_.maxPaisa) max_->setText(rupeesFromPaisa(*f_.maxPaisa));
       for (QLineEdit* e : {min_, max_})
         connect(e, &QLineEdit::textEdited, this, [this] { set(walletApplyAmounts(f_, min_->text(), max_->text())); });
-      amountTile_ = new FilterTile(QStringLiteral("round/tag"), s[Txt::amountBetween], s[Txt::findBigOnesFast], false,
+      amountTile_ = new FilterTile(QStringLiteral("outlined/payments"), s[Txt::amountBetween], s[Txt::findBigOnesFast], false,
                                    {}, true, false, std::nullopt, host, inner);
       sections_->addWidget(amountTile_);
     }
-    if (args_.showSort) sortChips_ = section(inner, QStringLiteral("round/tune"), s[Txt::sort], s[Txt::whichEntryFirst], &sortTile_);
+    if (args_.showSort) sortChips_ = section(inner, QStringLiteral("round/sort"), s[Txt::sort], s[Txt::whichEntryFirst], &sortTile_);
     if (args_.showAddedBy) byChips_ = section(inner, QStringLiteral("filled/person"), s[Txt::addedBy], s[Txt::whoWroteEntry], &byTile_);
     sections_->addStretch(1);
 
@@ -155,9 +201,11 @@ class WalletFilterBody : public QWidget {
     return flow;
   }
 
-  static void chip(ChipFlow* flow, const QString& label, bool selected, std::function<void()> onTap, const QString& key = {}) {
-    flow->add(new FilterChip(label, selected, std::move(onTap), QString(), key, flow));
+  static void chip(ChipFlow* flow, const QString& label, bool selected, std::function<void()> onTap, const QString& key = {},
+                   const QString& icon = {}) {
+    flow->add(new FilterChip(label, selected, std::move(onTap), icon, key, flow));
   }
+
 
   void refresh() {
     const Strings& s = currentStrings();
@@ -175,9 +223,10 @@ class WalletFilterBody : public QWidget {
     }, QStringLiteral("walletFilterAny"));
     chip(dateChips_, dateOn ? walletDateSummary(f_) : s[Txt::chooseDates], dateOn,
          [this] { spawn(chooseDates(this), this, QStringLiteral("wallet filter dates")); },
-         QStringLiteral("walletFilterDates"));
+         QStringLiteral("walletFilterDates"), QStringLiteral("outlined/calendar_month"));
     dateTile_->setState(FilterTileState{dateOn, walletDateSummary(f_)});
     if (kindChips_) {
+      dirChips_->clear();
       kindChips_->clear();
       QStringList badge;
       if (args_.showDirection) {
@@ -185,12 +234,12 @@ class WalletFilterBody : public QWidget {
         if (f_.direction == u"out") badge << s[Txt::moneyOut];
         for (const QString& dir : {QStringLiteral("in"), QStringLiteral("out")}) {
           const bool on = f_.direction == dir;
-          chip(kindChips_, dir == u"in" ? s[Txt::onlyMoneyIn] : s[Txt::onlyMoneyOut], on, [this, dir, on] {
+          chip(dirChips_, dir == u"in" ? s[Txt::onlyMoneyIn] : s[Txt::onlyMoneyOut], on, [this, dir, on] {
             WalletTxFilter::Changes c;
             if (on) c.clearDirection = true;
             else c.direction = dir;
             set(f_.copyWith(c));
-          }, QStringLiteral("walletFilterDir_") + dir);
+          }, QStringLiteral("walletFilterDir_") + dir, dir == u"in" ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east"));
         }
       }
       for (const QString& src : args_.sources) {
@@ -202,6 +251,8 @@ class WalletFilterBody : public QWidget {
           set(f_.copyWith(c));
         }, QStringLiteral("walletFilterSource_") + src);
       }
+      dirChips_->setVisible(args_.showDirection);
+      kindChips_->setVisible(!args_.sources.isEmpty());
       if (f_.source) badge << (args_.labelOf ? args_.labelOf(*f_.source) : *f_.source);
       kindTile_->setState(FilterTileState{bool(f_.source) || (args_.showDirection && f_.direction), badge.join(QStringLiteral(" \u00B7 "))});
     }
@@ -256,22 +307,28 @@ class WalletFilterBody : public QWidget {
   }
 
   static QCoro::Task<> chooseDates(QPointer<WalletFilterBody> self) {
-    const QDate today = Clock::current().now().toLocalTime().date();
-    const QDate last(today.year() + 5, 1, 1);
-    const QDate startFrom = self->f_.from ? self->f_.from->date() : today;
-    auto askFrom = pickDate(self, startFrom, QDate(2015, 1, 1), last);
-    const auto from = co_await askFrom;
-    if (!self || !from) co_return;
-    const QDate startTo = self->f_.to ? self->f_.to->date() : *from;
-    auto askTo = pickDate(self, std::max(startTo, *from), *from, last);
-    const auto to = co_await askTo;
-    if (!self || !to) co_return;
+    if (!self) co_return;
+    const Strings& s = currentStrings();
+    FilterDateSheetArgs a;
+    a.firstDate = QDate(2015, 1, 1);
+    a.lastDate = QDate(Clock::current().now().toLocalTime().date().year() + 5, 1, 1);
+    a.mode = QStringLiteral("past");
+    a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
+    a.hint = s[Txt::showEntriesOneTime];
+    if (self->f_.from) a.initialFrom = self->f_.from->toLocalTime().date();
+    if (self->f_.to) a.initialTo = self->f_.to->toLocalTime().date();
+    auto asking = showFilterDateSheet(self, a);
+    const std::optional<FilterDateResult> r = co_await asking;
+    if (!self || !r) co_return;
     WalletTxFilter::Changes c;
     c.clearDates = true;
     WalletTxFilter next = self->f_.copyWith(c);
-    next.from = QDateTime(*from, QTime(0, 0));
-    next.to = QDateTime(*to, QTime(23, 59, 59));
-    next.periodKey = QStringLiteral("custom");
+    // A sheet answered with neither date clears them.
+    if (r->from || r->to) {
+      if (r->from) next.from = QDateTime(*r->from, QTime(0, 0));
+      if (r->to) next.to = QDateTime(*r->to, QTime(23, 59, 59));
+      next.periodKey = QStringLiteral("custom");
+    }
     self->set(next);
   }
 
@@ -282,6 +339,7 @@ class WalletFilterBody : public QWidget {
   QLabel* count_;
   QVBoxLayout* sections_;
   ChipFlow* dateChips_ = nullptr;
+  ChipFlow* dirChips_ = nullptr;
   ChipFlow* kindChips_ = nullptr;
   ChipFlow* sortChips_ = nullptr;
   ChipFlow* byChips_ = nullptr;

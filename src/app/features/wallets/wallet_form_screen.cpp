@@ -1,5 +1,8 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/date_pick.h"
+#include "features/common/image_viewer.h"
+#include "features/common/party_support.h"
+#include "features/common/stored_image.h"
 #include "features/wallets/wallet_form_screen.h"
 
 #include <QCheckBox>
@@ -7,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -32,6 +37,7 @@
 #include "core/util/errors.h"
 #include "core/format/money_format.h"
 #include "core/sync/request_sync.h"
+#include "features/common/control_seams.h"
 #include "features/common/control_support.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
@@ -72,6 +78,23 @@ WalletTextBox* textBox(QWidget* parent, const char* name, int limit) {
   return b;
 }
 
+// A detail row that answers a click anywhere outside its own buttons and field.
+class WalletFieldTapRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void()> onTap;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->setAccepted(e->button() == Qt::LeftButton); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()) || !onTap) return;
+    std::function<void()> tap = onTap;  // the tap may rebuild the rows
+    tap();
+  }
+};
+
+bool walletPhotoIsPlaceholder(const QString& ref) { return ref.startsWith(QLatin1String("local://")); }
+
 }  // namespace
 
 WalletFormScreen::WalletFormScreen(ProviderContainer& container, std::optional<QString> id, bool drawer,
@@ -107,6 +130,17 @@ WalletFormScreen::WalletFormScreen(ProviderContainer& container, std::optional<Q
     pill->setCheckable(true);
     pill->setMinimumHeight(64);
     pill->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The kind's icon over its name.
+    auto* stack = new QVBoxLayout(pill);
+    stack->setContentsMargins(4, 6, 4, 6);
+    stack->setSpacing(2);
+    for (const char* part : {"walletKindIcon", "walletKindName"}) {
+      auto* l = new QLabel(pill);
+      l->setObjectName(QString::fromLatin1(part));
+      l->setAlignment(Qt::AlignCenter);
+      l->setAttribute(Qt::WA_TransparentForMouseEvents);
+      stack->addWidget(l);
+    }
     connect(pill, &QPushButton::clicked, this, [this, k] { setKind(k); });
     kl->addWidget(pill, 1);
     kindPills_.append(pill);
@@ -266,7 +300,10 @@ void WalletFormScreen::fill(const db::Wallet& w) {
   opening_->edit()->setText(in.opening);
   setOpeningDate(in.openingAsOf);
   rows_.clear();
-  for (const WalletFormRow& r : in.rows) rows_.push_back(Row{r});
+  for (const WalletFormRow& r : in.rows) {
+    appendRow(r);
+    if (r.type == u"photo") rows_.back().loaded = r.value;
+  }
   rebuildRows();
 }
 
@@ -281,7 +318,7 @@ void WalletFormScreen::mergeTemplates() {
   const auto defs = Phase1Queries(container_->read(dbProvider)).autoAddFieldDefs(*biz, QStringLiteral("wallet"));
   for (const auto& d : defs) {
     if (before.contains(d.label().toLower())) continue;
-    rows_.push_back(Row{WalletFormRow{d.label(), d.type(), QString(), d.id()}});
+    appendRow(WalletFormRow{d.label(), d.type(), QString(), d.id()});
   }
   rebuildRows();
 }
@@ -298,24 +335,31 @@ void WalletFormScreen::rebuildRows() {
   const Strings& s = currentStrings();
   for (size_t i = 0; i < rows_.size(); ++i) {
     Row& r = rows_[i];
-    auto* w = new QWidget(rowsLayout_->parentWidget());
+    auto* w = new WalletFieldTapRow(rowsLayout_->parentWidget());
     w->setObjectName(QStringLiteral("walletFieldRow%1").arg(i));
+    w->setCursor(Qt::PointingHandCursor);
     auto* hl = new QHBoxLayout(w);
     hl->setContentsMargins(12, 6, 6, 6);
-    auto* icon = new QLabel(w);
-    const QString glyph = r.data.type == u"number" ? QStringLiteral("round/tag")
-                          : r.data.type == u"photo" ? QStringLiteral("round/photo_camera")
-                                                    : QStringLiteral("round/text_fields");
-    icon->setPixmap(IconRegistry::pixmap(glyph, 20, t.muted, devicePixelRatioF()));
-    hl->addWidget(icon);
+    const bool photo = r.data.type == u"photo";
+    if (photo) {
+      hl->addWidget(photoThumb(r, int(i), w));
+    } else {
+      auto* icon = new QLabel(w);
+      const QString glyph = r.data.type == u"number" ? QStringLiteral("round/tag") : QStringLiteral("round/text_fields");
+      icon->setPixmap(IconRegistry::pixmap(glyph, 20, t.muted, devicePixelRatioF()));
+      hl->addWidget(icon);
+    }
     auto* col = new QVBoxLayout;
     auto* label = new QLabel(r.data.label, w);
     label->setFont(walletFont(12, 700));
     col->addWidget(label);
     r.edit = nullptr;
-    if (r.data.type == u"photo") {
-      auto* state = new QLabel(r.data.value.isEmpty() ? s[Txt::tapToAddPhoto] : s[Txt::pPhoto], w);
+    if (photo) {
+      auto* state = new QLabel(rowHasPhoto(int(i)) ? s[Txt::pPhoto] : s[Txt::tapToAddPhoto], w);
+      state->setObjectName(QStringLiteral("walletFieldPhotoState%1").arg(i));
       col->addWidget(state);
+      const int serial = r.serial;
+      w->onTap = [this, serial] { tapRowTexts(rowAt(serial)); };
     } else {
       auto* edit = new QLineEdit(w);
       edit->setObjectName(QStringLiteral("walletFieldEdit%1").arg(i));
@@ -325,6 +369,10 @@ void WalletFormScreen::rebuildRows() {
       edit->setText(r.data.value);
       r.edit = edit;
       col->addWidget(edit);
+      QPointer<QLineEdit> focusing(edit);
+      w->onTap = [focusing] {
+        if (focusing) focusing->setFocus(Qt::MouseFocusReason);
+      };
     }
     hl->addLayout(col, 1);
     auto* remove = new QToolButton(w);
@@ -339,6 +387,129 @@ void WalletFormScreen::rebuildRows() {
   }
 }
 
+void WalletFormScreen::appendRow(WalletFormRow data) {
+  Row r;
+  r.data = std::move(data);
+  r.serial = ++nextSerial_;
+  rows_.push_back(std::move(r));
+}
+
+int WalletFormScreen::rowAt(int serial) const {
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].serial == serial) return int(i);
+  return -1;
+}
+
+bool WalletFormScreen::rowHasPhoto(int index) const {
+  if (index < 0 || index >= rowCount()) return false;
+  const Row& r = rows_[size_t(index)];
+  return !r.bytes.isEmpty() || !r.data.value.isEmpty();
+}
+
+// The 40-point thumbnail: the photo picked here, else the stored one, else a camera.
+QWidget* WalletFormScreen::photoThumb(const Row& r, int index, QWidget* parent) {
+  const SkyTokens& t = sky();
+  auto* b = new QPushButton(parent);
+  b->setObjectName(QStringLiteral("walletFieldPhoto%1").arg(index));
+  b->setFixedSize(40, 40);
+  b->setFlat(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setToolTip(r.data.label);
+  auto* stack = new QHBoxLayout(b);
+  stack->setContentsMargins(0, 0, 0, 0);
+  QPixmap picked;
+  if (!r.bytes.isEmpty()) picked.loadFromData(r.bytes);
+  QWidget* shown = nullptr;
+  if (!picked.isNull()) {
+    auto* img = new QLabel(b);
+    img->setObjectName(QStringLiteral("walletFieldPhotoPicked"));
+    img->setPixmap(picked.scaled(QSize(40, 40), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 40, 40));
+    shown = img;
+  } else if (!r.data.value.isEmpty() && !walletPhotoIsPlaceholder(r.data.value) && container_) {
+    shown = new R2Image(*container_, r.data.value, ImageFit::cover, true, b);
+    shown->setObjectName(QStringLiteral("walletFieldPhotoStored"));
+  } else {
+    b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/photo_camera"), 20, t.muted, devicePixelRatioF())));
+    b->setIconSize(QSize(20, 20));
+  }
+  if (shown) {
+    shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(shown);
+  }
+  const int serial = r.serial;
+  connect(b, &QPushButton::clicked, this, [this, serial] { tapRowThumb(rowAt(serial)); });
+  return b;
+}
+
+void WalletFormScreen::tapRowTexts(int index) {
+  if (index < 0 || index >= rowCount() || rowHasPhoto(index)) return;
+  spawn(pickRowImage(index), this, QStringLiteral("wallet field photo"));
+}
+
+void WalletFormScreen::tapRowThumb(int index) {
+  if (index < 0 || index >= rowCount()) return;
+  if (!rowHasPhoto(index)) {
+    spawn(pickRowImage(index), this, QStringLiteral("wallet field photo"));
+    return;
+  }
+  const Row& r = rows_[size_t(index)];
+  QPointer<WalletFormScreen> self(this);
+  const int serial = r.serial;
+  std::function<void()> change = [self, serial] {
+    if (self && self->rowAt(serial) >= 0)
+      spawn(self->pickRowImage(self->rowAt(serial)), self, QStringLiteral("wallet field photo"));
+  };
+  std::function<void()> remove = [self, serial] {
+    if (self) self->clearRowImage(self->rowAt(serial));
+  };
+  std::optional<QByteArray> bytes;
+  if (!r.bytes.isEmpty()) bytes = r.bytes;
+  std::optional<QString> key;
+  if (!bytes && !walletPhotoIsPlaceholder(r.data.value)) key = r.data.value;
+  spawn(showImagePreview(this, bytes, key, change, remove), this, QStringLiteral("wallet field preview"));
+}
+
+QCoro::Task<> WalletFormScreen::pickRowImage(int index) {
+  QPointer<WalletFormScreen> self(this);
+  if (!container_ || index < 0 || index >= rowCount()) co_return;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  if (!biz) co_return;
+  const PartyImageSeam seam = container_->read(partyImageSeamProvider);
+  if (!seam.pick) co_return;
+  const int serial = rows_[size_t(index)].serial;
+  auto picking = seam.pick(this, *biz, QStringLiteral("party_photo"));
+  const std::optional<PartyImagePick> got = co_await picking;
+  if (!self || !got || got->key.isEmpty()) co_return;
+  const int at = self->rowAt(serial);
+  if (at < 0) co_return;
+  self->rows_[size_t(at)].data.value = got->key;
+  self->rows_[size_t(at)].bytes = got->bytes;
+  self->rebuildRows();
+}
+
+void WalletFormScreen::clearRowImage(int index) {
+  if (index < 0 || index >= rowCount()) return;
+  rows_[size_t(index)].data.value.clear();
+  rows_[size_t(index)].bytes.clear();
+  rebuildRows();
+}
+
+// What a photo row stores: its reference; a placeholder of an older upload names
+// nothing, so a photo picked here is sent now; else what the account had.
+QString WalletFormScreen::resolvedPhoto(const Row& r) const {
+  const QString& ref = r.data.value;
+  if (ref.isEmpty() || !walletPhotoIsPlaceholder(ref)) return ref;
+  if (!r.bytes.isEmpty() && container_) {
+    const auto biz = container_->read(activeBusinessIdProvider).value();
+    const MediaStageSeam media = container_->read(mediaStageSeamProvider);
+    if (biz && media.stage) {
+      const QString key = media.stage(*biz, r.bytes, QStringLiteral("party_photo"));
+      if (!key.isEmpty()) return key;
+    }
+  }
+  return r.loaded;
+}
+
 void WalletFormScreen::addField(const NewFieldChoice& choice) {
   if (!container_) return;
   const QString name = choice.name.trimmed();
@@ -350,7 +521,7 @@ void WalletFormScreen::addField(const NewFieldChoice& choice) {
                 .createFieldDef(currentActorId(), *biz, name, choice.type, true, 0, QStringLiteral("wallet"));
   for (Row& r : rows_)
     if (r.edit) r.data.value = r.edit->text();
-  rows_.push_back(Row{WalletFormRow{name, choice.type, QString(), defId}});
+  appendRow(WalletFormRow{name, choice.type, QString(), defId});
   rebuildRows();
 }
 
@@ -408,7 +579,7 @@ QCoro::Task<> WalletFormScreen::saveTask(QPointer<WalletFormScreen> self) {
   const auto user = currentUserId();
   if (!biz || !user) co_return;
   const Strings& s = currentStrings();
-  const WalletFormInput in = self->input();
+  WalletFormInput in = self->input();
   const bool fixed = self->fixedCash();
   const WalletFormName named = walletFormName(in, fixed, self->stored_);
   if (named.error == WalletNameError::accountName) {
@@ -423,6 +594,8 @@ QCoro::Task<> WalletFormScreen::saveTask(QPointer<WalletFormScreen> self) {
   self->scheduleRender();
   WalletRepo& repo = c.read(walletRepoProvider);
   try {
+    for (size_t i = 0; i < self->rows_.size() && i < size_t(in.rows.size()); ++i)
+      if (in.rows[qsizetype(i)].type == u"photo") in.rows[qsizetype(i)].value = self->resolvedPhoto(self->rows_[i]);
     QString savedId;
     if (self->drawerInput_ && !self->id_) {
       const auto existing = repo.getWallet(drawerWalletIdFor(*biz));
@@ -503,13 +676,30 @@ void WalletFormScreen::render() {
                                                    ownCaption_, addField_, rowsLayout_->parentWidget()})
     w->setVisible(!fixed);
   name_->setVisible(!fixed && kind_ == u"other");
+  name_->setIcon(QStringLiteral("outlined/label"));
+  provider_->setIcon(kind_ == u"mobile_wallet" ? QStringLiteral("outlined/smartphone") : QStringLiteral("outlined/account_balance"));
+  holder_->setIcon(QStringLiteral("filled/person"));
+  accountNo_->setIcon(QStringLiteral("round/tag"));
+  iban_->setIcon(QStringLiteral("outlined/credit_card"));
+  branchCode_->setIcon(QStringLiteral("outlined/pin"));
+  branchName_->setIcon(QStringLiteral("round/location_on"));
+  opening_->setIcon(QStringLiteral("outlined/payments"));
   branchRow_->setVisible(!fixed && walletKindHasBranch(kind_));
 
   const QStringList pillLabels{QStringLiteral("Bank account"), QStringLiteral("Digital wallet"), s[Txt::cbOther]};
   for (int i = 0; i < kindPills_.size(); ++i) {
     QPushButton* pill = kindPills_[i];
     const bool on = kKinds[i] == kind_;
-    pill->setText(pillLabels[i]);
+    const QColor ink = on ? QColor(Qt::white) : t.ink;
+    auto* icon = pill->findChild<QLabel*>(QStringLiteral("walletKindIcon"));
+    auto* name = pill->findChild<QLabel*>(QStringLiteral("walletKindName"));
+    icon->setPixmap(IconRegistry::pixmap(walletKindIcon(kKinds[i]), 20, on ? ink : t.accent, devicePixelRatioF()));
+    name->setText(pillLabels[i]);
+    name->setFont(walletFont(13, 700));
+    QPalette np = name->palette();
+    np.setColor(QPalette::WindowText, ink);
+    name->setPalette(np);
+    pill->setAccessibleName(pillLabels[i]);
     pill->setChecked(on);
     pill->setProperty("qirvaneButton", on ? QStringLiteral("filled") : QStringLiteral("outlined"));
     pill->style()->unpolish(pill);

@@ -61,16 +61,30 @@ class WalletFormScreen : public Screen {
   bool formShown() const;
   // The id the form closed with (tests without a page stack).
   std::optional<QString> savedId() const { return savedId_; }
+  // A photo row: a tap on its thumbnail picks a photo while it has none and opens the
+  // preview (replace, delete) once it has one; a tap on its texts only ever picks.
+  void tapRowThumb(int index);
+  void tapRowTexts(int index);
+  QCoro::Task<> pickRowImage(int index);
+  void clearRowImage(int index);
+  bool rowHasPhoto(int index) const;
 
  protected:
   void render() override;
 
  private:
   struct Row {
-    WalletFormRow data;
+    WalletFormRow data;  // a photo row's value is its current photo reference
     QWidget* widget = nullptr;
     QLineEdit* edit = nullptr;
+    QString loaded;     // the photo reference the account had stored
+    QByteArray bytes;   // a photo picked in this form
+    int serial = 0;     // finds the row again after a wait
   };
+  int rowAt(int serial) const;
+  void appendRow(WalletFormRow data);
+  QWidget* photoThumb(const Row& r, int index, QWidget* parent);
+  QString resolvedPhoto(const Row& r) const;
   bool fixedCash() const;
   bool isDrawer() const;
   void fill(const db::Wallet& w);
@@ -95,6 +109,7 @@ class WalletFormScreen : public Screen {
   bool saving_ = false;
   std::optional<QString> savedId_;
   std::vector<Row> rows_;
+  int nextSerial_ = 0;
 
   WalletAppBar* bar_;
   QLabel* message_;

@@ -5,8 +5,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/nav/app_router.h"
 #include "core/format/money_format.h"
@@ -19,6 +25,9 @@
 #include "core/repos/money_providers.h"
 #include "core/text/auto_field.h"
 #include "core/theme/icons.h"
+#include "core/text/auto_text.h"
+#include "core/util/animation_speed.h"
+#include "features/common/control_support.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -61,6 +70,33 @@ WalletTransferScreen::WalletTransferScreen(ProviderContainer& container, std::op
     b->setMinimumHeight(72);
     b->setProperty("qirvaneButton", QStringLiteral("outlined"));
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // A round tile with the direction's arrow, the side's caption, the account on one
+    // line and its sub line under it, then the expand chevron.
+    auto* h = new QHBoxLayout(b);
+    h->setContentsMargins(12, 8, 12, 8);
+    h->setSpacing(12);
+    auto* tile = new QLabel(b);
+    tile->setObjectName(QStringLiteral("walletTransferTile"));
+    tile->setFixedSize(38, 38);
+    tile->setAlignment(Qt::AlignCenter);
+    h->addWidget(tile);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(1);
+    auto* caption = new QLabel(b);
+    caption->setObjectName(QStringLiteral("walletTransferCaption"));
+    col->addWidget(caption);
+    auto* name = new AutoText(b);
+    name->setObjectName(QStringLiteral("walletTransferName"));
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    col->addWidget(name);
+    auto* sub = new QLabel(b);
+    sub->setObjectName(QStringLiteral("walletTransferSub"));
+    col->addWidget(sub);
+    h->addLayout(col, 1);
+    auto* chevron = new QLabel(b);
+    chevron->setObjectName(QStringLiteral("walletTransferChevron"));
+    h->addWidget(chevron);
+    for (QLabel* l : b->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
     sides->addWidget(b);
   }
   connect(fromSide_, &QPushButton::clicked, this, [this] { pick(true); });
@@ -152,6 +188,36 @@ void WalletTransferScreen::setTo(std::optional<QString> id) {
 void WalletTransferScreen::swap() {
   std::swap(from_, to_);
   scheduleRender();
+  // The swap icon turns half a turn from the start, overshooting a little, each press.
+  auto* spin = swap_->findChild<QVariantAnimation*>(QStringLiteral("walletTransferSpin"));
+  if (!spin) {
+    spin = new QVariantAnimation(swap_);
+    spin->setObjectName(QStringLiteral("walletTransferSpin"));
+    spin->setStartValue(0.0);
+    spin->setEndValue(180.0);
+    spin->setEasingCurve(QEasingCurve::OutBack);
+    QPointer<QToolButton> button(swap_);
+    connect(spin, &QVariantAnimation::valueChanged, swap_, [button](const QVariant& v) {
+      if (!button) return;
+      button->setProperty("turn", v.toDouble());
+      QPixmap icon = IconRegistry::pixmap(QStringLiteral("outlined/swap_horiz"), 26, sky().accent, button->devicePixelRatioF());
+      QPixmap turned(icon.size());
+      turned.setDevicePixelRatio(icon.devicePixelRatio());
+      turned.fill(Qt::transparent);
+      QPainter p(&turned);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      const QSizeF half = QSizeF(icon.size()) / icon.devicePixelRatio() / 2;
+      p.translate(half.width(), half.height());
+      p.rotate(v.toDouble());
+      p.translate(-half.width(), -half.height());
+      p.drawPixmap(0, 0, icon);
+      p.end();
+      button->setIcon(QIcon(turned));
+    });
+  }
+  spin->stop();
+  spin->setDuration(std::max(1, AnimationSpeed::scaled(420)));  // at once it still ends on its last value
+  AnimationSpeed::start(spin);
 }
 
 bool WalletTransferScreen::dirty() const {
@@ -258,16 +324,38 @@ void WalletTransferScreen::render() {
   const WalletGroupPerms balancePerms = walletBalancePermsOf(v);
   const auto side = [&](QPushButton* b, const QString& label, const std::optional<QString>& id, bool out) {
     const auto w = walletById(id);
-    QString text = (out ? QStringLiteral("\u2197  ") : QStringLiteral("\u2199  ")) + label + QStringLiteral(":  ");
-    if (!w) {
-      text += QStringLiteral("\u2014");
-    } else {
-      text += walletDisplayName(s, *w);
-      if (const auto sub = walletSubLine(s, *w)) text += QStringLiteral("  \u00B7  ") + *sub;
-      if (walletBalanceAllowed(*w, w->businessId(), balancePerms))
-        text += QStringLiteral("\n") + formatPaisa(w->balancePaisa(), currency);
+    const QColor tone = out ? money().negative : money().positive;
+    QColor soft = tone;
+    soft.setAlphaF(0.14);
+    auto* tile = b->findChild<QLabel*>(QStringLiteral("walletTransferTile"));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 19px;").arg(soft.name(QColor::HexArgb)));
+    tile->setPixmap(IconRegistry::pixmap(out ? QStringLiteral("round/north_east") : QStringLiteral("round/south_west"), 20, tone,
+                                         devicePixelRatioF()));
+    const auto ink = [](QLabel* l, const QColor& c, const QFont& f) {
+      QPalette p = l->palette();
+      p.setColor(QPalette::WindowText, c);
+      l->setPalette(p);
+      l->setFont(f);
+    };
+    auto* caption = b->findChild<QLabel*>(QStringLiteral("walletTransferCaption"));
+    auto* name = b->findChild<AutoText*>(QStringLiteral("walletTransferName"));
+    auto* sub = b->findChild<QLabel*>(QStringLiteral("walletTransferSub"));
+    ink(caption, t.muted, walletFont(11.5, 600));
+    ink(sub, t.muted, walletFont(12, 500));
+    caption->setText(label);
+    QStringList under;
+    if (w) {
+      if (const auto line = walletSubLine(s, *w)) under << *line;
+      if (walletBalanceAllowed(*w, w->businessId(), balancePerms)) under << formatPaisa(w->balancePaisa(), currency);
     }
-    b->setText(text + QStringLiteral("   \u25BE"));
+    const QString shownName = w ? walletDisplayName(s, *w) : QStringLiteral("\u2014");
+    name->setContent(controls::labelContent(shownName, walletFont(15, 700), t.ink, 1));
+    name->setToolTip(shownName);
+    sub->setText(under.join(QStringLiteral("  \u00B7  ")));
+    sub->setVisible(!under.isEmpty());
+    b->findChild<QLabel*>(QStringLiteral("walletTransferChevron"))
+        ->setPixmap(IconRegistry::pixmap(QStringLiteral("round/expand_more"), 20, t.muted, devicePixelRatioF()));
+    b->setAccessibleName(label + QStringLiteral(": ") + shownName);
   };
   side(fromSide_, s[Txt::fromAccount], from_, true);
   side(toSide_, s[Txt::toAccount], to_, false);

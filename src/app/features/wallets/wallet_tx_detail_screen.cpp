@@ -394,8 +394,9 @@ void WalletTxDetailScreen::render() {
 
   // Detail rows.
   const auto row = [&](const QString& key, const QString& label, const QString& value,
-                       std::optional<QString> route = std::nullopt) { rows_.append({key, label, value, route}); };
-  row(QStringLiteral("date"), s[Txt::date], formatDate(tx.txDate()));
+                       std::optional<QString> route = std::nullopt,
+                       QString icon = {}) { rows_.append({key, label, value, route, std::move(icon)}); };
+  row(QStringLiteral("date"), s[Txt::date], formatDate(tx.txDate()), std::nullopt, QStringLiteral("outlined/calendar_month"));
   const QString src = tx.source();
   std::optional<QString> kindLink;
   if (src == u"expense" && tx.sourceId() && AppConfigRepo::notifiers().expensesEnabled.value() &&
@@ -404,38 +405,45 @@ void WalletTxDetailScreen::render() {
   else if ((src == u"employee" || src == u"investor" || src == u"loan") && source_.found)
     kindLink = source_.linkTo;
   row(QStringLiteral("kind"), s[Txt::kind], mask == ZaatiMask::personal ? s[Txt::personalExpense] : walletSourceLabel(s, src),
-      kindLink);
+      kindLink, QStringLiteral("round/tag"));
   const auto walletRoute = [](const WalletTransaction& leg) {
     return QStringLiteral("/wallet/") + leg.walletId() + QStringLiteral("?tx=") + leg.id();
   };
+  // This leg's account shows its kind; the other leg a swap.
+  const QString swapIcon = QStringLiteral("round/swap_horiz");
+  const QString kindIcon = wallet ? walletKindIcon(wallet->kind()) : swapIcon;
   if (wallet && otherWallet && other_) {
-    const auto mine = std::make_tuple(walletOneLine(s, *wallet), walletRoute(tx));
-    const auto theirs = std::make_tuple(walletOneLine(s, *otherWallet), walletRoute(*other_));
+    const auto mine = std::make_tuple(walletOneLine(s, *wallet), walletRoute(tx), kindIcon);
+    const auto theirs = std::make_tuple(walletOneLine(s, *otherWallet), walletRoute(*other_), swapIcon);
     const auto first = in ? theirs : mine;
     const auto second = in ? mine : theirs;
-    row(QStringLiteral("from"), txKeyed(s, "walletFromAccount"), std::get<0>(first), std::get<1>(first));
-    row(QStringLiteral("to"), txKeyed(s, "walletToAccount"), std::get<0>(second), std::get<1>(second));
+    row(QStringLiteral("from"), txKeyed(s, "walletFromAccount"), std::get<0>(first), std::get<1>(first), std::get<2>(first));
+    row(QStringLiteral("to"), txKeyed(s, "walletToAccount"), std::get<0>(second), std::get<1>(second), std::get<2>(second));
   } else {
-    if (wallet) row(QStringLiteral("account"), s[Txt::account], walletOneLine(s, *wallet), walletRoute(tx));
+    if (wallet) row(QStringLiteral("account"), s[Txt::account], walletOneLine(s, *wallet), walletRoute(tx), kindIcon);
     if (otherWallet && other_)
-      row(QStringLiteral("other"), s[Txt::otherAccount], walletOneLine(s, *otherWallet), walletRoute(*other_));
+      row(QStringLiteral("other"), s[Txt::otherAccount], walletOneLine(s, *otherWallet), walletRoute(*other_), swapIcon);
   }
-  if (src == u"entry" && source_.found) row(QStringLiteral("khata"), s[Txt::navKhata], source_.title, source_.linkTo);
+  if (src == u"entry" && source_.found)
+    row(QStringLiteral("khata"), s[Txt::navKhata], source_.title, source_.linkTo, QStringLiteral("outlined/receipt_long"));
   if (src == u"supplier_payment" && source_.found)
     row(QStringLiteral("supplier"), txKeyed(s, "purSupplierRow", QStringLiteral("Supplier")),
-        source_.partyId ? source_.title : txKeyed(s, "bazaar", QStringLiteral("Bazaar")), source_.linkTo);
+        source_.partyId ? source_.title : txKeyed(s, "bazaar", QStringLiteral("Bazaar")), source_.linkTo,
+        source_.partyId ? QStringLiteral("outlined/local_shipping") : QStringLiteral("outlined/storefront"));
   const auto note = shownNote(tx);
   const bool recordMissing = (src == u"entry" || src == u"supplier_payment" || src == u"loan") && !source_.found;
   if (mask == ZaatiMask::none && !recordMissing && note && !(src == u"supplier_payment" && *note == source_.title))
-    row(QStringLiteral("note"), s[Txt::addNote], *note);
+    row(QStringLiteral("note"), s[Txt::addNote], *note, std::nullopt, QStringLiteral("outlined/description"));
   if (wallet && amounts && walletBalanceAllowed(*wallet, wallet->businessId(), walletBalancePermsOf(v))) {
     const qint64 after = container_->read(walletRepoProvider).watchBalanceAfter(tx.walletId(), tx.id())->value();
-    row(QStringLiteral("balance"), s[Txt::balanceAfterThis], formatPaisa(after, currency));
+    row(QStringLiteral("balance"), s[Txt::balanceAfterThis], formatPaisa(after, currency), std::nullopt,
+        QStringLiteral("outlined/account_balance"));
   }
   if (tx.createdBy() && !tx.createdBy()->isEmpty()) {
-    row(QStringLiteral("by"), s[Txt::addedBy], walletAddedByLabel(db, s, biz, *tx.createdBy()));
+    row(QStringLiteral("by"), s[Txt::addedBy], walletAddedByLabel(db, s, biz, *tx.createdBy()), std::nullopt,
+        QStringLiteral("filled/person"));
   }
-  row(QStringLiteral("on"), s[Txt::addedOn], formatDate(tx.createdAt()));
+  row(QStringLiteral("on"), s[Txt::addedOn], formatDate(tx.createdAt()), std::nullopt, QStringLiteral("outlined/history"));
   auto* card = new QWidget(body_);
   card->setObjectName(QStringLiteral("walletTxRows"));
   card->setAutoFillBackground(true);
@@ -452,6 +460,7 @@ void WalletTxDetailScreen::render() {
       tap = [route] { AppRouter::instance().pushLocation(route); };
     }
     auto* line = new WalletDetailLine(r.label, r.value, tap, card);
+    line->setIcon(r.icon);
     line->setObjectName(QStringLiteral("walletTxRow_") + r.key);
     cl->addWidget(line);
   }

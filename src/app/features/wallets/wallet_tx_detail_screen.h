@@ -42,6 +42,7 @@ struct WalletTxRow {
   QString label;
   QString value;
   std::optional<QString> route;
+  QString icon;  // drawn before the label
 };
 
 class WalletTxDetailScreen : public Screen {

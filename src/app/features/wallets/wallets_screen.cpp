@@ -82,6 +82,10 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   message_->setObjectName(QStringLiteral("walletsMessage"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
+  lock_ = new QLabel(this);
+  lock_->setObjectName(QStringLiteral("walletsLock"));
+  lock_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  lock_->hide();
 
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);
@@ -120,6 +124,7 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addLayout(top);
+  l->addWidget(lock_, 1);
   l->addWidget(message_, 1);
   l->addWidget(scroll_, 1);
   // The bottom bar keeps to the body's width on a wide window, centred like the body.
@@ -471,8 +476,13 @@ void WalletsScreen::render() {
       w->hide();
     message_->show();
     message_->setText(s[Txt::noAccessToThis]);
+    message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lock_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 40, t.muted, devicePixelRatioF()));
+    lock_->show();
     return;
   }
+  lock_->hide();
+  message_->setAlignment(Qt::AlignCenter);
   if (!bootstrapped_ && v.hasPerm(QStringLiteral("manage_wallets")))
     QMetaObject::invokeMethod(this, [this] { bootstrap(); }, Qt::QueuedConnection);
 
@@ -486,7 +496,7 @@ void WalletsScreen::render() {
   dayBook_->setVisible(AppConfigRepo::notifiers().roznamchaEnabled.value() &&
                        v.hasPerm(QStringLiteral("view_roznamcha")));
   dayBook_->setToolTip(s[Txt::dayBook]);
-  dayBook_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/history"), 22, t.ink, devicePixelRatioF())));
+  dayBook_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/calendar_month"), 22, t.ink, devicePixelRatioF())));
   filterButton_->setVisible(!wallets_.isEmpty());
   more_->setVisible(!wallets_.isEmpty());
   filterButton_->setCount(filter_.activeCount());

@@ -100,6 +100,7 @@ class WalletsScreen : public Screen {
   QWidget* chips_;
   QHBoxLayout* chipsLayout_;
   QLabel* message_;
+  QLabel* lock_;  // above the message when the screen is closed to the user
   QScrollArea* scroll_;
   QWidget* content_;
   QVBoxLayout* contentLayout_;
