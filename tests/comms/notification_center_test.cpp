@@ -15,7 +15,7 @@
 #include "core/format/date_format.h"
 #include "features/common/chat_providers.h"
 #include "features/comms/notification_center.h"
-#include "features/comms/pull_refresh.h"
+#include "features/common/pull_refresh.h"
 #include "features/common/sync_refresh_button.h"
 #include "features/common/snack_bar.h"
 

@@ -39,7 +39,7 @@
 #include "features/home/home_group_card.h"
 #include "features/common/home_charts.h"
 #include "features/home/home_screen.h"
-#include "features/comms/pull_refresh.h"
+#include "features/common/pull_refresh.h"
 #include "features/common/sync_refresh_button.h"
 #include "support/background_reads.h"
 #include "support/memory_language.h"

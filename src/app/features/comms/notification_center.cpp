@@ -42,7 +42,7 @@
 #include "features/common/chat_providers.h"
 #include "features/common/complaint_pieces.h"
 #include "features/comms/inbox_screen.h"
-#include "features/comms/pull_refresh.h"
+#include "features/common/pull_refresh.h"
 #include "features/common/dialog_run.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"

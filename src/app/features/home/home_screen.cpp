@@ -58,7 +58,7 @@
 #include "core/nav/shell_actions.h"
 #include "core/providers/shared_providers.h"
 #include "l10n/text_fields.h"
-#include "features/comms/pull_refresh.h"
+#include "features/common/pull_refresh.h"
 #include "features/common/sync_refresh_button.h"
 
 namespace qirvane {

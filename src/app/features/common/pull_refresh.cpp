@@ -1,4 +1,4 @@
-#include "features/comms/pull_refresh.h"
+#include "features/common/pull_refresh.h"
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>
