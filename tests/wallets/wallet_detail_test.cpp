@@ -385,7 +385,7 @@ TEST_F(WalletDetailTest, TheFilterPageTakesItsDatesFromThePeriodSheet) {
     QTest::mouseClick(dates, Qt::LeftButton, {}, dates->rect().center());
     settle();
     FilterDateSheet* sheet = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
         if (auto* f = qobject_cast<FilterDateSheet*>(w); f && f->isVisible()) sheet = f;
       return sheet != nullptr;
