@@ -313,8 +313,13 @@ void PermAreaHub::showResults() {
   resultTiles_.clear();
   while (QLayoutItem* item = resultRows_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
+      // A tile whose own click led here goes once that click has ended.
+      if (w == clicking_) {
+        w->hide();
+        w->deleteLater();
+      } else {
+        delete w;
+      }
     }
     delete item;
   }
@@ -346,9 +351,11 @@ void PermAreaHub::showResults() {
           tile->setObjectName(QStringLiteral("hubResult_") + key);
           tile->set(in_.isOn && in_.isOn(key), language_, s, path);
           resultTiles_.insert(key, tile);
-          connect(tile, &QAbstractButton::clicked, this, [this, key] {
+          connect(tile, &QAbstractButton::clicked, this, [this, key, tile] {
+            clicking_ = tile;
             if (in_.onToggle) in_.onToggle(key, !(in_.isOn && in_.isOn(key)));
             if (strings_) refresh(language_, *strings_);
+            clicking_ = nullptr;
           });
           resultRows_->addWidget(tile);
         }
@@ -419,7 +426,7 @@ void PermAreaHub::setTexts(const QString& note, const QString& header) {
 }
 
 void PermAreaHub::layCards() {
-  const int room = cardBox_->width() > 0 ? cardBox_->width() : (width() > 0 ? width() : 600);
+  const int room = width() > 0 ? width() : 600;
   const int per = cardsPerRow(room);
   if (per == columns_ && cardGrid_->count() == cards_.size()) return;
   columns_ = per;

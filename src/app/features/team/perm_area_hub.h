@@ -114,6 +114,7 @@ class PermAreaHub : public QWidget {
   QPushButton* clear_;
   QHash<QString, PermAreaCard*> cards_;
   QHash<QString, PermCheckTile*> resultTiles_;
+  QWidget* clicking_ = nullptr;  // the result tile whose click is running
   // The open area's page.
   QWidget* page_;
   QPushButton* back_;

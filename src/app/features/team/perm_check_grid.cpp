@@ -268,11 +268,15 @@ void PermCheckGrid::rebuild() {
   if (!strings_) return;
   const Strings& s = *strings_;
   updateCount();
-  // The old tiles go once their own click has ended.
+  // The old tiles go at once, or, when a tile's own click led here, once it has ended.
   if (body_) {
     list_->removeWidget(body_);
-    body_->hide();
-    body_->deleteLater();
+    if (clicking_) {
+      body_->hide();
+      body_->deleteLater();
+    } else {
+      delete body_;
+    }
   }
   tiles_.clear();
   body_ = new QWidget(this);
@@ -311,7 +315,9 @@ void PermCheckGrid::rebuild() {
       tiles_.insert(info.key, tile);
       const QString key = info.key;
       connect(tile, &QAbstractButton::clicked, this, [this, key] {
+        clicking_ = true;
         if (in_.onToggle) in_.onToggle(key, !(in_.isOn && in_.isOn(key)));
+        clicking_ = false;
         if (PermCheckTile* t = tiles_.value(key); t && strings_) {
           t->set(in_.isOn && in_.isOn(key), language_, *strings_);
           updateCount();

@@ -86,6 +86,7 @@ class PermCheckGrid : public QWidget {
   AppLanguage language_ = AppLanguage::en;
   const Strings* strings_ = nullptr;
   QString query_;
+  bool clicking_ = false;  // a tile's click is running: its body outlives this turn
   QLabel* count_;
   QPushButton* all_;
   QPushButton* clear_;
