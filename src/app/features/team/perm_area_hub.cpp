@@ -141,6 +141,7 @@ PermAreaHub::PermAreaHub(PermHubInputs inputs, QWidget* parent) : QWidget(parent
   auto* top = new QHBoxLayout;
   count_ = new QLabel(front_);
   count_->setObjectName(QStringLiteral("hubCount"));
+  count_->setWordWrap(true);  // a narrow window keeps both buttons beside it
   QFont cf = count_->font();
   cf.setBold(true);
   count_->setFont(cf);

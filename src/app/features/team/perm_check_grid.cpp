@@ -195,6 +195,7 @@ PermCheckGrid::PermCheckGrid(PermGridInputs inputs, QWidget* parent) : QWidget(p
   auto* head = new QHBoxLayout;
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("gridCount"));
+  count_->setWordWrap(true);
   QFont cf = count_->font();
   cf.setBold(true);
   count_->setFont(cf);
