@@ -88,6 +88,21 @@ QCoro::Task<QVariant> saveLocation(QPointer<QWidget> parent, QVariantMap args) {
   co_return path;
 }
 
+QCoro::Task<QVariant> folderLocation(QPointer<QWidget> parent, QVariantMap args) {
+  auto* dialog = new QFileDialog(parent, pluginargs::optionalString(args, "title"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  dialog->setDirectory(qirvane::defaultSaveFolder());
+  const QString confirm = pluginargs::optionalString(args, "confirmText");
+  if (!confirm.isEmpty()) dialog->setLabelText(QFileDialog::Accept, confirm);
+  QPointer<QFileDialog> guard(dialog);
+  auto shown = runDialog(dialog);
+  const int result = co_await shown;
+  if (result != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty()) co_return QString();
+  co_return guard->selectedFiles().constFirst();
+}
+
 // ---- image re-encoding ----
 
 struct CompressJob {
@@ -357,7 +372,9 @@ void FileSelectorPlugin::registerWith(PluginRegistrar* registrar, const HostEnvi
   QPointer<QWidget> parent = file_plugins::dialogParent(env);
   registrar->channel(channels::fileSelector())
       .on(QStringLiteral("openFiles"), [parent](QVariantMap a) { return file_plugins::openFiles(parent, std::move(a)); })
-      .on(QStringLiteral("saveLocation"), [parent](QVariantMap a) { return file_plugins::saveLocation(parent, std::move(a)); });
+      .on(QStringLiteral("saveLocation"), [parent](QVariantMap a) { return file_plugins::saveLocation(parent, std::move(a)); })
+      .on(QStringLiteral("folderLocation"),
+          [parent](QVariantMap a) { return file_plugins::folderLocation(parent, std::move(a)); });
 }
 
 void ImageCompressorPlugin::registerWith(PluginRegistrar* registrar, const HostEnvironment&) {

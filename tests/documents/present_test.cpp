@@ -36,6 +36,10 @@ class Presenting : public ::testing::Test {
         .onSync(QStringLiteral("saveLocation"), [this](const QVariantMap& a) -> QVariant {
           asked << a.value(QStringLiteral("suggestedName")).toString();
           return saveTo.isEmpty() ? QString() : saveTo + QLatin1Char('/') + a.value(QStringLiteral("suggestedName")).toString();
+        })
+        .onSync(QStringLiteral("folderLocation"), [this](const QVariantMap& a) -> QVariant {
+          folderConfirms << a.value(QStringLiteral("confirmText")).toString();
+          return folderTo;
         });
     registry.registrarFor(QStringLiteral("SharePlugin"))
         ->channel(channels::share())
@@ -48,6 +52,7 @@ class Presenting : public ::testing::Test {
     ctx.snack = [this](const QString& s) { snacks << s; };
     saveTo = test::testDir() + QStringLiteral("/out");
     QDir().mkpath(saveTo);
+    folderTo = saveTo;
   }
   static QCoro::Task<DocChoice> choosePrint(const QString&) { co_return DocChoice::Print; }
   static QCoro::Task<DocChoice> chooseDownload(const QString&) { co_return DocChoice::Download; }
@@ -59,8 +64,9 @@ class Presenting : public ::testing::Test {
 
   PluginRegistry registry;
   PresentContext ctx;
-  QStringList printed, asked, shared, snacks;
+  QStringList printed, asked, shared, snacks, folderConfirms;
   QString saveTo;
+  QString folderTo;  // the folder the picker answers; empty: cancelled
 };
 
 TEST_F(Presenting, PrintDownloadAndImages) {
@@ -71,8 +77,12 @@ TEST_F(Presenting, PrintDownloadAndImages) {
   ctx.choose = &Presenting::chooseDownload;
   test::await(shareStatementPdf(ctx, env, ledgerKhata(4), party("Ali Raza")));
   EXPECT_TRUE(QFile::exists(saveTo + "/qirvane-Ali-Raza.pdf"));
-  // Several pages as images: every page next to the chosen place, named -1, -2, ...
+  // Several pages as images: a folder is asked for, never a file name, and every page
+  // goes into it named -1, -2, ...
+  asked.clear();
   test::await(shareStatementPdf(ctx, env, ledgerKhata(90), party("Ali Raza"), true));
+  EXPECT_TRUE(asked.isEmpty()) << "no file name is asked for several pages";
+  EXPECT_EQ(folderConfirms, QStringList{stringsFor(AppLanguage::en)[Txt::save]});
   EXPECT_TRUE(QFile::exists(saveTo + "/qirvane-Ali-Raza-1.png"));
   EXPECT_TRUE(QFile::exists(saveTo + "/qirvane-Ali-Raza-3.png"));
   // Each saved file says where it went.
@@ -86,6 +96,39 @@ TEST_F(Presenting, PrintDownloadAndImages) {
   EXPECT_EQ(snacks, QStringList{stringsFor(AppLanguage::en)[Txt::docMoreThan10Pages]});
   EXPECT_TRUE(printed.isEmpty());
   EXPECT_FALSE(presentingDocument());
+}
+
+// Several pages into the picked folder (its path with or without a closing separator);
+// the confirm button speaks the current language; a cancel writes nothing.
+TEST_F(Presenting, SeveralPagesGoIntoThePickedFolder) {
+  const DocEnv env = shopEnv();
+  ctx.choose = &Presenting::choosePrint;
+  const QString base = test::testDir() + QStringLiteral("/pages");
+  struct Case {
+    const char* name;
+    QString answer;  // what the picker answers
+    QString lands;   // where page 1 must land; empty: nowhere
+  };
+  for (const Case& c : {Case{"plain folder", base + "/a", base + "/a/qirvane-Ali-Raza-1.png"},
+                        Case{"ends in a slash", base + "/b/", base + "/b/qirvane-Ali-Raza-1.png"},
+                        Case{"cancelled", QString(), QString()}}) {
+    SCOPED_TRACE(c.name);
+    QDir().mkpath(base + "/a");
+    QDir().mkpath(base + "/b");
+    folderTo = c.answer;
+    test::await(presentDocPngs(ctx, {QByteArray("one"), QByteArray("two")}, QStringLiteral("qirvane-Ali-Raza.pdf")));
+    if (c.lands.isEmpty()) continue;
+    QFile page(c.lands);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), QByteArray("one"));
+    EXPECT_TRUE(QFile::exists(QString(c.lands).replace(QStringLiteral("-1.png"), QStringLiteral("-2.png"))));
+  }
+  EXPECT_EQ(QDir(base).entryList(QDir::Files).size(), 0) << "nothing written beside the folders";
+  ctx.strings = &stringsFor(AppLanguage::ur);
+  folderConfirms.clear();
+  folderTo.clear();
+  test::await(presentDocPngs(ctx, {QByteArray("one"), QByteArray("two")}, QStringLiteral("x.pdf")));
+  EXPECT_EQ(folderConfirms, QStringList{stringsFor(AppLanguage::ur)[Txt::save]});
 }
 
 TEST_F(Presenting, GoneScreenSharesTablesAndDropsOthers) {

@@ -210,7 +210,8 @@ TEST_F(SeededShop, InvoiceItemsOfASaleThroughStockMovements) {
 TEST_F(SeededShop, PreviewBuildsTheRealDocumentAndCachesIt) {
   const DocEnv env = shopEnv();
   const QString biz = QStringLiteral("0190ab12-0000-7000-8000-000000000001");
-  db->connection().run(QStringLiteral("UPDATE entries SET business_id = ?"), biz);
+  for (const char* table : {"entries", "khatas", "parties"})
+    db->connection().run(QStringLiteral("UPDATE %1 SET business_id = ?").arg(QLatin1String(table)), biz);
   for (const char* type : {"statement_khata", "sale_invoice", "entry_invoice", "statement_person"}) {
     const PdfDocConfig cfg = PdfDocConfig::defaultsFor(QString::fromLatin1(type));
     const PreviewResult r = buildDocPreview(db->connection(), env, biz, QString::fromLatin1(type), cfg, 40, {}, std::string_view(type) != "sale_invoice");
@@ -231,7 +232,8 @@ TEST_F(SeededShop, PreviewBuildsTheRealDocumentAndCachesIt) {
 TEST_F(SeededShop, PreviewTakesTheFilledInChrome) {
   const DocEnv env = shopEnv();
   const QString biz = QStringLiteral("0190ab12-0000-7000-8000-000000000001");
-  db->connection().run(QStringLiteral("UPDATE entries SET business_id = ?"), biz);
+  for (const char* table : {"entries", "khatas", "parties"})
+    db->connection().run(QStringLiteral("UPDATE %1 SET business_id = ?").arg(QLatin1String(table)), biz);
   const PdfDocConfig cfg = PdfDocConfig::defaultsFor(QStringLiteral("statement_khata"));
   setChromeCompleter(&seededPreviewFill);
   const PreviewResult filled = test::await(buildCompletedDocPreview(db->connection(), env, biz, "statement_khata", cfg, 40, {}, false));
@@ -241,6 +243,41 @@ TEST_F(SeededShop, PreviewTakesTheFilledInChrome) {
   byHand.chrome.business->name = QStringLiteral("Filled In Traders");
   EXPECT_EQ(filled.png, buildDocPreview(db->connection(), byHand, biz, "statement_khata", cfg, 40, {}, false).png);
   EXPECT_NE(filled.png, buildDocPreview(db->connection(), env, biz, "statement_khata", cfg, 40, {}, false).png);
+}
+
+// The ledger previews take the shop's sample records: a customer's khata without a
+// single entry still previews its statement and invoice (a supplier's never stands in);
+// the entry invoice and the customer statement want an entry.
+TEST(PreviewSamples, LedgerPreviewsTakeTheShopsSampleRecords) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/samples.sqlite"), QStringLiteral("shop"));
+  auto& c = db->connection();
+  const DocEnv env = shopEnv();
+  const QString biz = QStringLiteral("0190ab12-0000-7000-8000-000000000002");
+  c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+                       "('s1', ?, 'supplier', 'Supplier', 0, 0)"), biz);
+  c.run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, khata_no, status, created_at, updated_at) VALUES "
+                       "('ks', ?, 's1', 1, 'active', 0, 0)"), biz);
+  const auto miss = [&](const char* type) {
+    return buildDocPreview(c, env, biz, QString::fromLatin1(type), PdfDocConfig::defaultsFor(QString::fromLatin1(type)), 40, {}, false).miss;
+  };
+  for (const char* type : {"statement_khata", "sale_invoice", "statement_person", "entry_invoice"})
+    EXPECT_EQ(miss(type), PreviewMiss::noData) << type << ": a supplier's khata is no sample";
+  c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+                       "('c1', ?, 'customer', 'Customer', 0, 0)"), biz);
+  c.run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, khata_no, status, created_at, updated_at) VALUES "
+                       "('kc', ?, 'c1', 2, 'active', 0, 0)"), biz);
+  struct Case {
+    const char* type;
+    PreviewMiss without;  // with the customer's khata and no entry yet
+  };
+  for (const Case& k : {Case{"statement_khata", PreviewMiss::none}, Case{"sale_invoice", PreviewMiss::none},
+                        Case{"statement_person", PreviewMiss::noData}, Case{"entry_invoice", PreviewMiss::noData}})
+    EXPECT_EQ(miss(k.type), k.without) << k.type;
+  c.run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) "
+                       "VALUES ('e1', ?, 'kc', 'gave', 5000, 0, 0, 0)"), biz);
+  EXPECT_EQ(miss("entry_invoice"), PreviewMiss::none);
+  EXPECT_EQ(miss("statement_person"), PreviewMiss::none) << "a customer statement lists khatas with entries";
+  db->close();
 }
 
 }  // namespace

@@ -34,7 +34,12 @@ inline bool isJsonWire(const ColumnDef& c) {
 inline schema::Value sampleValue(const ColumnDef& c, int salt = 0) {
   switch (c.kind) {
     case schema::Kind::Text:
-      if (isJsonWire(c)) return QStringLiteral("{\"k\":\"%1\",\"n\":%2}").arg(qs(c.sqlName)).arg(salt);
+      if (isJsonWire(c)) {
+        // A list where the column travels as one (its fallback is a list), else an object.
+        const QString object = QStringLiteral("{\"k\":\"%1\",\"n\":%2}").arg(qs(c.sqlName)).arg(salt);
+        const bool list = c.wire.kind == schema::WireKind::JsonOr && c.wire.nullValue && c.wire.nullValue[0] == '[';
+        return list ? QLatin1Char('[') + object + QLatin1Char(']') : object;
+      }
       return QStringLiteral("t-%1-%2").arg(qs(c.sqlName)).arg(salt);
     case schema::Kind::Integer: return qint64(7 + salt);
     case schema::Kind::Real: return 2.5 + salt;

@@ -307,6 +307,51 @@ TEST_F(PushedRow, VariantOptionsAlwaysTravelAsAnObject) {
   }
 }
 
+TEST_F(PushedRow, AJsonTextOfTheWrongKindTravelsAsItsColumnsFallback) {
+  struct Case {
+    const char* table;
+    const char* column;
+    const char* wireKey;
+    const char* stored;
+    Json expected;
+  };
+  const Json all = Json({{"type", "all"}});
+  for (const Case& c : {
+           Case{"products", "images_json", "images", "not json", Json::array()},
+           Case{"products", "images_json", "images", "{\"a\":1}", Json::array()},
+           Case{"products", "images_json", "images", "", Json::array()},
+           Case{"products", "images_json", "images", "[\"k1\"]", Json::array({"k1"})},
+           Case{"business_members", "permissions_json", "permissions", "not json", Json::object()},
+           Case{"business_members", "permissions_json", "permissions", "[]", Json::object()},
+           Case{"business_members", "permissions_json", "permissions", "{\"_name\":\"Ali\"}", Json({{"_name", "Ali"}})},
+           Case{"businesses", "phones_json", "phones", "{}", Json::array()},
+           Case{"businesses", "phones_json", "phones", "0300", Json::array()},
+           Case{"businesses", "phones_json", "phones", "[\"0300\"]", Json::array({"0300"})},
+           Case{"businesses", "custom_fields_json", "custom_fields", "[1]", Json::object()},
+           Case{"businesses", "settings_json", "settings", "\"x\"", Json::object()},
+           Case{"profiles", "notification_prefs", "notification_prefs", "true", Json::object()},
+           Case{"profiles", "notification_prefs", "notification_prefs", "{\"chat\":false}", Json({{"chat", false}})},
+           Case{"wallets", "custom_fields_json", "custom_fields", "{}", Json::array()},
+           Case{"shop_broadcasts", "audience_json", "audience", "[]", all},
+           Case{"shop_broadcasts", "audience_json", "audience", "broken", all},
+           Case{"product_variants", "options_json", "options_json", "[1,2]", Json::object()},
+       }) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.column + " = " + c.stored);
+    const TableDef& t = *schema::findTable(c.table);
+    // The row as stored, keyed on its own identity column (profiles: user_id).
+    const char* idColumn = std::string_view(c.table) == "profiles" ? "user_id" : "id";
+    const QString id = QStringLiteral("fallback-%1").arg(++rows_);
+    ColumnMap m = with(with(fullSample(t), idColumn, id), c.column, QString::fromUtf8(c.stored));
+    insertColumns(db_, t, m);
+    auto st = db_.prepareUncached(selectAll(t) + QStringLiteral(" WHERE %1 = ?").arg(QLatin1String(idColumn)));
+    st.bind(1, id);
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(t.ops->rowWire(st).at(c.wireKey), c.expected);
+    // The outbox text says the same as the object.
+    EXPECT_EQ(Json::parse(t.ops->rowWireText(st).toStdString()).at(c.wireKey), c.expected);
+  }
+}
+
 TEST_F(PushedRow, LocalOnlyCreatorIsNeitherPushedNorPulled) {
   for (const char* table : {"messages", "conversation_reports", "product_reports"}) {
     SCOPED_TRACE(table);

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "support/memory_language.h"
+
 #include <algorithm>
 
 #include "core/l10n/language_notifier.h"
@@ -176,6 +178,16 @@ TEST_F(DocScreensTest, PreviewProportionsAndStates) {
   EXPECT_EQ(view.shows(), DocPreviewView::Shows::skeleton);
   view.setState({}, false, pdf::PreviewMiss::noData, false);
   EXPECT_EQ(view.shows(), DocPreviewView::Shows::hint);
+  // The hint speaks the current language.
+  for (const AppLanguage language : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    const test::MemoryLanguage spoken(language);
+    EXPECT_EQ(view.hintText(), stringsFor(language).extraTexts().value(QStringLiteral("docPreviewAddKhata")));
+    EXPECT_FALSE(view.hintText().isEmpty());
+  }
+  {
+    const test::MemoryLanguage urdu(AppLanguage::ur);
+    EXPECT_NE(view.hintText(), QStringLiteral("Add a khata to see a live preview here."));
+  }
   QImage page(210, 297, QImage::Format_RGB32);
   page.fill(Qt::white);
   QByteArray bytes;

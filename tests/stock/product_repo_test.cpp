@@ -3,6 +3,7 @@
 // with their approval summaries, barcode and threshold, trash and restore.
 #include "stock_fixture.h"
 
+#include "core/backup/backup_catalogue.h"
 #include "core/repos/approval_seam.h"
 #include "core/repos/product_repo.h"
 #include "db/tables/product_folders.h"
@@ -108,6 +109,28 @@ TEST_F(ProductRepoTest, BarcodeThresholdTrash) {
   EXPECT_FALSE(products->setBarcode(id, "u", "999"));
   products->restoreFromTrash(id, "u");
   EXPECT_FALSE(getProduct(*db, id)->deletedAt());
+}
+
+// The undo map of a staff edit is the row as a backup holds it, before the edit: a
+// damaged photo list reads as no photos there, never as the damaged text.
+TEST_F(ProductRepoTest, AnEditsUndoMapIsTheRowsBackupFormBeforeTheEdit) {
+  const QString id = products->createProduct(soap());
+  db->connection().exec(QStringLiteral("UPDATE products SET images_json = 'not a list'"));
+  const backup::Json before =
+      backup::findBackupTable(QStringLiteral("products"))->readAll(db->connection(), QStringLiteral("id = ?"), {id}).at(0);
+  ProductUpdate u;
+  u.actorUserId = "u";
+  u.productId = id;
+  u.name = "Soap bar";
+  u.pricePaisa = 16000;
+  u.unit = "piece";
+  u.gateApproval = true;
+  products->updateProduct(u);
+  ASSERT_TRUE(approvals.offers.last().undo);
+  const backup::Json& undo = approvals.offers.last().undo->json();
+  EXPECT_EQ(undo, before);
+  EXPECT_EQ(undo.at("images"), backup::Json::array());
+  EXPECT_EQ(undo.at("name"), "Soap");
 }
 
 }  // namespace

@@ -210,10 +210,15 @@ class RealtimeTest : public TwoDevicesTest {
  protected:
   void SetUp() override {
     TwoDevicesTest::SetUp();
-    // The channel's status as the service logs it ("[realtime] biz:... status=...").
+    // The channel's status as the service logs it ("[realtime] biz:... status=..."),
+    // with the reason the channel gave after " err=".
     setLogSink([this](const QString& line) {
       const qsizetype at = line.indexOf(QLatin1String(" status="));
-      if (line.startsWith(QLatin1String("[realtime] ")) && at >= 0) status = line.mid(at + 8);
+      if (!line.startsWith(QLatin1String("[realtime] ")) || at < 0) return;
+      status = line.mid(at + 8);
+      const qsizetype err = status.indexOf(QLatin1String(" err="));
+      error = err < 0 ? QString() : status.mid(err + 5);
+      if (err >= 0) status.truncate(err);
     });
   }
   void TearDown() override { setLogSink({}); }
@@ -227,6 +232,7 @@ class RealtimeTest : public TwoDevicesTest {
     return query::scalar<qint64>(d.db->connection(), QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = ?"), id) == 1;
   }
   QString status;  // the last status of a channel
+  QString error;   // and the reason it gave, if any
 };
 
 // The device that made the business joins its channel before the business reaches the
@@ -237,8 +243,10 @@ TEST_F(RealtimeTest, AJoinRefusedBeforeTheBusinessWasUploadedIsTriedAgainRightAf
   RealtimeService rt(*one.client, *one.engine);
   rt.subscribe(biz);
   ASSERT_TRUE(within(10000, [&] { return status == QLatin1String("CHANNEL_ERROR"); })) << status.toStdString();
+  EXPECT_EQ(error, QStringLiteral("42501")) << "the refusal's reason is logged with its status";
   ASSERT_TRUE(await(one.engine->syncNow()).ok());
   ASSERT_TRUE(within(10000, [&] { return status == QLatin1String("SUBSCRIBED"); })) << status.toStdString();
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   await(two.engine->syncNow());
   party(two, QStringLiteral("p-live"), QStringLiteral("Live"));
   ASSERT_TRUE(await(two.engine->syncNow()).ok());
@@ -257,6 +265,7 @@ TEST_F(RealtimeTest, AfterTheBackendWasAwayTheChannelJoinsAgainAndPullsWhatItMis
   const quint16 port = QUrl(server->baseUrl()).port();
   server.reset();
   ASSERT_TRUE(within(10000, [&] { return status != QLatin1String("SUBSCRIBED"); }));
+  EXPECT_FALSE(error.isEmpty()) << "a drop says why: " << status.toStdString();
   party(one, QStringLiteral("p-missed"), QStringLiteral("Written meanwhile"));
   server = std::make_unique<localbackend::BackendServer>(*store, QByteArray("test-public-key"));
   ASSERT_EQ(server->start(port), port);

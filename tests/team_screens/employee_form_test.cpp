@@ -15,6 +15,7 @@
 #include "features/common/credential_sheet.h"
 #include "features/team/employee_form_screen.h"
 #include "features/team/perm_area_hub.h"
+#include "features/team/perm_check_grid.h"
 #include "features/common/quick_employee_login.h"
 
 namespace qirvane {
@@ -172,6 +173,8 @@ TEST_F(EmployeeFormTest, OwnKhataIsWrittenOnlyWhenChanged) {
                                       "VALUES ('e1', 'biz', 'Bilal', 'u-a', 1, 0, 0)"));
   auto* f = open(QStringLiteral("m1"));
   ASSERT_TRUE(f->state().ownKhata);
+  EXPECT_FALSE(f->findChild<QCheckBox*>(QStringLiteral("ownKhata"))->isVisibleTo(f)) << "it lives on its area's page";
+  f->permissionsHub()->openArea(QStringLiteral("employees"));
   EXPECT_TRUE(f->findChild<QCheckBox*>(QStringLiteral("ownKhata"))->isVisibleTo(f));
   f->setOwnKhata(false);
   f->save();
@@ -182,6 +185,7 @@ TEST_F(EmployeeFormTest, OwnKhataIsWrittenOnlyWhenChanged) {
   member(QStringLiteral("m2"), QStringLiteral("u-b"), QStringLiteral(R"({"_name":"Kashif"})"));
   auto* g = open(QStringLiteral("m2"));
   EXPECT_FALSE(g->state().ownKhata);
+  g->permissionsHub()->openArea(QStringLiteral("employees"));
   EXPECT_FALSE(g->findChild<QCheckBox*>(QStringLiteral("ownKhata"))->isVisibleTo(g));
 }
 
@@ -193,13 +197,19 @@ TEST_F(EmployeeFormTest, SwitchingOnAskesForTheKeysItNeeds) {
       break;
     }
   auto* f = open(std::nullopt);
-  f->permissionsHub()->keySwitch(key)->click();
+  // A switch lives on its area's page.
+  const auto openAreaOf = [](PermAreaHub* hub, const QList<PermArea>& areas, const QString& k) {
+    for (const PermArea& a : areas)
+      if (a.keys().contains(k)) hub->openArea(a.id);
+    return hub->keyTile(k);
+  };
+  openAreaOf(f->permissionsHub(), kPermissionAreas(), key)->click();
   ASSERT_TRUE(until([&] { return !dialogText(QStringLiteral("confirmTitle")).isEmpty(); }));
   EXPECT_EQ(dialogText(QStringLiteral("confirmTitle")), "Turn on \"" + permLabel(key, AppLanguage::en) + "\"");
   EXPECT_TRUE(dialogText(QStringLiteral("confirmMessage")).startsWith("For this to work, these will turn on too:\n\n•  "));
   answer(false);
   EXPECT_FALSE(f->state().isOn(key));
-  f->permissionsHub()->keySwitch(key)->click();
+  f->permissionsHub()->keyTile(key)->click();
   ASSERT_TRUE(until([&] { return !dialogText(QStringLiteral("confirmTitle")).isEmpty(); }));
   answer(true);
   EXPECT_TRUE(f->state().isOn(key));
@@ -207,7 +217,7 @@ TEST_F(EmployeeFormTest, SwitchingOnAskesForTheKeysItNeeds) {
   // Approvals never ask.
   f->tabs()->setCurrentIndex(1);
   const QString appr = kAllApprovalKeys().first();
-  f->approvalsHub()->keySwitch(appr)->click();
+  openAreaOf(f->approvalsHub(), kApprovalAreas(), appr)->click();
   settle();
   EXPECT_TRUE(f->state().isOn(appr));
   EXPECT_TRUE(dialogText(QStringLiteral("confirmTitle")).isEmpty());

@@ -93,6 +93,9 @@ std::string wirePutCall(const Col& c, bool text) {
   const std::string put = text ? "w.put" : "gen::wirePut";
   const std::string args = (text ? "(" : "(j, ") + cstr(c.wireKey) + ", " + member(c.field) + "_);";
   if (c.wire.rfind("date", 0) == 0) return put + "Date" + args;
+  // The fallback is the value of the kind the column must travel as.
+  if (c.wire == "json-or")
+    return put + "JsonOr" + args.substr(0, args.size() - 2) + ", " + cstr(c.wireNull) + ");";
   if (c.wire.rfind("json", 0) == 0) return put + "Json" + args;
   return put + args;
 }

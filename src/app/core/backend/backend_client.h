@@ -195,7 +195,9 @@ class RealtimeChannel : public QObject {
   // type is "INSERT", "UPDATE" or "DELETE"; record the new row (old for DELETE).
   void rowChanged(const QString& table, const QString& type, const qirvane::Payload& record);
   void broadcastReceived(const QString& event, const qirvane::Payload& payload);
-  void statusChanged(const QString& status);
+  // status is "SUBSCRIBED", "CLOSED", "TIMED_OUT" or "CHANNEL_ERROR"; error the reason
+  // the channel gives for a refusal, a time-out or a drop (empty when it gives none).
+  void statusChanged(const QString& status, const QString& error = QString());
 };
 
 // The hosted backend as the app sees it. Every call has a time limit and a cancel

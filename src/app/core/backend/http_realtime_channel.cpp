@@ -196,7 +196,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
       if (why.isEmpty()) why = QStringLiteral("cancelled");
       // A refusal reported its own status; a join left (cancelled) reports none.
       if (!refused && wanted_)
-        emit statusChanged(why == QLatin1String("timeout") ? QStringLiteral("TIMED_OUT") : QStringLiteral("CLOSED"));
+        emit statusChanged(why == QLatin1String("timeout") ? QStringLiteral("TIMED_OUT") : QStringLiteral("CLOSED"), why);
       if (wanted_) scheduleRejoin(refused, why);
       if (refused) throw BackendError(why, why, 0, {});
       throw AppError::withCode(why);
@@ -260,8 +260,8 @@ class HttpRealtimeChannel : public RealtimeChannel {
     if (end == ChannelWait::End::failed) throw AppError::withCode(QStringLiteral("network"));
     const Payload a = *reply.reply();
     if (a.str(QStringLiteral("status")) != QLatin1String("ok")) {
-      emit statusChanged(QStringLiteral("CHANNEL_ERROR"));
       const QString reason = a.object(QStringLiteral("response")).value_or(Payload()).str(QStringLiteral("reason"));
+      emit statusChanged(QStringLiteral("CHANNEL_ERROR"), reason.isEmpty() ? QStringLiteral("channel_error") : reason);
       throw BackendError(reason.isEmpty() ? QStringLiteral("channel_error") : reason, reason, 0, a);
     }
     joined_ = true;
@@ -307,7 +307,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
     stopHeartbeat();
     beatRef_.clear();
     ChannelWait::finish(std::exchange(wait_, {}), ChannelWait::End::failed);
-    if (std::exchange(joined_, false)) emit statusChanged(QStringLiteral("CLOSED"));
+    if (std::exchange(joined_, false)) emit statusChanged(QStringLiteral("CLOSED"), why);
     if (wanted_) scheduleRejoin(false, why);
   }
 
@@ -348,8 +348,9 @@ class HttpRealtimeChannel : public RealtimeChannel {
       case Kind::closed: {
         const bool error = f.kind == Kind::channelError;
         const bool was = std::exchange(joined_, false);
-        if (was) emit statusChanged(error ? QStringLiteral("CHANNEL_ERROR") : QStringLiteral("CLOSED"));
-        if (was && wanted_) scheduleRejoin(false, error ? QStringLiteral("channel error") : QStringLiteral("channel closed"));
+        const QString why = error ? QStringLiteral("channel error") : QStringLiteral("channel closed");
+        if (was) emit statusChanged(error ? QStringLiteral("CHANNEL_ERROR") : QStringLiteral("CLOSED"), why);
+        if (was && wanted_) scheduleRejoin(false, why);
         return;
       }
     }

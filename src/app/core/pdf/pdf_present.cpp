@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include "core/l10n/strings.h"
 #include "core/platform/facades.h"
@@ -101,16 +100,19 @@ QCoro::Task<> presentDocPngs(PresentContext ctx, QList<QByteArray> pngs, QString
   if (pngs.isEmpty()) co_return;
   const QStringList names = pngFileNames(fileName, pngs.size());
   FileSelector files(ctx.registry);
-  // One page: its own name. Several: the folder of the chosen place gets every page.
-  auto where = files.saveLocation(names.first(), names.first(), {QStringLiteral("PNG image (*.png)")});
-  const QString path = co_await where;
-  if (path.isEmpty()) co_return;
+  // One page: its own name. Several: a folder that gets every page under its name.
   if (pngs.size() == 1) {
+    auto where = files.saveLocation(names.first(), names.first(), {QStringLiteral("PNG image (*.png)")});
+    const QString path = co_await where;
+    if (path.isEmpty()) co_return;
     writeFile(path, pngs.first());
     tellSaved(ctx, path);
     co_return;
   }
-  QString folder = QFileInfo(path).absolutePath();
+  const QString save = ctx.strings ? (*ctx.strings)[Txt::save] : QStringLiteral("Save");
+  auto picked = files.folderLocation(save, save);
+  const QString folder = co_await picked;
+  if (folder.isEmpty()) co_return;
   const QString sep = (folder.endsWith(u'/') || folder.endsWith(u'\\')) ? QString() : QStringLiteral("/");
   for (int i = 0; i < pngs.size(); ++i) writeFile(folder + sep + names[i], pngs[i]);
   tellSaved(ctx, folder);

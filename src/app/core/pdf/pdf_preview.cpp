@@ -1,5 +1,6 @@
 #include "core/pdf/pdf_preview.h"
 
+#include "core/db/queries/redesign_home_queries.h"
 #include "core/db/query.h"
 #include "core/db/sqlite/sqlite.h"
 #include "core/pdf/pdf_images.h"
@@ -9,54 +10,42 @@
 
 namespace qirvane::pdf {
 
-namespace {
-// The khata whose latest entry is newest, and that entry.
-std::optional<QPair<QString, QString>> sampleEntry(sqlite::Connection& c, const QString& businessId) {
-  const auto rows = query::queryMapped<QPair<QString, QString>>(
-      c,
-      "SELECT e.id, e.khata_id FROM entries e JOIN khatas k ON k.id = e.khata_id "
-      "WHERE e.business_id = ? AND e.deleted_at IS NULL AND k.deleted_at IS NULL AND k.in_hidden_group = 0 "
-      "ORDER BY e.entry_date DESC, e.client_created_at DESC LIMIT 1",
-      [](const sqlite::Statement& s) { return qMakePair(s.text(0), s.text(1)); }, businessId);
-  if (rows.isEmpty()) return std::nullopt;
-  return rows.first();
-}
-
-QString partyOf(sqlite::Connection& c, const QString& khataId) {
-  return query::scalar<QString>(c, "SELECT party_id FROM khatas WHERE id = ?", khataId);
-}
-}  // namespace
-
 PreviewResult buildDocPreview(sqlite::Connection& c, const DocEnv& env, const QString& businessId, const QString& docType,
                               const PdfDocConfig& config, double dpi, const PreviewRights& rights, bool cacheResult) {
   if (businessId.isEmpty()) return {};
   const QDateTime now = env.nowOr();
   QByteArray pdf;
-  if (docType == u"statement_khata" || docType == u"sale_invoice" || docType == u"entry_invoice" || docType == u"statement_person") {
-    const auto sample = sampleEntry(c, businessId);
+  if (docType == u"statement_khata" || docType == u"sale_invoice") {
+    const auto sample = RedesignHomeQueries::previewKhataExampleOn(c, businessId);
     if (!sample) return {};
-    const auto party = loadDocParty(c, partyOf(c, sample->second));
+    const auto party = loadDocParty(c, sample->partyId);
     if (!party) return {};
-    if (docType == u"statement_person") {
-      QList<KhataDocData> ks;
-      for (const QString& id : loadPartyKhataIds(c, party->id)) ks << loadKhataDocData(c, id, now);
-      const auto bytes = buildPartyStatementPdfBytes(env, ks, *party, {config, false, false});
-      if (!bytes) return {};
-      pdf = *bytes;
-    } else {
-      const KhataDocData kd = loadKhataDocData(c, sample->second, now);
-      if (docType == u"statement_khata") {
-        pdf = buildStatementPdfBytes(env, kd, *party, {config, false, false});
-      } else if (docType == u"sale_invoice") {
-        pdf = buildSaleInvoicePdfBytes(env, kd, *party, config);
-      } else {
-        std::optional<DocEntry> entry;
-        for (const auto& e : kd.entries)
-          if (e.id == sample->first) entry = e;
-        if (!entry || !kd.khata) return {};
-        pdf = buildEntryInvoicePdfBytes(env, kd.khata->balancePaisa, *entry, kd, *party, {config, false});
-      }
-    }
+    const KhataDocData kd = loadKhataDocData(c, sample->khataId, now);
+    pdf = docType == u"statement_khata" ? buildStatementPdfBytes(env, kd, *party, {config, false, false})
+                                        : buildSaleInvoicePdfBytes(env, kd, *party, config);
+  } else if (docType == u"statement_person") {
+    const auto partyId = RedesignHomeQueries::previewPersonExampleOn(c, businessId);
+    if (!partyId) return {};
+    const auto party = loadDocParty(c, *partyId);
+    if (!party) return {};
+    QList<KhataDocData> ks;
+    for (const QString& id : loadPartyKhataIds(c, party->id)) ks << loadKhataDocData(c, id, now);
+    const auto bytes = buildPartyStatementPdfBytes(env, ks, *party, {config, false, false});
+    if (!bytes) return {};
+    pdf = *bytes;
+  } else if (docType == u"entry_invoice") {
+    const auto sample = RedesignHomeQueries::previewEntryExampleOn(c, businessId);
+    if (!sample) return {};
+    const KhataDocData kd = loadKhataDocData(c, sample->khataId, now);
+    if (!kd.khata) return {};
+    const auto partyId = query::scalarOpt<QString>(c, "SELECT party_id FROM khatas WHERE id = ?", sample->khataId);
+    const auto party = partyId ? loadDocParty(c, *partyId) : std::nullopt;
+    if (!party) return {};
+    std::optional<DocEntry> entry;
+    for (const auto& e : kd.entries)
+      if (e.id == sample->entryId) entry = e;
+    if (!entry) return {};
+    pdf = buildEntryInvoicePdfBytes(env, kd.khata->balancePaisa, *entry, kd, *party, {config, false});
   } else if (docType == u"khatas_export") {
     // Made-up rows: the picture shows the layout whatever the shop holds.
     const SampleExport sample = sampleExportData(config.exportTotalsRow);

@@ -155,6 +155,10 @@ QCoro::Task<QString> FileSelector::saveLocation(const QString& title, const QStr
   return facade_detail::asString(invoke(QIRVANE_S("saveLocation"),
                          facade_detail::args({{"title", title}, {"suggestedName", suggestedName}, {"filters", filters}})));
 }
+QCoro::Task<QString> FileSelector::folderLocation(const QString& title, const QString& confirmText) const {
+  return facade_detail::asString(
+      invoke(QIRVANE_S("folderLocation"), facade_detail::args({{"title", title}, {"confirmText", confirmText}})));
+}
 
 ImageCompressor::ImageCompressor(PluginRegistry* r) : PluginFacade(channels::imageCompressor(), r) {}
 QCoro::Task<QByteArray> ImageCompressor::compress(const QByteArray& bytes, int minWidth, int minHeight, int quality,

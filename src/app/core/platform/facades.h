@@ -65,6 +65,8 @@ class FileSelector : public PluginFacade {
   QCoro::Task<QStringList> openFiles(const QString& title, const QStringList& filters = {}, bool multiple = false) const;
   // The path the user chose to save under; empty when cancelled.
   QCoro::Task<QString> saveLocation(const QString& title, const QString& suggestedName, const QStringList& filters = {}) const;
+  // A folder the user chose, its confirm button reading confirmText; empty when cancelled.
+  QCoro::Task<QString> folderLocation(const QString& title, const QString& confirmText) const;
 };
 
 class ImageCompressor : public PluginFacade {

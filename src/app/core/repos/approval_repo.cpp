@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/backup/backup_catalogue.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/row_writes.h"
@@ -830,6 +831,11 @@ QSet<QString> ApprovalRepo::consumedDocGenIds() {
   const auto ids = query::queryMapped<QString>(db_.connection(), QStringLiteral("SELECT id FROM doc_gen_consumed"),
                                                [](const sqlite::Statement& s) { return s.text(0); });
   return QSet<QString>(ids.begin(), ids.end());
+}
+
+Payload approvalSnapshot(const QString& table, Payload::Json wire) {
+  if (auto server = backup::backupPayloadFor(table, wire)) return Payload(std::move(*server));
+  return Payload(std::move(wire));
 }
 
 }  // namespace qirvane

@@ -23,6 +23,11 @@ struct ApprovalOffer {
   std::optional<Payload> undo;
 };
 
+// The undo snapshot of a row that an approval's rejection may put back: the row's
+// backup form (the server form a backup stores for its table), so that the owner's
+// device reads it as any backup; the wire form itself for a table without one.
+Payload approvalSnapshot(const QString& table, Payload::Json wire);
+
 class ApprovalQueue {
  public:
   virtual ~ApprovalQueue() = default;

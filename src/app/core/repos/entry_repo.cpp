@@ -501,7 +501,7 @@ LedgerResult EntryRepo::editEntry(const EditEntryArgs& a) {
       if (!toDerive) toDerive = QList<WalletLeg>{{*newAccount, a.amountPaisa}};
       if (moneyChanged && !usableLegs(toDerive)) return LedgerResult::WalletUnusable;
     }
-    const std::optional<Payload> undo = a.gateApproval ? std::optional<Payload>(Payload(old->toWire())) : std::nullopt;
+    const std::optional<Payload> undo = a.gateApproval ? std::optional<Payload>(approvalSnapshot(QStringLiteral("entries"), old->toWire())) : std::nullopt;
     const bool accountLogged = legsChanged || accountDiffers;
     std::optional<QString> oldName, newName;
     if (accountLogged) {

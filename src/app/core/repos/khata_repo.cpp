@@ -66,7 +66,7 @@ LedgerResult KhataRepo::updateDetails(const LedgerPermissions& perms, const QStr
                                              (d.khataNoSuffix && *d.khataNoSuffix != row->khataNoSuffix()));
     const bool datesChange = d.openedAt != row->openedAt() || khataDayText(d.dueDate) != khataDayText(row->dueDate());
     if ((numberChanges || datesChange) && !perms.has(perm::editKhata)) return LedgerResult::NoPermission;
-    const std::optional<Payload> undo = d.gateApproval ? std::optional<Payload>(Payload(row->toWire())) : std::nullopt;
+    const std::optional<Payload> undo = d.gateApproval ? std::optional<Payload>(approvalSnapshot(QStringLiteral("khatas"), row->toWire())) : std::nullopt;
     KhatasCompanion c;
     c.id = khataId;
     c.name = d.name;
@@ -123,7 +123,7 @@ LedgerResult KhataRepo::setClosed(const QString& khataId, const QString& actor, 
     const QString status = closed ? QStringLiteral("closed") : QStringLiteral("active");
     const std::optional<QString> newReason = closed ? reason : std::nullopt;
     if (row->status() == status && row->closeReason() == newReason) return LedgerResult::Written;
-    Payload undo(row->toWire());
+    Payload undo = approvalSnapshot(QStringLiteral("khatas"), row->toWire());
     if (undoExtras)
       for (auto it = undoExtras->json().begin(); it != undoExtras->json().end(); ++it) undo.json()[it.key()] = it.value();
     KhatasCompanion c;

@@ -106,7 +106,7 @@ LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId
     Phase1Queries q(db_);
     const auto party = q.getParty(partyId);
     if (!party) return LedgerResult::Missing;
-    const Payload undo(party->toWire());
+    const Payload undo = approvalSnapshot(kPartyTable, party->toWire());
     OutboxTx tx(db_);
     PartiesCompanion c;
     c.id = partyId;
@@ -311,7 +311,7 @@ void PartyRepo::setPartyImage(const QString& actor, const std::optional<QString>
   db_.transaction([&] {
     const auto party = Phase1Queries(db_).getParty(partyId);
     if (!party) return;
-    const Payload undo(party->toWire());
+    const Payload undo = approvalSnapshot(kPartyTable, party->toWire());
     PartiesCompanion c;
     c.id = partyId;
     if (slot == QLatin1String("photo")) c.photoUrl = url;

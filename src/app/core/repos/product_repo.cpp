@@ -142,7 +142,7 @@ QString ProductRepo::createProduct(const NewProduct& p) {
 void ProductRepo::updateProduct(const ProductUpdate& u) {
   const auto stored = getProduct(db_, u.productId);
   if (!stored) return;
-  const std::optional<Payload> undo = u.gateApproval ? std::optional<Payload>(Payload(stored->toWire())) : std::nullopt;
+  const std::optional<Payload> undo = u.gateApproval ? std::optional<Payload>(approvalSnapshot(QStringLiteral("products"), stored->toWire())) : std::nullopt;
   // An edit that leaves the photos alone writes back what a reader shows: an unreadable
   // list keeps the single photo it falls back to.
   const QStringList images = u.images.value_or(productPhotos(stored->imagesJson(), stored->photoUrl()));

@@ -80,8 +80,9 @@ void RealtimeService::subscribe(const QString& businessId) {
   });
   const QString id = businessId;
   connect(ch, &RealtimeChannel::statusChanged, this,
-          [this, id, wasDown = std::make_shared<bool>(false)](const QString& status) {
-            log(QStringLiteral("biz:") + id + QStringLiteral(" status=") + status);
+          [this, id, wasDown = std::make_shared<bool>(false)](const QString& status, const QString& error) {
+            log(QStringLiteral("biz:") + id + QStringLiteral(" status=") + status +
+                (error.isEmpty() ? QString() : QStringLiteral(" err=") + error));
             // Joined again after a drop or a refused join: what changed meanwhile is
             // pulled as after one live change, unless a pull is due already (a link
             // that keeps dropping must not keep putting it off).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/l10n/language_notifier.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
@@ -81,6 +82,10 @@ void DocPreviewView::setState(const QByteArray& png, bool busy, pdf::PreviewMiss
   zoom_->setVisible(!image_.isNull());
   if (sizeChanged || !pane_) updateGeometry();
   update();
+}
+
+QString DocPreviewView::hintText() const {
+  return keyedText(currentStrings(), "docPreviewAddKhata", "Add a khata to see a live preview here.");
 }
 
 DocPreviewView::Shows DocPreviewView::shows() const {
@@ -180,8 +185,7 @@ void DocPreviewView::paintEvent(QPaintEvent*) {
     if (miss_ == pdf::PreviewMiss::noData) {
       p.setPen(t.muted);
       p.setFont(fontPx(13));
-      p.drawText(box.adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap,
-                 QStringLiteral("Add a khata to see a live preview here."));
+      p.drawText(box.adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, hintText());
     } else {
       paintSkeleton(p, box);
     }

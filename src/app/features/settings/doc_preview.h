@@ -28,6 +28,8 @@ class DocPreviewView : public QWidget {
   bool isPane() const { return pane_; }
   void setState(const QByteArray& png, bool busy, pdf::PreviewMiss miss, bool contentHeight);
   Shows shows() const;
+  // The line shown in place of a picture when there is nothing to preview.
+  QString hintText() const;
   bool busy() const { return busy_; }
   QToolButton* zoomButton() const { return zoom_; }
   // The rectangle the picture is drawn in (empty without a picture).

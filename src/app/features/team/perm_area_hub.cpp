@@ -1,153 +1,273 @@
 #include "features/team/perm_area_hub.h"
 
-#include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QRegularExpression>
+#include <QResizeEvent>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/team/perm_check_grid.h"
 #include "features/team/perm_search_words.h"
 
 namespace qirvane {
 
 namespace {
-QString titleOf(const QString& en, const QString& ur, AppLanguage l) { return l == AppLanguage::ur && !ur.isEmpty() ? ur : en; }
+constexpr int kHubCardGap = 10;
 
-// The one switch with a line of its own under it: item rates stay visible without costs.
-std::optional<QString> permNoteOf(const QString& key, const Strings& s) {
-  if (key == u"view_supplier_rates") return s[Txt::purchaseRatesOwnNote];
-  return std::nullopt;
+const PermArea* hubAreaById(const QList<PermArea>& areas, const QString& id) {
+  for (const PermArea& a : areas)
+    if (a.id == id) return &a;
+  return nullptr;
 }
 
-QLabel* permNoteLabel(const QString& objectName, QWidget* parent) {
-  auto* note = new QLabel(parent);
-  note->setObjectName(objectName);
-  note->setWordWrap(true);
-  note->setContentsMargins(24, 0, 0, 4);
-  QPalette muted = note->palette();
-  muted.setColor(QPalette::WindowText, sky().muted);
-  note->setPalette(muted);
-  return note;
+int hubOnCountOf(const QStringList& keys, const std::function<bool(const QString&)>& isOn) {
+  int n = 0;
+  for (const QString& k : keys) n += isOn && isOn(k) ? 1 : 0;
+  return n;
 }
 }  // namespace
 
+// ---- area card ----
+
+PermAreaCard::PermAreaCard(const PermArea& area, QWidget* parent) : QAbstractButton(parent), icon_(permAreaIcon(area.icon)) {
+  setObjectName(QStringLiteral("hubArea_") + area.id);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setFixedHeight(sizeHint().height());
+}
+
+void PermAreaCard::set(const QString& title, int on, int total, const QString& badge) {
+  title_ = title;
+  on_ = on;
+  total_ = total;
+  badge_ = badge;
+  setAccessibleName(title + QStringLiteral(" ") + QString::number(on) + QStringLiteral(" / ") + QString::number(total));
+  update();
+}
+
+void PermAreaCard::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  const bool some = on_ > 0;
+  const bool all = total_ > 0 && on_ == total_;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QColor border = some ? t.accent : t.line;
+  if (some) border.setAlphaF(0.55);
+  p.setPen(QPen(border, some ? 1.5 : 1));
+  p.setBrush(underMouse() ? t.fill : t.card);
+  p.drawRoundedRect(r, 14, 14);
+  const qreal pad = 12;
+  // The icon tile: the accent gradient with a white icon when some are on.
+  const QRectF tile(r.left() + pad, r.top() + pad, 48, 48);
+  if (some) {
+    QLinearGradient g(tile.topLeft(), tile.bottomRight());
+    g.setColorAt(0, t.accent);
+    g.setColorAt(1, t.brand);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+  } else {
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.fill);
+  }
+  p.drawRoundedRect(tile, 12, 12);
+  if (!icon_.isEmpty()) IconRegistry::paint(&p, tile, icon_, 26, some ? QColor(Qt::white) : t.muted);
+  qreal y = tile.bottom() + 8;
+  const qreal w = r.width() - 2 * pad;
+  // The title on one line, shrunk to fit.
+  QFont tf = font();
+  tf.setBold(true);
+  tf.setPixelSize(14);
+  while (tf.pixelSize() > 9 && QFontMetricsF(tf).horizontalAdvance(title_) > w) tf.setPixelSize(tf.pixelSize() - 1);
+  p.setFont(tf);
+  p.setPen(t.ink);
+  p.drawText(QRectF(r.left() + pad, y, w, 18), Qt::AlignLeft | Qt::AlignVCenter,
+             QFontMetricsF(tf).elidedText(title_, Qt::ElideRight, w));
+  y += 19;
+  QFont cf = font();
+  cf.setPixelSize(12);
+  cf.setWeight(QFont::DemiBold);
+  p.setFont(cf);
+  p.setPen(all ? t.good : some ? t.accent : t.muted);
+  p.drawText(QRectF(r.left() + pad, y, w, 16), Qt::AlignLeft | Qt::AlignVCenter,
+             QString::number(on_) + QStringLiteral(" / ") + QString::number(total_));
+  y += 17;
+  // The badge line keeps its height whether or not it holds a text.
+  if (!badge_.isEmpty()) {
+    QFont bf = font();
+    bf.setPixelSize(11);
+    while (bf.pixelSize() > 8 && QFontMetricsF(bf).horizontalAdvance(badge_) > w) bf.setPixelSize(bf.pixelSize() - 1);
+    p.setFont(bf);
+    p.setPen(t.muted);
+    p.drawText(QRectF(r.left() + pad, y, w, 14), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(bf).elidedText(badge_, Qt::ElideRight, w));
+  }
+  y += 14 + 6;
+  const QRectF bar(r.left() + pad, y, w, 3);
+  p.setPen(Qt::NoPen);
+  p.setBrush(t.line);
+  p.drawRoundedRect(bar, 1.5, 1.5);
+  if (total_ > 0 && on_ > 0) {
+    p.setBrush(all ? t.good : t.accent);
+    p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * on_ / total_, bar.height()), 1.5, 1.5);
+  }
+  if (hasFocus()) {
+    p.setPen(QPen(t.accent, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 13, 13);
+  }
+}
+
+// ---- hub ----
+
 PermAreaHub::PermAreaHub(PermHubInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
-  auto* v = new QVBoxLayout(this);
+  stack_ = new QStackedLayout(this);
+  front_ = new QWidget(this);
+  front_->setObjectName(QStringLiteral("hubFront"));
+  auto* v = new QVBoxLayout(front_);
   v->setContentsMargins(0, 8, 0, 8);
   v->setSpacing(10);
-  header_ = new QLabel(this);
-  header_->setObjectName(QStringLiteral("hubHeader"));
-  header_->setWordWrap(true);
-  header_->setVisible(!in_.header.isEmpty());
-  v->addWidget(header_);
   auto* top = new QHBoxLayout;
-  count_ = new QLabel(this);
+  count_ = new QLabel(front_);
   count_->setObjectName(QStringLiteral("hubCount"));
+  count_->setWordWrap(true);  // a narrow window keeps both buttons beside it
+  QFont cf = count_->font();
+  cf.setBold(true);
+  count_->setFont(cf);
   top->addWidget(count_, 1);
-  all_ = new QPushButton(this);
+  all_ = new QPushButton(front_);
   all_->setObjectName(QStringLiteral("hubSelectAll"));
-  clear_ = new QPushButton(this);
+  all_->setFlat(true);
+  clear_ = new QPushButton(front_);
   clear_->setObjectName(QStringLiteral("hubClear"));
+  clear_->setFlat(true);
   top->addWidget(all_);
   top->addWidget(clear_);
   v->addLayout(top);
-  note_ = new QLabel(this);
+  note_ = new QLabel(front_);
   note_->setObjectName(QStringLiteral("hubNote"));
   note_->setWordWrap(true);
   note_->setVisible(!in_.note.isEmpty());
   v->addWidget(note_);
-  search_ = new QLineEdit(this);
+  auto* line = new QFrame(front_);
+  line->setFrameShape(QFrame::HLine);
+  v->addWidget(line);
+  header_ = new QLabel(front_);
+  header_->setObjectName(QStringLiteral("hubHeader"));
+  header_->setWordWrap(true);
+  header_->setVisible(!in_.header.isEmpty());
+  v->addWidget(header_);
+  search_ = new QLineEdit(front_);
   search_->setObjectName(QStringLiteral("hubSearch"));
   search_->setClearButtonEnabled(true);
+  search_->addAction(IconRegistry::pixmap(QStringLiteral("round/search"), 18, sky().muted), QLineEdit::LeadingPosition);
   v->addWidget(search_);
   connect(search_, &QLineEdit::textChanged, this, [this] { filter(); });
-  results_ = new QWidget(this);
+  results_ = new QWidget(front_);
   results_->setObjectName(QStringLiteral("hubResults"));
   resultRows_ = new QVBoxLayout(results_);
   resultRows_->setContentsMargins(0, 0, 0, 0);
+  resultRows_->setSpacing(8);
   results_->hide();
   v->addWidget(results_);
-  connect(all_, &QPushButton::clicked, this, [this] { if (in_.onSelectAll) in_.onSelectAll(); });
-  connect(clear_, &QPushButton::clicked, this, [this] { if (in_.onClear) in_.onClear(); });
-
-  for (const PermArea& area : in_.areas) {
-    auto* card = new QFrame(this);
-    card->setObjectName(QStringLiteral("hubArea_") + area.id);
-    card->setFrameShape(QFrame::StyledPanel);
-    auto* cv = new QVBoxLayout(card);
-    cv->setContentsMargins(14, 10, 14, 10);
-    cv->setSpacing(4);
-    auto* head = new QHBoxLayout;
-    auto* title = new QLabel(card);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.1);
-    title->setFont(f);
-    head->addWidget(title, 1);
-    auto* whole = new QCheckBox(card);
-    whole->setObjectName(QStringLiteral("hubAreaSwitch_") + area.id);
-    head->addWidget(whole);
-    cv->addLayout(head);
-    auto* badge = new QLabel(card);
-    badge->setObjectName(QStringLiteral("hubAreaBadge_") + area.id);
-    cv->addWidget(badge);
-    areaTitles_.insert(area.id, title);
-    areaBadges_.insert(area.id, badge);
-    areaSwitches_.insert(area.id, whole);
-    areaCards_.insert(area.id, card);
-    connect(whole, &QCheckBox::clicked, this, [this, area](bool on) { if (in_.onSetArea) in_.onSetArea(area, on); });
-    for (const PermGroup& g : area.groups) {
-      auto* gt = new QLabel(card);
-      QFont gf = gt->font();
-      gf.setBold(true);
-      gt->setFont(gf);
-      gt->setContentsMargins(0, 6, 0, 0);
-      cv->addWidget(gt);
-      groupTitles_[area.id] << gt;
-      for (const PermInfo& info : g.items) {
-        auto* box = new QCheckBox(card);
-        box->setObjectName(QStringLiteral("perm_") + info.key);
-        keys_.insert(info.key, box);
-        cv->addWidget(box);
-        if (permNoteOf(info.key, Strings::english())) {
-          QLabel* note = permNoteLabel(QStringLiteral("permNote_") + info.key, card);
-          notes_.insert(info.key, note);
-          cv->addWidget(note);
-        }
-        const QString key = info.key;
-        connect(box, &QCheckBox::clicked, this, [this, key](bool on) { if (in_.onToggle) in_.onToggle(key, on); });
-      }
-    }
-    if (in_.areaExtras) {
-      if (QWidget* extra = in_.areaExtras(area.id, card)) {
-        auto* line = new QFrame(card);
-        line->setFrameShape(QFrame::HLine);
-        cv->addWidget(line);
-        cv->addWidget(extra);
-      }
-    }
-    v->addWidget(card);
-  }
+  hint_ = new QLabel(front_);
+  hint_->setObjectName(QStringLiteral("hubHint"));
+  hint_->setWordWrap(true);
+  v->addWidget(hint_);
+  cardBox_ = new QWidget(front_);
+  cardBox_->setObjectName(QStringLiteral("hubCards"));
+  cardGrid_ = new QGridLayout(cardBox_);
+  cardGrid_->setContentsMargins(0, 0, 0, 0);
+  cardGrid_->setSpacing(kHubCardGap);
+  v->addWidget(cardBox_);
   v->addStretch(1);
+  connect(all_, &QPushButton::clicked, this, [this] {
+    if (in_.onSelectAll) in_.onSelectAll();
+  });
+  connect(clear_, &QPushButton::clicked, this, [this] {
+    if (in_.onClear) in_.onClear();
+  });
+  for (const PermArea& area : in_.areas) {
+    auto* card = new PermAreaCard(area, cardBox_);
+    cards_.insert(area.id, card);
+    const QString id = area.id;
+    connect(card, &QAbstractButton::clicked, this, [this, id] { openArea(id); });
+  }
+  stack_->addWidget(front_);
+
+  // The area page: the area's icon and title over its grid.
+  page_ = new QWidget(this);
+  page_->setObjectName(QStringLiteral("hubPage"));
+  auto* pv = new QVBoxLayout(page_);
+  pv->setContentsMargins(0, 8, 0, 8);
+  pv->setSpacing(10);
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(8);
+  back_ = new QPushButton(page_);
+  back_->setObjectName(QStringLiteral("hubPageBack"));
+  back_->setFlat(true);
+  back_->setIconSize(QSize(22, 22));
+  back_->setFixedSize(36, 36);
+  pageIcon_ = new QLabel(page_);
+  pageIcon_->setObjectName(QStringLiteral("hubPageIcon"));
+  pageIcon_->setFixedSize(24, 24);
+  pageTitle_ = new QLabel(page_);
+  pageTitle_->setObjectName(QStringLiteral("hubPageTitle"));
+  QFont pf = pageTitle_->font();
+  pf.setBold(true);
+  pf.setPointSizeF(pf.pointSizeF() * 1.2);
+  pageTitle_->setFont(pf);
+  bar->addWidget(back_);
+  bar->addWidget(pageIcon_);
+  bar->addWidget(pageTitle_, 1);
+  pv->addLayout(bar);
+  pageBody_ = new QVBoxLayout;
+  pv->addLayout(pageBody_, 1);
+  stack_->addWidget(page_);
+  connect(back_, &QPushButton::clicked, this, [this] { closeArea(); });
+
+  // Each area's own controls live on its page; until it opens they wait in a hidden
+  // holder, so that their owner finds and fills them all the same.
+  parked_ = new QWidget(this);
+  parked_->setObjectName(QStringLiteral("hubParked"));
+  parked_->hide();
+  if (in_.areaExtras)
+    for (const PermArea& area : in_.areas)
+      if (QWidget* extra = in_.areaExtras(area.id, parked_)) extra->setProperty("permArea", area.id);
 }
 
 int PermAreaHub::onCount() const {
   int n = 0;
-  for (auto it = keys_.begin(); it != keys_.end(); ++it)
-    if (in_.isOn && in_.isOn(it.key())) ++n;
+  for (const PermArea& a : in_.areas) n += hubOnCountOf(a.keys(), in_.isOn);
   return n;
 }
 
+int PermAreaHub::keyCount() const {
+  int m = 0;
+  for (const PermArea& a : in_.areas) m += int(a.keys().size());
+  return m;
+}
+
 bool PermAreaHub::areaShown(const QString& areaId) const {
-  QWidget* card = areaCards_.value(areaId);
-  return card && !card->isHidden();
+  PermAreaCard* card = cards_.value(areaId);
+  return card && openArea_.isEmpty() && !cardBox_->isHidden() && !card->isHidden();
+}
+
+PermCheckTile* PermAreaHub::keyTile(const QString& key) const {
+  if (grid_)
+    if (PermCheckTile* t = grid_->tile(key)) return t;
+  return resultTiles_.value(key);
 }
 
 QStringList PermAreaHub::results(const QString& query) const {
@@ -184,17 +304,27 @@ QStringList PermAreaHub::results(const QString& query) const {
 
 void PermAreaHub::filter() {
   const bool searching = !search_->text().trimmed().isEmpty();
-  for (QWidget* card : areaCards_) card->setHidden(searching);
+  cardBox_->setHidden(searching);
+  hint_->setHidden(searching);
   results_->setVisible(searching);
-  if (searching) showResults();
+  showResults();
 }
 
 void PermAreaHub::showResults() {
+  resultTiles_.clear();
   while (QLayoutItem* item = resultRows_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      // A tile whose own click led here goes once that click has ended.
+      if (w == clicking_) {
+        w->hide();
+        w->deleteLater();
+      } else {
+        delete w;
+      }
+    }
     delete item;
   }
-  if (!strings_) return;
+  if (!strings_ || search_->text().trimmed().isEmpty()) return;
   const Strings& s = *strings_;
   const QStringList keys = results(search_->text());
   if (keys.isEmpty()) {
@@ -207,26 +337,88 @@ void PermAreaHub::showResults() {
   }
   auto* caption = new QLabel(QString(s[Txt::nMatches]).replace(QStringLiteral("{n}"), QString::number(keys.size())), results_);
   caption->setObjectName(QStringLiteral("hubMatches"));
+  QPalette muted = caption->palette();
+  muted.setColor(QPalette::WindowText, sky().muted);
+  caption->setPalette(muted);
   resultRows_->addWidget(caption);
   for (const QString& key : keys)
     for (const PermArea& area : in_.areas)
       for (const PermGroup& g : area.groups)
         for (const PermInfo& info : g.items) {
           if (info.key != key) continue;
-          QString path = titleOf(area.titleEn, area.titleUr, language_);
-          if (area.groups.size() > 1) path += QStringLiteral("  \u203A  ") + titleOf(g.titleEn, g.titleUr, language_);
-          auto* box = new QCheckBox(QString(info.label(language_) + QLatin1Char('\n') + path).replace(QLatin1Char('&'), QStringLiteral("&&")),
-                                    results_);
-          box->setObjectName(QStringLiteral("hubResult_") + key);
-          box->setChecked(in_.isOn && in_.isOn(key));
-          connect(box, &QCheckBox::clicked, this, [this, key](bool on) { if (in_.onToggle) in_.onToggle(key, on); });
-          resultRows_->addWidget(box);
-          if (const auto text = permNoteOf(key, s)) {
-            QLabel* note = permNoteLabel(QStringLiteral("hubResultNote_") + key, results_);
-            note->setText(*text);
-            resultRows_->addWidget(note);
-          }
+          QString path = permTitleOf(area.titleEn, area.titleUr, language_);
+          if (area.groups.size() > 1) path += QStringLiteral("  \u203A  ") + permTitleOf(g.titleEn, g.titleUr, language_);
+          auto* tile = new PermCheckTile(info, results_);
+          tile->setObjectName(QStringLiteral("hubResult_") + key);
+          tile->set(in_.isOn && in_.isOn(key), language_, s, path);
+          resultTiles_.insert(key, tile);
+          connect(tile, &QAbstractButton::clicked, this, [this, key, tile] {
+            clicking_ = tile;
+            if (in_.onToggle) in_.onToggle(key, !(in_.isOn && in_.isOn(key)));
+            if (strings_) refresh(language_, *strings_);
+            clicking_ = nullptr;
+          });
+          resultRows_->addWidget(tile);
         }
+}
+
+void PermAreaHub::openArea(const QString& areaId) {
+  const PermArea* area = hubAreaById(in_.areas, areaId);
+  if (!area) return;
+  closeArea();
+  openArea_ = areaId;
+  PermGridInputs g;
+  g.groups = area->groups;
+  g.isOn = in_.isOn;
+  g.onToggle = in_.onToggle;
+  const PermArea copy = *area;
+  g.onSelectAll = [this, copy] {
+    if (in_.onSetArea) in_.onSetArea(copy, true);
+    refreshPage();
+  };
+  g.onClear = [this, copy] {
+    if (in_.onSetArea) in_.onSetArea(copy, false);
+    refreshPage();
+  };
+  for (QWidget* extra : parked_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (extra->property("permArea").toString() == areaId) g.extras = extra;
+  g.showGroupHeaders = area->groups.size() > 1;
+  g.showSearch = area->keys().size() > 10;
+  grid_ = new PermCheckGrid(g, page_);
+  grid_->setObjectName(QStringLiteral("hubGrid_") + areaId);
+  pageBody_->addWidget(grid_);
+  stack_->setCurrentWidget(page_);
+  refreshPage();
+}
+
+void PermAreaHub::closeArea() {
+  if (grid_) {
+    // The area's own controls go back to wait in the hub.
+    for (QWidget* extra : grid_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (extra->property("permArea").isValid()) movePermExtra(extra, parked_);
+    pageBody_->removeWidget(grid_);
+    grid_->hide();
+    grid_->deleteLater();
+    grid_ = nullptr;
+  }
+  const bool wasOpen = !openArea_.isEmpty();
+  openArea_.clear();
+  stack_->setCurrentWidget(front_);
+  // The counts follow what changed on the page.
+  if (wasOpen && strings_) refresh(language_, *strings_);
+}
+
+void PermAreaHub::refreshPage() {
+  if (!grid_ || !strings_) return;
+  const PermArea* area = hubAreaById(in_.areas, openArea_);
+  if (!area) return;
+  const SkyTokens& t = sky();
+  back_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, t.ink, devicePixelRatioF())));
+  back_->setAccessibleName(QStringLiteral("\u2190"));
+  const QString icon = permAreaIcon(area->icon);
+  pageIcon_->setPixmap(icon.isEmpty() ? QPixmap() : IconRegistry::pixmap(icon, 24, t.accent, devicePixelRatioF()));
+  pageTitle_->setText(permTitleOf(area->titleEn, area->titleUr, language_));
+  grid_->refresh(language_, *strings_);
 }
 
 void PermAreaHub::setTexts(const QString& note, const QString& header) {
@@ -234,8 +426,28 @@ void PermAreaHub::setTexts(const QString& note, const QString& header) {
   in_.header = header;
 }
 
+void PermAreaHub::layCards() {
+  const int room = width() > 0 ? width() : 600;
+  const int per = cardsPerRow(room);
+  if (per == columns_ && cardGrid_->count() == cards_.size()) return;
+  columns_ = per;
+  while (QLayoutItem* item = cardGrid_->takeAt(0)) delete item;
+  int i = 0;
+  for (const PermArea& area : in_.areas) {
+    cardGrid_->addWidget(cards_.value(area.id), i / per, i % per);
+    ++i;
+  }
+  for (int c = 0; c < 4; ++c) cardGrid_->setColumnStretch(c, c < per ? 1 : 0);
+}
+
+void PermAreaHub::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layCards();
+}
+
 void PermAreaHub::refresh(AppLanguage language, const Strings& s) {
   language_ = language;
+  strings_ = &s;
   const SkyTokens& t = sky();
   header_->setText(in_.header);
   header_->setVisible(!in_.header.isEmpty());
@@ -243,44 +455,24 @@ void PermAreaHub::refresh(AppLanguage language, const Strings& s) {
   note_->setVisible(!in_.note.isEmpty());
   all_->setText(s[Txt::selectAll]);
   clear_->setText(s[Txt::clear]);
-  strings_ = &s;
   search_->setPlaceholderText(s[Txt::searchPermissions]);
-  count_->setText(QString(s[Txt::nOfMOn]).replace(QStringLiteral("{n}"), QString::number(onCount()))
-                      .replace(QStringLiteral("{m}"), QString::number(keys_.size())));
-  QFont cf = count_->font();
-  cf.setBold(true);
-  count_->setFont(cf);
+  hint_->setText(s[Txt::tapFeatureToSet]);
+  count_->setText(QString(s[Txt::nOfMOn])
+                      .replace(QStringLiteral("{n}"), QString::number(onCount()))
+                      .replace(QStringLiteral("{m}"), QString::number(keyCount())));
   QPalette muted = header_->palette();
   muted.setColor(QPalette::WindowText, t.muted);
   header_->setPalette(muted);
   note_->setPalette(muted);
+  hint_->setPalette(muted);
   for (const PermArea& area : in_.areas) {
-    int on = 0;
     const QStringList keys = area.keys();
-    for (const QString& k : keys) on += in_.isOn && in_.isOn(k) ? 1 : 0;
-    areaTitles_.value(area.id)->setText(titleOf(area.titleEn, area.titleUr, language) +
-                                        QStringLiteral("  (%1/%2)").arg(on).arg(keys.size()));
-    QCheckBox* whole = areaSwitches_.value(area.id);
-    const QSignalBlocker b(whole);
-    whole->setChecked(on == keys.size() && !keys.isEmpty());
-    QLabel* badge = areaBadges_.value(area.id);
-    const QString line = in_.areaBadge ? in_.areaBadge(area.id) : QString();
-    badge->setText(line);
-    badge->setVisible(!line.isEmpty());
-    badge->setPalette(muted);
-    int gi = 0;
-    for (const PermGroup& g : area.groups) {
-      groupTitles_.value(area.id).value(gi++)->setText(titleOf(g.titleEn, g.titleUr, language));
-      for (const PermInfo& info : g.items) {
-        QCheckBox* box = keys_.value(info.key);
-        const QSignalBlocker kb(box);
-        box->setText(QString(info.label(language)).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        box->setChecked(in_.isOn && in_.isOn(info.key));
-        if (QLabel* note = notes_.value(info.key)) note->setText(permNoteOf(info.key, s).value_or(QString()));
-      }
-    }
+    cards_.value(area.id)->set(permTitleOf(area.titleEn, area.titleUr, language), hubOnCountOf(keys, in_.isOn),
+                               int(keys.size()), in_.areaBadge ? in_.areaBadge(area.id) : QString());
   }
+  layCards();
   filter();
+  refreshPage();
 }
 
 }  // namespace qirvane

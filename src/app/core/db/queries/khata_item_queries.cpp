@@ -124,9 +124,9 @@ qint64 RedesignHomeQueries::installmentMarkupPaisa(const QString& khataId) {
       khataId);
 }
 
-std::optional<EntrySample> RedesignHomeQueries::previewEntryExample(const QString& businessId) {
+std::optional<EntrySample> RedesignHomeQueries::previewEntryExampleOn(sqlite::Connection& c, const QString& businessId) {
   const auto rows = query::queryMapped<EntrySample>(
-      db_.connection(),
+      c,
       QStringLiteral("SELECT id, khata_id FROM entries WHERE business_id = ? AND deleted_at IS NULL AND type IN ('gave', 'received') "
                      "ORDER BY (type = 'received') DESC, created_at DESC LIMIT 1"),
       [](const sqlite::Statement& s) { return EntrySample{s.text(0), s.text(1)}; }, businessId);
@@ -134,18 +134,18 @@ std::optional<EntrySample> RedesignHomeQueries::previewEntryExample(const QStrin
   return rows.first();
 }
 
-std::optional<QString> RedesignHomeQueries::previewPersonExample(const QString& businessId) {
+std::optional<QString> RedesignHomeQueries::previewPersonExampleOn(sqlite::Connection& c, const QString& businessId) {
   return query::scalarOpt<QString>(
-      db_.connection(),
+      c,
       QStringLiteral("SELECT p.id FROM parties p JOIN khatas k ON k.party_id = p.id AND k.deleted_at IS NULL AND k.status <> 'closed' "
                      "WHERE p.business_id = ? AND p.deleted_at IS NULL AND p.kind <> 'supplier' GROUP BY p.id "
                      "ORDER BY COUNT(k.id) DESC LIMIT 1"),
       businessId);
 }
 
-std::optional<KhataSample> RedesignHomeQueries::previewKhataExample(const QString& businessId) {
+std::optional<KhataSample> RedesignHomeQueries::previewKhataExampleOn(sqlite::Connection& c, const QString& businessId) {
   const auto rows = query::queryMapped<KhataSample>(
-      db_.connection(),
+      c,
       QStringLiteral("SELECT k.id, k.party_id FROM khatas k JOIN parties p ON p.id = k.party_id WHERE k.business_id = ? "
                      "AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' ORDER BY EXISTS (SELECT 1 FROM "
                      "installment_plans ip WHERE ip.khata_id = k.id AND ip.deleted_at IS NULL AND ip.status = 'active') DESC, "
@@ -153,6 +153,16 @@ std::optional<KhataSample> RedesignHomeQueries::previewKhataExample(const QStrin
       [](const sqlite::Statement& s) { return KhataSample{s.text(0), s.text(1)}; }, businessId);
   if (rows.isEmpty()) return std::nullopt;
   return rows.first();
+}
+
+std::optional<EntrySample> RedesignHomeQueries::previewEntryExample(const QString& businessId) {
+  return previewEntryExampleOn(db_.connection(), businessId);
+}
+std::optional<QString> RedesignHomeQueries::previewPersonExample(const QString& businessId) {
+  return previewPersonExampleOn(db_.connection(), businessId);
+}
+std::optional<KhataSample> RedesignHomeQueries::previewKhataExample(const QString& businessId) {
+  return previewKhataExampleOn(db_.connection(), businessId);
 }
 
 }  // namespace qirvane

@@ -237,9 +237,16 @@ class RedesignHomeQueries {
   QStringList khataProductNames(const QString& khataId);
   QStringList khataItems(const QString& khataId);
   qint64 installmentMarkupPaisa(const QString& khataId);
+  // The samples a document preview is built from: the newest "gave" or "received"
+  // entry ("received" first); the customer with the most open khatas; a customer's
+  // khata (one with an active installment plan first, newest first). On any connection
+  // (the preview reads on a worker's).
   std::optional<EntrySample> previewEntryExample(const QString& businessId);
   std::optional<QString> previewPersonExample(const QString& businessId);
   std::optional<KhataSample> previewKhataExample(const QString& businessId);
+  static std::optional<EntrySample> previewEntryExampleOn(sqlite::Connection& c, const QString& businessId);
+  static std::optional<QString> previewPersonExampleOn(sqlite::Connection& c, const QString& businessId);
+  static std::optional<KhataSample> previewKhataExampleOn(sqlite::Connection& c, const QString& businessId);
 
   // The board filter, shared by the board, its summary and its export.
   static sql::Sql khataBoardWhere(const QString& businessId, const std::optional<QString>& memberUserId,

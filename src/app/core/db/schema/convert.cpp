@@ -306,6 +306,19 @@ void wirePutJson(Json& j, const char* k, const QString& v) {
   if (parsed.is_discarded()) j[key(k)] = toStd(v);
   else j[key(k)] = std::move(parsed);
 }
+namespace {
+// The stored text as the value of the fallback's kind, or the fallback.
+Json jsonOfFallbackKind(const QString& v, const char* fallback) {
+  const bool wantArray = fallback[0] == '[';
+  if (v == QLatin1String(wantArray ? "[]" : "{}")) return wantArray ? Json::array() : Json::object();
+  Json parsed = Json::parse(toStd(v), nullptr, false);
+  if (!parsed.is_discarded() && (wantArray ? parsed.is_array() : parsed.is_object())) return parsed;
+  return Json::parse(fallback);
+}
+}  // namespace
+void wirePutJsonOr(Json& j, const char* k, const QString& v, const char* fallback) {
+  j[key(k)] = jsonOfFallbackKind(v, fallback);
+}
 void wirePutNull(Json& j, const char* k) { j[key(k)] = nullptr; }
 
 // --- wire: push as text ------------------------------------------------------------------
@@ -387,6 +400,11 @@ void WireText::putJson(const char* k, const QString& v) {
   }
   key(k);
   out_.append(wireDump(parsed));
+}
+void WireText::putJsonOr(const char* k, const QString& v, const char* fallback) {
+  key(k);
+  if (v == QLatin1String(fallback) && (v == QLatin1String("[]") || v == QLatin1String("{}"))) out_.append(fallback);
+  else out_.append(wireDump(jsonOfFallbackKind(v, fallback)));
 }
 void WireText::putNull(const char* k) {
   key(k);

@@ -325,6 +325,10 @@ void wirePut(Json& j, const char* key, bool v);
 void wirePut(Json& j, const char* key, const QDateTime& v);  // ISO-8601 UTC
 void wirePutDate(Json& j, const char* key, const QDateTime& v);
 void wirePutJson(Json& j, const char* key, const QString& v);  // the decoded JSON value
+// A JSON column with a fallback: the stored text decoded when it is JSON of the
+// fallback's kind (an array for a fallback list, an object for a fallback object),
+// else the fallback itself (an empty, unreadable or other-kind text alike).
+void wirePutJsonOr(Json& j, const char* key, const QString& v, const char* fallback);
 void wirePutNull(Json& j, const char* key);
 template <class T>
 void wirePut(Json& j, const char* key, const std::optional<T>& v) {
@@ -338,6 +342,9 @@ inline void wirePutDate(Json& j, const char* key, const std::optional<QDateTime>
 inline void wirePutJson(Json& j, const char* key, const std::optional<QString>& v) {
   if (v) wirePutJson(j, key, *v);
   else wirePutNull(j, key);
+}
+inline void wirePutJsonOr(Json& j, const char* key, const std::optional<QString>& v, const char* fallback) {
+  wirePutJsonOr(j, key, v.value_or(QString()), fallback);
 }
 
 // The same wire form written straight to its compact JSON text, byte for byte what
@@ -354,6 +361,7 @@ class WireText {
   void put(const char* key, const QDateTime& v);  // ISO-8601 UTC
   void putDate(const char* key, const QDateTime& v);
   void putJson(const char* key, const QString& v);
+  void putJsonOr(const char* key, const QString& v, const char* fallback);  // as wirePutJsonOr
   void putNull(const char* key);
   template <class T>
   void put(const char* key, const std::optional<T>& v) {
@@ -367,6 +375,9 @@ class WireText {
   void putJson(const char* key, const std::optional<QString>& v) {
     if (v) putJson(key, *v);
     else putNull(key);
+  }
+  void putJsonOr(const char* key, const std::optional<QString>& v, const char* fallback) {
+    putJsonOr(key, v.value_or(QString()), fallback);
   }
   // The text, closed. The writer is spent after it.
   QByteArray finish();
