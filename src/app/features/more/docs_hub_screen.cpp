@@ -613,7 +613,7 @@ QCoro::Task<> DocumentsHubScreen::flow(QPointer<DocumentsHubScreen> self, DocsHu
       }
       sheet = pdf::dailyCollectionSheet(days, currency);
       table = pdf::dailyCollectionTable(days, currency, s[Txt::dailyCollection], range->label);
-      fileBase = QStringLiteral("daily_collection");
+      fileBase = QStringLiteral("qirvane-daily-collection");
     } else if (f == F::topDebtorsReport) {
       const QList<pdf::DebtorRow> rows = debtorRows(q.topDebtors(businessId));
       if (rows.isEmpty()) {
@@ -622,7 +622,7 @@ QCoro::Task<> DocumentsHubScreen::flow(QPointer<DocumentsHubScreen> self, DocsHu
       }
       sheet = pdf::topDebtorsSheet(rows, currency);
       table = pdf::topDebtorsTable(rows, currency, s[Txt::topDebtors]);
-      fileBase = QStringLiteral("top_debtors");
+      fileBase = QStringLiteral("qirvane-top-debtors");
     } else {
       const QList<pdf::CustomerRow> rows = customerRows(q.customersByBalance(businessId));
       if (rows.isEmpty()) {
@@ -632,7 +632,7 @@ QCoro::Task<> DocumentsHubScreen::flow(QPointer<DocumentsHubScreen> self, DocsHu
       const CustomerReportDetails details = q.customerReportDetails(businessId);
       sheet = pdf::customersSheet(rows, currency, details.extras, details.phones);
       table = pdf::customersTable(rows, currency, details.extras, details.phones);
-      fileBase = QStringLiteral("customers");
+      fileBase = QStringLiteral("qirvane-customers");
     }
     try {
       if (*format == u"pdf") {
