@@ -111,15 +111,18 @@ class CorrectionDirectionChip : public QPushButton {
 // Keeps a chip inside the end edge of its field, the field's text clear of it.
 class ChipInFieldEnd : public QObject {
  public:
-  ChipInFieldEnd(QLineEdit* field, QWidget* chip) : QObject(field), field_(field), chip_(chip) {
+  ChipInFieldEnd(QLineEdit* field, QWidget* chip)
+      : QObject(field), fieldKey_(field), chipKey_(chip), field_(field), chip_(chip) {
     chip->setParent(field);
     field->installEventFilter(this);
     chip->installEventFilter(this);
   }
+  // The watched objects are told apart by address alone: a field being destroyed still
+  // sends events (its children leave), and is no longer a line edit then.
   bool eventFilter(QObject* watched, QEvent* e) override {
     const QEvent::Type t = e->type();
-    if ((watched == field_ && (t == QEvent::Resize || t == QEvent::LayoutDirectionChange || t == QEvent::Show)) ||
-        (watched == chip_ && t == QEvent::LayoutRequest))
+    if ((watched == fieldKey_ && (t == QEvent::Resize || t == QEvent::LayoutDirectionChange || t == QEvent::Show)) ||
+        (watched == chipKey_ && t == QEvent::LayoutRequest))
       place();
     return false;
   }
@@ -138,6 +141,8 @@ class ChipInFieldEnd : public QObject {
 
  private:
   static constexpr int kInset = 6;
+  const QObject* fieldKey_;
+  const QObject* chipKey_;
   QPointer<QLineEdit> field_;
   QPointer<QWidget> chip_;
 };
