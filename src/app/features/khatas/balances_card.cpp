@@ -440,11 +440,10 @@ void BalancesCard::paintEvent(QPaintEvent*) {
 }
 
 MoneyRule leaveOutOldLateRule(const Strings& s) {
-  MoneyRule r;
-  r.icon = QStringLiteral("outlined/info");
+  // One explanation with "Done", as the recovery's own.
+  MoneyRule r = recoveryMoneyRule(s);
   r.title = s[Txt::leaveOutOldLate];
   r.note = s[Txt::leaveOutOldLateHelp];
-  r.action = s[Txt::done];
   return r;
 }
 
