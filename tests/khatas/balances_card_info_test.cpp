@@ -11,9 +11,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <vector>
 
 #include "controls/controls_test_util.h"
 #include "core/format/money_format.h"
+#include "core/util/clock.h"
 #include "features/khatas/balances_card.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -277,6 +279,31 @@ TEST(BalancesCardInfo, TheRecoveryBarSaysWhatWasDueAndWhatIsLeft) {
   ASSERT_TRUE(done);
   EXPECT_EQ(done->text(), QStringLiteral("Done"));
   done->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // A tap on the tick flips it; a long press explains it and flips nothing.
+  {
+    ScopedVirtualTime time;
+    std::vector<bool> flips;
+    card->onExcludeLate = [&](bool on) { flips.push_back(on); };
+    const QPoint tick = card->excludeLateRect().center().toPoint();
+    ASSERT_FALSE(card->excludeLateRect().isEmpty());
+    QTest::mouseClick(card, Qt::LeftButton, {}, tick);
+    EXPECT_EQ(flips, std::vector<bool>{true});
+    EXPECT_FALSE(openDialog(card));
+    QTest::mousePress(card, Qt::LeftButton, {}, tick);
+    time.advance(500);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, tick);
+    EXPECT_EQ(flips, std::vector<bool>{true}) << "the long press flips nothing";
+    MoneyRuleDialog* why = openDialog(card);
+    ASSERT_TRUE(why);
+    EXPECT_EQ(labelText(why, "ruleTitle"), QStringLiteral("Leave out old late money"));
+    EXPECT_TRUE(labelText(why, "ruleNote").startsWith(QStringLiteral("Off: everything already past its due date counts in")));
+    auto* ok = why->findChild<QPushButton*>(QStringLiteral("ruleOk"));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), QStringLiteral("Done"));
+    ok->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   in.wasDuePaisa = 0;
   card->setInput(in);
   card->repaint();

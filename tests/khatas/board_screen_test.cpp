@@ -28,6 +28,7 @@
 #include "features/common/reveal_gate.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/util/time_util.h"
 
 namespace qirvane {
 namespace {
@@ -121,6 +122,61 @@ TEST(KhataBoardSearch, ItemNoteIsTheFirstSalesNote) {
   EXPECT_EQ(ids(QStringLiteral("ali")), (QStringList{QStringLiteral("k0002"), QStringLiteral("k0004")}));
   EXPECT_EQ(ids(QStringLiteral("fridge")), QStringList{QStringLiteral("k0001")});
   EXPECT_TRUE(ids(QStringLiteral("profit")).isEmpty());
+}
+
+// Each row is the khata tile: "#number · item" under the name, the due pill under the
+// balance, and while a search runs the field that matched it.
+TEST(KhatasScreen, RowsAreKhataTilesThatNameTheMatchedField) {
+  ScopedVirtualTime time(QDateTime(QDate(2026, 3, 10), QTime(11, 0)).toMSecsSinceEpoch());
+  BoardFixture f(5);
+  auto& c = f.db->connection();
+  c.run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note, client_created_at, "
+                       "created_at, updated_at) VALUES ('e1', 'biz', 'k0001', 'gave', 100, 100, 'Tailoring machine', 100, 100, 100)"));
+  c.run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = 'k0001'"), toUnixSeconds(localMidnight(QDate(2026, 3, 14))));
+  c.run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = 'k0002'"), toUnixSeconds(localMidnight(QDate(2026, 3, 7))));
+  c.run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = 'k0004'"), toUnixSeconds(localMidnight(QDate(2026, 3, 10))));
+  c.run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = 'k0005'"), toUnixSeconds(localMidnight(QDate(2026, 3, 1))));
+  c.run(QStringLiteral("UPDATE parties SET profession = 'Tailor' WHERE id = 'p0002'"));
+  KhatasScreen screen(*f.container, {});
+  screen.resize(420, 800);
+  screen.show();
+  BoardFixture::settle();
+  auto viewOf = [&](const char* khata) -> std::optional<TileView> {
+    for (int i = 0; i < screen.model()->rowCount(); ++i)
+      if (screen.model()->rowAt(i).khata.id() == QLatin1String(khata)) return screen.rowDelegate()->viewOf(screen.model()->rowAt(i));
+    return std::nullopt;
+  };
+  struct Case {
+    const char* khata;
+    const char* subtitle;
+    const char* pill;  // empty: no pill
+  };
+  const Case before[] = {
+      {"k0001", "#1  \u00B7  Tailoring machine", "Due in 4d"},
+      {"k0002", "#2", "3d late"},
+      {"k0004", "#4", "Due today"},
+      {"k0005", "#5", ""},  // an advance: no due pill
+  };
+  for (const Case& k : before) {
+    SCOPED_TRACE(k.khata);
+    const std::optional<TileView> v = viewOf(k.khata);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->subtitle, QString::fromUtf8(k.subtitle));
+    EXPECT_EQ(v->pill.text, QString::fromUtf8(k.pill));
+    EXPECT_FALSE(v->match) << "no search, no matched line";
+    EXPECT_TRUE(v->peek);
+  }
+  screen.searchField()->setText(QStringLiteral("tailor"));
+  emit screen.searchField()->textEdited(QStringLiteral("tailor"));
+  time.advance(300);
+  BoardFixture::settle();
+  const std::optional<TileView> note = viewOf("k0001"), job = viewOf("k0002");
+  ASSERT_TRUE(note && job);
+  ASSERT_TRUE(note->match && job->match);
+  EXPECT_EQ(note->match->value, QStringLiteral("Tailoring machine"));
+  EXPECT_EQ(note->match->icon, QStringLiteral("round/inventory_2"));
+  EXPECT_EQ(job->match->value, QStringLiteral("Tailor"));
+  EXPECT_EQ(job->match->icon, QStringLiteral("round/work"));
 }
 
 TEST(KhatasScreen, SearchWaitsForTheLastKeystroke) {

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "board_fixture.h"
+#include "core/util/errors.h"
 #include "core/db/query.h"
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/util/async.h"
 #include "features/common/khata_reminders.h"
+#include "features/common/party_support.h"
+#include "features/common/snack_bar.h"
 
 namespace qirvane {
 namespace {
@@ -86,6 +93,92 @@ TEST(KhataReminders, OneKhataReminderSaysWhyItWasNotSent) {
                                         "entries_local_complete, opened_at, created_at, updated_at) "
                                         "VALUES ('k9002', 'biz', 'p0002', '', 92, -90000, 1, 1690000000, 1690000000, 1690000000)"));
   EXPECT_EQ(remindOneNow(*f.container, itemOf(f, "k0002"), QStringLiteral("PKR"), now), RemindOneResult::NothingOwed);
+}
+
+QCoro::Task<CustomerLogin> remindLoginRefused(QString code) {
+  throw AppError::withCode(code);
+  co_return CustomerLogin{};
+}
+
+// The review of many reminders names the customers without an app login, says why
+// they get none, and makes a login from there (the customer's first phone) instead of
+// sending; a failed send says so instead of counting none sent.
+TEST(KhataReminders, TheReviewMakesALoginForACustomerWithoutOne) {
+  BoardFixture f(4);
+  auto& c = f.db->connection();
+  c.run(QStringLiteral("UPDATE parties SET linked_user_id = 'cust-1' WHERE id = 'p0001'"));
+  c.run(QStringLiteral("INSERT INTO party_phones (id, business_id, party_id, phone, position, created_at, updated_at) VALUES "
+                       "('ph1', 'biz', 'p0002', '03001234567', 0, 0, 0), ('ph0', 'biz', 'p0002', '03009999999', 1, 0, 0)"));
+  QStringList asked;
+  f.container->read(customerLoginSeamProvider).create = [&](QString, QString, QString party, QString phone) {
+    asked << party + u':' + phone;
+    return remindLoginRefused(QStringLiteral("network"));
+  };
+  QWidget window;
+  window.resize(420, 800);
+  new QVBoxLayout(&window);
+  window.show();
+  BoardFixture::settle();
+  const auto review = [&]() -> QWidget* {
+    const QList<KhataBoardItem> items{itemOf(f, "k0001"), itemOf(f, "k0002"), itemOf(f, "k0004")};
+    spawn(remindKhataOwners(&window, *f.container, QStringLiteral("biz"), QStringLiteral("PKR"), items, false), &window,
+          QStringLiteral("test"));
+    BoardFixture::settle();
+    for (auto* w : window.findChildren<QWidget*>(QStringLiteral("remindReview")))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto snack = [&window] {
+    auto* host = SnackBarHost::of(&window);
+    return host && host->current() ? host->current()->message() : QString();
+  };
+
+  QWidget* sheet = review();
+  ASSERT_TRUE(sheet);
+  auto* info = sheet->findChild<QWidget*>(QStringLiteral("noLoginInfo"));
+  ASSERT_TRUE(info);
+  QStringList infoTexts;
+  for (auto* l : info->findChildren<QLabel*>()) infoTexts << l->text();
+  EXPECT_TRUE(infoTexts.contains(
+      QStringLiteral("These customers have no app login, so they won't get a reminder. Create a login so they can.")));
+  EXPECT_EQ(sheet->findChildren<QLabel*>(QStringLiteral("icon:outlined/person_off")).size(), 2);
+  EXPECT_EQ(sheet->findChildren<QLabel*>(QStringLiteral("icon:round/check")).size(), 1);
+
+  struct Case {
+    const char* party;
+    QStringList asked;  // the login calls made so far
+    const char* snack;
+  };
+  const Case cases[] = {
+      {"p0002", {QStringLiteral("p0002:03001234567")}, "No internet. Try again."},
+      {"p0004", {QStringLiteral("p0002:03001234567")}, "Add a phone number to this customer first"},  // no phone
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.party);
+    if (!sheet) sheet = review();
+    ASSERT_TRUE(sheet);
+    auto* create = sheet->findChild<QPushButton*>(QStringLiteral("createLogin:") + QLatin1String(k.party));
+    ASSERT_TRUE(create);
+    create->click();
+    BoardFixture::settle();
+    sheet = nullptr;
+    EXPECT_EQ(asked, k.asked);
+    EXPECT_EQ(snack(), QString::fromUtf8(k.snack));
+    EXPECT_EQ(query::scalar<qint64>(c, QStringLiteral("SELECT COUNT(*) FROM notifications")), 0) << "nothing is sent";
+    for (auto* w : window.findChildren<QWidget*>(QStringLiteral("remindReview"))) EXPECT_FALSE(w->isVisible());
+  }
+
+  // A send the store refuses.
+  c.run(QStringLiteral("DROP TABLE notifications"));
+  sheet = review();
+  ASSERT_TRUE(sheet);
+  auto* send = sheet->findChild<QPushButton*>(QStringLiteral("remindSend"));
+  ASSERT_TRUE(send && send->isEnabled());
+  send->click();
+  BoardFixture::settle();
+  EXPECT_EQ(snack(), QStringLiteral("Something went wrong"));
+  ASSERT_TRUE(SnackBarHost::of(&window)->current());
+  EXPECT_TRUE(SnackBarHost::of(&window)->current()->isError());
 }
 
 }  // namespace

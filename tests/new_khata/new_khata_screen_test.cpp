@@ -485,7 +485,13 @@ TEST_F(NewKhataScreenTest, CashChoiceWithoutAWalletRefusesTheKhata) {
     EXPECT_TRUE(snackText().contains("cash account")) << snackText().toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), queued);
-    EXPECT_TRUE(s->findChild<QPushButton*>("khSave")->isEnabled());
+    auto* save = s->findChild<QPushButton*>("khSave");
+    EXPECT_TRUE(save->isEnabled());
+    // The failed save gives the button back with its check icon, the ring gone.
+    EXPECT_EQ(save->text(), QStringLiteral("Save khata"));
+    EXPECT_FALSE(save->icon().isNull());
+    ASSERT_TRUE(save->findChild<QWidget*>("khSaveRing"));
+    EXPECT_TRUE(save->findChild<QWidget*>("khSaveRing")->isHidden());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "features/common/khata_reminders.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +24,10 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/sync/request_sync.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/theme/icons.h"
 #include "features/common/control_support.h"
+#include "features/common/customer_login.h"
 #include "features/common/snack_bar.h"
 #include "features/common/khata_sheets.h"
 
@@ -94,6 +98,23 @@ QLabel* text(const QString& t, qreal size, int weight, QWidget* parent) {
   return l;
 }
 
+QLabel* remindIcon(const QString& name, int size, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QStringLiteral("icon:") + name);
+  l->setPixmap(IconRegistry::pixmap(name, size, color, parent->devicePixelRatioF()));
+  l->setFixedSize(size, size);
+  return l;
+}
+
+// A sheet's header: the bell and the title.
+QHBoxLayout* remindHeader(const QString& title, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  row->addWidget(remindIcon(QStringLiteral("round/notifications"), 22, sky().primary, parent));
+  row->addWidget(text(title, 17, 800, parent), 1);
+  return row;
+}
+
 QCoro::Task<std::optional<QString>> pickAudience(QWidget* context, QList<RemindCandidate> candidates) {
   SheetBuilder build = [candidates]() -> QWidget* {
     const Strings& s = currentStrings();
@@ -101,27 +122,46 @@ QCoro::Task<std::optional<QString>> pickAudience(QWidget* context, QList<RemindC
     content->setObjectName(QStringLiteral("remindAudience"));
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 16, 16, 16);
-    col->addWidget(text(s[Txt::remindWho], 17, 800, content));
+    col->addLayout(remindHeader(s[Txt::remindWho], content));
     auto count = [&](const QString& b) {
       int n = 0;
       for (const auto& c : candidates) n += c.bucket == b;
       return n;
     };
-    const QList<std::tuple<QString, QString, int>> options{
-        {QStringLiteral("all"), s[Txt::everyoneWhoOwes], int(candidates.size())},
-        {QStringLiteral("late"), QStringLiteral("Late"), count(QStringLiteral("late"))},
-        {QStringLiteral("today"), s[Txt::dueToday], count(QStringLiteral("today"))},
-        {QStringLiteral("soon"), s[Txt::dueSoon7], count(QStringLiteral("soon"))}};
-    for (const auto& [key, label, n] : options) {
+    const QList<std::tuple<QString, QString, QString, int>> options{
+        {QStringLiteral("all"), s[Txt::everyoneWhoOwes], QStringLiteral("outlined/group"), int(candidates.size())},
+        {QStringLiteral("late"), QStringLiteral("Late"), QStringLiteral("outlined/error"), count(QStringLiteral("late"))},
+        {QStringLiteral("today"), s[Txt::dueToday], QStringLiteral("outlined/today"), count(QStringLiteral("today"))},
+        {QStringLiteral("soon"), s[Txt::dueSoon7], QStringLiteral("outlined/event"), count(QStringLiteral("soon"))}};
+    const SkyTokens& t = sky();
+    for (const auto& [key, label, icon, n] : options) {
       if (key != u"all" && n < 1) continue;
-      auto* b = new QPushButton(label + QStringLiteral("  (") + QString::number(n) + u')', content);
+      // A row: the option's icon, its label and a small badge with its count.
+      auto* b = new QPushButton(content);
       b->setObjectName(QStringLiteral("audience:") + key);
       b->setProperty("qirvaneButton", QStringLiteral("text"));
+      b->setMinimumHeight(48);
+      auto* bl = new QHBoxLayout(b);
+      bl->setContentsMargins(8, 0, 8, 0);
+      bl->setSpacing(12);
+      bl->addWidget(remindIcon(icon, 22, t.muted, b));
+      QLabel* name = text(label, 15, 600, b);
+      name->setWordWrap(false);
+      bl->addWidget(name, 1);
+      QLabel* badge = text(QString::number(n), 12, 800, b);
+      badge->setObjectName(QStringLiteral("audienceCount"));
+      badge->setWordWrap(false);
+      badge->setAlignment(Qt::AlignCenter);
+      badge->setMinimumWidth(26);
+      badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 8px; }")
+                               .arg(t.primary.name(), withAlpha(t.primary, 0.12).name(QColor::HexArgb)));
+      bl->addWidget(badge);
+      for (QLabel* l : b->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
       const QString k = key;
       QObject::connect(b, &QPushButton::clicked, content, [content, k] {
         if (NavStack* st = NavStack::of(content)) st->pop(QVariant(k));
       });
-      col->addWidget(b, 0, Qt::AlignLeft);
+      col->addWidget(b);
     }
     col->addStretch(1);
     return content;
@@ -135,37 +175,64 @@ QCoro::Task<std::optional<QString>> pickAudience(QWidget* context, QList<RemindC
   co_return r.value->toString();
 }
 
-QCoro::Task<bool> reviewSheet(QWidget* context, QList<Prepared> ready, QList<db::Party> noLogin, QString currency) {
+// What the review sheet ended with: send, nothing, or a login to make for one customer.
+struct ReviewOutcome {
+  bool send = false;
+  std::optional<db::Party> createLogin;
+};
+
+QCoro::Task<ReviewOutcome> reviewSheet(QWidget* context, QList<Prepared> ready, QList<db::Party> noLogin, QString currency) {
   SheetBuilder build = [ready, noLogin, currency]() -> QWidget* {
     const Strings& s = currentStrings();
+    const SkyTokens& t = sky();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("remindReview"));
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 16, 16, 16);
-    col->addWidget(text(s[Txt::remindAll], 17, 800, content));
+    col->addLayout(remindHeader(s[Txt::remindAll], content));
     auto* body = new QWidget;
     auto* bl = new QVBoxLayout(body);
     if (!ready.isEmpty()) {
       bl->addWidget(text((s[Txt::willBeReminded] + QStringLiteral(" (") + QString::number(ready.size()) + u')').toUpper(), 12, 800, body));
       for (const Prepared& p : ready) {
         auto* row = new QHBoxLayout;
-        row->addWidget(text(QStringLiteral("✓  ") + p.item.party.name(), 14, 600, body), 1);
+        row->addWidget(remindIcon(QStringLiteral("round/check"), 18, money().positive, body));
+        QLabel* name = text(p.item.party.name(), 14, 600, body);
+        name->setWordWrap(false);
+        name->setMinimumWidth(40);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(name, 1);
         row->addWidget(text(formatPaisa(p.amount, currency), 14, 700, body));
         bl->addLayout(row);
       }
     }
     if (!noLogin.isEmpty()) {
       bl->addWidget(text((s[Txt::noAppLogin] + QStringLiteral(" (") + QString::number(noLogin.size()) + u')').toUpper(), 12, 800, body));
+      auto* info = new QFrame(body);
+      info->setObjectName(QStringLiteral("noLoginInfo"));
+      info->setStyleSheet(QStringLiteral("#noLoginInfo { background: %1; border-radius: 10px; }")
+                              .arg(withAlpha(t.primary, 0.08).name(QColor::HexArgb)));
+      auto* il = new QHBoxLayout(info);
+      il->setContentsMargins(10, 8, 10, 8);
+      il->setSpacing(8);
+      il->addWidget(remindIcon(QStringLiteral("round/info"), 18, t.primary, info), 0, Qt::AlignTop);
+      il->addWidget(text(s[Txt::noAppLoginHelp], 13, 500, info), 1);
+      bl->addWidget(info);
       for (const db::Party& p : noLogin) {
         auto* row = new QHBoxLayout;
-        row->addWidget(text(p.name(), 14, 500, body), 1);
+        row->addWidget(remindIcon(QStringLiteral("outlined/person_off"), 18, t.muted, body));
+        QLabel* name = text(p.name(), 14, 500, body);
+        name->setWordWrap(false);
+        name->setMinimumWidth(40);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(name, 1);
         auto* create = new QPushButton(s[Txt::createAppLogin], body);
+        create->setObjectName(QStringLiteral("createLogin:") + p.id());
         create->setProperty("qirvaneButton", QStringLiteral("text"));
+        // Nothing is sent: the sheet closes and the login is made for this customer.
         const QString pid = p.id();
-        // Logins are made on the customer's screen.
         QObject::connect(create, &QPushButton::clicked, content, [content, pid] {
-          if (NavStack* st = NavStack::of(content)) st->pop(QVariant(false));
-          AppRouter::instance().pushLocation(QStringLiteral("/customer/") + pid);
+          if (NavStack* st = NavStack::of(content)) st->pop(QVariant(QStringLiteral("login:") + pid));
         });
         row->addWidget(create);
         bl->addLayout(row);
@@ -201,7 +268,25 @@ QCoro::Task<bool> reviewSheet(QWidget* context, QList<Prepared> ready, QList<db:
   options.showDragHandle = true;
   auto shown = showAppSheet(context, build, options);
   const NavResult r = co_await shown;
-  co_return !r.cancelled && r.value && r.value->toBool();
+  ReviewOutcome out;
+  if (r.cancelled || !r.value) co_return out;
+  if (r.value->typeId() == QMetaType::QString) {
+    const QString pid = r.value->toString().mid(6);
+    for (const db::Party& p : noLogin)
+      if (p.id() == pid) out.createLogin = p;
+    co_return out;
+  }
+  out.send = r.value->toBool();
+  co_return out;
+}
+
+// Makes an app login for one customer with the first of the customer's phones (the
+// customer's page opens instead when there is none).
+QCoro::Task<> createLoginNow(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, db::Party party) {
+  if (!ctx || !c) co_return;
+  const QList<db::PartyPhone> phones = Phase1Queries(c->read(dbProvider)).phonesOfParty(party.id());
+  auto creating = createCustomerLogin(ctx, *c, party, phones.isEmpty() ? QString() : phones.first().phone());
+  co_await creating;
 }
 
 }  // namespace
@@ -243,8 +328,13 @@ QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, 
     co_return;
   }
   auto reviewed = reviewSheet(ctx, ready, noLogin, currency);
-  const bool send = co_await reviewed;
-  if (!send || !ctx || !c || ready.isEmpty()) co_return;
+  const ReviewOutcome outcome = co_await reviewed;
+  if (outcome.createLogin) {
+    auto creating = createLoginNow(ctx, c, *outcome.createLogin);
+    co_await creating;
+    co_return;
+  }
+  if (!outcome.send || !ctx || !c || ready.isEmpty()) co_return;
   QList<BlastItem> out;
   for (const Prepared& p : ready) out << p.item;
   int sent = 0;
@@ -252,6 +342,13 @@ QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, 
     sent = c->read(reminderRepoProvider).blastEach(businessId, out);
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
+    // Nothing was sent: the user is told so rather than "sent: 0".
+    if (ctx) {
+      SnackOptions o;
+      o.error = true;
+      showSnack(ctx, s[Txt::somethingWentWrong], o);
+    }
+    co_return;
   }
   requestSync(*c, c);
   if (ctx) showSnack(ctx, s[Txt::remindersSent] + u' ' + QString::number(sent));
@@ -290,8 +387,9 @@ QCoro::Task<> remindOne(QWidget* outer, ProviderContainer& container, KhataBoard
     case RemindOneResult::NoLogin: {
       SnackOptions o;
       o.actionLabel = s[Txt::createAppLogin];
-      const QString pid = item.party.id();
-      o.onAction = [pid] { AppRouter::instance().pushLocation(QStringLiteral("/customer/") + pid); };
+      o.onAction = [ctx, c = QPointer<ProviderContainer>(&container), party = item.party] {
+        spawn(createLoginNow(ctx, c, party), ctx, QStringLiteral("create login"));
+      };
       showSnack(ctx, s[Txt::noAppLoginYet], o);
       break;
     }

@@ -234,7 +234,9 @@ TileHits paintTile(QPainter* p, const QRect& r, const TileView& v, const QFont& 
   const QFont amountFont = tilesFont(base, 15.5, 800);
   const QFont pillFont = tilesFont(base, 11, 700);
   int moneyW = 0;
-  const QString amountText = v.amountPaisa ? formatPaisa(std::llabs(*v.amountPaisa), v.currency) : QString();
+  const QString amountText = !v.amountPaisa ? QString()
+                             : v.amountMask ? *v.amountMask
+                                            : formatPaisa(std::llabs(*v.amountPaisa), v.currency);
   if (v.amountPaisa) moneyW = QFontMetrics(amountFont).horizontalAdvance(amountText) + 4;
   QString pillText = v.pill.kind != KhataPill::none ? v.pill.text : v.chip.value_or(QString());
   if (!pillText.isEmpty())
@@ -249,7 +251,7 @@ TileHits paintTile(QPainter* p, const QRect& r, const TileView& v, const QFont& 
     const int h = QFontMetrics(amountFont).height();
     if (!anyPill) my = r.center().y() - h / 2;
     p->setFont(amountFont);
-    p->setPen(m.forAmount(*v.amountPaisa));
+    p->setPen(v.amountMask ? t.muted : m.forAmount(*v.amountPaisa));
     p->drawText(QRect(money.left(), my, money.width(), h), Qt::AlignRight | Qt::AlignVCenter,
                 QFontMetrics(amountFont).elidedText(amountText, Qt::ElideLeft, money.width()));
     my += h + 4;

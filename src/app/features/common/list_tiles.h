@@ -69,6 +69,7 @@ struct TileView {
   QString subtitle;
   std::optional<TileMatch> match;
   std::optional<qint64> amountPaisa;  // none: no amount shown
+  std::optional<QString> amountMask;  // drawn (muted) instead of the amount while balances are hidden
   KhataPill pill;
   std::optional<QString> chip;  // the party's no-sale chip
   int moneyMaxWidth = 150;

@@ -11,11 +11,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
 #include "features/common/control_support.h"
 #include "features/common/khata_board_logic.h"
 
@@ -437,8 +439,33 @@ void BalancesCard::paintEvent(QPaintEvent*) {
   cp.run();
 }
 
+MoneyRule leaveOutOldLateRule(const Strings& s) {
+  // One explanation with "Done", as the recovery's own.
+  MoneyRule r = recoveryMoneyRule(s);
+  r.title = s[Txt::leaveOutOldLate];
+  r.note = s[Txt::leaveOutOldLateHelp];
+  return r;
+}
+
+void BalancesCard::mousePressEvent(QMouseEvent* e) {
+  TimerSource::current().cancel(tickPress_);
+  tickPress_ = 0;
+  tickLongPressed_ = false;
+  if (e->button() == Qt::LeftButton && in_.wasDuePaisa && excludeLateRect_.contains(e->position())) {
+    tickPress_ = TimerSource::current().start(500, this, [this] {
+      tickPress_ = 0;
+      tickLongPressed_ = true;
+      (new MoneyRuleDialog(leaveOutOldLateRule(currentStrings()), this))->open();
+    });
+  }
+  QWidget::mousePressEvent(e);
+}
+
 void BalancesCard::mouseReleaseEvent(QMouseEvent* e) {
   const QPointF at = e->position();
+  TimerSource::current().cancel(tickPress_);
+  tickPress_ = 0;
+  if (std::exchange(tickLongPressed_, false)) return;
   if ((in_.canSeeReceivables || in_.canSeeOverdue) && eyeRect_.contains(at) && onToggleHidden) {
     onToggleHidden();
   } else if (in_.callsOn && hideLateRect_.contains(at) && onHideLate) {

@@ -61,6 +61,8 @@ MoneyRule recoveredMoneyRule(const Strings& s);
 MoneyRule netRemainingMoneyRule(const Strings& s);
 // The recovery bar's rule: one long explanation under the title, closed with "Done".
 MoneyRule recoveryMoneyRule(const Strings& s);
+// What the "Leave out old late money" tick changes (its long press).
+MoneyRule leaveOutOldLateRule(const Strings& s);
 
 // The explanation dialog: the icon in a tinted circle, the title, the counted text in
 // a green box, the not-counted text in a red box, the note and "OK". A rule without
@@ -86,6 +88,8 @@ class BalancesCard : public QWidget {
   QSize sizeHint() const override;
   // Where the eye sits (tests tap it).
   QRectF eyeRect() const { return eyeRect_; }
+  // Where the "Leave out old late money" tick is drawn (empty without it).
+  QRectF excludeLateRect() const { return excludeLateRect_; }
   // Where the card itself is drawn inside the widget's margins.
   QRectF cardRect() const;
   // Where an explained figure can be tapped; empty while the figure is not shown.
@@ -101,9 +105,13 @@ class BalancesCard : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  // A long press on the "Leave out old late money" tick explains it instead of flipping it.
+  quint64 tickPress_ = 0;
+  bool tickLongPressed_ = false;
   int contentHeight() const;
   BalancesCardInput in_;
   QRectF hideLateRect_, excludeLateRect_, eyeRect_;

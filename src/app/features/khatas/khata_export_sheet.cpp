@@ -10,6 +10,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <tuple>
 
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
@@ -183,6 +186,88 @@ class ExportOptionSwitch : public QAbstractButton {
  private:
   QString subtitle_;
 };
+
+// The format switch: two halves, "PDF" and "Excel", with a highlight that slides under
+// the chosen one. The sheet is rebuilt on every change, so the switch is made knowing
+// the half it slides from.
+class KbFormatSwitch : public QWidget {
+ public:
+  KbFormatSwitch(const QString& from, const QString& chosen, std::function<void(QString)> onPick, QWidget* parent)
+      : QWidget(parent), chosen_(chosen) {
+    setObjectName(QStringLiteral("exportFormat"));
+    setFixedHeight(44);
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->setSpacing(4);
+    const SkyTokens& t = sky();
+    for (const auto& [id, label, icon] : {std::tuple{QStringLiteral("pdf"), QStringLiteral("PDF"), QStringLiteral("outlined/picture_as_pdf")},
+                                          std::tuple{QStringLiteral("excel"), QStringLiteral("Excel"), QStringLiteral("outlined/table_chart")}}) {
+      auto* half = new QPushButton(label, this);
+      half->setObjectName(QStringLiteral("format:") + id);
+      half->setFlat(true);
+      half->setIconSize(QSize(18, 18));
+      half->setCheckable(true);
+      half->setChecked(id == chosen);
+      half->setCursor(Qt::PointingHandCursor);
+      half->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      half->setFont(fontPx(14, id == chosen ? 800 : 600));
+      const QColor tone = id == chosen ? t.primary : t.muted;
+      half->setIcon(QIcon(IconRegistry::pixmap(icon, 18, tone, devicePixelRatioF())));
+      half->setStyleSheet(
+          QStringLiteral("QPushButton { border: none; background: transparent; color: %1; text-align: center; }").arg(tone.name()));
+      const QString v = id;
+      connect(half, &QPushButton::clicked, this, [onPick, v] {
+        if (onPick) onPick(v);
+      });
+      l->addWidget(half, 1);
+    }
+    position_ = chosen == u"excel" ? 1.0 : 0.0;
+    if (from != chosen) {
+      // 320 ms on the overshooting curve (0.34, 1.3, 0.44, 1.0).
+      QEasingCurve curve(QEasingCurve::BezierSpline);
+      curve.addCubicBezierSegment(QPointF(0.34, 1.3), QPointF(0.44, 1.0), QPointF(1, 1));
+      auto* slide = new QVariantAnimation(this);
+      slide->setDuration(320);
+      slide->setEasingCurve(curve);
+      slide->setStartValue(from == u"excel" ? 1.0 : 0.0);
+      slide->setEndValue(position_);
+      connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        position_ = v.toDouble();
+        update();
+      });
+      connect(slide, &QVariantAnimation::finished, this, [this, end = position_] {
+        position_ = end;
+        update();
+      });
+      position_ = slide->startValue().toDouble();
+      slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+  }
+  // Where the highlight stands: 0 under "PDF", 1 under "Excel".
+  qreal highlightPosition() const { return position_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const SkyTokens& t = sky();
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(track, withAlpha(t.muted, 0.12));
+    const qreal half = (width() - 12) / 2.0;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal at = rtl ? 1.0 - position_ : position_;
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(4 + at * (half + 4), 4, half, height() - 8), 9, 9);
+    p.fillPath(mark, t.card);
+    p.setPen(QPen(withAlpha(t.primary, 0.35), 1));
+    p.drawPath(mark);
+  }
+
+ private:
+  QString chosen_;
+  qreal position_ = 0;
+};
 }  // namespace
 
 QVBoxLayout* kbSheetColumn(QWidget* sheet, QVBoxLayout* outer) {
@@ -354,14 +439,16 @@ void KhataExportSheet::rebuild() {
     return b;
   };
   heading(s[Txt::expFormat], 14.5);
-  auto* formats = row();
-  for (const auto& [id, text] : QList<std::pair<QString, QString>>{{QStringLiteral("pdf"), QStringLiteral("PDF")},
-                                                                   {QStringLiteral("excel"), QStringLiteral("Excel")}}) {
-    const QString v = id;
-    formats->addWidget(new FilterChip(text, setup.format == v, [change, v] { change([v](KbExportSetup& x) { x.format = v; }); }, {},
-                                      QStringLiteral("format:") + v));
+  {
+    // The highlight slides from the half the sheet showed before this build.
+    const QString before = property("kbShownFormat").toString();
+    const QString chosen = setup.format == u"excel" ? QStringLiteral("excel") : QStringLiteral("pdf");
+    auto* formats = new KbFormatSwitch(before.isEmpty() ? chosen : before, chosen,
+                                       [change](const QString& v) { change([v](KbExportSetup& x) { x.format = v; }); }, body);
+    formats->setEnabled(!busy_);
+    setProperty("kbShownFormat", chosen);
+    col_->addWidget(formats);
   }
-  formats->addStretch(1);
 
   KbColumnInputs in;
   in.now = Clock::current().now();

@@ -444,6 +444,7 @@ void KhataGroupDetailScreen::restart() {
   o.sort = QStringLiteral("khataNo");
   o.includeGroupHidden = true;
   o.hideSettled = false;
+  delegate_->setQuery(search_);
   rowsWatch_ = RedesignHomeQueries(db).watchKhataBoard(*biz_, member, limit_, search_, o);
   rowsWatch_->listen(scope_, [this](const QList<KhataBoardItem>& rows) {
     received_ = int(rows.size());
@@ -641,6 +642,7 @@ void KhataMemberPicker::restart() {
     o.groupId = groupId_;
     o.sort = QStringLiteral("khataNo");
   }
+  delegate_->setQuery(search_);
   watch_ = RedesignHomeQueries(container_->read(dbProvider))
                .watchKhataBoard(biz_, container_->read(assignedFilterUserIdProvider), limit_, search_, o);
   watch_->listen(scope_, [this](const QList<KhataBoardItem>& rows) {

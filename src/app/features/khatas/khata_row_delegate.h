@@ -1,7 +1,7 @@
 #pragma once
-// Draws one khata of the board per row: the customer and khata number, the item
-// note or matched phone, the due state and the balance; a tick box in front while
-// the board selects. No widget per row.
+// Draws one khata of the board per row as the khata tile does (avatar, name, "#number
+// · item", the field a search matched, the balance over its one pill, the quick-view
+// eye); a tick box in front while the board selects. No widget per row.
 #include <QDateTime>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/db/queries/redesign_home_queries.h"
+#include "features/common/list_tiles.h"
 #include "features/common/watched_list_model.h"
 
 namespace qirvane {
@@ -16,16 +17,11 @@ namespace qirvane {
 using KhataBoardModel = WatchedListModel<KhataBoardItem>;
 
 struct KhataRowStyle {
-  int height = 68;
+  int height = kTileHeight;
   int insetH = 16;
   int tickSize = 20;
   int tickGap = 12;
-  int eyeSize = 32;  // the quick-view eye at the end of the row
-  int eyeGap = 6;
-  qreal nameSize = 15;
-  qreal lineSize = 12.5;
-  qreal balanceSize = 15.5;
-  qreal chipSize = 11;
+  int eyeSize = 32;  // the quick-view eye at the end of the row, as the tile places it
 };
 
 class KhataRowDelegate : public QStyledItemDelegate {
@@ -39,6 +35,8 @@ class KhataRowDelegate : public QStyledItemDelegate {
   void setCurrency(const QString& currency) { currency_ = currency; }
   void setAsOf(const QDateTime& asOf) { asOf_ = asOf; }
   void setCurrentKey(const QString& key) { currentKey_ = key; }
+  // The list's search text: a row names the contact field or item that matched it.
+  void setQuery(const QString& query) { query_ = query; }
   // Rows carry the quick-view eye (not while the board selects).
   void setQuickView(bool on) { quickView_ = on; }
   bool quickView() const { return quickView_ && !selecting_; }
@@ -53,9 +51,11 @@ class KhataRowDelegate : public QStyledItemDelegate {
   void setContactVisible(bool canSee) { canSeeContact_ = canSee; }
   // The amount text a row shows.
   QString amountText(const KhataBoardItem& item) const;
-  // The text after the due note on a row's second line: the matched phone (only with
-  // the contact right), else the item note or the khata's description.
+  // The lines under the name: "#number · item" and, during a search, the field that
+  // matched (a phone only with the contact right).
   QString secondLineText(const KhataBoardItem& item) const;
+  // What a row shows (the balances switch hides the amount and the pill's money).
+  TileView viewOf(const KhataBoardItem& item) const;
   static const KhataRowStyle& style();
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -68,6 +68,7 @@ class KhataRowDelegate : public QStyledItemDelegate {
   QString currency_ = QStringLiteral("PKR");
   QDateTime asOf_;
   QString currentKey_;
+  QString query_;
   bool canSeeBalances_ = false;
   bool hidden_ = false;
   bool canSeeContact_ = false;

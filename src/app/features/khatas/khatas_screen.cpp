@@ -573,6 +573,7 @@ void KhatasScreen::render() {
   delegate_->setQuickView(true);
   delegate_->setMoneyMask(perm(QStringLiteral("view_balances")), hidden_);
   delegate_->setContactVisible(perm(QStringLiteral("view_customer_contact")));
+  delegate_->setQuery(st_.query);
   list_->viewport()->update();
 
   const QDateTime now = nowTime();

@@ -43,6 +43,7 @@
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/theme/icons.h"
+#include "features/common/turning_spinner.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -369,6 +370,26 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   save_->setObjectName(QStringLiteral("khSave"));
   save_->setFixedHeight(56);
   save_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  save_->setIconSize(QSize(20, 20));
+  {
+    // While a save runs a small turning ring stands where the check icon was.
+    class NkSaveRing : public QWidget {
+     public:
+      using QWidget::QWidget;
+
+     protected:
+      void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintTurningArc(p, this, QRectF(rect()).adjusted(2, 2, -2, -2), 2.2, sky().onBrand);
+      }
+    };
+    auto* ring = new NkSaveRing(save_);
+    ring->setObjectName(QStringLiteral("khSaveRing"));
+    ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ring->setFixedSize(20, 20);
+    ring->hide();
+  }
   connect(save_, &QPushButton::clicked, this, [this] {
     spawn([](QPointer<NewKhataScreen> s) -> QCoro::Task<> {
       if (!s) co_return;
@@ -766,9 +787,14 @@ void NewKhataScreen::render() {
   noteLabel_->setVisible(note);
   privateNote_->setVisible(note);
   privateNote_->setPlaceholderText(s[Txt::onlyForEmployees]);
-  save_->setText(saving_ ? QStringLiteral("\u2026")
-                         : (isEdit() ? s[Txt::save] : s[Txt::save] + QLatin1Char(' ') + nk::keyed(s, "nkhKhataWord", QStringLiteral("khata"))));
+  save_->setText(isEdit() ? s[Txt::save] : s[Txt::save] + QLatin1Char(' ') + nk::keyed(s, "nkhKhataWord", QStringLiteral("khata")));
   save_->setEnabled(!saving_);
+  save_->setIcon(saving_ ? QIcon() : QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, sky().onBrand, devicePixelRatioF())));
+  if (auto* ring = save_->findChild<QWidget*>(QStringLiteral("khSaveRing"))) {
+    const int textW = save_->fontMetrics().horizontalAdvance(save_->text());
+    ring->move(std::max(8, (save_->width() - textW) / 2 - 28), (save_->height() - ring->height()) / 2);
+    ring->setVisible(saving_);
+  }
   tint(itemsErrorLabel_, QPalette::WindowText, sky().bad);
   tint(advanceWarn_, QPalette::WindowText, sky().warn);
   if (builtLines_ >= 0 && builtLines_ == lines_.size()) {
