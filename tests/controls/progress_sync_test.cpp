@@ -179,6 +179,10 @@ TEST_F(ProgressTest, PercentPillFadesAtEachFive) {
   time.advance(20);
   settle();
   EXPECT_FALSE(dialog()->fadingPillText());
+  // The held "Done" ends and the task with it.
+  time.advance(200);
+  settle();
+  EXPECT_TRUE(out->done);
 }
 
 // On a wide window the compact card stands on a blurred picture of the window beneath:

@@ -32,6 +32,7 @@
 #include "core/util/payload.h"
 #include "features/history/approvals_screen.h"
 #include "features/history/logs_screen.h"
+#include "features/team/perm_check_grid.h"
 #include "road_support.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -98,13 +99,17 @@ void addGave(RoadDevice& d, const QString& rupees, const QString& step) {
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("entrySave")) == nullptr; }));
 }
 
-// A switch of the employee form's hub, on whichever tab shows it.
-void tick(RoadDevice& d, const QString& name) {
-  QCheckBox* box = nullptr;
-  ASSERT_TRUE(until([&] { return (box = d.find<QCheckBox>(name)) != nullptr; })) << name.toStdString();
-  if (!box->isChecked()) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+// A right of the employee form's hub, on whichever tab shows it: its area's card opens
+// the area's page, where the right's tile is ticked.
+void tick(RoadDevice& d, const QString& area, const QString& name) {
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("hubArea_") + area) != nullptr; })) << area.toStdString();
+  d.tap(QStringLiteral("hubArea_") + area);
   RoadDevice::settle();
-  ASSERT_TRUE(until([&] { return (box = d.find<QCheckBox>(name)) && box->isChecked(); })) << name.toStdString();
+  PermCheckTile* tile = nullptr;
+  ASSERT_TRUE(until([&] { return (tile = d.find<PermCheckTile>(name)) != nullptr; })) << name.toStdString();
+  if (!tile->on()) QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  RoadDevice::settle();
+  ASSERT_TRUE(until([&] { return (tile = d.find<PermCheckTile>(name)) && tile->on(); })) << name.toStdString();
 }
 
 // The owner's shop: one customer with two khatas sold on credit, and a staff login that
@@ -154,9 +159,14 @@ void ownerSetUp(RoadDevice& d) {
   d.tap(QStringLiteral("teamRowMember"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("formSave")) != nullptr; }));
   // Rights: every customer, adding entries; approval: a new entry.
-  tick(d, QStringLiteral("perm_add_entry"));
-  auto* all = d.find<QRadioButton>(QStringLiteral("scopeAll"));
-  ASSERT_NE(all, nullptr);
+  tick(d, QStringLiteral("khata"), QStringLiteral("perm_add_entry"));
+  // Which customers: on the customers area's page.
+  d.click(QStringLiteral("hubPageBack"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("hubArea_customers")) != nullptr; }));
+  d.tap(QStringLiteral("hubArea_customers"));
+  RoadDevice::settle();
+  QRadioButton* all = nullptr;
+  ASSERT_TRUE(until([&] { return (all = d.find<QRadioButton>(QStringLiteral("scopeAll"))) != nullptr; }));
   QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(8, all->height() / 2));
   RoadDevice::settle();
   d.shot(QStringLiteral("13_staff_rights"));
@@ -164,7 +174,7 @@ void ownerSetUp(RoadDevice& d) {
   ASSERT_NE(tabs, nullptr);
   QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
   RoadDevice::settle();
-  tick(d, QStringLiteral("perm_approve_entry_add"));
+  tick(d, QStringLiteral("khata"), QStringLiteral("perm_approve_entry_add"));
   d.shot(QStringLiteral("14_staff_approvals"));
   d.click(QStringLiteral("formSave"));
   // Saved on the backend first (its answer closes the form); the member's row comes with a later pull.
