@@ -246,18 +246,24 @@ void SheetPullToClose::check() {
     if (NavStack* nav = NavStack::of(area_)) nav->maybePop();
 }
 
-bool SheetPullToClose::eventFilter(QObject*, QEvent* e) {
-  // The viewport still sends events while the area is being torn down (its
-  // QAbstractScrollArea part already gone, the guard not yet cleared): touch the
-  // area only for the pointer events this filter reads.
+bool isPullPointerEvent(const QEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-    case QEvent::Wheel: break;
+    case QEvent::Wheel: return true;
     default: return false;
   }
-  if (area_.isNull()) return false;
+}
+
+double wheelPullStep(const QWheelEvent* we) {
+  return we->pixelDelta().isNull() ? we->angleDelta().y() / 120.0 * 40.0 : we->pixelDelta().y();
+}
+
+bool SheetPullToClose::eventFilter(QObject*, QEvent* e) {
+  // The viewport still sends events while the area is being torn down (its
+  // QAbstractScrollArea part already gone, the guard not yet cleared).
+  if (!isPullPointerEvent(e) || area_.isNull()) return false;
   const bool atTop = area_->verticalScrollBar()->value() <= area_->verticalScrollBar()->minimum();
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
@@ -286,7 +292,7 @@ bool SheetPullToClose::eventFilter(QObject*, QEvent* e) {
         // Each wheel notch at the top pulls like a short drag; the pull fades with
         // the gesture's end.
         if (we->phase() == Qt::ScrollBegin) wheelPull_ = 0;
-        wheelPull_ += we->pixelDelta().isNull() ? we->angleDelta().y() / 120.0 * 40.0 : we->pixelDelta().y();
+        wheelPull_ += wheelPullStep(we);
         pulled_ = 0;
         overscrolled(-wheelPull_, true);
         if (we->phase() == Qt::ScrollEnd) wheelPull_ = 0;

@@ -15,6 +15,7 @@ class QModelIndex;
 class QListView;
 class QScrollBar;
 class QVariantAnimation;
+class QWheelEvent;
 
 namespace qirvane {
 
@@ -111,6 +112,12 @@ bool editableHasFocus();
 }  // namespace KeyboardInsetHeal
 
 // ---- Pull down to close ----------------------------------------------------------
+
+// For the filters of a pull past a list's top: the pointer events they read (the only
+// ones they may touch the list for: it still sends others while it is torn down), and
+// how far one wheel turn pulls (its pixels, else 40 px a notch).
+bool isPullPointerEvent(const QEvent* e);
+double wheelPullStep(const QWheelEvent* we);
 
 // Watches a scroll area and asks its nearest page stack to pop once the content is
 // pulled more than 72 px past its top by the user: a mouse drag or a touch drag

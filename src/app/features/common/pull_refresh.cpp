@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include "core/util/async.h"
+#include "features/common/layout_aids.h"
 
 namespace qirvane {
 
@@ -45,14 +46,7 @@ void PullToRefresh::pulledBy(double amount) {
 
 bool PullToRefresh::eventFilter(QObject*, QEvent* e) {
   // Only the pointer events are read; the area may be half torn down for the others.
-  switch (e->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-    case QEvent::Wheel: break;
-    default: return false;
-  }
-  if (area_.isNull()) return false;
+  if (!isPullPointerEvent(e) || area_.isNull()) return false;
   const bool atTop = area_->verticalScrollBar()->value() <= area_->verticalScrollBar()->minimum();
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
@@ -74,8 +68,7 @@ bool PullToRefresh::eventFilter(QObject*, QEvent* e) {
       auto* we = static_cast<QWheelEvent*>(e);
       if (atTop && we->angleDelta().y() > 0) {
         // Each notch at the top pulls like a short drag.
-        const double step = we->pixelDelta().isNull() ? we->angleDelta().y() / 120.0 * 40.0 : we->pixelDelta().y();
-        pulledBy(pulled_ + step);
+        pulledBy(pulled_ + wheelPullStep(we));
       } else {
         pulled_ = 0;
       }
