@@ -1,6 +1,8 @@
 // The coming-soon list and the blog feed: fresh, from the device copy, or built in.
 #include "team_fixture.h"
 
+#include <QTcpServer>
+#include <QTest>
 #include <nlohmann/json.hpp>
 
 #include "core/repos/remote_content.h"
@@ -96,6 +98,30 @@ TEST_F(RemoteContentTest, BlogFeedParseSortAndCache) {
   BlogPost tips;
   tips.category = "tips";
   EXPECT_EQ(tips.categoryLabel(), "Tips");
+}
+
+// A site that takes the connection and never answers: the fetch under way when the
+// fetcher goes (an account closing) ends at once, with nothing, instead of waiting for
+// ever on a reply the fetcher's manager deletes.
+TEST(SiteFetch, AFetchUnderWayEndsWithNothingWhenTheFetcherGoes) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  auto fetcher = std::make_unique<HttpSiteFetcher>(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort())));
+  struct Outcome {
+    bool done = false;
+    std::optional<QByteArray> body;
+  };
+  auto out = std::make_shared<Outcome>();
+  auto run = [](QCoro::Task<std::optional<QByteArray>> fetch, std::shared_ptr<Outcome> o) -> QCoro::Task<> {
+    o->body = co_await fetch;
+    o->done = true;
+  };
+  auto running = run(fetcher->get(QString::fromLatin1(BlogRepo::kFeedPath)), out);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000));
+  EXPECT_FALSE(out->done);
+  fetcher.reset();
+  EXPECT_TRUE(out->done);
+  EXPECT_FALSE(out->body);
 }
 
 }  // namespace

@@ -8,13 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <coroutine>
 #include <exception>
 
 #include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
-#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotask.h>
 
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
@@ -213,6 +214,39 @@ QList<BlogPost> tutorialPosts(const QList<BlogPost>& posts) {
   return out;
 }
 
+namespace {
+
+// Waits for a reply's end, or for the reply to go with its manager. Both resume the fetch at
+// once on this thread: a queued resumption tied to the reply would be dropped with it, and
+// the fetch (and everything awaiting it) would wait for ever.
+struct ReplyEnd {
+  QNetworkReply* reply;
+  bool gone = false;
+  QMetaObject::Connection finished_;
+  QMetaObject::Connection destroyed_;
+
+  bool await_ready() const noexcept { return reply->isFinished(); }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    finished_ = QObject::connect(reply, &QNetworkReply::finished, [this, waiting] { resume(waiting, false); });
+    destroyed_ = QObject::connect(reply, &QObject::destroyed, [this, waiting] { resume(waiting, true); });
+  }
+  void await_resume() const noexcept {}
+
+  void resume(std::coroutine_handle<> waiting, bool replyGone) {
+    QObject::disconnect(finished_);
+    QObject::disconnect(destroyed_);
+    gone = replyGone;
+    waiting.resume();
+  }
+};
+
+}  // namespace
+
+HttpSiteFetcher::~HttpSiteFetcher() {
+  for (QNetworkReply* reply : nam_.findChildren<QNetworkReply*>())
+    if (reply->isRunning()) reply->abort();
+}
+
 QCoro::Task<std::optional<QByteArray>> HttpSiteFetcher::get(QString path) {
   if (site_.scheme() != QLatin1String("https")) co_return std::nullopt;
   QUrl url = site_;
@@ -236,8 +270,12 @@ QCoro::Task<std::optional<QByteArray>> HttpSiteFetcher::getOnce(QUrl url, Cancel
   limit.onCancel(reply.get(), [guard] {
     if (guard) guard->abort();
   });
-  auto finished = qCoro(reply.get()).waitForFinished();
-  co_await finished;
+  ReplyEnd end{reply.get()};
+  co_await end;
+  if (end.gone) {
+    (void)reply.release();  // its manager deleted it
+    co_return std::nullopt;
+  }
   if (limit.isCancelled()) co_return std::nullopt;
   if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) co_return std::nullopt;
   co_return reply->readAll();
@@ -281,10 +319,13 @@ QList<BlogPost> BlogRepo::cached() {
 }
 
 QCoro::Task<QList<BlogPost>> BlogRepo::load() {
+  // Read before the fetch: a fetch ended by its fetcher going resumes while the account
+  // closes, when the device copy may no longer be there to read.
+  QList<BlogPost> kept = cached();
   auto fresh = fetchFresh();
   const auto posts = co_await fresh;
   if (posts) co_return *posts;
-  co_return cached();
+  co_return kept;
 }
 
 }  // namespace qirvane

@@ -84,6 +84,9 @@ class SiteFetcher {
 class HttpSiteFetcher : public SiteFetcher {
  public:
   explicit HttpSiteFetcher(QUrl site = QUrl(QStringLiteral("https://qirvane.app"))) : site_(std::move(site)) {}
+  // A fetch still under way ends here, with nothing: the manager would otherwise delete
+  // its reply without an answer, and the fetch would wait for ever.
+  ~HttpSiteFetcher() override;
   QCoro::Task<std::optional<QByteArray>> get(QString path) override;
 
  private:

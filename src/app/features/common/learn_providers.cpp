@@ -83,7 +83,11 @@ BlogPostsNotifier::BlogPostsNotifier(AppDb& db, std::unique_ptr<SiteFetcher> fet
 BlogPostsNotifier::BlogPostsNotifier(QList<BlogPost> posts)
     : posts_(std::make_shared<const QList<BlogPost>>(std::move(posts))) {}
 
-BlogPostsNotifier::~BlogPostsNotifier() { *alive_ = false; }
+BlogPostsNotifier::~BlogPostsNotifier() {
+  *alive_ = false;
+  // A fetch under way ends now, while the repository it returns through is still here.
+  fetcher_.reset();
+}
 
 void BlogPostsNotifier::setPosts(QList<BlogPost> posts) {
   posts_ = std::make_shared<const QList<BlogPost>>(std::move(posts));
