@@ -271,6 +271,27 @@ TEST_F(CustomerActionsTest, BalanceCardCountsOneAccountOrMany) {
 }
 
 // The khatas tab of a customer with three khatas and of one with a single khata, for review.
+// On a wide window the two columns keep to 1100 together, centred, with a 380 left one.
+TEST_F(CustomerTabsTest, TwoColumnsKeepTo1100Centred) {
+  const struct {
+    int width;
+    int columns;
+  } cases[] = {{1000, 1000}, {1600, 1100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    CustomerDetailScreen page(*f.container, party, std::nullopt, std::nullopt);
+    page.resize(c.width, 800);
+    page.show();
+    settle();
+    auto* pair = page.findChild<QWidget*>("custDetailColumns");
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->width(), c.columns);
+    const int left = pair->mapTo(&page, QPoint(0, 0)).x();
+    EXPECT_NEAR(left, page.width() - left - pair->width(), 1);
+    EXPECT_EQ(page.findChild<QWidget*>("custDetailLeft")->width(), 380);
+  }
+}
+
 TEST_F(CustomerTabsTest, KhataTabPictures) {
   khata("k1", 7, 500000);
   khata("k2", 8, 0, "Khata", "Fridge on installments");

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <QToolButton>
 
@@ -13,6 +14,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/text/auto_field.h"
+#include "features/common/reply_thread_page.h"
 #include "features/common/snack_bar.h"
 #include "features/parties/parties_register.h"
 #include "features/parties/party_form_screen.h"
@@ -106,6 +108,10 @@ TEST_F(PartyFormScreenTest, AGuarantorWithALiveDuplicateOnlyGoesBackToTheForm) {
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->findChild<QPushButton*>("dupFilled")->text(), "Change number");
   EXPECT_EQ(dlg->findChild<QPushButton*>("dupText")->text(), "Change number");
+  // A live match: the contact-phone icon, and answers as wide as the dialog's column.
+  EXPECT_EQ(dlg->findChild<QLabel*>("dupIcon")->property("iconName").toString(), QString("outlined/contact_phone"));
+  EXPECT_EQ(dlg->findChild<QPushButton*>("dupFilled")->width(), dlg->findChild<QLabel*>("dupIcon")->parentWidget()->contentsRect().width() -
+                                                                     dlg->layout()->contentsMargins().left() - dlg->layout()->contentsMargins().right());
   test::click(dlg->findChild<QPushButton*>("dupText"));
   settle();
   EXPECT_FALSE(slot->isDone());
@@ -123,6 +129,7 @@ TEST_F(PartyFormScreenTest, ATrashedDuplicateIsRestoredAndOpened) {
   auto* dlg = s->findChild<QDialog*>("partyDuplicateDialog");
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->findChild<QPushButton*>("dupFilled")->text(), "Restore");
+  EXPECT_EQ(dlg->findChild<QLabel*>("dupIcon")->property("iconName").toString(), QString("outlined/restore_from_trash"));
   test::click(dlg->findChild<QPushButton*>("dupFilled"));
   settle();
   EXPECT_TRUE(slot->isDone());
@@ -179,6 +186,29 @@ TEST_F(PartyFormScreenTest, StoredPicturesShowInTheirSlots) {
   ASSERT_TRUE(s->findChild<QToolButton*>("partyImage_cnic_front"));
   EXPECT_TRUE(stored("cnic_front"));
   EXPECT_FALSE(stored("cnic_back"));
+}
+
+// The review of an edited party is a box of up to three lines, saved as typed.
+TEST_F(PartyFormScreenTest, TheReviewTakesUpToThreeLines) {
+  const QString id = f.party("Zahid Khan", "customer", {"0300 1234567"});
+  PartyFormScreen* s = open("customer", id);
+  auto* review = s->findChild<ReplyBox*>("partyField_review");
+  ASSERT_TRUE(review);
+  review->setFocus();
+  QTest::keyClicks(review, "Pays on time");
+  QTest::keyClick(review, Qt::Key_Return);
+  QTest::keyClicks(review, "Buys in bulk");
+  EXPECT_EQ(review->shownLines(), 2);
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(review, Qt::Key_Return);
+    QTest::keyClicks(review, "more");
+  }
+  EXPECT_EQ(review->shownLines(), 3);
+  review->setText("Pays on time\nBuys in bulk");
+  save(s);
+  const auto p = Phase1Queries(*f.db).getParty(id);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->ratingNote().value_or(QString()), QString("Pays on time\nBuys in bulk"));
 }
 
 TEST_F(PartyFormScreenTest, Pictures) {

@@ -1,4 +1,5 @@
 #include "core/text/decimal_cap_formatter.h"
+#include "features/common/reply_thread_page.h"
 #include "features/parties/party_form_screen.h"
 
 #include <QCheckBox>
@@ -547,7 +548,16 @@ void PartyFormScreen::rebuildBody() {
     }
     stars->addStretch(1);
     outer->addLayout(stars);
-    addField(outer, QStringLiteral("review"), s[Txt::review], form_.review, [this](const QString& t) { form_.review = t; });
+    {
+      // The review takes up to three lines.
+      auto* review = new ReplyBox(1, 3, body_);
+      review->setObjectName(QStringLiteral("partyField_review"));
+      review->setPlaceholderText(s[Txt::review]);
+      review->setToolTip(s[Txt::review]);
+      review->setText(form_.review);
+      connect(review, &QPlainTextEdit::textChanged, this, [this, review] { form_.review = review->text(); });
+      outer->addWidget(review);
+    }
   }
   outer->addStretch(1);
   auto* wrap = new MaxWidthBody(body_, 720);
@@ -588,9 +598,12 @@ QCoro::Task<DuplicateAnswer> PartyFormScreen::askDuplicate(QPointer<PartyFormScr
   dlg->setWindowTitle(b.title);
   auto* l = new QVBoxLayout(dlg);
   auto* icon = new QLabel(dlg);
-  icon->setPixmap(IconRegistry::pixmap(b.filled == DuplicateAnswer::restore ? QStringLiteral("round/delete")
-                                                                            : QStringLiteral("outlined/person_add"),
-                                       40, sky().brand));
+  // A trashed match shows the restore-from-trash icon, a live one the contact-phone icon.
+  const QString iconName = b.filled == DuplicateAnswer::restore ? QStringLiteral("outlined/restore_from_trash")
+                                                                : QStringLiteral("outlined/contact_phone");
+  icon->setObjectName(QStringLiteral("dupIcon"));
+  icon->setProperty("iconName", iconName);
+  icon->setPixmap(IconRegistry::pixmap(iconName, 40, sky().brand));
   l->addWidget(icon, 0, Qt::AlignHCenter);
   auto* title = new QLabel(b.title, dlg);
   QFont tf = title->font();
@@ -616,8 +629,11 @@ QCoro::Task<DuplicateAnswer> PartyFormScreen::askDuplicate(QPointer<PartyFormScr
     *answer = a;
     dlg->accept();
   });
-  l->addWidget(filled);
-  l->addWidget(text);
+  // Both answers run the dialog's full width.
+  for (QPushButton* button : {filled, text}) {
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    l->addWidget(button);
+  }
   auto closed = runDialog(dlg);
   const int code = co_await closed;
   co_return code == QDialog::Accepted ? *answer : DuplicateAnswer::change;
