@@ -19,6 +19,7 @@
 #include "features/common/customer_login.h"
 #include "features/common/customer_visibility.h"
 #include "features/common/party_support.h"
+#include "features/common/product_page_aids.h"
 #include "parties/parties_fixture.h"
 
 namespace qirvane {
@@ -225,6 +226,7 @@ TEST(CustomerVisibility, TheSheetMarksTheCustomersOwnChoicesInTheAccentColour) {
   ASSERT_TRUE(item);
   EXPECT_FALSE(item->isChecked());
   EXPECT_FALSE(item->text().contains('\n'));
+  EXPECT_TRUE(dynamic_cast<ProductSwitch*>(item)) << "the choices are switches";
 }
 
 TEST(CustomerVisibility, OverrideThenGroupsThenAllCustomers) {

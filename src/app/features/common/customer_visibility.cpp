@@ -23,6 +23,7 @@
 #include "features/common/party_alerts.h"
 #include "features/common/party_support.h"
 #include "features/common/thin_divider.h"
+#include "features/common/product_page_aids.h"
 
 namespace qirvane {
 
@@ -107,7 +108,7 @@ void addVisibilitySwitch(QWidget* w, QVBoxLayout* l, QCheckBox* sw, const QStrin
   QPalette p = sub->palette();
   p.setColor(QPalette::WindowText, custom ? sky().primary : sky().muted);
   sub->setPalette(p);
-  sub->setContentsMargins(26, 0, 0, 4);
+  sub->setContentsMargins(0, 0, 56, 4);
   l->addWidget(sw);
   l->addWidget(sub);
 }
@@ -130,7 +131,7 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
   const QList<db::CustomerVisibilitySetting> rows = st->rows->value();
   const QString actor = currentUserId().value_or(QString());
   for (const QString& key : customerVisibilityKeys()) {
-    auto* sw = new QCheckBox(customerVisibilityLabel(key), w);
+    auto* sw = new ProductSwitch(customerVisibilityLabel(key), w);
     sw->setObjectName(QStringLiteral("custVis_") + key);
     sw->setChecked(visibleFor(rows, st->party.id(), st->groups, key));
     QObject::connect(sw, &QCheckBox::toggled, w, [st, key, actor](bool on) {
@@ -151,7 +152,7 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
   l->addWidget(help);
   for (const QString& kind : partyAlertKinds()) {
     const bool custom = st->own.contains(kind);
-    auto* sw = new QCheckBox(partyAlertLabel(s, kind), w);
+    auto* sw = new ProductSwitch(partyAlertLabel(s, kind), w);
     sw->setObjectName(QStringLiteral("custVisAlert_") + kind);
     sw->setChecked(effectiveAlert(st->rules, st->own, st->party.id(), kind));
     QPointer<QWidget> wp(w);

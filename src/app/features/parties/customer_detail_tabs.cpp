@@ -50,6 +50,7 @@
 #include "core/util/payload.h"
 #include "core/sync/request_sync.h"
 #include "features/common/chip_flow.h"
+#include "features/common/filter_kit.h"
 #include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
 #include "features/common/doc_ready_dialog.h"
@@ -415,16 +416,25 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
           for (const db::PartyTag& t : Phase4Queries(db2).partyTagsOf(party_->id())) have.insert(t.tagId());
           if (all.isEmpty()) sl->addWidget(cust_ui::label(sheet, currentStrings()[Txt::noGroupsYet], 13, false, sky().muted));
           QPointer<CustomerDetailScreen> self(this);
+          // The groups as selectable chips that wrap.
+          auto* flow = new ChipFlow(sheet);
+          flow->setObjectName(QStringLiteral("custGroupPicks"));
           for (const db::Tag& t : all) {
-            auto* chip = new QCheckBox(t.name(), sheet);
-            chip->setObjectName(QStringLiteral("custGroupPick_") + t.id());
-            chip->setChecked(have.contains(t.id()));
             const QString id = t.id();
-            connect(chip, &QCheckBox::toggled, sheet, [self, id](bool on) {
-              if (self) self->toggleGroup(id, on);
-            });
-            sl->addWidget(chip);
+            auto held = std::make_shared<QPointer<FilterChip>>();
+            auto* chip = new FilterChip(
+                t.name(), have.contains(id),
+                [self, id, held] {
+                  FilterChip* cp = held->data();
+                  if (!cp) return;
+                  cp->setSelected(!cp->isSelected());
+                  if (self) self->toggleGroup(id, cp->isSelected());
+                },
+                {}, QStringLiteral("custGroupPick_") + id, flow);
+            *held = chip;
+            flow->add(chip);
           }
+          sl->addWidget(flow);
           auto* row = new QHBoxLayout;
           auto* name = new QLineEdit(sheet);
           name->setObjectName(QStringLiteral("custNewGroupName"));
