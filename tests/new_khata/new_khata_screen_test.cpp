@@ -129,6 +129,18 @@ class NewKhataScreenTest : public KhataFixture {
     settle();
     return s;
   }
+  // A new Installments form of one line, "Fridge" 1 × 1000, with its planner opened.
+  InstallmentPlannerScreen* fridgePlanner(NewKhataScreen** form = nullptr) {
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    if (form) *form = s;
+    click(s->findChild<QPushButton*>("khTypeInstallments"));
+    s->addManualLine();
+    s->setLine(0, "Fridge", "1", "1000");
+    settle();
+    click(s->findChild<QPushButton*>("khPlan"));
+    settle();
+    return root->findChild<InstallmentPlannerScreen*>();
+  }
   QString newestKhata() {
     return query::scalar<QString>(db->connection(),
                                   "SELECT id FROM khatas WHERE id != 'k1' ORDER BY created_at DESC, rowid DESC LIMIT 1");
@@ -201,14 +213,7 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
 
   // Installments: the planner page hands its plan back; with item lines the profit is
   // spread into their prices.
-  s = open("/new-khata?party=p1");
-  click(s->findChild<QPushButton*>("khTypeInstallments"));
-  s->addManualLine();
-  s->setLine(0, "Fridge", "1", "1000");
-  settle();
-  click(s->findChild<QPushButton*>("khPlan"));
-  settle();
-  auto* planner = root->findChild<InstallmentPlannerScreen*>();
+  auto* planner = fridgePlanner(&s);
   ASSERT_TRUE(planner && planner->form());
   QTest::keyClicks(planner->form()->findChild<QLineEdit*>("plannerProfit"), "10");
   click(planner->form()->findChild<QPushButton*>("plannerSubmit"));
@@ -1289,14 +1294,7 @@ TEST_F(NewKhataScreenTest, GuarantorRowsAreCaptioned) {
 // The planner's amount fields begin with the currency code, the profit ends with "%",
 // and the number of payments stands beside "How often".
 TEST_F(NewKhataScreenTest, ThePlannersFieldsCarryTheirCurrencyAndPercent) {
-  NewKhataScreen* s = open("/new-khata?party=p1");
-  click(s->findChild<QPushButton*>("khTypeInstallments"));
-  s->addManualLine();
-  s->setLine(0, "Fridge", "1", "1000");
-  settle();
-  click(s->findChild<QPushButton*>("khPlan"));
-  settle();
-  auto* planner = root->findChild<InstallmentPlannerScreen*>();
+  auto* planner = fridgePlanner();
   ASSERT_TRUE(planner && planner->form());
   PlannerForm* form = planner->form();
   const struct {

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/text/auto_field.h"
+#include "features/common/calc_kit.h"
 #include "features/common/reply_thread_page.h"
 #include "features/common/snack_bar.h"
 #include "features/parties/parties_register.h"
@@ -186,6 +188,27 @@ TEST_F(PartyFormScreenTest, StoredPicturesShowInTheirSlots) {
   ASSERT_TRUE(s->findChild<QToolButton*>("partyImage_cnic_front"));
   EXPECT_TRUE(stored("cnic_front"));
   EXPECT_FALSE(stored("cnic_back"));
+}
+
+// Each input carries its icon in front; "Add field" is the dashed tile.
+TEST_F(PartyFormScreenTest, InputsCarryTheirIconsAndAddFieldIsADashedTile) {
+  PartyFormScreen* s = open("customer");
+  const struct {
+    const char* key;
+    const char* icon;
+  } cases[] = {{"phone0", "round/phone"},         {"whatsapp", "round/chat"}, {"cnic", "outlined/badge"},
+               {"email", "round/alternate_email"}, {"profession", "round/work"}, {"address", "round/location_on"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    AutoFormField* f = field(s, c.key);
+    ASSERT_TRUE(f);
+    QAction* mark = nullptr;
+    for (QAction* a : f->actions())
+      if (a->objectName() == QStringLiteral("partyFieldIcon_") + c.key) mark = a;
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->property("iconName").toString(), QString(c.icon));
+  }
+  EXPECT_TRUE(s->findChild<CalcDashedAdd*>("partyAddField"));
 }
 
 // The review of an edited party is a box of up to three lines, saved as typed.

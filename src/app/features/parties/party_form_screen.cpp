@@ -2,6 +2,7 @@
 #include "features/common/reply_thread_page.h"
 #include "features/parties/party_form_screen.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@
 #include "core/providers/shared_providers.h"
 #include "features/common/customer_login.h"
 #include "features/common/party_support.h"
+#include "features/common/calc_kit.h"
 
 namespace qirvane {
 
@@ -222,11 +224,33 @@ QCoro::Task<> PartyFormScreen::removeCustomRow(int index) {
 // A person's or a firm's name fits on two lines of a header.
 constexpr int kPartyNameLimit = 80;
 
+namespace {
+// The icon in front of a form input, by its key.
+QString partyFieldIcon(const QString& key) {
+  if (key.startsWith(QLatin1String("phone"))) return QStringLiteral("round/phone");
+  if (key == QLatin1String("whatsapp")) return QStringLiteral("round/chat");
+  if (key == QLatin1String("cnic")) return QStringLiteral("outlined/badge");
+  if (key == QLatin1String("email")) return QStringLiteral("round/alternate_email");
+  if (key == QLatin1String("profession")) return QStringLiteral("round/work");
+  if (key == QLatin1String("address")) return QStringLiteral("round/location_on");
+  if (key == QLatin1String("shopName")) return QStringLiteral("outlined/storefront");
+  if (key.startsWith(QLatin1String("extra"))) return QStringLiteral("outlined/label");
+  return {};
+}
+}  // namespace
+
 AutoFormField* PartyFormScreen::addField(QVBoxLayout* into, const QString& key, const QString& hint, const QString& text,
                                          std::function<void(const QString&)> onChange,
                                          std::function<QString(const QString&)> check) {
   auto* f = new AutoFormField(body_);
   f->setObjectName(QStringLiteral("partyField_") + key);
+  // Each input carries its icon in front.
+  const QString icon = partyFieldIcon(key);
+  if (!icon.isEmpty()) {
+    QAction* mark = f->addAction(QIcon(IconRegistry::pixmap(icon, 18, sky().muted)), QLineEdit::LeadingPosition);
+    mark->setObjectName(QStringLiteral("partyFieldIcon_") + key);
+    mark->setProperty("iconName", icon);
+  }
   f->setPlaceholderText(hint);
   f->setToolTip(hint);
   f->setText(text);
@@ -518,14 +542,17 @@ void PartyFormScreen::rebuildBody() {
         row->addWidget(rm, 0, Qt::AlignTop);
         outer->addLayout(row);
       }
-      auto* add = new QPushButton(body_);
+      // "Add field" is a dashed tile around a plus.
+      QPointer<PartyFormScreen> self(this);
+      auto* add = new CalcDashedAdd(
+          s[Txt::addField],
+          [self] {
+            if (self) spawn(askAddField(self), self, QStringLiteral("add field"));
+          },
+          s[Txt::text].toLower() + QStringLiteral(" · ") + s[Txt::number].toLower() + QStringLiteral(" · ") +
+              s[Txt::pPhoto].toLower(),
+          body_);
       add->setObjectName(QStringLiteral("partyAddField"));
-      add->setProperty("qirvaneButton", QStringLiteral("outlined"));
-      add->setText(QStringLiteral("+  ") + s[Txt::addField] + QStringLiteral("     ") + s[Txt::text].toLower() +
-                   QStringLiteral(" · ") + s[Txt::number].toLower() + QStringLiteral(" · ") + s[Txt::pPhoto].toLower());
-      connect(add, &QPushButton::clicked, this, [this] {
-        spawn(askAddField(QPointer<PartyFormScreen>(this)), this, QStringLiteral("add field"));
-      });
       outer->addWidget(add);
     }
   }

@@ -49,6 +49,7 @@
 #include "features/parties/customer_detail_widgets.h"
 #include "features/parties/party_filter_page.h"
 #include "features/common/party_support.h"
+#include "features/common/thin_divider.h"
 
 namespace qirvane {
 
@@ -495,15 +496,7 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     });
     l->addWidget(fresh);
     // A divider, then the groups in a list of their own that scrolls when long.
-    auto* divider = new QFrame(w);
-    divider->setObjectName(QStringLiteral("partyGroupDivider"));
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dp = divider->palette();
-    dp.setColor(QPalette::Window, sky().line);
-    divider->setPalette(dp);
-    l->addWidget(divider);
+    l->addWidget(thinDivider(w, QStringLiteral("partyGroupDivider")));
     auto* scroll = new QScrollArea(w);
     scroll->setObjectName(QStringLiteral("partyGroupList"));
     scroll->setWidgetResizable(true);
