@@ -24,6 +24,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/party_support.h"
 #include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
 #include "core/format/money_format.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/tag_repo.h"
@@ -511,6 +512,16 @@ TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
   settle();
   EXPECT_TRUE(page->findChild<QWidget*>("custCnicThumb_cnic_front"));
   EXPECT_FALSE(page->findChild<QWidget*>("custCnicThumb_cnic_back"));
+  {
+    // The card holds the picture with its caption on a band at its foot.
+    auto* card = page->findChild<QPushButton*>("custCnicCard_cnic_front");
+    auto* band = page->findChild<QLabel*>("custCnicBand_cnic_front");
+    ASSERT_TRUE(card && band);
+    EXPECT_EQ(band->parentWidget(), card);
+    EXPECT_EQ(band->text(), currentStrings()[Txt::cnicFront]);
+    EXPECT_EQ(band->geometry().bottom(), card->rect().bottom());
+    EXPECT_TRUE(card->findChild<R2Image*>());
+  }
   // Deleting the picture from its preview asks first: "Cancel" keeps it, "Delete" takes it away.
   const auto shownAction = [](const char* name) -> QWidget* {
     for (QWidget* w : QApplication::allWidgets())
