@@ -190,6 +190,28 @@ TEST_F(PartyFormScreenTest, StoredPicturesShowInTheirSlots) {
   EXPECT_FALSE(stored("cnic_back"));
 }
 
+// The profile photo is a round 84 picture whose badge shows a plus while empty and a
+// pencil once filled.
+TEST_F(PartyFormScreenTest, ThePhotoIsRoundWithABadge) {
+  const QString id = f.party("Zahid Khan", "customer", {"0300 1234567"});
+  f.db->connection().run("UPDATE parties SET photo_url = 'biz/b1/party_photo/p.jpg' WHERE id = ?", id);
+  const struct {
+    std::optional<QString> id;
+    const char* badge;
+  } cases[] = {{std::nullopt, "round/add"}, {id, "round/edit"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.badge);
+    PartyFormScreen* s = open("customer", c.id);
+    auto* photo = s->findChild<QToolButton*>("partyImage_photo");
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->size(), QSize(84, 84));
+    auto* badge = photo->findChild<QLabel*>("partyImageBadge");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->property("iconName").toString(), QString(c.badge));
+    EXPECT_EQ(badge->geometry().bottomRight(), photo->rect().bottomRight());
+  }
+}
+
 // Each input carries its icon in front; "Add field" is the dashed tile.
 TEST_F(PartyFormScreenTest, InputsCarryTheirIconsAndAddFieldIsADashedTile) {
   PartyFormScreen* s = open("customer");

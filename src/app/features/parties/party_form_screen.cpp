@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QPainterPath>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -308,6 +310,45 @@ QWidget* PartyFormScreen::imageButton(const QString& slot, int row, const QStrin
     l->addWidget(stored);
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setToolTip(caption);
+  }
+  if (slot == QLatin1String("photo")) {
+    // The profile photo: a round picture with a small round badge at its lower right,
+    // a pencil when filled and a plus when empty.
+    b->setFixedSize(size, size);
+    b->setStyleSheet(QStringLiteral("QToolButton { border-radius: %1px; background: %2; border: none; }")
+                         .arg(size / 2)
+                         .arg(sky().fill.name()));
+    if (!pm.isNull()) {
+      QPixmap round(size, size);
+      round.fill(Qt::transparent);
+      QPainter painter(&round);
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath circle;
+      circle.addEllipse(QRectF(0, 0, size, size));
+      painter.setClipPath(circle);
+      painter.drawPixmap(0, 0, pm.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+      painter.end();
+      b->setIcon(QIcon(round));
+      b->setIconSize(QSize(size, size));
+    } else if (s && s->current && container_) {
+      if (auto* stored = b->findChild<QWidget*>(QStringLiteral("partyImageStored"))) delete stored;
+      auto* avatar = new AvatarCircle(form_.name, size / 2.0 - 3, *s->current, b);
+      avatar->setObjectName(QStringLiteral("partyImageStored"));
+      avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+      b->layout()->addWidget(avatar);
+    }
+    const int badgeSize = 26;
+    auto* badge = new QLabel(b);
+    badge->setObjectName(QStringLiteral("partyImageBadge"));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QString badgeIcon = filled ? QStringLiteral("round/edit") : QStringLiteral("round/add");
+    badge->setProperty("iconName", badgeIcon);
+    badge->setFixedSize(badgeSize, badgeSize);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(IconRegistry::pixmap(badgeIcon, 16, sky().onBrand, b->devicePixelRatioF()));
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }").arg(sky().brand.name()).arg(badgeSize / 2));
+    badge->move(size - badgeSize, size - badgeSize);
+    badge->raise();
   }
   connect(b, &QToolButton::clicked, this, [this, slot, row] {
     spawn(tapImage(QPointer<PartyFormScreen>(this), slot, row), this, QStringLiteral("party image"));
