@@ -10,6 +10,8 @@
 #include <QToolButton>
 
 #include "core/db/queries/phase1_queries.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/tag_repo.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
@@ -210,6 +212,21 @@ TEST_F(PartyFormScreenTest, ThePhotoIsRoundWithABadge) {
     EXPECT_EQ(badge->property("iconName").toString(), QString(c.badge));
     EXPECT_EQ(badge->geometry().bottomRight(), photo->rect().bottomRight());
   }
+}
+
+// The groups tile: a tag icon, the caption "Groups" and the chosen groups as chips.
+TEST_F(PartyFormScreenTest, TheGroupsTileShowsTheChosenGroupsAsChips) {
+  const QString id = f.party("Zahid Khan", "customer", {"0300 1234567"});
+  TagRepo& tags = f.container->read(tagRepoProvider);
+  tags.addMember("b1", tags.create("b1", "u1", "Street"), id, "u1");
+  tags.create("b1", "u1", "Market");
+  PartyFormScreen* s = open("customer", id);
+  auto* tile = s->findChild<QPushButton*>("partyGroupsPicker");
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->findChild<QLabel*>("partyGroupsCaption")->text(), currentStrings()[Txt::toolbarGroups]);
+  QStringList chips;
+  for (QLabel* chip : tile->findChildren<QLabel*>("partyGroupChip")) chips << chip->text();
+  EXPECT_EQ(chips, QStringList{"Street"});
 }
 
 // Each input carries its icon in front; "Add field" is the dashed tile.

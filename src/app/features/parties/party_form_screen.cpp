@@ -48,6 +48,7 @@
 #include "features/common/customer_login.h"
 #include "features/common/party_support.h"
 #include "features/common/calc_kit.h"
+#include "features/common/chip_flow.h"
 
 namespace qirvane {
 
@@ -549,13 +550,46 @@ void PartyFormScreen::rebuildBody() {
         auto* tile = new QPushButton(body_);
         tile->setObjectName(QStringLiteral("partyGroupsPicker"));
         tile->setProperty("qirvaneButton", QStringLiteral("outlined"));
-        tile->setIcon(iconOf(QStringLiteral("round/tag"), sky().brand));
         QStringList names;
         const auto tags = Phase4Queries(container_->read(dbProvider)).watchTags(*businessId_)->value();
         for (const db::Tag& t : tags)
           if (form_.groups.contains(t.id())) names << t.name();
-        tile->setText(s[Txt::toolbarGroups] + QStringLiteral(":  ") +
-                      (names.isEmpty() ? s[Txt::addGroup] : names.join(QStringLiteral(" · "))) + QStringLiteral("  \u203A"));
+        // The tile: a tag icon and the caption "Groups", the chosen groups as small chips, a chevron.
+        tile->setAccessibleName(s[Txt::toolbarGroups]);
+        auto* th = new QHBoxLayout(tile);
+        th->setContentsMargins(12, 8, 10, 8);
+        auto* tag = new QLabel(tile);
+        tag->setPixmap(IconRegistry::pixmap(QStringLiteral("round/tag"), 20, sky().brand, tile->devicePixelRatioF()));
+        th->addWidget(tag, 0, Qt::AlignTop);
+        auto* tcol = new QVBoxLayout;
+        tcol->setSpacing(4);
+        auto* caption = new QLabel(s[Txt::toolbarGroups], tile);
+        caption->setObjectName(QStringLiteral("partyGroupsCaption"));
+        tcol->addWidget(caption);
+        auto* chips = new ChipFlow(tile, 6);
+        chips->setObjectName(QStringLiteral("partyGroupsChips"));
+        for (const QString& n : names) {
+          auto* chip = new QLabel(n, chips);
+          chip->setObjectName(QStringLiteral("partyGroupChip"));
+          chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 2px 8px; }").arg(sky().line.name()));
+          chips->add(chip);
+        }
+        if (names.isEmpty()) {
+          auto* none = new QLabel(s[Txt::addGroup], tile);
+          QPalette np = none->palette();
+          np.setColor(QPalette::WindowText, sky().muted);
+          none->setPalette(np);
+          tcol->addWidget(none);
+        }
+        tcol->addWidget(chips);
+        chips->setVisible(!names.isEmpty());
+        chips->setAttribute(Qt::WA_TransparentForMouseEvents);
+        th->addLayout(tcol, 1);
+        auto* chevron = new QLabel(tile);
+        chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, tile->devicePixelRatioF()));
+        th->addWidget(chevron);
+        for (QLabel* l : tile->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tile->setMinimumHeight(th->sizeHint().height());
         connect(tile, &QPushButton::clicked, this, [this] {
           spawn(openGroupsSheet(QPointer<PartyFormScreen>(this)), this, QStringLiteral("groups sheet"));
         });
