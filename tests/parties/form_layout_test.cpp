@@ -129,7 +129,9 @@ TEST(PartyFormCustomizePage, RowsEndInASwitchOrALockAndThePageScrollsWhole) {
   page.findChild<QCheckBox*>("partyCustomizeSwitch_cnic")->click();
   QCoreApplication::processEvents();
   for (const LayoutEntry& e : parsePartyFormLayout(prefs.get(partyFormLayoutKey("customer", "b1")), "customer"))
-    if (e.id == "cnic") EXPECT_FALSE(e.on);
+    if (e.id == "cnic") {
+      EXPECT_FALSE(e.on);
+    }
   auto* list = page.findChild<QListWidget*>("partyCustomizeList");
   EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   const QRect last = list->visualItemRect(list->item(list->count() - 1));

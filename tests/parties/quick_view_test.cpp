@@ -170,7 +170,7 @@ TEST_F(SheetTest, NarrowSheetsStopAtTheirHeightShare) {
       {"filter", 0.86,
        [&] { return showPartyFilterPage(stack->top(), *f.container, PartyFilterInputs{"b1", "customer", &ctl, &days, "u1", {}, std::nullopt}); }},
   };
-  window.resize(390, 640);
+  window.resize(390, 480);
   settle();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

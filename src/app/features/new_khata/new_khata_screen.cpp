@@ -1001,8 +1001,15 @@ void NewKhataScreen::render() {
     // Placeholder texts of the line cards follow the language.
     for (int i = 0; i < lines_.size(); ++i) {
       if (auto* n = linesBox_->findChild<QLineEdit*>(QStringLiteral("khLineName%1").arg(i)))
-        n->setPlaceholderText(s[Txt::nkItemName]);
+        n->setPlaceholderText(nk::keyed(s, "nkhItemNameEg", QStringLiteral("e.g. Sugar")));
       if (auto* q = linesBox_->findChild<QLineEdit*>(QStringLiteral("khLineQty%1").arg(i))) q->setPlaceholderText(s[Txt::nkQty]);
+      // And their captions.
+      const std::pair<const char*, QString> captions[] = {{"khLineNameCaption%1", s[Txt::nkItemName]},
+                                                           {"khLineQtyCaption%1", s[Txt::nkQty]},
+                                                           {"khLineRateCaption%1", s[Txt::nkUnitPrice]},
+                                                           {"khLineTotalCaption%1", s[Txt::ledTotal]}};
+      for (const auto& [name, text] : captions)
+        if (auto* c = linesBox_->findChild<QLabel*>(QString::fromLatin1(name).arg(i))) c->setText(text);
     }
   }
   refreshTotals();
