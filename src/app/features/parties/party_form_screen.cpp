@@ -651,8 +651,8 @@ void PartyFormScreen::rebuildBody() {
     stars->addStretch(1);
     outer->addLayout(stars);
     {
-      // The review takes up to three lines.
-      auto* review = new ReplyBox(1, 3, body_);
+      // The review takes two lines, growing to three.
+      auto* review = new ReplyBox(2, 3, body_);
       review->setObjectName(QStringLiteral("partyField_review"));
       review->setPlaceholderText(s[Txt::review]);
       review->setToolTip(s[Txt::review]);
