@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -45,6 +46,8 @@
 #include "features/common/item_scan_hook.h"
 #include "features/common/payment_split_card.h"
 #include "features/common/form_aids.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/reply_thread_page.h"
 #include "features/common/snack_bar.h"
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/new_khata/new_khata_screen.h"
@@ -126,6 +129,18 @@ class NewKhataScreenTest : public KhataFixture {
     settle();
     return s;
   }
+  // A new Installments form of one line, "Fridge" 1 × 1000, with its planner opened.
+  InstallmentPlannerScreen* fridgePlanner(NewKhataScreen** form = nullptr) {
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    if (form) *form = s;
+    click(s->findChild<QPushButton*>("khTypeInstallments"));
+    s->addManualLine();
+    s->setLine(0, "Fridge", "1", "1000");
+    settle();
+    click(s->findChild<QPushButton*>("khPlan"));
+    settle();
+    return root->findChild<InstallmentPlannerScreen*>();
+  }
   QString newestKhata() {
     return query::scalar<QString>(db->connection(),
                                   "SELECT id FROM khatas WHERE id != 'k1' ORDER BY created_at DESC, rowid DESC LIMIT 1");
@@ -198,14 +213,7 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
 
   // Installments: the planner page hands its plan back; with item lines the profit is
   // spread into their prices.
-  s = open("/new-khata?party=p1");
-  click(s->findChild<QPushButton*>("khTypeInstallments"));
-  s->addManualLine();
-  s->setLine(0, "Fridge", "1", "1000");
-  settle();
-  click(s->findChild<QPushButton*>("khPlan"));
-  settle();
-  auto* planner = root->findChild<InstallmentPlannerScreen*>();
+  auto* planner = fridgePlanner(&s);
   ASSERT_TRUE(planner && planner->form());
   QTest::keyClicks(planner->form()->findChild<QLineEdit*>("plannerProfit"), "10");
   click(planner->form()->findChild<QPushButton*>("plannerSubmit"));
@@ -656,10 +664,39 @@ TEST_F(NewKhataScreenTest, LineDiscountThroughItsControls) {
   EXPECT_EQ(live("type = 'gave' AND amount_paisa = 9000", newestKhata()), 1);
 }
 
+// The description and the private note are boxes of two to five lines; Enter starts a
+// new line and the lines are saved as typed.
+TEST_F(NewKhataScreenTest, TheDescriptionAndNoteTakeSeveralLines) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  const struct {
+    const char* box;
+    const char* sql;
+  } boxes[] = {{"khDesc", "SELECT COUNT(*) FROM khatas WHERE id = ? AND description = ?"},
+               {"khPrivateNote", "SELECT COUNT(*) FROM khata_private_notes WHERE khata_id = ? AND note = ?"}};
+  for (const auto& b : boxes) {
+    auto* box = s->findChild<ReplyBox*>(b.box);
+    ASSERT_TRUE(box) << b.box;
+    EXPECT_GE(box->shownLines(), 2) << b.box;
+    box->setFocus();
+    QTest::keyClicks(box, "Blue fan");
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "with remote");
+  }
+  for (int i = 0; i < 4; ++i) QTest::keyClick(s->findChild<ReplyBox*>("khDesc"), Qt::Key_Return);
+  QTest::keyClicks(s->findChild<ReplyBox*>("khDesc"), "x");
+  EXPECT_LE(s->findChild<ReplyBox*>("khDesc")->shownLines(), 5);
+  s->findChild<ReplyBox*>("khDesc")->setPlainText("Blue fan\nwith remote");
+  ASSERT_TRUE(await(s->save()));
+  const QString id = newestKhata();
+  for (const auto& b : boxes) EXPECT_EQ(count(b.sql, id, QString("Blue fan\nwith remote")), 1) << b.box;
+}
+
 TEST_F(NewKhataScreenTest, LeavingAsksOnlyWithUnsavedInput) {
   NewKhataScreen* s = open("/new-khata?party=p1");
   EXPECT_FALSE(s->dirty());  // the customer came with the route
-  s->findChild<QLineEdit*>("khDesc")->setText("blue fan");
+  s->findChild<QPlainTextEdit*>("khDesc")->setPlainText("blue fan");
   EXPECT_TRUE(s->dirty());
   auto* guard = root->findChild<DiscardGuard*>();
   ASSERT_TRUE(guard);
@@ -942,7 +979,7 @@ TEST_F(NewKhataScreenTest, AnEditOfTheDetailsKeepsTheStoredSale) {
       EXPECT_EQ(s->findChild<QLineEdit*>(QStringLiteral("khLineRate%1").arg(i))->isReadOnly(), shape.kept) << i;
     }
     EXPECT_EQ(s->findChild<QPushButton*>("khAddLine")->isEnabled(), !shape.kept);
-    s->findChild<QLineEdit*>("khDesc")->setText("Delivered on Friday");
+    s->findChild<QPlainTextEdit*>("khDesc")->setPlainText("Delivered on Friday");
     ASSERT_TRUE(await(s->save()));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE id = ? AND description = 'Delivered on Friday'", id), 1);
@@ -1000,7 +1037,7 @@ TEST_F(NewKhataScreenTest, AnEditKeepsTheAccountsOfTheAdvance) {
       shown << (l.account ? l.account->id() : QString()) + "=" + QString::number(l.amountPaisa);
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(s->findChild<QWidget*>("khSplitCard")->isVisibleTo(s), !c.walletGone);
-    s->findChild<QLineEdit*>("khDesc")->setText("Delivered on Friday");
+    s->findChild<QPlainTextEdit*>("khDesc")->setPlainText("Delivered on Friday");
     ASSERT_TRUE(await(s->save()));
     EXPECT_EQ(legs(), before);
     if (c.walletGone) run("UPDATE wallets SET deleted_at = NULL WHERE id = 'mobile'");
@@ -1133,6 +1170,153 @@ TEST_F(NewKhataScreenTest, AFreeLineTakesItsBuyingRateBehindItsDoor) {
   EXPECT_EQ(s->findChild<QLabel*>("khFreeNote0")->text(), QString("This item is not in your products. No stock will be counted."));
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM sale_items WHERE deleted_at IS NULL AND name = 'Fan' AND unit_cost_paisa = 3000"), 1);
+}
+
+// Each line card captions its fields ("Item name", "Qty", "Unit price", "Total"), hints
+// the name with an example, ends the price with the currency code and shows by its icon
+// whether the line is a free one or from the catalogue.
+TEST_F(NewKhataScreenTest, ALineCardCaptionsItsFieldsAndShowsItsKind) {
+  run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
+      "VALUES ('pr1', 'biz', 'Rice', 25000, 0, 0)");
+  struct Case {
+    const char* route;
+    bool catalogue;
+    const char* icon;
+  };
+  const Case cases[] = {
+      {"/new-khata?party=p1", false, "outlined/label"},
+      {"/new-khata?party=p1&item=pr1", true, "outlined/inventory_2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    NewKhataScreen* s = open(c.route);
+    if (!c.catalogue) s->addManualLine();
+    settle();
+    ASSERT_EQ(s->lines().size(), 1);
+    const struct {
+      const char* name;
+      const char* text;
+    } captions[] = {{"khLineNameCaption0", "Item name"},
+                    {"khLineQtyCaption0", "Qty"},
+                    {"khLineRateCaption0", "Unit price"},
+                    {"khLineTotalCaption0", "Total"}};
+    for (const auto& caption : captions) {
+      auto* label = s->findChild<QLabel*>(caption.name);
+      ASSERT_TRUE(label) << caption.name;
+      EXPECT_EQ(label->text(), QString(caption.text));
+      EXPECT_TRUE(label->isVisibleTo(s));
+    }
+    EXPECT_EQ(s->findChild<QLineEdit*>("khLineName0")->placeholderText(), QString("e.g. Sugar"));
+    auto* rate = s->findChild<QLineEdit*>("khLineRate0");
+    auto* suffix = rate->findChild<QLabel*>("fieldSuffix");
+    ASSERT_TRUE(suffix);
+    EXPECT_EQ(suffix->text(), QString("PKR"));
+    EXPECT_GT(rate->textMargins().right(), 0);
+    // The value box beside the caption "Total" holds the line's net.
+    auto* net = s->findChild<QLabel*>("khLineTotal0");
+    EXPECT_EQ(net->parentWidget(), s->findChild<QLabel*>("khLineTotalCaption0")->parentWidget());
+    EXPECT_EQ(s->findChild<QLabel*>("khLineIcon0")->property("iconName").toString(), QString(c.icon));
+  }
+}
+
+// The customer row: the avatar or a person mark, the name or "Select customer" in the
+// muted colour, "Tap to choose or add" always beneath, and a chevron unless the route
+// fixed the customer.
+TEST_F(NewKhataScreenTest, TheCustomerRowShowsTheCustomerAndWhetherItCanChange) {
+  struct Case {
+    const char* route;
+    bool chosen;
+    bool chevron;
+  };
+  const Case cases[] = {
+      {"/new-khata", false, true},
+      {"/new-khata?party=p1", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    NewKhataScreen* s = open(c.route);
+    settle();
+    auto* row = s->findChild<QPushButton*>("khCustomer");
+    auto* name = s->findChild<QLabel*>("khCustomerName");
+    auto* hint = s->findChild<QLabel*>("khCustomerHint");
+    auto* chevron = s->findChild<QLabel*>("khCustomerChevron");
+    auto* avatar = s->findChild<QWidget*>("khCustomerAvatar");
+    ASSERT_TRUE(row && name && hint && chevron && avatar);
+    EXPECT_EQ(name->text(), c.chosen ? party("p1").name() : currentStrings()[Txt::selectCustomer]);
+    EXPECT_EQ(name->palette().color(QPalette::WindowText), c.chosen ? sky().ink : sky().muted);
+    EXPECT_EQ(hint->text(), currentStrings()[Txt::tapToChooseOrAdd]);
+    EXPECT_TRUE(hint->isVisibleTo(s));
+    EXPECT_EQ(chevron->isVisibleTo(s), c.chevron);
+    EXPECT_EQ(row->isEnabled(), c.chevron);
+    EXPECT_EQ(qobject_cast<AvatarCircle*>(avatar) != nullptr, c.chosen);
+  }
+}
+
+// The chosen type card wears its filled icon and a shadow; the others their outlined icon.
+TEST_F(NewKhataScreenTest, TheChosenTypeCardIsFilledAndRaised) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  const struct {
+    const char* card;
+    const char* glyph;
+  } cards[] = {{"khTypeFull", "payments"}, {"khTypeCredit", "receipt_long"}, {"khTypeInstallments", "event_repeat"}};
+  for (const auto& chosen : cards) {
+    SCOPED_TRACE(chosen.card);
+    click(s->findChild<QPushButton*>(chosen.card));
+    settle();
+    for (const auto& c : cards) {
+      auto* b = s->findChild<QPushButton*>(c.card);
+      const bool on = QString(c.card) == chosen.card;
+      EXPECT_EQ(b->property("iconName").toString(), QString(on ? "filled/" : "outlined/") + c.glyph) << c.card;
+      EXPECT_EQ(b->graphicsEffect() != nullptr, on) << c.card;
+      EXPECT_FALSE(b->icon().isNull());
+    }
+  }
+}
+
+// Each guarantor row is captioned "Guarantor" above the name; "Add guarantor" is
+// captioned "Optional".
+TEST_F(NewKhataScreenTest, GuarantorRowsAreCaptioned) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addGuarantor(party("g1"));
+  s->renderNow();
+  settle();
+  auto* caption = s->findChild<QLabel*>("khGuarantorCaption0");
+  auto* name = s->findChild<QLabel*>("khGuarantorName0");
+  ASSERT_TRUE(caption && name);
+  EXPECT_EQ(caption->text(), currentStrings()[Txt::guarantor]);
+  EXPECT_EQ(name->text(), party("g1").name());
+  EXPECT_LT(caption->mapTo(s, QPoint(0, 0)).y(), name->mapTo(s, QPoint(0, 0)).y());
+  EXPECT_EQ(s->findChild<QPushButton*>("khAddGuarantor")->text(),
+            currentStrings()[Txt::nkAddGuarantor] + "\n" + currentStrings()[Txt::optional]);
+}
+
+// The planner's amount fields begin with the currency code, the profit ends with "%",
+// and the number of payments stands beside "How often".
+TEST_F(NewKhataScreenTest, ThePlannersFieldsCarryTheirCurrencyAndPercent) {
+  auto* planner = fridgePlanner();
+  ASSERT_TRUE(planner && planner->form());
+  PlannerForm* form = planner->form();
+  const struct {
+    const char* field;
+    const char* affix;
+    const char* text;
+  } cases[] = {{"plannerTotal", "fieldPrefix", "PKR "},
+               {"plannerAdvance", "fieldPrefix", "PKR "},
+               {"plannerRowAmount0", "fieldPrefix", "PKR "},
+               {"plannerProfit", "fieldSuffix", "%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto* field = form->findChild<QLineEdit*>(c.field);
+    ASSERT_TRUE(field);
+    auto* affix = field->findChild<QLabel*>(c.affix);
+    ASSERT_TRUE(affix);
+    EXPECT_EQ(affix->text(), QString(c.text));
+    EXPECT_EQ(field->placeholderText(), QString("0"));
+  }
+  EXPECT_EQ(form->findChild<QLineEdit*>("plannerCount")->parentWidget(),
+            form->findChild<QComboBox*>("plannerFrequency")->parentWidget());
+  EXPECT_NE(form->findChild<QLineEdit*>("plannerCount")->parentWidget(), form);
 }
 
 QCoro::Task<std::optional<QList<PickedItem>>> nkScanned(QList<PickedItem> items) { co_return items; }
@@ -1336,6 +1520,59 @@ TEST_F(NewKhataScreenTest, AnotherTypeForAStoredPlanRemovesThePlanOnlyWhenConfir
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM installment_plans WHERE id = 'plan1' AND deleted_at IS NULL AND status = 'active'"), 0);
   EXPECT_EQ(live("type = 'received' AND amount_paisa = 10000", id), 1);
+}
+
+// A khata held by its plan shows its items under "Products": one item as its editable
+// name, several as chips ("name  ×qty"); the row below removes the plan to change
+// product, amount or type, and the form's items come back.
+TEST_F(NewKhataScreenTest, HeldItemsShowAsChipsAndTheirRowRemovesThePlan) {
+  struct Case {
+    const char* name;
+    QStringList lines;  // name, qty, rate triples
+    QStringList chips;
+  };
+  const Case cases[] = {
+      {"one item", {"Fan", "2", "50"}, {}},
+      {"two items", {"Fan", "2", "50", "Iron", "1", "100"}, {QString("Fan  \u00D72"), QString("Iron  \u00D71")}},
+  };
+  int plan = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    click(s->findChild<QPushButton*>("khTypeCredit"));
+    for (int i = 0; i + 2 < c.lines.size(); i += 3) {
+      s->addManualLine();
+      s->setLine(i / 3, c.lines[i], c.lines[i + 1], c.lines[i + 2]);
+    }
+    ASSERT_TRUE(await(s->save()));
+    const QString id = newestKhata();
+    run("INSERT INTO installment_plans (id, business_id, khata_id, total_paisa, down_payment_paisa, created_at, updated_at) "
+        "VALUES (?, 'biz', ?, 10000, 0, 0, 0)",
+        QStringLiteral("plan%1").arg(++plan), id);
+    s = openEdit(id);
+    ASSERT_TRUE(s && s->isEdit());
+    settle();
+    EXPECT_EQ(s->findChild<QLineEdit*>("khItemName")->isVisibleTo(s), c.chips.isEmpty());
+    auto* wrap = s->findChild<QWidget*>("khItemChips");
+    ASSERT_TRUE(wrap);
+    EXPECT_EQ(wrap->isVisibleTo(s), !c.chips.isEmpty());
+    QStringList shown;
+    for (int i = 0; auto* chip = wrap->findChild<QLabel*>(QStringLiteral("khItemChip%1").arg(i)); ++i)
+      shown << chip->property("fullText").toString();
+    EXPECT_EQ(shown, c.chips);
+    auto* change = s->findChild<QPushButton*>("khChangeProduct");
+    ASSERT_TRUE(change && change->isVisibleTo(s));
+    EXPECT_EQ(change->text(), QString("Change product, amount or type (removes the installment plan)"));
+    click(change);
+    QDialog* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+    question->findChild<QPushButton*>("confirmYes")->click();
+    settle();
+    EXPECT_EQ(s->kind(), KhataKind::FullPayment);
+    EXPECT_FALSE(change->isVisibleTo(s));
+    EXPECT_FALSE(wrap->isVisibleTo(s));
+    EXPECT_TRUE(s->findChild<QWidget*>("khLine0") && s->findChild<QWidget*>("khLine0")->isVisibleTo(s));
+  }
 }
 
 // The advance's split is part of the draft: a restored form holds the same accounts,

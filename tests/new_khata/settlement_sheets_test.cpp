@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -203,6 +204,12 @@ TEST_F(Sheets, ScheduleViewFollowsThePlan) {
   // Today is 5 March 2024: February rolled onto March.
   EXPECT_TRUE(view->view().lines[0].rolled);
   EXPECT_EQ(view->view().next->amountPaisa, 10000);
+  {
+    // The compact form is a card with a border in the line colour.
+    const QImage shot = view->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, shot.height() / 2).name(), sky().line.name());
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, 0).name(), sky().line.name());
+  }
   click(view->findChild<QToolButton*>("schedulePay1"));
   ASSERT_EQ(paid.size(), 1);
   EXPECT_EQ(paid[0].seq, 2);

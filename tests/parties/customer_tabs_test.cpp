@@ -24,6 +24,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/party_support.h"
 #include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
 #include "core/format/money_format.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/tag_repo.h"
@@ -271,6 +272,27 @@ TEST_F(CustomerActionsTest, BalanceCardCountsOneAccountOrMany) {
 }
 
 // The khatas tab of a customer with three khatas and of one with a single khata, for review.
+// On a wide window the two columns keep to 1100 together, centred, with a 380 left one.
+TEST_F(CustomerTabsTest, TwoColumnsKeepTo1100Centred) {
+  const struct {
+    int width;
+    int columns;
+  } cases[] = {{1000, 1000}, {1600, 1100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    CustomerDetailScreen page(*f.container, party, std::nullopt, std::nullopt);
+    page.resize(c.width, 800);
+    page.show();
+    settle();
+    auto* pair = page.findChild<QWidget*>("custDetailColumns");
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->width(), c.columns);
+    const int left = pair->mapTo(&page, QPoint(0, 0)).x();
+    EXPECT_NEAR(left, page.width() - left - pair->width(), 1);
+    EXPECT_EQ(page.findChild<QWidget*>("custDetailLeft")->width(), 380);
+  }
+}
+
 TEST_F(CustomerTabsTest, KhataTabPictures) {
   khata("k1", 7, 500000);
   khata("k2", 8, 0, "Khata", "Fridge on installments");
@@ -490,6 +512,16 @@ TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
   settle();
   EXPECT_TRUE(page->findChild<QWidget*>("custCnicThumb_cnic_front"));
   EXPECT_FALSE(page->findChild<QWidget*>("custCnicThumb_cnic_back"));
+  {
+    // The card holds the picture with its caption on a band at its foot.
+    auto* card = page->findChild<QPushButton*>("custCnicCard_cnic_front");
+    auto* band = page->findChild<QLabel*>("custCnicBand_cnic_front");
+    ASSERT_TRUE(card && band);
+    EXPECT_EQ(band->parentWidget(), card);
+    EXPECT_EQ(band->text(), currentStrings()[Txt::cnicFront]);
+    EXPECT_EQ(band->geometry().bottom(), card->rect().bottom());
+    EXPECT_TRUE(card->findChild<R2Image*>());
+  }
   // Deleting the picture from its preview asks first: "Cancel" keeps it, "Delete" takes it away.
   const auto shownAction = [](const char* name) -> QWidget* {
     for (QWidget* w : QApplication::allWidgets())

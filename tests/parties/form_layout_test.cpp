@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <QLabel>
+#include <QCoreApplication>
+#include <QCheckBox>
 
 #include "features/common/party_form_settings.h"
 
@@ -95,6 +98,45 @@ TEST(PartyFormCustomizePage, EveryChangeIsStoredAndKindsStaySeparate) {
   EXPECT_EQ(page.findChild<QListWidget*>("partyCustomizeList")->item(3)->data(Qt::UserRole).toString(), "name");
   page.resetToDefault();
   EXPECT_EQ(stored("supplier"), defaultPartyFormLayout("supplier"));
+}
+
+// Each row is keyed by its section: a switch at its end, or a lock for the sections
+// always shown; a tap on a switch is stored. The list shows every row without
+// scrolling and the body keeps to 720 on a wide window.
+TEST(PartyFormCustomizePage, RowsEndInASwitchOrALockAndThePageScrollsWhole) {
+  test::PartiesFixture f;
+  UserPrefs& prefs = f.container->read(userPrefsProvider);
+  PartyFormCustomizePage page(*f.container, "b1", "customer", defaultPartyFormLayout("customer"));
+  page.resize(1280, 500);
+  page.show();
+  QCoreApplication::processEvents();
+  const struct {
+    const char* id;
+    bool locked;
+  } rows[] = {{"name", true}, {"phone", true}, {"cnic", false}, {"email", false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    auto* row = page.findChild<QWidget*>(QStringLiteral("partyCustomize_") + r.id);
+    ASSERT_TRUE(row);
+    auto* sw = row->findChild<QCheckBox*>(QStringLiteral("partyCustomizeSwitch_") + r.id);
+    EXPECT_EQ(sw != nullptr, !r.locked);
+    EXPECT_EQ(row->findChild<QLabel*>("partyCustomizeLock") != nullptr, r.locked);
+    ASSERT_TRUE(row->findChild<QLabel*>("partyCustomizeHandle"));
+    // The switch or lock stands at the row's end, after the handle.
+    QWidget* end = sw ? static_cast<QWidget*>(sw) : row->findChild<QLabel*>("partyCustomizeLock");
+    EXPECT_GT(end->geometry().left(), row->findChild<QLabel*>("partyCustomizeHandle")->geometry().right());
+  }
+  page.findChild<QCheckBox*>("partyCustomizeSwitch_cnic")->click();
+  QCoreApplication::processEvents();
+  for (const LayoutEntry& e : parsePartyFormLayout(prefs.get(partyFormLayoutKey("customer", "b1")), "customer"))
+    if (e.id == "cnic") {
+      EXPECT_FALSE(e.on);
+    }
+  auto* list = page.findChild<QListWidget*>("partyCustomizeList");
+  EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  const QRect last = list->visualItemRect(list->item(list->count() - 1));
+  EXPECT_LE(last.bottom(), list->viewport()->height());
+  EXPECT_LE(page.findChild<QWidget*>("partyCustomizeBody")->width(), 720);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -11,12 +12,14 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/repos/visibility_repo.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "features/common/snack_bar.h"
 #include "features/common/customer_login.h"
 #include "features/common/customer_visibility.h"
 #include "features/common/party_support.h"
+#include "features/common/product_page_aids.h"
 #include "parties/parties_fixture.h"
 
 namespace qirvane {
@@ -186,6 +189,44 @@ TEST(CustomerLogin, TheSheetIsHeadedAndItsEntriesFollowTheLogin) {
     stack->pop();
     settle();
   }
+}
+
+// Each switch of the visibility sheet says beneath it where its value comes from;
+// a value set for this customer alone reads "Custom for this customer" in the accent
+// colour, a followed one in the muted colour.
+TEST(CustomerVisibility, TheSheetMarksTheCustomersOwnChoicesInTheAccentColour) {
+  LoginPage page;
+  test::PartiesFixture& f = page.f;
+  const QString id = f.party("Ali", "customer", {"03001234567"});
+  f.container->read(visibilityRepoProvider).setVisibility("u1", "b1", "show_item", "party", false, id);
+  const db::Party party = *Phase1Queries(*f.db).getParty(id);
+  auto sheet = test::startVoid(openCustomerVisibilitySheet(page.stack->top(), *f.container, party));
+  settle();
+  const struct {
+    const char* name;
+    const char* text;
+    QColor colour;
+  } cases[] = {
+      {"custVisSub_show_item", "Custom for this customer", sky().primary},
+      {"custVisSub_show_guarantees", "Following All customers", sky().muted},
+      {"custVisAlertSub_payments", "Following shop settings", sky().muted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLabel* sub = nullptr;
+    for (QLabel* l : page.window.findChildren<QLabel*>(c.name))
+      if (l->isVisible()) sub = l;
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->text(), QString(c.text));
+    EXPECT_EQ(sub->palette().color(QPalette::WindowText), c.colour);
+  }
+  QCheckBox* item = nullptr;
+  for (QCheckBox* b : page.window.findChildren<QCheckBox*>("custVis_show_item"))
+    if (b->isVisible()) item = b;
+  ASSERT_TRUE(item);
+  EXPECT_FALSE(item->isChecked());
+  EXPECT_FALSE(item->text().contains('\n'));
+  EXPECT_TRUE(dynamic_cast<ProductSwitch*>(item)) << "the choices are switches";
 }
 
 TEST(CustomerVisibility, OverrideThenGroupsThenAllCustomers) {

@@ -1,18 +1,24 @@
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <QToolButton>
 
 #include "core/db/queries/phase1_queries.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/tag_repo.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/text/auto_field.h"
+#include "features/common/calc_kit.h"
+#include "features/common/reply_thread_page.h"
 #include "features/common/snack_bar.h"
 #include "features/parties/parties_register.h"
 #include "features/parties/party_form_screen.h"
@@ -106,6 +112,10 @@ TEST_F(PartyFormScreenTest, AGuarantorWithALiveDuplicateOnlyGoesBackToTheForm) {
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->findChild<QPushButton*>("dupFilled")->text(), "Change number");
   EXPECT_EQ(dlg->findChild<QPushButton*>("dupText")->text(), "Change number");
+  // A live match: the contact-phone icon, and answers as wide as the dialog's column.
+  EXPECT_EQ(dlg->findChild<QLabel*>("dupIcon")->property("iconName").toString(), QString("outlined/contact_phone"));
+  EXPECT_EQ(dlg->findChild<QPushButton*>("dupFilled")->width(), dlg->findChild<QLabel*>("dupIcon")->parentWidget()->contentsRect().width() -
+                                                                     dlg->layout()->contentsMargins().left() - dlg->layout()->contentsMargins().right());
   test::click(dlg->findChild<QPushButton*>("dupText"));
   settle();
   EXPECT_FALSE(slot->isDone());
@@ -123,6 +133,7 @@ TEST_F(PartyFormScreenTest, ATrashedDuplicateIsRestoredAndOpened) {
   auto* dlg = s->findChild<QDialog*>("partyDuplicateDialog");
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->findChild<QPushButton*>("dupFilled")->text(), "Restore");
+  EXPECT_EQ(dlg->findChild<QLabel*>("dupIcon")->property("iconName").toString(), QString("outlined/restore_from_trash"));
   test::click(dlg->findChild<QPushButton*>("dupFilled"));
   settle();
   EXPECT_TRUE(slot->isDone());
@@ -179,6 +190,87 @@ TEST_F(PartyFormScreenTest, StoredPicturesShowInTheirSlots) {
   ASSERT_TRUE(s->findChild<QToolButton*>("partyImage_cnic_front"));
   EXPECT_TRUE(stored("cnic_front"));
   EXPECT_FALSE(stored("cnic_back"));
+}
+
+// The profile photo is a round 84 picture whose badge shows a plus while empty and a
+// pencil once filled.
+TEST_F(PartyFormScreenTest, ThePhotoIsRoundWithABadge) {
+  const QString id = f.party("Zahid Khan", "customer", {"0300 1234567"});
+  f.db->connection().run("UPDATE parties SET photo_url = 'biz/b1/party_photo/p.jpg' WHERE id = ?", id);
+  const struct {
+    std::optional<QString> id;
+    const char* badge;
+  } cases[] = {{std::nullopt, "round/add"}, {id, "round/edit"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.badge);
+    PartyFormScreen* s = open("customer", c.id);
+    auto* photo = s->findChild<QToolButton*>("partyImage_photo");
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->size(), QSize(84, 84));
+    auto* badge = photo->findChild<QLabel*>("partyImageBadge");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->property("iconName").toString(), QString(c.badge));
+    EXPECT_EQ(badge->geometry().bottomRight(), photo->rect().bottomRight());
+  }
+}
+
+// The groups tile: a tag icon, the caption "Groups" and the chosen groups as chips.
+TEST_F(PartyFormScreenTest, TheGroupsTileShowsTheChosenGroupsAsChips) {
+  const QString id = f.party("Zahid Khan", "customer", {"0300 1234567"});
+  TagRepo& tags = f.container->read(tagRepoProvider);
+  tags.addMember("b1", tags.create("b1", "u1", "Street"), id, "u1");
+  tags.create("b1", "u1", "Market");
+  PartyFormScreen* s = open("customer", id);
+  auto* tile = s->findChild<QPushButton*>("partyGroupsPicker");
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->findChild<QLabel*>("partyGroupsCaption")->text(), currentStrings()[Txt::toolbarGroups]);
+  QStringList chips;
+  for (QLabel* chip : tile->findChildren<QLabel*>("partyGroupChip")) chips << chip->text();
+  EXPECT_EQ(chips, QStringList{"Street"});
+}
+
+// Each input carries its icon in front; "Add field" is the dashed tile.
+TEST_F(PartyFormScreenTest, InputsCarryTheirIconsAndAddFieldIsADashedTile) {
+  PartyFormScreen* s = open("customer");
+  const struct {
+    const char* key;
+    const char* icon;
+  } cases[] = {{"phone0", "round/phone"},         {"whatsapp", "round/chat"}, {"cnic", "outlined/badge"},
+               {"email", "round/alternate_email"}, {"profession", "round/work"}, {"address", "round/location_on"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    AutoFormField* f = field(s, c.key);
+    ASSERT_TRUE(f);
+    QAction* mark = nullptr;
+    for (QAction* a : f->actions())
+      if (a->objectName() == QStringLiteral("partyFieldIcon_") + c.key) mark = a;
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->property("iconName").toString(), QString(c.icon));
+  }
+  EXPECT_TRUE(s->findChild<CalcDashedAdd*>("partyAddField"));
+}
+
+// The review of an edited party is a box of up to three lines, saved as typed.
+TEST_F(PartyFormScreenTest, TheReviewTakesUpToThreeLines) {
+  const QString id = f.party("Zahid Khan", "customer", {"0300 1234567"});
+  PartyFormScreen* s = open("customer", id);
+  auto* review = s->findChild<ReplyBox*>("partyField_review");
+  ASSERT_TRUE(review);
+  review->setFocus();
+  QTest::keyClicks(review, "Pays on time");
+  QTest::keyClick(review, Qt::Key_Return);
+  QTest::keyClicks(review, "Buys in bulk");
+  EXPECT_EQ(review->shownLines(), 2);
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(review, Qt::Key_Return);
+    QTest::keyClicks(review, "more");
+  }
+  EXPECT_EQ(review->shownLines(), 3);
+  review->setText("Pays on time\nBuys in bulk");
+  save(s);
+  const auto p = Phase1Queries(*f.db).getParty(id);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->ratingNote().value_or(QString()), QString("Pays on time\nBuys in bulk"));
 }
 
 TEST_F(PartyFormScreenTest, Pictures) {

@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -7,12 +8,15 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/filter_kit.h"
+#include "features/common/layout_aids.h"
 #include "features/common/customer_quick_view.h"
 #include "features/parties/party_filter_page.h"
 #include "features/parties/party_roster.h"
@@ -143,6 +147,62 @@ TEST_F(SheetTest, QuickViewKhataCardsColourTheirBalance) {
     test::ThemeScope theme(dark);
     test::savePng(&window, QStringLiteral("customer_quick_view_khatas_%1").arg(dark ? "dark" : "light"));
   }
+}
+
+// On a narrow window the quick view stops at 62 % of the window's height and the
+// filter sheet at 86 %, however much they hold.
+TEST_F(SheetTest, NarrowSheetsStopAtTheirHeightShare) {
+  const QString id = f.party("Wasim", "customer", {"03001234567"});
+  for (int no = 1; no <= 24; ++no)
+    f.db->connection().run("INSERT INTO khatas (id, business_id, party_id, khata_no, balance_paisa, status, opened_at, created_at, updated_at) "
+                           "VALUES (?, 'b1', ?, ?, 1000, 'active', 0, 0, 0)",
+                           QStringLiteral("k%1").arg(no), id, no);
+  const db::Party p = *Phase1Queries(*f.db).getParty(id);
+  PartyRosterController ctl;
+  QLineEdit days;
+  struct Case {
+    const char* name;
+    double share;
+    std::function<QCoro::Task<>()> open;
+  };
+  const Case cases[] = {
+      {"quick view", 0.62, [&] { return showCustomerQuickView(stack->top(), *f.container, p, "PKR"); }},
+      {"filter", 0.86,
+       [&] { return showPartyFilterPage(stack->top(), *f.container, PartyFilterInputs{"b1", "customer", &ctl, &days, "u1", {}, std::nullopt}); }},
+  };
+  window.resize(390, 480);
+  settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opened = test::startVoid(c.open());
+    settle(10);
+    QWidget* sheet = nullptr;
+    for (QWidget* w : window.findChildren<QWidget*>(QStringLiteral("bottomSheet")))
+      if (w->isVisible()) sheet = w;
+    ASSERT_TRUE(sheet);
+    auto* card = sheet->findChild<QWidget*>(QStringLiteral("panelCard"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->height(), int(sheet->height() * c.share));
+    delete sheet;
+    settle(10);
+  }
+}
+
+// Pulled down past its top on a narrow window, the filter sheet closes.
+TEST_F(SheetTest, TheFilterSheetClosesWhenPulledDown) {
+  PartyRosterController ctl;
+  QLineEdit days;
+  window.resize(390, 640);
+  settle();
+  auto opened = test::startVoid(
+      showPartyFilterPage(stack->top(), *f.container, PartyFilterInputs{"b1", "customer", &ctl, &days, "u1", {}, std::nullopt}));
+  settle(10);
+  auto* pull = window.findChild<SheetPullToClose*>();
+  ASSERT_TRUE(pull);
+  pull->scrollStarted();
+  pull->scrolledTo(-(SheetPullToClose::kCloseDistance + 1), true);
+  settle(20);
+  EXPECT_TRUE(opened->done);
 }
 
 TEST_F(SheetTest, FilterSheetPictures) {

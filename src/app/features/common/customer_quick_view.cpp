@@ -18,9 +18,11 @@
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/responsive/app_sheet.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/control_support.h"
 #include "features/common/form_aids.h"
 #include "features/common/outside_links.h"
 #include "features/common/party_support.h"
@@ -87,13 +89,12 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
   auto* head = new QHBoxLayout;
   head->addWidget(new AvatarCircle(party.name(), 24, party.photoUrl(), w));
   auto* col = new QVBoxLayout;
-  auto* name = new QLabel(party.name(), w);
-  name->setObjectName(QStringLiteral("qvName"));
-  name->setWordWrap(true);
-  QFont nf = name->font();
+  // The name takes at most two lines and ends in an ellipsis.
+  QFont nf = w->font();
   nf.setBold(true);
   nf.setPixelSize(18);
-  name->setFont(nf);
+  auto* name = new AutoText(controls::labelContent(party.name(), nf, t.ink, 2), w);
+  name->setObjectName(QStringLiteral("qvName"));
   col->addWidget(name);
   const QuickViewHeader h = quickViewHeader(party.balancePaisa() - hidden, currency, balances);
   auto* label = new QLabel(h.label, w);
@@ -125,8 +126,9 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
       row->addWidget(star);
     }
     if (!note.isEmpty()) {
-      auto* n = new QLabel(note, w);
-      n->setWordWrap(true);
+      // The rating note: at most two lines.
+      auto* n = new AutoText(controls::labelContent(note, w->font(), t.ink, 2), w);
+      n->setObjectName(QStringLiteral("qvNote"));
       row->addWidget(n, 1);
     } else {
       row->addStretch(1);
@@ -246,6 +248,8 @@ QCoro::Task<> showCustomerQuickView(QWidget* context, ProviderContainer& contain
   };
   SheetOptions opts;
   opts.showDragHandle = true;
+  // On a narrow window the sheet opens at most 62 % of the window's height.
+  opts.maxHeight = kQuickViewHeightShare;
   auto sheet = showAppSheet(ctx, builder, opts);
   co_await sheet;
 }

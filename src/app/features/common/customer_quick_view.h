@@ -35,6 +35,9 @@ struct QuickViewHeader {
 };
 QuickViewHeader quickViewHeader(qint64 visiblePaisa, const QString& currency, bool viewBalances);
 
+// The tallest the sheet opens on a narrow window, as a share of the window's height.
+inline constexpr double kQuickViewHeightShare = 0.62;
+
 QCoro::Task<> showCustomerQuickView(QWidget* context, ProviderContainer& container, db::Party party, QString currency);
 
 }  // namespace qirvane

@@ -23,6 +23,7 @@
 #include "features/common/party_alerts.h"
 #include "features/common/party_support.h"
 #include "features/common/thin_divider.h"
+#include "features/common/product_page_aids.h"
 
 namespace qirvane {
 
@@ -95,6 +96,23 @@ struct SheetState {
   std::shared_ptr<Watch<QList<db::CustomerVisibilitySetting>>> rows;
 };
 
+// A switch with its title, and beneath it the subtitle: "Custom for this customer" in
+// the accent colour, any other in the muted one.
+void addVisibilitySwitch(QWidget* w, QVBoxLayout* l, QCheckBox* sw, const QString& subtitle, const QString& subName) {
+  const bool custom = subtitle == QLatin1String("Custom for this customer");
+  auto* sub = new QLabel(subtitle, w);
+  sub->setObjectName(subName);
+  QFont f = sub->font();
+  f.setPixelSize(12);
+  sub->setFont(f);
+  QPalette p = sub->palette();
+  p.setColor(QPalette::WindowText, custom ? sky().primary : sky().muted);
+  sub->setPalette(p);
+  sub->setContentsMargins(0, 0, 56, 4);
+  l->addWidget(sw);
+  l->addWidget(sub);
+}
+
 void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st) {
   while (QLayoutItem* it = l->takeAt(0)) {
     if (it->widget()) it->widget()->deleteLater();
@@ -113,9 +131,7 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
   const QList<db::CustomerVisibilitySetting> rows = st->rows->value();
   const QString actor = currentUserId().value_or(QString());
   for (const QString& key : customerVisibilityKeys()) {
-    auto* sw = new QCheckBox(customerVisibilityLabel(key) + QStringLiteral("\n") +
-                                 visibilitySource(rows, st->party.id(), st->groups, st->groupNames, key),
-                             w);
+    auto* sw = new ProductSwitch(customerVisibilityLabel(key), w);
     sw->setObjectName(QStringLiteral("custVis_") + key);
     sw->setChecked(visibleFor(rows, st->party.id(), st->groups, key));
     QObject::connect(sw, &QCheckBox::toggled, w, [st, key, actor](bool on) {
@@ -124,7 +140,8 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
           .setVisibility(actor, st->party.businessId(), key, QStringLiteral("party"), on, st->party.id());
       requestSync(*st->container, st->container);
     });
-    l->addWidget(sw);
+    addVisibilitySwitch(w, l, sw, visibilitySource(rows, st->party.id(), st->groups, st->groupNames, key),
+                        QStringLiteral("custVisSub_") + key);
   }
   l->addWidget(thinDivider(w, QStringLiteral("custVisDivider")));
   auto* heading = new QLabel(s[Txt::customerAlerts], w);
@@ -135,9 +152,7 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
   l->addWidget(help);
   for (const QString& kind : partyAlertKinds()) {
     const bool custom = st->own.contains(kind);
-    auto* sw = new QCheckBox(partyAlertLabel(s, kind) + QStringLiteral("\n") +
-                                 (custom ? QStringLiteral("Custom for this customer") : QStringLiteral("Following shop settings")),
-                             w);
+    auto* sw = new ProductSwitch(partyAlertLabel(s, kind), w);
     sw->setObjectName(QStringLiteral("custVisAlert_") + kind);
     sw->setChecked(effectiveAlert(st->rules, st->own, st->party.id(), kind));
     QPointer<QWidget> wp(w);
@@ -150,7 +165,8 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
       requestSync(*st->container, st->container);
       if (wp) QMetaObject::invokeMethod(wp, [wp, l, st] { if (wp) fillSheet(wp, l, st); }, Qt::QueuedConnection);
     });
-    l->addWidget(sw);
+    addVisibilitySwitch(w, l, sw, custom ? QStringLiteral("Custom for this customer") : QStringLiteral("Following shop settings"),
+                        QStringLiteral("custVisAlertSub_") + kind);
   }
   auto* follow = new QPushButton(QStringLiteral("Follow shop settings"), w);
   follow->setObjectName(QStringLiteral("custVisFollowShop"));

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -64,7 +65,13 @@ InstallmentScheduleView::InstallmentScheduleView(ProviderContainer& container, O
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
   scroll_->setWidget(list_);
-  if (!opt_.big) scroll_->setMaximumHeight(320);
+  if (!opt_.big) {
+    // The compact form is a bordered card.
+    scroll_->setMaximumHeight(320);
+    l->setContentsMargins(12, 10, 12, 10);
+    scroll_->viewport()->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
+  }
   l->addLayout(head);
   l->addWidget(next_);
   l->addWidget(line);
@@ -102,6 +109,16 @@ void InstallmentScheduleView::refresh() {
 void InstallmentScheduleView::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange) render();
+}
+
+void InstallmentScheduleView::paintEvent(QPaintEvent* e) {
+  QWidget::paintEvent(e);
+  if (opt_.big) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(sky().line, 1));
+  p.setBrush(sky().card);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 void InstallmentScheduleView::render() {

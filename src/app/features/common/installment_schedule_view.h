@@ -41,6 +41,7 @@ class InstallmentScheduleView : public QWidget {
 
  protected:
   void changeEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   void follow(const std::optional<db::InstallmentPlan>& plan);

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSet>
 #include <QToolButton>
@@ -22,6 +24,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/product_page_aids.h"
 
 namespace qirvane {
 
@@ -175,13 +178,76 @@ const Family<AsyncCell<PartyFormLayout>, PartyFormLayoutKey> partyFormLayoutProv
 
 // ---- customise page --------------------------------------------------------------------
 
+namespace {
+
+// A row of the customise list: the drag handle, the section's icon and name, and at the
+// end its switch, or a lock for a section that is always shown.
+class PartyCustomizeRow : public QWidget {
+ public:
+  PartyCustomizeRow(const QString& name, const QString& icon, bool on, bool locked, QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(8, 6, 12, 6);
+    h->setSpacing(10);
+    handle_ = new QLabel(this);
+    handle_->setObjectName(QStringLiteral("partyCustomizeHandle"));
+    handle_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 20, sky().muted, devicePixelRatioF()));
+    handle_->setCursor(Qt::OpenHandCursor);
+    h->addWidget(handle_);
+    auto* mark = new QLabel(this);
+    mark->setPixmap(IconRegistry::pixmap(icon, 20, on ? sky().brand : sky().muted, devicePixelRatioF()));
+    h->addWidget(mark);
+    auto* label = new QLabel(name, this);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, on ? sky().ink : sky().muted);
+    label->setPalette(p);
+    h->addWidget(label, 1);
+    if (locked) {
+      // Name and phone are always on: a lock where the switch would be.
+      auto* lock = new QLabel(this);
+      lock->setObjectName(QStringLiteral("partyCustomizeLock"));
+      lock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 20, sky().muted, devicePixelRatioF()));
+      h->addWidget(lock);
+    } else {
+      toggle_ = new ProductSwitch(QString(), this);
+      toggle_->setChecked(on);
+      h->addWidget(toggle_);
+    }
+  }
+
+ protected:
+  // Only the handle starts a drag: a press anywhere else stays with the row.
+  void mousePressEvent(QMouseEvent* e) override {
+    if (handle_->geometry().contains(e->position().toPoint()))
+      e->ignore();
+    else
+      e->accept();
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (handle_->geometry().contains(e->position().toPoint()))
+      e->ignore();
+    else
+      e->accept();
+  }
+
+ public:
+  QCheckBox* toggle() const { return toggle_; }
+
+ private:
+  QLabel* handle_ = nullptr;
+  QCheckBox* toggle_ = nullptr;
+};
+
+}  // namespace
+
 PartyFormCustomizePage::PartyFormCustomizePage(ProviderContainer& container, QString businessId, QString kind,
                                                PartyFormLayout current, QWidget* parent)
     : QWidget(parent), container_(&container), businessId_(std::move(businessId)), kind_(std::move(kind)),
       rows_(std::move(current)) {
   setObjectName(QStringLiteral("PartyFormCustomizePage"));
   setAutoFillBackground(true);
-  auto* l = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
   auto* back = new QToolButton(this);
   back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 20, sky().ink)));
@@ -189,14 +255,35 @@ PartyFormCustomizePage::PartyFormCustomizePage(ProviderContainer& container, QSt
   title_ = new AutoText(this);
   bar->addWidget(back);
   bar->addWidget(title_, 1);
-  l->addLayout(bar);
-  sub_ = new AutoText(this);
+  outer->addLayout(bar);
+  // The body is at most 720 wide and the page scrolls as a whole; the list itself never does.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("partyCustomizeScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* holder = new QWidget(scroll);
+  auto* centre = new QHBoxLayout(holder);
+  centre->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QWidget(holder);
+  column->setObjectName(QStringLiteral("partyCustomizeBody"));
+  column->setMaximumWidth(720);
+  centre->addStretch(0);
+  centre->addWidget(column, 1);
+  centre->addStretch(0);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll, 1);
+  auto* l = new QVBoxLayout(column);
+  l->setContentsMargins(0, 0, 0, 0);
+  sub_ = new AutoText(column);
   l->addWidget(sub_);
-  list_ = new QListWidget(this);
+  list_ = new QListWidget(column);
   list_->setObjectName(QStringLiteral("partyCustomizeList"));
   list_->setDragDropMode(QAbstractItemView::InternalMove);
   list_->setDefaultDropAction(Qt::MoveAction);
-  l->addWidget(list_, 1);
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  l->addWidget(list_);
   connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
           [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
             if (rebuilding_) return;
@@ -206,11 +293,12 @@ PartyFormCustomizePage::PartyFormCustomizePage(ProviderContainer& container, QSt
     if (rebuilding_) return;
     setOn(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
   });
-  reset_ = new QPushButton(this);
+  reset_ = new QPushButton(column);
   reset_->setObjectName(QStringLiteral("partyCustomizeReset"));
   reset_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/restart_alt"), 20, sky().ink)));
   connect(reset_, &QPushButton::clicked, this, &PartyFormCustomizePage::resetToDefault);
   l->addWidget(reset_, 0, Qt::AlignLeft);
+  l->addStretch(1);
   rebuild();
 }
 
@@ -263,22 +351,29 @@ void PartyFormCustomizePage::rebuild() {
   sub_->setContent(sub);
   reset_->setText(textOr(s.extraTexts(), QStringLiteral("formReset"), s[Txt::resetToDefault]));
   list_->clear();
+  int listHeight = 2 * list_->frameWidth();
   for (const LayoutEntry& e : rows_) {
     auto* item = new QListWidgetItem(list_);
-    item->setText(partyFormSectionName(s, e.id, kind_));
     item->setData(Qt::UserRole, e.id);
-    item->setIcon(QIcon(IconRegistry::pixmap(partyFormSectionIcon(e.id), 20, e.on ? sky().brand : sky().muted)));
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    if (isMandatorySection(e.id)) {
-      item->setData(Qt::DecorationRole, QIcon(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 20, sky().muted)));
-      item->setData(Qt::UserRole + 1, true);
-    } else {
-      f |= Qt::ItemIsUserCheckable;
-      item->setCheckState(e.on ? Qt::Checked : Qt::Unchecked);
+    item->setData(Qt::AccessibleTextRole, partyFormSectionName(s, e.id, kind_));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    if (isMandatorySection(e.id)) item->setData(Qt::UserRole + 1, true);
+    auto* row = new PartyCustomizeRow(partyFormSectionName(s, e.id, kind_), partyFormSectionIcon(e.id), e.on,
+                                      isMandatorySection(e.id), list_);
+    row->setObjectName(QStringLiteral("partyCustomize_") + e.id);
+    if (QCheckBox* sw = row->toggle()) {
+      sw->setObjectName(QStringLiteral("partyCustomizeSwitch_") + e.id);
+      const QString id = e.id;
+      // Taken after the click: the rows are made again.
+      connect(sw, &QCheckBox::toggled, this, [this, id](bool on) {
+        QMetaObject::invokeMethod(this, [this, id, on] { setOn(id, on); }, Qt::QueuedConnection);
+      });
     }
-    item->setFlags(f);
-    if (!e.on) item->setForeground(sky().muted);
+    item->setSizeHint(row->sizeHint());
+    list_->setItemWidget(item, row);
+    listHeight += row->sizeHint().height() + 2 * list_->spacing();
   }
+  list_->setFixedHeight(listHeight);
   rebuilding_ = false;
 }
 

@@ -26,6 +26,7 @@
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
@@ -175,7 +176,8 @@ InstallmentPlannerScreen::InstallmentPlannerScreen(ProviderContainer& container,
   title_->setFont(f);
   cancelPlan_ = new QToolButton(this);
   cancelPlan_->setObjectName(QStringLiteral("plannerCancelPlan"));
-  cancelPlan_->setText(QStringLiteral("\u2715"));
+  cancelPlan_->setAutoRaise(true);
+  cancelPlan_->setIconSize(QSize(22, 22));
   cancelPlan_->setVisible(false);
   connect(cancelPlan_, &QToolButton::clicked, this, [this] { spawn(cancelPlan(), this, QStringLiteral("cancel plan")); });
   bar->addWidget(back_);
@@ -285,6 +287,8 @@ void InstallmentPlannerScreen::render() {
   title_->setText(plan_ ? s[Txt::editPlan] : s[Txt::installmentPlan]);
   cancelPlan_->setVisible(plan_.has_value());
   cancelPlan_->setToolTip(s[Txt::cancelPlan]);
+  // The cancel icon in the late (red) money colour.
+  cancelPlan_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/cancel"), 22, money().negative, devicePixelRatioF())));
   if (form_) form_->retranslate();
 }
 

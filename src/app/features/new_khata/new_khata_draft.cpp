@@ -2,6 +2,7 @@
 #include "core/account/resume_session.h"
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
+#include "features/common/reply_thread_page.h"
 #include "features/common/save_to_products.h"
 #include "core/auth/permission_providers.h"
 

@@ -59,6 +59,28 @@
 
 namespace qirvane {
 
+namespace {
+
+// A line card's field under its small muted caption.
+QWidget* lineCardCaptioned(QWidget* parent, const QString& caption, QWidget* field, const QString& captionName) {
+  auto* box = new QWidget(parent);
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(2);
+  auto* label = new QLabel(caption, box);
+  label->setObjectName(captionName);
+  QFont f = label->font();
+  f.setPixelSize(11);
+  label->setFont(f);
+  tint(label, QPalette::WindowText, sky().muted);
+  field->setParent(box);
+  v->addWidget(label);
+  v->addWidget(field);
+  return box;
+}
+
+}  // namespace
+
 using namespace khata;
 
 QCoro::Task<> NewKhataScreen::pickProduct() {
@@ -147,9 +169,16 @@ void NewKhataScreen::rebuildLines() {
     card->setFrameShape(QFrame::StyledPanel);
     auto* v = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
+    // A free line wears a label, a catalogue line a box.
+    auto* kindIcon = new QLabel(card);
+    kindIcon->setObjectName(QStringLiteral("khLineIcon%1").arg(i));
+    const QString iconName = lines_[i].productId ? QStringLiteral("outlined/inventory_2") : QStringLiteral("outlined/label");
+    kindIcon->setProperty("iconName", iconName);
+    kindIcon->setPixmap(IconRegistry::pixmap(iconName, 20, sky().muted, devicePixelRatioF()));
     auto* name = new QLineEdit(lines_[i].name, card);
     name->setObjectName(QStringLiteral("khLineName%1").arg(i));
-    name->setPlaceholderText(s[Txt::nkItemName]);
+    name->setFrame(false);
+    name->setPlaceholderText(nk::keyed(s, "nkhItemNameEg", QStringLiteral("e.g. Sugar")));
     auto* remove = new QToolButton(card);
     remove->setObjectName(QStringLiteral("khLineRemove%1").arg(i));
     remove->setText(QStringLiteral("\u2715"));
@@ -160,7 +189,8 @@ void NewKhataScreen::rebuildLines() {
     discountDoor->setCheckable(true);
     discountDoor->setChecked(lines_[i].discountOpen);
     discountDoor->setToolTip(s[Txt::discount]);
-    top->addWidget(name, 1);
+    top->addWidget(kindIcon, 0, Qt::AlignBottom);
+    top->addWidget(lineCardCaptioned(card, s[Txt::nkItemName], name, QStringLiteral("khLineNameCaption%1").arg(i)), 1);
     top->addWidget(discountDoor);
     top->addWidget(remove);
     auto* row = new QHBoxLayout;
@@ -173,7 +203,8 @@ void NewKhataScreen::rebuildLines() {
     auto* rate = new QLineEdit(lines_[i].rate, card);
     rate->setObjectName(QStringLiteral("khLineRate%1").arg(i));
     capMoneyInput(rate);
-    rate->setPlaceholderText(s[Txt::nkUnitPrice] + QStringLiteral(" (") + currency + QLatin1Char(')'));
+    rate->setPlaceholderText(QStringLiteral("0"));
+    setFieldAffix(rate, currency, false);
     auto* net = new QLabel(formatPaisa(lines_[i].netPaisa(), currency), card);
     net->setObjectName(QStringLiteral("khLineTotal%1").arg(i));
     net->setMinimumWidth(110);
@@ -184,9 +215,9 @@ void NewKhataScreen::rebuildLines() {
       discountDoor->hide();
       remove->hide();
     }
-    row->addWidget(qty);
-    row->addWidget(rate, 1);
-    row->addWidget(net);
+    row->addWidget(lineCardCaptioned(card, s[Txt::nkQty], qty, QStringLiteral("khLineQtyCaption%1").arg(i)));
+    row->addWidget(lineCardCaptioned(card, s[Txt::nkUnitPrice], rate, QStringLiteral("khLineRateCaption%1").arg(i)), 1);
+    row->addWidget(lineCardCaptioned(card, s[Txt::ledTotal], net, QStringLiteral("khLineTotalCaption%1").arg(i)));
     v->addLayout(top);
     v->addLayout(row);
     if (!lines_[i].productId && !lines_[i].keptAsStored) addFreeLineParts(card, v, i);

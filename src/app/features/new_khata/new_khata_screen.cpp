@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QGraphicsDropShadowEffect>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,7 +53,9 @@
 #include "core/util/errors.h"
 #include "features/common/widget_tint.h"
 #include "core/sync/request_sync.h"
+#include "features/common/chip_flow.h"
 #include "features/common/form_aids.h"
+#include "features/common/reply_thread_page.h"
 #include "features/common/item_scan_hook.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
@@ -77,6 +82,110 @@ QLabel* sectionLabel(QWidget* parent) {
   f.setBold(true);
   l->setFont(f);
   return l;
+}
+
+// The customer row: the avatar (or a person mark), the name or "Select customer" in the
+// muted colour, "Tap to choose or add" below it, and a chevron unless the row is fixed.
+// Its text stays the button's own (read out, and searched by the road tests) while the
+// row's pieces paint it.
+class KhataCustomerRowButton : public QPushButton {
+ public:
+  explicit KhataCustomerRowButton(QWidget* parent) : QPushButton(parent) {
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(12, 6, 12, 6);
+    h->setSpacing(10);
+    avatarBox_ = new QWidget(this);
+    avatarBox_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* a = new QHBoxLayout(avatarBox_);
+    a->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(avatarBox_);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(0);
+    name_ = new QLabel(this);
+    name_->setObjectName(QStringLiteral("khCustomerName"));
+    hint_ = new QLabel(this);
+    hint_->setObjectName(QStringLiteral("khCustomerHint"));
+    QFont small = hint_->font();
+    small.setPixelSize(12);
+    hint_->setFont(small);
+    for (QLabel* l : {name_, hint_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->addWidget(name_);
+    text->addWidget(hint_);
+    h->addLayout(text, 1);
+    chevron_ = new QLabel(this);
+    chevron_->setObjectName(QStringLiteral("khCustomerChevron"));
+    chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(chevron_);
+  }
+
+  void showParty(const std::optional<db::Party>& party, const Strings& s, bool fixed) {
+    setText((party ? party->name() : s[Txt::selectCustomer]) + QStringLiteral("\n") + s[Txt::tapToChooseOrAdd]);
+    const QString key = party ? party->id() + QLatin1Char('|') + party->photoUrl().value_or(QString()) : QString();
+    if (key != avatarKey_ || !avatarBox_->layout()->count()) {
+      avatarKey_ = key;
+      while (QLayoutItem* item = avatarBox_->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+      }
+      QWidget* avatar = nullptr;
+      if (party) {
+        avatar = new AvatarCircle(party->name(), 18, party->photoUrl(), avatarBox_);
+      } else {
+        auto* mark = new QLabel(avatarBox_);
+        mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/person_outline"), 28, sky().muted, devicePixelRatioF()));
+        avatar = mark;
+      }
+      avatar->setObjectName(QStringLiteral("khCustomerAvatar"));
+      avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+      avatarBox_->layout()->addWidget(avatar);
+    }
+    name_->setText(party ? party->name() : s[Txt::selectCustomer]);
+    QFont f = name_->font();
+    f.setBold(bool(party));
+    name_->setFont(f);
+    tint(name_, QPalette::WindowText, party ? sky().ink : sky().muted);
+    hint_->setText(s[Txt::tapToChooseOrAdd]);
+    tint(hint_, QPalette::WindowText, sky().muted);
+    chevron_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, sky().muted, devicePixelRatioF()));
+    chevron_->setVisible(!fixed);
+  }
+
+  QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(0, 56)); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton o;
+    initStyleOption(&o);
+    o.text.clear();
+    p.drawControl(QStyle::CE_PushButton, o);
+  }
+
+ private:
+  QWidget* avatarBox_;
+  QLabel* name_;
+  QLabel* hint_;
+  QLabel* chevron_;
+  QString avatarKey_;
+};
+
+// The locked items as rounded chips, each at most 240 wide with an ellipsis.
+void setKhataItemChips(ChipFlow* flow, const QStringList& texts) {
+  QStringList shown;
+  for (QWidget* w : flow->items()) shown << w->property("fullText").toString();
+  if (shown == texts) return;
+  flow->clear();
+  for (int i = 0; i < texts.size(); ++i) {
+    auto* chip = new QLabel(flow);
+    chip->setObjectName(QStringLiteral("khItemChip%1").arg(i));
+    chip->setProperty("fullText", texts[i]);
+    chip->setToolTip(texts[i]);
+    chip->setMaximumWidth(240);
+    chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 12px; padding: 4px 10px; background: %2; }")
+                            .arg(sky().line.name(), sky().fill.name()));
+    chip->setText(chip->fontMetrics().elidedText(texts[i], Qt::ElideRight, 240 - 24));
+    flow->add(chip);
+  }
 }
 
 QLineEdit* edit(QWidget* parent, const char* name) {
@@ -125,7 +234,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   l->setContentsMargins(16, 4, 16, 16);
 
   customerLabel_ = sectionLabel(body);
-  customer_ = new QPushButton(body);
+  customer_ = new KhataCustomerRowButton(body);
   customer_->setObjectName(QStringLiteral("khCustomer"));
   customer_->setProperty("qirvaneButton", QStringLiteral("outlined"));
   customer_->setMinimumHeight(52);
@@ -154,7 +263,9 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   noLabel_ = new QLabel(body);
   khataNo_ = edit(body, "khNo");
   descLabel_ = new QLabel(body);
-  desc_ = edit(body, "khDesc");
+  // The description and the private note take two to five lines.
+  desc_ = new ReplyBox(2, 5, body);
+  desc_->setObjectName(QStringLiteral("khDesc"));
   form->addRow(noLabel_, khataNo_);
   form->addRow(descLabel_, desc_);
   l->addLayout(form);
@@ -187,6 +298,20 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   itemName_ = edit(body, "khItemName");
   l->addWidget(itemNameLabel_);
   l->addWidget(itemName_);
+  itemChips_ = new ChipFlow(body, 6);
+  itemChips_->setObjectName(QStringLiteral("khItemChips"));
+  l->addWidget(itemChips_);
+  changeProduct_ = new QPushButton(body);
+  changeProduct_->setObjectName(QStringLiteral("khChangeProduct"));
+  changeProduct_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(changeProduct_, &QPushButton::clicked, this, [this] {
+    spawn([](QPointer<NewKhataScreen> self) -> QCoro::Task<> {
+      if (!self) co_return;
+      auto asking = self->confirmRemovePlan(true);
+      co_await asking;
+    }(this), this, QStringLiteral("change product"));
+  });
+  l->addWidget(changeProduct_);
   discountLines_ = new QLabel(body);
   discountLines_->setObjectName(QStringLiteral("khDiscountLines"));
   l->addWidget(discountLines_);
@@ -338,6 +463,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   addGuarantor_ = new QPushButton(body);
   addGuarantor_->setObjectName(QStringLiteral("khAddGuarantor"));
   addGuarantor_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  addGuarantor_->setMinimumHeight(52);
   connect(addGuarantor_, &QPushButton::clicked, this, [this] { spawn(pickGuarantor(), this, QStringLiteral("guarantor")); });
   guarantorRows_ = new QWidget(body);
   guarantorRowsLayout_ = new QVBoxLayout(guarantorRows_);
@@ -362,7 +488,8 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   l->addWidget(addField_);
 
   noteLabel_ = sectionLabel(body);
-  privateNote_ = edit(body, "khPrivateNote");
+  privateNote_ = new ReplyBox(2, 5, body);
+  privateNote_->setObjectName(QStringLiteral("khPrivateNote"));
   l->addWidget(noteLabel_);
   l->addWidget(privateNote_);
 
@@ -639,6 +766,27 @@ QCoro::Task<bool> NewKhataScreen::confirmRemovePlan(bool resetType) {
   co_return true;
 }
 
+QStringList NewKhataScreen::lockedItemChips(int* itemCount) {
+  QStringList chips;
+  *itemCount = 0;
+  if (!container_ || !args_.id) return chips;
+  // The form's loaded lines, else the khata's sold products.
+  QList<std::pair<QString, double>> items;
+  for (const ItemLine& line : lines_)
+    if (!line.name.trimmed().isEmpty()) items.append({line.name.trimmed(), std::max(1.0, line.qty.toDouble())});
+  if (items.isEmpty())
+    for (const KhataProductLine& p : RedesignHomeQueries(container_->read(dbProvider)).watchKhataProductLines(*args_.id)->value())
+      items.append({p.name, p.qty});
+  *itemCount = int(items.size());
+  for (const auto& [name, qty] : items) chips << name + QStringLiteral("  \u00D7") + formatQty(qty);
+  if (items.isEmpty()) {
+    const auto note = RedesignHomeQueries(container_->read(dbProvider)).watchKhataPrincipalItemNote(*args_.id)->value();
+    const QString trimmed = note.value_or(QString()).trimmed();
+    if (!trimmed.isEmpty()) chips << trimmed;
+  }
+  return chips;
+}
+
 void NewKhataScreen::applyKind(KhataKind kind) {
   if (kind == mode_) return;
   if (kind != KhataKind::Installments && planDraft_) {
@@ -675,8 +823,9 @@ void NewKhataScreen::render() {
   const bool locked = amountsLocked();
   title_->setText(isEdit() ? s[Txt::editKhata] : s[Txt::newKhata]);
   customerLabel_->setText(s[Txt::customers]);
-  customer_->setText(party_ ? party_->name() : s[Txt::selectCustomer] + QStringLiteral("\n") + s[Txt::tapToChooseOrAdd]);
-  customer_->setEnabled(isEdit() || !args_.party);
+  const bool customerFixed = !isEdit() && args_.party;
+  static_cast<KhataCustomerRowButton*>(customer_)->showParty(party_, s, customerFixed);
+  customer_->setEnabled(!customerFixed);
   typeLabel_->setText(s[Txt::typeOfKhata]);
   typeFull_->setText(s[Txt::fullPayment]);
   typeCredit_->setText(s[Txt::credit]);
@@ -691,6 +840,27 @@ void NewKhataScreen::render() {
       b->style()->unpolish(b);
       b->style()->polish(b);
     }
+    // The chosen card wears the filled icon and a shadow, the others the outlined icon.
+    const QString glyph = b == typeFull_ ? QStringLiteral("payments") : b == typeCredit_ ? QStringLiteral("receipt_long")
+                                                                                          : QStringLiteral("event_repeat");
+    const QString icon = (b->isChecked() ? QStringLiteral("filled/") : QStringLiteral("outlined/")) + glyph;
+    if (b->property("iconName").toString() != icon || b->property("iconDark").toBool() != (sky().brightness == Brightness::dark)) {
+      b->setProperty("iconName", icon);
+      b->setProperty("iconDark", sky().brightness == Brightness::dark);
+      b->setIconSize(QSize(20, 20));
+      b->setIcon(QIcon(IconRegistry::pixmap(icon, 20, b->isChecked() ? sky().onBrand : sky().ink, devicePixelRatioF())));
+    }
+    if (b->isChecked() != bool(b->graphicsEffect())) {
+      if (b->isChecked()) {
+        auto* shadow = new QGraphicsDropShadowEffect(b);
+        shadow->setBlurRadius(12);
+        shadow->setOffset(0, 3);
+        shadow->setColor(sky().shadow);
+        b->setGraphicsEffect(shadow);
+      } else {
+        b->setGraphicsEffect(nullptr);
+      }
+    }
   }
   noLabel_->setText(s[Txt::khataNo]);
   descLabel_->setText(s[Txt::description]);
@@ -704,11 +874,27 @@ void NewKhataScreen::render() {
   pickProduct_->setText(nk::keyed(s, "pickAddShort", QStringLiteral("Items")));
   scanProduct_->setText(nk::keyed(s, "pickScanShort", QStringLiteral("Scan")));
   scanProduct_->setVisible(itemsShown && container_ && bool(container_->read(itemScanHookProvider).scan));
-  itemNameLabel_->setVisible(isEdit() && !itemsShown);
-  itemName_->setVisible(isEdit() && !itemsShown);
-  itemNameLabel_->setText(s[Txt::product]);
-  itemName_->setPlaceholderText(s[Txt::nkItemName]);
-  itemName_->setReadOnly(!pm.has(permkey::editEntry));
+  {
+    // Locked amounts: the sold items as the label "Products" with one editable name
+    // (one item at most, with "edit_entry"), else as chips; and, while the plan may go
+    // from here, the row that removes it to change product, amount or type.
+    const bool lockedView = isEdit() && !itemsShown;
+    int itemCount = 0;
+    const QStringList chips = lockedView ? lockedItemChips(&itemCount) : QStringList();
+    const bool oneName = lockedView && pm.has(permkey::editEntry) && itemCount <= 1;
+    itemNameLabel_->setVisible(lockedView);
+    itemName_->setVisible(oneName);
+    itemNameLabel_->setText(s[Txt::navProducts]);
+    itemName_->setPlaceholderText(nk::keyed(s, "nkhItemNameEg", QStringLiteral("e.g. Sugar")));
+    itemName_->setReadOnly(!pm.has(permkey::editEntry));
+    setKhataItemChips(static_cast<ChipFlow*>(itemChips_), lockedView && !oneName ? chips : QStringList());
+    itemChips_->setVisible(lockedView && !oneName && !chips.isEmpty());
+    changeProduct_->setText(nk::keyed(s, "nkhChangeProductRemovesPlan",
+                                      QStringLiteral("Change product, amount or type (removes the installment plan)")));
+    changeProduct_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/edit"), 18, sky().brand, devicePixelRatioF())));
+    changeProduct_->setVisible(lockedView && hasStoredPlan_ && !loaded_.planRemoved && !hasLaterEntries_ &&
+                               pm.has(permkey::manageInstallments));
+  }
   totalLabel_->setText(s[Txt::totalAmount]);
   totalLabel_->setVisible(moneyRight);
   total_->setVisible(moneyRight);
@@ -763,10 +949,23 @@ void NewKhataScreen::render() {
     auto* row = new QWidget(guarantorRows_);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(new QLabel(QStringLiteral("\U0001F6E1 ") + guarantors_[i].name() + QStringLiteral("  \u00B7  ") +
-                                s[Txt::guarantor],
-                            row),
-                 1);
+    // The caption "Guarantor" above the name.
+    auto* shield = new QLabel(row);
+    shield->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/shield"), 20, sky().muted, devicePixelRatioF()));
+    h->addWidget(shield);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(0);
+    auto* caption = new QLabel(s[Txt::guarantor], row);
+    caption->setObjectName(QStringLiteral("khGuarantorCaption%1").arg(i));
+    QFont small = caption->font();
+    small.setPixelSize(11);
+    caption->setFont(small);
+    tint(caption, QPalette::WindowText, sky().muted);
+    auto* name = new QLabel(guarantors_[i].name(), row);
+    name->setObjectName(QStringLiteral("khGuarantorName%1").arg(i));
+    text->addWidget(caption);
+    text->addWidget(name);
+    h->addLayout(text, 1);
     auto* x = new QToolButton(row);
     x->setObjectName(QStringLiteral("khGuarantorRemove%1").arg(i));
     x->setText(QStringLiteral("\u2715"));
@@ -779,7 +978,8 @@ void NewKhataScreen::render() {
     h->addWidget(x);
     guarantorRowsLayout_->addWidget(row);
   }
-  addGuarantor_->setText(s[Txt::nkAddGuarantor] + QStringLiteral(" (") + s[Txt::optional] + QLatin1Char(')'));
+  // "Add guarantor" with its caption "Optional" beneath.
+  addGuarantor_->setText(s[Txt::nkAddGuarantor] + QLatin1Char('\n') + s[Txt::optional]);
   extrasLabel_->setText(s[Txt::extraFields]);
   if (extrasBuiltIn_ != &s) rebuildExtras();
   const bool note = pm.has(permkey::viewPrivateNotes);
@@ -801,8 +1001,15 @@ void NewKhataScreen::render() {
     // Placeholder texts of the line cards follow the language.
     for (int i = 0; i < lines_.size(); ++i) {
       if (auto* n = linesBox_->findChild<QLineEdit*>(QStringLiteral("khLineName%1").arg(i)))
-        n->setPlaceholderText(s[Txt::nkItemName]);
+        n->setPlaceholderText(nk::keyed(s, "nkhItemNameEg", QStringLiteral("e.g. Sugar")));
       if (auto* q = linesBox_->findChild<QLineEdit*>(QStringLiteral("khLineQty%1").arg(i))) q->setPlaceholderText(s[Txt::nkQty]);
+      // And their captions.
+      const std::pair<const char*, QString> captions[] = {{"khLineNameCaption%1", s[Txt::nkItemName]},
+                                                           {"khLineQtyCaption%1", s[Txt::nkQty]},
+                                                           {"khLineRateCaption%1", s[Txt::nkUnitPrice]},
+                                                           {"khLineTotalCaption%1", s[Txt::ledTotal]}};
+      for (const auto& [name, text] : captions)
+        if (auto* c = linesBox_->findChild<QLabel*>(QString::fromLatin1(name).arg(i))) c->setText(text);
     }
   }
   refreshTotals();

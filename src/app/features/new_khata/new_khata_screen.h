@@ -33,6 +33,8 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class ReplyBox;
+
 struct PickedItem;
 
 class PaymentSplitCard;
@@ -137,6 +139,8 @@ class NewKhataScreen : public Screen {
   QCoro::Task<> openPlanner();
   // Asks before an edited khata's stored plan is removed; true once it is marked for removal.
   QCoro::Task<bool> confirmRemovePlan(bool resetType);
+  // The locked items' chips: the sold lines, else the principal entry's item note.
+  QStringList lockedItemChips(int* itemCount);
   QCoro::Task<> leaveStoredPlan(khata::KhataKind kind);
   void applyKind(khata::KhataKind kind);
   QCoro::Task<bool> confirmFutureDate();
@@ -191,7 +195,7 @@ class NewKhataScreen : public Screen {
   QLabel* noLabel_;
   QLineEdit* khataNo_;
   QLabel* descLabel_;
-  QLineEdit* desc_;
+  ReplyBox* desc_;
   QLabel* itemsLabel_;
   QWidget* linesBox_;
   QVBoxLayout* linesLayout_;
@@ -202,6 +206,8 @@ class NewKhataScreen : public Screen {
   QLabel* itemsErrorLabel_;
   QLabel* itemNameLabel_;
   QLineEdit* itemName_;
+  QWidget* itemChips_;
+  QPushButton* changeProduct_;
   QLabel* discountLines_;
   QLabel* totalLabel_;
   QLineEdit* total_;
@@ -239,7 +245,7 @@ class NewKhataScreen : public Screen {
   int nextExtraUid_ = 1;
   const Strings* extrasBuiltIn_ = nullptr;  // the language the rows were built in
   QLabel* noteLabel_;
-  QLineEdit* privateNote_;
+  ReplyBox* privateNote_;
   QPushButton* save_;
   int builtLines_ = -1;
 };

@@ -16,6 +16,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
+#include "core/theme/icons.h"
 #include "features/common/account_picker_sheet.h"
 #include "features/common/nk_support.h"
 #include "features/common/nk_texts.h"
@@ -89,8 +90,17 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   top->addRow(markupLine_);
   top->addRow(paidLine_);
   top->addRow(splitLine_);
-  top->addRow(countLabel_, count_);
-  top->addRow(frequencyLabel_, frequency_);
+  {
+    // The number of payments stands beside the "How often" drop-down.
+    auto* pair = new QWidget(this);
+    auto* ph = new QHBoxLayout(pair);
+    ph->setContentsMargins(0, 0, 0, 0);
+    ph->addWidget(count_, 1);
+    ph->addSpacing(12);
+    ph->addWidget(frequencyLabel_);
+    ph->addWidget(frequency_, 1);
+    top->addRow(countLabel_, pair);
+  }
   top->addRow(dateLabel_, khataDate_);
   top->addRow(dueDayLabel_, dueDay_);
 
@@ -252,13 +262,34 @@ void PlannerForm::rebuildRows() {
     row->setObjectName(QStringLiteral("plannerRow%1").arg(i));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 2, 0, 2);
-    auto* badge = new QLabel(m.isLocked(i) ? QStringLiteral("\U0001F512") : QString::number(r.seq), row);
-    badge->setFixedWidth(28);
+    // A paid row shows a lock on a green tint, a partly paid one its number on a lighter one.
+    auto* badge = new QLabel(row);
+    badge->setObjectName(QStringLiteral("plannerRowBadge%1").arg(i));
+    badge->setFixedSize(28, 28);
     badge->setAlignment(Qt::AlignCenter);
+    if (m.isLocked(i))
+      badge->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 16, money().positive, devicePixelRatioF()));
+    else
+      badge->setText(QString::number(r.seq));
+    const QColor badgeTint = m.isLocked(i)    ? money().positiveSoft
+                             : m.isPartial(i) ? QColor::fromRgbF(money().positiveSoft.redF(), money().positiveSoft.greenF(),
+                                                                 money().positiveSoft.blueF(), 0.5)
+                                              : QColor();
+    badge->setProperty("tint", badgeTint);
+    if (badgeTint.isValid())
+      badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }").arg(badgeTint.name(QColor::HexArgb)));
     h->addWidget(badge);
     auto* dates = new QVBoxLayout;
     if (m.isLocked(i)) {
-      dates->addWidget(new QLabel(r.dueDate.toString(QStringLiteral("dd/MM/yyyy")), row));
+      // A paid row's date is plain text after a calendar icon.
+      auto* fixedDate = new QHBoxLayout;
+      auto* calendar = new QLabel(row);
+      calendar->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/calendar_month"), 16, sky().muted, devicePixelRatioF()));
+      fixedDate->addWidget(calendar);
+      auto* dateText = new QLabel(r.dueDate.toString(QStringLiteral("dd/MM/yyyy")), row);
+      dateText->setObjectName(QStringLiteral("plannerRowDateText%1").arg(i));
+      fixedDate->addWidget(dateText, 1);
+      dates->addLayout(fixedDate);
     } else {
       auto* date = new QDateEdit(r.dueDate.date(), row);
       date->setObjectName(QStringLiteral("plannerRowDate%1").arg(i));
@@ -300,6 +331,8 @@ void PlannerForm::rebuildRows() {
       capMoneyInput(box);
       box->setFixedWidth(145);
       box->setAlignment(Qt::AlignRight);
+      box->setPlaceholderText(QStringLiteral("0"));
+      setFieldAffix(box, in_.currency + QLatin1Char(' '), true);
       connect(box, &QLineEdit::textEdited, this, [this, box, i](const QString& t) {
         model_->setBox(i, t);
         afterChange(box);
@@ -383,7 +416,11 @@ void PlannerForm::retranslate() {
   lockLine_->setText(nk::keyed(s, "nkhLockedRows",
                                QStringLiteral("Fully paid installments are locked. Partly paid and upcoming ones can still be changed.")));
   const QString prefix = in_.currency + QLatin1Char(' ');
-  for (QLineEdit* e : {total_, advance_}) e->setPlaceholderText(prefix + QStringLiteral("0"));
+  for (QLineEdit* e : {total_, advance_}) {
+    e->setPlaceholderText(QStringLiteral("0"));
+    setFieldAffix(e, prefix, true);
+  }
+  setFieldAffix(profit_, QStringLiteral("%"), false);
   submit_->setText(in_.submitLabel);
   if (builtRows_ >= 0) {
     rebuildRows();
@@ -408,6 +445,41 @@ void PlannerForm::submit() {
     case PlannerModel::SubmitError::None: break;
   }
   if (result.draft && in_.onSubmit) in_.onSubmit(*result.draft);
+}
+
+// ---- Field affix ------------------------------------------------------------------------
+
+QLabel* setFieldAffix(QLineEdit* field, const QString& text, bool leading) {
+  const QString name = leading ? QStringLiteral("fieldPrefix") : QStringLiteral("fieldSuffix");
+  auto* label = field->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
+  if (!label) {
+    label = new QLabel(field);
+    label->setObjectName(name);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = qobject_cast<QHBoxLayout*>(field->layout());
+    if (!row) {
+      row = new QHBoxLayout(field);
+      row->setContentsMargins(10, 0, 10, 0);
+      row->addStretch(1);
+    }
+    if (leading)
+      row->insertWidget(0, label);
+    else
+      row->addWidget(label);
+  }
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, sky().muted);
+  label->setPalette(p);
+  label->setFont(field->font());
+  label->setText(text);
+  const int room = QFontMetrics(field->font()).horizontalAdvance(text) + 14;
+  QMargins m = field->textMargins();
+  if (leading)
+    m.setLeft(text.isEmpty() ? 0 : room);
+  else
+    m.setRight(text.isEmpty() ? 0 : room);
+  field->setTextMargins(m);
+  return label;
 }
 
 }  // namespace qirvane

@@ -26,6 +26,10 @@ namespace qirvane {
 class PaymentSplitCard;
 class ProviderContainer;
 
+// A muted text inside a field's frame, before (a currency prefix) or after (a currency
+// code, a percent sign) what is typed; calling it again only changes the text.
+QLabel* setFieldAffix(QLineEdit* field, const QString& text, bool leading);
+
 class PlannerForm : public QWidget {
   Q_OBJECT
  public:

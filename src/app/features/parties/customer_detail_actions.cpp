@@ -65,6 +65,7 @@
 #include "features/parties/customer_khata_row.h"
 #include "features/common/party_support.h"
 #include "features/common/highlight_pulse.h"
+#include "features/common/product_page_aids.h"
 
 #include "features/parties/customer_detail_logic.h"
 #include "features/parties/customer_detail_widgets.h"
@@ -144,7 +145,7 @@ QCoro::Task<> CustomerDetailScreen::openAlertsSheet() {
     l->addWidget(cust_ui::label(w, s[Txt::customerAlerts], 18, true));
     l->addWidget(cust_ui::label(w, s[Txt::customerAlertsHelp], 13, false, sky().muted));
     for (const QString& kind : partyAlertKinds()) {
-      auto* sw = new QCheckBox(partyAlertLabel(s, kind), w);
+      auto* sw = new ProductSwitch(partyAlertLabel(s, kind), w);
       sw->setObjectName(QStringLiteral("custAlert_") + kind);
       sw->setChecked(effectiveAlert(rules, *own, p.id(), kind));
       QObject::connect(sw, &QCheckBox::toggled, w, [self, own, rules, p, kind](bool on) {

@@ -428,11 +428,22 @@ void CustomerDetailScreen::rebuildBody() {
     rl->setContentsMargins(0, 8, 16, 16);
     rl->addWidget(tabsAndBody(right));
     rl->addStretch(1);
-    auto* leftScroll = scrollOf(left, body_);
-    leftScroll->setFixedWidth(400);
-    bl->addWidget(leftScroll);
-    bl->addSpacing(20);
-    bl->addWidget(scrollOf(right, body_), 1);
+    // The two columns keep to 1100 together, centred; the left one is 380 wide.
+    auto* pair = new QWidget(body_);
+    pair->setObjectName(QStringLiteral("custDetailColumns"));
+    pair->setMaximumWidth(1100);
+    auto* pl = new QHBoxLayout(pair);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(0);
+    auto* leftScroll = scrollOf(left, pair);
+    leftScroll->setObjectName(QStringLiteral("custDetailLeft"));
+    leftScroll->setFixedWidth(380);
+    pl->addWidget(leftScroll);
+    pl->addSpacing(20);
+    pl->addWidget(scrollOf(right, pair), 1);
+    bl->addStretch(0);
+    bl->addWidget(pair, 1);
+    bl->addStretch(0);
   } else {
     auto [col, cl] = columnOf(nullptr);
     cl->addWidget(tabsAndBody(col));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,7 @@
 #include "core/util/payload.h"
 #include "core/sync/request_sync.h"
 #include "features/common/chip_flow.h"
+#include "features/common/filter_kit.h"
 #include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
 #include "features/common/doc_ready_dialog.h"
@@ -336,11 +338,24 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
       box->setObjectName(QStringLiteral("custCnicThumb_") + slot);
       auto* bl = new QVBoxLayout(box);
       bl->setContentsMargins(0, 0, 0, 0);
-      auto* img = new R2Image(c, *key, ImageFit::cover, std::nullopt, box);
-      img->setMinimumHeight(90);
-      bl->addWidget(img);
-      auto* open = new QPushButton(caption, box);
-      open->setProperty("qirvaneButton", QStringLiteral("text"));
+      // A card filled with the picture, its caption on a dark band at its foot; the
+      // whole card opens the preview.
+      auto* open = new QPushButton(box);
+      open->setObjectName(QStringLiteral("custCnicCard_") + slot);
+      open->setFlat(true);
+      open->setMinimumHeight(100);
+      open->setToolTip(caption);
+      open->setAccessibleName(caption);
+      auto* grid = new QGridLayout(open);
+      grid->setContentsMargins(0, 0, 0, 0);
+      auto* img = new R2Image(c, *key, ImageFit::cover, std::nullopt, open);
+      img->setAttribute(Qt::WA_TransparentForMouseEvents);
+      grid->addWidget(img, 0, 0);
+      auto* band = new QLabel(caption, open);
+      band->setObjectName(QStringLiteral("custCnicBand_") + slot);
+      band->setAttribute(Qt::WA_TransparentForMouseEvents);
+      band->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 140); color: white; padding: 4px 8px; }"));
+      grid->addWidget(band, 0, 0, Qt::AlignBottom);
       const QString sl = slot;
       connect(open, &QPushButton::clicked, this, [this, sl] { spawn(openPartyImage(sl), this, QStringLiteral("cnic photo")); });
       bl->addWidget(open);
@@ -358,8 +373,28 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     const QString value = v.value().value_or(QString());
     if (d == defs.constEnd() || value.isEmpty()) continue;
     if (d->type() == QLatin1String("photo")) {
-      auto* b = new QPushButton(d->label() + QStringLiteral("  \u203A"), w);
+      // A small square thumbnail of the stored picture, the label and a chevron.
+      auto* b = new QPushButton(w);
+      b->setObjectName(QStringLiteral("custPhotoField_") + d->id());
       b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+      b->setAccessibleName(d->label());
+      b->setMinimumHeight(56);
+      {
+        auto* h = new QHBoxLayout(b);
+        h->setContentsMargins(8, 6, 8, 6);
+        auto* thumb = new R2Image(c, value, ImageFit::cover, std::nullopt, b);
+        thumb->setObjectName(QStringLiteral("custPhotoFieldThumb"));
+        thumb->setFixedSize(40, 40);
+        thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(thumb);
+        auto* label = new QLabel(d->label(), b);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(label, 1);
+        auto* chevron = new QLabel(b);
+        chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, b->devicePixelRatioF()));
+        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(chevron);
+      }
       connect(b, &QPushButton::clicked, this, [this, value] { spawn(showImagePreview(this, std::nullopt, value), this, QStringLiteral("photo")); });
       l->addWidget(b);
     } else {
@@ -415,16 +450,25 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
           for (const db::PartyTag& t : Phase4Queries(db2).partyTagsOf(party_->id())) have.insert(t.tagId());
           if (all.isEmpty()) sl->addWidget(cust_ui::label(sheet, currentStrings()[Txt::noGroupsYet], 13, false, sky().muted));
           QPointer<CustomerDetailScreen> self(this);
+          // The groups as selectable chips that wrap.
+          auto* flow = new ChipFlow(sheet);
+          flow->setObjectName(QStringLiteral("custGroupPicks"));
           for (const db::Tag& t : all) {
-            auto* chip = new QCheckBox(t.name(), sheet);
-            chip->setObjectName(QStringLiteral("custGroupPick_") + t.id());
-            chip->setChecked(have.contains(t.id()));
             const QString id = t.id();
-            connect(chip, &QCheckBox::toggled, sheet, [self, id](bool on) {
-              if (self) self->toggleGroup(id, on);
-            });
-            sl->addWidget(chip);
+            auto held = std::make_shared<QPointer<FilterChip>>();
+            auto* chip = new FilterChip(
+                t.name(), have.contains(id),
+                [self, id, held] {
+                  FilterChip* cp = held->data();
+                  if (!cp) return;
+                  cp->setSelected(!cp->isSelected());
+                  if (self) self->toggleGroup(id, cp->isSelected());
+                },
+                {}, QStringLiteral("custGroupPick_") + id, flow);
+            *held = chip;
+            flow->add(chip);
           }
+          sl->addWidget(flow);
           auto* row = new QHBoxLayout;
           auto* name = new QLineEdit(sheet);
           name->setObjectName(QStringLiteral("custNewGroupName"));

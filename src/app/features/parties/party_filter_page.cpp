@@ -21,6 +21,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
+#include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/thin_divider.h"
 #include "features/parties/party_roster.h"
@@ -69,6 +70,8 @@ PartyFilterBody::PartyFilterBody(ProviderContainer& container, PartyFilterInputs
   tilesHost_ = new QWidget;
   tiles_ = new QVBoxLayout(tilesHost_);
   scroll->setWidget(tilesHost_);
+  // Pulled down past its top, the sheet closes.
+  new SheetPullToClose(scroll);
   l->addWidget(scroll, 1);
   // The footer sits above a thin top border.
   l->addWidget(thinDivider(this, QStringLiteral("custFilterFootBorder")));
@@ -331,7 +334,10 @@ QCoro::Task<> showPartyFilterPage(QWidget* context, ProviderContainer& container
     if (!c) return new QWidget(parent);
     return new PartyFilterBody(*c, in, parent);
   };
-  auto showing = showAppSheet(context, builder, SheetOptions{});
+  // On a narrow window the sheet stops at the filter sheets' share of the height.
+  SheetOptions options;
+  options.maxHeight = FilterShellStyle{}.maxHeight;
+  auto showing = showAppSheet(context, builder, options);
   co_await showing;
 }
 

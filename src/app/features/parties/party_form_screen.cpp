@@ -1,11 +1,15 @@
 #include "core/text/decimal_cap_formatter.h"
+#include "features/common/reply_thread_page.h"
 #include "features/parties/party_form_screen.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QPainterPath>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -43,6 +47,8 @@
 #include "core/providers/shared_providers.h"
 #include "features/common/customer_login.h"
 #include "features/common/party_support.h"
+#include "features/common/calc_kit.h"
+#include "features/common/chip_flow.h"
 
 namespace qirvane {
 
@@ -221,11 +227,33 @@ QCoro::Task<> PartyFormScreen::removeCustomRow(int index) {
 // A person's or a firm's name fits on two lines of a header.
 constexpr int kPartyNameLimit = 80;
 
+namespace {
+// The icon in front of a form input, by its key.
+QString partyFieldIcon(const QString& key) {
+  if (key.startsWith(QLatin1String("phone"))) return QStringLiteral("round/phone");
+  if (key == QLatin1String("whatsapp")) return QStringLiteral("round/chat");
+  if (key == QLatin1String("cnic")) return QStringLiteral("outlined/badge");
+  if (key == QLatin1String("email")) return QStringLiteral("round/alternate_email");
+  if (key == QLatin1String("profession")) return QStringLiteral("round/work");
+  if (key == QLatin1String("address")) return QStringLiteral("round/location_on");
+  if (key == QLatin1String("shopName")) return QStringLiteral("outlined/storefront");
+  if (key.startsWith(QLatin1String("extra"))) return QStringLiteral("outlined/label");
+  return {};
+}
+}  // namespace
+
 AutoFormField* PartyFormScreen::addField(QVBoxLayout* into, const QString& key, const QString& hint, const QString& text,
                                          std::function<void(const QString&)> onChange,
                                          std::function<QString(const QString&)> check) {
   auto* f = new AutoFormField(body_);
   f->setObjectName(QStringLiteral("partyField_") + key);
+  // Each input carries its icon in front.
+  const QString icon = partyFieldIcon(key);
+  if (!icon.isEmpty()) {
+    QAction* mark = f->addAction(QIcon(IconRegistry::pixmap(icon, 18, sky().muted)), QLineEdit::LeadingPosition);
+    mark->setObjectName(QStringLiteral("partyFieldIcon_") + key);
+    mark->setProperty("iconName", icon);
+  }
   f->setPlaceholderText(hint);
   f->setToolTip(hint);
   f->setText(text);
@@ -283,6 +311,45 @@ QWidget* PartyFormScreen::imageButton(const QString& slot, int row, const QStrin
     l->addWidget(stored);
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setToolTip(caption);
+  }
+  if (slot == QLatin1String("photo")) {
+    // The profile photo: a round picture with a small round badge at its lower right,
+    // a pencil when filled and a plus when empty.
+    b->setFixedSize(size, size);
+    b->setStyleSheet(QStringLiteral("QToolButton { border-radius: %1px; background: %2; border: none; }")
+                         .arg(size / 2)
+                         .arg(sky().fill.name()));
+    if (!pm.isNull()) {
+      QPixmap round(size, size);
+      round.fill(Qt::transparent);
+      QPainter painter(&round);
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath circle;
+      circle.addEllipse(QRectF(0, 0, size, size));
+      painter.setClipPath(circle);
+      painter.drawPixmap(0, 0, pm.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+      painter.end();
+      b->setIcon(QIcon(round));
+      b->setIconSize(QSize(size, size));
+    } else if (s && s->current && container_) {
+      if (auto* stored = b->findChild<QWidget*>(QStringLiteral("partyImageStored"))) delete stored;
+      auto* avatar = new AvatarCircle(form_.name, size / 2.0 - 3, *s->current, b);
+      avatar->setObjectName(QStringLiteral("partyImageStored"));
+      avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+      b->layout()->addWidget(avatar);
+    }
+    const int badgeSize = 26;
+    auto* badge = new QLabel(b);
+    badge->setObjectName(QStringLiteral("partyImageBadge"));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QString badgeIcon = filled ? QStringLiteral("round/edit") : QStringLiteral("round/add");
+    badge->setProperty("iconName", badgeIcon);
+    badge->setFixedSize(badgeSize, badgeSize);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(IconRegistry::pixmap(badgeIcon, 16, sky().onBrand, b->devicePixelRatioF()));
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }").arg(sky().brand.name()).arg(badgeSize / 2));
+    badge->move(size - badgeSize, size - badgeSize);
+    badge->raise();
   }
   connect(b, &QToolButton::clicked, this, [this, slot, row] {
     spawn(tapImage(QPointer<PartyFormScreen>(this), slot, row), this, QStringLiteral("party image"));
@@ -483,13 +550,46 @@ void PartyFormScreen::rebuildBody() {
         auto* tile = new QPushButton(body_);
         tile->setObjectName(QStringLiteral("partyGroupsPicker"));
         tile->setProperty("qirvaneButton", QStringLiteral("outlined"));
-        tile->setIcon(iconOf(QStringLiteral("round/tag"), sky().brand));
         QStringList names;
         const auto tags = Phase4Queries(container_->read(dbProvider)).watchTags(*businessId_)->value();
         for (const db::Tag& t : tags)
           if (form_.groups.contains(t.id())) names << t.name();
-        tile->setText(s[Txt::toolbarGroups] + QStringLiteral(":  ") +
-                      (names.isEmpty() ? s[Txt::addGroup] : names.join(QStringLiteral(" · "))) + QStringLiteral("  \u203A"));
+        // The tile: a tag icon and the caption "Groups", the chosen groups as small chips, a chevron.
+        tile->setAccessibleName(s[Txt::toolbarGroups]);
+        auto* th = new QHBoxLayout(tile);
+        th->setContentsMargins(12, 8, 10, 8);
+        auto* tag = new QLabel(tile);
+        tag->setPixmap(IconRegistry::pixmap(QStringLiteral("round/tag"), 20, sky().brand, tile->devicePixelRatioF()));
+        th->addWidget(tag, 0, Qt::AlignTop);
+        auto* tcol = new QVBoxLayout;
+        tcol->setSpacing(4);
+        auto* caption = new QLabel(s[Txt::toolbarGroups], tile);
+        caption->setObjectName(QStringLiteral("partyGroupsCaption"));
+        tcol->addWidget(caption);
+        auto* chips = new ChipFlow(tile, 6);
+        chips->setObjectName(QStringLiteral("partyGroupsChips"));
+        for (const QString& n : names) {
+          auto* chip = new QLabel(n, chips);
+          chip->setObjectName(QStringLiteral("partyGroupChip"));
+          chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 2px 8px; }").arg(sky().line.name()));
+          chips->add(chip);
+        }
+        if (names.isEmpty()) {
+          auto* none = new QLabel(s[Txt::addGroup], tile);
+          QPalette np = none->palette();
+          np.setColor(QPalette::WindowText, sky().muted);
+          none->setPalette(np);
+          tcol->addWidget(none);
+        }
+        tcol->addWidget(chips);
+        chips->setVisible(!names.isEmpty());
+        chips->setAttribute(Qt::WA_TransparentForMouseEvents);
+        th->addLayout(tcol, 1);
+        auto* chevron = new QLabel(tile);
+        chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, tile->devicePixelRatioF()));
+        th->addWidget(chevron);
+        for (QLabel* l : tile->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tile->setMinimumHeight(th->sizeHint().height());
         connect(tile, &QPushButton::clicked, this, [this] {
           spawn(openGroupsSheet(QPointer<PartyFormScreen>(this)), this, QStringLiteral("groups sheet"));
         });
@@ -517,14 +617,17 @@ void PartyFormScreen::rebuildBody() {
         row->addWidget(rm, 0, Qt::AlignTop);
         outer->addLayout(row);
       }
-      auto* add = new QPushButton(body_);
+      // "Add field" is a dashed tile around a plus.
+      QPointer<PartyFormScreen> self(this);
+      auto* add = new CalcDashedAdd(
+          s[Txt::addField],
+          [self] {
+            if (self) spawn(askAddField(self), self, QStringLiteral("add field"));
+          },
+          s[Txt::text].toLower() + QStringLiteral(" · ") + s[Txt::number].toLower() + QStringLiteral(" · ") +
+              s[Txt::pPhoto].toLower(),
+          body_);
       add->setObjectName(QStringLiteral("partyAddField"));
-      add->setProperty("qirvaneButton", QStringLiteral("outlined"));
-      add->setText(QStringLiteral("+  ") + s[Txt::addField] + QStringLiteral("     ") + s[Txt::text].toLower() +
-                   QStringLiteral(" · ") + s[Txt::number].toLower() + QStringLiteral(" · ") + s[Txt::pPhoto].toLower());
-      connect(add, &QPushButton::clicked, this, [this] {
-        spawn(askAddField(QPointer<PartyFormScreen>(this)), this, QStringLiteral("add field"));
-      });
       outer->addWidget(add);
     }
   }
@@ -547,7 +650,16 @@ void PartyFormScreen::rebuildBody() {
     }
     stars->addStretch(1);
     outer->addLayout(stars);
-    addField(outer, QStringLiteral("review"), s[Txt::review], form_.review, [this](const QString& t) { form_.review = t; });
+    {
+      // The review takes two lines, growing to three.
+      auto* review = new ReplyBox(2, 3, body_);
+      review->setObjectName(QStringLiteral("partyField_review"));
+      review->setPlaceholderText(s[Txt::review]);
+      review->setToolTip(s[Txt::review]);
+      review->setText(form_.review);
+      connect(review, &QPlainTextEdit::textChanged, this, [this, review] { form_.review = review->text(); });
+      outer->addWidget(review);
+    }
   }
   outer->addStretch(1);
   auto* wrap = new MaxWidthBody(body_, 720);
@@ -588,9 +700,12 @@ QCoro::Task<DuplicateAnswer> PartyFormScreen::askDuplicate(QPointer<PartyFormScr
   dlg->setWindowTitle(b.title);
   auto* l = new QVBoxLayout(dlg);
   auto* icon = new QLabel(dlg);
-  icon->setPixmap(IconRegistry::pixmap(b.filled == DuplicateAnswer::restore ? QStringLiteral("round/delete")
-                                                                            : QStringLiteral("outlined/person_add"),
-                                       40, sky().brand));
+  // A trashed match shows the restore-from-trash icon, a live one the contact-phone icon.
+  const QString iconName = b.filled == DuplicateAnswer::restore ? QStringLiteral("outlined/restore_from_trash")
+                                                                : QStringLiteral("outlined/contact_phone");
+  icon->setObjectName(QStringLiteral("dupIcon"));
+  icon->setProperty("iconName", iconName);
+  icon->setPixmap(IconRegistry::pixmap(iconName, 40, sky().brand));
   l->addWidget(icon, 0, Qt::AlignHCenter);
   auto* title = new QLabel(b.title, dlg);
   QFont tf = title->font();
@@ -616,8 +731,11 @@ QCoro::Task<DuplicateAnswer> PartyFormScreen::askDuplicate(QPointer<PartyFormScr
     *answer = a;
     dlg->accept();
   });
-  l->addWidget(filled);
-  l->addWidget(text);
+  // Both answers run the dialog's full width.
+  for (QPushButton* button : {filled, text}) {
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    l->addWidget(button);
+  }
   auto closed = runDialog(dlg);
   const int code = co_await closed;
   co_return code == QDialog::Accepted ? *answer : DuplicateAnswer::change;

@@ -1,5 +1,6 @@
 #include "features/parties/party_roster.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -47,6 +49,7 @@
 #include "features/parties/customer_detail_widgets.h"
 #include "features/parties/party_filter_page.h"
 #include "features/common/party_support.h"
+#include "features/common/thin_divider.h"
 
 namespace qirvane {
 
@@ -193,7 +196,17 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   count_->setObjectName(QStringLiteral("partyCount"));
   tools->addWidget(count_, 1);
   sortChip_ = toolButton(this, QStringLiteral("partySortChip"), QStringLiteral("round/sort"));
-  sortChip_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The chip reads: sort icon, the order's name, an expand mark at its end.
+  sortChip_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  {
+    auto* expand = new QLabel(sortChip_);
+    expand->setObjectName(QStringLiteral("partySortExpand"));
+    expand->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(sortChip_);
+    row->setContentsMargins(0, 0, 4, 0);
+    row->addStretch(1);
+    row->addWidget(expand);
+  }
   connect(sortChip_, &QToolButton::clicked, this, [this] { spawn(pickSort(), this, QStringLiteral("sort")); });
   checklist_ = toolButton(this, QStringLiteral("partyChecklist"), QStringLiteral("round/check"));
   connect(checklist_, &QToolButton::clicked, this, [this] { ctl_->startSelect(); });
@@ -482,17 +495,29 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
       if (NavStack* nav = NavStack::of(w)) nav->pop(QStringLiteral("__new__"));
     });
     l->addWidget(fresh);
+    // A divider, then the groups in a list of their own that scrolls when long.
+    l->addWidget(thinDivider(w, QStringLiteral("partyGroupDivider")));
+    auto* scroll = new QScrollArea(w);
+    scroll->setObjectName(QStringLiteral("partyGroupList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(list);
+    l->addWidget(scroll, 1);
     for (const db::Tag& t : tags) {
-      auto* row = new QPushButton(t.name(), w);
+      auto* row = new QPushButton(t.name(), list);
       row->setObjectName(QStringLiteral("partyGroup_") + t.id());
       row->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 18, sky().brand)));
       const QString id = t.id();
       QObject::connect(row, &QPushButton::clicked, w, [w, id] {
         if (NavStack* nav = NavStack::of(w)) nav->pop(id);
       });
-      l->addWidget(row);
+      rows->addWidget(row);
     }
-    l->addStretch(1);
+    rows->addStretch(1);
     return w;
   };
   SheetOptions opts;
@@ -568,6 +593,12 @@ QCoro::Task<> PartyRosterBody::pickSort() {
     for (const QString& key : {QStringLiteral("az"), QStringLiteral("khatas"), QStringLiteral("newest")}) {
       auto* b = new QPushButton(partySortLabel(key, s) + (key == current ? QStringLiteral("  \u2713") : QString()), w);
       b->setObjectName(QStringLiteral("partySort_") + key);
+      // A-to-Z, the khatas' book, the clock of the newest.
+      const QString icon = key == QLatin1String("az")       ? QStringLiteral("outlined/sort_by_alpha")
+                           : key == QLatin1String("khatas") ? QStringLiteral("outlined/menu_book")
+                                                            : QStringLiteral("outlined/schedule");
+      b->setProperty("iconName", icon);
+      b->setIcon(QIcon(IconRegistry::pixmap(icon, 20, key == current ? sky().brand : sky().ink)));
       b->setProperty("qirvaneButton", QStringLiteral("text"));
       QObject::connect(b, &QPushButton::clicked, w, [w, key] {
         if (NavStack* nav = NavStack::of(w)) nav->pop(key);
@@ -611,7 +642,10 @@ void PartyRosterBody::render() {
   count_->setVisible(partyHasPerm(*container_, QStringLiteral("view_customer_count")));
   count_->setText(partyKindCount(s, kind_, countValue_));
   sortChip_->setVisible(!host);
-  sortChip_->setText(partySortLabel(ctl_->sort, s) + QStringLiteral(" \u25BE"));
+  sortChip_->setText(partySortLabel(ctl_->sort, s) + QStringLiteral("      "));
+  sortChip_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/sort"), 18, t.ink)));
+  if (auto* expand = sortChip_->findChild<QLabel*>(QStringLiteral("partySortExpand")))
+    expand->setPixmap(IconRegistry::pixmap(QStringLiteral("round/expand_more"), 18, t.muted, devicePixelRatioF()));
   checklist_->setVisible(!host && canSelect());
   checklist_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, t.ink)));
   checklist_->setToolTip(s[Txt::select]);
