@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -58,6 +59,10 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
   EXPECT_EQ(detail.model()->rowCount(), 2);
   EXPECT_EQ(board.model()->rowCount(), before - 2);
   detail.renderNow();
+  // The hidden notice leads with the crossed-out eye.
+  auto* hiddenIcon = detail.findChild<QLabel*>(QStringLiteral("groupHiddenIcon"));
+  ASSERT_TRUE(hiddenIcon);
+  EXPECT_TRUE(hiddenIcon->isVisible());
   test::savePng(&detail, QStringLiteral("khatas_group_detail_390"));
   detail.setHidden(false);
   BoardFixture::settle();
@@ -79,6 +84,18 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
   remover.show();
   BoardFixture::settle();
   EXPECT_EQ(remover.model()->rowCount(), 2);
+  // Taking khatas out is the red action; a search that finds nothing says so.
+  auto* action = remover.findChild<QPushButton*>(QStringLiteral("pickerAction"));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->property("qirvaneButton").toString(), QStringLiteral("danger"));
+  auto* none = adder.findChild<QLabel*>(QStringLiteral("pickerNoResults"));
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->isVisible());
+  adder.setSearch(QStringLiteral("nobody by this name"));
+  BoardFixture::settle();
+  EXPECT_EQ(adder.model()->rowCount(), 0);
+  EXPECT_TRUE(none->isVisible());
+  EXPECT_EQ(none->text(), QStringLiteral("No results"));
 }
 
 // The group's actions reach its customers at once: "Send message" opens the message

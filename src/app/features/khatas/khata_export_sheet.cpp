@@ -476,16 +476,20 @@ void KhataExportSheet::rebuild() {
                               QString::number(setup.options.cols.size()) + QStringLiteral(" of ") +
                                   QString::number(catalogue) + QStringLiteral(" chosen"),
                               QString(), false);
-  connect(columns, &QPushButton::clicked, this, [self, board] {
-    if (!self || !board) return;
-    spawn(
-        [](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b) -> QCoro::Task<> {
-          auto picking = showKhataColumnPicker(b);
-          co_await picking;
-          if (sheet) sheet->rebuild();
-        }(self, board),
-        self.data(), QStringLiteral("export columns"));
-  });
+  // A card that opens a sheet of the board's choices; this sheet redraws after it.
+  const auto opensSheet = [this, self, board](QPushButton* b, QCoro::Task<> (*open)(KhatasScreen*), const char* what) {
+    connect(b, &QPushButton::clicked, this, [self, board, open, what] {
+      if (!self || !board) return;
+      spawn(
+          [](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> bd, QCoro::Task<> (*fn)(KhatasScreen*)) -> QCoro::Task<> {
+            auto shown = fn(bd);
+            co_await shown;
+            if (sheet) sheet->rebuild();
+          }(self, board, open),
+          self.data(), QString::fromLatin1(what));
+    });
+  };
+  opensSheet(columns, &showKhataColumnPicker, "export columns");
   if (setup.format != u"excel" && setup.options.cols.size() > kKbMaxPdfColumns) {
     // A printed page holds 14 columns; the workbook any number.
     auto* warn = row();
@@ -507,16 +511,7 @@ void KhataExportSheet::rebuild() {
   // sheet; the card says what is chosen.
   QPushButton* optionsCard = card("exportOptions", QStringLiteral("round/tune"), QStringLiteral("Options"),
                                   kbExportOrderLine(s, setup.options), QString(), false);
-  connect(optionsCard, &QPushButton::clicked, this, [self, board] {
-    if (!self || !board) return;
-    spawn(
-        [](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b) -> QCoro::Task<> {
-          auto choosing = showKhataExportOptionsSheet(b);
-          co_await choosing;
-          if (sheet) sheet->rebuild();
-        }(self, board),
-        self.data(), QStringLiteral("export options"));
-  });
+  opensSheet(optionsCard, &showKhataExportOptionsSheet, "export options");
 
   // The filters of the board decide the rows; changing them leaves for the filter page
   // and comes back to the sheet.
