@@ -3,6 +3,8 @@
 // "OK" closes it.
 #include <gtest/gtest.h>
 
+#include <QVariantAnimation>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -218,6 +220,48 @@ TEST(BalancesCardInfo, TheWindowsFiguresFollowTheReceivablesRight) {
 
 // The recovery bar under "Recovered": the on-time share of what the dates were due for,
 // what is left or came in beyond it, or only "Nothing was due in these dates".
+// The bar's fill grows from empty to its share when first drawn, and from where it stands
+// when the share changes; the shine runs only while a filled bar is shown.
+TEST(BalancesCardInfo, TheRecoveryBarFillsTowardsItsShare) {
+  test::MemoryLanguage language(AppLanguage::en);
+  BalancesCard card;
+  auto* fill = card.findChild<QVariantAnimation*>(QStringLiteral("recoveryFill"));
+  auto* shine = card.findChild<QVariantAnimation*>(QStringLiteral("recoveryShine"));
+  ASSERT_TRUE(fill && shine);
+  EXPECT_EQ(fill->duration(), 900);
+  EXPECT_EQ(fill->easingCurve().type(), QEasingCurve::OutCubic);
+  EXPECT_EQ(shine->duration(), 2600);
+  EXPECT_EQ(shine->loopCount(), -1);
+  struct Step {
+    const char* name;
+    qint64 onTime, wasDue;
+    bool received;     // a "Recovered" window is set
+    double from, to;   // the fill when the step starts and once it has run
+    bool shining;
+  };
+  const Step steps[] = {
+      {"first shown", 30'000, 40'000, true, 0.0, 0.75, true},
+      {"more came in", 50'000, 40'000, true, 0.75, 1.0, true},
+      {"a smaller share", 10'000, 40'000, true, 1.0, 0.25, true},
+      {"nothing was due", 10'000, 0, true, 0.0, 0.0, false},
+      {"due again", 20'000, 40'000, true, 0.0, 0.5, true},
+      {"no received window", 20'000, 40'000, false, 0.0, 0.0, false},
+      {"the window again", 20'000, 40'000, true, 0.0, 0.5, true},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    BalancesCardInput in = explainedCard();
+    in.summary->recoveredNormalPaisa = st.onTime;
+    in.wasDuePaisa = st.wasDue;
+    if (!st.received) in.recoveredLabel.reset();
+    card.setInput(in);
+    EXPECT_DOUBLE_EQ(card.recoveryFillShown(), st.from);
+    if (fill->state() == QAbstractAnimation::Running) fill->setCurrentTime(fill->duration());
+    EXPECT_DOUBLE_EQ(card.recoveryFillShown(), st.to);
+    EXPECT_EQ(shine->state() == QAbstractAnimation::Running, st.shining);
+  }
+}
+
 TEST(BalancesCardInfo, TheRecoveryBarSaysWhatWasDueAndWhatIsLeft) {
   test::MemoryLanguage language(AppLanguage::en);
   const auto rs = [](qint64 paisa) { return formatPaisa(paisa, QStringLiteral("PKR")); };
@@ -265,6 +309,7 @@ TEST(BalancesCardInfo, TheRecoveryBarSaysWhatWasDueAndWhatIsLeft) {
   card->setGeometry(0, 0, 420, card->heightForWidth(420));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  if (auto* fill = card->findChild<QVariantAnimation*>(QStringLiteral("recoveryFill"))) fill->setCurrentTime(fill->duration());
   card->repaint();
   test::savePng(card, QStringLiteral("balances_card_recovery_bar"));
   const QRectF tap = card->infoRect(CardInfo::recovery);

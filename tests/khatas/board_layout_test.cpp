@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QWidgetAction>
+
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -241,6 +245,30 @@ TEST(KhataBoardRows, TheEyeAndAHeldPressOpenTheQuickViewAndNotTheLedger) {
     EXPECT_EQ(opened.count(), 0);
   }
   w.closeSheet();
+
+  // A right click offers "Open" and "Details"; "Details" is the quick view.
+  {
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, w.rowRect(3).center());
+    BoardFixture::settle();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QStringList items;
+    QWidget* details = nullptr;
+    for (QAction* a : menu->actions())
+      if (auto* wa = qobject_cast<QWidgetAction*>(a); wa && wa->defaultWidget()) {
+        items << wa->defaultWidget()->objectName();
+        if (items.last() == u"rowDetails") details = wa->defaultWidget();
+      }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("rowOpen"), QStringLiteral("rowDetails")}));
+    EXPECT_FALSE(w.sheet()) << "the menu comes first";
+    ASSERT_TRUE(details);
+    QTest::mouseClick(details, Qt::LeftButton, {}, details->rect().center());
+    BoardFixture::settle();
+    EXPECT_EQ(shownKhata(), idAt(3));
+    EXPECT_TRUE(w.sheet());
+    EXPECT_EQ(opened.count(), 0);
+    w.closeSheet();
+  }
 
   // While selecting there is no eye and no quick view: a tap ticks the khata.
   board.enterSelect();

@@ -220,6 +220,23 @@ TEST(KhatasScreen, SearchRowsComeOffTheUiThreadAndTheShownRowsStayUntilThen) {
   EXPECT_EQ(screen.model()->rowCount(), 0);
   EXPECT_TRUE(empty->isVisible());
 
+  // A search alone says "No results" without the filter-off mark; a filter shows the mark
+  // and "Clear filters".
+  const auto emptyPart = [&screen](const char* name) {
+    auto* w = screen.findChild<QWidget*>(QString::fromLatin1(name));
+    return w && w->isVisible();
+  };
+  EXPECT_FALSE(emptyPart("khatasEmptyIcon"));
+  EXPECT_FALSE(emptyPart("khatasEmptyClear"));
+  screen.withVm([](KhataFilterVm& vm) { vm.status = QStringLiteral("owing"); });
+  BoardFixture::settle();
+  screen.renderNow();
+  EXPECT_TRUE(emptyPart("khatasEmptyIcon"));
+  EXPECT_TRUE(emptyPart("khatasEmptyClear"));
+  screen.withVm([](KhataFilterVm& vm) { vm.status = QStringLiteral("all"); });
+  BoardFixture::settle();
+  screen.renderNow();
+
   // Searches in a row: only the last one's rows are shown.
   screen.searchNow(QStringLiteral("Customer 1"));
   screen.searchNow(QStringLiteral("Customer 22"));

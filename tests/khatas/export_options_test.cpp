@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QLabel>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -26,6 +27,8 @@
 #include "core/util/clock.h"
 #include "core/account/app_mode.h"
 #include "features/common/control_seams.h"
+#include "features/common/paper_zoom.h"
+#include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/khatas/khata_column_picker.h"
 #include "features/khatas/khata_export_sheet.h"
@@ -51,7 +54,7 @@ TEST(KhataExportOptions, SwitchesWriteTheBoardAndGroupingFollowsTheGuarantors) {
   board.resize(420, 800);
   board.show();
   BoardFixture::settle();
-  KhataExportSheet sheet(&board);
+  KhataExportOptionsSheet sheet(&board);
   sheet.resize(420, 900);
   sheet.show();
   BoardFixture::settle();
@@ -78,7 +81,7 @@ TEST(KhataExportOptions, SwitchesWriteTheBoardAndGroupingFollowsTheGuarantors) {
     EXPECT_EQ(o.groupByCustomer, st.group);
     EXPECT_EQ(o.showGuarantorKhatas, st.guarantors);
     EXPECT_EQ(o.sortByKhataNo, st.sortNo);
-    // The redrawn sheet shows what the board holds.
+    // The sheet shows what the board holds.
     ASSERT_TRUE(option(sheet, "opt:group") && option(sheet, "opt:guarantors") && option(sheet, "opt:sortNo"));
     EXPECT_EQ(option(sheet, "opt:group")->isChecked(), st.group);
     EXPECT_EQ(option(sheet, "opt:guarantors")->isChecked(), st.guarantors);
@@ -192,7 +195,9 @@ TEST(KhataExportOptions, TheChoicesLiveInTheBusinessSettings) {
   sheet = open();
   ASSERT_TRUE(sheet);
   ASSERT_TRUE(tap(sheet, QStringLiteral("format:pdf")));
-  ASSERT_TRUE(tap(sheet, QStringLiteral("opt:sortNo")));
+  ASSERT_TRUE(tap(sheet, QStringLiteral("exportOptions")));
+  ASSERT_TRUE(tap(&window, QStringLiteral("opt:sortNo")));
+  ASSERT_TRUE(tap(&window, QStringLiteral("optionsDone")));
   close(sheet);
   pdf::PdfDocConfig doc = pdf::pdfDocConfig(settings(), QStringLiteral("khatas_export"));
   EXPECT_EQ(doc.exportFormat, QStringLiteral("pdf"));
@@ -304,7 +309,14 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
     EXPECT_EQ(shown("exportTooMany") != nullptr, c.tooMany);
     EXPECT_EQ(shown("exportBranding") != nullptr, c.branding);
     EXPECT_TRUE(shown("exportFilters"));
-    EXPECT_TRUE(shown("exportTitle"));
+    // The printed list's heading is asked in the options sheet.
+    const auto headingAsked = [&w] {
+      EXPECT_TRUE(w.tap("exportOptions"));
+      const bool asked = w.visible("exportTitle") != nullptr;
+      EXPECT_TRUE(w.tap("optionsDone"));
+      return asked;
+    };
+    EXPECT_TRUE(headingAsked());
     if (c.noMatch) {
       // Export stops at the empty board: no file, the sheet stays.
       bool done = false;
@@ -327,7 +339,7 @@ TEST(KhataExportOptions, TheSheetSaysWhatStandsInTheWayOfAnExport) {
       BoardFixture::settle();
       EXPECT_EQ(board->exportSetup().format, QStringLiteral("excel"));
       EXPECT_FALSE(shown("exportTooMany"));
-      EXPECT_FALSE(shown("exportTitle")) << "a workbook has no printed heading";
+      EXPECT_FALSE(headingAsked()) << "a workbook has no printed heading";
       count = qobject_cast<QLabel*>(shown("exportCount"));
       ASSERT_TRUE(count);
       EXPECT_TRUE(count->text().endsWith(QStringLiteral("EXCEL")));
@@ -468,6 +480,135 @@ TEST(KhataExportOptions, TemplatesAreAppliedUpdatedAndDeleted) {
   w.closeSheet();
 }
 
+// "Options" opens its own sheet; the card under it says how the rows will come, and the
+// heading typed there is the list's.
+TEST(KhataExportOptions, TheOptionsCardSaysHowTheRowsAreOrdered) {
+  BoardFixture f(3, QStringLiteral("export_order_card"));
+  ExportSheetWindow w(f);
+  w.openSheet();
+  struct Step {
+    const char* tap;  // in the options sheet
+    const char* line;
+  };
+  const Step steps[] = {
+      {nullptr, "Default order"},
+      {"opt:group", "Grouped by customer"},
+      {"opt:sortNo", "Grouped by customer \u00B7 khata number order"},
+      {"opt:group", "Sorted by khata number"},
+      {"opt:guarantors", "Grouped by customer \u00B7 khata number order"},
+      {"opt:sortNo", "Grouped by customer"},
+      {"opt:group", "Default order"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.line);
+    if (st.tap) {
+      ASSERT_TRUE(w.tap("exportOptions"));
+      ASSERT_TRUE(w.visible("khataExportOptions"));
+      ASSERT_TRUE(w.tap(QString::fromLatin1(st.tap)));
+      ASSERT_TRUE(w.tap("optionsDone"));
+      EXPECT_FALSE(w.visible("khataExportOptions"));
+    }
+    QWidget* card = w.visible("exportOptions");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->accessibleDescription(), QString::fromUtf8(st.line));
+  }
+  ASSERT_TRUE(w.tap("exportOptions"));
+  auto* heading = qobject_cast<QLineEdit*>(w.visible("exportTitle"));
+  ASSERT_TRUE(heading);
+  QTest::keyClicks(heading, QStringLiteral("March list"));
+  ASSERT_TRUE(w.tap("optionsDone"));
+  EXPECT_EQ(w.board->exportSetup().listTitle, QStringLiteral("March list"));
+  w.closeSheet();
+}
+
+// "Preview": page 1 of the PDF full screen, or the workbook's first rows (at most 20) as
+// a table under their headings; an empty board says so before anything is made.
+TEST(KhataExportOptions, PreviewShowsWhatTheExportHolds) {
+  struct Case {
+    const char* name;
+    int khatas;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"a PDF", 3, "pdf"},
+      {"a workbook of a few rows", 3, "excel"},
+      {"a workbook of more rows than shown", 40, "excel"},
+      {"an empty board", 0, "pdf"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardFixture f(c.khatas, QStringLiteral("export_preview_%1").arg(round++));
+    ExportSheetWindow w(f);
+    KbExportSetup setup = w.board->exportSetup();
+    setup.format = QString::fromLatin1(c.format);
+    setup.loadedBiz = QStringLiteral("biz");
+    w.board->setExportSetup(setup);
+    w.openSheet();
+    // Whether the progress dialog showed, however short its run.
+    struct ProgressSeen : QObject {
+      bool seen = false;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && qobject_cast<LoginProgressDialog*>(o)) seen = true;
+        return false;
+      }
+    } seenProgress;
+    qApp->installEventFilter(&seenProgress);
+    const bool& progress = seenProgress.seen;
+    const auto find = []() -> QWidget* {
+      for (QWidget* x : QApplication::allWidgets()) {
+        if (!x->isVisible()) continue;
+        if (qobject_cast<PaperZoom*>(x) || x->objectName() == u"khataExportPreview") return x;
+      }
+      return nullptr;
+    };
+    ASSERT_TRUE(w.tap("exportPreview"));
+    if (c.khatas == 0) {
+      auto* host = SnackBarHost::of(w.visible("khataExportSheet"));
+      ASSERT_TRUE(host && host->current());
+      EXPECT_EQ(host->current()->message(), QStringLiteral("No khatas match these filters \u2014 clear or change them to export."));
+      EXPECT_FALSE(find());
+      EXPECT_FALSE(progress);
+      w.closeSheet();
+      continue;
+    }
+    QWidget* shown = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = find()) != nullptr; }, 10000));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(progress);
+    if (auto* zoom = qobject_cast<PaperZoom*>(shown)) {
+      EXPECT_EQ(c.format, std::string("pdf"));
+      EXPECT_FALSE(zoom->image().isNull());
+      zoom->close();
+    } else {
+      EXPECT_EQ(c.format, std::string("excel"));
+      const auto build = w.board->buildExport();
+      ASSERT_TRUE(build);
+      const int n = int(std::min<qsizetype>(build->pdfRows.size(), 20));
+      if (c.khatas == 40) EXPECT_EQ(n, 20);
+      auto* table = shown->findChild<QTableWidget*>(QStringLiteral("previewTable"));
+      ASSERT_TRUE(table);
+      EXPECT_EQ(table->rowCount(), n + 1);
+      ASSERT_EQ(table->columnCount(), build->cols.size());
+      for (int col = 0; col < table->columnCount(); ++col) {
+        EXPECT_EQ(table->item(0, col)->text(), build->cols[col].heading);
+        EXPECT_EQ(table->item(n, col)->text(), build->pdfRows[n - 1].value(col));
+        EXPECT_LE(table->columnWidth(col), 150);
+      }
+      auto* line = shown->findChild<QLabel*>(QStringLiteral("previewRowsLine"));
+      ASSERT_TRUE(line);
+      EXPECT_EQ(line->text(), QStringLiteral("First %1 rows").arg(n));
+      if (c.khatas == 3) test::savePng(shown, QStringLiteral("khatas_export_preview_table"));
+      auto* close = shown->findChild<QWidget*>(QStringLiteral("previewClose"));
+      ASSERT_TRUE(close);
+      QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    }
+    BoardFixture::settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find() == nullptr; }, 5000));
+    w.closeSheet();
+  }
+}
+
 TEST(KhataExportOptions, Pictures) {
   BoardFixture f(3);
   setCurrentLanguage(&f.container->read(languageProvider));
@@ -480,18 +621,23 @@ TEST(KhataExportOptions, Pictures) {
         board.resize(width, 800);
         board.show();
         BoardFixture::settle();
+        const QString look = QStringLiteral("%1_%2_%3").arg(dark ? u"dark" : u"light").arg(appLanguageName(lang)).arg(width);
+        {
+          KhataExportOptionsSheet options(&board);
+          options.resize(width, 560);
+          options.show();
+          BoardFixture::settle();
+          QAbstractButton* g = option(options, "opt:guarantors");
+          ASSERT_TRUE(g);
+          QTest::mouseClick(g, Qt::LeftButton, {}, g->rect().center());
+          BoardFixture::settle();
+          test::savePng(&options, QStringLiteral("khatas_export_options_sheet_") + look);
+        }
         KhataExportSheet sheet(&board);
         sheet.resize(width, 1100);
         sheet.show();
         BoardFixture::settle();
-        QAbstractButton* g = option(sheet, "opt:guarantors");
-        ASSERT_TRUE(g);
-        QTest::mouseClick(g, Qt::LeftButton, {}, g->rect().center());
-        BoardFixture::settle();
-        test::savePng(&sheet, QStringLiteral("khatas_export_options_%1_%2_%3")
-                                  .arg(dark ? u"dark" : u"light")
-                                  .arg(appLanguageName(lang))
-                                  .arg(width));
+        test::savePng(&sheet, QStringLiteral("khatas_export_options_") + look);
       }
     }
   }

@@ -1,12 +1,17 @@
 // A hidden group keeps its khatas on its own screen and off the board.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QListView>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "board_fixture.h"
+#include "core/auth/permission_providers.h"
 #include "core/nav/nav_stack.h"
 #include "core/repos/khata_group_repo.h"
 #include "core/util/async.h"
@@ -54,6 +59,10 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
   EXPECT_EQ(detail.model()->rowCount(), 2);
   EXPECT_EQ(board.model()->rowCount(), before - 2);
   detail.renderNow();
+  // The hidden notice leads with the crossed-out eye.
+  auto* hiddenIcon = detail.findChild<QLabel*>(QStringLiteral("groupHiddenIcon"));
+  ASSERT_TRUE(hiddenIcon);
+  EXPECT_TRUE(hiddenIcon->isVisible());
   test::savePng(&detail, QStringLiteral("khatas_group_detail_390"));
   detail.setHidden(false);
   BoardFixture::settle();
@@ -75,6 +84,18 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
   remover.show();
   BoardFixture::settle();
   EXPECT_EQ(remover.model()->rowCount(), 2);
+  // Taking khatas out is the red action; a search that finds nothing says so.
+  auto* action = remover.findChild<QPushButton*>(QStringLiteral("pickerAction"));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->property("qirvaneButton").toString(), QStringLiteral("danger"));
+  auto* none = adder.findChild<QLabel*>(QStringLiteral("pickerNoResults"));
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->isVisible());
+  adder.setSearch(QStringLiteral("nobody by this name"));
+  BoardFixture::settle();
+  EXPECT_EQ(adder.model()->rowCount(), 0);
+  EXPECT_TRUE(none->isVisible());
+  EXPECT_EQ(none->text(), QStringLiteral("No results"));
 }
 
 // The group's actions reach its customers at once: "Send message" opens the message
@@ -127,6 +148,64 @@ TEST(KhataGroups, RemindAndMessageReachTheGroupsCustomers) {
   BoardFixture::settle();
   EXPECT_TRUE(shown(QStringLiteral("remindReview")));
   EXPECT_FALSE(shown(QStringLiteral("remindAudience"))) << "the group's reminders ask no audience";
+}
+
+// A member row carries the quick-view eye and, for those who manage groups, the remove
+// icon at its end: the eye opens the khata's quick view, the icon asks and takes the
+// khata out of the group.
+TEST(KhataGroups, EachRowsEyeAndRemoveIconActOnItsKhata) {
+  for (const bool manager : {true, false}) {
+    SCOPED_TRACE(manager ? "the owner" : "staff without the group right");
+    BoardFixture f(4, manager ? QStringLiteral("group_row_owner") : QStringLiteral("group_row_staff"));
+    KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);
+    const QString gid = repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
+    repo.addKhatas(QStringLiteral("biz"), gid, QStringLiteral("owner-1"), {QStringLiteral("k0001"), QStringLiteral("k0002")});
+    // Staff: every right but the one over groups.
+    ProviderContainer staff(std::vector<Override>{
+        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(f.db.get(), [](AppDb*) {})),
+        hasPermProvider.overrideWith([](Ref&, const QString& key) { return std::make_shared<bool>(key != u"manage_khata_groups"); })});
+    staff.read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+    QWidget window;
+    window.resize(420, 800);
+    auto* l = new QVBoxLayout(&window);
+    auto* detail = new KhataGroupDetailScreen(manager ? *f.container : staff, gid, &window);
+    l->addWidget(detail);
+    window.show();
+    BoardFixture::settle();
+    ASSERT_EQ(detail->model()->rowCount(), 2);
+    auto* list = detail->findChild<QListView*>(QStringLiteral("groupList"));
+    ASSERT_TRUE(list);
+    const QRect row = list->visualRect(detail->model()->index(0, 0));
+    const QRect eye = detail->rowDelegate()->eyeRect(row);
+    const QRect remove = detail->rowDelegate()->removeRect(row);
+    ASSERT_FALSE(eye.isEmpty());
+    EXPECT_EQ(remove.isEmpty(), !manager);
+    if (manager) {
+      EXPECT_LT(eye.right(), remove.left()) << "the eye stands before the remove icon";
+      test::savePng(&window, QStringLiteral("khatas_group_rows_remove"));
+    }
+    const auto visible = [](const QString& name) -> QWidget* {
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->isVisible() && w->objectName() == name) return w;
+      return nullptr;
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, eye.center());
+    BoardFixture::settle();
+    QWidget* quick = visible(QStringLiteral("khataQuickView"));
+    ASSERT_TRUE(quick);
+    if (NavStack* st = NavStack::of(quick)) st->pop();
+    BoardFixture::settle();
+    if (!manager) continue;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, remove.center());
+    BoardFixture::settle();
+    auto* yes = qobject_cast<QAbstractButton*>(visible(QStringLiteral("confirmYes")));
+    ASSERT_TRUE(yes);
+    yes->click();
+    BoardFixture::settle();
+    BoardFixture::settle();
+    EXPECT_EQ(detail->model()->rowCount(), 1);
+    EXPECT_NE(detail->model()->rowAt(0).khata.id(), QStringLiteral("k0001"));
+  }
 }
 
 }  // namespace

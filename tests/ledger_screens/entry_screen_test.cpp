@@ -1,6 +1,7 @@
 // The entry form driven through its controls: new entries with one account, a typed
 // split and no account, refusals that save nothing, and changes of stored entries with
 // their legs, balances and outbox rows.
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -268,6 +269,9 @@ TEST_F(EntryScreenTest, PaymentSubmissionIsConfirmedWithItsEntry) {
 
 TEST_F(EntryScreenTest, PrivateNoteFollowsThePermission) {
   auto* s = openNew(QStringLiteral("gave"));
+  // The note leads with its note mark, the private note with a lock.
+  for (const char* icon : {"entryNoteIcon", "entryPrivateNoteIcon"})
+    EXPECT_TRUE(s->findChild<QAction*>(QString::fromLatin1(icon))) << icon;
   type(s, QStringLiteral("entryAmount"), QStringLiteral("10"));
   type(s, QStringLiteral("entryPrivateNote"), QStringLiteral("  owes more later "));
   save(s);

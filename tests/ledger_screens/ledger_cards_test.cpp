@@ -299,6 +299,19 @@ TEST_F(LedgerCardsTest, SummaryMessage) {
   EXPECT_EQ(lines[3], QString::fromUtf8("Remaining: Rs 4,000 \u00B7 Late: Rs 500"));
   EXPECT_EQ(lines[4], "Due now (incl. late): Rs 1,000");
   EXPECT_EQ(lines[5], QString::fromUtf8("Next due: 05/03/2024 \u2014 Rs 500"));
+  // Sending asks the channel under "Send via".
+  auto sending = test::startVoid(sendKhataSummary(stack->top(), *container, entry(paid)));
+  test::settle(6);
+  QWidget* column = nullptr;
+  for (QWidget* w : stack->window()->findChildren<QWidget*>(QStringLiteral("actionSheetColumn")))
+    if (w->isVisible()) column = w;
+  ASSERT_TRUE(column);
+  auto* title = column->findChild<QLabel*>(QStringLiteral("actionSheetTitle"));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), QStringLiteral("Send via"));
+  EXPECT_TRUE(column->findChild<QWidget*>(QStringLiteral("sendViaWhatsApp")));
+  NavStack::of(column)->pop();
+  test::settle(6);
 }
 
 TEST_F(LedgerCardsTest, DuplicatesKeepOneOrBoth) {

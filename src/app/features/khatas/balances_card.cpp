@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QVariantAnimation>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +48,10 @@ struct CardPainter {
   QRectF* recoveredInfoRect = nullptr;
   QRectF* netInfoRect = nullptr;
   QRectF* recoveryInfoRect = nullptr;
+  // The recovery bar's fill as drawn now (it grows towards its share) and where the
+  // shine stands on it (0 to 1); without a drawn fill the bar shows its share.
+  std::optional<qreal> fillShown = std::nullopt;
+  qreal shine = 0;
   qreal y = kPad;
 
   QString money(qint64 paisa, bool canSee) const { return kbMoneyText(paisa, in.currency, canSee, in.hidden); }
@@ -125,7 +130,7 @@ struct CardPainter {
       QPainterPath tp;
       tp.addRoundedRect(track.adjusted(0.75, 0.75, -0.75, -0.75), 15, 15);
       p->fillPath(tp, withAlpha(Qt::white, 0.16));
-      const qreal share = std::clamp(double(onTime) / double(wasDue), 0.0, 1.0);
+      const qreal share = fillShown ? std::clamp(*fillShown, 0.0, 1.0) : recoveryShare(onTime, wasDue);
       if (share > 0) {
         // From the left edge in either writing direction, as a bar of progress reads.
         const QRectF fill(track.left(), track.top(), track.width() * share, track.height());
@@ -137,6 +142,16 @@ struct CardPainter {
         QPainterPath fp;
         fp.addRoundedRect(fill, 15, 15);
         p->fillPath(fp, g);
+        // The shine: a band a third of the fill wide sweeping across it and past its end.
+        p->setClipPath(fp, Qt::IntersectClip);
+        const qreal band = fill.width() * 0.35;
+        const qreal at = 3.4 * shine - 1;
+        const qreal bx = fill.left() + (fill.width() - band) / 2 * (1 + at);
+        QLinearGradient sg(QPointF(bx, 0), QPointF(bx + band, 0));
+        sg.setColorAt(0, withAlpha(Qt::white, 0));
+        sg.setColorAt(0.5, withAlpha(Qt::white, 0.40));
+        sg.setColorAt(1, withAlpha(Qt::white, 0));
+        p->fillRect(QRectF(bx, fill.top(), band, fill.height()), sg);
         p->restore();
       }
       p->setPen(QPen(withAlpha(Qt::white, 0.38), 1.5));
@@ -378,6 +393,11 @@ QString cardCountText(const Strings& s, qint64 count) {
   return QString::number(count) + u' ' + (count == 1 ? s[Txt::navKhata] : s[Txt::khatas]).toLower();
 }
 
+qreal recoveryShare(qint64 onTimePaisa, qint64 wasDuePaisa) {
+  if (wasDuePaisa < 1) return 0;
+  return std::clamp(double(onTimePaisa) / double(wasDuePaisa), 0.0, 1.0);
+}
+
 std::optional<int> recoveryPercent(qint64 onTimePaisa, qint64 wasDuePaisa) {
   if (wasDuePaisa <= 0) return std::nullopt;
   return int((onTimePaisa * 100 + wasDuePaisa / 2) / wasDuePaisa);
@@ -388,14 +408,57 @@ BalancesCard::BalancesCard(QWidget* parent) : QWidget(parent) {
   QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
+  // The bar's fill grows to its share over 900 ms, easing out; the shine crosses it
+  // every 2.6 s while the bar is shown.
+  fill_ = new QVariantAnimation(this);
+  fill_->setObjectName(QStringLiteral("recoveryFill"));
+  fill_->setDuration(900);
+  fill_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(fill_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    fillShown_ = v.toDouble();
+    update();
+  });
+  shimmer_ = new QVariantAnimation(this);
+  shimmer_->setObjectName(QStringLiteral("recoveryShine"));
+  shimmer_->setDuration(2600);
+  shimmer_->setStartValue(0.0);
+  shimmer_->setEndValue(1.0);
+  shimmer_->setLoopCount(-1);
+  connect(shimmer_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    shine_ = v.toDouble();
+    update();
+  });
 }
 
 void BalancesCard::setInput(const BalancesCardInput& in) {
   if (in == in_) return;
   const int before = contentHeight();
   in_ = in;
+  followRecoveryShare();
   if (contentHeight() != before) updateGeometry();
   update();
+}
+
+void BalancesCard::followRecoveryShare() {
+  // The bar is drawn with a filled part only under "Recovered" when something was due.
+  const bool drawn = (in_.canSeeReceivables || in_.canSeeOverdue) && in_.recoveredLabel && in_.canSeeReceivables &&
+                     in_.wasDuePaisa && *in_.wasDuePaisa >= 1;
+  if (!drawn) {
+    fill_->stop();
+    shimmer_->stop();
+    fillTarget_.reset();
+    fillShown_ = 0;  // a bar shown again fills from empty
+    return;
+  }
+  const qint64 onTime = in_.summary ? in_.summary->recoveredNormalPaisa : 0;
+  const qreal target = recoveryShare(onTime, *in_.wasDuePaisa);
+  if (shimmer_->state() != QAbstractAnimation::Running) shimmer_->start();
+  if (fillTarget_ && qFuzzyCompare(1 + *fillTarget_, 1 + target)) return;
+  fillTarget_ = target;
+  fill_->stop();
+  fill_->setStartValue(fillShown_);
+  fill_->setEndValue(target);
+  fill_->start();
 }
 
 int BalancesCard::contentHeight() const {
@@ -436,6 +499,8 @@ void BalancesCard::paintEvent(QPaintEvent*) {
   CardPainter cp{in_, &p, card.left() + kPad, card.width() - 2 * kPad, &hideLateRect_, &excludeLateRect_, &eyeRect_,
                  &saleInfoRect_, &recoveredInfoRect_, &netInfoRect_, &recoveryInfoRect_};
   cp.y = card.top() + kPad;
+  if (fillTarget_) cp.fillShown = fillShown_;
+  cp.shine = shine_;
   cp.run();
 }
 

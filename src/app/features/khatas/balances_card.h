@@ -14,6 +14,8 @@
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/l10n/strings.h"
 
+class QVariantAnimation;
+
 namespace qirvane {
 
 struct BalancesCardInput {
@@ -44,6 +46,8 @@ struct CardWorkingLine {
 QList<CardWorkingLine> cardWorkingLines(const KhataBoardSummary& s);
 // The count at the card's top end: "1 khata", "12 khatas" in the table's language.
 QString cardCountText(const Strings& s, qint64 count);
+// The filled share of the recovery bar: on-time money over what was due, held to 0..1.
+qreal recoveryShare(qint64 onTimePaisa, qint64 wasDuePaisa);
 // Whole per cent of on-time recovery against what was due; none when nothing was due.
 std::optional<int> recoveryPercent(qint64 onTimePaisa, qint64 wasDuePaisa);
 
@@ -98,6 +102,9 @@ class BalancesCard : public QWidget {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int) const override { return contentHeight(); }
 
+  // How much of the recovery bar is filled as drawn now (0 to 1).
+  qreal recoveryFillShown() const { return fillShown_; }
+
   std::function<void(bool)> onHideLate;
   std::function<void(bool)> onExcludeLate;
   // The eye: hides the balances, or asks to show them again.
@@ -113,6 +120,13 @@ class BalancesCard : public QWidget {
   quint64 tickPress_ = 0;
   bool tickLongPressed_ = false;
   int contentHeight() const;
+  // Starts the fill towards the bar's share when it changed, and the shine while shown.
+  void followRecoveryShare();
+  QVariantAnimation* fill_ = nullptr;
+  QVariantAnimation* shimmer_ = nullptr;
+  std::optional<qreal> fillTarget_;
+  qreal fillShown_ = 0;
+  qreal shine_ = 0;
   BalancesCardInput in_;
   QRectF hideLateRect_, excludeLateRect_, eyeRect_;
   QRectF saleInfoRect_, recoveredInfoRect_, netInfoRect_, recoveryInfoRect_;

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QScrollArea>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -23,6 +25,10 @@
 #include "core/pdf/pdf_present.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/pdf/pdf_share.h"
+#include "core/pdf/pdf_images.h"
+#include "core/pdf/pdf_khata_board.h"
+#include "core/pdf/pdf_png.h"
+#include "features/common/paper_zoom.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -369,6 +375,19 @@ void KhataExportSheet::rebuild() {
           self.data(), QStringLiteral("export templates"));
     });
     top->addWidget(templates);
+    auto* preview = new QToolButton(body);
+    preview->setObjectName(QStringLiteral("exportPreview"));
+    preview->setAutoRaise(true);
+    preview->setToolTip(s[Txt::preview]);
+    preview->setAccessibleName(s[Txt::preview]);
+    preview->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/visibility"), 22, t.ink, devicePixelRatioF())));
+    preview->setIconSize(QSize(22, 22));
+    preview->setEnabled(!busy_);
+    connect(preview, &QToolButton::clicked, this, [self, board] {
+      if (!self || !board) return;
+      spawn(showKhataExportPreview(self, board), self.data(), QStringLiteral("export preview"));
+    });
+    top->addWidget(preview);
   }
   const auto shown = board_->summary();
   // "12 khatas · PDF": what the export holds and in which form.
@@ -457,16 +476,20 @@ void KhataExportSheet::rebuild() {
                               QString::number(setup.options.cols.size()) + QStringLiteral(" of ") +
                                   QString::number(catalogue) + QStringLiteral(" chosen"),
                               QString(), false);
-  connect(columns, &QPushButton::clicked, this, [self, board] {
-    if (!self || !board) return;
-    spawn(
-        [](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b) -> QCoro::Task<> {
-          auto picking = showKhataColumnPicker(b);
-          co_await picking;
-          if (sheet) sheet->rebuild();
-        }(self, board),
-        self.data(), QStringLiteral("export columns"));
-  });
+  // A card that opens a sheet of the board's choices; this sheet redraws after it.
+  const auto opensSheet = [this, self, board](QPushButton* b, QCoro::Task<> (*open)(KhatasScreen*), const char* what) {
+    connect(b, &QPushButton::clicked, this, [self, board, open, what] {
+      if (!self || !board) return;
+      spawn(
+          [](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> bd, QCoro::Task<> (*fn)(KhatasScreen*)) -> QCoro::Task<> {
+            auto shown = fn(bd);
+            co_await shown;
+            if (sheet) sheet->rebuild();
+          }(self, board, open),
+          self.data(), QString::fromLatin1(what));
+    });
+  };
+  opensSheet(columns, &showKhataColumnPicker, "export columns");
   if (setup.format != u"excel" && setup.options.cols.size() > kKbMaxPdfColumns) {
     // A printed page holds 14 columns; the workbook any number.
     auto* warn = row();
@@ -484,62 +507,16 @@ void KhataExportSheet::rebuild() {
     warn->addWidget(toExcel);
   }
 
-  // The three options, each a switch with what it does under its name; the same
-  // English in every language.
-  heading(QStringLiteral("Options"), 14.5);
-  const struct {
-    KbExportOption which;
-    const char* name;
-    const char* title;
-    const char* subtitle;
-    bool on;
-  } options[] = {
-      {KbExportOption::groupByCustomer, "opt:group", "Group by customer", "One total row per customer",
-       setup.options.groupByCustomer},
-      {KbExportOption::showGuarantorKhatas, "opt:guarantors", "Show guarantor khatas",
-       "Guarantee-linked customers print together", setup.options.showGuarantorKhatas},
-      {KbExportOption::sortByKhataNo, "opt:sortNo", "Sort by khata number", "Order rows by khata #",
-       setup.options.sortByKhataNo},
-  };
-  for (const auto& o : options) {
-    auto* sw = new ExportOptionSwitch(QString::fromUtf8(o.title), QString::fromUtf8(o.subtitle), o.on, body);
-    sw->setObjectName(QString::fromLatin1(o.name));
-    const KbExportOption which = o.which;
-    connect(sw, &QAbstractButton::clicked, this, [change, which](bool on) {
-      change([which, on](KbExportSetup& x) { setKbExportOption(x.options, which, on); });
-    });
-    col_->addWidget(sw);
-  }
-
-  // The printed list's own heading; a workbook has none.
-  const bool pdf = setup.format != u"excel";
-  auto* titleLabel = new QLabel(QStringLiteral("List heading (optional)"), body);
-  titleLabel->setFont(fontPx(13, 700));
-  titleLabel->setVisible(pdf);
-  col_->addWidget(titleLabel);
-  title_ = new QLineEdit(setup.listTitle, body);
-  title_->setObjectName(QStringLiteral("exportTitle"));
-  title_->setPlaceholderText(s[Txt::downloadKhatasList]);
-  title_->setMinimumHeight(40);
-  title_->setVisible(pdf);
-  connect(title_, &QLineEdit::textEdited, this, [board](const QString& t) {
-    if (!board) return;
-    KbExportSetup next = board->exportSetup();
-    next.listTitle = t;
-    board->setExportSetup(next);
-  });
-  col_->addWidget(title_);
-  auto* titleHelp = new QLabel(QStringLiteral("A centred title at the top of the printed list"), body);
-  titleHelp->setWordWrap(true);
-  titleHelp->setFont(fontPx(12, 500));
-  tint(titleHelp, QPalette::WindowText, t.muted);
-  titleHelp->setVisible(pdf);
-  col_->addWidget(titleHelp);
+  // How the rows are grouped and ordered, and the printed list's heading: the options
+  // sheet; the card says what is chosen.
+  QPushButton* optionsCard = card("exportOptions", QStringLiteral("round/tune"), QStringLiteral("Options"),
+                                  kbExportOrderLine(s, setup.options), QString(), false);
+  opensSheet(optionsCard, &showKhataExportOptionsSheet, "export options");
 
   // The filters of the board decide the rows; changing them leaves for the filter page
   // and comes back to the sheet.
   const int count0 = shown ? shown->khataCount : 0;
-  QPushButton* filters = card("exportFilters", QStringLiteral("round/tune"),
+  QPushButton* filters = card("exportFilters", QStringLiteral("round/filter_list"),
                               kbSheetText(s, "khExpFiltersApply", "Filters apply"),
                               fill(kbSheetText(s, "khExpShownNow", "Exporting the {n} khatas shown now"),
                                    {{QStringLiteral("{n}"), QString::number(count0)}}),
@@ -688,6 +665,255 @@ QCoro::Task<> showKhataExportSheet(KhatasScreen* board) {
   co_await shown;
   // However the sheet closed, its choices are kept for the business.
   if (b && biz && b->container()) saveKbExportChoices(*b->container(), *biz, b->exportSetup());
+}
+
+QString kbExportOrderLine(const Strings& s, const KbExportOptions& o) {
+  if (o.groupByCustomer && o.sortByKhataNo)
+    return kbSheetText(s, "khExpOrderBoth", "Grouped by customer \u00B7 khata number order");
+  if (o.groupByCustomer) return kbSheetText(s, "khExpOrderGrouped", "Grouped by customer");
+  if (o.sortByKhataNo) return kbSheetText(s, "khExpOrderNumber", "Sorted by khata number");
+  return kbSheetText(s, "khExpOrderDefault", "Default order");
+}
+
+KhataExportOptionsSheet::KhataExportOptionsSheet(KhatasScreen* board, QWidget* parent)
+    : QWidget(parent), board_(board) {
+  setObjectName(QStringLiteral("khataExportOptions"));
+  const Strings& s = currentStrings();
+  const SkyTokens& t = sky();
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(16, 16, 16, 16);
+  QVBoxLayout* col = kbSheetColumn(this, outer);
+  QWidget* body = col->parentWidget();
+  col->setSpacing(8);
+  auto* title = new QLabel(QStringLiteral("Options"), body);
+  title->setFont(fontPx(20, 800));
+  col->addWidget(title);
+  const KbExportSetup setup = board_ ? board_->exportSetup() : KbExportSetup{};
+  // The same English in every language.
+  const struct {
+    KbExportOption which;
+    const char* name;
+    const char* title;
+    const char* subtitle;
+  } options[] = {
+      {KbExportOption::groupByCustomer, "opt:group", "Group by customer", "One total row per customer"},
+      {KbExportOption::showGuarantorKhatas, "opt:guarantors", "Show guarantor khatas",
+       "Guarantee-linked customers print together"},
+      {KbExportOption::sortByKhataNo, "opt:sortNo", "Sort by khata number", "Order rows by khata #"},
+  };
+  for (const auto& o : options) {
+    auto* sw = new ExportOptionSwitch(QString::fromUtf8(o.title), QString::fromUtf8(o.subtitle), false, body);
+    sw->setObjectName(QString::fromLatin1(o.name));
+    const KbExportOption which = o.which;
+    connect(sw, &QAbstractButton::clicked, this, [this, which](bool on) {
+      if (!board_) return;
+      KbExportSetup next = board_->exportSetup();
+      setKbExportOption(next.options, which, on);
+      board_->setExportSetup(next);
+      showChoices();
+    });
+    switches_ << sw;
+    col->addWidget(sw);
+  }
+  if (setup.format != u"excel") {
+    // The printed list's own heading; a workbook has none.
+    auto* label = new QLabel(QStringLiteral("List heading (optional)"), body);
+    label->setFont(fontPx(13, 700));
+    col->addSpacing(6);
+    col->addWidget(label);
+    auto* field = new QLineEdit(setup.listTitle, body);
+    field->setObjectName(QStringLiteral("exportTitle"));
+    field->setMinimumHeight(40);
+    field->setAccessibleName(label->text());
+    // Sentence capitalisation is the on-screen keyboard's; typed text is kept as it is.
+    connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
+      if (!board_) return;
+      KbExportSetup next = board_->exportSetup();
+      next.listTitle = text;
+      board_->setExportSetup(next);
+    });
+    col->addWidget(field);
+    auto* help = new QLabel(QStringLiteral("A centred title at the top of the printed list"), body);
+    help->setWordWrap(true);
+    help->setMaximumHeight(QFontMetrics(fontPx(12, 500)).lineSpacing() * 2 + 2);
+    help->setFont(fontPx(12, 500));
+    tint(help, QPalette::WindowText, t.muted);
+    col->addWidget(help);
+  }
+  col->addStretch(1);
+  auto* done = new QPushButton(s[Txt::done], this);
+  done->setObjectName(QStringLiteral("optionsDone"));
+  done->setProperty("qirvaneButton", QStringLiteral("filled"));
+  done->setMinimumHeight(48);
+  connect(done, &QPushButton::clicked, this, [this] {
+    if (NavStack* st = NavStack::of(this)) st->pop();
+  });
+  outer->addWidget(done);
+  showChoices();
+}
+
+void KhataExportOptionsSheet::showChoices() {
+  if (!board_ || switches_.size() != 3) return;
+  const KbExportOptions& o = board_->exportSetup().options;
+  const bool on[] = {o.groupByCustomer, o.showGuarantorKhatas, o.sortByKhataNo};
+  for (int i = 0; i < 3; ++i) {
+    switches_[i]->setChecked(on[i]);
+    switches_[i]->update();
+  }
+}
+
+QCoro::Task<> showKhataExportOptionsSheet(KhatasScreen* board) {
+  QPointer<KhatasScreen> b(board);
+  SheetBuilder build = [b]() -> QWidget* { return new KhataExportOptionsSheet(b); };
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  options.showDragHandle = true;
+  auto shown = showAppSheet(board, build, options);
+  co_await shown;
+}
+
+namespace {
+// The preview's table: the headings on a shaded row over the first rows, every other
+// row tinted, each cell one line of at most 150 px.
+class KbPreviewTable : public QWidget {
+ public:
+  KbPreviewTable(const KbExportBuild& build, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("khataExportPreview"));
+    const Strings& s = currentStrings();
+    const SkyTokens& t = sky();
+    const qsizetype n = std::min<qsizetype>(build.pdfRows.size(), kKbPreviewRows);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 16);
+    outer->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(s[Txt::preview], this);
+    title->setFont(fontPx(18, 800));
+    auto* sub = new QLabel(fill(s[Txt::firstNRows], {{QStringLiteral("{n}"), QString::number(n)}}), this);
+    sub->setObjectName(QStringLiteral("previewRowsLine"));
+    sub->setFont(fontPx(12, 500));
+    tint(sub, QPalette::WindowText, t.muted);
+    texts->addWidget(title);
+    texts->addWidget(sub);
+    head->addLayout(texts, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("previewClose"));
+    close->setAutoRaise(true);
+    close->setToolTip(s[Txt::cancel]);
+    close->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 22, t.ink, devicePixelRatioF())));
+    close->setIconSize(QSize(22, 22));
+    connect(close, &QToolButton::clicked, this, [this] {
+      if (NavStack* st = NavStack::of(this)) st->pop();
+    });
+    head->addWidget(close, 0, Qt::AlignTop);
+    outer->addLayout(head);
+
+    table_ = new QTableWidget(int(n) + 1, int(build.cols.size()), this);
+    table_->setObjectName(QStringLiteral("previewTable"));
+    table_->horizontalHeader()->hide();
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setFocusPolicy(Qt::NoFocus);
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setShowGrid(true);
+    table_->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid %1; border-radius: 10px; gridline-color: %1;"
+                                         " background: %2; }")
+                              .arg(withAlpha(t.muted, 0.45).name(QColor::HexArgb), t.card.name()));
+    const QColor shade = withAlpha(t.primary, 0.10);
+    const QColor band = withAlpha(shade, 0.45 * shade.alphaF());
+    const auto cell = [&](int r, int c, const QString& text, bool header) {
+      auto* item = new QTableWidgetItem(text);
+      item->setFont(fontPx(12, header ? 700 : 400));
+      item->setForeground(t.ink);
+      item->setTextAlignment(Qt::AlignVCenter | (build.cols[c].alignRight ? Qt::AlignRight : Qt::AlignLeft));
+      if (header) item->setBackground(shade);
+      else if (r % 2 == 0) item->setBackground(band);  // the 2nd, 4th… row below the headings
+      table_->setItem(r, c, item);
+    };
+    for (int c = 0; c < build.cols.size(); ++c) cell(0, c, build.cols[c].heading, true);
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < build.cols.size(); ++c) cell(r + 1, c, build.pdfRows[r].value(c), false);
+    table_->resizeColumnsToContents();
+    for (int c = 0; c < build.cols.size(); ++c) table_->setColumnWidth(c, std::min(table_->columnWidth(c), 150));
+    table_->resizeRowsToContents();
+    outer->addWidget(table_, 1);
+  }
+  QSize sizeHint() const override { return {640, 560}; }
+
+ private:
+  static constexpr qsizetype kKbPreviewRows = 20;
+  QTableWidget* table_ = nullptr;
+};
+
+// Page 1 of the list's PDF, made as the export makes it, as a picture; empty on failure.
+QCoro::Task<QByteArray> kbPreviewPage(KbExportBuild built, QString listTitle) {
+  auto completing = pdf::completeChrome(built.chrome);
+  built.chrome = co_await completing;
+  const QByteArray bytes =
+      pdf::khataBoardPdfBytes(built.chrome, kbBoardTable(built, currentStrings()[Txt::khatas], listTitle.trimmed()));
+  co_return pdf::rasterFirstPagePng(bytes, 150);
+}
+
+struct KbPreviewMade {
+  std::optional<KbExportBuild> build;
+  QByteArray png;
+};
+}  // namespace
+
+QCoro::Task<> showKhataExportPreview(QWidget* context, KhatasScreen* board) {
+  QPointer<QWidget> ctx(context);
+  QPointer<KhatasScreen> b(board);
+  const Strings& s = currentStrings();
+  if (!board) co_return;
+  if (const auto shown = board->summary(); shown && shown->khataCount == 0) {
+    showSnack(context, s[Txt::noKhatasMatchExport]);
+    co_return;
+  }
+  const KbExportSetup setup = board->exportSetup();
+  KbPreviewMade made;
+  try {
+    std::function<QCoro::Task<KbPreviewMade>()> work = [b, setup]() -> QCoro::Task<KbPreviewMade> {
+      KbPreviewMade out;
+      if (!b) co_return out;
+      out.build = b->buildExport();
+      if (out.build && setup.format != u"excel") {
+        auto page = kbPreviewPage(*out.build, setup.listTitle);
+        out.png = co_await page;
+      }
+      co_return out;
+    };
+    auto run = runWithProgress<KbPreviewMade>(context, work, s[Txt::preview], false, QStringList{});
+    made = co_await run;
+  } catch (const std::exception& e) {
+    logLine("khatas", QStringLiteral("export preview failed: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (!ctx) co_return;
+  if (!made.build) {
+    showSnack(ctx, s[Txt::noKhatasMatchExport]);
+    co_return;
+  }
+  if (setup.format == u"excel") {
+    const KbExportBuild build = *made.build;
+    SheetBuilder sheet = [build]() -> QWidget* { return new KbPreviewTable(build, nullptr); };
+    SheetOptions options;
+    options.intent = SheetIntent::form;
+    options.showDragHandle = true;
+    auto shown = showAppSheet(ctx, sheet, options);
+    co_await shown;
+    co_return;
+  }
+  const QImage page = QImage::fromData(made.png);
+  if (page.isNull()) {
+    showSnack(ctx, s[Txt::somethingWentWrong], SnackOptions{.error = true});
+    co_return;
+  }
+  auto zoom = showPaperZoom(ctx, page, s[Txt::cancel]);
+  co_await zoom;
 }
 
 }  // namespace qirvane

@@ -9,6 +9,7 @@
 
 #include "features/khatas/khata_export.h"
 
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -60,12 +61,33 @@ class KhataExportSheet : public QWidget {
  private:
   QPointer<KhatasScreen> board_;
   QVBoxLayout* col_;
-  QLineEdit* title_ = nullptr;
   QPushButton* go_ = nullptr;
   // While an export runs: the Export button waits and is off.
   bool busy_ = false;
 };
 
 QCoro::Task<> showKhataExportSheet(KhatasScreen* board);
+
+// The line under the sheet's "Options" card: how the rows are grouped and ordered.
+QString kbExportOrderLine(const Strings& s, const KbExportOptions& o);
+
+// "Options": the three switches and, for a PDF, the list's own heading. Each change
+// lands in the board's export setup at once.
+class KhataExportOptionsSheet : public QWidget {
+  Q_OBJECT
+ public:
+  explicit KhataExportOptionsSheet(KhatasScreen* board, QWidget* parent = nullptr);
+
+ private:
+  void showChoices();
+  QPointer<KhatasScreen> board_;
+  QList<QAbstractButton*> switches_;
+};
+
+QCoro::Task<> showKhataExportOptionsSheet(KhatasScreen* board);
+
+// The preview of what an export of the board holds: page 1 of the PDF full screen, or
+// the workbook's first rows as a table.
+QCoro::Task<> showKhataExportPreview(QWidget* context, KhatasScreen* board);
 
 }  // namespace qirvane

@@ -20,6 +20,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "features/common/widget_tint.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
@@ -59,6 +60,7 @@ void applyGroupRowRights(KhataRowDelegate* d, ProviderContainer* c) {
   const bool hidden = c && c->read(balancesHiddenProvider).value();
   d->setMoneyMask(permOf(c, "view_balances"), hidden);
   d->setContactVisible(permOf(c, "view_customer_contact"));
+  d->setRemovable(permOf(c, "manage_khata_groups"));
 }
 
 QString groupBusinessCurrency(ProviderContainer& c, const QString& businessId) {
@@ -269,7 +271,18 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
   auto* nl = new QVBoxLayout(notice_);
   nl->setContentsMargins(16, 8, 16, 8);
   noticeText_ = label(QString(), 13, 500, notice_);
-  nl->addWidget(noticeText_);
+  noticeText_->setWordWrap(true);
+  {
+    // The crossed-out eye in front of what hiding does.
+    auto* line = new QHBoxLayout;
+    line->setSpacing(10);
+    auto* eye = new QLabel(notice_);
+    eye->setObjectName(QStringLiteral("groupHiddenIcon"));
+    eye->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/visibility_off"), 20, sky().muted, devicePixelRatioF()));
+    line->addWidget(eye, 0, Qt::AlignTop);
+    line->addWidget(noticeText_, 1);
+    nl->addLayout(line);
+  }
   hideCustomers_ = new QPushButton(notice_);
   hideCustomers_->setObjectName(QStringLiteral("groupHideCustomers"));
   hideCustomers_->setProperty("qirvaneButton", QStringLiteral("text"));
@@ -344,6 +357,9 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
     if (idx.isValid()) AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + model_->rowAt(idx.row()).khata.id());
   });
+  // Each row's eye opens its quick view and its remove icon takes it out of the group.
+  delegate_->setQuickView(true);
+  list_->viewport()->installEventFilter(this);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
     const QModelIndex idx = list_->indexAt(at);
@@ -351,7 +367,11 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
     const KhataBoardItem item = model_->rowAt(idx.row());
     QList<SheetAction> actions;
     QPointer<KhataGroupDetailScreen> self(this);
-    actions.append(SheetAction{QStringLiteral("outlined/info"), currentStrings()[Txt::details], std::nullopt, [self, item] {
+    // "Open" is the same English in every language.
+    actions.append(SheetAction{QStringLiteral("round/open_in_new"), QStringLiteral("Open"), std::nullopt, [item] {
+                                 AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + item.khata.id());
+                               }, {}, false, QStringLiteral("rowOpen")});
+    actions.append(SheetAction{QStringLiteral("outlined/visibility"), currentStrings()[Txt::details], std::nullopt, [self, item] {
                                  if (self && self->container_)
                                    spawn(showKhataQuickView(self, *self->container_, item), self, QStringLiteral("quick view"));
                                }, {}, false, QStringLiteral("rowDetails")});
@@ -496,10 +516,11 @@ QCoro::Task<> KhataGroupDetailScreen::openMenu() {
   QList<SheetAction> actions;
   actions.append(SheetAction{QStringLiteral("round/edit"), s[Txt::rename], std::nullopt,
                              [self] { if (self) spawn(self->rename(), self); }, {}, false, QStringLiteral("groupRename")});
-  actions.append(SheetAction{QStringLiteral("outlined/lock"), hidden ? s[Txt::showInKhatasTab] : s[Txt::hideFromKhatasTab],
+  actions.append(SheetAction{hidden ? QStringLiteral("outlined/visibility") : QStringLiteral("outlined/visibility_off"),
+                             hidden ? s[Txt::showInKhatasTab] : s[Txt::hideFromKhatasTab],
                              std::nullopt, [self, hidden] { if (self) self->setHidden(!hidden); }, {}, false,
                              QStringLiteral("groupHide")});
-  actions.append(SheetAction{QStringLiteral("round/close"), s[Txt::removeKhatas], std::nullopt,
+  actions.append(SheetAction{QStringLiteral("round/playlist_remove"), s[Txt::removeKhatas], std::nullopt,
                              [self] { if (self) spawn(self->changeMembers(false), self); }, {}, false,
                              QStringLiteral("groupRemoveKhatas")});
   actions.append(SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
@@ -619,9 +640,18 @@ KhataMemberPicker::KhataMemberPicker(ProviderContainer& container, QString busin
     }
   });
   col->addWidget(list_, 1);
+  {
+    auto* none = new QLabel(currentStrings()[Txt::noResults], list_->viewport());
+    none->setObjectName(QStringLiteral("pickerNoResults"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setFont(fontPx(14, 500));
+    tint(none, QPalette::WindowText, sky().muted);
+    none->hide();
+  }
   action_ = new QPushButton(this);
   action_->setObjectName(QStringLiteral("pickerAction"));
-  action_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  // "Add" in the filled style, "Remove" in the danger red.
+  action_->setProperty("qirvaneButton", adding ? QStringLiteral("filled") : QStringLiteral("danger"));
   action_->setMinimumHeight(48);
   connect(action_, &QPushButton::clicked, this, [this] {
     if (NavStack* st = NavStack::of(this)) st->pop(QVariant(QStringList(ticked_.begin(), ticked_.end())));
@@ -651,6 +681,11 @@ void KhataMemberPicker::restart() {
     for (const auto& r : rows)
       if (!members_.contains(r.khata.id())) shown << r;
     model_->setRows(shown);
+    // Loaded with nothing to offer: "No results" in the list's middle.
+    if (auto* none = list_->viewport()->findChild<QLabel*>(QStringLiteral("pickerNoResults"))) {
+      none->setVisible(shown.isEmpty() && !(adding_ && received_ >= limit_));
+      none->setGeometry(list_->viewport()->rect());
+    }
     // Members fill the first pages: ask for more while few rows show.
     if (adding_ && received_ >= limit_ && shown.size() < 20) {
       limit_ += 50;
@@ -692,6 +727,28 @@ QCoro::Task<std::optional<QStringList>> pickGroupMembers(QWidget* context, Provi
   co_return r.value->toStringList();
 }
 
+bool KhataGroupDetailScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == list_->viewport() && e->type() == QEvent::MouseButtonRelease && container_) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const QPoint at = me->position().toPoint();
+    const QModelIndex idx = list_->indexAt(at);
+    if (me->button() == Qt::LeftButton && idx.isValid()) {
+      const QRect row = list_->visualRect(idx);
+      const KhataBoardItem item = model_->rowAt(idx.row());
+      if (delegate_->removeRect(row).contains(at)) {
+        spawn(removeKhata(item.khata.id(), QStringLiteral("#") + noLabel(item.khata) + QStringLiteral(" · ") + item.party.name()),
+              this, QStringLiteral("remove"));
+        return true;
+      }
+      if (delegate_->eyeRect(row).contains(at)) {
+        spawn(showKhataQuickView(this, *container_, item), this, QStringLiteral("quick view"));
+        return true;
+      }
+    }
+  }
+  return Screen::eventFilter(o, e);
+}
+
 void KhataGroupDetailScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
@@ -701,8 +758,10 @@ void KhataGroupDetailScreen::render() {
   notice_->setVisible(group_ && group_->hidden());
   noticeText_->setText(s[Txt::groupHiddenHelp]);
   hideCustomers_->setVisible(manage);
-  hideCustomers_->setText((group_ && group_->hideFromCustomers() ? QStringLiteral("☑  ") : QStringLiteral("☐  ")) +
-                          s[Txt::alsoHideFromCustomers]);
+  hideCustomers_->setText(s[Txt::alsoHideFromCustomers]);
+  hideCustomers_->setIcon(QIcon(IconRegistry::pixmap(
+      group_ && group_->hideFromCustomers() ? QStringLiteral("round/check_box") : QStringLiteral("round/check_box_outline_blank"),
+      20, sky().primary, devicePixelRatioF())));
   const bool showTotals = permOf(container_, "view_balances") && count_ && *count_ > 0;
   totals_->setVisible(showTotals);
   if (showTotals) {
@@ -724,7 +783,8 @@ void KhataGroupDetailScreen::render() {
   // Hidden until the messaging screens bind their sheet, as every unbound hook hides its control.
   message_->setVisible(permOf(container_, "chat_customers") && container_ &&
                        bool(container_->read(groupMessageHooksProvider).openForParties));
-  addKhatas_->setText(QStringLiteral("+  ") + s[Txt::addKhatas]);
+  addKhatas_->setText(s[Txt::addKhatas]);
+  addKhatas_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/playlist_add"), 20, sky().onBrand, devicePixelRatioF())));
   addKhatas_->setVisible(manage && group_);
   const bool none = received_ >= 0 && model_->rowCount() == 0;
   empty_->setVisible(none);

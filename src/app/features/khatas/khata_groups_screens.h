@@ -70,6 +70,7 @@ class KhataGroupDetailScreen : public Screen {
 
  protected:
   void render() override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void restart();

@@ -26,11 +26,19 @@ QSize KhataRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
   return {option.rect.width() > 0 ? option.rect.width() : 360, style().height};
 }
 
-QRect KhataRowDelegate::eyeRect(const QRect& row) const {
-  if (!quickView()) return {};
+QRect KhataRowDelegate::removeRect(const QRect& row) const {
+  if (!removable()) return {};
   // The tile's last 32 px target, 8 from the end.
   const int size = style().eyeSize;
   return {row.right() - 8 - (size - 1), row.center().y() - size / 2, size, size};
+}
+
+QRect KhataRowDelegate::eyeRect(const QRect& row) const {
+  if (!quickView()) return {};
+  // The tile's last 32 px target, 8 from the end, or just before the remove icon.
+  const int size = style().eyeSize;
+  const int end = removable() ? removeRect(row).left() - 2 : row.right() - 8;
+  return {end - (size - 1), row.center().y() - size / 2, size, size};
 }
 
 QString KhataRowDelegate::amountText(const KhataBoardItem& item) const {
@@ -42,7 +50,7 @@ TileView KhataRowDelegate::viewOf(const KhataBoardItem& item) const {
   // While the balances are hidden the amount reads as bullets and the pill carries no money.
   const bool plain = canSeeBalances_ && !hidden_;
   TileView v = khataTileView(currentStrings(), item, currency_, plain, canSeeContact_, query_,
-                             asOf_.isValid() ? asOf_ : Clock::current().now(), quickView(), false);
+                             asOf_.isValid() ? asOf_ : Clock::current().now(), quickView(), removable());
   if (canSeeBalances_ && hidden_) {
     v.amountPaisa = item.khata.balancePaisa();
     v.amountMask = amountText(item);

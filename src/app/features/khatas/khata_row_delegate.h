@@ -40,8 +40,13 @@ class KhataRowDelegate : public QStyledItemDelegate {
   // Rows carry the quick-view eye (not while the board selects).
   void setQuickView(bool on) { quickView_ = on; }
   bool quickView() const { return quickView_ && !selecting_; }
+  // Rows carry the remove icon at their end (a group's page, for those who manage groups).
+  void setRemovable(bool on) { removable_ = on; }
+  bool removable() const { return removable_ && !selecting_; }
   // Where the eye sits in a row's rectangle (empty without it).
   QRect eyeRect(const QRect& row) const;
+  // Where the remove icon sits in a row's rectangle (empty without it).
+  QRect removeRect(const QRect& row) const;
   // "view_balances" and the balances switch: the amount reads "—" or bullets.
   void setMoneyMask(bool canSee, bool hidden) {
     canSeeBalances_ = canSee;
@@ -73,6 +78,7 @@ class KhataRowDelegate : public QStyledItemDelegate {
   bool hidden_ = false;
   bool canSeeContact_ = false;
   bool quickView_ = false;
+  bool removable_ = false;
 };
 
 }  // namespace qirvane

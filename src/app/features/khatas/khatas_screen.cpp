@@ -256,6 +256,10 @@ void KhatasScreen::buildUi() {
   auto* el = new QVBoxLayout(empty_);
   el->setContentsMargins(24, 90, 24, 24);
   el->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  emptyIcon_ = new QLabel(empty_);
+  emptyIcon_->setObjectName(QStringLiteral("khatasEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignCenter);
+  el->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
   emptyText_ = new QLabel(empty_);
   emptyText_->setAlignment(Qt::AlignCenter);
   emptyText_->setWordWrap(true);
@@ -368,8 +372,12 @@ bool KhatasScreen::eventFilter(QObject* o, QEvent* e) {
       if (!idx.isValid() || !delegate_->quickView()) break;
       const bool onEye = me->button() == Qt::LeftButton &&
                          delegate_->eyeRect(list_->visualRect(idx)).contains(me->position().toPoint());
-      if (onEye || me->button() == Qt::RightButton) {
+      if (onEye) {
         openQuickView(model_->rowAt(idx.row()).khata.id());
+        return true;
+      }
+      if (me->button() == Qt::RightButton) {
+        openRowMenu(model_->rowAt(idx.row()).khata.id(), list_->viewport()->mapToGlobal(me->position().toPoint()));
         return true;
       }
       break;
@@ -433,10 +441,10 @@ void KhatasScreen::renderBar() {
     title->setObjectName(QStringLiteral("selectTitle"));
     title->setFont(fontPx(17, 800));
     barRow_->addWidget(title, 1);
-    iconButton(QStringLiteral("outlined/fact_check"), s[Txt::selectAll], QStringLiteral("selectAll"), true,
+    iconButton(QStringLiteral("round/done_all"), s[Txt::selectAll], QStringLiteral("selectAll"), true,
                [this] { selectAllFiltered(); });
     if (perm(QStringLiteral("manage_khata_groups")))
-      iconButton(QStringLiteral("outlined/groups"), s[Txt::addToKhataGroup], QStringLiteral("selectToGroup"),
+      iconButton(QStringLiteral("round/menu_book"), s[Txt::addToKhataGroup], QStringLiteral("selectToGroup"),
                  !selected_.isEmpty(), [this] { spawn(addSelectedToGroup(), this, QStringLiteral("group")); });
     if (perm(QStringLiteral("delete_khata")))
       iconButton(QStringLiteral("round/delete"), s[Txt::deleteAction], QStringLiteral("selectDelete"),
@@ -522,6 +530,8 @@ void KhatasScreen::renderEmpty() {
   emptyText_->setText(active ? s[Txt::noKhatasMatchFilters] : !st_.query.isEmpty() ? s[Txt::noResults] : s[Txt::noKhatasYet]);
   emptyClear_->setText(s[Txt::clearFilters]);
   emptyClear_->setVisible(active);
+  emptyIcon_->setVisible(active);
+  if (active) emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/filter_alt_off"), 48, sky().muted, devicePixelRatioF()));
   empty_->setGeometry(list_->viewport()->rect());
 }
 

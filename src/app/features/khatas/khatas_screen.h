@@ -147,6 +147,8 @@ class KhatasScreen : public Screen {
   // The list's scroll range reaches past its last row by the end space.
   void extendListEnd();
   void openQuickView(const QString& khataId);
+  // A row's context menu: "Open" its ledger and "Details" (the quick view).
+  void openRowMenu(const QString& khataId, QPoint globalPos);
   void cancelHold();
   bool perm(const QString& key) const;
   QDateTime nowTime() const { return Clock::current().now(); }
@@ -228,6 +230,7 @@ class KhatasScreen : public Screen {
   QScrollArea* chipsArea_ = nullptr;
   QWidget* chipsRow_ = nullptr;
   QWidget* empty_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;  // the filter-off mark over "No khatas match these filters"
   QLabel* emptyText_ = nullptr;
   QPushButton* emptyClear_ = nullptr;
   QPushButton* newKhata_ = nullptr;

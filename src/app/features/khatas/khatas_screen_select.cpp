@@ -49,6 +49,7 @@
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 #include "core/sync/request_sync.h"
+#include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
@@ -178,6 +179,20 @@ QCoro::Task<> KhatasScreen::deleteSelected() {
 void KhatasScreen::remindAll() {
   if (!container_ || !biz_) return;
   spawn(remindKhataOwners(this, *container_, *biz_, currency_, rowsForExport(true)), this, QStringLiteral("remind"));
+}
+
+void KhatasScreen::openRowMenu(const QString& khataId, QPoint globalPos) {
+  QPointer<KhatasScreen> self(this);
+  QList<SheetAction> actions;
+  // "Open" is the same English in every language.
+  actions.append(SheetAction{QStringLiteral("round/open_in_new"), QStringLiteral("Open"), std::nullopt, [self, khataId] {
+                               if (self) self->openKhata(khataId);
+                             }, {}, false, QStringLiteral("rowOpen")});
+  actions.append(SheetAction{QStringLiteral("outlined/visibility"), currentStrings()[Txt::details], std::nullopt,
+                             [self, khataId] {
+                               if (self) self->openQuickView(khataId);
+                             }, {}, false, QStringLiteral("rowDetails")});
+  spawn(showActionMenuAt(this, globalPos, actions), this, QStringLiteral("row menu"));
 }
 
 void KhatasScreen::openKhata(const QString& khataId) {

@@ -34,6 +34,7 @@
 #include "core/repos/wallet_legs.h"
 #include "core/repos/wallet_repo.h"
 #include "core/text/auto_text.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -196,6 +197,8 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   noteLabel_ = new QLabel(noteBox);
   note_ = new QLineEdit(noteBox);
   note_->setObjectName(QStringLiteral("entryNote"));
+  note_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/edit_note"), 20, sky().muted)), QLineEdit::LeadingPosition)
+      ->setObjectName(QStringLiteral("entryNoteIcon"));
   suggestHolder_ = new QWidget(noteBox);
   auto* sl = new QVBoxLayout(suggestHolder_);
   sl->setContentsMargins(0, 0, 0, 0);
@@ -212,6 +215,8 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   privateSub_ = new QLabel(privateBox_);
   privateNote_ = new QLineEdit(privateBox_);
   privateNote_->setObjectName(QStringLiteral("entryPrivateNote"));
+  privateNote_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 20, sky().muted)), QLineEdit::LeadingPosition)
+      ->setObjectName(QStringLiteral("entryPrivateNoteIcon"));
   pl->addWidget(privateLabel_);
   pl->addWidget(privateSub_);
   pl->addWidget(privateNote_);

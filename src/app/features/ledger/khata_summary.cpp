@@ -102,7 +102,7 @@ QCoro::Task<> sendKhataSummary(QWidget* context, ProviderContainer& container, d
   rows << SheetAction{QStringLiteral("filled/chat_bubble"), QStringLiteral("SMS"), phone,
                       [phone, text] { spawn(openSms(phone, text), qApp, QStringLiteral("sms summary")); },
                       {}, false, QStringLiteral("sendViaSms")};
-  auto sheet = showActionSheet(guard, rows);
+  auto sheet = showActionSheet(guard, rows, SheetHeading{QStringLiteral("round/send"), s[Txt::sendVia]});
   co_await sheet;
 }
 
