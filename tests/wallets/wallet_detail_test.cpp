@@ -288,12 +288,7 @@ TEST_F(WalletDetailTest, MenuRowsAndEntryDeletion) {
 // shows the amount without its sign, "Save" stores the typed amount with the old sign
 // (an empty field stores 0) and keeps the day; closing it any other way stores nothing.
 TEST_F(WalletDetailTest, TheStartingBalanceSheetKeepsTheSignAndOnlySaveWrites) {
-  NewWallet n;
-  n.actorUserId = "u1";
-  n.businessId = "biz";
-  n.kind = "bank";
-  n.name = "Meezan";
-  n.id = "n";
+  NewWallet n = account("n", "Meezan");
   n.openingPaisa = -150000;
   n.openingAsOf = QDateTime(QDate(2025, 3, 4), QTime(0, 0));
   repo().createWallet(n);

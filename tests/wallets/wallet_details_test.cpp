@@ -155,12 +155,7 @@ TEST_F(WalletDetailsFlowTest, ThePickSheetLeadsOnOnlyByDone) {
   screen.resize(390, 800);
   screen.show();
   for (const auto& [id, name, number] : {std::tuple{"b", "HBL", "001234567890"}, std::tuple{"j", "Jazz", "03001234567"}}) {
-    NewWallet w;
-    w.actorUserId = "u1";
-    w.businessId = "biz";
-    w.kind = "bank";
-    w.name = name;
-    w.id = QString(id);
+    NewWallet w = account(id, name);
     w.accountNo = QString(number);
     repo().createWallet(w);
   }
