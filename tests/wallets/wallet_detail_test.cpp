@@ -306,7 +306,9 @@ TEST_F(WalletDetailTest, TheStartingBalanceSheetKeepsTheSignAndOnlySaveWrites) {
   };
   for (const Case& c : cases) {
     const qint64 before = repo().getWallet(c.wallet)->openingPaisa();
-    if (c.typed == nullptr) ASSERT_EQ(before, c.stored) << c.what;
+    if (c.typed == nullptr) {
+      ASSERT_EQ(before, c.stored) << c.what;  // closing keeps what the last case stored
+    }
     WalletDetailScreen screen(*container, c.wallet);
     screen.show();
     show(screen);
