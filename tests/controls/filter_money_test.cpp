@@ -1,5 +1,6 @@
 #include <QAnimationDriver>
 #include <QApplication>
+#include <QScrollArea>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImage>
@@ -152,7 +153,7 @@ TEST(FilterTile, WalletFilterPageShowsItsPickedChips) {
   for (const bool dark : {false, true}) {
     test::ThemeScope theme(dark);
     QWidget window;
-    window.resize(480, 700);
+    window.resize(480, 1200);  // the page opens as a bottom sheet: room for every section
     window.show();
     WalletFilterPageArgs args;
     args.filter.direction = QStringLiteral("in");
@@ -165,23 +166,30 @@ TEST(FilterTile, WalletFilterPageShowsItsPickedChips) {
     openWalletFilterPage(&window, args);
     settle();
     QWidget* page = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget* w : window.findChildren<QWidget*>())
       if (w->objectName() == QLatin1String("walletFilterPage") && w->isVisible()) page = w;
     ASSERT_TRUE(page);
     page->resize(440, 900);  // every section in view, its chips in their wraps
     settle();
     const QImage shot = page->grab().toImage();
     int selected = 0;
+    // The page sits in a sheet that may be shorter than the page: what counts is the
+    // page's own scrolled view, as the picture shows it.
+    auto* view = page->findChild<QScrollArea*>();
+    ASSERT_TRUE(view);
     for (FilterChip* chip : page->findChildren<FilterChip*>()) {
       // Chips scrolled out of the page's view are not in the picture.
-      if (!chip->isSelected() || !chip->visibleRegion().contains(QPoint(6, chip->height() / 2))) continue;
+      const QPoint probe(6, chip->height() / 2);
+      if (!chip->isSelected() || !view->viewport()->rect().contains(chip->mapTo(view->viewport(), probe))) continue;
       ++selected;
       const QColor got = shot.pixelColor(chip->mapTo(page, QPoint(6, chip->height() / 2)) * shot.devicePixelRatio());
       EXPECT_EQ(got.name().toStdString(), sky().brand.name().toStdString()) << chip->label().toStdString();
     }
     EXPECT_GE(selected, 3);
     test::savePng(page, QStringLiteral("wallet_filter_page_%1").arg(dark ? "dark" : "light"));
-    delete page;
+    ASSERT_TRUE(NavStack::of(page));
+    NavStack::of(page)->pop();
+    settle();
   }
 }
 

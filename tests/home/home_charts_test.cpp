@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QVariantAnimation>
 
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "core/util/time_util.h"
 #include "features/common/home_charts.h"
 #include "support/background_reads.h"
@@ -67,6 +69,49 @@ TEST(HomeCharts, Figures) {
   EXPECT_EQ(donut.centerText(), u"0"_s);
   EXPECT_DOUBLE_EQ(debtBarFraction(1'000'000, 1'000'000), 1.0);
   EXPECT_DOUBLE_EQ(debtBarFraction(10'000, 1'000'000), 0.02);
+}
+
+// New figures of the same days or sections move to their places over 150 ms and end
+// on the new data; a first set, or one of another length, shows at once.
+TEST(HomeCharts, NewFiguresMoveToTheirPlaces) {
+  struct LiveMoves {
+    LiveMoves() { AnimationSpeed::setInstant(false); }
+    ~LiveMoves() { AnimationSpeed::setInstant(true); }
+  } live;
+  QList<DailyFlow> first(3), second(3), longer(4);
+  first[1].inPaisa = 10'000;
+  second[1].inPaisa = 30'000;
+  second[2].outPaisa = 5'000;
+  DailyFlowChart flow;
+  flow.setRows(first);
+  EXPECT_NE(flow.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(flow.drawnRows(), first);
+  flow.setRows(second);
+  ASSERT_EQ(flow.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(flow.animation()->duration(), 150);
+  flow.animation()->setCurrentTime(flow.animation()->duration());
+  EXPECT_EQ(flow.drawnRows(), second);
+  flow.setRows(longer);
+  EXPECT_NE(flow.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(flow.drawnRows(), longer);
+
+  const auto values = [](const QList<DonutSection>& sections) {
+    QList<qint64> out;
+    for (const DonutSection& d : sections) out << d.value;
+    return out;
+  };
+  StatusDonut donut(StatusDonut::Look{});
+  donut.setData({{u"a"_s, 5, Qt::red}, {u"b"_s, 1, Qt::blue}}, {});
+  EXPECT_NE(donut.animation()->state(), QAbstractAnimation::Running);
+  donut.setData({{u"a"_s, 1, Qt::red}, {u"b"_s, 9, Qt::blue}}, {});
+  ASSERT_EQ(donut.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(donut.animation()->duration(), 150);
+  EXPECT_EQ(donut.centerText(), u"10"_s);  // the centre names the new total at once
+  donut.animation()->setCurrentTime(donut.animation()->duration());
+  EXPECT_EQ(values(donut.drawnSections()), (QList<qint64>{1, 9}));
+  donut.setData({{u"x"_s, 2, Qt::red}}, {});
+  EXPECT_NE(donut.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(values(donut.drawnSections()), (QList<qint64>{2}));
 }
 
 TEST(HomeCharts, CardsFollowTheActiveBusiness) {

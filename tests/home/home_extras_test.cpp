@@ -37,6 +37,8 @@
 #include "features/common/home_live_cards.h"
 #include "features/home/home_screen.h"
 #include "features/common/home_storage.h"
+#include "features/common/learn_controls.h"
+#include "features/common/learn_providers.h"
 #include "features/home/home_style_sheets.h"
 #include "features/home/home_thumbs.h"
 #include "features/common/reveal_gate.h"
@@ -406,6 +408,69 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
   more.resize(390, more.heightForWidth(390));
   EXPECT_TRUE(more.removeRect(0).isEmpty());
   EXPECT_FALSE(more.removeRect(1).isEmpty());
+}
+
+// The round look marks the "learn" door with a pulsing dot, just past the top-right
+// corner of its box, while the learn content holds a video not seen yet; other looks,
+// and round groups without the door, carry none. The dot follows the content.
+TEST_F(HomeExtrasTest, TheRoundLearnDoorCarriesADotWhileAVideoIsUnseen) {
+  auto cell = std::make_shared<AsyncCell<LearnDataPtr>>();
+  ProviderContainer c(std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+                                            learnDataProvider.overrideWithValue(cell)});
+  c.read(appModeProvider).set(appmode::kShopkeeper);
+  c.read(activeBusinessIdProvider).setBusiness(u"biz"_s);
+  struct Case {
+    HomeTileStyle style;
+    QStringList items;
+    int learnAt;  // display position of the door that carries the dot, or -1
+  } cases[] = {
+      {HomeTileStyle::circle, {u"cash"_s, u"learn"_s, u"logs"_s}, 1},
+      {HomeTileStyle::circle, {u"learn"_s}, 0},
+      {HomeTileStyle::circle, {u"cash"_s, u"logs"_s}, -1},
+      {HomeTileStyle::tile, {u"cash"_s, u"learn"_s}, -1},
+      {HomeTileStyle::list, {u"learn"_s}, -1},
+  };
+  std::vector<std::unique_ptr<HomeGroupCard>> cards;
+  for (const Case& k : cases) {
+    HomeGroupCard::Config gc;
+    gc.items = k.items;
+    gc.style = k.style;
+    auto card = std::make_unique<HomeGroupCard>(c, gc);
+    card->resize(390, card->heightForWidth(390));
+    card->show();
+    cards.push_back(std::move(card));
+  }
+  const auto dotShown = [](HomeGroupCard& g) { return g.learnDot() && g.learnDot()->isVisible(); };
+  homeExtrasSettle();
+  // No content yet: nothing is new.
+  for (auto& g : cards) EXPECT_FALSE(dotShown(*g));
+
+  LearnData d;
+  LearnVideo v;
+  v.id = u"v1"_s;
+  v.sectionKey = u"course"_s;
+  v.publishedAt = QDateTime::currentDateTime().addSecs(-3600);
+  d.videos << v;
+  cell->setData(std::make_shared<const LearnData>(d));
+  homeExtrasSettle();
+  ASSERT_FALSE(c.read(learnNewVideoIdsProvider).isEmpty());
+  for (size_t i = 0; i < cards.size(); ++i) {
+    HomeGroupCard& g = *cards[i];
+    EXPECT_EQ(dotShown(g), cases[i].learnAt >= 0) << i;
+    if (cases[i].learnAt < 0 || !dotShown(g)) continue;
+    const QRectF box = g.doorBox(cases[i].learnAt);
+    const QRect dot = g.learnDot()->geometry();
+    EXPECT_NEAR(dot.right() + 1, box.right() + 3, 1) << i;
+    EXPECT_NEAR(dot.top(), box.top() - 3, 1) << i;
+  }
+
+  // Learning switched off by the content: no video counts as new, the dot goes.
+  d.config.enabled = false;
+  cell->setData(std::make_shared<const LearnData>(d));
+  homeExtrasSettle();
+  for (auto& g : cards) EXPECT_FALSE(dotShown(*g));
+  cards.clear();
+  homeExtrasSettle();
 }
 
 TEST_F(HomeExtrasTest, BlockPageDoorsMoveByDragAndKeepOne) {

@@ -50,6 +50,18 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// Doors rock in edit mode: even ones start at the turn's one end, odd ones halfway out,
+// and every door swings the whole way out and back.
+TEST(HomeGroupCardWobble, OddDoorsStartHalfwayOut) {
+  const struct {
+    qreal drive;
+    int idx;
+    qreal v;
+  } cases[] = {{0, 0, 0},     {0, 1, 0.5},   {0.5, 0, 0.5},  {0.5, 1, 1.0}, {1.0, 0, 1.0},
+               {1.0, 1, 0.5}, {1.5, 1, 0.0}, {1.75, 3, 0.25}, {1.5, 2, 0.5}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(homeWobbleValue(c.drive, c.idx), c.v) << c.drive << " " << c.idx;
+}
+
 TEST(HomeGroupGeometry, WorkedSizes) {
   const HomeGroupGeometry four = homeGroupGeometry(HomeTileStyle::tile, 4, 8, 300, false);
   EXPECT_DOUBLE_EQ(four.cellWidth, 75);

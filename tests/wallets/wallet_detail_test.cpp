@@ -12,8 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVariantAnimation>
 
+#include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
+#include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "features/common/action_sheet.h"
 #include "features/common/khata_filter_date_sheet.h"
@@ -22,6 +25,7 @@
 #include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallet_details.h"
 #include "features/wallets/wallet_details_card.h"
+#include "features/wallets/wallet_opening_sheet.h"
 #include "features/common/wallet_screen_logic.h"
 
 namespace qirvane {
@@ -280,6 +284,66 @@ TEST_F(WalletDetailTest, MenuRowsAndEntryDeletion) {
   EXPECT_EQ(screen.menuLabels(), (QStringList{"Transfer", "Edit account"}));  // staff never delete accounts
 }
 
+// "Change the amount" opens the starting-balance sheet on the shared sheet host: it
+// shows the amount without its sign, "Save" stores the typed amount with the old sign
+// (an empty field stores 0) and keeps the day; closing it any other way stores nothing.
+TEST_F(WalletDetailTest, TheStartingBalanceSheetKeepsTheSignAndOnlySaveWrites) {
+  NewWallet n = account("n", "Meezan");
+  n.openingPaisa = -150000;
+  n.openingAsOf = QDateTime(QDate(2025, 3, 4), QTime(0, 0));
+  repo().createWallet(n);
+  struct Case {
+    const char* what;
+    const char* wallet;
+    const char* shown;   // the amount the sheet opens with
+    const char* typed;   // nullptr: closed without "Save"
+    qint64 stored;
+    QDate day;
+  } cases[] = {
+      {"a negative start keeps its sign", "n", "1500", "2000", -200000, QDate(2025, 3, 4)},
+      {"an empty field stores nothing owed", "a", "1000", "", 0, QDate(2025, 3, 10)},
+      {"closed without saving", "n", "2000", nullptr, -200000, QDate(2025, 3, 4)},
+  };
+  for (const Case& c : cases) {
+    const qint64 before = repo().getWallet(c.wallet)->openingPaisa();
+    if (c.typed == nullptr) {
+      ASSERT_EQ(before, c.stored) << c.what;  // closing keeps what the last case stored
+    }
+    WalletDetailScreen screen(*container, c.wallet);
+    screen.show();
+    show(screen);
+    screen.openOpeningMenu();
+    settle();
+    auto* row = screen.window()->findChild<QWidget*>("walOpenEditRow");
+    ASSERT_TRUE(row) << c.what;
+    QTest::mouseClick(row, Qt::LeftButton);
+    WalletOpeningSheet* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      sheet = screen.window()->findChild<WalletOpeningSheet*>("walletOpeningSheet");
+      return sheet && sheet->isVisible();
+    }, 2000)) << c.what;
+    auto* amount = sheet->findChild<QLineEdit*>("walOpenAmount");
+    ASSERT_TRUE(amount) << c.what;
+    EXPECT_EQ(amount->text(), c.shown) << c.what;
+    if (c.typed) {
+      amount->clear();
+      QTest::keyClicks(amount, c.typed);
+      QTest::mouseClick(sheet->findChild<QPushButton*>("walOpenSave"), Qt::LeftButton);
+    } else {
+      amount->clear();
+      QTest::keyClicks(amount, "99");
+      ASSERT_TRUE(NavStack::of(sheet));
+      NavStack::of(sheet)->pop();
+    }
+    settle(20);
+    const auto w = repo().getWallet(c.wallet);
+    EXPECT_EQ(w->openingPaisa(), c.stored) << c.what;
+    ASSERT_TRUE(w->openingAsOf()) << c.what;
+    EXPECT_EQ(w->openingAsOf()->date(), c.day) << c.what;
+    EXPECT_EQ(snack(&screen), c.typed ? QString("Starting balance saved") : QString()) << c.what;
+  }
+}
+
 TEST_F(WalletDetailTest, RemovingTheStartingBalance) {
   WalletDetailScreen screen(*container, "a");
   screen.show();
@@ -300,6 +364,57 @@ TEST_F(WalletDetailTest, RemovingTheStartingBalance) {
 // The strip opens into the account's card: each value copies itself (the number as
 // stored, not grouped) and says "Copied"; the photo details show as thumbnails that
 // open the photo; "Hide details" folds it again.
+// Opening and folding the details move the height over 260 ms, easing out, from the
+// strip's to the card's and back; each side ends free of the move's fixed height.
+TEST_F(WalletDetailTest, TheDetailsStripAndCardSwitchByMovingTheirHeight) {
+  db->connection().exec("UPDATE wallets SET provider_name = 'Habib Bank', account_no = '00123456789012', "
+                        "account_title = 'Ali Traders' WHERE id = 'a'");
+  WalletDetailScreen screen(*container, "a");
+  screen.resize(700, 900);
+  screen.show();
+  show(screen);
+  struct LiveMoves {
+    LiveMoves() { AnimationSpeed::setInstant(false); }
+    ~LiveMoves() { AnimationSpeed::setInstant(true); }
+  } live;
+  auto* strip = screen.findChild<QPushButton*>("walletDetailsStrip");
+  auto* open = screen.findChild<QWidget*>("walletDetailsOpen");
+  ASSERT_TRUE(strip && open && strip->isVisible());
+  const int stripHeight = strip->height();
+  const auto move = [&]() -> QVariantAnimation* {
+    for (QVariantAnimation* a : screen.findChildren<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+      if (a->duration() == 260 && a->state() == QAbstractAnimation::Running) return a;
+    return nullptr;
+  };
+  const struct {
+    const char* what;
+    QWidget* press;
+    QWidget* shown;
+    QWidget* hidden;
+    int minimum;
+  } steps[] = {{"open", strip, open, strip, 0}, {"fold", nullptr, strip, open, 44}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    QAbstractButton* press = step.press ? static_cast<QAbstractButton*>(step.press)
+                                        : screen.findChild<QPushButton*>("walletDetailsHide");
+    ASSERT_TRUE(press);
+    const int from = step.hidden->height();
+    press->click();
+    show(screen);
+    QVariantAnimation* a = move();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->startValue().toInt(), from);
+    EXPECT_EQ(a->easingCurve().type(), QEasingCurve::OutCubic);
+    a->setCurrentTime(a->duration());
+    show(screen);
+    EXPECT_TRUE(step.shown->isVisible());
+    EXPECT_FALSE(step.hidden->isVisible());
+    EXPECT_EQ(step.shown->minimumHeight(), step.minimum);
+    EXPECT_EQ(step.shown->maximumHeight(), QWIDGETSIZE_MAX);
+  }
+  EXPECT_EQ(strip->height(), stripHeight);
+}
+
 TEST_F(WalletDetailTest, TheOpenDetailsCopyEachValueAndShowThePhotos) {
   db->connection().exec(
       "UPDATE wallets SET provider_name = 'Habib Bank', account_no = ' 00123456789012 ', account_title = 'Ali Traders', "

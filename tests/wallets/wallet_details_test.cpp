@@ -6,9 +6,12 @@
 #include <QGraphicsOpacityEffect>
 #include <QFile>
 #include <QPushButton>
+#include <QVariantAnimation>
 
+#include "core/nav/nav_stack.h"
 #include "core/pdf/pdf_png.h"
 #include "core/text/auto_text.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/wallet_details.h"
@@ -107,6 +110,34 @@ TEST(WalletDetailsTextTest, CandidatesAndThePickSheet) {
   }
   EXPECT_EQ(sheet.selected().size(), 2);
   EXPECT_TRUE(sheet.findChild<AutoText*>("walletCardTopName"));
+
+  // With live animations a tap fades the same card over 200 ms, out to 45 % and back
+  // to a plain card.
+  struct LiveFades {
+    LiveFades() { AnimationSpeed::setInstant(false); }
+    ~LiveFades() { AnimationSpeed::setInstant(true); }
+  } live;
+  QWidget* item = sheet.findChild<QWidget*>(QStringLiteral("walletPick_b"));
+  ASSERT_TRUE(item);
+  auto* card = item->findChild<WalletDetailsCard*>();
+  for (const bool out : {true, false}) {
+    SCOPED_TRACE(out ? "left out" : "taken in");
+    sheet.toggle("b");
+    EXPECT_EQ(sheet.findChild<QWidget*>(QStringLiteral("walletPick_b")), item);
+    auto* fade = item->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade->duration(), 200);
+    fade->setCurrentTime(fade->duration());
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+    if (out) {
+      ASSERT_TRUE(effect);
+      EXPECT_DOUBLE_EQ(effect->opacity(), 0.45);
+    } else {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_FALSE(card->graphicsEffect());
+    }
+  }
 }
 
 class WalletDetailsFlowTest : public WalletFixture {
@@ -116,6 +147,56 @@ class WalletDetailsFlowTest : public WalletFixture {
     return host && host->current() ? host->current()->message() : QString();
   }
 };
+
+// Two accounts with numbers open the pick sheet on the shared sheet host: closing it
+// ends the flow with nothing more; "Done" goes on to the format sheet.
+TEST_F(WalletDetailsFlowTest, ThePickSheetLeadsOnOnlyByDone) {
+  QWidget screen;
+  screen.resize(390, 800);
+  screen.show();
+  for (const auto& [id, name, number] : {std::tuple{"b", "HBL", "001234567890"}, std::tuple{"j", "Jazz", "03001234567"}}) {
+    NewWallet w = account(id, name);
+    w.accountNo = QString(number);
+    repo().createWallet(w);
+  }
+  QObject ctx;
+  container->listen(walletsProvider, &ctx, [](AsyncCell<QList<db::Wallet>>&) {}, true);
+  settle();
+  const auto visible = [&](const QString& name) -> QWidget* {
+    for (QWidget* w : screen.findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  for (const bool done : {false, true}) {
+    SCOPED_TRACE(done ? "done" : "closed");
+    spawn(shareWalletDetailsFlow(&screen, container.get(), std::nullopt), &screen);
+    WalletPickSheet* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      sheet = qobject_cast<WalletPickSheet*>(visible("walletPickSheet"));
+      return sheet != nullptr;
+    }, 2000));
+    EXPECT_EQ(sheet->selected().size(), 2);
+    if (done) {
+      sheet->toggle("j");
+      QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    } else {
+      ASSERT_TRUE(NavStack::of(sheet));
+      NavStack::of(sheet)->pop();
+    }
+    if (done) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return visible("actionSheet") != nullptr; }, 2000));
+    } else {
+      settle(20);
+      EXPECT_EQ(visible("actionSheet"), nullptr);
+    }
+    EXPECT_EQ(snack(&screen), QString());
+    if (QWidget* menu = visible("actionSheet")) {
+      ASSERT_TRUE(NavStack::of(menu));
+      NavStack::of(menu)->pop();
+    }
+    settle();
+  }
+}
 
 TEST_F(WalletDetailsFlowTest, RefusalsAndTheDocument) {
   QWidget screen;

@@ -49,13 +49,18 @@ class WalletFixture : public ::testing::Test {
     for (int i = 0; i < rounds; ++i) QApplication::processEvents();
   }
   WalletRepo& repo() { return container->read(walletRepoProvider); }
-  QString bank(const QString& id, const QString& name, qint64 opening = 0, const QString& kind = QStringLiteral("bank")) {
+  // A new account of the business by "u1", for a test to fill in further.
+  static NewWallet account(const QString& id, const QString& name, const QString& kind = QStringLiteral("bank")) {
     NewWallet w;
     w.actorUserId = QStringLiteral("u1");
     w.businessId = QStringLiteral("biz");
     w.kind = kind;
     w.name = name;
     w.id = id;
+    return w;
+  }
+  QString bank(const QString& id, const QString& name, qint64 opening = 0, const QString& kind = QStringLiteral("bank")) {
+    NewWallet w = account(id, name, kind);
     w.openingPaisa = opening;
     return repo().createWallet(w);
   }

@@ -20,6 +20,7 @@
 #include "features/common/money_direction.h"
 #include "features/common/snack_bar.h"
 #include "features/common/account_picker_sheet.h"
+#include "features/common/wallet_cards.h"
 #include "features/common/wallet_controls.h"
 #include "features/wallets/wallet_move_screen.h"
 #include "features/wallets/wallet_transfer_screen.h"
@@ -268,6 +269,44 @@ TEST_F(WalletMoveTest, PickerCandidatesSearchAndCreateRow) {
   asStaff({{"view_wallets", "true"}});
   AccountPickerSheet staff(container.get(), in);
   EXPECT_FALSE(staff.offersCreate());
+}
+
+// The picker's cards: a balance of zero in the money-in colour, below zero in the
+// money-out colour (the accounts list keeps zero neutral); a balance the user may not
+// see is left off; the second line is the provider with the masked number.
+TEST_F(WalletMoveTest, PickerCardsColourTheirBalances) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  const auto w = [&](const QString& id, qint64 balance) {
+    return db::Wallet(id, t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, "biz", "bank", id, QString("Meezan"),
+                      QString("7788"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "[]", 0,
+                      std::nullopt, balance, false, 0, false);
+  };
+  const MoneyColors& m = money();
+  struct Case {
+    qint64 balance;
+    QColor picker, list;
+  } cases[] = {{0, m.positive, m.zero}, {-1, m.negative, m.negative}, {50000, m.positive, m.positive}};
+  QList<db::Wallet> all;
+  for (const Case& c : cases) all << w(QStringLiteral("w%1").arg(c.balance), c.balance);
+  AccountPickerInputs in;
+  in.title = "To account";
+  in.wallets = all;
+  in.currency = "PKR";
+  in.balancePerms = WalletGroupPerms{true, true, true};
+  AccountPickerSheet sheet(container.get(), in);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.balance);
+    auto* card = sheet.findChild<WalletCard*>(QStringLiteral("walletCard_w%1").arg(c.balance));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->balanceShown());
+    EXPECT_EQ(card->balanceColor().name(), c.picker.name());
+    WalletCard plain(all[&c - cases], "PKR", true, {});
+    EXPECT_EQ(plain.balanceColor().name(), c.list.name());
+  }
+  EXPECT_EQ(walletSubLine(currentStrings(), all[0]), QString::fromUtf8("Meezan \u2022\u2022\u2022\u2022 7788"));
+  in.balancePerms = WalletGroupPerms{true, true, false};
+  AccountPickerSheet narrowed(container.get(), in);
+  for (WalletCard* card : narrowed.findChildren<WalletCard*>()) EXPECT_FALSE(card->balanceShown());
 }
 
 TEST_F(WalletMoveTest, Pictures) {

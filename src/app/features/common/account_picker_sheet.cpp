@@ -1,5 +1,6 @@
 #include "features/common/account_picker_sheet.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,8 +14,10 @@
 #include "core/providers/provider_container.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_repo.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/layout_aids.h"
 #include "features/common/wallet_cards.h"
 #include "features/common/wallet_controls.h"
 #include "features/common/money_screen_kit.h"
@@ -45,6 +48,8 @@ AccountPickerSheet::AccountPickerSheet(ProviderContainer* container, AccountPick
   search_->setObjectName(QStringLiteral("accountPickerSearch"));
   search_->setPlaceholderText(s[Txt::search]);
   search_->setClearButtonEnabled(true);
+  search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted, devicePixelRatioF())),
+                     QLineEdit::LeadingPosition);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
     query_ = t.trimmed().toLower();
     rebuild();
@@ -58,16 +63,29 @@ AccountPickerSheet::AccountPickerSheet(ProviderContainer* container, AccountPick
   list_->setContentsMargins(0, 0, 0, 0);
   scroll->setWidget(inner);
   l->addWidget(scroll, 1);
+  // Pulled well past its top, the list closes the sheet with nothing chosen.
+  auto* pull = new SheetPullToClose(scroll);
+  connect(pull, &SheetPullToClose::closeRequested, this, &QDialog::reject);
   empty_ = new QLabel(this);
   empty_->setAlignment(Qt::AlignCenter);
   l->addWidget(empty_);
-  createRow_ = new QPushButton(QStringLiteral("+  ") + s[Txt::newBankAccount], this);
-  createRow_->setObjectName(QStringLiteral("accountPickerCreate"));
-  createRow_->setProperty("qirvaneButton", QStringLiteral("text"));
-  connect(static_cast<QPushButton*>(createRow_), &QPushButton::clicked, this,
+  // The create row sits under a thin line, its add icon and text in the accent colour.
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::NoFrame);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(sky().line.name()));
+  createLine_ = line;
+  l->addWidget(line);
+  auto* createButton = new QPushButton(s[Txt::newBankAccount], this);
+  createButton->setObjectName(QStringLiteral("accountPickerCreate"));
+  createButton->setProperty("qirvaneButton", QStringLiteral("text"));
+  createButton->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, sky().accent, devicePixelRatioF())));
+  createRow_ = createButton;
+  connect(createButton, &QPushButton::clicked, this,
           [this] { spawn(create(this), this, QStringLiteral("account picker create")); });
   l->addWidget(createRow_);
   createRow_->setVisible(offersCreate());
+  createLine_->setVisible(offersCreate());
   rebuild();
 }
 
@@ -88,6 +106,7 @@ void AccountPickerSheet::rebuild() {
   for (const Wallet& w : shown_) {
     auto* card = new WalletCard(w, in_.currency, walletBalanceAllowed(w, w.businessId(), in_.balancePerms),
                                 [this, w] { choose(w); }, list_->parentWidget());
+    card->setPickerLook(true);
     if (in_.selectedId && *in_.selectedId == w.id()) card->setSelectedLook(true);
     list_->addWidget(card);
   }

@@ -61,6 +61,7 @@ class AccountPickerSheet : public QDialog {
   QVBoxLayout* list_;
   QLabel* empty_;
   QWidget* createRow_;
+  QWidget* createLine_ = nullptr;
 };
 
 // Opens the sheet; the chosen account, or none when it is closed without one.

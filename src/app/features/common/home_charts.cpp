@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/text/auto_text.h"
+#include "core/util/animation_speed.h"
 #include "features/common/control_support.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/home_live_cards.h"
@@ -156,9 +158,49 @@ DailyFlowChart::DailyFlowChart(QWidget* parent) : QWidget(parent) {
   setMinimumHeight(168);
 }
 
+namespace {
+
+// A chart's 150 ms move from the old data to the new, eased out; repaints the chart.
+QVariantAnimation* chartMove(QWidget* chart, QVariantAnimation*& anim) {
+  if (!anim) {
+    anim = new QVariantAnimation(chart);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setDuration(150);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(anim, &QVariantAnimation::valueChanged, chart, [chart] { chart->update(); });
+  }
+  return anim;
+}
+
+// How far a chart's move has come: 1 when none runs.
+qreal chartMoveShare(const QVariantAnimation* anim) {
+  return anim && anim->state() == QAbstractAnimation::Running ? anim->currentValue().toReal() : 1.0;
+}
+
+qint64 chartLerp(qint64 from, qint64 to, qreal t) { return from + qint64(std::llround(double(to - from) * t)); }
+
+}  // namespace
+
 void DailyFlowChart::setRows(QList<DailyFlow> rows) {
+  const bool moves = !rows_.isEmpty() && rows_.size() == rows.size() && rows_ != rows;
+  from_ = moves ? drawnRows() : QList<DailyFlow>{};
   rows_ = std::move(rows);
+  QVariantAnimation* a = chartMove(this, anim_);
+  a->stop();
+  if (moves) AnimationSpeed::start(a);
   update();
+}
+
+QList<DailyFlow> DailyFlowChart::drawnRows() const {
+  const qreal t = chartMoveShare(anim_);
+  if (t >= 1.0 || from_.size() != rows_.size()) return rows_;
+  QList<DailyFlow> out = rows_;
+  for (int i = 0; i < out.size(); ++i) {
+    out[i].inPaisa = chartLerp(from_[i].inPaisa, rows_[i].inPaisa, t);
+    out[i].outPaisa = chartLerp(from_[i].outPaisa, rows_[i].outPaisa, t);
+  }
+  return out;
 }
 
 QRectF DailyFlowChart::plotRect() const { return QRectF(42, 6, std::max(1, width() - 42 - 6), std::max(1, height() - 20 - 6)); }
@@ -187,7 +229,8 @@ void DailyFlowChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = plotRect();
-  const double top = dailyFlowAxisTop(rows_);
+  const QList<DailyFlow> drawn = drawnRows();
+  const double top = dailyFlowAxisTop(drawn);
   auto yOf = [&](qint64 paisa) { return r.bottom() - (paisa / 100.0) / top * r.height(); };
   const qreal step = rows_.size() > 1 ? r.width() / (rows_.size() - 1) : 0;
   auto xOf = [&](int i) { return r.left() + i * step; };
@@ -199,7 +242,7 @@ void DailyFlowChart::paintEvent(QPaintEvent*) {
     const qreal yy = r.bottom() - k / 2.0 * r.height();
     p.drawLine(QPointF(r.left(), yy), QPointF(r.right(), yy));
   }
-  for (const double value : dailyFlowAxisValues(rows_)) {
+  for (const double value : dailyFlowAxisValues(drawn)) {
     const qreal yy = r.bottom() - (value / top) * r.height();
     p.save();
     p.setPen(t.muted);
@@ -214,7 +257,7 @@ void DailyFlowChart::paintEvent(QPaintEvent*) {
   }
   QPainterPath in, out;
   for (int i = 0; i < rows_.size(); ++i) {
-    const QPointF a(xOf(i), yOf(rows_[i].inPaisa)), b(xOf(i), yOf(rows_[i].outPaisa));
+    const QPointF a(xOf(i), yOf(drawn[i].inPaisa)), b(xOf(i), yOf(drawn[i].outPaisa));
     if (i == 0) {
       in.moveTo(a);
       out.moveTo(b);
@@ -282,7 +325,18 @@ QList<DonutSlice> donutSlices(const QList<DonutSection>& sections, double gap) {
 StatusDonut::StatusDonut(Look look, QWidget* parent) : QWidget(parent), look_(look) { setMinimumHeight(look.size); }
 
 void StatusDonut::setData(QList<DonutSection> sections, const QString& caption, std::optional<QString> center) {
+  bool moves = !sections_.isEmpty() && sections_.size() == sections.size();
+  for (int i = 0; moves && i < sections.size(); ++i) moves = sections_[i].label == sections[i].label;
+  if (moves) {
+    bool changed = false;
+    for (int i = 0; i < sections.size(); ++i) changed = changed || sections_[i].value != sections[i].value;
+    moves = changed;
+  }
+  from_ = moves ? drawnSections() : QList<DonutSection>{};
   sections_ = std::move(sections);
+  QVariantAnimation* a = chartMove(this, anim_);
+  a->stop();
+  if (moves) AnimationSpeed::start(a);
   caption_ = caption;
   center_ = std::move(center);
   update();
@@ -295,6 +349,14 @@ QString StatusDonut::centerText() const {
   return QString::number(total);
 }
 
+QList<DonutSection> StatusDonut::drawnSections() const {
+  const qreal t = chartMoveShare(anim_);
+  if (t >= 1.0 || from_.size() != sections_.size()) return sections_;
+  QList<DonutSection> out = sections_;
+  for (int i = 0; i < out.size(); ++i) out[i].value = chartLerp(from_[i].value, sections_[i].value, t);
+  return out;
+}
+
 QSize StatusDonut::sizeHint() const { return QSize(look_.legend ? look_.size + 18 + 160 : look_.size, look_.size); }
 
 void StatusDonut::paintEvent(QPaintEvent*) {
@@ -305,7 +367,7 @@ void StatusDonut::paintEvent(QPaintEvent*) {
   const QRectF box(x0, (height() - look_.size) / 2.0, look_.size, look_.size);
   const qreal radius = look_.hole + look_.ring / 2.0;
   const QRectF ring(box.center().x() - radius, box.center().y() - radius, 2 * radius, 2 * radius);
-  const QList<DonutSlice> slices = donutSlices(sections_, 2);
+  const QList<DonutSlice> slices = donutSlices(drawnSections(), 2);
   if (slices.isEmpty()) {
     p.setPen(QPen(t.fill, look_.ring, Qt::SolidLine, Qt::FlatCap));
     p.drawEllipse(ring);

@@ -17,6 +17,7 @@
 #include "core/l10n/strings.h"
 
 class QLabel;
+class QVariantAnimation;
 
 namespace qirvane {
 
@@ -76,8 +77,12 @@ class DailyFlowChart : public QWidget {
   Q_OBJECT
  public:
   explicit DailyFlowChart(QWidget* parent = nullptr);
+  // New rows of the same length move to their places over 150 ms; others show at once.
   void setRows(QList<DailyFlow> rows);
   const QList<DailyFlow>& rows() const { return rows_; }
+  // The rows as drawn now (between the old and the new while they move).
+  QList<DailyFlow> drawnRows() const;
+  QVariantAnimation* animation() const { return anim_; }
   QSize sizeHint() const override { return QSize(320, 168); }
 
  protected:
@@ -88,6 +93,8 @@ class DailyFlowChart : public QWidget {
  private:
   QRectF plotRect() const;
   QList<DailyFlow> rows_;
+  QList<DailyFlow> from_;
+  QVariantAnimation* anim_ = nullptr;
   int hover_ = -1;
 };
 
@@ -116,8 +123,12 @@ class StatusDonut : public QWidget {
     bool legend = true;
   };
   StatusDonut(Look look, QWidget* parent = nullptr);
+  // New values of the same sections move over 150 ms; other data shows at once.
   void setData(QList<DonutSection> sections, const QString& caption, std::optional<QString> center = std::nullopt);
   QString centerText() const;
+  // The sections as drawn now (their values between the old and the new while they move).
+  QList<DonutSection> drawnSections() const;
+  QVariantAnimation* animation() const { return anim_; }
   int legendRows() const { return look_.legend ? int(sections_.size()) : 0; }
   QSize sizeHint() const override;
 
@@ -127,6 +138,8 @@ class StatusDonut : public QWidget {
  private:
   Look look_;
   QList<DonutSection> sections_;
+  QList<DonutSection> from_;
+  QVariantAnimation* anim_ = nullptr;
   QString caption_;
   std::optional<QString> center_;
 };

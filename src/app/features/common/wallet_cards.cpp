@@ -76,17 +76,30 @@ void WalletCard::setSelectedLook(bool on) {
   update();
 }
 
+void WalletCard::setPickerLook(bool on) {
+  picker_ = on;
+  update();
+}
+
+QColor WalletCard::balanceColor() const {
+  const MoneyColors& m = money();
+  if (hidden_) return sky().muted;
+  if (picker_) return wallet_.balancePaisa() < 0 ? m.negative : m.positive;
+  return m.forAmount(wallet_.balancePaisa());
+}
+
 void WalletCard::paintEvent(QPaintEvent*) {
   const auto& st = walletCardStyle();
   const SkyTokens& t = sky();
-  const MoneyColors& m = money();
   const Strings& s = currentStrings();
   QPainter p(this);
   paintBox(p, selected_);
-  const QRectF icon(st.padding, (height() - st.iconBox) / 2.0, st.iconBox, st.iconBox);
+  const qreal box = picker_ ? 38 : st.iconBox;
+  const QRectF icon(st.padding, (height() - box) / 2.0, box, box);
   p.setPen(Qt::NoPen);
   p.setBrush(withAlpha(t.accent, 0.14));
-  p.drawRoundedRect(icon, 12, 12);
+  if (picker_) p.drawEllipse(icon);
+  else p.drawRoundedRect(icon, 12, 12);
   IconRegistry::paint(&p, icon, walletIconPath(wallet_), st.iconSize, t.accent);
   qreal right = width() - st.padding;
   if (selected_) {
@@ -98,11 +111,31 @@ void WalletCard::paintEvent(QPaintEvent*) {
     const QString bal = balanceText();
     const QFont bf = fontPx(st.balanceSize, 700);
     const qreal bw = textWidth(bal, bf) + 4;
-    drawText(&p, QRectF(right - bw, 0, bw, height()), bal, bf, hidden_ ? t.muted : m.forAmount(wallet_.balancePaisa()));
+    drawText(&p, QRectF(right - bw, 0, bw, height()), bal, bf, balanceColor());
     right -= bw + 12;
   }
   const qreal x = icon.right() + 12;
   const QFont nf = fontPx(st.nameSize, 600);
+  if (picker_) {
+    // The sub-head, cut when too long, then the masked number, always whole.
+    const std::optional<QString> head = walletSubHead(s, wallet_);
+    const std::optional<QString> mask = walletMaskOf(wallet_);
+    const bool second = head || mask;
+    drawText(&p, QRectF(x, second ? height() / 2.0 - 21 : 0, right - x, second ? 22 : height()),
+             elided(walletDisplayName(s, wallet_), nf, right - x), nf, t.ink);
+    if (!second) return;
+    const QFont sf = fontPx(12, 400);
+    const QRectF line(x, height() / 2.0 + 3, right - x, 18);
+    const qreal maskW = mask ? textWidth(*mask, sf) + 2 : 0;
+    const qreal headW = head ? std::max<qreal>(0, line.width() - (mask ? maskW + 4 : 0)) : 0;
+    QString headText = head ? elided(*head, sf, headW) : QString();
+    if (head) drawText(&p, QRectF(line.left(), line.top(), headW, line.height()), headText, sf, t.muted);
+    if (mask) {
+      const qreal mx = head ? line.left() + std::min(headW, textWidth(headText, sf)) + 4 : line.left();
+      drawText(&p, QRectF(mx, line.top(), maskW, line.height()), *mask, sf, t.muted);
+    }
+    return;
+  }
   const QString provider = wallet_.providerName().value_or(QString()).trimmed();
   const QString last4 = wallet_.accountNoLast4().value_or(QString()).trimmed();
   const bool second = !provider.isEmpty() || !last4.isEmpty();

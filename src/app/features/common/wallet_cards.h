@@ -55,6 +55,11 @@ class WalletCard : public WalletTapRow {
   // The current choice of a picker: a selected surface and an accent border.
   void setSelectedLook(bool on);
   bool selectedLook() const { return selected_; }
+  // An account picker's card: the kind icon in a 38 px round tint, the sub-head and
+  // masked number as its second line, and a zero balance in the money-in colour.
+  void setPickerLook(bool on);
+  // The colour the balance is drawn in.
+  QColor balanceColor() const;
   QSize sizeHint() const override;
 
  protected:
@@ -66,6 +71,7 @@ class WalletCard : public WalletTapRow {
   bool balanceShown_;
   bool hidden_ = false;
   bool selected_ = false;
+  bool picker_ = false;
 };
 
 // What an amount shows while balances are hidden.

@@ -19,6 +19,9 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
+#include "core/util/errors.h"
+#include "features/common/learn_controls.h"
+#include "features/common/learn_providers.h"
 
 namespace qirvane {
 
@@ -175,6 +178,12 @@ QList<HomeDoor> homeShownDoors(const QStringList& items, const HomeAccess& acces
   return out;
 }
 
+qreal homeWobbleValue(qreal drive, int idx) {
+  qreal v = std::fmod(drive + (idx % 2 ? 0.5 : 0.0), 2.0);
+  if (v > 1) v = 2 - v;
+  return v;
+}
+
 HomeGroupCard::HomeGroupCard(ProviderContainer& container, Config config, QWidget* parent)
     : QWidget(parent), container_(&container), config_(std::move(config)) {
   setObjectName(QStringLiteral("HomeGroupCard"));
@@ -182,7 +191,50 @@ HomeGroupCard::HomeGroupCard(ProviderContainer& container, Config config, QWidge
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
   setMouseTracking(true);
+  if (config_.style == HomeTileStyle::circle) {
+    // The round look marks the "learn" door while a video has not been seen.
+    try {
+      container.listen(learnNewVideoIdsProvider, this, [this](QSet<QString>& ids) {
+        learnUnseen_ = !ids.isEmpty();
+        placeLearnDot();
+      });
+    } catch (const AppError&) {
+      // Without an account's database there is nothing to learn from: no dot.
+    }
+    learnUnseen_ = readLearnUnseen();
+  }
   refresh();
+}
+
+LearnPulseDot* HomeGroupCard::learnDot() const { return learnDot_.data(); }
+
+bool HomeGroupCard::readLearnUnseen() const {
+  if (!container_) return false;
+  try {
+    return !container_->read(learnNewVideoIdsProvider).isEmpty();
+  } catch (const AppError&) {
+    return false;
+  }
+}
+
+void HomeGroupCard::placeLearnDot() {
+  int at = -1;
+  if (learnUnseen_ && config_.style == HomeTileStyle::circle) {
+    const QList<int> order = displayOrder();
+    const int shown = std::min<int>(geometry(width()).shown, int(order.size()));
+    for (int i = 0; i < shown; ++i)
+      if (doors_[order[i]].id == u"learn") at = i;
+  }
+  if (at < 0) {
+    if (learnDot_) learnDot_->hide();
+    return;
+  }
+  if (!learnDot_) learnDot_ = new LearnPulseDot(this);
+  // 3 points beyond the round box's top-right corner.
+  const QRectF box = doorBox(at);
+  learnDot_->move(int(std::round(box.right() + 3 - learnDot_->width())), int(std::round(box.top() - 3)));
+  learnDot_->show();
+  learnDot_->raise();
 }
 
 void HomeGroupCard::refresh() {
@@ -197,6 +249,7 @@ void HomeGroupCard::refresh() {
   const std::optional<QString> t = homeGroupTitle(config_.title, *container_->read(stringsProvider));
   title_ = t && !t->trimmed().isEmpty() ? t->toUpper() : QString();
   setVisible(!doors_.isEmpty() || edit_);
+  placeLearnDot();
   updateGeometry();
   update();
 }
@@ -275,6 +328,7 @@ void HomeGroupCard::setDragPreview(std::optional<HomeDoorDrag> drag, std::option
     growIndex_ = grow;
     if (growIndex_) animate(grow_, 1.0, 1.08);
   }
+  placeLearnDot();
   update();
 }
 
@@ -432,6 +486,7 @@ void HomeGroupCard::resizeEvent(QResizeEvent*) {
   const int h = heightForWidth(width());
   if (minimumHeight() != h) setMinimumHeight(h);
   placeCorner();
+  placeLearnDot();
 }
 
 void HomeGroupCard::changeEvent(QEvent* e) {
@@ -500,9 +555,8 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
       p.translate(-cell.center());
     }
     if (edit_ && wobble_) {
-      // Each door rocks about its centre; doors at odd places swing half a turn behind.
-      qreal v = std::fmod(wobble_->currentValue().toReal() + (idx_.value(order[i]) % 2 ? 1.0 : 0.0), 2.0);
-      if (v > 1) v = 2 - v;
+      // Each door rocks about its centre; doors at odd places start halfway out.
+      const qreal v = homeWobbleValue(wobble_->currentValue().toReal(), idx_.value(order[i]));
       p.translate(cell.center());
       p.rotate(qRadiansToDegrees((v - 0.5) * 0.018));
       p.translate(-cell.center());

@@ -19,6 +19,7 @@ class QVariantAnimation;
 
 namespace qirvane {
 
+class LearnPulseDot;
 class ProviderContainer;
 
 // The text shown for a stored group title, or none ("@daily" names a built-in heading).
@@ -37,6 +38,11 @@ HomeGroupGeometry homeGroupGeometry(HomeTileStyle style, int cols, int count, qr
 
 // The doors of `items` the user may see, with `limit` applied.
 QList<HomeDoor> homeShownDoors(const QStringList& items, const HomeAccess& access, std::optional<int> limit);
+
+// The rocking driver's value v (0..1 and back) for a door in edit mode, given the
+// driver's run 0..2 (one full swing out and back): doors whose index in the items is odd
+// start at 0.5, so neighbours swing out of step.
+qreal homeWobbleValue(qreal drive, int idx);
 
 // One door picked up in the editor: its group, its index in the group's items and its id.
 struct HomeDoorDrag {
@@ -106,6 +112,10 @@ class HomeGroupCard : public QWidget {
   // group is dragged over it).
   qreal doorScale(int displayIndex) const;
 
+  // The round look: the pulsing dot beside the "learn" door while a video is unseen
+  // (none otherwise).
+  LearnPulseDot* learnDot() const;
+
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
   QSize sizeHint() const override;
@@ -128,6 +138,8 @@ class HomeGroupCard : public QWidget {
   HomeGroupGeometry geometry(int w) const;
   void placeCorner();
   void paintEditParts(QPainter& p);
+  bool readLearnUnseen() const;
+  void placeLearnDot();
 
   QPointer<ProviderContainer> container_;
   Config config_;
@@ -147,6 +159,8 @@ class HomeGroupCard : public QWidget {
   bool dragging_ = false;
   QString title_;
   QPointer<QWidget> corner_;
+  bool learnUnseen_ = false;
+  QPointer<LearnPulseDot> learnDot_;
 };
 
 }  // namespace qirvane

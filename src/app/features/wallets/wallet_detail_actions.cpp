@@ -34,6 +34,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_fields.h"
+#include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -76,11 +77,6 @@ QCoro::Task<> verifyBulkDelete(QPointer<ProviderContainer> container, QString co
   auto checking = danger.verifyOtp(QStringLiteral("bulk_delete"), code);
   co_await checking;
 }
-
-struct OpeningChoice {
-  QString amount;
-  std::optional<QDateTime> date;
-};
 
 }  // namespace
 
@@ -355,22 +351,22 @@ QCoro::Task<> WalletDetailScreen::removeOpeningTask(QPointer<WalletDetailScreen>
 
 QCoro::Task<> WalletDetailScreen::openingSheetTask(QPointer<WalletDetailScreen> self) {
   if (!self || !self->container_ || !self->wallet_) co_return;
-  const Strings& s = *self->container_->read(stringsProvider);
   const Wallet w = *self->wallet_;
   const QString currency =
       walletCurrencyOf(self->container_->read(dbProvider), self->container_->read(activeBusinessIdProvider).value());
-  auto* sheet = new WalletOpeningSheet(w, currency, s, self->window());
-  auto choice = std::make_shared<OpeningChoice>();
-  QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, choice] {
-    choice->amount = sheet->amountText();
-    choice->date = sheet->date();
-  });
-  auto accepted = awaitWalletDialog(self, sheet);
-  const bool ok = co_await accepted;
-  if (!ok || !self || !self->container_) co_return;
-  qint64 paisa = paisaFromText(choice->amount);
+  const AppStrings texts = self->container_->read(stringsProvider);
+  SheetBuilder build = [w, currency, texts]() -> QWidget* { return new WalletOpeningSheet(w, currency, *texts); };
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  options.showDragHandle = true;
+  auto showing = showAppSheet(self, build, options);
+  const NavResult r = co_await showing;
+  // Only "Save" closes the sheet with a choice; a drag down or Escape writes nothing.
+  if (!r.value || !self || !self->container_) co_return;
+  const WalletOpeningSheet::Choice choice = WalletOpeningSheet::choiceOf(*r.value);
+  qint64 paisa = paisaFromText(choice.amount);
   if (w.openingPaisa() < 0) paisa = -paisa;  // the sheet keeps a negative start negative
-  self->writeOpening(keyed(*self->container_->read(stringsProvider), "walOpenSaved"), choice->date, paisa);
+  self->writeOpening(keyed(*self->container_->read(stringsProvider), "walOpenSaved"), choice.date, paisa);
 }
 
 }  // namespace qirvane

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "core/account/app_mode.h"
 #include "core/account/danger_service.h"
@@ -123,10 +124,7 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
     tl->addWidget(stripText_, 1);
     tl->addWidget(stripChevron_);
   }
-  connect(detailsToggle_, &QPushButton::clicked, this, [this] {
-    detailsOpen_ = !detailsOpen_;
-    scheduleRender();
-  });
+  connect(detailsToggle_, &QPushButton::clicked, this, [this] { toggleDetails(!detailsOpen_); });
   bl->addWidget(detailsToggle_);
   details_ = new QWidget(body_);
   details_->setObjectName(QStringLiteral("walletDetailsOpen"));
@@ -143,10 +141,7 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
     hideDetails_ = new QPushButton(details_);
     hideDetails_->setObjectName(QStringLiteral("walletDetailsHide"));
     hideDetails_->setProperty("qirvaneButton", QStringLiteral("text"));
-    connect(hideDetails_, &QPushButton::clicked, this, [this] {
-      detailsOpen_ = false;
-      scheduleRender();
-    });
+    connect(hideDetails_, &QPushButton::clicked, this, [this] { toggleDetails(false); });
     dl->addWidget(hideDetails_, 0, Qt::AlignLeft);
   }
   bl->addWidget(details_);
@@ -478,6 +473,8 @@ void WalletDetailScreen::render() {
     hideDetails_->setText(s[Txt::hideDetails]);
     hideDetails_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/expand_less"), 18, t.primary, devicePixelRatioF())));
   }
+  if (strip && switchFrom_) animateDetailsSwitch(detailsOpen_ ? details_ : static_cast<QWidget*>(detailsToggle_));
+  switchFrom_.reset();
 
   search_->setVisible(entries);
   search_->setPlaceholderText(s[Txt::search]);
@@ -695,6 +692,62 @@ void registerWalletDetailScreen(ProviderContainer& container) {
                    if (!t.isEmpty()) tx = t;
                    return new WalletDetailScreen(c, match.args.str(QStringLiteral("id")), tx, parent);
                  });
+}
+
+void WalletDetailScreen::toggleDetails(bool open) {
+  if (open == detailsOpen_) return;
+  // The switch grows or shrinks from the height of what is shown now.
+  switchFrom_ = (detailsOpen_ ? details_ : static_cast<QWidget*>(detailsToggle_))->height();
+  detailsOpen_ = open;
+  scheduleRender();
+}
+
+void WalletDetailScreen::animateDetailsSwitch(QWidget* shown) {
+  const int from = *switchFrom_;
+  if (!switchAnim_) {
+    switchAnim_ = new QVariantAnimation(this);
+    switchAnim_->setDuration(260);
+    switchAnim_->setEasingCurve(QEasingCurve::OutCubic);
+  }
+  switchAnim_->stop();
+  switchAnim_->disconnect(this);
+  // Each side keeps its own limits outside a move.
+  const auto release = [this](QWidget* w) {
+    w->setMinimumHeight(w == detailsToggle_ ? 44 : 0);
+    w->setMaximumHeight(QWIDGETSIZE_MAX);
+  };
+  release(details_);
+  release(detailsToggle_);
+  if (from <= 0) return;
+  // It starts at the old height; the new one is measured once the parts just added
+  // are shown (they show on the next turn of the event loop).
+  shown->setFixedHeight(from);
+  QPointer<QWidget> target = shown;
+  QMetaObject::invokeMethod(
+      this,
+      [this, target, from, release] {
+        if (!target || !switchAnim_ || switchAnim_->state() == QAbstractAnimation::Running) return;
+        int to = target == detailsToggle_ ? 44 : 0;
+        if (QLayout* l = target->layout()) {
+          l->invalidate();
+          const int w = target->width() > 0 ? target->width() : body_->width();
+          to = std::max(to, l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height());
+        }
+        if (to <= 0 || to == from) {
+          release(target);
+          return;
+        }
+        connect(switchAnim_, &QVariantAnimation::valueChanged, this, [target](const QVariant& v) {
+          if (target) target->setFixedHeight(v.toInt());
+        });
+        connect(switchAnim_, &QVariantAnimation::finished, this, [target, release] {
+          if (target) release(target);
+        });
+        switchAnim_->setStartValue(from);
+        switchAnim_->setEndValue(to);
+        AnimationSpeed::start(switchAnim_);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace qirvane

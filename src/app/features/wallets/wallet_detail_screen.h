@@ -26,6 +26,8 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+class QVariantAnimation;
+
 namespace qirvane {
 
 class ChipFlow;
@@ -106,6 +108,12 @@ class WalletDetailScreen : public Screen {
   bool keepDirection_ = false;
   bool focusDone_ = false;
   bool detailsOpen_ = false;
+  // Switching between the strip and the open card: the height the switch starts from
+  // (none when no switch is pending), and the 260 ms move to the new height.
+  std::optional<int> switchFrom_;
+  QVariantAnimation* switchAnim_ = nullptr;
+  void toggleDetails(bool open);
+  void animateDetailsSwitch(QWidget* shown);
   QString renderedKey_;
 
   std::shared_ptr<Watch<QList<db::WalletTransaction>>> txWatch_;

@@ -6,11 +6,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
 #include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_present.h"
 #include "core/platform/facades.h"
@@ -18,6 +20,8 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/app_config_repo.h"
+#include "core/responsive/app_sheet.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "features/common/action_sheet.h"
@@ -51,20 +55,34 @@ class WalletPickItem : public QWidget {
     const Strings& s = currentStrings();
     card_ = new WalletDetailsCard(w, s, walletDisplayName(s, w), false, {}, {}, this);
     l->addWidget(card_);
-    if (!chosen) {
-      auto* dim = new QGraphicsOpacityEffect(card_);
-      dim->setOpacity(0.45);
-      card_->setGraphicsEffect(dim);
-    }
+    if (!chosen) dim()->setOpacity(0.45);
     mark_ = new QLabel(this);
     mark_->setObjectName(QStringLiteral("walletPickMark"));
     mark_->setFixedSize(22, 22);
     mark_->setAlignment(Qt::AlignCenter);
     mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QColor disc(Qt::white);
-    if (!chosen) disc.setAlphaF(0.25);
-    mark_->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(disc.name(QColor::HexArgb)));
-    if (chosen) mark_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/check"), 16, sky().primary, devicePixelRatioF()));
+    paintMark();
+  }
+  // Taken in or left out: the card fades to full or 45 % over 200 ms.
+  void setChosen(bool on) {
+    if (on == chosen_) return;
+    chosen_ = on;
+    paintMark();
+    QGraphicsOpacityEffect* effect = dim();
+    if (!fade_) {
+      fade_ = new QVariantAnimation(this);
+      fade_->setDuration(200);
+      connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(card_->graphicsEffect())) e->setOpacity(v.toReal());
+      });
+      connect(fade_, &QVariantAnimation::finished, this, [this] {
+        if (chosen_) card_->setGraphicsEffect(nullptr);  // drawn plainly once whole again
+      });
+    }
+    fade_->stop();
+    fade_->setStartValue(effect->opacity());
+    fade_->setEndValue(on ? 1.0 : 0.45);
+    AnimationSpeed::start(fade_);
   }
   bool chosen() const { return chosen_; }
 
@@ -83,18 +101,34 @@ class WalletPickItem : public QWidget {
   }
 
  private:
+  QGraphicsOpacityEffect* dim() {
+    if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(card_->graphicsEffect())) return e;
+    auto* e = new QGraphicsOpacityEffect(card_);
+    e->setOpacity(1.0);
+    card_->setGraphicsEffect(e);
+    return e;
+  }
+  // A check on a white disc when chosen, a faint disc otherwise.
+  void paintMark() {
+    QColor disc(Qt::white);
+    if (!chosen_) disc.setAlphaF(0.25);
+    mark_->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(disc.name(QColor::HexArgb)));
+    mark_->setPixmap(chosen_ ? IconRegistry::pixmap(QStringLiteral("round/check"), 16, sky().primary, devicePixelRatioF())
+                             : QPixmap());
+  }
+
   bool chosen_;
   std::function<void()> onTap_;
   WalletDetailsCard* card_;
   QLabel* mark_;
+  QVariantAnimation* fade_ = nullptr;
 };
 
 }  // namespace
 
 WalletPickSheet::WalletPickSheet(QList<Wallet> candidates, QWidget* parent)
-    : QDialog(parent), candidates_(std::move(candidates)) {
+    : QWidget(parent), candidates_(std::move(candidates)) {
   setObjectName(QStringLiteral("walletPickSheet"));
-  resize(420, 560);
   for (const Wallet& w : candidates_) chosen_.insert(w.id());
   const Strings& s = currentStrings();
   auto* l = new QVBoxLayout(this);
@@ -119,14 +153,18 @@ WalletPickSheet::WalletPickSheet(QList<Wallet> candidates, QWidget* parent)
   done_->setObjectName(QStringLiteral("walletPickDone"));
   done_->setProperty("qirvaneButton", QStringLiteral("filled"));
   done_->setMinimumHeight(50);
-  connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(done_, &QPushButton::clicked, this, [this] {
+    QStringList ids;
+    for (const Wallet& w : selected()) ids << w.id();
+    if (NavStack* st = NavStack::of(this)) st->pop(QVariant(ids));
+  });
   l->addWidget(done_);
   rebuild();
 }
 
 void WalletPickSheet::toggle(const QString& id) {
   if (!chosen_.remove(id)) chosen_.insert(id);
-  rebuild();
+  refreshChoice();
 }
 
 void WalletPickSheet::clearOrSelectAll() {
@@ -136,7 +174,7 @@ void WalletPickSheet::clearOrSelectAll() {
   } else {
     for (const Wallet& w : candidates_) chosen_.insert(w.id());
   }
-  rebuild();
+  refreshChoice();
 }
 
 QList<Wallet> WalletPickSheet::selected() const {
@@ -147,7 +185,6 @@ QList<Wallet> WalletPickSheet::selected() const {
 }
 
 void WalletPickSheet::rebuild() {
-  const Strings& s = currentStrings();
   while (QLayoutItem* item = list_->takeAt(0)) {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
@@ -159,6 +196,14 @@ void WalletPickSheet::rebuild() {
     list_->addWidget(card);
   }
   list_->addStretch(1);
+  refreshChoice();
+}
+
+void WalletPickSheet::refreshChoice() {
+  const Strings& s = currentStrings();
+  for (const Wallet& w : candidates_)
+    if (auto* item = findChild<QWidget*>(QStringLiteral("walletPick_") + w.id()))
+      static_cast<WalletPickItem*>(item)->setChosen(chosen_.contains(w.id()));
   clear_->setText(chosen_.size() == candidates_.size() ? s[Txt::clear] : s[Txt::selectAll]);
   done_->setText(s[Txt::done] + QStringLiteral(" (%1)").arg(chosen_.size()));
   done_->setEnabled(!chosen_.isEmpty());
@@ -213,13 +258,19 @@ QCoro::Task<> shareWalletDetailsFlow(QPointer<QWidget> screen, QPointer<Provider
     co_return;
   }
   if (chosen.size() >= 2) {
-    auto* sheet = new WalletPickSheet(chosen, screen->window());
-    auto picked = std::make_shared<QList<Wallet>>();
-    QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, picked] { *picked = sheet->selected(); });
-    auto waiting = awaitWalletDialog(screen, sheet);
-    const bool ok = co_await waiting;
-    if (!ok || picked->isEmpty() || !screen || !container) co_return;
-    chosen = *picked;
+    const QList<Wallet> candidates = chosen;
+    SheetBuilder build = [candidates]() -> QWidget* { return new WalletPickSheet(candidates); };
+    SheetOptions options;
+    options.showDragHandle = true;
+    auto picking = showAppSheet(screen, build, options);
+    const NavResult r = co_await picking;
+    // Closed any other way than by "Done": the flow ends.
+    if (!r.value || !screen || !container) co_return;
+    const QStringList ids = r.value->toStringList();
+    chosen.clear();
+    for (const Wallet& w : candidates)
+      if (ids.contains(w.id())) chosen.append(w);
+    if (chosen.isEmpty()) co_return;
   }
   if (asPng) {
     auto running = runDetails(screen, container, chosen, *asPng);

@@ -1,7 +1,7 @@
 #pragma once
 // Sending the payment details of the shop's accounts to a customer: the accounts worth
 // sharing, a sheet to narrow them down, then a document, its picture or a message.
-#include <QDialog>
+#include <QWidget>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -19,8 +19,9 @@ namespace qirvane {
 
 class ProviderContainer;
 
-// Every candidate starts selected; "Clear" leaves the first one alone.
-class WalletPickSheet : public QDialog {
+// Every candidate starts selected; "Clear" leaves the first one alone. Shown on the
+// adaptive sheet host; "Done" closes it with the ids of the selected accounts.
+class WalletPickSheet : public QWidget {
   Q_OBJECT
  public:
   WalletPickSheet(QList<db::Wallet> candidates, QWidget* parent = nullptr);
@@ -31,6 +32,7 @@ class WalletPickSheet : public QDialog {
 
  private:
   void rebuild();
+  void refreshChoice();
   QList<db::Wallet> candidates_;
   QSet<QString> chosen_;
   QVBoxLayout* list_;

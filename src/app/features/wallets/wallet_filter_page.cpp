@@ -3,7 +3,6 @@
 #include "features/wallets/wallet_filter_page.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,11 +21,13 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
+#include "features/common/layout_aids.h"
 #include "features/common/filter_kit.h"
 #include "features/common/khata_filter_date_sheet.h"
 #include "features/common/wallet_controls.h"
@@ -75,9 +76,8 @@ namespace {
 // The page's content: its own copy of the filter, handed to the caller on every change.
 class WalletFilterBody : public QWidget {
  public:
-  WalletFilterBody(WalletFilterPageArgs args, QDialog* dialog)
-      : QWidget(dialog), args_(std::move(args)), f_(args_.filter), dialog_(dialog) {
-    setObjectName(QStringLiteral("walletFilterBody"));
+  explicit WalletFilterBody(WalletFilterPageArgs args) : args_(std::move(args)), f_(args_.filter) {
+    setObjectName(QStringLiteral("walletFilterPage"));
     const Strings& s = currentStrings();
     auto* l = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
@@ -86,7 +86,7 @@ class WalletFilterBody : public QWidget {
     back->setAutoRaise(true);
     back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink, devicePixelRatioF())));
     back->setIconSize(QSize(22, 22));
-    connect(back, &QToolButton::clicked, dialog_, &QDialog::reject);
+    connect(back, &QToolButton::clicked, this, [this] { finish(false); });
     head->addWidget(back);
     auto* title = new QLabel(s[Txt::filters], this);
     title->setFont(walletFont(18, 800));
@@ -109,6 +109,8 @@ class WalletFilterBody : public QWidget {
     sections_->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(inner);
     l->addWidget(scroll, 1);
+    // Pulled down past its top, the page closes as the back arrow does.
+    new SheetPullToClose(scroll);
 
     dateChips_ = section(inner, QStringLiteral("outlined/calendar_month"), s[Txt::date], s[Txt::showEntriesOneTime], &dateTile_);
     if (args_.showKind) {
@@ -177,7 +179,7 @@ class WalletFilterBody : public QWidget {
     done->setObjectName(QStringLiteral("walletFilterDone"));
     done->setProperty("qirvaneButton", QStringLiteral("filled"));
     done->setMinimumSize(120, 48);
-    connect(done, &QPushButton::clicked, dialog_, &QDialog::accept);
+    connect(done, &QPushButton::clicked, this, [this] { finish(true); });
     foot->addWidget(count_, 1);
     foot->addWidget(done);
     l->addLayout(foot);
@@ -332,9 +334,13 @@ class WalletFilterBody : public QWidget {
     self->set(next);
   }
 
+  // Closes the sheet; only the confirm button closes it confirmed.
+  void finish(bool confirmed) {
+    if (NavStack* st = NavStack::of(this)) st->pop(QVariant(confirmed));
+  }
+
   WalletFilterPageArgs args_;
   WalletTxFilter f_;
-  QDialog* dialog_;
   QPushButton* clear_;
   QLabel* count_;
   QVBoxLayout* sections_;
@@ -369,23 +375,14 @@ void openWalletFilterPage(QWidget* context, WalletFilterPageArgs args) {
 QCoro::Task<bool> showWalletFilterPage(QWidget* context, WalletFilterPageArgs args) {
   if (!context) co_return false;
   const bool hasConfirm = args.confirmLabel.has_value();
-  auto slot = std::make_shared<NavResultSlot>();
-  auto* dialog = new QDialog(context->window());
-  dialog->setObjectName(QStringLiteral("walletFilterPage"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->resize(440, 640);
-  auto* l = new QVBoxLayout(dialog);
-  l->addWidget(new WalletFilterBody(std::move(args), dialog));
-  QObject::connect(dialog, &QDialog::finished, slot.get(),
-                   [slot](int code) { slot->complete(NavResult{false, QVariant(code == QDialog::Accepted)}); });
-  QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
-  QPointer<QDialog> guard = dialog;
-  QObject::connect(context, &QObject::destroyed, dialog, [guard] {
-    if (guard) guard->deleteLater();
-  });
-  dialog->open();
-  auto waiting = awaitNavResult(slot);
-  const NavResult r = co_await waiting;
+  auto shared = std::make_shared<WalletFilterPageArgs>(std::move(args));
+  SheetBuilder build = [shared]() -> QWidget* { return new WalletFilterBody(*shared); };
+  // A bottom sheet on narrow windows (at most 0.86 of the window high), a panel on wide ones.
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  options.maxHeight = 0.86;
+  auto showing = showAppSheet(context, build, options);
+  const NavResult r = co_await showing;
   co_return hasConfirm && !r.cancelled && r.value && r.value->toBool();
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/format/money_format.h"
 #include "core/l10n/strings.h"
+#include "core/nav/nav_stack.h"
 #include "core/text/auto_text.h"
 #include "core/text/decimal_cap_formatter.h"
 #include "core/util/async.h"
@@ -19,9 +20,11 @@
 namespace qirvane {
 
 WalletOpeningSheet::WalletOpeningSheet(const db::Wallet& w, const QString& currency, const Strings& s, QWidget* parent)
-    : QDialog(parent), date_(w.openingAsOf()) {
+    : QWidget(parent), date_(w.openingAsOf()) {
   setObjectName(QStringLiteral("walletOpeningSheet"));
   auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(20, 8, 20, 20);
+  l->setSpacing(12);
   auto* title = new QLabel(textOr(s.extraTexts(), QStringLiteral("walOpenLine"), QString()), this);
   title->setFont(walletFont(18, 800));
   l->addWidget(title);
@@ -42,11 +45,24 @@ WalletOpeningSheet::WalletOpeningSheet(const db::Wallet& w, const QString& curre
   save->setObjectName(QStringLiteral("walOpenSave"));
   save->setProperty("qirvaneButton", QStringLiteral("filled"));
   save->setMinimumHeight(46);
-  connect(save, &QPushButton::clicked, this, &QDialog::accept);
+  connect(save, &QPushButton::clicked, this, [this] {
+    if (NavStack* st = NavStack::of(this))
+      st->pop(QVariantMap{{QStringLiteral("amount"), amountText()},
+                          {QStringLiteral("date"), date_ ? QVariant(*date_) : QVariant()}});
+  });
   l->addWidget(save);
 }
 
 QString WalletOpeningSheet::amountText() const { return amount_->edit()->text(); }
+
+WalletOpeningSheet::Choice WalletOpeningSheet::choiceOf(const QVariant& result) {
+  const QVariantMap m = result.toMap();
+  Choice c;
+  c.amount = m.value(QStringLiteral("amount")).toString();
+  const QDateTime day = m.value(QStringLiteral("date")).toDateTime();
+  if (day.isValid()) c.date = day;
+  return c;
+}
 
 QCoro::Task<> WalletOpeningSheet::pickDay(QPointer<WalletOpeningSheet> self) {
   const QDate today = Clock::current().now().toLocalTime().date();

@@ -2,9 +2,10 @@
 // The sheet of an account's starting balance: the amount (its sign kept by the caller)
 // and the day it counts from.
 #include <QDateTime>
-#include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
+#include <QWidget>
 
 #include <optional>
 
@@ -19,11 +20,20 @@ class WalletDateTile;
 class WalletTextBox;
 
 // The starting-balance sheet: the amount (its sign kept by the caller) and the day.
-class WalletOpeningSheet : public QDialog {
+// Shown on the adaptive sheet host; "Save" closes it with its choice (see choiceOf),
+// any other way of closing it with nothing.
+class WalletOpeningSheet : public QWidget {
  public:
-  WalletOpeningSheet(const db::Wallet& w, const QString& currency, const Strings& s, QWidget* parent);
+  WalletOpeningSheet(const db::Wallet& w, const QString& currency, const Strings& s, QWidget* parent = nullptr);
   QString amountText() const;
   std::optional<QDateTime> date() const { return date_; }
+
+  // What "Save" closes the sheet with, read back: the typed amount and the day.
+  struct Choice {
+    QString amount;
+    std::optional<QDateTime> date;
+  };
+  static Choice choiceOf(const QVariant& result);
 
  private:
   static QCoro::Task<> pickDay(QPointer<WalletOpeningSheet> self);
