@@ -3,6 +3,10 @@
 // four forms of the alerts screen, and how they look.
 #include "comms/comms_fixture.h"
 
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -183,6 +187,79 @@ TEST_F(NotificationTest, TapsOpenOnlyRoutesOfTheTableEncoded) {
   };
   EXPECT_EQ(notificationDestination(*container, row(u"n1"_s)), u"/complaint/c1#complaint_opened"_s);
   EXPECT_EQ(seenBiz, u"biz"_s);
+}
+
+// A notice with nowhere to go opens its message over a 55 % black veil on the window,
+// its head on the kind's badge colour; the veil goes with the dialog.
+TEST_F(NotificationTest, TheMessageDialogSitsOverAScrimWithAGradientHead) {
+  QWidget window;
+  window.resize(900, 700);
+  auto* body = new NotificationCenterBody(*container, &window);
+  body->resize(900, 700);
+  window.show();
+  notice(u"n1"_s, u"shop_news"_s, u"Eid timings"_s, at(11, 9), u"Open till 11 pm"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && !body->items().isEmpty(); }));
+  body->tap(u"n1"_s);
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QDialog*>(u"notificationMessage"_s)) && dialog->isVisible(); }));
+  auto* scrim = window.findChild<QWidget*>(u"notificationMessageScrim"_s);
+  ASSERT_TRUE(scrim);
+  EXPECT_TRUE(scrim->isVisible());
+  EXPECT_EQ(scrim->geometry(), window.rect());
+  window.resize(1000, 760);
+  settle();
+  EXPECT_EQ(scrim->geometry(), window.rect());
+  auto* head = dialog->findChild<QFrame*>(u"notificationMessageHead"_s);
+  ASSERT_TRUE(head);
+  EXPECT_TRUE(head->styleSheet().contains(u"qlineargradient"_s));
+  EXPECT_TRUE(head->findChild<QLabel*>(u"notificationMessageTitle"_s));
+  EXPECT_FALSE(dialog->findChild<QLabel*>(u"notificationMessageClock"_s)->pixmap().isNull());
+  dialog->findChild<QPushButton*>(u"notificationMessageOk"_s)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"notificationMessageScrim"_s) == nullptr; }));
+}
+
+// Swiping a tile towards the start edge pulls it along over the red bin while the button
+// is held; letting go far enough deletes it, a short drag puts it back.
+TEST_F(NotificationTest, ASwipeUncoversTheBinAndDeletesOnRelease) {
+  QWidget window;
+  window.resize(600, 700);
+  auto* body = new NotificationCenterBody(*container, &window);
+  body->resize(600, 700);
+  window.show();
+  notice(u"n1"_s, u"shop_news"_s, u"Eid timings"_s, at(11, 9));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && body->items().size() >= 2; }));
+  settle();
+  QListView* list = body->list();
+  auto* rows = static_cast<NotificationRowDelegate*>(list->itemDelegate());
+  int tileRow = -1;
+  for (int i = 0; i < body->items().size(); ++i)
+    if (body->items().at(i).row) tileRow = i;
+  ASSERT_GE(tileRow, 0);
+  const QRect tile = list->visualRect(list->model()->index(tileRow, 0));
+  const QPoint from(tile.right() - 40, tile.center().y());
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &e);
+  };
+  struct Case {
+    int drag;
+    bool deleted;
+  };
+  for (const Case& c : {Case{40, false}, Case{120, true}}) {
+    SCOPED_TRACE(c.drag);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, from - QPoint(c.drag, 0), Qt::LeftButton);
+    EXPECT_EQ(rows->swipeRow(), tileRow);
+    EXPECT_EQ(rows->swipeOffset(), -c.drag);
+    // The uncovered end of the tile is the red tint, not the card.
+    const QImage shot = list->viewport()->grab().toImage().scaled(list->viewport()->size());
+    const QColor under = shot.pixelColor(tile.right() - 8, tile.top() + 8);
+    EXPECT_GT(under.red(), under.blue()) << under.name().toStdString();
+    send(QEvent::MouseButtonRelease, from - QPoint(c.drag, 0), Qt::NoButton);
+    EXPECT_EQ(rows->swipeRow(), -1);
+    settle();
+    EXPECT_EQ(row(u"n1"_s).deletedAt().has_value(), c.deleted);
+  }
 }
 
 TEST_F(NotificationTest, ComplaintNoticesHiddenFromCustomersUntilAllowed) {
