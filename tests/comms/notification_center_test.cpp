@@ -36,6 +36,14 @@ class NotificationTest : public test::CommsFixture {
         "'%2', 'biz', '%3', '%4', '%5', '%6', %7)"_s.arg(id, user, kind, title, body, data)
             .arg(at.toMSecsSinceEpoch() / 1000));
   }
+  // The centre filling a shown window of that size.
+  NotificationCenterBody* centreIn(QWidget& window, QSize size) {
+    window.resize(size);
+    auto* body = new NotificationCenterBody(*container, &window);
+    body->resize(size);
+    window.show();
+    return body;
+  }
   db::AppNotification row(const QString& id) {
     return *query::queryOne<db::NotificationsTable>(db->connection(), u"SELECT * FROM notifications WHERE id = ?"_s, id);
   }
@@ -193,10 +201,7 @@ TEST_F(NotificationTest, TapsOpenOnlyRoutesOfTheTableEncoded) {
 // its head on the kind's badge colour; the veil goes with the dialog.
 TEST_F(NotificationTest, TheMessageDialogSitsOverAScrimWithAGradientHead) {
   QWidget window;
-  window.resize(900, 700);
-  auto* body = new NotificationCenterBody(*container, &window);
-  body->resize(900, 700);
-  window.show();
+  auto* body = centreIn(window, {900, 700});
   notice(u"n1"_s, u"shop_news"_s, u"Eid timings"_s, at(11, 9), u"Open till 11 pm"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && !body->items().isEmpty(); }));
   body->tap(u"n1"_s);
@@ -222,10 +227,7 @@ TEST_F(NotificationTest, TheMessageDialogSitsOverAScrimWithAGradientHead) {
 // is held; letting go far enough deletes it, a short drag puts it back.
 TEST_F(NotificationTest, ASwipeUncoversTheBinAndDeletesOnRelease) {
   QWidget window;
-  window.resize(600, 700);
-  auto* body = new NotificationCenterBody(*container, &window);
-  body->resize(600, 700);
-  window.show();
+  auto* body = centreIn(window, {600, 700});
   notice(u"n1"_s, u"shop_news"_s, u"Eid timings"_s, at(11, 9));
   ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && body->items().size() >= 2; }));
   settle();
