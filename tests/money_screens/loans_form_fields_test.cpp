@@ -285,7 +285,9 @@ TEST(LoanFields, BoxesWearTheirMarksAndTheirButtonsTheirIcons) {
     EXPECT_EQ(btn->property("loanIcon").toString(), QString::fromLatin1(b.icon));
     EXPECT_FALSE(btn->icon().isNull());
     EXPECT_EQ(!btn->text().isEmpty(), b.labelled);
-    if (!b.labelled) EXPECT_EQ(btn->size(), QSize(34, 34));
+    if (!b.labelled) {
+      EXPECT_EQ(btn->size(), QSize(34, 34));
+    }
   }
 }
 
