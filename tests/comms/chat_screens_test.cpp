@@ -4,7 +4,9 @@
 #include <QScrollBar>
 #include "comms/comms_fixture.h"
 
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTextEdit>
@@ -20,6 +22,9 @@
 #include "features/comms/inbox_screen.h"
 #include "features/common/sync_refresh_button.h"
 #include "features/common/party_support.h"
+#include "features/common/form_aids.h"
+#include "features/common/reply_thread_page.h"
+#include "core/account/app_mode.h"
 
 using namespace Qt::StringLiterals;
 
@@ -216,6 +221,56 @@ TEST_F(ChatTest, TheBackArrowOnlyWhereThereIsAPageToGoBackTo) {
   EXPECT_FALSE(backShown(beside));
 }
 
+// The title row's avatar: the customer's photo for the shop, the shop's logo for the
+// customer, the initial while there is none.
+TEST_F(ChatTest, TheTitleRowCarriesThePartysPhotoOrTheShopsLogo) {
+  run(u"UPDATE parties SET photo_url = 'photos/ali.jpg' WHERE id = 'p1'"_s);
+  run(u"UPDATE businesses SET logo_url = 'logos/madina.png' WHERE id = 'biz'"_s);
+  struct Case {
+    QString mode;
+    const char* party;
+    QChar initial;
+    std::optional<QString> photo;
+  };
+  const Case cases[] = {{appmode::kShopkeeper, "p1", u'A', u"photos/ali.jpg"_s},
+                        {appmode::kShopkeeper, "p2", u'S', std::nullopt},
+                        {appmode::kCustomer, "p1", u'M', u"logos/madina.png"_s}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.mode + u' ' + QString::fromLatin1(c.party)).toStdString());
+    container->read(appModeProvider).set(c.mode);
+    settle();
+    auto screen = open(QString::fromLatin1(c.party));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ready(); }));
+    screen->renderNow();
+    AvatarCircle* avatar = screen->headerAvatar();
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->initial(), QString(c.initial));
+    EXPECT_EQ(avatar->photoKey(), c.photo);
+    EXPECT_EQ(avatar->width(), 36);
+    EXPECT_TRUE(avatar->isVisibleTo(screen.get()));
+  }
+}
+
+// "Report": the reason field has its label above it and grows from two lines to four.
+TEST_F(ChatTest, TheReportReasonIsALabelledFieldOfTwoToFourLines) {
+  auto screen = open();
+  screen->reportChat();
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog*>(u"chatReportDialog"_s)) != nullptr; }));
+  auto* label = dialog->findChild<QLabel*>(u"chatReportReasonLabel"_s);
+  auto* reason = dialog->findChild<ReplyBox*>(u"chatReportReason"_s);
+  ASSERT_TRUE(label && reason);
+  EXPECT_EQ(label->text(), u"Reason (optional)"_s);
+  EXPECT_EQ(label->buddy(), reason);
+  EXPECT_EQ(reason->shownLines(), 2);
+  reason->setText(u"one\ntwo\nthree\nfour\nfive\nsix"_s);
+  settle();
+  EXPECT_EQ(reason->shownLines(), 4);
+  dialog->reject();
+  settle();
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM conversation_reports"_s), 0);
+}
+
 // The sync run that brings a new login to this device: it writes the party's login
 // after a pause, as a pull would.
 QCoro::Task<SyncNowOutcome> pullOfTheLogin(AppDb* db, QString party) {
@@ -287,6 +342,16 @@ TEST_F(ChatTest, InboxRowsPreviewsAndTheTeamTile) {
   team.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return body.teamUnread() == 0; }));
   ASSERT_TRUE(QTest::qWaitFor([&] { return team.loaded() && team.count() == 1; }));
+  // Its title row: the small megaphone before "Qirvane Team".
+  team.renderNow();
+  ASSERT_TRUE(team.headerAvatar());
+  EXPECT_TRUE(team.headerAvatar()->isVisibleTo(&team));
+  EXPECT_EQ(team.headerAvatar()->size(), QSize(36, 36));
+  EXPECT_FALSE(team.headerAvatar()->pixmap().isNull());
+  auto* title = team.findChild<QLabel*>(u"walletTitle"_s);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), u"Qirvane Team"_s);
+  EXPECT_LT(team.headerAvatar()->geometry().right(), title->geometry().left());
 }
 
 TEST_F(ChatTest, GroupMessagesGoOncePerCustomerWithALogin) {

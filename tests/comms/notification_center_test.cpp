@@ -3,6 +3,10 @@
 // four forms of the alerts screen, and how they look.
 #include "comms/comms_fixture.h"
 
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -31,6 +35,14 @@ class NotificationTest : public test::CommsFixture {
     run(u"INSERT INTO notifications (id, user_id, business_id, kind, title, body, data_json, created_at) VALUES ('%1', "
         "'%2', 'biz', '%3', '%4', '%5', '%6', %7)"_s.arg(id, user, kind, title, body, data)
             .arg(at.toMSecsSinceEpoch() / 1000));
+  }
+  // The centre filling a shown window of that size.
+  NotificationCenterBody* centreIn(QWidget& window, QSize size) {
+    window.resize(size);
+    auto* body = new NotificationCenterBody(*container, &window);
+    body->resize(size);
+    window.show();
+    return body;
   }
   db::AppNotification row(const QString& id) {
     return *query::queryOne<db::NotificationsTable>(db->connection(), u"SELECT * FROM notifications WHERE id = ?"_s, id);
@@ -183,6 +195,69 @@ TEST_F(NotificationTest, TapsOpenOnlyRoutesOfTheTableEncoded) {
   };
   EXPECT_EQ(notificationDestination(*container, row(u"n1"_s)), u"/complaint/c1#complaint_opened"_s);
   EXPECT_EQ(seenBiz, u"biz"_s);
+}
+
+// A notice with nowhere to go opens its message over a 55 % black veil on the window,
+// its head on the kind's badge colour; the veil goes with the dialog.
+TEST_F(NotificationTest, TheMessageDialogSitsOverAScrimWithAGradientHead) {
+  QWidget window;
+  auto* body = centreIn(window, {900, 700});
+  notice(u"n1"_s, u"shop_news"_s, u"Eid timings"_s, at(11, 9), u"Open till 11 pm"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && !body->items().isEmpty(); }));
+  body->tap(u"n1"_s);
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QDialog*>(u"notificationMessage"_s)) && dialog->isVisible(); }));
+  auto* scrim = window.findChild<QWidget*>(u"notificationMessageScrim"_s);
+  ASSERT_TRUE(scrim);
+  EXPECT_TRUE(scrim->isVisible());
+  EXPECT_EQ(scrim->geometry(), window.rect());
+  window.resize(1000, 760);
+  settle();
+  EXPECT_EQ(scrim->geometry(), window.rect());
+  auto* head = dialog->findChild<QFrame*>(u"notificationMessageHead"_s);
+  ASSERT_TRUE(head);
+  EXPECT_TRUE(head->styleSheet().contains(u"qlineargradient"_s));
+  EXPECT_TRUE(head->findChild<QLabel*>(u"notificationMessageTitle"_s));
+  EXPECT_FALSE(dialog->findChild<QLabel*>(u"notificationMessageClock"_s)->pixmap().isNull());
+  dialog->findChild<QPushButton*>(u"notificationMessageOk"_s)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"notificationMessageScrim"_s) == nullptr; }));
+}
+
+// Swiping a tile towards the start edge pulls it along over the red bin while the button
+// is held; letting go far enough deletes it and puts the list back.
+TEST_F(NotificationTest, ASwipeUncoversTheBinAndDeletesOnRelease) {
+  QWidget window;
+  auto* body = centreIn(window, {600, 700});
+  notice(u"n1"_s, u"shop_news"_s, u"Eid timings"_s, at(11, 9));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && body->items().size() >= 2; }));
+  settle();
+  QListView* list = body->list();
+  auto* rows = static_cast<NotificationRowDelegate*>(list->itemDelegate());
+  int tileRow = -1;
+  for (int i = 0; i < body->items().size(); ++i)
+    if (body->items().at(i).row) tileRow = i;
+  ASSERT_GE(tileRow, 0);
+  const QRect tile = list->visualRect(list->model()->index(tileRow, 0));
+  const QPoint from(tile.right() - 40, tile.center().y());
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &e);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  for (const int drag : {40, 120}) {
+    SCOPED_TRACE(drag);
+    send(QEvent::MouseMove, from - QPoint(drag, 0), Qt::LeftButton);
+    EXPECT_EQ(rows->swipeRow(), tileRow);
+    EXPECT_EQ(rows->swipeOffset(), -drag);
+    // The uncovered end of the tile is the red tint, not the card.
+    const QImage shot = list->viewport()->grab().toImage().scaled(list->viewport()->size());
+    const QColor under = shot.pixelColor(tile.right() - 8, tile.top() + 8);
+    EXPECT_GT(under.red(), under.blue()) << under.name().toStdString();
+  }
+  send(QEvent::MouseButtonRelease, from - QPoint(120, 0), Qt::NoButton);
+  EXPECT_EQ(rows->swipeRow(), -1);
+  settle();
+  EXPECT_TRUE(row(u"n1"_s).deletedAt().has_value());
 }
 
 TEST_F(NotificationTest, ComplaintNoticesHiddenFromCustomersUntilAllowed) {

@@ -3,6 +3,7 @@
 // the owner-only gate, and how both screens look.
 #include "history/history_fixture.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -209,6 +210,14 @@ TEST_F(ApprovalsScreenTest, HistoryFiltersGrowTheWindow) {
   const QString used = request(u"document_generate"_s, u"statement_khata"_s, u"k1"_s, {}, u"consumed"_s, 12);
   auto screen = open(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 6; }, 5000));
+  // The note on the 30 days: its auto-delete mark beside the text, in an amber box with a border.
+  screen->renderNow();
+  auto* bannerBox = screen->findChild<QFrame*>(u"approvalsBannerBox"_s);
+  auto* bannerIcon = screen->findChild<QLabel*>(u"approvalsBannerIcon"_s);
+  ASSERT_TRUE(bannerBox && bannerIcon);
+  EXPECT_TRUE(bannerBox->isVisibleTo(screen.get()));
+  EXPECT_FALSE(bannerIcon->pixmap().isNull());
+  EXPECT_TRUE(bannerBox->styleSheet().contains(u"border: 1px solid #59"_s)) << bannerBox->styleSheet().toStdString();
   ApprovalFilters f;
   f.status = u"rejected"_s;
   screen->setFilters(f);

@@ -2,6 +2,7 @@
 // rows, the rows go into extra_json at Save (empty ones dropped) and come back on
 // edit; removing a row of a saved field asks and stops offering it; the add-field
 // dialog.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -241,6 +242,53 @@ TEST(LoanFields, GuarantorsBlockShowsItsMarksAndAvatars) {
   EXPECT_FALSE(add->icon().isNull());
   EXPECT_EQ(form->findChild<AvatarCircle*>("loanGuarantorAvatar0")->initial(), "A");
   EXPECT_EQ(form->findChild<AvatarCircle*>("loanGuarantorAvatar1")->initial(), "N");
+}
+
+// Every box has its leading mark (the WhatsApp box the WhatsApp logo), and the buttons in
+// the boxes carry their icons; the cross that removes a phone box is a small round button.
+TEST(LoanFields, BoxesWearTheirMarksAndTheirButtonsTheirIcons) {
+  LoanShop shop;
+  shop.open("/loan/new");
+  auto* form = shop.window->findChild<LoanFormScreen*>();
+  ASSERT_TRUE(form);
+  form->addPhoneBox();
+  shop.settle();
+  form->renderNow();
+  const struct {
+    const char* box;
+    const char* mark;
+  } boxes[] = {{"loanName", "outlined/person_outline"}, {"loanPhone", "round/phone"},   {"loanPhone1", "round/phone"},
+               {"loanWhatsapp", "whatsapp"},           {"loanAddress", "round/location_on"}, {"loanCnic", "outlined/badge"},
+               {"loanProfession", "round/work"},       {"loanNote", "outlined/sticky_note_2"}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.box);
+    QLineEdit* f = form->field(QString::fromLatin1(b.box));
+    ASSERT_TRUE(f);
+    const QList<QAction*> marks = f->findChildren<QAction*>("loanLeadIcon", Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(marks.size(), 1) << "set once, whatever the rebuilds";
+    EXPECT_EQ(marks.first()->property("loanIcon").toString(), QString::fromLatin1(b.mark));
+    EXPECT_FALSE(marks.first()->icon().isNull());
+  }
+  const struct {
+    const char* button;
+    const char* icon;
+    bool labelled;
+  } buttons[] = {{"loanSoBtn", "outlined/family_restroom", true},
+                 {"loanPhoneAdd", "round/add", true},
+                 {"loanPhoneRemove1", "round/close", false},
+                 {"loanWhatsappOpen", "round/open_in_new", true},
+                 {"loanCnicPhotos", "round/photo_camera", true}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.button);
+    auto* btn = shownChild<QPushButton>(form, QString::fromLatin1(b.button));
+    ASSERT_TRUE(btn);
+    EXPECT_EQ(btn->property("loanIcon").toString(), QString::fromLatin1(b.icon));
+    EXPECT_FALSE(btn->icon().isNull());
+    EXPECT_EQ(!btn->text().isEmpty(), b.labelled);
+    if (!b.labelled) {
+      EXPECT_EQ(btn->size(), QSize(34, 34));
+    }
+  }
 }
 
 // A wrong number is named under its own box, which takes the error outline; the other

@@ -13,7 +13,12 @@
 
 #include "core/format/date_format.h"
 #include "core/text/auto_text.h"
+#include "core/platform/channels.h"
+#include "core/platform/plugin_registry.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
+#include "features/common/calc_kit.h"
+#include "features/common/form_aids.h"
 #include "features/common/tab_slide.h"
 
 #include "core/repos/investor_repo.h"
@@ -73,6 +78,72 @@ TEST_F(InvestorDetailTest, FiguresLinesAndTheMendingLine) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->gone(); }));
   screen->renderNow();
   EXPECT_NE(screen->findChild<QWidget*>("invDetailDeleted"), nullptr);
+}
+
+// The hero: his avatar and name over the shop name and the phone, whose tap dials it.
+TEST_F(InvestorDetailTest, TheHeroNamesHimAndItsPhoneDials) {
+  PluginRegistry registry;
+  PluginRegistry* previous = PluginRegistry::instance();
+  PluginRegistry::setInstance(&registry);
+  QStringList opened;
+  registry.registrarFor(QStringLiteral("UrlLauncherPlugin"))
+      ->channel(channels::urlLauncher())
+      .onSync(QStringLiteral("launch"), [&opened](const QVariantMap& a) -> QVariant {
+        opened << a.value(QStringLiteral("url")).toString();
+        return true;
+      });
+  InvestorDetails d;
+  d.name = "Sana";
+  d.shopName = "  Sana Cloth  ";
+  d.phone = "03001234567";
+  const QString id = inv().createInvestor("u1", "biz", d);
+  auto screen = open(id);
+  auto* avatar = screen->findChild<AvatarCircle*>("invHeroAvatar");
+  ASSERT_TRUE(avatar);
+  EXPECT_EQ(avatar->initial(), "S");
+  auto* name = screen->findChild<AutoText*>("invHeroName");
+  auto* shop = screen->findChild<AutoText*>("invHeroShop");
+  ASSERT_TRUE(name && shop);
+  EXPECT_EQ(name->content().text, "Sana");
+  EXPECT_EQ(shop->content().text, "Sana Cloth");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return name->geometry().bottom() < shop->geometry().top(); })) << "the name above the shop";
+  auto* phone = screen->findChild<QPushButton*>("invHeroPhone");
+  ASSERT_TRUE(phone);
+  EXPECT_EQ(phone->text(), "03001234567");
+  phone->click();
+  settle();
+  EXPECT_EQ(opened, QStringList{"tel:03001234567"});
+  PluginRegistry::setInstance(previous);
+}
+
+// The balance card: the accent's tint only while he has capital; "Profit to pay" in the
+// money-out colour while something is owed, else muted.
+TEST_F(InvestorDetailTest, TheBalanceCardTintAndTheProfitToPayColour) {
+  struct Case {
+    const char* what;
+    qint64 opening;
+    qint64 profitAdded;
+    bool tinted;
+    bool owed;
+  };
+  const Case cases[] = {{"capital and profit owed", 10000, 3000, true, true},
+                        {"capital, nothing owed", 10000, 0, true, false},
+                        {"no capital", 0, 0, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString id = make(QString::fromLatin1(c.what), c.opening);
+    if (c.profitAdded)
+      inv().addTxn("u1", c.profitAdded, "biz", *inv().getInvestor(id), InvestorTxnKind::profitAdd, QDateTime::currentDateTime());
+    auto screen = open(id);
+    auto* card = screen->findChild<CalcHero*>("invBalanceCard");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->tinted(), c.tinted);
+    const QList<QWidget*> pills = card->findChildren<QWidget*>("calcHeroStat");
+    ASSERT_EQ(pills.size(), 3);
+    const QColor fill = pills.last()->property("statFill").value<QColor>();
+    EXPECT_EQ(fill, c.owed ? money().negative : sky().muted);
+    EXPECT_FALSE(pills.first()->property("statFill").value<QColor>().isValid());
+  }
 }
 
 TEST_F(InvestorDetailTest, TheKhataFilterShowsCountsAndThePeriodBand) {

@@ -73,6 +73,10 @@ TEST_F(InvestorsScreenTest, SharesSearchOwedAndTotals) {
 TEST_F(InvestorsScreenTest, EmptyAndStaff) {
   auto screen = open();
   EXPECT_TRUE(screen->message()->text().contains("No investors yet"));
+  // A large grey handshake above the text.
+  EXPECT_TRUE(screen->emptyIcon()->isVisibleTo(screen.get()));
+  EXPECT_FALSE(screen->emptyIcon()->pixmap().isNull());
+  EXPECT_LT(screen->emptyIcon()->geometry().bottom(), screen->message()->geometry().top());
   container->read(appModeProvider).set(appmode::kEmployee);
   settle();
   screen->renderNow();

@@ -3,6 +3,7 @@
 // reports never credited), the customer's notice in the shop's currency, rejection,
 // the confirmations screen driven through its cards and the entry form, the payment
 // methods' fields and editor, and the shell's badge.
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCursor>
 #include <QDialog>
@@ -19,6 +20,7 @@
 #include "core/util/payload.h"
 #include "features/common/action_sheet.h"
 #include "features/common/product_page_aids.h"
+#include "features/common/stored_image.h"
 #include "features/ledger/entry_screen.h"
 #include "features/payments/confirmations_screen.h"
 #include "features/payments/payment_methods_screen.h"
@@ -380,6 +382,37 @@ TEST_F(ConfirmPayments, ACardAnswersTheButtonClickedOn) {
       test::settle();
       EXPECT_EQ(submission(id).status(), u"pending"_s);
     }
+    stack->popToFirst();
+    test::settle();
+  }
+}
+
+// A card's avatar is the customer's photo when he has one, else his first letter.
+TEST_F(ConfirmPayments, TheCardsAvatarIsThePartysPhoto) {
+  QImage red(64, 64, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  auto& images = container->read(imageSourceSeamProvider);
+  images.peekImage = [png](const QString& key, bool) -> std::optional<QByteArray> {
+    return key == u"biz/party/p1.jpg"_s ? std::optional(png) : std::nullopt;
+  };
+  submit(700);
+  for (const bool withPhoto : {false, true}) {
+    SCOPED_TRACE(withPhoto);
+    run("UPDATE parties SET photo_url = ? WHERE id = 'p1'", withPhoto ? u"biz/party/p1.jpg"_s : QString());
+    auto* screen = openScreen<ConfirmationsScreen>();
+    ASSERT_EQ(screen->rows().size(), 1);
+    QListView* list = screen->list();
+    const QRect card = list->visualRect(list->model()->index(0, 0));
+    const QImage shot = list->viewport()->grab().toImage().scaled(list->viewport()->size());
+    int reds = 0;
+    for (int y = card.top(); y < card.top() + 80 && y < shot.height(); ++y)
+      for (int x = card.left(); x < card.left() + 80 && x < shot.width(); ++x)
+        if (shot.pixelColor(x, y) == QColor(Qt::red)) ++reds;
+    EXPECT_EQ(reds > 400, withPhoto) << reds;
     stack->popToFirst();
     test::settle();
   }

@@ -3,6 +3,7 @@
 // picker, the owner-only gate, and how it looks.
 #include "reminders/reminder_fixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -131,6 +132,50 @@ TEST_F(RemindersScreenTest, TickingOneTimeRepeatingAndDoneReminders) {
   EXPECT_EQ(row(once).dueAt().toLocalTime(), at(11, 9));
   EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Back on your list"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().isEmpty(); }));
+}
+
+// Each row's tick is a button of its own to assistive technology, named for what it
+// does, and pressing it ticks the reminder as a tap does; the section headings are no rows.
+TEST_F(RemindersScreenTest, EachRowsTickIsANamedButtonThatTicks) {
+  QWidget window;
+  window.resize(390, 844);
+  auto* screen = new RemindersScreen(*container, &window);
+  screen->resize(390, 844);
+  window.show();
+  const QString once = add(u"Call Ali"_s, at(11, 9));
+  add(u"Count cash"_s, at(12, 10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 2; }));
+  struct Case {
+    bool doneList;
+    const char* name;
+    const char* statusAfter;
+  };
+  const Case cases[] = {{false, "Mark done", "done"}, {true, "Move back to To do", "pending"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen->setFilter(screen->filter().copyWith({.done = c.doneList}));
+    waitList(*screen);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->list());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), screen->shownReminders().size());
+    QAccessibleInterface* item = nullptr;
+    for (int i = 0; i < list->childCount(); ++i)
+      if (list->child(i)->text(QAccessible::Name) == u"Call Ali"_s) item = list->child(i);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    ASSERT_EQ(item->childCount(), 1);
+    QAccessibleInterface* tick = item->child(0);
+    EXPECT_EQ(tick->role(), QAccessible::Button);
+    EXPECT_EQ(tick->text(QAccessible::Name), QString::fromUtf8(c.name));
+    // Found where it is painted: at the row's leading side.
+    const QPoint centre = tick->rect().center();
+    EXPECT_EQ(list->childAt(centre.x(), centre.y()), item);
+    EXPECT_EQ(item->childAt(centre.x(), centre.y()), tick);
+    EXPECT_EQ(item->childAt(item->rect().right() - 4, centre.y()), nullptr);
+    ASSERT_TRUE(tick->actionInterface());
+    tick->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(row(once).status(), QString::fromUtf8(c.statusAfter));
+  }
 }
 
 TEST_F(RemindersScreenTest, DeleteWithUndoStaysUntilUsed) {

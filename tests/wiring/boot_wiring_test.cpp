@@ -140,6 +140,20 @@ TEST_F(BootCollaborators, EveryRepositoryAndServiceHasWhatItWorksWith) {
                    std::nullopt);
          return pushedTo(QStringLiteral("cust-2"), QStringLiteral("chat_message"));
        }},
+      {"syncEngineProvider tells the user's own devices of the duplicates a pull flagged",
+       [&] {
+         const SyncEngineHolder& sync = c.read(syncEngineProvider);
+         if (!sync.engine || !sync.engine->onDuplicatesFlagged) return false;
+         sync.engine->onDuplicatesFlagged(3);
+         return until([&] {
+           for (const Payload& p : pushes)
+             if (p.str("title") == QLatin1String("Qirvane") &&
+                 p.str("body") == QLatin1String("Possible duplicate entries found (3). Tap to review.") && !p.has("to_user") &&
+                 !p.has("business_id") && p.object("data") && p.object("data")->str("route") == QLatin1String("/duplicates"))
+               return true;
+           return false;
+         });
+       }},
       {"entryLegHealProvider heals khata entries", [&] { return c.read(entryLegHealProvider).heal.has_value(); }},
       {"supplierLegHealProvider gives a supplier payment its leg back",
        [&] {

@@ -1,12 +1,16 @@
 #include "core/sync/sync_providers.h"
 
+#include <QJsonObject>
+
 #include "core/db/app_db.h"
+#include "core/engage/push_service.h"
 #include "core/media/upload_service.h"
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/stock/cost_engine.h"
 #include "core/sync/cost_fold_threads.h"
+#include "core/util/async.h"
 
 namespace qirvane {
 
@@ -51,6 +55,14 @@ const Provider<SyncEngineHolder> syncEngineProvider{QStringLiteral("syncEnginePr
     };
     holder->engine->hooks.rebuildAllProductCosts = [worker = costFoldThreads()](AppDb& d, const QString& businessId) {
       rebuildAllProductCosts(d.connection(), businessId, worker);
+    };
+    // Entries a pull flagged as possible duplicates are told to the user's own devices;
+    // the push runs on by itself and swallows its own failures.
+    holder->engine->onDuplicatesFlagged = [](int count) {
+      spawn(PushService::pushToOwnDevices(
+                QStringLiteral("Possible duplicate entries found (%1). Tap to review.").arg(count),
+                QJsonObject{{QStringLiteral("route"), QStringLiteral("/duplicates")}}),
+            nullptr, QStringLiteral("duplicates push"));
     };
     const QString mediaFolder = mediaFolderOf(db);
     holder->engine->hooks.clearBusinessMedia = [mediaFolder](const QString& businessId) {

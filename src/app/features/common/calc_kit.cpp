@@ -712,7 +712,7 @@ CalcHero::CalcHero(QString label, std::optional<qint64> amountPaisa, QWidget* va
     for (const auto& s : stats) {
       class StatPill : public QWidget {
        public:
-        explicit StatPill(QString text) : text_(std::move(text)) {
+        StatPill(QString text, QColor fill) : text_(std::move(text)), fill_(std::move(fill)) {
           setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         }
         QSize sizeHint() const override { return {int(textWidth(text_, fontPx(11.5, 700))) + 22, 26}; }
@@ -721,13 +721,17 @@ CalcHero::CalcHero(QString label, std::optional<qint64> amountPaisa, QWidget* va
           QPainter p(this);
           p.setRenderHint(QPainter::Antialiasing);
           p.setPen(Qt::NoPen);
-          p.setBrush(withAlpha(Qt::white, 0.16));
+          p.setBrush(fill_.isValid() ? fill_ : withAlpha(Qt::white, 0.16));
           p.drawRoundedRect(QRectF(rect()), 13, 13);
           drawText(&p, QRectF(10, 0, width() - 20, height()), text_, fontPx(11.5, 700), Qt::white);
         }
         QString text_;
+        QColor fill_;
       };
-      flow->add(new StatPill(s.label + QStringLiteral(": ") + s.value));
+      auto* pill = new StatPill(s.label + QStringLiteral(": ") + s.value, s.fill);
+      pill->setObjectName(QStringLiteral("calcHeroStat"));
+      pill->setProperty("statFill", s.fill);
+      flow->add(pill);
     }
     col->addWidget(flow);
   }
@@ -736,14 +740,21 @@ CalcHero::CalcHero(QString label, std::optional<qint64> amountPaisa, QWidget* va
 
 QString CalcHero::amountText() const { return formatPaisa(amount_.value_or(0), currency_); }
 
+void CalcHero::setTinted(bool tinted) {
+  if (tinted_ == tinted) return;
+  tinted_ = tinted;
+  update();
+}
+
 void CalcHero::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -6);
-  controls::paintShadow(&p, r, calcStyle().heroRadius, withAlpha(sky().brand, 0.25), QPointF(0, 4), 12);
+  const QColor shadow = tinted_ ? sky().brand : sky().muted;
+  controls::paintShadow(&p, r, calcStyle().heroRadius, withAlpha(shadow, 0.25), QPointF(0, 4), 12);
   QLinearGradient g(r.topLeft(), r.bottomRight());
-  g.setColorAt(0, sky().heroStart);
-  g.setColorAt(1, sky().heroEnd);
+  g.setColorAt(0, tinted_ ? sky().heroStart : sky().muted);
+  g.setColorAt(1, tinted_ ? sky().heroEnd : sky().muted.darker(130));
   p.setPen(Qt::NoPen);
   p.setBrush(g);
   p.drawRoundedRect(r, calcStyle().heroRadius, calcStyle().heroRadius);

@@ -3,6 +3,7 @@
 // gradient hero, pills and chips, a segmented switch, outlined fields, a dashed add
 // tile and a tall save button). Other forms reuse the field, card, switch, add tile,
 // the two small buttons and the save button. Colours come from the theme's tokens.
+#include <QColor>
 #include <QDate>
 #include <QIcon>
 #include <QList>
@@ -267,6 +268,7 @@ QWidget* toolCard(const QString& icon, const QColor& color, const QString& title
 struct HeroStat {
   QString label;
   QString value;
+  QColor fill = {};  // the pill's own colour (white text on it); none: the hero's soft white
 };
 // The gradient block with the main figure, stats as pills and a footnote.
 class CalcHero : public QWidget {
@@ -275,6 +277,9 @@ class CalcHero : public QWidget {
   CalcHero(QString label, std::optional<qint64> amountPaisa, QWidget* valueView, QString currency,
            QList<HeroStat> stats = {}, QString footnote = {}, bool negative = false, QWidget* parent = nullptr);
   QString amountText() const;
+  // Whether the block wears the accent's gradient (on by default); off, it is muted.
+  void setTinted(bool tinted);
+  bool tinted() const { return tinted_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -282,6 +287,7 @@ class CalcHero : public QWidget {
  private:
   QString currency_;
   std::optional<qint64> amount_;
+  bool tinted_ = true;
   AutoText* amountLabel_ = nullptr;
 };
 

@@ -375,7 +375,7 @@ void InsightHeroCard::paintEvent(QPaintEvent*) {
   const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -kHeroShadow);
   const bool loss = amount_ < 0;
   // Shadow: a few soft layers under the card.
-  QColor shadow = loss ? QColor(0x99, 0x1B, 0x1B) : t.brand;
+  QColor shadow = loss ? QColor(0x99, 0x1B, 0x1B) : t.accent;
   for (int i = 1; i <= 5; ++i) {
     QColor c = shadow;
     c.setAlphaF((insightDark() ? 0.35 : 0.30) * 0.09);

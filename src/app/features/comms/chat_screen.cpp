@@ -42,6 +42,8 @@
 #include "features/common/complaint_pieces.h"
 #include "features/common/action_sheet.h"
 #include "features/common/dialog_run.h"
+#include "features/common/form_aids.h"
+#include "features/common/reply_thread_page.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
@@ -651,11 +653,13 @@ QCoro::Task<> ChatScreen::reportTask(QPointer<ChatScreen> self) {
   title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(t.sky.ink.name()));
   auto* help = new QLabel(s[Txt::reportChatHelp], dialog);
   help->setWordWrap(true);
-  auto* reason = new QTextEdit(dialog);
+  auto* reasonLabel = new QLabel(s[Txt::reasonOptional], dialog);
+  reasonLabel->setObjectName(QStringLiteral("chatReportReasonLabel"));
+  reasonLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(t.sky.muted.name()));
+  // Two lines at rest, growing with its text to four.
+  auto* reason = new ReplyBox(2, 4, dialog);
   reason->setObjectName(QStringLiteral("chatReportReason"));
-  reason->setAcceptRichText(false);
-  reason->setPlaceholderText(s[Txt::reasonOptional]);
-  reason->setFixedHeight(84);
+  reasonLabel->setBuddy(reason);
   auto* buttons = new QHBoxLayout;
   auto* cancel = new QPushButton(s[Txt::cancel], dialog);
   auto* ok = new QPushButton(s[Txt::report], dialog);
@@ -667,10 +671,11 @@ QCoro::Task<> ChatScreen::reportTask(QPointer<ChatScreen> self) {
   buttons->addWidget(ok);
   l->addWidget(title);
   l->addWidget(help);
+  l->addWidget(reasonLabel);
   l->addWidget(reason);
   l->addLayout(buttons);
   reason->setFocus();
-  QPointer<QTextEdit> field(reason);
+  QPointer<ReplyBox> field(reason);
   const int result = co_await runDialog(dialog);
   const QString text = field ? field->toPlainText().trimmed() : QString();
   dialog->deleteLater();
@@ -698,7 +703,7 @@ void ChatScreen::openMenu() {
   actions << report;
   SheetAction block;
   const bool mine = blockedByMe();
-  block.icon = mine ? QStringLiteral("outlined/lock") : QStringLiteral("round/block");
+  block.icon = mine ? QStringLiteral("outlined/lock_open") : QStringLiteral("round/block");
   block.label = mine ? s[Txt::unblock] : s[Txt::block];
   block.danger = !mine;
   block.key = QStringLiteral("chatBlock");
@@ -740,6 +745,18 @@ void ChatScreen::render() {
   QString title = staff ? (party_ ? party_->name() : QString()) : (business_ ? business_->name() : QString());
   bar_->setTitle(title.trimmed().isEmpty() ? s[Txt::messages] : title);
   bar_->retheme();
+  // The title row's avatar: made again only when its name or photo changes.
+  const std::optional<QString> photo = staff ? (party_ ? party_->photoUrl() : std::nullopt)
+                                             : (business_ ? business_->logoUrl() : std::nullopt);
+  const auto avatarNow = std::make_pair(title, photo && !photo->isEmpty() ? photo : std::nullopt);
+  if (!avatar_ || avatarShown_ != avatarNow) {
+    auto* next = new AvatarCircle(avatarNow.first, 18, avatarNow.second, bar_);
+    next->setObjectName(QStringLiteral("chatHeaderAvatar"));
+    if (auto* row = qobject_cast<QHBoxLayout*>(bar_->layout())) row->insertWidget(1, next);
+    delete avatar_;
+    avatar_ = next;
+    avatarShown_ = avatarNow;
+  }
   // Beside the inbox's list there is no page to go back to.
   if (auto* back = bar_->findChild<QToolButton*>(QStringLiteral("walletBack"))) back->setVisible(!inSplit(this));
   const bool ok = allowed();

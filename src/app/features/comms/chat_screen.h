@@ -31,6 +31,7 @@ class QToolButton;
 namespace qirvane {
 
 class ProviderContainer;
+class AvatarCircle;
 class WalletAppBar;
 
 // One line of the chat: a day separator or a message.
@@ -110,6 +111,8 @@ class ChatScreen : public Screen {
   QToolButton* menuButton() const { return menuBtn_; }
   QPushButton* unblockButton() const { return unblock_; }
   QListView* list() const { return list_; }
+  // The avatar in the title row: the party's photo (staff side) or the business's logo.
+  AvatarCircle* headerAvatar() const { return avatar_; }
 
  protected:
   void render() override;
@@ -130,6 +133,8 @@ class ChatScreen : public Screen {
   QString businessId_, partyId_, convId_;
   std::optional<db::Business> business_;
   std::optional<db::Party> party_;
+  AvatarCircle* avatar_ = nullptr;
+  std::pair<QString, std::optional<QString>> avatarShown_;  // its name and photo
   std::optional<db::Conversation> conversation_;
   std::optional<QDateTime> clearedBefore_;
   QList<db::Message> messages_;

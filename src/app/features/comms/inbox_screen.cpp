@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/auth/permission_providers.h"
@@ -343,6 +345,23 @@ void ChatInboxBody::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
+namespace {
+// The product team's mark: a white megaphone on a circle of the accent colour.
+QPixmap teamMegaphoneCircle(int size, const QColor& fill) {
+  QPixmap circle(size, size);
+  circle.fill(Qt::transparent);
+  QPainter p(&circle);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawEllipse(QRectF(0, 0, size, size));
+  const int icon = int(std::lround(size * 24.0 / 52.0));
+  const int at = (size - icon) / 2;
+  p.drawPixmap(at, at, IconRegistry::pixmap(QStringLiteral("outlined/campaign"), icon, Qt::white));
+  return circle;
+}
+}  // namespace
+
 void ChatInboxBody::render() {
   const Strings& s = currentStrings();
   const QirvaneTheme& t = ThemeController::instance().theme();
@@ -353,17 +372,7 @@ void ChatInboxBody::render() {
     tint.setAlphaF(0.4);
     teamTile_->setStyleSheet(QStringLiteral("QPushButton#inboxTeamTile { background: %1; border: none; border-bottom: 1px solid %2; text-align: left; }")
                                  .arg(tint.name(QColor::HexArgb), t.sky.line.name()));
-    QPixmap circle(52, 52);
-    circle.fill(Qt::transparent);
-    {
-      QPainter p(&circle);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(t.sky.primary);
-      p.drawEllipse(QRectF(0, 0, 52, 52));
-      p.drawPixmap(14, 14, IconRegistry::pixmap(QStringLiteral("outlined/campaign"), 24, Qt::white));
-    }
-    teamIcon_->setPixmap(circle);
+    teamIcon_->setPixmap(teamMegaphoneCircle(52, t.sky.primary));
     teamTitle_->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; color: %1; background: transparent;").arg(t.sky.ink.name()));
     const QString body = team_->body().value_or(QString()).trimmed();
     const QString line = body.isEmpty() ? team_->title() : body;
@@ -542,6 +551,10 @@ TeamMessagesScreen::TeamMessagesScreen(ProviderContainer& container, QWidget* pa
   setObjectName(QStringLiteral("TeamMessagesScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
+  avatar_ = new QLabel(bar_);
+  avatar_->setObjectName(QStringLiteral("teamHeaderAvatar"));
+  avatar_->setFixedSize(36, 36);
+  if (auto* row = qobject_cast<QHBoxLayout*>(bar_->layout())) row->insertWidget(1, avatar_);
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("teamMessagesEmpty"));
   message_->setAlignment(Qt::AlignCenter);
@@ -594,6 +607,7 @@ void TeamMessagesScreen::render() {
   const QirvaneTheme& t = ThemeController::instance().theme();
   bar_->setTitle(QStringLiteral("Qirvane Team"));
   bar_->retheme();
+  avatar_->setPixmap(teamMegaphoneCircle(36, t.sky.primary));
   const bool none = loaded_ && model_->rowCount() == 0;
   message_->setVisible(none);
   message_->setText(QStringLiteral("No messages from Qirvane yet"));

@@ -128,6 +128,8 @@ class TeamMessagesScreen : public Screen {
   bool loaded() const { return loaded_; }
   int count() const { return model_->rowCount(); }
   QString messageText() const;
+  // The small megaphone beside the title.
+  QLabel* headerAvatar() const { return avatar_; }
 
  protected:
   void render() override;
@@ -137,6 +139,7 @@ class TeamMessagesScreen : public Screen {
   bool loaded_ = false;
   std::shared_ptr<BackgroundWatch<QList<db::AppNotification>>> watch_;
   WalletAppBar* bar_;
+  QLabel* avatar_;
   QLabel* message_;
   QListView* list_;
   WatchedListModel<db::AppNotification>* model_;

@@ -1,6 +1,7 @@
 #include "features/comms/notification_center.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
@@ -244,6 +245,19 @@ void NotificationRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   const db::AppNotification& n = *item.row;
   const bool unread = !n.readAt();
   const QRectF card(r.left() + 0.5, r.top() + 3.5, r.width() - 1.0, r.height() - 7.0);
+  if (index.row() == swipeRow_ && swipeDx_ != 0) {
+    // What the swipe uncovers: the red money colour at 15 % with a red bin at the end
+    // edge; the tile follows the pointer over it.
+    QColor tint = t.money.negative;
+    tint.setAlphaF(0.15);
+    p->setPen(Qt::NoPen);
+    p->setBrush(tint);
+    p->drawRoundedRect(card, 14, 14);
+    const bool fromRight = swipeDx_ < 0;
+    const QPointF bin(fromRight ? card.right() - 20 - 24 : card.left() + 20, card.center().y() - 12);
+    p->drawPixmap(bin, IconRegistry::pixmap(QStringLiteral("outlined/delete"), 24, t.money.negative, p->device()->devicePixelRatioF()));
+    p->translate(swipeDx_, 0);
+  }
   QColor border(0x03, 0x69, 0xA1);
   border.setAlphaF(0.35);
   p->setPen(QPen(unread ? border : t.sky.line, 1));
@@ -302,6 +316,11 @@ void NotificationRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   p->drawText(QRectF(left, y, w, 16), Qt::AlignLeft | Qt::AlignVCenter,
               notificationRelTime(n.createdAt(), Clock::current().now()));
   p->restore();
+}
+
+void NotificationRowDelegate::setSwipe(int row, qreal dx) {
+  swipeRow_ = row;
+  swipeDx_ = row < 0 ? 0 : dx;
 }
 
 // ---- Body ----------------------------------------------------------------------------
@@ -436,9 +455,31 @@ void NotificationCenterBody::remove(const QString& rowId) {
 
 bool NotificationCenterBody::eventFilter(QObject* o, QEvent* e) {
   // A sideways drag towards the start edge deletes the notice under it.
+  auto* rows = static_cast<NotificationRowDelegate*>(list_->itemDelegate());
   if (o == list_->viewport() && e->type() == QEvent::MouseButtonPress) {
     pressAt_ = static_cast<QMouseEvent*>(e)->position().toPoint();
+  } else if (o == list_->viewport() && e->type() == QEvent::MouseMove) {
+    // While the button is held, a sideways drag towards the start edge pulls the tile
+    // under it along and uncovers the bin.
+    const auto* me = static_cast<QMouseEvent*>(e);
+    if (me->buttons() & Qt::LeftButton) {
+      const QPoint at = me->position().toPoint();
+      const bool rtl = layoutDirection() == Qt::RightToLeft;
+      const int dx = at.x() - pressAt_.x();
+      const int towardStart = rtl ? std::max(0, dx) : std::min(0, dx);
+      const QModelIndex i = list_->indexAt(pressAt_);
+      const bool tile = i.isValid() && model_->rowAt(i.row()).row;
+      const int row = tile && std::abs(towardStart) > 8 && std::abs(at.y() - pressAt_.y()) < 30 ? i.row() : -1;
+      if (row != rows->swipeRow() || towardStart != rows->swipeOffset()) {
+        rows->setSwipe(row, towardStart);
+        list_->viewport()->update();
+      }
+    }
   } else if (o == list_->viewport() && e->type() == QEvent::MouseButtonRelease) {
+    if (rows->swipeRow() >= 0) {
+      rows->setSwipe(-1, 0);
+      list_->viewport()->update();
+    }
     const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
     const int dx = at.x() - pressAt_.x();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -453,6 +494,32 @@ bool NotificationCenterBody::eventFilter(QObject* o, QEvent* e) {
   return QWidget::eventFilter(o, e);
 }
 
+namespace {
+// The 55 % black veil over the window while the message dialog is open; it follows the
+// window's size and goes with the dialog.
+class NoticeScrim : public QWidget {
+ public:
+  NoticeScrim(QWidget* window, QDialog* dialog) : QWidget(window) {
+    setObjectName(QStringLiteral("notificationMessageScrim"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    connect(dialog, &QDialog::finished, this, &QObject::deleteLater);
+    connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
+    show();
+    raise();
+  }
+  static QColor colour() { return QColor(0, 0, 0, 140); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour()); }
+};
+}  // namespace
+
 void NotificationCenterBody::showMessage(const db::AppNotification& row) {
   const QirvaneTheme& t = ThemeController::instance().theme();
   const NotificationLook look = notificationLook(t, row.kind());
@@ -460,9 +527,19 @@ void NotificationCenterBody::showMessage(const db::AppNotification& row) {
   dialog->setObjectName(QStringLiteral("notificationMessage"));
   dialog->setMinimumWidth(320);
   dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; border-radius: 18px; }").arg(t.sky.card.name()));
+  new NoticeScrim(window(), dialog);
   auto* l = new QVBoxLayout(dialog);
   l->setSpacing(10);
-  auto* icon = new QLabel(dialog);
+  // The head: the kind's badge colour fading into the card, under the icon and the title.
+  auto* head = new QFrame(dialog);
+  head->setObjectName(QStringLiteral("notificationMessageHead"));
+  head->setStyleSheet(QStringLiteral("QFrame#notificationMessageHead { border-radius: 14px; background: qlineargradient(x1: 0, y1: 0, "
+                                     "x2: 0, y2: 1, stop: 0 %1, stop: 1 %2); }")
+                          .arg(look.badge.name(QColor::HexArgb), t.sky.card.name(QColor::HexArgb)));
+  auto* hl = new QVBoxLayout(head);
+  hl->setContentsMargins(12, 16, 12, 12);
+  hl->setSpacing(10);
+  auto* icon = new QLabel(head);
   icon->setAlignment(Qt::AlignCenter);
   QPixmap circle(62, 62);
   circle.fill(Qt::transparent);
@@ -475,13 +552,15 @@ void NotificationCenterBody::showMessage(const db::AppNotification& row) {
     p.drawPixmap(16, 16, IconRegistry::pixmap(look.iconName, 30, look.icon));
   }
   icon->setPixmap(circle);
-  auto* title = new QLabel(row.title(), dialog);
+  icon->setStyleSheet(QStringLiteral("background: transparent;"));
+  auto* title = new QLabel(row.title(), head);
   title->setObjectName(QStringLiteral("notificationMessageTitle"));
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
-  title->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px; color: %1;").arg(t.sky.ink.name()));
-  l->addWidget(icon);
-  l->addWidget(title);
+  title->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px; color: %1; background: transparent;").arg(t.sky.ink.name()));
+  hl->addWidget(icon);
+  hl->addWidget(title);
+  l->addWidget(head);
   const QString body = tileBody(row);
   if (!body.isEmpty()) {
     auto* b = new QLabel(body, dialog);
@@ -490,12 +569,24 @@ void NotificationCenterBody::showMessage(const db::AppNotification& row) {
     b->setStyleSheet(QStringLiteral("color: %1;").arg(t.sky.ink.name()));
     l->addWidget(b);
   }
+  // The time as a chip: a clock, the relative time and the date.
+  auto* chip = new QFrame(dialog);
+  chip->setObjectName(QStringLiteral("notificationMessageWhen"));
+  chip->setStyleSheet(QStringLiteral("QFrame#notificationMessageWhen { background: %1; border-radius: 12px; }").arg(t.sky.fill.name()));
+  auto* cl = new QHBoxLayout(chip);
+  cl->setContentsMargins(10, 4, 12, 4);
+  cl->setSpacing(6);
+  auto* clock = new QLabel(chip);
+  clock->setObjectName(QStringLiteral("notificationMessageClock"));
+  clock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/schedule"), 14, t.sky.muted, devicePixelRatioF()));
+  clock->setStyleSheet(QStringLiteral("background: transparent;"));
   auto* when = new QLabel(notificationRelTime(row.createdAt(), Clock::current().now()) + QStringLiteral(" · ") +
                               formatDate(row.createdAt().toLocalTime()),
-                          dialog);
-  when->setAlignment(Qt::AlignCenter);
-  when->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(t.sky.muted.name()));
-  l->addWidget(when);
+                          chip);
+  when->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(t.sky.muted.name()));
+  cl->addWidget(clock);
+  cl->addWidget(when);
+  l->addWidget(chip, 0, Qt::AlignHCenter);
   auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
   ok->setObjectName(QStringLiteral("notificationMessageOk"));
   ok->setMinimumHeight(44);

@@ -90,9 +90,15 @@ class NotificationRowDelegate : public QStyledItemDelegate {
   NotificationRowDelegate(const WatchedListModel<NotificationItem>* model, const InFeedAdSource* ads, QObject* parent);
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The tile being swiped and how far it follows the pointer (row -1: none).
+  void setSwipe(int row, qreal dx);
+  int swipeRow() const { return swipeRow_; }
+  qreal swipeOffset() const { return swipeDx_; }
 
  private:
   const WatchedListModel<NotificationItem>* model_;
+  int swipeRow_ = -1;
+  qreal swipeDx_ = 0;
   QPointer<const InFeedAdSource> ads_;
 };
 

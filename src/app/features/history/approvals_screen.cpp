@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,7 +221,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     pt.setAlphaF(0.12);
     p->fillPath(pp, pt);
     p->drawPixmap(QPointF(pill.left() + 8, pill.top() + 4),
-                  IconRegistry::pixmap(approved ? QStringLiteral("outlined/check_circle") : QStringLiteral("round/block"), 16, c,
+                  IconRegistry::pixmap(approved ? QStringLiteral("outlined/check_circle") : QStringLiteral("outlined/cancel"), 16, c,
                                        p->device()->devicePixelRatioF()));
     p->setFont(pf);
     p->setPen(c);
@@ -266,10 +267,20 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
   intro_ = new QLabel(this);
   intro_->setObjectName(QStringLiteral("approvalsIntro"));
   intro_->setWordWrap(true);
-  banner_ = new QLabel(this);
+  // The history's note on the 30 days: an auto-delete mark beside the text, in a
+  // softly filled amber box with its own border.
+  bannerBox_ = new QFrame(this);
+  bannerBox_->setObjectName(QStringLiteral("approvalsBannerBox"));
+  auto* bannerRow = new QHBoxLayout(bannerBox_);
+  bannerRow->setContentsMargins(12, 10, 12, 10);
+  bannerRow->setSpacing(10);
+  bannerIcon_ = new QLabel(bannerBox_);
+  bannerIcon_->setObjectName(QStringLiteral("approvalsBannerIcon"));
+  banner_ = new QLabel(bannerBox_);
   banner_->setObjectName(QStringLiteral("approvalsBanner"));
   banner_->setWordWrap(true);
-  banner_->setContentsMargins(12, 10, 12, 10);
+  bannerRow->addWidget(bannerIcon_, 0, Qt::AlignTop);
+  bannerRow->addWidget(banner_, 1);
   empty_ = new QWidget(this);
   auto* el = new QVBoxLayout(empty_);
   el->addStretch(1);
@@ -321,7 +332,7 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
   auto* cl = new QVBoxLayout(column);
   cl->setContentsMargins(16, 4, 16, 0);
   cl->addWidget(intro_);
-  cl->addWidget(banner_);
+  cl->addWidget(bannerBox_);
   cl->addWidget(empty_, 1);
   cl->addWidget(list_, 1);
   auto* l = new QVBoxLayout(this);
@@ -717,7 +728,7 @@ void ApprovalsScreen::render() {
   denied_->setVisible(!ok && !noBusiness);
   denied_->setText(s[Txt::noAccessToThis]);
   denied_->setFont(walletFont(15, 500));
-  for (QWidget* w : std::initializer_list<QWidget*>{historyBtn_, filterBtn_, intro_, banner_, empty_, list_})
+  for (QWidget* w : std::initializer_list<QWidget*>{historyBtn_, filterBtn_, intro_, bannerBox_, empty_, list_})
     w->setVisible(ok && !noBusiness);
   if (!ok || noBusiness) return;
   historyBtn_->setVisible(!history_);
@@ -737,21 +748,24 @@ void ApprovalsScreen::render() {
   intro_->setFont(walletFont(13, 500));
   if (history_) {
     intro_->setVisible(false);
-    banner_->setVisible(anyLoaded || !loaded_);
+    bannerBox_->setVisible(anyLoaded || !loaded_);
     banner_->setText(s[Txt::historyOlder30]);
     banner_->setFont(walletFont(12.5, 600));
-    banner_->setAutoFillBackground(true);
+    const QColor amber = t.brightness == Brightness::dark ? QColor(0xFBBF24) : QColor(0xB45309);
     QPalette bp = banner_->palette();
-    QColor amber = t.brightness == Brightness::dark ? QColor(0xFBBF24) : QColor(0xB45309);
     bp.setColor(QPalette::WindowText, amber);
-    amber.setAlphaF(0.10);
-    bp.setColor(QPalette::Window, amber);
     banner_->setPalette(bp);
+    QColor fill = amber, border = amber;
+    fill.setAlphaF(0.10);
+    border.setAlphaF(0.35);
+    bannerBox_->setStyleSheet(QStringLiteral("QFrame#approvalsBannerBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                  .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    bannerIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/auto_delete"), 18, amber, devicePixelRatioF()));
     emptyText_->setText(loaded_ && !anyLoaded ? s[Txt::noApprovalsHistory] : s[Txt::noPendingApprovals]);
     emptyHint_->setVisible(false);
     addEmployee_->setVisible(false);
   } else {
-    banner_->setVisible(false);
+    bannerBox_->setVisible(false);
     intro_->setVisible(anyLoaded);
     intro_->setText(s[Txt::approvalsIntro]);
     emptyText_->setText(s[Txt::noPendingApprovals]);

@@ -14,6 +14,7 @@
 #include "features/common/watched_list_model.h"
 #include "features/history/approval_logic.h"
 
+class QFrame;
 class QLabel;
 class QListView;
 class QToolButton;
@@ -108,6 +109,8 @@ class ApprovalsScreen : public Screen {
   QToolButton* historyBtn_;
   QToolButton* filterBtn_;
   QLabel* intro_;
+  QFrame* bannerBox_;
+  QLabel* bannerIcon_;
   QLabel* banner_;
   QWidget* empty_;
   QLabel* emptyText_;

@@ -56,10 +56,10 @@ QString trashKindIcon(TrashKind kind) {
     case TrashKind::khatas: return QStringLiteral("outlined/menu_book");
     case TrashKind::entries: return QStringLiteral("outlined/receipt_long");
     case TrashKind::products: return QStringLiteral("outlined/inventory_2");
-    case TrashKind::variations: return QStringLiteral("outlined/local_offer");
+    case TrashKind::variations: return QStringLiteral("outlined/style");
     case TrashKind::wallets: return QStringLiteral("outlined/account_balance_wallet");
-    case TrashKind::walletEntries: return QStringLiteral("outlined/swap_horiz");
-    case TrashKind::expenses: return QStringLiteral("outlined/receipt_long");
+    case TrashKind::walletEntries: return QStringLiteral("round/swap_vert");
+    case TrashKind::expenses: return QStringLiteral("outlined/receipt");
     case TrashKind::suppliers: return QStringLiteral("outlined/local_shipping");
     case TrashKind::purchases: return QStringLiteral("outlined/shopping_bag");
     case TrashKind::supplierPayments: return QStringLiteral("outlined/payments");

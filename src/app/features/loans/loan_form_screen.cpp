@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
+#include <QAction>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
@@ -750,6 +751,22 @@ void LoanFormScreen::rebuildSections() {
     delete item;
   }
   for (auto* f : keep) f->hide();
+  // Each box's leading mark, set once per box and kept through the rebuilds; the
+  // WhatsApp box wears the WhatsApp logo instead of an icon.
+  const auto lead = [&](QLineEdit* f, const QString& icon) {
+    if (f->findChild<QAction*>(QStringLiteral("loanLeadIcon"), Qt::FindDirectChildrenOnly)) return;
+    QPixmap mark;
+    if (icon.isEmpty()) {
+      WhatsAppIcon logo(18);
+      logo.resize(logo.sizeHint());
+      mark = logo.grab();
+    } else {
+      mark = IconRegistry::pixmap(icon, 18, t.muted, devicePixelRatioF());
+    }
+    QAction* a = f->addAction(QIcon(mark), QLineEdit::LeadingPosition);
+    a->setObjectName(QStringLiteral("loanLeadIcon"));
+    a->setProperty("loanIcon", icon.isEmpty() ? QStringLiteral("whatsapp") : icon);
+  };
   const auto row = [&](QLineEdit* f, const QString& placeholder, QWidget* trailing = nullptr) {
     auto* w = new QWidget(body_);
     auto* h = new QHBoxLayout(w);
@@ -761,11 +778,25 @@ void LoanFormScreen::rebuildSections() {
     if (trailing) h->addWidget(trailing);
     sections_->addWidget(w);
   };
-  const auto mini = [&](const QString& key, const QString& label, std::function<void()> tap) {
+  // A small rounded button of icon and label; with no label, a small round one (the cross).
+  const auto mini = [&](const QString& key, const QString& label, const QString& icon, std::function<void()> tap) {
     auto* b = new QPushButton(label);
     b->setObjectName(key);
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(40);
+    b->setIcon(QIcon(IconRegistry::pixmap(icon, 16, t.primary, devicePixelRatioF())));
+    b->setIconSize(QSize(16, 16));
+    b->setProperty("loanIcon", icon);
+    if (label.isEmpty()) {
+      b->setFixedSize(34, 34);
+      b->setAccessibleName(QStringLiteral("Remove"));
+    } else {
+      b->setMinimumHeight(34);
+    }
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: 0 %4px; "
+                                    "font-weight: 600; }")
+                         .arg(t.fill.name(), t.primary.name())
+                         .arg(label.isEmpty() ? 17 : 10)
+                         .arg(label.isEmpty() ? 0 : 10));
     connect(b, &QPushButton::clicked, this, std::move(tap));
     return b;
   };
@@ -778,16 +809,23 @@ void LoanFormScreen::rebuildSections() {
   for (const LayoutEntry& e : layout) {
     if (!e.on) continue;
     if (e.id == u"name") {
-      row(name_, s[Txt::pFullName], fatherShown_ ? nullptr : mini(QStringLiteral("loanSoBtn"), QStringLiteral("S/O"), [this] { toggleFather(); }));
+      lead(name_, QStringLiteral("outlined/person_outline"));
+      row(name_, s[Txt::pFullName],
+          fatherShown_ ? nullptr : mini(QStringLiteral("loanSoBtn"), QStringLiteral("S/O"), QStringLiteral("outlined/family_restroom"), [this] { toggleFather(); }));
       nameError_->setParent(body_);
       sections_->addWidget(nameError_);
-      if (fatherShown_)
-        row(father_, s[Txt::fatherName], mini(QStringLiteral("loanSoHide"), QStringLiteral("S/O"), [this] { toggleFather(); }));
+      if (fatherShown_) {
+        lead(father_, QStringLiteral("outlined/family_restroom"));
+        row(father_, s[Txt::fatherName],
+            mini(QStringLiteral("loanSoHide"), QStringLiteral("S/O"), QStringLiteral("outlined/family_restroom"),
+                 [this] { toggleFather(); }));
+      }
     } else if (e.id == u"phone") {
       for (int i = 0; i < phones_.size(); ++i) {
-        QWidget* trailing = i == 0 ? mini(QStringLiteral("loanPhoneAdd"), s[Txt::add], [this] { addPhoneBox(); })
-                                   : mini(QStringLiteral("loanPhoneRemove%1").arg(i), QStringLiteral("\u2715"),
+        QWidget* trailing = i == 0 ? mini(QStringLiteral("loanPhoneAdd"), s[Txt::add], QStringLiteral("round/add"), [this] { addPhoneBox(); })
+                                   : mini(QStringLiteral("loanPhoneRemove%1").arg(i), QString(), QStringLiteral("round/close"),
                                           [this, i] { removePhoneBox(i); });
+        lead(phones_[i], QStringLiteral("round/phone"));
         row(phones_[i], s[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1), trailing);
         // Each box says under itself when its number is wrong.
         auto* message = new QLabel(body_);
@@ -798,11 +836,13 @@ void LoanFormScreen::rebuildSections() {
       }
     } else if (e.id == u"whatsapp") {
       QPointer<LoanFormScreen> self(this);
-      row(whatsapp_, s[Txt::whatsappNumber], mini(QStringLiteral("loanWhatsappOpen"), QStringLiteral("Open"), [self] {
+      lead(whatsapp_, QString());
+      row(whatsapp_, s[Txt::whatsappNumber], mini(QStringLiteral("loanWhatsappOpen"), QStringLiteral("Open"), QStringLiteral("round/open_in_new"), [self] {
             if (self && !self->whatsapp_->text().trimmed().isEmpty())
               spawn(openWhatsApp(self->whatsapp_->text().trimmed()), self, QStringLiteral("loan whatsapp"));
           }));
     } else if (e.id == u"address") {
+      lead(address_, QStringLiteral("round/location_on"));
       row(address_, s[Txt::address]);
     } else if (e.id == u"photo") {
       auto* holder = new QWidget(body_);
@@ -813,7 +853,9 @@ void LoanFormScreen::rebuildSections() {
       h->addStretch(1);
       sections_->addWidget(holder);
     } else if (e.id == u"cnic") {
-      row(cnic_, s[Txt::cnicNumber], mini(QStringLiteral("loanCnicPhotos"), s[Txt::photos], [this] { toggleCnicPictures(); }));
+      lead(cnic_, QStringLiteral("outlined/badge"));
+      row(cnic_, s[Txt::cnicNumber],
+          mini(QStringLiteral("loanCnicPhotos"), s[Txt::photos], QStringLiteral("round/photo_camera"), [this] { toggleCnicPictures(); }));
       if (cnicShown_) {
         auto* pair = new QWidget(body_);
         auto* h = new QHBoxLayout(pair);
@@ -824,8 +866,10 @@ void LoanFormScreen::rebuildSections() {
         sections_->addWidget(pair);
       }
     } else if (e.id == u"profession") {
+      lead(profession_, QStringLiteral("round/work"));
       row(profession_, loanText(s, "professionLabel", "Profession"));
     } else if (e.id == u"note") {
+      lead(note_, QStringLiteral("outlined/sticky_note_2"));
       row(note_, QStringLiteral("Note"));
     } else if (e.id == u"pickfrom") {
       const bool linked = partyId_.has_value();
@@ -833,7 +877,7 @@ void LoanFormScreen::rebuildSections() {
                      linked ? (partyKind_ == u"supplier" ? loanText(s, "loanPickedSupplier", "Linked to your supplier")
                                                          : loanText(s, "loanPickedCustomer", "Linked to your customer"))
                             : loanText(s, "loanPickPerson", "Pick person"),
-                     [this] { pickLink(); });
+                     QStringLiteral("outlined/person_search"), [this] { pickLink(); });
       b->setMinimumHeight(48);
       b->setStyleSheet(QStringLiteral("#loanPickPersonBtn { border: %1px solid %2; border-radius: 12px; background: %3; color: %4; }")
                            .arg(linked ? 2 : 1)
@@ -880,8 +924,7 @@ void LoanFormScreen::rebuildSections() {
       auto* title = new QLabel(s[Txt::guarantors], block);
       loanFormInk(title, t.ink, 14, 700);
       head->addWidget(title, 1);
-      QPushButton* add = mini(QStringLiteral("loanGuarantorAdd"), s[Txt::add], [this] { pickGuarantor(); });
-      add->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 18, t.ink, dpr)));
+      QPushButton* add = mini(QStringLiteral("loanGuarantorAdd"), s[Txt::add], QStringLiteral("outlined/person_add"), [this] { pickGuarantor(); });
       head->addWidget(add);
       v->addLayout(head);
       for (int i = 0; i < guarantors_.size(); ++i) {
@@ -892,7 +935,7 @@ void LoanFormScreen::rebuildSections() {
         auto* n = new QLabel(guarantors_[i].name.isEmpty() ? QStringLiteral("\u2014") : guarantors_[i].name, block);
         loanFormInk(n, t.ink, 13.5);
         line->addWidget(n, 1);
-        line->addWidget(mini(QStringLiteral("loanGuarantorRemove%1").arg(i), QStringLiteral("\u2715"), [this, i] { removeGuarantor(i); }));
+        line->addWidget(mini(QStringLiteral("loanGuarantorRemove%1").arg(i), QString(), QStringLiteral("round/close"), [this, i] { removeGuarantor(i); }));
         v->addLayout(line);
       }
       sections_->addWidget(block);

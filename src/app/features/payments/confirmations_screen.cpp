@@ -172,15 +172,30 @@ void SubmissionCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
   const qreal w = r.width() - 2 * kCardPad;
   const qreal top = r.top() + kCardPad;
 
-  // Avatar: the party's first letter ("?" while the party is unknown).
+  // Avatar: the party's photo, else its first letter ("?" while the party is unknown).
   const QRectF avatar(r.left() + kCardPad, top + 2, 40, 40);
-  p->setPen(Qt::NoPen);
-  p->setBrush(t.scheme.primaryContainer);
-  p->drawEllipse(avatar);
-  p->setPen(t.scheme.onPrimaryContainer);
-  p->setFont(listCardFont(17, 700));
   const QString name = partyName(row);
-  p->drawText(avatar, Qt::AlignCenter, row.party && !name.trimmed().isEmpty() ? name.trimmed().left(1).toUpper() : QStringLiteral("?"));
+  QImage photo;
+  if (row.party && row.party->photoUrl() && !row.party->photoUrl()->isEmpty() && container_) {
+    const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
+    if (seam.peekImage)
+      if (const std::optional<QByteArray> bytes = seam.peekImage(*row.party->photoUrl(), true)) photo = QImage::fromData(*bytes);
+  }
+  if (!photo.isNull()) {
+    QPainterPath circle;
+    circle.addEllipse(avatar);
+    p->save();
+    p->setClipPath(circle);
+    paintImageBytes(p, avatar, photo, ImageFit::cover);
+    p->restore();
+  } else {
+    p->setPen(Qt::NoPen);
+    p->setBrush(t.scheme.primaryContainer);
+    p->drawEllipse(avatar);
+    p->setPen(t.scheme.onPrimaryContainer);
+    p->setFont(listCardFont(17, 700));
+    p->drawText(avatar, Qt::AlignCenter, row.party && !name.trimmed().isEmpty() ? name.trimmed().left(1).toUpper() : QStringLiteral("?"));
+  }
 
   // Amount first (it is never cut), the name in what is left.
   const QFont amountFont = listCardFont(19, 800);

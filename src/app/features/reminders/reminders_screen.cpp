@@ -31,6 +31,7 @@
 #include "features/common/stored_image.h"
 #include "features/reminders/reminder_actions.h"
 #include "features/reminders/reminder_filter_sheet.h"
+#include "features/reminders/reminder_ticks.h"
 #include "features/common/money_screen_kit.h"
 #include "core/prefs/user_prefs.h"
 #include "core/prefs/account_notifiers.h"
@@ -356,6 +357,18 @@ RemindersScreen::RemindersScreen(ProviderContainer& container, QWidget* parent)
 
   list_ = newPaintedList(body_, false, true);
   list_->setObjectName(QStringLiteral("remindersList"));
+  // Before the list has a model, so the first question assistive technology asks of it
+  // already meets its rows' ticks.
+  auto* ticks = new ReminderTicks(list_);
+  ticks->tickWidth = ReminderRowDelegate::kTickWidth;
+  ticks->rowAt = [this](int row) -> std::optional<ReminderTicks::Row> {
+    if (row < 0 || row >= model_->rowCount()) return std::nullopt;
+    const ReminderListItem& item = model_->rowAt(row);
+    if (!item.reminder) return std::nullopt;
+    return ReminderTicks::Row{item.reminder->id(), reminderHeadline(currentStrings(), *item.reminder),
+                              reminderIsDone(*item.reminder)};
+  };
+  ticks->onTick = [this](const QString& id) { tick(id); };
   model_ = new WatchedListModel<ReminderListItem>(
       nullptr, [](const ReminderListItem& i) { return i.key(); }, [](const ReminderListItem&, int) { return QVariant(); },
       this);

@@ -41,6 +41,7 @@
 #include "features/tools/investor_statement.h"
 #include "features/common/wallet_cards.h"
 #include "features/common/calc_kit.h"
+#include "features/common/form_aids.h"
 #include "features/tools/investor_money_screen.h"
 #include "features/tools/investor_details_tab.h"
 #include "features/tools/investor_kind_words.h"
@@ -624,18 +625,47 @@ void InvestorDetailScreen::render() {
   bar_->setTitle(inv.name());
   const qint64 capital = totals_.lines > 0 ? totals_.capitalPaisa : inv.amountPaisa();
 
-  // Who he is: shop name and phone, with the WhatsApp and call doors.
-  QStringList who;
-  if (const QString shop = inv.shopName().value_or(QString()).trimmed(); !shop.isEmpty()) who << shop;
+  // Who he is: his avatar and name, the shop name and the phone (a tap dials it), with
+  // the WhatsApp and call doors.
+  const QString shop = inv.shopName().value_or(QString()).trimmed();
   const QString phone = inv.phone().value_or(QString()).trimmed();
-  if (!phone.isEmpty()) who << phone;
   const QString wa = inv.whatsapp().value_or(QString()).trimmed().isEmpty() ? phone : inv.whatsapp()->trimmed();
-  if (!who.isEmpty() || !wa.isEmpty()) {
+  {
     auto* row = new QWidget(top_);
+    row->setObjectName(QStringLiteral("invHero"));
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(4, 0, 4, 8);
-    rl->addWidget(new AutoText(controls::labelContent(who.join(QStringLiteral(" · ")), fontPx(13), sky().muted, 2), row), 1);
+    rl->setSpacing(12);
+    auto* avatar = new AvatarCircle(inv.name(), 24, std::nullopt, row);
+    avatar->setObjectName(QStringLiteral("invHeroAvatar"));
+    rl->addWidget(avatar, 0, Qt::AlignTop);
+    auto* who = new QWidget(row);
+    auto* wl = new QVBoxLayout(who);
+    wl->setContentsMargins(0, 0, 0, 0);
+    wl->setSpacing(2);
+    auto* name = new AutoText(controls::labelContent(inv.name(), fontPx(16, 800), sky().ink, 2), who);
+    name->setObjectName(QStringLiteral("invHeroName"));
+    wl->addWidget(name);
+    if (!shop.isEmpty()) {
+      auto* shopText = new AutoText(controls::labelContent(shop, fontPx(13), sky().muted, 2), who);
+      shopText->setObjectName(QStringLiteral("invHeroShop"));
+      wl->addWidget(shopText);
+    }
     QPointer<InvestorDetailScreen> self(this);
+    if (!phone.isEmpty()) {
+      auto* phoneBtn = new QPushButton(phone, who);
+      phoneBtn->setObjectName(QStringLiteral("invHeroPhone"));
+      phoneBtn->setFlat(true);
+      phoneBtn->setCursor(Qt::PointingHandCursor);
+      phoneBtn->setFont(fontPx(13, 600));
+      phoneBtn->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; background: transparent; }")
+                                  .arg(sky().primary.name()));
+      connect(phoneBtn, &QPushButton::clicked, this, [self, phone] {
+        if (self) spawn(dialPhone(phone), self, QStringLiteral("investor call"));
+      });
+      wl->addWidget(phoneBtn, 0, Qt::AlignLeft);
+    }
+    rl->addWidget(who, 1);
     if (!wa.isEmpty())
       rl->addWidget(calcMiniBtn(QStringLiteral("WhatsApp"), QStringLiteral("round/chat"), [self, wa] {
         if (self) spawn(openWhatsApp(wa), self, QStringLiteral("investor whatsapp"));
@@ -677,13 +707,16 @@ void InvestorDetailScreen::render() {
   // Capital, share and the profit figures.
   QList<HeroStat> stats = {{keyedText(s, "invProfitAdded", "Profit added"), formatPaisa(totals_.profitAddedPaisa, currency_)},
                            {keyedText(s, "invProfitPaid", "Profit paid"), formatPaisa(totals_.profitPaidPaisa, currency_)},
-                           {keyedText(s, "invProfitToPay", "Profit to pay"), formatPaisa(profitToPayOf(totals_), currency_)}};
+                           {keyedText(s, "invProfitToPay", "Profit to pay"), formatPaisa(profitToPayOf(totals_), currency_),
+                            profitToPayOf(totals_) != 0 ? money().negative : sky().muted}};
   const QString share =
       totalCapital_ > 0
           ? fill(keyedText(s, "invShareOfAll", "{p}% share"),
                  {{QStringLiteral("{p}"), percentText(capitalShareBp(capital, totalCapital_))}})
           : QString();
   auto* hero = new CalcHero(s[Txt::investmentAmount], capital, nullptr, currency_, stats, share, false, top_);
+  hero->setObjectName(QStringLiteral("invBalanceCard"));
+  hero->setTinted(capital != 0);
   topColumn_->addWidget(hero);
   topColumn_->addSpacing(10);
   if (tab_ == 0 && (filter_.from || filter_.to)) topColumn_->addWidget(periodBand(s));

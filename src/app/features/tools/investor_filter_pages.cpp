@@ -116,7 +116,7 @@ void InvestorTxnFilterBody::rebuild() {
   const QList<std::pair<InvestorKindGroup, QString>> groups{
       {InvestorKindGroup::all, {}},
       {InvestorKindGroup::investment, QStringLiteral("outlined/handshake")},
-      {InvestorKindGroup::profit, QStringLiteral("outlined/bar_chart")},
+      {InvestorKindGroup::profit, QStringLiteral("round/trending_up")},
       {InvestorKindGroup::moneyIn, QStringLiteral("round/south_west")},
       {InvestorKindGroup::moneyOut, QStringLiteral("round/north_east")}};
   for (const auto& [g, icon] : groups)

@@ -190,10 +190,22 @@ InvestorsScreen::InvestorsScreen(ProviderContainer& container, QWidget* parent)
   clear_->setProperty("qirvaneButton", QStringLiteral("text"));
   clear_->setCursor(Qt::PointingHandCursor);
   connect(clear_, &QPushButton::clicked, this, [this] { setFilter(InvestorListFilter{}); });
-  message_ = new QLabel(content_);
+  // The empty list's box: a large grey handshake over the text.
+  empty_ = new QWidget(content_);
+  empty_->setObjectName(QStringLiteral("invEmpty"));
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(16, 0, 16, 0);
+  emptyIcon_ = new QLabel(empty_);
+  emptyIcon_->setObjectName(QStringLiteral("invEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignCenter);
+  message_ = new QLabel(empty_);
   message_->setObjectName(QStringLiteral("invMessage"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(emptyIcon_);
+  emptyColumn->addWidget(message_);
+  emptyColumn->addStretch(1);
   list_ = newPaintedList(content_, false, true);
   list_->setObjectName(QStringLiteral("invList"));
   model_ = new WatchedListModel<InvestorListRow>(
@@ -210,7 +222,7 @@ InvestorsScreen::InvestorsScreen(ProviderContainer& container, QWidget* parent)
   auto* grid = new QGridLayout(listHost);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->addWidget(list_, 0, 0);
-  grid->addWidget(message_, 0, 0);
+  grid->addWidget(empty_, 0, 0);
   auto* bottom = new QWidget(listHost);
   auto* column = new QVBoxLayout(bottom);
   column->setContentsMargins(16, 0, 16, 16);
@@ -394,8 +406,10 @@ void InvestorsScreen::render() {
   filterButton_->setCount(filter_.activeCount());
   if (auto* b = bar_->findChild<QToolButton*>(QStringLiteral("invStatementButton")))
     b->setToolTip(keyedText(s, "invStatement", "Statement"));
+  empty_->setVisible(rows == 0);
   message_->setVisible(rows == 0);
   if (rows == 0) {
+    emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/handshake"), 64, sky().muted, devicePixelRatioF()));
     message_->setFont(controls::fontPx(14, 500));
     message_->setText(search_->text().trimmed().isEmpty()
                           ? QStringLiteral("<b>") + s[Txt::noInvestorsYet].toHtmlEscaped() + QStringLiteral("</b><br><br>") +

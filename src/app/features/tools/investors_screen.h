@@ -64,6 +64,7 @@ class InvestorsScreen : public Screen {
   QLineEdit* searchField() const { return search_; }
   BalanceHeroCard* totalsCard() const { return card_; }
   QLabel* message() const { return message_; }
+  QLabel* emptyIcon() const { return emptyIcon_; }
   bool locked() const { return locked_; }
   const InvestorListFilter& filter() const { return filter_; }
   void setFilter(const InvestorListFilter& filter);
@@ -90,6 +91,8 @@ class InvestorsScreen : public Screen {
   QLabel* count_;
   QPushButton* clear_;
   WalletFilterButton* filterButton_;
+  QWidget* empty_;
+  QLabel* emptyIcon_;
   QLabel* message_;
   QListView* list_;
   QPushButton* add_;

@@ -52,7 +52,7 @@ void ToolsHubScreen::render() {
         textOr(x, QStringLiteral("zkToolSub"), QStringLiteral("Your zakat on what the business is worth")),
         QStringLiteral("/tools/zakat"), QStringLiteral("toolsZakat"));
   }
-  add(QStringLiteral("round/star"), sky().muted, s[Txt::moreToolsSoon], QString(), QString(),
+  add(QStringLiteral("outlined/auto_awesome"), sky().muted, s[Txt::moreToolsSoon], QString(), QString(),
       QStringLiteral("toolsSoon"));
   page_.column->addStretch(1);
 }
