@@ -300,7 +300,8 @@ QCoro::Task<> showLogsFilterSheet(QWidget* context, ProviderContainer& container
                                   LogsFilters current, std::function<void(const LogsFilters&)> apply) {
   QPointer<QWidget> opener(context);
   QList<std::pair<QString, QString>> members;
-  for (const auto& m : Phase4Queries(container.read(dbProvider)).watchEmployees(businessId)->value())
+  const auto staff = Phase4Queries(container.read(dbProvider)).watchEmployees(businessId)->value();  // a copy: the watch is a temporary
+  for (const auto& m : staff)
     members.append({m.userId(), logsMemberName(m)});
   auto draft = std::make_shared<LogsFilters>(current);
   ProviderContainer* c = &container;

@@ -774,9 +774,11 @@ QStringList NewKhataScreen::lockedItemChips(int* itemCount) {
   QList<std::pair<QString, double>> items;
   for (const ItemLine& line : lines_)
     if (!line.name.trimmed().isEmpty()) items.append({line.name.trimmed(), std::max(1.0, line.qty.toDouble())});
-  if (items.isEmpty())
-    for (const KhataProductLine& p : RedesignHomeQueries(container_->read(dbProvider)).watchKhataProductLines(*args_.id)->value())
-      items.append({p.name, p.qty});
+  if (items.isEmpty()) {
+    // A copy: the watch is a temporary, gone before a loop over its value would start.
+    const QList<KhataProductLine> sold = RedesignHomeQueries(container_->read(dbProvider)).watchKhataProductLines(*args_.id)->value();
+    for (const KhataProductLine& p : sold) items.append({p.name, p.qty});
+  }
   *itemCount = int(items.size());
   for (const auto& [name, qty] : items) chips << name + QStringLiteral("  \u00D7") + formatQty(qty);
   if (items.isEmpty()) {

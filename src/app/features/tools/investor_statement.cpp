@@ -542,7 +542,8 @@ QCoro::Task<> shareInvestorStatement(QPointer<QWidget> screen, QPointer<Provider
   try {
     const InvestorTxnFilter f = *chosen;
     QList<InvestorCalcRecord> calcs;
-    for (const auto& h : container->read(investorRepoProvider).watchInvestorHistory(investor.id())->value())
+    const auto history = container->read(investorRepoProvider).watchInvestorHistory(investor.id())->value();  // a copy: the watch is a temporary
+    for (const auto& h : history)
       calcs.append({h.split.calculatedAt(), h.split.note().value_or(QString()).trimmed(), h.share.shareBp(),
                     h.share.sharePaisa()});
     auto completing = completeChrome(walletChromeInputs(*container));

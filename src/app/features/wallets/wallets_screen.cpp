@@ -414,7 +414,8 @@ QCoro::Task<> WalletsScreen::statementAllTask(QPointer<WalletsScreen> self, bool
   QSet<QString> words;
   WalletRepo& repo = c.read(walletRepoProvider);
   if (!self->narrowed()) {
-    for (const QString& w : repo.watchBusinessSources(*biz)->value()) words.insert(w);
+    const auto sources = repo.watchBusinessSources(*biz)->value();  // a copy: the watch is a temporary
+    for (const QString& w : sources) words.insert(w);
   } else {
     for (const Wallet& w : wallets)
       for (const WalletTransaction& tx : repo.statementRows(w.id())) words.insert(tx.source());
