@@ -60,6 +60,7 @@ bool RowMover::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
+      landed_ = false;
       if (!enabled_ || e->button() != Qt::LeftButton) return false;
       pressed_ = true;
       pressAt_ = e->globalPosition().toPoint();
@@ -94,8 +95,11 @@ bool RowMover::eventFilter(QObject* watched, QEvent* event) {
       pressed_ = false;
       TimerSource::current().cancel(hold_);
       hold_ = 0;
-      if (!lift_) return false;
+      // A handle let go away from itself passes the release on to the row: the landing
+      // was no tap on the row either.
+      if (!lift_) return !onHandle && std::exchange(landed_, false);
       land(e->globalPosition().toPoint());
+      landed_ = onHandle;
       return !onHandle;  // the handle's own button still sees its release
     }
     default:
@@ -166,9 +170,8 @@ void addCustomizeRow(QListWidget* list, const QString& prefix, const QString& id
   label->setFont(controls::fontPx(14, 600));
   label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
   label->setText(name);
-  QPalette np = label->palette();
-  np.setColor(QPalette::WindowText, on ? t.ink : t.muted);
-  label->setPalette(np);
+  // Set on the label itself: the list's own style would win over its palette.
+  label->setStyleSheet(QStringLiteral("color: %1;").arg((on ? t.ink : t.muted).name(QColor::HexArgb)));
   h->addWidget(label, 1);
   if (locked) {
     auto* lock = new QLabel(row);

@@ -83,6 +83,7 @@ class RowMover : public QObject {
   bool holdAnywhere_;
   bool enabled_ = true;
   bool pressed_ = false;
+  bool landed_ = false;  // a handle's landing whose release the row may still see
   quint64 hold_ = 0;
   QPoint pressAt_;   // global
   int grabDy_ = 0;   // the pointer's height on the row at the press
