@@ -192,7 +192,6 @@ void EmployeeFormCustomizePage::rebuild() {
     const LayoutEntry e = rows_[i];
     auto* row = new QWidget(body);
     row->setObjectName(QStringLiteral("empCustomize_") + e.id);
-    row->setProperty("layoutIndex", i);
     row->setAutoFillBackground(true);
     QPalette p = row->palette();
     p.setColor(QPalette::Window, sky().card);
@@ -211,7 +210,7 @@ void EmployeeFormCustomizePage::rebuild() {
     h->addWidget(ic);
     auto name = controls::labelContent(employeeFormSectionName(s, e.id), controls::fontPx(15, 600),
                                        e.on ? sky().ink : sky().muted, 1);
-    h->addWidget(new AutoText(name, row), 1);
+    h->addWidget(new AutoText(name, row), 1, Qt::AlignVCenter);
     if (isMandatorySection(e.id)) {
       auto* lock = new QLabel(row);
       lock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 20, sky().muted));
