@@ -317,6 +317,28 @@ TEST_F(AttendanceTest, ACardIsDrawnAgainWhenItsMarkChanges) {
   EXPECT_EQ(picture(), unmarked);
 }
 
+// A mark changed on the day in sight blends its card's chips (and ends as the chosen
+// chip); stepping to a day where he has another mark does not.
+TEST_F(AttendanceTest, AChangedMarkBlendsItsChipsAndADayStepDoesNot) {
+  hire("a", "Ali", "Cashier");
+  auto page = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->dayReady() && page->shownEmployees().size() == 1; }));
+  redraw(*page);
+  auto* cards = qobject_cast<AttendanceRowDelegate*>(page->list()->itemDelegate());
+  ASSERT_TRUE(cards);
+  EXPECT_EQ(cards->chipFadesStarted(), 0);
+  ASSERT_TRUE(page->mark("a", "absent"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a").has_value(); }));
+  redraw(*page);
+  EXPECT_EQ(cards->chipFadesStarted(), 1);
+  const QDate yesterday = QDate::currentDate().addDays(-1);
+  page->goTo(yesterday);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->day() == yesterday && page->dayReady(); }));
+  redraw(*page);
+  EXPECT_FALSE(page->rowOf("a").has_value());
+  EXPECT_EQ(cards->chipFadesStarted(), 1) << "the other day's cards are no change";
+}
+
 TEST_F(AttendanceTest, ClearDayAndWeekOffsForEveryone) {
   hire("a", "Ali", "", "0,5");
   hire("b", "Bilal", "", "5");

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QVariantAnimation>
 
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
@@ -17,6 +19,9 @@
 #include "features/common/action_sheet.h"
 #include "features/common/balance_hero_card.h"
 #include "features/common/correction_sheet.h"
+#include "features/common/highlight_pulse.h"
+#include "features/common/tab_slide.h"
+#include "features/employees/employee_detail_cards.h"
 #include "features/employees/employee_detail_logic.h"
 #include "features/employees/employee_detail_screen.h"
 #include "features/common/khata_filter_date_sheet.h"
@@ -311,6 +316,43 @@ TEST_F(EmployeeDetailTest, PointsAtTheLinkedRecordOnce) {
   auto other = open("e1", QString("not-a-record"));
   settle();
   EXPECT_TRUE(other->focusedId().isEmpty());
+}
+
+TEST_F(EmployeeDetailTest, ThePointedCardPulsesWhenShownAnewAndTheTabsSlide) {
+  hire("e1", "Bilal");
+  QStringList ids;
+  for (int i = 0; i < 3; ++i) ids << add("e1", EmployeeTxnKind::salaryDue, 100 + i, i);
+  auto page = open("e1", ids[1]);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->focusPulse() != nullptr; }));
+  HighlightPulse* pulse = page->focusPulse();
+  EXPECT_TRUE(pulse->isActive());
+  EXPECT_TRUE(pulse->isDone()) << "it has played once";
+  EXPECT_EQ(pulse->height(), EmployeeTxnDelegate::kRowHeight - 8) << "over the card, not the gap under it";
+  EXPECT_EQ(pulse->y() % EmployeeTxnDelegate::kRowHeight, 0);
+  auto* anim = pulse->findChild<QVariantAnimation*>();
+  ASSERT_TRUE(anim);
+  QSignalSpy plays(anim, &QVariantAnimation::finished);
+  // An ordinary rebuild and a new record do not replay it.
+  page->renderNow();
+  add("e1", EmployeeTxnKind::salaryDue, 500, 0);
+  settle();
+  page->renderNow();
+  EXPECT_EQ(plays.count(), 0);
+  // Away to the details and back: each change slides its way, and the card plays again.
+  struct Step {
+    int tab;
+    bool fromRight;
+    bool pulsing;
+  };
+  for (const Step& step : {Step{2, true, false}, Step{0, false, true}}) {
+    page->selectTab(step.tab);
+    auto* slide = page->findChild<TabSlide*>();
+    ASSERT_TRUE(slide) << step.tab;
+    EXPECT_EQ(slide->fromRight(), step.fromRight) << step.tab;
+    page->renderNow();
+    EXPECT_EQ(pulse->isActive(), step.pulsing) << step.tab;
+  }
+  EXPECT_EQ(plays.count(), 1);
 }
 
 TEST_F(EmployeeDetailTest, CorrectionWritesTheDifferenceAsOneAdjustRecord) {

@@ -26,6 +26,7 @@
 #include "features/common/employee_providers.h"
 #include "features/common/party_support.h"
 #include "features/common/calc_kit.h"
+#include "support/keyboard.h"
 
 namespace qirvane {
 namespace {
@@ -494,6 +495,38 @@ TEST_F(EmployeeFormTest, CustomisePageStoresEveryChange) {
   page.resetToDefault();
   EXPECT_EQ(parseEmployeeFormLayout(container->read(userPrefsProvider).get(employeeFormLayoutKey("biz"))),
             defaultEmployeeFormLayout());
+}
+
+TEST_F(EmployeeFormTest, ARowMovesOnlyByItsGripAndIsSeenMoving) {
+  EmployeeFormCustomizePage page(*container, "biz", defaultEmployeeFormLayout());
+  page.resize(390, 844);
+  page.show();
+  settle();
+  auto* first = page.findChild<QWidget*>("empCustomize_name");
+  auto* third = page.findChild<QWidget*>("empCustomize_phone");
+  ASSERT_TRUE(first && third);
+  auto* grip = first->findChild<QWidget*>("empCustomizeGrip");
+  ASSERT_TRUE(grip);
+  const QPoint belowThird = third->mapToGlobal(QPoint(10, third->height() + 4));
+  // Pressed on the row's name and moved: nothing lifts, nothing moves.
+  QWidget* name = first->findChild<AutoText*>();
+  ASSERT_TRUE(name);
+  test::sendLeftButton(name, QEvent::MouseButtonPress, name->rect().center());
+  test::sendLeftButton(name, QEvent::MouseMove, name->mapFromGlobal(belowThird));
+  EXPECT_FALSE(page.findChild<QWidget*>("rowLifted"));
+  test::sendLeftButton(name, QEvent::MouseButtonRelease, name->mapFromGlobal(belowThird));
+  EXPECT_EQ(page.rows()[0].id, "name");
+  // By the grip: the row's picture follows the pointer, and lands below the third row.
+  test::sendLeftButton(grip, QEvent::MouseButtonPress, grip->rect().center());
+  test::sendLeftButton(grip, QEvent::MouseMove, grip->mapFromGlobal(belowThird));
+  auto* lifted = page.findChild<QWidget*>("rowLifted");
+  ASSERT_TRUE(lifted);
+  EXPECT_GT(lifted->y(), third->geometry().center().y() - first->height());
+  test::sendLeftButton(grip, QEvent::MouseButtonRelease, grip->mapFromGlobal(belowThird));
+  EXPECT_FALSE(page.findChild<QWidget*>("rowLifted"));
+  EXPECT_EQ(idsOf(page.rows()).mid(0, 3), (QStringList{"work", "phone", "name"}));
+  EXPECT_EQ(idsOf(parseEmployeeFormLayout(container->read(userPrefsProvider).get(employeeFormLayoutKey("biz")))).mid(0, 3),
+            (QStringList{"work", "phone", "name"}));
 }
 
 TEST_F(EmployeeFormTest, Looks) {

@@ -180,6 +180,7 @@ TEST_F(ExpenseRecurringTest, FormChecksAndStoredChoices) {
   EXPECT_EQ(f->month(), QDate::currentDate().month());
   f->save();
   EXPECT_EQ(f->form()->name()->error(), "Write a name");
+  EXPECT_EQ(f->form()->name()->icon(), "outlined/label");
   EXPECT_FALSE(f->form()->amountErrorText);
   f->form()->name()->edit()->setText(" Shop rent ");
   f->save();

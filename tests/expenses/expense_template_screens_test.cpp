@@ -92,6 +92,7 @@ TEST_F(ExpenseTemplateScreensTest, NewEditKeepsPlaceAndEmptyAmount) {
   {
     auto f = form(std::nullopt);
     EXPECT_EQ(f->title(), "New prefilled expense");
+    EXPECT_EQ(f->form()->name()->icon(), "outlined/bookmark_border");
     f->save();
     EXPECT_EQ(f->form()->name()->error(), "Write a name");
     EXPECT_TRUE(stored().isEmpty());

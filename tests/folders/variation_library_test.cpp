@@ -17,7 +17,10 @@
 #include "features/common/action_sheet.h"
 #include "features/products/product_variations_manager_screen.h"
 #include "features/products/variation_library.h"
+#include "features/common/customize_frame.h"
+#include "core/util/clock.h"
 #include "products/shop_fixture.h"
+#include "support/keyboard.h"
 
 namespace qirvane {
 namespace {
@@ -128,10 +131,16 @@ TEST_F(VariationLibrary, DroppingARowByItsHandleRenumbersOnlyVisibleKinds) {
   auto* handle = m.findChild<QToolButton*>(QStringLiteral("rowDrag_0"));
   auto* last = m.findChild<QToolButton*>(QStringLiteral("rowDrag_2"));
   ASSERT_TRUE(handle && last);
-  // Let go below the third row.
-  QWidget* host = last->parentWidget()->parentWidget();
-  const QPoint below(10, last->parentWidget()->geometry().bottom() + 4);
-  QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(host, below));
+  // Pressed on the first row's handle, carried below the third row (its picture in
+  // sight all the way) and let go there.
+  const QPoint below = last->parentWidget()->mapToGlobal(QPoint(10, last->parentWidget()->height() + 4));
+  test::sendLeftButton(handle, QEvent::MouseButtonPress, handle->rect().center());
+  test::sendLeftButton(handle, QEvent::MouseMove, handle->mapFromGlobal(below));
+  auto* lifted = m.findChild<QWidget*>(QStringLiteral("rowLifted"));
+  ASSERT_TRUE(lifted) << "the row is seen moving";
+  EXPECT_GT(lifted->geometry().center().y(), last->parentWidget()->geometry().center().y());
+  test::sendLeftButton(handle, QEvent::MouseButtonRelease, handle->mapFromGlobal(below));
+  EXPECT_FALSE(m.findChild<QWidget*>(QStringLiteral("rowLifted")));
   const auto pos = [&](const QString& id) {
     return query::scalar<qint64>(db->connection(), QStringLiteral("SELECT position FROM variation_types WHERE id = ?"), id);
   };
@@ -144,6 +153,26 @@ TEST_F(VariationLibrary, DroppingARowByItsHandleRenumbersOnlyVisibleKinds) {
   auto* searching = m.findChild<QToolButton*>(QStringLiteral("rowDrag_0"));
   ASSERT_TRUE(searching);
   EXPECT_FALSE(searching->isEnabled()) << "no dragging while searching";
+  // Nor does a hold on the row lift it while searching; with the search cleared a
+  // half-second hold anywhere on the row does.
+  ScopedVirtualTime clock;
+  for (const bool searchingNow : {true, false}) {
+    m.search()->setText(searchingNow ? "a" : "");
+    m.renderNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget* row = m.findChild<QToolButton*>(QStringLiteral("rowDrag_0"))->parentWidget();
+    test::sendLeftButton(row, QEvent::MouseButtonPress, QPoint(12, row->height() / 2));
+    clock.advance(RowMover::kHoldMs);
+    EXPECT_EQ(m.findChild<QWidget*>(QStringLiteral("rowLifted")) != nullptr, !searchingNow) << searchingNow;
+  }
+  QWidget* held = m.findChild<QToolButton*>(QStringLiteral("rowDrag_0"))->parentWidget();
+  test::sendLeftButton(held, QEvent::MouseButtonRelease, QPoint(12, held->height() / 2));
+  EXPECT_FALSE(m.findChild<QWidget*>(QStringLiteral("rowLifted")));
+  settle();
+  EXPECT_EQ((QList<qint64>{pos(b), pos(c), pos(a)}), (QList<qint64>{0, 1, 2})) << "let go in place, it stays";
+  bool menu = false;
+  for (QWidget* w : QApplication::allWidgets()) menu = menu || (w->objectName() == u"varMenuRename" && w->isVisible());
+  EXPECT_FALSE(menu) << "the release that lands a row opens no menu";
 }
 
 TEST_F(VariationLibrary, AKindsValuesMoveAtOnce) {

@@ -14,6 +14,7 @@
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/util/async.h"
+#include "features/common/customize_frame.h"
 #include "features/common/image_viewer.h"
 #include "features/common/party_support.h"
 #include "features/stock/stock_in_item_layout.h"
@@ -21,6 +22,7 @@
 #include "features/stock/stock_in_item_screen.h"
 #include "features/common/stock_labels.h"
 #include "stock_screens/stock_shop.h"
+#include "support/test_env.h"
 
 namespace qirvane {
 namespace {
@@ -424,11 +426,28 @@ TEST(StockInItemLayout, TheCustomizePageStoresEveryChangeAtOnce) {
   shop.settle();
   QWidget* page = shop.stack->top();
   ASSERT_EQ(page->objectName(), "StockInItemCustomizePage");
-  auto* list = page->findChild<QListWidget*>("siiCustomizeList");
+  auto* list = page->findChild<CustomizeList*>("siiCustomizeList");
+  ASSERT_TRUE(list);
   ASSERT_EQ(list->count(), 6);
-  EXPECT_EQ(list->item(3)->text(), "Status");
-  list->item(3)->setCheckState(Qt::Unchecked);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->findChild<QLabel*>("siiSecName_status")->text(), "Status");
+  {
+    // A row moves only from its handle, not from its name.
+    auto* row = page->findChild<QWidget*>("siiSecRow_status");
+    ASSERT_TRUE(row);
+    auto* handle = row->findChild<QWidget*>("siiSecHandle");
+    auto* name = row->findChild<QWidget*>("siiSecName_status");
+    ASSERT_TRUE(handle && name);
+    EXPECT_TRUE(list->onHandle(handle->mapTo(list->viewport(), handle->rect().center())));
+    EXPECT_FALSE(list->onHandle(name->mapTo(list->viewport(), name->rect().center())));
+  }
+  auto* statusSwitch = page->findChild<QCheckBox*>("siiSec_status");
+  ASSERT_TRUE(statusSwitch);
+  EXPECT_TRUE(statusSwitch->isChecked());
+  statusSwitch->click();
   shop.settle();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(test::savePng(page, QStringLiteral("stock_in_item_customize")).isEmpty());
   auto stored = [&] { return idsOf(stockInItemLayoutOf(*shop.container, "biz")); };
   EXPECT_EQ(stored(), "variations,saleRate,condition,status(off),stockAlert,moreInfo");
   // The first row dropped below the third lands at index 2.

@@ -241,6 +241,30 @@ TEST(StockHistory, OneProductsOwnMovements) {
   EXPECT_EQ(screen.shownRows(1).size(), 1);
 }
 
+// A tab tapped: the pager stands on its page once the slide ends, the tapped button
+// fully the tab's own look and the other neutral, with no picture of the slide left over.
+TEST(StockHistory, TheTabsTurnThePagerAndFollowIt) {
+  StockShop shop;
+  shop.move("p2", 24, "restock", {}, {}, {}, day(2));
+  StockHistoryScreen screen(*shop.container);
+  screen.resize(390, 844);
+  screen.show();
+  shop.settle();
+  screen.renderNow();
+  EXPECT_EQ(screen.tabWeight(0), 1);
+  EXPECT_EQ(screen.tabWeight(1), 0);
+  for (const int tab : {1, 1, 0}) {
+    screen.tabButton(tab)->click();
+    screen.renderNow();
+    EXPECT_EQ(screen.currentTab(), tab);
+    EXPECT_EQ(screen.pagerAt(), tab);
+    EXPECT_EQ(screen.tabWeight(tab), 1) << tab;
+    EXPECT_EQ(screen.tabWeight(1 - tab), 0) << tab;
+    EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("sh-pager-slide"))) << tab;
+    EXPECT_TRUE(screen.list(tab)->isVisibleTo(&screen) || screen.emptyText(tab)->isVisibleTo(&screen)) << tab;
+  }
+}
+
 TEST(StockHistory, TheGate) {
   const struct {
     const char* name;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -31,6 +32,15 @@ inline void clickThroughWindow(QWidget* w) {
   (void)QTest::qWaitFor([w] { return w->isVisible(); }, 2000);
   QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
   QApplication::processEvents();
+}
+
+// Sends the left button's press, move or release to `w` at `local` (its own
+// coordinates), the button held during a move.
+inline void sendLeftButton(QWidget* w, QEvent::Type type, QPoint local) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+  QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
 }
 
 }  // namespace qirvane::test

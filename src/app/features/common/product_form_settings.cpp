@@ -183,32 +183,8 @@ const Family<AsyncCell<ProductFormLayout>, ProductFormLayoutKey> productFormCrea
 
 // ---- the customize page ------------------------------------------------------------
 
-namespace {
-// The section list: a row moves only when dragged by its handle.
-class HandleDragList : public QListWidget {
- public:
-  using QListWidget::QListWidget;
-  bool onHandle(const QPoint& viewportPos) const {
-    const QWidget* hit = viewport()->childAt(viewportPos);
-    return hit && hit->objectName() == u"pfSecHandle";
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    pressedOnHandle_ = onHandle(e->position().toPoint());
-    QListWidget::mousePressEvent(e);
-  }
-  void startDrag(Qt::DropActions actions) override {
-    if (std::exchange(pressedOnHandle_, false)) QListWidget::startDrag(actions);
-  }
-
- private:
-  bool pressedOnHandle_ = false;
-};
-}  // namespace
-
 bool ProductFormCustomizePage::dragsFrom(const QPoint& viewportPos) const {
-  return static_cast<const HandleDragList*>(list_)->onHandle(viewportPos);
+  return static_cast<const CustomizeList*>(list_)->onHandle(viewportPos);
 }
 
 ProductFormCustomizePage::ProductFormCustomizePage(ProviderContainer& container, QString businessId, ProductFormLayout current,
@@ -216,7 +192,7 @@ ProductFormCustomizePage::ProductFormCustomizePage(ProviderContainer& container,
     : Screen(parent), container_(&container), businessId_(std::move(businessId)), rows_(std::move(current)), create_(create) {
   setObjectName(QStringLiteral("ProductFormCustomizePage"));
   paintCanvas(this);
-  list_ = new HandleDragList(this);
+  list_ = new CustomizeList(QStringLiteral("pfSecHandle"), this);
   const CustomizeFrame frame = buildCustomizeFrame(this, list_, QStringLiteral("pfCustomize"));
   bar_ = frame.bar;
   sub_ = frame.sub;
@@ -266,51 +242,13 @@ void ProductFormCustomizePage::render() {
                        keyedText(s, "formReset", "Reset to default"));
   rebuilding_ = true;
   list_->clear();
+  // One row a section: its mark, its name, its switch (a lock for "Basics") and the handle.
   for (const LayoutEntry& e : listed()) {
-    auto* item = new QListWidgetItem(list_);
-    item->setData(Qt::UserRole, e.id);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-    item->setSizeHint(QSize(0, 52));
-    // One row: the section's mark, its name, its switch (a lock for "Basics") and the
-    // drag handle.
-    auto* row = new QWidget(list_);
-    row->setObjectName(QStringLiteral("pfSecRow_") + e.id);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(8, 4, 8, 4);
-    h->setSpacing(12);
-    auto* icon = new QLabel(row);
-    icon->setPixmap(IconRegistry::pixmap(productFormSectionIcon(e.id), 20, e.on ? t.accent : t.muted, devicePixelRatioF()));
-    h->addWidget(icon);
-    auto* name = new QLabel(row);
-    name->setObjectName(QStringLiteral("pfSecName_") + e.id);
-    name->setWordWrap(true);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
-    name->setFont(controls::fontPx(14, 600));
-    name->setText(productFormSectionName(s, e.id));
-    QPalette np = name->palette();
-    np.setColor(QPalette::WindowText, e.on ? t.ink : t.muted);
-    name->setPalette(np);
-    h->addWidget(name, 1);
-    if (e.id == u"core") {
-      auto* lock = new QLabel(row);
-      lock->setObjectName(QStringLiteral("pfSecLock"));
-      lock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 18, t.muted, devicePixelRatioF()));
-      h->addWidget(lock);
-    } else {
-      auto* sw = new QCheckBox(row);
-      sw->setObjectName(QStringLiteral("pfSec_") + e.id);
-      sw->setChecked(e.on);
-      const QString id = e.id;
-      connect(sw, &QCheckBox::toggled, this, [this, id](bool on) {
-        if (!rebuilding_) setOn(id, on);
-      });
-      h->addWidget(sw);
-    }
-    auto* handle = new QLabel(row);
-    handle->setObjectName(QStringLiteral("pfSecHandle"));
-    handle->setPixmap(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 20, t.muted, devicePixelRatioF()));
-    h->addWidget(handle);
-    list_->setItemWidget(item, row);
+    const QString id = e.id;
+    addCustomizeRow(list_, QStringLiteral("pfSec"), id, productFormSectionIcon(id), productFormSectionName(s, id), e.on,
+                    id == u"core", t.accent, [this, id](bool on) {
+                      if (!rebuilding_) setOn(id, on);
+                    });
   }
   rebuilding_ = false;
 }

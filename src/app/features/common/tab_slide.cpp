@@ -1,5 +1,6 @@
 #include "features/common/tab_slide.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -35,6 +36,15 @@ TabSlide::TabSlide(QWidget* viewport, QWidget* body, bool fromRight)
   raise();
   show();
   anim_->start();
+}
+
+void TabSlide::begin(QWidget* viewport, QWidget* body, bool fromRight) {
+  if (!viewport) return;
+  for (TabSlide* running : viewport->findChildren<TabSlide*>(Qt::FindDirectChildrenOnly)) delete running;
+  if (!body || !viewport->isVisible() || !body->isVisible()) return;
+  // The picture of the old body is taken where the page has laid it out.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  new TabSlide(viewport, body, fromRight);
 }
 
 // The part of the body the viewport shows, in the viewport's coordinates.

@@ -19,6 +19,9 @@ class TabSlide : public QWidget {
   // Call before the body changes. fromRight: the new tab lies to the right of the old
   // (in a right-to-left layout the sides mirror).
   TabSlide(QWidget* viewport, QWidget* body, bool fromRight);
+  // A tab change's slide over `viewport`: a slide still running gives way to it; none
+  // starts while the body is not shown (nothing to picture).
+  static void begin(QWidget* viewport, QWidget* body, bool fromRight);
   bool fromRight() const { return fromRight_; }
   // At progress t (0..1) of the change: the new body's opacity and its shift in
   // widths (signed, towards the right), and the old body's opacity.

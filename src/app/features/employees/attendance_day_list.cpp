@@ -1,9 +1,13 @@
 #include "features/employees/attendance_day_list.h"
 
+#include <QAbstractItemView>
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +17,8 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/theme/theme_tokens.h"
+#include "core/util/animation_speed.h"
 #include "features/common/control_support.h"
 #include "features/common/correction_sheet.h"
 #include "features/common/form_aids.h"
@@ -140,18 +146,21 @@ void fillRounded(QPainter* p, const QRectF& r, qreal radius, const QColor& fill,
   }
 }
 
-void paintChip(QPainter* p, const QRect& r, const QString& label, const QString& status, bool selected, bool enabled) {
+// `chosen`: 1 for the chosen chip, 0 for the others, between while the choice changes.
+void paintChip(QPainter* p, const QRect& r, const QString& label, const QString& status, double chosen, bool enabled) {
   const SkyTokens& t = sky();
   const QColor c = attendanceStatusColor(status);
+  const bool selected = chosen >= 0.5;
   p->save();
   if (!enabled) p->setOpacity(0.5);
-  if (selected) fillRounded(p, r, 10, controls::withAlpha(c, 0.14), c, 1.4);
-  else fillRounded(p, r, 10, t.card, t.line, 1);
+  if (chosen >= 1) fillRounded(p, r, 10, controls::withAlpha(c, 0.14), c, 1.4);
+  else if (chosen <= 0) fillRounded(p, r, 10, t.card, t.line, 1);
+  else fillRounded(p, r, 10, lerpColor(t.card, c, 0.14 * chosen), lerpColor(t.line, c, chosen), 1 + 0.4 * chosen);
   // One line, made smaller when the word does not fit.
   qreal px = 12.5;
   while (px > 9.5 && controls::textWidth(label, controls::fontPx(px, 700)) > r.width() - 8) px -= 0.5;
-  controls::drawText(p, QRectF(r).adjusted(4, 0, -4, 0), label, controls::fontPx(px, 700), selected ? c : t.muted, 1,
-                     Qt::AlignHCenter);
+  controls::drawText(p, QRectF(r).adjusted(4, 0, -4, 0), label, controls::fontPx(px, 700),
+                     chosen > 0 && chosen < 1 ? lerpColor(t.muted, c, chosen) : selected ? c : t.muted, 1, Qt::AlignHCenter);
   p->restore();
 }
 
@@ -209,7 +218,52 @@ void AttendanceRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     return;
   }
   surface_ = Surface{device->devicePixelRatioF(), p->renderHints(), p->font(), cell.width()};
+  // A card whose chips are blending changes every frame: no picture is kept of it.
+  if (fades_.contains(row.employee.id())) {
+    paintCard(p, cell, row, *state_, first, last);
+    return;
+  }
   p->drawPixmap(cell.topLeft(), pictureOf(row, *state_, cell.size(), first, last));
+}
+
+void AttendanceRowDelegate::fadeChip(const QString& employeeId, const QString& from, const QString& to) {
+  if (from == to) return;
+  ++fadesStarted_;
+  fades_.insert(employeeId, ChipFade{from, to, 0});
+  auto* view = qobject_cast<QAbstractItemView*>(parent());
+  auto* anim = new QVariantAnimation(this);
+  anim->setDuration(kChipFadeMs);
+  anim->setEasingCurve(QEasingCurve::InOutCubic);
+  anim->setStartValue(0.0);
+  anim->setEndValue(1.0);
+  QPointer<QWidget> viewport = view ? view->viewport() : nullptr;
+  connect(anim, &QVariantAnimation::valueChanged, this, [this, employeeId, anim, viewport](const QVariant& v) {
+    auto it = fades_.find(employeeId);
+    if (it == fades_.end() || anim->property("gone").toBool()) return;
+    it->t = v.toDouble();
+    if (viewport) viewport->update();
+  });
+  connect(anim, &QVariantAnimation::finished, this, [this, employeeId, anim, viewport] {
+    // A later change of the same card has its own blend.
+    if (anim->property("gone").toBool()) return;
+    fades_.remove(employeeId);
+    if (viewport) viewport->update();
+  });
+  // The card's earlier blend, if any, gives way.
+  for (QVariantAnimation* other : findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+    if (other != anim && other->property("employee").toString() == employeeId) {
+      other->setProperty("gone", true);
+      other->stop();
+      other->deleteLater();
+    }
+  anim->setProperty("employee", employeeId);
+  AnimationSpeed::start(anim, true);
+}
+
+double AttendanceRowDelegate::chipWeight(const QString& employeeId, const QString& chip, const QString& shown) const {
+  const auto it = fades_.constFind(employeeId);
+  if (it == fades_.cend()) return chip == shown ? 1 : 0;
+  return (chip == it->to ? it->t : 0) + (chip == it->from ? 1 - it->t : 0);
 }
 
 QString AttendanceRowDelegate::lookOf(qreal dpr, bool antialiased, const AttendanceListState& state, bool first,
@@ -308,7 +362,8 @@ void AttendanceRowDelegate::paintCard(QPainter* p, const QRect& cell, const Atte
         IconRegistry::paint(p, QRectF(h.rect).adjusted(8, 8, -8, -8), QStringLiteral("round/more_vert"), 20, t.muted);
         break;
       case AttPart::chip:
-        paintChip(p, h.rect, attendanceStatusLabel(s, h.status), h.status, status == h.status, enabled);
+        paintChip(p, h.rect, attendanceStatusLabel(s, h.status), h.status, chipWeight(row.employee.id(), h.status, status),
+                  enabled);
         break;
       case AttPart::punch: {
         const bool inside = !sessions.isEmpty() && !sessions.last().out;

@@ -101,6 +101,11 @@ class AttendanceRowDelegate : public QStyledItemDelegate {
   bool hasPainted() const { return surface_.has_value(); }
   // How many card pictures have been drawn, ahead or at a paint.
   int picturesDrawn() const { return picturesDrawn_; }
+  // An employee's chips blend from the `from` status to the `to` status ("" for none)
+  // over 200 ms; his card is drawn afresh while they do.
+  static constexpr int kChipFadeMs = 200;
+  void fadeChip(const QString& employeeId, const QString& from, const QString& to);
+  int chipFadesStarted() const { return fadesStarted_; }
 
  private:
   // Draws the card in `cell`.
@@ -129,6 +134,15 @@ class AttendanceRowDelegate : public QStyledItemDelegate {
     QFont font;
     int width = 0;
   };
+  // How strongly the chip of `chip` shows as chosen on the card (0..1).
+  double chipWeight(const QString& employeeId, const QString& chip, const QString& shown) const;
+  struct ChipFade {
+    QString from;
+    QString to;
+    double t = 0;
+  };
+  QHash<QString, ChipFade> fades_;
+  int fadesStarted_ = 0;
   const WatchedListModel<AttendanceDayRow>* model_;
   const AttendanceListState* state_;
   mutable QHash<QString, QList<Drawn>> drawn_;

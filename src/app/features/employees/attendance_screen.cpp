@@ -306,6 +306,16 @@ void AttendanceScreen::refreshRows() {
   listState_.mayMark = canMark();
   listState_.busy = busy_;
   listState_.ready = marks != nullptr;
+  // A mark changed on the day in sight blends its chips; a day stepped to does not.
+  if (marks && rowsDay_ == day_) {
+    QHash<QString, QString> before;
+    for (const AttendanceDayRow& r : model_->rows()) before.insert(r.employee.id(), r.mark ? r.mark->status() : QString());
+    for (const AttendanceDayRow& r : rows) {
+      const auto was = before.constFind(r.employee.id());
+      if (was != before.cend()) delegate_->fadeChip(r.employee.id(), *was, r.mark ? r.mark->status() : QString());
+    }
+  }
+  if (marks) rowsDay_ = day_;
   model_->setRows(rows);
   list_->doItemsLayout();
   list_->viewport()->update();

@@ -141,6 +141,7 @@ class AttendanceScreen : public Screen {
   QPointer<ProviderContainer> container_;
   QDate today_;
   QDate day_;
+  QDate rowsDay_;  // the day whose marks the list shows
   int page_ = kLastPage;
   double pos_ = kLastPage;
   SwipeTurn swipe_;

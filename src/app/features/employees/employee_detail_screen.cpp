@@ -38,6 +38,8 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "features/common/highlight_pulse.h"
+#include "features/common/tab_slide.h"
 #include "features/common/employee_form_logic.h"
 #include "features/common/action_sheet.h"
 #include "features/common/balance_hero_card.h"
@@ -368,6 +370,8 @@ void EmployeeDetailScreen::refreshRecords() {
             self->scroll_->ensureVisible(0, y + EmployeeTxnDelegate::kRowHeight / 2, 0, 160);
             break;
           }
+          self->pulseOn_ = true;
+          self->placePulse();
         });
         break;
       }
@@ -376,12 +380,41 @@ void EmployeeDetailScreen::refreshRecords() {
   list_->setFixedHeight(int(model_->rowCount()) * EmployeeTxnDelegate::kRowHeight);
   list_->doItemsLayout();
   list_->viewport()->update();
+  placePulse();
+}
+
+void EmployeeDetailScreen::placePulse() {
+  if (!pulseOn_) return;
+  int row = -1;
+  for (int i = 0; i < model_->rowCount(); ++i)
+    if (model_->rowAt(i).id() == focus_) row = i;
+  const bool shown = row >= 0 && tab_ == 0 && list_->isVisibleTo(this);
+  if (!shown) {
+    if (pulse_) {
+      pulse_->setActive(false);
+      pulse_->hide();
+    }
+    return;
+  }
+  if (!pulse_) {
+    auto* blank = new QWidget;
+    blank->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pulse_ = new HighlightPulse(blank, 14, list_->viewport());
+    pulse_->setObjectName(QStringLiteral("empFocusPulse"));
+    pulse_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  // Over the card itself (the row less the gap under it).
+  pulse_->setGeometry(QRect(0, row * EmployeeTxnDelegate::kRowHeight, list_->viewport()->width(), EmployeeTxnDelegate::kRowHeight - 8));
+  pulse_->show();
+  pulse_->raise();
+  pulse_->setActive(true);
 }
 
 void EmployeeDetailScreen::selectTab(int n) {
   const int next = employeeTabAfter(tab_, n, hasAttendance());
   if (next == tab_) return;
   slideForward_ = tab_ < next;
+  if (isVisible()) TabSlide::begin(scroll_->viewport(), body_, slideForward_);
   tab_ = next;
   tabsShown_.clear();
   scheduleRender();
@@ -671,6 +704,7 @@ void EmployeeDetailScreen::renderTabs(const Strings& s) {
   if (auto* g = qobject_cast<EmployeeMonthGrid*>(grid_)) g->setEmployee(*employee_);
   if (shown == 2) renderDetails(s);
   list_->viewport()->update();
+  placePulse();
 }
 
 void EmployeeDetailScreen::renderDetails(const Strings& s) {

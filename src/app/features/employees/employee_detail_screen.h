@@ -33,6 +33,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class BalanceHeroCard;
+class HighlightPulse;
 class WalletAppBar;
 
 class EmployeeDetailScreen : public Screen {
@@ -50,6 +51,8 @@ class EmployeeDetailScreen : public Screen {
   QList<db::EmployeeTxn> shownRecords() const { return model_->rows(); }
   // The record a link pointed at, once it has been found and marked.
   QString focusedId() const { return focus_; }
+  // The highlight over the card a link pointed at (none until it is pointed at).
+  HighlightPulse* focusPulse() const { return pulse_; }
   BalanceHeroCard* balanceCard() const { return balance_; }
   EmployeeLoginCard* loginCard() const { return login_; }
   QLabel* message() const { return message_; }
@@ -93,6 +96,9 @@ class EmployeeDetailScreen : public Screen {
   void renderDetails(const Strings& s);
   void door(EmployeeTxnKind kind);
   void tapLogin();
+  // Lays the pointed card's highlight over it: it plays when the card is first shown
+  // and again whenever the card is shown anew (back on the khata tab).
+  void placePulse();
 
   QPointer<ProviderContainer> container_;
   QString id_;
@@ -101,6 +107,8 @@ class EmployeeDetailScreen : public Screen {
   bool slideForward_ = true;
   bool focusArmed_ = false;
   QString focus_;
+  bool pulseOn_ = false;
+  HighlightPulse* pulse_ = nullptr;
   std::optional<db::Employee> employee_;
   bool employeeKnown_ = false;
   QList<db::EmployeeTxn> records_;

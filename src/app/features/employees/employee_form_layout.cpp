@@ -17,6 +17,8 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/customize_frame.h"
+#include "features/common/product_page_aids.h"
 #include "features/common/control_support.h"
 #include "features/common/calc_kit.h"
 #include "features/common/money_screen_kit.h"
@@ -107,39 +109,14 @@ const Family<AsyncCell<EmployeeFormLayout>, QString> employeeFormLayoutProvider{
 
 namespace {
 
-// The grip of a row: pressing it starts a drag; letting go over another row moves
-// the entry there.
-class EmpLayoutGrip : public QLabel {
- public:
-  EmpLayoutGrip(int index, std::function<void(int, int)> onDrop, QWidget* parent)
-      : QLabel(parent), index_(index), onDrop_(std::move(onDrop)) {
-    setPixmap(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 22, sky().muted));
-    setCursor(Qt::OpenHandCursor);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) setCursor(Qt::ClosedHandCursor);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    setCursor(Qt::OpenHandCursor);
-    if (e->button() != Qt::LeftButton || !parentWidget() || !parentWidget()->parentWidget()) return;
-    // The rows are siblings in one column: find the one under the pointer.
-    QWidget* column = parentWidget()->parentWidget();
-    const QPoint at = column->mapFromGlobal(e->globalPosition().toPoint());
-    int target = -1;
-    for (QWidget* row : column->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-      const QVariant idx = row->property("layoutIndex");
-      if (idx.isValid() && row->geometry().contains(QPoint(row->geometry().center().x(), at.y()))) target = idx.toInt();
-    }
-    if (target < 0 || target == index_) return;
-    onDrop_(index_, target > index_ ? target + 1 : target);
-  }
-
- private:
-  int index_;
-  std::function<void(int, int)> onDrop_;
-};
+// The grip of a row: pressing it lifts the row (its RowMover moves it).
+QLabel* empLayoutGrip(QWidget* parent) {
+  auto* grip = new QLabel(parent);
+  grip->setObjectName(QStringLiteral("empCustomizeGrip"));
+  grip->setPixmap(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 22, sky().muted));
+  grip->setCursor(Qt::OpenHandCursor);
+  return grip;
+}
 
 }  // namespace
 
@@ -215,7 +192,6 @@ void EmployeeFormCustomizePage::rebuild() {
     const LayoutEntry e = rows_[i];
     auto* row = new QWidget(body);
     row->setObjectName(QStringLiteral("empCustomize_") + e.id);
-    row->setProperty("layoutIndex", i);
     row->setAutoFillBackground(true);
     QPalette p = row->palette();
     p.setColor(QPalette::Window, sky().card);
@@ -223,21 +199,24 @@ void EmployeeFormCustomizePage::rebuild() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(8, 8, 12, 8);
     h->setSpacing(10);
-    h->addWidget(new EmpLayoutGrip(i, [self](int from, int to) {
-      if (self) self->reorder(from, to);
-    }, row));
+    // The column's first item is the line over the rows: the rows count from 1.
+    QLabel* grip = empLayoutGrip(row);
+    h->addWidget(grip);
+    new RowMover(row, grip, column_, i + 1, [self](int from, int to) {
+      if (self) self->reorder(from - 1, to - 1);
+    }, false);
     auto* ic = new QLabel(row);
     ic->setPixmap(IconRegistry::pixmap(employeeFormSectionIcon(e.id), 22, e.on ? sky().brand : sky().muted));
     h->addWidget(ic);
     auto name = controls::labelContent(employeeFormSectionName(s, e.id), controls::fontPx(15, 600),
                                        e.on ? sky().ink : sky().muted, 1);
-    h->addWidget(new AutoText(name, row), 1);
+    h->addWidget(new AutoText(name, row), 1, Qt::AlignVCenter);
     if (isMandatorySection(e.id)) {
       auto* lock = new QLabel(row);
       lock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 20, sky().muted));
       h->addWidget(lock);
     } else {
-      auto* sw = new QCheckBox(row);
+      auto* sw = new ProductSwitch(QString(), row);
       sw->setObjectName(QStringLiteral("empCustomizeSwitch_") + e.id);
       sw->setChecked(e.on);
       const QString id = e.id;

@@ -339,6 +339,7 @@ ExpenseRecurringFormScreen::ExpenseRecurringFormScreen(ProviderContainer& contai
   bl->setContentsMargins(16, 8, 16, 16);
   bl->setSpacing(12);
   form_ = new ExpensePlainForm(this, container, biz_, bl, QStringLiteral("expenseRecurring"));
+  form_->name()->setIcon(QStringLiteral("outlined/label"));
   form_->presetSplit(PaymentSplit{{PaymentLeg{}}});
   QVBoxLayout* slot = form_->slot();
   howOften_ = new QLabel(body);

@@ -27,6 +27,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/customize_frame.h"
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
 #include "features/common/expense_screen_kit.h"
@@ -88,33 +89,15 @@ class VariationRow : public QWidget {
   std::function<void()> menu_;
 };
 
-// A row's drag handle: press on it, move, and let go over the place the row should go.
-// The drop index is the number of rows whose middle lies above the release point.
-class RowDragHandle : public QToolButton {
- public:
-  RowDragHandle(QVBoxLayout* rows, int index, std::function<void(int, int)> drop, QWidget* parent)
-      : QToolButton(parent), rows_(rows), index_(index), drop_(std::move(drop)) {
-    setObjectName(QStringLiteral("rowDrag_%1").arg(index));
-    setAutoRaise(true);
-    setCursor(Qt::SizeVerCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    QToolButton::mouseReleaseEvent(e);
-    if (!isEnabled() || !rows_ || !rows_->parentWidget()) return;
-    const int y = rows_->parentWidget()->mapFromGlobal(e->globalPosition().toPoint()).y();
-    int to = 0;
-    for (int i = 0; i < rows_->count(); ++i)
-      if (QWidget* w = rows_->itemAt(i)->widget(); w && w->geometry().center().y() < y) to = i + 1;
-    if (to != index_ && to != index_ + 1) drop_(index_, to);
-  }
-
- private:
-  QVBoxLayout* rows_;
-  int index_;
-  std::function<void(int, int)> drop_;
-};
+// A row's drag handle (the row's RowMover lifts the row from it).
+QToolButton* rowDragHandle(int index, const QColor& colour, QWidget* parent) {
+  auto* handle = new QToolButton(parent);
+  handle->setObjectName(QStringLiteral("rowDrag_%1").arg(index));
+  handle->setAutoRaise(true);
+  handle->setCursor(Qt::SizeVerCursor);
+  handle->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 20, colour, handle->devicePixelRatioF())));
+  return handle;
+}
 
 QString valuesLine(const Strings& s, const db::VariationType& type, const QList<db::VariationValue>& values) {
   QStringList texts;
@@ -367,16 +350,20 @@ void ProductVariationsManagerScreen::render() {
     const db::VariationType& type = rows[i];
     QToolButton* handle = nullptr;
     if (!hiddenOnly_) {
-      handle = new RowDragHandle(rows_, i, [this](int from, int to) { dropKind(from, to); }, nullptr);
       // While searching the order cannot change: the handle is dimmed and off.
       QColor c = t.muted;
       if (!query_.isEmpty()) c.setAlphaF(0.3f);
-      handle->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 20, c, devicePixelRatioF())));
+      handle = rowDragHandle(i, c, nullptr);
       handle->setEnabled(query_.isEmpty());
     }
     auto* row = new VariationRow(variationTypeName(s, type), valuesLine(s, type, values_.value(type.id())), type.hidden(),
                                  [this, type] { openMenu(type); }, rows_->parentWidget(), handle);
     row->setProperty("typeId", type.id());
+    if (handle) {
+      // The handle lifts the row at once, a hold anywhere on it too (neither while searching).
+      auto* mover = new RowMover(row, handle, rows_, i, [this](int from, int to) { dropKind(from, to); }, true);
+      mover->setEnabled(query_.isEmpty());
+    }
     rows_->addWidget(row);
   }
 }
@@ -633,9 +620,9 @@ void ProductVariationTypeFormScreen::render() {
     }
     cl->addWidget(action);
     if (typeId_) {
-      auto* handle = new RowDragHandle(list_, i, [this](int from, int to) { dropValue(from, to); }, card);
-      handle->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 20, t.muted, devicePixelRatioF())));
+      auto* handle = rowDragHandle(i, t.muted, card);
       cl->addWidget(handle);
+      new RowMover(card, handle, list_, i, [this](int from, int to) { dropValue(from, to); }, true);
     }
     list_->addWidget(card);
   }

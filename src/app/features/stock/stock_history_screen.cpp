@@ -1,6 +1,9 @@
 #include "features/stock/stock_history_screen.h"
 
+#include <QCoreApplication>
+#include <QEasingCurve>
 #include <QGuiApplication>
+#include <QVariantAnimation>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/db/app_db.h"
@@ -30,6 +34,8 @@
 #include "core/providers/shared_providers.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/theme/theme_tokens.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/transfer_repo.h"
@@ -68,12 +74,15 @@ QColor histTinted(QColor c, qreal a) {
 class StockTabButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
-  void setLook(const QString& icon, const QColor& colour, bool current) {
+  // weight: 1 on the tab's own page, 0 a page or more away, between while the pager moves.
+  void setLook(const QString& icon, const QColor& colour, double weight) {
     icon_ = icon;
     colour_ = colour;
-    current_ = current;
+    weight_ = std::clamp(weight, 0.0, 1.0);
     update();
   }
+  double weight() const { return weight_; }
+  void setWeight(double weight) { setLook(icon_, colour_, weight); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -83,11 +92,12 @@ class StockTabButton : public QPushButton {
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
     path.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.fillPath(path, current_ ? histTinted(colour_, 0.13) : t.card);
-    p.setPen(QPen(current_ ? colour_ : t.line, current_ ? 1.5 : 1));
+    const double w = weight_;
+    p.fillPath(path, lerpColor(t.card, histTinted(colour_, 1.0), 0.13 * w));
+    p.setPen(QPen(lerpColor(t.line, colour_, w), 1 + 0.5 * w));
     p.drawPath(path);
-    const QColor ink = current_ ? colour_ : t.muted;
-    p.setFont(walletFont(14.5, current_ ? 800 : 600));
+    const QColor ink = lerpColor(t.muted, colour_, w);
+    p.setFont(walletFont(14.5, w >= 0.5 ? 800 : 600));
     const int textW = p.fontMetrics().horizontalAdvance(text());
     const int total = 20 + 6 + textW;
     const int x = int(r.center().x()) - total / 2;
@@ -99,7 +109,43 @@ class StockTabButton : public QPushButton {
  private:
   QString icon_;
   QColor colour_;
-  bool current_ = false;
+  double weight_ = 0;
+};
+
+// The two pages side by side while the pager moves between them: a picture of each,
+// slid by the pager's fractional page (mirrored in a right-to-left layout). It lies
+// over the pages and lets every click through.
+class StockPagerSlide : public QWidget {
+ public:
+  StockPagerSlide(QWidget* pages, const QPixmap& from, int fromTab) : QWidget(pages->parentWidget()), from_(from), fromTab_(fromTab) {
+    setObjectName(QStringLiteral("sh-pager-slide"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(pages->geometry());
+    raise();
+    show();
+  }
+  void setTo(const QPixmap& to) { to_ = to; }
+  void setPage(double page) {
+    page_ = page;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const double w = width();
+    const double dir = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+    // Page i stands (i - page) widths to the right of the view.
+    const auto at = [&](int i) { return int(std::lround(dir * (i - page_) * w)); };
+    p.drawPixmap(at(fromTab_), 0, from_);
+    if (!to_.isNull()) p.drawPixmap(at(1 - fromTab_), 0, to_);
+  }
+
+ private:
+  QPixmap from_;
+  QPixmap to_;
+  int fromTab_;
+  double page_ = 0;
 };
 
 }  // namespace
@@ -507,6 +553,14 @@ StockHistoryScreen::StockHistoryScreen(ProviderContainer& container, std::option
   sl->addWidget(search_);
 
   pages_ = new QStackedWidget(column);
+  pager_ = new QVariantAnimation(this);
+  pager_->setDuration(280);
+  pager_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(pager_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { pagerMoved(v.toDouble()); });
+  connect(pager_, &QVariantAnimation::finished, this, [this] {
+    pagerMoved(tab_);
+    delete slide_.data();
+  });
   for (int i = 0; i < 2; ++i) {
     auto* page = new QWidget(pages_);
     auto* pl = new QVBoxLayout(page);
@@ -688,11 +742,36 @@ void StockHistoryScreen::scrolledTo(int tab, int remaining) {
 }
 
 void StockHistoryScreen::goTab(int tab) {
-  if (tab < 0 || tab > 1) return;
+  if (tab < 0 || tab > 1 || tab == tab_) return;
+  const double from = pagerAt_;
+  pager_->stop();
+  delete slide_.data();
+  // The pages slide over 280 ms (ease-out cubic) from where the pager stands.
+  if (isVisible() && pages_->isVisible()) {
+    auto* slide = new StockPagerSlide(pages_, pages_->grab(), tab_);
+    slide_ = slide;
+    pages_->setCurrentIndex(tab);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    slide->setTo(pages_->grab());
+    slide->setPage(from);
+  } else {
+    pages_->setCurrentIndex(tab);
+  }
   tab_ = tab;
-  pages_->setCurrentIndex(tab);
+  pager_->setStartValue(from);
+  pager_->setEndValue(double(tab));
+  AnimationSpeed::start(pager_);
   scheduleRender();
 }
+
+void StockHistoryScreen::pagerMoved(double page) {
+  pagerAt_ = page;
+  for (int i = 0; i < 2; ++i)
+    if (auto* b = static_cast<StockTabButton*>(tabs_[i])) b->setWeight(1 - std::abs(i - page));
+  if (slide_) static_cast<StockPagerSlide*>(slide_.data())->setPage(page);
+}
+
+double StockHistoryScreen::tabWeight(int tab) const { return static_cast<const StockTabButton*>(tabs_[tab])->weight(); }
 
 void StockHistoryScreen::openRow(int tab, int row) {
   if (!container_ || row < 0 || row >= models_[tab]->rowCount()) return;
@@ -786,7 +865,8 @@ void StockHistoryScreen::render() {
     tabs_[i]->setObjectName(QStringLiteral("shTab-") + (i == 0 ? histText(s, "shTabIn", "In") : histText(s, "shTabOut", "Out")));
     tabs_[i]->setText(i == 0 ? histText(s, "shTabIn", "In") : histText(s, "shTabOut", "Out"));
     static_cast<StockTabButton*>(tabs_[i])
-        ->setLook(i == 0 ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east"), c, on);
+        ->setLook(i == 0 ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east"), c,
+                  1 - std::abs(i - pagerAt_));
     lists_[i]->setObjectName(on ? QStringLiteral("sh-list") : QStringLiteral("sh-list-") + (i == 0 ? QStringLiteral("in") : QStringLiteral("out")));
     const bool empty = models_[i]->rowCount() == 0;
     empties_[i]->setVisible(empty);

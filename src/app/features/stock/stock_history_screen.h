@@ -28,6 +28,7 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVariantAnimation;
 
 namespace qirvane {
 
@@ -120,7 +121,12 @@ class StockHistoryScreen : public Screen {
   void setFilter(const StockHistoryFilter& filter);
   int limit(int tab) const { return limits_[tab]; }
   int currentTab() const { return tab_; }
+  // To a tab: the pager slides there (280 ms), the tab buttons blending as it moves.
   void goTab(int tab);
+  // Where the pager stands (a fractional page while it moves) and how strongly a tab's
+  // button shows as current there.
+  double pagerAt() const { return pagerAt_; }
+  double tabWeight(int tab) const;
   QList<StockHistoryRow> shownRows(int tab) const;
   // How many answers of a tab's read have arrived (for waiting on the next one).
   int deliveries(int tab) const { return deliveries_[tab]; }
@@ -169,6 +175,10 @@ class StockHistoryScreen : public Screen {
   std::shared_ptr<Watch<std::optional<db::Product>>> productWatch_;
   std::optional<db::Product> product_;
   int tab_ = 0;
+  void pagerMoved(double page);
+  double pagerAt_ = 0;
+  QVariantAnimation* pager_ = nullptr;
+  QPointer<QWidget> slide_;
   StockHistoryRowContext ctx_;
 
   WalletAppBar* bar_;

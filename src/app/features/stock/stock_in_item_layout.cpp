@@ -39,22 +39,17 @@ const QStringList& sectionIds() {
 QString sectionIcon(const QString& id) {
   if (id == u"variations") return QStringLiteral("outlined/palette");
   if (id == u"saleRate") return QStringLiteral("outlined/sell");
-  if (id == u"condition") return QStringLiteral("outlined/category");
+  if (id == u"condition") return QStringLiteral("outlined/auto_awesome");
   if (id == u"status") return QStringLiteral("outlined/check_circle");
-  if (id == u"stockAlert") return QStringLiteral("outlined/alarm");
+  if (id == u"stockAlert") return QStringLiteral("outlined/notifications_active");
   if (id == u"moreInfo") return QStringLiteral("outlined/label");
   return QStringLiteral("round/tune");
 }
 
-QPixmap sectionPixmap(const QString& id, const QColor& colour) {
-  QString icon = sectionIcon(id);
-  if (!IconRegistry::has(icon)) icon = QStringLiteral("round/tune");
-  return IconRegistry::pixmap(icon, 20, colour);
-}
-
 QString liText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
 
-// The customise page: the sections in order, each with its switch, dragged to reorder.
+// The customise page: the sections in order, each with its switch, dragged by its handle
+// to reorder.
 class StockInItemCustomizePage : public Screen {
  public:
   StockInItemCustomizePage(ProviderContainer& container, QString businessId, QWidget* parent = nullptr)
@@ -62,7 +57,7 @@ class StockInItemCustomizePage : public Screen {
     setObjectName(QStringLiteral("StockInItemCustomizePage"));
     paintCanvas(this);
     rows_ = stockInItemLayoutOf(container, businessId_);
-    list_ = new QListWidget(this);
+    list_ = new CustomizeList(QStringLiteral("siiSecHandle"), this);
     const CustomizeFrame frame = buildCustomizeFrame(this, list_, QStringLiteral("siiCustomize"));
     bar_ = frame.bar;
     sub_ = frame.sub;
@@ -71,9 +66,6 @@ class StockInItemCustomizePage : public Screen {
             [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
               if (!rebuilding_) reorder(start, row);
             });
-    connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-      if (!rebuilding_) setOn(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
-    });
     connect(reset_, &QPushButton::clicked, this, [this] {
       rows_ = defaultStockInItemLayout();
       write();
@@ -91,16 +83,11 @@ class StockInItemCustomizePage : public Screen {
     rebuilding_ = true;
     list_->clear();
     for (const StockInItemSection& e : rows_) {
-      auto* item = new QListWidgetItem(list_);
-      item->setText(stockInSectionName(e.id));
-      item->setData(Qt::UserRole, e.id);
-      item->setIcon(QIcon(sectionPixmap(e.id, e.on ? t.brand : t.muted)));
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable);
-      item->setCheckState(e.on ? Qt::Checked : Qt::Unchecked);
-      item->setSizeHint(QSize(0, 48));
-      QFont f = controls::fontPx(14, 600);
-      item->setFont(f);
-      item->setForeground(e.on ? t.ink : t.muted);
+      const QString id = e.id;
+      addCustomizeRow(list_, QStringLiteral("siiSec"), id, sectionIcon(id), stockInSectionName(id), e.on, false, t.brand,
+                      [this, id](bool on) {
+                        if (!rebuilding_) setOn(id, on);
+                      });
     }
     rebuilding_ = false;
   }
@@ -133,7 +120,7 @@ class StockInItemCustomizePage : public Screen {
   bool rebuilding_ = false;
   WalletAppBar* bar_;
   QLabel* sub_;
-  QListWidget* list_;
+  CustomizeList* list_;
   QPushButton* reset_;
 };
 

@@ -397,13 +397,7 @@ void InvestorDetailScreen::openMenu() {
 void InvestorDetailScreen::setTab(int tab) {
   if (tab == tab_ || tab < 0 || tab > 1) return;
   slideFromRight_ = tab > tab_;
-  // One change at a time: a running slide gives way to the new one.
-  for (TabSlide* running : scroll_->viewport()->findChildren<TabSlide*>(Qt::FindDirectChildrenOnly)) delete running;
-  if (isVisible() && body_->isVisible()) {
-    // The picture of the old body is taken where the page has laid it out.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    new TabSlide(scroll_->viewport(), body_, slideFromRight_);
-  }
+  if (isVisible()) TabSlide::begin(scroll_->viewport(), body_, slideFromRight_);
   tab_ = tab;
   scheduleRender();
 }
