@@ -16,6 +16,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
 #include "features/common/snack_bar.h"
+#include "features/common/turning_spinner.h"
 
 namespace qirvane {
 
@@ -163,8 +164,10 @@ void SigninPage::setTitle(const QString& title) {
 void SigninPage::setBusyButton(QPushButton* b, const QString& text, bool busy, bool enabled) {
   QString shown = text;
   shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a literal ampersand, not a mnemonic
-  b->setText(busy ? QStringLiteral("\u2026") : shown);
+  b->setText(busy ? QString() : shown);
   b->setEnabled(!busy && enabled);
+  const bool filled = b->property("qirvaneButton").toString() == QLatin1String("filled");
+  showButtonRing(b, busy, filled ? sky().onBrand : sky().primary);
 }
 
 void SigninPage::snack(const QString& text, bool error) {

@@ -67,7 +67,7 @@ class SigninPage : public Screen {
                Qt::Alignment align = Qt::AlignLeft);
   void setFieldError(LabeledField& f, const QString& error);
   void setTitle(const QString& title);
-  // A button's text, or a "…" while busy; disabled while busy.
+  // A button's text, or a small turning ring instead while busy; disabled while busy.
   static void setBusyButton(QPushButton* b, const QString& text, bool busy, bool enabled = true);
   // Most of what these pages report is a refusal: the error look unless `error` is false.
   void snack(const QString& text, bool error = true);
