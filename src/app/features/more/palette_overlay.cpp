@@ -39,8 +39,9 @@ bool& paletteOpenFlag() {
   return open;
 }
 
-QLabel* paletteLabel(const QString& text, qreal px, int weight, const QColor& color, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+template <typename Label = QLabel>
+Label* paletteLabel(const QString& text, qreal px, int weight, const QColor& color, QWidget* parent) {
+  auto* l = new Label(text, parent);
   l->setFont(controls::fontPx(px, weight));
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, color);
@@ -253,17 +254,9 @@ void CommandPalette::renderHits() {
     }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    const auto line = [row](const QString& text, qreal px, int weight, const QColor& color) {
-      auto* l = new PaletteLine(text, row);
-      l->setFont(controls::fontPx(px, weight));
-      QPalette lp = l->palette();
-      lp.setColor(QPalette::WindowText, color);
-      l->setPalette(lp);
-      return l;
-    };
-    auto* title = line(hit.title, 14.5, 700, sky().ink);
+    auto* title = paletteLabel<PaletteLine>(hit.title, 14.5, 700, sky().ink, row);
     title->setObjectName(QStringLiteral("paletteHitTitle"));
-    auto* sub = line(hit.subtitle, 12.5, 400, sky().muted);
+    auto* sub = paletteLabel<PaletteLine>(hit.subtitle, 12.5, 400, sky().muted, row);
     sub->setObjectName(QStringLiteral("paletteHitSubtitle"));
     texts->addWidget(title);
     texts->addWidget(sub);

@@ -13,7 +13,6 @@
 #include "core/util/async.h"
 #include "core/util/payload.h"
 #include "features/common/qr_code.h"
-#include "features/common/turning_spinner.h"
 
 namespace qirvane {
 
@@ -116,13 +115,7 @@ QString DesktopQrLoginScreen::payloadFor(const QString& nonce) {
 DesktopQrLoginScreen::DesktopQrLoginScreen(ProviderContainer& container, QWidget* parent)
     : SigninPage(container, 420, true, parent) {
   setObjectName(QStringLiteral("DesktopQrLoginScreen"));
-  spinner_ = new QWidget(body());
-  spinner_->setObjectName(QStringLiteral("qrSpinner"));
-  auto* ringRow = new QHBoxLayout(spinner_);
-  ringRow->setContentsMargins(0, 24, 0, 8);
-  auto* ring = new TurningRing(spinner_, 36);
-  ring->setObjectName(QStringLiteral("loadingRing"));
-  ringRow->addWidget(ring, 0, Qt::AlignCenter);
+  spinner_ = addLoadingRing(QStringLiteral("qrSpinner"), 24, 8);
   signingIn_ = addText(QStringLiteral("qrSigningIn"));
   qr_ = new QLabel(body());
   qr_->setObjectName(QStringLiteral("qrLoginCode"));
@@ -179,7 +172,6 @@ void DesktopQrLoginScreen::render() {
   setTitle(t[Txt::signInWithQr]);
   const QrPhase ph = state_.phase;
   spinner_->setVisible(ph == QrPhase::loading || ph == QrPhase::signingIn);
-  if (auto* ring = spinner_->findChild<TurningRing*>(QStringLiteral("loadingRing"))) ring->setColor(k.primary);
   signingIn_->setVisible(ph == QrPhase::signingIn);
   setText(signingIn_, t[Txt::signingYouIn], 16, false, false, Qt::AlignHCenter);
   qr_->setVisible(ph == QrPhase::waiting);

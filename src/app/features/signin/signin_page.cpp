@@ -129,6 +129,28 @@ QPushButton* SigninPage::addButton(const QString& objectName, const QString& loo
   return b;
 }
 
+QWidget* SigninPage::addLoadingRing(const QString& objectName, int above, int below) {
+  auto* holder = new QWidget(body_);
+  holder->setObjectName(objectName);
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, above, 0, below);
+  // Painted in the current theme's primary colour at every frame.
+  class PrimaryRing : public TurningRing {
+   public:
+    using TurningRing::TurningRing;
+
+   protected:
+    void paintEvent(QPaintEvent* e) override {
+      if (color() != sky().primary) setColor(sky().primary);
+      TurningRing::paintEvent(e);
+    }
+  };
+  auto* ring = new PrimaryRing(holder, 36);
+  ring->setObjectName(QStringLiteral("loadingRing"));
+  row->addWidget(ring, 0, Qt::AlignCenter);
+  return holder;
+}
+
 void SigninPage::setText(AutoText* t, const QString& text, int px, bool bold, bool muted, Qt::Alignment align) {
   AutoTextContent c;
   c.text = text;

@@ -62,6 +62,9 @@ class SigninPage : public Screen {
   AutoText* addText(const QString& objectName, QWidget* parent = nullptr);
   LabeledField addField(const QString& objectName, bool hidden = false, QWidget* parent = nullptr);
   QPushButton* addButton(const QString& objectName, const QString& look, QWidget* parent = nullptr);
+  // A centred turning ring in the primary colour, with room above and below: a page's
+  // loading sign.
+  QWidget* addLoadingRing(const QString& objectName, int above, int below);
   // Texts drawn with the page's font at a pixel size.
   void setText(AutoText* t, const QString& text, int px, bool bold = false, bool muted = false,
                Qt::Alignment align = Qt::AlignLeft);

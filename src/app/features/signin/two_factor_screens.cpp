@@ -22,7 +22,6 @@
 #include "core/util/async.h"
 #include "features/common/qr_code.h"
 #include "features/common/snack_bar.h"
-#include "features/common/turning_spinner.h"
 
 namespace qirvane {
 
@@ -293,13 +292,7 @@ std::function<std::optional<QString>(QWidget*)>& TwoFactorScreen::askCodeOverrid
 
 TwoFactorScreen::TwoFactorScreen(ProviderContainer& container, QWidget* parent) : SigninPage(container, 720, true, parent) {
   setObjectName(QStringLiteral("TwoFactorScreen"));
-  spinner_ = new QWidget(body());
-  spinner_->setObjectName(QStringLiteral("twoFactorLoading"));
-  auto* ringRow = new QHBoxLayout(spinner_);
-  ringRow->setContentsMargins(0, 40, 0, 40);
-  auto* ring = new TurningRing(spinner_, 36);
-  ring->setObjectName(QStringLiteral("loadingRing"));
-  ringRow->addWidget(ring, 0, Qt::AlignCenter);
+  spinner_ = addLoadingRing(QStringLiteral("twoFactorLoading"), 40, 40);
   status_ = card(body(), QStringLiteral("twoFactorStatus"));
   auto* sl = new QVBoxLayout(status_);
   sl->setContentsMargins(20, 20, 20, 20);
@@ -399,7 +392,6 @@ void TwoFactorScreen::render() {
   const Strings& t = s();
   const SkyTokens& k = sky();
   setTitle(t[Txt::twoStepTitle]);
-  if (auto* ring = spinner_->findChild<TurningRing*>(QStringLiteral("loadingRing"))) ring->setColor(k.primary);
   spinner_->setVisible(state_.loading);
   status_->setVisible(!state_.loading);
   enroll_->setVisible(!state_.loading && state_.pending.has_value());
