@@ -3,11 +3,15 @@
 // the title of a product gone for good, the right both need).
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 #include "comms/broadcast_shop.h"
 #include "core/db/queries/phase5_queries.h"
 #include "features/common/comms_kit.h"
 #include "features/comms/showcase_screens.h"
+#include "features/common/image_viewer.h"
 
 namespace qirvane {
 namespace {
@@ -80,6 +84,19 @@ TEST(ShowcasePreview, OffersRunningTodayOverTheVisibleProducts) {
   for (ShowcaseProductCard* c : s->cards()) {
     if (c->objectName().endsWith("three")) {
       EXPECT_TRUE(c->showsCount());
+      // The gallery names the product and its photos under them, and "Close" shuts it.
+      ASSERT_TRUE(c->openGallery());
+      ImageGallery* gallery = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (gallery = c->window()->findChild<ImageGallery*>()) != nullptr; }, 2000));
+      auto* caption = gallery->findChild<QLabel*>(QStringLiteral("galleryCaption"));
+      ASSERT_TRUE(caption);
+      EXPECT_EQ(caption->text(), QStringLiteral("Lamp \u00B7 3 photo(s)"));
+      auto* close = gallery->findChild<QPushButton*>(QStringLiteral("galleryClose"));
+      ASSERT_TRUE(close);
+      EXPECT_EQ(close->text(), QStringLiteral("Close"));
+      QPointer<ImageGallery> open = gallery;
+      close->click();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000));
     }
     if (c->objectName().endsWith("one")) {
       EXPECT_FALSE(c->showsCount());

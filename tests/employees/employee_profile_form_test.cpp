@@ -4,6 +4,8 @@
 // the discard question and how it looks.
 #include "wallets/wallet_fixture.h"
 
+#include <QAction>
+#include <QImage>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDialog>
@@ -222,6 +224,19 @@ TEST_F(EmployeeFormTest, AddingWithNameAndPhoneWritesTheDefaultsAndOffersALogin)
   type(form->phoneField(), "0300");
   EXPECT_EQ(form->whatsappField()->text(), "0300");
   EXPECT_TRUE(shown("empWhatsappOpen"));
+  {
+    // The WhatsApp field leads with the WhatsApp mark, in its green, as the other
+    // WhatsApp rows draw it.
+    ASSERT_FALSE(form->whatsappField()->actions().isEmpty());
+    const QImage mark = form->whatsappField()->actions().first()->icon().pixmap(18).toImage();
+    bool green = false;
+    for (int y = 0; y < mark.height() && !green; ++y)
+      for (int x = 0; x < mark.width() && !green; ++x) {
+        const QColor c = mark.pixelColor(x, y);
+        green = c.alpha() > 200 && c.green() > c.red() + 80 && c.green() > c.blue() + 40;
+      }
+    EXPECT_TRUE(green);
+  }
   EXPECT_TRUE(form->dirty());
   QTest::keyClicks(form->whatsappField(), "9");
   type(form->phoneField(), "03001112223");

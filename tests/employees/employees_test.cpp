@@ -22,6 +22,7 @@
 #include "features/employees/employee_filter.h"
 #include "features/employees/employee_kind_words.h"
 #include "features/common/employee_providers.h"
+#include "features/common/wallet_controls.h"
 #include "features/employees/employees_screen.h"
 
 namespace qirvane {
@@ -336,6 +337,16 @@ TEST_F(EmployeesScreenTest, EmptyBookAndProfilesForTeamMembers) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM employees"), 0);  // only a manager makes them
     EXPECT_TRUE(screen->message()->text().contains("No employees yet"));
     EXPECT_FALSE(screen->countLabel()->isVisibleTo(screen.get()));
+    // A badge stands over the empty book's message.
+    auto* badge = screen->findChild<QWidget*>(QStringLiteral("empMessageIcon"));
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->property("icon").toString(), "round/badge");
+    EXPECT_EQ(badge->isVisibleTo(screen.get()), screen->message()->isVisibleTo(screen.get()));
+    EXPECT_TRUE(badge->isVisibleTo(screen.get()));
+    // The floating buttons carry their icons: the attendance mark and the plus.
+    auto* attendance = screen->findChild<WalletSaveButton*>(QStringLiteral("empAttendanceButton"));
+    ASSERT_TRUE(attendance);
+    EXPECT_EQ(attendance->iconName(), "outlined/event_available");
   }
   denied_->clear();
   container->invalidate(hasPermProvider(QStringLiteral("manage_employees")));

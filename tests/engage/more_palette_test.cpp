@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "core/account/app_mode.h"
@@ -15,6 +16,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/util/clock.h"
+#include "features/common/form_aids.h"
 #include "features/more/palette_overlay.h"
 
 namespace qirvane {
@@ -131,6 +133,15 @@ TEST_F(MorePaletteTest, SixteenHitsScrollToTheSelectionAndAClickOpensTheRow) {
   EXPECT_TRUE(paletteRowShown(rows.first()));
   EXPECT_FALSE(paletteRowShown(rows.last()));  // more hits than the panel holds
 
+  // Customers show their initial, khatas their icon on a round badge.
+  for (int i = 0; i < 16; ++i) {
+    const bool customer = p->hits().value(i).route.startsWith("/customer/");
+    SCOPED_TRACE(p->hits().value(i).title.toStdString());
+    EXPECT_EQ(rows.value(i)->findChild<AvatarCircle*>(QStringLiteral("paletteHitAvatar")) != nullptr, customer);
+    EXPECT_EQ(rows.value(i)->findChild<QLabel*>(QStringLiteral("paletteHitIcon")) != nullptr, !customer);
+  }
+  EXPECT_EQ(rows.first()->findChild<AvatarCircle*>(QStringLiteral("paletteHitAvatar"))->initial(), "S");
+
   for (int i = 0; i < 15; ++i) key(p, Qt::Key_Down);
   settle();
   EXPECT_EQ(p->selected(), 15);
@@ -165,11 +176,37 @@ TEST_F(MorePaletteTest, EmptyTextOrNoBusinessFindsNothing) {
   settle();
 }
 
+// A name longer than the row is cut with an ellipsis on its one line; the palette fades
+// in and then stands whole, without the fading effect.
+TEST_F(MorePaletteTest, LongNamesAreCutAndThePaletteFadesIn) {
+  PartyFields f;
+  f.name = QStringLiteral("Akram ") + QString(QStringLiteral("Wholesale General Store ")).repeated(8).trimmed();
+  container->read(partyRepoProvider).createParty("u1", "biz", "customer", f);
+  CommandPalette* p = CommandPalette::open(&window, *container);
+  EXPECT_TRUE(p->graphicsEffect());
+  type(p, f.name.left(12));
+  clock.advance(140);
+  settle();
+  ASSERT_EQ(p->hits().size(), 1);
+  const QList<QFrame*> rows = paletteRows(p);
+  ASSERT_EQ(rows.size(), 1);
+  auto* title = rows.first()->findChild<QLabel*>(QStringLiteral("paletteHitTitle"));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), f.name);
+  EXPECT_LE(rows.first()->width(), p->findChild<QFrame*>(QStringLiteral("commandPalettePanel"))->width());
+  const QString shown = title->fontMetrics().elidedText(f.name, Qt::ElideRight, title->contentsRect().width());
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LT(title->width(), title->fontMetrics().horizontalAdvance(f.name));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return p->graphicsEffect() == nullptr; }, 3000));
+  p->close();
+}
+
 TEST_F(MorePaletteTest, Looks) {
   CommandPalette* p = CommandPalette::open(&window, *container);
   type(p, QStringLiteral("Ak"));
   clock.advance(140);
   settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p->graphicsEffect() == nullptr; }, 3000));  // faded in whole
   EXPECT_GT(QFileInfo(test::savePng(&window, "more_palette_en_light_1280")).size(), 0);
   p->close();
 }

@@ -13,6 +13,7 @@
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_plain_form.h"
 #include "features/expenses/expense_recurring_screens.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/wallet_controls.h"
 
 namespace qirvane {
@@ -178,14 +179,32 @@ TEST_F(ExpenseRecurringTest, FormChecksAndStoredChoices) {
   EXPECT_EQ(f->frequency(), "monthly");
   EXPECT_EQ(f->weekday(), QDate::currentDate().dayOfWeek());
   EXPECT_EQ(f->month(), QDate::currentDate().month());
+  // The name's framed box: its border and icon turn to the error colour while the error
+  // is shown, and back when it clears.
+  WalletTextBox* name = f->form()->name();
+  ASSERT_TRUE(name->framed());
+  EXPECT_EQ(name->icon(), "outlined/label");
+  const auto borderAt = [name] {
+    const QImage img = name->grab().toImage();
+    return img.pixelColor(1, img.height() / 2);
+  };
+  const auto reddish = [](const QColor& c) { return c.red() > c.green() + 60 && c.red() > c.blue() + 60; };
+  EXPECT_FALSE(reddish(borderAt()));
+  EXPECT_EQ(name->iconColor(), sky().muted);
   f->save();
   EXPECT_EQ(f->form()->name()->error(), "Write a name");
   EXPECT_EQ(f->form()->name()->icon(), "outlined/label");
+  f->renderNow();
+  EXPECT_TRUE(reddish(borderAt()));
+  EXPECT_EQ(name->iconColor(), sky().bad);
   EXPECT_FALSE(f->form()->amountErrorText);
   f->form()->name()->edit()->setText(" Shop rent ");
   f->save();
   // The amount's error sits on its own line, not in the name field.
   EXPECT_FALSE(f->form()->name()->error());
+  f->renderNow();
+  EXPECT_FALSE(reddish(borderAt()));
+  EXPECT_EQ(name->iconColor(), sky().muted);
   EXPECT_EQ(f->form()->amountErrorText, "Write the amount");
   EXPECT_TRUE(f->form()->amountError()->isVisibleTo(f.get()));
   f->form()->amount()->setText("25000");

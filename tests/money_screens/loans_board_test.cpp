@@ -256,12 +256,19 @@ TEST(LoansBoard, RowsComeOffTheUiThreadAndNothingIsSaidBeforeThem) {
   s->show();
   s->renderNow();
   auto* message = s->findChild<QLabel*>("loanEmpty");
+  // The empty state's handshake stands above the message and shows only with it.
+  auto* icon = s->findChild<QWidget*>("loanEmptyIcon");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->property("icon").toString(), "outlined/handshake");
   if (!s->answered()) {
     EXPECT_FALSE(message->isVisible());
+    EXPECT_FALSE(icon->isVisible());
   }
   ASSERT_TRUE(test::settleBackgroundReads());
   s->renderNow();
   EXPECT_TRUE(message->isVisible());
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_LT(icon->mapTo(s.get(), QPoint(0, icon->height())).y(), message->mapTo(s.get(), QPoint(0, 0)).y() + 1);
   EXPECT_TRUE(message->text().contains("No loans yet"));
 }
 

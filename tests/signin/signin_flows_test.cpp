@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -259,13 +260,17 @@ TEST_F(SigninFlows, ARefusedSignInSaysWhyAndLeavesTheButtonReady) {
     renderPending();
     EXPECT_TRUE(login->busy());
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(button->text(), QStringLiteral("\u2026"));
+    // A small turning ring stands in the button instead of its text.
+    EXPECT_TRUE(button->text().isEmpty());
+    ASSERT_NE(button->findChild<QWidget*>(QStringLiteral("busyRing")), nullptr);
+    EXPECT_TRUE(button->findChild<QWidget*>(QStringLiteral("busyRing"))->isVisibleTo(button));
     EXPECT_EQ(waitSnack(c.snack), c.snack);
     ASSERT_EQ(shown<LoginScreen>(), login);
     renderPending();
     EXPECT_FALSE(login->busy());
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->text(), QStringLiteral("Sign in"));
+    EXPECT_FALSE(button->findChild<QWidget*>(QStringLiteral("busyRing"))->isVisibleTo(button));
     EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/login"));
     // The snack goes, so that the next case's is its own.
     SnackBarHost::of(&window)->hideCurrent();
@@ -342,6 +347,23 @@ TEST_F(SigninFlows, LoginWarnsOfWaitingChangesAndOffersTheWayBack) {
   ASSERT_TRUE(until([&] { return shown<LoginScreen>() && !shown<LoginScreen>()->backCardLabel().isEmpty(); }));
   EXPECT_TRUE(shown<LoginScreen>()->showsBackCard());
   EXPECT_EQ(shown<LoginScreen>()->backCardLabel(), QStringLiteral("a@shop.test"));
+  shown<LoginScreen>()->renderNow();
+  // The card names the way back and the account; its text is drawn, not a button label.
+  auto* card = shown<LoginScreen>()->findChild<QPushButton*>(QStringLiteral("loginBackCard"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->accessibleName(), QStringLiteral("Go back to my account, a@shop.test"));
+  EXPECT_TRUE(card->text().isEmpty());
+  savePng(&window, QStringLiteral("signin_login_back_card_light_en_1280"));
+  // The password's eye: the open eye while hidden, the crossed-out eye while shown.
+  auto* eye = shown<LoginScreen>()->findChild<QToolButton*>(QStringLiteral("loginPasswordEye"));
+  ASSERT_NE(eye, nullptr);
+  EXPECT_EQ(eye->property("eyeIcon").toString(), QStringLiteral("visibility"));
+  eye->click();
+  shown<LoginScreen>()->renderNow();
+  EXPECT_EQ(eye->property("eyeIcon").toString(), QStringLiteral("visibility_off"));
+  EXPECT_EQ(shown<LoginScreen>()->findChild<QLineEdit*>(QStringLiteral("loginPassword"))->echoMode(), QLineEdit::Normal);
+  eye->click();
+  shown<LoginScreen>()->renderNow();
   press("loginBackCard");
   EXPECT_TRUE(until([&] { return AppRouter::instance().currentLocation() == QStringLiteral("/create-business"); }));
 }
@@ -558,6 +580,13 @@ TEST_F(SigninFlows, QrCodeExpiresAndANewOneReplacesIt) {
   EXPECT_EQ(qr->phase(), QrPhase::expired);
   EXPECT_FALSE(qr->timersRunning());
   qr->renderNow();
+  // A run-out code shows the timer-off mark; no turning ring is left behind.
+  auto* mark = qr->findChild<QLabel*>(QStringLiteral("qrIcon"));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->isVisibleTo(qr));
+  EXPECT_EQ(mark->property("icon").toString(), QStringLiteral("outlined/timer_off"));
+  EXPECT_FALSE(mark->pixmap().isNull());
+  EXPECT_FALSE(qr->findChild<QWidget*>(QStringLiteral("qrSpinner"))->isVisibleTo(qr));
   savePng(&window, QStringLiteral("signin_qr_expired_light_en_1280"));
   press("qrRetry");
   ASSERT_TRUE(until([&] { return qr->phase() == QrPhase::waiting; }));

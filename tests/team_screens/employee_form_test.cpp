@@ -57,6 +57,13 @@ TEST_F(EmployeeFormTest, NewEmployeeGetsALoginAndSeesThePasswordOnce) {
   };
   auto* f = open(std::nullopt);
   EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("formTitle"))->text(), "Add employee");
+  {
+    // The note under the permission count is the table's own line.
+    QStringList notes;
+    for (const QLabel* note : f->findChildren<QLabel*>(QStringLiteral("hubNote")))
+      if (!note->text().isEmpty()) notes << note->text();
+    EXPECT_EQ(notes, QStringList{QStringLiteral("\"Select all\" also gives all customers")});
+  }
   eachLook([&](const QString& suffix, QSize size) {
     window->resize(size);
     settle();
@@ -66,7 +73,20 @@ TEST_F(EmployeeFormTest, NewEmployeeGetsALoginAndSeesThePasswordOnce) {
   window->resize(1100, 860);
   f->setName(QStringLiteral("  Bilal "));
   f->setPhone(QStringLiteral("0300 1234567"));
+  f->renderNow();
+  const QString idleSave = f->findChild<QPushButton*>(QStringLiteral("formSave"))->text();
+  EXPECT_FALSE(idleSave.isEmpty());
   f->save();
+  {
+    // While the save runs the button holds a small turning ring instead of its text.
+    ASSERT_TRUE(until([&] { return credentialSheet() != nullptr; }));
+    f->renderNow();
+    auto* saveButton = f->findChild<QPushButton*>(QStringLiteral("formSave"));
+    EXPECT_TRUE(saveButton->text().isEmpty());
+    auto* ring = saveButton->findChild<QWidget*>(QStringLiteral("busyRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisibleTo(saveButton));
+  }
   closeCredentials();
   ASSERT_EQ(requests.size(), 1);
   EXPECT_EQ(requests[0].str("action"), "create");
@@ -78,6 +98,9 @@ TEST_F(EmployeeFormTest, NewEmployeeGetsALoginAndSeesThePasswordOnce) {
   ASSERT_TRUE(until([&] { return f->left(); }));
   EXPECT_EQ(snack(), "Done");
   EXPECT_FALSE(f->state().busy);
+  f->renderNow();
+  EXPECT_EQ(f->findChild<QPushButton*>(QStringLiteral("formSave"))->text(), idleSave);
+  EXPECT_FALSE(f->findChild<QPushButton*>(QStringLiteral("formSave"))->findChild<QWidget*>(QStringLiteral("busyRing"))->isVisibleTo(f));
 }
 
 TEST_F(EmployeeFormTest, EmptyNameAsksForItAndCallsNobody) {

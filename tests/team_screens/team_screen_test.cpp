@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/nav/nav_stack.h"
+#include "features/common/highlight_pulse.h"
 #include "features/team/team_screens.h"
 
 namespace qirvane {
@@ -43,6 +44,13 @@ TEST_F(TeamScreenTest, ListsLoginsThenStaffWithoutLogin) {
   EXPECT_EQ(texts(screen->rowAt(2)), (QStringList{"Kashif", "0311 555", "No login"}));
   EXPECT_FALSE(screen->rowAt(3)) << "linked and departed staff are not offered a login";
   EXPECT_EQ(screen->highlightedMemberId(), QString("m1"));
+  // The linked member's row sits in a playing deep-link highlight; the other member's does not.
+  const auto pulseOf = [](QWidget* row) { return row ? qobject_cast<HighlightPulse*>(row->parentWidget()) : nullptr; };
+  ASSERT_TRUE(pulseOf(screen->rowAt(0)));
+  EXPECT_TRUE(pulseOf(screen->rowAt(0))->isActive());
+  ASSERT_TRUE(pulseOf(screen->rowAt(1)));
+  EXPECT_FALSE(pulseOf(screen->rowAt(1))->isActive());
+  EXPECT_FALSE(pulseOf(screen->rowAt(2))) << "a staff record without a login is not a deep-link target";
   EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("teamEmpty"))->isVisible());
   eachLook([&](const QString& suffix, QSize size) {
     window->resize(size);

@@ -101,6 +101,26 @@ QColor centre(QWidget* w) {
   return img.pixelColor(img.width() / 2, 4 + (img.height() - 8) / 4);
 }
 
+// A button's own radius rounds its corners in place of the theme's (never past half
+// its height): a point near the corner is outside the theme's 24 and inside 16.
+TEST(Theme, AButtonsOwnRadiusRoundsItsCorners) {
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+  struct Case {
+    QVariant radius;
+    bool cornerFilled;
+  };
+  for (const Case& c : {Case{QVariant(), false}, Case{QVariant(16), true}, Case{QVariant(0), false}, Case{QVariant(80), false}}) {
+    SCOPED_TRACE(c.radius.toString().toStdString());
+    QPushButton button(QStringLiteral("Save"));
+    button.setProperty("qirvaneButton", QStringLiteral("filled"));
+    if (c.radius.isValid()) button.setProperty("qirvaneRadius", c.radius);
+    button.setFixedSize(240, 56);
+    const QImage img = button.grab().toImage();
+    EXPECT_EQ(img.pixelColor(20, 28), SkyTokens::light().brand);
+    EXPECT_EQ(img.pixelColor(6, 6) == SkyTokens::light().brand, c.cornerFilled);
+  }
+}
+
 TEST(Theme, SwitchPaintsWithTheNewTokensAndFadesTheOldPicture) {
   ThemeController& themes = ThemeController::instance();
   themes.setTheme(buildQirvaneThemeLight());

@@ -53,6 +53,14 @@ ButtonLook buttonLook(const QWidget* widget) {
   return ButtonLook::outlined;
 }
 
+// A button's corner radius: its own dynamic property "qirvaneRadius" (a number) when
+// set, else the theme's; never more than half its height.
+qreal buttonRadius(const QWidget* widget, const QirvaneTheme& t, qreal height) {
+  const QVariant own = widget ? widget->property("qirvaneRadius") : QVariant();
+  const qreal radius = own.isValid() && own.toReal() > 0 ? own.toReal() : qreal(t.metrics.buttonRadius);
+  return std::min<qreal>(radius, height / 2);
+}
+
 // The rounded input field every text-like control shares: fill, a line border, the
 // primary colour and a wider border while focused.
 void drawFieldPanel(QPainter* painter, const QRect& rect, bool focused, bool enabled, const QirvaneTheme& t) {
@@ -150,7 +158,7 @@ void QirvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     case PE_PanelButtonCommand: {
       const qirvane_theme_detail::ButtonLook look = qirvane_theme_detail::buttonLook(widget);
       const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-      const qreal radius = std::min<qreal>(t.metrics.buttonRadius, r.height() / 2);
+      const qreal radius = qirvane_theme_detail::buttonRadius(widget, t, r.height());
       painter->save();
       painter->setRenderHint(QPainter::Antialiasing);
       const bool enabled = option->state & State_Enabled;

@@ -436,6 +436,8 @@ CalcField::CalcField(AutoFormField* field, CalcFieldSpec spec, QWidget* parent)
   if (spec_.prefix) {
     spec_.prefix->setParent(box_);
     row->addWidget(spec_.prefix);
+  } else if (!spec_.leading.isNull()) {
+    field_->addAction(spec_.leading, QLineEdit::LeadingPosition);
   } else if (!spec_.icon.isEmpty()) {
     field_->addAction(QIcon(IconRegistry::pixmap(spec_.icon, 18, sky().muted, 2)), QLineEdit::LeadingPosition);
   }

@@ -180,6 +180,7 @@ QWidget* calcBottomBar(const QList<QWidget*>& children, QWidget* parent = nullpt
 struct CalcFieldSpec {
   QString hint;
   QString icon;
+  QIcon leading;  // a ready mark (such as the WhatsApp glyph) in place of `icon`
   QWidget* prefix = nullptr;
   QString label;
   QString prefixText;

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -441,6 +443,26 @@ ImageGallery::ImageGallery(QWidget* window, QStringList keys, int initialIndex, 
     view_->setSwipeEnabled(!zoomed_);
   });
   connect(view_, &ZoomImageView::swiped, this, [this](int d) { goTo(index_ + d); });
+  if (!callbacks_.caption.isEmpty()) {
+    caption_ = new QLabel(callbacks_.caption, this);
+    caption_->setObjectName(QStringLiteral("galleryCaption"));
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setWordWrap(true);
+    caption_->setFont(fontPx(15, 600));
+    QPalette cp = caption_->palette();
+    cp.setColor(QPalette::WindowText, Qt::white);
+    caption_->setPalette(cp);
+  }
+  if (!callbacks_.closeLabel.isEmpty()) {
+    closeText_ = new QPushButton(callbacks_.closeLabel, this);
+    closeText_->setObjectName(QStringLiteral("galleryClose"));
+    closeText_->setFlat(true);
+    closeText_->setCursor(Qt::PointingHandCursor);
+    closeText_->setFont(fontPx(15, 700));
+    closeText_->setStyleSheet(QStringLiteral("QPushButton{color:white;border:none;padding:6px 18px;}"
+                                             "QPushButton:hover{background:rgba(255,255,255,40);border-radius:10px;}"));
+    connect(closeText_, &QPushButton::clicked, this, &ImageViewerFrame::close);
+  }
   load(index_);
   load(index_ + 1);
   load(index_ - 1);
@@ -600,7 +622,24 @@ QCoro::Task<> ImageGallery::replace(QPointer<ImageGallery> self, int i) {
   }
 }
 
-void ImageGallery::layoutContent(const QRect& area) { view_->setGeometry(area); }
+void ImageGallery::layoutContent(const QRect& area) {
+  // The caption and the Close button stand under the photos.
+  QRect photos = area;
+  const int captionH = caption_ ? caption_->heightForWidth(std::max(1, area.width() - 48)) : 0;
+  const int closeH = closeText_ ? closeText_->sizeHint().height() : 0;
+  const int footer = (caption_ ? captionH + 8 : 0) + (closeText_ ? closeH + 8 : 0);
+  photos.setBottom(area.bottom() - footer);
+  view_->setGeometry(photos);
+  int y = photos.bottom() + 1;
+  if (caption_) {
+    caption_->setGeometry(area.left() + 24, y + 4, std::max(1, area.width() - 48), captionH);
+    y += captionH + 8;
+  }
+  if (closeText_) {
+    const int w = closeText_->sizeHint().width();
+    closeText_->setGeometry(area.left() + (area.width() - w) / 2, y + 4, w, closeH);
+  }
+}
 
 void ImageGallery::paintEvent(QPaintEvent* e) {
   ImageViewerFrame::paintEvent(e);

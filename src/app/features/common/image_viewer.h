@@ -10,6 +10,8 @@
 #include <vector>
 
 class QHBoxLayout;
+class QLabel;
+class QPushButton;
 
 namespace qirvane {
 
@@ -176,6 +178,10 @@ struct GalleryCallbacks {
   std::function<void(int)> onDelete;
   std::function<void(int)> onMakeMain;
   std::function<QCoro::Task<std::optional<QByteArray>>(int)> onReplace;
+  // A line under the photos and, when `closeLabel` is set, a button under it that
+  // closes the gallery ("galleryCaption", "galleryClose").
+  QString caption;
+  QString closeLabel;
 };
 
 class ImageGallery : public ImageViewerFrame {
@@ -216,6 +222,8 @@ class ImageGallery : public ImageViewerFrame {
   bool zoomed_ = false;
   GalleryCallbacks callbacks_;
   ZoomImageView* view_;
+  QLabel* caption_ = nullptr;
+  QPushButton* closeText_ = nullptr;
 };
 
 // Shows one photo over the window (bytes win over the key); completes when it closes.

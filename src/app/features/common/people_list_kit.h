@@ -32,8 +32,10 @@ struct PeopleListHost {
   QVBoxLayout* column = nullptr;
   ScrollTopFab* fab = nullptr;
 };
+// With `emptyIcon` (an icon name) the message stands under that icon, drawn large in the
+// muted colour; the icon shows and hides with the message.
 PeopleListHost buildPeopleListHost(QWidget* owner, QListView* list, QWidget* message, const QString& fabKey,
-                                   const QString& fabName);
+                                   const QString& fabName, const QString& emptyIcon = {});
 
 // The page: the bar, the refusal, the widgets above the list, then the list.
 void layoutPeopleList(QWidget* owner, QWidget* bar, QWidget* denied, const QList<QWidget*>& top, QWidget* listHost);

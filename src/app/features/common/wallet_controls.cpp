@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QAction>
+#include <algorithm>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "features/common/control_support.h"
+#include "features/common/turning_spinner.h"
 
 namespace qirvane {
 
@@ -212,11 +214,27 @@ void WalletSaveButton::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(busy_ ? withAlpha(fill_.isValid() ? fill_ : sky().brand, 0.6) : (fill_.isValid() ? fill_ : sky().brand));
   p.drawRoundedRect(QRectF(rect()), st.radius, st.radius);
-  const QString label = label_ ? *label_
-                                : (busy_ ? QStringLiteral("\u2026 ") : QStringLiteral("\u2713 ")) + currentStrings()[Txt::save];
   const QFont f = fontPx(st.saveSize, 700);
-  const qreal w = textWidth(label, f) + 4;
-  drawText(&p, QRectF((width() - w) / 2, 0, w, height()), label, f, ink);
+  if (icon_.isEmpty()) {
+    const QString label = label_ ? *label_
+                                  : (busy_ ? QStringLiteral("\u2026 ") : QStringLiteral("\u2713 ")) + currentStrings()[Txt::save];
+    const qreal w = textWidth(label, f) + 4;
+    drawText(&p, QRectF((width() - w) / 2, 0, w, height()), label, f, ink);
+    return;
+  }
+  // The icon (or the ring while busy) and the label, centred together.
+  const QString label = label_ ? *label_ : currentStrings()[Txt::save];
+  const qreal mark = 20, gap = 8, w = textWidth(label, f) + 4;
+  const qreal left = std::max<qreal>(8, (width() - mark - gap - w) / 2);
+  const QRectF markBox(left, (height() - mark) / 2, mark, mark);
+  if (busy_) paintTurningArc(p, this, markBox.adjusted(2, 2, -2, -2), 2.2, ink);
+  else IconRegistry::paint(&p, markBox, icon_, mark, ink);
+  drawText(&p, QRectF(markBox.right() + gap, 0, std::min(w, width() - markBox.right() - gap), height()), label, f, ink);
+}
+
+void WalletSaveButton::setIconName(const QString& icon) {
+  icon_ = icon;
+  update();
 }
 
 // ---- Dashed add button -----------------------------------------------------------------
@@ -276,21 +294,38 @@ void WalletTextBox::setIcon(const QString& icon) {
     iconAction_ = nullptr;
   }
   if (icon.isEmpty()) return;
-  iconAction_ = edit_->addAction(QIcon(IconRegistry::pixmap(icon, 20, sky().muted, devicePixelRatioF())), QLineEdit::LeadingPosition);
+  iconAction_ = edit_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  tintIcon();
+}
+
+QColor WalletTextBox::iconColor() const { return error_ ? sky().bad : sky().muted; }
+
+void WalletTextBox::tintIcon() {
+  if (iconAction_) iconAction_->setIcon(QIcon(IconRegistry::pixmap(icon_, 20, iconColor(), devicePixelRatioF())));
 }
 
 void WalletTextBox::setError(std::optional<QString> error) {
   error_ = std::move(error);
+  tintIcon();
   update();
 }
 
-QSize WalletTextBox::sizeHint() const { return {320, 64}; }
-
-void WalletTextBox::resizeEvent(QResizeEvent*) {
-  const auto& st = walletControlsStyle();
-  Q_UNUSED(st);
-  edit_->setGeometry(0, 22, width(), height() - 22);
+void WalletTextBox::setFramed(bool framed) {
+  if (framed_ == framed) return;
+  framed_ = framed;
+  edit_->setFrame(!framed);
+  placeEdit();
+  update();
 }
+
+QSize WalletTextBox::sizeHint() const { return {320, framed_ ? 68 : 64}; }
+
+void WalletTextBox::placeEdit() {
+  if (framed_) edit_->setGeometry(6, 26, std::max(0, width() - 12), std::max(0, height() - 30));
+  else edit_->setGeometry(0, 22, width(), height() - 22);
+}
+
+void WalletTextBox::resizeEvent(QResizeEvent*) { placeEdit(); }
 
 void WalletTextBox::mousePressEvent(QMouseEvent*) { edit_->setFocus(Qt::MouseFocusReason); }
 
@@ -298,7 +333,18 @@ void WalletTextBox::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  drawText(&p, QRectF(4, 2, width() - 8, 18), error_ ? *error_ : caption_, fontPx(12, 600), error_ ? t.bad : t.muted);
+  const QString line = error_ ? *error_ : caption_;
+  const QColor lineColor = error_ ? t.bad : t.muted;
+  if (!framed_) {
+    drawText(&p, QRectF(4, 2, width() - 8, 18), line, fontPx(12, 600), lineColor);
+    return;
+  }
+  const qreal stroke = error_ ? 1.8 : 1.0;
+  const qreal in = stroke / 2;
+  p.setPen(QPen(error_ ? t.bad : t.line, stroke));
+  p.setBrush(t.card);
+  p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), 14, 14);
+  drawText(&p, QRectF(16, 8, width() - 32, 18), line, fontPx(12, 600), lineColor);
 }
 
 // ---- Date picker -----------------------------------------------------------------------

@@ -100,6 +100,10 @@ class WalletSaveButton : public QPushButton {
   bool busy() const { return busy_; }
   // Another label in place of the check mark and "Save".
   void setLabel(std::optional<QString> label);
+  // An icon (a name of the icon set) drawn before the label in the label's colour;
+  // empty: none. While busy a small turning ring stands in its place.
+  void setIconName(const QString& icon);
+  QString iconName() const { return icon_; }
   QSize sizeHint() const override;
 
  protected:
@@ -109,6 +113,7 @@ class WalletSaveButton : public QPushButton {
   QColor fill_;
   bool busy_ = false;
   std::optional<QString> label_;
+  QString icon_;
 };
 
 // A button drawn inside a dashed rounded outline (radius 14, stroke 1.4, dashes 6 long
@@ -138,8 +143,15 @@ class WalletTextBox : public QWidget {
   // The field's icon at its start, in the muted colour (none when empty).
   void setIcon(const QString& icon);
   const QString& icon() const { return icon_; }
+  // While an error is set the caption line shows it, and the icon (and a framed box's
+  // border, a little thicker) take the error colour.
   void setError(std::optional<QString> error);
   std::optional<QString> error() const { return error_; }
+  // A rounded, bordered box around the caption and a borderless input.
+  void setFramed(bool framed);
+  bool framed() const { return framed_; }
+  // The colour the icon is drawn in now.
+  QColor iconColor() const;
   QSize sizeHint() const override;
 
  protected:
@@ -148,11 +160,14 @@ class WalletTextBox : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  void placeEdit();
+  void tintIcon();
   QLineEdit* edit_;
   QString caption_;
   QString icon_;
   QAction* iconAction_ = nullptr;
   std::optional<QString> error_;
+  bool framed_ = false;
 };
 
 // A small calendar drawn in one colour.

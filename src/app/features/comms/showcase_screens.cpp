@@ -65,7 +65,11 @@ ShowcaseProductCard::ShowcaseProductCard(ProviderContainer& container, db::Produ
 
 bool ShowcaseProductCard::openGallery() {
   if (keys_.isEmpty()) return false;
-  spawn(showImageGallery(this, keys_, 0), this, QStringLiteral("showcase photos"));
+  // Under the photos: the name, " · " and how many photos, then "Close".
+  GalleryCallbacks look;
+  look.caption = product_.name() + QStringLiteral(" \u00B7 ") + QString::number(keys_.size()) + QStringLiteral(" photo(s)");
+  look.closeLabel = QStringLiteral("Close");
+  spawn(showImageGallery(this, keys_, 0, std::move(look)), this, QStringLiteral("showcase photos"));
   return true;
 }
 

@@ -359,7 +359,11 @@ QWidget* EmployeeProfileFormScreen::section(const QString& id, QWidget* body) {
   if (id == u"whatsapp") {
     CalcFieldSpec spec;
     spec.hint = s[Txt::whatsappNumber];
-    spec.icon = QStringLiteral("outlined/chat_bubble");
+    {
+      // The field leads with the same WhatsApp mark the other WhatsApp rows draw.
+      WhatsAppIcon mark(18);
+      spec.leading = QIcon(mark.grab());
+    }
     QPointer<EmployeeProfileFormScreen> self(this);
     QWidget* open = calcMiniBtn(s[Txt::pOpen], QStringLiteral("round/open_in_new"), [self] {
       if (self) spawn(openWhatsApp(self->whatsapp_->text().trimmed()), self, QStringLiteral("employee whatsapp"));

@@ -263,7 +263,7 @@ EmployeesScreen::EmployeesScreen(ProviderContainer& container, QWidget* parent)
 
   // The buttons float over the bottom of the list.
   const PeopleListHost host =
-      buildPeopleListHost(this, list_, message_, QStringLiteral("emp-top"), QStringLiteral("empScrollTop"));
+      buildPeopleListHost(this, list_, message_, QStringLiteral("emp-top"), QStringLiteral("empScrollTop"), QStringLiteral("round/badge"));
   bottom_ = host.bottom;
   bottom_->setObjectName(QStringLiteral("empFabs"));
   fab_ = host.fab;
@@ -560,14 +560,16 @@ void EmployeesScreen::render() {
   const int labelMax = canAdd ? std::clamp((width() - 38) / 2 - 70, 52, 220) : 220;
   // The label's own font is the save button's; each button is as wide as its label.
   const QFontMetrics fm(walletFont(walletControlsStyle().saveSize, 700));
-  const auto labelled = [&](WalletSaveButton* b, const QString& text) {
+  // Each label follows its icon (20 px and a gap of 8).
+  const auto labelled = [&](WalletSaveButton* b, const QString& icon, const QString& text) {
     const QString shown = fm.elidedText(text, Qt::ElideRight, labelMax);
     b->setLabel(shown);
-    b->setMinimumWidth(fm.horizontalAdvance(shown) + 44);
+    b->setIconName(icon);
+    b->setMinimumWidth(fm.horizontalAdvance(shown) + 44 + 28);
     b->setFill(t.primary);
   };
-  labelled(attendance_, keyedText(s, "empAttendance", "Attendance"));
-  labelled(add_, QStringLiteral("+ ") + keyedText(s, "empAdd", "Add employee"));
+  labelled(attendance_, QStringLiteral("outlined/event_available"), keyedText(s, "empAttendance", "Attendance"));
+  labelled(add_, QStringLiteral("round/add"), keyedText(s, "empAdd", "Add employee"));
   list_->viewport()->update();
 }
 

@@ -339,6 +339,8 @@ ExpenseRecurringFormScreen::ExpenseRecurringFormScreen(ProviderContainer& contai
   bl->setContentsMargins(16, 8, 16, 16);
   bl->setSpacing(12);
   form_ = new ExpensePlainForm(this, container, biz_, bl, QStringLiteral("expenseRecurring"));
+  // The name sits in its framed box behind its icon.
+  form_->name()->setFramed(true);
   form_->name()->setIcon(QStringLiteral("outlined/label"));
   form_->presetSplit(PaymentSplit{{PaymentLeg{}}});
   QVBoxLayout* slot = form_->slot();

@@ -344,6 +344,8 @@ ExpenseTemplateFormScreen::ExpenseTemplateFormScreen(ProviderContainer& containe
   bl->setContentsMargins(16, 8, 16, 16);
   bl->setSpacing(12);
   form_ = new ExpensePlainForm(this, container, biz_, bl, QStringLiteral("expenseTemplate"));
+  // The name sits in its framed box behind its icon.
+  form_->name()->setFramed(true);
   form_->name()->setIcon(QStringLiteral("outlined/bookmark_border"));
   bl->addStretch(1);
   scroll_->setWidget(centredBody(scroll_, body));

@@ -267,7 +267,8 @@ LoansScreen::LoansScreen(ProviderContainer& container, LoanWho who, QWidget* par
   });
 
   const PeopleListHost host =
-      buildPeopleListHost(this, list_, message_, QStringLiteral("loan-top"), QStringLiteral("loanScrollTop"));
+      buildPeopleListHost(this, list_, message_, QStringLiteral("loan-top"), QStringLiteral("loanScrollTop"),
+                          QStringLiteral("outlined/handshake"));
   bottom_ = host.bottom;
   add_ = new WalletSaveButton(bottom_);
   add_->setObjectName(QStringLiteral("loanAddBtn"));
@@ -447,10 +448,11 @@ void LoansScreen::render() {
   }
   const bool canAdd = perm(canManageLoansProvider);
   add_->setVisible(canAdd);
-  add_->setLabel(QStringLiteral("+ ") + loanText(s, "loanAdd", "Add person"));
+  add_->setLabel(loanText(s, "loanAdd", "Add person"));
+  add_->setIconName(QStringLiteral("round/add"));
   add_->setFill(t.primary);
   const QFontMetrics fm(walletFont(walletControlsStyle().saveSize, 700));
-  add_->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("+ ") + loanText(s, "loanAdd", "Add person")) + 44);
+  add_->setMinimumWidth(fm.horizontalAdvance(loanText(s, "loanAdd", "Add person")) + 44 + 28);  // with its icon
   list_->viewport()->update();
 }
 

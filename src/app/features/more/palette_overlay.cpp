@@ -1,7 +1,9 @@
 #include "features/more/palette_overlay.h"
 
 #include <QEvent>
+#include <QEasingCurve>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <functional>
 
@@ -24,6 +27,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
+#include "features/common/form_aids.h"
 #include "features/more/more_widgets.h"
 
 namespace qirvane {
@@ -35,14 +39,34 @@ bool& paletteOpenFlag() {
   return open;
 }
 
-QLabel* paletteLabel(const QString& text, qreal px, int weight, const QColor& color, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+template <typename Label = QLabel>
+Label* paletteLabel(const QString& text, qreal px, int weight, const QColor& color, QWidget* parent) {
+  auto* l = new Label(text, parent);
   l->setFont(controls::fontPx(px, weight));
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, color);
   l->setPalette(p);
   return l;
 }
+
+// A one-line text cut with an ellipsis at the width it is given.
+class PaletteLine : public QLabel {
+ public:
+  PaletteLine(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setObjectName(QStringLiteral("paletteLine"));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+  }
+  QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contentsRect().width())); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    p.drawText(contentsRect(), int(Qt::AlignLeft | Qt::AlignVCenter), shownText());
+  }
+};
 
 // One hit of the list: a press and release inside it opens the hit.
 class PaletteHitRow : public QFrame {
@@ -116,9 +140,21 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
   connect(field_, &QLineEdit::returnPressed, this, [this] { activate(); });
   renderHits();
   place();
+  // It fades in over 140 ms, easing out; the effect goes once it is whole.
+  auto* fade = new QGraphicsOpacityEffect(this);
+  fade->setOpacity(0.0);
+  setGraphicsEffect(fade);
+  auto* fadeIn = new QVariantAnimation(this);
+  fadeIn->setDuration(kFadeMs);
+  fadeIn->setEasingCurve(QEasingCurve::OutCubic);
+  fadeIn->setStartValue(0.0);
+  fadeIn->setEndValue(1.0);
+  connect(fadeIn, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& v) { fade->setOpacity(v.toReal()); });
+  connect(fadeIn, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
   show();
   raise();
   field_->setFocus();
+  fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 CommandPalette::~CommandPalette() {
@@ -202,13 +238,26 @@ void CommandPalette::renderHits() {
         listBody_);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 10, 6);
-    auto* icon = new QLabel(row);
-    icon->setPixmap(IconRegistry::pixmap(hit.icon, 22, sky().brand, devicePixelRatioF()));
-    h->addWidget(icon);
+    // The person's photo or initial when the hit has one, else its icon in a round badge.
+    if (hit.photoUrl || hit.avatarName) {
+      auto* avatar = new AvatarCircle(hit.avatarName.value_or(hit.title), 18, hit.photoUrl, row);
+      avatar->setObjectName(QStringLiteral("paletteHitAvatar"));
+      h->addWidget(avatar);
+    } else {
+      auto* icon = new QLabel(row);
+      icon->setObjectName(QStringLiteral("paletteHitIcon"));
+      icon->setFixedSize(36, 36);
+      icon->setAlignment(Qt::AlignCenter);
+      icon->setPixmap(IconRegistry::pixmap(hit.icon, 20, sky().brand, devicePixelRatioF()));
+      icon->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:18px;}").arg(sky().selected.name()));
+      h->addWidget(icon);
+    }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = paletteLabel(hit.title, 14.5, 700, sky().ink, row);
-    auto* sub = paletteLabel(hit.subtitle, 12.5, 400, sky().muted, row);
+    auto* title = paletteLabel<PaletteLine>(hit.title, 14.5, 700, sky().ink, row);
+    title->setObjectName(QStringLiteral("paletteHitTitle"));
+    auto* sub = paletteLabel<PaletteLine>(hit.subtitle, 12.5, 400, sky().muted, row);
+    sub->setObjectName(QStringLiteral("paletteHitSubtitle"));
     texts->addWidget(title);
     texts->addWidget(sub);
     h->addLayout(texts, 1);

@@ -32,6 +32,7 @@ class CommandPalette : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kDebounceMs = 140;
+  static constexpr int kFadeMs = 140;  // the fade-in when it opens
   ~CommandPalette() override;
 
   // Opens the palette over the window of `from`; none when one is already open.

@@ -497,6 +497,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   save_->setObjectName(QStringLiteral("khSave"));
   save_->setFixedHeight(56);
   save_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  save_->setProperty("qirvaneRadius", 16);
   save_->setIconSize(QSize(20, 20));
   {
     // While a save runs a small turning ring stands where the check icon was.

@@ -35,6 +35,7 @@
 #include "core/util/async.h"
 #include "features/common/referral_promo.h"
 #include "features/common/access_gate.h"
+#include "features/common/logo_tile.h"
 
 namespace qirvane {
 
@@ -65,14 +66,10 @@ class BrandPanel : public QWidget {
     int x = (width() - w) / 2, y = qMax(40, height() / 2 - 260);
     QFont f = font();
     // Logo and name.
-    p.setBrush(Qt::white);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRect(x, y, 42, 42), 10, 10);
+    p.drawPixmap(QRect(x, y, 42, 42), logoTile(42, devicePixelRatioF()));
     f.setPixelSize(22);
     f.setWeight(QFont::Bold);
     p.setFont(f);
-    p.setPen(kBrand);
-    p.drawText(QRect(x, y, 42, 42), Qt::AlignCenter, QStringLiteral("Q"));
     p.setPen(Qt::white);
     p.drawText(QRect(x + 54, y, w - 54, 42), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Qirvane"));
     y += 70;
@@ -84,14 +81,16 @@ class BrandPanel : public QWidget {
     f.setPixelSize(15);
     f.setWeight(QFont::Normal);
     p.setFont(f);
-    for (const QString& line : features_) {
-      p.setBrush(QColor(255, 255, 255, 60));
+    // Each feature line behind its icon: the book, the sync arrows, the table.
+    static const char* const icons[] = {"outlined/menu_book", "round/sync", "outlined/table_chart"};
+    for (int i = 0; i < features_.size(); ++i) {
+      p.setBrush(QColor(255, 255, 255, 46));
       p.setPen(Qt::NoPen);
-      p.drawEllipse(QRect(x, y + 2, 20, 20));
+      p.drawRoundedRect(QRect(x, y - 2, 28, 28), 8, 8);
+      if (i < 3) IconRegistry::paint(&p, QRectF(x, y - 2, 28, 28), QString::fromLatin1(icons[i]), 18, Qt::white);
       p.setPen(Qt::white);
-      p.drawText(QRect(x, y + 2, 20, 20), Qt::AlignCenter, QStringLiteral("\u2713"));
-      p.drawText(QRect(x + 32, y, w - 32, 24), Qt::AlignVCenter | Qt::AlignLeft, line);
-      y += 34;
+      p.drawText(QRect(x + 40, y, w - 40, 24), Qt::AlignVCenter | Qt::AlignLeft, features_[i]);
+      y += 38;
     }
     y += 20;
     // Dashboard preview: three stat cards over a ten-bar chart.
@@ -113,6 +112,86 @@ class BrandPanel : public QWidget {
  private:
   QString headline_;
   QStringList features_;
+};
+
+// The way back to the signed-in account: a gradient card with a 40 px circle holding the
+// label's first letter (or a person icon without a label), the caption and the label on
+// one line each, and a chevron.
+class BackCard : public QPushButton {
+ public:
+  explicit BackCard(QWidget* parent) : QPushButton(parent) {
+    setObjectName(QStringLiteral("loginBackCard"));
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(64);
+    setFlat(true);
+  }
+  void setTexts(QString caption, QString label) {
+    caption_ = std::move(caption);
+    label_ = std::move(label);
+    setAccessibleName(label_.isEmpty() ? caption_ : caption_ + QStringLiteral(", ") + label_);
+    update();
+  }
+  // What the circle shows: the first letter, or empty for the person icon.
+  QString initial() const { return label_.trimmed().left(1).toUpper(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& k = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient g(box.topLeft(), box.bottomRight());
+    g.setColorAt(0, lerpColor(k.card, k.primary, underMouse() ? 0.16 : 0.10));
+    g.setColorAt(1, lerpColor(k.card, k.primary, underMouse() ? 0.28 : 0.22));
+    p.setPen(QPen(lerpColor(k.line, k.primary, 0.35), 1));
+    p.setBrush(g);
+    p.drawRoundedRect(box, 14, 14);
+    const QRect circle(14, (height() - 40) / 2, 40, 40);
+    p.setPen(Qt::NoPen);
+    p.setBrush(k.primary);
+    p.drawEllipse(circle);
+    const QString letter = initial();
+    QFont f = font();
+    if (letter.isEmpty()) {
+      p.drawPixmap(circle.adjusted(8, 8, -8, -8), IconRegistry::pixmap(QStringLiteral("outlined/person_outline"), 24, k.onBrand, devicePixelRatioF()));
+    } else {
+      f.setPixelSize(18);
+      f.setWeight(QFont::Bold);
+      p.setFont(f);
+      p.setPen(k.onBrand);
+      p.drawText(circle, Qt::AlignCenter, letter);
+    }
+    const int textX = circle.right() + 14, chevronW = 28;
+    const int textW = std::max(0, width() - textX - chevronW - 10);
+    f.setPixelSize(15);
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    p.setPen(k.ink);
+    const int lineH = QFontMetrics(f).height();
+    const int top = label_.isEmpty() ? (height() - lineH) / 2 : height() / 2 - lineH;
+    p.drawText(QRect(textX, top, textW, lineH), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(f).elidedText(caption_, Qt::ElideRight, textW));
+    if (!label_.isEmpty()) {
+      QFont small = font();
+      small.setPixelSize(13);
+      p.setFont(small);
+      p.setPen(k.muted);
+      p.drawText(QRect(textX, height() / 2 + 1, textW, QFontMetrics(small).height()), Qt::AlignLeft | Qt::AlignVCenter,
+                 QFontMetrics(small).elidedText(label_, Qt::ElideRight, textW));
+    }
+    p.drawPixmap(QRect(width() - chevronW - 6, (height() - 24) / 2, 24, 24),
+                 IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 24, k.muted, devicePixelRatioF()));
+  }
+  void enterEvent(QEnterEvent* e) override {
+    QPushButton::enterEvent(e);
+    update();
+  }
+  void leaveEvent(QEvent* e) override {
+    QPushButton::leaveEvent(e);
+    update();
+  }
+
+ private:
+  QString caption_, label_;
 };
 
 }  // namespace
@@ -205,15 +284,14 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : Signin
   auto* bl = new QHBoxLayout(banner_);
   auto* cloud = new QLabel(banner_);
   cloud->setObjectName(QStringLiteral("loginPendingIcon"));
-  cloud->setPixmap(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 22, sky().warn));
+  cloud->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/cloud_upload"), 22, sky().warn, devicePixelRatioF()));
   bannerText_ = new QLabel(banner_);
   bannerText_->setObjectName(QStringLiteral("loginPendingText"));
   bannerText_->setWordWrap(true);
   bl->addWidget(cloud, 0, Qt::AlignTop);
   bl->addWidget(bannerText_, 1);
 
-  backCard_ = addButton(QStringLiteral("loginBackCard"), QStringLiteral("outlined"));
-  backCard_->setMinimumHeight(60);
+  backCard_ = new BackCard(body());
   connect(backCard_, &QPushButton::clicked, this, [] { AppRouter::instance().back(); });
 
   auto* langRow = new QHBoxLayout;
@@ -364,12 +442,7 @@ void LoginScreen::render() {
   }
   backCard_->setVisible(state_.backCard);
   if (state_.backCard) {
-    const QString label = state_.backCardLabel.trimmed();
-    backCard_->setIcon(label.isEmpty() ? QIcon(IconRegistry::pixmap(QStringLiteral("filled/person"), 24, k.primary)) : QIcon());
-    QString text = (label.isEmpty() ? QString() : QStringLiteral("(") + label.left(1).toUpper() + QStringLiteral(")   ")) +
-                   t[Txt::goBackToMyAccount];
-    if (!label.isEmpty()) text += QStringLiteral("  \u00B7  ") + fontMetrics().elidedText(label, Qt::ElideRight, 180);
-    backCard_->setText(text + QStringLiteral("   \u203A"));
+    static_cast<BackCard*>(backCard_)->setTexts(t[Txt::goBackToMyAccount], state_.backCardLabel.trimmed());
   }
   const AppLanguage current = container_ ? container_->read(languageProvider).value() : AppLanguage::en;
   for (int i = 0; i < languages_.size(); ++i) languages_[i]->setChecked(int(current) == i);
@@ -386,18 +459,23 @@ void LoginScreen::render() {
   setText(password_.label, t[Txt::password], 13, false, true);
   password_.edit->setEchoMode(state_.passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
   // The open eye while hidden, the crossed-out eye while shown.
-  eye_->setText(state_.passwordHidden ? QStringLiteral("\u25C9") : QStringLiteral("\u2298"));
+  eye_->setIcon(QIcon(IconRegistry::pixmap(state_.passwordHidden ? QStringLiteral("outlined/visibility") : QStringLiteral("outlined/visibility_off"),
+                                           20, k.muted, devicePixelRatioF())));
+  eye_->setIconSize(QSize(20, 20));
+  eye_->setProperty("eyeIcon", state_.passwordHidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
   forgot_->setText(t[Txt::forgotPassword]);
   const bool anyBusy = state_.busy || state_.socialBusy;
-  signIn_->setText(state_.busy ? QStringLiteral("\u2026") : t[Txt::signIn]);
-  signIn_->setEnabled(!anyBusy);
+  setBusyButton(signIn_, t[Txt::signIn], state_.busy, !state_.socialBusy);
   qr_->setText(t[Txt::signInWithQr]);
+  qr_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code"), 20, k.primary, devicePixelRatioF())));
   qr_->setEnabled(!anyBusy);
   setText(orLine_, QStringLiteral("\u2014  ") + t[Txt::orContinueWith] + QStringLiteral("  \u2014"), 13, false, true, Qt::AlignHCenter);
-  google_->setText(QStringLiteral("G   ") + t[Txt::continueWithGoogle]);
+  google_->setText(t[Txt::continueWithGoogle]);
+  google_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/google_mark"), 20, k.primary, devicePixelRatioF())));
   google_->setEnabled(!anyBusy);
   apple_->setVisible(state_.showApple);
-  apple_->setText(QStringLiteral("\uF8FF  ") + t[Txt::continueWithApple]);
+  apple_->setText(t[Txt::continueWithApple]);
+  apple_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/apple_mark"), 20, k.ink, devicePixelRatioF())));
   apple_->setEnabled(!anyBusy);
   signup_->setText(t[Txt::newHereCreate]);
   if (auto* legal = body()->findChild<QLabel*>(QStringLiteral("loginLegal"))) {

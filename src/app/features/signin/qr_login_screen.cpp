@@ -1,5 +1,6 @@
 #include "features/signin/qr_login_screen.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -7,6 +8,7 @@
 #include "core/backend/backend_client.h"
 #include "core/providers/shared_providers.h"
 #include "core/text/auto_text.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/payload.h"
@@ -113,13 +115,16 @@ QString DesktopQrLoginScreen::payloadFor(const QString& nonce) {
 DesktopQrLoginScreen::DesktopQrLoginScreen(ProviderContainer& container, QWidget* parent)
     : SigninPage(container, 420, true, parent) {
   setObjectName(QStringLiteral("DesktopQrLoginScreen"));
-  spinner_ = addText(QStringLiteral("qrSpinner"));
+  spinner_ = addLoadingRing(QStringLiteral("qrSpinner"), 24, 8);
+  signingIn_ = addText(QStringLiteral("qrSigningIn"));
   qr_ = new QLabel(body());
   qr_->setObjectName(QStringLiteral("qrLoginCode"));
   qr_->setFixedSize(236, 236);
   qr_->setAlignment(Qt::AlignCenter);
   qr_->setStyleSheet(QStringLiteral("background: white; border-radius: 12px;"));
-  icon_ = addText(QStringLiteral("qrIcon"));
+  icon_ = new QLabel(body());
+  icon_->setObjectName(QStringLiteral("qrIcon"));
+  icon_->setAlignment(Qt::AlignCenter);
   headline_ = addText(QStringLiteral("qrHeadline"));
   steps_ = addText(QStringLiteral("qrSteps"));
   expires_ = addText(QStringLiteral("qrExpires"));
@@ -129,6 +134,7 @@ DesktopQrLoginScreen::DesktopQrLoginScreen(ProviderContainer& container, QWidget
   connect(back_, &QPushButton::clicked, this, [] { SigninPage::go(QStringLiteral("/login")); });
   column()->addSpacing(24);
   column()->addWidget(spinner_);
+  column()->addWidget(signingIn_);
   column()->addWidget(qr_, 0, Qt::AlignHCenter);
   column()->addWidget(icon_);
   column()->addWidget(headline_);
@@ -166,20 +172,16 @@ void DesktopQrLoginScreen::render() {
   setTitle(t[Txt::signInWithQr]);
   const QrPhase ph = state_.phase;
   spinner_->setVisible(ph == QrPhase::loading || ph == QrPhase::signingIn);
-  setText(spinner_, ph == QrPhase::signingIn ? t[Txt::signingYouIn] : QStringLiteral("\u2026"), ph == QrPhase::signingIn ? 16 : 28,
-          ph != QrPhase::signingIn, ph == QrPhase::loading, Qt::AlignHCenter);
+  signingIn_->setVisible(ph == QrPhase::signingIn);
+  setText(signingIn_, t[Txt::signingYouIn], 16, false, false, Qt::AlignHCenter);
   qr_->setVisible(ph == QrPhase::waiting);
   if (ph == QrPhase::waiting && state_.nonce) qr_->setPixmap(QPixmap::fromImage(qrImage(payloadFor(*state_.nonce), 220, Qt::black)));
   icon_->setVisible(ph == QrPhase::expired || ph == QrPhase::error);
   if (ph == QrPhase::expired || ph == QrPhase::error) {
-    AutoTextContent c;
-    c.text = ph == QrPhase::expired ? QStringLiteral("\u23F2") : QStringLiteral("\u26A0");
-    QFont f = font();
-    f.setPixelSize(44);
-    c.style.font = f;
-    c.style.color = ph == QrPhase::expired ? k.muted : k.bad;
-    c.align = Qt::AlignHCenter;
-    icon_->setContent(c);
+    // A timer-off mark for a code that ran out, an error mark when none could be made.
+    const QString mark = ph == QrPhase::expired ? QStringLiteral("outlined/timer_off") : QStringLiteral("outlined/error");
+    icon_->setPixmap(IconRegistry::pixmap(mark, 52, ph == QrPhase::expired ? k.muted : k.bad, devicePixelRatioF()));
+    icon_->setProperty("icon", mark);
   }
   headline_->setVisible(ph == QrPhase::waiting || ph == QrPhase::expired || ph == QrPhase::error);
   if (ph == QrPhase::waiting) setText(headline_, t[Txt::scanWithQirvaneApp], 16, true, false, Qt::AlignHCenter);

@@ -44,9 +44,10 @@ class DesktopQrLoginScreen : public SigninPage {
   RepeatTimer poll_;
   RepeatTimer countdown_;
   int generation_ = 0;  // a start made later than a reply's request wins
-  AutoText* spinner_;
+  QWidget* spinner_;  // the turning ring while loading or signing in
+  AutoText* signingIn_;
   QLabel* qr_;
-  AutoText* icon_;
+  QLabel* icon_;
   AutoText* headline_;
   AutoText* steps_;
   AutoText* expires_;

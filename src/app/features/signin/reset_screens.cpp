@@ -354,7 +354,7 @@ void SignupScreen::render() {
   AccessGateScaffold::Content c;
   c.title = t[Txt::createAccountOnPhone];
   c.body = t[Txt::newAccountsMobileOnly];
-  c.features = {{QStringLiteral("filled/person"), t[Txt::signUpInMinute]}, {QStringLiteral("outlined/swap_horiz"), t[Txt::thenSignInHere]}};
+  c.features = {{QStringLiteral("outlined/phone_android"), t[Txt::signUpInMinute]}, {QStringLiteral("round/sync"), t[Txt::thenSignInHere]}};
   c.qrCaption = t[Txt::scanToGetMobileApp];
   c.openLabel = t[Txt::getMobileApp];
   c.secondaryLabel = t[Txt::backToSignIn];

@@ -16,6 +16,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
 #include "features/common/snack_bar.h"
+#include "features/common/turning_spinner.h"
 
 namespace qirvane {
 
@@ -128,6 +129,28 @@ QPushButton* SigninPage::addButton(const QString& objectName, const QString& loo
   return b;
 }
 
+QWidget* SigninPage::addLoadingRing(const QString& objectName, int above, int below) {
+  auto* holder = new QWidget(body_);
+  holder->setObjectName(objectName);
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, above, 0, below);
+  // Painted in the current theme's primary colour at every frame.
+  class PrimaryRing : public TurningRing {
+   public:
+    using TurningRing::TurningRing;
+
+   protected:
+    void paintEvent(QPaintEvent* e) override {
+      if (color() != sky().primary) setColor(sky().primary);
+      TurningRing::paintEvent(e);
+    }
+  };
+  auto* ring = new PrimaryRing(holder, 36);
+  ring->setObjectName(QStringLiteral("loadingRing"));
+  row->addWidget(ring, 0, Qt::AlignCenter);
+  return holder;
+}
+
 void SigninPage::setText(AutoText* t, const QString& text, int px, bool bold, bool muted, Qt::Alignment align) {
   AutoTextContent c;
   c.text = text;
@@ -163,8 +186,10 @@ void SigninPage::setTitle(const QString& title) {
 void SigninPage::setBusyButton(QPushButton* b, const QString& text, bool busy, bool enabled) {
   QString shown = text;
   shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a literal ampersand, not a mnemonic
-  b->setText(busy ? QStringLiteral("\u2026") : shown);
+  b->setText(busy ? QString() : shown);
   b->setEnabled(!busy && enabled);
+  const bool filled = b->property("qirvaneButton").toString() == QLatin1String("filled");
+  showButtonRing(b, busy, filled ? sky().onBrand : sky().primary);
 }
 
 void SigninPage::snack(const QString& text, bool error) {

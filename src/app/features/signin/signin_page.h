@@ -62,12 +62,15 @@ class SigninPage : public Screen {
   AutoText* addText(const QString& objectName, QWidget* parent = nullptr);
   LabeledField addField(const QString& objectName, bool hidden = false, QWidget* parent = nullptr);
   QPushButton* addButton(const QString& objectName, const QString& look, QWidget* parent = nullptr);
+  // A centred turning ring in the primary colour, with room above and below: a page's
+  // loading sign.
+  QWidget* addLoadingRing(const QString& objectName, int above, int below);
   // Texts drawn with the page's font at a pixel size.
   void setText(AutoText* t, const QString& text, int px, bool bold = false, bool muted = false,
                Qt::Alignment align = Qt::AlignLeft);
   void setFieldError(LabeledField& f, const QString& error);
   void setTitle(const QString& title);
-  // A button's text, or a "…" while busy; disabled while busy.
+  // A button's text, or a small turning ring instead while busy; disabled while busy.
   static void setBusyButton(QPushButton* b, const QString& text, bool busy, bool enabled = true);
   // Most of what these pages report is a refusal: the error look unless `error` is false.
   void snack(const QString& text, bool error = true);

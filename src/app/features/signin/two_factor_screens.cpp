@@ -292,7 +292,7 @@ std::function<std::optional<QString>(QWidget*)>& TwoFactorScreen::askCodeOverrid
 
 TwoFactorScreen::TwoFactorScreen(ProviderContainer& container, QWidget* parent) : SigninPage(container, 720, true, parent) {
   setObjectName(QStringLiteral("TwoFactorScreen"));
-  spinner_ = addText(QStringLiteral("twoFactorLoading"));
+  spinner_ = addLoadingRing(QStringLiteral("twoFactorLoading"), 40, 40);
   status_ = card(body(), QStringLiteral("twoFactorStatus"));
   auto* sl = new QVBoxLayout(status_);
   sl->setContentsMargins(20, 20, 20, 20);
@@ -304,7 +304,14 @@ TwoFactorScreen::TwoFactorScreen(ProviderContainer& container, QWidget* parent) 
   turnOff_ = addButton(QStringLiteral("twoFactorTurnOff"), QStringLiteral("outlined"), status_);
   connect(turnOff_, &QPushButton::clicked, this, &TwoFactorScreen::disable);
   statusNote_ = addText(QStringLiteral("twoFactorNote"), status_);
-  sl->addWidget(statusTitle_);
+  statusIcon_ = new QLabel(status_);
+  statusIcon_->setObjectName(QStringLiteral("twoFactorStatusIcon"));
+  statusIcon_->setFixedSize(28, 28);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(10);
+  titleRow->addWidget(statusIcon_, 0, Qt::AlignVCenter);
+  titleRow->addWidget(statusTitle_, 1);
+  sl->addLayout(titleRow);
   sl->addWidget(statusBody_);
   sl->addWidget(turnOn_, 0, Qt::AlignLeft);
   sl->addWidget(turnOff_, 0, Qt::AlignLeft);
@@ -323,7 +330,7 @@ TwoFactorScreen::TwoFactorScreen(ProviderContainer& container, QWidget* parent) 
   copyKey_ = addButton(QStringLiteral("twoFactorCopyKey"), QStringLiteral("text"), enroll_);
   copyKey_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   copyKey_->setMinimumWidth(120);
-  copyKey_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/content_paste"), 18, sky().primary)));
+  copyKey_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/content_copy"), 18, sky().primary, devicePixelRatioF())));
   connect(copyKey_, &QPushButton::clicked, this, [this] {
     if (state_.pending && !state_.pending->secret.isEmpty())
       spawn(TwoFactorSteps::copyKey(QPointer<TwoFactorScreen>(this), state_.pending->secret), this, QStringLiteral("copy setup key"));
@@ -385,7 +392,6 @@ void TwoFactorScreen::render() {
   const Strings& t = s();
   const SkyTokens& k = sky();
   setTitle(t[Txt::twoStepTitle]);
-  setText(spinner_, QStringLiteral("\u2026"), 28, true, true, Qt::AlignHCenter);
   spinner_->setVisible(state_.loading);
   status_->setVisible(!state_.loading);
   enroll_->setVisible(!state_.loading && state_.pending.has_value());
@@ -395,12 +401,15 @@ void TwoFactorScreen::render() {
     f->setPalette(p);
   }
   const bool on = state_.verified.has_value();
-  setText(statusTitle_, (on ? QStringLiteral("\u2714  ") : QStringLiteral("\u26E8  ")) +
-                            (on ? t[Txt::twoStepIsOnTitle] : t[Txt::twoStepIsOffTitle]),
-          18, true);
+  // A verified-user mark while on, a shield while off.
+  const QString mark = on ? QStringLiteral("outlined/verified_user") : QStringLiteral("outlined/shield");
+  statusIcon_->setPixmap(IconRegistry::pixmap(mark, 28, on ? k.good : k.primary, devicePixelRatioF()));
+  statusIcon_->setProperty("icon", mark);
+  setText(statusTitle_, on ? t[Txt::twoStepIsOnTitle] : t[Txt::twoStepIsOffTitle], 18, true);
   setText(statusBody_, on ? t[Txt::twoStepOnBody] : t[Txt::twoStepOffBody], 14, false, true);
   turnOn_->setVisible(!on);
-  turnOn_->setText(QStringLiteral("\u25A6  ") + t[Txt::turnOn]);
+  turnOn_->setText(t[Txt::turnOn]);
+  turnOn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code"), 20, k.onBrand, devicePixelRatioF())));
   turnOn_->setEnabled(!state_.busy && !state_.pending);
   turnOff_->setVisible(on);
   turnOff_->setText(t[Txt::turnOff]);
@@ -425,7 +434,7 @@ void TwoFactorScreen::render() {
 MfaVerifyScreen::MfaVerifyScreen(ProviderContainer& container, QWidget* parent) : SigninPage(container, 720, false, parent) {
   setObjectName(QStringLiteral("MfaVerifyScreen"));
   auto* icon = new QLabel(body());
-  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 56, sky().primary));
+  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/verified_user"), 56, sky().primary, devicePixelRatioF()));
   icon->setAlignment(Qt::AlignCenter);
   title_ = addText(QStringLiteral("mfaTitle"));
   body_ = addText(QStringLiteral("mfaBody"));

@@ -70,7 +70,8 @@ class TwoFactorScreen : public SigninPage {
   AutoText* step2_;
   QLineEdit* code_;
   QPushButton* confirm_;
-  AutoText* spinner_;
+  QWidget* spinner_;  // the centred turning ring while loading
+  QLabel* statusIcon_ = nullptr;
 };
 
 class MfaVerifyScreen : public SigninPage {

@@ -41,6 +41,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
+#include "features/common/turning_spinner.h"
 #include "features/common/credential_sheet.h"
 #include "features/common/party_picker.h"
 #include "features/common/progress_runner.h"
@@ -459,7 +460,13 @@ struct EmployeeFormSteps {
     ProviderContainer& c = *self->container_;
     const Strings& s = formStrings(c);
     clearLayout(body);
-    body->layout()->addWidget(new QLabel(QStringLiteral("…"), body));
+    {
+      auto* ring = new TurningRing(body, 28);
+      ring->setObjectName(QStringLiteral("devicesLoading"));
+      ring->setColor(sky().primary);
+      body->layout()->addWidget(ring);
+      body->layout()->setAlignment(ring, Qt::AlignHCenter);
+    }
     EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
     std::optional<QList<EmployeeDevice>> list;
     try {
@@ -663,7 +670,7 @@ EmployeeFormScreen::EmployeeFormScreen(ProviderContainer& container, std::option
   perm.onSelectAll = [this] { setAllPerms(state_, true); scheduleRender(); };
   perm.onClear = [this] { setAllPerms(state_, false); scheduleRender(); };
   perm.onSetArea = [this](const PermArea& a, bool on) { setPermArea(state_, a, on); scheduleRender(); };
-  perm.note = teamText(s, QStringLiteral("teamSelectAllNote"), QStringLiteral("\"Select all\" also lets him see every customer."));
+  perm.note = s[Txt::selectAllGivesCustomers];
   perm.areaExtras = [this](const QString& id, QWidget* parent) -> QWidget* {
     if (id == u"customers") return scopeBlock(parent);
     if (id == u"wallets") return walletBlock(parent);
@@ -867,7 +874,8 @@ void EmployeeFormScreen::render() {
   tabs_->setTabText(1, s[Txt::approvals]);
   tabs_->setEnabled(!state_.busy);
   save_->setEnabled(!state_.busy);
-  save_->setText(state_.busy ? QStringLiteral("…") : s[Txt::save]);
+  save_->setText(state_.busy ? QString() : s[Txt::save]);
+  showButtonRing(save_, state_.busy, Qt::white);
   save_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;font-weight:700;}"
                                       "QPushButton:disabled{background:%2;}")
                            .arg(t.brand.name(), t.muted.name()));
@@ -919,7 +927,7 @@ void EmployeeFormScreen::render() {
     box->setVisible(state_.ownKhata.has_value());
     box->setChecked(state_.ownKhata.value_or(false));
   }
-  permHub_->setTexts(teamText(s, QStringLiteral("teamSelectAllNote"), QStringLiteral("\"Select all\" also lets him see every customer.")),
+  permHub_->setTexts(s[Txt::selectAllGivesCustomers],
                      QString());
   apprHub_->setTexts(QString(), teamText(s, QStringLiteral("teamApprovalsHeader"), QString()));
   permHub_->refresh(s.language(), s);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -22,6 +23,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/employee_form_logic.h"
+#include "features/common/highlight_pulse.h"
 #include "features/team/customer_settings_screens.h"
 #include "features/team/employee_form_screen.h"
 #include "features/common/quick_employee_login.h"
@@ -195,8 +197,25 @@ void UsersScreen::render() {
   const auto plain = [](QString t) { return t.replace(QLatin1Char('&'), QStringLiteral("&&")); };
   staff_->setText(plain(s[Txt::employees] + QStringLiteral("\n") + staffSub + QStringLiteral("   ›")));
   customers_->setText(plain(s[Txt::customers] + QStringLiteral("\n") + custSub + QStringLiteral("   ›")));
-  staff_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("filled/person"), 26, t.brand, devicePixelRatioF())));
-  customers_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("filled/groups"), 26, t.brand, devicePixelRatioF())));
+  // The wide cards carry their icon on a 46 px tile; the compact rows the bare icon.
+  const auto destIcon = [&](const QString& name) {
+    const qreal dpr = devicePixelRatioF();
+    if (!wide_) return QIcon(IconRegistry::pixmap(name, 26, t.brand, dpr));
+    QPixmap tile(QSize(46, 46) * dpr);
+    tile.setDevicePixelRatio(dpr);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(soft(t.brand, 36));
+    p.drawRoundedRect(QRectF(0, 0, 46, 46), 12, 12);
+    p.drawPixmap(QRect(11, 11, 24, 24), IconRegistry::pixmap(name, 24, t.brand, dpr));
+    return QIcon(tile);
+  };
+  for (QPushButton* card : {staff_, customers_}) card->setIconSize(wide_ ? QSize(46, 46) : QSize(26, 26));
+  staff_->setIcon(destIcon(QStringLiteral("round/badge")));
+  staff_->setProperty("icon", QStringLiteral("round/badge"));
+  customers_->setIcon(destIcon(QStringLiteral("filled/groups")));
   const QString card = wide_ ? QStringLiteral("QPushButton{text-align:left;padding:12px 16px;border:1px solid %1;"
                                               "border-radius:16px;background:%2;color:%3;}"
                                               "QPushButton:hover{background:%4;}")
@@ -300,6 +319,7 @@ QWidget* TeamScreen::rowAt(int index) const {
   int n = 0;
   for (int i = 0; i < rows_->count(); ++i) {
     QWidget* w = rows_->itemAt(i)->widget();
+    if (auto* pulse = qobject_cast<HighlightPulse*>(w)) w = pulse->child();
     if (!w || !w->objectName().startsWith(QStringLiteral("teamRow"))) continue;
     if (n++ == index) return w;
   }
@@ -340,22 +360,27 @@ void TeamScreen::render() {
   for (const db::BusinessMember& m : members) {
     if (index++) rows_->addWidget(divider(list_));
     const bool active = m.isActive();
-    auto* row = new TeamRow(QStringLiteral("filled/person"), active ? t.brand : t.muted, memberDisplayName(m),
+    auto* row = new TeamRow(QStringLiteral("outlined/person_outline"), active ? t.brand : t.muted, memberDisplayName(m),
                             memberPhone(m), active ? s[Txt::active] : s[Txt::inactive],
                             active ? QColor(0x16, 0xA3, 0x4A) : QColor(0x80, 0x80, 0x80), list_);
     row->setObjectName(QStringLiteral("teamRowMember"));
     row->setProperty("memberId", m.id());
-    if (lit && *lit == m.id())
-      row->setStyleSheet(QStringLiteral("QPushButton{background:%1;border-radius:12px;}").arg(soft(t.brand, 40).name(QColor::HexArgb)));
+    // Every member row sits in the deep-link highlight; only the linked one pulses.
+    auto* pulse = new HighlightPulse(row, 12, list_);
+    pulse->setObjectName(QStringLiteral("teamRowPulse"));
+    auto* pulseLayout = new QVBoxLayout(pulse);
+    pulseLayout->setContentsMargins(0, 0, 0, 0);
+    pulseLayout->addWidget(row);
+    pulse->setActive(lit && *lit == m.id());
     const db::BusinessMember member = m;
     connect(row, &QPushButton::clicked, this, [member] {
       AppRouter::instance().pushLocation(QStringLiteral("/team/edit"), QVariant::fromValue(TeamMemberExtra{member}));
     });
-    rows_->addWidget(row);
+    rows_->addWidget(pulse);
   }
   for (const db::Employee& e : noLogin) {
     if (index++) rows_->addWidget(divider(list_));
-    auto* row = new TeamRow(QStringLiteral("outlined/lock"), t.muted, e.name(), e.phone().value_or(QString()).trimmed(),
+    auto* row = new TeamRow(QStringLiteral("outlined/key_off"), t.muted, e.name(), e.phone().value_or(QString()).trimmed(),
                             teamText(s, QStringLiteral("empNoLoginShort"), QStringLiteral("No login")), t.muted, list_);
     row->setObjectName(QStringLiteral("teamRowNoLogin"));
     const db::Employee staff = e;
