@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/sync/sync_catalogue.h"
 #include "core/util/uuid.h"
 #include "localbackend/backend_store.h"
 #include "localbackend/store_util.h"
@@ -258,47 +257,6 @@ class FilterSql {
 
 }  // namespace
 
-bool BackendStore::isOwner(const QString& userId, const QString& businessId) const {
-  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM rest_businesses WHERE row_id = ? AND json_extract(body, '$.owner_id') = ?"));
-  s->bindAll(businessId, userId);
-  const bool yes = s->step();
-  s->reset();
-  return yes;
-}
-
-bool BackendStore::isStaffOf(const QString& userId, const QString& businessId) const {
-  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ? AND kind = 'staff' AND business_id = ?"));
-  s->bindAll(userId, businessId);
-  const bool yes = s->step();
-  s->reset();
-  return yes;
-}
-
-bool BackendStore::mayNameMember(const QString& userId, const QString& businessId) const {
-  if (isOwner(userId, businessId)) return true;
-  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ? AND kind IN ('staff', 'customer') AND business_id = ?"));
-  s->bindAll(userId, businessId);
-  const bool yes = s->step();
-  s->reset();
-  return yes;
-}
-
-QStringList BackendStore::memberBusinesses(const Identity& who, bool forWrite) const {
-  if (who.kind == QLatin1String("customer")) return forWrite ? QStringList() : QStringList{who.businessId};
-  QStringList out;
-  auto s = db_->prepare(QStringLiteral(
-      "SELECT row_id FROM rest_businesses WHERE json_extract(body, '$.owner_id') = ?1"
-      " UNION SELECT business_id FROM rest_business_members WHERE user_id = ?1 AND business_id IS NOT NULL"
-      " AND json_extract(body, '$.deleted_at') IS NULL AND coalesce(json_extract(body, '$.is_active'), 1) = 1"));
-  s->bindAll(who.userId);
-  while (s->step()) out << s->text(0);
-  return out;
-}
-
-bool BackendStore::mayJoinBusiness(const Identity& who, const QString& businessId) const {
-  return memberBusinesses(who, false).contains(businessId);
-}
-
 namespace {
 QString jsonList(const QStringList& ids) {
   Json a = Json::array();
@@ -368,13 +326,6 @@ void showToCustomer(const TableLayout& tbl, Payload* row, bool hiddenKhata) {
   }
 }
 }  // namespace
-
-bool BackendStore::customerReads(const TableLayout& tbl) {
-  // The tables the app pulls for a customer login; the shop's other business tables
-  // are not the customer's to read at all.
-  const sync::SyncTableEntry* entry = sync::findSyncTable(tbl.name);
-  return entry ? entry->customerPulled : !tbl.businessScoped;
-}
 
 BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tbl, const QUrlQuery& query, bool forCount) const {
   Plan p;
@@ -572,15 +523,6 @@ qint64 BackendStore::count(const Identity& who, const QString& tableName, const 
   return n;
 }
 
-std::optional<Payload> BackendStore::storedRow(const TableLayout& tbl, const QString& rowId) const {
-  auto s = db_->prepare(QStringLiteral("SELECT body FROM \"%1\" WHERE row_id = ?").arg(storeTableName(tbl.name)));
-  s->bindAll(rowId);
-  if (!s->step()) return std::nullopt;
-  Payload p = Payload::parse(s->text(0));
-  s->reset();
-  return p;
-}
-
 void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, const TableLayout& tbl, const Payload& row,
                                  const std::optional<Payload>& existing, Payload* toWrite) const {
   auto forbid = [&] {
@@ -662,28 +604,6 @@ void BackendStore::checkShopWrite(const Identity& who, const TableLayout& tbl, c
     // The customer's block is the customer's to set and to lift.
     if (existing && !same("blocked_by_party_at")) throw forbid("block");
   }
-}
-
-Payload BackendStore::writeRow(const TableLayout& tbl, Payload row, const std::optional<Payload>& existing) {
-  Payload merged = existing ? *existing : Payload();
-  for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
-  if (!existing)
-    for (auto it = tbl.insertDefaults.constBegin(); it != tbl.insertDefaults.constEnd(); ++it)
-      if (!merged.has(it.key()) || merged.isNull(it.key())) {
-        const QVariant& d = it.value();
-        if (d.typeId() == QMetaType::Bool) merged.set(it.key(), d.toBool());
-        else if (d.typeId() == QMetaType::QString) merged.set(it.key(), d.toString());
-        else merged.set(it.key(), d.toLongLong());
-      }
-  merged.set(QStringLiteral("server_updated_at"), nextStamp());
-  const auto bizVal = merged.optStr(QStringLiteral("business_id"));
-  const auto userVal = merged.optStr(QStringLiteral("user_id"));
-  db_->run(QStringLiteral("INSERT INTO \"%1\"(row_id, business_id, user_id, server_updated_at, body) VALUES (?, ?, ?, ?, ?)"
-                          " ON CONFLICT(row_id) DO UPDATE SET business_id = excluded.business_id, user_id = excluded.user_id,"
-                          " server_updated_at = excluded.server_updated_at, body = excluded.body")
-               .arg(storeTableName(tbl.name)),
-           merged.str(tbl.rowIdKey), bizVal, userVal, merged.str(QStringLiteral("server_updated_at")), merged.toString());
-  return merged;
 }
 
 QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableName, const Payload& rows, const QString& onConflict,

@@ -133,7 +133,7 @@ HomeShell::HomeShell(ProviderContainer& container, QWidget* parent) : Screen(par
   dl->addWidget(signOut, 0, Qt::AlignCenter);
   dl->addStretch();
 
-  wide_ = new WideHomeShell(this);
+  wide_ = new WideHomeShell(*this, this);
 
   modes_->addWidget(phone_);
   modes_->addWidget(wide_);

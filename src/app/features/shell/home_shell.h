@@ -4,6 +4,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
+#include "features/shell/home_shell_owner.h"
 #include "features/shell/shell_support.h"
 
 class QStackedWidget;
@@ -21,7 +22,7 @@ class PhoneNavBar;
 // The screen of "/": on a compact window five home tabs kept alive side by side
 // with an optional bottom bar; on a wide window the desktop shell. A turned-off
 // employee sees only the sign-out screen, on any window.
-class HomeShell : public Screen, public BackHandler {
+class HomeShell : public Screen, public BackHandler, public HomeShellOwner {
   Q_OBJECT
  public:
   // The container is held weakly: a shell that outlives its boot's container
@@ -29,28 +30,21 @@ class HomeShell : public Screen, public BackHandler {
   explicit HomeShell(ProviderContainer& container, QWidget* parent = nullptr);
   ~HomeShell() override;
 
-  struct State {
-    int tab = 0;  // as stored; shown clamped to 0..4
-    std::optional<QString> wideDest;
-    ShellFeeds feeds;
-    bool wide = false;
-  };
-  const State& state() const { return state_; }
+  using State = HomeShellState;
+  const State& state() const override { return state_; }
   void setFeeds(const ShellFeeds& feeds);
 
   void handleBack() override;
-  void selectTab(int index);
+  void selectTab(int index) override;
 
   bool showsWideShell() const;
   bool showsDeactivated() const;
   WideHomeShell* wideShell() const { return wide_; }
   QStackedWidget* tabs() const { return tabs_; }
   int visibleTab() const;
-  ProviderContainer* container() const { return container_.data(); }
-  // The preference store of this boot, or none while the boot has no database.
-  UserPrefs* userPrefs() const;
-  // The sidebar items to draw: the stored choice once it is read, else the feed.
-  QStringList sidebarIds() const;
+  ProviderContainer* container() const override { return container_.data(); }
+  UserPrefs* userPrefs() const override;
+  QStringList sidebarIds() const override;
 
  signals:
   void rendered();

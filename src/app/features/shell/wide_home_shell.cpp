@@ -20,6 +20,7 @@
 #include "core/nav/app_router.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
+#include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/dock_panel_host.h"
 #include "core/responsive/window_class.h"
@@ -171,7 +172,8 @@ class ClickBox : public QWidget {
 
 }  // namespace
 
-WideHomeShell::WideHomeShell(HomeShell* owner) : QWidget(owner), owner_(owner) {
+WideHomeShell::WideHomeShell(HomeShellOwner& owner, QWidget* ownerWidget)
+    : QWidget(ownerWidget), owner_(owner), ownerWidget_(ownerWidget) {
   setObjectName(QStringLiteral("WideHomeShell"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -193,7 +195,7 @@ WideHomeShell::WideHomeShell(HomeShell* owner) : QWidget(owner), owner_(owner) {
   auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  if (ProviderContainer* container = owner->container()) {
+  if (ProviderContainer* container = owner.container()) {
     column->addWidget(new DesktopUpdateBanner(*container, this));
     column->addWidget(new MediaJobBanner(*container, this));
   }
@@ -207,7 +209,7 @@ void WideHomeShell::closeDockedPanel() {
   if (dock_->isOpen()) dock_->close();
 }
 
-void WideHomeShell::render(const HomeShell::State& state) {
+void WideHomeShell::render(const HomeShellState& state) {
   const int tab = (state.tab < 0 || state.tab > 4) ? 0 : state.tab;
   // Any change of tab or destination closes the docked panel.
   if (!firstRender_ && (tab != lastTab_ || state.wideDest != lastDest_)) closeDockedPanel();
@@ -235,14 +237,14 @@ void WideHomeShell::handleBack() {
     dock_->close();
     return;
   }
-  ProviderContainer* c = owner_->container();
-  const auto& st = owner_->state();
+  ProviderContainer* c = owner_.container();
+  const auto& st = owner_.state();
   if (st.wideDest) {
     if (c) c->read(wideDestProvider).set(std::nullopt);
     return;
   }
   if (st.tab != 0) {
-    owner_->selectTab(0);
+    owner_.selectTab(0);
     return;
   }
   askExit(this);
@@ -250,10 +252,10 @@ void WideHomeShell::handleBack() {
 
 void WideHomeShell::openItem(const SidebarItem& item) {
   closeDockedPanel();
-  ProviderContainer* c = owner_->container();
+  ProviderContainer* c = owner_.container();
   if (item.tab) {
     if (c) c->read(wideDestProvider).set(std::nullopt);
-    owner_->selectTab(*item.tab);
+    owner_.selectTab(*item.tab);
   } else if (item.route && isInShellRoute(*item.route)) {
     if (c) c->read(wideDestProvider).set(*item.route);
   } else if (item.route) {
@@ -329,7 +331,7 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   l->addWidget(scroll, 1);
 
   // Only over a boot's database (a shell drawn without one has nothing to send).
-  if (ProviderContainer* c = shell_->owner()->container(); c && shell_->owner()->userPrefs()) {
+  if (ProviderContainer* c = shell_->owner().container(); c && shell_->owner().userPrefs()) {
     syncState_ = new SyncStateChip(*c, body_);
     l->addWidget(syncState_);
   }
@@ -376,7 +378,7 @@ QStringList NavSidebar::tileKeys() const {
   return out;
 }
 
-void NavSidebar::render(const HomeShell::State& state) {
+void NavSidebar::render(const HomeShellState& state) {
   state_ = state;
   const bool hasBusiness = state.feeds.businessId.has_value();
   body_->setVisible(hasBusiness);
@@ -391,7 +393,7 @@ void NavSidebar::render(const HomeShell::State& state) {
   for (const SidebarItem& i : sidebarCatalog()) byKey.insert(i.key, i);
   QList<SidebarItem> items;
   QSet<QString> seen;
-  for (const QString& id : shell_->owner()->sidebarIds()) {
+  for (const QString& id : shell_->owner().sidebarIds()) {
     auto it = byKey.constFind(id);
     // A key stored twice is drawn once.
     if (it == byKey.cend() || seen.contains(id)) continue;
@@ -470,19 +472,19 @@ void NavSidebar::customize() {
   NavStack* root = AppRouter::instance().view();
   if (!root) root = NavStack::of(this);
   if (!root) return;
-  HomeShell* owner = shell_->owner();
+  HomeShellOwner* owner = &shell_->owner();
   UserPrefs* prefs = owner->userPrefs();
   const QStringList current = prefs ? loadSidebarIds(*prefs, businessId) : owner->sidebarIds();
   auto* editor = new SidebarEditorScreen(businessId, current);
   auto slot = root->pushPage(editor, QStringLiteral("sidebar-editor"));
   QPointer<NavSidebar> self = this;
   NavResultSlot* done = slot.get();
-  QPointer<HomeShell> ownerGuard = owner;
-  connect(done, &NavResultSlot::finished, this, [self, done, businessId, ownerGuard] {
+  QPointer<QWidget> ownerGuard = shell_->ownerWidget();
+  connect(done, &NavResultSlot::finished, this, [self, done, businessId, ownerGuard, owner] {
     // A list comes back only from "Done"; back stores nothing.
     if (!self || !ownerGuard || !done->result().hasValue()) return;
     const QStringList ids = done->result().value->toStringList();
-    if (UserPrefs* p = ownerGuard->userPrefs()) saveSidebarIds(*p, businessId, ids);
+    if (UserPrefs* p = owner->userPrefs()) saveSidebarIds(*p, businessId, ids);
     emit self->sidebarIdsChosen(businessId, ids);
   });
 }

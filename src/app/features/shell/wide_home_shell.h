@@ -4,7 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "features/shell/home_shell.h"
+#include "core/nav/nav_stack.h"
+#include "features/shell/home_shell_owner.h"
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -24,16 +25,18 @@ class NavSidebar;
 class WideHomeShell : public QWidget, public BackHandler {
   Q_OBJECT
  public:
-  explicit WideHomeShell(HomeShell* owner);
+  // ownerWidget: the home shell's own widget, the parent of this one.
+  WideHomeShell(HomeShellOwner& owner, QWidget* ownerWidget);
 
-  void render(const HomeShell::State& state);
+  void render(const HomeShellState& state);
   void handleBack() override;
   // Opens a sidebar item: closes the docked panel, then selects the tab, shows the
   // in-shell destination or pushes the route.
   void openItem(const SidebarItem& item);
 
   QWidget* tabsHolder() const { return tabsHolder_; }
-  HomeShell* owner() const { return owner_; }
+  HomeShellOwner& owner() const { return owner_; }
+  QWidget* ownerWidget() const { return ownerWidget_; }
   DockPanelHost* dockHost() const { return dock_; }
   NavSidebar* sidebar() const { return sidebar_; }
   QWidget* currentContent() const;
@@ -43,7 +46,8 @@ class WideHomeShell : public QWidget, public BackHandler {
  private:
   void closeDockedPanel();
 
-  HomeShell* owner_;
+  HomeShellOwner& owner_;
+  QWidget* ownerWidget_;
   NavSidebar* sidebar_;
   DockPanelHost* dock_;
   QStackedWidget* content_;
@@ -61,7 +65,7 @@ class NavSidebar : public QWidget {
   Q_OBJECT
  public:
   explicit NavSidebar(WideHomeShell* shell);
-  void render(const HomeShell::State& state);
+  void render(const HomeShellState& state);
   // The keys of the tiles drawn now, in order.
   QStringList tileKeys() const;
   QMenu* profileMenu() const { return menu_; }
@@ -79,7 +83,7 @@ class NavSidebar : public QWidget {
   void customize();
 
   WideHomeShell* shell_;
-  HomeShell::State state_;
+  HomeShellState state_;
   QWidget* body_;
   QLabel* title_;
   QToolButton* tune_;
