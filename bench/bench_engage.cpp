@@ -27,7 +27,7 @@
 #include "raw_sqlite.h"
 #include "core/l10n/language_notifier.h"
 #include "core/providers/shared_providers.h"
-#include "features/common/home_catalog.h"
+#include "features/common/home/home_catalog.h"
 #include "features/more/feature_search.h"
 #include "features/more/more_screen.h"
 #include "features/more/palette_overlay.h"

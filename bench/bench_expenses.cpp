@@ -40,7 +40,7 @@
 #include "core/repos/expense_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/util/uuid.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_report_pdf.h"
 #include "features/expenses/expense_report_screen.h"
 #include "features/expenses/expenses_screen.h"

@@ -42,12 +42,12 @@
 #include "core/repos/product_repo.h"
 #include "core/repos/variant_repo.h"
 #include "features/products/product_folder_icon_picker_screen.h"
-#include "features/common/product_folder_picker.h"
-#include "features/common/product_folder_providers.h"
-#include "features/common/product_form_settings.h"
-#include "features/common/variant_providers.h"
-#include "features/common/variation_picker_sheet.h"
-#include "features/common/variation_stage.h"
+#include "features/common/stock/product_folder_picker.h"
+#include "features/common/stock/product_folder_providers.h"
+#include "features/common/stock/product_form_settings.h"
+#include "features/common/stock/variant_providers.h"
+#include "features/common/stock/variation_picker_sheet.h"
+#include "features/common/stock/variation_stage.h"
 #include "core/util/local_zone.h"
 
 using namespace qirvane;

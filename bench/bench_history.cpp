@@ -34,7 +34,7 @@
 #include "core/l10n/language_notifier.h"
 #include "features/history/approvals_screen.h"
 #include "features/history/history_export.h"
-#include "features/common/trash_feed.h"
+#include "features/common/trash/trash_feed.h"
 #include "features/history/trash_screen.h"
 #include "features/history/logs_screen.h"
 #include "raw_sqlite.h"

@@ -31,7 +31,7 @@
 
 #include "core/insights/insight_math.h"
 #include "core/insights/top_products_filter.h"
-#include "features/common/insight_providers.h"
+#include "features/common/home/insight_providers.h"
 #include "features/insights/insights_hub_screen.h"
 #include "features/insights/profit_insight_screen.h"
 #include "features/insights/top_products_screen.h"

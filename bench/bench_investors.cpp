@@ -37,7 +37,7 @@
 #include "features/tools/investor_statement.h"
 #include "features/tools/investors_screen.h"
 #include "features/tools/profit_split_doc.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 #include "core/util/local_zone.h"
 
 using namespace qirvane;

@@ -26,11 +26,11 @@
 #include "core/journal/journal_rules.h"
 #include "core/reminders/reminder_list.h"
 #include "core/util/time_util.h"
-#include "features/common/journal_pdf.h"
+#include "features/common/documents/journal_pdf.h"
 #include "features/journal/roznamcha_day_page.h"
 #include "features/journal/roznamcha_screen.h"
 #include "features/reminders/reminders_screen.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 #include "screen_bench.h"
 #include "core/util/local_zone.h"
 

@@ -42,7 +42,7 @@
 #include "features/loans/loan_export.h"
 #include "features/loans/loan_statement.h"
 #include "features/loans/loans_screen.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 #include "core/util/local_zone.h"
 
 using namespace qirvane;

@@ -49,11 +49,11 @@
 #include "core/util/clock.h"
 #include "features/products/product_detail_screen.h"
 #include "features/products/product_form_screen.h"
-#include "features/common/product_hooks.h"
-#include "features/common/variation_stage.h"
+#include "features/common/stock/product_hooks.h"
+#include "features/common/stock/variation_stage.h"
 #include "features/products/variation_stage_section.h"
 #include "features/products/products_screen.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 #include "core/util/local_zone.h"
 
 using namespace qirvane;

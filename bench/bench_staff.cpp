@@ -50,7 +50,7 @@
 #include "features/employees/employees_screen.h"
 #include "features/employees/employees_statement_pdf.h"
 #include "features/employees/salary_slip_pdf.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 #include "raw_sqlite.h"
 #include "screen_bench.h"
 #include "core/util/local_zone.h"

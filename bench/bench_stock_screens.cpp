@@ -32,7 +32,7 @@
 #include "features/stock/low_stock_screen.h"
 #include "features/stock/products_alerts_screen.h"
 #include "features/stock/stock_history_screen.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 #include "screen_bench.h"
 #include "core/util/local_zone.h"
 

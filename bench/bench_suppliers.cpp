@@ -53,10 +53,10 @@
 #include "core/util/uuid.h"
 #include "db/tables/parties.h"
 #include "features/suppliers/supplier_detail_screen.h"
-#include "features/common/supplier_providers.h"
-#include "features/common/supplier_statement_pdf.h"
+#include "features/common/people/supplier_providers.h"
+#include "features/common/documents/supplier_statement_pdf.h"
 #include "features/suppliers/suppliers_screen.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 #include "raw_sqlite.h"
 
 using namespace qirvane;

@@ -32,7 +32,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/util/animation_speed.h"
 #include "entry/app_runner.h"
-#include "features/common/mode_switch.h"
+#include "features/common/account/mode_switch.h"
 #include "support/fake_backend_client.h"
 #include "core/util/local_zone.h"
 

@@ -22,7 +22,7 @@
 #include "core/util/local_zone.h"
 #include "core/util/log.h"
 #include "core/util/quit_signals.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "deep_link_server.h"
 #include "local_backend_launcher.h"
 

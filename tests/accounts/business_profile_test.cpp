@@ -16,8 +16,8 @@
 #include "core/text/auto_field.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/business/business_profile_screen.h"
-#include "features/common/control_seams.h"
-#include "features/common/drop_paste_image.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/kit/drop_paste_image.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"
 

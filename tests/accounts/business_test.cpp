@@ -16,9 +16,9 @@
 #include "core/providers/shared_providers.h"
 #include "core/text/auto_field.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/business_form.h"
+#include "features/common/account/business_form.h"
 #include "features/business/create_business_screen.h"
-#include "features/common/control_seams.h"
+#include "features/common/account/control_seams.h"
 #include "support/test_env.h"
 
 namespace qirvane {

@@ -9,8 +9,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "features/lock/lock_screen.h"
-#include "features/common/lock_service.h"
-#include "features/common/pin_pad.h"
+#include "features/common/account/lock_service.h"
+#include "features/common/kit/pin_pad.h"
 #include "support/test_env.h"
 
 namespace qirvane {

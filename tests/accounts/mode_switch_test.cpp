@@ -10,7 +10,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/mode_switch.h"
+#include "features/common/account/mode_switch.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"
 

@@ -7,9 +7,9 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/lock_service.h"
-#include "features/common/pin_pad.h"
-#include "features/common/reveal_gate.h"
+#include "features/common/account/lock_service.h"
+#include "features/common/kit/pin_pad.h"
+#include "features/common/account/reveal_gate.h"
 #include "support/await.h"
 #include "support/test_env.h"
 

@@ -5,7 +5,7 @@
 #include "core/auth/session_guard.h"
 #include "core/db/app_db.h"
 #include "core/util/clock.h"
-#include "features/common/lock_service.h"
+#include "features/common/account/lock_service.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 #include "support/test_env.h"

@@ -9,7 +9,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/lock/lock_overlay.h"
-#include "features/common/lock_service.h"
+#include "features/common/account/lock_service.h"
 #include "features/splash/update_required_screen.h"
 #include "support/test_env.h"
 

@@ -9,8 +9,8 @@
 
 #include "comms/broadcast_shop.h"
 #include "features/comms/broadcast_screen.h"
-#include "features/common/comms_kit.h"
-#include "features/common/party_support.h"
+#include "features/common/comms/comms_kit.h"
+#include "features/common/people/party_support.h"
 
 namespace qirvane {
 namespace {

@@ -10,8 +10,8 @@
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/complaints.h"
-#include "features/common/complaint_pieces.h"
-#include "features/common/reply_thread_page.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/comms/reply_thread_page.h"
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>

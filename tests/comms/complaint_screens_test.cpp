@@ -13,8 +13,8 @@
 #include "features/comms/complaint_detail_screen.h"
 #include "features/comms/complaint_list_screen.h"
 #include "features/comms/complaint_new_screen.h"
-#include "features/common/snack_bar.h"
-#include "features/common/party_support.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/people/party_support.h"
 #include "core/db/queries/social_queries.h"
 
 using namespace Qt::StringLiterals;

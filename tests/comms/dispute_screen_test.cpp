@@ -6,7 +6,7 @@
 #include <QListView>
 
 #include "features/comms/dispute_screen.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 
 using namespace Qt::StringLiterals;
 

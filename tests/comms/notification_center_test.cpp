@@ -17,11 +17,11 @@
 
 #include "core/engage/ads_pacing.h"
 #include "core/format/date_format.h"
-#include "features/common/chat_providers.h"
+#include "features/common/comms/chat_providers.h"
 #include "features/comms/notification_center.h"
-#include "features/common/pull_refresh.h"
-#include "features/common/sync_refresh_button.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/pull_refresh.h"
+#include "features/common/kit/sync_refresh_button.h"
+#include "features/common/kit/snack_bar.h"
 
 using namespace Qt::StringLiterals;
 

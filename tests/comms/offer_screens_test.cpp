@@ -9,7 +9,7 @@
 
 #include "comms/broadcast_shop.h"
 #include "core/db/queries/phase5_queries.h"
-#include "features/common/comms_kit.h"
+#include "features/common/comms/comms_kit.h"
 #include "features/comms/offer_screens.h"
 
 namespace qirvane {

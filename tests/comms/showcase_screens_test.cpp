@@ -9,9 +9,9 @@
 
 #include "comms/broadcast_shop.h"
 #include "core/db/queries/phase5_queries.h"
-#include "features/common/comms_kit.h"
+#include "features/common/comms/comms_kit.h"
 #include "features/comms/showcase_screens.h"
-#include "features/common/image_viewer.h"
+#include "features/common/kit/image_viewer.h"
 
 namespace qirvane {
 namespace {

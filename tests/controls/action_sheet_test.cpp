@@ -9,8 +9,8 @@
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/dock_panel_host.h"
-#include "features/common/action_sheet.h"
-#include "features/common/layout_aids.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/layout_aids.h"
 
 namespace qirvane {
 namespace {

@@ -13,11 +13,11 @@
 #include "core/providers/shared_providers.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/approval_gate.h"
-#include "features/common/control_seams.h"
-#include "features/common/email_code_confirm.h"
-#include "features/common/snack_bar.h"
-#include "features/common/sync_refresh_button.h"
+#include "features/common/account/approval_gate.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/account/email_code_confirm.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/sync_refresh_button.h"
 
 namespace qirvane {
 namespace {

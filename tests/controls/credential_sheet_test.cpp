@@ -20,8 +20,8 @@
 #include "core/l10n/strings.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
-#include "features/common/credential_sheet.h"
-#include "features/common/snack_bar.h"
+#include "features/common/account/credential_sheet.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 namespace {

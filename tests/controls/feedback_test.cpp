@@ -6,7 +6,7 @@
 #include "controls/controls_test_util.h"
 #include "core/text/auto_text.h"
 #include "core/util/clock.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -180,7 +180,7 @@ TEST_F(ConfirmTest, DefaultsAndEmptyNoAndOwnerGoingAway) {
 }  // namespace qirvane
 
 #include "core/l10n/language_notifier.h"
-#include "features/common/control_support.h"
+#include "features/common/kit/control_support.h"
 
 namespace qirvane {
 namespace {

@@ -16,8 +16,8 @@
 #include "core/theme/theme_tokens.h"
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"
-#include "features/common/filter_kit.h"
-#include "features/common/money_direction.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/money/money_direction.h"
 #include "features/wallets/wallet_filter_page.h"
 
 namespace qirvane {

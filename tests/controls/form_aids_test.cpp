@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
-#include "features/common/form_aids.h"
+#include "features/common/kit/form_aids.h"
 
 namespace qirvane {
 namespace {

@@ -10,8 +10,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/nav/nav_stack.h"
 #include "core/text/auto_field.h"
-#include "features/common/balance_hero_card.h"
-#include "features/common/correction_sheet.h"
+#include "features/common/money/balance_hero_card.h"
+#include "features/common/money/correction_sheet.h"
 
 namespace qirvane {
 namespace {

@@ -11,10 +11,10 @@
 #include "core/db/app_db.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
-#include "features/common/control_seams.h"
-#include "features/common/khata_picker.h"
-#include "features/common/reveal_gate.h"
-#include "features/common/stored_image.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/khata/khata_picker.h"
+#include "features/common/account/reveal_gate.h"
+#include "features/common/kit/stored_image.h"
 
 namespace qirvane {
 namespace {

@@ -18,7 +18,7 @@
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
-#include "features/common/layout_aids.h"
+#include "features/common/kit/layout_aids.h"
 
 namespace qirvane {
 namespace {

@@ -3,7 +3,7 @@
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "core/util/errors.h"
-#include "features/common/outside_links.h"
+#include "features/common/kit/outside_links.h"
 #include "support/await.h"
 
 namespace qirvane {

@@ -21,9 +21,9 @@
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "core/util/errors.h"
-#include "features/common/drop_paste_image.h"
-#include "features/common/image_viewer.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/drop_paste_image.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/l10n/strings.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
-#include "features/common/money_changed_note.h"
+#include "features/common/money/money_changed_note.h"
 
 namespace qirvane {
 namespace {

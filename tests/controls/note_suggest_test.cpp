@@ -5,7 +5,7 @@
 #include "controls/controls_test_util.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/insight_queries.h"
-#include "features/common/note_suggest_box.h"
+#include "features/common/kit/note_suggest_box.h"
 
 namespace qirvane {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/party_balance_card.h"
+#include "features/common/people/party_balance_card.h"
 #include "support/memory_language.h"
 
 namespace qirvane {

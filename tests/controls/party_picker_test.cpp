@@ -13,8 +13,8 @@
 #include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
-#include "features/common/control_seams.h"
-#include "features/common/party_picker.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/people/party_picker.h"
 #include "support/memory_language.h"
 
 namespace qirvane {

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
-#include "features/common/action_sheet.h"
-#include "features/common/drop_paste_image.h"
-#include "features/common/filter_kit.h"
-#include "features/common/form_aids.h"
-#include "features/common/image_viewer.h"
-#include "features/common/layout_aids.h"
-#include "features/common/money_direction.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/drop_paste_image.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/money/money_direction.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 namespace {

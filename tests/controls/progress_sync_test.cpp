@@ -7,9 +7,9 @@
 #include "core/l10n/strings.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
-#include "features/common/sync_refresh_button.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/sync_refresh_button.h"
 #include "support/await.h"
 
 namespace qirvane {

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QStringListModel>
 
-#include "features/common/scroll_foot.h"
+#include "features/common/kit/scroll_foot.h"
 
 namespace qirvane {
 namespace {

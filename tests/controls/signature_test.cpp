@@ -11,10 +11,10 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
-#include "features/common/control_seams.h"
-#include "features/common/signature_manager.h"
-#include "features/common/signature_pad.h"
-#include "features/common/snack_bar.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/documents/signature_manager.h"
+#include "features/common/kit/signature_pad.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/nav/screen.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/form_aids.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/stored_image.h"
 
 namespace qirvane {
 namespace {

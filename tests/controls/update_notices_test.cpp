@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
-#include "features/common/update_notices.h"
+#include "features/common/account/update_notices.h"
 
 namespace qirvane {
 namespace {

@@ -8,8 +8,8 @@
 #include "controls/controls_test_util.h"
 #include "core/db/app_db.h"
 #include "core/db/watch.h"
-#include "features/common/auto_text_delegate.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/auto_text_delegate.h"
+#include "features/common/kit/watched_list_model.h"
 
 namespace qirvane {
 namespace {

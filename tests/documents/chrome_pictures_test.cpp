@@ -18,7 +18,7 @@
 #include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_qr.h"
 #include "core/pdf/pdf_text.h"
-#include "features/common/local_media.h"
+#include "features/common/account/local_media.h"
 #include "doc_fixture.h"
 #include "support/await.h"
 #include "support/test_env.h"

@@ -18,7 +18,7 @@
 #include "core/platform/plugin_registry.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "core/pdf/pdf_images.h"
 #include "features/pdf/export_screen.h"
 #include "features/pdf/pdf_register.h"

@@ -7,8 +7,8 @@
 #include "core/l10n/strings.h"
 #include "core/pdf/pdf_present.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/doc_format_bar.h"
-#include "features/common/doc_ready_dialog.h"
+#include "features/common/documents/doc_format_bar.h"
+#include "features/common/documents/doc_ready_dialog.h"
 #include "support/await.h"
 
 #include <QApplication>

@@ -14,10 +14,10 @@
 #include "core/platform/plugin_registry.h"
 #include "core/util/async.h"
 #include "doc_fixture.h"
-#include "features/common/control_seams.h"
-#include "features/common/doc_ready_dialog.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/documents/doc_ready_dialog.h"
 #include "features/wallets/wallet_details_share.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 
 namespace qirvane {
 namespace {

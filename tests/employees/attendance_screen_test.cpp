@@ -14,11 +14,11 @@
 #include "core/auth/permission_providers.h"
 #include "core/repos/employee_repo.h"
 #include "core/text/auto_text.h"
-#include "features/common/action_sheet.h"
-#include "features/common/layout_aids.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/layout_aids.h"
 #include "features/employees/attendance_screen.h"
 #include "features/employees/employee_day_pickers.h"
-#include "features/common/employee_providers.h"
+#include "features/common/people/employee_providers.h"
 #include "support/background_reads.h"
 
 namespace qirvane {

@@ -12,7 +12,7 @@
 #include "core/repos/employee_repo.h"
 #include "core/text/auto_text.h"
 #include "core/util/clock.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/employees/attendance_screen.h"
 #include "features/employees/employee_punch_sheets.h"
 #include "features/employees/employee_punches.h"

@@ -8,7 +8,7 @@
 #include "core/format/money_format.h"
 #include "core/repos/employee_repo.h"
 #include "core/util/clock.h"
-#include "features/common/employee_doors.h"
+#include "features/common/people/employee_doors.h"
 #include "features/employees/employee_month_grid.h"
 #include "features/employees/employees_screen.h"
 

@@ -25,9 +25,9 @@
 #include "features/employees/employee_day_pickers.h"
 #include "features/employees/employee_form_layout.h"
 #include "features/employees/employee_profile_form_screen.h"
-#include "features/common/employee_providers.h"
-#include "features/common/party_support.h"
-#include "features/common/calc_kit.h"
+#include "features/common/people/employee_providers.h"
+#include "features/common/people/party_support.h"
+#include "features/common/kit/calc_kit.h"
 #include "support/keyboard.h"
 
 namespace qirvane {

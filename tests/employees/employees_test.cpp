@@ -15,14 +15,14 @@
 #include "core/db/background_watch.h"
 #include "core/repos/employee_repo.h"
 #include "core/util/clock.h"
-#include "features/common/balance_hero_card.h"
+#include "features/common/money/balance_hero_card.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/correction_sheet.h"
+#include "features/common/money/correction_sheet.h"
 #include "features/employees/employee_filter.h"
 #include "features/employees/employee_kind_words.h"
-#include "features/common/employee_providers.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/people/employee_providers.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/employees/employees_screen.h"
 
 namespace qirvane {

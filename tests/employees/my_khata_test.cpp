@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "core/repos/employee_repo.h"
-#include "features/common/employee_doors.h"
+#include "features/common/people/employee_doors.h"
 #include "features/employees/my_khata_screen.h"
 
 namespace qirvane {

@@ -9,7 +9,7 @@
 #include "core/engage/banner_notifier.h"
 #include "core/engage/push_service.h"
 #include "core/providers/shared_providers.h"
-#include "features/common/sign_out.h"
+#include "features/common/account/sign_out.h"
 #include "core/util/clock.h"
 #include "features/more/in_app_banner_host.h"
 #include "features/portal/customer_mode.h"

@@ -7,11 +7,11 @@
 #include <QPushButton>
 
 #include "core/account/app_mode.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/learn/coming_soon_screen.h"
 #include "features/learn/computer_setup_screen.h"
-#include "features/common/learn_controls.h"
-#include "features/common/learn_cta_card.h"
+#include "features/common/home/learn_controls.h"
+#include "features/common/home/learn_cta_card.h"
 #include "support/await.h"
 
 namespace qirvane {

@@ -20,7 +20,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/learn_providers.h"
+#include "features/common/home/learn_providers.h"
 #include "support/fake_backend_client.h"
 #include "support/test_env.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/account/app_mode.h"
 #include "entry/feature_hooks.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/learn/learn_screens.h"
 #include "features/more/more_screen.h"
 #include "support/await.h"

@@ -7,7 +7,7 @@
 
 #include "core/account/app_mode.h"
 #include "core/l10n/strings.h"
-#include "features/common/home_catalog.h"
+#include "features/common/home/home_catalog.h"
 #include "features/more/feature_search.h"
 
 namespace qirvane {

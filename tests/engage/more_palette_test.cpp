@@ -16,7 +16,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/util/clock.h"
-#include "features/common/form_aids.h"
+#include "features/common/kit/form_aids.h"
 #include "features/more/palette_overlay.h"
 
 namespace qirvane {

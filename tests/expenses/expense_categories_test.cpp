@@ -8,11 +8,11 @@
 #include <QLineEdit>
 
 #include "core/repos/expense_category_repo.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/expenses/expense_categories_screen.h"
 #include "features/expenses/expense_category_form_screen.h"
 #include "features/expenses/expense_controls.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/money/wallet_controls.h"
 
 namespace qirvane {
 namespace {

@@ -16,15 +16,15 @@
 #include "core/nav/route_table.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/text/auto_field.h"
-#include "features/common/snack_bar.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expense_form_logic.h"
 #include "features/expenses/expense_form_screen.h"
 #include "features/expenses/expenses_screen.h"
 #include "core/repos/app_config_repo.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/money/wallet_controls.h"
 
 namespace qirvane {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/repos/expense_category_repo.h"
 #include "core/util/clock.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_report_screen.h"
 
 namespace qirvane {

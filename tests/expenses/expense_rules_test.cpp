@@ -6,7 +6,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/theme/icons.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_query.h"
 #include "features/expenses/expense_recurring_pass.h"
 #include "features/expenses/expense_report_logic.h"

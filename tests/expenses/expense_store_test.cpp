@@ -7,7 +7,7 @@
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
 #include "core/repos/loan_repo.h"
-#include "features/common/expense_privacy.h"
+#include "features/common/money/expense_privacy.h"
 #include "features/expenses/expense_templates.h"
 #include "support/time_zone.h"
 

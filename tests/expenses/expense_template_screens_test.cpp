@@ -14,7 +14,7 @@
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_plain_form.h"
 #include "features/expenses/expense_template_screens.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/money/wallet_controls.h"
 
 namespace qirvane {
 namespace {

@@ -19,8 +19,8 @@
 #include "core/platform/plugin_registry.h"
 #include "core/repos/approval_repo.h"
 #include "core/repos/expense_category_repo.h"
-#include "features/common/action_sheet.h"
-#include "features/common/control_seams.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/account/control_seams.h"
 #include "features/expenses/expenses_screen.h"
 #include "support/background_reads.h"
 

@@ -8,7 +8,7 @@
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/products/product_folder_convert_banner.h"
 #include "products/shop_fixture.h"
 #include "support/memory_language.h"

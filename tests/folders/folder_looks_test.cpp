@@ -7,9 +7,9 @@
 #include "core/l10n/strings.h"
 #include "core/stock/product_board_query.h"
 #include "core/theme/icons.h"
-#include "features/common/product_folder_glyph.h"
-#include "features/common/product_folder_icons.h"
-#include "features/common/product_folder_providers.h"
+#include "features/common/stock/product_folder_glyph.h"
+#include "features/common/stock/product_folder_icons.h"
+#include "features/common/stock/product_folder_providers.h"
 #include "folders/folder_rows.h"
 
 namespace qirvane {

@@ -11,7 +11,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/product_folder_picker.h"
+#include "features/common/stock/product_folder_picker.h"
 #include "folders/folder_rows.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"

@@ -14,15 +14,15 @@
 #include "core/repos/folder_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/products/product_folder_form_screen.h"
 #include "features/products/product_folder_icon_picker_screen.h"
 #include "features/products/product_folder_menu.h"
-#include "features/common/product_folder_picker.h"
+#include "features/common/stock/product_folder_picker.h"
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include <QPushButton>
-#include "features/common/wallet_controls.h"
+#include "features/common/money/wallet_controls.h"
 #include "folders/folder_rows.h"
 #include "products/shop_fixture.h"
 

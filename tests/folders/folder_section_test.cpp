@@ -7,7 +7,7 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/product_folder_section.h"
+#include "features/common/stock/product_folder_section.h"
 #include "folders/folder_rows.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"

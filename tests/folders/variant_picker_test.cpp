@@ -10,7 +10,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/variant_picker.h"
+#include "features/common/stock/variant_picker.h"
 #include "products/shop_fixture.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"

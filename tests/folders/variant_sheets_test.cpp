@@ -9,9 +9,9 @@
 #include "core/db/query.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/variant_repo.h"
-#include "features/common/snack_bar.h"
-#include "features/common/variant_sheets.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/stock/variant_sheets.h"
+#include "features/common/money/wallet_controls.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

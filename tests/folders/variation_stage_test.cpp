@@ -13,9 +13,9 @@
 #include "core/repos/variant_repo.h"
 #include "core/stock/label_codes.h"
 #include "core/util/log.h"
-#include "features/common/product_form_settings.h"
-#include "features/common/variant_providers.h"
-#include "features/common/variation_stage.h"
+#include "features/common/stock/product_form_settings.h"
+#include "features/common/stock/variant_providers.h"
+#include "features/common/stock/variation_stage.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

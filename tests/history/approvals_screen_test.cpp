@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "core/l10n/strings.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/history/approval_logic.h"
 #include "features/history/approvals_screen.h"
 

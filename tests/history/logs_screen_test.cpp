@@ -12,7 +12,7 @@
 #include "features/history/khata_history_screen.h"
 #include "features/history/logs_filter_sheet.h"
 #include "features/history/logs_screen.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 
 using namespace Qt::StringLiterals;
 

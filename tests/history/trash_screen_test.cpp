@@ -7,9 +7,9 @@
 #include <QPushButton>
 
 #include "core/l10n/strings.h"
-#include "features/common/snack_bar.h"
-#include "features/common/trash_feed.h"
-#include "features/common/trash_restore.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/trash/trash_feed.h"
+#include "features/common/trash/trash_restore.h"
 #include "features/history/trash_screen.h"
 
 using namespace Qt::StringLiterals;

@@ -12,8 +12,8 @@
 #include "core/db/app_db.h"
 #include "core/l10n/strings.h"
 #include "core/prefs/user_prefs.h"
-#include "features/common/home_catalog.h"
-#include "features/common/home_storage.h"
+#include "features/common/home/home_catalog.h"
+#include "features/common/home/home_storage.h"
 #include "support/test_env.h"
 
 namespace qirvane {

@@ -14,7 +14,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
 #include "core/util/time_util.h"
-#include "features/common/home_charts.h"
+#include "features/common/home/home_charts.h"
 #include "support/background_reads.h"
 #include "support/test_env.h"
 

@@ -23,10 +23,10 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/home_catalog.h"
+#include "features/common/home/home_catalog.h"
 #include "features/home/home_editor_screens.h"
 #include "support/keyboard.h"
-#include "features/common/home_storage.h"
+#include "features/common/home/home_storage.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/l10n/strings.h"
-#include "features/common/home_catalog.h"
+#include "features/common/home/home_catalog.h"
 #include "features/home/home_layout_edit.h"
 
 namespace qirvane {

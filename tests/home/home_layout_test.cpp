@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "features/common/home_catalog.h"
-#include "features/common/home_layout.h"
+#include "features/common/home/home_catalog.h"
+#include "features/common/home/home_layout.h"
 
 namespace qirvane {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/repos/wallet_ids.h"
-#include "features/common/journal_access.h"
+#include "features/common/money/journal_access.h"
 
 using namespace Qt::StringLiterals;
 

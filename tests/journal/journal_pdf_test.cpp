@@ -9,7 +9,7 @@
 
 #include <QDir>
 #include <QFile>
-#include "features/common/journal_pdf.h"
+#include "features/common/documents/journal_pdf.h"
 #include "features/settings/doc_settings_editor.h"
 #include "support/await.h"
 #include "entry/feature_hooks.h"

@@ -16,7 +16,7 @@
 
 #include "core/db/background_watch.h"
 #include "core/repos/app_config_repo.h"
-#include "features/common/money_direction.h"
+#include "features/common/money/money_direction.h"
 #include "features/journal/roznamcha_day_page.h"
 #include "features/journal/roznamcha_screen.h"
 

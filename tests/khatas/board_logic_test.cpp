@@ -7,7 +7,7 @@
 #include "core/l10n/strings.h"
 #include "core/util/time_util.h"
 #include "core/format/money_format.h"
-#include "features/common/khata_board_logic.h"
+#include "features/common/khata/khata_board_logic.h"
 
 namespace qirvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "core/l10n/strings.h"
-#include "features/common/khata_filter_date_sheet.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
 #include "support/test_env.h"
 
 namespace qirvane {

@@ -5,7 +5,7 @@
 #include <QDate>
 
 #include "core/util/time_util.h"
-#include "features/common/khata_filter_vm.h"
+#include "features/common/filters/khata_filter_vm.h"
 
 namespace qirvane {
 namespace {

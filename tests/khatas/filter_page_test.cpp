@@ -12,11 +12,11 @@
 #include "board_fixture.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/filter_kit.h"
-#include "features/common/khata_filter_chips.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/khata/khata_filter_chips.h"
 #include "features/khatas/khata_filter_help.h"
 #include "features/khatas/khata_filter_page.h"
-#include "features/common/khata_filter_tiles.h"
+#include "features/common/filters/khata_filter_tiles.h"
 #include "features/khatas/khatas_screen.h"
 
 namespace qirvane {

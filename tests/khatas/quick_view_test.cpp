@@ -23,7 +23,7 @@
 #include "core/repos/ledger_seams.h"
 #include "db/tables/installments.h"
 #include "db/tables/khatas.h"
-#include "features/common/khata_quick_view.h"
+#include "features/common/khata/khata_quick_view.h"
 
 namespace qirvane {
 namespace {

@@ -12,9 +12,9 @@
 #include "core/db/query.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/util/async.h"
-#include "features/common/khata_reminders.h"
-#include "features/common/party_support.h"
-#include "features/common/snack_bar.h"
+#include "features/common/khata/khata_reminders.h"
+#include "features/common/people/party_support.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 namespace {

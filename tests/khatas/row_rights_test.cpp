@@ -15,8 +15,8 @@
 #include "core/repos/khata_group_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/util/clock.h"
-#include "features/common/khata_board_logic.h"
-#include "features/common/reveal_gate.h"
+#include "features/common/khata/khata_board_logic.h"
+#include "features/common/account/reveal_gate.h"
 #include "features/khatas/khata_groups_screens.h"
 #include "features/khatas/khatas_screen.h"
 

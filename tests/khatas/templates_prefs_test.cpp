@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
-#include "features/common/khata_board_logic.h"
+#include "features/common/khata/khata_board_logic.h"
 
 namespace qirvane {
 namespace {

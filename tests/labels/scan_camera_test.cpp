@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "core/util/async.h"
-#include "features/common/scan_frames.h"
+#include "features/common/kit/scan_frames.h"
 #include "features/products/scan_page.h"
 #include "stock_screens/stock_shop.h"
 #include "support/test_env.h"

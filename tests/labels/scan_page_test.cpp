@@ -10,7 +10,7 @@
 
 #include "core/stock/scan_feedback.h"
 #include "core/util/async.h"
-#include "features/common/scan_camera.h"
+#include "features/common/kit/scan_camera.h"
 #include "features/products/scan_page.h"
 #include "stock_screens/stock_shop.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/format/money_format.h"
 #include "core/repos/app_config_repo.h"
-#include "features/common/money_direction.h"
+#include "features/common/money/money_direction.h"
 #include "features/ledger/entry_screen.h"
 #include "ledger_screens_fixture.h"
 

@@ -15,8 +15,8 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/repos/call_repo.h"
 #include "core/util/time_util.h"
-#include "features/common/filter_kit.h"
-#include "features/common/khata_calls.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/khata/khata_calls.h"
 #include "ledger_screens_fixture.h"
 #include "support/time_zone.h"
 

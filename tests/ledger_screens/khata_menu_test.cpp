@@ -8,12 +8,12 @@
 
 #include "core/repos/call_repo.h"
 #include "core/repos/entry_repo.h"
-#include "features/common/payment_leg_resolver.h"
-#include "features/common/action_sheet.h"
-#include "features/common/khata_calls.h"
+#include "features/common/money/payment_leg_resolver.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/khata/khata_calls.h"
 #include "features/ledger/ledger_entries.h"
 #include "features/ledger/ledger_screen.h"
-#include "features/common/settlement_sheets.h"
+#include "features/common/khata/settlement_sheets.h"
 #include "features/parties/customer_detail_screen.h"
 #include "ledger_screens_fixture.h"
 

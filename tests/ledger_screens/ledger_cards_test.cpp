@@ -10,7 +10,7 @@
 #include "core/l10n/strings.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/installment_schedule_view.h"
+#include "features/common/khata/installment_schedule_view.h"
 #include "features/ledger/duplicates_screen.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"

@@ -26,7 +26,7 @@
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_repo.h"
 #include "core/util/clock.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 #include "core/nav/app_router.h"

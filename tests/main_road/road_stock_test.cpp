@@ -37,8 +37,8 @@
 #include "features/products/product_detail_screen.h"
 #include "features/stock/low_stock_screen.h"
 #include "features/suppliers/supplier_detail_screen.h"
-#include "features/common/supplier_statement_pdf.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/documents/supplier_statement_pdf.h"
+#include "features/common/money/wallet_controls.h"
 #include "road_support.h"
 #include "support/test_env.h"
 

@@ -17,9 +17,9 @@
 #include "db/tables/parties.h"
 #include "features/backup/backup_screen.h"
 #include "features/backup/media_job_banner.h"
-#include "features/common/media_job_provider.h"
-#include "features/common/control_seams.h"
-#include "features/common/email_code_confirm.h"
+#include "features/common/account/media_job_provider.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/account/email_code_confirm.h"
 #include "support/dialogs.h"
 
 namespace qirvane {

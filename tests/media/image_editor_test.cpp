@@ -17,7 +17,7 @@
 #include "core/media/image_bake.h"
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/image_editor.h"
+#include "features/common/kit/image_editor.h"
 #include "support/await.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"

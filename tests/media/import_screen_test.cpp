@@ -18,7 +18,7 @@
 #include "core/util/async.h"
 #include "db/tables/businesses.h"
 #include "features/backup/import_screen.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/repo_base.h"
 #include "db/tables/businesses.h"
-#include "features/common/media_job_provider.h"
+#include "features/common/account/media_job_provider.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane::test {

@@ -11,7 +11,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
-#include "features/common/media_job_provider.h"
+#include "features/common/account/media_job_provider.h"
 #include "support/await.h"
 
 namespace qirvane::test {

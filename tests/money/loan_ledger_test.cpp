@@ -7,7 +7,7 @@
 
 #include "core/loans/loan_ledger.h"
 #include "core/repos/loan_repo.h"
-#include "features/common/loan_reads.h"
+#include "features/common/money/loan_reads.h"
 #include "features/loans/loans_screen.h"
 
 namespace qirvane {

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "core/repos/wallet_repo.h"
-#include "features/common/pay_chip_fit.h"
-#include "features/common/payment_split_card_logic.h"
+#include "features/common/money/pay_chip_fit.h"
+#include "features/common/money/payment_split_card_logic.h"
 
 namespace qirvane {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "controls/controls_test_util.h"
 #include "core/repos/wallet_repo.h"
-#include "features/common/action_sheet.h"
-#include "features/common/control_support.h"
-#include "features/common/payment_split_card.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/money/payment_split_card.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 

@@ -7,9 +7,9 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/money_providers.h"
-#include "features/common/payment_leg_resolver.h"
-#include "features/common/payment_split_card.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/payment_leg_resolver.h"
+#include "features/common/money/payment_split_card.h"
+#include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
 namespace {

@@ -17,7 +17,7 @@
 #include "features/employees/employee_profile_form_screen.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/products/product_form_screen.h"
-#include "features/common/rapid_add_sheet.h"
+#include "features/common/stock/rapid_add_sheet.h"
 #include "features/stock/stock_movement_sheet.h"
 #include "features/suppliers/supplier_purchase_screen.h"
 #include "features/tools/investor_form_screen.h"

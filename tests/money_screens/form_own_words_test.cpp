@@ -14,7 +14,7 @@
 
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/calc_kit.h"
+#include "features/common/kit/calc_kit.h"
 #include "features/employees/employee_profile_form_screen.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/tools/investor_form_screen.h"

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "core/insights/insight_math.h"
-#include "features/common/insight_widgets.h"
+#include "features/common/home/insight_widgets.h"
 
 namespace qirvane {
 namespace {

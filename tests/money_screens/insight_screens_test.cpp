@@ -18,10 +18,10 @@
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
 #include "features/insights/insight_customize_screens.h"
-#include "features/common/insight_providers.h"
+#include "features/common/home/insight_providers.h"
 #include "features/insights/insights_hub_screen.h"
 #include "features/insights/profit_insight_screen.h"
-#include "features/common/insight_widgets.h"
+#include "features/common/home/insight_widgets.h"
 #include "features/insights/worth_insight_screen.h"
 
 namespace qirvane {

@@ -31,7 +31,7 @@
 #include "core/repos/money_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/loans/loan_screens.h"
 #include "support/background_reads.h"
 #include "support/test_shop.h"

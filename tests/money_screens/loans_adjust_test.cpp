@@ -6,7 +6,7 @@
 
 #include "core/format/money_format.h"
 #include "features/loans/loan_adjust_screens.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/money/wallet_controls.h"
 #include "money_screens/loan_shop.h"
 
 namespace qirvane {

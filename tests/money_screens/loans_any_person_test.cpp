@@ -8,9 +8,9 @@
 #include <QToolButton>
 
 #include "core/util/async.h"
-#include "features/common/any_person_picker.h"
-#include "features/common/form_aids.h"
-#include "features/common/list_tiles.h"
+#include "features/common/people/any_person_picker.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/list_tiles.h"
 #include "money_screens/loan_shop.h"
 
 namespace qirvane {

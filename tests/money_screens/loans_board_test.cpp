@@ -8,12 +8,12 @@
 #include <QToolButton>
 
 #include "core/format/money_format.h"
-#include "features/common/balance_hero_card.h"
+#include "features/common/money/balance_hero_card.h"
 #include "features/loans/loan_detail_screen.h"
 #include "features/loans/loan_export.h"
 #include "features/loans/loan_statement.h"
 #include "features/loans/loans_screen.h"
-#include "features/common/form_aids.h"
+#include "features/common/kit/form_aids.h"
 #include "money_screens/loan_shop.h"
 
 namespace qirvane {

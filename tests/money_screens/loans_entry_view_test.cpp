@@ -8,8 +8,8 @@
 #include "core/format/money_format.h"
 #include "core/nav/app_router.h"
 #include "core/repos/wallet_ops.h"
-#include "features/common/correction_sheet.h"
-#include "features/common/stored_image.h"
+#include "features/common/money/correction_sheet.h"
+#include "features/common/kit/stored_image.h"
 #include "features/loans/loan_entry_view_screen.h"
 #include "money_screens/loan_shop.h"
 

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "features/common/filter_kit.h"
-#include "features/common/loan_filter_pages.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/filters/loan_filter_pages.h"
 #include "money_screens/loan_shop.h"
 
 namespace qirvane {

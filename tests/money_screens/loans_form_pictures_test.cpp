@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "features/common/control_seams.h"
+#include "features/common/account/control_seams.h"
 #include "features/loans/loan_form_screen.h"
-#include "features/common/party_support.h"
+#include "features/common/people/party_support.h"
 #include "money_screens/loan_shop.h"
 #include "support/await.h"
 

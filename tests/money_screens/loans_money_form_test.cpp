@@ -5,10 +5,10 @@
 #include <QLineEdit>
 
 #include "core/format/money_format.h"
-#include "features/common/money_form_base.h"
+#include "features/common/money/money_form_base.h"
 #include "features/loans/loan_money_screen.h"
-#include "features/common/party_support.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/people/party_support.h"
+#include "features/common/money/wallet_controls.h"
 #include "money_screens/loan_shop.h"
 
 namespace qirvane {

@@ -12,7 +12,7 @@
 #include "features/loans/loan_detail_screen.h"
 #include "features/loans/loan_guarantors_sheet.h"
 #include "features/loans/loan_person_details_screen.h"
-#include "features/common/loan_reads.h"
+#include "features/common/money/loan_reads.h"
 
 namespace qirvane {
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/text/auto_field.h"
-#include "features/common/calc_formatters.h"
-#include "features/common/calc_kit.h"
+#include "features/common/kit/calc_formatters.h"
+#include "features/common/kit/calc_kit.h"
 
 namespace qirvane {
 namespace {

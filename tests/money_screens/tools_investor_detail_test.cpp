@@ -17,9 +17,9 @@
 #include "core/platform/plugin_registry.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/calc_kit.h"
-#include "features/common/form_aids.h"
-#include "features/common/tab_slide.h"
+#include "features/common/kit/calc_kit.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/tab_slide.h"
 
 #include "core/repos/investor_repo.h"
 #include "features/tools/investor_detail_screen.h"

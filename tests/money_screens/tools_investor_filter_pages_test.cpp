@@ -11,8 +11,8 @@
 #include "core/providers/provider_container.h"
 #include "core/repos/investor_repo.h"
 #include "core/util/async.h"
-#include "features/common/balance_hero_card.h"
-#include "features/common/filter_kit.h"
+#include "features/common/money/balance_hero_card.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/tools/investor_filter_pages.h"
 #include "features/tools/investors_screen.h"
 

@@ -14,7 +14,7 @@
 #include "core/repos/investor_repo.h"
 #include "core/text/auto_field.h"
 #include "core/util/async.h"
-#include "features/common/calc_kit.h"
+#include "features/common/kit/calc_kit.h"
 #include "features/tools/investor_form_screen.h"
 #include "support/dialogs.h"
 

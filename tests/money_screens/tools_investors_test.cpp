@@ -8,7 +8,7 @@
 
 #include "core/account/app_mode.h"
 #include "core/repos/investor_repo.h"
-#include "features/common/balance_hero_card.h"
+#include "features/common/money/balance_hero_card.h"
 #include "features/tools/investor_statement.h"
 #include "features/tools/investors_screen.h"
 

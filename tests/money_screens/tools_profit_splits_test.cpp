@@ -13,7 +13,7 @@
 #include "core/pdf/pdf_png.h"
 #include "core/repos/investor_repo.h"
 #include "core/tools/investor_math.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/tools/profit_post_sheet.h"
 #include "features/tools/profit_split_doc.h"
 #include "features/tools/profit_split_screens.h"

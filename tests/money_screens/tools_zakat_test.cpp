@@ -15,7 +15,7 @@
 #include "core/repos/zakat_repo.h"
 #include "core/zakat/ramadan.h"
 #include "core/zakat/zakat_math.h"
-#include "features/common/insight_providers.h"
+#include "features/common/home/insight_providers.h"
 #include "features/tools/zakat_screen.h"
 #include "features/tools/zakat_support.h"
 

@@ -15,7 +15,7 @@
 #include "core/nav/route_guard.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
-#include "features/common/form_aids.h"
+#include "features/common/kit/form_aids.h"
 #include "support/await.h"
 
 using namespace qirvane;

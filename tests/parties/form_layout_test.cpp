@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 
-#include "features/common/party_form_settings.h"
+#include "features/common/people/party_form_settings.h"
 
 namespace qirvane {
 namespace {

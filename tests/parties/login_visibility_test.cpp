@@ -15,11 +15,11 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/social_queries.h"
-#include "features/common/snack_bar.h"
-#include "features/common/customer_login.h"
-#include "features/common/customer_visibility.h"
-#include "features/common/party_support.h"
-#include "features/common/product_page_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/people/customer_login.h"
+#include "features/common/people/customer_visibility.h"
+#include "features/common/people/party_support.h"
+#include "features/common/stock/product_page_aids.h"
 #include "parties/parties_fixture.h"
 
 namespace qirvane {

@@ -4,7 +4,7 @@
 #include "core/l10n/strings.h"
 #include "core/repos/visibility_repo.h"
 #include "features/parties/customer_detail_logic.h"
-#include "features/common/party_alerts.h"
+#include "features/common/people/party_alerts.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/party_roster.h"
 #include "parties/parties_fixture.h"

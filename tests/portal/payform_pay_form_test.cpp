@@ -17,7 +17,7 @@
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "core/db/queries/customer_home_queries.h"
-#include "features/common/control_seams.h"
+#include "features/common/account/control_seams.h"
 #include "features/portal/chat_tab.h"
 #include "features/portal/pay_form_logic.h"
 #include "features/portal/pay_form_screen.h"

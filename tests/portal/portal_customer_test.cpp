@@ -27,7 +27,7 @@
 #include "features/portal/customer_shell.h"
 #include "features/portal/customer_view_logic.h"
 #include "features/portal/guarantees_screens.h"
-#include "features/common/shine_sweep.h"
+#include "features/common/kit/shine_sweep.h"
 #include "entry/app_root.h"
 #include "support/test_env.h"
 

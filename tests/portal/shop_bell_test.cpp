@@ -6,7 +6,7 @@
 
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
-#include "features/common/notification_bell.h"
+#include "features/common/home/notification_bell.h"
 #include "features/portal/customer_home_screen.h"
 
 using namespace Qt::StringLiterals;

@@ -10,8 +10,8 @@
 #include "core/format/date_format.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
-#include "features/common/complaint_pieces.h"
-#include "features/common/party_support.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/people/party_support.h"
 #include "features/portal/customer_complaint_detail.h"
 #include "features/portal/pay_register.h"
 

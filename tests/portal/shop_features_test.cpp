@@ -12,8 +12,8 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/util/clock.h"
-#include "features/common/progress_runner.h"
-#include "features/common/sync_refresh_button.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/sync_refresh_button.h"
 #include "features/portal/shop_features.h"
 
 using namespace Qt::StringLiterals;

@@ -9,8 +9,8 @@
 
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
-#include "features/common/snack_bar.h"
-#include "features/common/sync_refresh_button.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/sync_refresh_button.h"
 #include "features/portal/customer_mode.h"
 #include "features/portal/product_sheet.h"
 #include "features/portal/shop_logic.h"

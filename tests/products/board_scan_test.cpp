@@ -14,7 +14,7 @@
 #include "core/db/app_db.h"
 #include "core/nav/app_router.h"
 #include "core/util/async.h"
-#include "features/common/action_sheet.h"
+#include "features/common/kit/action_sheet.h"
 #include "features/products/product_board_scan.h"
 #include "features/products/products_screen.h"
 #include "features/products/scan_not_found.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/l10n/language_notifier.h"
-#include "features/common/product_board_logic.h"
+#include "features/common/stock/product_board_logic.h"
 #include "folders/folder_rows.h"
 
 namespace qirvane {

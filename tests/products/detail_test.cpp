@@ -13,19 +13,19 @@
 #include <QScrollBar>
 
 #include "core/nav/nav_stack.h"
-#include "features/common/product_hooks.h"
-#include "features/common/variation_stage.h"
+#include "features/common/stock/product_hooks.h"
+#include "features/common/stock/variation_stage.h"
 
 #include "core/l10n/language_notifier.h"
 #include "core/util/async.h"
 #include "core/prefs/user_prefs.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/products.h"
-#include "features/common/snack_bar.h"
-#include "features/common/product_detail_logic.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/stock/product_detail_logic.h"
 #include "features/products/product_detail_screen.h"
 #include "features/products/product_trash.h"
-#include "features/common/highlight_pulse.h"
+#include "features/common/kit/highlight_pulse.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

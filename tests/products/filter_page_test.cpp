@@ -13,10 +13,10 @@
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/filter_kit.h"
+#include "features/common/kit/filter_kit.h"
 #include "products/filter_taps.h"
-#include "features/common/product_filter_page.h"
-#include "features/common/product_folder_picker.h"
+#include "features/common/stock/product_filter_page.h"
+#include "features/common/stock/product_folder_picker.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/common/filter_kit.h"
+#include "features/common/kit/filter_kit.h"
 
 namespace qirvane::test {
 

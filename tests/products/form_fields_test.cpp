@@ -18,8 +18,8 @@
 #include "core/l10n/language_notifier.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
-#include "features/common/control_seams.h"
-#include "features/common/stored_image.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/kit/stored_image.h"
 #include "support/test_env.h"
 #include <QApplication>
 #include <QFile>
@@ -27,16 +27,16 @@
 #include <QToolButton>
 #include "core/util/async.h"
 #include "db/tables/products.h"
-#include "features/common/image_viewer.h"
+#include "features/common/kit/image_viewer.h"
 #include "features/products/product_form_logic.h"
 #include "features/products/product_form_screen.h"
-#include "features/common/product_hooks.h"
-#include "features/common/product_form_settings.h"
+#include "features/common/stock/product_hooks.h"
+#include "features/common/stock/product_form_settings.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include <QPainter>
 #include "features/products/product_note_box.h"
-#include "features/common/party_support.h"
+#include "features/common/people/party_support.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

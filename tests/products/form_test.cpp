@@ -23,11 +23,11 @@
 #include "db/tables/products.h"
 #include "core/util/async.h"
 #include "features/products/product_form_screen.h"
-#include "features/common/product_detail_logic.h"
-#include "features/common/product_form_settings.h"
+#include "features/common/stock/product_detail_logic.h"
+#include "features/common/stock/product_form_settings.h"
 #include "features/products/product_note_box.h"
 #include "features/products/variation_stage_section.h"
-#include "features/common/product_hooks.h"
+#include "features/common/stock/product_hooks.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

@@ -6,12 +6,12 @@
 #include <QMouseEvent>
 
 #include "core/stock/pending_filter.h"
-#include "features/common/filter_kit.h"
+#include "features/common/kit/filter_kit.h"
 #include "products/filter_taps.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/pending_filter_page.h"
-#include "features/common/product_page_aids.h"
+#include "features/common/stock/pending_filter_page.h"
+#include "features/common/stock/product_page_aids.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 

@@ -5,7 +5,7 @@
 #include "core/stock/captured_unit.h"
 #include "core/stock/product_view_prefs.h"
 #include "core/stock/stock_facts.h"
-#include "features/common/product_form_settings.h"
+#include "features/common/stock/product_form_settings.h"
 
 using namespace qirvane;
 

@@ -11,8 +11,8 @@
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/rapid_add_sheet.h"
-#include "features/common/save_to_products.h"
+#include "features/common/stock/rapid_add_sheet.h"
+#include "features/common/stock/save_to_products.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

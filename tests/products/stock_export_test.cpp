@@ -19,13 +19,13 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/pdf/pdf_present.h"
 #include "core/util/async.h"
-#include "features/common/paper_zoom.h"
+#include "features/common/kit/paper_zoom.h"
 #include "core/util/clock.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
 #include "features/products/products_screen.h"
 #include "features/products/stock_export_sheet.h"
-#include "features/common/stock_report_doc.h"
+#include "features/common/documents/stock_report_doc.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "core/util/async.h"
-#include "features/common/filter_kit.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/products_screen.h"
 #include "features/products/unit_sheet.h"

@@ -7,10 +7,10 @@
 #include "core/db/app_db.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
-#include "features/common/sidebar_prefs.h"
+#include "features/common/account/sidebar_prefs.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
-#include "features/common/sidebar_catalog.h"
+#include "features/common/account/sidebar_catalog.h"
 #include "support/test_env.h"
 
 using namespace qirvane;

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "core/account/app_mode.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/reminders/reminder_detail_screen.h"
 using namespace Qt::StringLiterals;
 

@@ -450,7 +450,7 @@ TEST(DeskPage, CompactWindowsAddNoInsets) {
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "features/common/highlight_pulse.h"
+#include "features/common/kit/highlight_pulse.h"
 
 namespace {
 

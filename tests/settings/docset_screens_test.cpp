@@ -28,7 +28,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "docset_fixture.h"
-#include "features/common/paper_zoom.h"
+#include "features/common/kit/paper_zoom.h"
 #include "features/settings/doc_picker.h"
 #include "features/settings/doc_preview.h"
 #include "features/settings/doc_settings_editor.h"

@@ -5,7 +5,7 @@
 
 #include "core/account/danger_service.h"
 #include "core/boot/app_boot.h"
-#include "features/common/email_code_confirm.h"
+#include "features/common/account/email_code_confirm.h"
 #include "features/settings/danger_zone_screen.h"
 #include "settings_fixture.h"
 

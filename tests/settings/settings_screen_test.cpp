@@ -9,7 +9,7 @@
 #include "core/account/resume_session.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/repos/team_repos.h"
-#include "features/common/lock_service.h"
+#include "features/common/account/lock_service.h"
 #include "features/settings/recovery_sheet.h"
 #include "features/settings/settings_screen.h"
 #include "settings_fixture.h"

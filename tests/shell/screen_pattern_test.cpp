@@ -16,8 +16,8 @@
 #include "core/providers/watch_cell.h"
 #include "db/tables/businesses.h"
 #include "core/text/auto_text.h"
-#include "features/common/auto_text_delegate.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/auto_text_delegate.h"
+#include "features/common/kit/watched_list_model.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 

@@ -12,7 +12,7 @@
 #include "core/nav/app_router.h"
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/access_gate.h"
+#include "features/common/account/access_gate.h"
 #include "entry/app_root.h"
 #include "features/shell/home_shell.h"
 #include "features/shell/shell_support.h"

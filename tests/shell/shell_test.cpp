@@ -19,21 +19,21 @@
 
 #include "features/products/label_screen.h"
 #include "features/products/product_folder_menu.h"
-#include "features/common/product_hooks.h"
-#include "features/common/item_scan_hook.h"
-#include "features/common/stock_in_bill.h"
-#include "features/common/stock_move_hooks.h"
+#include "features/common/stock/product_hooks.h"
+#include "features/common/stock/item_scan_hook.h"
+#include "features/common/stock/stock_in_bill.h"
+#include "features/common/stock/stock_move_hooks.h"
 #include "features/history/ready_docs_screen.h"
-#include "features/common/insight_providers.h"
+#include "features/common/home/insight_providers.h"
 #include "features/reminders/reminder_filter_sheet.h"
 #include "core/nav/app_router.h"
 #include "core/util/animation_speed.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
-#include "features/common/access_gate.h"
+#include "features/common/account/access_gate.h"
 #include "entry/app_root.h"
 #include "features/shell/desktop_shortcuts.h"
-#include "features/common/highlight_pulse.h"
+#include "features/common/kit/highlight_pulse.h"
 #include "features/shell/home_shell.h"
 #include "features/shell/sidebar_editor.h"
 #include "features/shell/wide_home_shell.h"
@@ -42,10 +42,10 @@
 #include "qt_print.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
-#include "features/common/comms_kit.h"
-#include "features/common/doc_preview_hooks.h"
-#include "features/common/snack_bar.h"
-#include "features/common/sync_refresh_button.h"
+#include "features/common/comms/comms_kit.h"
+#include "features/common/documents/doc_preview_hooks.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/sync_refresh_button.h"
 #include "features/more/more_hooks.h"
 #include "features/portal/customer_gates.h"
 
@@ -662,7 +662,7 @@ TEST(PhoneShell, ALanguageChangeReRendersWithTheNewTable) {
 #include "core/db/app_db.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
-#include "features/common/sidebar_prefs.h"
+#include "features/common/account/sidebar_prefs.h"
 
 namespace {
 
@@ -715,7 +715,7 @@ TEST(DesktopShell, FollowsTheAccountDatabaseAndStoresTheSidebarChoice) {
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/settings_string_store.h"
 #include "core/theme/icons.h"
-#include "features/common/control_support.h"
+#include "features/common/kit/control_support.h"
 
 namespace {
 
@@ -841,7 +841,7 @@ TEST(ShellTexts, EachLanguageUsesTheShellsOwnWording) {
 }  // namespace
 
 #include "core/account/app_mode.h"
-#include "features/common/home_storage.h"
+#include "features/common/home/home_storage.h"
 
 namespace {
 

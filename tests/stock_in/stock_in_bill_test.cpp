@@ -10,7 +10,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_repo.h"
-#include "features/common/stock_in_bill.h"
+#include "features/common/stock/stock_in_bill.h"
 #include "core/l10n/strings.h"
 #include "features/stock/stock_in_bill_cards.h"
 #include "stock_screens/stock_shop.h"

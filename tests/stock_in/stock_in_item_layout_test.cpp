@@ -14,13 +14,13 @@
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/util/async.h"
-#include "features/common/customize_frame.h"
-#include "features/common/image_viewer.h"
-#include "features/common/party_support.h"
+#include "features/common/stock/customize_frame.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/people/party_support.h"
 #include "features/stock/stock_in_item_layout.h"
 #include "features/stock/stock_in_item_logic.h"
 #include "features/stock/stock_in_item_screen.h"
-#include "features/common/stock_labels.h"
+#include "features/common/stock/stock_labels.h"
 #include "stock_screens/stock_shop.h"
 #include "support/test_env.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/db/queries/phase5_queries.h"
-#include "features/common/stock_in_line.h"
+#include "features/common/stock/stock_in_line.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {

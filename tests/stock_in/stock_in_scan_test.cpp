@@ -15,7 +15,7 @@
 #include "features/stock/stock_in_item_screen.h"
 #include "features/stock/stock_in_screen.h"
 #include "features/stock/stock_item_scanner.h"
-#include "features/common/stock_move_hooks.h"
+#include "features/common/stock/stock_move_hooks.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {

@@ -21,11 +21,11 @@
 #include "core/util/async.h"
 #include "features/products/product_detail_screen.h"
 #include "features/stock/stock_in_item_screen.h"
-#include "features/common/item_pick_doors.h"
+#include "features/common/stock/item_pick_doors.h"
 #include "features/stock/stock_in_screen.h"
-#include "features/common/stock_in_bill.h"
-#include "features/common/stock_labels.h"
-#include "features/common/payment_split_card.h"
+#include "features/common/stock/stock_in_bill.h"
+#include "features/common/stock/stock_labels.h"
+#include "features/common/money/payment_split_card.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {

@@ -6,7 +6,7 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/stored_image.h"
 #include "features/stock/bare_stock_in_screen.h"
 #include "stock_screens/stock_shop.h"
 

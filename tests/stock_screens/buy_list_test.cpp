@@ -11,7 +11,7 @@
 #include "core/repos/supplier_repo.h"
 #include "core/stock/buy_list.h"
 #include "core/stock/buy_list_hides.h"
-#include "features/common/action_sheet.h"
+#include "features/common/kit/action_sheet.h"
 #include "features/stock/low_stock_screen.h"
 #include "stock_screens/stock_shop.h"
 
@@ -324,7 +324,7 @@ TEST(LowStockScreen, Pictures) {
 }  // namespace qirvane
 
 #include "core/nav/nav_stack.h"
-#include "features/common/filter_kit.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/stock/buy_list_filter_page.h"
 
 namespace qirvane {

@@ -6,8 +6,8 @@
 #include "core/prefs/user_prefs.h"
 #include "features/stock/pending_cards.h"
 #include "features/stock/products_alerts_screen.h"
-#include "features/common/stock_move_hooks.h"
-#include "features/common/wallet_cards.h"
+#include "features/common/stock/stock_move_hooks.h"
+#include "features/common/money/wallet_cards.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {

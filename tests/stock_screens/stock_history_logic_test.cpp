@@ -9,7 +9,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/stock/stock_history_filter.h"
-#include "features/common/stock_labels.h"
+#include "features/common/stock/stock_labels.h"
 
 namespace qirvane {
 namespace {

@@ -15,8 +15,8 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/filter_kit.h"
-#include "features/common/layout_aids.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/layout_aids.h"
 #include "features/stock/stock_history_screen.h"
 #include "stock_screens/stock_shop.h"
 

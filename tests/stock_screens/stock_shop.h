@@ -32,7 +32,7 @@
 #include "core/repos/stock_ops.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/products/product_form_screen.h"
 #include "features/stock/stock_screens.h"
 #include "support/background_reads.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "core/format/money_format.h"
-#include "features/common/action_sheet.h"
+#include "features/common/kit/action_sheet.h"
 #include "features/suppliers/bazaar_purchases_screen.h"
 #include "suppliers/supplier_shop.h"
 

@@ -13,7 +13,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
-#include "features/common/stock_in_line.h"
+#include "features/common/stock/stock_in_line.h"
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/suppliers/purchase_view_screen.h"
 #include "features/suppliers/supplier_view_kit.h"

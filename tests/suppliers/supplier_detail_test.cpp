@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "core/format/money_format.h"
-#include "features/common/action_sheet.h"
-#include "features/common/filter_kit.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/suppliers/supplier_detail_screen.h"
 #include "suppliers/supplier_shop.h"
 

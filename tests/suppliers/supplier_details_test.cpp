@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "features/common/form_aids.h"
+#include "features/common/kit/form_aids.h"
 #include "features/suppliers/supplier_details_screen.h"
 #include "suppliers/supplier_shop.h"
 

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "features/common/filter_kit.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/suppliers/supplier_filter_page.h"
 #include "features/suppliers/suppliers_screen.h"
-#include "features/common/wallet_cards.h"
+#include "features/common/money/wallet_cards.h"
 #include "suppliers/supplier_shop.h"
 
 namespace qirvane {

@@ -8,7 +8,7 @@
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/suppliers/supplier_detail_logic.h"
 #include "features/suppliers/supplier_filter.h"
-#include "features/common/supplier_providers.h"
+#include "features/common/people/supplier_providers.h"
 #include "features/suppliers/suppliers_screen.h"
 #include "suppliers/supplier_shop.h"
 

@@ -12,12 +12,12 @@
 #include "core/format/money_format.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
-#include "features/common/snack_bar.h"
-#include "features/common/supplier_pay_logic.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/supplier_pay_logic.h"
 #include "features/suppliers/supplier_pay_screen.h"
 #include "features/suppliers/supplier_payment_view_screen.h"
 #include "features/suppliers/supplier_view_kit.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/wallet_providers.h"
 #include "suppliers/supplier_shop.h"
 
 namespace qirvane {

@@ -10,7 +10,7 @@
 
 #include "core/format/money_format.h"
 #include "core/repos/app_config_repo.h"
-#include "features/common/balance_hero_card.h"
+#include "features/common/money/balance_hero_card.h"
 #include "features/suppliers/suppliers_screen.h"
 #include "suppliers/supplier_shop.h"
 

@@ -35,7 +35,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "support/background_reads.h"
 #include "support/fresh_db.h"
 #include "support/memory_language.h"

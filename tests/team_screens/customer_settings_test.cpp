@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 #include "core/repos/visibility_repo.h"
-#include "features/common/party_alerts.h"
+#include "features/common/people/party_alerts.h"
 #include "features/team/customer_settings_screens.h"
 
 namespace qirvane {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/auth/permissions.h"
-#include "features/common/employee_form_logic.h"
+#include "features/common/people/employee_form_logic.h"
 
 namespace qirvane {
 namespace {

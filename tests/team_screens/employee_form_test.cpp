@@ -12,11 +12,11 @@
 #include "core/util/async.h"
 
 #include <algorithm>
-#include "features/common/credential_sheet.h"
+#include "features/common/account/credential_sheet.h"
 #include "features/team/employee_form_screen.h"
 #include "features/team/perm_area_hub.h"
 #include "features/team/perm_check_grid.h"
-#include "features/common/quick_employee_login.h"
+#include "features/common/people/quick_employee_login.h"
 
 namespace qirvane {
 namespace {

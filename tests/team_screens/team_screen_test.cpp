@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "core/nav/nav_stack.h"
-#include "features/common/highlight_pulse.h"
+#include "features/common/kit/highlight_pulse.h"
 #include "features/team/team_screens.h"
 
 namespace qirvane {

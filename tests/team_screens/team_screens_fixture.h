@@ -22,7 +22,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "support/fake_backend_client.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"

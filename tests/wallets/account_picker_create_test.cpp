@@ -10,8 +10,8 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
-#include "features/common/account_picker_sheet.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/money/account_picker_sheet.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_form_screen.h"
 
 namespace qirvane {

@@ -4,8 +4,8 @@
 #include "wallet_fixture.h"
 
 #include "core/format/money_format.h"
-#include "features/common/reveal_gate.h"
-#include "features/common/wallet_cards.h"
+#include "features/common/account/reveal_gate.h"
+#include "features/common/money/wallet_cards.h"
 #include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallets_screen.h"
 

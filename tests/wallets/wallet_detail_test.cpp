@@ -18,15 +18,15 @@
 #include "core/prefs/user_prefs.h"
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"
-#include "features/common/action_sheet.h"
-#include "features/common/khata_filter_date_sheet.h"
-#include "features/common/snack_bar.h"
-#include "features/common/wallet_cards.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/wallet_cards.h"
 #include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallet_details.h"
 #include "features/wallets/wallet_details_card.h"
 #include "features/wallets/wallet_opening_sheet.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 namespace {

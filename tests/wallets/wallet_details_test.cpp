@@ -13,7 +13,7 @@
 #include "core/text/auto_text.h"
 #include "core/util/animation_speed.h"
 #include "core/util/async.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/wallets/wallet_details.h"
 #include "features/wallets/wallet_details_card.h"
 #include "features/wallets/wallet_details_share.h"

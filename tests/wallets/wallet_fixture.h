@@ -21,7 +21,7 @@
 #include "core/repos/wallet_repo.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/wallet_providers.h"
 #include "support/fresh_db.h"
 #include "support/test_env.h"
 

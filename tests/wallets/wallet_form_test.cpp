@@ -15,11 +15,11 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/wallet_fields.h"
-#include "features/common/control_seams.h"
-#include "features/common/party_support.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/people/party_support.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_form_screen.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/wallet_providers.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -17,11 +17,11 @@
 #include <QToolButton>
 
 #include "core/text/auto_field.h"
-#include "features/common/money_direction.h"
-#include "features/common/snack_bar.h"
-#include "features/common/account_picker_sheet.h"
-#include "features/common/wallet_cards.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/money/money_direction.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/account_picker_sheet.h"
+#include "features/common/money/wallet_cards.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_move_screen.h"
 #include "features/wallets/wallet_transfer_screen.h"
 

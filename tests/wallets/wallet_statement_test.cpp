@@ -7,7 +7,7 @@
 #include <QFile>
 
 #include "core/pdf/pdf_png.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 
 namespace qirvane {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
 
 namespace qirvane {

@@ -9,9 +9,9 @@
 #include <QPushButton>
 
 #include "core/prefs/user_prefs.h"
-#include "features/common/wallet_cards.h"
+#include "features/common/money/wallet_cards.h"
 #include "features/wallets/wallet_filter_page.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/money/wallet_screen_logic.h"
 #include "features/wallets/wallets_screen.h"
 
 namespace qirvane {

@@ -22,8 +22,8 @@
 #include "core/sync/cost_fold_threads.h"
 #include "core/sync/sync_providers.h"
 #include "core/util/clock.h"
-#include "features/common/payment_leg_resolver.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/payment_leg_resolver.h"
+#include "features/common/money/wallet_providers.h"
 #include "wiring/staff_boot.h"
 
 namespace qirvane {

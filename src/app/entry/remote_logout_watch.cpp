@@ -26,9 +26,9 @@
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
-#include "features/common/control_support.h"
-#include "features/common/sign_out.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/account/sign_out.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

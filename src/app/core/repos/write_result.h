@@ -8,7 +8,7 @@ namespace qirvane {
 
 // The answer of a repository write that can refuse: written, or the reason it was
 // not, as a snake_case code ("not_found": the row is gone). [[nodiscard]]: a caller
-// shows a refusal to the user (refusalText in features/common/snack_bar.h) and keeps
+// shows a refusal to the user (refusalText in features/common/kit/snack_bar.h) and keeps
 // its screen; it never reports a refusal as success.
 class [[nodiscard]] WriteResult {
  public:

@@ -30,12 +30,12 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/backup/media_job_banner.h"
-#include "features/common/media_job_provider.h"
-#include "features/common/control_seams.h"
-#include "features/common/dialog_run.h"
-#include "features/common/email_code_confirm.h"
-#include "features/common/snack_bar.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/account/media_job_provider.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/money/dialog_run.h"
+#include "features/common/account/email_code_confirm.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

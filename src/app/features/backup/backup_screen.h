@@ -13,7 +13,7 @@
 
 #include "core/backup/backup_service.h"
 #include "core/nav/screen.h"
-#include "features/common/tools_support.h"
+#include "features/common/money/tools_support.h"
 
 class QCheckBox;
 class QDialog;

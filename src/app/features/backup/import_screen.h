@@ -14,7 +14,7 @@
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
 #include "features/backup/import_screen_logic.h"
-#include "features/common/tools_support.h"
+#include "features/common/money/tools_support.h"
 
 class QLabel;
 class QPlainTextEdit;

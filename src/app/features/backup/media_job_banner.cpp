@@ -13,7 +13,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/media_job_provider.h"
+#include "features/common/account/media_job_provider.h"
 
 namespace qirvane {
 

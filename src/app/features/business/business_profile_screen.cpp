@@ -33,11 +33,11 @@
 #include "core/util/payload.h"
 #include "core/sync/request_sync.h"
 #include "db/tables/businesses.h"
-#include "features/common/drop_paste_image.h"
-#include "features/common/image_viewer.h"
-#include "features/common/local_media.h"
-#include "features/common/snack_bar.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/drop_paste_image.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/account/local_media.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/stored_image.h"
 
 namespace qirvane {
 

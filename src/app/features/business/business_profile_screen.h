@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
-#include "features/common/business_form.h"
+#include "features/common/account/business_form.h"
 
 class QLabel;
 class QLineEdit;

@@ -15,8 +15,8 @@
 #include "db/tables/businesses.h"
 #include "db/tables/shop_broadcasts.h"
 #include "db/tables/tags.h"
-#include "features/common/comms_kit.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/comms/comms_kit.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QFrame;
 class QLabel;

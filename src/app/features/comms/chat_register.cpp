@@ -1,6 +1,6 @@
 #include "features/comms/chat_register.h"
 
-#include "features/common/chat_providers.h"
+#include "features/common/comms/chat_providers.h"
 #include "features/comms/chat_screen.h"
 #include "features/comms/complaint_detail_screen.h"
 #include "features/comms/complaint_list_screen.h"

@@ -20,7 +20,7 @@
 #include "db/tables/conversations.h"
 #include "db/tables/messages.h"
 #include "db/tables/parties.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QListView;

@@ -22,12 +22,12 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/action_sheet.h"
-#include "features/common/form_aids.h"
-#include "features/common/layout_aids.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/snack_bar.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/stored_image.h"
 
 namespace qirvane {
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "db/tables/parties.h"
-#include "features/common/complaint_pieces.h"
-#include "features/common/complaint_thread.h"
-#include "features/common/reply_thread_page.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/comms/complaint_thread.h"
+#include "features/common/comms/reply_thread_page.h"
 
 class QToolButton;
 

@@ -29,13 +29,13 @@
 #include "core/util/clock.h"
 #include "db/tables/parties.h"
 #include "db/tables/party_phones.h"
-#include "features/common/chip_flow.h"
-#include "features/common/filter_kit.h"
-#include "features/common/form_aids.h"
-#include "features/common/layout_aids.h"
-#include "features/common/stored_image.h"
-#include "features/common/khata_filter_date_sheet.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -11,8 +11,8 @@
 
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
-#include "features/common/complaint_pieces.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -22,14 +22,14 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/complaint_pieces.h"
-#include "features/common/chip_flow.h"
-#include "features/common/filter_kit.h"
-#include "features/common/form_aids.h"
-#include "features/common/party_picker.h"
-#include "features/common/snack_bar.h"
-#include "features/common/calc_kit.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/people/party_picker.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/calc_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 #include "core/repos/entry_repo.h"
 #include "db/tables/disputes.h"
 #include "db/tables/entries.h"
-#include "features/common/business_list_page.h"
+#include "features/common/comms/business_list_page.h"
 
 namespace qirvane {
 

@@ -18,8 +18,8 @@
 #include "core/nav/screen.h"
 #include "db/tables/parties.h"
 #include "db/tables/tags.h"
-#include "features/common/comms_kit.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/comms/comms_kit.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QFrame;
 class QLabel;

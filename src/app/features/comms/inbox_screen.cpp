@@ -33,11 +33,11 @@
 #include "core/util/clock.h"
 #include "features/comms/chat_messaging.h"
 #include "features/comms/chat_screen.h"
-#include "features/common/complaint_pieces.h"
-#include "features/common/form_aids.h"
-#include "features/common/layout_aids.h"
-#include "features/common/stored_image.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

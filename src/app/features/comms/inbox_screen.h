@@ -14,7 +14,7 @@
 #include "core/nav/screen.h"
 #include "features/comms/chat_messaging.h"
 #include "db/tables/notifications.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QListView;

@@ -17,7 +17,7 @@
 #include "core/providers/async_provider.h"
 #include "core/providers/provider_container.h"
 #include "db/tables/notifications.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QListView;

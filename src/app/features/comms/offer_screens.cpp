@@ -35,13 +35,13 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/chip_flow.h"
-#include "features/common/date_pick.h"
-#include "features/common/filter_kit.h"
-#include "features/common/layout_aids.h"
-#include "features/common/snack_bar.h"
-#include "features/common/stock_in_picker.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/stock/stock_in_picker.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

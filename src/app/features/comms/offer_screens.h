@@ -15,8 +15,8 @@
 #include "core/nav/screen.h"
 #include "db/tables/offers.h"
 #include "db/tables/tags.h"
-#include "features/common/comms_kit.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/comms/comms_kit.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QCheckBox;
 class QFrame;

@@ -22,11 +22,11 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/action_sheet.h"
-#include "features/common/party_picker.h"
-#include "features/common/snack_bar.h"
-#include "features/common/khata_sheets.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/people/party_picker.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/khata/khata_sheets.h"
+#include "features/common/money/money_screen_kit.h"
 #include "core/nav/app_router.h"
 
 namespace qirvane {

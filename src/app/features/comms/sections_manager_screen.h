@@ -11,7 +11,7 @@
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "db/tables/sections.h"
-#include "features/common/comms_kit.h"
+#include "features/common/comms/comms_kit.h"
 
 class QLabel;
 class QPushButton;

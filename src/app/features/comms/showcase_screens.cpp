@@ -30,12 +30,12 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/action_sheet.h"
-#include "features/common/image_viewer.h"
-#include "features/common/layout_aids.h"
-#include "features/common/snack_bar.h"
-#include "features/common/stored_image.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/money/money_screen_kit.h"
 #include "core/nav/app_router.h"
 
 namespace qirvane {

@@ -15,8 +15,8 @@
 #include "db/tables/offers.h"
 #include "db/tables/product_reports.h"
 #include "db/tables/products.h"
-#include "features/common/comms_kit.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/comms/comms_kit.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QListView;

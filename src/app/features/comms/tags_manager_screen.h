@@ -14,7 +14,7 @@
 #include "core/nav/screen.h"
 #include "db/tables/party_tags.h"
 #include "db/tables/tags.h"
-#include "features/common/comms_kit.h"
+#include "features/common/comms/comms_kit.h"
 
 class QLabel;
 class QPushButton;

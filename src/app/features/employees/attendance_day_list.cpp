@@ -19,9 +19,9 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
 #include "core/util/animation_speed.h"
-#include "features/common/control_support.h"
-#include "features/common/correction_sheet.h"
-#include "features/common/form_aids.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/money/correction_sheet.h"
+#include "features/common/kit/form_aids.h"
 #include "features/employees/attendance_screen.h"
 #include "features/employees/employee_punches.h"
 

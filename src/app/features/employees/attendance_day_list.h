@@ -18,7 +18,7 @@
 
 #include "db/tables/employee_attendance.h"
 #include "db/tables/employees.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 namespace qirvane {
 

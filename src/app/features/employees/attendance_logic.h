@@ -20,7 +20,7 @@
 #include "core/repos/employee_repo.h"
 #include "db/tables/employee_attendance.h"
 #include "db/tables/employees.h"
-#include "features/common/employee_providers.h"
+#include "features/common/people/employee_providers.h"
 #include "features/employees/employee_punches.h"
 
 namespace qirvane {

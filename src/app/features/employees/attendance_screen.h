@@ -23,11 +23,11 @@
 #include "core/nav/screen.h"
 #include "db/tables/employee_attendance.h"
 #include "db/tables/employees.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/employees/attendance_day_list.h"
 #include "features/employees/attendance_logic.h"
 #include "features/employees/employee_punches.h"
-#include "features/common/swipe_turn.h"
+#include "features/common/kit/swipe_turn.h"
 
 class QLineEdit;
 class QListView;

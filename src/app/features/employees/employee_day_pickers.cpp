@@ -16,8 +16,8 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
-#include "features/common/calc_kit.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/calc_kit.h"
 
 namespace qirvane {
 

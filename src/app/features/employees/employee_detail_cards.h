@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "db/tables/employee_txns.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/employees/employee_detail_logic.h"
 
 class QLabel;

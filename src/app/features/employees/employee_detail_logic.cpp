@@ -4,8 +4,8 @@
 #include "core/format/money_format.h"
 #include "core/repos/investor_repo.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/balance_hero_card.h"
-#include "features/common/correction_sheet.h"
+#include "features/common/money/balance_hero_card.h"
+#include "features/common/money/correction_sheet.h"
 #include "features/employees/employees_screen.h"
 
 namespace qirvane {

@@ -20,7 +20,7 @@
 #include "db/tables/business_members.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/employees/employee_detail_cards.h"
 #include "features/employees/employee_detail_logic.h"
 

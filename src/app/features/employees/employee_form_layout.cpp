@@ -17,11 +17,11 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/customize_frame.h"
-#include "features/common/product_page_aids.h"
-#include "features/common/control_support.h"
-#include "features/common/calc_kit.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/stock/customize_frame.h"
+#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/calc_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "core/providers/provider_container.h"
-#include "features/common/party_form_settings.h"
+#include "features/common/people/party_form_settings.h"
 
 class QVBoxLayout;
 

@@ -13,8 +13,8 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/stored_image.h"
 
 namespace qirvane {
 

@@ -11,9 +11,9 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/control_support.h"
-#include "features/common/correction_sheet.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/money/correction_sheet.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -13,7 +13,7 @@
 #include "core/employees/employee_ledger.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
-#include "features/common/person_money_screen.h"
+#include "features/common/people/person_money_screen.h"
 
 class QLabel;
 

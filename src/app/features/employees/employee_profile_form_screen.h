@@ -17,7 +17,7 @@
 #include "db/tables/employees.h"
 #include "features/employees/employee_form_layout.h"
 #include "features/employees/employee_profile_form_logic.h"
-#include "features/common/tools_support.h"
+#include "features/common/money/tools_support.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/common/detail_rows.h"
+#include "features/common/money/detail_rows.h"
 #include "core/nav/screen.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"

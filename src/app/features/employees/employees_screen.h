@@ -14,7 +14,7 @@
 #include "core/nav/screen.h"
 #include "core/repos/employee_money_sums.h"
 #include "db/tables/employees.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/employees/employee_filter.h"
 #include "core/providers/provider_container.h"
 

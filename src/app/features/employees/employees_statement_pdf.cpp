@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include "core/db/app_db.h"
 #include "core/format/date_format.h"
-#include "features/common/progress_runner.h"
+#include "features/common/kit/progress_runner.h"
 #include "core/employees/employee_ledger.h"
 #include "core/db/query.h"
 #include "core/format/money_format.h"
@@ -20,10 +20,10 @@
 #include "core/repos/employee_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/util/errors.h"
-#include "features/common/snack_bar.h"
-#include "features/common/employee_doors.h"
-#include "features/common/wallet_screen_logic.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/people/employee_doors.h"
+#include "features/common/money/wallet_screen_logic.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 #include "features/employees/salary_slip_pdf.h"
 #include "core/prefs/user_prefs.h"
 

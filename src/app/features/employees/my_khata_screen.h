@@ -17,7 +17,7 @@
 #include "core/providers/provider_container.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QListView;

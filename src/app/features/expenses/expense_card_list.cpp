@@ -8,8 +8,8 @@
 
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/layout_aids.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

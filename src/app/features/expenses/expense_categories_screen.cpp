@@ -24,12 +24,12 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/action_sheet.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/expenses/expense_controls.h"
-#include "features/common/expense_screen_kit.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/expense_screen_kit.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -13,7 +13,7 @@
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "db/tables/expense_categories.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/expense_category_vocab.h"
 
 class QGridLayout;
 class QLabel;

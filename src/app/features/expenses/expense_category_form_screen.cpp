@@ -24,13 +24,13 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
-#include "features/common/look_form_kit.h"
-#include "features/common/snack_bar.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/look_form_kit.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
-#include "features/common/expense_screen_kit.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/expense_screen_kit.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 
 #include "core/db/watch.h"
 #include "db/tables/expense_categories.h"
-#include "features/common/look_form_kit.h"
+#include "features/common/money/look_form_kit.h"
 
 class QLabel;
 class QPushButton;

@@ -26,14 +26,14 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/snack_bar.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
-#include "features/common/expense_screen_kit.h"
-#include "features/common/expense_privacy.h"
-#include "features/common/wallet_providers.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/money/expense_screen_kit.h"
+#include "features/common/money/expense_privacy.h"
+#include "features/common/money/wallet_providers.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -16,14 +16,14 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/control_support.h"
-#include "features/common/filter_kit.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
-#include "features/common/khata_filter_date_sheet.h"
-#include "features/common/product_page_aids.h"
-#include "features/common/wallet_providers.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
+#include "features/common/stock/product_page_aids.h"
+#include "features/common/money/wallet_providers.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "features/common/payment_leg_resolver.h"
+#include "features/common/money/payment_leg_resolver.h"
 
 namespace qirvane {
 

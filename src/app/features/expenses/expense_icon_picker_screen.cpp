@@ -15,10 +15,10 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/expense_category_vocab.h"
-#include "features/common/expense_icon_words.h"
-#include "features/common/expense_screen_kit.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/expense_category_vocab.h"
+#include "features/common/money/expense_icon_words.h"
+#include "features/common/money/expense_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 #include "core/nav/app_router.h"
 
 namespace qirvane {

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "core/nav/screen.h"
-#include "features/common/expense_icon_words.h"
+#include "features/common/money/expense_icon_words.h"
 
 class QLabel;
 class QLineEdit;

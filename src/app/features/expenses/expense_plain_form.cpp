@@ -15,14 +15,14 @@
 #include "core/text/auto_field.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
-#include "features/common/expense_screen_kit.h"
-#include "features/common/account_picker_sheet.h"
-#include "features/common/payment_split_card.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/money/expense_screen_kit.h"
+#include "features/common/money/account_picker_sheet.h"
+#include "features/common/money/payment_split_card.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -15,7 +15,7 @@
 
 #include "core/db/watch.h"
 #include "db/tables/expense_categories.h"
-#include "features/common/payment_leg_resolver.h"
+#include "features/common/money/payment_leg_resolver.h"
 
 class QLabel;
 class QVBoxLayout;

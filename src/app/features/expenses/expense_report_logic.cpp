@@ -4,7 +4,7 @@
 
 #include "core/format/money_format.h"
 #include "core/pdf/pdf_text.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/expense_category_vocab.h"
 
 namespace qirvane {
 

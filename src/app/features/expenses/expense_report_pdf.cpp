@@ -23,14 +23,14 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "db/tables/expense_categories.h"
-#include "features/common/approval_gate.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/account/approval_gate.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_report_logic.h"
 #include "core/hooks/ready_doc_makers.h"
-#include "features/common/wallet_screen_logic.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/money/wallet_screen_logic.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 
 namespace qirvane {
 

@@ -34,15 +34,15 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/rounding.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_filter_page.h"
-#include "features/common/expense_screen_kit.h"
+#include "features/common/money/expense_screen_kit.h"
 #include "features/expenses/expenses_screen.h"
-#include "features/common/home_charts.h"
-#include "features/common/wallet_providers.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/home/home_charts.h"
+#include "features/common/money/wallet_providers.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 

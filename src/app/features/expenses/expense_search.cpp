@@ -4,8 +4,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include "features/common/expense_category_vocab.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/expense_category_vocab.h"
+#include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
 

@@ -24,7 +24,7 @@
 #include "db/tables/business_members.h"
 #include "db/tables/expense_categories.h"
 #include "db/tables/expenses.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/expenses/expense_query.h"
 
 class QLabel;

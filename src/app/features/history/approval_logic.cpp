@@ -30,7 +30,7 @@
 #include "db/tables/parties.h"
 #include "db/tables/products.h"
 #include "db/tables/wallets.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

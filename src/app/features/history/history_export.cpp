@@ -19,11 +19,11 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/util/payload.h"
-#include "features/common/approval_gate.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
+#include "features/common/account/approval_gate.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/history/logs_logic.h"
-#include "features/common/ledger_docs.h"
+#include "features/common/documents/ledger_docs.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -12,7 +12,7 @@
 
 #include "core/providers/provider_container.h"
 #include "db/tables/edit_logs.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 namespace qirvane {
 

@@ -13,7 +13,7 @@
 #include "core/l10n/strings.h"
 #include "db/tables/business_members.h"
 #include "core/nav/screen.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/history/history_row.h"
 
 class QLabel;

@@ -19,11 +19,11 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/chip_flow.h"
-#include "features/common/date_pick.h"
-#include "features/common/filter_kit.h"
-#include "features/common/party_picker.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/people/party_picker.h"
+#include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

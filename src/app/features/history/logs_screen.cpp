@@ -29,13 +29,13 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/layout_aids.h"
-#include "features/common/snack_bar.h"
-#include "features/common/expense_privacy.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/expense_privacy.h"
 #include "features/history/approvals_screen.h"
 #include "features/history/history_export.h"
 #include "features/history/logs_filter_sheet.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -14,7 +14,7 @@
 #include "core/db/watch.h"
 #include "core/logs/day_close.h"
 #include "core/nav/screen.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/history/history_row.h"
 #include "features/history/logs_logic.h"
 

@@ -16,7 +16,7 @@
 #include "core/hooks/ready_doc_makers.h"
 #include "core/providers/provider_container.h"
 #include "db/tables/action_approvals.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QListView;

@@ -7,7 +7,7 @@
 #include "core/db/background_watch.h"
 #include "core/db/query.h"
 #include "core/db/queries/trash_queries.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/common/trash_feed.h"
+#include "features/common/trash/trash_feed.h"
 
 namespace qirvane {
 

@@ -11,8 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
-#include "features/common/watched_list_model.h"
-#include "features/common/trash_feed.h"
+#include "features/common/kit/watched_list_model.h"
+#include "features/common/trash/trash_feed.h"
 
 class QLabel;
 class QListView;

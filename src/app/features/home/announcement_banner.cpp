@@ -21,7 +21,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/stored_image.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -13,7 +13,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/home_catalog.h"
+#include "features/common/home/home_catalog.h"
 #include "features/home/home_editor_widgets.h"
 #include "features/home/home_layout_edit.h"
 #include "l10n/text_fields.h"

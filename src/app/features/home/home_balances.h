@@ -17,7 +17,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/strings.h"
 #include "db/tables/wallets.h"
-#include "features/common/balance_hero_card.h"
+#include "features/common/money/balance_hero_card.h"
 
 namespace qirvane {
 

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "features/common/home_catalog.h"
-#include "features/common/home_layout.h"
+#include "features/common/home/home_catalog.h"
+#include "features/common/home/home_layout.h"
 
 namespace qirvane {
 

@@ -14,7 +14,7 @@
 #include "core/util/clock.h"
 #include "features/home/home_group_card.h"
 #include "features/home/home_editor_logic.h"
-#include "features/common/home_layout.h"
+#include "features/common/home/home_layout.h"
 
 class QLabel;
 class QLineEdit;

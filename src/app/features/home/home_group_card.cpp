@@ -20,8 +20,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
 #include "core/util/errors.h"
-#include "features/common/learn_controls.h"
-#include "features/common/learn_providers.h"
+#include "features/common/home/learn_controls.h"
+#include "features/common/home/learn_providers.h"
 
 namespace qirvane {
 

@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "core/l10n/strings.h"
-#include "features/common/home_catalog.h"
-#include "features/common/home_layout.h"
+#include "features/common/home/home_catalog.h"
+#include "features/common/home/home_layout.h"
 
 class QVariantAnimation;
 

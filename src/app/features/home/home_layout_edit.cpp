@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "features/common/home_catalog.h"
-#include "features/common/home_charts.h"
+#include "features/common/home/home_catalog.h"
+#include "features/common/home/home_charts.h"
 #include "features/home/home_group_card.h"
 
 namespace qirvane {

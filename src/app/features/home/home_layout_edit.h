@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/l10n/strings.h"
-#include "features/common/home_layout.h"
+#include "features/common/home/home_layout.h"
 
 namespace qirvane {
 

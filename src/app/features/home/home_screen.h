@@ -14,9 +14,9 @@
 #include "core/db/watch.h"
 #include "db/tables/entries.h"
 #include "core/nav/screen.h"
-#include "features/common/home_catalog.h"
-#include "features/common/home_storage.h"
-#include "features/common/home_tab_back.h"
+#include "features/common/home/home_catalog.h"
+#include "features/common/home/home_storage.h"
+#include "features/common/home/home_tab_back.h"
 
 class QScrollArea;
 class QLabel;

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "features/common/home_layout.h"
+#include "features/common/home/home_layout.h"
 
 namespace qirvane {
 

@@ -16,8 +16,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/sign_out.h"
-#include "features/common/snack_bar.h"
+#include "features/common/account/sign_out.h"
+#include "features/common/kit/snack_bar.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -12,8 +12,8 @@
 #include "core/format/money_format.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/insight_widgets.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/home/insight_widgets.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -5,7 +5,7 @@
 #include "features/insights/profit_insight_screen.h"
 #include "features/insights/top_products_screen.h"
 #include "features/insights/worth_insight_screen.h"
-#include "features/common/home_charts.h"
+#include "features/common/home/home_charts.h"
 
 namespace qirvane {
 

@@ -8,9 +8,9 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/insight_providers.h"
-#include "features/common/insight_widgets.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/home/insight_providers.h"
+#include "features/common/home/insight_widgets.h"
+#include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -20,12 +20,12 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/responsive/app_sheet.h"
 #include "core/util/async.h"
-#include "features/common/expense_category_vocab.h"
-#include "features/common/home_charts.h"
-#include "features/common/insight_providers.h"
+#include "features/common/money/expense_category_vocab.h"
+#include "features/common/home/home_charts.h"
+#include "features/common/home/insight_providers.h"
 #include "features/insights/insight_rows.h"
-#include "features/common/khata_filter_date_sheet.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
+#include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

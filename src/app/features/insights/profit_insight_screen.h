@@ -17,7 +17,7 @@
 #include "core/nav/screen.h"
 #include "db/tables/expense_categories.h"
 #include "features/insights/insight_page.h"
-#include "features/common/insight_widgets.h"
+#include "features/common/home/insight_widgets.h"
 
 class QToolButton;
 

@@ -17,7 +17,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/insights/top_products_logic.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -13,7 +13,7 @@
 
 #include "core/db/queries/insight_queries.h"
 #include "core/insights/top_products_filter.h"
-#include "features/common/insight_widgets.h"
+#include "features/common/home/insight_widgets.h"
 
 class QVariantAnimation;
 

@@ -16,7 +16,7 @@
 
 #include "core/insights/top_products_filter.h"
 #include "db/tables/product_folders.h"
-#include "features/common/filter_kit.h"
+#include "features/common/kit/filter_kit.h"
 
 class QVBoxLayout;
 

@@ -11,7 +11,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/strings.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/expense_category_vocab.h"
+#include "features/common/money/expense_category_vocab.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -15,7 +15,7 @@
 
 #include "core/db/queries/insight_queries.h"
 #include "core/insights/insight_math.h"
-#include "features/common/insight_widgets.h"
+#include "features/common/home/insight_widgets.h"
 
 namespace qirvane {
 

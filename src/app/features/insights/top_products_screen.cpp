@@ -16,13 +16,13 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/expense_screen_kit.h"
-#include "features/common/home_charts.h"
-#include "features/common/insight_providers.h"
+#include "features/common/money/expense_screen_kit.h"
+#include "features/common/home/home_charts.h"
+#include "features/common/home/insight_providers.h"
 #include "features/insights/top_products_cards.h"
 #include "features/insights/top_products_filter_page.h"
 #include "features/insights/top_products_logic.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

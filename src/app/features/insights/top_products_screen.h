@@ -13,9 +13,9 @@
 #include "core/db/queries/insight_queries.h"
 #include "core/insights/insight_math.h"
 #include "core/nav/screen.h"
-#include "features/common/home_charts.h"  // MonthBars, returned through its QPointer
+#include "features/common/home/home_charts.h"  // MonthBars, returned through its QPointer
 #include "features/insights/insight_page.h"
-#include "features/common/insight_widgets.h"
+#include "features/common/home/insight_widgets.h"
 
 class QLabel;
 class QToolButton;

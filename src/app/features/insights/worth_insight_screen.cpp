@@ -22,10 +22,10 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/date_pick.h"
-#include "features/common/home_charts.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/home/home_charts.h"
 #include "features/insights/insight_rows.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

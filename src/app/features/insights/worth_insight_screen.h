@@ -15,9 +15,9 @@
 #include "core/insights/insight_math.h"
 #include "core/nav/screen.h"
 #include "features/insights/insight_page.h"
-#include "features/common/insight_providers.h"
-#include "features/common/insight_widgets.h"
-#include "features/common/worth_parts.h"
+#include "features/common/home/insight_providers.h"
+#include "features/common/home/insight_widgets.h"
+#include "features/common/money/worth_parts.h"
 
 class QPushButton;
 class QToolButton;

@@ -17,8 +17,8 @@
 
 #include "core/db/background_watch.h"
 #include "core/repos/roznamcha_repo.h"
-#include "features/common/watched_list_model.h"
-#include "features/common/journal_access.h"
+#include "features/common/kit/watched_list_model.h"
+#include "features/common/money/journal_access.h"
 
 class QLabel;
 class QListView;

@@ -14,8 +14,8 @@
 #include "core/journal/journal_rules.h"
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
-#include "features/common/journal_access.h"
-#include "features/common/swipe_turn.h"
+#include "features/common/money/journal_access.h"
+#include "features/common/kit/swipe_turn.h"
 
 class QLabel;
 class QPushButton;

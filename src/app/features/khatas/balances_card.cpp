@@ -19,8 +19,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/control_support.h"
-#include "features/common/khata_board_logic.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/khata/khata_board_logic.h"
 
 namespace qirvane {
 

@@ -17,9 +17,9 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/control_support.h"
-#include "features/common/khata_sheets.h"
-#include "features/common/widget_tint.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/khata/khata_sheets.h"
+#include "features/common/kit/widget_tint.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
 

@@ -19,7 +19,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/pdf/pdf_exports.h"
 #include "core/pdf/pdf_khata_board.h"
-#include "features/common/khata_board_logic.h"
+#include "features/common/khata/khata_board_logic.h"
 
 namespace qirvane {
 

@@ -12,7 +12,7 @@
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
+#include "features/common/kit/control_support.h"
 
 namespace qirvane {
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/common/khata_filter_vm.h"
+#include "features/common/filters/khata_filter_vm.h"
 
 class QLabel;
 class QScrollArea;

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "core/db/queries/redesign_home_queries.h"
-#include "features/common/list_tiles.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/list_tiles.h"
+#include "features/common/kit/watched_list_model.h"
 
 namespace qirvane {
 

@@ -15,7 +15,7 @@
 #include "core/util/clock.h"
 #include "db/tables/business_members.h"
 #include "db/tables/khata_groups.h"
-#include "features/common/khata_board_logic.h"
+#include "features/common/khata/khata_board_logic.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khata_row_delegate.h"
 

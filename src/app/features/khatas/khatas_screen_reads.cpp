@@ -3,7 +3,7 @@
 #include "features/khatas/khatas_screen.h"
 #include "features/khatas/khatas_screen_logic.h"
 
-#include "features/common/khata_calls.h"
+#include "features/common/khata/khata_calls.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -50,20 +50,20 @@
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 #include "core/sync/request_sync.h"
-#include "features/common/approval_gate.h"
-#include "features/common/control_support.h"
-#include "features/common/filter_kit.h"
-#include "features/common/layout_aids.h"
-#include "features/common/snack_bar.h"
-#include "features/common/home_tab_back.h"
+#include "features/common/account/approval_gate.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/home/home_tab_back.h"
 #include "features/khatas/balances_card.h"
-#include "features/common/khata_filter_chips.h"
+#include "features/common/khata/khata_filter_chips.h"
 #include "features/khatas/khata_filter_page.h"
 #include "features/khatas/khata_groups_screens.h"
-#include "features/common/khata_quick_view.h"
-#include "features/common/khata_reminders.h"
-#include "features/common/khata_sheets.h"
-#include "features/common/reveal_gate.h"
+#include "features/common/khata/khata_quick_view.h"
+#include "features/common/khata/khata_reminders.h"
+#include "features/common/khata/khata_sheets.h"
+#include "features/common/account/reveal_gate.h"
 
 
 namespace qirvane {

@@ -11,7 +11,7 @@
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/remote_content.h"
-#include "features/common/expense_screen_kit.h"
+#include "features/common/money/expense_screen_kit.h"
 
 class QLabel;
 class QPlainTextEdit;

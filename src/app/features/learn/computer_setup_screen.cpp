@@ -14,9 +14,9 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/snack_bar.h"
-#include "features/common/learn_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/home/learn_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

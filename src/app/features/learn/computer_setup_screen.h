@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "core/nav/screen.h"
-#include "features/common/expense_screen_kit.h"
+#include "features/common/money/expense_screen_kit.h"
 
 class QLabel;
 class QPushButton;

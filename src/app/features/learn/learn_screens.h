@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "core/nav/screen.h"
-#include "features/common/expense_screen_kit.h"
-#include "features/common/learn_controls.h"
-#include "features/common/learn_providers.h"
+#include "features/common/money/expense_screen_kit.h"
+#include "features/common/home/learn_controls.h"
+#include "features/common/home/learn_providers.h"
 
 class QToolButton;
 class QVBoxLayout;

@@ -25,12 +25,12 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/outside_links.h"
+#include "features/common/kit/outside_links.h"
 #include "features/learn/referral_sheets.h"
-#include "features/common/referral_widgets.h"
-#include "features/common/calc_kit.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/home/referral_widgets.h"
+#include "features/common/kit/calc_kit.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

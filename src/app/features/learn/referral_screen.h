@@ -14,7 +14,7 @@
 #include "core/engage/referral_status.h"
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
-#include "features/common/expense_screen_kit.h"
+#include "features/common/money/expense_screen_kit.h"
 
 class QVBoxLayout;
 

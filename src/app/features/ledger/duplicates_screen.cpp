@@ -21,8 +21,8 @@
 #include "core/repos/ledger_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/time_util.h"
-#include "features/common/snack_bar.h"
-#include "features/common/ledger_texts.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/khata/ledger_texts.h"
 
 namespace qirvane {
 

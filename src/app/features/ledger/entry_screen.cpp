@@ -38,15 +38,15 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/action_sheet.h"
-#include "features/common/form_aids.h"
-#include "features/common/money_direction.h"
-#include "features/common/note_suggest_box.h"
-#include "features/common/snack_bar.h"
-#include "features/common/ledger_texts.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/money/money_direction.h"
+#include "features/common/kit/note_suggest_box.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/khata/ledger_texts.h"
 #include "features/ledger/tone_button.h"
-#include "features/common/payment_split_card.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/payment_split_card.h"
+#include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
 

@@ -15,7 +15,7 @@
 #include "core/hooks/entry_form_seam.h"
 #include "core/nav/screen.h"
 #include "db/tables/entries.h"
-#include "features/common/payment_leg_resolver.h"
+#include "features/common/money/payment_leg_resolver.h"
 
 class QDateEdit;
 class QLabel;

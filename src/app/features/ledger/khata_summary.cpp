@@ -18,9 +18,9 @@
 #include "core/repos/app_config_repo.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/action_sheet.h"
-#include "features/common/outside_links.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/outside_links.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

@@ -18,7 +18,7 @@
 #include "core/providers/watch_cell.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/ledger_texts.h"
+#include "features/common/khata/ledger_texts.h"
 
 namespace qirvane {
 

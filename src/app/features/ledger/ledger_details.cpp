@@ -19,9 +19,9 @@
 #include "core/responsive/app_sheet.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/button_text_align.h"
-#include "features/common/party_picker.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/button_text_align.h"
+#include "features/common/people/party_picker.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/ledger_texts.h"
+#include "features/common/khata/ledger_texts.h"
 
 namespace qirvane {
 

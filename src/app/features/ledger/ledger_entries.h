@@ -15,8 +15,8 @@
 #include "core/db/queries/ledger_page_queries.h"
 #include "core/l10n/strings.h"
 #include "db/tables/entries.h"
-#include "features/common/layout_aids.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/watched_list_model.h"
 
 namespace qirvane {
 

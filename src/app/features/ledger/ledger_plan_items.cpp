@@ -17,9 +17,9 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/button_text_align.h"
-#include "features/common/snack_bar.h"
-#include "features/common/ledger_texts.h"
+#include "features/common/kit/button_text_align.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/khata/ledger_texts.h"
 
 namespace qirvane {
 

@@ -22,14 +22,14 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/date_pick.h"
-#include "features/common/form_aids.h"
-#include "features/common/money_form_base.h"
-#include "features/common/snack_bar.h"
-#include "features/common/loan_kit.h"
-#include "features/common/loan_providers.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/money/money_form_base.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/loan_kit.h"
+#include "features/common/money/loan_providers.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

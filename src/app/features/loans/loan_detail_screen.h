@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "core/nav/screen.h"
-#include "features/common/watched_list_model.h"
-#include "features/common/loan_reads.h"
+#include "features/common/kit/watched_list_model.h"
+#include "features/common/money/loan_reads.h"
 
 class QLabel;
 class QListView;

@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/pdf/pdf_khata_board.h"
-#include "features/common/loan_reads.h"
+#include "features/common/money/loan_reads.h"
 
 namespace qirvane {
 

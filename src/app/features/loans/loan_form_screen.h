@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
-#include "features/common/loan_reads.h"
+#include "features/common/money/loan_reads.h"
 
 class QLabel;
 class QLineEdit;

@@ -17,11 +17,11 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "core/util/payload.h"
-#include "features/common/any_person_picker.h"
-#include "features/common/snack_bar.h"
-#include "features/common/loan_kit.h"
-#include "features/common/loan_providers.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/people/any_person_picker.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/loan_kit.h"
+#include "features/common/money/loan_providers.h"
+#include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "db/tables/loan_people.h"
-#include "features/common/loan_reads.h"
+#include "features/common/money/loan_reads.h"
 
 class QPushButton;
 class QVBoxLayout;

@@ -15,12 +15,12 @@
 #include "core/providers/provider_container.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/approval_gate.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
-#include "features/common/loan_kit.h"
-#include "features/common/loan_reads.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/account/approval_gate.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/loan_kit.h"
+#include "features/common/money/loan_reads.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 
 namespace qirvane {
 

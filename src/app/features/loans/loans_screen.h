@@ -9,8 +9,8 @@
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
-#include "features/common/watched_list_model.h"
-#include "features/common/loan_reads.h"
+#include "features/common/kit/watched_list_model.h"
+#include "features/common/money/loan_reads.h"
 
 class QLabel;
 class QLineEdit;

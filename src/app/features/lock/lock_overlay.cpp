@@ -5,7 +5,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/lock/lock_screen.h"
-#include "features/common/lock_service.h"
+#include "features/common/account/lock_service.h"
 
 namespace qirvane {
 

@@ -13,9 +13,9 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/snack_bar.h"
-#include "features/common/lock_service.h"
-#include "features/common/pin_pad.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/account/lock_service.h"
+#include "features/common/kit/pin_pad.h"
 
 namespace qirvane {
 

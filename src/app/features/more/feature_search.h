@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "features/common/home_catalog.h"
+#include "features/common/home/home_catalog.h"
 
 namespace qirvane {
 

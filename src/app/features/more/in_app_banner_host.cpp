@@ -15,7 +15,7 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

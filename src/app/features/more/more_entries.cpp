@@ -10,7 +10,7 @@
 #include "core/account/app_mode.h"
 #include "core/format/date_format.h"
 #include "core/l10n/strings.h"
-#include "features/common/sidebar_catalog.h"
+#include "features/common/account/sidebar_catalog.h"
 
 namespace qirvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/common/home_catalog.h"
+#include "features/common/home/home_catalog.h"
 
 class QLabel;
 class QLineEdit;

@@ -26,8 +26,8 @@
 #include "core/responsive/master_detail_host.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
-#include "features/common/form_aids.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/form_aids.h"
 #include "features/more/more_widgets.h"
 
 namespace qirvane {

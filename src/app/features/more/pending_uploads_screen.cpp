@@ -16,10 +16,10 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/layout_aids.h"
+#include "features/common/kit/layout_aids.h"
 #include "features/home/outbox_warning_banner.h"
 #include "features/suppliers/purchase_edit_door.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/more/pending_uploads_logic.h"
 
 class QLabel;

@@ -31,12 +31,12 @@
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
 #include "core/providers/shared_providers.h"
-#include "features/common/form_aids.h"
-#include "features/common/snack_bar.h"
-#include "features/common/ledger_texts.h"
-#include "features/common/nk_support.h"
-#include "features/common/nk_texts.h"
-#include "features/common/payment_leg_resolver.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/khata/ledger_texts.h"
+#include "features/common/khata/nk_support.h"
+#include "features/common/khata/nk_texts.h"
+#include "features/common/money/payment_leg_resolver.h"
 #include "features/new_khata/planner_form.h"
 
 namespace qirvane {

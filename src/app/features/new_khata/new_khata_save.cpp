@@ -2,8 +2,8 @@
 // pickers of customer and guarantor and the installment planner.
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
-#include "features/common/reply_thread_page.h"
-#include "features/common/save_to_products.h"
+#include "features/common/comms/reply_thread_page.h"
+#include "features/common/stock/save_to_products.h"
 #include "core/auth/permission_providers.h"
 
 #include <QCheckBox>
@@ -40,15 +40,15 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/widget_tint.h"
+#include "features/common/kit/widget_tint.h"
 #include "core/sync/request_sync.h"
-#include "features/common/form_aids.h"
-#include "features/common/party_picker.h"
-#include "features/common/snack_bar.h"
-#include "features/common/payment_split_card.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/people/party_picker.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/payment_split_card.h"
 #include "features/new_khata/installment_planner_screen.h"
-#include "features/common/nk_support.h"
-#include "features/common/nk_texts.h"
+#include "features/common/khata/nk_support.h"
+#include "features/common/khata/nk_texts.h"
 #include "features/new_khata/planner_form.h"
 #include "features/new_khata/new_khata_screen_logic.h"
 

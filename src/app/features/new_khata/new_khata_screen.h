@@ -19,7 +19,7 @@
 #include "core/khata/khata_form.h"
 #include "core/nav/screen.h"
 #include "db/tables/parties.h"
-#include "features/common/payment_leg_resolver.h"
+#include "features/common/money/payment_leg_resolver.h"
 
 class QAction;
 class QCheckBox;

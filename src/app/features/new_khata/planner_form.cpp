@@ -17,11 +17,11 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
 #include "core/theme/icons.h"
-#include "features/common/account_picker_sheet.h"
-#include "features/common/nk_support.h"
-#include "features/common/nk_texts.h"
-#include "features/common/payment_split_card.h"
-#include "features/common/snack_bar.h"
+#include "features/common/money/account_picker_sheet.h"
+#include "features/common/khata/nk_support.h"
+#include "features/common/khata/nk_texts.h"
+#include "features/common/money/payment_split_card.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

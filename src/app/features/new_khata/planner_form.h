@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "core/khata/planner_model.h"
-#include "features/common/payment_leg_resolver.h"
+#include "features/common/money/payment_leg_resolver.h"
 
 class QComboBox;
 class QDateEdit;

@@ -17,11 +17,11 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/responsive/window_class.h"
-#include "features/common/home_tab_back.h"
-#include "features/common/layout_aids.h"
+#include "features/common/home/home_tab_back.h"
+#include "features/common/kit/layout_aids.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/party_roster.h"
-#include "features/common/party_support.h"
+#include "features/common/people/party_support.h"
 
 namespace qirvane {
 

@@ -19,11 +19,11 @@
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/chip_flow.h"
-#include "features/common/filter_kit.h"
-#include "features/common/layout_aids.h"
-#include "features/common/snack_bar.h"
-#include "features/common/thin_divider.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/thin_divider.h"
 #include "features/parties/party_roster.h"
 
 namespace qirvane {

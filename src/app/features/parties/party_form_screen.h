@@ -12,7 +12,7 @@
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
 #include "features/parties/party_form_logic.h"
-#include "features/common/party_form_settings.h"
+#include "features/common/people/party_form_settings.h"
 
 class QLabel;
 class QPushButton;

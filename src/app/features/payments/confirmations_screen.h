@@ -13,7 +13,7 @@
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "db/tables/payment_submissions.h"
-#include "features/common/business_list_page.h"
+#include "features/common/comms/business_list_page.h"
 
 namespace qirvane {
 

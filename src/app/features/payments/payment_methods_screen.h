@@ -12,8 +12,8 @@
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "db/tables/payment_methods.h"
-#include "features/common/business_list_page.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/comms/business_list_page.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QCheckBox;
 class QLabel;

@@ -25,7 +25,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

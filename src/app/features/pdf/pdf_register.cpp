@@ -12,7 +12,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
 #include "core/db/queries/social_queries.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/stored_image.h"
 #include "features/pdf/export_screen.h"
 
 namespace qirvane {

@@ -12,7 +12,7 @@
 #include "core/sync/request_sync.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/portal/pay_customer.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

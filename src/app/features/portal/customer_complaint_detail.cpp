@@ -18,13 +18,13 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/chat_providers.h"
-#include "features/common/complaint_pieces.h"
-#include "features/common/layout_aids.h"
-#include "features/common/reply_thread_page.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/comms/chat_providers.h"
+#include "features/common/comms/complaint_pieces.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/comms/reply_thread_page.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/portal/customer_mode.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -9,8 +9,8 @@
 
 #include "db/tables/complaint_updates.h"
 #include "db/tables/parties.h"
-#include "features/common/complaint_thread.h"
-#include "features/common/reply_thread_page.h"
+#include "features/common/comms/complaint_thread.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/portal/customer_complaint_screens.h"
 
 namespace qirvane {

@@ -14,8 +14,8 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/util/clock.h"
-#include "features/common/progress_runner.h"
-#include "features/common/ledger_docs.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/documents/ledger_docs.h"
 
 namespace qirvane {
 

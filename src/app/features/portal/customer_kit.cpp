@@ -13,9 +13,9 @@
 #include "core/format/money_format.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/comms_kit.h"
+#include "features/common/comms/comms_kit.h"
 #include "features/portal/customer_view_logic.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -8,7 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "db/tables/entries.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QVBoxLayout;

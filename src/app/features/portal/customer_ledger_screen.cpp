@@ -30,16 +30,16 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "db/tables/entries.h"
-#include "features/common/chat_providers.h"
-#include "features/common/comms_kit.h"
-#include "features/common/stored_image.h"
-#include "features/common/installment_schedule_view.h"
+#include "features/common/comms/chat_providers.h"
+#include "features/common/comms/comms_kit.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/khata/installment_schedule_view.h"
 #include "features/portal/customer_docs.h"
 #include "features/portal/customer_entry_detail.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_mode.h"
 #include "features/portal/customer_view_logic.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

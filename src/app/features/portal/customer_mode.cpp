@@ -7,7 +7,7 @@
 #include "core/db/queries/social_queries.h"
 #include "core/providers/shared_providers.h"
 #include "core/providers/watch_cell.h"
-#include "features/common/chat_providers.h"
+#include "features/common/comms/chat_providers.h"
 
 namespace qirvane {
 

@@ -18,12 +18,12 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/mode_switch.h"
-#include "features/common/sign_out.h"
+#include "features/common/account/mode_switch.h"
+#include "features/common/account/sign_out.h"
 #include "features/portal/customer_gates.h"
 #include "features/portal/customer_home_screen.h"
 #include "features/portal/guarantees_screens.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

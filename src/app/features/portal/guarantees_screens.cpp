@@ -25,15 +25,15 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/chat_providers.h"
-#include "features/common/outside_links.h"
-#include "features/common/party_balance_card.h"
-#include "features/common/stored_image.h"
-#include "features/common/installment_schedule_view.h"
+#include "features/common/comms/chat_providers.h"
+#include "features/common/kit/outside_links.h"
+#include "features/common/people/party_balance_card.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/khata/installment_schedule_view.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_mode.h"
 #include "features/portal/customer_view_logic.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -21,11 +21,11 @@
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/chat_providers.h"
-#include "features/common/control_support.h"
-#include "features/common/layout_aids.h"
-#include "features/common/watched_list_model.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/comms/chat_providers.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/watched_list_model.h"
+#include "features/common/money/money_screen_kit.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

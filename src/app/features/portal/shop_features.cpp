@@ -24,9 +24,9 @@
 #include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/progress_runner.h"
-#include "features/common/sync_refresh_button.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/sync_refresh_button.h"
+#include "features/common/money/money_screen_kit.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

@@ -35,10 +35,10 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "db/tables/businesses.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
-#include "features/common/doc_ready_dialog.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/documents/doc_ready_dialog.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

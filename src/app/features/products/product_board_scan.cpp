@@ -9,7 +9,7 @@
 #include "core/providers/provider_container.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
-#include "features/common/control_support.h"
+#include "features/common/kit/control_support.h"
 #include "features/products/scan_not_found.h"
 #include "features/products/scan_page.h"
 

@@ -20,8 +20,8 @@
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
 #include "core/stock/stock_facts.h"
-#include "features/common/action_sheet.h"
-#include "features/common/product_page_aids.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/stock/product_page_aids.h"
 
 class QLabel;
 class QPushButton;

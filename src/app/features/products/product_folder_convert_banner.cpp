@@ -19,10 +19,10 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/log.h"
-#include "features/common/chip_flow.h"
-#include "features/common/control_support.h"
-#include "features/common/snack_bar.h"
-#include "features/common/product_folder_providers.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/stock/product_folder_providers.h"
 
 namespace qirvane {
 

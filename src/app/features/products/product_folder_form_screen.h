@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "db/tables/product_folders.h"
-#include "features/common/look_form_kit.h"
+#include "features/common/money/look_form_kit.h"
 
 class QLabel;
 class QScrollArea;

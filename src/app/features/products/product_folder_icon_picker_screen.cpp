@@ -19,10 +19,10 @@
 #include "core/providers/shared_providers.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/expense_category_vocab.h"
-#include "features/common/expense_screen_kit.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/expense_category_vocab.h"
+#include "features/common/money/expense_screen_kit.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

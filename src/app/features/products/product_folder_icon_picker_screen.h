@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/nav/screen.h"
-#include "features/common/product_folder_icons.h"
+#include "features/common/stock/product_folder_icons.h"
 
 class QLabel;
 class QLineEdit;

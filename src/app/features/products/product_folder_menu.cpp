@@ -16,9 +16,9 @@
 #include "core/prefs/user_prefs.h"
 #include "core/sync/request_sync.h"
 #include "core/util/async.h"
-#include "features/common/action_sheet.h"
-#include "features/common/snack_bar.h"
-#include "features/common/product_folder_picker.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/stock/product_folder_picker.h"
 
 namespace qirvane {
 

@@ -3,7 +3,7 @@
 #include "features/products/product_form_screen.h"
 
 #include "features/products/product_form_parts.h"
-#include "features/common/product_board_logic.h"
+#include "features/common/stock/product_board_logic.h"
 #include "core/nav/page_in_focus.h"
 
 #include <cmath>
@@ -12,7 +12,7 @@
 
 #include "features/products/unit_sheet.h"
 #include "features/products/product_note_box.h"
-#include "features/common/product_page_aids.h"
+#include "features/common/stock/product_page_aids.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -43,17 +43,17 @@
 #include "core/format/khata_phone.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
-#include "features/common/button_text_align.h"
-#include "features/common/form_aids.h"
-#include "features/common/product_folder_icons.h"
-#include "features/common/product_folder_providers.h"
-#include "features/common/product_hooks.h"
-#include "features/common/product_detail_logic.h"
-#include "features/common/stored_image.h"
-#include "features/common/image_viewer.h"
-#include "features/common/control_seams.h"
-#include "features/common/drop_paste_image.h"
-#include "features/common/image_picking.h"
+#include "features/common/kit/button_text_align.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/stock/product_folder_icons.h"
+#include "features/common/stock/product_folder_providers.h"
+#include "features/common/stock/product_hooks.h"
+#include "features/common/stock/product_detail_logic.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/kit/drop_paste_image.h"
+#include "features/common/kit/image_picking.h"
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -65,9 +65,9 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/text/decimal_cap_formatter.h"
-#include "features/common/control_support.h"
-#include "features/common/snack_bar.h"
-#include "features/common/party_support.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/people/party_support.h"
 
 
 namespace qirvane {

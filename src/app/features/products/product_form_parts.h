@@ -26,8 +26,8 @@
 #include "core/l10n/strings.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/drop_paste_image.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/drop_paste_image.h"
+#include "features/common/kit/stored_image.h"
 
 namespace qirvane {
 

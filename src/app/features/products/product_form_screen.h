@@ -10,8 +10,8 @@
 #include "db/tables/product_folders.h"
 #include "db/tables/products.h"
 #include "features/products/product_form_logic.h"
-#include "features/common/product_form_settings.h"
-#include "features/common/product_page_aids.h"
+#include "features/common/stock/product_form_settings.h"
+#include "features/common/stock/product_page_aids.h"
 
 #include <qcoro/qcorotask.h>
 

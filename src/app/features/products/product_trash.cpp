@@ -6,7 +6,7 @@
 #include "core/db/app_db.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/l10n/language_notifier.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

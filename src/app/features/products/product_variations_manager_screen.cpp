@@ -27,13 +27,13 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/customize_frame.h"
-#include "features/common/action_sheet.h"
-#include "features/common/snack_bar.h"
-#include "features/common/expense_screen_kit.h"
-#include "features/common/khata_sheets.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/stock/customize_frame.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/expense_screen_kit.h"
+#include "features/common/khata/khata_sheets.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -22,10 +22,10 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/product_folders.h"
-#include "features/common/control_support.h"
-#include "features/common/product_entry_delegate.h"
-#include "features/common/product_folder_icons.h"
-#include "features/common/scroll_foot.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/stock/product_entry_delegate.h"
+#include "features/common/stock/product_folder_icons.h"
+#include "features/common/kit/scroll_foot.h"
 
 namespace qirvane {
 

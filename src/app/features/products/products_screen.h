@@ -19,10 +19,10 @@
 #include "core/nav/screen.h"
 #include "core/stock/product_board_query.h"
 #include "core/stock/product_view_prefs.h"
-#include "features/common/action_sheet.h"
+#include "features/common/kit/action_sheet.h"
 #include "db/tables/product_folders.h"
-#include "features/common/product_folder_providers.h"
-#include "features/common/product_entry_delegate.h"
+#include "features/common/stock/product_folder_providers.h"
+#include "features/common/stock/product_entry_delegate.h"
 #include "features/products/product_view_providers.h"
 
 class QAbstractButton;

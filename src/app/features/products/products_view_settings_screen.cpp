@@ -31,9 +31,9 @@
 #include "core/theme/theme_tokens.h"
 #include "core/util/animation_speed.h"
 #include "core/util/log.h"
-#include "features/common/control_support.h"
-#include "features/common/product_entry_delegate.h"
-#include "features/common/product_page_aids.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/stock/product_entry_delegate.h"
+#include "features/common/stock/product_page_aids.h"
 #include "features/products/products_screen.h"
 
 namespace qirvane {

@@ -25,10 +25,10 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
-#include "features/common/dialog_run.h"
-#include "features/common/snack_bar.h"
-#include "features/common/scan_camera.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/dialog_run.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/scan_camera.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

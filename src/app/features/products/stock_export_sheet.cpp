@@ -36,14 +36,14 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/payload.h"
-#include "features/common/control_support.h"
-#include "features/common/paper_zoom.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
-#include "features/common/product_board_logic.h"
-#include "features/common/product_filter_page.h"
-#include "features/common/product_page_aids.h"
-#include "features/common/stock_report_doc.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/paper_zoom.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/stock/product_board_logic.h"
+#include "features/common/stock/product_filter_page.h"
+#include "features/common/stock/product_page_aids.h"
+#include "features/common/documents/stock_report_doc.h"
 
 namespace qirvane {
 

@@ -14,10 +14,10 @@
 #include "core/text/auto_field.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/chip_flow.h"
-#include "features/common/filter_kit.h"
-#include "features/common/form_aids.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -16,12 +16,12 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/snack_bar.h"
-#include "features/common/variant_providers.h"
-#include "features/common/variant_sheets.h"
-#include "features/common/variation_picker_sheet.h"
-#include "features/common/stock_labels.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/stock/variant_providers.h"
+#include "features/common/stock/variant_sheets.h"
+#include "features/common/stock/variation_picker_sheet.h"
+#include "features/common/stock/stock_labels.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -14,7 +14,7 @@
 #include "core/providers/provider_container.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
-#include "features/common/variation_stage.h"
+#include "features/common/stock/variation_stage.h"
 
 class QLabel;
 class QPushButton;

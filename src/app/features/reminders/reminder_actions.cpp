@@ -12,7 +12,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

@@ -16,9 +16,9 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/chip_flow.h"
-#include "features/common/filter_kit.h"
-#include "features/common/khata_filter_date_sheet.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
 #include "core/prefs/account_notifiers.h"
 
 namespace qirvane {

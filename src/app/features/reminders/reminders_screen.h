@@ -14,7 +14,7 @@
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "core/reminders/reminder_list.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QLineEdit;

@@ -21,8 +21,8 @@
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/email_code_confirm.h"
-#include "features/common/snack_bar.h"
+#include "features/common/account/email_code_confirm.h"
+#include "features/common/kit/snack_bar.h"
 #include <QScrollArea>
 
 namespace qirvane {

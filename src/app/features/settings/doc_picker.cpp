@@ -13,8 +13,8 @@
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

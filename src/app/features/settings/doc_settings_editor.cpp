@@ -18,8 +18,8 @@
 #include "core/sync/request_sync.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
-#include "features/common/doc_preview_hooks.h"
-#include "features/common/ledger_docs.h"
+#include "features/common/documents/doc_preview_hooks.h"
+#include "features/common/documents/ledger_docs.h"
 
 namespace qirvane {
 

@@ -16,7 +16,7 @@
 #include "core/pdf/pdf_doc_config.h"
 #include "core/pdf/pdf_preview.h"
 #include "core/util/clock.h"
-#include "features/common/doc_rights.h"
+#include "features/common/documents/doc_rights.h"
 
 namespace qirvane {
 

@@ -22,9 +22,9 @@
 #include "core/sync/request_sync.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/date_pick.h"
-#include "features/common/form_aids.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/settings/email_change_sheet.h"
 #include <QScrollArea>
 #include "core/nav/app_router.h"

@@ -20,9 +20,9 @@
 #include "core/sync/request_sync.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
-#include "features/common/pin_pad.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/pin_pad.h"
 
 namespace qirvane {
 

@@ -29,12 +29,12 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "core/util/payload.h"
-#include "features/common/business_form.h"
-#include "features/common/button_text_align.h"
-#include "features/common/snack_bar.h"
-#include "features/common/referral_promo.h"
-#include "features/common/lock_service.h"
-#include "features/common/pin_pad.h"
+#include "features/common/account/business_form.h"
+#include "features/common/kit/button_text_align.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/home/referral_promo.h"
+#include "features/common/account/lock_service.h"
+#include "features/common/kit/pin_pad.h"
 #include "features/settings/recovery_sheet.h"
 #include <QScrollArea>
 

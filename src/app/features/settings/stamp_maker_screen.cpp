@@ -26,10 +26,10 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
-#include "features/common/control_support.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/settings/doc_settings_widgets.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/money_screen_kit.h"
 #include <QScrollArea>
 #include "core/nav/app_router.h"
 

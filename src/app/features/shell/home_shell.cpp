@@ -27,11 +27,11 @@
 #include "core/responsive/window_class.h"
 #include "core/theme/icons.h"
 #include "core/util/animation_speed.h"
-#include "features/common/learn_providers.h"
+#include "features/common/home/learn_providers.h"
 #include "features/shell/desktop_shortcuts.h"
-#include "features/common/sidebar_catalog.h"
-#include "features/common/sidebar_prefs.h"
-#include "features/common/home_storage.h"
+#include "features/common/account/sidebar_catalog.h"
+#include "features/common/account/sidebar_prefs.h"
+#include "features/common/home/home_storage.h"
 #include "features/shell/wide_home_shell.h"
 
 namespace qirvane {

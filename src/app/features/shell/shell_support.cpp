@@ -16,7 +16,7 @@
 #include "core/nav/app_router.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

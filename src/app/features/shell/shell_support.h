@@ -11,8 +11,8 @@
 
 #include "core/nav/app_router.h"
 #include "core/nav/shell_actions.h"
-#include "features/common/logo_tile.h"
-#include "features/common/sidebar_catalog.h"
+#include "features/common/kit/logo_tile.h"
+#include "features/common/account/sidebar_catalog.h"
 
 namespace qirvane {
 

@@ -12,7 +12,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/responsive/app_sheet.h"
-#include "features/common/sidebar_catalog.h"
+#include "features/common/account/sidebar_catalog.h"
 
 namespace qirvane {
 

@@ -14,8 +14,8 @@
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_providers.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/snack_bar.h"
-#include "features/common/sync_refresh_button.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/sync_refresh_button.h"
 #include "core/util/async.h"
 #include "core/l10n/strings.h"
 

@@ -1,6 +1,6 @@
 #include "features/shell/wide_home_shell.h"
 
-#include "features/common/update_notices.h"
+#include "features/common/account/update_notices.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -26,9 +26,9 @@
 #include "core/responsive/window_class.h"
 #include "core/util/async.h"
 #include "core/prefs/user_prefs.h"
-#include "features/common/update_notices.h"
+#include "features/common/account/update_notices.h"
 #include "features/shell/sidebar_editor.h"
-#include "features/common/sidebar_prefs.h"
+#include "features/common/account/sidebar_prefs.h"
 #include "features/shell/sync_state_chip.h"
 
 namespace qirvane {

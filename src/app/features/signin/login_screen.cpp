@@ -33,9 +33,9 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/referral_promo.h"
-#include "features/common/access_gate.h"
-#include "features/common/logo_tile.h"
+#include "features/common/home/referral_promo.h"
+#include "features/common/account/access_gate.h"
+#include "features/common/kit/logo_tile.h"
 
 namespace qirvane {
 

@@ -12,7 +12,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/payload.h"
-#include "features/common/qr_code.h"
+#include "features/common/kit/qr_code.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 #include "core/providers/provider_container.h"
 #include "core/text/auto_text.h"
 #include "core/util/async.h"
-#include "features/common/access_gate.h"
+#include "features/common/account/access_gate.h"
 
 namespace qirvane {
 

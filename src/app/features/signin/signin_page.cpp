@@ -15,8 +15,8 @@
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
-#include "features/common/snack_bar.h"
-#include "features/common/turning_spinner.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
 

@@ -20,8 +20,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/qr_code.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/qr_code.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

@@ -35,14 +35,14 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/image_viewer.h"
-#include "features/common/snack_bar.h"
-#include "features/common/stored_image.h"
-#include "features/common/stock_labels.h"
-#include "features/common/stock_move_hooks.h"
-#include "features/common/stock_paint.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/stock/stock_labels.h"
+#include "features/common/stock/stock_move_hooks.h"
+#include "features/common/stock/stock_paint.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -5,9 +5,9 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
-#include "features/common/chip_flow.h"
-#include "features/common/filter_kit.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -22,7 +22,7 @@
 #include "core/providers/provider_container.h"
 #include "core/pdf/pdf_stock.h"
 #include "core/stock/buy_list.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QLineEdit;

@@ -9,9 +9,9 @@
 #include "core/format/money_format.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/stock_labels.h"
-#include "features/common/stock_paint.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/stock/stock_labels.h"
+#include "features/common/stock/stock_paint.h"
+#include "features/common/money/money_screen_kit.h"
 #include "core/l10n/language_notifier.h"
 
 namespace qirvane {

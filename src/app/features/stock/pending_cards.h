@@ -14,8 +14,8 @@
 #include "core/l10n/strings.h"
 #include "core/stock/pending_filter.h"
 #include "db/tables/products.h"
-#include "features/common/watched_list_model.h"
-#include "features/common/stock_in_line.h"
+#include "features/common/kit/watched_list_model.h"
+#include "features/common/stock/stock_in_line.h"
 
 namespace qirvane {
 

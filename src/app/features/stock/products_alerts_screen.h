@@ -16,8 +16,8 @@
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
-#include "features/common/product_alerts_logic.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/stock/product_alerts_logic.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/stock/pending_cards.h"
 
 class QLabel;

@@ -20,7 +20,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
 #include "core/stock/stock_history_filter.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 
 class QLabel;
 class QLineEdit;

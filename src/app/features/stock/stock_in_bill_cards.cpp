@@ -14,10 +14,10 @@
 #include "core/stock/stock_facts.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/format/money_format.h"
-#include "features/common/control_support.h"
-#include "features/common/stock_in_bill.h"
-#include "features/common/stock_labels.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/stock/stock_in_bill.h"
+#include "features/common/stock/stock_labels.h"
+#include "features/common/kit/stored_image.h"
 
 namespace qirvane {
 

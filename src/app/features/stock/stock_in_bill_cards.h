@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "features/common/stock_in_line.h"
+#include "features/common/stock/stock_in_line.h"
 
 class QLabel;
 class QPushButton;

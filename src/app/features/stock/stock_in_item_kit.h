@@ -12,7 +12,7 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
+#include "features/common/kit/control_support.h"
 
 namespace qirvane::siikit {
 

@@ -22,9 +22,9 @@
 #include "core/providers/shared_providers.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
-#include "features/common/customize_frame.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/stock/customize_frame.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

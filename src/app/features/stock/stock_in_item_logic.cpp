@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "features/common/stock_in_line.h"
+#include "features/common/stock/stock_in_line.h"
 
 namespace qirvane {
 

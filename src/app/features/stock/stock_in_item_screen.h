@@ -21,8 +21,8 @@
 #include "core/db/queries/product_queries.h"
 #include "db/tables/product_variants.h"
 #include "features/stock/stock_in_item_layout.h"
-#include "features/common/stock_in_item_lines.h"
-#include "features/common/stock_in_line.h"
+#include "features/common/stock/stock_in_item_lines.h"
+#include "features/common/stock/stock_in_line.h"
 
 class QCheckBox;
 class QComboBox;

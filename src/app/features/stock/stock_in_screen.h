@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
-#include "features/common/stock_in_bill.h"
+#include "features/common/stock/stock_in_bill.h"
 
 class QCheckBox;
 class QHBoxLayout;

@@ -1,7 +1,7 @@
 // The stock-in bill's rendering: the header, the item groups and the totals.
 #include "features/stock/stock_in_screen.h"
 
-#include "features/common/stored_image.h"
+#include "features/common/kit/stored_image.h"
 #include "features/stock/stock_in_screen_parts.h"
 
 #include <QCheckBox>
@@ -40,20 +40,20 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/button_text_align.h"
-#include "features/common/control_support.h"
-#include "features/common/date_pick.h"
-#include "features/common/dialog_run.h"
-#include "features/common/form_aids.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/button_text_align.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/money/dialog_run.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/snack_bar.h"
 #include "core/stock/scan_resolver.h"
-#include "features/common/item_pick_doors.h"
+#include "features/common/stock/item_pick_doors.h"
 #include "features/stock/stock_in_bill_cards.h"
 #include "features/stock/stock_in_item_screen.h"
-#include "features/common/stock_in_picker.h"
-#include "features/common/stock_labels.h"
-#include "features/common/payment_split_card.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/stock/stock_in_picker.h"
+#include "features/common/stock/stock_labels.h"
+#include "features/common/money/payment_split_card.h"
+#include "features/common/money/money_screen_kit.h"
 
 
 namespace qirvane {

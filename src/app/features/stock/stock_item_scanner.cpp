@@ -19,9 +19,9 @@
 #include "core/repos/variant_repo.h"
 #include "core/stock/scan_resolver.h"
 #include "core/theme/icons.h"
-#include "features/common/action_sheet.h"
-#include "features/common/control_support.h"
-#include "features/common/stock_move_hooks.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/stock/stock_move_hooks.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

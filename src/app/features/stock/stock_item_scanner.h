@@ -15,8 +15,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/stock/scan_feedback.h"
-#include "features/common/stock_in_bill.h"
-#include "features/common/stock_in_picker.h"
+#include "features/common/stock/stock_in_bill.h"
+#include "features/common/stock/stock_in_picker.h"
 
 class QLabel;
 class QVBoxLayout;

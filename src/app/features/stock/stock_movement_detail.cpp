@@ -25,12 +25,12 @@
 #include "core/sync/request_sync.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/snack_bar.h"
-#include "features/common/stored_image.h"
-#include "features/common/stock_labels.h"
-#include "features/common/stock_move_logic.h"
-#include "features/common/stock_sheet_kit.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/stock/stock_labels.h"
+#include "features/common/stock/stock_move_logic.h"
+#include "features/common/stock/stock_sheet_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

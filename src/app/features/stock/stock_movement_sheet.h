@@ -16,10 +16,10 @@
 #include "db/tables/businesses.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
-#include "features/common/stock_sheet_kit.h"
-#include "features/common/stock_move_hooks.h"
-#include "features/common/stock_move_logic.h"
-#include "features/common/payment_leg_resolver.h"
+#include "features/common/stock/stock_sheet_kit.h"
+#include "features/common/stock/stock_move_hooks.h"
+#include "features/common/stock/stock_move_logic.h"
+#include "features/common/money/payment_leg_resolver.h"
 
 class QCheckBox;
 class QLabel;

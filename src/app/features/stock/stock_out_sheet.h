@@ -17,7 +17,7 @@
 #include "core/db/watch.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
-#include "features/common/stock_sheet_kit.h"
+#include "features/common/stock/stock_sheet_kit.h"
 
 class QLabel;
 class QLineEdit;

@@ -6,9 +6,9 @@
 #include "features/stock/low_stock_screen.h"
 #include "features/stock/products_alerts_screen.h"
 #include "features/stock/stock_history_screen.h"
-#include "features/common/stock_move_hooks.h"
-#include "features/common/stock_supplier_picker.h"
-#include "features/common/stock_in_picker.h"
+#include "features/common/stock/stock_move_hooks.h"
+#include "features/common/stock/stock_supplier_picker.h"
+#include "features/common/stock/stock_in_picker.h"
 #include "features/stock/stock_in_screen.h"
 #include "features/stock/stock_item_scanner.h"
 

@@ -17,14 +17,14 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/chip_flow.h"
-#include "features/common/filter_kit.h"
-#include "features/common/layout_aids.h"
-#include "features/common/stock_paint.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/stock/stock_paint.h"
 #include "features/suppliers/purchase_edit_door.h"
-#include "features/common/supplier_providers.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/people/supplier_providers.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -11,7 +11,7 @@
 #include "core/db/background_watch.h"
 #include "core/db/queries/supplier_queries.h"
 #include "core/nav/screen.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/suppliers/supplier_detail_screen.h"
 
 class QLabel;

@@ -17,9 +17,9 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/suppliers/purchase_view_screen.h"
-#include "features/common/supplier_pay_logic.h"
+#include "features/common/money/supplier_pay_logic.h"
 
 namespace qirvane {
 

@@ -28,15 +28,15 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/image_viewer.h"
-#include "features/common/snack_bar.h"
-#include "features/common/stored_image.h"
-#include "features/common/stock_in_line.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/stock/stock_in_line.h"
 #include "features/suppliers/purchase_edit_door.h"
-#include "features/common/supplier_providers.h"
+#include "features/common/people/supplier_providers.h"
 #include "features/suppliers/supplier_view_kit.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/l10n/strings.h"
-#include "features/common/supplier_providers.h"
+#include "features/common/people/supplier_providers.h"
 
 namespace qirvane {
 

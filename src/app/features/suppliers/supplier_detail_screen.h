@@ -17,7 +17,7 @@
 #include "db/tables/parties.h"
 #include "db/tables/supplier_corrections.h"
 #include "db/tables/party_phones.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/suppliers/supplier_detail_logic.h"
 
 class QHBoxLayout;

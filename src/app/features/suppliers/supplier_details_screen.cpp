@@ -20,10 +20,10 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/form_aids.h"
-#include "features/common/outside_links.h"
-#include "features/common/supplier_providers.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/outside_links.h"
+#include "features/common/people/supplier_providers.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

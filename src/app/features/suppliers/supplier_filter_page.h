@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/common/filter_kit.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/suppliers/supplier_filter.h"
 
 class QLineEdit;

@@ -14,11 +14,11 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_seams.h"
-#include "features/common/image_picking.h"
-#include "features/common/local_media.h"
-#include "features/common/stored_image.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/kit/image_picking.h"
+#include "features/common/account/local_media.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

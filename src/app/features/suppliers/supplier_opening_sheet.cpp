@@ -13,10 +13,10 @@
 #include "core/repos/supplier_repo.h"
 #include "core/sync/request_sync.h"
 #include "core/util/errors.h"
-#include "features/common/snack_bar.h"
-#include "features/common/trash_restore.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/trash/trash_restore.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 

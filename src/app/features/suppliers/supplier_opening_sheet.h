@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/common/correction_sheet.h"
+#include "features/common/money/correction_sheet.h"
 
 namespace qirvane {
 

@@ -9,7 +9,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
-#include "features/common/payment_leg_resolver.h"
+#include "features/common/money/payment_leg_resolver.h"
 
 class QLabel;
 class QLineEdit;

@@ -15,7 +15,7 @@
 #include "core/nav/screen.h"
 #include "core/stock/stock_facts.h"
 #include "features/suppliers/purchase_editor_logic.h"
-#include "features/common/payment_leg_resolver.h"
+#include "features/common/money/payment_leg_resolver.h"
 
 class QCheckBox;
 class QLabel;

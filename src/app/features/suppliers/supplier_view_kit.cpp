@@ -15,9 +15,9 @@
 #include "core/repos/wallet_repo.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/supplier_providers.h"
-#include "features/common/wallet_providers.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/people/supplier_providers.h"
+#include "features/common/money/wallet_providers.h"
+#include "features/common/money/money_screen_kit.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

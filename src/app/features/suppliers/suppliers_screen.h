@@ -15,7 +15,7 @@
 #include "core/db/queries/supplier_queries.h"
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/suppliers/supplier_filter.h"
 
 class QLabel;

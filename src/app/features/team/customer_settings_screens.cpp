@@ -1,6 +1,6 @@
 #include "features/team/customer_settings_screens.h"
 
-#include "features/common/party_alerts.h"
+#include "features/common/people/party_alerts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,8 +24,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
-#include "features/common/form_aids.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 

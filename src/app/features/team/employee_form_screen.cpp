@@ -41,13 +41,13 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
-#include "features/common/turning_spinner.h"
-#include "features/common/credential_sheet.h"
-#include "features/common/party_picker.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
+#include "features/common/account/credential_sheet.h"
+#include "features/common/people/party_picker.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/team/perm_area_hub.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
 

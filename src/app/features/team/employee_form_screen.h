@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
-#include "features/common/employee_form_logic.h"
+#include "features/common/people/employee_form_logic.h"
 
 class QLabel;
 class QPushButton;

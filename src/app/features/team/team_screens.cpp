@@ -22,11 +22,11 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/employee_form_logic.h"
-#include "features/common/highlight_pulse.h"
+#include "features/common/people/employee_form_logic.h"
+#include "features/common/kit/highlight_pulse.h"
 #include "features/team/customer_settings_screens.h"
 #include "features/team/employee_form_screen.h"
-#include "features/common/quick_employee_login.h"
+#include "features/common/people/quick_employee_login.h"
 #include "core/l10n/language_notifier.h"
 
 namespace qirvane {

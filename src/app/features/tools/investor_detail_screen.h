@@ -10,8 +10,8 @@
 
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
-#include "features/common/swipe_turn.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/swipe_turn.h"
+#include "features/common/kit/watched_list_model.h"
 #include "core/repos/investor_repo.h"
 #include "core/tools/investor_filters.h"
 #include "features/tools/investor_list_logic.h"

@@ -14,11 +14,11 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/tools/investor_math.h"
 #include "core/util/async.h"
-#include "features/common/chip_flow.h"
-#include "features/common/image_viewer.h"
-#include "features/common/outside_links.h"
-#include "features/common/stored_image.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/outside_links.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -14,12 +14,12 @@
 #include "core/responsive/app_sheet.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/chip_flow.h"
-#include "features/common/filter_kit.h"
-#include "features/common/people_filter_kit.h"
-#include "features/common/khata_filter_date_sheet.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/loan_filter_pages.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/people/people_filter_kit.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/filters/loan_filter_pages.h"
 
 namespace qirvane {
 

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "core/tools/investor_filters.h"
-#include "features/common/filter_kit.h"
-#include "features/common/people_filter_kit.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/people/people_filter_kit.h"
 
 class QLineEdit;
 class QVBoxLayout;

@@ -12,7 +12,7 @@
 
 #include "core/nav/screen.h"
 #include "core/repos/investor_repo.h"
-#include "features/common/tools_support.h"
+#include "features/common/money/tools_support.h"
 
 class QLabel;
 class QPushButton;

@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/repos/investor_repo.h"
-#include "features/common/person_money_screen.h"
+#include "features/common/people/person_money_screen.h"
 
 
 namespace qirvane {

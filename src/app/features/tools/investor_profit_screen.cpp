@@ -17,10 +17,10 @@
 #include "core/sync/request_sync.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
-#include "features/common/snack_bar.h"
-#include "features/common/calc_kit.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/calc_kit.h"
+#include "features/common/money/money_screen_kit.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
 #include "core/text/auto_field.h"
@@ -29,7 +29,7 @@
 #include "core/util/errors.h"
 #include "features/tools/profit_post_sheet.h"
 #include "features/tools/profit_split_doc.h"
-#include "features/common/chip_flow.h"
+#include "features/common/kit/chip_flow.h"
 #include "features/tools/investor_money_screen.h"
 
 namespace qirvane {

@@ -14,7 +14,7 @@
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "features/tools/investor_list_logic.h"
-#include "features/common/tools_support.h"
+#include "features/common/money/tools_support.h"
 
 class QLineEdit;
 class QPushButton;

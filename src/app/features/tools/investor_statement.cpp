@@ -24,12 +24,12 @@
 #include "core/sync/request_sync.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/tools/investor_filter_pages.h"
 #include "features/tools/investor_list_logic.h"
-#include "features/common/tools_support.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/money/tools_support.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 
 namespace qirvane {
 

@@ -27,14 +27,14 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
-#include "features/common/detail_rows.h"
-#include "features/common/person_line_kit.h"
-#include "features/common/snack_bar.h"
+#include "features/common/money/detail_rows.h"
+#include "features/common/people/person_line_kit.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_money_screen.h"
-#include "features/common/tools_support.h"
-#include "features/common/wallet_providers.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/money/tools_support.h"
+#include "features/common/money/wallet_providers.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/common/detail_rows.h"
+#include "features/common/money/detail_rows.h"
 #include "core/nav/screen.h"
 #include "db/tables/investor_txns.h"
 #include "db/tables/investors.h"

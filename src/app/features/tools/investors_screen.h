@@ -10,7 +10,7 @@
 
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
-#include "features/common/watched_list_model.h"
+#include "features/common/kit/watched_list_model.h"
 #include "features/tools/investor_list_logic.h"
 #include "core/l10n/strings.h"
 

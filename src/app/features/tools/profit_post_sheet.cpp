@@ -18,10 +18,10 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/errors.h"
-#include "features/common/control_support.h"
-#include "features/common/form_aids.h"
-#include "features/common/snack_bar.h"
-#include "features/common/tools_support.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/tools_support.h"
 
 namespace qirvane {
 

@@ -22,11 +22,11 @@
 #include "core/tools/investor_math.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
-#include "features/common/action_sheet.h"
-#include "features/common/progress_runner.h"
-#include "features/common/snack_bar.h"
-#include "features/common/tools_support.h"
-#include "features/common/wallet_statement_pdf.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/tools_support.h"
+#include "features/common/documents/wallet_statement_pdf.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {

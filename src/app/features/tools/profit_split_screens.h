@@ -15,7 +15,7 @@
 #include "core/nav/screen.h"
 #include "db/tables/profit_split_shares.h"
 #include "db/tables/profit_splits.h"
-#include "features/common/tools_support.h"
+#include "features/common/money/tools_support.h"
 
 class QLabel;
 class QLineEdit;

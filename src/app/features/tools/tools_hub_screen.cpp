@@ -7,9 +7,9 @@
 #include "core/providers/provider_container.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
-#include "features/common/calc_kit.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/calc_kit.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "core/nav/screen.h"
-#include "features/common/tools_support.h"
+#include "features/common/money/tools_support.h"
 
 namespace qirvane {
 

@@ -18,7 +18,7 @@
 #include "core/zakat/ramadan.h"
 #include "core/zakat/zakat_math.h"
 #include "db/tables/zakat_records.h"
-#include "features/common/tools_support.h"
+#include "features/common/money/tools_support.h"
 
 class QCheckBox;
 class QPushButton;

@@ -11,7 +11,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/reminder_repo.h"
 #include "core/zakat/zakat_reminders.h"
-#include "features/common/insight_providers.h"
+#include "features/common/home/insight_providers.h"
 
 namespace qirvane {
 

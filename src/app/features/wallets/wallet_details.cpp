@@ -10,7 +10,7 @@
 #include "core/pdf/pdf_layout.h"
 #include "core/pdf/pdf_text.h"
 #include "core/repos/wallet_fields.h"
-#include "features/common/wallet_providers.h"
+#include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
 

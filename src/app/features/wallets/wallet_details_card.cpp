@@ -15,9 +15,9 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
-#include "features/common/control_support.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 #include "features/wallets/wallet_details.h"
 
 namespace qirvane {

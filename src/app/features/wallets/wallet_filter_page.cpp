@@ -1,5 +1,5 @@
 #include "core/text/decimal_cap_formatter.h"
-#include "features/common/date_pick.h"
+#include "features/common/kit/date_pick.h"
 #include "features/wallets/wallet_filter_page.h"
 
 #include <QAction>
@@ -26,12 +26,12 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/chip_flow.h"
-#include "features/common/layout_aids.h"
-#include "features/common/filter_kit.h"
-#include "features/common/khata_filter_date_sheet.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/kit/filter_kit.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

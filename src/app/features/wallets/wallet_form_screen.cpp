@@ -1,8 +1,8 @@
 #include "core/text/decimal_cap_formatter.h"
-#include "features/common/date_pick.h"
-#include "features/common/image_viewer.h"
-#include "features/common/party_support.h"
-#include "features/common/stored_image.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/people/party_support.h"
+#include "features/common/kit/stored_image.h"
 #include "features/wallets/wallet_form_screen.h"
 
 #include <QCheckBox>
@@ -37,13 +37,13 @@
 #include "core/util/errors.h"
 #include "core/format/money_format.h"
 #include "core/sync/request_sync.h"
-#include "features/common/control_seams.h"
-#include "features/common/control_support.h"
-#include "features/common/form_aids.h"
-#include "features/common/snack_bar.h"
-#include "features/common/payment_leg_resolver.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/payment_leg_resolver.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -12,7 +12,7 @@
 
 #include "core/nav/screen.h"
 #include "db/tables/wallets.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 class QCheckBox;
 class QLabel;

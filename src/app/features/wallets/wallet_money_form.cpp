@@ -12,9 +12,9 @@
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
 #include "core/util/errors.h"
-#include "features/common/snack_bar.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

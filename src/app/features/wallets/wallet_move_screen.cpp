@@ -1,4 +1,4 @@
-#include "features/common/date_pick.h"
+#include "features/common/kit/date_pick.h"
 #include "features/wallets/wallet_move_screen.h"
 
 #include <QLabel>
@@ -20,13 +20,13 @@
 #include "core/nav/app_router.h"
 #include "core/sync/request_sync.h"
 #include "core/providers/shared_providers.h"
-#include "features/common/form_aids.h"
-#include "features/common/money_direction.h"
-#include "features/common/snack_bar.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/money/money_direction.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_money_form.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 

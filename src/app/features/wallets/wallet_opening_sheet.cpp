@@ -13,9 +13,9 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/date_pick.h"
-#include "features/common/wallet_controls.h"
-#include "features/common/money_screen_kit.h"
+#include "features/common/kit/date_pick.h"
+#include "features/common/money/wallet_controls.h"
+#include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
 

@@ -1,4 +1,4 @@
-#include "features/common/date_pick.h"
+#include "features/common/kit/date_pick.h"
 #include "features/wallets/wallet_transfer_screen.h"
 
 #include <QHBoxLayout>
@@ -27,7 +27,7 @@
 #include "core/theme/icons.h"
 #include "core/text/auto_text.h"
 #include "core/util/animation_speed.h"
-#include "features/common/control_support.h"
+#include "features/common/kit/control_support.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -35,13 +35,13 @@
 #include "core/nav/app_router.h"
 #include "core/sync/request_sync.h"
 #include "core/providers/shared_providers.h"
-#include "features/common/form_aids.h"
-#include "features/common/snack_bar.h"
-#include "features/common/account_picker_sheet.h"
-#include "features/common/wallet_controls.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/money/account_picker_sheet.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_money_form.h"
-#include "features/common/money_screen_kit.h"
-#include "features/common/wallet_screen_logic.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 

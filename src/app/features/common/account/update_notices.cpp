@@ -1,0 +1,233 @@
+#include "features/common/account/update_notices.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/kit/control_support.h"
+
+namespace qirvane {
+
+using controls::fontPx;
+
+namespace {
+bool popupDismissed = false;
+// Opens a web address in an external application; the result is ignored.
+void openExternally(const QString& url) {
+  const QUrl u(url);
+  if (u.isValid() && !url.isEmpty()) QDesktopServices::openUrl(u);
+}
+std::function<void(const QString&)>& opener() {
+  static std::function<void(const QString&)> fn = openExternally;
+  return fn;
+}
+
+QList<qint64> versionParts(const QString& v) {
+  QList<qint64> out;
+  for (const QString& part : v.split(QRegularExpression(QStringLiteral("[.+]")))) {
+    bool ok = false;
+    const qint64 n = part.toLongLong(&ok);
+    out << (ok ? n : 0);
+  }
+  return out;
+}
+
+QLabel* iconLabel(const QString& icon, int size, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setPixmap(IconRegistry::pixmap(icon, size, color, parent->devicePixelRatioF()));
+  return l;
+}
+}  // namespace
+
+bool isNewerVersion(const QString& published, const QString& running) {
+  const QList<qint64> a = versionParts(published.trimmed()), b = versionParts(running.trimmed());
+  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const qint64 x = a.value(i, 0), y = b.value(i, 0);
+    if (x != y) return x > y;
+  }
+  return false;
+}
+
+void DesktopUpdateSwitch::set(bool on, QString url, QString message) {
+  on_ = on;
+  url_ = std::move(url);
+  message_ = std::move(message);
+  emit changed();
+}
+
+void DesktopUpdateSwitch::applyAppVersions(const QString& latest, const QString& url, const QString& message,
+                                           const QString& running) {
+  const QString v = latest.trimmed(), u = url.trimmed();
+  set(!v.isEmpty() && !u.isEmpty() && isNewerVersion(v, running), u, message.trimmed());
+}
+
+const Provider<DesktopUpdateSwitch> desktopUpdateSwitchProvider{
+    QStringLiteral("desktopUpdateSwitchProvider"), [](Ref&) { return std::make_shared<DesktopUpdateSwitch>(); }};
+
+QString defaultDownloadPage() {
+  const QByteArray env = qgetenv("QIRVANE_DOWNLOAD_URL");
+  return env.isEmpty() ? QStringLiteral("https://qirvane.app/download") : QString::fromUtf8(env);
+}
+
+QString desktopUpdateMessage(const DesktopUpdateSwitch& s) {
+  return s.message().isEmpty() ? currentStrings()[Txt::newerVersionAvailable] : s.message();
+}
+
+// ---- Popup ------------------------------------------------------------------------
+
+bool DesktopUpdatePopup::dismissedThisRun() { return popupDismissed; }
+void DesktopUpdatePopup::resetForTests() { popupDismissed = false; }
+void DesktopUpdatePopup::setOpener(std::function<void(const QString&)> open) {
+  opener() = open ? std::move(open) : std::function<void(const QString&)>(openExternally);
+}
+
+DesktopUpdatePopup::DesktopUpdatePopup(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), switch_(&container.read(desktopUpdateSwitchProvider)) {
+  setObjectName(QStringLiteral("desktopUpdatePopup"));
+  const Strings& s = currentStrings();
+  const SkyTokens& t = sky();
+  card_ = new QWidget(this);
+  card_->setObjectName(QStringLiteral("desktopUpdateCard"));
+  auto* col = new QVBoxLayout(card_);
+  col->setContentsMargins(24, 26, 24, 18);
+  col->setSpacing(0);
+  auto* circle = new QLabel(card_);
+  {
+    QPixmap pm(QSize(56, 56) * devicePixelRatioF());
+    pm.setDevicePixelRatio(devicePixelRatioF());
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.fill);
+    p.drawEllipse(QRectF(0, 0, 56, 56));
+    IconRegistry::paint(&p, QRectF(15, 15, 26, 26), QStringLiteral("round/download"), 26, t.primary);
+    p.end();
+    circle->setPixmap(pm);
+  }
+  col->addWidget(circle, 0, Qt::AlignHCenter);
+  col->addSpacing(14);
+  message_ = new QLabel(card_);
+  message_->setObjectName(QStringLiteral("desktopUpdateMessage"));
+  message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setFont(fontPx(15.5, 700));
+  col->addWidget(message_);
+  col->addSpacing(18);
+  auto* now = new QPushButton(s[Txt::updateNow], card_);
+  now->setObjectName(QStringLiteral("desktopUpdateNow"));
+  now->setProperty("qirvaneButton", QStringLiteral("filled"));
+  now->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/download"), 18, t.onBrand, devicePixelRatioF())));
+  col->addWidget(now);
+  col->addSpacing(4);
+  auto* later = new QPushButton(s[Txt::later], card_);
+  later->setObjectName(QStringLiteral("desktopUpdateLater"));
+  later->setProperty("qirvaneButton", QStringLiteral("text"));
+  QPalette lp = later->palette();
+  lp.setColor(QPalette::ButtonText, t.muted);
+  later->setPalette(lp);
+  col->addWidget(later);
+  card_->setFixedWidth(400);
+  connect(now, &QPushButton::clicked, this, [this] {
+    popupDismissed = true;
+    render();
+    opener()(switch_->downloadUrl().isEmpty() ? defaultDownloadPage() : switch_->downloadUrl());
+  });
+  connect(later, &QPushButton::clicked, this, [this] {
+    popupDismissed = true;
+    render();
+  });
+  connect(switch_, &DesktopUpdateSwitch::changed, this, &DesktopUpdatePopup::render);
+  if (parent) parent->installEventFilter(this);
+  render();
+}
+
+bool DesktopUpdatePopup::eventFilter(QObject* o, QEvent* e) {
+  if (o == parentWidget() && e->type() == QEvent::Resize) render();
+  return QWidget::eventFilter(o, e);
+}
+
+void DesktopUpdatePopup::render() {
+  const bool show = switch_->isOn() && !popupDismissed;
+  setVisible(show);
+  if (!show) return;
+  message_->setText(desktopUpdateMessage(*switch_));
+  if (parentWidget()) setGeometry(parentWidget()->rect());
+  card_->adjustSize();
+  const int w = std::min(400, std::max(0, width() - 48));
+  card_->setFixedWidth(w);
+  card_->adjustSize();
+  card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
+  raise();
+}
+
+void DesktopUpdatePopup::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.35)));
+  const QRectF c = QRectF(card_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+  controls::paintShadow(&p, c, 22, QColor(0, 0, 0, int(255 * 0.25)), QPointF(0, 18), 40);
+  p.setPen(QPen(sky().line, 1));
+  p.setBrush(sky().card);
+  p.drawRoundedRect(c, 22, 22);
+}
+
+// ---- Banner -----------------------------------------------------------------------
+
+DesktopUpdateBanner::DesktopUpdateBanner(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), switch_(&container.read(desktopUpdateSwitchProvider)) {
+  setObjectName(QStringLiteral("desktopUpdateBanner"));
+  const Strings& s = currentStrings();
+  const SkyTokens& t = sky();
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 8, 14, 8);
+  row->setSpacing(0);
+  row->addWidget(iconLabel(QStringLiteral("round/download"), 18, t.primary, this));
+  row->addSpacing(10);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("desktopUpdateBannerMessage"));
+  message_->setWordWrap(true);
+  message_->setFont(fontPx(13));
+  row->addWidget(message_, 1);
+  auto* download = new QPushButton(s[Txt::download], this);
+  download->setObjectName(QStringLiteral("desktopUpdateDownload"));
+  download->setProperty("qirvaneButton", QStringLiteral("text"));
+  row->addWidget(download);
+  auto* close = new QToolButton(this);
+  close->setObjectName(QStringLiteral("desktopUpdateClose"));
+  close->setAutoRaise(true);
+  close->setToolTip(s[Txt::dismiss]);
+  close->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted, devicePixelRatioF())));
+  row->addWidget(close);
+  connect(download, &QPushButton::clicked, this, [this] {
+    // Without an address there is nothing to open.
+    if (!switch_->downloadUrl().isEmpty()) opener()(switch_->downloadUrl());
+  });
+  connect(close, &QToolButton::clicked, this, [this] {
+    dismissed_ = true;
+    render();
+  });
+  connect(switch_, &DesktopUpdateSwitch::changed, this, &DesktopUpdateBanner::render);
+  render();
+}
+
+void DesktopUpdateBanner::render() {
+  const bool show = switch_->isOn() && !dismissed_;
+  setVisible(show);
+  if (show) message_->setText(desktopUpdateMessage(*switch_));
+}
+
+void DesktopUpdateBanner::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), sky().fill); }
+
+}  // namespace qirvane

@@ -1,8 +1,0 @@
-#include "features/common/doc_preview_hooks.h"
-
-namespace qirvane {
-
-const Provider<DocPreviewHooks> docPreviewHooksProvider{QStringLiteral("docPreviewHooksProvider"),
-                                                        [](Ref&) { return std::make_shared<DocPreviewHooks>(); }};
-
-}  // namespace qirvane

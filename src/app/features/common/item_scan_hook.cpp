@@ -1,8 +1,0 @@
-#include "features/common/item_scan_hook.h"
-
-namespace qirvane {
-
-const Provider<ItemScanHook> itemScanHookProvider{QStringLiteral("itemScanHookProvider"),
-                                                  [](Ref&) { return std::make_shared<ItemScanHook>(); }};
-
-}  // namespace qirvane

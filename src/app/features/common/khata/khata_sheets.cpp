@@ -1,0 +1,440 @@
+#include "features/common/khata/khata_sheets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "core/responsive/app_sheet.h"
+#include "core/sync/sync_engine.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/log.h"
+#include "core/util/uuid.h"
+#include "features/common/kit/action_sheet.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/snack_bar.h"
+
+namespace qirvane {
+
+using namespace controls;
+
+namespace {
+
+// A tappable row: an icon, a title, an optional second line and an optional check.
+class SheetRow : public QWidget {
+ public:
+  SheetRow(QString icon, QString title, QString subtitle, bool current, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), icon_(std::move(icon)), title_(std::move(title)), subtitle_(std::move(subtitle)),
+        current_(current), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(subtitle_.isEmpty() ? 48 : 60);
+    setAttribute(Qt::WA_Hover);
+  }
+  QSize sizeHint() const override { return {320, subtitle_.isEmpty() ? 48 : 60}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const SkyTokens& t = sky();
+    const QRectF r = QRectF(rect()).adjusted(4, 2, -4, -2);
+    if (current_ || underMouse()) {
+      QPainterPath path;
+      path.addRoundedRect(r, 12, 12);
+      p.fillPath(path, current_ ? withAlpha(t.primary, 0.12) : withAlpha(t.fill, 0.9));
+    }
+    const QColor ink = current_ ? t.primary : t.ink;
+    qreal x = r.left() + 12;
+    if (!icon_.isEmpty()) {
+      IconRegistry::paint(&p, QRectF(x, r.center().y() - 10, 20, 20), icon_, 20, current_ ? t.primary : t.muted);
+      x += 32;
+    }
+    const qreal endPad = current_ ? 40 : 12;
+    if (subtitle_.isEmpty()) {
+      drawText(&p, QRectF(x, r.top(), r.right() - endPad - x, r.height()), title_, fontPx(15, current_ ? 700 : 500), ink);
+    } else {
+      drawText(&p, QRectF(x, r.top() + 6, r.right() - endPad - x, 22), title_, fontPx(15, 700), ink);
+      drawText(&p, QRectF(x, r.top() + 28, r.right() - endPad - x, 20), subtitle_, fontPx(12.5), t.muted);
+    }
+    if (current_) IconRegistry::paint(&p, QRectF(r.right() - 32, r.center().y() - 10, 20, 20), QStringLiteral("round/check"), 20, t.primary);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  QString icon_, title_, subtitle_;
+  bool current_;
+  std::function<void()> onTap_;
+};
+
+QLabel* heading(const QString& text, qreal size, int weight, QWidget* parent, const QColor& color = {}) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(fontPx(size, weight));
+  l->setWordWrap(true);
+  if (color.isValid()) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+  }
+  return l;
+}
+
+void popWith(QWidget* content, std::optional<QVariant> value) {
+  if (NavStack* stack = NavStack::of(content)) stack->pop(std::move(value));
+}
+
+std::optional<QString> textOf(const NavResult& r) {
+  if (r.cancelled || !r.value) return std::nullopt;
+  return r.value->toString();
+}
+
+// A scrolling column inside a sheet.
+QWidget* scrolling(QWidget* body, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidget(body);
+  return area;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> pickKbSort(QWidget* context, QString current) {
+  SheetBuilder build = [current]() -> QWidget* {
+    const Strings& s = currentStrings();
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("sortSheet"));
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->addWidget(heading(s[Txt::sort], 17, 800, content));
+    auto* body = new QWidget(content);
+    auto* bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(2);
+    for (const KbSortGroup& g : kbSortGroups()) {
+      auto* label = heading(s[g.label].toUpper(), 11.5, 800, body, sky().muted);
+      label->setContentsMargins(12, 10, 0, 2);
+      bl->addWidget(label);
+      for (const KbSort& sort : g.sorts) {
+        const QString id = sort.id;
+        auto* row = new SheetRow(sort.icon, s[sort.label], {}, id == current, [content, id] { popWith(content, id); }, body);
+        row->setObjectName(QStringLiteral("sort:") + id);
+        bl->addWidget(row);
+      }
+    }
+    bl->addStretch(1);
+    col->addWidget(scrolling(body, content), 1);
+    return content;
+  };
+  SheetOptions options;
+  options.intent = SheetIntent::picker;
+  options.showDragHandle = true;
+  auto shown = showAppSheet(context, build, options);
+  const NavResult r = co_await shown;
+  co_return textOf(r);
+}
+
+QCoro::Task<std::optional<QString>> pickKhataGroup(QWidget* context, QList<std::pair<db::KhataGroup, qint64>> groups) {
+  SheetBuilder build = [groups]() -> QWidget* {
+    const Strings& s = currentStrings();
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("groupPicker"));
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 16, 16, 16);
+    col->addWidget(heading(s[Txt::addToKhataGroup], 17, 800, content));
+    auto* add = new SheetRow(QStringLiteral("outlined/groups"), s[Txt::newGroup], {}, false,
+                             [content] { popWith(content, QStringLiteral("__new__")); }, content);
+    add->setObjectName(QStringLiteral("group:new"));
+    col->addWidget(add);
+    auto* line = new QFrame(content);
+    line->setFrameShape(QFrame::HLine);
+    col->addWidget(line);
+    if (groups.isEmpty()) {
+      auto* none = heading(s[Txt::noKhataGroups], 13.5, 500, content, sky().muted);
+      none->setAlignment(Qt::AlignCenter);
+      col->addWidget(none);
+    }
+    for (const auto& [g, count] : groups) {
+      const QString id = g.id();
+      auto* row = new SheetRow(QStringLiteral("outlined/groups"), g.name(),
+                               fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(count)}}), false,
+                               [content, id] { popWith(content, id); }, content);
+      row->setObjectName(QStringLiteral("group:") + id);
+      col->addWidget(row);
+    }
+    col->addStretch(1);
+    return content;
+  };
+  SheetOptions options;
+  options.intent = SheetIntent::picker;
+  options.showDragHandle = true;
+  auto shown = showAppSheet(context, build, options);
+  const NavResult r = co_await shown;
+  co_return textOf(r);
+}
+
+QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString hint, QString start) {
+  SheetBuilder build = [title, hint, start]() -> QWidget* {
+    const Strings& s = currentStrings();
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("namePrompt"));
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(20, 20, 20, 20);
+    col->setSpacing(14);
+    col->addWidget(heading(title, 18, 700, content));
+    auto* field = new QLineEdit(start, content);
+    field->setObjectName(QStringLiteral("nameField"));
+    field->setPlaceholderText(hint);
+    field->setMinimumHeight(42);
+    col->addWidget(field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(s[Txt::cancel], content);
+    cancel->setProperty("qirvaneButton", QStringLiteral("text"));
+    auto* save = new QPushButton(s[Txt::save], content);
+    save->setObjectName(QStringLiteral("nameSave"));
+    save->setProperty("qirvaneButton", QStringLiteral("filled"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    col->addLayout(buttons);
+    col->addStretch(1);
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { popWith(content, std::nullopt); });
+    QObject::connect(save, &QPushButton::clicked, content, [content, field] { popWith(content, field->text()); });
+    QObject::connect(field, &QLineEdit::returnPressed, content, [content, field] { popWith(content, field->text()); });
+    field->setFocus();
+    return content;
+  };
+  auto shown = showAppSheet(context, build, SheetOptions{});
+  const NavResult r = co_await shown;
+  co_return textOf(r);
+}
+
+QCoro::Task<std::optional<QString>> askKhataGroupName(QWidget* context) {
+  const Strings& s = currentStrings();
+  auto asked = askName(context, s[Txt::newGroup], s[Txt::groupNameHint], QString());
+  std::optional<QString> out = co_await asked;
+  co_return out;
+}
+
+// ---- presets --------------------------------------------------------------------------
+
+PresetsModel::PresetsModel(PresetsSheetPorts ports) : ports_(std::move(ports)) {
+  if (!ports_.prefs) return;
+  saved_ = loadKbTemplates(*ports_.prefs, kBoardViewsKey);
+  hidden_ = loadHiddenPresets(*ports_.prefs);
+}
+
+bool PresetsModel::persist(const QList<KbExportTemplate>& list) {
+  // A list longer than the store holds would show views that are never kept.
+  if (!kbFitsStore(list)) return false;
+  saved_ = list;
+  if (ports_.prefs) saveKbTemplates(*ports_.prefs, saved_, kBoardViewsKey);
+  return true;
+}
+
+bool PresetsModel::saveNew(const QString& name) {
+  if (!canSave() || name.trimmed().isEmpty() || !ports_.capture) return false;
+  QList<KbExportTemplate> next = saved_;
+  next << ports_.capture(uuidV7(), name.trimmed());
+  return persist(next);
+}
+
+bool PresetsModel::update(const KbExportTemplate& view) {
+  if (!ports_.ready || !ports_.capture) return false;
+  return persist(kbUpsert(saved_, ports_.capture(view.id, view.name)));
+}
+
+bool PresetsModel::rename(const KbExportTemplate& view, const QString& name) {
+  if (!ports_.ready || name.trimmed().isEmpty()) return false;
+  return persist(kbUpsert(saved_, kbCopyPreset(view, view.id, name.trimmed())));
+}
+
+void PresetsModel::remove(const QString& id) {
+  if (!ports_.ready) return;
+  if (isDefaultPreset(id) && !hidden_.contains(id)) {
+    hidden_ << id;
+    if (ports_.prefs) saveHiddenPresets(*ports_.prefs, hidden_);
+  }
+  QList<KbExportTemplate> next = saved_;
+  next.removeIf([&](const KbExportTemplate& t) { return t.id == id; });
+  persist(next);
+}
+
+void PresetsModel::reset() {
+  hidden_.clear();
+  if (ports_.prefs) saveHiddenPresets(*ports_.prefs, hidden_);
+  persist({});
+}
+
+namespace {
+
+class PresetsSheet : public QWidget {
+ public:
+  PresetsSheet(PresetsSheetPorts ports) : model_(ports), ports_(std::move(ports)) {
+    setObjectName(QStringLiteral("presetsSheet"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 16, 16, 16);
+    body_ = new QWidget(this);
+    new QVBoxLayout(body_);
+    col->addWidget(scrolling(body_, this), 1);
+    rebuild();
+  }
+
+  void rebuild() {
+    const Strings& s = currentStrings();
+    QLayout* l = body_->layout();
+    while (QLayoutItem* item = l->takeAt(0)) {
+      if (QWidget* w = item->widget()) w->deleteLater();
+      delete item;
+    }
+    auto* col = static_cast<QVBoxLayout*>(l);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    col->addWidget(heading(QStringLiteral("Presets"), 18, 800, body_));
+    col->addWidget(heading(s[Txt::presetsHelp], 12.5, 500, body_, sky().muted));
+    auto* save = new QPushButton(s[Txt::saveThisPreset], body_);
+    save->setObjectName(QStringLiteral("presetSave"));
+    save->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    save->setEnabled(model_.canSave());
+    QObject::connect(save, &QPushButton::clicked, this, [this] { spawn(askAndSave(QPointer<PresetsSheet>(this)), this); });
+    col->addWidget(save, 0, Qt::AlignLeft);
+    if (!ports_.ready)
+      col->addWidget(heading(s[Txt::setupsLoading], 12.5, 500, body_, sky().warn));
+    else if (model_.saved().size() >= kMaxSavedSetups)
+      col->addWidget(heading(s[Txt::setupsLimit], 12.5, 500, body_, sky().warn));
+    const QList<KbExportTemplate> views = model_.visible(s);
+    if (views.isEmpty()) {
+      auto* none = heading(s[Txt::noSavedSetups], 14, 500, body_, sky().muted);
+      none->setAlignment(Qt::AlignCenter);
+      col->addWidget(none);
+    }
+    for (const KbExportTemplate& v : views) {
+      auto* row = new QWidget(body_);
+      auto* rl = new QHBoxLayout(row);
+      rl->setContentsMargins(0, 0, 0, 0);
+      auto* card = new SheetRow(isDefaultPreset(v.id) ? QStringLiteral("round/star") : QStringLiteral("round/star_outline"),
+                                v.name, kbPresetSummary(s, v), false, [this, v] { applyView(v); }, row);
+      card->setObjectName(QStringLiteral("preset:") + v.id);
+      rl->addWidget(card, 1);
+      if (ports_.ready) {
+        auto* menu = new QPushButton(row);
+        menu->setObjectName(QStringLiteral("presetMenu:") + v.id);
+        menu->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 20, sky().muted)));
+        menu->setProperty("qirvaneButton", QStringLiteral("text"));
+        menu->setFixedSize(40, 40);
+        QObject::connect(menu, &QPushButton::clicked, this, [this, v] { openMenu(v); });
+        rl->addWidget(menu);
+      }
+      col->addWidget(row);
+    }
+    if (ports_.ready) {
+      auto* reset = new QPushButton(s[Txt::resetToDefault], body_);
+      reset->setObjectName(QStringLiteral("presetReset"));
+      reset->setProperty("qirvaneButton", QStringLiteral("text"));
+      QObject::connect(reset, &QPushButton::clicked, this, [this] { spawn(askReset(QPointer<PresetsSheet>(this)), this); });
+      col->addWidget(reset, 0, Qt::AlignLeft);
+    }
+    col->addStretch(1);
+  }
+
+  PresetsModel& model() { return model_; }
+
+  void applyView(const KbExportTemplate& v) {
+    if (ports_.apply) ports_.apply(v);
+    QWidget* owner = window();
+    const QString name = v.name;
+    const QString applied = currentStrings()[Txt::presetApplied] + QStringLiteral(": ") + name;
+    popWith(this, std::nullopt);
+    if (owner) showSnack(owner, applied);
+  }
+
+  void refused() { showSnack(this, currentStrings()[Txt::setupsLimit], SnackOptions{std::nullopt, true, {}}); }
+
+  void openMenu(const KbExportTemplate& v) {
+    const Strings& s = currentStrings();
+    QList<SheetAction> actions;
+    actions.append(SheetAction{QStringLiteral("round/edit"), s[Txt::updateWithCurrentSetup], std::nullopt,
+                               [this, v] {
+                                 if (model_.update(v)) {
+                                   rebuild();
+                                   showSnack(this, currentStrings()[Txt::done]);
+                                 } else {
+                                   refused();
+                                 }
+                               }, {}, false, QStringLiteral("presetUpdate")});
+    actions.append(SheetAction{QStringLiteral("round/text_fields"), s[Txt::rename], std::nullopt,
+                               [this, v] { spawn(askRename(QPointer<PresetsSheet>(this), v), this); }, {}, false,
+                               QStringLiteral("presetRename")});
+    actions.append(SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
+                               [this, v] {
+                                 model_.remove(v.id);
+                                 rebuild();
+                               }, {}, true, QStringLiteral("presetDelete")});
+    spawn(showActionSheet(this, actions), this);
+  }
+
+  static QCoro::Task<> askAndSave(QPointer<PresetsSheet> self) {
+    if (!self) co_return;
+    auto asked = askName(self, currentStrings()[Txt::nameThisSetup], QString(), QString());
+    const std::optional<QString> name = co_await asked;
+    if (!self || !name || name->trimmed().isEmpty()) co_return;
+    if (self->model_.saveNew(*name))
+      self->rebuild();
+    else
+      self->refused();
+  }
+
+  static QCoro::Task<> askRename(QPointer<PresetsSheet> self, KbExportTemplate v) {
+    if (!self) co_return;
+    auto asked = askName(self, currentStrings()[Txt::rename], QString(), v.name);
+    const std::optional<QString> name = co_await asked;
+    if (!self || !name || name->trimmed().isEmpty()) co_return;
+    if (self->model_.rename(v, *name))
+      self->rebuild();
+    else
+      self->refused();
+  }
+
+  static QCoro::Task<> askReset(QPointer<PresetsSheet> self) {
+    if (!self) co_return;
+    const Strings& s = currentStrings();
+    auto asked = confirmDialog(self, s[Txt::resetPresetsWarn], s[Txt::resetToDefault], s[Txt::resetToDefault],
+                               QStringLiteral("Cancel"));
+    const bool ok = co_await asked;
+    if (!self || !ok) co_return;
+    self->model_.reset();
+    self->rebuild();
+  }
+
+ private:
+  PresetsModel model_;
+  PresetsSheetPorts ports_;
+  QWidget* body_;
+};
+
+}  // namespace
+
+QCoro::Task<> openPresetsSheet(QWidget* context, PresetsSheetPorts ports) {
+  SheetBuilder build = [ports]() -> QWidget* { return new PresetsSheet(ports); };
+  SheetOptions options;
+  options.intent = SheetIntent::picker;
+  options.showDragHandle = true;
+  auto shown = showAppSheet(context, build, options);
+  co_await shown;
+}
+
+}  // namespace qirvane

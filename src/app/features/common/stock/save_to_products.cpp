@@ -1,0 +1,122 @@
+#include "features/common/stock/save_to_products.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cmath>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/util/async.h"
+#include "core/util/log.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/stock/rapid_add_sheet.h"
+#include "core/prefs/user_prefs.h"
+
+namespace qirvane {
+
+namespace {
+QString stText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
+}  // namespace
+
+std::optional<SaveLineOffer> saveToProductsOffer(const QList<khata::ItemLine>& lines, const QString& businessId,
+                                                 const QString& khataId, bool canViewBuyRate) {
+  for (const khata::ItemLine& l : khata::usableLines(lines)) {
+    if (l.productId || l.name.trimmed().isEmpty()) continue;
+    SaveLineOffer o;
+    o.businessId = businessId;
+    o.khataId = khataId;
+    o.name = l.name.trimmed();
+    o.unitPricePaisa = l.ratePaisa();
+    o.qty = l.qtyValue();
+    if (canViewBuyRate) o.unitCostPaisa = l.toSaleLine(true).unitCostPaisa;
+    return o;
+  }
+  return std::nullopt;
+}
+
+std::optional<QList<ProductSaleLine>> linesWithNewProduct(const QList<db::SaleItem>& items, const QString& lineName,
+                                                          const QString& productId) {
+  QList<ProductSaleLine> out;
+  bool matched = false;
+  const QString wanted = lineName.trimmed();
+  for (const db::SaleItem& it : items) {
+    ProductSaleLine l;
+    l.variantId = it.variantId();
+    l.name = it.name();
+    l.qty = it.qty();
+    l.unitPricePaisa = it.unitPricePaisa();
+    const qint64 gross = std::llround(double(it.unitPricePaisa()) * it.qty());
+    l.discountPaisa = std::max<qint64>(0, gross - it.amountPaisa());
+    if (!matched && !it.productId() && it.name().trimmed() == wanted) {
+      matched = true;
+      l.productId = productId;
+    } else {
+      l.productId = it.productId();
+      if (it.costSource() == u"manual") {
+        l.unitCostPaisa = it.unitCostPaisa();
+        l.costSource = QStringLiteral("manual");
+      }
+    }
+    out << l;
+  }
+  if (!matched) return std::nullopt;
+  return out;
+}
+
+QCoro::Task<> saveLineToProducts(QWidget* contextIn, ProviderContainer& containerRef, SaveLineOffer offer) {
+  QPointer<QWidget> context(contextIn);
+  QPointer<ProviderContainer> container(&containerRef);
+  if (!context) co_return;
+  RapidAddArgs a;
+  a.businessId = offer.businessId;
+  a.name = offer.name;
+  a.pricePaisa = offer.unitPricePaisa;
+  a.qty = offer.qty;
+  a.kharidPaisa = offer.unitCostPaisa;
+  auto adding = showRapidAddSheet(context, containerRef, a);
+  const std::optional<db::Product> product = co_await adding;
+  if (!product || !context || !container) co_return;
+  auto asking = confirmDialog(context, QStringLiteral("This sale will also be taken off the new product's stock."),
+                              QStringLiteral("Reduce stock too?"), QStringLiteral("OK"),
+                              currentStrings()[Txt::cancel]);
+  const bool reduce = co_await asking;
+  if (reduce && container) {
+    try {
+      AppDb& db = container->read(dbProvider);
+      RedesignHomeQueries q(db);
+      if (const auto gave = q.principalGaveEntry(offer.khataId)) {
+        if (const auto lines = linesWithNewProduct(q.entrySaleItems(gave->id()), offer.name, product->id())) {
+          container->read(entryRepoProvider).setKhataProducts(currentUserId().value_or(QStringLiteral("offline")), offer.khataId, *lines);
+          requestSync(*container, container);
+        }
+      }
+    } catch (const std::exception& e) {
+      logLine("[products] ", QStringLiteral("sale not moved onto the new product: %1").arg(QString::fromUtf8(e.what())));
+    }
+  }
+  if (context) showSnack(context, stText("purSaveToProductsSaved", "Saved to your products"));
+}
+
+void armSaveToProductsOffer(ProviderContainer& container, const SaveLineOffer& offer) {
+  NavStack* nav = AppRouter::instance().view();
+  if (!nav) return;
+  QPointer<NavStack> stack(nav);
+  QPointer<ProviderContainer> c(&container);
+  SnackOptions o;
+  o.actionLabel = currentStrings()[Txt::save];
+  o.onAction = [stack, c, offer] {
+    if (stack && c) spawn(saveLineToProducts(stack, *c, offer), stack, QStringLiteral("save line to products"));
+  };
+  showSnack(nav, offer.name + QStringLiteral(" — ") + stText("purSaveToProducts", "Save to products?"), o);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,189 @@
+#include "features/common/stock/stock_supplier_picker.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/stock/stock_labels.h"
+#include "features/common/stock/stock_move_logic.h"
+#include "features/common/stock/stock_sheet_kit.h"
+#include "features/common/money/money_screen_kit.h"
+
+namespace qirvane {
+
+namespace {
+QPushButton* pickerRow(QWidget* parent, const QString& name, const QString& icon, const QString& title,
+                       const QString& sub) {
+  auto* b = new QPushButton(sub.isEmpty() ? title : title + QStringLiteral("\n") + sub, parent);
+  b->setObjectName(name);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(walletFont(14, 600));
+  if (!icon.isEmpty()) {
+    b->setIcon(QIcon(IconRegistry::pixmap(icon, 22, sky().brand)));
+    b->setIconSize(QSize(22, 22));
+  }
+  b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;padding:10px 4px;color:%1;}").arg(sky().ink.name()));
+  return b;
+}
+}  // namespace
+
+StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(&container) {
+  setObjectName(QStringLiteral("stockSupplierPicker"));
+  mayPick_ = activeBizOf(container) && (stockPerm(container, "view_suppliers") || stockPerm(container, "pick_supplier"));
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(16, 14, 16, 16);
+  l->setSpacing(6);
+  auto* title = stockSheetText(this, 17, 700);
+  title->setText(moveText("moveSupplier", "Choose supplier"));
+  l->addWidget(title);
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("supplierSearch"));
+  search_->setPlaceholderText(moveText("moveSupplierSearch", "Search supplier name or phone"));
+  search_->setFont(walletFont(14));
+  search_->setVisible(mayPick_);
+  search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted, devicePixelRatioF())),
+                     QLineEdit::LeadingPosition);
+  l->addWidget(search_);
+  add_ = pickerRow(this, QStringLiteral("supplierAdd"), QStringLiteral("round/add"),
+                   currentStrings()[Txt::addSupplier], QString());
+  add_->setVisible(mayPick_ && stockPerm(container, "manage_suppliers"));
+  connect(add_, &QPushButton::clicked, this, &StockSupplierPicker::addSupplier);
+  l->addWidget(add_);
+  auto* market = pickerRow(this, QStringLiteral("supplierBazaar"), QStringLiteral("outlined/storefront"),
+                           moveText("moveBazaar", "From the bazaar \u2014 no supplier"),
+                           moveText("moveBazaarSub", "Nothing goes on any supplier account"));
+  connect(market, &QPushButton::clicked, this, [this] { choose(StockSupplierChoice{}); });
+  l->addWidget(market);
+  // The open market apart from the saved suppliers.
+  auto* rule = new QFrame(this);
+  rule->setObjectName(QStringLiteral("supplierDivider"));
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFixedHeight(1);
+  rule->setStyleSheet(QStringLiteral("QFrame{border:none;background:%1;}").arg(sky().line.name()));
+  rule->setVisible(mayPick_);
+  l->addWidget(rule);
+  auto* list = new QWidget(this);
+  rows_ = new QVBoxLayout(list);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(list);
+  scroll->setVisible(mayPick_);
+  l->addWidget(scroll, 1);
+  none_ = stockSheetText(this, 13, 500, true);
+  none_->setAlignment(Qt::AlignCenter);
+  none_->setText(moveText("moveNoSupplier", "No supplier saved yet"));
+  l->addWidget(none_);
+  timer_.setSingleShot(true);
+  timer_.setInterval(250);
+  connect(&timer_, &QTimer::timeout, this, &StockSupplierPicker::applySearch);
+  connect(search_, &QLineEdit::textChanged, this, [this] { timer_.start(); });
+  queries_ = -1;
+  query_ = QStringLiteral("\x01");
+  if (mayPick_) applySearch();
+  else none_->hide();
+}
+
+void StockSupplierPicker::applySearch() {
+  timer_.stop();
+  const QString q = search_->text().trimmed();
+  if (q == query_ || !container_ || !mayPick_) return;
+  query_ = q;
+  ++queries_;
+  delete scope_.data();
+  scope_ = new QObject(this);
+  watch_ = Phase1Queries(container_->read(dbProvider)).watchSuppliers(*activeBizOf(*container_), q);
+  watch_->listen(scope_, [this](const QList<db::Party>& rows) { fillRows(rows); });
+}
+
+void StockSupplierPicker::fillRows(const QList<db::Party>& suppliers) {
+  while (QLayoutItem* it = rows_->takeAt(0)) {
+    delete it->widget();
+    delete it;
+  }
+  const bool phones = container_ && stockPerm(*container_, "view_suppliers");
+  for (const db::Party& p : suppliers) {
+    const QString wa = phones ? p.whatsapp().value_or(QString()) : QString();
+    auto* row = pickerRow(rows_->parentWidget(), QStringLiteral("supplier-") + p.id(), QString(), p.name(), wa);
+    // The supplier's own avatar: the photo when one is stored, else the initial.
+    const QString photo = p.photoUrl().value_or(QString()).trimmed();
+    auto* avatar = new AvatarCircle(p.name(), 15, photo.isEmpty() ? std::nullopt : std::optional<QString>(photo), row);
+    avatar->setObjectName(QStringLiteral("supplierAvatar"));
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* lead = new QHBoxLayout(row);
+    lead->setContentsMargins(4, 0, 0, 0);
+    lead->addWidget(avatar, 0, Qt::AlignVCenter);
+    lead->addStretch(1);
+    row->setStyleSheet(row->styleSheet() + QStringLiteral("QPushButton{padding-left:44px;}"));
+    const StockSupplierChoice choice{p.name(), p.id()};
+    connect(row, &QPushButton::clicked, this, [this, choice] { choose(choice); });
+    rows_->addWidget(row);
+  }
+  rows_->addStretch(1);
+  none_->setVisible(suppliers.isEmpty());
+}
+
+QStringList StockSupplierPicker::rowNames() const {
+  QStringList out;
+  for (int i = 0; i < rows_->count(); ++i)
+    if (QWidget* w = rows_->itemAt(i)->widget()) out << w->objectName();
+  return out;
+}
+
+void StockSupplierPicker::choose(const StockSupplierChoice& choice) {
+  QVariantMap v;
+  if (choice.partyId) v.insert(QStringLiteral("partyId"), *choice.partyId);
+  if (choice.name) v.insert(QStringLiteral("name"), *choice.name);
+  closeWalletPage(this, v);
+}
+
+void StockSupplierPicker::addSupplier() {
+  if (!container_) return;
+  spawn([](QPointer<StockSupplierPicker> self, QPointer<ProviderContainer> c) -> QCoro::Task<> {
+    const PartyCreateSeam seam = c->read(partyCreateSeamProvider);
+    if (!seam.openForm) co_return;
+    auto opening = seam.openForm(self, QStringLiteral("supplier"));
+    const std::optional<QString> id = co_await opening;
+    if (!self || !c || !id) co_return;
+    const auto party = Phase1Queries(c->read(dbProvider)).getParty(*id);
+    if (self && party) self->choose(StockSupplierChoice{party->name(), party->id()});
+  }(this, container_), this, QStringLiteral("new supplier"));
+}
+
+QCoro::Task<std::optional<StockSupplierChoice>> showStockSupplierPicker(QWidget* context, ProviderContainer& container) {
+  QPointer<ProviderContainer> c(&container);
+  SheetBuilder builder = [c]() -> QWidget* {
+    if (!c) return new QWidget();
+    return new StockSupplierPicker(*c);
+  };
+  SheetOptions o;
+  o.intent = SheetIntent::picker;
+  o.showDragHandle = true;
+  const NavResult r = co_await showAppSheet(context, builder, o);
+  if (!r.value) co_return std::nullopt;
+  const QVariantMap m = r.value->toMap();
+  StockSupplierChoice out;
+  if (m.contains(QStringLiteral("partyId"))) out.partyId = m.value(QStringLiteral("partyId")).toString();
+  if (m.contains(QStringLiteral("name"))) out.name = m.value(QStringLiteral("name")).toString();
+  co_return out;
+}
+
+}  // namespace qirvane

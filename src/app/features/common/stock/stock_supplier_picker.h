@@ -1,0 +1,58 @@
+#pragma once
+// "Choose supplier": one of the business's suppliers, a new one made on the spot, or
+// the open market ("From the bazaar — no supplier"), which is a choice of its own and
+// not a dismissal.
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/db/watch.h"
+#include "db/tables/parties.h"
+#include "features/common/stock/stock_move_hooks.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class ProviderContainer;
+
+class StockSupplierPicker : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StockSupplierPicker(ProviderContainer& container, QWidget* parent = nullptr);
+  QLineEdit* searchField() const { return search_; }
+  const QString& query() const { return query_; }
+  int queries() const { return queries_; }
+  // The rows shown, by object name.
+  QStringList rowNames() const;
+  void applySearch();
+  void choose(const StockSupplierChoice& choice);
+  void addSupplier();
+
+ private:
+  void fillRows(const QList<db::Party>& suppliers);
+  QPointer<ProviderContainer> container_;
+  QString query_;
+  int queries_ = 0;
+  bool mayPick_ = false;
+  std::shared_ptr<Watch<QList<db::Party>>> watch_;
+  QPointer<QObject> scope_;
+  QTimer timer_;
+  QLineEdit* search_;
+  QPushButton* add_;
+  QVBoxLayout* rows_;
+  QLabel* none_;
+};
+
+// Opens the picker; the choice, or nothing when dismissed.
+QCoro::Task<std::optional<StockSupplierChoice>> showStockSupplierPicker(QWidget* context, ProviderContainer& container);
+
+}  // namespace qirvane

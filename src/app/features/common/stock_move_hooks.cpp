@@ -1,8 +1,0 @@
-#include "features/common/stock_move_hooks.h"
-
-namespace qirvane {
-
-const Provider<StockMoveHooks> stockMoveHooksProvider{QStringLiteral("stockMoveHooksProvider"),
-                                                      [](Ref&) { return std::make_shared<StockMoveHooks>(); }};
-
-}  // namespace qirvane
