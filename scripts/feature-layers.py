@@ -3,7 +3,8 @@
 
 Prints the graph of the folders under src/app/features (edges, pairs that include each
 other, the largest strongly connected component) and exits 1 on any include the table
-does not allow, or on an exception that no longer matches an include.
+does not allow, on a cycle among the folders of a level the table keeps acyclic (the
+rooms of features/common), or on an exception that no longer matches an include.
 
   feature-layers.py              check this checkout
   feature-layers.py --report     print the figures only (works on any checkout)
@@ -27,6 +28,7 @@ class Table:
         self.levels = []        # (pattern, level)
         self.allowed = {}       # level -> set of levels, 'own' (same folder) or '*'
         self.exceptions = {}    # (from-file, header) -> reason
+        self.acyclic = set()    # levels whose folders may include each other, never in a cycle
         for number, raw in enumerate(text.splitlines(), 1):
             line, _, comment = raw.partition('#')
             line = line.strip()
@@ -38,6 +40,8 @@ class Table:
                     self.levels.append((pattern, words[1]))
             elif words[0] == 'allow' and len(words) >= 3 and words[2] == ':':
                 self.allowed[words[1]] = set(words[3:])
+            elif words[0] == 'acyclic' and len(words) >= 2:
+                self.acyclic.update(words[1:])
             elif len(words) == 3 and words[1] == '->':
                 if not comment.strip():
                     raise ValueError(f'line {number}: an exception needs "# reason"')
@@ -47,6 +51,9 @@ class Table:
         for _, level in self.levels:
             if level not in self.allowed:
                 raise ValueError(f'level {level} has no "allow {level} :" rule')
+        for level in self.acyclic:
+            if level not in self.allowed:
+                raise ValueError(f'acyclic names {level}, which is no level')
 
     def level_of(self, path):
         for pattern, level in self.levels:
@@ -66,8 +73,11 @@ class Table:
 
 
 def folder_of(path):
-    """The folder that names a room: features/<name>, or the top folder otherwise."""
+    """The folder that names a room: features/common/<room>, features/<name>, or the
+    top folder otherwise."""
     parts = path.split('/')
+    if parts[:2] == ['features', 'common'] and len(parts) > 3:
+        return 'features/common/' + parts[2]
     if parts[0] == 'features' and len(parts) > 2:
         return 'features/' + parts[1]
     return parts[0]
@@ -107,9 +117,18 @@ def feature_graph(includes):
 
 
 def largest_component(edges):
-    """The largest strongly connected component (Tarjan's algorithm, iterative)."""
+    """The largest strongly connected component."""
+    best = []
+    for component in components(edges):
+        if len(component) > len(best):
+            best = component
+    return best
+
+
+def components(edges):
+    """Every strongly connected component, each sorted (Tarjan's algorithm, iterative)."""
     nodes = sorted(set(edges) | {b for targets in edges.values() for b in targets})
-    index, low, on_stack, stack, best = {}, {}, set(), [], []
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
     counter = 0
     for root in nodes:
         if root in index:
@@ -144,9 +163,8 @@ def largest_component(edges):
                     component.append(member)
                     if member == node:
                         break
-                if len(component) > len(best):
-                    best = sorted(component)
-    return best
+                found.append(sorted(component))
+    return found
 
 
 def report(includes):
@@ -177,6 +195,31 @@ def check(table, includes):
                       f'{table.level_of(header)} "{header}"')
     for source, header in sorted(set(table.exceptions) - used):
         faults.append(f'exception matches no refused include: {source} -> {header}')
+    faults.extend(cycles(table, includes))
+    return faults
+
+
+def cycles(table, includes):
+    """A message for each cycle among the folders of a level the table keeps acyclic,
+    with one include of each edge inside the cycle."""
+    edges, example, levels = {}, {}, {}
+    for source, header, line in includes:
+        level = table.level_of(source)
+        if level not in table.acyclic or table.level_of(header) != level:
+            continue
+        a, b = folder_of(source), folder_of(header)
+        if a != b:
+            levels[a] = level
+            edges.setdefault(a, set()).add(b)
+            example.setdefault((a, b), f'src/app/{source}:{line} "{header}"')
+    faults = []
+    for component in components(edges):
+        if len(component) < 2:
+            continue
+        members = set(component)
+        through = [example[(a, b)] for a in component for b in sorted(edges.get(a, ())) if b in members]
+        faults.append(f'cycle among the {levels[component[0]]} folders '
+                      f'{" ".join(component)}: ' + '; '.join(through))
     return faults
 
 
@@ -196,7 +239,7 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f'{len(faults)} include(s) against the levels of {os.path.relpath(args.table)}')
+        print(f'{len(faults)} fault(s) against the levels of {os.path.relpath(args.table)}')
         return 1
     print('every include follows the levels')
     return 0

@@ -43,7 +43,7 @@ QList<qint64> versionParts(const QString& v) {
   return out;
 }
 
-QLabel* iconLabel(const QString& icon, int size, const QColor& color, QWidget* parent) {
+QLabel* noticeIconLabel(const QString& icon, int size, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setPixmap(IconRegistry::pixmap(icon, size, color, parent->devicePixelRatioF()));
   return l;
@@ -193,7 +193,7 @@ DesktopUpdateBanner::DesktopUpdateBanner(ProviderContainer& container, QWidget* 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 8, 14, 8);
   row->setSpacing(0);
-  row->addWidget(iconLabel(QStringLiteral("round/download"), 18, t.primary, this));
+  row->addWidget(noticeIconLabel(QStringLiteral("round/download"), 18, t.primary, this));
   row->addSpacing(10);
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("desktopUpdateBannerMessage"));

@@ -120,7 +120,7 @@ bool walletStatementNarrowed(const WalletTxFilter& f) {
 }
 
 namespace {
-QString money(qint64 paisa, const QString& currency) {
+QString statementMoney(qint64 paisa, const QString& currency) {
   return formatPaisa(paisa, currency).replace(QChar(0x2212), QLatin1Char('-'));
 }
 QString day(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")); }
@@ -137,8 +137,8 @@ QString showingText(const WalletTxFilter& f, const QString& currency, const std:
   if (f.direction == u"out") showing << QStringLiteral("Money out only");
   if (f.source) showing << walletSrcLabelEn(*f.source);
   if (f.minPaisa || f.maxPaisa)
-    showing << (f.minPaisa ? money(*f.minPaisa, currency) : QString()) + QStringLiteral(" - ") +
-                   (f.maxPaisa ? money(*f.maxPaisa, currency) : QString());
+    showing << (f.minPaisa ? statementMoney(*f.minPaisa, currency) : QString()) + QStringLiteral(" - ") +
+                   (f.maxPaisa ? statementMoney(*f.maxPaisa, currency) : QString());
   if (f.createdBy) showing << (QStringLiteral("Added by ") + pdfSafeText(addedByLabel.value_or(QString()))).trimmed();
   if (!f.query.trimmed().isEmpty()) showing << QLatin1Char('"') + pdfSafeText(f.query.trimmed()) + QLatin1Char('"');
   return showing.join(QStringLiteral(" \u00B7 "));
@@ -172,10 +172,10 @@ WalletStatementTable walletStatementTable(const WalletStatementInput& in, const 
     r << (f.from ? day(*f.from) : in.wallet.openingAsOf() ? day(*in.wallet.openingAsOf()) : QString());
     if (c.colNote)
       r << (balanceCol ? QStringLiteral("Opening balance")
-                       : QStringLiteral("Opening balance: ") + money(in.opening, in.currency));
+                       : QStringLiteral("Opening balance: ") + statementMoney(in.opening, in.currency));
     if (c.stmtColAddedBy) r << QString();
     r << QString() << QString();
-    if (balanceCol) r << money(in.opening, in.currency);
+    if (balanceCol) r << statementMoney(in.opening, in.currency);
     t.rows << r;
   }
   qint64 running = t.narrowed ? 0 : in.opening;
@@ -190,10 +190,10 @@ WalletStatementTable walletStatementTable(const WalletStatementInput& in, const 
     }
     if (c.stmtColAddedBy) r << in.names.value(tx.createdBy().value_or(QString()), QStringLiteral("-"));
     const bool inDir = tx.direction() == u"in";
-    r << (inDir ? money(tx.amountPaisa(), in.currency) : QString());
-    r << (inDir ? QString() : money(tx.amountPaisa(), in.currency));
+    r << (inDir ? statementMoney(tx.amountPaisa(), in.currency) : QString());
+    r << (inDir ? QString() : statementMoney(tx.amountPaisa(), in.currency));
     running += inDir ? tx.amountPaisa() : -tx.amountPaisa();
-    if (balanceCol) r << money(running, in.currency);
+    if (balanceCol) r << statementMoney(running, in.currency);
     t.rows << r;
   }
   return t;
@@ -232,7 +232,7 @@ BlockPtr stmtCards(qint64 totalIn, qint64 totalOut, qint64 closing, bool narrowe
     st.padding = QMarginsF(9, 7, 9, 7);
     TextStyle label{6.5, false, colors::grey, 0.4};
     boxes << flexed(box(column({std::make_shared<TextBlock>(cards[i].label.toUpper(), label), vspace(2.5),
-                                pdf::text(pdfSafeText(money(cards[i].amount, currency)), 11.5, true, cards[i].color)}),
+                                pdf::text(pdfSafeText(statementMoney(cards[i].amount, currency)), 11.5, true, cards[i].color)}),
                         st));
   }
   return column({vspace(10), row(boxes, Align::Start)});
@@ -343,12 +343,12 @@ WalletsStatementSummary walletsStatementSummary(const WalletsStatementInput& in)
     s.totalOut += sl.outSum();
     s.totalBalance += sl.closing();
     s.allBalances = s.allBalances && sl.balanceAllowed;
-    s.rows << QStringList{walletStatementAccountLabel(sl), sl.inSum() ? money(sl.inSum(), in.currency) : QString(),
-                          sl.outSum() ? money(sl.outSum(), in.currency) : QString(),
-                          sl.balanceAllowed ? money(sl.closing(), in.currency) : QString()};
+    s.rows << QStringList{walletStatementAccountLabel(sl), sl.inSum() ? statementMoney(sl.inSum(), in.currency) : QString(),
+                          sl.outSum() ? statementMoney(sl.outSum(), in.currency) : QString(),
+                          sl.balanceAllowed ? statementMoney(sl.closing(), in.currency) : QString()};
   }
-  s.rows << QStringList{QStringLiteral("Total"), money(s.totalIn, in.currency), money(s.totalOut, in.currency),
-                        s.allBalances ? money(s.totalBalance, in.currency) : QString()};
+  s.rows << QStringList{QStringLiteral("Total"), statementMoney(s.totalIn, in.currency), statementMoney(s.totalOut, in.currency),
+                        s.allBalances ? statementMoney(s.totalBalance, in.currency) : QString()};
   return s;
 }
 
@@ -367,10 +367,10 @@ QList<QStringList> walletSliceRows(const WalletsStatementInput& in, const Wallet
     QStringList r{in.filter.from ? day(*in.filter.from)
                                  : sl.wallet.openingAsOf() ? day(*sl.wallet.openingAsOf()) : QString()};
     if (c.colNote)
-      r << (balanceCol ? QStringLiteral("Opening balance") : QStringLiteral("Opening balance: ") + money(sl.opening, in.currency));
+      r << (balanceCol ? QStringLiteral("Opening balance") : QStringLiteral("Opening balance: ") + statementMoney(sl.opening, in.currency));
     if (c.stmtColAddedBy) r << QString();
     r << QString() << QString();
-    if (balanceCol) r << money(sl.opening, in.currency);
+    if (balanceCol) r << statementMoney(sl.opening, in.currency);
     rows << r;
   }
   qint64 running = sl.opening;
@@ -384,9 +384,9 @@ QList<QStringList> walletSliceRows(const WalletsStatementInput& in, const Wallet
     }
     if (c.stmtColAddedBy) r << in.names.value(tx.createdBy().value_or(QString()), QStringLiteral("-"));
     const bool inDir = tx.direction() == u"in";
-    r << (inDir ? money(tx.amountPaisa(), in.currency) : QString()) << (inDir ? QString() : money(tx.amountPaisa(), in.currency));
+    r << (inDir ? statementMoney(tx.amountPaisa(), in.currency) : QString()) << (inDir ? QString() : statementMoney(tx.amountPaisa(), in.currency));
     running += inDir ? tx.amountPaisa() : -tx.amountPaisa();
-    if (balanceCol) r << money(running, in.currency);
+    if (balanceCol) r << statementMoney(running, in.currency);
     rows << r;
   }
   return rows;
@@ -437,12 +437,12 @@ QByteArray buildWalletsStatementPdfBytes(const ChromeInputs& chromeIn, const Wal
       left << hspace(6) << pdf::text(QStringLiteral("- ") + walletAccountSubEn(sl.wallet), 8.5, false, colors::grey);
     QList<BlockPtr> right;
     if (sl.balanceAllowed)
-      right << pdf::text(money(sl.closing(), in.currency), 11, true, sl.closing() < 0 ? colors::red : colors::green,
+      right << pdf::text(statementMoney(sl.closing(), in.currency), 11, true, sl.closing() < 0 ? colors::red : colors::green,
                          Qt::AlignRight);
     right << row({pdf::text(QStringLiteral("In "), 7.5, false, colors::grey),
-                  pdf::text(money(sl.inSum(), in.currency), 7.5, false, colors::green),
+                  pdf::text(statementMoney(sl.inSum(), in.currency), 7.5, false, colors::green),
                   pdf::text(QStringLiteral("  \u00B7  Out "), 7.5, false, colors::grey),
-                  pdf::text(money(sl.outSum(), in.currency), 7.5, false, colors::red)},
+                  pdf::text(statementMoney(sl.outSum(), in.currency), 7.5, false, colors::red)},
                  Align::Start, MainAlign::End);
     const BlockPtr heading = row({flexed(row(left, Align::End)), column(right, Align::End)}, Align::End);
     const QList<QStringList> first = rows.mid(0, 6);
