@@ -19,7 +19,7 @@
 #include "features/common/people/customer_login.h"
 #include "features/common/people/customer_visibility.h"
 #include "features/common/people/party_support.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "parties/parties_fixture.h"
 
 namespace qirvane {

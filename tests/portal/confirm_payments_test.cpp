@@ -19,7 +19,7 @@
 #include "core/repos/payment_repo.h"
 #include "core/util/payload.h"
 #include "features/common/kit/action_sheet.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/stored_image.h"
 #include "features/ledger/entry_screen.h"
 #include "features/payments/confirmations_screen.h"

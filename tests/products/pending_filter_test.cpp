@@ -11,7 +11,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/stock/pending_filter_page.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 

@@ -21,7 +21,7 @@
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
 

@@ -65,7 +65,7 @@
 #include "features/parties/customer_khata_row.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/highlight_pulse.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 #include "features/parties/customer_detail_logic.h"
 #include "features/parties/customer_detail_widgets.h"

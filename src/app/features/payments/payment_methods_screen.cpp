@@ -36,7 +36,7 @@
 #include "features/common/kit/stored_image.h"
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/people/party_support.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/payments/confirmations_screen.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/prefs/account_notifiers.h"

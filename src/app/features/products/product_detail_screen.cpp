@@ -41,7 +41,7 @@
 #include "features/common/stock/product_detail_logic.h"
 #include "features/common/stock/product_hooks.h"
 #include "core/nav/nav_stack.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/products/product_trash.h"
 #include "features/common/stock/product_entry_delegate.h"
 #include "features/common/stock/product_form_settings.h"

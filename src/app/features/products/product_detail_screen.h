@@ -21,7 +21,7 @@
 #include "db/tables/products.h"
 #include "core/stock/stock_facts.h"
 #include "features/common/kit/action_sheet.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 class QLabel;
 class QPushButton;

@@ -11,7 +11,7 @@
 
 #include "features/products/unit_sheet.h"
 #include "features/products/product_note_box.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

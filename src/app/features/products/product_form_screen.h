@@ -11,7 +11,7 @@
 #include "db/tables/products.h"
 #include "features/products/product_form_logic.h"
 #include "features/common/stock/product_form_settings.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -77,7 +77,7 @@
 #include "features/common/stock/buy_list_hidden.h"
 #include "features/common/stock/product_filter_page.h"
 #include "features/products/product_form_screen.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/products/products_view_settings_screen.h"
 #include "features/common/money/wallet_cards.h"
 

@@ -33,7 +33,7 @@
 #include "core/util/log.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/stock/product_entry_delegate.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/products/products_screen.h"
 
 namespace qirvane {

@@ -42,7 +42,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/product_board_logic.h"
 #include "features/common/stock/product_filter_page.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/documents/stock_report_doc.h"
 
 namespace qirvane {

@@ -23,7 +23,7 @@
 #include "features/common/people/party_alerts.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/thin_divider.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 namespace qirvane {
 

@@ -18,7 +18,7 @@
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 namespace qirvane {
 

@@ -18,7 +18,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/stock/product_detail_logic.h"
 #include "features/common/stock/product_folder_picker.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 namespace qirvane {
 

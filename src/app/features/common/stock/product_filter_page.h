@@ -14,7 +14,7 @@
 
 #include "core/stock/product_filter.h"
 #include "db/tables/product_folders.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 class QLabel;
 class QPushButton;

@@ -31,7 +31,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/product_hooks.h"
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 namespace qirvane {
 

@@ -1,4 +1,4 @@
-#include "features/common/stock/product_page_aids.h"
+#include "features/common/kit/product_page_aids.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
