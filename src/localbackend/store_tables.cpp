@@ -1,5 +1,6 @@
 // The REST half of the store: reads with filters and keyset conditions, upserts with
-// server stamps, the membership rule, and hard deletes that leave tombstones.
+// server stamps and the plan conditions, and hard deletes that leave tombstones; the
+// membership rows it stands on are in store_rows.cpp.
 #include <QRegularExpression>
 #include <QSet>
 
