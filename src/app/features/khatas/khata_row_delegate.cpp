@@ -25,6 +25,25 @@ const KhataRowStyle& KhataRowDelegate::style() {
   return s;
 }
 
+namespace {
+// The tick box in front of a row; where it was drawn.
+QRectF paintKhataTickBox(QPainter* p, const QRect& r, bool ticked) {
+  const KhataRowStyle& st = KhataRowDelegate::style();
+  const SkyTokens& t = sky();
+  const QRectF box(r.left() + st.insetH, r.center().y() - st.tickSize / 2.0, st.tickSize, st.tickSize);
+  QPainterPath path;
+  path.addRoundedRect(box, 5, 5);
+  if (ticked) {
+    p->fillPath(path, t.primary);
+    IconRegistry::paint(p, box.adjusted(2, 2, -2, -2), QStringLiteral("round/check"), st.tickSize - 4, t.onBrand);
+  } else {
+    p->setPen(QPen(t.muted, 1.6));
+    p->drawPath(path);
+  }
+  return box;
+}
+}  // namespace
+
 KhataRowDelegate::KhataRowDelegate(const KhataBoardModel* model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
@@ -98,17 +117,7 @@ void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     return;
   }
   if (selecting_) {
-    const bool ticked = selected_ && selected_->contains(item.khata.id());
-    const QRectF box(r.left() + st.insetH, r.center().y() - st.tickSize / 2.0, st.tickSize, st.tickSize);
-    QPainterPath path;
-    path.addRoundedRect(box, 5, 5);
-    if (ticked) {
-      p->fillPath(path, t.primary);
-      IconRegistry::paint(p, box.adjusted(2, 2, -2, -2), QStringLiteral("round/check"), st.tickSize - 4, t.onBrand);
-    } else {
-      p->setPen(QPen(t.muted, 1.6));
-      p->drawPath(path);
-    }
+    paintKhataTickBox(p, r, selected_ && selected_->contains(item.khata.id()));
     r.setLeft(r.left() + st.tickSize + st.tickGap);
   }
   paintTile(p, r, viewOf(item), option.font);
@@ -124,16 +133,7 @@ QString KhataRowDelegate::denseTitle(const KhataBoardItem& item) {
 void KhataRowDelegate::paintDense(QPainter* p, QRect r, const KhataBoardItem& item, bool ticked) const {
   const KhataRowStyle& st = style();
   const SkyTokens& t = sky();
-  const QRectF box(r.left() + st.insetH, r.center().y() - st.tickSize / 2.0, st.tickSize, st.tickSize);
-  QPainterPath path;
-  path.addRoundedRect(box, 4, 4);
-  if (ticked) {
-    p->fillPath(path, t.primary);
-    IconRegistry::paint(p, box.adjusted(2, 2, -2, -2), QStringLiteral("round/check"), st.tickSize - 4, t.onBrand);
-  } else {
-    p->setPen(QPen(t.muted, 1.6));
-    p->drawPath(path);
-  }
+  const QRectF box = paintKhataTickBox(p, r, ticked);
   int left = int(box.right()) + st.tickGap;
   int right = r.right() - st.insetH;
   if (canSeeBalances_) {
