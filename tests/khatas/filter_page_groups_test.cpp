@@ -12,7 +12,9 @@
 
 #include "board_fixture.h"
 #include "core/auth/permission_providers.h"
+#include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
 #include "core/repos/khata_group_repo.h"
 #include "core/util/async.h"
 #include "features/comms/chat_messaging.h"
@@ -96,6 +98,93 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
   EXPECT_EQ(adder.model()->rowCount(), 0);
   EXPECT_TRUE(none->isVisible());
   EXPECT_EQ(none->text(), QStringLiteral("No results"));
+}
+
+// The add picker looks further behind a turning ring while the group's members fill
+// the first page, and hands back the ticked khatas in the order they were ticked.
+TEST(KhataGroups, TheAddPickerLooksFurtherBehindARingAndKeepsTheTickingOrder) {
+  BoardFixture f(60);
+  KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);
+  const QString gid = repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
+  QStringList members;
+  for (int i = 11; i <= 60; ++i) members << QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0'));
+  repo.addKhatas(QStringLiteral("biz"), gid, QStringLiteral("owner-1"), members);
+  KhataMemberPicker adder(*f.container, QStringLiteral("biz"), gid, true);
+  adder.resize(420, 700);
+  auto* ring = adder.findChild<QWidget*>(QStringLiteral("pickerRing"));
+  ASSERT_TRUE(ring);
+  // The newest 50 khatas are all members: the first answer shows no row.
+  struct ShowCount : QObject {
+    int shown = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) ++shown;
+      return false;
+    }
+  } seen;
+  ring->installEventFilter(&seen);
+  adder.show();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    BoardFixture::settle();
+    return adder.model()->rowCount() == 10;
+  }, 5000));
+  EXPECT_GE(seen.shown, 1) << "no ring while the first page held only members";
+  EXPECT_FALSE(adder.searchingFurther());
+  EXPECT_TRUE(adder.findChild<QListView*>()->isVisible());
+  const struct {
+    const char* khata;
+    QStringList order;
+  } ticks[] = {
+      {"k0007", {"k0007"}},
+      {"k0002", {"k0007", "k0002"}},
+      {"k0009", {"k0007", "k0002", "k0009"}},
+      {"k0007", {"k0002", "k0009"}},
+      {"k0007", {"k0002", "k0009", "k0007"}},
+  };
+  for (const auto& t : ticks) {
+    adder.toggle(QString::fromLatin1(t.khata));
+    EXPECT_EQ(adder.tickedInOrder(), t.order) << t.khata;
+  }
+  auto* action = adder.findChild<QPushButton*>(QStringLiteral("pickerAction"));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->text(), QStringLiteral("Add (3)"));
+}
+
+// A link to one khata of a group makes its row glow once, when the row has come.
+TEST(KhataGroups, ALinkToAMemberMakesItsRowGlow) {
+  BoardFixture f(6);
+  registerKhataGroupScreens(*f.container);
+  KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);
+  const QString gid = repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
+  repo.addKhatas(QStringLiteral("biz"), gid, QStringLiteral("owner-1"), {QStringLiteral("k0001"), QStringLiteral("k0004")});
+  const struct {
+    QString location;
+    QString pulsing;
+    bool glows;
+  } cases[] = {
+      {focusLocation(QStringLiteral("/khata-group/") + gid, QStringLiteral("k0004"), QStringLiteral("khata")), "k0004", true},
+      // Not in the group: nothing to glow.
+      {focusLocation(QStringLiteral("/khata-group/") + gid, QStringLiteral("k0002"), QStringLiteral("khata")), "k0002", false},
+      // Another kind of target names no khata.
+      {focusLocation(QStringLiteral("/khata-group/") + gid, QStringLiteral("k0004"), QStringLiteral("party")), "", false},
+      {QStringLiteral("/khata-group/") + gid, "", false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<RouteMatch> match = resolveLocation(c.location);
+    ASSERT_TRUE(match) << c.location.toStdString();
+    const ScreenFactory* factory = f.container->read(screenRegistryProvider).screen(QStringLiteral("KhataGroupDetailScreen"));
+    ASSERT_TRUE(factory);
+    std::unique_ptr<QWidget> page((*factory)(*match, *f.container, nullptr));
+    auto* detail = qobject_cast<KhataGroupDetailScreen*>(page.get());
+    ASSERT_TRUE(detail);
+    detail->resize(420, 700);
+    detail->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      BoardFixture::settle();
+      return detail->model()->rowCount() == 2;
+    }, 5000));
+    EXPECT_EQ(detail->pulsingId(), c.pulsing) << c.location.toStdString();
+    EXPECT_EQ(detail->pulseStarted(), c.glows) << c.location.toStdString();
+  }
 }
 
 // The group's actions reach its customers at once: "Send message" opens the message

@@ -1,5 +1,7 @@
 // "What to buy": the filter value, the hides, the stepper and the shared text, and
 // the screen over a shop with two suppliers and the open market.
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -7,6 +9,8 @@
 #include <QToolButton>
 
 #include "core/pdf/pdf_present.h"
+#include "core/providers/shared_providers.h"
+#include "features/common/account/control_seams.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/supplier_repo.h"
 #include "core/stock/buy_list.h"
@@ -289,6 +293,46 @@ TEST(LowStockScreen, TheShareMenuOffersThePaperAndItsSettingsByRight) {
       ASSERT_TRUE(pdfRow);
       EXPECT_EQ(pdfRow->action().trailing.size(), c.pdfTrailing);
     }
+  }
+}
+
+// The owner's approvals name the supplier whose list is asked for.
+TEST(LowStockScreen, TheApprovalOfOneSuppliersListNamesTheSupplier) {
+  const struct {
+    std::optional<QString> supplier;
+    QString summary;
+  } cases[] = {
+      {std::nullopt, QStringLiteral("What to buy")},
+      {QStringLiteral("A Traders"), QString::fromUtf8("What to buy — A Traders")},
+      {QStringLiteral("  Main Depot (North) "), QString::fromUtf8("What to buy — Main Depot (North)")},
+      {QStringLiteral("   "), QStringLiteral("What to buy")},
+  };
+  for (const auto& c : cases) {
+    BuyShop b;
+    LowStockScreen* s = b.open();
+    ASSERT_TRUE(s);
+    QStringList asked;
+    b.shop.container->read(docGenGateSeamProvider).gate = [&asked](AppDb&, QString, QString, QString kind, QString summary,
+                                                                  QString) -> QCoro::Task<DocGenGate> {
+      asked << kind + u'/' + summary;
+      co_return DocGenGate::waiting;
+    };
+    pdf::BuyListInput in;
+    in.supplierName = c.supplier;
+    bool done = false;
+    auto run = [](QPointer<QWidget> w, QPointer<ProviderContainer> pc, pdf::BuyListInput input, bool* finished) -> QCoro::Task<> {
+      auto sharing = shareBuyListDoc(w, pc, QStringLiteral("biz"), input, false);
+      co_await sharing;
+      *finished = true;
+    };
+    auto task = run(s, b.shop.container.get(), in, &done);
+    // The "Waiting for approval" notice: dismissed, nothing is made.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+      return done;
+    }, 5000));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("buy_list/") + c.summary});
   }
 }
 

@@ -399,18 +399,21 @@ RenderedStamp renderMarkPng(QColor color, const QString& dateText, const QString
     p.translate(125, 125);
     p.setPen(ink);
     const double lh = lineHeightFor(size);
-    auto draw = [&](const QString& t, double s, double spacing, double top) {
-      p.setFont(stampFont(s, true, spacing));
+    // Measured in bold; the two lines are drawn heavier than the date.
+    auto draw = [&](const QString& t, double s, double spacing, double top, bool heavy) {
+      QFont f = stampFont(s, true, spacing);
+      if (heavy) f.setWeight(QFont::ExtraBold);
+      p.setFont(f);
       const double w = textWidth(t, s, true, spacing);
       p.drawText(QPointF(-w / 2, top + fontAscent(s)), t);
     };
-    draw(line1, size, 1.5, -9 - lh);
+    draw(line1, size, 1.5, -9 - lh, true);
     p.setPen(Qt::NoPen);
     p.setBrush(stroke);
     p.drawRoundedRect(QRectF(-52, -1.6, 104, 3.2), 2, 2);
     p.setPen(ink);
-    draw(line2, size, 1.5, 8);
-    if (!dateText.isEmpty()) draw(dateText, 13, 1.2, lh + 13);
+    draw(line2, size, 1.5, 8, true);
+    if (!dateText.isEmpty()) draw(dateText, 13, 1.2, lh + 13, false);
   }
   RenderedStamp out{1000, encodePng(img), 1000, img};
   keepPng(key, out);

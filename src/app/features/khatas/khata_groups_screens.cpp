@@ -20,6 +20,8 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "features/common/kit/highlight_pulse.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/widget_tint.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
@@ -115,7 +117,7 @@ class GroupRow : public QWidget {
     path.addRoundedRect(box, 10, 10);
     const QColor accent = g_.hidden() ? t.muted : QColor(0x03, 0x69, 0xA1);
     p.fillPath(path, withAlpha(accent, 0.12));
-    IconRegistry::paint(&p, box.adjusted(7, 7, -7, -7), g_.hidden() ? QStringLiteral("outlined/lock") : QStringLiteral("outlined/groups"), 22, accent);
+    IconRegistry::paint(&p, box.adjusted(7, 7, -7, -7), g_.hidden() ? QStringLiteral("outlined/visibility_off") : QStringLiteral("outlined/menu_book"), 22, accent);
     const qreal x = box.right() + 14;
     const qreal end = r.right() - 16;
     const qreal w = end - x - 80;
@@ -166,7 +168,7 @@ KhataGroupsScreen::KhataGroupsScreen(ProviderContainer& container, QWidget* pare
   bar->addWidget(back);
   title_ = label(QStringLiteral("Khata groups"), 19, 800, this);
   bar->addWidget(title_, 1);
-  add_ = iconButton(QStringLiteral("outlined/groups"), QString(), QStringLiteral("groupsNew"), this);
+  add_ = iconButton(QStringLiteral("outlined/library_add"), QString(), QStringLiteral("groupsNew"), this);
   connect(add_, &QPushButton::clicked, this, [this] { spawn(createGroup(), this, QStringLiteral("new group")); });
   bar->addWidget(add_);
   col->addLayout(bar);
@@ -212,13 +214,20 @@ void KhataGroupsScreen::render() {
   }
   if (!biz_ || !loaded_) return;
   if (rows_.isEmpty()) {
+    auto* books = new QLabel(body_);
+    books->setObjectName(QStringLiteral("groupsEmptyIcon"));
+    books->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/menu_book"), 44, sky().muted, devicePixelRatioF()));
+    books->setAlignment(Qt::AlignCenter);
+    books->setContentsMargins(0, 80, 0, 0);
+    list_->addWidget(books);
     auto* empty = label(s[Txt::noKhataGroups], 14, 500, body_);
     empty->setObjectName(QStringLiteral("groupsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setContentsMargins(32, 80, 32, 12);
+    empty->setContentsMargins(32, 12, 32, 12);
     list_->addWidget(empty);
     if (manage) {
-      auto* b = new QPushButton(QStringLiteral("+  ") + s[Txt::newGroup], body_);
+      auto* b = new QPushButton(s[Txt::newGroup], body_);
+      b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 18, sky().onBrand, devicePixelRatioF())));
       b->setObjectName(QStringLiteral("groupsEmptyNew"));
       b->setProperty("qirvaneButton", QStringLiteral("filled"));
       connect(b, &QPushButton::clicked, this, [this] { spawn(createGroup(), this, QStringLiteral("new group")); });
@@ -247,8 +256,9 @@ QCoro::Task<> KhataGroupsScreen::createGroup() {
 
 // ---- one group -------------------------------------------------------------------------
 
-KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QString groupId, QWidget* parent)
-    : Screen(parent), container_(&container), groupId_(std::move(groupId)) {
+KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QString groupId, QWidget* parent,
+                                               std::optional<FocusTarget> focus)
+    : Screen(parent), container_(&container), groupId_(std::move(groupId)), focus_(std::move(focus)) {
   setObjectName(QStringLiteral("KhataGroupDetailScreen"));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -402,6 +412,30 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
     scheduleRender();
   }, true);
   container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
+  if (!pulsingId().isEmpty()) {
+    pulseAnim_ = new QVariantAnimation(this);
+    pulseAnim_->setStartValue(0.0);
+    pulseAnim_->setEndValue(1.0);
+    pulseAnim_->setDuration(HighlightPulseStyle{}.durationMs);
+    connect(pulseAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      delegate_->setPulse(pulsingId(), highlightIntensityAt(v.toDouble()));
+      list_->viewport()->update();
+    });
+  }
+}
+
+QString KhataGroupDetailScreen::pulsingId() const {
+  return focus_ && focus_->kind == u"khata" && !focus_->id.isEmpty() ? focus_->id : QString();
+}
+
+void KhataGroupDetailScreen::startPulse() {
+  // The glow plays once, when the row first shows.
+  if (!pulseAnim_ || pulseStarted_) return;
+  const int row = model_->indexOfKey(pulsingId());
+  if (row < 0) return;
+  pulseStarted_ = true;
+  list_->scrollTo(model_->index(row), QAbstractItemView::PositionAtCenter);
+  pulseAnim_->start();
 }
 
 QList<KhataBoardItem> KhataGroupDetailScreen::memberRows() const {
@@ -469,6 +503,7 @@ void KhataGroupDetailScreen::restart() {
   rowsWatch_->listen(scope_, [this](const QList<KhataBoardItem>& rows) {
     received_ = int(rows.size());
     model_->setRows(rows);
+    startPulse();
     scheduleRender();
   });
   KhataBoardOptions so;
@@ -621,6 +656,7 @@ KhataMemberPicker::KhataMemberPicker(ProviderContainer& container, QString busin
   list_->setModel(model_);
   delegate_ = new KhataRowDelegate(model_, list_);
   delegate_->setSelecting(true, &ticked_);
+  delegate_->setDense(true);
   delegate_->setCurrency(groupBusinessCurrency(container, biz_));
   applyGroupRowRights(delegate_, container_);
   list_->setItemDelegate(delegate_);
@@ -632,7 +668,7 @@ KhataMemberPicker::KhataMemberPicker(ProviderContainer& container, QString busin
     if (idx.isValid()) toggle(model_->rowAt(idx.row()).khata.id());
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-    const qint64 content = qint64(model_->rowCount()) * KhataRowDelegate::style().height;
+    const qint64 content = qint64(model_->rowCount()) * KhataRowDelegate::kDenseHeight;
     const qint64 seen = qint64(list_->verticalScrollBar()->value()) + list_->viewport()->height();
     if (received_ >= limit_ && content - seen < 400) {
       limit_ += adding_ ? 50 : 200;
@@ -648,13 +684,21 @@ KhataMemberPicker::KhataMemberPicker(ProviderContainer& container, QString busin
     tint(none, QPalette::WindowText, sky().muted);
     none->hide();
   }
+  if (adding) {
+    auto* ring = new TurningRing(this, 28);
+    ring->setObjectName(QStringLiteral("pickerRing"));
+    ring->setColor(sky().primary);
+    ring->hide();
+    col->addWidget(ring, 0, Qt::AlignHCenter);
+    ring_ = ring;
+  }
   action_ = new QPushButton(this);
   action_->setObjectName(QStringLiteral("pickerAction"));
   // "Add" in the filled style, "Remove" in the danger red.
   action_->setProperty("qirvaneButton", adding ? QStringLiteral("filled") : QStringLiteral("danger"));
   action_->setMinimumHeight(48);
   connect(action_, &QPushButton::clicked, this, [this] {
-    if (NavStack* st = NavStack::of(this)) st->pop(QVariant(QStringList(ticked_.begin(), ticked_.end())));
+    if (NavStack* st = NavStack::of(this)) st->pop(QVariant(tickOrder_));
   });
   col->addWidget(action_);
   restart();
@@ -686,8 +730,14 @@ void KhataMemberPicker::restart() {
       none->setVisible(shown.isEmpty() && !(adding_ && received_ >= limit_));
       none->setGeometry(list_->viewport()->rect());
     }
-    // Members fill the first pages: ask for more while few rows show.
-    if (adding_ && received_ >= limit_ && shown.size() < 20) {
+    // Members fill the first pages: ask for more while few rows show, with the
+    // ring in the list's place while none shows yet.
+    const bool further = adding_ && received_ >= limit_ && shown.size() < 20;
+    if (ring_) {
+      ring_->setVisible(further && shown.isEmpty());
+      list_->setVisible(!ring_->isVisible());
+    }
+    if (further) {
       limit_ += 50;
       QMetaObject::invokeMethod(this, [this] { restart(); }, Qt::QueuedConnection);
     }
@@ -695,9 +745,16 @@ void KhataMemberPicker::restart() {
 }
 
 void KhataMemberPicker::toggle(const QString& khataId) {
-  if (!ticked_.remove(khataId)) ticked_.insert(khataId);
+  if (ticked_.remove(khataId)) {
+    tickOrder_.removeAll(khataId);
+  } else {
+    ticked_.insert(khataId);
+    tickOrder_ << khataId;
+  }
   refresh();
 }
+
+bool KhataMemberPicker::searchingFurther() const { return ring_ && !ring_->isHidden(); }
 
 void KhataMemberPicker::setSearch(const QString& text) {
   search_ = text.trimmed();
@@ -797,7 +854,7 @@ void registerKhataGroupScreens(ProviderContainer& container) {
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* { return new KhataGroupsScreen(c, parent); });
   registerScreen(container, QStringLiteral("KhataGroupDetailScreen"),
                  [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
-                   return new KhataGroupDetailScreen(c, m.args.str(QStringLiteral("id")), parent);
+                   return new KhataGroupDetailScreen(c, m.args.str(QStringLiteral("id")), parent, m.args.focus());
                  });
 }
 

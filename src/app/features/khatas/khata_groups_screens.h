@@ -4,6 +4,7 @@
 // Khatas tab and from customers, renaming, deleting, taking khatas out).
 #include <QPointer>
 #include <QSet>
+#include <QVariantAnimation>
 #include <QStringList>
 #include <QString>
 
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/db/watch.h"
+#include "core/nav/route_table.h"
 #include "core/nav/screen.h"
 #include "db/tables/khata_groups.h"
 #include "features/khatas/khata_row_delegate.h"
@@ -55,8 +57,12 @@ class KhataGroupsScreen : public Screen {
 class KhataGroupDetailScreen : public Screen {
   Q_OBJECT
  public:
-  KhataGroupDetailScreen(ProviderContainer& container, QString groupId, QWidget* parent = nullptr);
+  KhataGroupDetailScreen(ProviderContainer& container, QString groupId, QWidget* parent = nullptr,
+                         std::optional<FocusTarget> focus = std::nullopt);
   KhataBoardModel* model() const { return model_; }
+  // The khata a link pointed at (its row glows once it has come), or empty.
+  QString pulsingId() const;
+  bool pulseStarted() const { return pulseStarted_; }
   const KhataRowDelegate* rowDelegate() const { return delegate_; }
   int limit() const { return limit_; }
   const std::optional<db::KhataGroup>& group() const { return group_; }
@@ -83,8 +89,14 @@ class KhataGroupDetailScreen : public Screen {
   QCoro::Task<> removeKhata(QString khataId, QString label);
   QCoro::Task<> changeMembers(bool adding);
 
+  // Starts the focused row's glow once its row is in the list.
+  void startPulse();
+
   QPointer<ProviderContainer> container_;
   QString groupId_;
+  std::optional<FocusTarget> focus_;
+  QVariantAnimation* pulseAnim_ = nullptr;
+  bool pulseStarted_ = false;
   std::optional<QString> biz_;
   QString search_;
   int limit_ = 200;
@@ -125,6 +137,10 @@ class KhataMemberPicker : public QWidget {
   KhataBoardModel* model() const { return model_; }
   const KhataRowDelegate* rowDelegate() const { return delegate_; }
   const QSet<QString>& ticked() const { return ticked_; }
+  // The ticked ids in the order they were ticked.
+  const QStringList& tickedInOrder() const { return tickOrder_; }
+  // The turning ring standing in for the list while the add sheet looks further.
+  bool searchingFurther() const;
   void toggle(const QString& khataId);
   void setSearch(const QString& text);
 
@@ -136,6 +152,7 @@ class KhataMemberPicker : public QWidget {
   bool adding_;
   QSet<QString> members_;
   QSet<QString> ticked_;
+  QStringList tickOrder_;
   QString search_;
   int limit_;
   int received_ = 0;
@@ -144,6 +161,7 @@ class KhataMemberPicker : public QWidget {
   QListView* list_;
   KhataBoardModel* model_;
   KhataRowDelegate* delegate_;
+  QWidget* ring_ = nullptr;
   QPushButton* action_;
 };
 

@@ -1,8 +1,14 @@
 #include "features/khatas/khata_row_delegate.h"
 
+#include "features/common/kit/highlight_pulse.h"
+
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 #include <QPainterPath>
 
+#include "core/format/khata_phone.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -19,11 +25,30 @@ const KhataRowStyle& KhataRowDelegate::style() {
   return s;
 }
 
+namespace {
+// The tick box in front of a row; where it was drawn.
+QRectF paintKhataTickBox(QPainter* p, const QRect& r, bool ticked) {
+  const KhataRowStyle& st = KhataRowDelegate::style();
+  const SkyTokens& t = sky();
+  const QRectF box(r.left() + st.insetH, r.center().y() - st.tickSize / 2.0, st.tickSize, st.tickSize);
+  QPainterPath path;
+  path.addRoundedRect(box, 5, 5);
+  if (ticked) {
+    p->fillPath(path, t.primary);
+    IconRegistry::paint(p, box.adjusted(2, 2, -2, -2), QStringLiteral("round/check"), st.tickSize - 4, t.onBrand);
+  } else {
+    p->setPen(QPen(t.muted, 1.6));
+    p->drawPath(path);
+  }
+  return box;
+}
+}  // namespace
+
 KhataRowDelegate::KhataRowDelegate(const KhataBoardModel* model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
 QSize KhataRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return {option.rect.width() > 0 ? option.rect.width() : 360, style().height};
+  return {option.rect.width() > 0 ? option.rect.width() : 360, dense_ ? kDenseHeight : style().height};
 }
 
 QRect KhataRowDelegate::removeRect(const QRect& row) const {
@@ -74,25 +99,66 @@ void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   else if (hover)
     p->fillRect(r, withAlpha(t.fill, 0.8));
 
+  if (const double glow = pulseOf(item.khata.id()); glow > 0) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r).adjusted(4, 2, -4, -2), 12, 12);
+    const HighlightPulseStyle pulse;
+    const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
+    p->fillPath(path, withAlpha(dark ? pulse.washDark : pulse.washLight, (dark ? 0.16 : 0.14) * glow));
+    p->setPen(QPen(withAlpha(pulse.accent, (dark ? 0.95 : 0.85) * glow), 1.75));
+    p->drawPath(path);
+  }
   // A thin divider under every row.
   p->fillRect(QRectF(r.left() + st.insetH, r.bottom(), r.width() - st.insetH, 1), withAlpha(t.line, 0.7));
 
+  if (dense_) {
+    paintDense(p, r, item, selected_ && selected_->contains(item.khata.id()));
+    p->restore();
+    return;
+  }
   if (selecting_) {
-    const bool ticked = selected_ && selected_->contains(item.khata.id());
-    const QRectF box(r.left() + st.insetH, r.center().y() - st.tickSize / 2.0, st.tickSize, st.tickSize);
-    QPainterPath path;
-    path.addRoundedRect(box, 5, 5);
-    if (ticked) {
-      p->fillPath(path, t.primary);
-      IconRegistry::paint(p, box.adjusted(2, 2, -2, -2), QStringLiteral("round/check"), st.tickSize - 4, t.onBrand);
-    } else {
-      p->setPen(QPen(t.muted, 1.6));
-      p->drawPath(path);
-    }
+    paintKhataTickBox(p, r, selected_ && selected_->contains(item.khata.id()));
     r.setLeft(r.left() + st.tickSize + st.tickGap);
   }
   paintTile(p, r, viewOf(item), option.font);
   p->restore();
+}
+
+QString KhataRowDelegate::denseTitle(const KhataBoardItem& item) {
+  const QString name = item.khata.name().trimmed();
+  const QString number = QStringLiteral("#") + noLabel(item.khata);
+  return name.isEmpty() ? number : number + QStringLiteral(" · ") + name;
+}
+
+void KhataRowDelegate::paintDense(QPainter* p, QRect r, const KhataBoardItem& item, bool ticked) const {
+  const KhataRowStyle& st = style();
+  const SkyTokens& t = sky();
+  const QRectF box = paintKhataTickBox(p, r, ticked);
+  int left = int(box.right()) + st.tickGap;
+  int right = r.right() - st.insetH;
+  if (canSeeBalances_) {
+    const QFont amountFont = fontPx(12.5, 700);
+    const QString amount = amountText(item);
+    const int w = QFontMetrics(amountFont).horizontalAdvance(amount);
+    p->setFont(amountFont);
+    p->setPen(t.ink);
+    p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignRight, amount);
+    right -= w + 12;
+  }
+  const int width = std::max(0, right - left);
+  const QFont titleFont = fontPx(14.5, 600);
+  const QFont subFont = fontPx(12.5, 400);
+  const int titleH = QFontMetrics(titleFont).height();
+  const int subH = QFontMetrics(subFont).height();
+  const int top = r.top() + (r.height() - titleH - subH - 2) / 2;
+  p->setFont(titleFont);
+  p->setPen(t.ink);
+  p->drawText(QRect(left, top, width, titleH), Qt::AlignLeft | Qt::AlignVCenter,
+              QFontMetrics(titleFont).elidedText(denseTitle(item), Qt::ElideRight, width));
+  p->setFont(subFont);
+  p->setPen(t.muted);
+  p->drawText(QRect(left, top + titleH + 2, width, subH), Qt::AlignLeft | Qt::AlignVCenter,
+              QFontMetrics(subFont).elidedText(item.party.name(), Qt::ElideRight, width));
 }
 
 QString KhataRowDelegate::secondLineText(const KhataBoardItem& item) const {

@@ -32,9 +32,21 @@ class KhataRowDelegate : public QStyledItemDelegate {
     selecting_ = on;
     selected_ = selected;
   }
+  // Dense check-box rows (the group pickers): the box, "#number · khata name" over the
+  // customer's name, and the balance at the end only with "view_balances".
+  void setDense(bool on) { dense_ = on; }
+  static constexpr int kDenseHeight = 56;
+  // The dense row's title.
+  static QString denseTitle(const KhataBoardItem& item);
   void setCurrency(const QString& currency) { currency_ = currency; }
   void setAsOf(const QDateTime& asOf) { asOf_ = asOf; }
   void setCurrentKey(const QString& key) { currentKey_ = key; }
+  // The row a link pointed at glows with the given strength (0 = not at all).
+  void setPulse(const QString& key, double strength) {
+    pulseKey_ = key;
+    pulse_ = strength;
+  }
+  double pulseOf(const QString& key) const { return !pulseKey_.isEmpty() && key == pulseKey_ ? pulse_ : 0.0; }
   // The list's search text: a row names the contact field or item that matched it.
   void setQuery(const QString& query) { query_ = query; }
   // Rows carry the quick-view eye (not while the board selects).
@@ -73,12 +85,16 @@ class KhataRowDelegate : public QStyledItemDelegate {
   QString currency_ = QStringLiteral("PKR");
   QDateTime asOf_;
   QString currentKey_;
+  QString pulseKey_;
+  double pulse_ = 0;
   QString query_;
   bool canSeeBalances_ = false;
   bool hidden_ = false;
   bool canSeeContact_ = false;
   bool quickView_ = false;
   bool removable_ = false;
+  bool dense_ = false;
+  void paintDense(QPainter* p, QRect r, const KhataBoardItem& item, bool ticked) const;
 };
 
 }  // namespace qirvane

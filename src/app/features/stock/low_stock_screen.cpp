@@ -696,23 +696,43 @@ void LowStockScreen::shareDoc(std::optional<int> group, bool asPng) {
 QCoro::Task<> shareBuyListDoc(QPointer<QWidget> self, QPointer<ProviderContainer> c, QString biz, pdf::BuyListInput in,
                               bool asPng) {
   if (!self || !c || biz.isEmpty()) co_return;
-  auto gate = docGenApprovalOk(self, *c, QStringLiteral("buy_list"), blText("reorderTitle", "What to buy"), biz);
+  const QString heading = blText("reorderTitle", "What to buy");
+  // One supplier's list says whose it is in the owner's approvals.
+  const QString summary = in.supplierName && !in.supplierName->trimmed().isEmpty()
+                              ? heading + QStringLiteral(" — ") + in.supplierName->trimmed()
+                              : heading;
+  auto gate = docGenApprovalOk(self, *c, QStringLiteral("buy_list"), summary, biz);
   const bool ok = co_await gate;
   if (!ok || !self || !c) co_return;
-  auto completing = pdf::completeChrome(walletChromeInputs(*c));
-  const pdf::ChromeInputs chrome = co_await completing;
-  if (!self || !c) co_return;
-  if (buyListShowsPhotos(chrome, in)) {
-    auto photos = loadBuyListPhotos(&c->read(uploadServiceProvider), in.rows);
-    in.thumbnails = co_await photos;
+  bool failed = false;
+  try {
+    auto completing = pdf::completeChrome(walletChromeInputs(*c));
+    const pdf::ChromeInputs chrome = co_await completing;
+    if (!self || !c) co_return;
+    if (buyListShowsPhotos(chrome, in)) {
+      auto photos = loadBuyListPhotos(&c->read(uploadServiceProvider), in.rows);
+      in.thumbnails = co_await photos;
+      if (!self) co_return;
+    }
+    std::function<QCoro::Task<QByteArray>()> build = [chrome, in] { return buyListPdfTask(chrome, in); };
+    auto building = runWithProgress<QByteArray>(self, build, heading);
+    const QByteArray bytes = co_await building;
     if (!self) co_return;
+    if (bytes.isEmpty()) {
+      failed = true;
+    } else {
+      auto presenting = pdf::presentPdf(walletPresentContext(self), bytes, pdf::buyListFileName(in.supplierName), asPng);
+      co_await presenting;
+    }
+  } catch (const std::exception& e) {
+    qWarning() << "buy list failed:" << e.what();
+    failed = true;
   }
-  std::function<QCoro::Task<QByteArray>()> build = [chrome, in] { return buyListPdfTask(chrome, in); };
-  auto building = runWithProgress<QByteArray>(self, build, blText("reorderTitle", "What to buy"));
-  const QByteArray bytes = co_await building;
-  if (!self || bytes.isEmpty()) co_return;
-  auto presenting = pdf::presentPdf(walletPresentContext(self), bytes, pdf::buyListFileName(in.supplierName), asPng);
-  co_await presenting;
+  if (failed && self) {
+    SnackOptions options;
+    options.error = true;
+    showSnack(self, blText("buyListFailed", "Could not make the list. Please try again."), options);
+  }
 }
 
 QList<ReorderRow> LowStockScreen::pickedRows() const {

@@ -115,7 +115,7 @@ QWidget* callsScroll(QWidget* body, QWidget* parent) {
 QString callsChannelIcon(const QString& channel) {
   if (channel == QLatin1String("whatsapp")) return QStringLiteral("outlined/chat_bubble");
   if (channel == QLatin1String("manual")) return QStringLiteral("round/edit");
-  return QStringLiteral("outlined/record_voice_over");
+  return QStringLiteral("round/phone");
 }
 
 // One call of the history.
@@ -145,7 +145,7 @@ QWidget* callsRow(const db::CallLog& row, const Strings& s, bool current, QWidge
     const QColor ink = current ? t.primary : t.muted;
     const QString icon = !current ? QStringLiteral("outlined/history")
                          : promised ? QStringLiteral("outlined/handshake")
-                                    : QStringLiteral("outlined/check_circle");
+                                    : QStringLiteral("outlined/event_repeat");
     line->addWidget(callsIcon(icon, 16, ink, card));
     auto* when = callsLabel((promised ? s[Txt::promisedFor] : s[Txt::nextCall]) + u' ' + callWhenLabel(*row.nextCallAt()),
                             13, current ? 800 : 400, card, ink);
@@ -334,7 +334,7 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
     auto* tl = new QHBoxLayout(tag);
     tl->setContentsMargins(10, 6, 10, 6);
     tl->setSpacing(6);
-    tl->addWidget(callsIcon(QStringLiteral("round/tag"), 16, t.primary, tag));
+    tl->addWidget(callsIcon(QStringLiteral("outlined/layers"), 16, t.primary, tag));
     auto* text = callsLabel(*scopeLine, 12.5, 700, tag, t.primary);
     text->setObjectName(QStringLiteral("nextCallScopeText"));
     tl->addWidget(text, 1);
@@ -364,7 +364,7 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
     timeChips_ << chip;
     timeFlow->add(chip);
   }
-  dateChip_ = new FilterChip(s[Txt::anyDate], false, [this] { tapDate(); }, {}, QStringLiteral("callTimeDate"));
+  dateChip_ = new FilterChip(s[Txt::anyDate], false, [this] { tapDate(); }, QStringLiteral("outlined/calendar_month"), QStringLiteral("callTimeDate"));
   timeFlow->add(dateChip_);
   col->addWidget(timeFlow);
   col->addStretch(1);
@@ -463,7 +463,7 @@ void NextCallSheet::sync() {
   for (int i = 0; i < timeChips_.size(); ++i) timeChips_[i]->setSelected(c.timeLabel == times_[i].label);
   const QString dateText = c.customLabel.isEmpty() ? currentStrings()[Txt::anyDate] : c.customLabel;
   if (dateChip_->label() != dateText) {
-    auto* next = new FilterChip(dateText, false, [this] { tapDate(); }, {}, QStringLiteral("callTimeDate"));
+    auto* next = new FilterChip(dateText, false, [this] { tapDate(); }, QStringLiteral("outlined/calendar_month"), QStringLiteral("callTimeDate"));
     static_cast<ChipFlow*>(dateChip_->parentWidget())->replace(dateChip_, next);
     dateChip_ = next;
   }

@@ -316,6 +316,7 @@ QCoro::Task<> snoozeFlow(QPointer<QWidget> sheet, QuickViewCtx ctx) {
       auto* b = new QPushButton(label, content);
       b->setObjectName(QStringLiteral("snooze:") + QString::number(secs));
       b->setProperty("qirvaneButton", QStringLiteral("text"));
+      b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/snooze"), 18, sky().primary)));
       const qint64 s = secs;
       QObject::connect(b, &QPushButton::clicked, content, [content, s] {
         if (NavStack* st = NavStack::of(content)) st->pop(QVariant(s));
@@ -426,7 +427,11 @@ QWidget* buildQuickView(const QuickViewCtx& ctx) {
   subLabel->setFont(fontPx(13, 600));
   subRow->addWidget(subLabel);
   if (item.isInstallment) {
-    auto* tag = new QLabel(QStringLiteral("\u00B7  ") + s[Txt::installments], content);
+    auto* tagIcon = new QLabel(content);
+    tagIcon->setObjectName(QStringLiteral("qvInstallmentsIcon"));
+    tagIcon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/date_range"), 15, sky().muted, content->devicePixelRatioF()));
+    subRow->addWidget(tagIcon);
+    auto* tag = new QLabel(s[Txt::installments], content);
     tag->setObjectName(QStringLiteral("qvInstallments"));
     tag->setFont(fontPx(13, 600));
     subRow->addWidget(tag);
@@ -642,6 +647,7 @@ QWidget* buildQuickView(const QuickViewCtx& ctx) {
   if (ctx.fromHome) {
     auto* hide = actionButton(s[Txt::hideFromHome], QStringLiteral("qvHideFromHome"), true, false, content);
     hide->setProperty("qirvaneButton", QStringLiteral("text"));
+    hide->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/snooze"), 18, sky().primary)));
     QObject::connect(hide, &QPushButton::clicked, content, [self, ctx] { spawn(snoozeFlow(self, ctx), self); });
     col->addWidget(hide, 0, Qt::AlignLeft);
   }

@@ -127,6 +127,9 @@ QCoro::Task<std::optional<QString>> pickKbSort(QWidget* context, QString current
     bl->setSpacing(2);
     for (const KbSortGroup& g : kbSortGroups()) {
       auto* label = heading(s[g.label].toUpper(), 11.5, 800, body, sky().muted);
+      QFont spaced = label->font();
+      spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+      label->setFont(spaced);
       label->setContentsMargins(12, 10, 0, 2);
       bl->addWidget(label);
       for (const KbSort& sort : g.sorts) {
@@ -310,6 +313,7 @@ class PresetsSheet : public QWidget {
     save->setObjectName(QStringLiteral("presetSave"));
     save->setProperty("qirvaneButton", QStringLiteral("outlined"));
     save->setEnabled(model_.canSave());
+    save->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/bookmark_add"), 18, sky().primary)));
     QObject::connect(save, &QPushButton::clicked, this, [this] { spawn(askAndSave(QPointer<PresetsSheet>(this)), this); });
     col->addWidget(save, 0, Qt::AlignLeft);
     if (!ports_.ready)
@@ -326,7 +330,7 @@ class PresetsSheet : public QWidget {
       auto* row = new QWidget(body_);
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(0, 0, 0, 0);
-      auto* card = new SheetRow(isDefaultPreset(v.id) ? QStringLiteral("round/star") : QStringLiteral("round/star_outline"),
+      auto* card = new SheetRow(isDefaultPreset(v.id) ? QStringLiteral("outlined/auto_awesome") : QStringLiteral("outlined/bookmark_border"),
                                 v.name, kbPresetSummary(s, v), false, [this, v] { applyView(v); }, row);
       card->setObjectName(QStringLiteral("preset:") + v.id);
       rl->addWidget(card, 1);
@@ -345,6 +349,7 @@ class PresetsSheet : public QWidget {
       auto* reset = new QPushButton(s[Txt::resetToDefault], body_);
       reset->setObjectName(QStringLiteral("presetReset"));
       reset->setProperty("qirvaneButton", QStringLiteral("text"));
+      reset->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/restart_alt"), 18, sky().primary)));
       QObject::connect(reset, &QPushButton::clicked, this, [this] { spawn(askReset(QPointer<PresetsSheet>(this)), this); });
       col->addWidget(reset, 0, Qt::AlignLeft);
     }
