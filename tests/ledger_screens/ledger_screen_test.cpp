@@ -507,7 +507,9 @@ TEST_F(LedgerScreenTest, TheEntrysPhotoShowsOnItsDetailAndOpensWhole) {
     auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
     ASSERT_TRUE(detail);
     // A payment in: the header's arrow points into the shop.
-    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("entryDetailIcon"))->property("icon").toString(), "round/south_west");
+    auto* mark = detail->findChild<QLabel*>(QStringLiteral("entryDetailIcon"));
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->property("icon").toString(), "round/south_west");
     auto* photo = detail->findChild<R2Image*>(QStringLiteral("entryDetailPhoto"));
     ASSERT_EQ(photo != nullptr, hasPhoto) << id.toStdString();
     if (!photo) continue;
