@@ -75,11 +75,13 @@ AutoDirectionField* entryNoteField(QWidget* parent, QVBoxLayout* into, const QSt
   auto* field = new AutoDirectionField(row);
   field->setObjectName(name);
   field->setTabChangesFocus(true);
-  field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   const auto fit = [field] {
-    const int lines = std::clamp(int(field->document()->documentLayout()->documentSize().height()), 1, 4);
-    const qreal pad = 2 * (field->document()->documentMargin() + field->frameWidth());
+    const int typed = int(field->document()->documentLayout()->documentSize().height());
+    const int lines = std::clamp(typed, 1, 4);
+    // The input's own padding around the text, beside the frame and the document margin.
+    const qreal pad = 2 * (field->document()->documentMargin() + field->frameWidth()) + 8;
     field->setFixedHeight(int(lines * field->fontMetrics().lineSpacing() + pad + 0.5));
+    field->setVerticalScrollBarPolicy(typed > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   };
   QObject::connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
   fit();
