@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "board_fixture.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "features/common/filters/khata_filter_date_sheet.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/khata/khata_filter_chips.h"
@@ -221,6 +224,51 @@ TEST(KhataFilterTiles, WhatADateSheetAnswerChanges) {
   EXPECT_EQ(vm.dueTo->date(), today.addDays(-2));
   ASSERT_TRUE(run(QStringLiteral("opened"), {QStringLiteral("all"), {}, {}, {}}));
   EXPECT_TRUE(vm.isNeutral(QStringLiteral("opened")));
+}
+
+TEST(KhataFilterSheets, EachStaysWithinItsShareOfTheWindow) {
+  // On a short window the help sheet takes at most 92 % of its height and the date
+  // sheet 88 %, scrolling the rest.
+  QWidget window;
+  window.resize(390, 480);
+  auto* l = new QVBoxLayout(&window);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* stack = new NavStack(&window);
+  l->addWidget(stack);
+  stack->replaceAll(new QLabel("list"), "list");
+  window.show();
+  QApplication::processEvents();
+  struct Case {
+    const char* name;
+    double share;
+    std::function<void()> open;
+  };
+  std::optional<QCoro::Task<>> help;
+  std::optional<QCoro::Task<std::optional<FilterDateResult>>> dates;
+  const Case cases[] = {
+      {"help", 0.92, [&] { help.emplace(showKhataFilterHelp(stack->top())); }},
+      {"dates", 0.88,
+       [&] {
+         FilterDateSheetArgs a;
+         a.firstDate = QDate(2020, 1, 1);
+         a.lastDate = QDate(2030, 1, 1);
+         dates.emplace(showFilterDateSheet(stack->top(), a));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    QWidget* sheet = nullptr;
+    for (QWidget* w : window.findChildren<QWidget*>(QStringLiteral("bottomSheet")))
+      if (w->isVisible()) sheet = w;
+    ASSERT_TRUE(sheet);
+    auto* card = sheet->findChild<QWidget*>(QStringLiteral("panelCard"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->height(), int(sheet->height() * c.share));
+    delete sheet;
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  }
 }
 
 TEST(KhataFilterHelp, TwelveCardsOnlySaleAndRecoveryWithRules) {

@@ -2,13 +2,16 @@
 // split and no account, refusals that save nothing, and changes of stored entries with
 // their legs, balances and outbox rows.
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/format/money_format.h"
 #include "core/repos/app_config_repo.h"
 #include "features/common/money/money_direction.h"
+#include "core/text/auto_field.h"
 #include "features/ledger/entry_screen.h"
 #include "ledger_screens_fixture.h"
 
@@ -39,6 +42,12 @@ class EntryScreenTest : public test::LedgerScreensFixture {
     return open(a);
   }
   void type(EntryScreen* s, const QString& field, const QString& text) {
+    if (auto* note = s->findChild<QPlainTextEdit*>(field)) {
+      note->clear();
+      QTest::keyClicks(note, text);
+      test::settle();
+      return;
+    }
     auto* f = s->findChild<QLineEdit*>(field);
     ASSERT_TRUE(f);
     f->clear();
@@ -271,21 +280,69 @@ TEST_F(EntryScreenTest, PrivateNoteFollowsThePermission) {
   auto* s = openNew(QStringLiteral("gave"));
   // The note leads with its note mark, the private note with a lock.
   for (const char* icon : {"entryNoteIcon", "entryPrivateNoteIcon"})
-    EXPECT_TRUE(s->findChild<QAction*>(QString::fromLatin1(icon))) << icon;
+    EXPECT_FALSE(s->findChild<QLabel*>(QString::fromLatin1(icon))->pixmap().isNull()) << icon;
   type(s, QStringLiteral("entryAmount"), QStringLiteral("10"));
   type(s, QStringLiteral("entryPrivateNote"), QStringLiteral("  owes more later "));
   save(s);
   const QString id = lastEntryId();
   EXPECT_EQ(text("SELECT note FROM entry_private_notes WHERE entry_id = ?", id), QString("owes more later"));
   auto* e = openEdit(id);
-  EXPECT_EQ(e->findChild<QLineEdit*>(QStringLiteral("entryPrivateNote"))->text(), "owes more later");
+  EXPECT_EQ(e->findChild<QPlainTextEdit*>(QStringLiteral("entryPrivateNote"))->toPlainText(), "owes more later");
   type(e, QStringLiteral("entryPrivateNote"), QStringLiteral("   "));
   save(e);
   EXPECT_EQ(count("SELECT COUNT(*) FROM entry_private_notes WHERE entry_id = ? AND deleted_at IS NULL", id), 0);
   denied.insert(QStringLiteral("view_private_notes"));
   container->invalidate(hasPermProvider(QStringLiteral("view_private_notes")));
   auto* n = openNew(QStringLiteral("gave"));
-  EXPECT_FALSE(n->findChild<QLineEdit*>(QStringLiteral("entryPrivateNote"))->isVisibleTo(n));
+  EXPECT_FALSE(n->findChild<QPlainTextEdit*>(QStringLiteral("entryPrivateNote"))->isVisibleTo(n));
+}
+
+TEST_F(EntryScreenTest, NotesTakeSeveralLinesInTheirOwnScript) {
+  // Both notes keep their line breaks, grow from one line up to four and then scroll,
+  // and an Urdu note is written right to left.
+  auto* s = openNew(QStringLiteral("received"));
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("10"));
+  struct Case {
+    const char* field;
+    QString text;
+    int lines;
+    Qt::LayoutDirection direction;
+  };
+  const QString urdu = QString::fromUtf8("\u0628\u0627\u0642\u06cc \u0627\u06af\u0644\u06d2 \u06c1\u0641\u062a\u06d2");
+  const Case cases[] = {
+      {"entryNote", QStringLiteral("first"), 1, Qt::LeftToRight},
+      {"entryNote", QStringLiteral("one\ntwo"), 2, Qt::LeftToRight},
+      {"entryNote", QStringLiteral("1\n2\n3\n4\n5\n6"), 4, Qt::LeftToRight},
+      {"entryPrivateNote", urdu, 1, Qt::RightToLeft},
+      {"entryPrivateNote", QStringLiteral("a\nb\nc"), 3, Qt::LeftToRight},
+  };
+  int oneLine = 0;
+  for (const Case& c : cases) {
+    auto* f = s->findChild<AutoDirectionField*>(QString::fromLatin1(c.field));
+    ASSERT_TRUE(f) << c.field;
+    f->setFocus();
+    f->clear();
+    const QStringList lines = c.text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(f, Qt::Key_Return);
+      f->insertPlainText(lines[i]);
+    }
+    test::settle();
+    EXPECT_EQ(f->toPlainText(), c.text) << c.field;
+    if (c.lines == 1) oneLine = f->height();
+    const int step = f->fontMetrics().lineSpacing();
+    EXPECT_EQ(f->height(), oneLine + (c.lines - 1) * step) << c.field << " " << c.lines;
+    EXPECT_EQ(f->currentDirection(), c.direction) << c.field;
+  }
+  type(s, QStringLiteral("entryNote"), QString());
+  auto* note = s->findChild<AutoDirectionField*>(QStringLiteral("entryNote"));
+  note->setPlainText(QStringLiteral("paid at the shop\nby his son"));
+  save(s);
+  const QString id = lastEntryId();
+  EXPECT_EQ(text("SELECT note FROM entries WHERE id = ?", id), QString("paid at the shop\nby his son"));
+  EXPECT_EQ(text("SELECT note FROM entry_private_notes WHERE entry_id = ?", id), QString("a\nb\nc"));
+  auto* e = openEdit(id);
+  EXPECT_EQ(e->findChild<AutoDirectionField*>(QStringLiteral("entryNote"))->toPlainText(), "paid at the shop\nby his son");
 }
 
 TEST_F(EntryScreenTest, LockedSideAndFixedDay) {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -88,7 +89,7 @@ TEST_F(LedgerCardsTest, PlanProgressAndPayingAnInstallment) {
   ASSERT_TRUE(form);
   EXPECT_TRUE(form->isReceived());
   EXPECT_EQ(form->findChild<QLineEdit*>("entryAmount")->text(), "50");
-  EXPECT_EQ(form->findChild<QLineEdit*>("entryNote")->text(), "Installment #4");
+  EXPECT_EQ(form->findChild<QPlainTextEdit*>("entryNote")->toPlainText(), "Installment #4");
 }
 
 TEST_F(LedgerCardsTest, Pictures) {
@@ -216,7 +217,7 @@ TEST_F(LedgerCardsTest, TheScheduleSheetPaysAnInstallmentFromItsLine) {
   ASSERT_TRUE(form);
   EXPECT_TRUE(form->isReceived());
   EXPECT_EQ(form->findChild<QLineEdit*>("entryAmount")->text(), "60");
-  EXPECT_EQ(form->findChild<QLineEdit*>("entryNote")->text(), "Installment #2");
+  EXPECT_EQ(form->findChild<QPlainTextEdit*>("entryNote")->toPlainText(), "Installment #2");
 }
 
 TEST_F(LedgerCardsTest, ProductsPreferSaleLinesAndFallBackToTheNote) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QApplication>
@@ -19,6 +20,10 @@
 #include "features/common/documents/doc_format_bar.h"
 #include "features/common/documents/doc_ready_dialog.h"
 #include "features/common/kit/progress_runner.h"
+#include "core/repos/app_config_repo.h"
+#include "core/repos/wallet_ops.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/stored_image.h"
 #include "features/ledger/entry_detail_screen.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_cards.h"
@@ -489,6 +494,75 @@ TEST_F(LedgerScreenTest, AReceiptIsMadeBehindTheProgressDialog) {
       if (w->isVisible() && qobject_cast<LoginProgressDialog*>(w)) return false;
     return true;
   }, 5000));
+}
+
+TEST_F(LedgerScreenTest, TheEntrysPhotoShowsOnItsDetailAndOpensWhole) {
+  // Only an entry with a photo shows the block; a tap opens the photo full screen.
+  const QString plain = addStored(QStringLiteral("received"), 2000);
+  const QString shot = addStored(QStringLiteral("received"), 3000);
+  run("UPDATE entries SET photo_url = 'biz/entries/shot.jpg' WHERE id = ?", shot);
+  for (const auto& [id, hasPhoto] : {std::pair{plain, false}, std::pair{shot, true}}) {
+    AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);
+    test::settle(8);
+    auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+    ASSERT_TRUE(detail);
+    // A payment in: the header's arrow points into the shop.
+    auto* mark = detail->findChild<QLabel*>(QStringLiteral("entryDetailIcon"));
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->property("icon").toString(), "round/south_west");
+    auto* photo = detail->findChild<R2Image*>(QStringLiteral("entryDetailPhoto"));
+    ASSERT_EQ(photo != nullptr, hasPhoto) << id.toStdString();
+    if (!photo) continue;
+    EXPECT_EQ(photo->height(), 180);
+    EXPECT_FALSE(window->findChild<ImagePreview*>());
+    QTest::mouseClick(photo, Qt::LeftButton, {}, photo->rect().center());
+    test::settle();
+    auto* whole = window->findChild<ImagePreview*>();
+    ASSERT_TRUE(whole);
+    whole->close();
+    test::settle();
+  }
+}
+
+TEST_F(LedgerScreenTest, AccountRowsOpenTheWalletAtTheEntrysLeg) {
+  // Each account row of a split opens its wallet at its own leg; one account opens at
+  // the first leg; with the wallets switched off the rows are plain.
+  const QString split = addStored(QStringLiteral("received"), 5000, QList<WalletLeg>{{"bank", 2000}, {"mobile", 3000}});
+  const QString single = addStored(QStringLiteral("received"), 700, QList<WalletLeg>{{"bank", 700}});
+  const auto routesOf = [&](const QString& id) {
+    AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);
+    test::settle(8);
+    QStringList routes;
+    auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+    if (!detail) return routes;
+    for (auto* l : detail->findChildren<QLabel*>())
+      if (const QString r = l->property("walletRoute").toString(); !r.isEmpty()) routes << r;
+    return routes;
+  };
+  const auto legsOf = [&](const QString& id) {
+    QStringList out;
+    for (const auto& l : WalletOps(*db).liveLegsFor(QStringLiteral("entry"), id))
+      out << QStringLiteral("/wallet/") + l.walletId() + QStringLiteral("?tx=") + l.id();
+    return out;
+  };
+  const QStringList splitRoutes = routesOf(split);
+  ASSERT_EQ(splitRoutes.size(), 2);
+  const QStringList splitLegs = legsOf(split);
+  EXPECT_EQ(QSet<QString>(splitRoutes.begin(), splitRoutes.end()), QSet<QString>(splitLegs.begin(), splitLegs.end()));
+  EXPECT_EQ(routesOf(single), legsOf(single));
+  // A tap goes there.
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  for (auto* l : detail->findChildren<QLabel*>())
+    if (!l->property("walletRoute").toString().isEmpty()) {
+      QTest::mouseClick(l, Qt::LeftButton, {}, l->rect().center());
+      break;
+    }
+  test::settle(8);
+  EXPECT_EQ(AppRouter::instance().currentLocation(), legsOf(single).value(0));
+  AppConfigRepo::notifiers().walletsEnabled.set(false);
+  EXPECT_TRUE(routesOf(split).isEmpty());
+  AppConfigRepo::notifiers().walletsEnabled.set(true);
 }
 
 TEST_F(LedgerScreenTest, DetailRefusedDeleteSaysNotDeletedAndStays) {

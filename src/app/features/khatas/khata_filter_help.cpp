@@ -134,6 +134,7 @@ QCoro::Task<> showKhataFilterHelp(QWidget* context) {
   SheetOptions options;
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
+  options.maxHeight = 0.92;
   auto shown = showAppSheet(context, build, options);
   co_await shown;
 }

@@ -874,6 +874,7 @@ QCoro::Task<> showKhataFilterPage(KhatasScreen* board) {
   SheetBuilder build = [b]() -> QWidget* { return new KhataFilterPage(b); };
   SheetOptions options;
   options.intent = SheetIntent::form;
+  options.maxHeight = 0.86;
   auto shown = showAppSheet(board, build, options);
   co_await shown;
 }

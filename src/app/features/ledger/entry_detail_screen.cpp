@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/repo_base.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/payload.h"
@@ -35,6 +37,8 @@
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/stored_image.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
 #include "features/common/documents/ledger_docs.h"
@@ -42,11 +46,30 @@
 #include "features/common/khata/ledger_texts.h"
 #include "features/common/documents/doc_format_bar.h"
 #include "features/common/money/wallet_providers.h"
+#include "features/common/money/money_screen_kit.h"
 #include "core/pdf/pdf_records.h"
 
 namespace qirvane {
 
 namespace {
+
+// A left click on a part of the screen (the photo, an account row) acts at once.
+class EntryDetailTap : public QObject {
+ public:
+  EntryDetailTap(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) {
+    target->installEventFilter(this);
+    target->setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) onTap_();
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
 
 QString sideWord(const Strings& s, const QString& type) {
   return type == QStringLiteral("received") ? s[Txt::received] : s[Txt::gave];
@@ -394,8 +417,15 @@ void EntryDetailScreen::render() {
   head->setObjectName(QStringLiteral("entryDetailHeader"));
   auto* hl = new QVBoxLayout(head);
   hl->setContentsMargins(18, 16, 18, 16);
-  const QString icon = settled ? QStringLiteral("\u21C4") : inflow ? QStringLiteral("\u2199") : QStringLiteral("\u2197");
-  hl->addWidget(textLabel(icon, head, color, 22, 700));
+  // A handshake for a settlement, else an arrow into or out of the shop.
+  const QString icon = settled ? QStringLiteral("outlined/handshake")
+                       : inflow ? QStringLiteral("round/south_west")
+                                : QStringLiteral("round/north_east");
+  auto* mark = new QLabel(head);
+  mark->setObjectName(QStringLiteral("entryDetailIcon"));
+  mark->setProperty("icon", icon);
+  mark->setPixmap(IconRegistry::pixmap(icon, 24, color, devicePixelRatioF()));
+  hl->addWidget(mark);
   amount_ = textLabel(formatPaisa(shown, cur), head, color, 30, 800);
   amount_->setObjectName(QStringLiteral("entryDetailAmount"));
   amount_->setWordWrap(false);  // an amount is never broken over two lines
@@ -417,13 +447,22 @@ void EntryDetailScreen::render() {
   grid->setVerticalSpacing(10);
   // Short values (dates, kinds, amounts) stay on one line; a note or an account name
   // wraps, with its amount kept whole.
-  auto addRow = [&](const QString& label, const QString& value, bool wrap = false) {
+  // An account row with a route opens the wallet at the entry's leg on a tap.
+  auto addRow = [&](const QString& label, const QString& value, bool wrap = false, const QString& route = {}) {
     const int r = grid->rowCount();
-    grid->addWidget(textLabel(label, rowsCard, t.muted, 13, 500), r, 0);
+    auto* caption = textLabel(label, rowsCard, t.muted, 13, 500);
+    grid->addWidget(caption, r, 0);
     auto* v = textLabel(value, rowsCard, t.ink, 14, 700);
     v->setWordWrap(wrap);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setObjectName(QStringLiteral("entryDetailValue%1").arg(r));
+    if (!route.isEmpty()) {
+      v->setProperty("walletRoute", route);
+      for (QWidget* part : {static_cast<QWidget*>(caption), static_cast<QWidget*>(v)})
+        new EntryDetailTap(part, [route] {
+          if (AppRouter::instance().view()) AppRouter::instance().pushLocation(route);
+        });
+    }
     grid->addWidget(v, r, 1);
     grid->setColumnStretch(1, 1);
     rows_ << label + QStringLiteral(": ") + value;
@@ -439,11 +478,15 @@ void EntryDetailScreen::render() {
     if (visibleWallets({*w}, w->businessId(), viewer).isEmpty()) return std::nullopt;
     return w;
   };
+  const bool walletLinks = walletScreenAllowed(c);
+  const auto legRoute = [walletLinks](const QString& walletId, const QString& legId) {
+    return walletLinks ? QStringLiteral("/wallet/") + walletId + QStringLiteral("?tx=") + legId : QString();
+  };
   if (legs_.size() >= 2) {
     for (const auto& leg : legs_)
       if (const auto w = visible(leg.walletId()))
         addRow(s[Txt::account], walletOneLine(*s, *w) + QStringLiteral(" \u00B7 ") + whole(formatPaisa(leg.amountPaisa(), cur)),
-               true);
+               true, legRoute(leg.walletId(), leg.id()));
   } else if (!e.accountId()) {
     if (e.paymentType()) {
       const QString& pt = *e.paymentType();
@@ -451,7 +494,7 @@ void EntryDetailScreen::render() {
                                                                                                             : s[Txt::cash]);
     }
   } else if (const auto w = visible(*e.accountId())) {
-    addRow(s[Txt::account], walletOneLine(*s, *w), true);
+    addRow(s[Txt::account], walletOneLine(*s, *w), true, legs_.isEmpty() ? QString() : legRoute(w->id(), legs_.first().id()));
   }
   const QString note = e.note().value_or(QString()).trimmed();
   if (!note.isEmpty()) addRow(s[Txt::note], note, true);
@@ -551,6 +594,15 @@ void EntryDetailScreen::render() {
       pl->addWidget(row);
     }
     bodyLayout_->addWidget(pc);
+  }
+
+  // 5. The photo the entry carries (a payment screenshot, say): a tap shows it whole.
+  if (const QString photo = e.photoUrl().value_or(QString()).trimmed(); !photo.isEmpty()) {
+    auto* image = new R2Image(c, photo, ImageFit::cover, false, body_);
+    image->setObjectName(QStringLiteral("entryDetailPhoto"));
+    image->setFixedHeight(180);
+    new EntryDetailTap(image, [this, photo] { spawn(showImagePreview(this, std::nullopt, photo), this, QStringLiteral("entry photo")); });
+    bodyLayout_->addWidget(image);
   }
 
   // 6. Edit history.

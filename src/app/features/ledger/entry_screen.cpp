@@ -2,10 +2,13 @@
 #include "features/ledger/entry_screen.h"
 
 #include <QDateEdit>
+#include <algorithm>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -33,6 +36,7 @@
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_legs.h"
 #include "core/repos/wallet_repo.h"
+#include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -44,6 +48,7 @@
 #include "features/common/kit/note_suggest_box.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/khata/ledger_texts.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/ledger/tone_button.h"
 #include "features/common/money/payment_split_card.h"
 #include "features/common/money/wallet_providers.h"
@@ -55,6 +60,36 @@ namespace {
 const QString kGave = QStringLiteral("gave");
 const QString kReceived = QStringLiteral("received");
 
+
+// A note of one to four lines that follows the typed script, led by its icon; the
+// field grows with its lines and scrolls past the fourth.
+AutoDirectionField* entryNoteField(QWidget* parent, QVBoxLayout* into, const QString& name, const QString& icon) {
+  auto* row = new QWidget(parent);
+  auto* rl = new QHBoxLayout(row);
+  rl->setContentsMargins(0, 0, 0, 0);
+  rl->setSpacing(8);
+  auto* mark = new QLabel(row);
+  mark->setObjectName(name + QStringLiteral("Icon"));
+  mark->setPixmap(IconRegistry::pixmap(icon, 20, sky().muted));
+  mark->setFixedSize(20, 20);
+  auto* field = new AutoDirectionField(row);
+  field->setObjectName(name);
+  field->setTabChangesFocus(true);
+  const auto fit = [field] {
+    const int typed = int(field->document()->documentLayout()->documentSize().height());
+    const int lines = std::clamp(typed, 1, 4);
+    // The input's own padding around the text, beside the frame and the document margin.
+    const qreal pad = 2 * (field->document()->documentMargin() + field->frameWidth()) + 8;
+    field->setFixedHeight(int(lines * field->fontMetrics().lineSpacing() + pad + 0.5));
+    field->setVerticalScrollBarPolicy(typed > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  };
+  QObject::connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
+  fit();
+  rl->addWidget(mark, 0, Qt::AlignTop);
+  rl->addWidget(field, 1);
+  into->addWidget(row);
+  return field;
+}
 
 // A field's text held as rupees: the amount in paisa, 0 for anything unusable.
 qint64 paisaOf(const QString& text) {
@@ -157,10 +192,20 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   connect(datePicker_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
     if (d.isValid() && d != state_.date.date()) setDate(QDateTime(d, state_.date.time()));
   });
+  const auto mark = [](QWidget* parent, const char* name, const QString& icon) {
+    auto* m = new QLabel(parent);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setPixmap(IconRegistry::pixmap(icon, 20, sky().muted));
+    m->setFixedSize(20, 20);
+    return m;
+  };
+  dl->addWidget(mark(dateTile_, "entryDateIcon", QStringLiteral("outlined/calendar_month")));
   dl->addWidget(dateLabel_);
   dl->addStretch(1);
   dl->addWidget(dateValue_);
   dl->addWidget(datePicker_);
+  dateEditMark_ = mark(dateTile_, "entryDateEditIcon", QStringLiteral("outlined/edit_calendar"));
+  dl->addWidget(dateEditMark_);
   col->addWidget(dateTile_);
 
   auto* amountBox = new QWidget(column);
@@ -173,6 +218,7 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   amount_->setObjectName(QStringLiteral("entryAmount"));
   amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   capMoneyInput(amount_);
+  ar->addWidget(mark(amountBox, "entryAmountIcon", QStringLiteral("outlined/payments")));
   ar->addWidget(amountPrefix_);
   ar->addWidget(amount_, 1);
   al->addWidget(amountLabel_);
@@ -187,6 +233,14 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   oldMoneyNote_ = new QLabel(cardHolder_);
   oldMoneyNote_->setObjectName(QStringLiteral("entryOldMoneyNote"));
   oldMoneyNote_->setWordWrap(true);
+  {
+    // The note reads after its info mark.
+    oldMoneyNote_->setContentsMargins(28, 0, 0, 0);
+    auto* il = new QHBoxLayout(oldMoneyNote_);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->addWidget(mark(oldMoneyNote_, "entryOldMoneyIcon", QStringLiteral("outlined/info")), 0, Qt::AlignLeft | Qt::AlignTop);
+    il->addStretch(1);
+  }
   cl->addWidget(oldMoneyNote_);
   col->addWidget(cardHolder_);
 
@@ -195,15 +249,11 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   nl->setContentsMargins(0, 0, 0, 0);
   nl->setSpacing(4);
   noteLabel_ = new QLabel(noteBox);
-  note_ = new QLineEdit(noteBox);
-  note_->setObjectName(QStringLiteral("entryNote"));
-  note_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/edit_note"), 20, sky().muted)), QLineEdit::LeadingPosition)
-      ->setObjectName(QStringLiteral("entryNoteIcon"));
+  nl->addWidget(noteLabel_);
+  note_ = entryNoteField(noteBox, nl, QStringLiteral("entryNote"), QStringLiteral("outlined/edit_note"));
   suggestHolder_ = new QWidget(noteBox);
   auto* sl = new QVBoxLayout(suggestHolder_);
   sl->setContentsMargins(0, 0, 0, 0);
-  nl->addWidget(noteLabel_);
-  nl->addWidget(note_);
   nl->addWidget(suggestHolder_);
   col->addWidget(noteBox);
 
@@ -213,13 +263,9 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   pl->setSpacing(4);
   privateLabel_ = new QLabel(privateBox_);
   privateSub_ = new QLabel(privateBox_);
-  privateNote_ = new QLineEdit(privateBox_);
-  privateNote_->setObjectName(QStringLiteral("entryPrivateNote"));
-  privateNote_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 20, sky().muted)), QLineEdit::LeadingPosition)
-      ->setObjectName(QStringLiteral("entryPrivateNoteIcon"));
   pl->addWidget(privateLabel_);
   pl->addWidget(privateSub_);
-  pl->addWidget(privateNote_);
+  privateNote_ = entryNoteField(privateBox_, pl, QStringLiteral("entryPrivateNote"), QStringLiteral("outlined/lock"));
   col->addWidget(privateBox_);
   col->addStretch(1);
 
@@ -232,6 +278,10 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   save_->setObjectName(QStringLiteral("entrySave"));
   save_->setFixedHeight(style_.saveHeight);
   connect(save_, &QPushButton::clicked, this, &EntryScreen::save);
+  // While a save runs a small turning ring stands where the check mark was.
+  auto* ring = new TurningRing(save_, 18);
+  ring->setObjectName(QStringLiteral("entrySaveRing"));
+  ring->hide();
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -246,12 +296,12 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   if (!args_.entry) {
     if (args_.prefillPaisa) {
       amount_->setText(rupeesFromPaisa(*args_.prefillPaisa));
-      note_->setText(args_.prefillNote.value_or(QString()));
+      note_->setPlainText(args_.prefillNote.value_or(QString()));
       state_.photoUrl = args_.prefillPhotoUrl;
     }
   } else {
     amount_->setText(rupeesFromPaisa(qAbs(args_.entry->amountPaisa())));
-    note_->setText(args_.entry->note().value_or(QString()));
+    note_->setPlainText(args_.entry->note().value_or(QString()));
   }
 
   // The loaders run on a later turn; each changes the state only while the screen lives.
@@ -269,8 +319,8 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
 }
 
 bool EntryScreen::hasTypedInput() const {
-  return !amount_->text().trimmed().isEmpty() || !note_->text().trimmed().isEmpty() ||
-         !privateNote_->text().trimmed().isEmpty();
+  return !amount_->text().trimmed().isEmpty() || !note_->toPlainText().trimmed().isEmpty() ||
+         !privateNote_->toPlainText().trimmed().isEmpty();
 }
 
 qint64 EntryScreen::typedPaisa() const { return paisaOf(amount_->text()); }
@@ -312,7 +362,7 @@ void EntryScreen::resolveFlipLock() {
 void EntryScreen::loadPrivateNote() {
   if (!container_ || !args_.entry || !mayViewPrivateNotes()) return;
   const auto note = container_->read(entryRepoProvider).privateNote(args_.entry->id());
-  if (note && note->note() && !note->note()->trimmed().isEmpty()) privateNote_->setText(*note->note());
+  if (note && note->note() && !note->note()->trimmed().isEmpty()) privateNote_->setPlainText(*note->note());
 }
 
 void EntryScreen::resolveEditLegs() {
@@ -433,7 +483,7 @@ void EntryScreen::save() {
   } clearSaving{self};
 
   const QString actor = currentActorId();
-  const QString noteText = note_->text().trimmed();
+  const QString noteText = note_->toPlainText().trimmed();
   const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
   const bool privateNotes = mayViewPrivateNotes();
   EntryRepo& repo = container_->read(entryRepoProvider);
@@ -480,7 +530,7 @@ void EntryScreen::save() {
                       : ledgerRefusalText(s, r.result, false);
         return;
       }
-      if (privateNotes) repo.setPrivateNote(args_.businessId, *r.id, actor, privateNote_->text());
+      if (privateNotes) repo.setPrivateNote(args_.businessId, *r.id, actor, privateNote_->toPlainText());
     });
     if (refusal) {
       refuse(*refusal);
@@ -524,7 +574,7 @@ void EntryScreen::save() {
       refusal = ledgerRefusalText(s, r, biggerSettlement);
       return;
     }
-    if (privateNotes) repo.setPrivateNote(args_.businessId, entry.id(), actor, privateNote_->text());
+    if (privateNotes) repo.setPrivateNote(args_.businessId, entry.id(), actor, privateNote_->toPlainText());
   });
   if (!self) return;
   if (refusal) {
@@ -567,6 +617,7 @@ void EntryScreen::render() {
   dateValue_->setText(formatDate(state_.date));
   dateValue_->setVisible(dayIsFixed());
   datePicker_->setVisible(!dayIsFixed());
+  dateEditMark_->setVisible(!dayIsFixed());
   if (datePicker_->date() != state_.date.date()) {
     const QSignalBlocker block(datePicker_);
     datePicker_->setDate(state_.date.date());
@@ -633,13 +684,19 @@ void EntryScreen::render() {
   mp.setColor(QPalette::WindowText, t.muted);
   privateSub_->setPalette(mp);
 
-  save_->setText(state_.saving ? QStringLiteral("\u2026") : QStringLiteral("\u2713  ") + s[Txt::save]);
+  save_->setText(state_.saving ? s[Txt::save] : QStringLiteral("\u2713  ") + s[Txt::save]);
   save_->setEnabled(!state_.saving);
   QFont sf = save_->font();
   sf.setPixelSize(style_.saveTextSize + 2);
   sf.setBold(true);
   save_->setFont(sf);
   static_cast<ToneButton*>(save_)->setTone(side, onSide);
+  if (auto* ring = save_->findChild<TurningRing*>(QStringLiteral("entrySaveRing"))) {
+    const int textW = QFontMetrics(sf).horizontalAdvance(s[Txt::save]);
+    ring->setColor(onSide);
+    ring->move(std::max(8, (save_->width() - textW) / 2 - ring->width() - 10), (save_->height() - ring->height()) / 2);
+    ring->setVisible(state_.saving);
+  }
 }
 
 std::shared_ptr<NavResultSlot> pushEntryScreen(QWidget* from, ProviderContainer& container, EntryScreenArgs args) {

@@ -30,6 +30,7 @@ struct AddEntryArgs;
 struct AddEntryResult;
 class DiscardGuard;
 class MoneyDirectionSwitch;
+class AutoDirectionField;
 class NoteSuggestBox;
 class PaymentSplitCard;
 class ProviderContainer;
@@ -120,6 +121,7 @@ class EntryScreen : public Screen {
   QWidget* dateTile_;
   QLabel* dateLabel_;
   QLabel* dateValue_;
+  QLabel* dateEditMark_ = nullptr;
   QDateEdit* datePicker_;
   QLabel* amountLabel_;
   QLabel* amountPrefix_;
@@ -128,13 +130,13 @@ class EntryScreen : public Screen {
   QWidget* cardHolder_;
   QLabel* oldMoneyNote_;
   QLabel* noteLabel_;
-  QLineEdit* note_;
+  AutoDirectionField* note_;
   NoteSuggestBox* suggest_ = nullptr;
   QWidget* suggestHolder_;
   QWidget* privateBox_;
   QLabel* privateLabel_;
   QLabel* privateSub_;
-  QLineEdit* privateNote_;
+  AutoDirectionField* privateNote_;
   QPushButton* save_;
 };
 

@@ -284,6 +284,7 @@ QCoro::Task<std::optional<FilterDateResult>> showFilterDateSheet(QWidget* contex
   SheetOptions options;
   options.intent = SheetIntent::picker;
   options.showDragHandle = true;
+  options.maxHeight = 0.88;
   auto shown = showAppSheet(context, build, options);
   const NavResult r = co_await shown;
   if (!r.value || !r.value->canConvert<FilterDateResult>()) co_return std::nullopt;

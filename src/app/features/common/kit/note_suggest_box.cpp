@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -25,17 +27,33 @@ QStringList noteMatches(const QString& typed, const QStringList& notes, int most
   return (prefix + inner).mid(0, mostShown);
 }
 
-NoteSuggestBox::NoteSuggestBox(QLineEdit* field, QStringList notes, int mostShown, QWidget* parent)
+NoteSuggestBox::NoteSuggestBox(QWidget* field, QStringList notes, int mostShown, QWidget* parent, bool)
     : QWidget(parent), field_(field), notes_(std::move(notes)), mostShown_(mostShown) {
   setObjectName(QStringLiteral("noteSuggestBox"));
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  if (field_) connect(field_, &QLineEdit::textChanged, this, &NoteSuggestBox::onText);
+}
+
+NoteSuggestBox::NoteSuggestBox(QLineEdit* field, QStringList notes, int mostShown, QWidget* parent)
+    : NoteSuggestBox(static_cast<QWidget*>(field), std::move(notes), mostShown, parent, true) {
+  if (field) connect(field, &QLineEdit::textChanged, this, &NoteSuggestBox::onText);
   onText();
 }
 
+NoteSuggestBox::NoteSuggestBox(QPlainTextEdit* field, QStringList notes, int mostShown, QWidget* parent)
+    : NoteSuggestBox(static_cast<QWidget*>(field), std::move(notes), mostShown, parent, true) {
+  if (field) connect(field, &QPlainTextEdit::textChanged, this, &NoteSuggestBox::onText);
+  onText();
+}
+
+QString NoteSuggestBox::fieldText() const {
+  if (auto* line = qobject_cast<QLineEdit*>(field_.data())) return line->text();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(field_.data())) return plain->toPlainText();
+  return {};
+}
+
 void NoteSuggestBox::onText() {
-  const QString text = field_ ? field_->text() : QString();
+  const QString text = fieldText();
   if (picked_ && text != *picked_) picked_.reset();
   QStringList next;
   if (!notes_.isEmpty() && !(picked_ && text == *picked_)) next = noteMatches(text, notes_, mostShown_);
@@ -50,12 +68,17 @@ void NoteSuggestBox::onText() {
 
 void NoteSuggestBox::pick(const QString& noteRef) {
   if (!field_) return;
-  // A copy: the note may live in the shown list, which setText rebuilds.
+  // A copy: the note may live in the shown list, which setting the text rebuilds.
   const QString note = noteRef;
   picked_ = note;
-  field_->setText(note);
-  field_->deselect();
-  field_->setCursorPosition(int(note.size()));
+  if (auto* line = qobject_cast<QLineEdit*>(field_.data())) {
+    line->setText(note);
+    line->deselect();
+    line->setCursorPosition(int(note.size()));
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field_.data())) {
+    plain->setPlainText(note);
+    plain->moveCursor(QTextCursor::End);
+  }
   onText();
 }
 

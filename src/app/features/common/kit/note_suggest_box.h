@@ -6,6 +6,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace qirvane {
 
@@ -20,6 +21,8 @@ class NoteSuggestBox : public QWidget {
   Q_OBJECT
  public:
   NoteSuggestBox(QLineEdit* field, QStringList notes, int mostShown = 4, QWidget* parent = nullptr);
+  // The same box under a note of several lines.
+  NoteSuggestBox(QPlainTextEdit* field, QStringList notes, int mostShown = 4, QWidget* parent = nullptr);
   QStringList shown() const { return shown_; }
   void pick(const QString& note);
   QSize sizeHint() const override;
@@ -32,12 +35,14 @@ class NoteSuggestBox : public QWidget {
   void leaveEvent(QEvent*) override;
 
  private:
+  NoteSuggestBox(QWidget* field, QStringList notes, int mostShown, QWidget* parent, bool);
   void onText();
+  QString fieldText() const;
   int rowAt(QPointF pos) const;
   static constexpr int kRowHeight = 40;
   static constexpr int kTopGap = 6;
 
-  QPointer<QLineEdit> field_;
+  QPointer<QWidget> field_;
   QStringList notes_;
   int mostShown_;
   std::optional<QString> picked_;
