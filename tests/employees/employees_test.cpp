@@ -6,7 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimeZone>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +23,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/money/correction_sheet.h"
+#include "features/common/kit/layout_aids.h"
 #include "features/employees/employee_filter.h"
 #include "features/employees/employee_kind_words.h"
 #include "features/common/people/employee_providers.h"
@@ -282,6 +287,51 @@ TEST_F(EmployeesScreenTest, ShowsWhoIsOwedWithTheLeftToggleAndTheCard) {
   EXPECT_TRUE(screen->message()->isVisibleTo(screen.get()));
   EXPECT_EQ(screen->message()->text(), "No results");
   EXPECT_FALSE(screen->countLabel()->isVisibleTo(screen.get()));
+}
+
+// The totals card, the search field and the count line scroll away with the rows: the
+// page scrolls as one, the list itself never does, and the wheel over a row moves it.
+TEST_F(EmployeesScreenTest, TheCardSearchAndCountScrollWithTheRows) {
+  for (int i = 0; i < 14; ++i) hire(QStringLiteral("Worker %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("w%1").arg(i));
+  auto screen = open({390, 640});
+  ASSERT_TRUE(waitSums(*screen));
+  screen->renderNow();
+  settle();
+  auto* page = screen->findChild<QScrollArea*>(QStringLiteral("empListPage"));
+  auto* list = screen->findChild<QListView*>(QStringLiteral("empList"));
+  auto* top = screen->findChild<ScrollTopFab*>(QStringLiteral("empScrollTop"));
+  ASSERT_TRUE(page && list && top);
+  ASSERT_EQ(list->model()->rowCount(), 14);
+  // Every row is laid out at once inside the page; the page holds the scrolling.
+  EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+  QScrollBar* bar = page->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 320);
+  const auto topOf = [&](QWidget* w) { return w->mapTo(page->viewport(), QPoint(0, 0)).y(); };
+  for (QWidget* w : std::initializer_list<QWidget*>{screen->card(), screen->searchField(), screen->countLabel()})
+    EXPECT_TRUE(page->widget()->isAncestorOf(w));
+  const int searchTop = topOf(screen->searchField());
+  EXPECT_GE(searchTop, 0);
+  EXPECT_FALSE(top->isShown());
+  // A wheel turned over a row scrolls the page, the head going with it.
+  const QPoint at(list->viewport()->width() / 2, 10);
+  QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list->viewport(), &wheel);
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_EQ(topOf(screen->searchField()), searchTop - bar->value());
+  // At the foot, the head is out of sight and the last row is in it.
+  bar->setValue(bar->maximum());
+  EXPECT_LT(topOf(screen->countLabel()) + screen->countLabel()->height(), 0);
+  const QRect last = list->visualRect(list->model()->index(13, 0));
+  const int lastBottom = list->viewport()->mapTo(page->viewport(), last.bottomLeft()).y();
+  EXPECT_LE(lastBottom, page->viewport()->height());
+  EXPECT_TRUE(top->isShown());
+  // Fewer rows (a search) make the page shorter at once.
+  screen->searchField()->setText(QStringLiteral("Worker 03"));
+  screen->renderNow();
+  settle();
+  EXPECT_EQ(list->model()->rowCount(), 1);
+  EXPECT_EQ(bar->maximum(), 0);
 }
 
 // "Paid this month" is of the month it is now: a page left open over a month's end

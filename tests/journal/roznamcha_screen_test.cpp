@@ -17,6 +17,7 @@
 #include "core/db/background_watch.h"
 #include "core/repos/app_config_repo.h"
 #include "features/common/money/money_direction.h"
+#include "features/common/kit/layout_aids.h"
 #include "features/journal/roznamcha_day_page.h"
 #include "features/journal/roznamcha_screen.h"
 
@@ -137,6 +138,50 @@ TEST_F(RoznamchaScreenTest, ASidewaysSwipeTurnsTheDay) {
   wheelDayPage(*s, QPoint(120, 0));
   waitAnim(*s);
   EXPECT_EQ(s->page(), 19999);
+}
+
+// While the finger holds the page it leans back and fades by how far it was drawn; let go,
+// the page (the next day, or the same one falling back) stands upright again.
+TEST_F(RoznamchaScreenTest, TheDayPageLeansWhileDraggedAndStandsUpAfter) {
+  auto s = open();
+  auto* turn = s->findChild<PageTurn*>(u"rozPager"_s);
+  ASSERT_NE(turn, nullptr);
+  EXPECT_TRUE(turn->transform().identity);
+  QWidget* page = s->dayPage();
+  const int w = page->width();
+  const QPoint from(w / 2, page->height() / 3);
+  QWidget* target = page->childAt(from) ? page->childAt(from) : page;
+  const QPoint local = target->mapFrom(page, from);
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  };
+  struct Case {
+    const char* name;
+    int dx;
+    int page;
+  };
+  for (const Case& c : {Case{"a short drag falls back", w / 6, 20000}, Case{"a long one turns to yesterday", w / 2, 19999}}) {
+    SCOPED_TRACE(c.name);
+    send(QEvent::MouseButtonPress, local, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, local + QPoint(c.dx * i / 4, 0), Qt::LeftButton);
+    const PageTurnTransform held = turn->transform();
+    EXPECT_FALSE(held.identity);
+    EXPECT_LT(held.opacity, 1.0);
+    EXPECT_LT(held.scale, 1.0);
+    EXPECT_NE(held.dx, 0.0);
+    send(QEvent::MouseButtonRelease, local + QPoint(c.dx, 0), Qt::NoButton);
+    waitAnim(*s);
+    EXPECT_EQ(s->page(), c.page);
+    EXPECT_TRUE(turn->transform().identity);
+  }
+  // The arrow turns the page the same way, and it lands upright.
+  s->renderNow();
+  s->nextButton()->click();
+  EXPECT_TRUE(s->animating());
+  waitAnim(*s);
+  EXPECT_EQ(s->page(), 20000);
+  EXPECT_TRUE(turn->transform().identity);
 }
 
 // A press on a money line, a move and the release, sent as the window sends them: all

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "core/format/money_format.h"
@@ -106,6 +108,32 @@ TEST(LoansBoard, TotalsWhoSearchAndTheDeadView) {
   deadView->renderNow();
   EXPECT_EQ(boardNames(deadView), (QStringList{"Get", "Give", "Dead"}));
   EXPECT_EQ(deadView->card()->objectName(), "loanTotalsCard");
+}
+
+// On a short window the card and the search scroll away with the people, and at the
+// foot the last row stands clear above the floating add button.
+TEST(LoansBoard, TheHeadScrollsWithThePeopleAndTheLastRowClearsTheButton) {
+  LoanShop shop(std::nullopt, QSize(420, 520));
+  for (int i = 0; i < 8; ++i) shop.line(shop.person(QStringLiteral("Person %1").arg(i)), "given", 1000 * (i + 1), loanDay(2024, 2, 1));
+  shop.settle();
+  auto* s = qobject_cast<LoansScreen*>(shop.open("/loans"));
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(test::settleBackgroundReads());
+  s->renderNow();
+  shop.settle();
+  auto* page = s->findChild<QScrollArea*>("loanListPage");
+  auto* list = s->findChild<QListView*>("loanList");
+  auto* add = s->findChild<QWidget*>("loanAddBtn");
+  ASSERT_TRUE(page && list && add);
+  ASSERT_EQ(list->model()->rowCount(), 8);
+  EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+  QScrollBar* bar = page->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  EXPECT_LT(s->card()->mapTo(page->viewport(), QPoint(0, s->card()->height())).y(), 0);
+  const QRect last = list->visualRect(list->model()->index(7, 0));
+  const int lastBottom = list->viewport()->mapTo(s, last.bottomLeft()).y();
+  EXPECT_LE(lastBottom, add->mapTo(s, QPoint(0, 0)).y());
 }
 
 TEST(LoansBoard, WithoutTheRights) {
@@ -211,7 +239,9 @@ TEST(LoanDetail, TheHeroAndTheEmptyRecord) {
     auto* phone = s->findChild<QPushButton*>("loanHeroPhone");
     ASSERT_TRUE(phone);
     EXPECT_EQ(phone->isVisibleTo(s), c.phone.has_value());
-    if (c.phone) EXPECT_EQ(phone->text(), *c.phone);
+    if (c.phone) {
+      EXPECT_EQ(phone->text(), *c.phone);
+    }
     auto* closed = s->findChild<QLabel*>("loanHeroClosed");
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->isVisibleTo(s), c.closed);

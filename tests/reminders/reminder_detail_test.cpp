@@ -8,6 +8,7 @@
 
 #include "core/account/app_mode.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/form_aids.h"
 #include "features/reminders/reminder_detail_screen.h"
 using namespace Qt::StringLiterals;
 
@@ -81,6 +82,34 @@ TEST_F(ReminderDetailTest, PersonCardTargetsFollowRights) {
   screen->renderNow();
   EXPECT_TRUE(screen->personTarget().isEmpty());
   test::savePng(screen.get(), u"reminder_detail_staff"_s);
+}
+
+// The person card's circle holds the party's stored photo when it has one, else its initial.
+TEST_F(ReminderDetailTest, PersonCardShowsThePartysPhoto) {
+  db->connection().exec(u"INSERT INTO parties (id, business_id, name, kind, photo_url, created_at, updated_at) VALUES "
+                        "('c1', 'biz', 'Zara Cloth', 'customer', 'biz/parties/c1.jpg', 0, 0), "
+                        "('c2', 'biz', 'bilal', 'customer', NULL, 0, 0), "
+                        "('c3', 'biz', 'Nadia', 'customer', '', 0, 0)"_s);
+  db->announce({u"parties"_s});
+  struct Case {
+    const char* party;
+    std::optional<QString> photo;
+    const char* initial;
+  };
+  for (const Case& c : {Case{"c1", u"biz/parties/c1.jpg"_s, "Z"}, Case{"c2", std::nullopt, "B"}, Case{"c3", std::nullopt, "N"}}) {
+    SCOPED_TRACE(c.party);
+    const QString id = add(u"Collect the dues"_s, at(12, 9), std::nullopt, QString::fromLatin1(c.party));
+    auto screen = openDetail(*container, id);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      screen->renderNow();
+      return screen->personCard() != nullptr;
+    }));
+    auto* avatar = screen->personCard()->findChild<AvatarCircle*>(u"reminderPersonAvatar"_s);
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->photoKey(), c.photo);
+    EXPECT_EQ(avatar->initial(), QString::fromLatin1(c.initial));
+    EXPECT_EQ(avatar->sizeHint(), QSize(36, 36));
+  }
 }
 
 TEST_F(ReminderDetailTest, GoneOtherUsersAndBlockedModes) {

@@ -281,7 +281,7 @@ EmployeesScreen::EmployeesScreen(ProviderContainer& container, QWidget* parent)
   buttons->addWidget(attendance_);
   buttons->addWidget(add_);
   host.column->addLayout(buttons);
-  layoutPeopleList(this, bar_, denied_, {card_, search_, header_}, host.host);
+  layoutPeopleList(this, bar_, denied_, {card_, search_, header_}, host);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });

@@ -323,7 +323,10 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
   dayBarHost->setContentsMargins(12, 12, 12, 0);
   dayBarHost->addWidget(dayBar_);
   bl->addLayout(dayBarHost);
-  bl->addWidget(dayPage_, 1);
+  // The day page leans back and fades as it is dragged or turned away.
+  turn_ = new PageTurn(0, 0, dayPage_, body_);
+  turn_->setObjectName(QStringLiteral("rozPager"));
+  bl->addWidget(turn_, 1);
 
   doors_ = new JournalDoorBar(container, this);
 
@@ -345,6 +348,7 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     pos_ = v.toDouble();
     label_->setPage(pos_);
+    turn_->setPage(pos_ - page_);
   });
   swipe_.setHooks({.width = [this] { return double(dayPage_->width()); },
                    .took =
@@ -356,6 +360,7 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
                        [this](double offset) {
                          pos_ = std::clamp(page_ + offset, 0.0, double(JournalPager::kLastPage));
                          label_->setPage(pos_);
+                         turn_->setPage(pos_ - page_);
                        },
                    .settle = [this](int step) { settleTo(page_ + step); },
                    .wheel = [this](int step) { goTo(page_ + step); }});
@@ -366,6 +371,7 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
     } else {  // a swipe that fell back: the same day stays, with its filter
       pos_ = to;
       label_->setPage(pos_);
+      turn_->setPage(0.0);
     }
   });
 
@@ -459,6 +465,7 @@ void RoznamchaScreen::onPageChanged(int page) {
   page_ = page;
   pos_ = page;
   label_->setPage(pos_);
+  turn_->setPage(0.0);
   filter_ = rozDefaultFilter();
   showDay();
   scheduleRender();
@@ -503,6 +510,7 @@ void RoznamchaScreen::onMidnight() {
     page_ = page;
     pos_ = page;
     label_->setPage(pos_);
+    turn_->setPage(0.0);
     if (shownDay() != shownBefore) filter_ = rozDefaultFilter();
     showDay();
     scheduleRender();

@@ -25,6 +25,7 @@ class QVariantAnimation;
 namespace qirvane {
 
 class JournalDayPage;
+class PageTurn;
 class PageTurnLabel;
 class ProviderContainer;
 class WalletAppBar;
@@ -132,6 +133,7 @@ class RoznamchaScreen : public Screen {
   QLabel* staticLabel_;
   PageTurnLabel* label_;
   JournalDayPage* dayPage_;
+  PageTurn* turn_ = nullptr;
   JournalDoorBar* doors_;
   QVariantAnimation* anim_;
 };

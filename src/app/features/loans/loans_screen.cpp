@@ -52,8 +52,8 @@ namespace {
 constexpr int kLoanRowHeight = 72;
 constexpr int kLoanFoot = 84;  // room under the last row for the floating button
 
-// Rows of one height (the view measures one, not each) and room under the last one
-// for the floating button: the scroll range reaches past the rows.
+// Rows of one height (the view measures one, not each); the page around it keeps room
+// under the last one for the floating button.
 class LoanBoardList : public QListView {
  public:
   explicit LoanBoardList(QWidget* parent) : QListView(parent) {
@@ -65,13 +65,6 @@ class LoanBoardList : public QListView {
     setMouseTracking(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-  }
-
- protected:
-  void updateGeometries() override {
-    QListView::updateGeometries();
-    const int rows = model() ? model()->rowCount() : 0;
-    if (rows > 0) keepScrollFoot(this, rows * kLoanRowHeight, kLoanFoot);
   }
 };
 
@@ -268,14 +261,14 @@ LoansScreen::LoansScreen(ProviderContainer& container, LoanWho who, QWidget* par
 
   const PeopleListHost host =
       buildPeopleListHost(this, list_, message_, QStringLiteral("loan-top"), QStringLiteral("loanScrollTop"),
-                          QStringLiteral("outlined/handshake"));
+                          QStringLiteral("outlined/handshake"), kLoanFoot);
   bottom_ = host.bottom;
   add_ = new WalletSaveButton(bottom_);
   add_->setObjectName(QStringLiteral("loanAddBtn"));
   add_->setMinimumHeight(50);
   connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/loan/new")); });
   host.column->addWidget(add_, 0, Qt::AlignRight);
-  layoutPeopleList(this, bar_, denied_, {card_, search_, count_}, host.host);
+  layoutPeopleList(this, bar_, denied_, {card_, search_, count_}, host);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });

@@ -29,6 +29,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/form_aids.h"
 #include "features/reminders/reminder_actions.h"
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
@@ -323,11 +324,9 @@ void ReminderDetailScreen::render() {
     personCard_ = reminderCard(content_, QStringLiteral("reminderPerson"));
     auto* pl = new QHBoxLayout(personCard_);
     pl->setContentsMargins(14, 10, 14, 10);
-    auto* avatar = new QLabel(party->name.trimmed().left(1).toUpper(), personCard_);
-    avatar->setFixedSize(36, 36);
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; border: none; font-weight: 800;")
-                              .arg(theme.sky.selected.name(), theme.sky.primary.name()));
+    // The party's photo in the circle when it has one, else its initial.
+    auto* avatar = new AvatarCircle(party->name, 18, party->photoKey, personCard_);
+    avatar->setObjectName(QStringLiteral("reminderPersonAvatar"));
     auto* name = new QLabel(party->name, personCard_);
     name->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent; border: none;").arg(theme.sky.ink.name()));
     pl->addWidget(avatar);

@@ -46,7 +46,7 @@ std::shared_ptr<BackgroundWatch<ReminderParties>> watchReminderParties(ProviderC
     ReminderParties out;
     for (const db::Party& p : query::queryList<db::PartiesTable>(
              c, QStringLiteral("SELECT * FROM parties WHERE business_id = ? AND deleted_at IS NULL"), businessId))
-      out.insert(p.id(), ReminderParty{p.name(), p.kind()});
+      out.insert(p.id(), ReminderParty{p.name(), p.kind(), p.photoUrl() && !p.photoUrl()->isEmpty() ? p.photoUrl() : std::nullopt});
     return out;
   });
 }
@@ -76,7 +76,7 @@ ReminderListAnswer reminderListAnswerOn(sqlite::Connection& c, const QString& bu
         businessId, userId);
     auto s = c.prepare(QStringLiteral("SELECT id, name, kind FROM parties WHERE business_id = ? AND deleted_at IS NULL"));
     s->bindAll(businessId);
-    while (s->step()) out.parties.insert(s->text(0), ReminderParty{s->text(1), s->text(2)});
+    while (s->step()) out.parties.insert(s->text(0), ReminderParty{s->text(1), s->text(2), std::nullopt});
   } catch (const std::exception& e) {
     out.error = QString::fromUtf8(e.what());
     out.parties.clear();

@@ -28,10 +28,12 @@ namespace qirvane {
 class ProviderContainer;
 class WalletAppBar;
 
-// A party a reminder may be about: its name and kind ("customer", "supplier", ...).
+// A party a reminder may be about: its name, kind ("customer", "supplier", ...) and the
+// stored key of its photo, when it has one.
 struct ReminderParty {
   QString name;
   QString kind;
+  std::optional<QString> photoKey;
   bool operator==(const ReminderParty&) const = default;
 };
 using ReminderParties = QHash<QString, ReminderParty>;

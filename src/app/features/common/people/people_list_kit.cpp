@@ -6,8 +6,13 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -80,17 +85,124 @@ class PeopleEmptyFollower : public QObject {
 
 }  // namespace
 
+namespace {
+
+// Keeps the list as tall as its rows, so that the page around it does the scrolling;
+// measured again when the rows or the list's width change.
+class PeopleListHeight : public QObject {
+ public:
+  PeopleListHeight(QListView* list, int foot) : QObject(list), list_(list), foot_(foot) {
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->installEventFilter(this);
+    if (QAbstractItemModel* m = list->model()) {
+      connect(m, &QAbstractItemModel::rowsInserted, this, &PeopleListHeight::later);
+      connect(m, &QAbstractItemModel::rowsRemoved, this, &PeopleListHeight::later);
+      connect(m, &QAbstractItemModel::modelReset, this, &PeopleListHeight::later);
+      connect(m, &QAbstractItemModel::layoutChanged, this, &PeopleListHeight::later);
+      connect(m, &QAbstractItemModel::dataChanged, this, &PeopleListHeight::later);
+    }
+    measure();
+  }
+
+  void measure() {
+    queued_ = false;
+    QAbstractItemModel* m = list_->model();
+    const int rows = m ? m->rowCount() : 0;
+    int h = 0;
+    if (rows > 0) {
+      list_->doItemsLayout();
+      const QRect last = list_->visualRect(m->index(rows - 1, 0));
+      h = last.bottom() + 1 + list_->verticalScrollBar()->value() + list_->spacing() + 2 * list_->frameWidth() + foot_;
+    }
+    measuredWidth_ = list_->width();
+    if (list_->height() != h) list_->setFixedHeight(h);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize && list_->width() != measuredWidth_) later();
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  void later() {
+    if (queued_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(this, [this] { measure(); }, Qt::QueuedConnection);
+  }
+
+  QListView* list_;
+  int foot_;
+  int measuredWidth_ = -1;
+  bool queued_ = false;
+};
+
+// The list never scrolls itself: a wheel turned over its rows scrolls the page.
+class PeopleWheelToPage : public QObject {
+ public:
+  PeopleWheelToPage(QListView* list, QScrollArea* page) : QObject(list), page_(page) {
+    list->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Wheel && page_) {
+      const auto* wheel = static_cast<QWheelEvent*>(e);
+      if (std::abs(wheel->angleDelta().y()) >= std::abs(wheel->angleDelta().x())) {
+        QCoreApplication::sendEvent(page_->verticalScrollBar(), e);
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QPointer<QScrollArea> page_;
+};
+
+}  // namespace
+
 PeopleListHost buildPeopleListHost(QWidget* owner, QListView* list, QWidget* message, const QString& fabKey,
-                                   const QString& fabName, const QString& emptyIcon) {
+                                   const QString& fabName, const QString& emptyIcon, int listFoot) {
   PeopleListHost h;
   h.host = new QWidget(owner);
   auto* grid = new QGridLayout(h.host);
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->addWidget(list, 0, 0);
+  // The page scrolls as one: the widgets above the list, the rows and the message.
+  h.scroll = new QScrollArea(h.host);
+  h.scroll->setObjectName(list->objectName() + QStringLiteral("Page"));
+  h.scroll->setFrameShape(QFrame::NoFrame);
+  h.scroll->setWidgetResizable(true);
+  h.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  h.scroll->setAutoFillBackground(false);
+  h.scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  auto* page = new QVBoxLayout(content);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  h.header = new QVBoxLayout;
+  h.header->setContentsMargins(16, 0, 16, 6);
+  h.header->setSpacing(8);
+  page->addLayout(h.header);
+  list->setParent(content);
+  page->addWidget(list);
+  new PeopleListHeight(list, listFoot);
+  new PeopleWheelToPage(list, h.scroll);
+  // A row reached with the keys is brought into sight on the page.
+  if (QItemSelectionModel* sel = list->selectionModel()) {
+    QPointer<QScrollArea> scroll = h.scroll;
+    QObject::connect(sel, &QItemSelectionModel::currentChanged, list, [scroll, list](const QModelIndex& i) {
+      if (!scroll || !i.isValid()) return;
+      const QRect r = list->visualRect(i).translated(list->viewport()->mapTo(scroll->widget(), QPoint(0, 0)));
+      scroll->ensureVisible(r.center().x(), r.center().y(), 0, r.height() / 2 + 8);
+    });
+  }
   if (emptyIcon.isEmpty()) {
-    grid->addWidget(message, 0, 0);
+    message->setParent(content);
+    page->addWidget(message, 1);
   } else {
-    auto* state = new QWidget(h.host);
+    auto* state = new QWidget(content);
     state->setObjectName(message->objectName() + QStringLiteral("State"));
     auto* v = new QVBoxLayout(state);
     v->setContentsMargins(0, 0, 0, 0);
@@ -109,12 +221,16 @@ PeopleListHost buildPeopleListHost(QWidget* owner, QListView* list, QWidget* mes
       state->setVisible(shown);
     }
     new PeopleEmptyFollower(message, state);
-    grid->addWidget(state, 0, 0);
+    page->addWidget(state, 1);
   }
+  // Below the last row, the room the floating buttons stand over.
+  page->addStretch(0);
+  h.scroll->setWidget(content);
+  grid->addWidget(h.scroll, 0, 0);
   h.bottom = new QWidget(h.host);
   h.column = new QVBoxLayout(h.bottom);
   h.column->setContentsMargins(16, 0, 16, 16);
-  h.fab = new ScrollTopFab(list->verticalScrollBar(), fabKey, h.bottom);
+  h.fab = new ScrollTopFab(h.scroll->verticalScrollBar(), fabKey, h.bottom);
   h.fab->setObjectName(fabName);
   h.column->addWidget(h.fab, 0, Qt::AlignRight);
   grid->addWidget(h.bottom, 0, 0, Qt::AlignBottom);
@@ -122,18 +238,15 @@ PeopleListHost buildPeopleListHost(QWidget* owner, QListView* list, QWidget* mes
   return h;
 }
 
-void layoutPeopleList(QWidget* owner, QWidget* bar, QWidget* denied, const QList<QWidget*>& top, QWidget* listHost) {
-  auto* column = new QVBoxLayout;
-  column->setContentsMargins(16, 0, 16, 6);
-  column->setSpacing(8);
-  for (QWidget* w : top) column->addWidget(w);
+void layoutPeopleList(QWidget* owner, QWidget* bar, QWidget* denied, const QList<QWidget*>& top,
+                      const PeopleListHost& listHost) {
+  for (QWidget* w : top) listHost.header->addWidget(w);
   auto* l = new QVBoxLayout(owner);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar);
   l->addWidget(denied, 1);
-  l->addLayout(column);
-  l->addWidget(listHost, 1);
+  l->addWidget(listHost.host, 1);
 }
 
 void mutePeopleLabels(const QList<QLabel*>& labels) {

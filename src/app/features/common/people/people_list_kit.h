@@ -10,6 +10,7 @@
 class QLabel;
 class QListView;
 class QPainter;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -23,22 +24,27 @@ void paintPersonRowCard(QPainter* p, const QRect& card, bool hovered);
 // where it stands.
 QRectF paintPersonRowAvatar(QPainter* p, const QRect& card, const QString& name, bool faded);
 
-// The list and its message in one cell, with a bottom bar floating over them that
-// holds the scroll-to-top button (named `fabName`); the owner adds its buttons to
-// `column`.
+// One scrolling page holding the widgets above the list (`header`), the list at its whole
+// height and its message, with a bottom bar floating over them that holds the
+// scroll-to-top button (named `fabName`); the owner adds its buttons to `column`.
 struct PeopleListHost {
   QWidget* host = nullptr;
+  QScrollArea* scroll = nullptr;
+  QVBoxLayout* header = nullptr;
   QWidget* bottom = nullptr;
   QVBoxLayout* column = nullptr;
   ScrollTopFab* fab = nullptr;
 };
 // With `emptyIcon` (an icon name) the message stands under that icon, drawn large in the
-// muted colour; the icon shows and hides with the message.
+// muted colour; the icon shows and hides with the message. `listFoot` is room under the
+// last row, for the rows to scroll clear of the floating buttons.
 PeopleListHost buildPeopleListHost(QWidget* owner, QListView* list, QWidget* message, const QString& fabKey,
-                                   const QString& fabName, const QString& emptyIcon = {});
+                                   const QString& fabName, const QString& emptyIcon = {}, int listFoot = 0);
 
-// The page: the bar, the refusal, the widgets above the list, then the list.
-void layoutPeopleList(QWidget* owner, QWidget* bar, QWidget* denied, const QList<QWidget*>& top, QWidget* listHost);
+// The page: the bar, the refusal, then the list's page, whose head holds the `top`
+// widgets that scroll away with the rows.
+void layoutPeopleList(QWidget* owner, QWidget* bar, QWidget* denied, const QList<QWidget*>& top,
+                      const PeopleListHost& listHost);
 
 // The muted colour of the page's message labels.
 void mutePeopleLabels(const QList<QLabel*>& labels);
