@@ -547,6 +547,42 @@ TEST_F(WalletDetailTest, TheFilterPageTakesItsDatesFromThePeriodSheet) {
   settle();
 }
 
+TEST_F(WalletDetailTest, TheAddedByChipsFollowTheStaffWhileTheFilterPageIsOpen) {
+  WalletDetailScreen screen(*container, "a");
+  screen.resize(700, 900);
+  screen.show();
+  show(screen);
+  const auto shown = [](const QString& name) -> QWidget* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+  };
+  db->connection().exec(
+      "INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) VALUES "
+      "('m1', 'biz', 'staff1', 'employee', '{\"_name\":\"Asad\"}', 0, 0)");
+  screen.findChild<WalletFilterButton*>()->click();
+  settle();
+  ASSERT_TRUE(shown("walletFilterPage"));
+  EXPECT_TRUE(shown("walletFilterBy_staff1"));
+  EXPECT_FALSE(shown("walletFilterBy_staff2"));
+  // Taken on while the page is open: the new member's chip comes; one let go leaves.
+  db->connection().exec(
+      "INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) VALUES "
+      "('m2', 'biz', 'staff2', 'employee', '{\"_name\":\"Bilal\"}', 1, 1)");
+  db->connection().exec("UPDATE business_members SET deleted_at = 5 WHERE id = 'm1'");
+  settle();
+  EXPECT_FALSE(shown("walletFilterBy_staff1"));
+  QWidget* bilal = shown("walletFilterBy_staff2");
+  ASSERT_TRUE(bilal);
+  QTest::mouseClick(bilal, Qt::LeftButton, {}, bilal->rect().center());
+  settle();
+  EXPECT_EQ(screen.filter().createdBy, QString("staff2"));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  if (QWidget* back = shown("walletFilterBack")) QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+  settle();
+}
+
 TEST_F(WalletDetailTest, Pictures) {
   db->connection().exec("UPDATE wallets SET provider_name = 'Habib Bank', account_no = '00123456789012', account_title = 'Ali Traders' WHERE id = 'a'");
   add("in", 250000, QDate(2025, 3, 12), "Counter sale morning");
