@@ -181,7 +181,8 @@ class WalletFilterBody : public QWidget {
       sections_->addWidget(amountTile_);
     }
     if (args_.showSort) sortChips_ = section(inner, QStringLiteral("round/sort"), s[Txt::sort], s[Txt::whichEntryFirst], &sortTile_);
-    if (args_.showAddedBy && args_.employees) byChips_ = section(inner, QStringLiteral("filled/person"), s[Txt::addedBy], s[Txt::whoWroteEntry], &byTile_);
+    members_ = args_.members;
+    if (args_.showAddedBy && (args_.employees || !members_.isEmpty())) byChips_ = section(inner, QStringLiteral("filled/person"), s[Txt::addedBy], s[Txt::whoWroteEntry], &byTile_);
     sections_->addStretch(1);
 
     auto* foot = new QHBoxLayout;
@@ -196,7 +197,7 @@ class WalletFilterBody : public QWidget {
     foot->addWidget(done);
     l->addLayout(foot);
     // Staff taken on or let go while the page is open come and go from its chips.
-    if (byChips_)
+    if (byChips_ && args_.employees)
       args_.employees->listen(this, [this](const QList<db::BusinessMember>& rows) {
         members_ = walletFilterMembers(rows);
         refresh();

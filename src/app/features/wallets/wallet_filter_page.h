@@ -36,9 +36,10 @@ struct WalletFilterPageArgs {
   std::function<void(const WalletTxFilter&)> onChanged;
   std::function<QString(const QString&)> labelOf;
   QStringList sources;
-  // The business's staff, followed while the page is open; without it there is no
-  // "Added by" section.
+  // The business's staff, followed while the page is open (or a fixed list); with
+  // neither there is no "Added by" section.
   std::shared_ptr<Watch<QList<db::BusinessMember>>> employees;
+  QList<WalletFilterMember> members;
   std::optional<QString> currentUserId;
   bool showAmount = true;
   bool showSort = true;
