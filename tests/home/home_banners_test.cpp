@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QPropertyAnimation>
 #include <QTest>
 
 #include <memory>
@@ -148,6 +149,15 @@ TEST(WhatsNew, TheDimmedWindowClosesIt) {
     QWidget* barrier = window.findChild<QWidget*>(u"whatsNewBarrier"_s);
     ASSERT_TRUE(barrier && barrier->isVisible());
     EXPECT_EQ(barrier->geometry(), window.rect());
+    // It grows from 0.9 of its size about its centre and ends at its full size.
+    auto* grow = dialog->findChild<QPropertyAnimation*>(u"whatsNewGrow"_s);
+    ASSERT_TRUE(grow);
+    const QRect full = grow->endValue().toRect();
+    const QRect small = grow->startValue().toRect();
+    EXPECT_EQ(small.size(), full.size() * 0.9);
+    EXPECT_LE((small.center() - full.center()).manhattanLength(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grow->state() == QAbstractAnimation::Stopped; }, 2000));
+    EXPECT_EQ(dialog->geometry(), full);
     window.resize(1000, 760);  // it follows the window
     QApplication::processEvents();
     EXPECT_EQ(barrier->geometry(), window.rect());

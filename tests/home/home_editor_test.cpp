@@ -237,6 +237,14 @@ TEST_F(HomeEditorTest, ReadyBlocksShowPreviewsAndFillTheBlock) {
     EXPECT_FALSE(preview->shownDoors().isEmpty()) << g.id.toStdString();
   }
   EXPECT_NE(window.findChild<QWidget*>(u"hlReadyW_flow"_s), nullptr);
+  // On a narrow window the sheet rises to 85 % of it at once.
+  QWidget* sheet = nullptr;
+  for (QWidget* w : window.findChildren<QWidget*>(u"bottomSheet"_s))
+    if (w->isVisible()) sheet = w;
+  ASSERT_NE(sheet, nullptr);
+  auto* card = sheet->findChild<QWidget*>(u"panelCard"_s);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->height(), int(sheet->height() * 0.85));
   test::savePng(&window, u"home_ready_blocks_390"_s);
   window.findChild<QPushButton*>(u"hlReady_"_s + groups.last().id)->click();
   for (int i = 0; i < 8; ++i) QApplication::processEvents();

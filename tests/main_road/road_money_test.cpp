@@ -192,8 +192,8 @@ void expenses(RoadDevice& d) {
   // The account picker: the bank's card.
   WalletCard* bankCard = nullptr;
   ASSERT_TRUE(until([&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* sheet = qobject_cast<AccountPickerSheet*>(top); sheet && sheet->isVisible())
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* sheet = qobject_cast<AccountPickerSheet*>(w); sheet && sheet->isVisible())
         for (WalletCard* c : sheet->findChildren<WalletCard*>())
           if (c->isVisible() && c->wallet().id() == bankId) bankCard = c;
     return bankCard != nullptr;

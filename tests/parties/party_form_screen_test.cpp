@@ -92,6 +92,11 @@ TEST_F(PartyFormScreenTest, ANewCustomerNeedsAPhoneAndSavesWithItsId) {
   for (QWidget* w : QApplication::allWidgets())
     if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) offer = d;
   ASSERT_TRUE(offer);
+  // The offer is headed by the QR-code icon.
+  auto* icon = offer->findChild<QLabel*>("confirmIcon");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->property("iconName").toString(), "round/qr_code");
+  EXPECT_FALSE(icon->pixmap().isNull());
   offer->reject();
   settle();
   ASSERT_TRUE(slot->isDone());

@@ -103,8 +103,10 @@ TEST_F(AccountPickerCreateTest, AFormLeftWithoutSavingBringsThePickerBack) {
   EXPECT_FALSE(out->done);
   ASSERT_TRUE(picker());
   EXPECT_TRUE(picker()->isVisible());
-  EXPECT_EQ(QApplication::activeModalWidget(), picker());
-  picker()->reject();
+  // Back over the window it was opened in, above the page beneath.
+  EXPECT_EQ(picker()->window(), &window);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  picker()->dismiss();
   settle();
   EXPECT_TRUE(out->done);
   EXPECT_FALSE(out->chosen.has_value());

@@ -94,6 +94,13 @@ TEST(WalletDetailRulesTest, RunningBalancesDayLabelsAndAccountNumbers) {
   EXPECT_EQ(prettyAccountNo("12 34"), "12 34");
 }
 
+// The shown widget of that name anywhere in the program (sheets lie over the window).
+QWidget* shownWidget(const QString& name) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == name && w->isVisible()) return w;
+  return nullptr;
+}
+
 class WalletDetailTest : public WalletFixture {
  protected:
   void SetUp() override {
@@ -487,15 +494,10 @@ TEST_F(WalletDetailTest, TheFilterPageTakesItsDatesFromThePeriodSheet) {
   screen.resize(700, 900);
   screen.show();
   show(screen);
-  const auto shown = [](const QString& name) -> QWidget* {
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == name && w->isVisible()) return w;
-    return nullptr;
-  };
   const auto openSheet = [&]() -> FilterDateSheet* {
     screen.findChild<WalletFilterButton*>()->click();
     settle();
-    QWidget* dates = shown("walletFilterDates");
+    QWidget* dates = shownWidget("walletFilterDates");
     if (!dates) return nullptr;
     QTest::mouseClick(dates, Qt::LeftButton, {}, dates->rect().center());
     settle();
@@ -521,18 +523,18 @@ TEST_F(WalletDetailTest, TheFilterPageTakesItsDatesFromThePeriodSheet) {
   EXPECT_EQ(screen.filter().to, QDateTime(QDate(2025, 3, 9), QTime(23, 59, 59)));
   EXPECT_EQ(screen.filter().periodKey, "custom");
   // The amount field keeps the currency before what is typed.
-  auto* min = qobject_cast<QLineEdit*>(shown("walletFilterMin"));
+  auto* min = qobject_cast<QLineEdit*>(shownWidget("walletFilterMin"));
   ASSERT_TRUE(min);
   auto* prefix = min->findChild<QAction*>("walletFilterPrefix");
   ASSERT_TRUE(prefix);
   EXPECT_EQ(prefix->text(), "Rs");
   EXPECT_TRUE(min->actions().contains(prefix));
   // Back: the page closes.
-  QWidget* back = shown("walletFilterBack");
+  QWidget* back = shownWidget("walletFilterBack");
   ASSERT_TRUE(back);
   QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
   settle();
-  EXPECT_FALSE(shown("walletFilterPage"));
+  EXPECT_FALSE(shownWidget("walletFilterPage"));
 
   sheet = openSheet();
   ASSERT_TRUE(sheet);
@@ -544,6 +546,37 @@ TEST_F(WalletDetailTest, TheFilterPageTakesItsDatesFromThePeriodSheet) {
   EXPECT_TRUE(screen.filter().periodKey.isEmpty());
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  settle();
+}
+
+TEST_F(WalletDetailTest, TheAddedByChipsFollowTheStaffWhileTheFilterPageIsOpen) {
+  WalletDetailScreen screen(*container, "a");
+  screen.resize(700, 900);
+  screen.show();
+  show(screen);
+  db->connection().exec(
+      "INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) VALUES "
+      "('m1', 'biz', 'staff1', 'employee', '{\"_name\":\"Asad\"}', 0, 0)");
+  screen.findChild<WalletFilterButton*>()->click();
+  settle();
+  ASSERT_TRUE(shownWidget("walletFilterPage"));
+  EXPECT_TRUE(shownWidget("walletFilterBy_staff1"));
+  EXPECT_FALSE(shownWidget("walletFilterBy_staff2"));
+  // Taken on while the page is open: the new member's chip comes; one let go leaves.
+  db->connection().exec(
+      "INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) VALUES "
+      "('m2', 'biz', 'staff2', 'employee', '{\"_name\":\"Bilal\"}', 1, 1)");
+  db->connection().exec("UPDATE business_members SET deleted_at = 5 WHERE id = 'm1'");
+  settle();
+  EXPECT_FALSE(shownWidget("walletFilterBy_staff1"));
+  QWidget* bilal = shownWidget("walletFilterBy_staff2");
+  ASSERT_TRUE(bilal);
+  QTest::mouseClick(bilal, Qt::LeftButton, {}, bilal->rect().center());
+  settle();
+  EXPECT_EQ(screen.filter().createdBy, QString("staff2"));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  if (QWidget* back = shownWidget("walletFilterBack")) QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
   settle();
 }
 

@@ -9,6 +9,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/form_aids.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
 
 namespace qirvane {
@@ -80,6 +81,37 @@ TEST_F(WalletTxDetailTest, TransferSeenFromTheReceivingAccount) {
   EXPECT_FALSE(labels(screen).contains("From account"));
   EXPECT_TRUE(screen.amountText().isEmpty());  // no amounts right
   EXPECT_FALSE(screen.canEdit() || screen.canDelete());  // no "wallet_manual_txn"
+}
+
+// The header card: the direction's arrow icon before the amount, which scales down
+// as a whole to fit a narrow window rather than being cut.
+TEST_F(WalletTxDetailTest, TheHeaderShowsTheArrowAndFitsALongAmount) {
+  repo().addManual("u1", 123456789012, "biz", "out", QString("stock"), QDateTime(QDate(2025, 3, 12), QTime(9, 0)), "a");
+  repo().addManual("u1", 5000, "biz", "in", QString("sale"), QDateTime(QDate(2025, 3, 12), QTime(10, 0)), "a");
+  struct Case {
+    const char* direction;
+    const char* arrow;
+    int width;
+    bool shrinks;
+  };
+  const Case cases[] = {{"out", "round/north_east", 300, true}, {"in", "round/south_west", 700, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.direction);
+    WalletTxDetailScreen screen(*container, "a", text(QString("SELECT id FROM wallet_transactions WHERE direction = '%1'").arg(c.direction)));
+    screen.resize(c.width, 800);
+    screen.show();
+    screen.renderNow();
+    settle();
+    auto* arrow = screen.findChild<QLabel*>("walletTxArrow");
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->property("iconName").toString(), c.arrow);
+    auto* amount = screen.findChild<ShrinkTitle*>("walletTxAmount");
+    ASSERT_TRUE(amount);
+    auto* head = screen.findChild<QWidget*>("walletTxHeader");
+    ASSERT_TRUE(head);
+    EXPECT_LE(amount->mapTo(head, QPoint(amount->width(), 0)).x(), head->width());
+    EXPECT_EQ(amount->scale() < 1.0, c.shrinks);
+  }
 }
 
 TEST_F(WalletTxDetailTest, SplitPaymentCountsHiddenLegsInTheTotal) {

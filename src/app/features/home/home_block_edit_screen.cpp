@@ -81,6 +81,18 @@ class HomeAddGlyph : public QWidget {
   QColor tint_;
 };
 
+// The ready blocks' scroller asks for the whole list's height, so that the sheet
+// opens at its full share of the window rather than at a scroller's default size.
+class HomeReadyScroll : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    QSize hint = QScrollArea::sizeHint();
+    if (widget()) hint.setHeight(widget()->sizeHint().height() + 2 * frameWidth());
+    return hint;
+  }
+};
+
 }  // namespace
 
 HomeLayoutAddScreen::HomeLayoutAddScreen(ProviderContainer& container, const QStringList& taken, QWidget* parent)
@@ -282,7 +294,7 @@ void HomeBlockEditScreen::openReady() {
     const Strings& s = *c->read(stringsProvider);
     auto* outer = new QVBoxLayout(sheet);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(sheet);
+    auto* scroll = new HomeReadyScroll(sheet);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
@@ -345,6 +357,7 @@ void HomeBlockEditScreen::openReady() {
   };
   SheetOptions opts;
   opts.showDragHandle = true;
+  opts.maxHeight = 0.85;  // the list is longer than any window: it opens at this share
   openAppSheet(this, builder, opts);
 }
 

@@ -221,6 +221,17 @@ void showWhatsNewDialog(QWidget* context, const Strings& s, bool english) {
   fade->setEndValue(1.0);
   fade->setEasingCurve(QEasingCurve::OutCubic);
   AnimationSpeed::start(fade, true);
+  // With the fade it grows from 0.9 of its size about its own centre.
+  const QRect full = dialog->geometry();
+  QRect small(QPoint(0, 0), full.size() * 0.9);
+  small.moveCenter(full.center());
+  auto* grow = new QPropertyAnimation(dialog, "geometry", dialog);
+  grow->setObjectName(QStringLiteral("whatsNewGrow"));
+  grow->setDuration(AnimationSpeed::scaled(260));
+  grow->setStartValue(small);
+  grow->setEndValue(full);
+  grow->setEasingCurve(QEasingCurve::OutCubic);
+  AnimationSpeed::start(grow);  // kept with the dialog, which frees it
 }
 
 }  // namespace qirvane

@@ -42,6 +42,7 @@
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/confirm_choice.h"
 #include "core/sync/sync_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/providers/shared_providers.h"
@@ -812,8 +813,9 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
 QCoro::Task<> PartyFormScreen::offerLogin(QPointer<PartyFormScreen> self, QString partyId, QString businessId, QString phone) {
   const Strings& s = currentStrings();
   const QString name = self->form_.name.trimmed();
-  auto asking = confirmDialog(self, s[Txt::ptyAppAccessBody], fill(s[Txt::ptyGiveAppAccess], {{QStringLiteral("{name}"), name}}),
-                              s[Txt::ptyCreateLogin], s[Txt::skipForNow]);
+  auto asking = confirmIconDialog(self, QStringLiteral("round/qr_code"), s[Txt::ptyAppAccessBody],
+                                  fill(s[Txt::ptyGiveAppAccess], {{QStringLiteral("{name}"), name}}), s[Txt::ptyCreateLogin],
+                                  s[Txt::skipForNow]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
   const std::optional<db::Party> party = Phase1Queries(self->container_->read(dbProvider)).getParty(partyId);

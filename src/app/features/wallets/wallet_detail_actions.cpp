@@ -113,15 +113,7 @@ void WalletDetailScreen::openFilters() {
   args.sources.sort();
   args.showDirection = false;
   args.currentUserId = currentUserId();
-  if (biz) {
-    const auto members = query::queryMapped<WalletFilterMember>(
-        container_->read(dbProvider).connection(),
-        QStringLiteral("SELECT user_id, permissions_json FROM business_members WHERE business_id = ? AND role = "
-                       "'employee' AND deleted_at IS NULL ORDER BY created_at"),
-        [](const sqlite::Statement& st) { return WalletFilterMember{st.text(0), walletEmployeeName(st.text(1))}; },
-        *biz);
-    args.members = members;
-  }
+  if (biz) args.employees = walletStaffWatch(container_->read(dbProvider), *biz);
   Q_UNUSED(s);
   openWalletFilterPage(this, std::move(args));
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/db/queries/social_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -32,6 +33,7 @@
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
 
@@ -60,6 +62,16 @@ WalletTxFilter walletApplyAmounts(const WalletTxFilter& f, const QString& minTex
   out.minPaisa = lo;
   out.maxPaisa = hi;
   return out;
+}
+
+QList<WalletFilterMember> walletFilterMembers(const QList<db::BusinessMember>& rows) {
+  QList<WalletFilterMember> out;
+  for (const db::BusinessMember& m : rows) out << WalletFilterMember{m.userId(), walletEmployeeName(m.permissionsJson())};
+  return out;
+}
+
+std::shared_ptr<Watch<QList<db::BusinessMember>>> walletStaffWatch(AppDb& db, const QString& businessId) {
+  return Phase4Queries(db).watchEmployees(businessId);
 }
 
 QString walletAddedByBadge(const WalletTxFilter& f, const QList<WalletFilterMember>& members,
@@ -169,7 +181,8 @@ class WalletFilterBody : public QWidget {
       sections_->addWidget(amountTile_);
     }
     if (args_.showSort) sortChips_ = section(inner, QStringLiteral("round/sort"), s[Txt::sort], s[Txt::whichEntryFirst], &sortTile_);
-    if (args_.showAddedBy) byChips_ = section(inner, QStringLiteral("filled/person"), s[Txt::addedBy], s[Txt::whoWroteEntry], &byTile_);
+    members_ = args_.members;
+    if (args_.showAddedBy && (args_.employees || !members_.isEmpty())) byChips_ = section(inner, QStringLiteral("filled/person"), s[Txt::addedBy], s[Txt::whoWroteEntry], &byTile_);
     sections_->addStretch(1);
 
     auto* foot = new QHBoxLayout;
@@ -183,6 +196,12 @@ class WalletFilterBody : public QWidget {
     foot->addWidget(count_, 1);
     foot->addWidget(done);
     l->addLayout(foot);
+    // Staff taken on or let go while the page is open come and go from its chips.
+    if (byChips_ && args_.employees)
+      args_.employees->listen(this, [this](const QList<db::BusinessMember>& rows) {
+        members_ = walletFilterMembers(rows);
+        refresh();
+      });
     refresh();
   }
 
@@ -296,12 +315,12 @@ class WalletFilterBody : public QWidget {
         const QString me = *args_.currentUserId;
         chip(byChips_, s[Txt::me], f_.createdBy == me, [pick, me] { pick(me); });
       }
-      for (const WalletFilterMember& m : args_.members) {
+      for (const WalletFilterMember& m : members_) {
         if (!m.name) continue;
         const QString id = m.userId;
-        chip(byChips_, *m.name, f_.createdBy == id, [pick, id] { pick(id); });
+        chip(byChips_, *m.name, f_.createdBy == id, [pick, id] { pick(id); }, QStringLiteral("walletFilterBy_") + id);
       }
-      byTile_->setState(FilterTileState{bool(f_.createdBy), walletAddedByBadge(f_, args_.members, args_.currentUserId)});
+      byTile_->setState(FilterTileState{bool(f_.createdBy), walletAddedByBadge(f_, members_, args_.currentUserId)});
     }
     // New chips may wrap onto another line: the tiles take their new heights.
     for (FilterTile* tile : {dateTile_, kindTile_, sortTile_, byTile_})
@@ -341,6 +360,7 @@ class WalletFilterBody : public QWidget {
 
   WalletFilterPageArgs args_;
   WalletTxFilter f_;
+  QList<WalletFilterMember> members_;
   QPushButton* clear_;
   QLabel* count_;
   QVBoxLayout* sections_;

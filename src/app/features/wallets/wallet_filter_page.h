@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,13 @@
 class QWidget;
 
 namespace qirvane {
+
+class AppDb;
+namespace db {
+class BusinessMember;
+}
+template <typename T>
+class Watch;
 
 struct WalletFilterMember {
   QString userId;
@@ -28,6 +36,9 @@ struct WalletFilterPageArgs {
   std::function<void(const WalletTxFilter&)> onChanged;
   std::function<QString(const QString&)> labelOf;
   QStringList sources;
+  // The business's staff, followed while the page is open (or a fixed list); with
+  // neither there is no "Added by" section.
+  std::shared_ptr<Watch<QList<db::BusinessMember>>> employees;
   QList<WalletFilterMember> members;
   std::optional<QString> currentUserId;
   bool showAmount = true;
@@ -42,6 +53,11 @@ struct WalletFilterPageArgs {
 QString walletDateSummary(const WalletTxFilter& f);
 // Both bounds read from the typed texts: unset unless above 0; swapped when reversed.
 WalletTxFilter walletApplyAmounts(const WalletTxFilter& f, const QString& minText, const QString& maxText);
+// The staff as the page lists them: user id and stored name, in the watch's order.
+QList<WalletFilterMember> walletFilterMembers(const QList<db::BusinessMember>& rows);
+// The business's staff watch of the program's database.
+std::shared_ptr<Watch<QList<db::BusinessMember>>> walletStaffWatch(AppDb& db, const QString& businessId);
+
 // The "Added by" badge: empty, "Me", the member's name or "—".
 QString walletAddedByBadge(const WalletTxFilter& f, const QList<WalletFilterMember>& members,
                            const std::optional<QString>& currentUserId);

@@ -44,6 +44,7 @@
 #include "features/common/money/payment_leg_resolver.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
 
@@ -197,6 +198,11 @@ WalletFormScreen::WalletFormScreen(ProviderContainer& container, std::optional<Q
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(bar_);
   l->addWidget(message_, 1);
+  // The account is still on its way: a ring turns in the page's middle.
+  auto* ring = new TurningRing(this, 32);
+  ring->setObjectName(QStringLiteral("walletFormRing"));
+  ring->setVisible(false);
+  l->addWidget(ring, 1, Qt::AlignCenter);
   l->addWidget(scroll_, 1);
   auto* foot = new QHBoxLayout;
   foot->setContentsMargins(16, 8, 16, 16);
@@ -655,7 +661,7 @@ void WalletFormScreen::render() {
   } else if (id_ && !filled_) {
     if (!loaded_) {
       bar_->setTitle(QString());
-      message_->setText(QStringLiteral("\u2026"));
+      message_->clear();
     } else {
       bar_->setTitle(s[Txt::editAccount]);
       message_->setText(s[Txt::accountWasDeleted]);
@@ -664,7 +670,12 @@ void WalletFormScreen::render() {
     showForm = true;
     bar_->setTitle(drawerInput_ ? s[Txt::addCashInDrawer] : id_ ? s[Txt::editAccount] : s[Txt::cbAddAccount]);
   }
-  message_->setVisible(!showForm);
+  const bool waiting = allowed && id_ && !filled_ && !loaded_;
+  message_->setVisible(!showForm && !waiting);
+  if (QWidget* ring = findChild<QWidget*>(QStringLiteral("walletFormRing"))) {
+    ring->setVisible(waiting);
+    if (auto* r = dynamic_cast<TurningRing*>(ring)) r->setColor(t.brand);
+  }
   scroll_->setVisible(showForm);
   saveButton_->setVisible(showForm);
   if (!showForm) return;

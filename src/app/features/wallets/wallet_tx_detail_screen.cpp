@@ -1,5 +1,6 @@
 #include "features/wallets/wallet_tx_detail_screen.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -31,11 +32,10 @@
 #include "core/repos/loan_repo.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/supplier_repo.h"
-#include "core/providers/shared_providers.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
-#include "core/providers/shared_providers.h"
 #include "core/sync/request_sync.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
@@ -53,6 +53,7 @@
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/supplier_pay_logic.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "features/common/kit/form_aids.h"
 
 namespace qirvane {
 
@@ -333,18 +334,43 @@ void WalletTxDetailScreen::render() {
   const QColor color = in ? m.positive : m.negative;
   directionText_ = in ? s[Txt::moneyIn] : s[Txt::moneyOut];
   if (amounts) amountText_ = (in ? QStringLiteral("+ ") : QStringLiteral("\u2212 ")) + formatPaisa(tx.amountPaisa(), currency);
-  auto* head = new QLabel(body_);
+  // On a card tinted by the direction: its arrow icon and the amount on one line
+  // (scaled down to fit a narrow window), then the direction's words.
+  auto* head = new QFrame(body_);
   head->setObjectName(QStringLiteral("walletTxHeader"));
-  head->setAlignment(Qt::AlignCenter);
   head->setAutoFillBackground(true);
   head->setMinimumHeight(110);
   QPalette hp = head->palette();
   hp.setColor(QPalette::Window, controls::withAlpha(color, 0.12));
   hp.setColor(QPalette::WindowText, color);
   head->setPalette(hp);
-  head->setText(QStringLiteral("<div style='font-size:30px;font-weight:800'>%1</div><div style='font-size:14px'>%2</div>")
-                    .arg((in ? QStringLiteral("\u2199 ") : QStringLiteral("\u2197 ")) + amountText_.toHtmlEscaped(),
-                         directionText_.toHtmlEscaped()));
+  auto* headCol = new QVBoxLayout(head);
+  headCol->setContentsMargins(16, 14, 16, 14);
+  headCol->setSpacing(4);
+  auto* amountRow = new QHBoxLayout;
+  amountRow->setSpacing(6);
+  amountRow->addStretch(1);
+  const QString arrowName = in ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east");
+  auto* arrow = new QLabel(head);
+  arrow->setObjectName(QStringLiteral("walletTxArrow"));
+  arrow->setProperty("iconName", arrowName);
+  arrow->setPixmap(IconRegistry::pixmap(arrowName, 26, color, devicePixelRatioF()));
+  amountRow->addWidget(arrow, 0, Qt::AlignVCenter);
+  if (amounts) {
+    auto* amount = new ShrinkTitle(amountText_, head);
+    amount->setObjectName(QStringLiteral("walletTxAmount"));
+    amount->setFont(walletFont(30, 800));
+    amount->setPalette(hp);
+    amountRow->addWidget(amount, 0, Qt::AlignVCenter);
+  }
+  amountRow->addStretch(1);
+  headCol->addLayout(amountRow);
+  auto* dirLabel = new QLabel(directionText_, head);
+  dirLabel->setObjectName(QStringLiteral("walletTxDirection"));
+  dirLabel->setAlignment(Qt::AlignCenter);
+  dirLabel->setFont(walletFont(14, 500));
+  dirLabel->setPalette(hp);
+  headCol->addWidget(dirLabel);
   bodyLayout_->addWidget(head);
   QList<WalletTransaction> legs;
   if (tx.sourceId())

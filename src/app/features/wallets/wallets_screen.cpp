@@ -430,22 +430,18 @@ QCoro::Task<> WalletsScreen::statementAllTask(QPointer<WalletsScreen> self, bool
   args.labelOf = [](const QString& source) { return walletSourceLabel(currentStrings(), source); };
   args.sources = sources;
   args.currentUserId = currentUserId();
-  args.members = query::queryMapped<WalletFilterMember>(
-      c.read(dbProvider).connection(),
-      QStringLiteral("SELECT user_id, permissions_json FROM business_members WHERE business_id = ? AND role = 'employee' "
-                     "AND deleted_at IS NULL ORDER BY created_at"),
-      [](const sqlite::Statement& st) { return WalletFilterMember{st.text(0), walletEmployeeName(st.text(1))}; }, *biz);
+  args.employees = walletStaffWatch(c.read(dbProvider), *biz);
   args.showAmount = false;
   args.showSort = false;
   args.confirmLabel = (*c.read(stringsProvider))[Txt::createStatement];
-  const QList<WalletFilterMember> members = args.members;
+  const auto staff = args.employees;
   auto page = showWalletFilterPage(self, std::move(args));
   const bool go = co_await page;
   if (!go || !self || !self->container_) co_return;
   std::optional<QString> by;
   if (picked->createdBy) {
     if (currentUserId() == picked->createdBy) by = currentStrings()[Txt::me];
-    else by = walletAddedByBadge(*picked, members, std::nullopt);
+    else by = walletAddedByBadge(*picked, walletFilterMembers(staff->value()), std::nullopt);
   }
   auto sharing = shareWalletsStatement(QPointer<QWidget>(self.data()), self->container_, wallets, *picked, by, asPng);
   co_await sharing;

@@ -14,4 +14,9 @@ namespace qirvane {
 QCoro::Task<std::optional<bool>> confirmChoice(QWidget* context, QString message, QString title, QString confirmLabel,
                                                QString no);
 
+// The question of confirmDialog with an icon (a registry name) before its title, in
+// the accent colour. True only for the confirm button.
+QCoro::Task<bool> confirmIconDialog(QWidget* context, QString icon, QString message, QString title, QString confirmLabel,
+                                    QString no);
+
 }  // namespace qirvane

@@ -204,7 +204,7 @@ enum class ConfirmTone { plain, danger };
 class ConfirmDialog : public QDialog {
  public:
   ConfirmDialog(QWidget* parent, const QString& message, const QString& title, const QString& confirm, const QString& no,
-                ConfirmTone tone)
+                ConfirmTone tone, const QString& icon = {})
       : QDialog(parent) {
     const ConfirmDialogStyle st;
     setObjectName(QStringLiteral("confirmDialog"));
@@ -228,6 +228,17 @@ class ConfirmDialog : public QDialog {
       auto* sign = new QLabel(this);
       sign->setObjectName(QStringLiteral("confirmWarning"));
       sign->setPixmap(IconRegistry::pixmap(QStringLiteral("round/warning_amber"), 26, t.bad, devicePixelRatioF()));
+      head->addWidget(sign, 0, Qt::AlignTop);
+      head->addWidget(titleText, 1);
+      col->addLayout(head);
+    } else if (!icon.isEmpty()) {
+      // A question about one kind of thing carries its icon in the accent colour.
+      auto* head = new QHBoxLayout;
+      head->setSpacing(10);
+      auto* sign = new QLabel(this);
+      sign->setObjectName(QStringLiteral("confirmIcon"));
+      sign->setProperty("iconName", icon);
+      sign->setPixmap(IconRegistry::pixmap(icon, 26, t.accent, devicePixelRatioF()));
       head->addWidget(sign, 0, Qt::AlignTop);
       head->addWidget(titleText, 1);
       col->addLayout(head);
@@ -294,11 +305,11 @@ namespace confirm_detail {
 // The dialog's answer: Accepted, kRefused, Rejected (Escape, a click beside it), or
 // none when the dialog or its opener went away.
 QCoro::Task<std::optional<int>> askCode(QWidget* context, QString message, QString title, QString confirmLabel,
-                                        std::optional<QString> no, ConfirmTone tone) {
+                                        std::optional<QString> no, ConfirmTone tone, QString icon = {}) {
   auto slot = std::make_shared<NavResultSlot>();
   if (!context) co_return std::nullopt;
   const QString noText = no ? *no : currentStrings()[Txt::cancel];
-  auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText, tone);
+  auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText, tone, icon);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, slot.get(),
                    [slot](int code) { slot->complete(NavResult{false, QVariant(code)}); });
@@ -317,8 +328,9 @@ QCoro::Task<std::optional<int>> askCode(QWidget* context, QString message, QStri
 }
 
 QCoro::Task<bool> ask(QWidget* context, QString message, QString title, QString confirmLabel, std::optional<QString> no,
-                      ConfirmTone tone) {
-  auto asking = askCode(context, std::move(message), std::move(title), std::move(confirmLabel), std::move(no), tone);
+                      ConfirmTone tone, QString icon = {}) {
+  auto asking = askCode(context, std::move(message), std::move(title), std::move(confirmLabel), std::move(no), tone,
+                        std::move(icon));
   const std::optional<int> code = co_await asking;
   co_return code == int(QDialog::Accepted);
 }
@@ -339,6 +351,12 @@ QCoro::Task<std::optional<bool>> confirmChoice(QWidget* context, QString message
   if (code == int(QDialog::Accepted)) co_return true;
   if (code == confirm_detail::ConfirmDialog::kRefused) co_return false;
   co_return std::nullopt;
+}
+
+QCoro::Task<bool> confirmIconDialog(QWidget* context, QString icon, QString message, QString title, QString confirmLabel,
+                                    QString no) {
+  return confirm_detail::ask(context, std::move(message), std::move(title), std::move(confirmLabel), std::move(no),
+                             confirm_detail::ConfirmTone::plain, std::move(icon));
 }
 
 QCoro::Task<bool> confirmDangerDialog(QWidget* context, QString message, QString title, QString confirmLabel,

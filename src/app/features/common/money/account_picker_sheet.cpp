@@ -9,11 +9,13 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_repo.h"
+#include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -36,9 +38,8 @@ QList<Wallet> accountPickerCandidates(const QList<Wallet>& wallets, bool hideCas
 }
 
 AccountPickerSheet::AccountPickerSheet(ProviderContainer* container, AccountPickerInputs inputs, QWidget* parent)
-    : QDialog(parent), container_(container), in_(std::move(inputs)) {
+    : QWidget(parent), container_(container), in_(std::move(inputs)) {
   setObjectName(QStringLiteral("accountPickerBody"));
-  resize(420, 560);
   const Strings& s = currentStrings();
   auto* l = new QVBoxLayout(this);
   auto* title = new QLabel(in_.title, this);
@@ -65,7 +66,7 @@ AccountPickerSheet::AccountPickerSheet(ProviderContainer* container, AccountPick
   l->addWidget(scroll, 1);
   // Pulled well past its top, the list closes the sheet with nothing chosen.
   auto* pull = new SheetPullToClose(scroll);
-  connect(pull, &SheetPullToClose::closeRequested, this, &QDialog::reject);
+  connect(pull, &SheetPullToClose::closeRequested, this, &AccountPickerSheet::dismiss);
   empty_ = new QLabel(this);
   empty_->setAlignment(Qt::AlignCenter);
   l->addWidget(empty_);
@@ -117,13 +118,28 @@ void AccountPickerSheet::rebuild() {
 
 void AccountPickerSheet::choose(const Wallet& wallet) {
   chosen_ = wallet;
-  accept();
+  if (sink_) *sink_ = wallet;
+  if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(true));
 }
 
+void AccountPickerSheet::dismiss() {
+  if (NavStack* nav = NavStack::of(this)) nav->pop();
+}
+
+namespace {
+// The layer the sheet is shown in over its window (the sheet itself when shown alone).
+QWidget* accountPickerLayer(QWidget* sheet) {
+  for (QWidget* w = sheet; w; w = w->parentWidget())
+    if (w->objectName() == u"bottomSheet" || w->objectName() == u"floatingPanel") return w;
+  return sheet;
+}
+}  // namespace
+
 QCoro::Task<> AccountPickerSheet::create(QPointer<AccountPickerSheet> self) {
-  // The sheet is modal to its window: it steps aside while the account form (a page
-  // of that window) is open, and comes back as it was unless an account was made.
-  self->hide();
+  // The sheet lies over its window: it steps aside while the account form (a page of
+  // that window) is open, and comes back as it was unless an account was made.
+  QPointer<QWidget> layer = accountPickerLayer(self);
+  layer->hide();
   auto pushing = AppRouter::instance().push(QStringLiteral("/wallets/new"));
   const NavResult r = co_await pushing;
   if (!self) co_return;
@@ -131,22 +147,34 @@ QCoro::Task<> AccountPickerSheet::create(QPointer<AccountPickerSheet> self) {
   if (!r.cancelled && r.value && self->container_)
     made = self->container_->read(walletRepoProvider).getWallet(r.value->toString());
   if (!self) co_return;
+  if (layer) {
+    layer->show();
+    layer->raise();
+  }
   if (made) {
     self->choose(*made);
     co_return;
   }
-  self->open();
+  self->search_->setFocus();
 }
 
 QCoro::Task<std::optional<Wallet>> showAccountPicker(QWidget* context, ProviderContainer* container,
                                                      AccountPickerInputs inputs) {
   if (!context) co_return std::nullopt;
-  auto* sheet = new AccountPickerSheet(container, std::move(inputs), context->window());
   auto chosen = std::make_shared<std::optional<Wallet>>();
-  QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, chosen] { *chosen = sheet->chosen(); });
-  auto waiting = awaitWalletDialog(context, sheet);
-  const bool ok = co_await waiting;
-  if (!ok) co_return std::nullopt;
+  auto shared = std::make_shared<AccountPickerInputs>(std::move(inputs));
+  QPointer<ProviderContainer> c = container;
+  SheetBuilder build = [c, shared, chosen]() -> QWidget* {
+    auto* sheet = new AccountPickerSheet(c, *shared);
+    sheet->setChoiceSink(chosen);
+    return sheet;
+  };
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  options.showDragHandle = true;
+  auto showing = showAppSheet(context, build, options);
+  const NavResult r = co_await showing;
+  if (r.cancelled || !r.value || !r.value->toBool()) co_return std::nullopt;
   co_return *chosen;
 }
 

@@ -2,11 +2,12 @@
 // Choosing one payment account from a list: a titled sheet with a search box, one
 // card per account (balance where the viewer may see it, a mark on the current
 // choice) and, where allowed, a row that creates an account and picks it.
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -36,10 +37,14 @@ struct AccountPickerInputs {
 // The accounts offered: all, or without cash when asked (the drawer stays).
 QList<db::Wallet> accountPickerCandidates(const QList<db::Wallet>& wallets, bool hideCash);
 
-class AccountPickerSheet : public QDialog {
+// The sheet's content: shown through the window's adaptive sheet (a bottom sheet on a
+// narrow window, a side panel on a wide one).
+class AccountPickerSheet : public QWidget {
   Q_OBJECT
  public:
   AccountPickerSheet(ProviderContainer* container, AccountPickerInputs inputs, QWidget* parent = nullptr);
+  // Where the choice is written before the sheet closes.
+  void setChoiceSink(std::shared_ptr<std::optional<db::Wallet>> sink) { sink_ = std::move(sink); }
   QLineEdit* searchField() const { return search_; }
   // The accounts shown for the current query.
   QList<db::Wallet> shown() const { return shown_; }
@@ -47,6 +52,8 @@ class AccountPickerSheet : public QDialog {
   bool offersCreate() const;
   void choose(const db::Wallet& wallet);
   std::optional<db::Wallet> chosen() const { return chosen_; }
+  // Closes the sheet with nothing chosen.
+  void dismiss();
 
  private:
   void rebuild();
@@ -57,6 +64,7 @@ class AccountPickerSheet : public QDialog {
   QString query_;
   QList<db::Wallet> shown_;
   std::optional<db::Wallet> chosen_;
+  std::shared_ptr<std::optional<db::Wallet>> sink_;
   QLineEdit* search_;
   QVBoxLayout* list_;
   QLabel* empty_;
