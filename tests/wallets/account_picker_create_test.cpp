@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
 #include "core/util/async.h"
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/wallet_controls.h"
@@ -53,13 +55,14 @@ class AccountPickerCreateTest : public WalletFixture {
   }
   AccountPickerSheet* picker() const { return window.findChild<AccountPickerSheet*>(); }
   WalletFormScreen* form() const { return window.findChild<WalletFormScreen*>(); }
-  std::shared_ptr<AccountPickerOutcome> openPicker() {
+  std::shared_ptr<AccountPickerOutcome> openPicker(QWidget* context = nullptr) {
+    if (!context) context = stack->top();
     AccountPickerInputs in;
     in.title = QStringLiteral("Account");
     in.wallets = repo().listWallets(QStringLiteral("biz"));
     in.allowCreate = true;
     auto out = std::make_shared<AccountPickerOutcome>();
-    spawn(pickAccountInto(stack->top(), container.get(), in, out), stack->top(), QStringLiteral("account picker"));
+    spawn(pickAccountInto(context, container.get(), in, out), context, QStringLiteral("account picker"));
     settle();
     return out;
   }
@@ -110,6 +113,38 @@ TEST_F(AccountPickerCreateTest, AFormLeftWithoutSavingBringsThePickerBack) {
   settle();
   EXPECT_TRUE(out->done);
   EXPECT_FALSE(out->chosen.has_value());
+}
+
+// A picker opened from a form inside another sheet: that sheet steps aside too, so
+// nothing lies over the account form, and both come back, the picker on top, when the
+// form is left.
+TEST_F(AccountPickerCreateTest, ASheetThePickerWasOpenedFromStepsAsideToo) {
+  QPointer<QWidget> inner;
+  auto outer = openAppSheet(stack->top(), [&inner] {
+    auto* w = new QWidget;
+    w->setMinimumSize(320, 320);
+    inner = w;
+    return w;
+  });
+  settle();
+  ASSERT_TRUE(inner && inner->isVisible());
+  auto out = openPicker(inner);
+  pressCreate();
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(inner->isVisible());
+  const QPoint middle = form()->mapTo(&window, form()->rect().center());
+  QWidget* hit = window.childAt(middle);
+  EXPECT_TRUE(hit == form() || form()->isAncestorOf(hit)) << "the form is covered by " << (hit ? hit->objectName().toStdString() : "nothing");
+  AppRouter::instance().back();
+  settle();
+  ASSERT_TRUE(inner && picker());
+  EXPECT_TRUE(inner->isVisible());
+  EXPECT_TRUE(picker()->isVisible());
+  picker()->dismiss();
+  settle();
+  EXPECT_TRUE(out->done);
+  if (NavStack* nav = NavStack::of(inner)) nav->pop();
+  settle();
 }
 
 }  // namespace

@@ -133,13 +133,26 @@ QWidget* accountPickerLayer(QWidget* sheet) {
     if (w->objectName() == u"bottomSheet" || w->objectName() == u"floatingPanel") return w;
   return sheet;
 }
+
+// Every sheet layer lying over the window's pages: any the picker was opened from (a money
+// form inside a sheet) first, the picker's own last, so that it comes back on top.
+QList<QPointer<QWidget>> accountPickerLayers(QWidget* sheet) {
+  QWidget* own = accountPickerLayer(sheet);
+  QList<QPointer<QWidget>> layers;
+  for (QWidget* w : sheet->window()->findChildren<QWidget*>())
+    if (w != own && w->isVisible() && (w->objectName() == u"bottomSheet" || w->objectName() == u"floatingPanel"))
+      layers.append(w);
+  layers.append(own);
+  return layers;
+}
 }  // namespace
 
 QCoro::Task<> AccountPickerSheet::create(QPointer<AccountPickerSheet> self) {
   // The sheet lies over its window: it steps aside while the account form (a page of
-  // that window) is open, and comes back as it was unless an account was made.
-  QPointer<QWidget> layer = accountPickerLayer(self);
-  layer->hide();
+  // that window) is open, and comes back as it was unless an account was made. So does a
+  // sheet it was opened from, which would otherwise cover the form.
+  const QList<QPointer<QWidget>> layers = accountPickerLayers(self);
+  for (const QPointer<QWidget>& layer : layers) layer->hide();
   auto pushing = AppRouter::instance().push(QStringLiteral("/wallets/new"));
   const NavResult r = co_await pushing;
   if (!self) co_return;
@@ -147,10 +160,11 @@ QCoro::Task<> AccountPickerSheet::create(QPointer<AccountPickerSheet> self) {
   if (!r.cancelled && r.value && self->container_)
     made = self->container_->read(walletRepoProvider).getWallet(r.value->toString());
   if (!self) co_return;
-  if (layer) {
-    layer->show();
-    layer->raise();
-  }
+  for (const QPointer<QWidget>& layer : layers)
+    if (layer) {
+      layer->show();
+      layer->raise();
+    }
   if (made) {
     self->choose(*made);
     co_return;
