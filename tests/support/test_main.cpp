@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -67,5 +68,10 @@ int main(int argc, char** argv) {
   qirvane::AnimationSpeed::setInstant(true);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new qirvane::test::PerTestFolders);
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  // The shared pool's threads end while the application and the threads' storage are still
+  // here: a pool thread that drew text (a stamp, a document) holds a font cache that would
+  // otherwise outlive them and show as a leak.
+  QThreadPool::globalInstance()->waitForDone();
+  return failed;
 }
