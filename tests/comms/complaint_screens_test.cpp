@@ -113,7 +113,9 @@ TEST_F(ComplaintScreensTest, ListEmptyThenSearchChipsAndNoResults) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 4; }));
   settle();
   screen->searchField()->setText(u"0321987"_s);
-  EXPECT_EQ(ids(screen->shown()), QStringList{u"Short weight"_s});
+  // The customers' phones come on a read of their own, which may land after the complaint.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ids(screen->shown()) == QStringList{u"Short weight"_s}; }))
+      << ids(screen->shown()).join(u',').toStdString();
 }
 
 TEST_F(ComplaintScreensTest, FilterSheetStatusStaysAndResetKeepsSearch) {
