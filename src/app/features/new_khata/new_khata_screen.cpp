@@ -87,7 +87,7 @@ QLabel* sectionLabel(QWidget* parent) {
 // The customer row: the avatar (or a person mark), the name or "Select customer" in the
 // muted colour, "Tap to choose or add" below it, and a chevron unless the row is fixed.
 // Its text stays the button's own (read out, and searched by the road tests) while the
-// row's pieces paint it.
+// row's own labels paint it.
 class KhataCustomerRowButton : public QPushButton {
  public:
   explicit KhataCustomerRowButton(QWidget* parent) : QPushButton(parent) {
