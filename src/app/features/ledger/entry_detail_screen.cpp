@@ -33,6 +33,7 @@
 #include "core/util/async.h"
 #include "core/util/payload.h"
 #include "core/sync/request_sync.h"
+#include "features/common/kit/tap_action.h"
 #include "features/common/account/approval_gate.h"
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/progress_runner.h"
@@ -52,24 +53,6 @@
 namespace qirvane {
 
 namespace {
-
-// A left click on a part of the screen (the photo, an account row) acts at once.
-class EntryDetailTap : public QObject {
- public:
-  EntryDetailTap(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) {
-    target->installEventFilter(this);
-    target->setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) onTap_();
-    return QObject::eventFilter(o, e);
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 
 QString sideWord(const Strings& s, const QString& type) {
   return type == QStringLiteral("received") ? s[Txt::received] : s[Txt::gave];
@@ -459,7 +442,7 @@ void EntryDetailScreen::render() {
     if (!route.isEmpty()) {
       v->setProperty("walletRoute", route);
       for (QWidget* part : {static_cast<QWidget*>(caption), static_cast<QWidget*>(v)})
-        new EntryDetailTap(part, [route] {
+        new TapAction(part, [route] {
           if (AppRouter::instance().view()) AppRouter::instance().pushLocation(route);
         });
     }
@@ -601,7 +584,7 @@ void EntryDetailScreen::render() {
     auto* image = new R2Image(c, photo, ImageFit::cover, false, body_);
     image->setObjectName(QStringLiteral("entryDetailPhoto"));
     image->setFixedHeight(180);
-    new EntryDetailTap(image, [this, photo] { spawn(showImagePreview(this, std::nullopt, photo), this, QStringLiteral("entry photo")); });
+    new TapAction(image, [this, photo] { spawn(showImagePreview(this, std::nullopt, photo), this, QStringLiteral("entry photo")); });
     bodyLayout_->addWidget(image);
   }
 

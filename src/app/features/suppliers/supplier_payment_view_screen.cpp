@@ -24,6 +24,7 @@
 #include "core/repos/supplier_repo.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/tap_action.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/money/money_changed_note.h"
 #include "features/common/kit/snack_bar.h"
@@ -40,24 +41,6 @@ namespace qirvane {
 
 namespace {
 bool spvBonusReason(const db::SupplierPayment& p) { return p.reason().value_or(QString()).startsWith(QStringLiteral("bonus")); }
-
-// Runs an action when the watched widget is clicked.
-class SpvTapFilter : public QObject {
- public:
-  SpvTapFilter(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) {
-    target->installEventFilter(this);
-    target->setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) onTap_();
-    return QObject::eventFilter(o, e);
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 
 void spvInk(QLabel* l, const QColor& c, qreal px, int weight) {
   QPalette p = l->palette();
@@ -227,7 +210,7 @@ void SupplierPaymentViewScreen::buildBody(const db::SupplierPayment& p) {
     auto* image = new R2Image(*container_, photo, ImageFit::cover, false, body_);
     image->setObjectName(QStringLiteral("spvPhoto"));
     image->setFixedHeight(180);
-    new SpvTapFilter(image, [this, photo] { spawn(showImagePreview(this, std::nullopt, photo), this, QStringLiteral("payment photo")); });
+    new TapAction(image, [this, photo] { spawn(showImagePreview(this, std::nullopt, photo), this, QStringLiteral("payment photo")); });
     list_->addWidget(image);
   }
   list_->addStretch(1);
