@@ -20,7 +20,8 @@ namespace qirvane {
 // QPointer before touching widgets.
 void spawn(QCoro::Task<> task, QObject* context, const QString& what = {});
 
-// Called for an exception that escaped spawned work (the UI shows a snack bar).
+// Called for an exception that escaped spawned work, after it is logged; only tests set
+// it (the program logs such a failure and shows nothing more).
 void setSpawnErrorReporter(std::function<void(const QString& what, const std::exception& e)> reporter);
 
 // Cancellation shared between the one who limits work and the work itself. The work
