@@ -103,8 +103,8 @@ TEST(MoreFeatureSearch, CandidatesFollowTheUser) {
   EXPECT_EQ(ownerIds.mid(ownerIds.indexOf("whats_new")), (QStringList{"whats_new", "coming_soon", "danger_zone"}));
   // Their marks: sparkles for the release notes, a rocket for what comes next.
   for (const HomeDoor& d : featureSearchCandidates(owner)) {
-    if (d.id == u"whats_new") EXPECT_EQ(d.icon, "outlined/auto_awesome");
-    if (d.id == u"coming_soon") EXPECT_EQ(d.icon, "outlined/rocket_launch");
+    if (d.id == u"whats_new") { EXPECT_EQ(d.icon, "outlined/auto_awesome"); }
+    if (d.id == u"coming_soon") { EXPECT_EQ(d.icon, "outlined/rocket_launch"); }
   }
   // The referral door only while its area allows it.
   EXPECT_FALSE(ownerIds.contains("referral"));

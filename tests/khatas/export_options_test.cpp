@@ -585,7 +585,7 @@ TEST(KhataExportOptions, PreviewShowsWhatTheExportHolds) {
       const auto build = w.board->buildExport();
       ASSERT_TRUE(build);
       const int n = int(std::min<qsizetype>(build->pdfRows.size(), 20));
-      if (c.khatas == 40) EXPECT_EQ(n, 20);
+      if (c.khatas == 40) { EXPECT_EQ(n, 20); }
       auto* table = shown->findChild<QTableWidget*>(QStringLiteral("previewTable"));
       ASSERT_TRUE(table);
       EXPECT_EQ(table->rowCount(), n + 1);
