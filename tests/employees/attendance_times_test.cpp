@@ -172,6 +172,13 @@ TEST_F(AttendanceTimes, PunchingInAndOutAcrossMidnightAndAfterALaterOut) {
   ASSERT_TRUE(page->partRect("h", AttPart::punch));
   EXPECT_FALSE(page->partRect("h", AttPart::chip, "present"));  // hourly: no chip row
   EXPECT_TRUE(page->partRect("h", AttPart::chip, "absent"));
+  {
+    // In, hours, absent, leave side by side: 7 px after the punch button, 6 between the others.
+    const QRect parts[] = {*page->partRect("h", AttPart::punch), *page->partRect("h", AttPart::hours),
+                           *page->partRect("h", AttPart::chip, "absent"), *page->partRect("h", AttPart::chip, "leave")};
+    const int gaps[] = {7, 6, 6};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(parts[i + 1].left() - parts[i].right() - 1, gaps[i]) << "after part " << i;
+  }
   EXPECT_EQ(attendanceRowWords(en(), shownRow(*page)).punch, "In");
   // A tap on the drawn button punches in.
   const QRect punchAt = *page->partRect("h", AttPart::punch);

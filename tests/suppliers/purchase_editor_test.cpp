@@ -17,6 +17,8 @@
 #include "core/format/money_format.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/stock_in_bill.h"
@@ -383,6 +385,9 @@ TEST(PurchaseEditorTest, HeldRowsAreReceivedOneByOneOrAllAtOnce) {
   auto* all = s->findChild<QPushButton*>(QStringLiteral("purReceiveAll"));
   EXPECT_TRUE(all->isVisibleTo(s));
   EXPECT_EQ(all->text(), QStringLiteral("All received \u2014 add the stock"));
+  // Receiving everything carries the double tick, one received row the ticked circle.
+  const auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(20, 20), 2.0).toImage(); };
+  EXPECT_EQ(drawn(all->icon()), drawn(QIcon(IconRegistry::pixmap(QStringLiteral("round/done_all"), 20, money().positive, 2.0))));
   PurchaseRowWidget* rice = s->rowWidget(0);
   EXPECT_TRUE(rice->markReceived()->isVisibleTo(s));
   EXPECT_EQ(rice->markReceived()->objectName(), QStringLiteral("purMarkReceived-0"));
@@ -391,6 +396,11 @@ TEST(PurchaseEditorTest, HeldRowsAreReceivedOneByOneOrAllAtOnce) {
   shop.settle();
   EXPECT_FALSE(rice->markReceived()->isVisibleTo(s));
   EXPECT_TRUE(rice->receivedLabel()->isVisibleTo(s));
+  EXPECT_EQ(rice->receivedLabel()->text(), QStringLiteral("Received"));
+  EXPECT_TRUE(rice->receivedIcon()->isVisibleTo(s));
+  EXPECT_EQ(rice->receivedIcon()->pixmap().toImage(),
+            IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 18, money().positive, rice->devicePixelRatioF()).toImage());
+  EXPECT_FALSE(s->rowWidget(1)->receivedIcon()->isVisibleTo(s));
   EXPECT_FALSE(all->isVisibleTo(s));  // one held row left
   s->save();
   shop.settle();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/theme/icons.h"
 #include "features/common/kit/form_aids.h"
 #include "features/suppliers/supplier_details_screen.h"
 #include "suppliers/supplier_shop.h"
@@ -40,6 +41,12 @@ TEST(SupplierDetailsTest, RowsInOrderAndOnePerPhone) {
   ASSERT_TRUE(whatsapp);
   EXPECT_TRUE(whatsapp->findChild<WhatsAppIcon*>(QStringLiteral("supDetailWhatsAppMark")));
   EXPECT_EQ(s->findChildren<WhatsAppIcon*>().size(), 1);
+  // Its open-outside sign is in WhatsApp's green, with what it does in the tooltip.
+  auto* open = whatsapp->findChild<QLabel*>(QStringLiteral("supDetailTrailing"));
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->toolTip(), QStringLiteral("Message on WhatsApp"));
+  EXPECT_EQ(open->pixmap().toImage(),
+            IconRegistry::pixmap(QStringLiteral("round/open_in_new"), 20, QColor(0x25, 0xD3, 0x66), open->devicePixelRatioF()).toImage());
   // A second phone, saved with the party: both read again, numbered.
   shop.run("INSERT INTO party_phones (id, business_id, party_id, phone, position, created_at, updated_at) VALUES ('ph2', 'biz', 's1', '0421234', 1, 0, 0)");
   shop.run("UPDATE parties SET updated_at = 99 WHERE id = 's1'");

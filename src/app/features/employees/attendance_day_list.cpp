@@ -52,18 +52,24 @@ qint64 workedOf(const AttendanceDayRow& row) {
   return row.mark ? row.mark->minutes().value_or(0) + row.mark->overtimeMinutes().value_or(0) : 0;
 }
 
-// Splits [left, left + width) into parts of the given weights, `gap` apart.
-QList<QRect> shares(int left, int top, int width, int height, const QList<int>& weights, int gap) {
+// Splits [left, left + width) into parts of the given weights, with gaps[i] between
+// part i and the next.
+QList<QRect> shares(int left, int top, int width, int height, const QList<int>& weights, const QList<int>& gaps) {
   int sum = 0;
   for (int w : weights) sum += w;
-  const int room = std::max(0, width - gap * int(weights.size() - 1));
+  int spaced = 0;
+  for (int g : gaps) spaced += g;
+  const int room = std::max(0, width - spaced);
   QList<QRect> out;
   int x = left;
   int used = 0;
+  int gapsBefore = 0;
   for (int i = 0; i < weights.size(); ++i) {
     used += weights[i];
-    const int end = left + (i + 1 < weights.size() ? room * used / std::max(1, sum) + gap * i : width);
+    const int end = left + (i + 1 < weights.size() ? room * used / std::max(1, sum) + gapsBefore : width);
     out << QRect(x, top, std::max(0, end - x), height);
+    const int gap = i < gaps.size() ? gaps[i] : 0;
+    gapsBefore += gap;
     x = end + gap;
   }
   return out;
@@ -90,12 +96,13 @@ AttRowLayout layCard(const AttendanceDayRow& row, QPoint origin, int width, bool
   y += kTopLine + kSpacing;
   const int inner = right - left;
   if (!isHourly(row)) {
-    const QList<QRect> chips = shares(left, y, inner, kChipH, {1, 1, 1, 1}, 6);
+    const QList<QRect> chips = shares(left, y, inner, kChipH, {1, 1, 1, 1}, {6, 6, 6});
     const QString statuses[] = {QStringLiteral("present"), QStringLiteral("half"), QStringLiteral("absent"), QStringLiteral("leave")};
     for (int i = 0; i < 4; ++i) l.hits << AttHit{AttPart::chip, statuses[i], -1, chips[i]};
     y += kChipH;
   } else {
-    const QList<QRect> parts = shares(left, y, inner, kPunchH, {3, 3, 2, 2}, 6);
+    // The punch button stands a little apart from the rest.
+    const QList<QRect> parts = shares(left, y, inner, kPunchH, {3, 3, 2, 2}, {7, 6, 6});
     l.hits << AttHit{AttPart::punch, {}, -1, parts[0]} << AttHit{AttPart::hours, {}, -1, parts[1]}
            << AttHit{AttPart::chip, QStringLiteral("absent"), -1, parts[2]}
            << AttHit{AttPart::chip, QStringLiteral("leave"), -1, parts[3]};

@@ -208,7 +208,7 @@ void EmployeeFilterBody::rebuild() {
         if (self) spawn(chooseDates(self), self, QStringLiteral("employee filter dates"));
       },
       QStringLiteral("efDateChoose"), {});
-  tile(QStringLiteral("date"), QStringLiteral("round/date_range"), s[Txt::date],
+  tile(QStringLiteral("date"), QStringLiteral("outlined/calendar_month"), s[Txt::date],
        keyedText(s, "empFilterDateSub", "The statement then counts only these days"), dated,
        employeeDateSummary(s, filter_.from, filter_.to), date);
 

@@ -159,9 +159,18 @@ PurchaseRowWidget::PurchaseRowWidget(SupplierPurchaseScreen* screen, std::shared
   hl->addWidget(heldNote_, 1);
   col->addWidget(held_);
   col->addWidget(mark_, 0, Qt::AlignLeft);
-  received_ = new QLabel(this);
+  receivedStrip_ = new QWidget(this);
+  receivedStrip_->setObjectName(QStringLiteral("purReceivedStrip"));
+  auto* rl = new QHBoxLayout(receivedStrip_);
+  rl->setContentsMargins(0, 0, 0, 0);
+  rl->setSpacing(6);
+  receivedIcon_ = new QLabel(receivedStrip_);
+  receivedIcon_->setObjectName(QStringLiteral("purReceivedIcon"));
+  received_ = new QLabel(receivedStrip_);
   received_->setObjectName(QStringLiteral("purReceived"));
-  col->addWidget(received_);
+  rl->addWidget(receivedIcon_);
+  rl->addWidget(received_, 1);
+  col->addWidget(receivedStrip_);
 }
 
 void PurchaseRowWidget::refresh(const Strings& s, int index, const QList<StockInStatus>& statuses) {
@@ -222,7 +231,7 @@ void PurchaseRowWidget::refresh(const Strings& s, int index, const QList<StockIn
   const bool held = r.isHeld();
   held_->setVisible(held);
   mark_->setVisible(held);
-  received_->setVisible(!held && r.flipped);
+  receivedStrip_->setVisible(!held && r.flipped);
   if (held) {
     const auto status = stockInStatusFor(statuses, r.statusKey);
     const QString label = stockInStatusLabelFor(s, r.statusKey, statuses);
@@ -237,7 +246,8 @@ void PurchaseRowWidget::refresh(const Strings& s, int index, const QList<StockIn
     mark_->setIcon(purIcon(QStringLiteral("round/check"), money().positive));
   }
   if (r.flipped) {
-    received_->setText(QStringLiteral("\u2714 ") + keyedText(s, "siiStatusReceived", "Received"));
+    receivedIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 18, money().positive, devicePixelRatioF()));
+    received_->setText(keyedText(s, "siiStatusReceived", "Received"));
     purInk(received_, money().positive, 13, 700);
   }
 }

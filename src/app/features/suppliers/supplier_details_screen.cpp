@@ -46,6 +46,9 @@ QList<SupplierDetailRow> supplierDetailRows(const Strings& s, const db::Party& p
 }
 
 namespace {
+// The green of WhatsApp's own mark, for the row's open-outside sign.
+const QColor kWhatsAppGreen(0x25, 0xD3, 0x66);
+
 void detailsInk(QLabel* l, const QColor& c, qreal px, int weight) {
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, c);
@@ -203,10 +206,12 @@ void SupplierDetailsScreen::render() {
     row->addLayout(texts, 1);
     if (tappable) {
       auto* mark = new QLabel(card);
+      mark->setObjectName(QStringLiteral("supDetailTrailing"));
       const bool call = r.action == SupplierDetailRow::Action::call;
+      const bool whatsApp = r.action == SupplierDetailRow::Action::whatsApp;
       mark->setPixmap(IconRegistry::pixmap(call ? QStringLiteral("round/phone") : QStringLiteral("round/open_in_new"), 20,
-                                           r.action == SupplierDetailRow::Action::whatsApp ? money().positive : t.accent, devicePixelRatioF()));
-      if (r.action == SupplierDetailRow::Action::whatsApp) mark->setToolTip(s[Txt::messageOnWhatsapp]);
+                                           whatsApp ? kWhatsAppGreen : t.accent, devicePixelRatioF()));
+      if (whatsApp) mark->setToolTip(s[Txt::messageOnWhatsapp]);
       row->addWidget(mark);
     }
     list_->addWidget(card);

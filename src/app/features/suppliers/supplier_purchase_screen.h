@@ -178,6 +178,7 @@ class PurchaseRowWidget : public QFrame {
   QPushButton* saveToProducts() const { return saveProduct_; }
   QPushButton* markReceived() const { return mark_; }
   QLabel* receivedLabel() const { return received_; }
+  QLabel* receivedIcon() const { return receivedIcon_; }
   QLabel* statusChip() const { return status_; }
   const std::shared_ptr<PurchaseEditorRow>& row() const { return row_; }
   void refresh(const Strings& s, int index, const QList<StockInStatus>& statuses);
@@ -200,6 +201,8 @@ class PurchaseRowWidget : public QFrame {
   QLabel* status_;
   QLabel* heldNote_;
   QPushButton* mark_;
+  QWidget* receivedStrip_;
+  QLabel* receivedIcon_;
   QLabel* received_;
   QList<QLabel*> captions_;
 };
