@@ -1,11 +1,14 @@
 #include <QDialog>
+#include <functional>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
 #include "core/text/auto_text.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
+#include "features/common/kit/confirm_danger.h"
 #include "features/common/kit/snack_bar.h"
 #include "support/test_env.h"
 
@@ -129,6 +132,44 @@ TEST_F(ConfirmTest, TrueOnlyFromTheConfirmButton) {
     ASSERT_TRUE(run->done) << c.how;
     EXPECT_EQ(*run->value, c.expected) << c.how;
   }
+}
+
+// The confirm button's look: the accent fill by default, the theme's error colour when
+// asked for (without the danger question's warning sign), and both for the danger question.
+TEST_F(ConfirmTest, TheConfirmButtonWearsTheLookItWasAskedFor) {
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<bool>(QWidget*)> ask;
+    const char* look;
+    bool warningSign;
+  };
+  const QString body = QStringLiteral("This deletes every preset you saved yourself.");
+  const QString title = QStringLiteral("Reset to default");
+  const Case cases[] = {
+      {"plain", [&](QWidget* w) { return confirmDialog(w, body, title, title); }, "filled", false},
+      {"error look", [&](QWidget* w) { return confirmDialog(w, body, title, title, QStringLiteral("Cancel"), ConfirmButtonLook::error); },
+       "danger", false},
+      {"danger question", [&](QWidget* w) { return confirmDangerDialog(w, body, title, title); }, "danger", true},
+  };
+  for (bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const Case& c : cases) {
+      auto run = test::start(c.ask(window));
+      settle();
+      ASSERT_NE(dialog(), nullptr) << c.name;
+      auto* yes = dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"));
+      ASSERT_NE(yes, nullptr);
+      EXPECT_EQ(yes->property("qirvaneButton").toString(), QLatin1String(c.look)) << c.name;
+      EXPECT_EQ(dialog()->findChild<QWidget*>(QStringLiteral("confirmWarning")) != nullptr, c.warningSign) << c.name;
+      if (std::string(c.name) == "error look")
+        test::savePng(dialog(), QStringLiteral("confirm_error_look_") + QString::fromLatin1(dark ? "dark" : "light"));
+      yes->click();
+      settle();
+      ASSERT_TRUE(run->done);
+      EXPECT_TRUE(*run->value) << c.name;
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
 }
 
 TEST_F(ConfirmTest, ALongQuestionWrapsWhole) {

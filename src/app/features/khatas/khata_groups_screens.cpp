@@ -250,7 +250,9 @@ QCoro::Task<> KhataGroupsScreen::createGroup() {
   const auto uid = currentUserId();
   if (!uid) co_return;
   const QString id = self->container_->read(khataGroupRepoProvider).create(biz, *uid, name->trimmed());
-  if (self->container_) requestSync(*self->container_, self);
+  // The new group opens only over a list still shown.
+  if (!self || !self->container_) co_return;
+  requestSync(*self->container_, self);
   AppRouter::instance().pushLocation(QStringLiteral("/khata-group/") + id);
 }
 

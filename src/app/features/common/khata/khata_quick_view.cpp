@@ -600,6 +600,8 @@ QWidget* buildQuickView(const QuickViewCtx& ctx) {
   auto* call = actionButton(s[Txt::call], QStringLiteral("qvCall"), contact && !callNumber.isEmpty(), true, content);
   QObject::connect(call, &QPushButton::clicked, content, [callNumber] { spawn(dialPhone(callNumber), qApp); });
   auto* wa = actionButton(QStringLiteral("WhatsApp"), QStringLiteral("qvWhatsApp"), contact && !whatsapp.isEmpty(), false, content);
+  wa->setIcon(QIcon(WhatsAppIcon::mark(18, content->devicePixelRatioF())));
+  wa->setIconSize(QSize(18, 18));
   QObject::connect(wa, &QPushButton::clicked, content, [whatsapp] { spawn(openWhatsApp(whatsapp), qApp); });
   auto* message = actionButton(QStringLiteral("Message"), QStringLiteral("qvMessage"), chat, false, content);
   const QString chatRoute = QStringLiteral("/chat?biz=") + QString::fromUtf8(QUrl::toPercentEncoding(item.khata.businessId())) +

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "core/sync/sync_engine.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "core/util/uuid.h"
@@ -33,27 +35,49 @@ using namespace controls;
 namespace {
 
 // A tappable row: an icon, a title, an optional second line and an optional check.
+// The current row is tinted in the accent; the light tint under the pointer eases in
+// and out over 200 ms.
 class SheetRow : public QWidget {
  public:
+  static constexpr int kTintMs = 200;
   SheetRow(QString icon, QString title, QString subtitle, bool current, std::function<void()> onTap, QWidget* parent)
       : QWidget(parent), icon_(std::move(icon)), title_(std::move(title)), subtitle_(std::move(subtitle)),
         current_(current), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(subtitle_.isEmpty() ? 48 : 60);
     setAttribute(Qt::WA_Hover);
+    tint_ = new QVariantAnimation(this);
+    tint_->setObjectName(QStringLiteral("rowTint"));
+    tint_->setDuration(kTintMs);
+    tint_->setEasingCurve(QEasingCurve::InOutCubic);
+    tint_->setStartValue(0.0);
+    tint_->setEndValue(0.0);
+    connect(tint_, &QVariantAnimation::valueChanged, this, [this] { update(); });
   }
   QSize sizeHint() const override { return {320, subtitle_.isEmpty() ? 48 : 60}; }
 
  protected:
+  void enterEvent(QEnterEvent* e) override {
+    hovered_ = true;
+    retint();
+    QWidget::enterEvent(e);
+  }
+  void leaveEvent(QEvent* e) override {
+    hovered_ = false;
+    retint();
+    QWidget::leaveEvent(e);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const SkyTokens& t = sky();
     const QRectF r = QRectF(rect()).adjusted(4, 2, -4, -2);
-    if (current_ || underMouse()) {
+    const qreal hover = tint_->currentValue().toReal();
+    const QColor tint = current_ ? withAlpha(t.primary, 0.12) : withAlpha(t.fill, 0.9 * hover);
+    if (current_ || hover > 0) {
       QPainterPath path;
       path.addRoundedRect(r, 12, 12);
-      p.fillPath(path, current_ ? withAlpha(t.primary, 0.12) : withAlpha(t.fill, 0.9));
+      p.fillPath(path, tint);
     }
     const QColor ink = current_ ? t.primary : t.ink;
     qreal x = r.left() + 12;
@@ -75,9 +99,20 @@ class SheetRow : public QWidget {
   }
 
  private:
+  void retint() {
+    const qreal to = hovered_ ? 1.0 : 0.0;
+    if (tint_->endValue().toReal() == to) return;
+    tint_->stop();
+    tint_->setStartValue(tint_->currentValue());
+    tint_->setEndValue(to);
+    AnimationSpeed::start(tint_);
+  }
+
   QString icon_, title_, subtitle_;
   bool current_;
+  bool hovered_ = false;
   std::function<void()> onTap_;
+  QVariantAnimation* tint_;
 };
 
 QLabel* heading(const QString& text, qreal size, int weight, QWidget* parent, const QColor& color = {}) {
@@ -417,8 +452,9 @@ class PresetsSheet : public QWidget {
   static QCoro::Task<> askReset(QPointer<PresetsSheet> self) {
     if (!self) co_return;
     const Strings& s = currentStrings();
+    // Resetting deletes the user's own presets: the confirming button wears the error colour.
     auto asked = confirmDialog(self, s[Txt::resetPresetsWarn], s[Txt::resetToDefault], s[Txt::resetToDefault],
-                               QStringLiteral("Cancel"));
+                               QStringLiteral("Cancel"), ConfirmButtonLook::error);
     const bool ok = co_await asked;
     if (!self || !ok) co_return;
     self->model_.reset();

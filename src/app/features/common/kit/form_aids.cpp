@@ -305,13 +305,26 @@ QFont WhatsAppIcon::glyphFont(qreal size) {
   return f;
 }
 
+QPixmap WhatsAppIcon::mark(qreal size, qreal devicePixelRatio) {
+  const int side = std::max(1, int(std::ceil(size * devicePixelRatio)));
+  QPixmap out(side, side);
+  out.setDevicePixelRatio(devicePixelRatio);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setFont(glyphFont(size));
+  p.setPen(QColor::fromRgba(kGreen));
+  p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString::fromUcs4(&kGlyph, 1));
+  return out;
+}
+
 QSize WhatsAppIcon::sizeHint() const { return {int(std::ceil(size_)), int(std::ceil(size_))}; }
 
 void WhatsAppIcon::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setFont(glyphFont(size_));
-  p.setPen(QColor(0x25, 0xD3, 0x66));
+  p.setPen(QColor::fromRgba(kGreen));
   p.drawText(rect(), Qt::AlignCenter, QString::fromUcs4(&kGlyph, 1));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -178,6 +180,9 @@ class WhatsAppIcon : public QWidget {
   explicit WhatsAppIcon(qreal size, QWidget* parent = nullptr);
   static QFont glyphFont(qreal size);
   static constexpr char32_t kGlyph = 0xF232;
+  static constexpr QRgb kGreen = 0xFF25D366;
+  // The mark as a picture of `size` points, for a button's icon.
+  static QPixmap mark(qreal size, qreal devicePixelRatio);
   QSize sizeHint() const override;
 
  protected:

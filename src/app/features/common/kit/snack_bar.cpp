@@ -204,7 +204,7 @@ enum class ConfirmTone { plain, danger };
 class ConfirmDialog : public QDialog {
  public:
   ConfirmDialog(QWidget* parent, const QString& message, const QString& title, const QString& confirm, const QString& no,
-                ConfirmTone tone, const QString& icon = {})
+                ConfirmTone tone, const QString& icon = {}, ConfirmButtonLook look = ConfirmButtonLook::filled)
       : QDialog(parent) {
     const ConfirmDialogStyle st;
     setObjectName(QStringLiteral("confirmDialog"));
@@ -255,7 +255,8 @@ class ConfirmDialog : public QDialog {
     noButton->setAutoDefault(true);
     auto* yes = new QPushButton(confirm, this);
     yes->setObjectName(QStringLiteral("confirmYes"));
-    yes->setProperty("qirvaneButton", tone == ConfirmTone::danger ? QStringLiteral("danger") : QStringLiteral("filled"));
+    const bool errorLook = tone == ConfirmTone::danger || look == ConfirmButtonLook::error;
+    yes->setProperty("qirvaneButton", errorLook ? QStringLiteral("danger") : QStringLiteral("filled"));
     yes->setAutoDefault(true);
     row->addWidget(noButton);
     row->addWidget(yes);
@@ -305,11 +306,12 @@ namespace confirm_detail {
 // The dialog's answer: Accepted, kRefused, Rejected (Escape, a click beside it), or
 // none when the dialog or its opener went away.
 QCoro::Task<std::optional<int>> askCode(QWidget* context, QString message, QString title, QString confirmLabel,
-                                        std::optional<QString> no, ConfirmTone tone, QString icon = {}) {
+                                        std::optional<QString> no, ConfirmTone tone, QString icon = {},
+                                        ConfirmButtonLook look = ConfirmButtonLook::filled) {
   auto slot = std::make_shared<NavResultSlot>();
   if (!context) co_return std::nullopt;
   const QString noText = no ? *no : currentStrings()[Txt::cancel];
-  auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText, tone, icon);
+  auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText, tone, icon, look);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, slot.get(),
                    [slot](int code) { slot->complete(NavResult{false, QVariant(code)}); });
@@ -328,9 +330,9 @@ QCoro::Task<std::optional<int>> askCode(QWidget* context, QString message, QStri
 }
 
 QCoro::Task<bool> ask(QWidget* context, QString message, QString title, QString confirmLabel, std::optional<QString> no,
-                      ConfirmTone tone, QString icon = {}) {
+                      ConfirmTone tone, QString icon = {}, ConfirmButtonLook look = ConfirmButtonLook::filled) {
   auto asking = askCode(context, std::move(message), std::move(title), std::move(confirmLabel), std::move(no), tone,
-                        std::move(icon));
+                        std::move(icon), look);
   const std::optional<int> code = co_await asking;
   co_return code == int(QDialog::Accepted);
 }
@@ -338,9 +340,9 @@ QCoro::Task<bool> ask(QWidget* context, QString message, QString title, QString 
 }  // namespace confirm_detail
 
 QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title, QString confirmLabel,
-                                std::optional<QString> no) {
+                                std::optional<QString> no, ConfirmButtonLook look) {
   return confirm_detail::ask(context, std::move(message), std::move(title), std::move(confirmLabel), std::move(no),
-                             confirm_detail::ConfirmTone::plain);
+                             confirm_detail::ConfirmTone::plain, {}, look);
 }
 
 QCoro::Task<std::optional<bool>> confirmChoice(QWidget* context, QString message, QString title, QString confirmLabel,

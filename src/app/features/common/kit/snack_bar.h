@@ -116,11 +116,15 @@ struct ConfirmDialogStyle {
   int radius = 24;
 };
 
+// How the confirm button is drawn: filled in the accent colour, or filled in the
+// theme's error colour for an answer that throws away what the user made.
+enum class ConfirmButtonLook { filled, error };
+
 // Asks before acting. The body text comes before the title. True only when the
 // confirm button closed it; the refusing button, Escape, a click beside it and the
 // dialog or its owner going away all answer false. `no` defaults to the text
 // table's "Cancel"; an empty `no` keeps an empty refusing button.
 QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title, QString confirmLabel,
-                                std::optional<QString> no = std::nullopt);
+                                std::optional<QString> no = std::nullopt, ConfirmButtonLook look = ConfirmButtonLook::filled);
 
 }  // namespace qirvane
