@@ -15,6 +15,7 @@
 #include "core/db/queries/ledger_page_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
+#include "core/theme/icons.h"
 #include "core/nav/route_table.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/documents/doc_format_bar.h"
@@ -55,17 +56,18 @@ TEST(LedgerRows, WhatEachRowSays) {
     RowTone tone;
     qint64 amount;
     QString note;
+    QString icon = QStringLiteral("round/north_east");
   } cases[] = {
       {entryRow("sale", "gave", 1000000), false, "Sale", RowTone::out, 1150000, ""},
       {entryRow("g", "gave", 5000, QString("rice")), false, "Gave", RowTone::out, 5000, "rice"},
-      {entryRow("neg", "gave", -5000), false, "Gave", RowTone::in, 5000, ""},
-      {entryRow("r", "received", 7000), false, "Received", RowTone::in, 7000, ""},
+      {entryRow("neg", "gave", -5000), false, "Gave", RowTone::in, 5000, "", "round/south_west"},
+      {entryRow("r", "received", 7000), false, "Received", RowTone::in, 7000, "", "round/south_west"},
       {entryRow("o", "opening", 100), false, "Old balance", RowTone::out, 100, ""},
-      {entryRow("d", "received", 900, {}, QString("discount")), false, "Discount", RowTone::neutral, 900, ""},
-      {entryRow("d", "received", 900, {}, QString("discount")), true, "Discount (khata closed)", RowTone::neutral, 900, ""},
-      {entryRow("l", "received", 900, {}, QString("loss")), false, "Loss (khata closed)", RowTone::neutral, 900, ""},
+      {entryRow("d", "received", 900, {}, QString("discount")), false, "Discount", RowTone::neutral, 900, "", "outlined/lock"},
+      {entryRow("d", "received", 900, {}, QString("discount")), true, "Discount (khata closed)", RowTone::neutral, 900, "", "outlined/lock"},
+      {entryRow("l", "received", 900, {}, QString("loss")), false, "Loss (khata closed)", RowTone::neutral, 900, "", "outlined/lock"},
       {entryRow("m", "received", 150000, {}, QString("markup")), false, "Installment profit removed", RowTone::neutral,
-       150000, ""},
+       150000, "", "outlined/lock"},
       {entryRow("p", "gave", 300, QString("typed"), {}), false, "Gave", RowTone::out, 300, QString::fromUtf8("Fan \u00B7 Iron")},
   };
   for (const auto& c : cases) {
@@ -76,6 +78,8 @@ TEST(LedgerRows, WhatEachRowSays) {
     EXPECT_EQ(v.tone, c.tone);
     EXPECT_EQ(v.amountPaisa, c.amount);
     EXPECT_EQ(v.note, c.note);
+    EXPECT_EQ(v.icon, c.icon);
+    EXPECT_TRUE(IconRegistry::has(v.icon)) << v.icon.toStdString();
   }
   const auto both = describeLedgerRow(entryRow("b", "gave", 1, {}, {}, true, true), ctx, s);
   EXPECT_TRUE(both.edited && both.duplicate);

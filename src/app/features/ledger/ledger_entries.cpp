@@ -10,6 +10,7 @@
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/khata/ledger_texts.h"
 
@@ -37,6 +38,9 @@ LedgerRowView describeLedgerRow(const db::Entry& e, const LedgerRowContext& ctx,
   const auto marker = settlementMarker(s, e.settlement(), ctx.closed);
   v.marked = marker.has_value();
   v.tone = v.marked ? RowTone::neutral : (v.inflow ? RowTone::in : RowTone::out);
+  v.icon = v.marked   ? QStringLiteral("outlined/lock")
+           : v.inflow ? QStringLiteral("round/south_west")
+                      : QStringLiteral("round/north_east");
   const bool principal = ctx.principalId && *ctx.principalId == e.id();
   if (marker) {
     v.title = *marker;
@@ -170,9 +174,8 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     QPainterPath bp;
     bp.addRoundedRect(box, st.iconRadius, st.iconRadius);
     p->fillPath(bp, soft);
+    IconRegistry::paint(p, box, v.icon, 20, tone);
     p->setPen(tone);
-    p->setFont(sized(base, 18, 700));
-    p->drawText(box, Qt::AlignCenter, v.marked ? QStringLiteral("\u21C4") : v.inflow ? QStringLiteral("\u2199") : QStringLiteral("\u2197"));
     // Amount at the end.
     const QFont af = sized(base, st.amountSize, 800);
     const int aw = QFontMetrics(af).horizontalAdvance(amount);

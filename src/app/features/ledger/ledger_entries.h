@@ -39,6 +39,7 @@ struct LedgerRowView {
   bool marked = false;  // a settlement entry
   bool inflow = false;
   RowTone tone = RowTone::out;
+  QString icon;  // the leading mark: a lock for a settlement, else the direction arrow
   qint64 amountPaisa = 0;  // shown without sign
   QString note;
   QString date;
