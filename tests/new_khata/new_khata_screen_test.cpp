@@ -231,6 +231,26 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
             3);
 }
 
+// Lines changed after the plan was set: the plan goes, and the total follows the lines
+// again instead of keeping the plan's.
+TEST_F(NewKhataScreenTest, ChangedItemsDropThePlanAndTheTotalFollowsThem) {
+  NewKhataScreen* s = nullptr;
+  auto* planner = fridgePlanner(&s);
+  ASSERT_TRUE(planner && planner->form());
+  QTest::keyClicks(planner->form()->findChild<QLineEdit*>("plannerProfit"), "10");
+  click(planner->form()->findChild<QPushButton*>("plannerSubmit"));
+  settle();
+  ASSERT_TRUE(s->plan());
+  auto* total = s->findChild<QLineEdit*>("khTotal");
+  EXPECT_EQ(total->text(), "1100");
+  s->setLine(0, "Fridge", "2", "900");
+  settle();
+  EXPECT_FALSE(s->plan());
+  EXPECT_EQ(snackText(), "Items changed — set up the installments again.");
+  EXPECT_EQ(total->text(), "1800");
+  EXPECT_FALSE(s->amountsLocked());
+}
+
 // Leaving the planner by its back arrow: untouched it closes at once; with a typed
 // change it asks "Discard?" first, and only "Discard" drops the change.
 TEST_F(NewKhataScreenTest, PlannerAsksBeforeLosingTypedChanges) {
@@ -1599,6 +1619,41 @@ TEST_F(NewKhataScreenTest, TheDraftKeepsTheAdvanceSplit) {
     const PaymentSplit expected = bankGone ? PaymentSplit{{PaymentLeg{std::nullopt, 0}}}
                                            : PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 2000}}};
     EXPECT_EQ(s->advanceSplit(), expected);
+  }
+}
+
+// The all-items discount row comes back from a draft as it was left: open or shut,
+// its kind and what was typed in it.
+TEST_F(NewKhataScreenTest, TheDraftKeepsTheAllItemsDiscountRow) {
+  const struct {
+    const char* name;
+    bool open;
+    bool switchKind;
+    const char* typed;
+    const char* kindLabel;
+  } cases[] = {{"open, percent", true, false, "10", "%"},
+               {"open, amount", true, true, "50", "PKR"},
+               {"shut", false, false, "", "%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    s->addManualLine();
+    s->setLine(0, "Fan", "2", "500");
+    settle();
+    if (c.open) click(s->findChild<QToolButton*>("khDiscountAllOpen"));
+    settle();
+    if (c.switchKind) click(s->findChild<QToolButton*>("khDiscountAllKind"));
+    s->findChild<QLineEdit*>("khDiscountAllText")->setText(QString::fromLatin1(c.typed));
+    s->saveDraft();
+    const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
+    ASSERT_TRUE(kept);
+    s = open("/new-khata?party=p1");
+    s->restoreDraft(*kept);
+    settle();
+    EXPECT_EQ(s->findChild<QWidget*>("khDiscountAllBox")->isVisibleTo(s), c.open);
+    EXPECT_EQ(s->findChild<QLineEdit*>("khDiscountAllText")->text(), c.typed);
+    EXPECT_EQ(s->findChild<QToolButton*>("khDiscountAllKind")->text(), c.kindLabel);
+    EXPECT_EQ(s->findChild<QToolButton*>("khDiscountAllOpen")->isChecked(), c.open);
   }
 }
 

@@ -352,6 +352,12 @@ void NewKhataScreen::addFreeLineParts(QWidget* card, QVBoxLayout* v, int i) {
 }
 
 void NewKhataScreen::recalcLines() {
+  // A plan made for other lines no longer fits; it goes first, so the total follows the lines.
+  if (!isEdit() && planDraft_ && !lines_.isEmpty() && !spreading_ && linesTotalPaisa(lines_) != planDraft_->totalPaisa) {
+    planDraft_.reset();
+    nk::refuseSnack(this, nk::keyed(currentStrings(), "nkhItemsChanged",
+                              QStringLiteral("Items changed — set up the installments again.")));
+  }
   if (!amountsLocked() || spreading_) {
     const qint64 t = linesTotalPaisa(lines_);
     bool allPriced = !lines_.isEmpty();
@@ -362,12 +368,6 @@ void NewKhataScreen::recalcLines() {
       else if (allPriced)
         total_->clear();
     }
-  }
-  // A plan made for other lines no longer fits.
-  if (!isEdit() && planDraft_ && !lines_.isEmpty() && !spreading_ && linesTotalPaisa(lines_) != planDraft_->totalPaisa) {
-    planDraft_.reset();
-    nk::refuseSnack(this, nk::keyed(currentStrings(), "nkhItemsChanged",
-                              QStringLiteral("Items changed — set up the installments again.")));
   }
   refreshTotals();
 }
