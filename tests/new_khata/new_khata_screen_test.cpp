@@ -1679,6 +1679,50 @@ TEST_F(NewKhataScreenTest, AnOpenNewKhataIsAPlaceToReturnToUntilItCloses) {
   EXPECT_FALSE(ResumeSession::canResume(QStringLiteral("/new-khata")));
 }
 
+// A narrow window: the form's cards wrap and shrink to the width that is shown, so no
+// card runs under the scroll bar or past the edge, in each language.
+TEST_F(NewKhataScreenTest, TheFormFitsNarrowWindows) {
+  const std::pair<AppLanguage, const char*> languages[] = {
+      {AppLanguage::en, "en"}, {AppLanguage::ur, "ur"}, {AppLanguage::hi, "hi"}};
+  for (const auto& [lang, code] : languages) {
+    MemoryLanguage language(lang);
+    ThemeScope theme(false);
+    for (const char* type : {"khTypeCredit", "khTypeInstallments"}) {
+      for (const int width : {1000, 600, 420, 360}) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(code), QLatin1String(type)).arg(width).toStdString());
+        root->resize(width, 1100);
+        NewKhataScreen* s = open("/new-khata?party=p1");
+        click(s->findChild<QPushButton*>(type));
+        s->addManualLine();
+        s->setLine(0, "Ceiling fan with remote", "12.5", "1234567");
+        settle();
+        click(s->findChild<QToolButton*>("khDiscountOpen0"));
+        s->addManualLine();
+        s->setLine(1, "Bulb", "1", "100");
+        s->findChild<QLineEdit*>("khAdvance")->setText("130");
+        s->addGuarantor(party("g1"));
+        s->appendExtra("Colour", "text", false);
+        s->appendExtra("Bill", "photo", false);
+        s->renderNow();
+        settle();
+        auto* scroll = s->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        QWidget* viewport = scroll->viewport();
+        EXPECT_LE(scroll->widget()->width(), viewport->width());
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+          if (!w->isVisibleTo(s) || w->objectName().isEmpty()) continue;
+          const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+          EXPECT_LE(r.right(), viewport->width() - 1) << w->objectName().toStdString();
+          EXPECT_GE(r.left(), 0) << w->objectName().toStdString();
+        }
+        // Wide enough, the type cards stand in one row.
+        const int fullTop = s->findChild<QPushButton*>("khTypeFull")->y();
+        EXPECT_EQ(s->findChild<QPushButton*>("khTypeInstallments")->y() == fullTop, width >= 600);
+      }
+    }
+  }
+}
+
 TEST_F(NewKhataScreenTest, Pictures) {
   container->read(mediaStageSeamProvider).stage = [](const QString& business, const QByteArray&, const QString& kind) {
     return QStringLiteral("biz/%1/%2/bill.jpg").arg(business, kind);

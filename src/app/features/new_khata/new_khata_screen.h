@@ -22,6 +22,7 @@
 #include "features/common/money/payment_leg_resolver.h"
 
 class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -189,6 +190,11 @@ class NewKhataScreen : public Screen {
   QLabel* customerLabel_;
   QPushButton* customer_;
   QLabel* typeLabel_;
+  // The three type cards side by side, or one under another when the window is too narrow.
+  QBoxLayout* typesRow_ = nullptr;
+  QWidget* formViewport_ = nullptr;
+  QList<QLayout*> formMargins_;
+  void fitTypeRow();
   QPushButton* typeFull_;
   QPushButton* typeCredit_;
   QPushButton* typeInst_;
