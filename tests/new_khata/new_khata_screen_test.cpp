@@ -675,13 +675,60 @@ TEST_F(NewKhataScreenTest, LineDiscountThroughItsControls) {
   QTest::keyClicks(box, "15");
   EXPECT_EQ(s->lines()[0].netPaisa(), 8500);
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "85");
-  click(s->findChild<QToolButton*>("khDiscountKind0"));  // to percent: the typed text goes
+  click(s->findChild<QToolButton*>("khDiscountKind0-pct"));  // to percent: the typed text goes
   settle();
   EXPECT_EQ(s->lines()[0].discountKind, kDiscountPct);
   EXPECT_TRUE(s->lines()[0].discount.isEmpty());
   QTest::keyClicks(s->findChild<QLineEdit*>("khDiscountBox0"), "10");
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(live("type = 'gave' AND amount_paisa = 9000", newestKhata()), 1);
+}
+
+// Both discount rows choose their kind on a pill of two halves, "%" and the currency; the
+// chosen half is filled in the accent colour. A tap on the chosen half keeps what was
+// typed; the other half switches the kind and empties it.
+TEST_F(NewKhataScreenTest, TheDiscountKindIsAPillOfTwoHalves) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  settle();
+  click(s->findChild<QToolButton*>("khDiscountOpen0"));
+  click(s->findChild<QToolButton*>("khDiscountAllOpen"));
+  settle();
+  const struct {
+    const char* pill;
+    const char* box;
+    bool startsPct;
+  } rows[] = {{"khDiscountKind0", "khDiscountBox0", false}, {"khDiscountAllKind", "khDiscountAllText", true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.pill);
+    const QString pill = QString::fromLatin1(r.pill);
+    const auto half = [&](bool pct) { return s->findChild<QToolButton*>(pill + (pct ? "-pct" : "-amt")); };
+    const auto check = [&](bool pct) {
+      auto* frame = s->findChild<QWidget*>(pill);
+      ASSERT_TRUE(frame && half(true) && half(false));
+      EXPECT_EQ(frame->height(), 34);
+      EXPECT_EQ(half(true)->text(), "%");
+      EXPECT_EQ(half(false)->text(), "PKR");
+      EXPECT_EQ(half(pct)->isChecked(), true);
+      EXPECT_EQ(half(!pct)->isChecked(), false);
+      EXPECT_TRUE(half(pct)->styleSheet().contains(sky().accent.name()));
+      EXPECT_FALSE(half(!pct)->styleSheet().contains(sky().accent.name()));
+    };
+    check(r.startsPct);
+    s->findChild<QLineEdit*>(r.box)->setText("5");
+    if (QString::fromLatin1(r.box) == "khDiscountBox0") QTest::keyClicks(s->findChild<QLineEdit*>(r.box), "0");
+    const QString typed = s->findChild<QLineEdit*>(r.box)->text();
+    click(half(r.startsPct));
+    settle();
+    check(r.startsPct);
+    EXPECT_EQ(s->findChild<QLineEdit*>(r.box)->text(), typed);
+    click(half(!r.startsPct));
+    settle();
+    check(!r.startsPct);
+    EXPECT_TRUE(s->findChild<QLineEdit*>(r.box)->text().isEmpty());
+  }
+  EXPECT_EQ(s->lines()[0].discountKind, kDiscountPct);
 }
 
 // The description and the private note are boxes of two to five lines; Enter starts a
@@ -782,7 +829,7 @@ TEST_F(NewKhataScreenTest, TheAllItemsDiscountGoesOnEveryLine) {
     SCOPED_TRACE(step.typed);
     if (step.switchKind) {
       text->setText("7");
-      click(s->findChild<QToolButton*>("khDiscountAllKind"));
+      click(s->findChild<QToolButton*>("khDiscountAllKind-amt"));
       EXPECT_TRUE(text->text().isEmpty());  // another kind starts empty
     }
     text->setText(QString::fromLatin1(step.typed));
@@ -1630,10 +1677,10 @@ TEST_F(NewKhataScreenTest, TheDraftKeepsTheAllItemsDiscountRow) {
     bool open;
     bool switchKind;
     const char* typed;
-    const char* kindLabel;
-  } cases[] = {{"open, percent", true, false, "10", "%"},
-               {"open, amount", true, true, "50", "PKR"},
-               {"shut", false, false, "", "%"}};
+    const char* chosenHalf;
+  } cases[] = {{"open, percent", true, false, "10", "khDiscountAllKind-pct"},
+               {"open, amount", true, true, "50", "khDiscountAllKind-amt"},
+               {"shut", false, false, "", "khDiscountAllKind-pct"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NewKhataScreen* s = open("/new-khata?party=p1");
@@ -1642,7 +1689,7 @@ TEST_F(NewKhataScreenTest, TheDraftKeepsTheAllItemsDiscountRow) {
     settle();
     if (c.open) click(s->findChild<QToolButton*>("khDiscountAllOpen"));
     settle();
-    if (c.switchKind) click(s->findChild<QToolButton*>("khDiscountAllKind"));
+    if (c.switchKind) click(s->findChild<QToolButton*>("khDiscountAllKind-amt"));
     s->findChild<QLineEdit*>("khDiscountAllText")->setText(QString::fromLatin1(c.typed));
     s->saveDraft();
     const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
@@ -1652,7 +1699,8 @@ TEST_F(NewKhataScreenTest, TheDraftKeepsTheAllItemsDiscountRow) {
     settle();
     EXPECT_EQ(s->findChild<QWidget*>("khDiscountAllBox")->isVisibleTo(s), c.open);
     EXPECT_EQ(s->findChild<QLineEdit*>("khDiscountAllText")->text(), c.typed);
-    EXPECT_EQ(s->findChild<QToolButton*>("khDiscountAllKind")->text(), c.kindLabel);
+    ASSERT_TRUE(s->findChild<QToolButton*>(c.chosenHalf));
+    EXPECT_TRUE(s->findChild<QToolButton*>(c.chosenHalf)->isChecked());
     EXPECT_EQ(s->findChild<QToolButton*>("khDiscountAllOpen")->isChecked(), c.open);
   }
 }
@@ -1746,6 +1794,9 @@ TEST_F(NewKhataScreenTest, Pictures) {
         click(s->findChild<QPushButton*>("khTypeCredit"));
         s->addManualLine();
         s->setLine(0, "Fan", "2", "50");
+        settle();
+        click(s->findChild<QToolButton*>("khDiscountOpen0"));
+        click(s->findChild<QToolButton*>("khDiscountAllOpen"));
         s->findChild<QLineEdit*>("khAdvance")->setText("130");
         s->addGuarantor(party("g1"));
         s->appendExtra("Colour", "text", false);

@@ -373,21 +373,11 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     br->setContentsMargins(0, 0, 0, 0);
     bulkText_ = edit(bulkBox_, "khDiscountAllText");
     capMoneyInput(bulkText_, DecimalCapFormatter::kPercentDigits);
-    bulkKind_ = new QToolButton(bulkBox_);
-    bulkKind_->setObjectName(QStringLiteral("khDiscountAllKind"));
+    bulkKindRow_ = br;
     bulkApply_ = new QPushButton(bulkBox_);
     bulkApply_->setObjectName(QStringLiteral("khDiscountApplyAll"));
     br->addWidget(bulkText_, 1);
-    br->addWidget(bulkKind_);
     br->addWidget(bulkApply_);
-    // Switching the kind empties what was typed.
-    connect(bulkKind_, &QToolButton::clicked, this, [this] {
-      bulkPct_ = !bulkPct_;
-      bulkText_->clear();
-      delete bulkText_->validator();
-      capMoneyInput(bulkText_, bulkPct_ ? DecimalCapFormatter::kPercentDigits : DecimalCapFormatter::kMoneyDigits);
-      refreshBulkDiscount();
-    });
     connect(bulkApply_, &QPushButton::clicked, this, &NewKhataScreen::applyBulkDiscount);
   }
   l->addWidget(bulkBox_);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,7 @@
 
 class QAction;
 class QBoxLayout;
+class QHBoxLayout;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -195,6 +197,10 @@ class NewKhataScreen : public Screen {
   QWidget* formViewport_ = nullptr;
   QList<QLayout*> formMargins_;
   void fitTypeRow();
+  // The discount kind: a pill in two halves, "%" (key + "-pct") and the currency
+  // (key + "-amt"); the chosen half is filled. A tap on the other half calls onChanged.
+  static QWidget* discountKindPill(QWidget* parent, const QString& key, const QString& currency, bool pct,
+                                   std::function<void(bool pct)> onChanged);
   QPushButton* typeFull_;
   QPushButton* typeCredit_;
   QPushButton* typeInst_;
@@ -222,7 +228,8 @@ class NewKhataScreen : public Screen {
   QToolButton* bulkDoor_ = nullptr;
   QWidget* bulkBox_ = nullptr;
   QLineEdit* bulkText_ = nullptr;
-  QToolButton* bulkKind_ = nullptr;
+  QWidget* bulkKind_ = nullptr;
+  QHBoxLayout* bulkKindRow_ = nullptr;
   QPushButton* bulkApply_ = nullptr;
   bool bulkPct_ = true;
   bool bulkOpen_ = false;
