@@ -857,6 +857,97 @@ TEST_F(NewKhataScreenTest, RefusalsKeepTheForm) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), 1);
 }
 
+// An item refusal brings the items into view from wherever the form was scrolled to,
+// with the section a tenth of the way down the visible height.
+TEST_F(NewKhataScreenTest, AnItemRefusalBringsTheItemsIntoView) {
+  const struct {
+    const char* name;
+    bool namelessLine;
+    const char* error;
+  } cases[] = {{"nameless line", true, "Give this item a name"}, {"no item", false, "Add at least one item"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root->resize(700, 520);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    if (c.namelessLine) {
+      s->addManualLine();
+      s->setLine(0, "", "1", "5");
+    } else {
+      s->findChild<QLineEdit*>("khTotal")->setText("500");
+    }
+    for (const char* field : {"Colour", "Size", "Model", "Warranty"}) s->appendExtra(field, "text", false);
+    s->renderNow();
+    settle();
+    auto* scroll = s->findChild<QScrollArea*>();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_FALSE(await(s->save()));
+    settle();
+    auto* error = s->findChild<QLabel*>("khItemsError");
+    EXPECT_TRUE(error->text().endsWith(QString::fromUtf8(c.error))) << error->text().toStdString();
+    QWidget* items = s->findChild<QWidget*>("khAddLine");
+    const int labelTop = error->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+    EXPECT_GE(labelTop, 0);
+    EXPECT_LT(labelTop + error->height(), scroll->viewport()->height());
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_TRUE(items->isVisibleTo(s));
+  }
+}
+
+// An advance over the total is said by the payment card, under its accounts; the form
+// keeps what was typed.
+TEST_F(NewKhataScreenTest, AnAdvanceOverTheTotalIsSaidOnThePaymentCard) {
+  NewKhataScreen* s = creditFanWithAdvance();
+  s->findChild<QLineEdit*>("khAdvance")->setText("130");
+  settle();
+  ASSERT_TRUE(s->findChild<PaymentSplitCard*>()->isVisibleTo(s));
+  ASSERT_FALSE(await(s->save()));
+  settle();
+  auto* error = s->findChild<QLabel*>("paySplitError");
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->isVisibleTo(s));
+  EXPECT_EQ(error->text(), "Received is more than the total — lower it, or add more items.");
+  EXPECT_NE(snackText(), error->text());
+  EXPECT_EQ(s->findChild<QLineEdit*>("khAdvance")->text(), "130");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), 1);
+}
+
+// A khata dated after today asks first, with the date large and bold above the text:
+// "Change date" keeps the form, "Keep it" saves.
+TEST_F(NewKhataScreenTest, AFutureDateIsShownLargeBeforeTheSave) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  const QDate later = now().date().addDays(3);
+  s->findChild<QDateEdit*>("khOpened")->setDate(later);
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    auto saving = start(s->save());
+    settle();
+    QDialog* question = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == QStringLiteral("confirmDialog") && d->isVisible()) question = d;
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->findChild<AutoText*>("confirmTitle")->text(), "Check the khata date");
+    auto* date = question->findChild<QLabel*>("khFutureDate");
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->text(), later.toString("dd/MM/yyyy"));
+    EXPECT_TRUE(date->font().bold());
+    auto* message = question->findChild<AutoText*>("confirmMessage");
+    EXPECT_GT(date->font().pixelSize(), 18);
+    EXPECT_FALSE(message->text().contains(date->text()));
+    EXPECT_LT(date->y(), message->y());
+    EXPECT_GE(question->height(), question->layout()->minimumSize().height());
+    question->findChild<QPushButton*>(keep ? "confirmYes" : "confirmNo")->click();
+    settle();
+    ASSERT_TRUE(saving->done);
+    EXPECT_EQ(saving->value, keep);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), keep ? 2 : 1);
+  }
+}
+
 // A Credit khata without an amount is allowed, after the form asks: "Add amount"
 // keeps the form and writes nothing; "Save anyway" saves the khata with nothing owed.
 TEST_F(NewKhataScreenTest, CreditWithoutAmountAsksFirst) {

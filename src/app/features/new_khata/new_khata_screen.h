@@ -197,6 +197,7 @@ class NewKhataScreen : public Screen {
   QWidget* formViewport_ = nullptr;
   QList<QLayout*> formMargins_;
   void fitTypeRow();
+  void scrollItemsIntoView();
   // The discount kind: a pill in two halves, "%" (key + "-pct") and the currency
   // (key + "-amt"); the chosen half is filled. A tap on the other half calls onChanged.
   static QWidget* discountKindPill(QWidget* parent, const QString& key, const QString& currency, bool pct,
