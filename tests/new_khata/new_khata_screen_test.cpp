@@ -940,6 +940,8 @@ TEST_F(NewKhataScreenTest, AFutureDateIsShownLargeBeforeTheSave) {
     EXPECT_FALSE(message->text().contains(date->text()));
     EXPECT_LT(date->y(), message->y());
     EXPECT_GE(question->height(), question->layout()->minimumSize().height());
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));  // the text is not cut
+    if (!keep) EXPECT_GT(QFileInfo(savePng(question, "khata_future_date")).size(), 0);
     question->findChild<QPushButton*>(keep ? "confirmYes" : "confirmNo")->click();
     settle();
     ASSERT_TRUE(saving->done);
