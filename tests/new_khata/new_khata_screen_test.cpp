@@ -231,6 +231,26 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
             3);
 }
 
+// Lines changed after the plan was set: the plan goes, and the total follows the lines
+// again instead of keeping the plan's.
+TEST_F(NewKhataScreenTest, ChangedItemsDropThePlanAndTheTotalFollowsThem) {
+  NewKhataScreen* s = nullptr;
+  auto* planner = fridgePlanner(&s);
+  ASSERT_TRUE(planner && planner->form());
+  QTest::keyClicks(planner->form()->findChild<QLineEdit*>("plannerProfit"), "10");
+  click(planner->form()->findChild<QPushButton*>("plannerSubmit"));
+  settle();
+  ASSERT_TRUE(s->plan());
+  auto* total = s->findChild<QLineEdit*>("khTotal");
+  EXPECT_EQ(total->text(), "1100");
+  s->setLine(0, "Fridge", "2", "900");
+  settle();
+  EXPECT_FALSE(s->plan());
+  EXPECT_EQ(snackText(), "Items changed — set up the installments again.");
+  EXPECT_EQ(total->text(), "1800");
+  EXPECT_FALSE(s->amountsLocked());
+}
+
 // Leaving the planner by its back arrow: untouched it closes at once; with a typed
 // change it asks "Discard?" first, and only "Discard" drops the change.
 TEST_F(NewKhataScreenTest, PlannerAsksBeforeLosingTypedChanges) {
@@ -655,13 +675,60 @@ TEST_F(NewKhataScreenTest, LineDiscountThroughItsControls) {
   QTest::keyClicks(box, "15");
   EXPECT_EQ(s->lines()[0].netPaisa(), 8500);
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "85");
-  click(s->findChild<QToolButton*>("khDiscountKind0"));  // to percent: the typed text goes
+  click(s->findChild<QToolButton*>("khDiscountKind0-pct"));  // to percent: the typed text goes
   settle();
   EXPECT_EQ(s->lines()[0].discountKind, kDiscountPct);
   EXPECT_TRUE(s->lines()[0].discount.isEmpty());
   QTest::keyClicks(s->findChild<QLineEdit*>("khDiscountBox0"), "10");
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(live("type = 'gave' AND amount_paisa = 9000", newestKhata()), 1);
+}
+
+// Both discount rows choose their kind on a pill of two halves, "%" and the currency; the
+// chosen half is filled in the accent colour. A tap on the chosen half keeps what was
+// typed; the other half switches the kind and empties it.
+TEST_F(NewKhataScreenTest, TheDiscountKindIsAPillOfTwoHalves) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  settle();
+  click(s->findChild<QToolButton*>("khDiscountOpen0"));
+  click(s->findChild<QToolButton*>("khDiscountAllOpen"));
+  settle();
+  const struct {
+    const char* pill;
+    const char* box;
+    bool startsPct;
+  } rows[] = {{"khDiscountKind0", "khDiscountBox0", false}, {"khDiscountAllKind", "khDiscountAllText", true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.pill);
+    const QString pill = QString::fromLatin1(r.pill);
+    const auto half = [&](bool pct) { return s->findChild<QToolButton*>(pill + (pct ? "-pct" : "-amt")); };
+    const auto check = [&](bool pct) {
+      auto* frame = s->findChild<QWidget*>(pill);
+      ASSERT_TRUE(frame && half(true) && half(false));
+      EXPECT_EQ(frame->height(), 34);
+      EXPECT_EQ(half(true)->text(), "%");
+      EXPECT_EQ(half(false)->text(), "PKR");
+      EXPECT_EQ(half(pct)->isChecked(), true);
+      EXPECT_EQ(half(!pct)->isChecked(), false);
+      EXPECT_TRUE(half(pct)->styleSheet().contains(sky().accent.name()));
+      EXPECT_FALSE(half(!pct)->styleSheet().contains(sky().accent.name()));
+    };
+    check(r.startsPct);
+    s->findChild<QLineEdit*>(r.box)->setText("5");
+    if (QString::fromLatin1(r.box) == "khDiscountBox0") QTest::keyClicks(s->findChild<QLineEdit*>(r.box), "0");
+    const QString typed = s->findChild<QLineEdit*>(r.box)->text();
+    click(half(r.startsPct));
+    settle();
+    check(r.startsPct);
+    EXPECT_EQ(s->findChild<QLineEdit*>(r.box)->text(), typed);
+    click(half(!r.startsPct));
+    settle();
+    check(!r.startsPct);
+    EXPECT_TRUE(s->findChild<QLineEdit*>(r.box)->text().isEmpty());
+  }
+  EXPECT_EQ(s->lines()[0].discountKind, kDiscountPct);
 }
 
 // The description and the private note are boxes of two to five lines; Enter starts a
@@ -762,7 +829,7 @@ TEST_F(NewKhataScreenTest, TheAllItemsDiscountGoesOnEveryLine) {
     SCOPED_TRACE(step.typed);
     if (step.switchKind) {
       text->setText("7");
-      click(s->findChild<QToolButton*>("khDiscountAllKind"));
+      click(s->findChild<QToolButton*>("khDiscountAllKind-amt"));
       EXPECT_TRUE(text->text().isEmpty());  // another kind starts empty
     }
     text->setText(QString::fromLatin1(step.typed));
@@ -788,6 +855,99 @@ TEST_F(NewKhataScreenTest, RefusalsKeepTheForm) {
   ASSERT_FALSE(await(s->save()));
   EXPECT_TRUE(s->findChild<QLabel*>("khItemsError")->isVisibleTo(s));
   EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), 1);
+}
+
+// An item refusal brings the items into view from wherever the form was scrolled to,
+// with the section a tenth of the way down the visible height.
+TEST_F(NewKhataScreenTest, AnItemRefusalBringsTheItemsIntoView) {
+  const struct {
+    const char* name;
+    bool namelessLine;
+    const char* error;
+  } cases[] = {{"nameless line", true, "Give this item a name"}, {"no item", false, "Add at least one item"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root->resize(700, 520);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    if (c.namelessLine) {
+      s->addManualLine();
+      s->setLine(0, "", "1", "5");
+    } else {
+      s->findChild<QLineEdit*>("khTotal")->setText("500");
+    }
+    for (const char* field : {"Colour", "Size", "Model", "Warranty"}) s->appendExtra(field, "text", false);
+    s->renderNow();
+    settle();
+    auto* scroll = s->findChild<QScrollArea*>();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_FALSE(await(s->save()));
+    settle();
+    auto* error = s->findChild<QLabel*>("khItemsError");
+    EXPECT_TRUE(error->text().endsWith(QString::fromUtf8(c.error))) << error->text().toStdString();
+    QWidget* items = s->findChild<QWidget*>("khAddLine");
+    const int labelTop = error->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+    EXPECT_GE(labelTop, 0);
+    EXPECT_LT(labelTop + error->height(), scroll->viewport()->height());
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_TRUE(items->isVisibleTo(s));
+  }
+}
+
+// An advance over the total is said by the payment card, under its accounts; the form
+// keeps what was typed.
+TEST_F(NewKhataScreenTest, AnAdvanceOverTheTotalIsSaidOnThePaymentCard) {
+  NewKhataScreen* s = creditFanWithAdvance();
+  s->findChild<QLineEdit*>("khAdvance")->setText("130");
+  settle();
+  ASSERT_TRUE(s->findChild<PaymentSplitCard*>()->isVisibleTo(s));
+  ASSERT_FALSE(await(s->save()));
+  settle();
+  auto* error = s->findChild<QLabel*>("paySplitError");
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->isVisibleTo(s));
+  EXPECT_EQ(error->text(), "Received is more than the total — lower it, or add more items.");
+  EXPECT_NE(snackText(), error->text());
+  EXPECT_EQ(s->findChild<QLineEdit*>("khAdvance")->text(), "130");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), 1);
+}
+
+// A khata dated after today asks first, with the date large and bold above the text:
+// "Change date" keeps the form, "Keep it" saves.
+TEST_F(NewKhataScreenTest, AFutureDateIsShownLargeBeforeTheSave) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  const QDate later = now().date().addDays(3);
+  s->findChild<QDateEdit*>("khOpened")->setDate(later);
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    auto saving = start(s->save());
+    settle();
+    QDialog* question = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == QStringLiteral("confirmDialog") && d->isVisible()) question = d;
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->findChild<AutoText*>("confirmTitle")->text(), "Check the khata date");
+    auto* date = question->findChild<QLabel*>("khFutureDate");
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->text(), later.toString("dd/MM/yyyy"));
+    EXPECT_TRUE(date->font().bold());
+    auto* message = question->findChild<AutoText*>("confirmMessage");
+    EXPECT_GT(date->font().pixelSize(), 18);
+    EXPECT_FALSE(message->text().contains(date->text()));
+    EXPECT_LT(date->y(), message->y());
+    EXPECT_GE(question->height(), question->layout()->minimumSize().height());
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));  // the text is not cut
+    if (!keep) EXPECT_GT(QFileInfo(savePng(question, "khata_future_date")).size(), 0);
+    question->findChild<QPushButton*>(keep ? "confirmYes" : "confirmNo")->click();
+    settle();
+    ASSERT_TRUE(saving->done);
+    EXPECT_EQ(saving->value, keep);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), keep ? 2 : 1);
+  }
 }
 
 // A Credit khata without an amount is allowed, after the form asks: "Add amount"
@@ -1602,6 +1762,42 @@ TEST_F(NewKhataScreenTest, TheDraftKeepsTheAdvanceSplit) {
   }
 }
 
+// The all-items discount row comes back from a draft as it was left: open or shut,
+// its kind and what was typed in it.
+TEST_F(NewKhataScreenTest, TheDraftKeepsTheAllItemsDiscountRow) {
+  const struct {
+    const char* name;
+    bool open;
+    bool switchKind;
+    const char* typed;
+    const char* chosenHalf;
+  } cases[] = {{"open, percent", true, false, "10", "khDiscountAllKind-pct"},
+               {"open, amount", true, true, "50", "khDiscountAllKind-amt"},
+               {"shut", false, false, "", "khDiscountAllKind-pct"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    s->addManualLine();
+    s->setLine(0, "Fan", "2", "500");
+    settle();
+    if (c.open) click(s->findChild<QToolButton*>("khDiscountAllOpen"));
+    settle();
+    if (c.switchKind) click(s->findChild<QToolButton*>("khDiscountAllKind-amt"));
+    s->findChild<QLineEdit*>("khDiscountAllText")->setText(QString::fromLatin1(c.typed));
+    s->saveDraft();
+    const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
+    ASSERT_TRUE(kept);
+    s = open("/new-khata?party=p1");
+    s->restoreDraft(*kept);
+    settle();
+    EXPECT_EQ(s->findChild<QWidget*>("khDiscountAllBox")->isVisibleTo(s), c.open);
+    EXPECT_EQ(s->findChild<QLineEdit*>("khDiscountAllText")->text(), c.typed);
+    ASSERT_TRUE(s->findChild<QToolButton*>(c.chosenHalf));
+    EXPECT_TRUE(s->findChild<QToolButton*>(c.chosenHalf)->isChecked());
+    EXPECT_EQ(s->findChild<QToolButton*>("khDiscountAllOpen")->isChecked(), c.open);
+  }
+}
+
 // A form creating a khata is a place the app may return to after a restart, while it is
 // open or holds a saved draft; once it closes (or its draft is dropped) it is not.
 TEST_F(NewKhataScreenTest, AnOpenNewKhataIsAPlaceToReturnToUntilItCloses) {
@@ -1622,6 +1818,50 @@ TEST_F(NewKhataScreenTest, AnOpenNewKhataIsAPlaceToReturnToUntilItCloses) {
   newKhataDraftFresh() = false;
   open("/khata/k1/edit");
   EXPECT_FALSE(ResumeSession::canResume(QStringLiteral("/new-khata")));
+}
+
+// A narrow window: the form's cards wrap and shrink to the width that is shown, so no
+// card runs under the scroll bar or past the edge, in each language.
+TEST_F(NewKhataScreenTest, TheFormFitsNarrowWindows) {
+  const std::pair<AppLanguage, const char*> languages[] = {
+      {AppLanguage::en, "en"}, {AppLanguage::ur, "ur"}, {AppLanguage::hi, "hi"}};
+  for (const auto& [lang, code] : languages) {
+    MemoryLanguage language(lang);
+    ThemeScope theme(false);
+    for (const char* type : {"khTypeCredit", "khTypeInstallments"}) {
+      for (const int width : {1000, 600, 420, 360}) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(code), QLatin1String(type)).arg(width).toStdString());
+        root->resize(width, 1100);
+        NewKhataScreen* s = open("/new-khata?party=p1");
+        click(s->findChild<QPushButton*>(type));
+        s->addManualLine();
+        s->setLine(0, "Ceiling fan with remote", "12.5", "1234567");
+        settle();
+        click(s->findChild<QToolButton*>("khDiscountOpen0"));
+        s->addManualLine();
+        s->setLine(1, "Bulb", "1", "100");
+        s->findChild<QLineEdit*>("khAdvance")->setText("130");
+        s->addGuarantor(party("g1"));
+        s->appendExtra("Colour", "text", false);
+        s->appendExtra("Bill", "photo", false);
+        s->renderNow();
+        settle();
+        auto* scroll = s->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        QWidget* viewport = scroll->viewport();
+        EXPECT_LE(scroll->widget()->width(), viewport->width());
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+          if (!w->isVisibleTo(s) || w->objectName().isEmpty()) continue;
+          const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+          EXPECT_LE(r.right(), viewport->width() - 1) << w->objectName().toStdString();
+          EXPECT_GE(r.left(), 0) << w->objectName().toStdString();
+        }
+        // Wide enough, the type cards stand in one row.
+        const int fullTop = s->findChild<QPushButton*>("khTypeFull")->y();
+        EXPECT_EQ(s->findChild<QPushButton*>("khTypeInstallments")->y() == fullTop, width >= 600);
+      }
+    }
+  }
 }
 
 TEST_F(NewKhataScreenTest, Pictures) {
@@ -1647,6 +1887,9 @@ TEST_F(NewKhataScreenTest, Pictures) {
         click(s->findChild<QPushButton*>("khTypeCredit"));
         s->addManualLine();
         s->setLine(0, "Fan", "2", "50");
+        settle();
+        click(s->findChild<QToolButton*>("khDiscountOpen0"));
+        click(s->findChild<QToolButton*>("khDiscountAllOpen"));
         s->findChild<QLineEdit*>("khAdvance")->setText("130");
         s->addGuarantor(party("g1"));
         s->appendExtra("Colour", "text", false);

@@ -75,6 +75,9 @@ KhataDraft NewKhataScreen::snapshotDraft() const {
   d.khataNoText = khataNo_->text();
   d.totalText = total_->text();
   d.advanceText = advance_->text();
+  d.discountAllText = bulkText_->text();
+  d.discountAllPct = bulkPct_;
+  d.discountAllOpen = bulkOpen_;
   d.openedOn = openedAt_;
   d.dueDate = dueDate_;
   for (const auto& l : lines_) {
@@ -166,6 +169,11 @@ void NewKhataScreen::restoreDraft(const KhataDraft& d) {
   khataNo_->setText(d.khataNoText);
   total_->setText(d.totalText);
   advance_->setText(d.advanceText);
+  bulkPct_ = d.discountAllPct;
+  bulkOpen_ = d.discountAllOpen;
+  delete bulkText_->validator();
+  capMoneyInput(bulkText_, bulkPct_ ? DecimalCapFormatter::kPercentDigits : DecimalCapFormatter::kMoneyDigits);
+  bulkText_->setText(d.discountAllText);
   openedAt_ = d.openedOn;
   opened_->setDate(openedAt_.date());
   dueDate_ = d.dueDate;

@@ -156,6 +156,40 @@ void NewKhataScreen::setLine(int i, const QString& name, const QString& qty, con
   recalcLines();
 }
 
+QWidget* NewKhataScreen::discountKindPill(QWidget* parent, const QString& key, const QString& currency, bool pct,
+                                          std::function<void(bool)> onChanged) {
+  auto* pill = new QFrame(parent);
+  pill->setObjectName(key);
+  pill->setFixedHeight(34);
+  pill->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 17px; background: transparent; }")
+                          .arg(key, sky().line.name()));
+  auto* h = new QHBoxLayout(pill);
+  h->setContentsMargins(1, 1, 1, 1);
+  h->setSpacing(0);
+  for (const bool half : {true, false}) {
+    auto* b = new QToolButton(pill);
+    b->setObjectName(key + (half ? QStringLiteral("-pct") : QStringLiteral("-amt")));
+    b->setText(half ? QStringLiteral("%") : currency);
+    b->setCheckable(true);
+    b->setChecked(half == pct);
+    b->setFixedHeight(32);
+    b->setMinimumWidth(40);
+    b->setCursor(Qt::PointingHandCursor);
+    const bool chosen = half == pct;
+    const QString corners = half ? QStringLiteral("border-top-left-radius: 16px; border-bottom-left-radius: 16px;")
+                                 : QStringLiteral("border-top-right-radius: 16px; border-bottom-right-radius: 16px;");
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; %1 padding: 0 10px; font-weight: 700; background: %2; color: %3; }")
+                         .arg(corners, chosen ? sky().accent.name() : QStringLiteral("transparent"),
+                              (chosen ? sky().onBrand : sky().ink).name()));
+    QObject::connect(b, &QToolButton::clicked, pill, [b, half, pct, onChanged] {
+      b->setChecked(half == pct);
+      if (half != pct) onChanged(half);
+    });
+    h->addWidget(b);
+  }
+  return pill;
+}
+
 void NewKhataScreen::rebuildLines() {
   while (QLayoutItem* item = linesLayout_->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
@@ -228,9 +262,15 @@ void NewKhataScreen::rebuildLines() {
       capMoneyInput(disc, lines_[i].discountKind == kDiscountPct ? DecimalCapFormatter::kPercentDigits
                                                                  : DecimalCapFormatter::kMoneyDigits);
       disc->setPlaceholderText(s[Txt::discount]);
-      auto* kind = new QToolButton(card);
-      kind->setObjectName(QStringLiteral("khDiscountKind%1").arg(i));
-      kind->setText(lines_[i].discountKind == kDiscountPct ? QStringLiteral("%") : currency);
+      QWidget* kind = discountKindPill(card, QStringLiteral("khDiscountKind%1").arg(i), currency,
+                                       lines_[i].discountKind == kDiscountPct, [this, i](bool pct) {
+                                         if (i >= lines_.size()) return;
+                                         // Switching the kind empties what was typed.
+                                         lines_[i].discountKind = pct ? kDiscountPct : kDiscountAmount;
+                                         lines_[i].discount.clear();
+                                         rebuildLines();
+                                         recalcLines();
+                                       });
       auto* off = new QLabel(card);
       off->setObjectName(QStringLiteral("khDiscountOff%1").arg(i));
       const qint64 d = lines_[i].discountPaisa();
@@ -246,14 +286,6 @@ void NewKhataScreen::rebuildLines() {
         const qint64 d = lines_[i].discountPaisa();
         off->setText(d >= 1 ? QStringLiteral("\u2212 ") + formatPaisa(d, currency) : QString());
         net->setText(formatPaisa(lines_[i].netPaisa(), currency));
-        recalcLines();
-      });
-      connect(kind, &QToolButton::clicked, this, [this, i] {
-        if (i >= lines_.size()) return;
-        // Switching the kind empties what was typed.
-        lines_[i].discountKind = lines_[i].discountKind == kDiscountPct ? kDiscountAmount : kDiscountPct;
-        lines_[i].discount.clear();
-        rebuildLines();
         recalcLines();
       });
     }
@@ -352,6 +384,12 @@ void NewKhataScreen::addFreeLineParts(QWidget* card, QVBoxLayout* v, int i) {
 }
 
 void NewKhataScreen::recalcLines() {
+  // A plan made for other lines no longer fits; it goes first, so the total follows the lines.
+  if (!isEdit() && planDraft_ && !lines_.isEmpty() && !spreading_ && linesTotalPaisa(lines_) != planDraft_->totalPaisa) {
+    planDraft_.reset();
+    nk::refuseSnack(this, nk::keyed(currentStrings(), "nkhItemsChanged",
+                              QStringLiteral("Items changed — set up the installments again.")));
+  }
   if (!amountsLocked() || spreading_) {
     const qint64 t = linesTotalPaisa(lines_);
     bool allPriced = !lines_.isEmpty();
@@ -362,12 +400,6 @@ void NewKhataScreen::recalcLines() {
       else if (allPriced)
         total_->clear();
     }
-  }
-  // A plan made for other lines no longer fits.
-  if (!isEdit() && planDraft_ && !lines_.isEmpty() && !spreading_ && linesTotalPaisa(lines_) != planDraft_->totalPaisa) {
-    planDraft_.reset();
-    nk::refuseSnack(this, nk::keyed(currentStrings(), "nkhItemsChanged",
-                              QStringLiteral("Items changed — set up the installments again.")));
   }
   refreshTotals();
 }
@@ -404,7 +436,28 @@ void NewKhataScreen::refreshBulkDiscount() {
                                                 bulkOpen_ ? sky().accent : sky().muted, devicePixelRatioF())));
   bulkBox_->setVisible(bulkOpen_ && !planDraft_ && !amountsLocked() && gross);
   bulkText_->setPlaceholderText(s[Txt::discount]);
-  bulkKind_->setText(bulkPct_ ? QStringLiteral("%") : nk::currencyOf(*container_, businessId()));
+  const QString currency = nk::currencyOf(*container_, businessId());
+  const bool dark = sky().brightness == Brightness::dark;
+  if (!bulkKind_ || bulkKind_->property("pct").toBool() != bulkPct_ || bulkKind_->property("currency").toString() != currency ||
+      bulkKind_->property("dark").toBool() != dark) {
+    if (bulkKind_) {
+      bulkKind_->setObjectName(QString());
+      bulkKind_->hide();
+      bulkKind_->deleteLater();
+    }
+    bulkKind_ = discountKindPill(bulkBox_, QStringLiteral("khDiscountAllKind"), currency, bulkPct_, [this](bool pct) {
+      // Switching the kind empties what was typed.
+      bulkPct_ = pct;
+      bulkText_->clear();
+      delete bulkText_->validator();
+      capMoneyInput(bulkText_, bulkPct_ ? DecimalCapFormatter::kPercentDigits : DecimalCapFormatter::kMoneyDigits);
+      refreshBulkDiscount();
+    });
+    bulkKind_->setProperty("pct", bulkPct_);
+    bulkKind_->setProperty("currency", currency);
+    bulkKind_->setProperty("dark", dark);
+    bulkKindRow_->insertWidget(1, bulkKind_);
+  }
   bulkApply_->setText(label);
 }
 

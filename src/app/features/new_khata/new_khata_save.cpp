@@ -1,5 +1,10 @@
 // Saving the new-khata form: its values, the refusals shown, the confirmations, the
 // pickers of customer and guarantor and the installment planner.
+#include <QDialog>
+#include "core/util/animation_speed.h"
+#include <QVariantAnimation>
+#include <QScrollBar>
+#include <QTimer>
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/common/comms/reply_thread_page.h"
@@ -113,6 +118,7 @@ void NewKhataScreen::showRefusal(FormRefusal r) {
   const auto strip = [&](const QString& text) {
     itemsError_ = text;
     refreshTotals();
+    scrollItemsIntoView();
   };
   switch (r) {
     case FormRefusal::None:
@@ -131,10 +137,18 @@ void NewKhataScreen::showRefusal(FormRefusal r) {
     case FormRefusal::NumberTaken: nk::refuseSnack(this, s[Txt::khataNoUsed]); return;
     case FormRefusal::LineNeedsName: strip(nk::keyed(s, "khLineNeedsName", QStringLiteral("Give this item a name"))); return;
     case FormRefusal::ItemsRequired: strip(nk::keyed(s, "khItemsRequired", s[Txt::addAtLeastOneItem])); return;
-    case FormRefusal::AdvanceOverTotal:
-      nk::refuseSnack(this, nk::keyed(s, "nkhReceivedOverTotal",
-                                QStringLiteral("Received is more than the total — lower it, or add more items.")));
+    case FormRefusal::AdvanceOverTotal: {
+      const QString text =
+          nk::keyed(s, "nkhReceivedOverTotal", QStringLiteral("Received is more than the total — lower it, or add more items."));
+      // Said by the payment card when it is shown, else by a snack.
+      if (splitCard_ && splitCard_->isVisibleTo(this)) {
+        splitError_ = text;
+        refreshSplitCard();
+      } else {
+        nk::refuseSnack(this, text);
+      }
       return;
+    }
     case FormRefusal::SplitMismatch:
       splitError_ = fill(s[Txt::partsMustAddUp], {{QStringLiteral("{r}"), formatPaisa(receivedPaisa(formValues()),
                                                                                      nk::currencyOf(*container_, businessId()))}});
@@ -143,10 +157,54 @@ void NewKhataScreen::showRefusal(FormRefusal r) {
   }
 }
 
+// After the next frame, the items section slides into view (250 ms), a tenth of the
+// way down the visible height.
+void NewKhataScreen::scrollItemsIntoView() {
+  QPointer<NewKhataScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->formViewport_ || !self->itemsLabel_ || !self->linesBox_) return;
+    auto* scroll = qobject_cast<QScrollArea*>(self->formViewport_->parentWidget());
+    if (!scroll || !scroll->widget()) return;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const int top = self->itemsLabel_->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    const int bottom = self->linesBox_->mapTo(scroll->widget(), QPoint(0, self->linesBox_->height())).y();
+    const int room = scroll->viewport()->height() - (bottom - top);
+    const int target = std::clamp(top - int(std::lround(0.1 * std::max(0, room))), bar->minimum(), bar->maximum());
+    auto* slide = new QVariantAnimation(bar);
+    slide->setObjectName(QStringLiteral("khItemsScroll"));
+    slide->setStartValue(bar->value());
+    slide->setEndValue(target);
+    slide->setDuration(250);
+    slide->setEasingCurve(QEasingCurve::InOutCubic);
+    QObject::connect(slide, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+    AnimationSpeed::start(slide, true);
+  });
+}
+
 QCoro::Task<bool> NewKhataScreen::confirmFutureDate() {
   const Strings& s = currentStrings();
-  auto ask = confirmDialog(this, openedAt_.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("\n\n") + s[Txt::khataDatedFuture],
-                           s[Txt::checkKhataDate], s[Txt::keepIt], s[Txt::changeDate]);
+  auto ask = confirmDialog(this, s[Txt::khataDatedFuture], s[Txt::checkKhataDate], s[Txt::keepIt], s[Txt::changeDate]);
+  // The question is up: the date goes above its text, large and bold.
+  QDialog* shown = nullptr;
+  for (QDialog* d : window()->findChildren<QDialog*>(QStringLiteral("confirmDialog")))
+    if (d->isVisible() && !d->findChild<QLabel*>(QStringLiteral("khFutureDate"))) shown = d;
+  if (shown) {
+    auto* date = new QLabel(openedAt_.toString(QStringLiteral("dd/MM/yyyy")), shown);
+    date->setObjectName(QStringLiteral("khFutureDate"));
+    QFont f = date->font();
+    f.setPixelSize(24);
+    f.setBold(true);
+    date->setFont(f);
+    tint(date, QPalette::WindowText, sky().ink);
+    if (auto* col = qobject_cast<QBoxLayout*>(shown->layout())) {
+      QWidget* body = shown->findChild<QWidget*>(QStringLiteral("confirmMessage"));
+      const int at = body ? col->indexOf(body) : 1;
+      col->insertWidget(std::max(0, at), date);
+      const QPoint centre = shown->geometry().center();
+      shown->resize(shown->width(), shown->height() + date->sizeHint().height() + std::max(0, col->spacing()));
+      shown->move(centre - shown->rect().center());
+    }
+  }
   const bool keep = co_await ask;
   co_return keep;
 }

@@ -221,6 +221,11 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* holder = new QWidget(scroll);
   auto* outer = new QVBoxLayout(holder);
+  // The body keeps its own side margins; no more around it, so narrow windows keep their width.
+  {
+    const QMargins m = outer->contentsMargins();
+    outer->setContentsMargins(0, m.top(), 0, m.bottom());
+  }
   auto* body = new QWidget(holder);
   body->setMaximumWidth(760);
   auto* centred = new QHBoxLayout;
@@ -232,6 +237,9 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   scroll->setWidget(holder);
   auto* l = new QVBoxLayout(body);
   l->setContentsMargins(16, 4, 16, 16);
+  formViewport_ = scroll->viewport();
+  formViewport_->installEventFilter(this);
+  formMargins_ = {outer, l};
 
   customerLabel_ = sectionLabel(body);
   customer_ = new KhataCustomerRowButton(body);
@@ -245,6 +253,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   typeLabel_ = sectionLabel(body);
   l->addWidget(typeLabel_);
   auto* types = new QHBoxLayout;
+  typesRow_ = types;
   const auto typeButton = [&](const char* name, KhataKind kind) {
     auto* b = new QPushButton(body);
     b->setObjectName(QString::fromLatin1(name));
@@ -364,21 +373,11 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     br->setContentsMargins(0, 0, 0, 0);
     bulkText_ = edit(bulkBox_, "khDiscountAllText");
     capMoneyInput(bulkText_, DecimalCapFormatter::kPercentDigits);
-    bulkKind_ = new QToolButton(bulkBox_);
-    bulkKind_->setObjectName(QStringLiteral("khDiscountAllKind"));
+    bulkKindRow_ = br;
     bulkApply_ = new QPushButton(bulkBox_);
     bulkApply_->setObjectName(QStringLiteral("khDiscountApplyAll"));
     br->addWidget(bulkText_, 1);
-    br->addWidget(bulkKind_);
     br->addWidget(bulkApply_);
-    // Switching the kind empties what was typed.
-    connect(bulkKind_, &QToolButton::clicked, this, [this] {
-      bulkPct_ = !bulkPct_;
-      bulkText_->clear();
-      delete bulkText_->validator();
-      capMoneyInput(bulkText_, bulkPct_ ? DecimalCapFormatter::kPercentDigits : DecimalCapFormatter::kMoneyDigits);
-      refreshBulkDiscount();
-    });
     connect(bulkApply_, &QPushButton::clicked, this, &NewKhataScreen::applyBulkDiscount);
   }
   l->addWidget(bulkBox_);
@@ -633,10 +632,23 @@ void NewKhataScreen::showAmountLock() {
 }
 
 bool NewKhataScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == formViewport_ && event->type() == QEvent::Resize) fitTypeRow();
   if ((watched == total_ || watched == advance_) && event->type() == QEvent::MouseButtonRelease && container_ &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     showAmountLock();
   return Screen::eventFilter(watched, event);
+}
+
+// The type cards stand side by side while the shown width holds them all, else one
+// under another, so that none runs past the edge of a narrow window.
+void NewKhataScreen::fitTypeRow() {
+  if (!typesRow_ || !formViewport_) return;
+  int needed = 0;
+  for (QPushButton* b : {typeFull_, typeCredit_, typeInst_}) needed += b->sizeHint().width();
+  needed += 2 * std::max(0, typesRow_->spacing());
+  for (QLayout* m : formMargins_) needed += m->contentsMargins().left() + m->contentsMargins().right();
+  const auto direction = formViewport_->width() < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (typesRow_->direction() != direction) typesRow_->setDirection(direction);
 }
 
 void NewKhataScreen::load() {
@@ -865,6 +877,7 @@ void NewKhataScreen::render() {
       }
     }
   }
+  fitTypeRow();
   noLabel_->setText(s[Txt::khataNo]);
   descLabel_->setText(s[Txt::description]);
   desc_->setPlaceholderText(s[Txt::addNote]);

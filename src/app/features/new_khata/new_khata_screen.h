@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +23,8 @@
 #include "features/common/money/payment_leg_resolver.h"
 
 class QAction;
+class QBoxLayout;
+class QHBoxLayout;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -189,6 +192,16 @@ class NewKhataScreen : public Screen {
   QLabel* customerLabel_;
   QPushButton* customer_;
   QLabel* typeLabel_;
+  // The three type cards side by side, or one under another when the window is too narrow.
+  QBoxLayout* typesRow_ = nullptr;
+  QWidget* formViewport_ = nullptr;
+  QList<QLayout*> formMargins_;
+  void fitTypeRow();
+  void scrollItemsIntoView();
+  // The discount kind: a pill in two halves, "%" (key + "-pct") and the currency
+  // (key + "-amt"); the chosen half is filled. A tap on the other half calls onChanged.
+  static QWidget* discountKindPill(QWidget* parent, const QString& key, const QString& currency, bool pct,
+                                   std::function<void(bool pct)> onChanged);
   QPushButton* typeFull_;
   QPushButton* typeCredit_;
   QPushButton* typeInst_;
@@ -216,7 +229,8 @@ class NewKhataScreen : public Screen {
   QToolButton* bulkDoor_ = nullptr;
   QWidget* bulkBox_ = nullptr;
   QLineEdit* bulkText_ = nullptr;
-  QToolButton* bulkKind_ = nullptr;
+  QWidget* bulkKind_ = nullptr;
+  QHBoxLayout* bulkKindRow_ = nullptr;
   QPushButton* bulkApply_ = nullptr;
   bool bulkPct_ = true;
   bool bulkOpen_ = false;
