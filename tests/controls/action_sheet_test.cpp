@@ -235,6 +235,48 @@ TEST_F(ActionSheetTest, RightClickRegionOffersTheActionsOfThatMoment) {
 namespace qirvane {
 namespace {
 
+// A picker row marked as the current choice ends in an accent check mark, on the side
+// the text runs to; the other rows keep that end empty and the labels start alike.
+TEST(ActionSheetRow, TheCurrentChoiceEndsInACheckMark) {
+  const auto accentPixels = [](const QImage& img, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        const QColor a = sky().accent;
+        if (std::abs(c.red() - a.red()) < 24 && std::abs(c.green() - a.green()) < 24 && std::abs(c.blue() - a.blue()) < 24) ++n;
+      }
+    return n;
+  };
+  for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(int(dir));
+    SheetAction on, off;
+    on.label = off.label = QStringLiteral("This month");
+    on.current = true;
+    ActionSheetRow marked(on), plain(off);
+    int heights[2];
+    QImage img[2];
+    int i = 0;
+    for (ActionSheetRow* row : {&marked, &plain}) {
+      row->setLayoutDirection(dir);
+      row->resize(356, row->heightForWidth(356));
+      heights[i] = row->height();
+      img[i] = QImage(row->size(), QImage::Format_ARGB32_Premultiplied);
+      img[i].fill(Qt::white);
+      row->render(&img[i], {}, {}, QWidget::RenderFlags());
+      ++i;
+    }
+    EXPECT_EQ(heights[0], heights[1]);
+    const QRect check = marked.checkRect().toAlignedRect();
+    ASSERT_FALSE(check.isEmpty());
+    EXPECT_TRUE(plain.checkRect().isEmpty());
+    if (dir == Qt::LeftToRight) EXPECT_GT(check.left(), 356 / 2);
+    else EXPECT_LT(check.right(), 356 / 2);
+    EXPECT_GT(accentPixels(img[0], check), 10);
+    EXPECT_EQ(accentPixels(img[1], check), 0);
+  }
+}
+
 TEST(ActionSheetRow, DangerRowsUseTheMoneyOutColour) {
   for (bool danger : {false, true}) {
     SheetAction a;

@@ -25,6 +25,7 @@
 #include "core/util/time_util.h"
 #include "features/common/money/balance_hero_card.h"
 #include "features/common/people/party_picker.h"
+#include "features/common/kit/action_sheet.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/home/home_calls.h"
 #include "features/common/home/home_catalog.h"
@@ -314,6 +315,7 @@ TEST_F(HomeExtrasTest, EditorAppliesAPickedPresetAndDraggedBlocks) {
 }
 
 TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
+  ScopedVirtualTime time;
   HomeLayoutScreen screen(*container);
   screen.resize(390, 2400);
   screen.show();
@@ -346,6 +348,7 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
     const QPoint start = from->doorBox(door).center().toPoint();
     const QPoint end = from->mapFromGlobal(onto->mapToGlobal(onto->doorBox(target).center().toPoint()));
     QTest::mousePress(from, Qt::LeftButton, {}, start);
+    time.advance(HomeGroupCard::kHoldMs);
     QTest::mouseMove(from, start + QPoint(0, 30));
     QTest::mouseMove(from, end);
     QTest::mouseRelease(from, Qt::LeftButton, {}, end);
@@ -362,6 +365,7 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
   const QPoint start = b->doorBox(2).center().toPoint();
   const QPoint end = b->doorBox(0).center().toPoint();
   QTest::mousePress(b, Qt::LeftButton, {}, start);
+  time.advance(HomeGroupCard::kHoldMs);
   QTest::mouseMove(b, start - QPoint(0, 30));
   QTest::mouseMove(b, end);
   EXPECT_EQ(b->displayOrder(), (QList<int>{2, 0, 1}));
@@ -473,7 +477,74 @@ TEST_F(HomeExtrasTest, TheRoundLearnDoorCarriesADotWhileAVideoIsUnseen) {
   homeExtrasSettle();
 }
 
+// In edit mode each remove badge and the add cell are controls with keys and names
+// (the card paints them); a door lifts only after it has been held, and a pointer that
+// moves off before then lifts nothing.
+TEST_F(HomeExtrasTest, EditBadgesCarryKeysAndADoorLiftsOnlyAfterItsHold) {
+  ScopedVirtualTime time;
+  struct Look {
+    HomeTileStyle style;
+    const char* addName;
+  };
+  for (const Look& look : {Look{HomeTileStyle::tile, "Add"}, Look{HomeTileStyle::list, "Add more"}}) {
+    SCOPED_TRACE(look.addName);
+    QStringList removed;
+    int adds = 0;
+    QList<HomeDoorDrag> moves;
+    HomeGroupCard::Config gc;
+    gc.items = {u"more"_s, u"cash"_s, u"daybook"_s};
+    gc.style = look.style;
+    HomeGroupCard card(*container, gc);
+    card.setEdit(HomeGroupEdit{u"g"_s, [&](const QString& id) { removed << id; }, [&] { ++adds; },
+                               [&](const HomeDoorDrag& d, QPoint) { moves << d; }, {}});
+    card.resize(390, card.heightForWidth(390));
+    card.show();
+    homeExtrasSettle();
+    const auto key = [&](const QString& name) { return card.findChild<HomeGroupCardKey*>(name); };
+    EXPECT_EQ(key(u"hlRemove_g_more"_s), nullptr);  // the lock does nothing
+    HomeGroupCardKey* cash = key(u"hlRemove_g_cash"_s);
+    ASSERT_NE(cash, nullptr);
+    EXPECT_EQ(cash->accessibleName(), u"Remove"_s);
+    EXPECT_EQ(cash->size(), QSize(44, 44));
+    EXPECT_TRUE(QRectF(cash->geometry()).contains(card.removeRect(1)));
+    QTest::mouseClick(cash, Qt::LeftButton, {}, QPoint(4, 4));  // a corner of the wider tap area
+    EXPECT_EQ(removed, QStringList{u"cash"_s});
+    HomeGroupCardKey* add = key(u"hlAddItem_g"_s);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->accessibleName(), QString::fromLatin1(look.addName));
+    EXPECT_EQ(QRectF(add->geometry()), card.addRect().toAlignedRect());
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    EXPECT_EQ(adds, 1);
+
+    const QPoint at = card.doorBox(2).center().toPoint();
+    // Held one millisecond short, nothing lifts; at the hold the door lifts in place.
+    QTest::mousePress(&card, Qt::LeftButton, {}, at);
+    time.advance(HomeGroupCard::kHoldMs - 1);
+    EXPECT_TRUE(moves.isEmpty());
+    time.advance(1);
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves[0], (HomeDoorDrag{u"g"_s, 2, u"daybook"_s}));
+    card.setDragPreview(moves[0], 2);
+    homeExtrasSettle();
+    EXPECT_EQ(key(u"hlRemove_g_daybook"_s), nullptr);  // no badges while a door is lifted
+    QTest::mouseRelease(&card, Qt::LeftButton, {}, at);
+    card.setDragPreview(std::nullopt, std::nullopt);
+    homeExtrasSettle();
+    EXPECT_NE(key(u"hlRemove_g_daybook"_s), nullptr);
+    // Moved off before the hold: the press is let go, the hold later lifts nothing.
+    moves.clear();
+    QTest::mousePress(&card, Qt::LeftButton, {}, at);
+    time.advance(100);
+    QTest::mouseMove(&card, at + QPoint(0, 30));
+    time.advance(HomeGroupCard::kHoldMs);
+    QTest::mouseMove(&card, at + QPoint(0, 60));
+    QTest::mouseRelease(&card, Qt::LeftButton, {}, at + QPoint(0, 60));
+    EXPECT_TRUE(moves.isEmpty());
+  }
+}
+
 TEST_F(HomeExtrasTest, BlockPageDoorsMoveByDragAndKeepOne) {
+  ScopedVirtualTime time;
   HomeBlockEditScreen page(*container, HomeBlock::group(u"g1"_s, std::nullopt, HomeTileStyle::tile, 4, {u"cash"_s, u"daybook"_s, u"logs"_s}));
   page.resize(390, 1600);
   page.show();
@@ -490,6 +561,7 @@ TEST_F(HomeExtrasTest, BlockPageDoorsMoveByDragAndKeepOne) {
   const QPoint start = c->doorBox(2).center().toPoint();
   const QPoint end = c->doorBox(0).center().toPoint();
   QTest::mousePress(c, Qt::LeftButton, {}, start);
+  time.advance(HomeGroupCard::kHoldMs);
   QTest::mouseMove(c, start + QPoint(0, 30));
   QTest::mouseMove(c, end);
   QTest::mouseRelease(c, Qt::LeftButton, {}, end);
@@ -550,6 +622,48 @@ TEST_F(HomeExtrasTest, MoneyCardsFollowTheHideSwitch) {
   // The preview has no eye.
   HomeBalancesBlock preview(*container, u"biz"_s, u"PKR"_s, {u"sales"_s}, true);
   EXPECT_TRUE(preview.eyeRect().isEmpty());
+}
+
+// The period pill offers the nine periods; only the current one carries the check mark,
+// and a row chosen there is the one marked the next time.
+TEST_F(HomeExtrasTest, ThePeriodPickerMarksTheCurrentPeriod) {
+  QWidget window;
+  window.resize(390, 844);
+  auto* block = new HomeBalancesBlock(*container, u"biz"_s, u"PKR"_s, {u"sales"_s}, false, &window);
+  block->resize(390, block->heightForWidth(390));
+  window.show();
+  homeExtrasSettle();
+  const auto open = [&] {
+    QTest::mouseClick(block, Qt::LeftButton, {}, block->pillRect().center().toPoint());
+    homeExtrasSettle();
+    QList<ActionSheetRow*> shown;
+    for (ActionSheetRow* row : window.findChildren<ActionSheetRow*>())
+      if (row->isVisible()) shown << row;
+    return shown;
+  };
+  for (HomePeriod chosen : {HomePeriod::month, HomePeriod::yesterday}) {
+    const QString was = homePeriodName(block->period().period);
+    const QList<ActionSheetRow*> rows = open();
+    ASSERT_EQ(rows.size(), homePeriods().size());
+    QStringList marked;
+    ActionSheetRow* pick = nullptr;
+    for (ActionSheetRow* row : rows) {
+      if (row->action().current) marked << row->objectName();
+      EXPECT_FALSE(row->showsTile()) << row->objectName().toStdString();  // the labels line up
+      EXPECT_EQ(row->checkRect().isEmpty(), !row->action().current);
+      if (row->objectName() == u"homePeriod_"_s + homePeriodName(chosen)) pick = row;
+    }
+    EXPECT_EQ(marked, QStringList{u"homePeriod_"_s + was});
+    if (chosen == HomePeriod::month) test::savePng(&window, u"home_period_sheet_light_en_390"_s);
+    ASSERT_NE(pick, nullptr);
+    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->mainRect().center().toPoint());
+    homeExtrasSettle();
+    EXPECT_EQ(block->period().period, chosen);
+  }
+  const QList<ActionSheetRow*> last = open();
+  ASSERT_EQ(last.size(), homePeriods().size());
+  for (ActionSheetRow* row : last)
+    EXPECT_EQ(row->action().current, row->objectName() == u"homePeriod_yesterday"_s);
 }
 
 TEST_F(HomeExtrasTest, HooksBoundAtStart) {

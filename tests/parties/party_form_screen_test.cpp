@@ -17,6 +17,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/text/auto_field.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/snack_bar.h"
@@ -232,6 +233,20 @@ TEST_F(PartyFormScreenTest, TheGroupsTileShowsTheChosenGroupsAsChips) {
   QStringList chips;
   for (QLabel* chip : tile->findChildren<QLabel*>("partyGroupChip")) chips << chip->text();
   EXPECT_EQ(chips, QStringList{"Street"});
+  EXPECT_EQ(tile->findChild<QLabel*>("partyGroupsNone"), nullptr);
+}
+
+// With no group chosen the tile says "Add group" in the muted colour, as a hint, not in ink.
+TEST_F(PartyFormScreenTest, TheGroupsTileHintsAddGroupInTheMutedColour) {
+  f.container->read(tagRepoProvider).create("b1", "u1", "Market");
+  PartyFormScreen* s = open("customer");
+  auto* tile = s->findChild<QPushButton*>("partyGroupsPicker");
+  ASSERT_TRUE(tile);
+  auto* none = tile->findChild<QLabel*>("partyGroupsNone");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->text(), currentStrings()[Txt::addGroup]);
+  EXPECT_EQ(none->palette().color(none->foregroundRole()), sky().muted);
+  EXPECT_NE(sky().muted, sky().ink);
 }
 
 // Each input carries its icon in front; "Add field" is the dashed tile.

@@ -19,6 +19,7 @@
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/wallet_cards.h"
@@ -576,6 +577,53 @@ TEST_F(WalletDetailTest, TheAddedByChipsFollowTheStaffWhileTheFilterPageIsOpen) 
   EXPECT_EQ(screen.filter().createdBy, QString("staff2"));
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  if (QWidget* back = shownWidget("walletFilterBack")) QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+  settle();
+}
+
+// The signed-in user "u1" is also on the team list as "Owner": choosing them in either chip lights "Me" only.
+TEST_F(WalletDetailTest, TheSignedInUserIsMeInTheAddedByChipsEvenWhenTheTeamNamesThem) {
+  WalletDetailScreen screen(*container, "a");
+  screen.resize(700, 900);
+  screen.show();
+  show(screen);
+  db->connection().exec(
+      "INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) VALUES "
+      "('m0', 'biz', 'u1', 'employee', '{\"_name\":\"Owner\"}', 0, 0), "
+      "('m2', 'biz', 'staff2', 'employee', '{\"_name\":\"Bilal\"}', 1, 1)");
+  screen.findChild<WalletFilterButton*>()->click();
+  settle();
+  ASSERT_TRUE(shownWidget("walletFilterPage"));
+  const auto lit = [] {
+    QStringList on;
+    for (const char* key : {"walletFilterByAll", "walletFilterByMe", "walletFilterBy_u1", "walletFilterBy_staff2"}) {
+      auto* chip = qobject_cast<FilterChip*>(shownWidget(key));
+      if (chip && chip->isSelected()) on << key;
+    }
+    return on;
+  };
+  struct Tap {
+    const char* chip;
+    std::optional<QString> createdBy;
+    QStringList lit;
+  };
+  const Tap taps[] = {
+      {"walletFilterBy_u1", QString("u1"), {"walletFilterByMe"}},
+      {"walletFilterBy_u1", QString("u1"), {"walletFilterByMe"}},  // the unlit "Owner" chip chooses, never clears
+      {"walletFilterByMe", std::nullopt, {"walletFilterByAll"}},
+      {"walletFilterByMe", QString("u1"), {"walletFilterByMe"}},
+      {"walletFilterBy_staff2", QString("staff2"), {"walletFilterBy_staff2"}},
+      {"walletFilterBy_staff2", std::nullopt, {"walletFilterByAll"}},
+  };
+  for (const Tap& t : taps) {
+    SCOPED_TRACE(t.chip);
+    QWidget* chip = shownWidget(t.chip);
+    ASSERT_TRUE(chip);
+    QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+    settle();
+    EXPECT_EQ(screen.filter().createdBy, t.createdBy);
+    EXPECT_EQ(lit(), t.lit);
+  }
   if (QWidget* back = shownWidget("walletFilterBack")) QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
   settle();
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/prefs/user_prefs.h"
 #include "features/common/money/wallet_cards.h"
@@ -167,6 +168,69 @@ TEST_F(WalletsScreenTest, DraggingACardOnANarrowWindowStoresTheOrder) {
   EXPECT_EQ(walletAddedByLabel(*db, s, QString("biz"), "staff1"), "Asad");
   EXPECT_EQ(walletAddedByLabel(*db, s, QString("biz"), "u1"), "Me");
   EXPECT_EQ(walletAddedByLabel(*db, s, QString("biz"), "gone"), QString::fromUtf8("\u2014"));
+}
+
+// On a narrow window each card carries a drag handle at its end, and only the handle
+// moves it: released over the lower half of another card it lands below that card. A card
+// pressed and let go over another moves nothing; wide windows and staff without the right
+// to manage accounts get no handles.
+TEST_F(WalletsScreenTest, NarrowCardsMoveByTheirDragHandles) {
+  bank("a", "Alpha");
+  bank("b", "Beta");
+  bank("c", "Gamma");
+  WalletsScreen screen(*container);
+  screen.resize(390, 800);
+  screen.show();
+  show(screen);
+  const auto handle = [&](const char* id) {
+    QLabel* h = screen.content()->findChild<QLabel*>(QString("walletDragHandle_") + id);
+    return h && h->isVisible() ? h : nullptr;
+  };
+  const auto card = [&](const QString& id) -> WalletCard* {
+    for (auto* c : cards(screen))
+      if (c->isVisible() && c->wallet().id() == id) return c;
+    return nullptr;
+  };
+  const auto names = [&] {
+    QStringList out;
+    for (const auto& w : repo().listWallets("biz")) out << w.name();
+    return out;
+  };
+  const auto drop = [&](QWidget* from, QPoint start, WalletCard* onto, QPoint at) {
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    QTest::mouseMove(from, from->mapFromGlobal(onto->mapToGlobal(at)));
+    QTest::mouseRelease(from, Qt::LeftButton, {}, from->mapFromGlobal(onto->mapToGlobal(at)));
+    show(screen);
+  };
+  for (const char* id : {"a", "b", "c"}) EXPECT_NE(handle(id), nullptr) << id;
+  // The card's body is for opening it, not for dragging.
+  WalletCard* alpha = card("a");
+  ASSERT_TRUE(alpha);
+  drop(alpha, alpha->rect().center(), card("c"), QPoint(10, card("c")->height() - 4));
+  EXPECT_EQ(names(), (QStringList{"Alpha", "Beta", "Gamma"}));
+  QLabel* h = handle("a");
+  ASSERT_TRUE(h);
+  drop(h, h->rect().center(), card("c"), QPoint(10, card("c")->height() - 4));
+  EXPECT_EQ(names(), (QStringList{"Beta", "Gamma", "Alpha"}));
+  h = handle("a");
+  ASSERT_TRUE(h);
+  drop(h, h->rect().center(), card("b"), QPoint(10, 4));  // the upper half: above it
+  EXPECT_EQ(names(), (QStringList{"Alpha", "Beta", "Gamma"}));
+  test::savePng(&screen, "wallets_handles_light_en_390");
+
+  screen.resize(900, 800);
+  show(screen);
+  EXPECT_EQ(handle("a"), nullptr);
+  screen.resize(390, 800);
+  show(screen);
+  EXPECT_NE(handle("a"), nullptr);
+  asStaff({{"view_wallets", "true"}, {"view_wallet_other_accounts", "true"}});
+  WalletsScreen staff(*container);
+  staff.resize(390, 800);
+  staff.show();
+  show(staff);
+  EXPECT_FALSE(staff.content()->findChildren<WalletCard*>().isEmpty());
+  EXPECT_EQ(staff.content()->findChild<QLabel*>("walletDragHandle_a"), nullptr);
 }
 
 TEST_F(WalletsScreenTest, NoAccessWithoutTheRight) {

@@ -374,7 +374,7 @@ void HomeBalancesBlock::pickPeriod() {
   QPointer<HomeBalancesBlock> self(this);
   for (HomePeriod p : homePeriods()) {
     SheetAction a;
-    a.icon = p == choice_.period ? QStringLiteral("round/check") : QString();
+    a.current = p == choice_.period;
     a.label = homePeriodLabel(p, s);
     a.key = QStringLiteral("homePeriod_") + homePeriodName(p);
     a.onSelect = [self, p] {

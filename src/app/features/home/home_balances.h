@@ -97,6 +97,8 @@ class HomeBalancesBlock : public QWidget {
   // book can be opened (the wallets and day-book switches and the viewer's right) and
   // the block is no preview.
   QRectF dayBookRect() const;
+  // The period pill over the sales card's top-right corner; a tap offers the periods.
+  QRectF pillRect() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
@@ -113,7 +115,6 @@ class HomeBalancesBlock : public QWidget {
  private:
   bool shows(const char* card) const { return cards_.contains(QString::fromLatin1(card)); }
   bool showsPair() const { return shows("received") || shows("remaining"); }
-  QRectF pillRect() const;
   bool dayBookDoor() const;
   QString collectedText(const Strings& s) const;
   void watchTotals();

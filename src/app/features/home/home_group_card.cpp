@@ -19,6 +19,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
+#include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "features/common/home/learn_controls.h"
 #include "features/common/home/learn_providers.h"
@@ -178,6 +179,14 @@ QList<HomeDoor> homeShownDoors(const QStringList& items, const HomeAccess& acces
   return out;
 }
 
+HomeGroupCardKey::HomeGroupCardKey(const QString& key, const QString& name, QWidget* parent) : QAbstractButton(parent) {
+  setObjectName(key);
+  setAccessibleName(name);
+  setText(name);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+}
+
 qreal homeWobbleValue(qreal drive, int idx) {
   qreal v = std::fmod(drive + (idx % 2 ? 0.5 : 0.0), 2.0);
   if (v > 1) v = 2 - v;
@@ -250,6 +259,7 @@ void HomeGroupCard::refresh() {
   title_ = t && !t->trimmed().isEmpty() ? t->toUpper() : QString();
   setVisible(!doors_.isEmpty() || edit_);
   placeLearnDot();
+  placeKeys();
   updateGeometry();
   update();
 }
@@ -329,6 +339,7 @@ void HomeGroupCard::setDragPreview(std::optional<HomeDoorDrag> drag, std::option
     if (growIndex_) animate(grow_, 1.0, 1.08);
   }
   placeLearnDot();
+  placeKeys();
   update();
 }
 
@@ -438,16 +449,42 @@ void HomeGroupCard::mousePressEvent(QMouseEvent* e) {
   const int i = doorAt(e->position().toPoint());
   pressed_ = i >= 0 && i < doors_.size() ? i : -1;
   pressAt_ = e->position().toPoint();
+  lastGlobal_ = e->globalPosition().toPoint();
   dragging_ = false;
+  stopHold();
+  // A door lifts once it has been held; moving away before that lets it be.
+  if (pressed_ >= 0)
+    hold_ = TimerSource::current().start(kHoldMs, this, [this] {
+      hold_ = 0;
+      lift();
+    });
+}
+
+void HomeGroupCard::stopHold() {
+  if (hold_) TimerSource::current().cancel(hold_);
+  hold_ = 0;
+}
+
+void HomeGroupCard::lift() {
+  if (!edit_ || pressed_ < 0 || pressed_ >= doors_.size() || dragging_) return;
+  dragging_ = true;
+  setCursor(Qt::ClosedHandCursor);
+  const HomeDoorDrag drag{edit_->blockId, idx_[pressed_], doors_[pressed_].id};
+  if (auto fn = edit_->onDragMove) fn(drag, lastGlobal_);
 }
 
 void HomeGroupCard::mouseMoveEvent(QMouseEvent* e) {
   if (!edit_ || pressed_ < 0) return QWidget::mouseMoveEvent(e);
-  if (!dragging_ && (e->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
-  if (!dragging_) setCursor(Qt::ClosedHandCursor);
-  dragging_ = true;
+  lastGlobal_ = e->globalPosition().toPoint();
+  if (!dragging_) {
+    if ((e->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+      stopHold();
+      pressed_ = -1;
+    }
+    return;
+  }
   const HomeDoorDrag drag{edit_->blockId, idx_[pressed_], doors_[pressed_].id};
-  if (auto fn = edit_->onDragMove) fn(drag, e->globalPosition().toPoint());
+  if (auto fn = edit_->onDragMove) fn(drag, lastGlobal_);
 }
 
 void HomeGroupCard::mouseReleaseEvent(QMouseEvent* e) {
@@ -458,6 +495,7 @@ void HomeGroupCard::mouseReleaseEvent(QMouseEvent* e) {
     const bool dragged = dragging_;
     pressed_ = -1;
     dragging_ = false;
+    stopHold();
     setCursor(Qt::OpenHandCursor);
     // Copies: a handler rebuilds the editor, which deletes this card later.
     const HomeGroupEdit edit = *edit_;
@@ -487,6 +525,51 @@ void HomeGroupCard::resizeEvent(QResizeEvent*) {
   if (minimumHeight() != h) setMinimumHeight(h);
   placeCorner();
   placeLearnDot();
+  placeKeys();
+}
+
+void HomeGroupCard::placeKeys() {
+  for (const QPointer<HomeGroupCardKey>& k : std::as_const(keys_))
+    if (k) {
+      // Gone at once for anyone looking it up; deleted later, as its own click may have led here.
+      k->setObjectName(QString());
+      k->hide();
+      k->deleteLater();
+    }
+  keys_.clear();
+  if (!edit_ || drag_ || !container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const QString blockId = edit_->blockId;
+  const auto add = [this](const QString& key, const QString& name, const QRect& at, std::function<void()> run) {
+    auto* k = new HomeGroupCardKey(key, name, this);
+    k->setGeometry(at);
+    // Copies: a handler rebuilds the editor, which deletes this card later.
+    connect(k, &QAbstractButton::clicked, this, [run = std::move(run)] { run(); });
+    k->show();
+    k->raise();
+    keys_ << k;
+  };
+  for (int i = 0; i < doors_.size(); ++i) {
+    const QRectF badge = removeRect(i);
+    if (badge.isEmpty()) continue;  // the "more" door's lock does nothing
+    // The 22-point badge is tapped anywhere in the 44 x 44 square around it.
+    const QRect area((badge.center() - QPointF(22, 22)).toPoint(), QSize(44, 44));
+    const QString doorId = doors_[i].id;
+    const auto onRemove = edit_->onRemove;
+    add(QStringLiteral("hlRemove_") + blockId + QLatin1Char('_') + doorId, s[Txt::remove], area, [onRemove, doorId] {
+      if (onRemove) onRemove(doorId);
+    });
+  }
+  const QRectF cell = addRect();
+  if (!cell.isEmpty()) {
+    const QString name = config_.style == HomeTileStyle::list
+                             ? textOr(s.extraTexts(), QStringLiteral("hlAddMore"), QStringLiteral("Add more"))
+                             : textOr(s.extraTexts(), QStringLiteral("hlAddTile"), QStringLiteral("Add"));
+    const auto onAdd = edit_->onAdd;
+    add(QStringLiteral("hlAddItem_") + blockId, name, cell.toAlignedRect(), [onAdd] {
+      if (onAdd) onAdd();
+    });
+  }
 }
 
 void HomeGroupCard::changeEvent(QEvent* e) {

@@ -1,5 +1,6 @@
 #pragma once
 // One group block of the home: a titled card of feature doors in one of five looks.
+#include <QAbstractButton>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -62,9 +63,22 @@ struct HomeGroupEdit {
   std::function<void(const HomeDoorDrag&, QPoint global)> onDrop;
 };
 
+// A tap target laid over a part the card paints itself (a remove badge, the add cell):
+// it draws nothing, but carries the part's key and its name for assistive technology.
+class HomeGroupCardKey : public QAbstractButton {
+  Q_OBJECT
+ public:
+  HomeGroupCardKey(const QString& key, const QString& name, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
 class HomeGroupCard : public QWidget {
   Q_OBJECT
  public:
+  // How long a door must be held before it lifts and follows the pointer.
+  static constexpr int kHoldMs = 180;
   struct Config {
     QStringList items;
     HomeTileStyle style = HomeTileStyle::tile;
@@ -140,6 +154,10 @@ class HomeGroupCard : public QWidget {
   void paintEditParts(QPainter& p);
   bool readLearnUnseen() const;
   void placeLearnDot();
+  // Lays the keyed tap targets over the badges and the add cell (none while a door is dragged).
+  void placeKeys();
+  void stopHold();
+  void lift();
 
   QPointer<ProviderContainer> container_;
   Config config_;
@@ -157,6 +175,9 @@ class HomeGroupCard : public QWidget {
   int pressed_ = -1;
   QPoint pressAt_;
   bool dragging_ = false;
+  quint64 hold_ = 0;     // the running hold of a pressed door
+  QPoint lastGlobal_;    // where the pointer was last seen while a door is pressed
+  QList<QPointer<HomeGroupCardKey>> keys_;
   QString title_;
   QPointer<QWidget> corner_;
   bool learnUnseen_ = false;

@@ -577,6 +577,9 @@ void PartyFormScreen::rebuildBody() {
         }
         if (names.isEmpty()) {
           auto* none = new QLabel(s[Txt::addGroup], tile);
+          none->setObjectName(QStringLiteral("partyGroupsNone"));
+          // Inside a button a label paints in the button's text colour unless told otherwise.
+          none->setForegroundRole(QPalette::WindowText);
           QPalette np = none->palette();
           np.setColor(QPalette::WindowText, sky().muted);
           none->setPalette(np);

@@ -304,21 +304,25 @@ class WalletFilterBody : public QWidget {
     }
     if (byChips_) {
       byChips_->clear();
-      const auto pick = [this](std::optional<QString> user) {
+      // A tap on the lit chip clears the choice, a tap on any other chooses its user.
+      const auto pick = [this](std::optional<QString> user, bool lit) {
         WalletTxFilter::Changes c;
-        if (!user || f_.createdBy == user) c.clearCreatedBy = true;
+        if (!user || lit) c.clearCreatedBy = true;
         else c.createdBy = user;
         set(f_.copyWith(c));
       };
-      chip(byChips_, s[Txt::pAll], !f_.createdBy, [pick] { pick(std::nullopt); });
-      if (args_.currentUserId) {
-        const QString me = *args_.currentUserId;
-        chip(byChips_, s[Txt::me], f_.createdBy == me, [pick, me] { pick(me); });
+      chip(byChips_, s[Txt::pAll], !f_.createdBy, [pick] { pick(std::nullopt, false); }, QStringLiteral("walletFilterByAll"));
+      // The signed-in user is "Me", also when the team list names them: only "Me" lights for them.
+      const std::optional<QString> me = args_.currentUserId;
+      if (me) {
+        const bool lit = f_.createdBy == me;
+        chip(byChips_, s[Txt::me], lit, [pick, me, lit] { pick(me, lit); }, QStringLiteral("walletFilterByMe"));
       }
       for (const WalletFilterMember& m : members_) {
         if (!m.name) continue;
         const QString id = m.userId;
-        chip(byChips_, *m.name, f_.createdBy == id, [pick, id] { pick(id); }, QStringLiteral("walletFilterBy_") + id);
+        const bool lit = f_.createdBy == id && id != me;
+        chip(byChips_, *m.name, lit, [pick, id, lit] { pick(id, lit); }, QStringLiteral("walletFilterBy_") + id);
       }
       byTile_->setState(FilterTileState{bool(f_.createdBy), walletAddedByBadge(f_, members_, args_.currentUserId)});
     }

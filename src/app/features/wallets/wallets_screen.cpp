@@ -296,32 +296,47 @@ void WalletsScreen::moveWallet(int oldIndex, int newIndex) {
   container_->read(walletRepoProvider).saveOrder(walletReorder(wallets_, oldIndex, newIndex));
 }
 
-// Narrow windows: a card dragged and released over another takes that card's place.
+// Narrow windows: a card's handle dragged and released over another card puts the
+// card in that one's place (above it over its upper half, below it over its lower half).
 bool WalletsScreen::eventFilter(QObject* watched, QEvent* event) {
-  auto* card = qobject_cast<WalletCard*>(watched);
-  if (!card || !reorderable()) return Screen::eventFilter(watched, event);
+  auto* handle = qobject_cast<QLabel*>(watched);
+  const QString id = handle ? handle->property("walletId").toString() : QString();
+  if (id.isEmpty() || !reorderable()) return Screen::eventFilter(watched, event);
   const auto indexOf = [this](const QString& id) {
     for (int i = 0; i < wallets_.size(); ++i)
       if (wallets_[i].id() == id) return i;
     return -1;
   };
-  if (event->type() == QEvent::MouseButtonPress) {
-    dragFrom_ = indexOf(card->wallet().id());
-  } else if (event->type() == QEvent::MouseButtonRelease && dragFrom_) {
-    const auto* me = static_cast<QMouseEvent*>(event);
+  if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+    return Screen::eventFilter(watched, event);
+  const auto* me = static_cast<QMouseEvent*>(event);
+  if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+    dragFrom_ = indexOf(id);
+    handle->setCursor(Qt::ClosedHandCursor);
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonRelease && dragFrom_) {
     const QPoint at = content_->mapFromGlobal(me->globalPosition().toPoint());
     const int from = *dragFrom_;
     dragFrom_.reset();
-    if (card->rect().contains(me->position().toPoint())) return false;  // a tap
+    handle->setCursor(Qt::OpenHandCursor);
     for (auto* other : content_->findChildren<WalletCard*>()) {
-      if (!other->geometry().contains(at)) continue;
-      const int target = indexOf(other->wallet().id());
-      const bool lowerHalf = at.y() > other->geometry().center().y();
-      moveWallet(from, target + (lowerHalf ? 1 : 0));
-      return true;
+      if (!other->isVisible()) continue;
+      const QRect box(other->mapTo(content_, QPoint()), other->size());
+      if (!box.contains(at) || other->wallet().id() == id) continue;
+      const bool lowerHalf = at.y() > box.center().y();
+      moveWallet(from, indexOf(other->wallet().id()) + (lowerHalf ? 1 : 0));
+      break;
     }
+    return true;
   }
   return Screen::eventFilter(watched, event);
+}
+
+void WalletsScreen::resizeEvent(QResizeEvent* event) {
+  Screen::resizeEvent(event);
+  // The handles come and go as the window crosses the compact width.
+  if (reorderable() != handlesShown_) scheduleRender();
 }
 
 void WalletsScreen::bootstrap() {
@@ -563,13 +578,34 @@ void WalletsScreen::render() {
       contentLayout_->addWidget(total);
     }
   };
+  handlesShown_ = reorderable();
   const auto card = [&](const Wallet& w) {
     const QString id = w.id();
     auto* c = new WalletCard(w, currency, walletBalanceAllowed(w, w.businessId(), balancePerms),
                              [id] { AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id); }, content_);
     c->setBalancesHidden(container_->read(balancesHiddenProvider).value());
-    c->installEventFilter(this);
-    contentLayout_->addWidget(c);
+    if (!handlesShown_) {
+      contentLayout_->addWidget(c);
+      return;
+    }
+    // The card and, at its end, the handle that drags it to another place.
+    auto* row = new QWidget(content_);
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(4);
+    c->setParent(row);
+    rl->addWidget(c, 1);
+    auto* handle = new QLabel(row);
+    handle->setObjectName(QStringLiteral("walletDragHandle_") + id);
+    handle->setProperty("walletId", id);
+    handle->setAccessibleName(w.name());
+    handle->setPixmap(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 24, t.muted, devicePixelRatioF()));
+    handle->setAlignment(Qt::AlignCenter);
+    handle->setFixedWidth(32);
+    handle->setCursor(Qt::OpenHandCursor);
+    handle->installEventFilter(this);
+    rl->addWidget(handle);
+    contentLayout_->addWidget(row);
   };
 
   message_->hide();

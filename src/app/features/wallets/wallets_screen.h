@@ -69,8 +69,10 @@ class WalletsScreen : public Screen {
   void clearContent();
   void openMenu();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool reorderable() const;
   std::optional<int> dragFrom_;
+  bool handlesShown_ = false;  // the cards were last laid out with their drag handles
   static QCoro::Task<> statementAllTask(QPointer<WalletsScreen> self, bool asPng);
 
   QPointer<ProviderContainer> container_;

@@ -63,6 +63,7 @@ ActionSheetRow::ActionSheetRow(SheetAction action, QWidget* parent) : QWidget(pa
   QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
+  setAccessibleName(action_.label);
 }
 
 bool ActionSheetRow::showsSubtitle() const { return action_.subtitle && !action_.subtitle->isEmpty(); }
@@ -88,11 +89,22 @@ QRectF ActionSheetRow::mainRect() const {
   return r;
 }
 
+QRectF ActionSheetRow::checkRect() const {
+  if (!action_.current) return {};
+  const ActionSheetStyle& st = style();
+  const QRectF main = mainRect();
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  return QRectF(rtl ? main.left() + st.padding : main.right() - st.padding - st.checkSize,
+                (height() - st.checkSize) / 2.0, st.checkSize, st.checkSize);
+}
+
 qreal ActionSheetRow::textWidth(int w) const {
   const ActionSheetStyle& st = style();
   const int n = int(action_.trailing.size());
   const int tw = n == 1 ? st.trailingWidthSingle : st.trailingWidthMany;
-  return std::max<qreal>(10, w - (n ? n * (tw + st.trailingGap) : 0) - 2 * st.padding - st.tileSize - st.gap);
+  const int tile = showsTile() ? st.tileSize + st.gap : 0;
+  const int check = action_.current ? st.checkSize + st.gap : 0;
+  return std::max<qreal>(10, w - (n ? n * (tw + st.trailingGap) : 0) - 2 * st.padding - tile - check);
 }
 
 int ActionSheetRow::heightForWidth(int w) const {
@@ -105,7 +117,7 @@ int ActionSheetRow::heightForWidth(int w) const {
     setSubtitle(sub, *action_.subtitle, st, Qt::black);
     text += sub.layout(textWidth(w)).height();
   }
-  qreal inner = std::max<qreal>(st.tileSize, text) + 2 * st.padding;
+  qreal inner = std::max<qreal>(showsTile() ? st.tileSize : st.checkSize, text) + 2 * st.padding;
   if (!action_.trailing.isEmpty()) inner = std::max<qreal>(inner, st.trailingHeight);
   return int(std::ceil(inner));
 }
@@ -130,12 +142,16 @@ void ActionSheetRow::paintEvent(QPaintEvent*) {
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   QRectF tile(rtl ? main.right() - st.padding - st.tileSize : main.left() + st.padding,
               (height() - st.tileSize) / 2.0, st.tileSize, st.tileSize);
-  p.setBrush(danger ? withAlpha(out, st.dangerTileOpacity) : t.selected);
-  p.drawRoundedRect(tile, st.tileRadius, st.tileRadius);
-  IconRegistry::paint(&p, tile, action_.icon, st.iconSize, danger ? out : t.primary);
+  if (showsTile()) {
+    p.setBrush(danger ? withAlpha(out, st.dangerTileOpacity) : t.selected);
+    p.drawRoundedRect(tile, st.tileRadius, st.tileRadius);
+    IconRegistry::paint(&p, tile, action_.icon, st.iconSize, danger ? out : t.primary);
+  }
+  if (action_.current) IconRegistry::paint(&p, checkRect(), QStringLiteral("round/check"), st.checkSize, t.accent);
 
   const qreal tw = textWidth(width());
-  const qreal tx = rtl ? tile.left() - st.gap - tw : tile.right() + st.gap;
+  const qreal lead = showsTile() ? st.padding + st.tileSize + st.gap : st.padding;
+  const qreal tx = rtl ? main.right() - lead - tw : main.left() + lead;
   AutoTextItem label;
   setSheetRowLabel(label, action_.label, st, danger ? out : t.ink);
   const qreal labelH = std::max(QFontMetricsF(fontPx(st.labelSize, st.labelWeight)).height(), label.layout(tw).height());
@@ -311,9 +327,21 @@ class ActionMenuItem : public QWidget {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(st_.itemHeight);
     const QFont f = fontPx(st_.labelSize, st_.labelWeight);
-    const int trailing = int(action.trailing.size()) * (st_.trailingIconSize + 2 * st_.trailingPadding);
+    const int trailing = int(action.trailing.size()) * (st_.trailingIconSize + 2 * st_.trailingPadding) + checkWidth();
     setMinimumWidth(std::max<int>(st_.minWidth, st_.paddingH * 2 + st_.iconSize + st_.gap +
                                                     int(controls::textWidth(action.label, f)) + trailing));
+    setAccessibleName(action.label);
+  }
+  int checkWidth() const { return action_.current ? st_.checkSize + st_.gap : 0; }
+  // The current choice's check mark, just before any trailing icons.
+  QRectF checkRect() const {
+    if (!action_.current) return {};
+    const int n = int(action_.trailing.size());
+    const qreal box = st_.trailingIconSize + 2 * st_.trailingPadding;
+    const qreal end = n ? width() - st_.paddingH / 2.0 - n * box : width() - st_.paddingH;
+    QRectF r(end - st_.checkSize, (height() - st_.checkSize) / 2.0, st_.checkSize, st_.checkSize);
+    if (layoutDirection() == Qt::RightToLeft) r.moveLeft(width() - r.right());
+    return r;
   }
   QRectF trailingRect(int i) const {
     const int box = st_.trailingIconSize + 2 * st_.trailingPadding;
@@ -340,7 +368,9 @@ class ActionMenuItem : public QWidget {
                       st_.iconSize, st_.iconSize);
     IconRegistry::paint(&p, icon, action_.icon, st_.iconSize, action_.danger ? out : t.primary);
     const int n = int(action_.trailing.size());
-    const qreal trailing = n * (st_.trailingIconSize + 2 * st_.trailingPadding) + (n ? st_.paddingH / 2.0 : st_.paddingH);
+    const qreal trailing =
+        n * (st_.trailingIconSize + 2 * st_.trailingPadding) + (n ? st_.paddingH / 2.0 : st_.paddingH) + checkWidth();
+    if (action_.current) IconRegistry::paint(&p, checkRect(), QStringLiteral("round/check"), st_.checkSize, t.accent);
     const qreal w = width() - st_.paddingH - st_.iconSize - st_.gap - trailing;
     const qreal x = rtl ? trailing : icon.right() + st_.gap;
     controls::drawText(&p, QRectF(x, 0, w, height()), action_.label, fontPx(st_.labelSize, st_.labelWeight),

@@ -26,6 +26,7 @@ struct SheetAction {
   bool danger = false;  // drawn in the money-out colour
   QString key;          // the row's object name when given
   bool dividerAbove = false;  // a thin line parts it from the rows before
+  bool current = false;  // the current choice of a picker: a check mark at the row's end
 };
 
 // What a sheet may start with: an icon and a title above its rows.
@@ -54,6 +55,7 @@ struct ActionSheetStyle {
   int trailingWidthSingle = 54;
   int trailingWidthMany = 46;
   int trailingIconSize = 21;
+  int checkSize = 22;  // the current choice's mark, in the accent colour
   qreal dangerFillOpacity = 0.10;
   qreal dangerTileOpacity = 0.14;
   double compactMaxHeight = 0.88;
@@ -69,6 +71,7 @@ struct ActionMenuStyle {
   int trailingIconSize = 18;
   int trailingPadding = 6;
   int trailingRadius = 8;
+  int checkSize = 18;
   int minWidth = 200;
 };
 
@@ -80,6 +83,10 @@ class ActionSheetRow : public QWidget {
   const SheetAction& action() const { return action_; }
   QRectF mainRect() const;
   QRectF trailingRect(int i) const;
+  // Where the current choice's check mark sits (empty for any other row).
+  QRectF checkRect() const;
+  // A row without an icon has no tile: its label starts at the row's padding.
+  bool showsTile() const { return !action_.icon.isEmpty(); }
   bool showsSubtitle() const;
   QSize sizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
