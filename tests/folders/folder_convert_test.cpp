@@ -5,9 +5,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/products/product_folder_convert_banner.h"
 #include "products/shop_fixture.h"
@@ -64,6 +67,74 @@ TEST_F(FolderConvert, ATapMakesTheFolderOnceFoldersWerePulled) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_folders WHERE name = 'Shoes'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE folder_id IS NOT NULL"), 2);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !h.banner->offered(); })) << "a business with a folder is not offered any more";
+}
+
+// While a category is being turned into a folder its chip holds a turning ring in the
+// plus sign's place after the text and takes no taps; the other chips stay as they were.
+// The look is read from inside the conversion, at the moment the folder row is written.
+TEST_F(FolderConvert, AChipTurnsARingWhileItsCategoryConverts) {
+  for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(dir == Qt::LeftToRight ? "left to right" : "right to left");
+    db->connection().run(QStringLiteral("DELETE FROM product_folders"));
+    db->connection().run(QStringLiteral("UPDATE products SET folder_id = NULL"));
+    db->announce({QStringLiteral("product_folders"), QStringLiteral("products")});
+    db->setCursor(QStringLiteral("product_folders"), QDateTime::fromSecsSinceEpoch(1));
+    Host h(*container);
+    h.page.setLayoutDirection(dir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.banner->offered(); }));
+    h.banner->resize(366, h.banner->heightForWidth(366) > 0 ? h.banner->heightForWidth(366) : h.banner->sizeHint().height());
+    settle();
+    struct Seen {
+      bool probed = false, shoesRing = false, shoesEnabled = true, bagsRing = true, bagsEnabled = false, ringAfterText = false;
+    };
+    struct Probe {
+      ProductFolderConvertBanner* banner;
+      QString picture;
+      Seen seen;
+    } probe{h.banner, QStringLiteral("folder_convert_busy_%1").arg(dir == Qt::LeftToRight ? "ltr" : "rtl"), {}};
+    const auto look = [](sqlite3_context* ctx, int, sqlite3_value**) {
+      auto* pr = static_cast<Probe*>(sqlite3_user_data(ctx));
+      // Chips of an earlier drawing may linger hidden until deleted: the shown one counts.
+      const auto chip = [pr](const QString& name) -> QPushButton* {
+        for (QPushButton* b : pr->banner->findChildren<QPushButton*>(name))
+          if (!b->isHidden()) return b;
+        return nullptr;
+      };
+      QPushButton* shoes = chip(QStringLiteral("folderConvertChip_Shoes"));
+      QPushButton* bags = chip(QStringLiteral("folderConvertChip_Bags"));
+      pr->seen.probed = shoes && bags;
+      if (!pr->seen.probed) return sqlite3_result_null(ctx);
+      auto* ring = shoes->findChild<QWidget*>(QStringLiteral("busyRing"));
+      pr->seen.shoesRing = ring && !ring->isHidden();
+      pr->seen.shoesEnabled = shoes->isEnabled();
+      pr->seen.bagsRing = bags->findChild<QWidget*>(QStringLiteral("busyRing")) != nullptr;
+      pr->seen.bagsEnabled = bags->isEnabled();
+      if (ring) {
+        // The ring sits past the text's end: right of the middle left to right, left of it right to left.
+        const int mid = shoes->width() / 2;
+        const int ringMid = ring->geometry().center().x();
+        const bool pageLtr = pr->banner->layoutDirection() == Qt::LeftToRight;
+        pr->seen.ringAfterText = pageLtr ? ringMid > mid : ringMid < mid;
+      }
+      test::savePng(pr->banner, pr->picture);
+      sqlite3_result_null(ctx);
+    };
+    sqlite3* raw = db->connection().handle();
+    ASSERT_EQ(sqlite3_create_function(raw, "chip_probe", 0, SQLITE_UTF8, &probe, look, nullptr, nullptr), SQLITE_OK);
+    db->connection().run(QStringLiteral(
+        "CREATE TEMP TRIGGER chip_probe_on_folder AFTER INSERT ON product_folders BEGIN SELECT chip_probe(); END"));
+    h.banner->convert(QStringLiteral("Shoes"));
+    db->connection().run(QStringLiteral("DROP TRIGGER chip_probe_on_folder"));
+    sqlite3_create_function(raw, "chip_probe", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
+    settle();
+    ASSERT_TRUE(probe.seen.probed) << "the folder was written while both chips were on the banner";
+    EXPECT_TRUE(probe.seen.shoesRing);
+    EXPECT_FALSE(probe.seen.shoesEnabled) << "a converting chip takes no taps";
+    EXPECT_TRUE(probe.seen.ringAfterText);
+    EXPECT_FALSE(probe.seen.bagsRing);
+    EXPECT_TRUE(probe.seen.bagsEnabled);
+    EXPECT_EQ(h.snack(), "Shoes is a folder now");
+  }
 }
 
 TEST_F(FolderConvert, OnlyForEditorsOfAShopWithoutFoldersUntilDismissed) {

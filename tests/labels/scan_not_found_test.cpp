@@ -88,5 +88,25 @@ TEST(ScanNotFound, CreateReturnsTheSavedProductAndLeavingTheFormKeepsTheSheet) {
   EXPECT_EQ(s.result->barcode(), QStringLiteral("8901234567890"));
 }
 
+// The sheet as a shopkeeper sees it in every look: the heading, the muted line, the code
+// in its bordered box, and the create button with its plus sign.
+TEST(ScanNotFound, Pictures) {
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    Sheet s(shop);
+    ASSERT_TRUE(s.sheet());
+    QPushButton* create = s.button("scanNotFoundCreate");
+    ASSERT_TRUE(create);
+    EXPECT_FALSE(create->isHidden());
+    // The narrow sheet is as tall as its parts: the code box is not squeezed over its code.
+    auto* code = s.sheet()->findChild<QLabel*>(QStringLiteral("scanNotFoundCode"));
+    EXPECT_GE(code->height(), code->sizeHint().height());
+    EXPECT_EQ(create->property("qirvaneButton").toString(), "filled") << "the plus sign is drawn on the brand";
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("scan_not_found_") + tail).isEmpty());
+    s.button("scanNotFoundCancel")->click();
+    shop.settle();
+    EXPECT_TRUE(s.done);
+  });
+}
+
 }  // namespace
 }  // namespace qirvane

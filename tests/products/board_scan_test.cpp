@@ -317,6 +317,38 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
   EXPECT_TRUE(board->findChild<QLabel*>(QStringLiteral("productsEmptyArt"))->isVisible());
 }
 
+// The empty board as a shopkeeper sees it, at the root and inside an empty folder, in
+// every look: the title in the ink colour over its muted line, and the doors.
+TEST(BoardScan, TheEmptyBoardsLooks) {
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    registerProductScreens(*shop.container);
+    shop.run("DELETE FROM products");
+    for (const char* where : {"/products", "/products/folder/f1"}) {
+      const bool root = QString::fromLatin1(where) == u"/products";
+      SCOPED_TRACE(where);
+      // A folder at the root would fill the root board: it is made only for its own page.
+      if (!root)
+        shop.run("INSERT INTO product_folders (id, business_id, name, position, created_at, updated_at) VALUES ('f1', 'biz', 'Tea', 0, 0, 0)");
+      AppRouter::instance().pushLocation(QString::fromLatin1(where));
+      auto* board = qobject_cast<ProductsScreen*>(shop.stack->top());
+      ASSERT_TRUE(board);
+      auto* doors = board->findChild<QWidget*>(QStringLiteral("productsEmptyDoors"));
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        shop.settle();
+        board->renderNow();
+        return doors->isVisible();
+      }, 3000));
+      auto* title = board->findChild<QLabel*>(QStringLiteral("productsMessage"));
+      auto* line = board->findChild<QLabel*>(QStringLiteral("productsMessageSub"));
+      EXPECT_EQ(title->palette().color(QPalette::WindowText), sky().ink);
+      EXPECT_EQ(line->palette().color(QPalette::WindowText), sky().muted);
+      test::savePng(shop.window.get(), QStringLiteral("products_empty_%1_%2").arg(root ? u"root" : u"folder", tail));
+      shop.stack->maybePop();
+      shop.settle();
+    }
+  });
+}
+
 // The floating buttons by right, and where they lead at the root and inside a folder;
 // none while selecting.
 // The tools row's tools as shown now, in their order.

@@ -171,6 +171,14 @@ TEST(ProductAlerts, Pictures) {
     screen->openCard(AlertCard{K::noCost, 3});
     shop.settle();
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("products_alert_list_") + tail).isEmpty());
+    // A search that finds nothing: the no-match sign over "Nothing found".
+    auto* page = qobject_cast<ProductAlertListPage*>(shop.stack->top());
+    ASSERT_TRUE(page);
+    page->searchField()->setText(QStringLiteral("zzz"));
+    page->applySearch();
+    shop.settle();
+    page->renderNow();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("products_alert_list_none_") + tail).isEmpty());
   });
 }
 

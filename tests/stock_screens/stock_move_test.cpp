@@ -1,6 +1,7 @@
 // The stock movement sheet, the stock-out sheet with its loss write-off and the
 // movement card: what each checks, what it writes (movements, bills, payments, legs,
 // expenses, outbox rows) and what it shows when a write fails.
+#include <QFontInfo>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -543,6 +544,40 @@ TEST(StockSupplierPicker, WithoutRightsOnlyTheOpenMarket) {
   EXPECT_TRUE(picker.rowNames().isEmpty());
   EXPECT_FALSE(picker.searchField()->isVisibleTo(&picker));
   EXPECT_TRUE(picker.findChild<QPushButton*>(QStringLiteral("supplierBazaar")));
+}
+
+// The supplier picker as a shopkeeper sees it: the search field with its sign, "Add
+// supplier", the open market set apart by a line, then each supplier with his avatar.
+TEST(StockSupplierPicker, Pictures) {
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    shop.run("INSERT INTO parties (id, business_id, kind, name, whatsapp, created_at, updated_at) VALUES "
+             "('s1', 'biz', 'supplier', 'Madina Mills', '03001234567', 0, 0), ('s2', 'biz', 'supplier', 'Bilal Dairy', NULL, 0, 0)");
+    spawn([](QPointer<QWidget> at, ProviderContainer* c) -> QCoro::Task<> { co_await showStockSupplierPicker(at, *c); }(
+              shop.base, shop.container.get()),
+          shop.base);
+    shop.settle();
+    auto* sheet = shown<StockSupplierPicker>();
+    ASSERT_TRUE(sheet);
+    auto* rule = sheet->findChild<QFrame*>(QStringLiteral("supplierDivider"));
+    ASSERT_TRUE(rule);
+    EXPECT_TRUE(rule->isVisible());
+    auto* bazaar = sheet->findChild<QPushButton*>(QStringLiteral("supplierBazaar"));
+    EXPECT_GT(rule->geometry().top(), bazaar->geometry().top());
+    // Each row's second line (the open market's note, a supplier's number) is the muted one.
+    for (const char* name : {"supplierBazaar", "supplier-s1"}) {
+      auto* row = sheet->findChild<QPushButton*>(QLatin1String(name));
+      ASSERT_TRUE(row) << name;
+      auto* head = row->findChild<QLabel*>(QStringLiteral("pickerRowTitle"));
+      auto* line = row->findChild<QLabel*>(QStringLiteral("pickerRowSub"));
+      ASSERT_TRUE(head && line) << name;
+      EXPECT_EQ(line->palette().color(QPalette::WindowText), sky().muted) << name;
+      EXPECT_LT(QFontInfo(line->font()).pixelSize(), QFontInfo(head->font()).pixelSize()) << name;
+      EXPECT_LT(head->geometry().bottom(), line->geometry().top()) << name;
+    }
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_supplier_picker_") + tail).isEmpty());
+    closeWalletPage(sheet);
+    shop.settle();
+  });
 }
 
 QCoro::Task<> askForType(StockMoveHooks hooks, QPointer<QWidget> at, db::Product product,

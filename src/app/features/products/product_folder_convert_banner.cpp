@@ -22,12 +22,49 @@
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/stock/product_folder_providers.h"
 
 namespace qirvane {
 
 namespace {
 QString bannerText(const char* key) { return keyedText(currentStrings(), key, ""); }
+
+// A category's chip: its text and, after it, the plus sign, or while the category is
+// being converted a small turning ring in the sign's place.
+class ConvertChip : public QPushButton {
+ public:
+  ConvertChip(QWidget* parent, bool busy, const QColor& accent) : QPushButton(parent) {
+    setIconSize(QSize(18, 18));
+    if (!busy) {
+      setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 18, accent, devicePixelRatioF())));
+      return;
+    }
+    // An empty sign of the same size keeps the chip as wide as when idle.
+    QPixmap blank(18, 18);
+    blank.fill(Qt::transparent);
+    setIcon(QIcon(blank));
+    ring_ = new TurningRing(this, 16);
+    ring_->setObjectName(QStringLiteral("busyRing"));
+    ring_->setColor(accent);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QPushButton::resizeEvent(e);
+    if (!ring_) return;
+    // The sign and the text stand together in the middle, the sign at the text's end.
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int group = iconSize().width() + 4 + textWidth;
+    const int start = (width() - group) / 2;
+    const bool signRight = layoutDirection() == Qt::RightToLeft;  // the chip runs against the page
+    const int signX = signRight ? start + textWidth + 4 : start;
+    ring_->move(signX + (iconSize().width() - ring_->width()) / 2, (height() - ring_->height()) / 2);
+  }
+
+ private:
+  TurningRing* ring_ = nullptr;
+};
 }  // namespace
 
 ProductFolderConvertBanner::ProductFolderConvertBanner(ProviderContainer& container, QString businessId, QWidget* parent)
@@ -132,12 +169,10 @@ void ProductFolderConvertBanner::refresh() {
   chips_->clear();
   for (const QString& category : categories_) {
     const bool busy = busy_.contains(category);
-    auto* chip = new QPushButton(chips_);
+    auto* chip = new ConvertChip(chips_, busy, t.accent);
     chip->setObjectName(QStringLiteral("folderConvertChip_") + category);
     chip->setProperty("qirvaneButton", QStringLiteral("outlined"));
     chip->setFont(controls::fontPx(13, 700));
-    chip->setIcon(QIcon(IconRegistry::pixmap(busy ? QStringLiteral("outlined/schedule") : QStringLiteral("round/add"), 18,
-                                             t.accent, devicePixelRatioF())));
     chip->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);  // icon after the text
     chip->setMaximumWidth(200);
     chip->setText(QFontMetrics(chip->font()).elidedText(category, Qt::ElideRight, 200 - 56));

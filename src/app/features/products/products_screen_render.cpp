@@ -545,8 +545,10 @@ void ProductsScreen::render() {
     folderFolderDoor_->setContent(QStringLiteral("round/create_new_folder"), boardText("folderNew", "New folder"),
                                   boardText("folderNewSub", "Keep things together inside it."));
   }
+  // The empty board's title reads in the ink colour over its muted line; the other
+  // messages stand alone in the muted colour.
   QPalette mp = message_->palette();
-  mp.setColor(QPalette::WindowText, t.muted);
+  mp.setColor(QPalette::WindowText, emptyBoard ? t.ink : t.muted);
   message_->setPalette(mp);
   const bool folderGone = message == boardText("folderGone", "This folder is gone");
   addBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("add_product")) && !folderGone);

@@ -64,10 +64,13 @@ class ScanNotFoundSheet : public Screen {
     codeBox_->setAlignment(Qt::AlignCenter);
     codeBox_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codeBox_->setWordWrap(true);
+    // Making the product is the sheet's main step: the filled button, its plus sign on the brand.
     create_ = new QPushButton(column);
     create_->setObjectName(QStringLiteral("scanNotFoundCreate"));
+    create_->setProperty("qirvaneButton", QStringLiteral("filled"));
     cancel_ = new QPushButton(column);
     cancel_->setObjectName(QStringLiteral("scanNotFoundCancel"));
+    cancel_->setProperty("qirvaneButton", QStringLiteral("text"));
     cancel_->setFlat(true);
     l->addWidget(icon_);
     l->addWidget(heading_);
@@ -86,7 +89,9 @@ class ScanNotFoundSheet : public Screen {
       if (NavStack* nav = NavStack::of(this)) nav->pop();
     });
     container.listen(hasPermProvider(QStringLiteral("add_product")), this, [this](bool&) { scheduleRender(); });
+    // Drawn at once: the sheet takes its height from the finished texts and fonts.
     scheduleRender();
+    renderNow();
   }
 
   bool creating() const { return creating_; }

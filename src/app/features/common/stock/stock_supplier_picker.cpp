@@ -27,18 +27,52 @@
 namespace qirvane {
 
 namespace {
-QPushButton* pickerRow(QWidget* parent, const QString& name, const QString& icon, const QString& title,
-                       const QString& sub) {
-  auto* b = new QPushButton(sub.isEmpty() ? title : title + QStringLiteral("\n") + sub, parent);
+// A row of the picker: its leading sign (an icon, or the supplier's avatar), the bold
+// title and, under it when given, a smaller muted line, on the sheet's own background.
+// A button as tall and wide as what its own row of parts needs.
+class PickerRowButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+  QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint(); }
+};
+
+QPushButton* pickerRow(QWidget* parent, const QString& name, QWidget* lead, const QString& title, const QString& sub) {
+  auto* b = new PickerRowButton(parent);
   b->setObjectName(name);
   b->setCursor(Qt::PointingHandCursor);
-  b->setFont(walletFont(14, 600));
-  if (!icon.isEmpty()) {
-    b->setIcon(QIcon(IconRegistry::pixmap(icon, 22, sky().brand)));
-    b->setIconSize(QSize(22, 22));
+  b->setAccessibleName(sub.isEmpty() ? title : title + QStringLiteral(", ") + sub);
+  b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+  auto* row = new QHBoxLayout(b);
+  row->setContentsMargins(4, 8, 4, 8);
+  row->setSpacing(12);
+  lead->setParent(b);
+  lead->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(lead, 0, Qt::AlignVCenter);
+  auto* lines = new QVBoxLayout;
+  lines->setSpacing(1);
+  auto* head = stockSheetText(b, 14, 600);
+  head->setObjectName(QStringLiteral("pickerRowTitle"));
+  head->setText(title);
+  head->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lines->addWidget(head);
+  if (!sub.isEmpty()) {
+    auto* line = stockSheetText(b, 12, 400, true);
+    line->setObjectName(QStringLiteral("pickerRowSub"));
+    line->setText(sub);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lines->addWidget(line);
   }
-  b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;padding:10px 4px;color:%1;}").arg(sky().ink.name()));
+  row->addLayout(lines, 1);
   return b;
+}
+
+QLabel* rowIcon(const QString& icon) {
+  auto* l = new QLabel;
+  l->setFixedSize(30, 30);
+  l->setAlignment(Qt::AlignCenter);
+  l->setPixmap(IconRegistry::pixmap(icon, 22, sky().brand));
+  return l;
 }
 }  // namespace
 
@@ -60,12 +94,12 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
   search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted, devicePixelRatioF())),
                      QLineEdit::LeadingPosition);
   l->addWidget(search_);
-  add_ = pickerRow(this, QStringLiteral("supplierAdd"), QStringLiteral("round/add"),
+  add_ = pickerRow(this, QStringLiteral("supplierAdd"), rowIcon(QStringLiteral("round/add")),
                    currentStrings()[Txt::addSupplier], QString());
   add_->setVisible(mayPick_ && stockPerm(container, "manage_suppliers"));
   connect(add_, &QPushButton::clicked, this, &StockSupplierPicker::addSupplier);
   l->addWidget(add_);
-  auto* market = pickerRow(this, QStringLiteral("supplierBazaar"), QStringLiteral("outlined/storefront"),
+  auto* market = pickerRow(this, QStringLiteral("supplierBazaar"), rowIcon(QStringLiteral("outlined/storefront")),
                            moveText("moveBazaar", "From the bazaar \u2014 no supplier"),
                            moveText("moveBazaarSub", "Nothing goes on any supplier account"));
   connect(market, &QPushButton::clicked, this, [this] { choose(StockSupplierChoice{}); });
@@ -86,6 +120,9 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(list);
+  // The list lies on the sheet's own background (the scroll area would fill it).
+  list->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
   scroll->setVisible(mayPick_);
   l->addWidget(scroll, 1);
   none_ = stockSheetText(this, 13, 500, true);
@@ -122,17 +159,11 @@ void StockSupplierPicker::fillRows(const QList<db::Party>& suppliers) {
   const bool phones = container_ && stockPerm(*container_, "view_suppliers");
   for (const db::Party& p : suppliers) {
     const QString wa = phones ? p.whatsapp().value_or(QString()) : QString();
-    auto* row = pickerRow(rows_->parentWidget(), QStringLiteral("supplier-") + p.id(), QString(), p.name(), wa);
     // The supplier's own avatar: the photo when one is stored, else the initial.
     const QString photo = p.photoUrl().value_or(QString()).trimmed();
-    auto* avatar = new AvatarCircle(p.name(), 15, photo.isEmpty() ? std::nullopt : std::optional<QString>(photo), row);
+    auto* avatar = new AvatarCircle(p.name(), 15, photo.isEmpty() ? std::nullopt : std::optional<QString>(photo));
     avatar->setObjectName(QStringLiteral("supplierAvatar"));
-    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* lead = new QHBoxLayout(row);
-    lead->setContentsMargins(4, 0, 0, 0);
-    lead->addWidget(avatar, 0, Qt::AlignVCenter);
-    lead->addStretch(1);
-    row->setStyleSheet(row->styleSheet() + QStringLiteral("QPushButton{padding-left:44px;}"));
+    auto* row = pickerRow(rows_->parentWidget(), QStringLiteral("supplier-") + p.id(), avatar, p.name(), wa);
     const StockSupplierChoice choice{p.name(), p.id()};
     connect(row, &QPushButton::clicked, this, [this, choice] { choose(choice); });
     rows_->addWidget(row);
