@@ -210,33 +210,46 @@ TEST_F(KhataMenuTest, AnEarlyCloseTakesItsMoneyIntoTheChosenAccounts) {
   EXPECT_EQ(host->current()->actionButton()->text(), QString("Receipt"));
 }
 
-TEST_F(KhataMenuTest, TableBadgesStayClearOfTheNote) {
+TEST_F(KhataMenuTest, TableBadgesFollowTheTitleAndStayClearOfTheNote) {
   const Strings& s = stringsFor(AppLanguage::en);
   QFont base;
   base.setPixelSize(13);
+  // The Type cell of a desktop table is narrow: the badges start beside the title and
+  // run on into the Note cell, which keeps the rest for the note.
+  const QRect type(200, 0, 90, 48);
   const QRect cell(300, 0, 220, 48);
   struct Case {
     bool edited, duplicate;
   } cases[] = {{false, false}, {true, false}, {true, true}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.edited) + 2 * int(c.duplicate));
     LedgerRowView v;
+    v.title = s[Txt::gave];
     v.note = QStringLiteral("Cement 5 bags");
     v.edited = c.edited;
     v.duplicate = c.duplicate;
-    const LedgerTableNote at = ledgerTableNoteLayout(v, s, cell, base);
+    const LedgerTableTypeCell at = ledgerTableTypeLayout(v, s, type, cell, base);
+    EXPECT_EQ(at.title.left(), type.left());
+    EXPECT_TRUE(type.contains(at.title));
     EXPECT_EQ(at.badges.isEmpty(), !c.edited && !c.duplicate);
     EXPECT_TRUE(cell.contains(at.note) || at.note.isEmpty());
     if (!at.badges.isEmpty()) {
-      EXPECT_TRUE(cell.contains(at.badges));
+      EXPECT_EQ(at.badges.left(), at.title.right() + 1 + 8);
+      EXPECT_TRUE(type.contains(at.badges.topLeft()));
+      EXPECT_LE(at.badges.right(), cell.right());
       EXPECT_GT(at.note.left(), at.badges.right());
       EXPECT_FALSE(at.note.intersects(at.badges));
+    } else {
+      EXPECT_EQ(at.note, cell);
     }
   }
-  // A cell too narrow for the badges leaves the note no room rather than drawing over them.
+  // A Note cell too narrow for the badges leaves the note no room rather than drawing over them.
   LedgerRowView both;
+  both.title = s[Txt::gave];
   both.edited = both.duplicate = true;
-  const LedgerTableNote narrow = ledgerTableNoteLayout(both, s, QRect(300, 0, 60, 48), base);
-  EXPECT_TRUE(QRect(300, 0, 60, 48).contains(narrow.badges));
+  const QRect narrowNote(300, 0, 60, 48);
+  const LedgerTableTypeCell narrow = ledgerTableTypeLayout(both, s, type, narrowNote, base);
+  EXPECT_LE(narrow.badges.right(), narrowNote.right());
   EXPECT_TRUE(narrow.note.isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
 #include "features/ledger/ledger_details.h"
+#include "features/common/kit/form_aids.h"
 #include "features/ledger/ledger_plan_items.h"
 #include "features/ledger/ledger_screen.h"
 #include "ledger_screens_fixture.h"
@@ -262,18 +263,134 @@ TEST_F(LedgerCardsTest, DetailsCardParts) {
   EXPECT_EQ(s->detailsCard()->summaryText(), QString::fromUtf8("Description \u00B7 Guarantors \u00B7 Private note"));
   const Strings& en = stringsFor(AppLanguage::en);
   EXPECT_EQ(detailsSummaryLine(en, true, 1, true, false), QString::fromUtf8("Description \u00B7 1 extra fields \u00B7 Guarantors"));
-  // The private note sheet saves blank text as no note.
+  // The private note sheet opens on the note as read, in its frame, and edits it on "Change".
   s->detailsCard()->openPrivateNoteSheet();
   test::settle();
-  auto* field = window->findChild<QLineEdit*>(QStringLiteral("privateNoteField"));
+  auto* shown = window->findChild<QLabel*>(QStringLiteral("privateNoteText"));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text(), "pays late");
+  test::savePng(window.get(), QStringLiteral("ledger_private_note_viewing"));
+  EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("privateNoteLock")));
+  auto* field = window->findChild<QPlainTextEdit*>(QStringLiteral("privateNoteField"));
   ASSERT_TRUE(field);
-  EXPECT_EQ(field->text(), "pays late");
-  field->setText(QStringLiteral("   "));
+  EXPECT_FALSE(field->isVisible());
+  auto* change = window->findChild<QPushButton*>(QStringLiteral("privateNoteChange"));
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->text(), "Change");
+  test::click(change);
+  test::settle();
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_TRUE(field->hasFocus());
+  test::savePng(window.get(), QStringLiteral("ledger_private_note_editing"));
+  EXPECT_EQ(field->toPlainText(), "pays late");
+  // Two lines at least, six at most, growing in between.
+  const int line = field->fontMetrics().lineSpacing();
+  const int twoLines = field->height();
+  field->setPlainText(QStringLiteral("a\nb\nc\nd"));
+  test::settle();
+  EXPECT_GE(field->height(), twoLines + 2 * line - 2);
+  const int fourLines = field->height();
+  field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+  test::settle();
+  EXPECT_GE(field->height(), fourLines + 2 * line - 2);
+  EXPECT_LT(field->height(), fourLines + 3 * line);
+  // A note of several lines is kept as typed.
+  field->setPlainText(QStringLiteral("pays late\ncall after Asr"));
+  test::click(window->findChild<QPushButton*>(QStringLiteral("privateNoteSave")));
+  test::settle();
+  EXPECT_EQ(text("SELECT note FROM khata_private_notes WHERE khata_id = 'k1' AND deleted_at IS NULL"),
+            QStringLiteral("pays late\ncall after Asr"));
+  // The sheet saves blank text as no note; without a note it offers "Add note".
+  s->detailsCard()->openPrivateNoteSheet();
+  test::settle();
+  test::click(window->findChild<QPushButton*>(QStringLiteral("privateNoteChange")));
+  test::settle();
+  field = window->findChild<QPlainTextEdit*>(QStringLiteral("privateNoteField"));
+  ASSERT_TRUE(field);
+  field->setPlainText(QStringLiteral("   "));
   test::click(window->findChild<QPushButton*>(QStringLiteral("privateNoteSave")));
   test::settle();
   EXPECT_EQ(count("SELECT COUNT(*) FROM khata_private_notes WHERE khata_id = 'k1' AND deleted_at IS NULL AND "
                   "TRIM(COALESCE(note, '')) <> ''"),
             0);
+  s->detailsCard()->openPrivateNoteSheet();
+  test::settle();
+  EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("privateNoteText")));
+  change = window->findChild<QPushButton*>(QStringLiteral("privateNoteChange"));
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->text(), "Add note");
+  stack->pop();
+  test::settle();
+}
+
+TEST_F(LedgerCardsTest, TheGuarantorsSheetFollowsTheLinksWhileOpen) {
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  const QString longName = QStringLiteral("Muhammad Bilal Hussain Qureshi of Anarkali Bazaar");
+  run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, photo_url, created_at, updated_at) "
+      "VALUES ('g1', 'biz', 'guarantor', 'Bilal', 'u-g1', 'parties/g1.jpg', 0, 0), "
+      "('g2', 'biz', 'guarantor', ?, NULL, NULL, 0, 0)",
+      longName);
+  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1", "g2"}, "k1");
+  test::settle();
+  s->detailsCard()->setOpen(true);
+  test::settle();
+  // The chips: avatar of name and photo, the name cut at 180 px.
+  auto* chip = s->detailsCard()->findChild<QPushButton*>(QStringLiteral("guarantorChip-g1"));
+  ASSERT_TRUE(chip);
+  auto* avatar = chip->findChild<AvatarCircle*>();
+  ASSERT_TRUE(avatar);
+  EXPECT_EQ(avatar->photoKey(), QStringLiteral("parties/g1.jpg"));
+  auto* longChip = s->detailsCard()->findChild<QPushButton*>(QStringLiteral("guarantorChip-g2"));
+  ASSERT_TRUE(longChip);
+  auto* cut = longChip->findChild<QLabel*>(QStringLiteral("guarantorChipName"));
+  ASSERT_TRUE(cut);
+  EXPECT_LE(cut->fontMetrics().horizontalAdvance(cut->text()), LedgerDetailsCard::kGuarantorNameWidth);
+  EXPECT_TRUE(cut->text().endsWith(QChar(0x2026)));
+
+  s->detailsCard()->openGuarantorsSheet();
+  test::settle();
+  auto* sheet = window->findChild<QWidget*>(QStringLiteral("guarantorsSheet"));
+  ASSERT_TRUE(sheet);
+  const auto rowOf = [&](const QString& id) {
+    auto* row = sheet->findChild<QPushButton*>(QStringLiteral("guarantorRow-") + id);
+    return row && row->isVisible() ? row : nullptr;
+  };
+  ASSERT_TRUE(rowOf("g1") && rowOf("g2"));
+  test::savePng(window.get(), QStringLiteral("ledger_guarantors_sheet"));
+  EXPECT_TRUE(rowOf("g1")->findChild<AvatarCircle*>());
+  struct Sub {
+    const char* id;
+    const char* text;
+  } subs[] = {{"g1", "Backs this khata"}, {"g2", "Create an app login for this person first"}};
+  for (const Sub& sub : subs) {
+    bool found = false;
+    for (auto* l : rowOf(sub.id)->findChildren<QLabel*>()) found = found || l->text() == sub.text;
+    EXPECT_TRUE(found) << sub.id;
+  }
+  // A link removed elsewhere (or by the sheet's own button) leaves the open sheet at once.
+  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g2"}, "k1");
+  test::settle();
+  ASSERT_EQ(window->findChild<QWidget*>(QStringLiteral("guarantorsSheet")), sheet);
+  EXPECT_FALSE(rowOf("g1"));
+  ASSERT_TRUE(rowOf("g2"));
+  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {}, "k1");
+  test::settle();
+  EXPECT_FALSE(rowOf("g2"));
+  auto* none = sheet->findChild<QLabel*>(QStringLiteral("guarantorsSheetEmpty"));
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->isVisible());
+  EXPECT_EQ(none->text(), "No guarantors yet");
+  EXPECT_FALSE(s->detailsCard()->findChild<QPushButton*>(QStringLiteral("guarantorChip-g2")));
+  // Back again: a tap on the row closes the sheet and opens the person.
+  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g2"}, "k1");
+  test::settle();
+  ASSERT_TRUE(rowOf("g2"));
+  test::click(rowOf("g2"));
+  test::settle(6);
+  EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("guarantorsSheet")) &&
+               window->findChild<QWidget*>(QStringLiteral("guarantorsSheet"))->isVisible());
+  EXPECT_NE(stack->top(), s);
 }
 
 TEST_F(LedgerCardsTest, SummaryMessage) {

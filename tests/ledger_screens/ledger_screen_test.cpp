@@ -30,6 +30,9 @@
 #include "features/ledger/ledger_cards.h"
 #include "features/ledger/ledger_entries.h"
 #include "features/ledger/ledger_screen.h"
+#include "features/ledger/tone_button.h"
+#include "features/common/kit/form_aids.h"
+#include "core/theme/qirvane_theme.h"
 #include "ledger_screens_fixture.h"
 
 namespace qirvane {
@@ -361,8 +364,84 @@ TEST_F(LedgerScreenTest, DeepLinkRaisesTheLimitJustEnough) {
   const QString other = addStored(QStringLiteral("gave"), 100, std::nullopt, QStringLiteral("k2"));
   auto* s = openLedger(FocusTarget{QStringLiteral("entry"), other});
   EXPECT_TRUE(s->focusGone());
-  EXPECT_TRUE(s->findChild<QWidget*>(QStringLiteral("ledgerFocusGone"))->isVisibleTo(s));
+  auto* notice = s->findChild<TintedNotice*>(QStringLiteral("ledgerFocusGone"));
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(notice->isVisibleTo(s));
+  EXPECT_EQ(notice->text(), "This was deleted. You can find it in Trash.");
+  EXPECT_EQ(notice->iconName(), "outlined/delete");
+  QColor tinted = sky().primary;
+  tinted.setAlphaF(0.12);
+  EXPECT_EQ(notice->fill(), tinted);
+  // Rounded: the corner pixel is the page's, the middle of the top edge the tint's.
+  const QImage img = notice->grab().toImage();
+  EXPECT_NE(img.pixelColor(0, 0), img.pixelColor(img.width() / 2, 1));
   EXPECT_FALSE(s->entriesModel()->context().focusId);
+}
+
+TEST_F(LedgerScreenTest, TitleRowAndAddButtonsCarryTheAvatarAndArrows) {
+  run("UPDATE parties SET photo_url = 'parties/p1.jpg' WHERE id = 'p1'");
+  struct Case {
+    int width;
+    const char* gave;
+    const char* received;
+  } cases[] = {{420, "ledgerBarGave", "ledgerBarReceived"}, {800, "ledgerChipGave", "ledgerChipReceived"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    auto* s = openLedger(std::nullopt, c.width);
+    ASSERT_TRUE(s);
+    auto* avatar = s->findChild<AvatarCircle*>(QStringLiteral("ledgerTitleAvatarCircle"));
+    ASSERT_TRUE(avatar);
+    EXPECT_TRUE(avatar->isVisibleTo(s));
+    EXPECT_EQ(avatar->initial(), "A");
+    EXPECT_EQ(avatar->photoKey(), QStringLiteral("parties/p1.jpg"));
+    const MoneyColors& m = money();
+    for (auto [name, icon, colour] : {std::tuple{c.gave, "round/north_east", m.negative},
+                                      std::tuple{c.received, "round/south_west", m.positive}}) {
+      SCOPED_TRACE(name);
+      auto* b = s->findChild<ToneButton*>(QString::fromLatin1(name));
+      ASSERT_TRUE(b);
+      EXPECT_TRUE(b->isVisibleTo(s));
+      EXPECT_EQ(b->iconName(), icon);
+      EXPECT_EQ(b->fill(), colour);
+      // The icon is drawn in the label's colour, left of where a label alone would start.
+      const QImage img = b->grab().toImage();
+      QFont f = b->font();
+      f.setBold(true);
+      const int iconLeft = (b->width() - (26 + QFontMetrics(f).horizontalAdvance(b->text()))) / 2;
+      const QColor ink = b->soft() ? b->fill() : b->ink();
+      bool iconInk = false;
+      for (int x = iconLeft; x < iconLeft + 12 && !iconInk; ++x)
+        for (int y = 0; y < img.height() && !iconInk; ++y) {
+          const QColor px = img.pixelColor(int(x * img.devicePixelRatio()), y);
+          iconInk = std::abs(px.red() - ink.red()) + std::abs(px.green() - ink.green()) + std::abs(px.blue() - ink.blue()) < 60;
+        }
+      EXPECT_TRUE(iconInk);
+    }
+    auto* bar = s->findChild<QWidget*>(QStringLiteral("ledgerBottomBar"));
+    EXPECT_EQ(bar->isVisibleTo(s), c.width < 600);
+    if (c.width < 600) {
+      auto* rule = s->findChild<QWidget*>(QStringLiteral("ledgerBottomBarRule"));
+      ASSERT_TRUE(rule);
+      EXPECT_EQ(rule->mapTo(bar, QPoint(0, 0)).y(), 0);
+      EXPECT_EQ(rule->height(), 1);
+      EXPECT_EQ(rule->palette().color(QPalette::Window), sky().line);
+    }
+    // A renamed customer shows at once; the avatar opens the customer's page like the name.
+    run("UPDATE parties SET name = 'Bilal Khan', updated_at = 5 WHERE id = 'p1'");
+    test::settle();
+    avatar = s->findChild<AvatarCircle*>(QStringLiteral("ledgerTitleAvatarCircle"));
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->initial(), "B");
+    EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("ledgerTitle"))->text(), "Bilal Khan");
+    test::click(s->findChild<QPushButton*>(QStringLiteral("ledgerTitleAvatar")));
+    test::settle(4);
+    EXPECT_NE(stack->top(), s);
+    AppRouter::instance().pop();
+    test::settle(4);
+    run("UPDATE parties SET name = 'Ali Raza' WHERE id = 'p1'");
+    stack->pop();
+    test::settle(4);
+  }
 }
 
 TEST_F(LedgerScreenTest, KindPillAndClosedRefusal) {

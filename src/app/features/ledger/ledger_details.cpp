@@ -5,7 +5,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
+#include <algorithm>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/auth/permission_providers.h"
@@ -17,9 +22,13 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/button_text_align.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/widget_tint.h"
+#include "core/sync/request_sync.h"
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/snack_bar.h"
 
@@ -190,9 +199,29 @@ void LedgerDetailsCard::rebuild() {
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     for (const auto& g : guarantors_) {
-      auto* chip = new QPushButton(g.name() + QStringLiteral("  \u203A"), this);
+      // Avatar, the name cut at 180 px and a chevron; the whole chip opens the person.
+      auto* chip = new QPushButton(this);
       chip->setObjectName(QStringLiteral("guarantorChip-") + g.id());
-      chip->setMaximumWidth(220);
+      chip->setCursor(Qt::PointingHandCursor);
+      chip->setAccessibleName(g.name());
+      auto* cl = new QHBoxLayout(chip);
+      cl->setContentsMargins(6, 4, 8, 4);
+      cl->setSpacing(6);
+      auto* avatar = new AvatarCircle(g.name(), 11, g.photoUrl(), chip);
+      avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+      cl->addWidget(avatar);
+      auto* name = small(QString(), chip, t.ink, 13, 600);
+      name->setObjectName(QStringLiteral("guarantorChipName"));
+      name->setWordWrap(false);
+      name->setText(name->fontMetrics().elidedText(g.name(), Qt::ElideRight, kGuarantorNameWidth));
+      name->setMaximumWidth(kGuarantorNameWidth);
+      name->setAttribute(Qt::WA_TransparentForMouseEvents);
+      cl->addWidget(name);
+      auto* chevron = new QLabel(chip);
+      chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, devicePixelRatioF()));
+      chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+      cl->addWidget(chevron);
+      chip->setFixedSize(cl->sizeHint());
       connect(chip, &QPushButton::clicked, this, [this, id = g.id()] { emit openLocation(QStringLiteral("/customer/") + id); });
       chips->addWidget(chip);
     }
@@ -239,36 +268,122 @@ void LedgerDetailsCard::openGuarantorsSheet() {
     auto* l = new QVBoxLayout(w);
     if (!self || !self->container_) return w;
     const Strings& s = *self->container_->read(stringsProvider);
-    const SkyTokens& t = sky();
-    l->addWidget(small(s[Txt::guarantors], w, t.ink, 18, 700));
-    if (self->guarantors_.isEmpty()) l->addWidget(small(s[Txt::noGuarantorsYet], w, t.muted, 14, 500));
-    for (const auto& g : self->guarantors_) {
-      auto* r = new QHBoxLayout;
-      auto* text = new QVBoxLayout;
-      text->addWidget(small(g.name(), w, t.ink, 14, 700));
-      const bool login = g.linkedUserId() && !g.linkedUserId()->isEmpty();
-      text->addWidget(small(login ? s[Txt::backsThisKhata] : s[Txt::createLoginForPersonFirst], w, t.muted, 12, 500));
-      r->addLayout(text, 1);
-      auto* remove = new QPushButton(QStringLiteral("\u2715"), w);
-      remove->setObjectName(QStringLiteral("removeGuarantor-") + g.id());
-      remove->setToolTip(s[Txt::removeGuarantor]);
-      QObject::connect(remove, &QPushButton::clicked, w, [self, id = g.id()] {
-        if (self) spawn(runRemove(self, id), self, QStringLiteral("remove guarantor"));
-      });
-      r->addWidget(remove);
-      l->addLayout(r);
-    }
-    auto* add = new QPushButton(QStringLiteral("+ ") + s[Txt::addGuarantor], w);
+    l->addWidget(small(s[Txt::guarantors], w, sky().ink, 18, 700));
+    auto* list = new QWidget(w);
+    list->setObjectName(QStringLiteral("guarantorsSheetList"));
+    auto* ll = new QVBoxLayout(list);
+    ll->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(list);
+    // The sheet follows the khata's guarantors itself, so a removal shows while it is open.
+    const auto fill = [self, w, list, ll](const QList<db::Party>& guarantors) {
+      if (!self || !self->container_) return;
+      const Strings& s = *self->container_->read(stringsProvider);
+      const SkyTokens& t = sky();
+      for (QWidget* old : list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+      }
+      if (guarantors.isEmpty()) {
+        auto* none = small(s[Txt::noGuarantorsYet], list, t.muted, 14, 500);
+        none->setObjectName(QStringLiteral("guarantorsSheetEmpty"));
+        ll->addWidget(none);
+      }
+      for (const auto& g : guarantors) {
+        auto* row = new QPushButton(list);
+        row->setObjectName(QStringLiteral("guarantorRow-") + g.id());
+        row->setProperty("qirvaneButton", QStringLiteral("text"));
+        row->setCursor(Qt::PointingHandCursor);
+        row->setAccessibleName(g.name());
+        auto* r = new QHBoxLayout(row);
+        r->setContentsMargins(4, 6, 4, 6);
+        r->setSpacing(12);
+        auto* avatar = new AvatarCircle(g.name(), 18, g.photoUrl(), row);
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        r->addWidget(avatar);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto* name = small(g.name(), row, t.ink, 14, 700);
+        name->setObjectName(QStringLiteral("guarantorRowName"));
+        name->setWordWrap(false);  // one line, cut by the row's width
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        text->addWidget(name);
+        const bool login = g.linkedUserId() && !g.linkedUserId()->isEmpty();
+        auto* sub = small(login ? s[Txt::backsThisKhata] : s[Txt::createLoginForPersonFirst], row, t.muted, 12, 500);
+        sub->setAttribute(Qt::WA_TransparentForMouseEvents);
+        text->addWidget(sub);
+        r->addLayout(text, 1);
+        auto* remove = new QPushButton(row);
+        remove->setObjectName(QStringLiteral("removeGuarantor-") + g.id());
+        remove->setProperty("qirvaneButton", QStringLiteral("text"));
+        remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_remove"), 22, t.bad, row->devicePixelRatioF())));
+        remove->setIconSize(QSize(22, 22));
+        remove->setFixedSize(40, 40);
+        remove->setToolTip(s[Txt::removeGuarantor]);
+        remove->setAccessibleName(s[Txt::removeGuarantor]);
+        QObject::connect(remove, &QPushButton::clicked, w, [self, id = g.id()] {
+          if (self) spawn(runRemove(self, id), self, QStringLiteral("remove guarantor"));
+        });
+        r->addWidget(remove);
+        row->setMinimumHeight(r->sizeHint().height());
+        QObject::connect(row, &QPushButton::clicked, w, [self, w, id = g.id()] {
+          if (auto* stack = NavStack::of(w)) stack->pop();
+          if (self) emit self->openLocation(QStringLiteral("/customer/") + id);
+        });
+        ll->addWidget(row);
+      }
+    };
+    fill(self->guarantors_);
+    auto watch = Phase1Queries(self->container_->read(dbProvider)).watchGuarantorsOfKhata(self->khataId_);
+    watch->listen(list, fill);
+    QObject::connect(w, &QObject::destroyed, [watch] {});
+    auto* add = new QPushButton(s[Txt::addGuarantor], w);
     add->setObjectName(QStringLiteral("addGuarantor"));
+    add->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, sky().primary, w->devicePixelRatioF())));
     QObject::connect(add, &QPushButton::clicked, w, [self, w] {
       if (auto* stack = NavStack::of(w)) stack->pop();
       if (self) spawn(runAdd(self), self, QStringLiteral("add guarantor"));
     });
     l->addWidget(add);
+    l->addStretch(1);
     return w;
   };
   openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});
 }
+
+namespace {
+
+// The note as read, in a thin rounded frame.
+class FramedNote : public QLabel {
+ public:
+  FramedNote(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setContentsMargins(12, 10, 12, 10);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.setPen(QPen(sky().line, 1));
+    p.drawPath(path);
+    p.end();
+    QLabel::paintEvent(e);
+  }
+};
+
+// Grows with its text from two to six lines.
+void fitNoteField(QPlainTextEdit* field) {
+  const int line = field->fontMetrics().lineSpacing();
+  const int lines = std::clamp(int(field->document()->size().height()), 2, 6);
+  const int frame = 2 * field->frameWidth() + int(2 * field->document()->documentMargin()) + 4;
+  field->setFixedHeight(lines * line + frame);
+}
+
+}  // namespace
 
 void LedgerDetailsCard::openPrivateNoteSheet() {
   if (!container_ || !khata_ || !container_->read(hasPermProvider(QStringLiteral("view_private_notes")))) return;
@@ -282,27 +397,83 @@ void LedgerDetailsCard::openPrivateNoteSheet() {
     if (!self || !self->container_) return w;
     const Strings& s = *self->container_->read(stringsProvider);
     const SkyTokens& t = sky();
-    l->addWidget(small(QStringLiteral("Private note"), w, t.ink, 18, 700));
+    const qreal dpr = w->devicePixelRatioF();
+    auto* head = new QHBoxLayout;
+    auto* lock = new QLabel(w);
+    lock->setObjectName(QStringLiteral("privateNoteLock"));
+    lock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 20, t.ink, dpr));
+    head->addWidget(lock);
+    head->addWidget(small(QStringLiteral("Private note"), w, t.ink, 18, 700), 1);
+    l->addLayout(head);
     l->addWidget(small(s[Txt::onlyForEmployees], w, t.muted, 12, 500));
-    auto* field = new QLineEdit(stored, w);
+
+    // Viewing: the note in its frame and a button that starts editing.
+    auto* viewing = new QWidget(w);
+    viewing->setObjectName(QStringLiteral("privateNoteViewing"));
+    auto* vl = new QVBoxLayout(viewing);
+    vl->setContentsMargins(0, 4, 0, 0);
+    const QString shown = stored.trimmed();
+    if (!shown.isEmpty()) {
+      auto* box = new FramedNote(shown, viewing);
+      box->setObjectName(QStringLiteral("privateNoteText"));
+      tint(box, QPalette::WindowText, t.ink);
+      vl->addWidget(box);
+    }
+    auto* change = new QPushButton(shown.isEmpty() ? s[Txt::addNote] : QStringLiteral("Change"), viewing);
+    change->setObjectName(QStringLiteral("privateNoteChange"));
+    change->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    change->setIcon(QIcon(IconRegistry::pixmap(shown.isEmpty() ? QStringLiteral("round/add") : QStringLiteral("round/edit"), 18,
+                                               t.primary, dpr)));
+    vl->addWidget(change);
+    l->addWidget(viewing);
+
+    // Editing: a field of two to six lines and the save button.
+    auto* editing = new QWidget(w);
+    editing->setObjectName(QStringLiteral("privateNoteEditing"));
+    auto* el = new QVBoxLayout(editing);
+    el->setContentsMargins(0, 4, 0, 0);
+    auto* field = new QPlainTextEdit(editing);
     field->setObjectName(QStringLiteral("privateNoteField"));
+    field->setPlainText(stored);
     field->setPlaceholderText(s[Txt::onlyForEmployees]);
-    l->addWidget(field);
-    auto* save = new QPushButton(QStringLiteral("\u2713 ") + s[Txt::save], w);
+    field->setTabChangesFocus(true);
+    el->addWidget(field);
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field] { fitNoteField(field); });
+    QObject::connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field,
+                     [field] { fitNoteField(field); });
+    fitNoteField(field);
+    auto* save = new QPushButton(s[Txt::save], editing);
     save->setObjectName(QStringLiteral("privateNoteSave"));
     save->setProperty("qirvaneButton", QStringLiteral("filled"));
-    QObject::connect(save, &QPushButton::clicked, w, [self, field, w] {
-      if (!self || !self->container_ || !self->khata_) return;
+    save->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 18, t.onBrand, dpr)));
+    el->addWidget(save);
+    editing->hide();
+    l->addWidget(editing);
+    l->addStretch(1);
+
+    QObject::connect(change, &QPushButton::clicked, w, [viewing, editing, field] {
+      viewing->hide();
+      editing->show();
+      field->moveCursor(QTextCursor::End);
+      field->setFocus();
+    });
+    QObject::connect(save, &QPushButton::clicked, w, [self, field, save, w] {
+      if (!self || !self->container_ || !self->khata_ || !save->isEnabled()) return;
+      // Busy while the note is written: the button takes no second press.
+      save->setEnabled(false);
+      save->setProperty("saving", true);
       try {
         self->container_->read(khataRepoProvider)
-            .setPrivateNote(self->khata_->businessId(), self->khataId_, currentActorId(), field->text());
+            .setPrivateNote(self->khata_->businessId(), self->khataId_, currentActorId(), field->toPlainText());
       } catch (const std::exception&) {
+        save->setEnabled(true);
+        save->setProperty("saving", false);
         showSnack(w, currentStrings()[Txt::somethingWentWrong]);
         return;
       }
+      requestSync(*self->container_);
       if (auto* stack = NavStack::of(w)) stack->pop();
     });
-    l->addWidget(save);
     return w;
   };
   openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});

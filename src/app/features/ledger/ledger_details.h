@@ -44,6 +44,8 @@ class LedgerDetailsCard : public QWidget {
   QCoro::Task<> addGuarantor();
   void openPrivateNoteSheet();
   void openGuarantorsSheet();
+  // A guarantor chip cuts the name at this width.
+  static constexpr int kGuarantorNameWidth = 180;
 
  signals:
   void openLocation(const QString& location);

@@ -228,18 +228,19 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(mf);
     p->setPen(t.muted);
     p->drawText(cell(0), Qt::AlignLeft | Qt::AlignVCenter, v.date);
-    const LedgerTableNote noteAt = ledgerTableNoteLayout(v, s, cell(2), base);
-    p->drawText(noteAt.note, Qt::AlignLeft | Qt::AlignVCenter, mfm.elidedText(v.note, Qt::ElideRight, noteAt.note.width()));
+    const LedgerTableTypeCell at = ledgerTableTypeLayout(v, s, cell(1), cell(2), base);
+    if (!at.note.isEmpty())
+      p->drawText(at.note, Qt::AlignLeft | Qt::AlignVCenter, mfm.elidedText(v.note, Qt::ElideRight, at.note.width()));
     const QFont tf = sized(base, 13.5, 700);
     const QFontMetrics tfm(tf);
     p->setFont(tf);
     p->setPen(tone);
     const QString title = tfm.elidedText(v.title, Qt::ElideRight, cell(1).width());
     p->drawText(cell(1), Qt::AlignLeft | Qt::AlignVCenter, title);
-    if (!noteAt.badges.isEmpty()) {
+    if (!at.badges.isEmpty()) {
       p->save();
-      p->setClipRect(noteAt.badges);
-      drawBadges(p, v, s, QPoint(noteAt.badges.left(), row.top()), row.height(), base);
+      p->setClipRect(at.badges);
+      drawBadges(p, v, s, QPoint(at.badges.left(), row.top()), row.height(), base);
       p->restore();
     }
     p->setFont(sized(base, 14, 800));
@@ -276,8 +277,12 @@ QHash<QString, qint64> ledgerRunningBalances(const QList<LedgerEffect>& newestFi
   return out;
 }
 
-LedgerTableNote ledgerTableNoteLayout(const LedgerRowView& v, const Strings& s, const QRect& noteCell, const QFont& base) {
-  LedgerTableNote out;
+LedgerTableTypeCell ledgerTableTypeLayout(const LedgerRowView& v, const Strings& s, const QRect& typeCell,
+                                          const QRect& noteCell, const QFont& base) {
+  LedgerTableTypeCell out;
+  const QFontMetrics tfm(sized(base, 13.5, 700));
+  out.title = QRect(typeCell.left(), typeCell.top(), std::min(tfm.horizontalAdvance(v.title), typeCell.width()),
+                    typeCell.height());
   if (!v.edited && !v.duplicate) {
     out.note = noteCell;
     return out;
@@ -287,9 +292,11 @@ LedgerTableNote ledgerTableNoteLayout(const LedgerRowView& v, const Strings& s, 
   int width = 0;
   for (const auto& [on, text] : {std::pair{v.edited, s[Txt::edited]}, std::pair{v.duplicate, s[Txt::possibleDuplicate]}})
     if (on) width += fm.horizontalAdvance(text) + 12 + 6;
-  out.badges = QRect(noteCell.left(), noteCell.top(), std::min(width - 6, noteCell.width()), noteCell.height());
-  const int noteLeft = std::min(out.badges.right() + 1 + 8, noteCell.right() + 1);
-  out.note = QRect(noteLeft, noteCell.top(), noteCell.right() + 1 - noteLeft, noteCell.height());
+  const int end = noteCell.right() + 1;
+  const int left = std::min(out.title.right() + 1 + 8, end);
+  out.badges = QRect(left, typeCell.top(), std::min(width - 6, end - left), typeCell.height());
+  const int noteLeft = std::min(std::max(noteCell.left(), out.badges.right() + 1 + 8), end);
+  out.note = QRect(noteLeft, noteCell.top(), end - noteLeft, noteCell.height());
   return out;
 }
 

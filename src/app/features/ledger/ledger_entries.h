@@ -65,13 +65,16 @@ QHash<QString, qint64> ledgerRunningBalances(const QList<LedgerEffect>& newestFi
                                              const std::optional<QString>& principalId, qint64 markupPaisa);
 // The entries table's columns: Date, Type, Note, Amount, Balance.
 std::vector<WideTableCol> ledgerTableColumns(const Strings& s);
-// A table row's Note cell: the row's badges open it and the note takes what is left,
-// so that neither runs into the other or into the Type column.
-struct LedgerTableNote {
+// A table row's Type and Note cells: the bold title opens the Type cell and the row's
+// badges follow it; badges too wide for a narrow Type cell run on into the Note cell
+// and the note takes what is left after them, so that nothing draws over anything.
+struct LedgerTableTypeCell {
+  QRect title;
   QRect badges;  // empty without badges
-  QRect note;
+  QRect note;    // empty when the badges take the whole Note cell
 };
-LedgerTableNote ledgerTableNoteLayout(const LedgerRowView& v, const Strings& s, const QRect& noteCell, const QFont& base);
+LedgerTableTypeCell ledgerTableTypeLayout(const LedgerRowView& v, const Strings& s, const QRect& typeCell,
+                                          const QRect& noteCell, const QFont& base);
 
 class LedgerEntriesModel : public WatchedListModel<db::Entry> {
  public:

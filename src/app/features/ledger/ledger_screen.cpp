@@ -4,6 +4,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QListView>
 #include <QPoint>
 #include <QPushButton>
@@ -40,6 +42,8 @@
 #include "features/common/kit/widget_tint.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/form_aids.h"
+#include "core/theme/icons.h"
 #include "features/common/khata/installment_schedule_view.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
@@ -155,6 +159,42 @@ QCoro::Task<> LedgerScreen::makeCloseReceipt(QPointer<LedgerScreen> self) {
   co_await run;
 }
 
+TintedNotice::TintedNotice(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(12, 10, 12, 10);
+  l->setSpacing(10);
+  iconLabel_ = new QLabel(this);
+  iconLabel_->setFixedSize(20, 20);
+  text_ = new QLabel(this);
+  text_->setWordWrap(true);
+  l->addWidget(iconLabel_, 0, Qt::AlignTop);
+  l->addWidget(text_, 1);
+}
+
+void TintedNotice::setText(const QString& text) { text_->setText(text); }
+QString TintedNotice::text() const { return text_->text(); }
+
+void TintedNotice::setTone(const QColor& tone, const QColor& ink) {
+  tone_ = tone;
+  iconLabel_->setPixmap(IconRegistry::pixmap(icon_, 20, tone, devicePixelRatioF()));
+  tint(text_, QPalette::WindowText, ink);
+  update();
+}
+
+QColor TintedNotice::fill() const {
+  QColor c = tone_;
+  c.setAlphaF(0.12);
+  return c;
+}
+
+void TintedNotice::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  p.fillPath(path, fill());
+}
+
 LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::optional<FocusTarget> focus,
                            std::optional<QString> openSection, QWidget* parent)
     : Screen(parent),
@@ -182,12 +222,22 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   connect(title_, &QPushButton::clicked, this, [this] {
     if (state_.party) openLocation(QStringLiteral("/customer/") + state_.party->id());
   });
+  // The customer's avatar leads the name; both open the customer's page.
+  avatarButton_ = new QPushButton(this);
+  avatarButton_->setObjectName(QStringLiteral("ledgerTitleAvatar"));
+  avatarButton_->setProperty("qirvaneButton", QStringLiteral("text"));
+  avatarButton_->setFlat(true);
+  avatarButton_->setCursor(Qt::PointingHandCursor);
+  avatarButton_->setFixedSize(int(2 * style_.titleAvatarRadius) + 4, int(2 * style_.titleAvatarRadius) + 4);
+  avatarButton_->hide();
+  connect(avatarButton_, &QPushButton::clicked, title_, &QPushButton::click);
   more_ = new QPushButton(QStringLiteral("\u22EF"), this);
   more_->setObjectName(QStringLiteral("ledgerMore"));
   more_->setProperty("qirvaneButton", QStringLiteral("text"));
   more_->setFixedWidth(44);
   connect(more_, &QPushButton::clicked, this, &LedgerScreen::openKhataMenu);
   bar->addWidget(back_);
+  bar->addWidget(avatarButton_);
   bar->addWidget(title_, 1);
   bar->addWidget(more_);
 
@@ -251,9 +301,11 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   chipGave_ = new ToneButton(entriesBox_);
   chipGave_->setSoft(true);
   chipGave_->setObjectName(QStringLiteral("ledgerChipGave"));
+  chipGave_->setIconName(QStringLiteral("round/north_east"));
   chipReceived_ = new ToneButton(entriesBox_);
   chipReceived_->setSoft(true);
   chipReceived_->setObjectName(QStringLiteral("ledgerChipReceived"));
+  chipReceived_->setIconName(QStringLiteral("round/south_west"));
   connect(chipGave_, &QPushButton::clicked, this, [this] { openEntry(kSideGave); });
   connect(chipReceived_, &QPushButton::clicked, this, [this] { openEntry(kSideReceived); });
   head->addWidget(entriesTitle_, 1);
@@ -262,10 +314,8 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   el->addLayout(head);
   tableHeader_ = new WideTableHeader(ledgerTableColumns(currentStrings()), entriesBox_);
   el->addWidget(tableHeader_);
-  goneNotice_ = new QLabel(entriesBox_);
+  goneNotice_ = new TintedNotice(QStringLiteral("outlined/delete"), entriesBox_);
   goneNotice_->setObjectName(QStringLiteral("ledgerFocusGone"));
-  goneNotice_->setContentsMargins(12, 10, 12, 10);
-  goneNotice_->setAutoFillBackground(true);
   el->addWidget(goneNotice_);
   empty_ = new QLabel(entriesBox_);
   empty_->setObjectName(QStringLiteral("ledgerEmpty"));
@@ -302,13 +352,26 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
 
   // ---- bottom bar (phones) ----
   bottomBar_ = new QWidget(this);
-  auto* bb = new QHBoxLayout(bottomBar_);
+  bottomBar_->setObjectName(QStringLiteral("ledgerBottomBar"));
+  auto* bbOuter = new QVBoxLayout(bottomBar_);
+  bbOuter->setContentsMargins(0, 0, 0, 0);
+  bbOuter->setSpacing(0);
+  // The bar's border line on top.
+  barRule_ = new QWidget(bottomBar_);
+  barRule_->setObjectName(QStringLiteral("ledgerBottomBarRule"));
+  barRule_->setFixedHeight(1);
+  barRule_->setAutoFillBackground(true);
+  bbOuter->addWidget(barRule_);
+  auto* bb = new QHBoxLayout;
+  bbOuter->addLayout(bb);
   bb->setContentsMargins(16, 8, 16, 12);
   bb->setSpacing(11);
   barGave_ = new ToneButton(bottomBar_);
   barGave_->setObjectName(QStringLiteral("ledgerBarGave"));
+  barGave_->setIconName(QStringLiteral("round/north_east"));
   barReceived_ = new ToneButton(bottomBar_);
   barReceived_->setObjectName(QStringLiteral("ledgerBarReceived"));
+  barReceived_->setIconName(QStringLiteral("round/south_west"));
   for (QPushButton* b : {barGave_, barReceived_}) {
     b->setFixedHeight(style_.barButtonHeight);
     bb->addWidget(b, 1);
@@ -758,6 +821,7 @@ void LedgerScreen::render() {
   page_->setVisible(ready);
   more_->setVisible(ready);
   title_->setText(ready ? state_.party->name() : (state_.khata ? QString() : s[Txt::navKhata]));
+  syncTitleAvatar();
   QFont tf = title_->font();
   tf.setPixelSize(18);
   tf.setBold(true);
@@ -823,9 +887,7 @@ void LedgerScreen::render() {
   tableHeader_->setVisible(layout_ == Layout::wide);
   goneNotice_->setVisible(state_.focusGone);
   goneNotice_->setText(s[Txt::deletedFindInTrash]);
-  QColor soft = t.primary;
-  soft.setAlphaF(0.12);
-  tint(goneNotice_, QPalette::Window, soft);
+  goneNotice_->setTone(t.primary, t.ink);
   const bool emptyNow = layout_ == Layout::wide ? (state_.delivered && model_->rowCount() == 0)
                                                 : (state_.delivered && state_.shownCount == 0);
   empty_->setVisible(emptyNow);
@@ -853,6 +915,25 @@ void LedgerScreen::render() {
   barReceived_->setText(QStringLiteral("+ ") + s[Txt::received]);
   barGave_->setTone(m.negative, QColor(Qt::white));
   barReceived_->setTone(m.positive, QColor(Qt::white));
+  tint(barRule_, QPalette::Window, t.line);
+  tint(bottomBar_, QPalette::Window, t.canvas);
+}
+
+void LedgerScreen::syncTitleAvatar() {
+  const bool ready = state_.khata && state_.party;
+  avatarButton_->setVisible(ready);
+  if (!ready) return;
+  const QString name = state_.party->name();
+  const std::optional<QString> photo = state_.party->photoUrl();
+  if (titleAvatar_ && titleAvatar_->property("avatarName").toString() == name && titleAvatar_->photoKey() == photo) return;
+  delete titleAvatar_;
+  titleAvatar_ = new AvatarCircle(name, style_.titleAvatarRadius, photo, avatarButton_);
+  titleAvatar_->setObjectName(QStringLiteral("ledgerTitleAvatarCircle"));
+  titleAvatar_->setProperty("avatarName", name);
+  titleAvatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  titleAvatar_->move(2, 2);
+  titleAvatar_->resize(titleAvatar_->sizeHint());
+  titleAvatar_->show();
 }
 
 }  // namespace qirvane

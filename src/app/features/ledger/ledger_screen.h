@@ -3,7 +3,9 @@
 // first (50 at a time, 50 more as the reader nears the end), as cards on narrow and
 // medium windows and as a table beside the cards on wide ones. The app bar names the
 // customer and opens the khata menu; entries are added through the entry form.
+#include <QColor>
 #include <QHash>
+#include <QWidget>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,28 @@ class LedgerItemsCard;
 class LedgerPlanCard;
 class WideTableHeader;
 class ToneButton;
+class AvatarCircle;
+
+// A rounded box tinted with a colour at 12 %, an icon in that colour and a text.
+class TintedNotice : public QWidget {
+ public:
+  explicit TintedNotice(QString icon, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  QString text() const;
+  void setTone(const QColor& tone, const QColor& ink);
+  QString iconName() const { return icon_; }
+  QColor fill() const;
+  static constexpr qreal kRadius = 12;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString icon_;
+  QColor tone_;
+  QLabel* iconLabel_;
+  QLabel* text_;
+};
 
 struct LedgerScreenStyle {
   int wideSplitAt = 940;
@@ -50,6 +74,7 @@ struct LedgerScreenStyle {
   int pageSize = 50;
   int barButtonHeight = 52;
   int chipRadius = 10;
+  qreal titleAvatarRadius = 16;
 };
 
 class LedgerScreen : public Screen {
@@ -89,6 +114,7 @@ class LedgerScreen : public Screen {
 
  protected:
   void render() override;
+  void syncTitleAvatar();
   void resizeEvent(QResizeEvent* e) override;
 
  private:
@@ -153,6 +179,8 @@ class LedgerScreen : public Screen {
 
   QPushButton* back_;
   QPushButton* title_;
+  QPushButton* avatarButton_;
+  AvatarCircle* titleAvatar_ = nullptr;
   QPushButton* more_;
   QWidget* loading_;
   QWidget* page_;
@@ -170,7 +198,7 @@ class LedgerScreen : public Screen {
   ToneButton* chipGave_;
   ToneButton* chipReceived_;
   WideTableHeader* tableHeader_ = nullptr;
-  QLabel* goneNotice_;
+  TintedNotice* goneNotice_;
   QLabel* empty_;
   QListView* list_;
   LedgerEntriesModel* model_;
@@ -178,6 +206,7 @@ class LedgerScreen : public Screen {
   QWidget* bottomBar_;
   ToneButton* barGave_;
   ToneButton* barReceived_;
+  QWidget* barRule_;
 };
 
 }  // namespace qirvane

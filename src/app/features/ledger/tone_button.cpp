@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/theme/icons.h"
+
 namespace qirvane {
 
 ToneButton::ToneButton(QWidget* parent) : QPushButton(parent) {
@@ -21,9 +23,23 @@ void ToneButton::setSoft(bool soft) {
   update();
 }
 
+void ToneButton::setIconName(const QString& icon) {
+  iconName_ = icon;
+  updateGeometry();
+  update();
+}
+
+namespace {
+constexpr int kIconGap = 6;
+int iconSizeFor(bool soft) { return soft ? 16 : 20; }
+}  // namespace
+
 QSize ToneButton::sizeHint() const {
-  const QFontMetrics fm(font());
-  return {fm.horizontalAdvance(text()) + 32, qMax(36, fm.height() + 16)};
+  QFont f = font();
+  f.setBold(true);
+  const QFontMetrics fm(f);
+  const int icon = iconName_.isEmpty() ? 0 : iconSizeFor(soft_) + kIconGap;
+  return {fm.horizontalAdvance(text()) + icon + 32, qMax(36, fm.height() + 16)};
 }
 
 void ToneButton::paintEvent(QPaintEvent*) {
@@ -44,7 +60,9 @@ void ToneButton::paintEvent(QPaintEvent*) {
   }
   QFont f = font();
   f.setBold(true);
-  const int room = width() - 16;
+  const int iconSize = iconName_.isEmpty() ? 0 : iconSizeFor(soft_);
+  const int iconRoom = iconSize ? iconSize + kIconGap : 0;
+  const int room = qMax(0, width() - 16 - iconRoom);
   qreal size = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
   QFontMetricsF fm(f);
   while (fm.horizontalAdvance(text()) > room && size > 8) {
@@ -53,9 +71,15 @@ void ToneButton::paintEvent(QPaintEvent*) {
     else f.setPointSizeF(size);
     fm = QFontMetricsF(f);
   }
+  const QColor ink = soft_ ? fill_ : ink_;
+  const QString label = fm.elidedText(text(), Qt::ElideRight, room);
+  // The icon and the label are centred together.
+  const qreal group = iconRoom + fm.horizontalAdvance(label);
+  const qreal left = (width() - group) / 2;
+  if (iconSize) IconRegistry::paint(&p, QRectF(left, (height() - iconSize) / 2.0, iconSize, iconSize), iconName_, iconSize, ink);
   p.setFont(f);
-  p.setPen(soft_ ? fill_ : ink_);
-  p.drawText(rect(), Qt::AlignCenter, fm.elidedText(text(), Qt::ElideRight, room));
+  p.setPen(ink);
+  p.drawText(QRectF(left + iconRoom, 0, width() - left - iconRoom, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
 }
 
 }  // namespace qirvane
