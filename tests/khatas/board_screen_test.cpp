@@ -514,6 +514,56 @@ TEST(PresetsModel, SavesUpdatesAndRefusesWhatTheStoreCannotKeep) {
   EXPECT_EQ(reread.visible(en)[2].name, en[Txt::callingListToday]);
 }
 
+// "Reset to default" on the board's presets sheet asks first, with its confirming button
+// in the error colour: "Cancel" keeps the shopkeeper's own preset, the red button drops it
+// and brings the ready-made ones back.
+TEST(KhatasScreen, ResettingThePresetsAsksWithTheErrorButton) {
+  BoardFixture f(1);
+  f.db->setCursor(QStringLiteral("user_settings"), QDateTime::currentDateTime());
+  KbExportTemplate own;
+  own.id = QStringLiteral("mine");
+  own.name = QStringLiteral("Saturday round");
+  saveKbTemplates(f.container->read(userPrefsProvider), {own}, kBoardViewsKey);
+  QWidget window;
+  window.resize(420, 800);
+  auto* l = new QVBoxLayout(&window);
+  auto* screen = new KhatasScreen(*f.container, {}, &window);
+  l->addWidget(screen);
+  window.show();
+  BoardFixture::settle();
+  spawn(screen->openPresets(), screen, QStringLiteral("presets test"));
+  BoardFixture::settle();
+  const auto visible = [&](const char* name) -> QWidget* {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->isVisible() && w->objectName() == QLatin1String(name)) return w;
+    return nullptr;
+  };
+  const auto stored = [&] { return loadKbTemplates(f.container->read(userPrefsProvider), kBoardViewsKey).size(); };
+  struct Answer {
+    const char* button;
+    qsizetype ownLeft;
+  };
+  for (const Answer& a : {Answer{"confirmNo", 1}, Answer{"confirmYes", 0}}) {
+    SCOPED_TRACE(a.button);
+    QWidget* reset = visible("presetReset");
+    ASSERT_TRUE(reset);
+    QTest::mouseClick(reset, Qt::LeftButton, {}, reset->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("confirmDialog") != nullptr; }, 5000));
+    QWidget* dialog = visible("confirmDialog");
+    auto* yes = dialog->findChild<QPushButton*>(QStringLiteral("confirmYes"));
+    ASSERT_TRUE(yes);
+    EXPECT_EQ(yes->property("qirvaneButton").toString(), QStringLiteral("danger"));
+    EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("confirmWarning")));
+    dialog->findChild<QPushButton*>(QString::fromLatin1(a.button))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("confirmDialog") == nullptr; }, 5000));
+    BoardFixture::settle();
+    EXPECT_EQ(stored(), a.ownLeft);
+    EXPECT_EQ(visible("preset:mine") != nullptr, a.ownLeft == 1);
+  }
+  EXPECT_TRUE(visible("preset:def:calls_today"));
+}
+
 // No toolbar label is cut: in every language, at the widest and the narrowest window,
 // each item keeps the room its label needs (smaller together when the bar is short)
 // and the row stays inside the bar. The labels are the English ones in every language.

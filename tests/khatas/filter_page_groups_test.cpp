@@ -102,6 +102,36 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
 
 // The add picker looks further behind a turning ring while the group's members fill
 // the first page, and hands back the ticked khatas in the order they were ticked.
+// Without an active business the groups list is an empty page: no back button, no title,
+// no "New group", no rows and no empty-state text; choosing a business brings it back.
+TEST(KhataGroups, TheListIsAnEmptyPageWithoutABusiness) {
+  BoardFixture f(2);
+  KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);
+  repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
+  KhataGroupsScreen list(*f.container);
+  list.resize(420, 600);
+  list.show();
+  BoardFixture::settle();
+  const auto shown = [&](const char* name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : list.findChildren<QWidget*>(QString::fromLatin1(name)))
+      if (w->isVisible()) return true;
+    return false;
+  };
+  for (const std::optional<QString>& business : {std::optional<QString>(), std::optional<QString>(QStringLiteral("biz"))}) {
+    SCOPED_TRACE(business.value_or(QStringLiteral("no business")).toStdString());
+    if (business)
+      f.container->read(activeBusinessIdProvider).setBusiness(*business);
+    else
+      f.container->read(activeBusinessIdProvider).clear();
+    BoardFixture::settle();
+    for (const char* part : {"groupsBack", "groupsNew"}) EXPECT_EQ(shown(part), business.has_value()) << part;
+    EXPECT_EQ(list.rowCount(), business ? 1 : 0);
+    EXPECT_FALSE(shown("groupsEmpty"));
+    if (!business) test::savePng(&list, QStringLiteral("khatas_groups_no_business_420"));
+  }
+}
+
 TEST(KhataGroups, TheAddPickerLooksFurtherBehindARingAndKeepsTheTickingOrder) {
   BoardFixture f(60);
   KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);

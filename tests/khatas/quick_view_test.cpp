@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -24,6 +25,7 @@
 #include "db/tables/installments.h"
 #include "db/tables/khatas.h"
 #include "features/common/khata/khata_quick_view.h"
+#include "features/common/kit/form_aids.h"
 
 namespace qirvane {
 namespace {
@@ -278,7 +280,18 @@ TEST(KhataQuickView, Pictures) {
   view->show();
   BoardFixture::settle();
   EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("qvHideFromHome")));
-  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("qvWhatsApp"))->isEnabled());
+  auto* whatsapp = view->findChild<QPushButton*>(QStringLiteral("qvWhatsApp"));
+  ASSERT_TRUE(whatsapp);
+  EXPECT_TRUE(whatsapp->isEnabled());
+  // The WhatsApp button wears the green WhatsApp mark.
+  const QImage mark = whatsapp->icon().pixmap(whatsapp->iconSize()).toImage();
+  bool green = false;
+  for (int y = 0; y < mark.height() && !green; ++y)
+    for (int x = 0; x < mark.width() && !green; ++x) {
+      const QColor c = mark.pixelColor(x, y);
+      green = c.alpha() > 200 && c.rgb() == QColor::fromRgba(WhatsAppIcon::kGreen).rgb();
+    }
+  EXPECT_TRUE(green);
   EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("qvCall"))->isEnabled());  // no phone number
   test::savePng(view.get(), QStringLiteral("khatas_quick_view_390"));
 }

@@ -15,7 +15,9 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/repos/call_repo.h"
 #include "core/util/time_util.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/khata/khata_calls.h"
 #include "ledger_screens_fixture.h"
 #include "support/time_zone.h"
@@ -216,6 +218,40 @@ TEST_F(KhataCallsTest, WhatTheNoteAndReasonSaveAs) {
     EXPECT_EQ(rows[0].note, c.note);
     EXPECT_EQ(rows[0].promiseStatus.has_value(), QString(c.outcome) == "promised");
   }
+}
+
+// The note is an outlined field labelled "What is this about?" (a label, not a placeholder
+// that goes once the reason fills the note), two lines high: the outline turns to the
+// accent colour while the note has the focus.
+TEST_F(KhataCallsTest, TheNoteIsAnOutlinedFieldLabelledWithItsQuestion) {
+  auto got = openFor({QStringLiteral("k1")});
+  ASSERT_TRUE(sheet());
+  QPlainTextEdit* note = sheet()->noteField();
+  auto* box = qobject_cast<OutlinedNoteField*>(note->parentWidget());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->label(), QStringLiteral("What is this about?"));
+  EXPECT_EQ(note->accessibleName(), QStringLiteral("What is this about?"));
+  EXPECT_TRUE(note->placeholderText().isEmpty());
+  const int line = QFontMetrics(note->font()).lineSpacing();
+  EXPECT_GE(note->height(), 2 * line);
+  EXPECT_LT(note->height(), 3 * line);
+  // A point of the outline's left edge, halfway down: the line colour, the accent once focused.
+  const auto edge = [&] {
+    const QImage shot = box->grab().toImage();
+    return shot.pixelColor(0, shot.height() / 2);
+  };
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+  };
+  EXPECT_FALSE(box->focusedLook());
+  EXPECT_FALSE(near(edge(), sky().primary));
+  box->window()->activateWindow();
+  note->setFocus(Qt::OtherFocusReason);
+  test::settle();
+  ASSERT_TRUE(note->hasFocus());
+  EXPECT_TRUE(box->focusedLook());
+  EXPECT_TRUE(near(edge(), sky().primary)) << edge().name().toStdString();
+  dismiss(sheet());
 }
 
 TEST_F(KhataCallsTest, TwoHoursCountFromThePressAndDismissSavesOnlyWithANote) {

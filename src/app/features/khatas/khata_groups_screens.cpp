@@ -163,9 +163,9 @@ KhataGroupsScreen::KhataGroupsScreen(ProviderContainer& container, QWidget* pare
   col->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 8, 8, 8);
-  auto* back = iconButton(QStringLiteral("round/arrow_back"), QString(), QStringLiteral("groupsBack"), this);
-  connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().back(); });
-  bar->addWidget(back);
+  back_ = iconButton(QStringLiteral("round/arrow_back"), QString(), QStringLiteral("groupsBack"), this);
+  connect(back_, &QPushButton::clicked, this, [] { AppRouter::instance().back(); });
+  bar->addWidget(back_);
   title_ = label(QStringLiteral("Khata groups"), 19, 800, this);
   bar->addWidget(title_, 1);
   add_ = iconButton(QStringLiteral("outlined/library_add"), QString(), QStringLiteral("groupsNew"), this);
@@ -205,6 +205,8 @@ void KhataGroupsScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
   const bool manage = permOf(container_, "manage_khata_groups");
+  // Without an active business the screen is an empty page: no bar at all.
+  back_->setVisible(bool(biz_));
   add_->setVisible(manage && biz_);
   add_->setToolTip(s[Txt::newGroup]);
   title_->setVisible(bool(biz_));

@@ -48,6 +48,7 @@ class KhataGroupsScreen : public Screen {
   QPointer<QObject> scope_;
   QList<std::pair<db::KhataGroup, qint64>> rows_;
   bool loaded_ = false;
+  QPushButton* back_;
   QLabel* title_;
   QPushButton* add_;
   QWidget* body_;

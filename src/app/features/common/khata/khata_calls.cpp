@@ -38,6 +38,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/form_aids.h"
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "core/sync/request_sync.h"
@@ -349,14 +350,13 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
     reasonFlow->add(chip);
   }
   col->addWidget(reasonFlow);
-  note_ = new QPlainTextEdit(body);
+  // The note: an outlined field labelled with its question, two lines high.
+  auto* noteBox = new OutlinedNoteField(s[Txt::whatIsThisAbout], 2, body);
+  noteBox->setObjectName(QStringLiteral("nextCallNoteBox"));
+  note_ = noteBox->edit();
   note_->setObjectName(QStringLiteral("nextCallNote"));
-  note_->setPlaceholderText(s[Txt::whatIsThisAbout]);
-  note_->setTabChangesFocus(true);
-  const int line = QFontMetrics(note_->font()).lineSpacing();
-  note_->setFixedHeight(2 * line + 18);
   connect(note_, &QPlainTextEdit::textChanged, this, [this] { noteChanged(); });
-  col->addWidget(note_);
+  col->addWidget(noteBox);
   col->addWidget(callsLabel(s[Txt::coNextCall], 14.5, 800, body));
   auto* timeFlow = new ChipFlow(body);
   for (int i = 0; i < times_.size(); ++i) {

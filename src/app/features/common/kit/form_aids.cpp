@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -21,6 +22,83 @@
 namespace qirvane {
 
 using controls::fontPx;
+
+// ---- Outlined note field ----------------------------------------------------------------
+
+namespace {
+constexpr int kNoteLabelInset = 12;  // from the outline's left edge to the label's gap
+constexpr int kNotePadH = 12, kNotePadV = 8;
+}  // namespace
+
+OutlinedNoteField::OutlinedNoteField(QString label, int lines, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), lines_(std::max(1, lines)) {
+  edit_ = new QPlainTextEdit(this);
+  edit_->setFrameShape(QFrame::NoFrame);
+  edit_->viewport()->setAutoFillBackground(false);
+  edit_->setAutoFillBackground(false);
+  edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  edit_->document()->setDocumentMargin(0);
+  edit_->setTabChangesFocus(true);
+  edit_->setAccessibleName(label_);
+  edit_->installEventFilter(this);
+  const QFontMetrics labelMetrics(labelFont());
+  const int top = labelMetrics.height() / 2;
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(kNotePadH, top + kNotePadV, kNotePadH, kNotePadV);
+  l->addWidget(edit_);
+  const int line = QFontMetrics(edit_->font()).lineSpacing();
+  edit_->setFixedHeight(lines_ * line + 4);
+  setFixedHeight(top + 2 * kNotePadV + edit_->height());
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFocusProxy(edit_);
+}
+
+QFont OutlinedNoteField::labelFont() const {
+  QFont f = font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::Medium);
+  return f;
+}
+
+bool OutlinedNoteField::focusedLook() const { return edit_->hasFocus(); }
+
+bool OutlinedNoteField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+  return QWidget::eventFilter(watched, event);
+}
+
+void OutlinedNoteField::paintEvent(QPaintEvent*) {
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  const SkyTokens& s = t.sky;
+  const bool focused = focusedLook();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QFont lf = labelFont();
+  const QFontMetricsF fm(lf);
+  const qreal top = std::floor(QFontMetrics(lf).height() / 2.0);
+  const qreal w = focused ? t.metrics.focusedBorderWidth : 1.0;
+  const QRectF r = QRectF(rect()).adjusted(w / 2, top + w / 2, -w / 2, -w / 2);
+  const qreal radius = std::min<qreal>(12, r.height() / 2);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const qreal textW = std::min(fm.horizontalAdvance(label_), r.width() - 2 * kNoteLabelInset - 8);
+  const qreal gapX = rtl ? r.right() - kNoteLabelInset - textW - 4 : r.left() + kNoteLabelInset - 4;
+  const QRectF gap(gapX, 0, textW + 8, top * 2 + 1);
+  // The outline, broken where the label sits.
+  p.save();
+  QPainterPath clip;
+  clip.addRect(QRectF(rect()));
+  QPainterPath hole;
+  hole.addRect(gap);
+  p.setClipPath(clip.subtracted(hole));
+  p.setPen(focused ? QPen(s.primary, w) : isEnabled() ? QPen(s.line, 1) : QPen(controls::withAlpha(s.line, 0.5), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r, radius, radius);
+  p.restore();
+  p.setFont(lf);
+  p.setPen(focused ? s.primary : s.muted);
+  const QString shown = fm.elidedText(label_, Qt::ElideRight, textW);
+  p.drawText(QRectF(gap.left() + 4, 0, textW, top * 2), Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
+}
 
 // ---- Type picker ------------------------------------------------------------------------
 

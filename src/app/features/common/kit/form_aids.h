@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <functional>
@@ -98,6 +99,31 @@ class DiscardGuard : public QWidget, public PopGuard {
   QWidget* child_;
   QString title_, message_, confirm_, cancel_;
   bool asking_ = false;
+};
+
+// ---- Outlined note field ----------------------------------------------------------------
+
+// A dense multi-line note input drawn as an outlined field whose label sits in a gap of
+// the outline's top edge; the outline and the label take the accent colour while the
+// note has the focus. As tall as `lines` lines of text.
+class OutlinedNoteField : public QWidget {
+  Q_OBJECT
+ public:
+  OutlinedNoteField(QString label, int lines, QWidget* parent = nullptr);
+  QPlainTextEdit* edit() const { return edit_; }
+  QString label() const { return label_; }
+  int lines() const { return lines_; }
+  bool focusedLook() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QFont labelFont() const;
+  QString label_;
+  int lines_;
+  QPlainTextEdit* edit_;
 };
 
 // ---- Text that shrinks to fit ----------------------------------------------------------
