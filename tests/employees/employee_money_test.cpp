@@ -21,6 +21,7 @@
 #include "features/employees/employee_punches.h"
 #include "features/employees/employee_txn_detail_screen.h"
 #include "features/common/money/payment_split_card.h"
+#include "core/repos/wallet_repo.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
 #include "core/text/auto_field.h"
 
@@ -422,6 +423,31 @@ TEST_F(StaffMoney, ARecordPageShowsItsAccountsAndItsRows) {
   EXPECT_TRUE(rows.contains("Expense: View"));
   EXPECT_TRUE(rows.contains("Absent: 1"));
   EXPECT_TRUE(p->findChild<QLabel*>("empTxnBasisTitle"));
+}
+
+TEST_F(StaffMoney, EachAccountRowOfARecordWearsItsAccountsMark) {
+  // The drawer is a cash account of its own: its till, not the banknotes of cash.
+  const struct {
+    QString id;
+    const char* kind;
+    const char* icon;
+  } cases[] = {{drawerWalletIdFor(QStringLiteral("biz")), "cash", "outlined/point_of_sale"},
+               {QStringLiteral("hand"), "cash", "outlined/payments"},
+               {QStringLiteral("meezan"), "bank", "outlined/account_balance"},
+               {QStringLiteral("easy"), "mobile_wallet", "outlined/smartphone"}};
+  bank(QStringLiteral("other"), QStringLiteral("Other"));
+  for (const auto& c : cases) {
+    bank(c.id, c.id, 0, QString::fromLatin1(c.kind));
+    const QString id = add(K::salaryPaid, 1000, QDate(2025, 5, 3), {{c.id, 500}, {QStringLiteral("other"), 500}});
+    auto* p = record(id);
+    ASSERT_TRUE(p && p->record()) << c.kind;
+    QStringList icons;
+    for (auto* row : p->findChildren<QWidget*>())
+      if (row->objectName().startsWith(QStringLiteral("empTxnLeg_"))) icons << row->property("iconName").toString();
+    EXPECT_TRUE(icons.contains(QString::fromLatin1(c.icon))) << c.id.toStdString() << " " << icons.join(',').toStdString();
+    stack_->pop();
+    settle();
+  }
 }
 
 TEST_F(StaffMoney, RightsDeleteAndEditOfARecord) {

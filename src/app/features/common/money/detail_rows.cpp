@@ -69,6 +69,7 @@ QString addDetailRow(QWidget* g, const QString& icon, const QString& label, cons
   const bool tappable = bool(onTap);
   auto* row = new DetailRow(std::move(onTap), g);
   if (!key.isEmpty()) row->setObjectName(key);
+  row->setProperty("iconName", icon);
   row->setMinimumHeight(48);
   auto* rl = new QHBoxLayout(row);
   rl->setContentsMargins(14, 8, 14, 8);

@@ -14,6 +14,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/money/detail_rows.h"
+#include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
 
@@ -73,10 +74,8 @@ void addWalletLegRows(const Strings& s, WalletRepo& wallets, const QList<db::Wal
                       const std::function<QString(const db::Wallet&)>& describe, const LineRowAdder& addRow) {
   for (const db::WalletTransaction& leg : legs) {
     const auto w = wallets.getWallet(leg.walletId());
-    QString icon = QStringLiteral("outlined/account_balance_wallet");
-    if (w && w->kind() == u"cash") icon = QStringLiteral("outlined/payments");
-    else if (w && w->kind() == u"bank") icon = QStringLiteral("outlined/account_balance");
-    else if (w && w->kind() == u"mobile_wallet") icon = QStringLiteral("outlined/smartphone");
+    // The same mark as the account's card on the wallets screen (the drawer's till too).
+    const QString icon = w ? walletIconPath(*w) : QStringLiteral("outlined/account_balance_wallet");
     const QString label = legs.size() == 1 ? s[Txt::account] : formatPaisa(leg.amountPaisa(), currency);
     std::function<void()> tap;
     if (w)
