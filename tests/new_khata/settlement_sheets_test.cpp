@@ -1,5 +1,9 @@
 // The discount and close sheets through their controls, over the shop's database.
 #include <gtest/gtest.h>
+#include "core/theme/qirvane_theme.h"
+#include "core/text/auto_field.h"
+#include <QFrame>
+#include <QAction>
 
 #include <QFileInfo>
 #include <QImage>
@@ -70,6 +74,42 @@ TEST_F(Sheets, DiscountRangeChangedBalanceAndWrite) {
   s->save();
   EXPECT_TRUE(s->saved());
   EXPECT_EQ(khataBalance(), 35000);
+}
+
+// The discount sheet: what is owed sits in a framed line with the amount at its right in
+// red; the amount and the note carry their icons; the note grows from one line to three
+// and keeps every typed line for the entry.
+TEST_F(Sheets, DiscountSheetShowsOwedAndANoteOfUpToThreeLines) {
+  add(entry("gave", 50000));
+  auto* s = sheet<KhataDiscountSheet>(QStringLiteral("k1"), qint64(50000), QStringLiteral("PKR"));
+  auto* owed = s->findChild<QFrame*>("discOwed");
+  auto* label = s->findChild<QLabel*>("discOwedLabel");
+  auto* value = s->findChild<QLabel*>("discOwedAmount");
+  ASSERT_TRUE(owed && label && value);
+  EXPECT_NE(owed->frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(label->text(), "Owed now");
+  EXPECT_EQ(value->text(), "Rs 500");
+  EXPECT_GT(value->x(), label->x());
+  EXPECT_EQ(value->palette().color(QPalette::WindowText), money().negative);
+  EXPECT_TRUE(s->findChild<QAction*>("discAmountIcon"));
+  EXPECT_TRUE(s->findChild<QLabel*>("discNoteIcon"));
+  auto* note = s->findChild<AutoDirectionField*>("discNote");
+  ASSERT_TRUE(note);
+  std::vector<int> heights;
+  for (const char* text : {"", "one", "one\ntwo", "one\ntwo\nthree", "one\ntwo\nthree\nfour"}) {
+    note->setPlainText(QString::fromLatin1(text));
+    settle();
+    heights.push_back(note->height());
+  }
+  EXPECT_EQ(heights[0], heights[1]);
+  EXPECT_LT(heights[1], heights[2]);
+  EXPECT_LT(heights[2], heights[3]);
+  EXPECT_EQ(heights[3], heights[4]);  // three lines at most; the rest scrolls
+  note->setPlainText(QStringLiteral("paid early\nregular customer"));
+  s->findChild<QLineEdit*>("discAmount")->setText("50");
+  s->save();
+  ASSERT_TRUE(s->saved());
+  EXPECT_EQ(live("settlement = 'discount' AND note = 'paid early\nregular customer'", "k1"), 1);
 }
 
 // The discount's refusals read as errors: nothing owed when it opens, and a balance that

@@ -1,3 +1,8 @@
+#include "core/text/auto_field.h"
+#include <cmath>
+#include <QTextDocument>
+#include <QPlainTextEdit>
+#include <QFrame>
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/khata/settlement_sheets.h"
 
@@ -80,20 +85,61 @@ KhataDiscountSheet::KhataDiscountSheet(ProviderContainer& container, QString kha
   title_ = titleLabel(this);
   body_ = new QLabel(this);
   body_->setWordWrap(true);
-  owedLine_ = new QLabel(this);
+  // What is owed now: a framed line, the amount at its right.
+  owedLine_ = new QFrame(this);
   owedLine_->setObjectName(QStringLiteral("discOwed"));
+  owedLine_->setFrameShape(QFrame::StyledPanel);
+  {
+    auto* h = new QHBoxLayout(owedLine_);
+    h->setContentsMargins(12, 10, 12, 10);
+    auto* label = new QLabel(owedLine_);
+    label->setObjectName(QStringLiteral("discOwedLabel"));
+    owedAmount_ = new QLabel(owedLine_);
+    owedAmount_->setObjectName(QStringLiteral("discOwedAmount"));
+    QFont f = owedAmount_->font();
+    f.setBold(true);
+    owedAmount_->setFont(f);
+    owedAmount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(label, 1);
+    h->addWidget(owedAmount_);
+  }
   amount_ = new QLineEdit(this);
   amount_->setObjectName(QStringLiteral("discAmount"));
   capMoneyInput(amount_);
+  amount_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/percent"), 18, sky().muted, devicePixelRatioF())),
+                     QLineEdit::LeadingPosition)
+      ->setObjectName(QStringLiteral("discAmountIcon"));
   error_ = new QLabel(this);
   error_->setObjectName(QStringLiteral("discError"));
-  note_ = new QLineEdit(this);
+  // The note: one to three lines, written in the direction of what is typed.
+  auto* noteRow = new QWidget(this);
+  noteRow->setObjectName(QStringLiteral("discNoteRow"));
+  auto* noteIcon = new QLabel(noteRow);
+  noteIcon->setObjectName(QStringLiteral("discNoteIcon"));
+  noteIcon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/sticky_note_2"), 18, sky().muted, devicePixelRatioF()));
+  note_ = new AutoDirectionField(noteRow);
   note_->setObjectName(QStringLiteral("discNote"));
+  note_->setTabChangesFocus(true);
+  {
+    auto* h = new QHBoxLayout(noteRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(noteIcon, 0, Qt::AlignTop);
+    h->addWidget(note_, 1);
+  }
+  const auto fitNote = [this] {
+    const int lines = std::clamp(int(std::ceil(note_->document()->size().height())), 1, 3);
+    const QMargins m = note_->contentsMargins();
+    const int frame = 2 * note_->frameWidth() + m.top() + m.bottom() + int(2 * note_->document()->documentMargin());
+    note_->setFixedHeight(lines * note_->fontMetrics().lineSpacing() + frame);
+    note_->setVerticalScrollBarPolicy(note_->document()->size().height() > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  };
+  connect(note_, &QPlainTextEdit::textChanged, this, fitNote);
+  fitNote();
   button_ = new QPushButton(this);
   button_->setObjectName(QStringLiteral("discSave"));
   button_->setProperty("qirvaneButton", QStringLiteral("filled"));
   button_->setMinimumHeight(48);
-  for (QWidget* w : std::initializer_list<QWidget*>{title_, body_, owedLine_, amount_, error_, note_, button_}) l->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{title_, body_, owedLine_, amount_, error_, noteRow, button_}) l->addWidget(w);
   l->addStretch(1);
   connect(amount_, &QLineEdit::textEdited, this, [this] {
     error_->clear();
@@ -108,8 +154,9 @@ void KhataDiscountSheet::render() {
   title_->setText(nk::keyed(s, "khDiscTitle", QStringLiteral("Give discount")));
   body_->setText(nk::keyed(s, "nkhDiscBody",
                            QStringLiteral("The khata total stays the same. Only what he owes goes down, and it counts as today's discount.")));
-  owedLine_->setText(nk::keyed(s, "nkhOwedNow", QStringLiteral("Owed now")) + QStringLiteral(":  ") + formatPaisa(owed_, currency_));
-  colour(owedLine_, money().negative);
+  owedLine_->findChild<QLabel*>(QStringLiteral("discOwedLabel"))->setText(nk::keyed(s, "nkhOwedNow", QStringLiteral("Owed now")));
+  owedAmount_->setText(formatPaisa(owed_, currency_));
+  colour(owedAmount_, money().negative);
   amount_->setPlaceholderText(nk::keyed(s, "khDiscAmount", QStringLiteral("Discount amount")));
   note_->setPlaceholderText(s[Txt::addNote]);
   error_->setVisible(!error_->text().isEmpty());
@@ -136,7 +183,7 @@ void KhataDiscountSheet::save() {
   ProviderContainer& c = *container_;
   QPointer<QWidget> opener = opener_;
   try {
-    const auto id = settlementOf(c).discountRunning({currentActorId(), amount, nk::deviceId(c), owed_, khataId_, note_->text()});
+    const auto id = settlementOf(c).discountRunning({currentActorId(), amount, nk::deviceId(c), owed_, khataId_, note_->toPlainText()});
     button_->setEnabled(true);
     if (!id) {
       // Closed or trashed meanwhile: nothing was written, and the user is told so.

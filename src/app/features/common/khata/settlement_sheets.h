@@ -12,11 +12,14 @@
 
 #include "features/common/money/payment_leg_resolver.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace qirvane {
+
+class AutoDirectionField;
 
 class PaymentSplitCard;
 class ProviderContainer;
@@ -43,10 +46,11 @@ class KhataDiscountSheet : public QWidget {
   bool saved_ = false;
   QLabel* title_;
   QLabel* body_;
-  QLabel* owedLine_;
+  QFrame* owedLine_;
+  QLabel* owedAmount_;
   QLineEdit* amount_;
   QLabel* error_;
-  QLineEdit* note_;
+  AutoDirectionField* note_;
   QPushButton* button_;
 };
 
