@@ -51,6 +51,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/new_khata/new_khata_screen.h"
+#include "features/common/stock/variant_picker.h"
 #include "features/new_khata/planner_form.h"
 #include "new_khata/khata_fixture.h"
 #include "support/await.h"
@@ -796,6 +797,59 @@ TEST_F(NewKhataScreenTest, ProductFromTheRouteIsTheFirstLine) {
   rate->selectAll();
   QTest::keyClicks(rate, "200");
   EXPECT_FALSE(warn->isVisibleTo(s));
+}
+
+// The route's product joins the lines only after a saved draft was offered; a product of
+// another business or in the trash is left out; one with variants asks which, at its price.
+TEST_F(NewKhataScreenTest, TheRoutesProductComesAfterTheDraftOfferAndAsksForItsVariant) {
+  run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) VALUES "
+      "('rice', 'biz', 'Rice', 25000, 0, 0), ('far', 'other', 'Far rice', 25000, 0, 0), "
+      "('shirt', 'biz', 'Shirt', 90000, 0, 0)");
+  run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at, deleted_at) VALUES "
+      "('gone', 'biz', 'Old rice', 25000, 0, 0, 5)");
+  run("INSERT INTO product_variants (id, business_id, product_id, name, options_json, price_paisa, position, created_at, "
+      "updated_at) VALUES ('red', 'biz', 'shirt', 'Red', '{\"Colour\":\"Red\"}', 120000, 0, 0, 0), "
+      "('blue', 'biz', 'shirt', 'Blue', '{\"Colour\":\"Blue\"}', NULL, 1, 0, 0)");
+  const struct {
+    const char* item;
+    QStringList names;
+  } cases[] = {{"rice", {"Rice"}}, {"far", {}}, {"gone", {}}, {"missing", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    NewKhataScreen* s = open(QStringLiteral("/new-khata?party=p1&item=") + QLatin1String(c.item));
+    QStringList names;
+    for (const auto& l : s->lines()) names << l.name;
+    EXPECT_EQ(names, c.names);
+    AppRouter::instance().go("/ledger/k1");
+    settle();
+  }
+
+  // A saved draft is offered first: its lines come back, then the product is added to them.
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  s->saveDraft();
+  const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
+  ASSERT_TRUE(kept);
+  AppRouter::instance().go("/ledger/k1");
+  settle();
+  KhataDraftStore::write(*db, *kept);
+  s = open("/new-khata?party=p1&item=shirt");
+  QDialog* question = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+  EXPECT_FALSE(root->window()->findChild<VariantPicker*>()) << "the variants wait for the draft question";
+  question->findChild<QPushButton*>("confirmYes")->click();
+  VariantPicker* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    picker = root->window()->findChild<VariantPicker*>();
+    return picker && picker->rowIds().size() == 2;
+  }, 3000));
+  picker->tapRow("red");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->lines().size() == 2; }, 3000));
+  EXPECT_EQ(s->lines()[0].name, "Fan");
+  EXPECT_EQ(s->lines()[1].name, "Shirt · Red");
+  EXPECT_EQ(s->lines()[1].variantId, std::optional<QString>("red"));
+  EXPECT_EQ(s->lines()[1].rate, "1200");
 }
 
 // The all-items discount: its door at the total, a percent or an amount put on every

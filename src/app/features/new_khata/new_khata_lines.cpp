@@ -25,6 +25,8 @@
 #include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/phase5_queries.h"
+#include "core/repos/variant_repo.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/format/money_format.h"
 #include "core/khata/khata_opening.h"
@@ -55,6 +57,7 @@
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/stock/item_scan_hook.h"
 #include "features/common/stock/stock_in_picker.h"
+#include "features/common/stock/variant_picker.h"
 #include "features/new_khata/new_khata_screen_logic.h"
 
 namespace qirvane {
@@ -96,6 +99,23 @@ QCoro::Task<> NewKhataScreen::pickProduct() {
   config.outNote = true;
   const auto picks = co_await openItemPicker(this, *container_, config);
   if (self && picks) self->addPickedLines(*picks);
+}
+
+QCoro::Task<> NewKhataScreen::preloadItem() {
+  QPointer<NewKhataScreen> self = this;
+  if (isEdit() || !container_ || !args_.item || args_.item->isEmpty()) co_return;
+  const std::optional<db::Product> product = Phase5Queries(container_->read(dbProvider)).getProduct(*args_.item);
+  if (!product || product->deletedAt()) co_return;
+  if (const auto business = businessId(); business && product->businessId() != *business) co_return;
+  std::optional<db::ProductVariant> variant;
+  if (!VariantRepo(container_->read(dbProvider)).liveVariants(product->id()).isEmpty()) {
+    // The form may still be on its way to the window: the sheet opens over it once shown.
+    if (!isVisible()) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return;
+    variant = co_await showVariantPicker(self, *self->container_, *product);
+    if (!self || !variant) co_return;
+  }
+  self->addPickedLines({PickedItem{*product, 1, variant}});
 }
 
 QCoro::Task<> NewKhataScreen::scanProduct() {

@@ -535,27 +535,6 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   } else {
     if (args_.party)
       if (auto p = Phase1Queries(container.read(dbProvider)).getParty(*args_.party)) party_ = *p;
-    if (args_.item) {
-      // A product named by the route becomes the first line.
-      struct Product {
-        QString name;
-        qint64 price;
-        bool trackUnits;
-      };
-      const QList<Product> found = query::queryMapped<Product>(
-          container.read(dbProvider).connection(),
-          QStringLiteral("SELECT name, price_paisa, track_units FROM products WHERE id = ? AND deleted_at IS NULL"),
-          [](const sqlite::Statement& st) { return Product{st.text(0), st.i64(1), st.i64(2) != 0}; }, *args_.item);
-      if (!found.isEmpty()) {
-        ItemLine line;
-        line.productId = args_.item;
-        line.name = found[0].name;
-        line.rate = found[0].price > 0 ? paisaToRupees(found[0].price) : QString();
-        line.trackUnits = found[0].trackUnits;
-        line.minPricePaisa = lowestRateOf(container.read(dbProvider), *args_.item, std::nullopt);
-        lines_ << line;
-      }
-    }
     // The business's fields for every khata, empty; the number that continues the series
     // of the newest khata ("A-7" proposes "A-8").
     if (const auto business = businessId()) {
@@ -569,7 +548,11 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
       if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) saveDraft();
     });
-    spawn(offerDraft(), this, QStringLiteral("khata draft"));
+    // A saved draft is offered first; the product the route names joins the lines after.
+    spawn([](QPointer<NewKhataScreen> self) -> QCoro::Task<> {
+      co_await self->offerDraft();
+      if (self) co_await self->preloadItem();
+    }(this), this, QStringLiteral("khata draft"));
     // A form creating a khata is a place worth returning to.
     newKhataDraftFresh() = true;
   }

@@ -136,6 +136,9 @@ class NewKhataScreen : public Screen {
   QCoro::Task<> pickCustomer();
   // Catalogue products through the item picker, each as a line of its own.
   QCoro::Task<> pickProduct();
+  // The product the route names, as the first line once the draft offer is answered: not
+  // one of another business or in the trash; with variants the shopkeeper picks one.
+  QCoro::Task<> preloadItem();
   // The item scanner the stock area lends; each scanned item becomes a catalogue line.
   QCoro::Task<> scanProduct();
   QCoro::Task<> pickGuarantor();
