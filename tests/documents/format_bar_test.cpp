@@ -2,13 +2,18 @@
 // themes, wide and narrow, in the three languages.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
+
+#include <functional>
 
 #include "core/l10n/strings.h"
 #include "core/pdf/pdf_present.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/documents/doc_format_bar.h"
 #include "features/common/documents/doc_ready_dialog.h"
+#include "features/common/kit/ripple_button.h"
 #include "support/await.h"
 
 #include <QApplication>
@@ -48,6 +53,62 @@ TEST(DocFormatBar, ImageButtonOnlyWherePagesCanBeRendered) {
   EXPECT_FALSE(bar.imageButtonShown());
   test::savePng(&bar, QStringLiteral("doc_format_bar_no_images"));
   pdf::DocPngSupport::instance().set(true);
+}
+
+// Each of the bar's buttons eases its fill to a tint of the brand colour over 200 ms under
+// the pointer (deeper while pressed, gone when the pointer leaves) and sends a ripple out
+// from the press point; the ink follows the theme.
+TEST(DocFormatBar, ButtonsTintAndRippleInTheBrandColour) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    int pdf = 0;
+    DocFormatBar bar(QStringLiteral("Invoice"), stringsFor(AppLanguage::en), [&] { ++pdf; }, [] {}, [] {});
+    bar.resize(400, 70);
+    bar.show();
+    const auto buttons = bar.findChildren<RippleButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    for (RippleButton* b : buttons) {
+      EXPECT_EQ(b->ink(), sky().brand);
+      EXPECT_EQ(b->tintAnimation()->duration(), 200);
+      EXPECT_EQ(b->rippleStyle().radius, 14);
+      EXPECT_EQ(b->tintOpacity(), 0.0);
+    }
+    RippleButton* b = buttons[0];
+    const RippleButtonStyle& look = b->rippleStyle();
+    struct Step {
+      const char* name;
+      std::function<void()> act;
+      qreal tint;
+    };
+    const QPoint at(12, 30);
+    const Step steps[] = {
+        {"pointer over", [&] {
+           QEnterEvent enter(QPointF(at), QPointF(at), b->mapToGlobal(QPointF(at)));
+           QApplication::sendEvent(b, &enter);
+         }, look.hoverOpacity},
+        {"pressed", [&] { QTest::mousePress(b, Qt::LeftButton, {}, at); }, look.pressOpacity},
+        {"released over it", [&] { QTest::mouseRelease(b, Qt::LeftButton, {}, at); }, look.hoverOpacity},
+        {"pointer gone", [&] {
+           QEvent leave(QEvent::Leave);
+           QApplication::sendEvent(b, &leave);
+         }, 0.0},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      step.act();
+      EXPECT_DOUBLE_EQ(b->tintOpacity(), step.tint);
+      EXPECT_EQ(b->tintColour().rgb(), sky().brand.rgb());
+      if (step.tint == look.pressOpacity)
+        test::savePng(&bar, QStringLiteral("doc_format_bar_pressed_%1").arg(dark ? "dark" : "light"));
+    }
+    EXPECT_EQ(pdf, 1);
+    // The press started a ripple at the press point; it has spread and faded.
+    EXPECT_EQ(b->rippleCentre(), QPointF(at));
+    EXPECT_DOUBLE_EQ(b->rippleProgress(), 1.0);
+    EXPECT_GT(b->rippleAnimation()->duration(), 0);
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
 }
 
 TEST(DocReadyDialog, ChoosingPrintOrClosing) {

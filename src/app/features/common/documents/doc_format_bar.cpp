@@ -9,6 +9,7 @@
 #include "core/pdf/pdf_present.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/ripple_button.h"
 
 namespace qirvane {
 
@@ -39,13 +40,15 @@ DocFormatBar::DocFormatBar(QString title, const Strings& strings, std::function<
 }
 
 QToolButton* DocFormatBar::makeButton(const QString& icon, const QString& tip, std::function<void()> action) {
-  auto* b = new QToolButton(this);
+  // The box keeps the bar's radius for its tint and ripple; the border is the bar's.
+  RippleButtonStyle look;
+  look.radius = style_.buttonRadius;
+  auto* b = new RippleButton(this, look);
   b->setProperty("qirvaneIcon", icon);
   b->setToolTip(tip);
   b->setAccessibleName(tip);
   b->setFixedSize(style_.buttonWidth, style_.buttonHeight);
   b->setIconSize(QSize(style_.iconSize, style_.iconSize));
-  b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
   connect(b, &QToolButton::clicked, this, [action = std::move(action)] {
     if (action) action();
@@ -58,6 +61,7 @@ void DocFormatBar::recolour() {
   for (QToolButton* b : {pdf_, image_, customize_}) {
     if (!b) continue;
     b->setIcon(QIcon(IconRegistry::pixmap(b->property("qirvaneIcon").toString(), style_.iconSize, t.brand, devicePixelRatioF())));
+    static_cast<RippleButton*>(b)->setInk(t.brand);
   }
   update();
 }
