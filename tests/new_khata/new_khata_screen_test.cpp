@@ -51,6 +51,8 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/new_khata/new_khata_screen.h"
+#include "features/common/kit/control_support.h"
+#include <QVariantAnimation>
 #include "features/common/stock/variant_picker.h"
 #include "features/new_khata/planner_form.h"
 #include "new_khata/khata_fixture.h"
@@ -1507,6 +1509,38 @@ TEST_F(NewKhataScreenTest, GuarantorRowsAreCaptioned) {
 
 // The planner's amount fields begin with the currency code, the profit ends with "%",
 // and the number of payments stands beside "How often".
+// A date that moves a payment past two others re-sorts the rows; each row that changed
+// place slides from where it stood (54 px a place, 450 ms), the others stay put.
+TEST_F(NewKhataScreenTest, RowsThatARedatedPaymentPassesSlideToTheirNewPlaces) {
+  auto* planner = fridgePlanner();
+  ASSERT_TRUE(planner && planner->form());
+  PlannerForm* form = planner->form();
+  auto* first = form->findChild<QDateEdit*>("plannerRowDate0");
+  ASSERT_TRUE(first);
+  auto* third = form->findChild<QDateEdit*>("plannerRowDate2");
+  ASSERT_TRUE(third);
+  const QDate later = third->date().addDays(3);
+  first->setDate(later);
+  emit first->editingFinished();
+  settle();
+  const int expected[] = {54, 54, -108};  // the second and third move up one place, the first down two
+  for (int j = 0; j < 3; ++j) {
+    SCOPED_TRACE(j);
+    auto* row = form->findChild<QWidget*>(QStringLiteral("plannerRow%1").arg(j));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->property("slideFrom").toInt(), expected[j]);
+    auto* slide = row->findChild<QVariantAnimation*>("plannerRowSlide");
+    ASSERT_TRUE(slide);
+    EXPECT_EQ(slide->duration(), 450);
+    EXPECT_EQ(slide->easingCurve(), controls::easeOutCubic());
+  }
+  EXPECT_EQ(form->findChild<QDateEdit*>("plannerRowDate2")->date(), later);
+  auto* fourth = form->findChild<QWidget*>("plannerRow3");
+  if (fourth) {
+    EXPECT_FALSE(fourth->property("slideFrom").isValid()) << "a row that kept its place does not slide";
+  }
+}
+
 TEST_F(NewKhataScreenTest, ThePlannersFieldsCarryTheirCurrencyAndPercent) {
   auto* planner = fridgePlanner();
   ASSERT_TRUE(planner && planner->form());

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "core/format/money_format.h"
 #include "core/khata/installment_schedule.h"
@@ -17,6 +18,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
 #include "core/theme/icons.h"
+#include "core/util/animation_speed.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/khata/nk_support.h"
 #include "features/common/khata/nk_texts.h"
@@ -299,8 +302,13 @@ void PlannerForm::rebuildRows() {
       date->setMinimumWidth(140);
       connect(date, &QDateEdit::editingFinished, this, [this, date, i] {
         if (i >= model_->rows().size() || date->date() == model_->rows()[i].dueDate.date()) return;
+        // Each row keeps who it was across the re-sort, so the moved ones can slide.
+        QList<std::pair<QDate, QString>> before;
+        for (int k = 0; k < model_->rows().size(); ++k)
+          before << std::pair{k == i ? date->date() : model_->rows()[k].dueDate.date(), model_->boxes().value(k)};
         model_->pickDate(i, QDateTime(date->date(), QTime(0, 0)));
         rebuildRows();
+        slideMovedRows(before);
         refreshSummary();
       });
       dates->addWidget(date);
@@ -343,6 +351,48 @@ void PlannerForm::rebuildRows() {
     rowsLayout_->addWidget(row);
   }
   builtRows_ = int(m.rows().size());
+}
+
+void PlannerForm::slideMovedRows(const QList<std::pair<QDate, QString>>& before) {
+  constexpr int kRowStep = 54;
+  const PlannerModel& m = *model_;
+  QList<bool> used(before.size(), false);
+  rowsLayout_->activate();
+  for (int j = 0; j < m.rows().size() && j < rowsLayout_->count(); ++j) {
+    const std::pair<QDate, QString> now{m.rows()[j].dueDate.date(), m.boxes().value(j)};
+    int from = -1;
+    for (int k = 0; k < before.size() && from < 0; ++k)
+      if (!used[k] && before[k] == now) from = k;
+    if (from < 0) continue;
+    used[from] = true;
+    QWidget* row = rowsLayout_->itemAt(j)->widget();
+    if (from == j || !row) continue;
+    // It starts where it stood and eases into its new place under a fading accent tint.
+    const int offset = (from - j) * kRowStep;
+    row->setProperty("slideFrom", offset);
+    auto* slide = new QVariantAnimation(row);
+    slide->setObjectName(QStringLiteral("plannerRowSlide"));
+    slide->setStartValue(0.0);
+    slide->setEndValue(1.0);
+    slide->setDuration(450);
+    slide->setEasingCurve(controls::easeOutCubic());
+    row->setAutoFillBackground(true);
+    const auto place = [this, row, j, offset](qreal c) {
+      if (j >= rowsLayout_->count()) return;
+      const QRect home = rowsLayout_->itemAt(j)->geometry();
+      row->move(home.x(), home.y() + qRound(offset * (1.0 - c)));
+      row->raise();
+      QColor tint = sky().accent;
+      tint.setAlphaF(0.1 * (1.0 - c));
+      QPalette p = row->palette();
+      p.setColor(QPalette::Window, tint);
+      row->setPalette(p);
+      if (c >= 1.0) row->setAutoFillBackground(false);
+    };
+    connect(slide, &QVariantAnimation::valueChanged, row, [place](const QVariant& v) { place(v.toReal()); });
+    place(0.0);
+    AnimationSpeed::start(slide);
+  }
 }
 
 void PlannerForm::refreshRowTexts(QLineEdit* typing) {

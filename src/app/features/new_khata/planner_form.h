@@ -3,6 +3,7 @@
 // payments, how often, khata date and due day; one line per installment (the last one
 // always balances); the balance footer and the submit button. It writes nothing: a
 // valid submit hands an InstallmentDraft to its host.
+#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/khata/planner_model.h"
 #include "features/common/money/payment_leg_resolver.h"
@@ -58,6 +60,9 @@ class PlannerForm : public QWidget {
  private:
   void afterChange(QLineEdit* typing = nullptr);
   void rebuildRows();
+  // After a re-sort: every row that changed place slides from where it stood (each row of
+  // `before` is a row's date and amount box before the change).
+  void slideMovedRows(const QList<std::pair<QDate, QString>>& before);
   void refreshRowTexts(QLineEdit* typing);
   void refreshSummary();
   void refreshSplitCard();
