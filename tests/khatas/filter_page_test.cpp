@@ -16,6 +16,9 @@
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/product_page_aids.h"
+#include <QCheckBox>
 #include "features/common/khata/khata_filter_chips.h"
 #include "features/khatas/khata_filter_help.h"
 #include "features/khatas/khata_filter_page.h"
@@ -331,6 +334,34 @@ TEST(ActiveFilterChips, RowHeightClearAllAndTaps) {
     row.setTextScale(scale);
     EXPECT_EQ(row.rowHeight(), height);
   }
+  // A row given no scale of its own follows the program's text size.
+  const double before = controls::textScale();
+  for (const auto& [scale, height] : {std::pair{1.25, 40}, std::pair{2.5, 64}, std::pair{1.0, 32}}) {
+    controls::setTextScale(scale);
+    ActiveFilterChips own;
+    own.setChips({{[] {}, QStringLiteral("To receive")}}, QStringLiteral("Clear filters"), [] {});
+    EXPECT_EQ(own.rowHeight(), height) << scale;
+  }
+  controls::setTextScale(before);
+}
+
+TEST(KhataFilterPage, HideSettledIsASwitchThatRunsThroughTheBoard) {
+  BoardFixture f(4);
+  KhatasScreen board(*f.container, {});
+  board.show();
+  BoardFixture::settle();
+  KhataFilterPage page(&board);
+  page.resize(420, 820);
+  page.show();
+  BoardFixture::settle();
+  auto* hide = dynamic_cast<ProductSwitch*>(page.findChild<QCheckBox*>(QStringLiteral("hideSettled")));
+  ASSERT_TRUE(hide);
+  EXPECT_EQ(hide->text(), "Hide settled (Rs 0)");
+  const bool was = board.state().filter.hideSettled;
+  EXPECT_EQ(hide->isChecked(), was);
+  hide->click();
+  BoardFixture::settle();
+  EXPECT_EQ(board.state().filter.hideSettled, !was);
 }
 
 }  // namespace

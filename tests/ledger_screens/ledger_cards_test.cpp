@@ -9,12 +9,14 @@
 
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/strings.h"
+#include "core/format/money_format.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/khata/installment_schedule_view.h"
 #include "features/ledger/duplicates_screen.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
+#include "features/ledger/ledger_cards.h"
 #include "features/ledger/ledger_details.h"
 #include "features/common/kit/form_aids.h"
 #include "features/ledger/ledger_plan_items.h"
@@ -391,6 +393,76 @@ TEST_F(LedgerCardsTest, TheGuarantorsSheetFollowsTheLinksWhileOpen) {
   EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("guarantorsSheet")) &&
                window->findChild<QWidget*>(QStringLiteral("guarantorsSheet"))->isVisible());
   EXPECT_NE(stack->top(), s);
+}
+
+TEST_F(LedgerCardsTest, SummaryCardMarksItsLinesAndCellsWithIcons) {
+  window->resize(760, 900);
+  run("UPDATE khatas SET due_date = ? WHERE id = 'k1'", QDateTime(QDate(2024, 4, 1), QTime(12, 0)).toSecsSinceEpoch());
+  // A sale far too wide for its third of the card.
+  addStored(QStringLiteral("gave"), 98765432109LL);
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  LedgerSummaryCard* card = s->summaryCard();
+  EXPECT_EQ(card->iconOf("opened"), "outlined/calendar_month");
+  EXPECT_EQ(card->iconOf("status"), "outlined/event");
+  EXPECT_EQ(card->iconOf("cell0"), "outlined/shopping_bag");
+  EXPECT_EQ(card->iconOf("cell1"), "outlined/check_circle");
+  EXPECT_EQ(card->iconOf("cell2"), "outlined/error");
+  // Equal cells however long a figure is, the second and third 12 px after their rule.
+  QWidget* boxes[3];
+  for (int i = 0; i < 3; ++i) {
+    boxes[i] = card->findChild<QWidget*>(QStringLiteral("summaryCellBox%1").arg(i));
+    ASSERT_TRUE(boxes[i]);
+  }
+  EXPECT_LE(std::abs(boxes[0]->width() - boxes[1]->width()), 1);
+  EXPECT_LE(std::abs(boxes[1]->width() - boxes[2]->width()), 1);
+  QList<QFrame*> rules;
+  for (auto* f : card->findChildren<QFrame*>())
+    if (f->frameShape() == QFrame::VLine && f->isVisibleTo(card) && f->parentWidget() == card) rules << f;
+  std::sort(rules.begin(), rules.end(), [](QFrame* a, QFrame* b) { return a->x() < b->x(); });
+  ASSERT_EQ(rules.size(), 2);
+  for (int i = 1; i < 3; ++i) {
+    // A thin rule in the line colour stands between each two cells.
+    QFrame* r = rules[i - 1];
+    EXPECT_GE(r->x(), boxes[i - 1]->geometry().right());
+    EXPECT_LE(r->geometry().right(), boxes[i]->x());
+    EXPECT_EQ(r->palette().color(QPalette::WindowText), sky().line);
+    EXPECT_EQ(boxes[i]->layout()->contentsMargins().left(), 12);
+  }
+  // The sale's figure is whole, scaled down to its cell.
+  auto* sale = card->findChild<QLabel*>(QStringLiteral("summaryCell0"));
+  ASSERT_TRUE(sale);
+  EXPECT_EQ(sale->text(), formatPaisa(98765432109LL, QStringLiteral("PKR")));
+  EXPECT_LE(sale->width(), boxes[0]->width());
+  run("UPDATE khatas SET status = 'closed', close_reason = 'loss' WHERE id = 'k1'");
+  test::settle();
+  EXPECT_EQ(card->iconOf("status"), "outlined/lock");
+
+  // Purchase and profit: icons by the profit's sign, the rule between them only with both.
+  struct Case {
+    bool buy;
+    qint64 revenue;
+    const char* profitIcon;
+  } cases[] = {{true, 150000, "trending_up"}, {true, 50000, "trending_down"}, {false, 150000, "trending_up"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.profitIcon) + (c.buy ? " buy" : ""));
+    LedgerSummaryInputs in;
+    in.khata = *Phase1Queries(*db).watchKhata(QStringLiteral("k1"))->value();
+    in.kindLabel = QStringLiteral("Credit");
+    in.viewBuyRate = c.buy;
+    in.costProfit = KhataCostProfit{100000, 1, 0, c.revenue, 0};
+    card->setInputs(in, stringsFor(AppLanguage::en));
+    test::settle();
+    ASSERT_TRUE(card->profitShown());
+    EXPECT_EQ(card->iconOf("purchase"), c.buy ? "outlined/shopping_cart" : "");
+    EXPECT_EQ(card->iconOf("profit"), c.profitIcon);
+    auto* profit = card->findChild<QLabel*>(QStringLiteral("summaryProfit"));
+    ASSERT_TRUE(profit);
+    EXPECT_EQ(profit->text(), formatPaisa(c.revenue - 100000, QStringLiteral("PKR")));
+    EXPECT_EQ(profit->parentWidget()->layout()->contentsMargins().left(), c.buy ? 12 : 0);
+    EXPECT_EQ(profit->palette().color(QPalette::WindowText), c.revenue > 100000 ? money().positive : money().negative);
+  }
+  test::savePng(window.get(), QStringLiteral("ledger_summary_icons"));
 }
 
 TEST_F(LedgerCardsTest, SummaryMessage) {

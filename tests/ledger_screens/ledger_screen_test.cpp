@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMap>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/stored_image.h"
 #include "features/ledger/entry_detail_screen.h"
+#include "features/common/money/wallet_screen_logic.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_cards.h"
 #include "features/ledger/ledger_entries.h"
@@ -646,6 +648,57 @@ TEST_F(LedgerScreenTest, AccountRowsOpenTheWalletAtTheEntrysLeg) {
   AppConfigRepo::notifiers().walletsEnabled.set(false);
   EXPECT_TRUE(routesOf(split).isEmpty());
   AppConfigRepo::notifiers().walletsEnabled.set(true);
+}
+
+TEST_F(LedgerScreenTest, DetailRowsLeadWithIconsAndPartWithIndentedRules) {
+  const QString linked = addStored(QStringLiteral("received"), 700, QList<WalletLeg>{{"bank", 700}});
+  const QString plain = addStored(QStringLiteral("received"), 900);
+  run("UPDATE entries SET note = 'Paid at the counter' WHERE id = ?", plain);
+  struct Case {
+    QString id;
+    std::optional<QString> paymentType;
+    QString accountIcon;
+    bool chevron;
+  } cases[] = {{linked, std::nullopt, walletIconPath(walletRow("bank")), true},
+               {plain, QStringLiteral("online"), QStringLiteral("outlined/bolt"), false},
+               {plain, QStringLiteral("card"), QStringLiteral("outlined/credit_card"), false},
+               {plain, QStringLiteral("cash"), QStringLiteral("outlined/payments"), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accountIcon.toStdString());
+    if (c.paymentType) run("UPDATE entries SET account_id = NULL, payment_type = ? WHERE id = ?", *c.paymentType, c.id);
+    AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + c.id);
+    test::settle(8);
+    auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+    ASSERT_TRUE(detail);
+    QWidget* rows = detail->findChild<QWidget*>(QStringLiteral("entryDetailRows"));
+    ASSERT_TRUE(rows);
+    // The icon of each row, top to bottom, by the row's label.
+    QMap<int, QString> icons;
+    for (auto* l : rows->findChildren<QLabel*>())
+      if (l->objectName().startsWith("entryDetailIcon")) {
+        EXPECT_EQ(l->size(), QSize(19, 19));
+        icons.insert(l->y(), l->property("iconName").toString());
+      }
+    QStringList order = icons.values();
+    QStringList expected{"outlined/event", "outlined/category", c.accountIcon};
+    if (c.id == plain) expected << "outlined/sticky_note_2";
+    expected << "outlined/person_outline" << "outlined/schedule";  // added by the owner, added on
+    EXPECT_EQ(order, expected);
+    // One rule fewer than rows, each 1 px high and starting 46 px in.
+    QList<QWidget*> rules;
+    for (auto* w : rows->findChildren<QWidget*>(QStringLiteral("entryDetailRule"))) rules << w;
+    EXPECT_EQ(rules.size(), expected.size() - 1);
+    for (QWidget* r : rules) {
+      EXPECT_EQ(r->height(), 1);
+      EXPECT_EQ(r->x(), 46);
+      EXPECT_EQ(r->palette().color(QPalette::Window), sky().line);
+    }
+    bool chevron = false;
+    for (auto* l : rows->findChildren<QLabel*>()) chevron = chevron || l->objectName().startsWith("entryDetailChevron");
+    EXPECT_EQ(chevron, c.chevron);
+    stack->pop();
+    test::settle();
+  }
 }
 
 TEST_F(LedgerScreenTest, DetailRefusedDeleteSaysNotDeletedAndStays) {

@@ -30,6 +30,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "features/khatas/khata_filter_help.h"
@@ -431,7 +432,7 @@ void KhataFilterPage::buildPanel() {
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color:%1;").arg(sky().line.name(QColor::HexArgb)));
     el->addWidget(line);
-    auto* hide = new QCheckBox(s[Txt::hideSettledRs0], extra);
+    auto* hide = new ProductSwitch(s[Txt::hideSettledRs0], extra);
     hide->setObjectName(QStringLiteral("hideSettled"));
     el->addWidget(hide);
     QObject::connect(hide, &QCheckBox::clicked, extra, [self](bool on) {

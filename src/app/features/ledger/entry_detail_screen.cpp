@@ -29,6 +29,8 @@
 #include "core/repos/money_providers.h"
 #include "core/repos/repo_base.h"
 #include "core/theme/icons.h"
+#include "features/common/kit/widget_tint.h"
+#include "features/common/money/wallet_screen_logic.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/payload.h"
@@ -428,31 +430,56 @@ void EntryDetailScreen::render() {
   auto* grid = new QGridLayout(rowsCard);
   grid->setContentsMargins(16, 12, 16, 12);
   grid->setVerticalSpacing(10);
+  grid->setHorizontalSpacing(11);
+  grid->setColumnMinimumWidth(0, 19);
+  // Each row: a 19 px icon, the muted label, the bold value at the end of the line and,
+  // on a row that opens something, a chevron. Rows are parted by 1 px rules that start
+  // 46 px in, under the labels.
   // Short values (dates, kinds, amounts) stay on one line; a note or an account name
   // wraps, with its amount kept whole.
   // An account row with a route opens the wallet at the entry's leg on a tap.
-  auto addRow = [&](const QString& label, const QString& value, bool wrap = false, const QString& route = {}) {
+  auto addRow = [&](const QString& icon, const QString& label, const QString& value, bool wrap = false,
+                    const QString& route = {}) {
+    if (grid->rowCount() > 1 || grid->itemAtPosition(0, 1)) {
+      auto* rule = new QWidget(rowsCard);
+      rule->setObjectName(QStringLiteral("entryDetailRule"));
+      rule->setFixedHeight(1);
+      rule->setAutoFillBackground(true);
+      tint(rule, QPalette::Window, t.line);
+      grid->addWidget(rule, grid->rowCount(), 1, 1, 3);
+    }
     const int r = grid->rowCount();
+    auto* mark = new QLabel(rowsCard);
+    mark->setObjectName(QStringLiteral("entryDetailIcon%1").arg(r));
+    mark->setProperty("iconName", icon);
+    mark->setPixmap(IconRegistry::pixmap(icon, 19, t.muted, rowsCard->devicePixelRatioF()));
+    mark->setFixedSize(19, 19);
+    grid->addWidget(mark, r, 0);
     auto* caption = textLabel(label, rowsCard, t.muted, 13, 500);
-    grid->addWidget(caption, r, 0);
+    grid->addWidget(caption, r, 1);
     auto* v = textLabel(value, rowsCard, t.ink, 14, 700);
     v->setWordWrap(wrap);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setObjectName(QStringLiteral("entryDetailValue%1").arg(r));
     if (!route.isEmpty()) {
       v->setProperty("walletRoute", route);
-      for (QWidget* part : {static_cast<QWidget*>(caption), static_cast<QWidget*>(v)})
+      auto* chevron = new QLabel(rowsCard);
+      chevron->setObjectName(QStringLiteral("entryDetailChevron%1").arg(r));
+      chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, rowsCard->devicePixelRatioF()));
+      grid->addWidget(chevron, r, 3);
+      for (QWidget* part : {static_cast<QWidget*>(mark), static_cast<QWidget*>(caption), static_cast<QWidget*>(v),
+                            static_cast<QWidget*>(chevron)})
         new TapAction(part, [route] {
           if (AppRouter::instance().view()) AppRouter::instance().pushLocation(route);
         });
     }
-    grid->addWidget(v, r, 1);
-    grid->setColumnStretch(1, 1);
+    grid->addWidget(v, r, 2);
+    grid->setColumnStretch(2, 1);
     rows_ << label + QStringLiteral(": ") + value;
   };
   const auto whole = [](QString amount) { return amount.replace(QLatin1Char(' '), QChar(0x00A0)); };
-  addRow(s[Txt::date], formatDate(e.entryDate()));
-  addRow(s[Txt::kind], kind);
+  addRow(QStringLiteral("outlined/event"), s[Txt::date], formatDate(e.entryDate()));
+  addRow(QStringLiteral("outlined/category"), s[Txt::kind], kind);
   WalletRepo& wallets = c.read(walletRepoProvider);
   const WalletViewer viewer = c.read(walletViewerProvider).value();
   auto visible = [&](const QString& walletId) -> std::optional<db::Wallet> {
@@ -468,19 +495,22 @@ void EntryDetailScreen::render() {
   if (legs_.size() >= 2) {
     for (const auto& leg : legs_)
       if (const auto w = visible(leg.walletId()))
-        addRow(s[Txt::account], walletOneLine(*s, *w) + QStringLiteral(" \u00B7 ") + whole(formatPaisa(leg.amountPaisa(), cur)),
-               true, legRoute(leg.walletId(), leg.id()));
+        addRow(walletIconPath(*w), s[Txt::account],
+               walletOneLine(*s, *w) + QStringLiteral(" \u00B7 ") + whole(formatPaisa(leg.amountPaisa(), cur)), true,
+               legRoute(leg.walletId(), leg.id()));
   } else if (!e.accountId()) {
     if (e.paymentType()) {
       const QString& pt = *e.paymentType();
-      addRow(s[Txt::account], pt == QStringLiteral("online") ? s[Txt::online] : pt == QStringLiteral("card") ? s[Txt::card]
-                                                                                                            : s[Txt::cash]);
+      const bool online = pt == QStringLiteral("online"), byCard = pt == QStringLiteral("card");
+      addRow(online ? QStringLiteral("outlined/bolt") : byCard ? QStringLiteral("outlined/credit_card") : QStringLiteral("outlined/payments"),
+             s[Txt::account], online ? s[Txt::online] : byCard ? s[Txt::card] : s[Txt::cash]);
     }
   } else if (const auto w = visible(*e.accountId())) {
-    addRow(s[Txt::account], walletOneLine(*s, *w), true, legs_.isEmpty() ? QString() : legRoute(w->id(), legs_.first().id()));
+    addRow(walletIconPath(*w), s[Txt::account], walletOneLine(*s, *w), true,
+           legs_.isEmpty() ? QString() : legRoute(w->id(), legs_.first().id()));
   }
   const QString note = e.note().value_or(QString()).trimmed();
-  if (!note.isEmpty()) addRow(s[Txt::note], note, true);
+  if (!note.isEmpty()) addRow(QStringLiteral("outlined/sticky_note_2"), s[Txt::note], note, true);
   const QString by = e.createdBy().value_or(QString());
   if (!by.isEmpty()) {
     QString who = QStringLiteral("\u2014");
@@ -493,9 +523,9 @@ void EntryDetailScreen::render() {
           e.businessId(), by);
       if (perms) who = walletEmployeeName(*perms).value_or(who);
     }
-    addRow(s[Txt::addedBy], who);
+    addRow(QStringLiteral("outlined/person_outline"), s[Txt::addedBy], who);
   }
-  addRow(s[Txt::addedOn], formatDate(e.createdAt()));
+  addRow(QStringLiteral("outlined/schedule"), s[Txt::addedOn], formatDate(e.createdAt()));
   bodyLayout_->addWidget(rowsCard);
 
   // 3. Private note.
@@ -505,6 +535,12 @@ void EntryDetailScreen::render() {
       auto* pc = card(body_);
       auto* pl = new QHBoxLayout(pc);
       pl->setContentsMargins(16, 12, 16, 12);
+      pl->setSpacing(11);
+      auto* lock = new QLabel(pc);
+      lock->setObjectName(QStringLiteral("entryDetailPrivateNoteIcon"));
+      lock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 19, t.muted, pc->devicePixelRatioF()));
+      lock->setFixedSize(19, 19);
+      pl->addWidget(lock);
       pl->addWidget(textLabel(s[Txt::privateNote], pc, t.muted, 13, 500));
       auto* v = textLabel(pn->note()->trimmed(), pc, t.ink, 14, 700);
       v->setObjectName(QStringLiteral("entryDetailPrivateNote"));

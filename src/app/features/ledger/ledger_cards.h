@@ -5,6 +5,7 @@
 // profit for users allowed to see them.
 #include <QDateTime>
 #include <QString>
+#include <QHash>
 #include <QWidget>
 
 #include <optional>
@@ -70,6 +71,9 @@ class LedgerSummaryCard : public QWidget {
   QString statusText() const;
   QString cellText(int i) const;
   bool profitShown() const;
+  // The icon names the card shows: the opened line, the due or closed line, the three
+  // cells, and the purchase and profit cells ("" where nothing shows).
+  QString iconOf(const QString& part) const { return icons_.value(part); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -91,6 +95,20 @@ class LedgerSummaryCard : public QWidget {
   QLabel* purchase_;
   QLabel* profit_;
   QLabel* uncosted_;
+  QLabel* openedIcon_;
+  QLabel* statusIcon_;
+  QWidget* statusRow_;
+  QLabel* cellIcons_[3];
+  QFrame* cellRules_[2];
+  QLabel* purchaseLabel_;
+  QLabel* purchaseIcon_;
+  QLabel* profitLabel_;
+  QLabel* profitIcon_;
+  QWidget* purchaseCell_;
+  QWidget* profitCell_;
+  QFrame* profitRule_;
+  QFrame* profitDivider_;
+  QHash<QString, QString> icons_;
 };
 
 }  // namespace qirvane

@@ -92,7 +92,9 @@ ActiveFilterChips::ActiveFilterChips(QWidget* parent) : QScrollArea(parent) {
   rebuild();
 }
 
-int ActiveFilterChips::rowHeight() const { return int(std::round(32 * std::clamp(textScale_, 1.0, 2.0))); }
+double ActiveFilterChips::textScale() const { return std::clamp(textScale_.value_or(controls::textScale()), 1.0, 2.0); }
+
+int ActiveFilterChips::rowHeight() const { return int(std::round(32 * textScale())); }
 
 void ActiveFilterChips::setTextScale(double scale) {
   textScale_ = scale;
@@ -114,7 +116,7 @@ void ActiveFilterChips::rebuild() {
     if (QWidget* old = takeWidget()) old->deleteLater();
     return;
   }
-  const double scale = std::clamp(textScale_, 1.0, 2.0);
+  const double scale = textScale();
   auto* row = new QWidget;
   row->setAutoFillBackground(false);
   auto* l = new QHBoxLayout(row);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace qirvane {
 
@@ -20,8 +21,10 @@ class ActiveFilterChips : public QScrollArea {
  public:
   explicit ActiveFilterChips(QWidget* parent = nullptr);
   void setChips(QList<ActiveFilterChip> chips, QString clearAllLabel, std::function<void()> clearAll);
-  // The user's text size; the row is 32 high times this, clamped to 1..2.
+  // The row is 32 high times the user's text size (the program's own, unless one is
+  // set here), clamped to 1..2.
   void setTextScale(double scale);
+  double textScale() const;
   int rowHeight() const;
   int chipCount() const { return int(chips_.size()); }
   bool hasClearAll() const { return chips_.size() >= 2; }
@@ -31,7 +34,7 @@ class ActiveFilterChips : public QScrollArea {
   QList<ActiveFilterChip> chips_;
   QString clearAllLabel_;
   std::function<void()> clearAll_;
-  double textScale_ = 1;
+  std::optional<double> textScale_;
 };
 
 }  // namespace qirvane
