@@ -345,6 +345,36 @@ TEST(ActiveFilterChips, RowHeightClearAllAndTaps) {
   controls::setTextScale(before);
 }
 
+// A staff member or a group added (or synced in) while the page is open shows at once:
+// the first group brings the Group tile in, without a change of tab.
+TEST(KhataFilterPage, AddedByAndGroupFollowTheStaffAndGroupsWhileOpen) {
+  BoardFixture f(4);
+  KhatasScreen board(*f.container, {});
+  board.show();
+  BoardFixture::settle();
+  KhataFilterPage page(&board);
+  page.resize(420, 820);
+  page.show();
+  page.selectTab(4);
+  BoardFixture::settle();
+  EXPECT_FALSE(fpChip(&page, QStringLiteral("by:user-9")));
+  EXPECT_FALSE(fpChip(&page, QStringLiteral("group:all"))) << "no groups, no Group tile";
+
+  f.db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, "
+                                        "created_at, updated_at) VALUES ('m9', 'biz', 'user-9', 'employee', "
+                                        "'{\"_name\":\"Sana\"}', 0, 0)"));
+  f.db->announce({QStringLiteral("business_members")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fpChip(&page, QStringLiteral("by:user-9")) != nullptr; }, 3000));
+  EXPECT_EQ(fpChip(&page, QStringLiteral("by:user-9"))->label(), "Sana");
+
+  f.db->connection().run(QStringLiteral("INSERT INTO khata_groups (id, business_id, name, created_at, updated_at) "
+                                        "VALUES ('g1', 'biz', 'Market', 0, 0)"));
+  f.db->announce({QStringLiteral("khata_groups")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fpChip(&page, QStringLiteral("group:g1")) != nullptr; }, 3000));
+  EXPECT_TRUE(fpChip(&page, QStringLiteral("group:all")));
+  EXPECT_EQ(page.tab(), 4);
+}
+
 TEST(KhataFilterPage, HideSettledIsASwitchThatRunsThroughTheBoard) {
   BoardFixture f(4);
   KhatasScreen board(*f.container, {});

@@ -28,6 +28,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/khata/khata_board_logic.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/product_page_aids.h"
@@ -356,9 +357,35 @@ bool KhataFilterPage::eventFilter(QObject* o, QEvent* e) {
 
 bool KhataFilterPage::tabDot(int tab) const { return board_ && filterTabDot(board_->filterVm(), tab); }
 
+void KhataFilterPage::followLists() {
+  if (!board_ || staffWatch_) return;
+  staffWatch_ = board_->staffWatchForFilter();
+  groupsWatch_ = board_->groupsWatchForFilter();
+  // The first answer only says what the panel was built with.
+  if (staffWatch_)
+    staffWatch_->listen(this, [this](const QList<db::BusinessMember>& rows) {
+      QStringList sig;
+      for (const db::BusinessMember& m : rows) sig << m.userId() + u'=' + kbEmployeeName(m.permissionsJson()).value_or(QString());
+      const QString now = sig.join(u'|');
+      const bool changed = staffSig_ && *staffSig_ != now;
+      staffSig_ = now;
+      if (changed) buildPanel();
+    });
+  if (groupsWatch_)
+    groupsWatch_->listen(this, [this](const QList<std::pair<db::KhataGroup, qint64>>& rows) {
+      QStringList sig;
+      for (const auto& [group, n] : rows) sig << group.id() + u'=' + group.name();
+      const QString now = sig.join(u'|');
+      const bool changed = groupsSig_ && *groupsSig_ != now;
+      groupsSig_ = now;
+      if (changed) buildPanel();
+    });
+}
+
 void KhataFilterPage::buildPanel() {
   tiles_.clear();
   if (!board_) return;
+  followLists();
   const Strings& s = currentStrings();
   auto* panel = new QWidget;
   panel->setObjectName(QStringLiteral("filterPanel%1").arg(tab_));

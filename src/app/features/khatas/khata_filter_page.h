@@ -16,6 +16,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/db/watch.h"
+#include "db/tables/business_members.h"
+#include "db/tables/khata_groups.h"
 #include "features/common/filters/khata_filter_vm.h"
 
 class QLabel;
@@ -78,6 +81,12 @@ class KhataFilterPage : public QWidget {
   QPointer<FilterUndoPill> pill_;
   quint64 hideTimer_ = 0;
   std::vector<std::unique_ptr<KhataFilterTileSlot>> tiles_;
+  // The staff and the groups, followed while the page lives: a change of either list
+  // builds the panel again (a first group brings its tile in).
+  void followLists();
+  std::shared_ptr<Watch<QList<db::BusinessMember>>> staffWatch_;
+  std::shared_ptr<Watch<QList<std::pair<db::KhataGroup, qint64>>>> groupsWatch_;
+  std::optional<QString> staffSig_, groupsSig_;
   QPoint pressPos_;
   qint64 pressMs_ = 0;
 };

@@ -74,6 +74,9 @@ class KhatasScreen : public Screen {
   QList<std::pair<db::KhataGroup, qint64>> groupsForFilter() const;
   // The business's staff for the filter page: user id and display name (none without one).
   QList<std::pair<QString, std::optional<QString>>> staffForFilter() const;
+  // Streams of the two lists, for a filter page that follows them while it is open.
+  std::shared_ptr<Watch<QList<db::BusinessMember>>> staffWatchForFilter() const;
+  std::shared_ptr<Watch<QList<std::pair<db::KhataGroup, qint64>>>> groupsWatchForFilter() const;
 
   // ---- the export setup ----
   const KbExportSetup& exportSetup() const { return export_; }

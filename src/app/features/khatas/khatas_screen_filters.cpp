@@ -294,6 +294,18 @@ QList<std::pair<db::KhataGroup, qint64>> KhatasScreen::groupsForFilter() const {
   return Phase4Queries(*d).khataGroups(*biz_);
 }
 
+std::shared_ptr<Watch<QList<db::BusinessMember>>> KhatasScreen::staffWatchForFilter() const {
+  AppDb* d = db();
+  if (!d || !biz_) return nullptr;
+  return Phase4Queries(*d).watchEmployees(*biz_);
+}
+
+std::shared_ptr<Watch<QList<std::pair<db::KhataGroup, qint64>>>> KhatasScreen::groupsWatchForFilter() const {
+  AppDb* d = db();
+  if (!d || !biz_) return nullptr;
+  return Phase4Queries(*d).watchKhataGroups(*biz_);
+}
+
 QList<std::pair<QString, std::optional<QString>>> KhatasScreen::staffForFilter() const {
   AppDb* d = db();
   if (!d || !biz_) return {};
