@@ -301,6 +301,27 @@ TEST_F(LedgerScreenTest, WideAndMediumLayoutsAreCentredAndCapped) {
   }
 }
 
+// The window, not the pane, makes a phone: a ledger squeezed to 500 px in a wide window
+// keeps its add chips and never shows the bottom bar; a narrow window has the bar.
+TEST_F(LedgerScreenTest, TheWindowNotThePaneDecidesTheBottomBar) {
+  const struct {
+    int window, pane;
+    bool bar;
+  } cases[] = {{1200, 500, false}, {420, 420, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    auto* s = openLedger(std::nullopt, c.window);
+    ASSERT_TRUE(s);
+    s->setFixedWidth(c.pane);
+    test::settle(4);
+    auto* bar = s->findChild<QWidget*>(QStringLiteral("ledgerBottomBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->isVisibleTo(s), c.bar);
+    AppRouter::instance().pop();
+    test::settle(4);
+  }
+}
+
 TEST_F(LedgerScreenTest, EntriesByIdsKeepTheAskedOrder) {
   // 620 entries: enough that a read crosses the parts of 500 ids.
   QStringList ids;

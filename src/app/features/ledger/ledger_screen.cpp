@@ -773,7 +773,9 @@ void LedgerScreen::resizeEvent(QResizeEvent* e) {
 
 void LedgerScreen::applyLayout() {
   const int w = width();
-  const Layout next = w < 600 ? Layout::phone : w < style_.wideSplitAt ? Layout::medium : Layout::wide;
+  // The window decides phone or not (a ledger in a narrow pane of a wide window keeps its
+  // chips and has no bottom bar); the width the body has decides one column or two.
+  const Layout next = !isWide(this) ? Layout::phone : w < style_.wideSplitAt ? Layout::medium : Layout::wide;
   // The wide row of the two columns is at most 1160 wide, centred.
   const int side = next == Layout::wide ? std::max(0, (w - style_.wideMaxWidth) / 2) : 0;
   page_->layout()->setContentsMargins(side, 0, side, 0);
