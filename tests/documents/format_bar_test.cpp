@@ -84,7 +84,8 @@ TEST(DocFormatBar, ButtonsTintAndRippleInTheBrandColour) {
     const QPoint at(12, 30);
     const Step steps[] = {
         {"pointer over", [&] {
-           QEnterEvent enter(QPointF(at), QPointF(at), b->mapToGlobal(QPointF(at)));
+           const QPointF inside(at);
+           QEnterEvent enter(inside, inside, b->mapToGlobal(inside));
            QApplication::sendEvent(b, &enter);
          }, look.hoverOpacity},
         {"pressed", [&] { QTest::mousePress(b, Qt::LeftButton, {}, at); }, look.pressOpacity},

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include <qcoro/qcorotimer.h>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
