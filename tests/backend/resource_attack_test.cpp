@@ -233,7 +233,9 @@ TEST_F(ResourceAttackTest, IdleConnectionsWaitLessOnceManyAreOpen) {
   // More than half of one address's places, and a few of another's.
   std::vector<int> many = test::openMany(port(), "127.0.0.6", 140);
   std::vector<int> few = test::openMany(port(), "127.0.0.7", 5);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return test::countClosed(many) == 140; }, 5000));
+  // Each goes after its short wait; the limit only allows for a loaded machine, and stays
+  // far below the long wait of 120 s that would close them otherwise.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::countClosed(many) == 140; }, 20000));
   EXPECT_EQ(test::countClosed(few), 0);
   test::closeAll(many);
   test::closeAll(few);
