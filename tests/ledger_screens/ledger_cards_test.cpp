@@ -1,10 +1,14 @@
 // The ledger's cards (plan, products, details), the khata summary message and the
 // duplicate entries screen.
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "core/db/queries/phase1_queries.h"
@@ -13,6 +17,9 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/khata/installment_schedule_view.h"
+#include "features/common/kit/highlight_pulse.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/stored_image.h"
 #include "features/ledger/duplicates_screen.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
@@ -393,6 +400,180 @@ TEST_F(LedgerCardsTest, TheGuarantorsSheetFollowsTheLinksWhileOpen) {
   EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("guarantorsSheet")) &&
                window->findChild<QWidget*>(QStringLiteral("guarantorsSheet"))->isVisible());
   EXPECT_NE(stack->top(), s);
+}
+
+// A link to the khata, its plan or its guarantors scrolls that card into view from
+// wherever the page stands, about 30 % down the viewport, and plays the highlight.
+TEST_F(LedgerCardsTest, DeepLinkScrollsTheCardIntoViewAndPulses) {
+  plan({{QDate(2024, 4, 1), 10000, 0}, {QDate(2024, 5, 1), 10000, 0}});
+  run("UPDATE khatas SET description = 'Fridge on installments' WHERE id = 'k1'");
+  run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) "
+      "VALUES ('g1', 'biz', 'guarantor', 'Bilal', NULL, 0, 0)");
+  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1"}, "k1");
+  db->transaction([&] {
+    for (int i = 0; i < 40; ++i) addStored(QStringLiteral("gave"), 100 + i, QStringLiteral("k1"), std::nullopt, QDate(2024, 3, 4).addDays(-i));
+  });
+  test::settle();
+  struct Case {
+    const char* kind;
+    QSize window;
+    const char* area;  // the scroll area that holds the cards
+    bool fromTop;      // where the page stands before the scroll: its top or its end
+  } cases[] = {
+      {"khata", {420, 560}, "ledgerScroll", false},
+      {"installment", {420, 560}, "ledgerScroll", false},
+      {"guarantor", {420, 560}, "ledgerScroll", false},
+      {"installment", {760, 520}, "ledgerScroll", false},
+      {"guarantor", {760, 520}, "ledgerScroll", false},
+      // The table layout: the cards' own column scrolls.
+      {"khata", {1200, 300}, "ledgerCardsScroll", false},
+      {"installment", {1200, 300}, "ledgerCardsScroll", true},
+      {"guarantor", {1200, 300}, "ledgerCardsScroll", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.window.width()) + "x" + std::to_string(c.window.height()));
+    window->resize(c.window);
+    test::settle();
+    AppRouter::instance().pushLocation(focusLocation(QStringLiteral("/ledger/k1"), c.kind == std::string("khata") ? "k1" : "x", c.kind));
+    auto* s = qobject_cast<LedgerScreen*>(stack->top());
+    ASSERT_TRUE(s);
+    auto* area = s->findChild<QScrollArea*>(QString::fromLatin1(c.area));
+    ASSERT_TRUE(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    // The page is held at its start or its end while it lays out, until something else
+    // scrolls it; the target must then have been out of view.
+    bool held = true, wasOut = false;
+    const auto pinned = [&] { return c.fromTop ? bar->minimum() : bar->maximum(); };
+    const auto hold = QObject::connect(bar, &QScrollBar::rangeChanged, s, [&] {
+      if (held) bar->setValue(pinned());
+    });
+    int before = bar->value();
+    const auto watch = QObject::connect(bar, &QScrollBar::valueChanged, s, [&](int v) {
+      if (held && v != pinned()) {
+        held = false;
+        if (QWidget* t = s->focusTarget()) {
+          const int y = t->mapTo(area->widget(), QPoint(0, 0)).y();
+          wasOut = y + t->height() <= before || y >= before + area->viewport()->height();
+        }
+      }
+      before = v;
+    });
+    QWidget* target = nullptr;
+    const auto settledInView = [&] {
+      test::settle();
+      target = s->focusTarget();
+      if (held || !target || !target->isVisible()) return false;
+      const QRect r(target->mapTo(area->viewport(), QPoint(0, 0)), target->size());
+      return area->viewport()->rect().contains(r);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(settledInView, 5000));
+    QObject::disconnect(hold);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(wasOut);
+    // About 30 % of the free height above it, unless the page's start or end is reached.
+    const int top = target->mapTo(area->viewport(), QPoint(0, 0)).y();
+    if (bar->value() > bar->minimum() && bar->value() < bar->maximum())
+      EXPECT_NEAR(top, 0.3 * (area->viewport()->height() - target->height()), 6);
+    auto* pulse = qobject_cast<HighlightPulse*>(target);
+    ASSERT_TRUE(pulse);
+    EXPECT_TRUE(pulse->isActive());
+    EXPECT_TRUE(pulse->isPlaying() || pulse->isDone());
+    const std::string kind = c.kind;
+    if (kind == "khata") EXPECT_EQ(pulse->child(), s->summaryCard());
+    if (kind == "installment") EXPECT_EQ(pulse->child(), s->planCard());
+    if (kind == "guarantor") {
+      EXPECT_TRUE(pulse->findChild<QPushButton*>(QStringLiteral("guarantorChip-g1")));
+      EXPECT_TRUE(s->detailsCard()->isOpen());
+    }
+    test::savePng(window.get(), QStringLiteral("ledger_focus_%1_%2").arg(c.kind).arg(c.window.width()));
+    stack->pop();
+    test::settle();
+  }
+}
+
+// A photo field shows its stored picture as a rounded, filled thumbnail that opens the
+// preview; a photo field without a picture reads "—".
+TEST_F(LedgerCardsTest, APhotoFieldShowsItsPictureAndOpensIt) {
+  // Red on the left half, blue on the right: filling a square keeps both halves.
+  QImage picture(200, 100, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) picture.setPixelColor(x, y, Qt::red);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+  }
+  const QString key = QStringLiteral("biz/khata_fields/cnic.png");
+  container->read(imageSourceSeamProvider).peekImage = [key, png](const QString& ref, bool) -> std::optional<QByteArray> {
+    if (ref == key) return png;
+    return std::nullopt;
+  };
+  QStringList asked;
+  setImageBytesLoader([&asked, png](QString ref) -> QCoro::Task<std::optional<QByteArray>> {
+    asked << ref;
+    co_return png;
+  });
+  run("INSERT INTO custom_field_defs (id, business_id, scope, label, type, position, created_at, updated_at) VALUES "
+      "('d1', 'biz', 'khata', 'CNIC photo', 'photo', 0, 0, 0), ('d2', 'biz', 'khata', 'Back side', 'photo', 1, 0, 0)");
+  run("INSERT INTO custom_field_values (id, business_id, def_id, khata_id, value, created_at, updated_at) VALUES "
+      "('v1', 'biz', 'd1', 'k1', ?, 0, 0), ('v2', 'biz', 'd2', 'k1', '', 0, 0)",
+      key);
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (int width : {1200, 420}) {
+      SCOPED_TRACE(std::to_string(width) + (dark ? " dark" : " light"));
+      window->resize(width, 900);
+      auto* s = openLedger();
+      ASSERT_TRUE(s);
+      s->detailsCard()->setOpen(true);
+      test::settle();
+      auto* thumb = s->detailsCard()->findChild<R2Image*>(QStringLiteral("detailsPhotoField"));
+      ASSERT_TRUE(thumb);
+      EXPECT_EQ(thumb->size(), QSize(64, 64));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->showsPicture(); }, 3000));
+      test::settle();
+      const QImage shot = window->grab(QRect(thumb->mapTo(window.get(), QPoint(0, 0)), thumb->size())).toImage();
+      const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+      };
+      const int w = shot.width(), h = shot.height();
+      EXPECT_TRUE(near(shot.pixelColor(w / 4, h / 2), Qt::red)) << shot.pixelColor(w / 4, h / 2).name().toStdString();
+      EXPECT_TRUE(near(shot.pixelColor(3 * w / 4, h / 2), Qt::blue)) << shot.pixelColor(3 * w / 4, h / 2).name().toStdString();
+      // Rounded: the corner shows the card, not the picture.
+      EXPECT_FALSE(near(shot.pixelColor(0, 0), Qt::red));
+      // The label leads the thumbnail on its line; the empty field reads a dash.
+      QLabel* label = nullptr;
+      QLabel* dash = nullptr;
+      QLabel* back = nullptr;
+      for (auto* l : s->detailsCard()->findChildren<QLabel*>()) {
+        if (!l->isVisible()) continue;
+        if (l->text() == "CNIC photo") label = l;
+        if (l->text() == QString::fromUtf8("\u2014")) dash = l;
+        if (l->text() == "Back side") back = l;
+      }
+      ASSERT_TRUE(label && dash && back);
+      EXPECT_LT(label->mapTo(window.get(), QPoint(0, 0)).x(), thumb->mapTo(window.get(), QPoint(0, 0)).x());
+      EXPECT_LE(std::abs(dash->mapTo(window.get(), dash->rect().center()).y() - back->mapTo(window.get(), back->rect().center()).y()), 2);
+      EXPECT_GT(dash->mapTo(window.get(), QPoint(0, 0)).x(), back->mapTo(window.get(), QPoint(0, 0)).x());
+      test::savePng(window.get(), QStringLiteral("ledger_photo_field_%1_%2").arg(dark ? "dark" : "light").arg(width));
+      // A tap opens the picture whole from its key.
+      asked.clear();
+      QTest::mouseClick(thumb, Qt::LeftButton, {}, thumb->rect().center());
+      test::settle();
+      auto* preview = window->findChild<ImagePreview*>();
+      ASSERT_TRUE(preview);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return preview->view()->hasImage(); }, 3000));
+      EXPECT_EQ(asked, QStringList{key});
+      preview->close();
+      test::settle();
+      stack->pop();
+      test::settle();
+    }
+  }
+  setImageBytesLoader({});
 }
 
 TEST_F(LedgerCardsTest, SummaryCardMarksItsLinesAndCellsWithIcons) {

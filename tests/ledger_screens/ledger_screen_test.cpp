@@ -26,6 +26,7 @@
 #include "core/repos/wallet_ops.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/ledger/entry_detail_screen.h"
 #include "features/common/money/wallet_screen_logic.h"
 #include "features/ledger/entry_screen.h"
@@ -399,6 +400,54 @@ TEST_F(LedgerScreenTest, DeepLinkRaisesTheLimitJustEnough) {
   const QImage img = notice->grab().toImage();
   EXPECT_NE(img.pixelColor(0, 0), img.pixelColor(img.width() / 2, 1));
   EXPECT_FALSE(s->entriesModel()->context().focusId);
+}
+
+// Until the khata row is read the page is an app bar titled "Khata" over a turning
+// ring; until its customer is read, the ring alone. A missing row leaves it so, with
+// no error text.
+TEST_F(LedgerScreenTest, ARingTurnsUntilTheKhataAndItsCustomerAreRead) {
+  khata("k3", "p9", 9);  // its customer is not on this device yet
+  struct Case {
+    const char* khataId;
+    bool appBar;
+  } cases[] = {{"missing", true}, {"k3", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.khataId);
+    window->resize(420, 700);
+    AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + c.khataId);
+    test::settle(8);
+    auto* s = qobject_cast<LedgerScreen*>(stack->top());
+    ASSERT_TRUE(s);
+    auto* ring = s->findChild<TurningRing*>(QStringLiteral("ledgerLoadingRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->color(), sky().primary);
+    auto* bar = s->findChild<QWidget*>(QStringLiteral("ledgerAppBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->isVisible(), c.appBar);
+    if (c.appBar) EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("ledgerTitle"))->text(), "Khata");
+    // Centred in the room below the bar (the whole page without it).
+    const int roomTop = c.appBar ? bar->geometry().bottom() + 1 : 0;
+    const QPoint mid = ring->geometry().center();
+    EXPECT_LE(std::abs(mid.x() - s->width() / 2), 1);
+    EXPECT_LE(std::abs(mid.y() - (roomTop + s->height()) / 2), 1);
+    EXPECT_FALSE(s->summaryCard()->isVisible());
+    for (auto* l : s->findChildren<QLabel*>()) EXPECT_FALSE(l->isVisible() && !l->text().isEmpty()) << l->text().toStdString();
+    test::savePng(window.get(), QStringLiteral("ledger_loading_%1").arg(c.khataId));
+    stack->pop();
+    test::settle();
+  }
+  // The customer arrives: the page replaces the ring.
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k3"));
+  test::settle(8);
+  auto* s = qobject_cast<LedgerScreen*>(stack->top());
+  ASSERT_TRUE(s);
+  run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p9', 'biz', 'customer', 'Sana', 0, 0)");
+  test::settle(8);
+  EXPECT_FALSE(s->findChild<TurningRing*>(QStringLiteral("ledgerLoadingRing"))->isVisible());
+  EXPECT_TRUE(s->findChild<QWidget*>(QStringLiteral("ledgerAppBar"))->isVisible());
+  EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("ledgerTitle"))->text(), "Sana");
+  EXPECT_TRUE(s->summaryCard()->isVisible());
 }
 
 TEST_F(LedgerScreenTest, TitleRowAndAddButtonsCarryTheAvatarAndArrows) {

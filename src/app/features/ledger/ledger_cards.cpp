@@ -208,11 +208,6 @@ LedgerSummaryCard::LedgerSummaryCard(QWidget* parent) : QWidget(parent) {
   l->addWidget(profitRow_);
 }
 
-void LedgerSummaryCard::setHighlighted(bool on) {
-  highlighted_ = on;
-  update();
-}
-
 void LedgerSummaryCard::setInputs(const LedgerSummaryInputs& in, const Strings& s) {
   if (!in.khata) return;
   const SkyTokens& t = sky();
@@ -330,7 +325,7 @@ void LedgerSummaryCard::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), style_.radius, style_.radius);
   p.fillPath(path, t.card);
-  p.setPen(QPen(highlighted_ ? t.primary : t.line, highlighted_ ? 2.5 : 1));
+  p.setPen(QPen(t.line, 1));
   p.drawPath(path);
   // The kind pill behind its label.
   const QRect pill = pill_->geometry().adjusted(-2, -2, 2, 2);

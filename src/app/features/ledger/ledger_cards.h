@@ -65,7 +65,6 @@ class LedgerSummaryCard : public QWidget {
  public:
   explicit LedgerSummaryCard(QWidget* parent = nullptr);
   void setInputs(const LedgerSummaryInputs& in, const Strings& s);
-  void setHighlighted(bool on);
   QString balanceText() const;
   QString balanceLabelText() const;
   QString statusText() const;
@@ -80,7 +79,6 @@ class LedgerSummaryCard : public QWidget {
 
  private:
   LedgerSummaryStyle style_;
-  bool highlighted_ = false;
   QFrame* divider_;
   QLabel* header_;
   QLabel* pill_;

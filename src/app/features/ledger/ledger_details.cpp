@@ -27,6 +27,10 @@
 #include "core/util/async.h"
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/highlight_pulse.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/kit/tap_action.h"
 #include "features/common/kit/widget_tint.h"
 #include "core/sync/request_sync.h"
 #include "features/common/people/party_picker.h"
@@ -48,6 +52,18 @@ QLabel* small(const QString& text, QWidget* parent, const QColor& c, int px, int
   l->setPalette(p);
   l->setWordWrap(true);
   return l;
+}
+
+// Takes every row out of the layout and deletes it, except the one widget kept.
+void clearRows(QLayout* layout, QWidget* keep) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget(); w && w != keep) {
+      w->hide();
+      w->deleteLater();
+    }
+    if (QLayout* l = item->layout()) clearRows(l, keep);
+    delete item;
+  }
 }
 
 QCoro::Task<> runRemove(QPointer<LedgerDetailsCard> self, QString partyId) {
@@ -121,8 +137,11 @@ void LedgerDetailsCard::setOpen(bool open) {
 
 void LedgerDetailsCard::setGuarantorHighlight(bool on) {
   highlight_ = on;
+  if (guarantorsPulse_) guarantorsPulse_->setActive(on);
   rebuild();
 }
+
+QWidget* LedgerDetailsCard::guarantorsBlock() const { return guarantorsShown_; }
 
 bool LedgerDetailsCard::hasContent() const {
   const QString description = khata_ ? khata_->description().value_or(QString()).trimmed() : QString();
@@ -130,16 +149,9 @@ bool LedgerDetailsCard::hasContent() const {
 }
 
 void LedgerDetailsCard::rebuild() {
-  while (QLayoutItem* item = layout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    if (QLayout* l = item->layout()) {
-      while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget()) w->deleteLater();
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  clearRows(layout_, guarantorsPulse_);
+  if (guarantorsPulse_) guarantorsPulse_->hide();
+  guarantorsShown_ = nullptr;
   if (!container_) return;
   setVisible(hasContent());
   if (!hasContent()) return;
@@ -183,11 +195,50 @@ void LedgerDetailsCard::rebuild() {
   if (!description.isEmpty()) row(s[Txt::description], description);
   for (const auto& f : fields_) {
     const QString value = f.value.value().value_or(QString());
-    if (f.def.type() == QStringLiteral("photo")) row(f.def.label(), value.isEmpty() ? QStringLiteral("\u2014") : QStringLiteral("\u25A3"));
-    else row(f.def.label(), value);
+    if (f.def.type() != QStringLiteral("photo")) {
+      row(f.def.label(), value);
+    } else if (value.isEmpty()) {
+      row(f.def.label(), QStringLiteral("\u2014"));
+    } else {
+      // The stored picture, cropped to fill a rounded square; a tap shows it whole.
+      auto* box = new QHBoxLayout;
+      box->addWidget(small(f.def.label(), this, t.muted, 13, 500), 1);
+      auto* thumb = new R2Image(*container_, value, ImageFit::cover, std::nullopt, this);
+      thumb->setObjectName(QStringLiteral("detailsPhotoField"));
+      thumb->setAccessibleName(f.def.label());
+      thumb->setFixedSize(kPhotoSize, kPhotoSize);
+      QPainterPath clip;
+      clip.addRoundedRect(QRectF(thumb->rect()), kPhotoRadius, kPhotoRadius);
+      thumb->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+      new TapAction(thumb, [this, value] { spawn(showImagePreview(this, std::nullopt, value), this, QStringLiteral("khata photo field")); });
+      box->addWidget(thumb);
+      layout_->addLayout(box);
+    }
   }
   if (!guarantors_.isEmpty()) {
-    auto* gh = new QPushButton(s[Txt::guarantors] + QStringLiteral("  \u270E"), this);
+    // The block is its own box; the highlighted one lives on in its pulse.
+    QWidget* block = nullptr;
+    if (highlight_) {
+      if (!guarantorsPulse_) {
+        guarantorsBox_ = new QWidget;
+        new QVBoxLayout(guarantorsBox_);
+        guarantorsPulse_ = new HighlightPulse(guarantorsBox_, 12, this);
+        guarantorsPulse_->setObjectName(QStringLiteral("detailsGuarantorsPulse"));
+        auto* pl = new QVBoxLayout(guarantorsPulse_);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->addWidget(guarantorsBox_);
+      }
+      clearRows(guarantorsBox_->layout(), nullptr);
+      block = guarantorsBox_;
+    } else {
+      block = new QWidget(this);
+      new QVBoxLayout(block);
+    }
+    block->setObjectName(QStringLiteral("detailsGuarantorsBlock"));
+    auto* bl = static_cast<QVBoxLayout*>(block->layout());
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(8);
+    auto* gh = new QPushButton(s[Txt::guarantors] + QStringLiteral("  \u270E"), block);
     gh->setObjectName(QStringLiteral("detailsGuarantors"));
     gh->setProperty("qirvaneButton", QStringLiteral("text"));
     alignButtonTextLeft(gh);
@@ -195,12 +246,12 @@ void LedgerDetailsCard::rebuild() {
     if (!manage) gh->setText(s[Txt::guarantors]);
     gh->setEnabled(manage);
     connect(gh, &QPushButton::clicked, this, &LedgerDetailsCard::openGuarantorsSheet);
-    layout_->addWidget(gh);
+    bl->addWidget(gh);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     for (const auto& g : guarantors_) {
       // Avatar, the name cut at 180 px and a chevron; the whole chip opens the person.
-      auto* chip = new QPushButton(this);
+      auto* chip = new QPushButton(block);
       chip->setObjectName(QStringLiteral("guarantorChip-") + g.id());
       chip->setCursor(Qt::PointingHandCursor);
       chip->setAccessibleName(g.name());
@@ -226,7 +277,16 @@ void LedgerDetailsCard::rebuild() {
       chips->addWidget(chip);
     }
     chips->addStretch(1);
-    layout_->addLayout(chips);
+    bl->addLayout(chips);
+    if (block == guarantorsBox_) {
+      layout_->addWidget(guarantorsPulse_);
+      guarantorsPulse_->show();
+      guarantorsPulse_->setActive(true);
+      guarantorsShown_ = guarantorsPulse_;
+    } else {
+      layout_->addWidget(block);
+      guarantorsShown_ = block;
+    }
   }
   if (!note_.isEmpty()) row(QStringLiteral("Private note"), note_, [this] { openPrivateNoteSheet(); });
   update();
@@ -486,7 +546,7 @@ void LedgerDetailsCard::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
   p.fillPath(path, t.card);
-  p.setPen(QPen(highlight_ ? t.primary : t.line, highlight_ ? 2.5 : 1));
+  p.setPen(QPen(t.line, 1));
   p.drawPath(path);
 }
 

@@ -17,10 +17,12 @@
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 
+class QLayout;
 class QVBoxLayout;
 
 namespace qirvane {
 
+class HighlightPulse;
 class ProviderContainer;
 class Strings;
 
@@ -38,7 +40,10 @@ class LedgerDetailsCard : public QWidget {
   bool isOpen() const { return open_; }
   bool hasContent() const;
   QString summaryText() const { return summary_; }
+  // The guarantors block plays the one-off highlight of a link that pointed at it, from
+  // the moment it shows; the block, or none while the khata has no guarantors.
   void setGuarantorHighlight(bool on);
+  QWidget* guarantorsBlock() const;
 
   QCoro::Task<> removeGuarantor(QString partyId);
   QCoro::Task<> addGuarantor();
@@ -46,6 +51,9 @@ class LedgerDetailsCard : public QWidget {
   void openGuarantorsSheet();
   // A guarantor chip cuts the name at this width.
   static constexpr int kGuarantorNameWidth = 180;
+  // A photo field's thumbnail of the stored picture.
+  static constexpr int kPhotoSize = 64;
+  static constexpr qreal kPhotoRadius = 10;
 
  signals:
   void openLocation(const QString& location);
@@ -68,6 +76,10 @@ class LedgerDetailsCard : public QWidget {
   bool wide_ = true;
   bool open_ = false;
   bool highlight_ = false;
+  // Kept across rebuilds, so that a rebuild does not start the highlight again.
+  QWidget* guarantorsBox_ = nullptr;
+  HighlightPulse* guarantorsPulse_ = nullptr;
+  QWidget* guarantorsShown_ = nullptr;
   QString summary_;
   QVBoxLayout* layout_;
 };

@@ -60,14 +60,14 @@ QLabel* text(const QString& t, QWidget* parent, const QColor& c, int px, int wei
   return l;
 }
 
-void paintCard(QWidget* w, bool highlight) {
+void paintCard(QWidget* w) {
   QPainter p(w);
   p.setRenderHint(QPainter::Antialiasing);
   const SkyTokens& t = sky();
   QPainterPath path;
   path.addRoundedRect(QRectF(w->rect()).adjusted(1, 1, -1, -1), 16, 16);
   p.fillPath(path, t.card);
-  p.setPen(QPen(highlight ? t.primary : t.line, highlight ? 2.5 : 1));
+  p.setPen(QPen(t.line, 1));
   p.drawPath(path);
 }
 
@@ -144,7 +144,7 @@ void LedgerItemsCard::rebuild() {
   }
 }
 
-void LedgerItemsCard::paintEvent(QPaintEvent*) { paintCard(this, false); }
+void LedgerItemsCard::paintEvent(QPaintEvent*) { paintCard(this); }
 
 // ---- installment plan ----
 
@@ -194,11 +194,6 @@ void LedgerPlanCard::setPlan(const QString& planId, const QString& khataId, cons
 
 QString LedgerPlanCard::lineText() const { return line_->text() + QStringLiteral(" | ") + next_->text(); }
 
-void LedgerPlanCard::setHighlighted(bool on) {
-  highlight_ = on;
-  update();
-}
-
 void LedgerPlanCard::rebuild() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
@@ -227,7 +222,7 @@ void LedgerPlanCard::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void LedgerPlanCard::paintEvent(QPaintEvent*) {
-  paintCard(this, highlight_);
+  paintCard(this);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const SkyTokens& t = sky();

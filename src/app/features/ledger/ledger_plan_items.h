@@ -69,7 +69,6 @@ class LedgerPlanCard : public QWidget {
   void setPlan(const QString& planId, const QString& khataId, const QString& currency);
   const PlanProgress& progress() const { return progress_; }
   QString lineText() const;
-  void setHighlighted(bool on);
 
  signals:
   void scheduleRequested();
@@ -85,7 +84,6 @@ class LedgerPlanCard : public QWidget {
   QString planId_, khataId_, currency_;
   std::shared_ptr<Watch<QList<db::Installment>>> watch_;
   PlanProgress progress_;
-  bool highlight_ = false;
   QLabel* title_;
   QLabel* line_;
   QLabel* next_;

@@ -43,6 +43,8 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/highlight_pulse.h"
+#include "features/common/kit/turning_spinner.h"
 #include "core/theme/icons.h"
 #include "features/common/khata/installment_schedule_view.h"
 #include "features/common/kit/progress_runner.h"
@@ -206,7 +208,9 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   setAutoFillBackground(true);
 
   // ---- app bar ----
-  auto* bar = new QHBoxLayout;
+  appBar_ = new QWidget(this);
+  appBar_->setObjectName(QStringLiteral("ledgerAppBar"));
+  auto* bar = new QHBoxLayout(appBar_);
   bar->setContentsMargins(8, 6, 8, 6);
   back_ = new QPushButton(QStringLiteral("\u2190"), this);
   back_->setObjectName(QStringLiteral("ledgerBack"));
@@ -241,8 +245,9 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   bar->addWidget(title_, 1);
   bar->addWidget(more_);
 
-  loading_ = new QLabel(QStringLiteral("\u2026"), this);
-  static_cast<QLabel*>(loading_)->setAlignment(Qt::AlignCenter);
+  // Until the khata and its customer are read, a ring turns in the page's middle.
+  loading_ = new TurningRing(this, 32);
+  loading_->setObjectName(QStringLiteral("ledgerLoadingRing"));
 
   // ---- cards ----
   page_ = new QWidget(this);
@@ -250,6 +255,7 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   pageRow->setContentsMargins(0, 0, 0, 0);
   pageRow->setSpacing(style_.columnGap);
   left_ = new QScrollArea(page_);
+  left_->setObjectName(QStringLiteral("ledgerCardsScroll"));
   left_->setWidgetResizable(true);
   left_->setFrameShape(QFrame::NoFrame);
   left_->setFixedWidth(style_.leftColumn + 2 * style_.pagePadding);
@@ -285,9 +291,22 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   plan_->hide();
   connect(plan_, &LedgerPlanCard::openLocation, this, &LedgerScreen::openLocation);
   connect(plan_, &LedgerPlanCard::scheduleRequested, this, &LedgerScreen::openSchedule);
-  cl->addWidget(summary_);
+  // The card a link points at carries the one-off highlight and is scrolled to.
+  const auto glow = [this](bool active, QWidget* card, double radius) -> QWidget* {
+    if (!active) return card;
+    auto* pulse = new HighlightPulse(card, radius, cards_);
+    pulse->setObjectName(QStringLiteral("ledgerFocusPulse"));
+    auto* pl = new QVBoxLayout(pulse);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(card);
+    focusPulse_ = pulse;
+    return pulse;
+  };
+  cl->addWidget(glow(focus_ && focus_->isA(QStringLiteral("khata"), khataId_), summary_, 18));
   cl->addWidget(items_);
-  cl->addWidget(plan_);
+  planSlot_ = glow(focus_ && focus_->kind == QStringLiteral("installment"), plan_, 16);
+  planSlot_->setVisible(false);
+  cl->addWidget(planSlot_);
   cl->addWidget(details_);
   cl->addStretch(0);
 
@@ -382,8 +401,8 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
-  l->addLayout(bar);
-  l->addWidget(loading_, 1);
+  l->addWidget(appBar_);
+  l->addWidget(loading_, 1, Qt::AlignCenter);
   l->addWidget(page_, 1);
   l->addWidget(bottomBar_);
 
@@ -576,24 +595,32 @@ void LedgerScreen::prepareFocus() {
   LedgerRowContext ctx = model_->context();
   if (focus_->kind == QStringLiteral("entry")) ctx.focusId = focus_->id;
   model_->setContext(ctx);
-  if (focus_->kind == QStringLiteral("khata") && focus_->id == khataId_) summary_->setHighlighted(true);
-  if (focus_->kind == QStringLiteral("installment")) plan_->setHighlighted(true);
   if (focus_->kind == QStringLiteral("guarantor")) {
     details_->setOpen(true);
     details_->setGuarantorHighlight(true);
   }
+  if (focusPulse_) focusPulse_->setActive(true);
   renderNow();
   // Scroll the highlighted control into view once it is laid out.
+  if (focus_->kind != QStringLiteral("entry")) {
+    QPointer<LedgerScreen> self(this);
+    scrollToFocus([self]() -> QWidget* { return self ? self->focusTarget() : nullptr; }, 0.3, this);
+    return;
+  }
   QTimer::singleShot(0, this, [this] {
     if (!focus_) return;
-    if (focus_->kind == QStringLiteral("entry")) {
-      const int row = model_->indexOfKey(focus_->id);
-      if (row < 0) return;
-      const QRect r = list_->visualRect(model_->index(row));
-      const QPoint at = list_->viewport()->mapTo(mainBody_, r.center());
-      main_->ensureVisible(at.x(), at.y(), 0, r.height());
-    }
+    const int row = model_->indexOfKey(focus_->id);
+    if (row < 0) return;
+    const QRect r = list_->visualRect(model_->index(row));
+    const QPoint at = list_->viewport()->mapTo(mainBody_, r.center());
+    main_->ensureVisible(at.x(), at.y(), 0, r.height());
   });
+}
+
+QWidget* LedgerScreen::focusTarget() const {
+  if (!focus_) return nullptr;
+  if (focus_->kind == QStringLiteral("guarantor")) return details_->guarantorsBlock();
+  return focusPulse_;
 }
 
 QString LedgerScreen::kindLabel() const {
@@ -819,10 +846,14 @@ void LedgerScreen::render() {
   auto* stack = NavStack::of(this);
   back_->setVisible(stack && stack->count() > 1 && !inSplit(this));
   const bool ready = state_.khata && state_.party;
+  // A plain page titled "Khata" until the khata is read; then, until its customer is
+  // read, the ring alone.
+  appBar_->setVisible(ready || !state_.khata);
   loading_->setVisible(!ready);
+  static_cast<TurningRing*>(loading_)->setColor(t.primary);
   page_->setVisible(ready);
   more_->setVisible(ready);
-  title_->setText(ready ? state_.party->name() : (state_.khata ? QString() : s[Txt::navKhata]));
+  title_->setText(ready ? state_.party->name() : QStringLiteral("Khata"));
   syncTitleAvatar();
   QFont tf = title_->font();
   tf.setPixelSize(18);
@@ -871,6 +902,7 @@ void LedgerScreen::render() {
 
   // Plan card.
   plan_->setVisible(state_.plan.has_value());
+  planSlot_->setVisible(state_.plan.has_value());
   if (state_.plan) plan_->setPlan(state_.plan->id(), khataId_, cur);
 
   // Entries header and notices.

@@ -41,6 +41,7 @@ class LedgerPlanCard;
 class WideTableHeader;
 class ToneButton;
 class AvatarCircle;
+class HighlightPulse;
 
 // A rounded box tinted with a colour at 12 %, an icon in that colour and a text.
 class TintedNotice : public QWidget {
@@ -95,6 +96,9 @@ class LedgerScreen : public Screen {
   QListView* entriesView() const { return list_; }
   LedgerSummaryCard* summaryCard() const { return summary_; }
   LedgerDetailsCard* detailsCard() const { return details_; }
+  // The highlighted card of a link's focus (the guarantors block for "guarantor"), or
+  // none while it is not built.
+  QWidget* focusTarget() const;
   QString kindLabel() const;
 
   // Opens the entry form for a new entry of the side ("gave" or "received"), unless
@@ -177,6 +181,7 @@ class LedgerScreen : public Screen {
   int entriesListener_ = 0;
   std::optional<qint64> discountPaisa_;
 
+  QWidget* appBar_;
   QPushButton* back_;
   QPushButton* title_;
   QPushButton* avatarButton_;
@@ -193,6 +198,8 @@ class LedgerScreen : public Screen {
   LedgerDetailsCard* details_;
   LedgerItemsCard* items_;
   LedgerPlanCard* plan_;
+  QWidget* planSlot_;  // the plan card, or its highlight around it
+  HighlightPulse* focusPulse_ = nullptr;
   QWidget* entriesBox_;
   QLabel* entriesTitle_;
   ToneButton* chipGave_;
