@@ -850,7 +850,7 @@ void LedgerScreen::render() {
   // read, the ring alone.
   appBar_->setVisible(ready || !state_.khata);
   loading_->setVisible(!ready);
-  static_cast<TurningRing*>(loading_)->setColor(t.primary);
+  loading_->setColor(t.primary);
   page_->setVisible(ready);
   more_->setVisible(ready);
   title_->setText(ready ? state_.party->name() : QStringLiteral("Khata"));

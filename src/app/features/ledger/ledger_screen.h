@@ -42,6 +42,7 @@ class WideTableHeader;
 class ToneButton;
 class AvatarCircle;
 class HighlightPulse;
+class TurningRing;
 
 // A rounded box tinted with a colour at 12 %, an icon in that colour and a text.
 class TintedNotice : public QWidget {
@@ -187,7 +188,7 @@ class LedgerScreen : public Screen {
   QPushButton* avatarButton_;
   AvatarCircle* titleAvatar_ = nullptr;
   QPushButton* more_;
-  QWidget* loading_;
+  TurningRing* loading_;
   QWidget* page_;
   QScrollArea* left_;
   QScrollArea* main_;
