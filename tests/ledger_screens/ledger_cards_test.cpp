@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -410,8 +411,10 @@ TEST_F(LedgerCardsTest, DeepLinkScrollsTheCardIntoViewAndPulses) {
   run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) "
       "VALUES ('g1', 'biz', 'guarantor', 'Bilal', NULL, 0, 0)");
   container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1"}, "k1");
+  QString oldest;
   db->transaction([&] {
-    for (int i = 0; i < 40; ++i) addStored(QStringLiteral("gave"), 100 + i, QStringLiteral("k1"), std::nullopt, QDate(2024, 3, 4).addDays(-i));
+    for (int i = 0; i < 40; ++i)
+      oldest = addStored(QStringLiteral("gave"), 100 + i, QStringLiteral("k1"), std::nullopt, QDate(2024, 3, 4).addDays(-i));
   });
   test::settle();
   struct Case {
@@ -429,12 +432,17 @@ TEST_F(LedgerCardsTest, DeepLinkScrollsTheCardIntoViewAndPulses) {
       {"khata", {1200, 300}, "ledgerCardsScroll", false},
       {"installment", {1200, 300}, "ledgerCardsScroll", true},
       {"guarantor", {1200, 300}, "ledgerCardsScroll", true},
+      // An entry far down the list, as a card and as a table row.
+      {"entry", {420, 560}, "ledgerScroll", true},
+      {"entry", {1200, 300}, "ledgerScroll", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.window.width()) + "x" + std::to_string(c.window.height()));
     window->resize(c.window);
     test::settle();
-    AppRouter::instance().pushLocation(focusLocation(QStringLiteral("/ledger/k1"), c.kind == std::string("khata") ? "k1" : "x", c.kind));
+    const std::string kind = c.kind;
+    const QString id = kind == "khata" ? QStringLiteral("k1") : kind == "entry" ? oldest : QStringLiteral("x");
+    AppRouter::instance().pushLocation(focusLocation(QStringLiteral("/ledger/k1"), id, c.kind));
     auto* s = qobject_cast<LedgerScreen*>(stack->top());
     ASSERT_TRUE(s);
     auto* area = s->findChild<QScrollArea*>(QString::fromLatin1(c.area));
@@ -479,8 +487,17 @@ TEST_F(LedgerCardsTest, DeepLinkScrollsTheCardIntoViewAndPulses) {
     ASSERT_TRUE(pulse);
     EXPECT_TRUE(pulse->isActive());
     EXPECT_TRUE(pulse->isPlaying() || pulse->isDone());
-    const std::string kind = c.kind;
     if (kind == "khata") EXPECT_EQ(pulse->child(), s->summaryCard());
+    if (kind == "entry") {
+      // Over its own row, and clicks go through it to the row.
+      auto* list = s->findChild<QListView*>(QStringLiteral("ledgerEntries"));
+      ASSERT_TRUE(list);
+      EXPECT_EQ(pulse->parentWidget(), list->viewport());
+      const QRect row = list->visualRect(s->entriesModel()->index(s->entriesModel()->indexOfKey(oldest)));
+      EXPECT_EQ(pulse->geometry().top(), row.top());
+      EXPECT_EQ(pulse->width(), row.width());
+      EXPECT_TRUE(pulse->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
     if (kind == "installment") EXPECT_EQ(pulse->child(), s->planCard());
     if (kind == "guarantor") {
       EXPECT_TRUE(pulse->findChild<QPushButton*>(QStringLiteral("guarantorChip-g1")));

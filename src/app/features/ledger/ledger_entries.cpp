@@ -153,7 +153,6 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   const LedgerRowStyle& st = style();
   const SkyTokens& t = sky();
   const QColor tone = toneColor(v.tone);
-  const bool focused = model->context().focusId && *model->context().focusId == e.id();
   const bool hover = option.state & QStyle::State_MouseOver;
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
@@ -165,7 +164,7 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     QPainterPath path;
     path.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), st.cardRadius, st.cardRadius);
     p->fillPath(path, hover ? t.fill : t.card);
-    p->setPen(QPen(focused ? t.primary : t.line, focused ? 2 : 1));
+    p->setPen(QPen(t.line, 1));
     p->drawPath(path);
     // Leading square with the direction.
     const QRect box(card.left() + st.padding, card.top() + (card.height() - st.iconBox) / 2, st.iconBox, st.iconBox);
@@ -209,14 +208,10 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                 Qt::AlignLeft | Qt::AlignVCenter, sfm.elidedText(sub, Qt::ElideRight, qMax(0, textRight - x0)));
   } else {
     const QRect row = option.rect;
-    if (hover || focused) {
+    if (hover) {
       QPainterPath path;
       path.addRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 8, 8);
       p->fillPath(path, t.fill);
-      if (focused) {
-        p->setPen(QPen(t.primary, 2));
-        p->drawPath(path);
-      }
     }
     p->setPen(QPen(t.line, 0.7));
     p->drawLine(row.bottomLeft(), row.bottomRight());

@@ -27,7 +27,7 @@ struct LedgerRowContext {
   std::optional<QString> principalId;
   qint64 markupPaisa = 0;
   QHash<QString, QStringList> productNames;
-  std::optional<QString> focusId;  // the deep-linked entry to highlight
+  std::optional<QString> focusId;  // the deep-linked entry (the screen pulses over its row)
   QHash<QString, qint64> balances;  // the khata's balance just after each entry
   friend bool operator==(const LedgerRowContext&, const LedgerRowContext&) = default;
 };

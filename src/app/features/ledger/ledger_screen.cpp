@@ -599,27 +599,48 @@ void LedgerScreen::prepareFocus() {
     details_->setOpen(true);
     details_->setGuarantorHighlight(true);
   }
+  if (focus_->kind == QStringLiteral("entry")) {
+    const bool cards = delegate_->form() == LedgerEntryDelegate::Form::cards;
+    entryPulse_ = new HighlightPulse(new QWidget, cards ? 14 : 8, list_->viewport());
+    entryPulse_->setObjectName(QStringLiteral("ledgerEntryFocusPulse"));
+    entryPulse_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    entryPulse_->child()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    entryPulse_->hide();
+    // Rows come and go above it (new entries, a grown page, another layout): it follows
+    // its row.
+    const auto follow = [this] { QTimer::singleShot(0, this, &LedgerScreen::placeEntryPulse); };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(model_, &QAbstractItemModel::modelReset, this, follow);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, follow);
+    entryPulse_->setActive(true);
+  }
   if (focusPulse_) focusPulse_->setActive(true);
   renderNow();
+  placeEntryPulse();
   // Scroll the highlighted control into view once it is laid out.
-  if (focus_->kind != QStringLiteral("entry")) {
-    QPointer<LedgerScreen> self(this);
-    scrollToFocus([self]() -> QWidget* { return self ? self->focusTarget() : nullptr; }, 0.3, this);
+  QPointer<LedgerScreen> self(this);
+  scrollToFocus([self]() -> QWidget* { return self ? self->focusTarget() : nullptr; }, 0.3, this);
+}
+
+void LedgerScreen::placeEntryPulse() {
+  if (!entryPulse_ || !focus_) return;
+  const int row = state_.focusGone ? -1 : model_->indexOfKey(focus_->id);
+  if (row < 0) {
+    entryPulse_->hide();
     return;
   }
-  QTimer::singleShot(0, this, [this] {
-    if (!focus_) return;
-    const int row = model_->indexOfKey(focus_->id);
-    if (row < 0) return;
-    const QRect r = list_->visualRect(model_->index(row));
-    const QPoint at = list_->viewport()->mapTo(mainBody_, r.center());
-    main_->ensureVisible(at.x(), at.y(), 0, r.height());
-  });
+  QRect r = list_->visualRect(model_->index(row));
+  if (delegate_->form() == LedgerEntryDelegate::Form::cards) r.adjust(0, 0, 0, -LedgerEntryDelegate::style().cardGap);
+  entryPulse_->setGeometry(r);
+  entryPulse_->show();
+  entryPulse_->raise();
 }
 
 QWidget* LedgerScreen::focusTarget() const {
   if (!focus_) return nullptr;
   if (focus_->kind == QStringLiteral("guarantor")) return details_->guarantorsBlock();
+  if (focus_->kind == QStringLiteral("entry")) return entryPulse_ && entryPulse_->isVisible() ? entryPulse_ : nullptr;
   return focusPulse_;
 }
 
@@ -832,6 +853,7 @@ void LedgerScreen::applyLayout() {
   const int rowH = delegate_->form() == LedgerEntryDelegate::Form::cards ? st.cardHeight + st.cardGap : st.tableRowHeight;
   list_->setFixedHeight(model_->rowCount() * rowH + 2);
   list_->doItemsLayout();
+  placeEntryPulse();
   scheduleRender();
 }
 

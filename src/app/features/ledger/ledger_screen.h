@@ -201,6 +201,9 @@ class LedgerScreen : public Screen {
   LedgerPlanCard* plan_;
   QWidget* planSlot_;  // the plan card, or its highlight around it
   HighlightPulse* focusPulse_ = nullptr;
+  // Over the linked entry's row in the list: the list paints its rows itself.
+  HighlightPulse* entryPulse_ = nullptr;
+  void placeEntryPulse();
   QWidget* entriesBox_;
   QLabel* entriesTitle_;
   ToneButton* chipGave_;
