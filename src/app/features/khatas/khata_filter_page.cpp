@@ -253,7 +253,7 @@ class FilterGrowBox : public QWidget {
     anim_->setEasingCurve(controls::easeOutCubic());
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
       shown_ = v.toReal();
-      relayout();
+      updateGeometry();
     });
     connect(anim_, &QAbstractAnimation::finished, this, [this] {
       if (!open_) hide();
@@ -278,7 +278,6 @@ class FilterGrowBox : public QWidget {
 
  private:
   int natural(int w) const { return content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height(); }
-  void relayout() { updateGeometry(); }
   QWidget* content_;
   QVariantAnimation* anim_;
   qreal shown_ = 0;
