@@ -7,14 +7,19 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <optional>
 
 #include "board_fixture.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/product_page_aids.h"
@@ -392,6 +397,196 @@ TEST(KhataFilterPage, HideSettledIsASwitchThatRunsThroughTheBoard) {
   hide->click();
   BoardFixture::settle();
   EXPECT_EQ(board.state().filter.hideSettled, !was);
+}
+
+// The tests below watch animations run; the others see them end at once.
+struct FpLiveAnimations {
+  FpLiveAnimations() { AnimationSpeed::setInstant(false); }
+  ~FpLiveAnimations() { AnimationSpeed::setInstant(true); }
+};
+
+// The layouts catch up with a size change (no timers run, so a paused animation stays put).
+void fpLayout() {
+  for (int i = 0; i < 8; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+QImage fpViewport(QWidget* page) { return page->findChild<QScrollArea*>(QStringLiteral("filterPanels"))->viewport()->grab().toImage(); }
+
+// A change of tab cross-fades over 320 ms: the panel left shows on top at first and fades
+// out easing in, the new one fades in easing out from 5 % of its width on the side it
+// comes from to its place. A second change takes over from what shows at that moment.
+TEST(KhataFilterPage, ATabChangeCrossFadesThePanelsAndSlidesTheNewOneIn) {
+  FpLiveAnimations live;
+  BoardFixture f(8);
+  KhatasScreen board(*f.container, {});
+  board.show();
+  BoardFixture::settle();
+  auto page = std::make_unique<KhataFilterPage>(&board);
+  page->resize(420, 820);
+  page->show();
+  BoardFixture::settle();
+  const struct {
+    const char* name;
+    std::function<void(KhataFilterPage&)> change;
+    int tab, direction;
+  } cases[] = {{"tap a later tab", [](KhataFilterPage& p) { p.selectTab(3); }, 3, 1},
+               {"tap an earlier tab", [](KhataFilterPage& p) { p.selectTab(1); }, 1, -1},
+               {"fling left", [](KhataFilterPage& p) { p.fling(-600); }, 2, 1},
+               {"fling right", [](KhataFilterPage& p) { p.fling(600); }, 1, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage before = fpViewport(page.get());
+    c.change(*page);
+    ASSERT_EQ(page->findChildren<KhataPanelFade*>().size(), 1);
+    auto* fade = page->findChild<KhataPanelFade*>();
+    QVariantAnimation* time = fade->animation();
+    EXPECT_EQ(time->duration(), 320);
+    ASSERT_EQ(time->state(), QAbstractAnimation::Running);
+    time->pause();
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("filterPanel%1").arg(c.tab)));
+    const int width = fade->width();
+    time->setCurrentTime(0);
+    EXPECT_EQ(fade->incomingOffset(), c.direction * qRound(0.05 * width));
+    EXPECT_DOUBLE_EQ(fade->incomingOpacity(), 0.0);
+    EXPECT_DOUBLE_EQ(fade->outgoingOpacity(), 1.0);
+    EXPECT_EQ(fade->grab().toImage(), before) << "the old panel shows on top at first";
+    time->setCurrentTime(160);
+    EXPECT_DOUBLE_EQ(fade->incomingOpacity(), QEasingCurve(QEasingCurve::OutCubic).valueForProgress(0.5));
+    EXPECT_DOUBLE_EQ(fade->outgoingOpacity(), 1.0 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(0.5));
+    EXPECT_EQ(fade->incomingOffset(), qRound(c.direction * 0.05 * width * 0.125));
+    time->setCurrentTime(319);
+    EXPECT_EQ(time->state(), QAbstractAnimation::Paused);
+    QPointer<KhataPanelFade> gone = fade;
+    time->setCurrentTime(320);
+    EXPECT_EQ(fade->incomingOffset(), 0);
+    EXPECT_DOUBLE_EQ(fade->incomingOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(fade->outgoingOpacity(), 0.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(page->tab(), c.tab);
+    EXPECT_EQ(page->findChild<QScrollArea*>(QStringLiteral("filterPanels"))->widget()->x(), 0);
+  }
+
+  // A second change halfway: the first goes at once, the second starts from what showed.
+  page->selectTab(4);
+  auto* first = page->findChild<KhataPanelFade*>();
+  ASSERT_TRUE(first);
+  first->animation()->pause();
+  first->animation()->setCurrentTime(120);
+  test::savePng(page.get(), QStringLiteral("khatas_filter_page_tab_change"));
+  const QImage halfway = fpViewport(page.get());
+  QPointer<KhataPanelFade> firstGone = first;
+  page->selectTab(0);
+  EXPECT_FALSE(firstGone);
+  ASSERT_EQ(page->findChildren<KhataPanelFade*>().size(), 1);
+  auto* second = page->findChild<KhataPanelFade*>();
+  second->animation()->pause();
+  second->animation()->setCurrentTime(0);
+  EXPECT_EQ(second->grab().toImage(), halfway);
+  EXPECT_EQ(second->incomingOffset(), -qRound(0.05 * second->width()));
+
+  // Closed in the middle of a change, the page takes the change with it.
+  second->animation()->resume();
+  page.reset();
+  QTest::qWait(60);
+}
+
+// Rebuilding the panel of the tab in view (a list that changed, a chip tapped) swaps it
+// in place, with no cross-fade.
+TEST(KhataFilterPage, ARebuildOfTheSameTabDoesNotFade) {
+  FpLiveAnimations live;
+  BoardFixture f(4);
+  KhatasScreen board(*f.container, {});
+  board.show();
+  BoardFixture::settle();
+  KhataFilterPage page(&board);
+  page.resize(420, 820);
+  page.show();
+  page.selectTab(4);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.findChild<KhataPanelFade*>(); }, 3000));
+  QWidget* panel = page.findChild<QScrollArea*>(QStringLiteral("filterPanels"))->widget();
+  f.db->connection().run(QStringLiteral("INSERT INTO khata_groups (id, business_id, name, created_at, updated_at) "
+                                        "VALUES ('g1', 'biz', 'Market', 0, 0)"));
+  f.db->announce({QStringLiteral("khata_groups")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fpChip(&page, QStringLiteral("group:g1")) != nullptr; }, 3000));
+  EXPECT_NE(page.findChild<QScrollArea*>(QStringLiteral("filterPanels"))->widget(), panel) << "the panel was built again";
+  EXPECT_FALSE(page.findChild<KhataPanelFade*>());
+  QTest::mouseClick(fpChip(&page, QStringLiteral("group:g1")), Qt::LeftButton);
+  BoardFixture::settle();
+  EXPECT_EQ(board.state().filter.groupId, QStringLiteral("g1"));
+  EXPECT_FALSE(page.findChild<KhataPanelFade*>());
+}
+
+// "Custom" in No payment received grows the From and To fields and their hint in over
+// 300 ms, from nothing to their natural height, and the tile grows with them; another
+// choice shrinks them back out of sight.
+TEST(KhataFilterPage, TheCustomDayFieldsGrowInAndOut) {
+  FpLiveAnimations live;
+  BoardFixture f(4);
+  KhatasScreen board(*f.container, {});
+  board.show();
+  BoardFixture::settle();
+  KhataFilterPage page(&board);
+  page.resize(420, 820);
+  page.show();
+  page.selectTab(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.findChild<KhataPanelFade*>(); }, 3000));
+  auto* box = page.findChild<QWidget*>(QStringLiteral("np:customBox"));
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(box->isVisible());
+  FilterTile* tile = nullptr;
+  for (QWidget* w = box; w && !tile; w = w->parentWidget()) tile = qobject_cast<FilterTile*>(w);
+  ASSERT_TRUE(tile);
+  const int closedTile = tile->height();
+  const QEasingCurve curve = controls::easeOutCubic();
+  const struct {
+    const char* chip;
+    double from, to;
+  } steps[] = {{"np:custom", 0, 1}, {"np:30-60", 1, 0}};
+  int fullTile = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.chip);
+    QTest::mouseClick(fpChip(&page, QString::fromLatin1(step.chip)), Qt::LeftButton);
+    auto* grow = box->findChild<QVariantAnimation*>(QStringLiteral("filterGrow"));
+    ASSERT_TRUE(grow);
+    ASSERT_EQ(grow->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(grow->duration(), 300);
+    grow->pause();
+    BoardFixture::settle();  // the new chips show
+    QWidget* content = box->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(content);
+    // The rest of the tile (its chips wrap by what is selected) stays while the box moves.
+    std::optional<int> rest;
+    for (const int ms : {0, 150, 299}) {
+      SCOPED_TRACE(ms);
+      grow->setCurrentTime(ms);
+      fpLayout();
+      EXPECT_TRUE(box->isVisible());
+      const double share = step.from + (step.to - step.from) * curve.valueForProgress(ms / 300.0);
+      const int natural = content->heightForWidth(box->width());
+      EXPECT_GT(natural, 60);
+      EXPECT_EQ(box->height(), qRound(share * natural));
+      if (!rest) rest = tile->height() - box->height();
+      EXPECT_EQ(tile->height() - box->height(), *rest) << "the tile grows with the fields";
+      if (ms == 150 && step.to > 0) test::savePng(&page, QStringLiteral("khatas_filter_page_custom_days_growing"));
+    }
+    grow->setCurrentTime(300);
+    fpLayout();
+    if (step.to > 0) {
+      EXPECT_EQ(box->height(), content->heightForWidth(box->width()));
+      fullTile = tile->height();
+      auto* from = page.findChild<QLineEdit*>(QStringLiteral("np:From"));
+      ASSERT_TRUE(from);
+      EXPECT_TRUE(from->isVisible());
+      EXPECT_TRUE(box->rect().contains(from->geometry()));
+      test::savePng(&page, QStringLiteral("khatas_filter_page_custom_days"));
+    } else {
+      EXPECT_FALSE(box->isVisible());
+      EXPECT_EQ(tile->height(), *rest);
+    }
+  }
+  EXPECT_GT(fullTile, closedTile);
+  EXPECT_EQ(board.state().filter.npChoice, QStringLiteral("30-60"));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/kit/control_support.h"
@@ -58,6 +59,48 @@ QString filterKeyLabel(const QString& key) {
   if (key == u"rec") return s[Txt::recoveredInTheseDates];
   if (key == u"disc") return textOr(s.extraTexts(), QStringLiteral("kbDiscHead"), QStringLiteral("Discount given"));
   return key;
+}
+
+// ---- the change of panels --------------------------------------------------------------------------
+
+KhataPanelFade::KhataPanelFade(QPixmap outgoing, QPixmap incoming, QColor background, int direction, QWidget* parent)
+    : QWidget(parent), outgoing_(std::move(outgoing)), incoming_(std::move(incoming)), background_(background), direction_(direction) {
+  setObjectName(QStringLiteral("filterPanelFade"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  anim_ = new QVariantAnimation(this);
+  anim_->setObjectName(QStringLiteral("filterPanelFadeTime"));
+  anim_->setDuration(kMs);
+  anim_->setStartValue(0.0);
+  anim_->setEndValue(1.0);
+  connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    t_ = v.toReal();
+    update();
+  });
+  connect(anim_, &QAbstractAnimation::finished, this, [this] {
+    hide();
+    deleteLater();
+  });
+}
+
+void KhataPanelFade::setIncoming(QPixmap incoming) {
+  incoming_ = std::move(incoming);
+  update();
+}
+
+qreal KhataPanelFade::incomingOpacity() const { return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t_); }
+
+qreal KhataPanelFade::outgoingOpacity() const { return 1.0 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(t_); }
+
+int KhataPanelFade::incomingOffset() const { return qRound(direction_ * 0.05 * width() * (1.0 - incomingOpacity())); }
+
+void KhataPanelFade::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), background_);
+  p.setOpacity(outgoingOpacity());
+  p.drawPixmap(0, 0, outgoing_);
+  p.setOpacity(incomingOpacity());
+  p.drawPixmap(incomingOffset(), 0, incoming_);
 }
 
 // ---- tabs ---------------------------------------------------------------------------------------
@@ -190,6 +233,56 @@ void filterPageRebuildChips(KhataFilterTileSlot& slot) {
   for (const auto& c : defs) flow->add(new FilterChip(c.label, c.selected, c.tap, c.icon, c.name));
   layout->addWidget(flow);
 }
+
+// Shows a share of its content's natural height, from none to all, and grows or shrinks
+// to the other end over 300 ms; the content keeps its natural layout and is cut at the
+// bottom. Closed, it is hidden.
+class FilterGrowBox : public QWidget {
+ public:
+  FilterGrowBox(QWidget* content, bool open, QWidget* parent = nullptr) : QWidget(parent), content_(content), open_(open) {
+    setObjectName(QStringLiteral("filterGrowBox"));
+    content->setParent(this);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    shown_ = open ? 1 : 0;
+    if (!open) hide();
+    anim_ = new QVariantAnimation(this);
+    anim_->setObjectName(QStringLiteral("filterGrow"));
+    anim_->setDuration(300);
+    anim_->setEasingCurve(controls::easeOutCubic());
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      shown_ = v.toReal();
+      updateGeometry();
+    });
+    connect(anim_, &QAbstractAnimation::finished, this, [this] {
+      if (!open_) hide();
+    });
+  }
+  void setOpen(bool open) {
+    if (open == open_) return;
+    open_ = open;
+    anim_->stop();
+    anim_->setStartValue(shown_);
+    anim_->setEndValue(open ? 1.0 : 0.0);
+    if (open) show();
+    AnimationSpeed::start(anim_);
+  }
+  QSize sizeHint() const override { return {content_->sizeHint().width(), heightForWidth(content_->sizeHint().width())}; }
+  QSize minimumSizeHint() const override { return {content_->minimumSizeHint().width(), 0}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return qRound(shown_ * natural(w)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { content_->setGeometry(0, 0, width(), natural(width())); }
+
+ private:
+  int natural(int w) const { return content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height(); }
+  QWidget* content_;
+  QVariantAnimation* anim_;
+  qreal shown_ = 0;
+  bool open_;
+};
 
 QLabel* filterPageNote(const QString& text, bool accent, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -329,7 +422,19 @@ void KhataFilterPage::selectTab(int tab) {
   direction_ = tab < tab_ ? -1 : 1;
   tab_ = tab;
   tabs_->setCurrent(tab);
+  QWidget* viewport = area_->viewport();
+  const bool fades = viewport->isVisible() && !AnimationSpeed::instant();
+  // What shows now, a change still under way included, is what fades out.
+  const QPixmap outgoing = fades ? viewport->grab() : QPixmap();
+  delete fade_.data();
   buildPanel();
+  if (!fades || !area_->widget()) return;
+  const QColor background = area_->widget()->palette().color(area_->widget()->backgroundRole());
+  fade_ = new KhataPanelFade(outgoing, panelPicture(), background, direction_, viewport);
+  fade_->setGeometry(viewport->rect());
+  fade_->raise();
+  fade_->show();
+  fade_->animation()->start();
 }
 
 void KhataFilterPage::fling(double velocityX) {
@@ -339,7 +444,18 @@ void KhataFilterPage::fling(double velocityX) {
 
 bool KhataFilterPage::eventFilter(QObject* o, QEvent* e) {
   if (o == area_->viewport()) {
-    if (e->type() == QEvent::MouseButtonPress) {
+    if (e->type() == QEvent::Resize && fade_) {
+      // A scroll bar came or went with the new panel, or the page took another size: the
+      // picture is taken again once the panel has its new size.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (!fade_) return;
+            fade_->setGeometry(area_->viewport()->rect());
+            fade_->setIncoming(panelPicture());
+          },
+          Qt::QueuedConnection);
+    } else if (e->type() == QEvent::MouseButtonPress) {
       pressPos_ = static_cast<QMouseEvent*>(e)->position().toPoint();
       pressMs_ = Clock::current().now().toMSecsSinceEpoch();
     } else if (e->type() == QEvent::MouseButtonRelease) {
@@ -353,6 +469,11 @@ bool KhataFilterPage::eventFilter(QObject* o, QEvent* e) {
     }
   }
   return QWidget::eventFilter(o, e);
+}
+
+QPixmap KhataFilterPage::panelPicture() const {
+  QWidget* panel = area_->widget();
+  return panel ? panel->grab(QRect(-panel->pos(), area_->viewport()->size())) : QPixmap();
 }
 
 bool KhataFilterPage::tabDot(int tab) const { return board_ && filterTabDot(board_->filterVm(), tab); }
@@ -416,7 +537,9 @@ void KhataFilterPage::buildPanel() {
     auto* controls = new QWidget;
     auto* cl = new QVBoxLayout(controls);
     cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(8);
+    // An extra part keeps its 8 px from the chips inside it, so one that grows in starts
+    // from nothing.
+    cl->setSpacing(0);
     auto* holder = new QWidget(controls);
     auto* hl = new QVBoxLayout(holder);
     hl->setContentsMargins(0, 0, 0, 0);
@@ -454,7 +577,7 @@ void KhataFilterPage::buildPanel() {
   auto balanceTile = [&] {
     auto* extra = new QWidget;
     auto* el = new QVBoxLayout(extra);
-    el->setContentsMargins(0, 4, 0, 0);
+    el->setContentsMargins(0, 12, 0, 0);
     auto* line = new QFrame(extra);
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color:%1;").arg(sky().line.name(QColor::HexArgb)));
@@ -522,7 +645,7 @@ void KhataFilterPage::buildPanel() {
   auto noPayTile = [&] {
     auto* extra = new QWidget;
     auto* el = new QVBoxLayout(extra);
-    el->setContentsMargins(0, 0, 0, 0);
+    el->setContentsMargins(0, 8, 0, 0);
     auto* row = new QHBoxLayout;
     const KhataFilterFields fields = board_->filterVm().fields();
     auto field = [&](BoundText* bound, const QString& label) {
@@ -549,7 +672,10 @@ void KhataFilterPage::buildPanel() {
     hint->setWordWrap(true);
     hint->setFont(fontPx(11.5, 500));
     el->addWidget(hint);
-    QPointer<QWidget> ep(extra);
+    // The fields and the hint grow in while the choice is "custom" and out after.
+    auto* grow = new FilterGrowBox(extra, board_->filterVm().npChoice == u"custom");
+    grow->setObjectName(QStringLiteral("np:customBox"));
+    QPointer<FilterGrowBox> gp(grow);
     addTile(QStringLiteral("noPay"), QStringLiteral("outlined/receipt_long"), s[Txt::noPaymentReceived], s[Txt::quietKhatasHelp], false,
             [&s](const KhataFilterVm& v) { return noPayTileLook(s, v); },
             [&s, act, chip](const KhataFilterVm& v) {
@@ -560,8 +686,8 @@ void KhataFilterPage::buildPanel() {
                             QStringLiteral("np:") + (c.isEmpty() ? QStringLiteral("any") : c));
               return out;
             },
-            extra, [ep](const KhataFilterVm& v) {
-              if (ep) ep->setVisible(v.npChoice == u"custom");
+            grow, [gp](const KhataFilterVm& v) {
+              if (gp) gp->setOpen(v.npChoice == u"custom");
             });
   };
   auto typeTile = [&] {
@@ -671,7 +797,7 @@ void KhataFilterPage::buildPanel() {
   auto khataNoTile = [&] {
     auto* extra = new QWidget;
     auto* row = new QHBoxLayout(extra);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(10);
     const KhataFilterFields fields = board_->filterVm().fields();
     for (const auto& [bound, label] : {std::pair{fields.khataNoFrom, s[Txt::expFrom]}, std::pair{fields.khataNoTo, s[Txt::expTo]}}) {

@@ -3,6 +3,8 @@
 // Due, Money, More) of tiles. List filters combine freely; money reports work alone.
 // A change that turns other filters off names them in an undo pill for five seconds
 // and makes their tiles pulse once.
+#include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -23,6 +25,7 @@
 
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -34,6 +37,34 @@ struct KhataFilterTileSlot;
 
 // The label of a filter key in the undo pill.
 QString filterKeyLabel(const QString& key);
+
+// A change of tab over the panels: the panel left behind fades out (easing in) while the
+// new one fades in (easing out) and slides to its place from 5 % of its width on the side
+// it comes from. Both are pictures of what the panels area shows; the live new panel lies
+// beneath at its place and takes the taps. It goes when the change is done.
+class KhataPanelFade : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kMs = 320;
+  KhataPanelFade(QPixmap outgoing, QPixmap incoming, QColor background, int direction, QWidget* parent);
+  QVariantAnimation* animation() const { return anim_; }
+  // The panels area took another size: the new panel's picture is taken again.
+  void setIncoming(QPixmap incoming);
+  // The incoming picture's distance from its place (its sign is the direction).
+  int incomingOffset() const;
+  qreal incomingOpacity() const;
+  qreal outgoingOpacity() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QPixmap outgoing_, incoming_;
+  QColor background_;
+  int direction_;
+  qreal t_ = 0;
+  QVariantAnimation* anim_;
+};
 
 class KhataFilterPage : public QWidget {
   Q_OBJECT
@@ -61,6 +92,8 @@ class KhataFilterPage : public QWidget {
 
  private:
   void buildPanel();
+  // The part of the current panel that the panels area shows.
+  QPixmap panelPicture() const;
   void refresh();
   void refreshSummary();
   void hideUndo();
@@ -71,6 +104,7 @@ class KhataFilterPage : public QWidget {
   QLabel* count_;
   QLabel* owed_;
   QWidget* clear_;
+  QPointer<KhataPanelFade> fade_;
   int tab_ = 0;
   int direction_ = 1;
   std::optional<KhataFilterSnap> snap_;

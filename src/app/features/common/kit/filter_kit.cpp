@@ -401,6 +401,12 @@ int FilterTile::heightForWidth(int w) const {
 
 QSize FilterTile::sizeHint() const { return {360, heightForWidth(360)}; }
 
+bool FilterTile::event(QEvent* e) {
+  // The controls asked for another size (a part grew or went): the tile asks too.
+  if (e->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::event(e);
+}
+
 void FilterTile::resizeEvent(QResizeEvent*) {
   const auto& st = style();
   if (!child_) return;
@@ -503,6 +509,12 @@ void FilterPulse::setTrigger(int trigger) {
   }
   anim_->stop();
   AnimationSpeed::start(anim_);
+}
+
+bool FilterPulse::event(QEvent* e) {
+  // The tile asked for another size; the panel's layout hears it from here.
+  if (e->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::event(e);
 }
 
 void FilterPulse::resizeEvent(QResizeEvent*) {

@@ -165,6 +165,7 @@ class FilterTile : public QWidget {
   int heightForWidth(int w) const override;
 
  protected:
+  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
@@ -205,6 +206,7 @@ class FilterPulse : public QWidget {
   int heightForWidth(int w) const override { return child_->heightForWidth(w); }
 
  protected:
+  bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
