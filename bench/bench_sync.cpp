@@ -544,23 +544,53 @@ void BM_WholeBusinessPushFromDeviceA(benchmark::State& state) {
       onBackend([&] { ns = store.busyNs(); });
       return ns;
     };
+    // The backend's own waits inside its routes (the store's disk flushes): time its
+    // thread is off the processor, which its processor time leaves out.
+    const auto routeWaitNs = [&] {
+      qint64 ns = 0;
+      if (host) host->call([&](localbackend::BackendServer& server) { ns = server.routeWaitNs(); });
+      else ns = sameThread->routeWaitNs();
+      return ns;
+    };
+    // The processor time of the device's own thread, where the engine, the client and
+    // the outbox work run: what of the client's share is work, and what is waiting.
+    const auto ownThreadNs = [] {
+      timespec ts{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+      return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    };
     const int requestsBefore = requestCount();
-    const qint64 routeBefore = routeNs(), busyBefore = backendNs();
+    const qint64 routeBefore = routeNs(), busyBefore = backendNs(), waitBefore = routeWaitNs();
+    const qint64 ownBefore = ownThreadNs();
     QElapsedTimer t;
     t.start();
     const SyncReport pushed = run(engine.pushNow());
     const double seconds = t.nsecsElapsed() / 1e9;
+    const double ownSeconds = (ownThreadNs() - ownBefore) / 1e9;
     const double backendSeconds = (backendNs() - busyBefore) / 1e9;
     const double routeSeconds = (routeNs() - routeBefore) / 1e9;
+    const double backendWaitSeconds = (routeWaitNs() - waitBefore) / 1e9;
     const int requests = requestCount() - requestsBefore;
     const qint64 left = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
     state.counters["push_s"] = seconds;
     state.counters["backend_s"] = backendSeconds;
     state.counters["backend_routes_s"] = routeSeconds;
-    state.counters["client_s"] = seconds - backendSeconds;
-    state.counters["client_share_pct"] = 100.0 * (seconds - backendSeconds) / seconds;
+    // The client's share: the push's time less the backend's, that is its thread's
+    // processor time and, with its own thread, its routes' waits for the disk (which
+    // no processor time holds, and which the client only waits out). The share without
+    // those waits (the backend's processor time alone) is kept beside it.
+    const double backendAll = backendSeconds + (ownThread ? backendWaitSeconds : 0.0);
+    state.counters["backend_waits_s"] = backendWaitSeconds;
+    state.counters["client_s"] = seconds - backendAll;
+    state.counters["client_share_pct"] = 100.0 * (seconds - backendAll) / seconds;
+    state.counters["client_share_cpu_only_pct"] = 100.0 * (seconds - backendSeconds) / seconds;
     state.counters["requests"] = requests;
-    state.counters["client_ms_per_request"] = 1000.0 * (seconds - backendSeconds) / std::max(requests, 1);
+    state.counters["client_ms_per_request"] = 1000.0 * (seconds - backendAll) / std::max(requests, 1);
+    // The client's share split: its thread on the processor, and the time when neither
+    // thread was (the device's disk flushes, the backend's, the hand-overs between them).
+    state.counters["client_thread_s"] = ownSeconds;
+    state.counters["client_thread_ms_per_request"] = 1000.0 * ownSeconds / std::max(requests, 1);
+    state.counters["neither_thread_s"] = seconds - backendAll - ownSeconds;
     state.counters["rows_queued"] = double(queued);
     state.counters["rows_pushed"] = double(pushed.pushed);
     state.counters["left_in_outbox"] = double(left);

@@ -14,6 +14,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <ctime>
 
 #ifdef Q_OS_UNIX
@@ -705,13 +706,25 @@ std::optional<Identity> BackendServer::bearer(const Request& request, bool requi
 
 BackendServer::Answer BackendServer::route(const Request& request) {
   const QString path = request.path;
+  const auto threadNs = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  };
   QElapsedTimer timer;
   timer.start();
   struct Busy {
     BackendStore& store;
     QElapsedTimer& t;
-    ~Busy() { store.addBusyNs(t.nsecsElapsed()); }
-  } busy{store_, timer};
+    qint64& waits;
+    qint64 (*cpu)();
+    qint64 cpuBefore;
+    ~Busy() {
+      const qint64 wall = t.nsecsElapsed();
+      store.addBusyNs(wall);
+      waits += std::max<qint64>(0, wall - (cpu() - cpuBefore));
+    }
+  } busy{store_, timer, routeWaitNs_, +threadNs, threadNs()};
   try {
     if (request.value("apikey") != apiKey_ || apiKey_.isEmpty())
       throw refusal(QStringLiteral("401"), QStringLiteral("Invalid API key"), 401);

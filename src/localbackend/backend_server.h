@@ -101,6 +101,10 @@ class BackendServer : public QObject {
   // is closed.
   void setJoinTimeout(int ms);
   int requestCount() const { return requests_; }
+  // The time the routes spent off the processor (nanoseconds): their waits for the disk
+  // (the store's flushes) and for a processor, the part of their time that no count of
+  // this thread's processor time holds. Read on the server's thread.
+  qint64 routeWaitNs() const { return routeWaitNs_; }
 
   // Answers one request as the network face would (without scripted faults).
   Answer handle(const Request& request) { return route(request); }
@@ -202,6 +206,7 @@ class BackendServer : public QObject {
   int connCap_ = 4096;  // set from the descriptor limit when listening
   quint64 idleSeq_ = 0;
   int requests_ = 0;
+  qint64 routeWaitNs_ = 0;
   qint64 nextSubId_ = 1;
   std::vector<std::unique_ptr<Client>> clients_;
 };

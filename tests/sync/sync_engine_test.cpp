@@ -180,6 +180,40 @@ TEST_F(TwoDevicesTest, PulledPagesAreStoredOffTheUiConnectionAndItsWritesKeepThe
   for (int level : atOtherCommits) EXPECT_EQ(level, 2);
 }
 
+// Rows the backend accepted leave the outbox without waiting for the disk's flush: a
+// power cut that loses their delete leaves them queued again, and sending them once more
+// changes nothing on the backend. Every other write of the connection keeps the flush.
+TEST_F(TwoDevicesTest, SentRowsLeaveTheOutboxWithoutTheFlushAndSendingThemAgainChangesNothing) {
+  converge();
+  for (int i = 0; i < 30; ++i) party(one, QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("A%1").arg(i));
+  auto& ui = one.db->connection();
+  // What a lost delete leaves behind: the same texts queued again.
+  ui.exec(QStringLiteral("CREATE TEMP TABLE sent AS SELECT table_name, row_id, payload_json FROM outbox"));
+  QList<int> atDeletes;
+  QObject::connect(&one.db->changes(), &ChangeBus::committed, [&](const QSet<QString>& tables) {
+    if (tables == QSet<QString>{QStringLiteral("outbox")}) atDeletes << flushLevel(*one.db);
+  });
+  const SyncReport first = await(one.engine->pushNow());
+  ASSERT_TRUE(first.ok()) << first.toString().toStdString();
+  EXPECT_EQ(first.pushed, 30);
+  ASSERT_FALSE(atDeletes.isEmpty());
+  for (int level : atDeletes) EXPECT_EQ(level, 1);
+  EXPECT_EQ(flushLevel(*one.db), 2);
+  ASSERT_TRUE(await(two.engine->syncNow()).ok());
+  const QString names = QStringLiteral("SELECT group_concat(id || '=' || name, ' ') FROM (SELECT id, name FROM parties ORDER BY id)");
+  const QString pulled = query::scalar<QString>(two.db->connection(), names);
+  ASSERT_TRUE(pulled.contains(QStringLiteral("p29=A29")));
+
+  ui.exec(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) SELECT table_name, row_id, payload_json FROM sent"));
+  const SyncReport again = await(one.engine->pushNow());
+  EXPECT_TRUE(again.ok()) << again.toString().toStdString();
+  EXPECT_EQ(again.pushed, 30);
+  EXPECT_EQ(query::scalar<qint64>(ui, QStringLiteral("SELECT COUNT(*) FROM outbox")), 0);
+  EXPECT_EQ(query::scalar<qint64>(ui, QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 0);
+  ASSERT_TRUE(await(two.engine->syncNow()).ok());
+  EXPECT_EQ(query::scalar<QString>(two.db->connection(), names), pulled);
+}
+
 TEST_F(TwoDevicesTest, EditsOnBothDevicesConverge) {
   party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
   party(one, QStringLiteral("p2"), QStringLiteral("Bilal"));

@@ -122,7 +122,22 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
 
   // Pending rows (fewer than 25 attempts), lowest seq first, at most 200.
   QList<db::OutboxData> nextOutboxBatch();
+  // The same rows as the push sends them: the stored text as its UTF-8 bytes, and
+  // whether it is one JSON text (SQLite's check, made in the same read).
+  struct OutboxText {
+    qint64 seq = 0;
+    QString table;
+    QString rowId;
+    QByteArray payload;
+    bool json = false;
+  };
+  QList<OutboxText> nextOutboxTexts();
   void clearOutboxRows(const QList<qint64>& seqs);
+  // Deletes rows the backend has accepted. Outside a transaction the commit goes to the
+  // log without waiting for the disk's flush (a crash of the program loses nothing; a
+  // power cut may bring the rows back until the next flushed commit, and they are then
+  // sent once more: the backend writes them by their key, as it already holds them).
+  void clearSentOutboxRows(const QList<qint64>& seqs);
   // Counts one failed attempt and records the error.
   void markOutboxError(const QList<qint64>& seqs, const QString& message);
   // Records a transient error without counting an attempt.

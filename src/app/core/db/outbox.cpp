@@ -1,5 +1,6 @@
 // The outbox, refusals and pull cursors of AppDb.
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -43,11 +44,21 @@ QString firstChars(const QString& text, int n) {
 
 void runWithSeqs(sqlite::Connection& c, const QString& head, const std::optional<QString>& message, const QList<qint64>& seqs) {
   if (seqs.isEmpty()) return;
-  auto s = c.prepareUncached(head + query::placeholders(seqs.size()) + QLatin1Char(')'));
+  // The seqs go in as one bound JSON array of numbers, so that the statement's text is
+  // the same for any list and is prepared once.
+  QByteArray list;
+  list.reserve(seqs.size() * 8 + 2);
+  list += '[';
+  for (qsizetype i = 0; i < seqs.size(); ++i) {
+    if (i > 0) list += ',';
+    list += QByteArray::number(seqs[i]);
+  }
+  list += ']';
+  auto s = c.prepare(head + QStringLiteral("SELECT value FROM json_each(?))"));
   int next = 1;
-  if (message) s.bind(next++, *message);
-  query::bindList(s, next, seqs);
-  s.run();
+  if (message) s->bind(next++, *message);
+  s->bind(next, sqlite::Utf8{list});
+  s->run();
 }
 }  // namespace outbox_detail
 
@@ -55,8 +66,41 @@ QList<db::OutboxData> AppDb::nextOutboxBatch() {
   return query::queryList<db::OutboxTable>(conn_, QStringLiteral("SELECT * FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT ?"), qint64(kStuckAttempts), qint64(kOutboxBatch));
 }
 
+QList<AppDb::OutboxText> AppDb::nextOutboxTexts() {
+  auto s = conn_.prepare(QStringLiteral("SELECT seq, table_name, row_id, payload_json, json_valid(payload_json) IS 1 FROM outbox "
+                                        "WHERE attempts < ? ORDER BY seq ASC LIMIT ?"));
+  s->bindAll(qint64(kStuckAttempts), qint64(kOutboxBatch));
+  QList<OutboxText> out;
+  out.reserve(kOutboxBatch);
+  // A run of one table repeats its name: the first text is shared rather than copied.
+  QString table;
+  while (s->step()) {
+    const std::string_view name = s->utf8(1), payload = s->utf8(3);
+    if (table.isNull() || QAnyStringView::compare(table, QUtf8StringView(name.data(), qsizetype(name.size()))) != 0)
+      table = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    out.push_back(OutboxText{s->i64(0), table, s->text(2), QByteArray(payload.data(), qsizetype(payload.size())), s->i64(4) != 0});
+  }
+  return out;
+}
+
 void AppDb::clearOutboxRows(const QList<qint64>& seqs) {
   outbox_detail::runWithSeqs(conn_, QStringLiteral("DELETE FROM outbox WHERE seq IN ("), std::nullopt, seqs);
+}
+
+void AppDb::clearSentOutboxRows(const QList<qint64>& seqs) {
+  if (seqs.isEmpty()) return;
+  // Only with the write-ahead log (a commit without the flush cannot harm the file there)
+  // and outside a transaction (where the level cannot change; the delete commits with it).
+  const qint64 level =
+      conn_.inTransaction()
+          ? 0
+          : query::scalarOpt<qint64>(conn_, QStringLiteral("SELECT s.synchronous FROM pragma_synchronous AS s, pragma_journal_mode AS j "
+                                                           "WHERE j.journal_mode = 'wal'"))
+                .value_or(0);
+  if (level <= 1) return clearOutboxRows(seqs);  // no flush to spare
+  conn_.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  const auto restore = qScopeGuard([&] { conn_.exec(QStringLiteral("PRAGMA synchronous=") + QString::number(level)); });
+  clearOutboxRows(seqs);
 }
 
 void AppDb::markOutboxError(const QList<qint64>& seqs, const QString& message) {

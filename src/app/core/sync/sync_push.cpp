@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <vector>
+#include <algorithm>
 #include <QMap>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -36,7 +37,6 @@
 #include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "db/tables/entries.h"
-#include "db/tables/outbox.h"
 
 namespace qirvane {
 
@@ -49,23 +49,17 @@ using sync::ReportFlight;
 
 struct SyncEngine::TableRun {
   QString table;
-  QList<db::OutboxData> rows;   // seq order
-  QStringList ids;               // first position of each row id
-  QList<QByteArray> payloads;    // last queued state of each id, as the outbox keeps it
+  QList<qint64> seqs;              // the run's rows, seq order
+  QStringList ids;                 // first position of each row id
+  QList<QByteArray> payloads;      // last queued state of each id, as the outbox keeps it
+  QList<QList<qint64>> seqsById;   // the rows of each id, seq order
   QSet<qint64> accepted, handled;
 
-  QList<qint64> seqsOf(const QString& rowId) const {
-    QList<qint64> out;
-    for (const auto& r : rows)
-      if (r.rowId() == rowId) out << r.seq();
-    return out;
-  }
+  // The rows of the ids at positions [start, end), seq order.
   QList<qint64> seqsOfRange(int start, int end) const {
-    QSet<QString> ids2;
-    for (int i = start; i < end; ++i) ids2.insert(ids[i]);
     QList<qint64> out;
-    for (const auto& r : rows)
-      if (ids2.contains(r.rowId())) out << r.seq();
+    for (int i = start; i < end; ++i) out << seqsById[i];
+    std::sort(out.begin(), out.end());
     return out;
   }
 };
@@ -101,22 +95,20 @@ QCoro::Task<SyncReport> SyncEngine::pushOnce() {
   bool counted = false;
   std::optional<qint64> previousHead;
   while (self) {
-    QList<db::OutboxData> batch;
-    for (const auto& r : db_.nextOutboxBatch())
-      if (!skip.contains(r.seq())) batch << r;
+    QList<AppDb::OutboxText> batch;
+    bool allJson = true;
+    for (AppDb::OutboxText& r : db_.nextOutboxTexts()) {
+      if (skip.contains(r.seq)) continue;
+      allJson = allJson && r.json;
+      batch << std::move(r);
+    }
     if (batch.isEmpty()) break;
     // The stored texts are sent as they are, so each must be one JSON text (one that is
     // not would break the request's array, or add rows of its own to it): SQLite checks
-    // the batch's texts in one statement, and a batch holding any other text fails the
-    // push before any request.
-    QList<qint64> batchSeqs;
-    for (const auto& r : batch) batchSeqs << r.seq();
-    if (query::scalar<qint64>(db_.connection(),
-                              QStringLiteral("SELECT EXISTS (SELECT 1 FROM outbox WHERE seq IN (") + query::placeholders(batchSeqs.size()) +
-                                  QStringLiteral(") AND json_valid(payload_json) IS NOT 1)"),
-                              batchSeqs))
-      throw AppError::withCode(QStringLiteral("bad_json"));
-    const qint64 head = batch.first().seq();
+    // them as it reads the batch, and a batch holding any other text fails the push
+    // before any request.
+    if (!allJson) throw AppError::withCode(QStringLiteral("bad_json"));
+    const qint64 head = batch.first().seq;
     if (previousHead && *previousHead == head) {
       report.errors << QStringLiteral("push stalled at outbox seq %1").arg(head);
       break;
@@ -125,19 +117,20 @@ QCoro::Task<SyncReport> SyncEngine::pushOnce() {
     int i = 0;
     while (i < batch.size() && !halt) {
       TableRun run;
-      run.table = batch[i].targetTable();
+      run.table = batch[i].table;
       QHash<QString, int> position;
-      while (i < batch.size() && batch[i].targetTable() == run.table) {
-        const auto& r = batch[i];
-        run.rows << r;
-        QByteArray p = r.payloadJson().toUtf8();  // checked with its batch above
-        auto at = position.constFind(r.rowId());
+      while (i < batch.size() && batch[i].table == run.table) {
+        AppDb::OutboxText& r = batch[i];
+        run.seqs << r.seq;
+        auto at = position.constFind(r.rowId);
         if (at == position.constEnd()) {
-          position.insert(r.rowId(), int(run.ids.size()));
-          run.ids << r.rowId();
-          run.payloads << std::move(p);
+          position.insert(r.rowId, int(run.ids.size()));
+          run.ids << r.rowId;
+          run.payloads << std::move(r.payload);
+          run.seqsById << QList<qint64>{r.seq};
         } else {
-          run.payloads[*at] = std::move(p);
+          run.payloads[*at] = std::move(r.payload);
+          run.seqsById[*at] << r.seq;
         }
         ++i;
       }
@@ -241,10 +234,10 @@ QCoro::Task<bool> SyncEngine::pushTableRun(TableRun* run, SyncReport* report, QS
     if (!self) co_return true;
   }
   QList<qint64> done;
-  for (const auto& r : run->rows)
-    if (run->accepted.contains(r.seq()) && !run->handled.contains(r.seq()) && !skip->contains(r.seq())) done << r.seq();
+  for (qint64 s : run->seqs)
+    if (run->accepted.contains(s) && !run->handled.contains(s) && !skip->contains(s)) done << s;
   if (!done.isEmpty()) {
-    db_.clearOutboxRows(done);
+    db_.clearSentOutboxRows(done);
     report->pushed += int(done.size());
   }
   co_return halt;
@@ -261,7 +254,7 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
   int stoppedAt = end;
   for (int i = start; i < end; ++i) {
     const QString id = run->ids[i];
-    const QList<qint64> seqs = run->seqsOf(id);
+    const QList<qint64> seqs = run->seqsById[i];
     std::exception_ptr failure;
     try {
       auto sent = upsertTexts(t, {run->payloads[i]}, QStringLiteral("push %1 alone %2/%3").arg(t).arg(i - start + 1).arg(m));
@@ -271,7 +264,7 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
     }
     if (!self) co_return true;
     if (!failure) {
-      db_.clearOutboxRows(seqs);
+      db_.clearSentOutboxRows(seqs);
       for (qint64 s : seqs) handled->insert(s);
       report->pushed += int(seqs.size());
       pushedAny = true;
@@ -325,7 +318,7 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
     for (qint64 s : f.seqs) skip->insert(s);
   }
   for (int i = stoppedAt; i < end; ++i)
-    for (qint64 s : run->seqsOf(run->ids[i])) skip->insert(s);
+    for (qint64 s : run->seqsById[i]) skip->insert(s);
   co_return allWaits && !pushedAny;
 }
 
