@@ -134,10 +134,12 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   QList<OutboxText> nextOutboxTexts();
   void clearOutboxRows(const QList<qint64>& seqs);
   // Deletes rows the backend has accepted. Outside a transaction the commit goes to the
-  // log without waiting for the disk's flush (a crash of the program loses nothing; a
-  // power cut may bring the rows back until the next flushed commit, and they are then
-  // sent once more: the backend writes them by their key, as it already holds them).
+  // log without waiting for the disk's flush: a crash of the program loses nothing, and
+  // a power cut during a push may bring its rows back, to be sent once more (the backend
+  // writes them by their key). The push ends with one flush of the log
+  // (flushSentOutboxRows), so nothing comes back once it is over.
   void clearSentOutboxRows(const QList<qint64>& seqs);
+  void flushSentOutboxRows();
   // Counts one failed attempt and records the error.
   void markOutboxError(const QList<qint64>& seqs, const QString& message);
   // Records a transient error without counting an attempt.
@@ -284,6 +286,7 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   static int walCommitted(void* self, sqlite3* handle, const char* schema, int pages);
 
   QString path_;
+  bool sentUnflushed_ = false;  // a sent row's delete awaits the log's flush
   QString name_;
   std::unique_ptr<ChangeBus> bus_;
   // Shared with the running jobs, which may end after this database is gone.

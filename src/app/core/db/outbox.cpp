@@ -1,8 +1,10 @@
 // The outbox, refusals and pull cursors of AppDb.
 #include <QDateTime>
+#include <QFile>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "core/db/app_db.h"
 #include "core/db/pull_cursor_rows.h"
@@ -101,6 +103,17 @@ void AppDb::clearSentOutboxRows(const QList<qint64>& seqs) {
   conn_.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
   const auto restore = qScopeGuard([&] { conn_.exec(QStringLiteral("PRAGMA synchronous=") + QString::number(level)); });
   clearOutboxRows(seqs);
+  sentUnflushed_ = true;
+}
+
+void AppDb::flushSentOutboxRows() {
+  if (!sentUnflushed_) return;
+  sentUnflushed_ = false;
+  // One flush of the log makes every delete before it durable (a checkpoint since then
+  // has flushed the file itself).
+  QFile wal(path_ + QStringLiteral("-wal"));
+  if (!wal.open(QIODevice::ReadOnly)) return;
+  if (::fdatasync(wal.handle()) != 0) logLine("[db] ", QStringLiteral("flushing the log after a push failed"));
 }
 
 void AppDb::markOutboxError(const QList<qint64>& seqs, const QString& message) {

@@ -4,6 +4,7 @@
 #include "core/sync/sync_engine_parts.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QElapsedTimer>
 #include <vector>
@@ -87,6 +88,10 @@ bool SyncEngine::dropRefused(const QString& table, const QList<qint64>& seqs, co
 
 QCoro::Task<SyncReport> SyncEngine::pushOnce() {
   QPointer<SyncEngine> self(this);
+  // However the push ends, the deletes of what it sent are made durable once.
+  const auto flushDeletes = qScopeGuard([&] {
+    if (self) db_.flushSentOutboxRows();
+  });
   SyncReport report;
   if (!runFlight_) sawOffline_ = false;
   setPhase(SyncStatus::Phase::pushing);
