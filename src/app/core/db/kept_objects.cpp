@@ -1,5 +1,6 @@
 #include "core/db/kept_objects.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include "core/db/attention_parties.h"
@@ -136,7 +137,7 @@ std::optional<QString> keyAfter(sqlite::Connection& c, const QString& table, con
 
 bool stepOverKey(sqlite::Connection& c, FillCursor& at, const QString& table, const QString& column, int rows,
                  const std::function<void(const QString& from, const QVariant& upper)>& replace) {
-  const auto to = keyAfter(c, table, column, at.text, at.rowsPerStep > 0 ? at.rowsPerStep : rows);
+  const auto to = keyAfter(c, table, column, at.text, at.rowsOf(rows));
   replace(at.text, upperBound(to));
   if (!to) return false;
   at.text = *to;
@@ -214,11 +215,17 @@ void resumeEach(sqlite::Connection& c, const std::function<void(const KeptCache&
     if (between) between(k, false);
     FillCursor at;
     at.rowsPerStep = rowsPerStep;
+    QElapsedTimer step;
     for (bool more = true; more;) {
+      step.start();
       runInTransaction(c, [&] {
         more = k.fillStep(c, at);
         if (!more && !at.overtaken) markFilled(c, k);
       });
+      // The step's time with its commit: the next one's size follows it.
+      const qint64 took = step.elapsed();
+      if (took > kFillStepMs && at.share < 64) at.share *= 2;
+      else if (took < kFillStepMs / 4 && at.share > 1) at.share /= 2;
       if (between) between(k, !more);
     }
   }
