@@ -447,6 +447,8 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     // Every turn over 16 ms and every write over 50 ms, with the line before it.
     QStringList slowTurns, slowWrites;
     double deviceMost = 0, backendFileMost = 0;
+    int residentSamples = 0;
+    Resident mapped;
     QString deviceMostAt;
     qint64 slowTurnCount = 0, slowWriteCount = 0;
     QTimer probe;
@@ -470,9 +472,12 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
         ++slowWriteCount;
         slowWrites << QStringLiteral("%1 ms at %2 ms after: %3").arg((lastWriteNs - now) / 1e6, 7, 'f', 1).arg(now / 1'000'000).arg(lastLine);
       }
-      // What is resident, sampled after each write (outside its time): the heap, the
-      // device's file mapped, the backend's file mapped.
-      const Resident r = residentNow(QStringLiteral("new.sqlite"), QStringLiteral("backend.sqlite"));
+      // What is resident, sampled after each write (outside its time): the heap, and
+      // every fifth time (reading the mappings takes the UI thread milliseconds) the
+      // device's file mapped and the backend's file mapped.
+      if (residentSamples++ % 5 == 0) mapped = residentNow(QStringLiteral("new.sqlite"), QStringLiteral("backend.sqlite"));
+      Resident r = mapped;
+      r.anon = statusMb("RssAnon");
       if (r.anon + r.device > deviceMost) {
         deviceMost = r.anon + r.device;
         deviceMostAt = QStringLiteral("%1 MB (heap %2, device file %3; backend file %4) at %5 ms after: %6")
