@@ -473,9 +473,9 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
         slowWrites << QStringLiteral("%1 ms at %2 ms after: %3").arg((lastWriteNs - now) / 1e6, 7, 'f', 1).arg(now / 1'000'000).arg(lastLine);
       }
       // What is resident, sampled after each write (outside its time): the heap, and
-      // every fifth time (reading the mappings takes the UI thread milliseconds) the
-      // device's file mapped and the backend's file mapped.
-      if (residentSamples++ % 5 == 0) mapped = residentNow(QStringLiteral("new.sqlite"), QStringLiteral("backend.sqlite"));
+      // every 25th time (reading the mappings holds the UI thread for tens of
+      // milliseconds late in the pull) the device's file mapped and the backend's.
+      if (residentSamples++ % 25 == 0) mapped = residentNow(QStringLiteral("new.sqlite"), QStringLiteral("backend.sqlite"));
       Resident r = mapped;
       r.anon = statusMb("RssAnon");
       if (r.anon + r.device > deviceMost) {
