@@ -20,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,51 @@ double processCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+// The process's peak resident memory in MB since the last resetPeakResident() (Linux:
+// VmHWM, which writing "5" to clear_refs sets back to what is resident now).
+double peakResidentMb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+// A field of /proc/self/status in MB ("VmRSS", "RssAnon", "RssFile").
+double statusMb(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray key = QByteArray(field) + ':';
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+double residentMb() { return statusMb("VmRSS"); }
+// The process's heap (every thread's) and what it maps of two files, in MB (Linux smaps).
+struct Resident {
+  double anon = 0, device = 0, backend = 0;
+};
+Resident residentNow(const QString& deviceFile, const QString& backendFile) {
+  Resident out;
+  out.anon = statusMb("RssAnon");
+  QFile smaps(QStringLiteral("/proc/self/smaps"));
+  if (!smaps.open(QIODevice::ReadOnly)) return out;
+  double* into = nullptr;
+  const QByteArray device = deviceFile.toUtf8(), backend = backendFile.toUtf8();
+  for (const QByteArray& line : smaps.readAll().split('\n')) {
+    if (line.startsWith("Rss:")) {
+      if (into) *into += line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    } else if (!line.isEmpty() && !std::isupper(static_cast<unsigned char>(line.at(0)))) {
+      // A mapping's first line: its range, rights, offset, device, inode and path.
+      into = line.endsWith(device) ? &out.device : line.endsWith(backend) ? &out.backend : nullptr;
+    }
+  }
+  return out;
+}
+void resetPeakResident() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 // The wire rows device two received, to replay through the apply step alone.
@@ -400,6 +446,10 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     qint64 lastTurnNs = 0, lastWriteNs = -1, longestTurnNs = 0, longestWriteNs = 0, writes = 0;
     // Every turn over 16 ms and every write over 50 ms, with the line before it.
     QStringList slowTurns, slowWrites;
+    double deviceMost = 0, backendFileMost = 0;
+    int residentSamples = 0;
+    Resident mapped;
+    QString deviceMostAt;
     qint64 slowTurnCount = 0, slowWriteCount = 0;
     QTimer probe;
     probe.setInterval(1);
@@ -422,9 +472,26 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
         ++slowWriteCount;
         slowWrites << QStringLiteral("%1 ms at %2 ms after: %3").arg((lastWriteNs - now) / 1e6, 7, 'f', 1).arg(now / 1'000'000).arg(lastLine);
       }
-      lastTurnNs = lastWriteNs;
+      // What is resident, sampled after each write (outside its time): the heap, and
+      // every 25th time (reading the mappings holds the UI thread for tens of
+      // milliseconds late in the pull) the device's file mapped and the backend's.
+      if (residentSamples++ % 25 == 0) mapped = residentNow(QStringLiteral("new.sqlite"), QStringLiteral("backend.sqlite"));
+      Resident r = mapped;
+      r.anon = statusMb("RssAnon");
+      if (r.anon + r.device > deviceMost) {
+        deviceMost = r.anon + r.device;
+        deviceMostAt = QStringLiteral("%1 MB (heap %2, device file %3; backend file %4) at %5 ms after: %6")
+                           .arg(deviceMost, 0, 'f', 0).arg(r.anon, 0, 'f', 0).arg(r.device, 0, 'f', 0).arg(r.backend, 0, 'f', 0)
+                           .arg(now / 1'000'000).arg(lastLine);
+      }
+      backendFileMost = std::max(backendFileMost, r.backend);
+      lastTurnNs = turns.nsecsElapsed();
     });
     const double writtenBefore = writtenBytes();
+    // The device's memory: the process's peak over the sync (the backend's thread and its
+    // store included, so an upper bound of the device's own).
+    const double residentBefore = residentMb();
+    resetPeakResident();
     QElapsedTimer t;
     t.start();
     lastTurnNs = turns.nsecsElapsed();
@@ -434,6 +501,11 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     const SyncReport first = run(whole ? engine.syncNow() : engine.pull());
     const double seconds = t.nsecsElapsed() / 1e9;
     probe.stop();
+    state.counters["peak_rss_mb"] = peakResidentMb();
+    state.counters["rss_before_mb"] = residentBefore;
+    state.counters["device_rss_most_mb"] = deviceMost;
+    state.counters["backend_file_rss_most_mb"] = backendFileMost;
+    std::fprintf(stderr, "heap and device file resident at most (sampled): %s\n", qPrintable(deviceMostAt));
     state.counters["longest_ui_turn_ms"] = longestTurnNs / 1e6;
     state.counters["longest_user_write_ms"] = longestWriteNs / 1e6;
     state.counters["user_writes"] = double(writes);

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "bench_await.h"
@@ -149,6 +151,23 @@ BENCHMARK(BM_StartToPaintedHome_BenchBusiness)->Unit(benchmark::kMillisecond)->I
 void BM_StartToPaintedHome_EmptyBusiness(benchmark::State& state) { startOnce(state, "empty@shop.pk", kEmpty); }
 BENCHMARK(BM_StartToPaintedHome_EmptyBusiness)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Each switch's own time, the slowest as a counter (a mean hides one slow switch).
+struct SwitchTimes {
+  QElapsedTimer t;
+  qint64 slowestNs = 0;
+  QStringList each;
+  void start() { t.start(); }
+  void stop(const char* what) {
+    const qint64 ns = t.nsecsElapsed();
+    slowestNs = std::max(slowestNs, ns);
+    each << QStringLiteral("%1 ms %2").arg(ns / 1e6, 0, 'f', 1).arg(QLatin1String(what));
+  }
+  void report(benchmark::State& state) const {
+    state.counters["slowest_ms"] = slowestNs / 1e6;
+    for (const QString& line : each) std::fprintf(stderr, "  switch %s\n", qPrintable(line));
+  }
+};
+
 // One tap on the other saved account in the switch sheet, to its painted home.
 void BM_SwitchAccountToPaintedHome(benchmark::State& state) {
   world().signIn("empty@shop.pk");
@@ -158,13 +177,17 @@ void BM_SwitchAccountToPaintedHome(benchmark::State& state) {
   world().signIn("owner@shop.pk");  // both accounts saved, owner signed in
   app.paintedHome(kBig);
   bool toEmpty = true;
+  SwitchTimes times;
   for (auto _ : state) {
     const QString target = toEmpty ? kEmpty : kBig;
+    times.start();
     QPointer<QWidget> root = app.runner->root();
     runVoid(actOnSwitchChoice(root, &app.runner->boot()->container(), QStringLiteral("account:") + target));
     if (!app.paintedHome(target)) state.SkipWithError("the other account's home never came up");
+    times.stop(toEmpty ? "to the empty business" : "to the benchmark business");
     toEmpty = !toEmpty;
   }
+  times.report(state);
 }
 BENCHMARK(BM_SwitchAccountToPaintedHome)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -235,11 +258,14 @@ void BM_SwitchAccountDuringAFirstPull(benchmark::State& state) {
   w.signIn("first@shop.pk");  // both accounts saved, the new device's pulling
   if (!firstPullStoring(app)) state.SkipWithError("the first pull stored nothing");
   QString firstFile = app.runner->boot()->db().path();
+  SwitchTimes times;
   for (auto _ : state) {
     serve(false);  // nothing more for either account from here
+    times.start();
     QPointer<QWidget> root = app.runner->root();
     runVoid(actOnSwitchChoice(root, &app.runner->boot()->container(), QStringLiteral("account:") + kBig));
     if (!app.paintedHome(kBig)) state.SkipWithError("the benchmark business's home never came up");
+    times.stop("away from a first pull");
     state.PauseTiming();
     for (const char* end : {"", "-wal", "-shm"}) QFile::remove(firstFile + QLatin1String(end));
     serve(true);
@@ -250,6 +276,7 @@ void BM_SwitchAccountDuringAFirstPull(benchmark::State& state) {
     state.ResumeTiming();
   }
   serve(false);
+  times.report(state);
 }
 BENCHMARK(BM_SwitchAccountDuringAFirstPull)->Unit(benchmark::kMillisecond)->Iterations(5);
 

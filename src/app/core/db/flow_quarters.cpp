@@ -103,7 +103,7 @@ void startFill(sqlite::Connection& c) {
 }
 
 bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
-  const auto to = quarterAfter(c, at, at.rowsPerStep > 0 ? at.rowsPerStep : kEntriesPerStep);
+  const auto to = quarterAfter(c, at, at.rowsOf(kEntriesPerStep));
   const QVariant upper = kept::upperBound(to ? std::optional<QString>(to->first) : std::nullopt);
   const qint64 toQuarter = to ? to->second : 0;
   c.run(QStringLiteral("DELETE FROM business_flow_quarters WHERE (business_id, quarter) >= (?1, ?2) AND (business_id, quarter) < (?3, ?4)"),

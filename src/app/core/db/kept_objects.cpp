@@ -1,5 +1,8 @@
 #include "core/db/kept_objects.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include "core/db/attention_parties.h"
@@ -22,7 +25,38 @@ QString createTrigger(const TriggerDef& tr) {
 
 }  // namespace
 
+namespace {
+
+// While ensureAll runs on a connection: the file's schema texts, read at once and again
+// only when the schema has changed since (its version moved), instead of one walk of
+// sqlite_master for each object a cache looks up (every open looks up hundreds).
+struct SchemaTexts {
+  sqlite::Connection* c = nullptr;
+  qint64 version = -1;
+  QHash<QString, QString> byKey;  // type + ':' + name
+};
+thread_local SchemaTexts* tSchemaTexts = nullptr;
+
+QString textKey(const QString& type, const QString& name) { return type + QLatin1Char(':') + name; }
+
+const QHash<QString, QString>& schemaTextsOf(SchemaTexts& texts) {
+  sqlite::Connection& c = *texts.c;
+  auto v = c.prepare(QStringLiteral("PRAGMA schema_version"));
+  const qint64 version = v->step() ? v->i64(0) : -1;
+  v->reset();
+  if (version == texts.version) return texts.byKey;
+  texts.byKey.clear();
+  auto s = c.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+  while (s->step()) texts.byKey.insert(textKey(s->text(0), s->text(1)), s->text(2));
+  s->reset();
+  texts.version = version;
+  return texts.byKey;
+}
+
+}  // namespace
+
 QString storedSql(sqlite::Connection& c, const char* type, const QString& name) {
+  if (tSchemaTexts && tSchemaTexts->c == &c) return schemaTextsOf(*tSchemaTexts).value(textKey(QString::fromLatin1(type), name));
   auto s = c.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = ? AND name = ?"));
   s->bind(1, QString::fromLatin1(type));
   s->bind(2, name);
@@ -136,7 +170,7 @@ std::optional<QString> keyAfter(sqlite::Connection& c, const QString& table, con
 
 bool stepOverKey(sqlite::Connection& c, FillCursor& at, const QString& table, const QString& column, int rows,
                  const std::function<void(const QString& from, const QVariant& upper)>& replace) {
-  const auto to = keyAfter(c, table, column, at.text, at.rowsPerStep > 0 ? at.rowsPerStep : rows);
+  const auto to = keyAfter(c, table, column, at.text, at.rowsOf(rows));
   replace(at.text, upperBound(to));
   if (!to) return false;
   at.text = *to;
@@ -180,6 +214,11 @@ bool stepAdding(sqlite::Connection& c, const char* cache, FillCursor& at, const 
 }
 
 void ensureAll(sqlite::Connection& c, bool refill) {
+  SchemaTexts texts;
+  texts.c = &c;
+  SchemaTexts* const outer = tSchemaTexts;
+  tSchemaTexts = &texts;
+  const auto restore = qScopeGuard([outer] { tSchemaTexts = outer; });
   c.exec(QString::fromLatin1(kCreatePending));
   const QSet<QString> pending = pendingCaches(c);
   for (const KeptCache& k : allCaches()) k.ensure(c, refill || pending.contains(QString::fromLatin1(k.name)));
@@ -214,11 +253,17 @@ void resumeEach(sqlite::Connection& c, const std::function<void(const KeptCache&
     if (between) between(k, false);
     FillCursor at;
     at.rowsPerStep = rowsPerStep;
+    QElapsedTimer step;
     for (bool more = true; more;) {
+      step.start();
       runInTransaction(c, [&] {
         more = k.fillStep(c, at);
         if (!more && !at.overtaken) markFilled(c, k);
       });
+      // The step's time with its commit: the next one's size follows it.
+      const qint64 took = step.elapsed();
+      if (took > kFillStepMs && at.share < 64) at.share *= 2;
+      else if (took < kFillStepMs / 4 && at.share > 1) at.share /= 2;
       if (between) between(k, !more);
     }
   }

@@ -12,6 +12,7 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -67,6 +68,10 @@ struct FillCursor {
   QString text;
   qint64 number = std::numeric_limits<qint64>::min();
   int rowsPerStep = 0;  // the rows of the source one range covers; 0: the cache's own
+  // With the cache's own range size: a step covers that many rows divided by this
+  // (a fill that finds its steps slow takes smaller ones).
+  int share = 1;
+  int rowsOf(int own) const { return rowsPerStep > 0 ? rowsPerStep : std::max(1, own / std::max(1, share)); }
   // An adding fill found its edge gone or moved (a whole rebuild, or another fill, took
   // the cache over): it stopped without adding, and leaves the cache to that one.
   bool overtaken = false;
@@ -148,7 +153,10 @@ void resumeAll(sqlite::Connection& c);
 // for one of them at most: a cache filled in steps takes one for its start and one a
 // range, any other one for the whole. A cache's mark goes in the commit of its last
 // step; a cache no longer marked (filled whole meanwhile) is passed by. `between` runs after each commit with the cache and whether it is now filled;
-// `rowsPerStep`, when set, stands for each cache's own range size.
+// `rowsPerStep`, when set, stands for each cache's own range size. Without it a step that
+// took longer than kFillStepMs makes the next ones smaller (a busy machine, a large
+// file), and steps well below it let them grow back to the cache's own size.
+constexpr int kFillStepMs = 8;
 void resumeEach(sqlite::Connection& c, const std::function<void(const KeptCache&, bool filled)>& between, int rowsPerStep = 0);
 
 // True when `reads` names a table of a cache marked half built (a bulk write left it

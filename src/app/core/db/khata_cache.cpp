@@ -483,10 +483,14 @@ bool fillStep(sqlite::Connection& c, kept::FillCursor& at) {
                                           c.run(QStringLiteral("DELETE FROM khata_cache WHERE khata_id >= ?1 AND khata_id < ?2"), from, upper);
                                           c.run(khataRowsSql(&idRange), from, upper);
                                         });
-    if (!more) at = kept::FillCursor{1, {}, std::numeric_limits<qint64>::min(), at.rowsPerStep};
+    if (!more) {
+      at.walk = 1;
+      at.text.clear();
+      at.number = std::numeric_limits<qint64>::min();
+    }
     return true;
   }
-  const auto to = hourAfter(c, at, at.rowsPerStep > 0 ? at.rowsPerStep : kEntriesPerStep);
+  const auto to = hourAfter(c, at, at.rowsOf(kEntriesPerStep));
   const QVariant upper = kept::upperBound(to ? std::optional<QString>(to->first) : std::nullopt);
   const qint64 toHour = to ? to->second : 0;
   c.run(QStringLiteral("DELETE FROM business_hour_totals WHERE (business_id, hour) >= (?1, ?2) AND (business_id, hour) < (?3, ?4)"),

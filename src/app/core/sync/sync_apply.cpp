@@ -173,6 +173,8 @@ struct sync::PageJob::Shared {
         piece->error = control.isCancelled() ? std::make_exception_ptr(AppError::withCode(QStringLiteral("cancelled")))
                                              : std::current_exception();
       }
+      // What the work holds (a page's rows) is freed here, not on the UI thread.
+      piece->work = nullptr;
       c.setCommitListener({});
       finish(*piece);
       if (c.inTransaction()) return;  // a piece that could not even roll back ends the job
@@ -249,14 +251,31 @@ std::shared_ptr<sync::PageJob> SyncEngine::pageJob() {
   return job;
 }
 
+namespace {
+
+// The tables whose stored rows this thread looks at again: the stock capture's
+// (StockPullCapture::offer) and those that can grant a scope (isScopeGrantForMe).
+bool rowsLookedAtOnceStored(const QString& table, bool capturing) {
+  static const QSet<QString> grants = {QStringLiteral("khata_guarantors"), QStringLiteral("member_tag_assignments"),
+                                       QStringLiteral("party_assignments")};
+  static const QSet<QString> stock = {QStringLiteral("stock_movements"), QStringLiteral("products"), QStringLiteral("product_variants"),
+                                      QStringLiteral("stock_lots")};
+  return grants.contains(table) || (capturing && stock.contains(table));
+}
+
+}  // namespace
+
 QCoro::Task<> SyncEngine::storePage(std::shared_ptr<sync::PageJob> on, const SyncTableEntry* tbl, QList<Payload> rows,
                                     StockPullCapture* capture, QString label, std::optional<sync::PageCursor> cursor) {
   QPointer<SyncEngine> self(this);
   const std::optional<QString> userId = tbl->table == QLatin1String("notifications") ? currentUserId() : std::nullopt;
   auto stored = std::make_shared<sync::StoredPage>();
+  // Any other table's rows go with the page's work alone, which frees them on its own
+  // thread once stored: a page of a thousand parsed rows takes milliseconds to free.
+  const QList<Payload> seen = rowsLookedAtOnceStored(tbl->table, capture != nullptr) ? rows : QList<Payload>{};
   std::exception_ptr failure;
   try {
-    auto job = on->run([tbl, rows, userId, cursor, stored](sqlite::Connection& c, const LongJobControl& control) {
+    auto job = on->run([tbl, rows = std::move(rows), userId, cursor, stored](sqlite::Connection& c, const LongJobControl& control) {
       control.throwIfCancelled();
       *stored = sync::storePulledPage(c, *tbl, rows, userId, cursor, control);
     });
@@ -268,9 +287,10 @@ QCoro::Task<> SyncEngine::storePage(std::shared_ptr<sync::PageJob> on, const Syn
   recomputePending_.reset();  // the page's mark is read again from the file
   if (failure) std::rethrow_exception(failure);
   for (const auto& [id, error] : stored->skipped) log(QStringLiteral("%1 %2: skipped bad row %3: %4").arg(label, tbl->table, id, error));
+  if (seen.isEmpty()) co_return;
   for (const qsizetype i : stored->stored) {
-    if (capture) capture->offer(tbl->table, rows.at(i));
-    if (isScopeGrantForMe(tbl->table, rows.at(i))) scopeGrantSeen_ = true;
+    if (capture) capture->offer(tbl->table, seen.at(i));
+    if (isScopeGrantForMe(tbl->table, seen.at(i))) scopeGrantSeen_ = true;
   }
 }
 
@@ -360,6 +380,8 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
     for (const Payload& row : page) tbl->rowId(row);
     const Payload& last = page.last();
     const Payload::Json& stampValue = sync::field(last, "server_updated_at");
+    const bool stampIsText = stampValue.is_string();
+    const qsizetype rowCount = page.size();
     const auto nextKeyset = sync::cursorFromRow(stampValue, sync::field(last, toStd(idColumn).c_str()));
     // A full page with a usable last row has a next page: its request goes out now, so
     // the backend answers it while this page is stored.
@@ -377,15 +399,16 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
       co_await copy;
       if (!self) co_return total;
     }
-    auto store = storePage(pages, tbl, page, capture, label, cursor);
+    // Handed over whole: the page's work holds its rows from here and frees them.
+    auto store = storePage(pages, tbl, std::move(page), capture, label, cursor);
     co_await store;
     if (!self) co_return total;
     if (mode == PageMode::cursor) {
-      if (!stampValue.is_string()) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("page without a change stamp"));
+      if (!stampIsText) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("page without a change stamp"));
       if (!stampTime) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("unreadable change stamp"));
     }
-    total += int(page.size());
-    if (page.size() < tbl->pageSize) co_return total;
+    total += int(rowCount);
+    if (rowCount < tbl->pageSize) co_return total;
     if (!nextKeyset) {
       if (mode == PageMode::cursor)
         log(QStringLiteral("pull %1: cannot key on \"%2\" — stopping this page run (cursor left at the second)").arg(tbl->table, idColumn));

@@ -291,8 +291,31 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
       resetter.owns = false;
       co_return report;
     }
-    const qint64 localEntries = db_.localRowCount(QStringLiteral("entries"));
-    const qint64 pending = DeletionQueries(db_).pendingOutboxRowIds(QStringLiteral("entries")).size();
+    // After a new device's first pull, counted on a read connection: a count of every
+    // entry just stored is no work for the UI thread. Otherwise, or where no read may
+    // run (the jobs refused as the database closes), here: a pass that pulled a few rows
+    // opens no read connection of its own (one more for the account's close to wait for).
+    auto counts = std::make_shared<std::optional<std::pair<qint64, qint64>>>();
+    if (firstPull) {
+      try {
+        auto read = db_.runBackgroundRead([counts](sqlite::Connection& c, const LongJobControl&) {
+          const qint64 local = query::scalar<qint64>(c, QStringLiteral("SELECT COUNT(*) FROM entries"));
+          *counts = std::pair<qint64, qint64>(local, harddelete::pendingOutboxRowIds(c, QStringLiteral("entries")).size());
+        });
+        co_await read;
+      } catch (...) {
+        counts->reset();
+      }
+      if (!self) {
+        resetter.owns = false;
+        co_return report;
+      }
+    }
+    if (!*counts)
+      *counts = std::pair<qint64, qint64>(db_.localRowCount(QStringLiteral("entries")),
+                                          DeletionQueries(db_).pendingOutboxRowIds(QStringLiteral("entries")).size());
+    const qint64 localEntries = (*counts)->first;
+    const qint64 pending = (*counts)->second;
     if (server && localEntries - pending >= *server) {
       db_.setCursor(QStringLiteral("_entries_complete"), now());
       marker = true;
