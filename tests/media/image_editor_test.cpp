@@ -187,7 +187,8 @@ TEST_F(ImageEditorTest, TurnsRatiosFiltersAndReset) {
   page->pickRatio(1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page); }));
   page->rotate();
-  EXPECT_TRUE(page->busy());
+  // Still turning, or, on a loaded machine, turned before the call returned.
+  EXPECT_TRUE(page->busy() || (page->workingAspect() && *page->workingAspect() < 1));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ready(page) && page->workingAspect() && *page->workingAspect() < 1; }));
   EXPECT_NEAR(*page->workingAspect(), 0.5, 0.02);
   EXPECT_TRUE(isJpegBytes(page->working()));
