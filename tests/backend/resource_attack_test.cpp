@@ -229,9 +229,19 @@ TEST_F(ResourceAttackTest, IdleSocketsOfTheAppsOwnAddressGiveWayToItsRequests) {
 }
 
 TEST_F(ResourceAttackTest, IdleConnectionsWaitLessOnceManyAreOpen) {
-  server->setIdleTimeouts(120000, 300);
+  // The short wait outlasts the opening below, so that the last ten still find the
+  // address crowded.
+  server->setIdleTimeouts(120000, 3000);
   // More than half of one address's places, and a few of another's.
-  std::vector<int> many = test::openMany(port(), "127.0.0.6", 140);
+  // Ten at a time, with the server given the time to take each ten: a burst beyond the
+  // listen queue would leave some to the kernel's handshake retries (seconds apart on a
+  // loaded machine), which say nothing of the server's waits.
+  std::vector<int> many;
+  for (int i = 0; i < 14; ++i) {
+    const std::vector<int> ten = test::openMany(port(), "127.0.0.6", 10);
+    many.insert(many.end(), ten.begin(), ten.end());
+    serveFor(50);
+  }
   std::vector<int> few = test::openMany(port(), "127.0.0.7", 5);
   // Each goes after its short wait; the limit only allows for a loaded machine, and stays
   // far below the long wait of 120 s that would close them otherwise.
