@@ -397,11 +397,8 @@ void EmployeeDetailScreen::placePulse() {
     return;
   }
   if (!pulse_) {
-    auto* blank = new QWidget;
-    blank->setAttribute(Qt::WA_TransparentForMouseEvents);
-    pulse_ = new HighlightPulse(blank, 14, list_->viewport());
+    pulse_ = overlayPulse(list_->viewport(), 14);
     pulse_->setObjectName(QStringLiteral("empFocusPulse"));
-    pulse_->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   // Over the card itself (the row less the gap under it).
   pulse_->setGeometry(QRect(0, row * EmployeeTxnDelegate::kRowHeight, list_->viewport()->width(), EmployeeTxnDelegate::kRowHeight - 8));

@@ -601,11 +601,8 @@ void LedgerScreen::prepareFocus() {
   }
   if (focus_->kind == QStringLiteral("entry")) {
     const bool cards = delegate_->form() == LedgerEntryDelegate::Form::cards;
-    entryPulse_ = new HighlightPulse(new QWidget, cards ? 14 : 8, list_->viewport());
+    entryPulse_ = overlayPulse(list_->viewport(), cards ? 14 : 8);
     entryPulse_->setObjectName(QStringLiteral("ledgerEntryFocusPulse"));
-    entryPulse_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    entryPulse_->child()->setAttribute(Qt::WA_TransparentForMouseEvents);
-    entryPulse_->hide();
     // Rows come and go above it (new entries, a grown page, another layout): it follows
     // its row.
     const auto follow = [this] { QTimer::singleShot(0, this, &LedgerScreen::placeEntryPulse); };

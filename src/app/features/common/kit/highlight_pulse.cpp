@@ -146,6 +146,15 @@ void HighlightPulse::setActive(bool active) {
   AnimationSpeed::start(anim_);
 }
 
+HighlightPulse* overlayPulse(QWidget* viewport, double radius) {
+  auto* blank = new QWidget;
+  blank->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* pulse = new HighlightPulse(blank, radius, viewport);
+  pulse->setAttribute(Qt::WA_TransparentForMouseEvents);
+  pulse->hide();
+  return pulse;
+}
+
 void HighlightPulse::resizeEvent(QResizeEvent*) {
   child_->setGeometry(rect());
   mark_->setGeometry(rect());

@@ -47,6 +47,10 @@ class HighlightPulse : public QWidget {
   bool done_ = false;
 };
 
+// A highlight to lay over a row that a list paints itself: a blank child, and clicks
+// go through it to the row beneath. Hidden until the caller places it.
+HighlightPulse* overlayPulse(QWidget* viewport, double radius);
+
 // Brings the element that `find` returns into view once it exists: tries every
 // 60 ms up to 40 times, then scrolls the enclosing scroll areas so that it sits at
 // `alignment` of the viewport (550 ms), and corrects once more after 220 ms (260 ms).
