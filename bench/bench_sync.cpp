@@ -508,6 +508,8 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     std::fprintf(stderr, "heap and device file resident at most (sampled): %s\n", qPrintable(deviceMostAt));
     state.counters["longest_ui_turn_ms"] = longestTurnNs / 1e6;
     state.counters["longest_user_write_ms"] = longestWriteNs / 1e6;
+    // Of which the longest wait for the write lock (the rest: its own statement and commit).
+    state.counters["longest_user_write_lock_wait_ms"] = double(db->longestWriteWaitUs()) / 1000.0;
     state.counters["user_writes"] = double(writes);
     std::fprintf(stderr, "the longest UI turn came after: %s\n", qPrintable(longestAfter));
     std::fprintf(stderr, "%lld UI turns over 16 ms, %lld user writes over 50 ms\n", static_cast<long long>(slowTurnCount),

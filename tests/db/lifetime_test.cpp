@@ -22,6 +22,7 @@
 #include "core/providers/provider_container.h"
 #include "core/util/errors.h"
 #include "support/await.h"
+#include "support/wal_growth.h"
 #include "support/fresh_db.h"
 #include "support/test_env.h"
 
@@ -245,7 +246,6 @@ TEST(Lifetimes, TheWalStaysSmallOverTenThousandCommits) {
   auto db = AppDb::openFile(path);
   // The flush off: commits come as fast as they can, faster than a worker copies.
   db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
-  qint64 largest = 0;
   int i = 0;
   const auto commit = [&] {
     db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
@@ -254,41 +254,26 @@ TEST(Lifetimes, TheWalStaysSmallOverTenThousandCommits) {
                          QString(300, QLatin1Char('n')));
     ++i;
   };
-  const auto walSize = [&] { return QFileInfo(path + QStringLiteral("-wal")).size(); };
-  // What the commits appended to the log, and how often it started again.
-  qint64 appended = 0;
-  qint64 last = 0;
-  int restarts = 0;
-  const auto sample = [&] {
-    const qint64 now = walSize();
-    if (now >= last) {
-      appended += now - last;
-    } else {
-      ++restarts;
-      appended += now;
-    }
-    last = now;
-    largest = std::max(largest, now);
-  };
+  test::WalGrowth wal(path);
   while (i < 10000) {
     commit();
-    if (i % 50 == 0) sample();
+    if (i % 50 == 0) wal.sample();
   }
-  sample();
-  RecordProperty("largest_wal_bytes", std::to_string(largest));
-  RecordProperty("appended_wal_bytes", std::to_string(appended));
+  wal.sample();
+  RecordProperty("largest_wal_bytes", std::to_string(wal.largest));
+  RecordProperty("appended_wal_bytes", std::to_string(wal.appended));
   // Without the restart the log held every commit (over 400 MB here). A burst can
   // outrun one worker run, by how much depends on how much processor the worker gets
   // (on a loaded machine 30 to 100 MB), so the log is held against what was written,
   // not against a size: it starts again over and over and never holds most of it.
-  EXPECT_GE(restarts, 3);
-  EXPECT_LT(largest, appended / 3);
+  EXPECT_GE(wal.restarts, 3);
+  EXPECT_LT(wal.largest, wal.appended / 3);
   // Once the worker is done, the writer copies the rest and the log starts again,
   // cut back to its limit.
   test::await(db->longJobsDone());
   for (int more = 0; more < 3; ++more) commit();
-  RecordProperty("wal_bytes_after", std::to_string(walSize()));
-  EXPECT_LT(walSize(), 10ll * 1024 * 1024);
+  RecordProperty("wal_bytes_after", std::to_string(wal.size()));
+  EXPECT_LT(wal.size(), 10ll * 1024 * 1024);
   test::await(db->longJobsDone());
 }
 

@@ -7,12 +7,15 @@
 
 #include <QDateTime>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -26,6 +29,7 @@
 #include "sync/fake_session.h"
 #include "support/event_wait.h"
 #include "support/fresh_db.h"
+#include "support/wal_growth.h"
 
 namespace qirvane {
 namespace {
@@ -304,6 +308,109 @@ TEST(PageJobTest, AWriteWaitingForAPageGoesBeforeThePagesQueuedAfterIt) {
   test::await(std::move(first), 30000);
   test::await(std::move(second), 30000);
   EXPECT_EQ(seenBySecond.toStdString(), "written");
+}
+
+// A page whose transaction takes long (each row held a millisecond on the job's
+// connection) gives way to a write of the UI thread that begins meanwhile: the write
+// waits far less than the page's transaction, and the page, rolled back, is written again
+// whole after it. A run of writes holds a page back twice at most: it is stored while
+// they go on.
+TEST(PageJobTest, ALongPageGivesWayToAWaitingWriteAndIsWrittenAgainWhole) {
+  QTemporaryDir dir;
+  auto db = test::openNewDb(dir.filePath(QStringLiteral("way.sqlite")), QStringLiteral("way"));
+  const sync::SyncTableEntry& tags = *sync::findSyncTable(QStringLiteral("tags"));
+  static constexpr int kRows = 300;
+  static std::atomic<int> rowsWritten{0};
+  rowsWritten = 0;
+  sync::PageJob job(*db);
+  test::await(job.run([](sqlite::Connection& c, const LongJobControl&) {
+                ASSERT_EQ(sqlite3_create_function(
+                              c.handle(), "held_row", 0, SQLITE_UTF8, nullptr,
+                              [](sqlite3_context* ctx, int, sqlite3_value**) {
+                                ++rowsWritten;
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                sqlite3_result_null(ctx);
+                              },
+                              nullptr, nullptr),
+                          SQLITE_OK);
+                c.exec(QStringLiteral("CREATE TEMP TRIGGER held AFTER INSERT ON main.tags BEGIN SELECT held_row(); END"));
+              }),
+              30000);
+  const auto page = [&](int first) {
+    QList<Payload> rows;
+    for (int i = first; i < first + kRows; ++i) rows << tagRow(i, QStringLiteral("2026-03-01T10:00:00.000Z"));
+    return job.run([&tags, rows](sqlite::Connection& c, const LongJobControl& control) {
+      const sync::StoredPage stored = sync::storePulledPage(c, tags, rows, std::nullopt, std::nullopt, control);
+      EXPECT_EQ(stored.stored.size(), kRows);
+    });
+  };
+  const auto untilInside = [&](int rows) {
+    for (int i = 0; i < 20000 && rowsWritten < rows; ++i) test::waitForEvents();
+    ASSERT_GE(rowsWritten.load(), rows);
+  };
+
+  // One write in the middle of a page.
+  auto first = page(0);
+  untilInside(20);
+  QElapsedTimer waited;
+  waited.start();
+  db->setSetting(QStringLiteral("ui"), QStringLiteral("written"));
+  const qint64 writeMs = waited.elapsed();
+  test::await(std::move(first), 60000);
+  EXPECT_LT(writeMs, kRows / 2) << "the write waited for the page's transaction";
+  EXPECT_GT(rowsWritten.load(), kRows) << "the page was not written again after the write";
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM tags")), kRows);
+  EXPECT_EQ(db->getSetting(QStringLiteral("ui")).value_or(QString()).toStdString(), "written");
+
+  // Writes one after another for as long as the page runs.
+  rowsWritten = 0;
+  int writes = 0;
+  QTimer writer;
+  writer.setInterval(2);
+  QObject::connect(&writer, &QTimer::timeout, [&] {
+    if (rowsWritten > 0) db->setSetting(QStringLiteral("ui"), QString::number(writes++));
+  });
+  writer.start();
+  test::await(page(kRows), 60000);
+  writer.stop();
+  EXPECT_GT(writes, 3);
+  EXPECT_LE(rowsWritten.load(), 3 * kRows);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM tags")), 2 * kRows);
+}
+
+// Pages that each commit megabytes of log have it copied into the file beside them; the
+// copies never empty a log that grows meanwhile, so past its bound the job copies the
+// rest and the log starts again: it stays bounded however much the pages write, and
+// every row is in the file.
+TEST(PageJobTest, ThePagesLogStaysBoundedWhileItIsCopiedBesideThem) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("log.sqlite"));
+  auto db = test::openNewDb(path, QStringLiteral("log"));
+  constexpr int kPages = 40, kRows = 300;
+  const QString value(12 * 1024, QLatin1Char('v'));  // about 900 frames a page
+  test::WalGrowth wal(path);
+  {
+    sync::PageJob job(*db);
+    for (int p = 0; p < kPages; ++p) {
+      test::await(job.run([p, value](sqlite::Connection& c, const LongJobControl&) {
+                    runInTransaction(c, [&] {
+                      for (int r = 0; r < kRows; ++r)
+                        c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES (?, ?)"), QStringLiteral("k%1.%2").arg(p).arg(r),
+                              value);
+                    });
+                  }),
+                  30000);
+      wal.sample();
+    }
+  }
+  test::await(db->longJobsDone(), 30000);
+  RecordProperty("largest_wal_bytes", std::to_string(wal.largest));
+  RecordProperty("appended_wal_bytes", std::to_string(wal.appended));
+  // Its bound (32 MB) and what the pages commit while the job waits for the copy.
+  EXPECT_LT(wal.largest, 48ll * 1024 * 1024);
+  EXPECT_GE(wal.restarts, 2);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'k%'")),
+            kPages * kRows);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/db/change_bus.h"
@@ -24,8 +26,10 @@ using namespace std::chrono_literals;
 int uiBusy(void* p, int count) {
   auto* turn = static_cast<WriterTurn*>(p);
   const auto now = std::chrono::steady_clock::now();
-  if (count == 0) turn->busySince = now;
-  else if (now - turn->busySince > std::chrono::milliseconds(turn->timeoutMs)) return 0;
+  if (count == 0) {
+    turn->busySince = now;
+    turn->waitingSinceNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count());
+  } else if (now - turn->busySince > std::chrono::milliseconds(turn->timeoutMs)) return 0;
   turn->writerWaiting.store(true);
   std::this_thread::sleep_for(250us);
   const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - turn->busySince);
@@ -56,6 +60,9 @@ class Attached {
     s_.attach(c.handle());
   }
   ~Attached() {
+    // A copy beside the job ends first: what it left is copied here, so that the log
+    // starts again with the next write.
+    s_.endCopyBeside();
     s_.checkpointIfDue();
     s_.detach();
   }
@@ -90,10 +97,88 @@ QThreadPool& readPool() {
   return *pool;
 }
 
+// Passive checkpoints of one database on a thread and connection of its own, one at a
+// time: an ask while one runs makes one more after it.
+class JobState::LogCopier {
+ public:
+  LogCopier(QString file, bool diskFlush) : file_(std::move(file)), diskFlush_(diskFlush), thread_([this] { run(); }) {}
+  ~LogCopier() {
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  LogCopier(const LogCopier&) = delete;
+  LogCopier& operator=(const LogCopier&) = delete;
+
+  void ask() {
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      asked_ = true;
+    }
+    wake_.notify_all();
+  }
+  // Any thread: the copy under way stops (the job was cancelled).
+  void interrupt() {
+    const std::lock_guard<std::mutex> lock(m_);
+    if (handle_) sqlite3_interrupt(handle_);
+  }
+  // Until no copy runs or is asked for.
+  void waitIdle() {
+    std::unique_lock<std::mutex> lock(m_);
+    idle_.wait(lock, [this] { return (!asked_ && !copying_) || failed_; });
+  }
+
+ private:
+  void run() {
+    sqlite::Connection c;
+    try {
+      sqlite::OpenOptions options;
+      options.synchronousFull = false;
+      c.open(file_, options);
+      if (!diskFlush_) c.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+      const std::lock_guard<std::mutex> lock(m_);
+      handle_ = c.handle();
+    } catch (...) {
+      // No copies beside the job: waiting for them ends at once, and the job copies.
+      const std::lock_guard<std::mutex> lock(m_);
+      failed_ = true;
+      idle_.notify_all();
+      return;
+    }
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [this] { return asked_ || stop_; });
+      if (stop_) break;
+      asked_ = false;
+      copying_ = true;
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+      copying_ = false;
+      idle_.notify_all();
+    }
+    handle_ = nullptr;
+    lock.unlock();
+    c.close();
+  }
+
+  const QString file_;
+  const bool diskFlush_;
+  std::mutex m_;
+  std::condition_variable wake_, idle_;
+  bool asked_ = false, copying_ = false, stop_ = false, failed_ = false;
+  sqlite3* handle_ = nullptr;  // the copies' connection while it is open
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
 void JobState::cancel() {
   cancelled_.store(true);
   std::lock_guard<std::mutex> lock(m_);
   if (handle_) sqlite3_interrupt(handle_);
+  if (copier_) copier_->interrupt();
 }
 
 void JobState::attach(sqlite3* handle) {
@@ -102,10 +187,61 @@ void JobState::attach(sqlite3* handle) {
   if (cancelled_.load()) sqlite3_interrupt(handle_);
 }
 
+JobState::JobState() = default;
+JobState::~JobState() = default;
+
+void JobState::copyLogBeside(sqlite::Connection& c) {
+  const char* file = sqlite3_db_filename(c.handle(), "main");
+  if (!file || !*file) return;
+  sqlite3_stmt* level = nullptr;
+  if (sqlite3_prepare_v2(c.handle(), "PRAGMA synchronous", -1, &level, nullptr) == SQLITE_OK && sqlite3_step(level) == SQLITE_ROW)
+    copyFlush_ = sqlite3_column_int(level, 0) != 0;
+  sqlite3_finalize(level);
+  copyFile_ = QString::fromUtf8(file);
+}
+
+void JobState::endCopyBeside() {
+  std::unique_ptr<LogCopier> ended;
+  {
+    const std::lock_guard<std::mutex> lock(m_);
+    ended = std::move(copier_);
+  }
+  // Its copy under way finishes (or stops, when the job was cancelled) first.
+  ended.reset();
+}
+
 void JobState::checkpointIfDue() {
   if (walPages_ < 1000 || !handle_ || isCancelled()) return;
+  if (!copier_ && !copyFile_.isEmpty()) {
+    // Made on the first copy the job needs: most jobs never need one.
+    auto copier = std::make_unique<LogCopier>(copyFile_, copyFlush_);
+    const std::lock_guard<std::mutex> lock(m_);
+    copier_ = std::move(copier);
+  }
+  if (copier_) {
+    if (walPages_ < kCopiedBesideBound) {
+      copier_->ask();
+      return;
+    }
+    copier_->waitIdle();
+  }
   walPages_ = 0;
   sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void JobState::copyLogNow() {
+  if (!handle_ || isCancelled()) return;
+  if (copier_) copier_->waitIdle();
+  walPages_ = 0;
+  // The copy first, beside any write.
+  sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  // Then the log, tens of megabytes after a pull, is started again and cut back here
+  // instead of inside the next write of the UI thread (cutting it takes milliseconds a
+  // megabyte). Only when nothing else holds it: with no busy handler this neither waits
+  // for a reader nor holds a writer back while it would wait.
+  sqlite3_busy_handler(handle_, nullptr, nullptr);
+  sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_handler(handle_, &workerBusy, this);
 }
 
 void JobState::detach() {
@@ -129,6 +265,24 @@ void LongJobControl::yieldToWriters() const {
   while (turn_->writerWaiting.load() && !isCancelled() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   turn_->writerWaiting.store(false);
+}
+
+void LongJobControl::checkpointIfDue() const {
+  if (state_) state_->checkpointIfDue();
+}
+
+void LongJobControl::copyLogNow() const {
+  if (state_) state_->copyLogNow();
+}
+
+void LongJobControl::copyLogBeside(sqlite::Connection& c) const {
+  if (state_) state_->copyLogBeside(c);
+}
+
+std::chrono::nanoseconds LongJobControl::writerWaitedFor() const {
+  if (!turn_ || !turn_->writerWaiting.load()) return {};
+  const auto since = std::chrono::nanoseconds(turn_->waitingSinceNs.load());
+  return std::max(std::chrono::nanoseconds{}, std::chrono::steady_clock::now().time_since_epoch() - since);
 }
 
 namespace {

@@ -43,6 +43,8 @@ QThreadPool& readPool();
 // transaction at most.
 struct WriterTurn {
   std::atomic<bool> writerWaiting{false};
+  // When the waiting write began to wait (steady clock, nanoseconds since its epoch).
+  std::atomic<qint64> waitingSinceNs{0};
   // UI thread only:
   std::chrono::steady_clock::time_point busySince;
   qint64 longestWaitUs = 0;  // the longest wait of one write so far
@@ -57,6 +59,10 @@ void installUiBusyHandler(sqlite3* handle, WriterTurn* turn);
 // The state of one running job, shared by the UI thread and its worker.
 class JobState {
  public:
+  JobState();
+  ~JobState();
+  JobState(const JobState&) = delete;
+  JobState& operator=(const JobState&) = delete;
   bool isCancelled() const { return cancelled_.load(); }
   // Stops the job: the running statement is interrupted (its transaction rolls back)
   // and the job ends before its next transaction.
@@ -67,9 +73,27 @@ class JobState {
   // (never inside a commit, where it would lengthen the transaction's time).
   void noteWalPages(int pages) { walPages_ = pages; }
   void checkpointIfDue();
+  // Worker thread only: from here on the job's checkpoints run on a thread and
+  // connection of their own, beside its transactions, so that a job that commits
+  // megabytes a transaction (a pull's pages) does not wait for each copy and its flushes
+  // to the disk. A copy running behind the commits never empties the log, so once the log
+  // passes kCopiedBesideBound frames the job waits for that copy and copies the rest
+  // itself: its next transaction then starts the log again. The thread is made on the
+  // first copy due and ends with the job.
+  void copyLogBeside(sqlite::Connection& c);
+  void endCopyBeside();
+  // Worker thread only: what is left of the log is copied now (after the copy beside the
+  // job, if one runs) and the log started again and cut back, unless a reader or writer
+  // holds it at that moment.
+  void copyLogNow();
+  static constexpr int kCopiedBesideBound = 8000;  // 32 MB of 4 KB pages
 
  private:
+  class LogCopier;
   int walPages_ = 0;
+  QString copyFile_;  // the job's database, once its copies run beside it
+  bool copyFlush_ = true;
+  std::unique_ptr<LogCopier> copier_;
   std::atomic<bool> cancelled_{false};
   std::mutex m_;
   sqlite3* handle_ = nullptr;
@@ -90,6 +114,15 @@ class LongJobControl {
   // Called after each short transaction: checkpoints the WAL when it has grown, and
   // when a UI-thread write is waiting, pauses long enough for it to take the lock.
   void yieldToWriters() const;
+  // How long a UI-thread write has been waiting for the lock (zero when none waits), for
+  // a transaction that cannot be short to see whether it should give way.
+  std::chrono::nanoseconds writerWaitedFor() const;
+  // The job's checkpoints run beside its transactions from here on (JobState::copyLogBeside).
+  void copyLogBeside(sqlite::Connection& c) const;
+  // Checkpoints the WAL (or asks the copies beside the job to) when it has grown.
+  void checkpointIfDue() const;
+  // Copies what is left of the WAL and starts it again (JobState::copyLogNow).
+  void copyLogNow() const;
 
  private:
   std::shared_ptr<longjob::JobState> state_;

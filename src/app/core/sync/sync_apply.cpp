@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <vector>
+#include <QHash>
 #include <QMap>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -75,6 +76,78 @@ void markRecomputePendingOn(sqlite::Connection& c, const QString& table) {
         kRecomputePendingKey, tables.join(QLatin1Char(',')));
 }
 
+// A page's rows made into their columns before its transaction, so that the transaction
+// holds the write lock only while it writes; a row whose value does not fit is skipped.
+struct PageColumns {
+  QList<QString> ids;
+  std::vector<std::optional<schema::ColumnMap>> columns;
+  QList<QString> unfit;  // why a row's columns could not be made
+};
+
+PageColumns pageColumns(const sync::SyncTableEntry& tbl, const QList<Payload>& rows) {
+  PageColumns out;
+  out.columns.resize(size_t(rows.size()));
+  out.ids.reserve(rows.size());
+  out.unfit.resize(rows.size());
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    out.ids << tbl.rowId(rows[i]);
+    try {
+      out.columns[size_t(i)] = tbl.def->ops->wireColumns(rows[i].json());
+    } catch (const std::exception& e) {
+      out.unfit[i] = sync::errorTextOf(e);
+    }
+  }
+  return out;
+}
+
+// The page's writes, inside its transaction; `beforeRow(i)` runs before the i-th row.
+template <typename BeforeRow>
+void writePageRows(sqlite::Connection& c, const sync::SyncTableEntry& tbl, const QList<Payload>& rows, const PageColumns& page,
+                   const std::optional<QString>& userId, sync::StoredPage& out, BeforeRow&& beforeRow) {
+  // Read inside the page's transaction: a row the user changes until it commits keeps
+  // the user's change.
+  const QSet<QString> pending = harddelete::pendingOutboxRowIds(c, tbl.table);
+  markRecomputePendingOn(c, tbl.table);
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    beforeRow(i);
+    const QString& id = page.ids[i];
+    if (pending.contains(id)) continue;
+    if (!page.columns[size_t(i)]) {
+      out.skipped << std::pair(id, page.unfit[i]);
+      continue;
+    }
+    try {
+      tbl.applyPulledOn(c, rows[i], *page.columns[size_t(i)], userId);
+      out.stored << i;
+    } catch (const std::exception& e) {
+      // An interrupt (the job cancelled) or an error that ended the transaction is the
+      // page's, not the row's: the whole page rolls back.
+      if (!c.inTransaction() || c.transactionLost()) throw;
+      if (const auto* sql = dynamic_cast<const sqlite::SqliteError*>(&e); sql && (sql->resultCode() & 0xff) == SQLITE_INTERRUPT) throw;
+      out.skipped << std::pair(id, sync::errorTextOf(e));
+    }
+  }
+}
+
+// A page's transaction holds the write lock for tens of milliseconds (a thousand rows of
+// a table with many indexes). A write of the UI thread that would take longer than this
+// behind it has the page rolled back and written again after it, at most
+// kPageGiveWays times a page; then the page goes on to its end, so that a run of writes
+// cannot hold the pull back for ever.
+constexpr std::chrono::nanoseconds kWriterWaitBudget = 25ms;
+constexpr int kPageGiveWays = 2;
+
+// Thrown out of a page's transaction to roll it back for a waiting write: no
+// std::exception, so that a row's own error handling lets it through.
+struct GiveWay {};
+
+// What the last commit of a table's page took a row on this (the page job's) thread: a
+// commit writes the b-tree pages its rows changed, so it grows with the rows.
+std::chrono::nanoseconds& commitPerRow(const schema::TableDef* def) {
+  static thread_local QHash<const schema::TableDef*, std::chrono::nanoseconds> took;
+  return took[def];
+}
+
 }  // namespace
 
 // The page connection's commits do not wait for the disk (a job's synchronous=NORMAL).
@@ -87,44 +160,41 @@ sync::StoredPage sync::storePulledPage(sqlite::Connection& c, const SyncTableEnt
                                        const LongJobControl& control) {
   StoredPage out;
   if (!rows.isEmpty()) {
-    // The rows' columns first, outside the transaction, so that it holds the write lock
-    // only while it writes; a row whose value does not fit is skipped.
-    std::vector<std::optional<schema::ColumnMap>> columns(size_t(rows.size()));
-    QList<QString> ids, unfit;  // unfit: why a row's columns could not be made
-    ids.reserve(rows.size());
-    unfit.resize(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-      ids << tbl.rowId(rows[i]);
+    const PageColumns page = pageColumns(tbl, rows);
+    std::chrono::nanoseconds& perRowCommit = commitPerRow(tbl.def);
+    const qsizetype n = rows.size();
+    for (int gaveWay = 0;; ++gaveWay) {
+      QElapsedTimer held;
+      std::chrono::nanoseconds bodyTook{};
+      // Whether a write waiting now would take longer than its budget: the rows left at
+      // the pace of those done, and the commit at the pace of the last one, twice (the
+      // write's own commit then flushes to the disk what the page's commit wrote).
+      const auto holdsWriterBack = [&](qsizetype done) {
+        if (gaveWay >= kPageGiveWays) return false;
+        const std::chrono::nanoseconds waited = control.writerWaitedFor();
+        if (waited.count() == 0) return false;
+        const auto spent = std::chrono::nanoseconds(held.nsecsElapsed());
+        const std::chrono::nanoseconds rowsLeft = done > 0 ? std::chrono::nanoseconds(spent * (n - done) / done) : spent;
+        const std::chrono::nanoseconds left = rowsLeft + std::chrono::nanoseconds(2 * perRowCommit * n);
+        return waited + left > kWriterWaitBudget;
+      };
       try {
-        columns[size_t(i)] = tbl.def->ops->wireColumns(rows[i].json());
-      } catch (const std::exception& e) {
-        unfit[i] = sync::errorTextOf(e);
+        out = {};
+        held.start();
+        runInTransaction(c, [&] {
+          writePageRows(c, tbl, rows, page, userId, out, [&](qsizetype i) {
+            if (holdsWriterBack(i)) throw GiveWay{};
+          });
+          bodyTook = std::chrono::nanoseconds(held.nsecsElapsed());
+        });
+        perRowCommit = std::chrono::nanoseconds((std::chrono::nanoseconds(held.nsecsElapsed()) - bodyTook) / n);
+        break;
+      } catch (const GiveWay&) {
+        // Rolled back: the write goes first, then the page again from its start.
+        control.yieldToWriters();
+        control.throwIfCancelled();
       }
     }
-    runInTransaction(c, [&] {
-      // Read inside the page's transaction: a row the user changes until it commits
-      // keeps the user's change.
-      const QSet<QString> pending = harddelete::pendingOutboxRowIds(c, tbl.table);
-      markRecomputePendingOn(c, tbl.table);
-      for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString& id = ids[i];
-        if (pending.contains(id)) continue;
-        if (!columns[size_t(i)]) {
-          out.skipped << std::pair(id, unfit[i]);
-          continue;
-        }
-        try {
-          tbl.applyPulledOn(c, rows[i], *columns[size_t(i)], userId);
-          out.stored << i;
-        } catch (const std::exception& e) {
-          // An interrupt (the job cancelled) or an error that ended the transaction is
-          // the page's, not the row's: the whole page rolls back.
-          if (!c.inTransaction() || c.transactionLost()) throw;
-          if (const auto* sql = dynamic_cast<const sqlite::SqliteError*>(&e); sql && (sql->resultCode() & 0xff) == SQLITE_INTERRUPT) throw;
-          out.skipped << std::pair(id, sync::errorTextOf(e));
-        }
-      }
-    });
   }
   if (!cursor) return out;
   control.throwIfCancelled();
@@ -152,6 +222,8 @@ struct sync::PageJob::Shared {
   // The job's own work, on its worker: the pieces one after another, until the holder
   // is gone and none is left, or the job is cancelled.
   void serve(sqlite::Connection& c, const LongJobControl& control) {
+    // Each page commits megabytes of the log: it is copied into the file beside them.
+    control.copyLogBeside(c);
     for (;;) {
       std::shared_ptr<Piece> piece;
       {
@@ -177,6 +249,8 @@ struct sync::PageJob::Shared {
       piece->work = nullptr;
       c.setCommitListener({});
       finish(*piece);
+      // The last page of a run has its log copied while the job waits for the next.
+      control.checkpointIfDue();
       if (c.inTransaction()) return;  // a piece that could not even roll back ends the job
     }
   }

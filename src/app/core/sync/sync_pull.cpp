@@ -267,9 +267,23 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
-  pages.reset();
   // The page runs are over: what they left of the log is copied on a worker now, so the
-  // next commit here starts the log again instead of copying it inside its commit.
+  // next commit here starts the log again instead of copying it inside its commit. The
+  // page job's copies beside its pages end first; then the job copies what is left and
+  // starts the log again itself.
+  {
+    auto settled = pages->run([](sqlite::Connection&, const LongJobControl& control) { control.copyLogNow(); });
+    try {
+      co_await settled;
+    } catch (...) {
+      // The file closing: nothing is left to copy for.
+    }
+    if (!self) {
+      resetter.owns = false;
+      co_return pass.report;
+    }
+  }
+  pages.reset();
   {
     auto copy = db_.copyLogOffThread();
     co_await copy;
