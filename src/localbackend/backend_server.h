@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QUrlQuery>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,6 +102,11 @@ class BackendServer : public QObject {
   // is closed.
   void setJoinTimeout(int ms);
   int requestCount() const { return requests_; }
+  // What one joined realtime socket may hold unsent (frames and bytes, the frame that
+  // passes them aside), and the most one held so far (bytes).
+  static constexpr int kRealtimeUnsentFrames = 2000;
+  static constexpr qint64 kRealtimeUnsentBytes = 2 * 1024 * 1024;
+  qint64 realtimeUnsentPeak() const { return realtimePeak_; }
   // The time the routes spent off the processor (nanoseconds): their waits for the disk
   // (the store's flushes) and for a processor, the part of their time that no count of
   // this thread's processor time holds. Read on the server's thread.
@@ -175,13 +181,21 @@ class BackendServer : public QObject {
     QString peer;
     quint16 port = 0;
     QHash<QString, Joined> topics;  // "realtime:biz:<id>" -> join
+    // What waits unsent: where each frame ends in the bytes queued since the socket
+    // came, against the bytes written; past the bound the socket is let go.
+    std::deque<qint64> frameEnds;
+    qint64 written = 0;
+    bool overflowed = false;
   };
   // Is the join still good (live session, still a member)? Drops the topic otherwise.
   bool stillMember(Client* c, const QString& topic);
   void onWebSocket();
   void onMessage(Client* c, const QString& text);
   void onRowChange(const BackendStore::RowChange& change);
-  static void sendFrame(QWebSocket* s, const QString& topic, const QString& event, const Payload& payload, const Payload::Json& ref);
+  // Queues one frame; a socket whose unsent frames pass the bound (a device that stopped
+  // reading) is closed on the next turn and gets nothing more (it joins again and
+  // catches up by its pull, as after any drop).
+  void sendFrame(Client* c, const QString& topic, const QString& event, const Payload& payload, const Payload::Json& ref);
 
   BackendStore& store_;
   QByteArray apiKey_;
@@ -208,6 +222,7 @@ class BackendServer : public QObject {
   int requests_ = 0;
   qint64 routeWaitNs_ = 0;
   qint64 nextSubId_ = 1;
+  qint64 realtimePeak_ = 0;
   std::vector<std::unique_ptr<Client>> clients_;
 };
 

@@ -131,8 +131,8 @@ class BackendStore {
     QString identifier;  // the e-mail, or the phone's digits
     QString address;
     // The accounts the identifier names: at most one for an e-mail; for a phone, its
-    // owner and the active staff logins of that phone in every business, told apart by
-    // the password.
+    // owner and the active staff and customer logins of that phone in every business,
+    // told apart by the password (a bounded few, those known at the address first).
     struct Account {
       QString userId;
       QString email;
@@ -390,6 +390,10 @@ class BackendStore {
   // without "view_personal_expenses": the ids hidden from the caller.
   bool isPersonalCategory(const QString& businessId, const QString& categoryId) const;
   QSet<QString> personalExpensesHiddenFrom(const Identity& who) const;
+  // The columns of a table that some rows show the caller (a shop member) other than
+  // stored: a personal expense's leg without its note, another member's row without its
+  // rights. No filter or order may test them, so that none finds what they hide.
+  QSet<QString> staffMaskedColumns(const Identity& who, const TableLayout& tbl) const;
   // Sets a member's cached figure of a wallet, product or variant to the backend's own sum.
   void storeFigures(const TableLayout& tbl, const std::optional<Payload>& existing, Payload* toWrite) const;
   // Notices: a member's new one of a kind its rights write, to the recipient the kind

@@ -281,7 +281,8 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
     return p;
   };
   auto credentials = [&](const QString& userId, const QString& password) {
-    auto s = db_->prepare(QStringLiteral("SELECT email FROM users WHERE id = ?"));
+    // The phone is the login's username: its sign-in finds the login by it.
+    auto s = db_->prepare(QStringLiteral("SELECT coalesce(nullif(trim(phone), ''), email) FROM users WHERE id = ?"));
     s->bindAll(userId);
     Payload out = credentialsReply(s->step() ? s->text(0) : QString(), password);
     s->reset();
@@ -402,7 +403,7 @@ Payload BackendStore::customerFunction(const Identity& who, const Payload& body,
   const QString biz = party->str(QStringLiteral("business_id"));
   if (!isOwner(who.userId, biz)) return errorReply(QStringLiteral("not_owner"), 403, status);
   auto loginOf = [&]() -> std::optional<std::pair<QString, QString>> {
-    auto s = db_->prepare(QStringLiteral("SELECT id, email FROM users WHERE kind = 'customer' AND party_id = ? AND disabled = 0"));
+    auto s = db_->prepare(QStringLiteral("SELECT id, coalesce(nullif(trim(phone), ''), email) FROM users WHERE kind = 'customer' AND party_id = ? AND disabled = 0"));
     s->bindAll(partyId);
     if (!s->step()) return std::nullopt;
     auto r = std::make_pair(s->text(0), s->text(1));
@@ -440,7 +441,7 @@ Payload BackendStore::customerFunction(const Identity& who, const Payload& body,
     tx.commit();
     emitChange(parties->name, QStringLiteral("UPDATE"), stored);
     emitChange(members->name, QStringLiteral("INSERT"), joined);
-    return credentialsReply(email, pw);
+    return credentialsReply(phone.trimmed(), pw);
   }
   auto login = loginOf();
   if (!login) return errorReply(QStringLiteral("no_login"), 404, status);

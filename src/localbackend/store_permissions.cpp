@@ -381,6 +381,18 @@ QSet<QString> BackendStore::personalExpensesHiddenFrom(const Identity& who) cons
   return out;
 }
 
+QSet<QString> BackendStore::staffMaskedColumns(const Identity& who, const TableLayout& tbl) const {
+  const bool legs = tbl.name == QLatin1String("wallet_transactions"), team = tbl.name == QLatin1String("business_members");
+  if ((!legs && !team) || who.kind == QLatin1String("customer")) return {};
+  // Whether or not such rows exist now: the refusal itself tells nothing of them.
+  for (const QString& biz : memberBusinesses(who, false)) {
+    if (isOwner(who.userId, biz)) continue;
+    if (team) return {QStringLiteral("permissions")};
+    if (!grants(memberPermissions(who.userId, biz), "view_personal_expenses")) return {QStringLiteral("note")};
+  }
+  return {};
+}
+
 QString BackendStore::staffReadCondition(const Identity& who, const TableLayout& tbl, const QString& businessId,
                                          QList<QVariant>* binds) const {
   const TableRule* rule = ruleOf(tbl.name);

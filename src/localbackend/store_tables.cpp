@@ -336,6 +336,8 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
     if (!customerReads(tbl))
       throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for table %1").arg(tbl.name), 403);
     f.hide(customerUntestedColumns(tbl));
+  } else {
+    f.hide(staffMaskedColumns(who, tbl));
   }
   // The membership rule first: a caller sees only the rows of their businesses.
   if (tbl.name == QLatin1String("businesses")) {

@@ -51,7 +51,7 @@ class BackendRulesTest : public LocalBackendTest {
     create.set(QStringLiteral("permissions"), Payload().set(QStringLiteral("view_wallets"), "true"));
     const Payload made = await(b->invokeFunction(QStringLiteral("employee-auth"), {}, create));
     foreignStaffId = made.str(QStringLiteral("userId"));
-    foreignStaffLogin = made.str(QStringLiteral("username"));
+    foreignStaffLogin = loginName(made);
     foreignStaffPassword = made.str(QStringLiteral("password"));
 
     // A's books: a customer with a login, wallets, an expense, a trashed entry.
@@ -61,7 +61,7 @@ class BackendRulesTest : public LocalBackendTest {
     cust.set(QStringLiteral("phone"), "0300 7777777");
     const Payload cl = await(a->invokeFunction(QStringLiteral("customer-auth"), {}, cust));
     customer = client(QStringLiteral("customer"));
-    await(customer->signInWithPassword(cl.str(QStringLiteral("username")), cl.str(QStringLiteral("password"))));
+    await(customer->signInWithPassword(loginName(cl), cl.str(QStringLiteral("password"))));
     Payload logo = business(QStringLiteral("biz-a"), ownerA);
     logo.set(QStringLiteral("logo_url"), "biz/biz-a/logo.png");
     await(a->upsert(QStringLiteral("businesses"), {logo}));
@@ -81,7 +81,7 @@ class BackendRulesTest : public LocalBackendTest {
     const Payload made = await(a->invokeFunction(QStringLiteral("employee-auth"), {}, create));
     *userId = made.str(QStringLiteral("userId"));
     auto c = client(QStringLiteral("staff-") + *userId);
-    await(c->signInWithPassword(made.str(QStringLiteral("username")), made.str(QStringLiteral("password"))));
+    await(c->signInWithPassword(loginName(made), made.str(QStringLiteral("password"))));
     return c;
   }
 

@@ -37,7 +37,7 @@ class CustomerReadTest : public test::LocalBackendTest {
     make.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("partyId"), "pa");
     make.set(QStringLiteral("phone"), "0312 5556677");
     const Payload made = await(a->invokeFunction(QStringLiteral("customer-auth"), {}, make));
-    login = made.str(QStringLiteral("username"));
+    login = loginName(made);
     password = made.str(QStringLiteral("password"));
     customer = client(QStringLiteral("customer"));
     await(customer->signInWithPassword(login, password));

@@ -37,7 +37,7 @@ class DataRightsTest : public test::LocalBackendTest {
 
   Identity signIn(const Payload& made, const QString& name) {
     clients.push_back(client(name));
-    await(clients.back()->signInWithPassword(made.str(QStringLiteral("username")), made.str(QStringLiteral("password"))));
+    await(clients.back()->signInWithPassword(loginName(made), made.str(QStringLiteral("password"))));
     return store->authenticate(token(*clients.back()));
   }
   Identity customerOf(const QString& partyId, const QString& phone) {
@@ -560,7 +560,9 @@ TEST_F(DataRightsTest, AMembersChangeOfAnEntryTrashesTheLegsThatNoLongerFitIt) {
 
 TEST_F(DataRightsTest, PersonalExpensesStayAwayFromMembersWhoMayNotSeeThem) {
   const Identity books = member(QStringLiteral("0300 4444456"), {"view_expenses", "manage_expenses", "view_logs", "view_wallet_cash"});
-  const Identity trusted = member(QStringLiteral("0300 4444457"), {"view_expenses", "view_personal_expenses"});
+  HttpBackendClient& booksDevice = *clients.back();
+  const Identity trusted = member(QStringLiteral("0300 4444457"), {"view_expenses", "view_personal_expenses", "view_wallet_cash"});
+  HttpBackendClient& trustedDevice = *clients.back();
   const QString cash = cashWalletIdFor(QStringLiteral("biz-a"));
   put(QStringLiteral("wallets"), row(cash, {{"kind", "cash"}, {"name", "Cash"}, {"opening_paisa", 0}}));
   put(QStringLiteral("expense_categories"), row(QStringLiteral("c-home"), {{"key", "personal"}, {"is_personal", true}}));
@@ -593,6 +595,35 @@ TEST_F(DataRightsTest, PersonalExpensesStayAwayFromMembersWhoMayNotSeeThem) {
   ASSERT_EQ(idsOf(legs), (QStringList{"leg-home", "leg-rent"}));
   EXPECT_FALSE(legs[0].optStr(QStringLiteral("note")));
   EXPECT_EQ(legs[1].str(QStringLiteral("note")), QStringLiteral("Paid: rent"));
+  // No filter or order on what a member is not shown (a leg's note, another member's
+  // rights) finds a row by it, over the REST surface as a device sends them; a member
+  // shown the notes, and the owner, filter as before.
+  const struct {
+    const char* what;
+    HttpBackendClient* device;
+    const char* table;
+    QList<RowFilter> filters;
+    QStringList order;
+    QString failure;
+    qint64 rows;
+  } reads[] = {
+      {"a personal leg's note", &booksDevice, "wallet_transactions", {RowFilter::eq(QStringLiteral("note"), QStringLiteral("Paid: home"))}, {}, QStringLiteral("42501"), 0},
+      {"a shop leg's note", &booksDevice, "wallet_transactions", {RowFilter::eq(QStringLiteral("note"), QStringLiteral("Paid: rent"))}, {}, QStringLiteral("42501"), 0},
+      {"notes by a range", &booksDevice, "wallet_transactions", {RowFilter::gte(QStringLiteral("note"), QStringLiteral("Paid: h"))}, {}, QStringLiteral("42501"), 0},
+      {"legs in the order of their notes", &booksDevice, "wallet_transactions", {}, {QStringLiteral("note")}, QStringLiteral("42501"), 0},
+      {"another member's rights", &booksDevice, "business_members", {RowFilter::isNull(QStringLiteral("permissions"))}, {}, QStringLiteral("42501"), 0},
+      {"a member shown the notes", &trustedDevice, "wallet_transactions", {RowFilter::eq(QStringLiteral("note"), QStringLiteral("Paid: home"))}, {}, {}, 1},
+      {"the owner", a.get(), "business_members", {RowFilter::isNull(QStringLiteral("permissions"))}, {}, {}, 0},
+  };
+  for (const auto& r : reads) {
+    TableQuery q = query(QString::fromLatin1(r.table));
+    q.filters = r.filters;
+    q.order = r.order;
+    QList<Payload> got;
+    const QString failed = failure([&]() -> QCoro::Task<> { got = co_await r.device->select(q); }());
+    EXPECT_EQ(failed, r.failure) << r.what;
+    EXPECT_EQ(got.size(), r.rows) << r.what;
+  }
   const struct {
     const char* what;
     Payload row;

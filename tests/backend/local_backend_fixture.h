@@ -72,6 +72,19 @@ class LocalBackendTest : public ::testing::Test {
     }
     return {};
   }
+  // The login name (what the token grant takes) of a login the shop made, whose reply
+  // gives the phone as its username: by its user id, else the newest live customer
+  // login of that phone (of the party, when given).
+  QString loginName(const Payload& made, const QString& partyId = {}) {
+    const bool staff = made.has(QStringLiteral("userId"));
+    auto s = store->db().prepare(staff ? QStringLiteral("SELECT email FROM users WHERE id = ?1 AND ?2 = ''")
+                                       : QStringLiteral("SELECT email FROM users WHERE kind = 'customer' AND disabled = 0 AND trim(phone) = ?1"
+                                                        " AND (?2 = '' OR party_id = ?2) ORDER BY created_at DESC LIMIT 1"));
+    s->bindAll(made.str(staff ? QStringLiteral("userId") : QStringLiteral("username")), staff ? QString() : partyId);
+    const QString name = s->step() ? s->text(0) : QString();
+    s->reset();
+    return name;
+  }
   qint64 storedRows(const QString& table) {
     auto s = store->db().prepare(QStringLiteral("SELECT count(*) FROM \"rest_%1\"").arg(table));
     s->step();

@@ -226,7 +226,7 @@ TEST_F(LocalBackendTest, StaffAndCustomerLoginsKeepOnlyHashes) {
   create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("phone"), "0300 2222222");
   create.set(QStringLiteral("fullName"), "Ali").set(QStringLiteral("permissions"), perms).set(QStringLiteral("isolate"), true);
   const Payload made = await(a->invokeFunction(QStringLiteral("employee-auth"), {}, create));
-  const QString username = made.str(QStringLiteral("username")), password = made.str(QStringLiteral("password"));
+  const QString username = loginName(made), password = made.str(QStringLiteral("password"));
   const QString staffId = made.str(QStringLiteral("userId"));
   ASSERT_FALSE(password.isEmpty());
   EXPECT_EQ(failure(a->invokeFunction(QStringLiteral("employee-auth"), {}, create)), QStringLiteral("phone_taken"));
@@ -235,7 +235,7 @@ TEST_F(LocalBackendTest, StaffAndCustomerLoginsKeepOnlyHashes) {
   Payload get;
   get.set(QStringLiteral("action"), "get").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("userId"), staffId);
   const Payload shown = await(a->invokeFunction(QStringLiteral("employee-auth"), {}, get));
-  EXPECT_EQ(shown.str(QStringLiteral("username")), username);
+  EXPECT_EQ(shown.str(QStringLiteral("username")), made.str(QStringLiteral("username")));
   EXPECT_TRUE(shown.isNull(QStringLiteral("password")));
   EXPECT_FALSE(shown.boolean(QStringLiteral("passwordAvailable"), true));
   auto users = store->db().prepare(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"));
@@ -280,7 +280,7 @@ TEST_F(LocalBackendTest, StaffAndCustomerLoginsKeepOnlyHashes) {
   EXPECT_TRUE(cshown.isNull(QStringLiteral("password")));
   await(a->upsert(QStringLiteral("parties"), {party(QStringLiteral("other"), QStringLiteral("biz-a"), QStringLiteral("Someone else"))}));
   auto customer = client(QStringLiteral("customer"));
-  await(customer->signInWithPassword(cl.str(QStringLiteral("username")), cl.str(QStringLiteral("password"))));
+  await(customer->signInWithPassword(loginName(cl), cl.str(QStringLiteral("password"))));
   const auto visible = await(customer->select(query(QStringLiteral("parties"))));
   ASSERT_EQ(visible.size(), 1);
   EXPECT_EQ(visible[0].str(QStringLiteral("id")), QStringLiteral("ps"));

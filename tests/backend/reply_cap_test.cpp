@@ -258,10 +258,13 @@ TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
   const Call function = [](HttpBackendClient& c) -> QCoro::Task<> {
     co_await c.invokePublicFunction(QStringLiteral("auth-otp"), QStringLiteral("lookup"), "{}");
   };
-  // The requests that go through Qt's network manager: sign-in and the storage
-  // addresses of an upload and a download.
+  // Sign-in, a session's refresh and the storage addresses of an upload and a download
+  // go over the same kept connections, under the same bound.
   const Call signIn = [](HttpBackendClient& c) -> QCoro::Task<> {
     co_await c.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  };
+  const Call refresh = [](HttpBackendClient& c) -> QCoro::Task<> {
+    co_await c.setSessionFromRefreshToken(QStringLiteral("a-refresh-token"));
   };
   const Call upload = [](HttpBackendClient& c) -> QCoro::Task<> {
     co_await c.signedUploadUrl(QStringLiteral("media"), QStringLiteral("k/photo.jpg"));
@@ -310,6 +313,7 @@ TEST(ReplyCap, AnAnswerOverTheLimitIsRefusedHoldingNoMoreThanTheLimitAndARead) {
       {"a table read", clientCap, ofClient(read)},
       {"a function", clientCap, ofClient(function)},
       {"a sign-in", clientCap, ofClient(signIn)},
+      {"a session's refresh", clientCap, ofClient(refresh)},
       {"an upload's address", clientCap, ofClient(upload)},
       {"a download's address", clientCap, ofClient(download)},
       {"a photo's download", UploadService::kDownloadReplyMax, ofPhotos(false)},

@@ -7,9 +7,11 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QPasswordDigestor>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "core/account/app_mode.h"
@@ -98,7 +100,10 @@ TEST_F(SigninDefencesTest, LoginNamesBelongToOneBusinessAndKeepTheLoginNumber) {
   // B makes a login for the same phone: its own name, not A's (was 500).
   const WireReply rb = create(*b, "shopfront-0002", "0300 4444444");
   ASSERT_EQ(rb.status, 200) << rb.raw.toStdString();
-  const QString nameA = ra.body.str(QStringLiteral("username")), nameB = rb.body.str(QStringLiteral("username"));
+  // The sheet shows the phone as the username; each login keeps a name of its own.
+  EXPECT_EQ(ra.body.str(QStringLiteral("username")), QStringLiteral("0300 4444444"));
+  EXPECT_EQ(rb.body.str(QStringLiteral("username")), QStringLiteral("0300 4444444"));
+  const QString nameA = loginName(ra.body), nameB = loginName(rb.body);
   EXPECT_NE(nameA, nameB);
   for (const QString& name : {nameA, nameB}) {
     // The app reads the login number between the first and second dot.
@@ -117,7 +122,7 @@ TEST_F(SigninDefencesTest, LoginNamesBelongToOneBusinessAndKeepTheLoginNumber) {
   EXPECT_EQ(act(*a, "shopfront-0001", "deactivate", staffA), 200);
   const WireReply again = create(*a, "shopfront-0001", "0300 4444444");
   ASSERT_EQ(again.status, 200);
-  EXPECT_EQ(again.body.str(QStringLiteral("username")), nameA);
+  EXPECT_EQ(loginName(again.body), nameA);
   EXPECT_EQ(signIn(nameA, again.body.str(QStringLiteral("password"))).status, 200);
 
   // A name someone else already holds answers 409 (never 500) and the holder keeps it.
@@ -148,10 +153,12 @@ TEST_F(SigninDefencesTest, LoginNamesBelongToOneBusinessAndKeepTheLoginNumber) {
   const WireReply cb = customer(*b, "shopfront-0002", "regular-0002", "0311 7777777");
   ASSERT_EQ(ca.status, 200) << ca.raw.toStdString();
   ASSERT_EQ(cb.status, 200) << cb.raw.toStdString();
-  EXPECT_NE(ca.body.str(QStringLiteral("username")), cb.body.str(QStringLiteral("username")));
-  EXPECT_EQ(AccountSwitcher::phone(cb.body.str(QStringLiteral("username"))), QStringLiteral("03117777777"));
-  EXPECT_EQ(loginKindOf(cb.body.str(QStringLiteral("username"))), LoginKind::customer);
-  EXPECT_EQ(signIn(cb.body.str(QStringLiteral("username")), cb.body.str(QStringLiteral("password"))).status, 200);
+  EXPECT_EQ(cb.body.str(QStringLiteral("username")), QStringLiteral("0311 7777777"));
+  const QString customerA = loginName(ca.body, QStringLiteral("regular-0001")), customerB = loginName(cb.body, QStringLiteral("regular-0002"));
+  EXPECT_NE(customerA, customerB);
+  EXPECT_EQ(AccountSwitcher::phone(customerB), QStringLiteral("03117777777"));
+  EXPECT_EQ(loginKindOf(customerB), LoginKind::customer);
+  EXPECT_EQ(signIn(customerB, cb.body.str(QStringLiteral("password"))).status, 200);
 }
 
 TEST_F(SigninDefencesTest, ADigestedIdNeverTakesAPlainIdsLoginName) {
@@ -171,12 +178,12 @@ TEST_F(SigninDefencesTest, ADigestedIdNeverTakesAPlainIdsLoginName) {
   const WireReply rb = create(*b, digestText);
   ASSERT_EQ(ra.status, 200) << ra.raw.toStdString();
   ASSERT_EQ(rb.status, 200) << rb.raw.toStdString();
-  const QString nameA = ra.body.str(QStringLiteral("username")), nameB = rb.body.str(QStringLiteral("username"));
+  const QString nameA = loginName(ra.body), nameB = loginName(rb.body);
   EXPECT_NE(nameA, nameB);
   // A plain id keeps the name it always had.
   EXPECT_EQ(nameB, QStringLiteral("e.03004444444.") + digestText + QStringLiteral("@") + employeeLoginDomain());
   for (const WireReply* r : {&ra, &rb}) {
-    const QString name = r->body.str(QStringLiteral("username"));
+    const QString name = loginName(r->body);
     EXPECT_EQ(AccountSwitcher::phone(name), QStringLiteral("03004444444")) << name.toStdString();
     EXPECT_EQ(signIn(name, r->body.str(QStringLiteral("password"))).status, 200) << name.toStdString();
   }
@@ -375,6 +382,95 @@ TEST_F(SigninDefencesTest, TheOwnerSignsInWhileOthersGuessAndGuessingStaysBounde
   EXPECT_EQ(signIn(QStringLiteral("b@shop.test"), QStringLiteral("password-b")).status, 200) << "its owner still signs in";
 }
 
+// A burst of guesses from six other addresses at once, then the owner's right password
+// from the address it signed in from before: its first try passes, over a plain socket
+// and through the app's own client.
+TEST_F(SigninDefencesTest, TheOwnersFirstTryFromAKnownAddressPassesAfterABurstOfGuesses) {
+  const quint16 port = quint16(QUrl(server->baseUrl()).port());
+  auto grant = [](const char* password, const char* source) {
+    const QByteArray body = Payload().set(QStringLiteral("email"), "a@shop.test").set(QStringLiteral("password"), password).toUtf8();
+    test::Attack attack{test::post("/auth/v1/token?grant_type=password", "test-public-key", body.size()), 0, body};
+    attack.source = source;
+    return attack;
+  };
+  static const char* const hosts[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7"};
+  for (const bool throughClient : {false, true}) {
+    QList<test::Attack> burst;
+    for (int i = 0; i < 30; ++i) burst.push_back(grant("guess", hosts[i % 6]));
+    // The owner's try goes with the burst's last guesses, and once more after them.
+    burst.push_back(grant("password-a", nullptr));
+    const QList<test::Outcome> out = test::sendAll(port, burst);
+    int refused = 0;
+    for (int i = 0; i < 30; ++i) refused += out[i].status == 400 || out[i].status == 429;
+    EXPECT_EQ(refused, 30);
+    EXPECT_EQ(out.back().status, 200) << "during the burst " << out.back().raw.toStdString();
+    if (throughClient) {
+      auto device = client(QStringLiteral("owner-again"));
+      EXPECT_EQ(failure(device->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"))), QString());
+    } else {
+      EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a")).status, 200) << "after the burst";
+    }
+  }
+  // Any other address waits.
+  EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a"), "127.0.9.9").status, 429);
+}
+
+// A phone any shop may give to its staff logins: one sign-in with it checks a bounded
+// number of their passwords, each counted against the address, and the login that
+// signed in from this address before is among them.
+TEST_F(SigninDefencesTest, APhoneOfManyLoginsCostsABoundedNumberOfPasswordChecks) {
+  constexpr int kLogins = 16;
+  QString lastId, lastName, lastPassword;
+  for (int i = 0; i < kLogins; ++i) {
+    const QString biz = QStringLiteral("shop-%1").arg(i);
+    await(a->upsert(QStringLiteral("businesses"), {business(biz, ownerA)}));
+    const WireReply r = fn("employee-auth", Payload().set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz)
+                                                .set(QStringLiteral("phone"), "0345 1234567"),
+                           tokenOf(*a));
+    ASSERT_EQ(r.status, 200) << r.raw.toStdString();
+    lastId = r.body.str(QStringLiteral("userId"));
+    lastName = loginName(r.body);
+    lastPassword = r.body.str(QStringLiteral("password"));
+  }
+  // The newest login signs in by its name from an address of its own.
+  ASSERT_EQ(signIn(lastName, lastPassword, "127.0.50.1").status, 200);
+  // Slow hashes for every login of the phone, and for the owner's phone alone.
+  const QByteArray salt(16, 's');
+  const QString slow = QStringLiteral("pbkdf2-sha256$60000$%1$%2")
+                           .arg(QString::fromLatin1(salt.toBase64()),
+                                QString::fromLatin1(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "unknown", salt, 60000, 32)
+                                                        .toBase64()));
+  store->db().run(QStringLiteral("UPDATE users SET password_hash = ? WHERE phone = '0345 1234567' AND id <> ?"), slow, lastId);
+  store->db().run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), slow, ownerA);
+  const auto cpuMs = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  };
+  const auto phoneTry = [&](const char* phone, const QString& password, const char* source, double* ms) {
+    const double before = cpuMs();
+    const WireReply r =
+        fn("auth-otp/login", Payload().set(QStringLiteral("phone"), phone).set(QStringLiteral("password"), password), {}, source);
+    if (ms) *ms = cpuMs() - before;
+    return r;
+  };
+  double one = 0, many = 0;
+  EXPECT_EQ(phoneTry("0300 1111111", QStringLiteral("guess-one"), "127.0.51.1", &one).status, 400);
+  EXPECT_EQ(phoneTry("0345 1234567", QStringLiteral("guess-many"), "127.0.51.2", &many).status, 400);
+  std::printf("[ hashes ] one login %.0f ms, %d logins %.0f ms\n", one, kLogins, many);
+  EXPECT_LT(many, 8 * one) << "a guess costs a bounded number of checks, not one per login";
+  // Each check it cost counts against the address.
+  auto failures = store->db().prepare(QStringLiteral("SELECT failures FROM login_failures WHERE key = 'address:127.0.51.2'"));
+  ASSERT_TRUE(failures->step());
+  EXPECT_GT(failures->i64(0), 1);
+  EXPECT_LT(failures->i64(0), kLogins);
+  failures->reset();
+  // The login that signed in from this address before is checked first.
+  const WireReply mine = phoneTry("0345 1234567", lastPassword, "127.0.50.1", nullptr);
+  EXPECT_EQ(mine.status, 200) << mine.raw.toStdString();
+  EXPECT_EQ(mine.body.str(QStringLiteral("email")), lastName);
+}
+
 TEST_F(SigninDefencesTest, ThePhoneAndTheEmailDoorShareTheAccountsCount) {
   auto phone = [&](const char* password, const QByteArray& source) {
     return fn("auth-otp/login", Payload().set(QStringLiteral("phone"), "0300 1111111").set(QStringLiteral("password"), password), {},
@@ -403,7 +499,7 @@ TEST_F(SigninDefencesTest, StaffSignInWithTheirPhone) {
                                                 .set(QStringLiteral("phone"), phone),
                            tokenOf(owner));
     EXPECT_EQ(r.status, 200) << r.raw.toStdString();
-    return Login{r.body.str(QStringLiteral("userId")), r.body.str(QStringLiteral("username")), r.body.str(QStringLiteral("password"))};
+    return Login{r.body.str(QStringLiteral("userId")), loginName(r.body), r.body.str(QStringLiteral("password"))};
   };
   const Login solo = create(*a, "biz-a", "0321 2222222");
   const Login twoA = create(*a, "biz-a", "0333 3333333");

@@ -157,7 +157,7 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
   create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
   const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
   const QString staffId = login.str(QStringLiteral("userId"));
-  staff = device(QStringLiteral("staff"), login.str(QStringLiteral("username")), login.str(QStringLiteral("password")));
+  staff = device(QStringLiteral("staff"), loginName(login), login.str(QStringLiteral("password")));
   ASSERT_TRUE(settle(staff).ok());
   ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM wallets")), 2);
   ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM products WHERE id = ?"), fridgeId), 1);
@@ -251,7 +251,7 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
   EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = ?"), bankId), 1000000);
   EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = ?"), khataId), 6000000 + 400000 - 2000000 - 1100000);
   auto customerClient = client(QStringLiteral("customer"));
-  await(customerClient->signInWithPassword(customerLogin.str(QStringLiteral("username")), customerLogin.str(QStringLiteral("password"))));
+  await(customerClient->signInWithPassword(loginName(customerLogin), customerLogin.str(QStringLiteral("password"))));
   EXPECT_EQ(await(customerClient->select(query(QStringLiteral("notifications")))).size(), 1);
 
   // And the owner approves: the decision reaches the staff's device.
@@ -290,7 +290,7 @@ TEST_F(StaffSaleSyncTest, AStaffSaleEditAndTrashUnderTheEntryRightsAloneAreRefus
   create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
   const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
   const QString staffId = login.str(QStringLiteral("userId"));
-  staff = device(QStringLiteral("staff"), login.str(QStringLiteral("username")), login.str(QStringLiteral("password")));
+  staff = device(QStringLiteral("staff"), loginName(login), login.str(QStringLiteral("password")));
   ASSERT_TRUE(settle(staff).ok());
 
   // A fridge sold on credit, then 50,000 received into the bank.
@@ -347,7 +347,7 @@ TEST_F(StaffSaleSyncTest, AUsedDocumentApprovalDoesNotOpenOnAnotherDevice) {
   create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), Payload().set(QStringLiteral("approve_doc_statement"), "true"));
   const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
   const QString staffId = login.str(QStringLiteral("userId"));
-  staff = device(QStringLiteral("staff"), login.str(QStringLiteral("username")), login.str(QStringLiteral("password")));
+  staff = device(QStringLiteral("staff"), loginName(login), login.str(QStringLiteral("password")));
   ASSERT_TRUE(settle(staff).ok());
   auto gate = [&](ShopDevice& d) { return d.approvals->docGenApprovalGate(staffId, biz, QStringLiteral("statement_khata"), QStringLiteral("Statement"), QStringLiteral("k1")); };
   ASSERT_EQ(gate(staff), DocGenGate::requested);
@@ -366,7 +366,7 @@ TEST_F(StaffSaleSyncTest, AUsedDocumentApprovalDoesNotOpenOnAnotherDevice) {
   EXPECT_EQ(query::scalar<QString>(owner.db->connection(), QStringLiteral("SELECT status FROM action_approvals WHERE id = ?"), req),
             QStringLiteral("consumed"));
 
-  ShopDevice second = device(QStringLiteral("staff-second"), login.str(QStringLiteral("username")), login.str(QStringLiteral("password")));
+  ShopDevice second = device(QStringLiteral("staff-second"), loginName(login), login.str(QStringLiteral("password")));
   ASSERT_TRUE(settle(second).ok());
   ASSERT_EQ(second.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE id = ?"), req), 1);
   EXPECT_EQ(gate(second), DocGenGate::requested) << "the approval was used on the first device";

@@ -656,8 +656,11 @@ TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
   const CustomerLogin bilal = await(CustomerLoginService(ownerPhone.get())
                                         .create(QStringLiteral("biz-a"), QStringLiteral("Bilal"), QStringLiteral("party-1"), QStringLiteral("0301 7654321")));
 
+  // Each login's username is the phone the owner gave, and the phone signs it in.
+  EXPECT_EQ(sana.username, QStringLiteral("0333 1234567"));
+  EXPECT_EQ(bilal.username, QStringLiteral("0301 7654321"));
   startAtLogin();
-  signInOnScreen(sana.username, *sana.password);
+  signInOnScreen(QStringLiteral("0333 1234567"), *sana.password);
   ASSERT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/"));
   EXPECT_EQ(runner->boot()->container().read(appModeProvider).value(), appmode::kEmployee);
   // What the app writes for her goes only as far as her rights.
@@ -669,7 +672,7 @@ TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
 
   await(client->signOut());
   ASSERT_EQ(landing({QStringLiteral("/")}), QStringLiteral("/login"));
-  signInOnScreen(bilal.username, *bilal.password);
+  signInOnScreen(QStringLiteral("0301 7654321"), *bilal.password);
   // A customer login is turned away as soon as its membership of the shop arrives.
   EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/access-blocked"));
 }

@@ -123,14 +123,12 @@ class TeamLogins : public SigninBackend {
     biz.set(QStringLiteral("id"), "biz-a").set(QStringLiteral("owner_id"), owner).set(QStringLiteral("name"), "Shop A");
     await(client->upsert(QStringLiteral("businesses"), {biz}));
   }
-  // Signs a fresh client in with a login's credentials; "" when it works.
+  // Signs a fresh client in with a login's credentials, as the login screen does (a
+  // phone through the auth function); "" when it works.
   QString signInAs(const QString& user, const QString& password, std::unique_ptr<HttpBackendClient>* out = nullptr) {
     auto c = makeClient(QStringLiteral("login-") + QString::number(++clients_));
-    try {
-      await(c->signInWithPassword(user, password));
-    } catch (const AppError& e) {
-      return e.code();
-    }
+    const QString failed = flowCode(AuthService(c.get()).signIn(user, password));
+    if (!failed.isEmpty()) return failed;
     if (out) *out = std::move(c);
     return {};
   }
