@@ -10,7 +10,9 @@
 
 #include "core/format/money_format.h"
 #include "core/repos/app_config_repo.h"
+#include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/money_direction.h"
+#include "features/common/money/wallet_cards.h"
 #include "core/text/auto_field.h"
 #include "features/ledger/entry_screen.h"
 #include "ledger_screens_fixture.h"
@@ -384,6 +386,94 @@ TEST_F(EntryScreenTest, DiscardQuestionOnlyForTypedInput) {
   EXPECT_FALSE(stack->maybePop());
   test::settle();
   EXPECT_FALSE(slot->isDone());
+}
+
+// The payment card picks through the shared account picker: its title, one card per
+// account with its balance, the search box, the mark on the current account and
+// "New bank account"; with the cash chip taken, no other cash wallet is offered.
+TEST_F(EntryScreenTest, AccountsArePickedThroughTheSharedPicker) {
+  run("INSERT INTO wallets (id, business_id, kind, name, is_cash_default, created_at, updated_at) "
+      "VALUES ('till', 'biz', 'cash', 'Second till', 0, 0, 0)");
+  auto* s = openNew(QStringLiteral("received"));
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("500"));
+  const auto picker = [&] {
+    for (auto* p : window->findChildren<AccountPickerSheet*>())
+      if (p->isVisible()) return p;
+    return static_cast<AccountPickerSheet*>(nullptr);
+  };
+  const auto shownIds = [](AccountPickerSheet* p) {
+    QStringList ids;
+    for (const auto& w : p->shown()) ids << w.id();
+    return ids;
+  };
+  // The split opened from the cash chip: the cash chip is taken.
+  test::click(s->findChild<QWidget*>(QStringLiteral("paySplitOpen")));
+  test::settle();
+  AccountPickerSheet* sheet = picker();
+  ASSERT_TRUE(sheet);
+  QStringList labels;
+  for (auto* l : sheet->findChildren<QLabel*>()) labels << l->text();
+  EXPECT_TRUE(labels.contains(QStringLiteral("Choose account"))) << labels.join(u'|').toStdString();
+  EXPECT_EQ(shownIds(sheet), (QStringList{QStringLiteral("bank"), QStringLiteral("mobile")}));
+  EXPECT_TRUE(sheet->searchField()->isVisible());
+  EXPECT_TRUE(sheet->offersCreate());
+  test::savePng(window.get(), QStringLiteral("entry_account_picker"));
+  QTest::keyClicks(sheet->searchField(), QStringLiteral("jazz"));
+  test::settle();
+  EXPECT_EQ(shownIds(sheet), QStringList{QStringLiteral("mobile")});
+  sheet->choose(walletRow(QStringLiteral("mobile")));
+  test::settle();
+  ASSERT_EQ(s->split().legs.size(), 2);
+  EXPECT_EQ(s->split().legs[1].account->id(), QStringLiteral("mobile"));
+  // Re-picking a row marks its account as the current one.
+  test::click(s->findChild<QWidget*>(QStringLiteral("paySplitPick-1")));
+  test::settle();
+  sheet = picker();
+  ASSERT_TRUE(sheet);
+  auto* current = sheet->findChild<WalletCard*>(QStringLiteral("walletCard_mobile"));
+  ASSERT_TRUE(current);
+  EXPECT_TRUE(current->selectedLook());
+  EXPECT_FALSE(sheet->findChild<WalletCard*>(QStringLiteral("walletCard_bank"))->selectedLook());
+  sheet->dismiss();
+  test::settle();
+}
+
+// A write the database refuses keeps the form open with what was typed and says so;
+// nothing is written and the program goes on.
+TEST_F(EntryScreenTest, RefusedWritesKeepTheFormAndSaySo) {
+  const QString stored = addStored(QStringLiteral("gave"), 40000, std::nullopt);
+  const qint64 balance = khataBalance();
+  run("CREATE TRIGGER refuse_entry_insert BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  run("CREATE TRIGGER refuse_entry_update BEFORE UPDATE ON entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  struct Case {
+    const char* what;
+    std::function<EntryScreen*()> open;
+  };
+  const std::vector<Case> cases = {
+      {"a new payment", [&] { return openNew(QStringLiteral("received")); }},
+      {"a changed entry", [&] { return openEdit(stored); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EntryScreen* s = c.open();
+    ASSERT_TRUE(s);
+    type(s, QStringLiteral("entryAmount"), QStringLiteral("750"));
+    type(s, QStringLiteral("entryNote"), QStringLiteral("Paid at the counter"));
+    save(s);
+    EXPECT_FALSE(slot->isDone());
+    EXPECT_EQ(snackText(), QStringLiteral("Something went wrong"));
+    auto* host = SnackBarHost::of(window.get());
+    EXPECT_TRUE(host && host->current() && host->current()->isError());
+    EXPECT_FALSE(s->saving());
+    EXPECT_EQ(s->findChild<QLineEdit*>(QStringLiteral("entryAmount"))->text(), QStringLiteral("750"));
+    EXPECT_EQ(s->findChild<QPlainTextEdit*>(QStringLiteral("entryNote"))->toPlainText(), QStringLiteral("Paid at the counter"));
+    EXPECT_TRUE(s->findChild<QPushButton*>(QStringLiteral("entrySave"))->isEnabled());
+    EXPECT_EQ(liveEntries(), 1);
+    EXPECT_EQ(khataBalance(), balance);
+    EXPECT_EQ(count("SELECT amount_paisa FROM entries WHERE id = ?", stored), 40000);
+    stack->popToFirst();
+    test::settle();
+  }
 }
 
 }  // namespace

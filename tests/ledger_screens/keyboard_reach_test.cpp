@@ -2,7 +2,9 @@
 // Enter, keypad Enter and Space press the focused one. Each case opens a screen, types
 // keys through the window as a user would, and reads where the focus ended and what
 // was saved.
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/nav/app_router.h"
+#include "core/theme/focus_ring.h"
 #include "features/ledger/entry_screen.h"
 #include "features/parties/customer_detail_screen.h"
 #include "ledger_screens_fixture.h"
@@ -192,6 +195,104 @@ TEST_F(KeyboardReachTest, TabAndEnterReachAndPressTheControls) {
           << "the page is still open, the focus on " << focusName().toStdString();
     }
     c.saved();
+  }
+}
+
+// "+ Received" typed and saved from the keyboard alone: Tab reaches "✓ Save" and Enter
+// presses it. Digits and arrows typed on the date never take the day outside 1 January
+// 2000 .. 1 January five years on.
+TEST_F(KeyboardReachTest, APaymentIsSavedAndDatedByKeysAlone) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+  EntryScreen* s = openEntry(QStringLiteral("received"));
+  ASSERT_TRUE(s);
+  const QDate first(2000, 1, 1);
+  const QDate last(QDate::currentDate().year() + 5, 1, 1);
+  auto* date = s->findChild<QWidget*>(QStringLiteral("entryDatePicker"));
+  ASSERT_TRUE(date);
+  date->setFocus();
+  turn();
+  const std::vector<KeyReachStep> dateKeys = {
+      reachTyped("0"), reachTyped("0"), reachTyped("0000"), reachPress(Qt::Key_Right), reachTyped("00"),
+      reachPress(Qt::Key_Right), reachTyped("0000"), reachPress(Qt::Key_Down), reachPress(Qt::Key_PageDown),
+      reachTyped("9999"), reachPress(Qt::Key_Up), reachPress(Qt::Key_PageUp), reachPress(Qt::Key_End),
+      reachPress(Qt::Key_Home), reachPress(Qt::Key_Backspace), reachPress(Qt::Key_Delete), reachTyped("3"),
+      reachPress(Qt::Key_F4), reachTyped("0000"), reachPress(Qt::Key_Return), reachPress(Qt::Key_Escape),
+      reachPress(Qt::Key_Tab, Qt::ShiftModifier)};
+  for (const KeyReachStep& k : dateKeys) {
+    ASSERT_TRUE(typeSteps({k}));
+    const QDate now = s->date().date();
+    EXPECT_TRUE(now.isValid() && now >= first && now <= last) << now.toString(Qt::ISODate).toStdString();
+  }
+  auto* amount = s->findChild<QLineEdit*>(QStringLiteral("entryAmount"));
+  amount->setFocus();
+  turn();
+  ASSERT_TRUE(typeSteps({reachTyped("500"), reachTabTo("entrySave"), reachPress(Qt::Key_Return)}));
+  EXPECT_TRUE(slot->isDone());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE deleted_at IS NULL AND type = 'received' AND amount_paisa = 50000"), 1);
+  // Enter in the amount saves too.
+  s = openEntry(QStringLiteral("received"));
+  ASSERT_TRUE(s);
+  s->findChild<QLineEdit*>(QStringLiteral("entryAmount"))->setFocus();
+  turn();
+  ASSERT_TRUE(typeSteps({reachTyped("250"), reachPress(Qt::Key_Enter, Qt::KeypadModifier)}));
+  EXPECT_TRUE(slot->isDone());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE deleted_at IS NULL AND amount_paisa = 25000"), 1);
+}
+
+// Each Tab stop shows where the focus is: a text input its primary border, any other
+// control the ring around it.
+TEST_F(KeyboardReachTest, EveryTabStopShowsTheFocus) {
+  FocusRing::install();
+  run("UPDATE khatas SET balance_paisa = 120000 WHERE id = 'k1'");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+  const auto shows = [](QWidget* f, QString* what) {
+    if (!f) return false;
+    if (QWidget* p = f->parentWidget(); p && qobject_cast<QLineEdit*>(f) &&
+                                        (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p)))
+      f = p;
+    *what = QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName();
+    if (FocusRing::drawsOwnFocus(f)) return true;
+    FocusRing* ring = FocusRing::current();
+    return ring && ring->target() == f && ring->inputLook() == FocusRing::isInput(f);
+  };
+  struct Screen {
+    const char* name;
+    std::function<QWidget*()> open;
+    int stops;
+  };
+  const std::vector<Screen> screens = {
+      {"entry", [this] {
+         EntryScreen* s = openEntry(QStringLiteral("received"));
+         auto* amount = s->findChild<QLineEdit*>(QStringLiteral("entryAmount"));
+         QTest::keyClicks(amount, QStringLiteral("500"));
+         return stack->top();
+       }, 14},
+      {"customer", [this] { return openCustomerPage(); }, 20},
+  };
+  for (const Screen& sc : screens) {
+    SCOPED_TRACE(sc.name);
+    stack->popToFirst();
+    turn();
+    QPointer<QWidget> page = sc.open();
+    turn();
+    ASSERT_TRUE(page);
+    for (int i = 0; i < sc.stops; ++i) {
+      QTest::keyClick(keyTarget(window->windowHandle()), Qt::Key_Tab);
+      turn();
+      QString what;
+      EXPECT_TRUE(shows(QApplication::focusWidget(), &what)) << "stop " << i << ": " << what.toStdString();
+      if (i < 4) test::savePng(window.get(), QStringLiteral("keyboard_focus_%1_%2").arg(QLatin1String(sc.name)).arg(i));
+    }
+  }
+  // A click takes the ring off a control the keyboard had reached.
+  QWidget* f = QApplication::focusWidget();
+  if (f && !FocusRing::isInput(f)) {
+    QTest::mousePress(f, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(f, Qt::LeftButton, {}, QPoint(1, 1));
+    turn();
+    EXPECT_FALSE(FocusRing::current() && FocusRing::current()->target() && !FocusRing::current()->inputLook());
   }
 }
 

@@ -16,6 +16,9 @@
 #include "core/l10n/strings.h"
 #include "core/format/money_format.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/responsive/master_detail_host.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/khata/installment_schedule_view.h"
 #include "features/common/kit/highlight_pulse.h"
@@ -255,6 +258,45 @@ TEST_F(LedgerCardsTest, ProductsPreferSaleLinesAndFallBackToTheNote) {
   test::click(rice);
   test::settle();
   EXPECT_EQ(snackText(), "This item was written by hand, so it has no product page.");
+}
+
+// On a wide window the ledger stands beside the khata list; a product row opens the
+// product there, in the ledger's place, and the list stays.
+TEST_F(LedgerCardsTest, AProductRowOpensBesideTheList) {
+  const QString sale = addStored(QStringLiteral("gave"), 50000, QStringLiteral("k1"), QStringLiteral("Blue fan"));
+  run("INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES ('prod', 'biz', 'Blue fan', 0, 0)");
+  run("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, updated_at) "
+      "VALUES ('m1', 'biz', 'prod', -1, 'sale', ?, 0, 0)",
+      sale);
+  window->resize(1400, 800);
+  MasterDetailHost* host = nullptr;
+  host = new MasterDetailHost(
+      new QLabel(QStringLiteral("khatas")),
+      [this, &host](const std::optional<QString>& route) -> QWidget* {
+        if (!route) return new QLabel(QStringLiteral("none"));
+        const auto match = resolveLocation(*route);
+        if (match && match->screenId() == u"LedgerScreen")
+          if (const ScreenFactory* f = container->read(screenRegistryProvider).screen(match->screenId()))
+            return (*f)(*match, *container, host);
+        auto* page = new QLabel(*route);
+        page->setObjectName(QStringLiteral("detailPage"));
+        return page;
+      },
+      stack);
+  stack->pushPage(host, QStringLiteral("board"));
+  test::settle();
+  ASSERT_TRUE(host->inSplit());
+  host->select(QStringLiteral("/ledger/k1"));
+  test::settle(8);
+  QPushButton* row = nullptr;
+  if (host->detail())
+    for (auto* b : host->detail()->findChildren<QPushButton*>(QStringLiteral("khItemOpen-prod")))
+      if (b->isVisibleTo(host)) row = b;
+  ASSERT_TRUE(row);
+  test::click(row);
+  test::settle();
+  EXPECT_EQ(host->selectedRoute(), std::optional<QString>(QStringLiteral("/product/prod")));
+  EXPECT_EQ(stack->top(), host);
 }
 
 TEST_F(LedgerCardsTest, DetailsCardParts) {

@@ -206,7 +206,7 @@ void firstStart(RoadDevice& d) {
   d.tap(QStringLiteral("paySplitOpen"));
   const QString bankId = d.text(QStringLiteral("SELECT id FROM wallets WHERE kind = 'bank'"));
   d.shot(QStringLiteral("08f_account_picker"));
-  d.tap(QStringLiteral("pickWallet-") + bankId);
+  d.tap(QStringLiteral("walletCard_") + bankId);
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("paySplitAmt-1")) != nullptr; }));
   d.type(QStringLiteral("paySplitAmt-0"), QStringLiteral("600"));
   d.type(QStringLiteral("paySplitAmt-1"), QStringLiteral("400"));

@@ -19,6 +19,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include "core/theme/focus_ring.h"
 #include "core/theme/platform_scheme.h"
 #include "core/util/animation_speed.h"
 
@@ -179,14 +180,7 @@ void QirvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         painter->setBrush(down || (option->state & State_MouseOver) ? s.fill : QColor(Qt::transparent));
       }
       painter->drawRoundedRect(r, radius, radius);
-      if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)) {
-        // A button the keyboard reached shows a ring inside its edge.
-        const bool onFill = look == qirvane_theme_detail::ButtonLook::filled ||
-                            look == qirvane_theme_detail::ButtonLook::danger;
-        painter->setPen(QPen(onFill ? s.onBrand : s.primary, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(r.adjusted(2, 2, -2, -2), std::max<qreal>(0, radius - 2), std::max<qreal>(0, radius - 2));
-      }
+      // A button the keyboard reached shows the focus ring drawn over it (focus_ring.h).
       painter->restore();
       return;
     }
@@ -424,6 +418,7 @@ void ThemeController::setTheme(const QirvaneTheme& theme, QWidget* window) {
   if (!style_) {
     style_ = new QirvaneStyle;
     QApplication::setStyle(style_);
+    FocusRing::install();
   }
   QApplication::setPalette(theme.palette());
   emit themeChanged();

@@ -42,7 +42,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/kit/action_sheet.h"
+#include "core/util/log.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/money_direction.h"
 #include "features/common/kit/note_suggest_box.h"
@@ -50,6 +50,7 @@
 #include "features/common/khata/ledger_texts.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/ledger/tone_button.h"
+#include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/payment_split_card.h"
 #include "features/common/money/wallet_providers.h"
 
@@ -95,26 +96,6 @@ AutoDirectionField* entryNoteField(QWidget* parent, QVBoxLayout* into, const QSt
 qint64 paisaOf(const QString& text) {
   const qint64 p = paisaFromText(text);
   return p > 0 ? p : 0;
-}
-
-// Which account the picker offers: the wallets the card holds, as a sheet of rows.
-AccountPicker sheetPicker(ProviderContainer* container) {
-  return [container](QWidget* anchor, const QString&, const QList<db::Wallet>& candidates,
-                     const std::optional<QString>&, bool, std::function<void(std::optional<db::Wallet>)> done) {
-    const Strings& s = currentStrings();
-    QList<SheetAction> rows;
-    for (const auto& w : candidates) {
-      SheetAction a;
-      a.icon = QStringLiteral("filled/wallet");
-      a.label = walletDisplayName(s, w);
-      a.subtitle = walletSubLine(s, w);
-      a.key = QStringLiteral("pickWallet-") + w.id();
-      a.onSelect = [done, w] { done(w); };
-      rows << a;
-    }
-    (void)container;
-    spawn(showActionSheet(anchor, rows), anchor, QStringLiteral("account picker"));
-  };
 }
 
 }  // namespace
@@ -225,6 +206,8 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   al->addLayout(ar);
   col->addWidget(amountBox);
   connect(amount_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
+  // Enter in the amount saves, as the save button does.
+  connect(amount_, &QLineEdit::returnPressed, this, &EntryScreen::save);
 
   cardHolder_ = new QWidget(column);
   auto* cl = new QVBoxLayout(cardHolder_);
@@ -419,8 +402,10 @@ void EntryScreen::setSplit(const PaymentSplit& split) {
 }
 
 void EntryScreen::setDate(const QDateTime& date) {
-  if (dayIsFixed()) return;
-  state_.date = date;
+  if (dayIsFixed() || !date.isValid()) return;
+  // The day stays within the picker's range, whatever set it.
+  const QDate first = datePicker_->minimumDate(), last = datePicker_->maximumDate();
+  state_.date = date.date() < first ? QDateTime(first, date.time()) : date.date() > last ? QDateTime(last, date.time()) : date;
   scheduleRender();
 }
 
@@ -482,6 +467,19 @@ void EntryScreen::save() {
     }
   } clearSaving{self};
 
+  // A write the database refuses (a full disk, a locked or read-only file, a trigger)
+  // leaves the form as it was typed, with the error said.
+  try {
+    write(amount, accountsOn);
+  } catch (const std::exception& e) {
+    logLine("entry", QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
+    if (self) refuse(s[Txt::somethingWentWrong]);
+  }
+}
+
+void EntryScreen::write(qint64 amount, bool accountsOn) {
+  const Strings& s = currentStrings();
+  QPointer<EntryScreen> self(this);
   const QString actor = currentActorId();
   const QString noteText = note_->toPlainText().trimmed();
   const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
@@ -657,7 +655,7 @@ void EntryScreen::render() {
     in.onRaiseTotal = [self](qint64 paisa) {
       if (self) self->amount_->setText(rupeesFromPaisa(paisa));
     };
-    in.picker = sheetPicker(container_);
+    in.picker = walletAccountPicker(*container_);
     if (!card_) {
       card_ = new PaymentSplitCard(in, cardHolder_);
       card_->setObjectName(QStringLiteral("entryPaymentCard"));

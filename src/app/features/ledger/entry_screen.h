@@ -94,6 +94,8 @@ class EntryScreen : public Screen {
   bool mayViewPrivateNotes() const;
   void close(const QVariant& result);
   void refuse(const QString& message);
+  // The write of a checked save: the entry, its legs and its private note.
+  void write(qint64 amount, bool accountsOn);
   // The save of a reported payment: the entry and the report's confirmation together.
   AddEntryResult confirmSubmission(const AddEntryArgs& a);
 

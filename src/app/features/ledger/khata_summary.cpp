@@ -70,7 +70,7 @@ std::optional<KhataSummaryMessage> composeKhataSummary(AppDb& db, const Strings&
                 {{QStringLiteral("{amount}"), amount}, {QStringLiteral("{date}"), date}, {QStringLiteral("{khata}"), label}});
   lines << QString();
   QString remaining = s[Txt::remaining] + QStringLiteral(": ") + formatPaisa(balance, cur);
-  if (late > 0) remaining += QStringLiteral(" \u00B7 ") + QStringLiteral("Late") + QStringLiteral(": ") + formatPaisa(late, cur);
+  if (late > 0) remaining += QStringLiteral(" \u00B7 ") + s[Txt::homeLate] + QStringLiteral(": ") + formatPaisa(late, cur);
   lines << remaining;
   if (late >= 1 && nextAmount) lines << s[Txt::dueNowInclLate] + QStringLiteral(": ") + formatPaisa(late + *nextAmount, cur);
   if (nextAmount)

@@ -16,6 +16,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/responsive/master_detail_host.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/snack_bar.h"
@@ -135,7 +136,8 @@ void LedgerItemsCard::rebuild() {
     row->setMinimumHeight(48);
     row->setEnabled(canOpen);
     connect(row, &QPushButton::clicked, this, [this, productId] {
-      if (productId) emit openLocation(QStringLiteral("/product/") + *productId);
+      // Beside the khata list where the window holds both, else over the ledger.
+      if (productId) openDetail(this, QStringLiteral("/product/") + *productId);
       else
         showSnack(this, ledgerText(currentStrings(), QStringLiteral("khLineNoPage"),
                                    QStringLiteral("This item was written by hand, so it has no product page.")));

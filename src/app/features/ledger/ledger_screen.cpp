@@ -70,96 +70,9 @@
 namespace qirvane {
 
 namespace {
-
 const QString kSideGave = QStringLiteral("gave");
 const QString kSideReceived = QStringLiteral("received");
-
-QCoro::Task<> trashKhata(QPointer<LedgerScreen> self, QPointer<ProviderContainer> container, QString khataId) {
-  const Strings& s = currentStrings();
-  auto ask = confirmDialog(self, s[Txt::moveToTrashQ], s[Txt::moveToTrash], s[Txt::moveToTrash], s[Txt::cancel]);
-  const bool ok = co_await ask;
-  if (!ok || !self || !container) co_return;
-  const LedgerResult r = container->read(khataRepoProvider)
-                             .moveToTrash(khataId, currentActorId(), true);
-  if (r != LedgerResult::Written) {
-    showSnack(self, ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
-    co_return;
-  }
-  requestSync(*container);
-  if (auto* stack = NavStack::of(self); stack && stack->count() > 1) {
-    QWidget* page = self;
-    while (page->parentWidget() && page->parentWidget() != stack) page = page->parentWidget();
-    stack->popPage(page);
-  } else {
-    AppRouter::instance().go(QStringLiteral("/"));
-  }
-}
-
 }  // namespace
-
-QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPng) {
-  if (!self || !self->container_ || !self->state_.khata || !self->state_.party) co_return;
-  ProviderContainer& c = *self->container_;
-  const db::Khata khata = *self->state_.khata;
-  const db::Party party = *self->state_.party;
-  auto gate = docGenApprovalOk(self, c, QStringLiteral("statement_khata"), QStringLiteral("Statement for ") + party.name(),
-                               khata.id());
-  const bool allowed = co_await gate;
-  if (!allowed || !self || !self->container_) co_return;
-  AppDb& db = self->container_->read(dbProvider);
-  const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata.id(), now());
-  pdf::DocParty docParty;
-  docParty.id = party.id();
-  docParty.name = party.name();
-  const pdf::PresentContext ctx = ledgerPresentContext(self);
-  const auto env = ledgerDocEnv(db, khata.businessId(), self->currency());
-  std::function<QCoro::Task<>()> work = [ctx, env, data, docParty, asPng]() {
-    return pdf::shareStatementPdf(ctx, env, data, docParty, asPng);
-  };
-  auto run = runWithProgressVoid(self, work, currentStrings()[Txt::creatingStatement], true, QStringList{});
-  co_await run;
-  if (!self || !self->container_) co_return;
-  // The khata's history records each statement and the balance it showed.
-  AppDb& after = self->container_->read(dbProvider);
-  after.transaction([&] {
-    EditLogArgs log;
-    log.action = QStringLiteral("create");
-    log.actorUserId = currentActorId();
-    log.businessId = khata.businessId();
-    log.rowId = khata.id();
-    log.tableName = QStringLiteral("statement");
-    log.after = Payload()
-                    .set(QStringLiteral("khata_id"), khata.id())
-                    .set(QStringLiteral("party_id"), party.id())
-                    .set(QStringLiteral("amount_paisa"), khata.balancePaisa());
-    OutboxTx(after).writeEditLog(log);
-  });
-  requestSync(*self->container_);
-}
-
-QCoro::Task<> LedgerScreen::makeCloseReceipt(QPointer<LedgerScreen> self) {
-  if (!self || !self->container_ || !self->state_.khata || !self->state_.party) co_return;
-  ProviderContainer& c = *self->container_;
-  const db::Khata khata = *self->state_.khata;
-  const db::Party party = *self->state_.party;
-  auto gate = docGenApprovalOk(self, c, QStringLiteral("entry_invoice"), QStringLiteral("Close receipt for ") + party.name(),
-                               khata.id());
-  const bool allowed = co_await gate;
-  if (!allowed || !self || !self->container_) co_return;
-  AppDb& db = self->container_->read(dbProvider);
-  pdf::DocParty docParty;
-  docParty.id = party.id();
-  docParty.name = party.name();
-  const pdf::PresentContext ctx = ledgerPresentContext(self);
-  const auto env = ledgerDocEnv(db, khata.businessId(), self->currency());
-  const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata.id(), now());
-  std::function<QCoro::Task<>()> work = [ctx, env, data, docParty]() {
-    return pdf::shareKhataCloseReceiptPdf(ctx, env, data, docParty);
-  };
-  const QString title = ledgerText(currentStrings(), QStringLiteral("creatingReceipt"), QStringLiteral("Creating receipt"));
-  auto run = runWithProgressVoid(self, work, title, true, QStringList{});
-  co_await run;
-}
 
 TintedNotice::TintedNotice(QString icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
   auto* l = new QHBoxLayout(this);
@@ -411,6 +324,12 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   khataWatch_ = Phase1Queries(db).watchKhata(khataId_);
   khataWatch_->listen(this, [this](const std::optional<db::Khata>& k) { onKhata(k); });
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // Rights changed on another computer arrive in the member's row: the cards and the
+  // add buttons follow them while the ledger is open.
+  container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) {
+    if (state_.khata) details_->setKhata(*state_.khata);
+    scheduleRender();
+  });
   if (focus_) QTimer::singleShot(0, this, [this] { prepareFocus(); });
   scheduleRender();
 }
@@ -444,9 +363,18 @@ void LedgerScreen::onKhata(const std::optional<db::Khata>& k) {
       state_.totals = t;
       scheduleRender();
     });
+    // The shop-wide profit switch lives in the business's settings.
+    businessWatch_ = Phase1Queries(db).watchBusiness(k->businessId());
+    businessWatch_->listen(this, [this](const std::optional<db::Business>&) { scheduleRender(); });
     planWatch_ = Phase3Queries(db).watchPlanForKhata(khataId_);
     planWatch_->listen(this, [this](const std::optional<db::InstallmentPlan>& p) {
       state_.plan = p;
+      // The due line follows the plan's installments (a due date moved, one paid).
+      if (p && (!installmentsWatch_ || installmentsPlanId_ != p->id())) {
+        installmentsPlanId_ = p->id();
+        installmentsWatch_ = Phase3Queries(container_->read(dbProvider)).watchInstallments(p->id());
+        installmentsWatch_->listen(this, [this](const QList<db::Installment>&) { scheduleRender(); });
+      }
       // Opened with open=schedule: the schedule shows once, after this frame, while
       // the ledger is the page on top.
       if (p && !state_.scheduleOpened && openSection_ == QStringLiteral("schedule")) {
@@ -671,146 +599,6 @@ void LedgerScreen::openLocation(const QString& location) {
   if (AppRouter::instance().view()) AppRouter::instance().pushLocation(location);
 }
 
-void LedgerScreen::openKhataMenu() {
-  if (!container_ || !state_.khata || !state_.party || state_.menuBusy) return;
-  state_.menuBusy = true;
-  ProviderContainer& c = *container_;
-  const AppStrings& s = c.read(stringsProvider);
-  const auto perm = [&c](const char* key) { return c.read(hasPermProvider(QString::fromLatin1(key))); };
-  const db::Khata k = *state_.khata;
-  const db::Party party = *state_.party;
-  const QString partyId = party.id();
-  // The next call the khata's latest call set, if any.
-  const auto lastCall = CustomerHomeQueries(c.read(dbProvider)).watchLastCallOfKhata(k.id())->value();
-  const std::optional<QDateTime> nextCallAt = lastCall ? lastCall->nextCallAt() : std::nullopt;
-  state_.menuBusy = false;
-  const bool logCalls = perm("log_calls"), viewCalls = perm("view_calls"), closeKhata = perm("close_khata");
-  const bool closed = k.status() == QStringLiteral("closed");
-  QPointer<LedgerScreen> self(this);
-  QList<SheetAction> rows;
-  rows << SheetAction{QStringLiteral("outlined/manage_accounts"), s[Txt::profile], std::nullopt,
-                      [self, partyId] {
-                        if (self) self->openLocation(QStringLiteral("/customer/") + partyId);
-                      },
-                      {}, false, QStringLiteral("menuProfile")};
-  const bool showNextCall = party.kind() == QStringLiteral("customer") && logCalls && k.balancePaisa() > 0;
-  const auto callHistory = [self] {
-    if (self) spawn(menuCallHistory(self), self, QStringLiteral("call history"));
-  };
-  if (showNextCall) {
-    QList<SheetTrailing> trailing;
-    if (viewCalls) trailing << SheetTrailing{QStringLiteral("outlined/history"), callHistory, s[Txt::callHistory]};
-    QString label = s[Txt::nextCall];
-    if (nextCallAt) label += QStringLiteral(" \u00B7 ") + formatDateShort(*nextCallAt);
-    rows << SheetAction{QStringLiteral("outlined/record_voice_over"), label, std::nullopt,
-                        [self] {
-                          if (self) spawn(menuNextCall(self), self, QStringLiteral("next call"));
-                        },
-                        trailing, false, QStringLiteral("menuNextCall")};
-  } else if (viewCalls) {
-    rows << SheetAction{QStringLiteral("outlined/history"), s[Txt::callHistory], std::nullopt, callHistory, {}, false,
-                        QStringLiteral("menuCallHistory")};
-  }
-  if (perm("edit_khata"))
-    rows << SheetAction{QStringLiteral("round/edit"), s[Txt::editKhata], std::nullopt,
-                        [self, id = k.id()] {
-                          if (self) self->openLocation(QStringLiteral("/khata/") + id + QStringLiteral("/edit"));
-                        },
-                        {}, false, QStringLiteral("menuEdit")};
-  if (perm("khata_statement")) {
-    QList<SheetTrailing> trailing;
-    trailing << SheetTrailing{QStringLiteral("outlined/description"),
-                              [self] {
-                                if (self) spawn(makeStatement(self, false), self, QStringLiteral("statement"));
-                              },
-                              QStringLiteral("Send as PDF")};
-    if (pdf::docPngSupported())
-      trailing << SheetTrailing{QStringLiteral("round/add_photo_alternate"),
-                                [self] {
-                                  if (self) spawn(makeStatement(self, true), self, QStringLiteral("statement"));
-                                },
-                                QStringLiteral("Send as image")};
-    if (perm("edit_business"))
-      trailing << SheetTrailing{QStringLiteral("round/tune"),
-                                [self] {
-                                  if (self) self->openLocation(QStringLiteral("/document-settings?type=statement_khata"));
-                                },
-                                QStringLiteral("Customize")};
-    rows << SheetAction{QStringLiteral("outlined/description"), s[Txt::statement], std::nullopt,
-                        [self] {
-                          if (self) spawn(makeStatement(self, false), self, QStringLiteral("statement"));
-                        },
-                        trailing, false, QStringLiteral("menuStatement")};
-  }
-  if (perm("view_logs"))
-    rows << SheetAction{QStringLiteral("outlined/history"), QStringLiteral("Khata ") + s[Txt::history], std::nullopt,
-                        [self, id = k.id()] {
-                          if (self) self->openLocation(QStringLiteral("/khata-history/") + id);
-                        },
-                        {}, false, QStringLiteral("menuHistory")};
-  if (closed && perm("khata_statement"))
-    rows << SheetAction{QStringLiteral("outlined/description"),
-                        ledgerText(*s, QStringLiteral("khCloseReceipt"), QStringLiteral("Close receipt")), std::nullopt,
-                        [self] {
-                          if (self) spawn(makeCloseReceipt(self), self, QStringLiteral("close receipt"));
-                        },
-                        {}, false, QStringLiteral("menuCloseReceipt")};
-  const auto settle = [self](SettleAction a) {
-    return [self, a] {
-      if (self) spawn(menuSettle(self, a), self, QStringLiteral("settle khata"));
-    };
-  };
-  if (closeKhata && !closed)
-    rows << SheetAction{QStringLiteral("outlined/local_offer"),
-                        ledgerText(*s, QStringLiteral("khDiscTitle"), QStringLiteral("Give discount")), std::nullopt,
-                        settle(SettleAction::discount), {}, false, QStringLiteral("menuDiscount")};
-  if (closeKhata && closed)
-    rows << SheetAction{QStringLiteral("outlined/lock"), ledgerText(*s, QStringLiteral("khReopen"), QStringLiteral("Reopen khata")),
-                        std::nullopt, settle(SettleAction::reopen), {}, false, QStringLiteral("menuReopen")};
-  if (closeKhata && !closed)
-    rows << SheetAction{QStringLiteral("outlined/lock"), ledgerText(*s, QStringLiteral("khCloseTitle"), QStringLiteral("Close khata")),
-                        std::nullopt, settle(SettleAction::close), {}, false, QStringLiteral("menuClose")};
-  if (perm("delete_khata"))
-    rows << SheetAction{QStringLiteral("outlined/delete"), s[Txt::moveToTrash], std::nullopt,
-                        [self, c = QPointer<ProviderContainer>(&c), id = k.id()] {
-                          if (self) spawn(trashKhata(self, c, id), self, QStringLiteral("khata trash"));
-                        },
-                        {}, true, QStringLiteral("menuTrash")};
-  spawn(showActionSheet(this, rows), this, QStringLiteral("khata menu"));
-}
-
-QCoro::Task<> LedgerScreen::menuNextCall(QPointer<LedgerScreen> self) {
-  if (!self || !self->container_ || !self->state_.khata) co_return;
-  auto sheet = openNextCallForKhata(self, *self->container_, self->state_.khata->id(), self->state_.khata->partyId());
-  const bool saved = co_await sheet;
-  // Nothing saved: back to the menu.
-  if (!saved && self) self->openKhataMenu();
-}
-
-QCoro::Task<> LedgerScreen::menuCallHistory(QPointer<LedgerScreen> self) {
-  if (!self || !self->container_ || !self->state_.khata) co_return;
-  auto sheet = showCallHistory(self, *self->container_, self->state_.khata->partyId());
-  co_await sheet;
-  if (self) self->openKhataMenu();
-}
-
-QCoro::Task<> LedgerScreen::menuSettle(QPointer<LedgerScreen> self, SettleAction action) {
-  if (!self || !self->container_) co_return;
-  if (action == SettleAction::discount) {
-    auto run = showKhataDiscountSheet(self, *self->container_, self->khataId_);
-    co_await run;
-  } else if (action == SettleAction::close) {
-    QPointer<LedgerScreen> screen = self;
-    auto run = showCloseKhataSheet(self, *self->container_, self->khataId_, [screen] {
-      if (screen) spawn(makeCloseReceipt(screen), screen, QStringLiteral("close receipt"));
-    });
-    co_await run;
-  } else {
-    auto run = reopenKhataAsked(self, *self->container_, self->khataId_);
-    co_await run;
-  }
-}
-
 void LedgerScreen::resizeEvent(QResizeEvent* e) {
   Screen::resizeEvent(e);
   applyLayout();
@@ -987,64 +775,6 @@ void LedgerScreen::syncTitleAvatar() {
   titleAvatar_->move(2, 2);
   titleAvatar_->resize(titleAvatar_->sizeHint());
   titleAvatar_->show();
-}
-
-}  // namespace qirvane
-
-namespace qirvane {
-
-void LedgerScreen::payInstallment(const db::Installment& installment) {
-  if (!container_ || !state_.khata || refuseIfClosed()) return;
-  // Paying writes an entry: both rights are needed.
-  if (!container_->read(hasPermProvider(QStringLiteral("add_entry"))) ||
-      !container_->read(hasPermProvider(QStringLiteral("manage_installments"))))
-    return;
-  EntryScreenArgs a;
-  a.businessId = state_.khata->businessId();
-  a.khataId = khataId_;
-  a.currency = currency();
-  a.type = kSideReceived;
-  a.prefillPaisa = installmentPayPaisa(installment);
-  a.prefillNote = QStringLiteral("Installment #") + QString::number(installment.seq());
-  pushEntryScreen(this, *container_, a);
-}
-
-void LedgerScreen::openSchedule() {
-  if (!container_ || !state_.plan) return;
-  ProviderContainer& c = *container_;
-  const bool manage = c.read(hasPermProvider(QStringLiteral("manage_installments")));
-  const bool mayPay = manage && c.read(hasPermProvider(QStringLiteral("add_entry")));
-  const QString cur = currency();
-  const QString planId = state_.plan->id();
-  QPointer<LedgerScreen> self(this);
-  QPointer<ProviderContainer> container(container_);
-  // The plan's live schedule, with a pay button on each installment still owed and the
-  // planner behind "Edit"; both close the sheet first.
-  const SheetBuilder build = [self, container, cur, manage, mayPay, planId]() -> QWidget* {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("scheduleSheet"));
-    auto* l = new QVBoxLayout(w);
-    if (!self || !container) return w;
-    InstallmentScheduleView::Options o;
-    o.khataId = self->khataId_;
-    o.currency = cur;
-    o.big = true;
-    if (mayPay)
-      o.onPay = [self, w, container, planId](const khata::ScheduleInstallment& si) {
-        if (auto* stack = NavStack::of(w)) stack->pop();
-        if (!self || !container) return;
-        for (const auto& i : Phase3Queries(container->read(dbProvider)).installmentsOfPlan(planId))
-          if (i.id() == si.id) self->payInstallment(i);
-      };
-    if (manage)
-      o.onEdit = [self, w] {
-        if (auto* stack = NavStack::of(w)) stack->pop();
-        if (self) self->openLocation(QStringLiteral("/installment-builder/") + self->khataId_);
-      };
-    l->addWidget(new InstallmentScheduleView(*container, o, w), 1);
-    return w;
-  };
-  openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});
 }
 
 }  // namespace qirvane

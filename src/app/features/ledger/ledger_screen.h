@@ -179,6 +179,9 @@ class LedgerScreen : public Screen {
   };
   std::shared_ptr<EntriesPage> entriesPage_ = std::make_shared<EntriesPage>();
   std::shared_ptr<Watch<qint64>> discountWatch_;
+  std::shared_ptr<Watch<std::optional<db::Business>>> businessWatch_;
+  std::shared_ptr<Watch<QList<db::Installment>>> installmentsWatch_;
+  QString installmentsPlanId_;
   int entriesListener_ = 0;
   std::optional<qint64> discountPaisa_;
 

@@ -1,5 +1,6 @@
 #include "features/ledger/tone_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,6 +11,16 @@ namespace qirvane {
 ToneButton::ToneButton(QWidget* parent) : QPushButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFlat(true);
+}
+
+void ToneButton::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    if (!e->isAutoRepeat() && isEnabled()) click();
+    e->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(e);
 }
 
 void ToneButton::setTone(const QColor& fill, const QColor& ink) {

@@ -24,6 +24,8 @@ class ToneButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Enter and keypad Enter press the button, as Space does.
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   QColor fill_{0x0E, 0xA5, 0xE9};
