@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -244,6 +245,61 @@ TEST_F(FilterShellTest, OwnApplyDecidesAndBackClosesWithNothing) {
   settle();
   ASSERT_TRUE(run->done);
   EXPECT_FALSE(run->value->hasValue());
+}
+
+// A veiled tile's controls take neither Tab nor keys; lifting the veil gives them back.
+TEST(FilterTile, AVeiledTileTakesNoKeys) {
+  QWidget host;
+  auto* l = new QVBoxLayout(&host);
+  auto* before = new QLineEdit(&host);
+  int taps = 0;
+  auto* chip = new FilterChip(QStringLiteral("All"), false, [&] { ++taps; });
+  auto* tile = new FilterTile(QStringLiteral("round/tag"), QStringLiteral("Balance"), QString(), false, QString(), false,
+                              true, std::nullopt, chip);
+  l->addWidget(before);
+  l->addWidget(tile);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  test::settle();
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), chip) << "Tab passes a veiled tile's chips by";
+  chip->setFocus();
+  QTest::keyClick(chip, Qt::Key_Space);
+  EXPECT_EQ(taps, 0) << "Space does not run a veiled chip";
+  tile->setState({});
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), chip);
+  QTest::keyClick(chip, Qt::Key_Space);
+  EXPECT_EQ(taps, 1);
+}
+
+// The pill shows in its place whether it is made before its page shows or on a page
+// already showing, and whatever the owner calls after making it.
+TEST(FilterUndoPill, ShowsInPlaceMadeBeforeOrAfterItsHostShows) {
+  enum class Then { Nothing, SetShown, Show };
+  for (const bool madeAfter : {false, true})
+    for (const Then then : {Then::Nothing, Then::SetShown, Then::Show}) {
+      SCOPED_TRACE(testing::Message() << (madeAfter ? "after" : "before") << " " << int(then));
+      QWidget host;
+      host.resize(400, 400);
+      if (madeAfter) {
+        host.show();
+        test::settle();
+      }
+      auto* pill = new FilterUndoPill(QStringLiteral("Sale turned off"), std::nullopt, QStringLiteral("Undo"), {}, &host);
+      if (then == Then::SetShown) pill->setShown(true);
+      if (then == Then::Show) pill->show();
+      if (!madeAfter) host.show();
+      test::settle();
+      EXPECT_TRUE(pill->isVisible());
+      const int h = pill->sizeHint().height();
+      EXPECT_EQ(pill->geometry(), QRect(14, 400 - 78 - h, 400 - 28, h));
+      host.resize(300, 500);
+      test::settle();
+      EXPECT_EQ(pill->geometry(), QRect(14, 500 - 78 - h, 300 - 28, h));
+    }
 }
 
 TEST(FilterUndoPill, BarDrainsOverFiveSeconds) {

@@ -349,6 +349,31 @@ TEST(BalancesCardInfo, TheRecoveryBarSaysWhatWasDueAndWhatIsLeft) {
     ok->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // The calling list's tick explains itself the same way on a long press.
+  {
+    ScopedVirtualTime time;
+    std::vector<bool> flips;
+    BalancesCardInput calls = in;
+    calls.callsOn = true;
+    card->setInput(calls);
+    card->setGeometry(0, 0, 420, card->heightForWidth(420));
+    card->repaint();
+    card->onHideLate = [&](bool on) { flips.push_back(on); };
+    const QPoint tick = card->hideLateRect().center().toPoint();
+    ASSERT_FALSE(card->hideLateRect().isEmpty());
+    QTest::mousePress(card, Qt::LeftButton, {}, tick);
+    time.advance(500);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, tick);
+    EXPECT_TRUE(flips.empty()) << "the long press flips nothing";
+    MoneyRuleDialog* why = openDialog(card);
+    ASSERT_TRUE(why);
+    EXPECT_EQ(labelText(why, "ruleTitle"), QStringLiteral("Hide late khatas"));
+    EXPECT_TRUE(labelText(why, "ruleNote").startsWith(QStringLiteral("Show only what is due on the chosen day")));
+    why->findChild<QPushButton*>(QStringLiteral("ruleOk"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(card, Qt::LeftButton, {}, tick);
+    EXPECT_EQ(flips, std::vector<bool>{true});
+  }
   in.wasDuePaisa = 0;
   card->setInput(in);
   card->repaint();

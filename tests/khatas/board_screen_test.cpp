@@ -246,6 +246,34 @@ TEST(KhatasScreen, SearchRowsComeOffTheUiThreadAndTheShownRowsStayUntilThen) {
   EXPECT_FALSE(empty->isVisible());
 }
 
+// The "Added by" chip names the member picked now: after another pick, and after a saved
+// view that picks one.
+TEST(KhatasScreen, TheAddedByChipNamesTheMemberPickedNow) {
+  BoardFixture f(4);
+  f.db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, "
+                                        "created_at, updated_at) VALUES ('ma', 'biz', 'user-a', 'employee', "
+                                        "'{\"_name\":\"Asad\"}', 0, 0), ('mb', 'biz', 'user-b', 'employee', "
+                                        "'{\"_name\":\"Bilal\"}', 0, 0)"));
+  KhatasScreen screen(*f.container, {});
+  screen.show();
+  BoardFixture::settle();
+  const auto addedBy = [&] {
+    for (const QString& l : screen.chipLabels())
+      if (l.startsWith(QStringLiteral("Added by"))) return l;
+    return QString();
+  };
+  for (const char* who : {"user-a", "user-b"}) {
+    screen.withVm([who](KhataFilterVm& vm) { vm.pickCreatedBy(QString::fromLatin1(who)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !addedBy().endsWith(QStringLiteral(": ")); }, 3000));
+    EXPECT_EQ(addedBy(), QString::fromLatin1(who) == "user-a" ? "Added by: Asad" : "Added by: Bilal");
+  }
+  KbExportTemplate view;
+  view.createdBy = QStringLiteral("user-a");
+  screen.applyPreset(view, false);
+  BoardFixture::settle();
+  EXPECT_EQ(addedBy(), "Added by: Asad");
+}
+
 TEST(KhatasScreen, ChipsClearTheirFilterAndClearAllKeepsSearchAndSort) {
   BoardFixture f(30);
   KhatasScreen screen(*f.container, {});
@@ -407,6 +435,20 @@ TEST(KhatasScreen, TheCardFollowsTheTotalRightsAndTheCallingListsDate) {
     screen.renderNow();
     EXPECT_EQ(screen.card()->input().callsOn, c.tick);
   }
+  // A tap on the tick is a choice of the calling list: "later only" goes off with it.
+  screen.withVm([&](KhataFilterVm& vm) {
+    vm.pickCalls(today);
+    vm.callsLaterOnly = true;
+  });
+  screen.renderNow();
+  BoardFixture::settle();
+  screen.card()->repaint();
+  ASSERT_FALSE(screen.card()->hideLateRect().isEmpty());
+  const bool hid = screen.filterVm().callsHideLate;
+  QTest::mouseClick(screen.card(), Qt::LeftButton, {}, screen.card()->hideLateRect().center().toPoint());
+  BoardFixture::settle();
+  EXPECT_EQ(screen.filterVm().callsHideLate, !hid);
+  EXPECT_FALSE(screen.filterVm().callsLaterOnly);
   // The card's rights: (receivables, overdue, count) -> drawn or not.
   struct Rights {
     bool receivables, overdue, count, drawn;

@@ -75,6 +75,9 @@ TEST(KhataFilterPage, UndoPillPulseAndClear) {
   auto* pill = page.findChild<FilterUndoPill*>(QStringLiteral("filterUndoPill"));
   ASSERT_TRUE(pill);
   EXPECT_TRUE(pill->hasSubtitle());
+  // Made on the page already showing, it shows in its place above the page's foot.
+  EXPECT_TRUE(pill->isVisible());
+  EXPECT_EQ(pill->geometry(), QRect(14, page.height() - 78 - pill->height(), page.width() - 28, pill->height()));
   EXPECT_TRUE(page.tabDot(3));
   EXPECT_TRUE(page.tabDot(1));  // hide-settled is put aside while the report is on
   test::savePng(&page, QStringLiteral("khatas_filter_page_pill_390"));

@@ -1066,6 +1066,139 @@ TEST_F(NewKhataScreenTest, EditsAKhata) {
   EXPECT_EQ(live("type = 'received' AND amount_paisa = 10000", id), 1);
 }
 
+// A khata with a payment after its opening holds its amounts: whatever the form is made
+// to hold, the save writes the details and the item's name only, as the form shows.
+TEST_F(NewKhataScreenTest, ALaterPaymentHoldsTheAmountsTheSaveWrites) {
+  struct Case {
+    const char* name;
+    bool credit;                                     // else a Full payment khata
+    std::function<void(NewKhataScreen*)> change;
+    qint64 balance;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"Credit to Full payment", true, [&](NewKhataScreen* s) { click(s->findChild<QPushButton*>("khTypeFull")); },
+       5000, "Fan ×2"},
+      {"Full payment to Credit", false, [&](NewKhataScreen* s) { click(s->findChild<QPushButton*>("khTypeCredit")); },
+       -2000, "Fan ×2"},
+      {"the item renamed", true,
+       [&](NewKhataScreen* s) { s->findChild<QLineEdit*>("khItemName")->setText("Pedestal fan"); }, 5000,
+       "Pedestal fan ×2"},
+      {"another advance", true, [&](NewKhataScreen* s) { s->findChild<QLineEdit*>("khAdvance")->setText("60"); },
+       5000, "Fan ×2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    if (c.credit) click(s->findChild<QPushButton*>("khTypeCredit"));
+    s->addManualLine();
+    s->setLine(0, "Fan", "2", "50");
+    if (c.credit) s->findChild<QLineEdit*>("khAdvance")->setText("30");
+    ASSERT_TRUE(await(s->save()));
+    const QString id = newestKhata();
+    const qint64 opening = c.credit ? 3000 : 10000;
+    received(id, 2000, now().date().addDays(1));
+    s = openEdit(id);
+    ASSERT_TRUE(s && s->isEdit() && s->amountsLocked());
+    c.change(s);
+    settle();
+    ASSERT_TRUE(await(s->save()));
+    EXPECT_EQ(khataBalance(id), c.balance);
+    EXPECT_EQ(live("type = 'gave'", id), 1);
+    EXPECT_EQ(live("type = 'gave' AND amount_paisa = 10000", id), 1);
+    EXPECT_EQ(live("type = 'received'", id), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE khata_id = ? AND deleted_at IS NULL AND type = 'received' "
+                    "AND amount_paisa = ?",
+                    id, opening),
+              1);
+    EXPECT_EQ(live("type = 'received' AND amount_paisa = 2000", id), 1);
+    EXPECT_EQ(query::scalar<QString>(db->connection(),
+                                     "SELECT note FROM entries WHERE khata_id = ? AND type = 'gave' AND deleted_at IS NULL",
+                                     id),
+              QString::fromUtf8(c.note));
+    AppRouter::instance().go("/");
+    settle();
+  }
+}
+
+// The cards show the chosen kind only: a tap on the chosen card keeps it, and a change
+// refused or cancelled leaves the card of the kind the form still holds.
+TEST_F(NewKhataScreenTest, TheTypeCardsFollowTheChosenKind) {
+  const auto checked = [](NewKhataScreen* s) {
+    QStringList on;
+    for (const char* n : {"khTypeFull", "khTypeCredit", "khTypeInstallments"})
+      if (s->findChild<QPushButton*>(n)->isChecked()) on << QString::fromLatin1(n);
+    return on;
+  };
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  EXPECT_EQ(checked(s), QStringList{"khTypeCredit"});
+
+  // A khata with a stored plan: leaving Installments asks first; Cancel keeps it.
+  const QString id = savedFanKhata(true);
+  run("INSERT INTO installment_plans (id, business_id, khata_id, total_paisa, down_payment_paisa, created_at, updated_at) "
+      "VALUES ('plan1', 'biz', ?, 10000, 0, 0, 0)",
+      id);
+  s = openEdit(id);
+  ASSERT_TRUE(s && s->kind() == KhataKind::Installments);
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  QDialog* question = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+  question->findChild<QPushButton*>("confirmNo")->click();
+  settle();
+  EXPECT_EQ(checked(s), QStringList{"khTypeInstallments"});
+  // With a later payment the change is refused at once.
+  AppRouter::instance().go("/");
+  settle();
+  received(id, 1000, now().date().addDays(1));
+  s = openEdit(id);
+  click(s->findChild<QPushButton*>("khTypeFull"));
+  EXPECT_EQ(snackText(), currentStrings()[Txt::addChangeFromLedger]);
+  EXPECT_EQ(checked(s), QStringList{"khTypeInstallments"});
+}
+
+// By keys alone: Tab walks the form with the item lines before "Save khata", which comes
+// last, and every field the focus reaches is scrolled into view.
+TEST_F(NewKhataScreenTest, TabReachesTheItemsBeforeSaveWithEachFieldInView) {
+  root->resize(700, 420);
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  settle();
+  QApplication::setActiveWindow(root.get());
+  QWidget* first = s->findChild<QWidget*>("khCustomer");
+  ASSERT_TRUE(first);
+  QScrollArea* scroll = nullptr;
+  for (QScrollArea* a : s->findChildren<QScrollArea*>())
+    if (a->widget() && a->widget()->isAncestorOf(first)) scroll = a;
+  ASSERT_TRUE(scroll);
+  ASSERT_GT(scroll->widget()->height(), scroll->viewport()->height()) << "the form scrolls at this height";
+  first->setFocus();
+  settle();
+  QStringList walked;
+  for (int presses = 0; presses < 80; ++presses) {
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_TRUE(f);
+    walked << f->objectName();
+    if (f->objectName() == "khSave") break;
+    if (scroll->widget()->isAncestorOf(f)) {
+      const QRect shown(f->mapTo(scroll->viewport(), QPoint(0, 0)), f->size());
+      // Whole, or for a field taller than the room left, from its top line.
+      const QRect room = scroll->viewport()->rect();
+      EXPECT_TRUE(room.contains(shown) || (room.contains(shown.topLeft()) && shown.height() > room.height() - shown.top()))
+          << f->objectName().toStdString() << " at " << shown.y() << " of " << scroll->viewport()->height();
+    }
+    QTest::keyClick(f, Qt::Key_Tab);
+    settle();
+  }
+  ASSERT_EQ(walked.last(), "khSave") << walked.join(' ').toStdString();
+  for (const char* field : {"khLineName0", "khLineQty0", "khLineRate0", "khAdvance", "khDesc"})
+    EXPECT_TRUE(walked.contains(QString::fromLatin1(field))) << field << ": " << walked.join(' ').toStdString();
+  EXPECT_LT(walked.indexOf("khLineName0"), walked.indexOf("khLineQty0"));
+}
+
 // A locked total or advance carries a lock, and a tap on it says where the amount is
 // changed: the ledger when later entries lock it, the plan when a plan does.
 TEST_F(NewKhataScreenTest, ATapOnALockedAmountSaysWhereToChangeIt) {

@@ -261,7 +261,8 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
       const auto plan = Phase3Queries(r.db).planForKhata(id);
       if (loaded.planRemoved && plan && perms.has(permkey::manageInstallments))
         mustWrite(r.installments.removePlan(perms, f.actorUserId, *plan), "plan_refused");
-      const bool locked = loaded.amountsLocked || (plan && !loaded.planRemoved);
+      // Held as the form showed them, or by an entry recorded since it loaded.
+      const bool locked = loaded.amountsLocked || (plan && !loaded.planRemoved) || hasLaterEntries(r.db, id);
       if (!locked && f.kind != KhataKind::Installments && perms.has(permkey::editEntry)) {
         const qint64 principal = typedPaisa(f.totalText);
         qint64 received = 0;

@@ -129,7 +129,7 @@ struct LoadedKhata {
   std::optional<QString> partyId;
   QString itemName;        // the principal item's name as loaded
   QString itemNameSuffix;  // " ×2" kept after a renamed item
-  bool amountsLocked = false;
+  bool amountsLocked = false;  // later entries held the amounts when the form loaded
   bool planRemoved = false;
   QSet<QString> knownFieldIds;
   // The opening sale's lines as the loaded form would write them; none before a load.

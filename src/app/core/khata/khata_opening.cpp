@@ -2,6 +2,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -53,6 +56,18 @@ OpeningEntries openingEntriesOf(AppDb& db, const QString& khataId) {
   }
   if (out.received && !isOpeningDay(out.received->entryDate(), khata, out.gave)) out.received.reset();
   return out;
+}
+
+bool hasLaterEntries(AppDb& db, const QString& khataId) {
+  const OpeningEntries open = openingEntriesOf(db, khataId);
+  const QStringList newest = query::queryMapped<QString>(
+      db.connection(),
+      QStringLiteral("SELECT CASE WHEN type = 'gave' AND note IS ? THEN '' ELSE id END FROM entries "
+                     "WHERE khata_id = ? AND deleted_at IS NULL ORDER BY entry_date DESC, client_created_at DESC LIMIT 5"),
+      [](const sqlite::Statement& st) { return st.text(0); }, kInstallmentProfitNote, khataId);
+  return std::any_of(newest.begin(), newest.end(), [&](const QString& e) {
+    return !e.isEmpty() && !(open.gave && open.gave->id() == e) && !(open.received && open.received->id() == e);
+  });
 }
 
 OpeningAmounts openingAmountsOf(AppDb& db, const QString& khataId) {

@@ -42,6 +42,10 @@ inline const QString kInstallmentProfitNote = QStringLiteral("Installment profit
 
 OpeningEntries openingEntriesOf(AppDb& db, const QString& khataId);
 OpeningAmounts openingAmountsOf(AppDb& db, const QString& khataId);
+// Whether an entry beyond the opening ones stands among the khata's five newest (the
+// installment profit booked on a plan does not count): such an entry holds the
+// opening amounts and item lines, which are then changed from the ledger only.
+bool hasLaterEntries(AppDb& db, const QString& khataId);
 
 struct ApplyOpening {
   QString actorUserId;

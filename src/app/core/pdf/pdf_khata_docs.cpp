@@ -43,7 +43,10 @@ QString docMoney(qint64 paisa, const QString& currency) {
 Fold foldEntries(const QList<DocEntry>& entries, const std::optional<QString>& principalId, qint64 markup) {
   Fold f;
   for (const DocEntry& e : entries) {
+    // The standing profit rides on the principal line; the profit lines and the profit
+    // booked back from an earlier plan go out of sight together, so the balance holds.
     if (markup > 0 && e.type == u"gave" && e.note == kInstallmentProfitNote) continue;
+    if (markup > 0 && e.type == u"received" && e.settlement == u"markup") continue;
     qint64 amount = e.amountPaisa;
     if (markup > 0 && principalId && e.id == *principalId) amount += markup;
     if (e.type == u"received") {
@@ -206,7 +209,8 @@ QString partyStatementFileName(const QString& partyName) {
   return QStringLiteral("qirvane-") + fileNamePart(partyName) + QStringLiteral("-all.pdf");
 }
 
-QByteArray buildStatementPdfBytes(const DocEnv& env, const KhataDocData& d, const DocParty& party, const StatementOptions& o) {
+QByteArray buildStatementPdfBytes(const DocEnv& env, const KhataDocData& d, const DocParty& given, const StatementOptions& o) {
+  const DocParty party = docPartyFor(given, d);
   ChromeOptions co;
   co.configOverride = o.configOverride;
   co.forceNoSignature = o.noSignature;
@@ -247,8 +251,14 @@ QByteArray buildStatementPdfBytes(const DocEnv& env, const KhataDocData& d, cons
   return renderPdf(doc, QStringLiteral("Khata Statement"));
 }
 
-std::optional<QByteArray> buildPartyStatementPdfBytes(const DocEnv& env, QList<KhataDocData> khatas, const DocParty& party,
+std::optional<QByteArray> buildPartyStatementPdfBytes(const DocEnv& env, QList<KhataDocData> khatas, const DocParty& given,
                                                       const StatementOptions& o) {
+  DocParty party = given;
+  for (const KhataDocData& k : khatas)
+    if (k.party && k.party->id == given.id) {
+      party = *k.party;
+      break;
+    }
   struct View {
     QString label;
     QString items;
@@ -566,7 +576,8 @@ InvoiceSizes sizesFor(bool wide, bool compact) {
 }
 }  // namespace
 
-QByteArray buildSaleInvoicePdfBytes(const DocEnv& env, const KhataDocData& d, const DocParty& party, std::optional<PdfDocConfig> configOverride) {
+QByteArray buildSaleInvoicePdfBytes(const DocEnv& env, const KhataDocData& d, const DocParty& given, std::optional<PdfDocConfig> configOverride) {
+  const DocParty party = docPartyFor(given, d);
   const QDateTime now = env.nowOr();
   qint64 billed = 0, paid = 0, settled = 0;
   std::optional<QDateTime> lastPayment;

@@ -31,6 +31,11 @@ QString textCol(const sqlite::Statement& s, const char* col) {
   const int i = s.column(QString::fromLatin1(col));
   return (i < 0 || s.isNull(i)) ? QString() : s.text(i);
 }
+struct KhataRow {
+  DocKhata khata;
+  QString partyId;
+  QDateTime due;
+};
 QString labelOf(const std::optional<QString>& prefix, qint64 number, const std::optional<QString>& suffix) {
   return prefix.value_or(QString()) + QString::number(number) + suffix.value_or(QString());
 }
@@ -51,12 +56,13 @@ qint64 overdueOf(const QList<DocInstallment>& installments, const QDateTime& now
 
 KhataDocData loadKhataDocData(sqlite::Connection& c, const QString& khataId, const QDateTime& now) {
   KhataDocData d;
-  const auto khatas = query::queryMapped<DocKhata>(
+  const auto khatas = query::queryMapped<KhataRow>(
       c,
-      "SELECT id, khata_no, khata_no_prefix, khata_no_suffix, status, closed_at, balance_paisa, close_reason "
+      "SELECT id, khata_no, khata_no_prefix, khata_no_suffix, status, closed_at, balance_paisa, close_reason, party_id, due_date "
       "FROM khatas WHERE id = ? AND deleted_at IS NULL",
       [](const sqlite::Statement& s) {
-        DocKhata k;
+        KhataRow row;
+        DocKhata& k = row.khata;
         k.id = s.text(0);
         k.number = s.i64(1);
         k.label = labelOf(s.optText(2), k.number, s.optText(3));
@@ -64,10 +70,12 @@ KhataDocData loadKhataDocData(sqlite::Connection& c, const QString& khataId, con
         k.closedAt = fromSecs(s, "closed_at");
         k.balancePaisa = s.i64(6);
         k.closeReason = textCol(s, "close_reason");
-        return k;
+        row.partyId = textCol(s, "party_id");
+        row.due = fromSecs(s, "due_date");
+        return row;
       },
       khataId);
-  if (!khatas.isEmpty()) d.khata = khatas.first();
+  if (!khatas.isEmpty()) d.khata = khatas.first().khata;
   d.entries = query::queryMapped<DocEntry>(
       c,
       "SELECT id, khata_id, type, amount_paisa, entry_date, note, payment_type, settlement FROM entries "
@@ -85,15 +93,24 @@ KhataDocData loadKhataDocData(sqlite::Connection& c, const QString& khataId, con
         return e;
       },
       khataId);
+  // The principal is the first sale recorded (not the earliest dated: a sale may be
+  // back-dated later).
+  const std::optional<QString> principalId = query::scalarOpt<QString>(
+      c,
+      "SELECT id FROM entries WHERE khata_id = ? AND deleted_at IS NULL AND type = 'gave' "
+      "AND (note IS NULL OR note <> 'Installment profit') ORDER BY created_at, id LIMIT 1",
+      khataId);
   for (const DocEntry& e : d.entries) {
+    // The profit booked for a plan, less what was booked back when a plan went.
+    if (e.type == u"received" && e.settlement == u"markup") d.markupPaisa -= e.amountPaisa;
     if (e.type != u"gave") continue;
     if (e.note == kInstallmentProfitNote) d.markupPaisa += e.amountPaisa;
-    else if (!d.principal) d.principal = e;
+    else if (principalId && e.id == *principalId) d.principal = e;
   }
   const auto plans = query::queryMapped<QPair<QString, DocPlan>>(
       c,
       "SELECT id, down_payment_paisa, frequency, status FROM installment_plans WHERE khata_id = ? AND deleted_at IS NULL "
-      "ORDER BY created_at DESC LIMIT 1",
+      "AND status <> 'cancelled' ORDER BY created_at DESC LIMIT 1",
       [](const sqlite::Statement& s) {
         DocPlan p;
         p.downPaymentPaisa = s.i64(1);
@@ -119,14 +136,30 @@ KhataDocData loadKhataDocData(sqlite::Connection& c, const QString& khataId, con
         },
         plans.first().first);
   }
-  d.overduePaisa = overdueOf(d.installments, now);
+  if (d.plan && d.plan->status == u"active") {
+    d.overduePaisa = overdueOf(d.installments, now);
+  } else if (!khatas.isEmpty()) {
+    const KhataRow& k = khatas.first();
+    const QDateTime startOfToday = now.toLocalTime().date().startOfDay();
+    if (k.khata.balancePaisa > 0 && k.due.isValid() && k.due < startOfToday) d.overduePaisa = k.khata.balancePaisa;
+  }
+  // Each name once, in the order the lines were sold; else the products moved out.
+  const auto text0 = [](const sqlite::Statement& s) { return s.text(0); };
   d.items = query::queryMapped<QString>(
       c,
-      "SELECT si.name FROM sale_items si JOIN entries e ON e.id = si.entry_id "
-      "WHERE e.khata_id = ? AND si.deleted_at IS NULL AND e.deleted_at IS NULL ORDER BY e.entry_date, si.position, si.id",
-      [](const sqlite::Statement& s) { return s.text(0).trimmed(); }, khataId);
-  d.items.removeAll(QString());
+      "SELECT si.name FROM sale_items si JOIN entries e ON e.id = si.entry_id WHERE e.khata_id = ? "
+      "AND e.deleted_at IS NULL AND si.deleted_at IS NULL AND TRIM(si.name) <> '' GROUP BY si.name "
+      "ORDER BY MIN(si.position), MIN(si.id) LIMIT 30",
+      text0, khataId);
+  if (d.items.isEmpty())
+    d.items = query::queryMapped<QString>(
+        c,
+        "SELECT CASE WHEN COALESCE(MAX(sm.note), '') <> '' THEN MAX(sm.note) ELSE p.name END FROM stock_movements sm "
+        "JOIN entries e ON e.id = sm.entry_id JOIN products p ON p.id = sm.product_id WHERE e.khata_id = ? "
+        "AND e.deleted_at IS NULL AND sm.deleted_at IS NULL GROUP BY p.id ORDER BY MIN(sm.created_at) LIMIT 30",
+        text0, khataId);
   if (d.items.isEmpty() && d.principal && !d.principal->note.trimmed().isEmpty()) d.items << d.principal->note.trimmed();
+  if (!khatas.isEmpty() && !khatas.first().partyId.isEmpty()) d.party = loadDocParty(c, khatas.first().partyId);
   if (d.principal) {
     d.itemSources = query::queryMapped<DocItemSource>(
         c,
@@ -154,6 +187,10 @@ KhataDocData loadKhataDocData(sqlite::Connection& c, const QString& khataId, con
     }
   }
   return d;
+}
+
+DocParty docPartyFor(const DocParty& given, const KhataDocData& d) {
+  return d.party && d.party->id == given.id ? *d.party : given;
 }
 
 std::optional<DocParty> loadDocParty(sqlite::Connection& c, const QString& partyId) {

@@ -75,13 +75,20 @@ struct KhataDocData {
   std::optional<DocKhata> khata;
   QList<DocEntry> entries;  // live, statement order (entry date, then creation)
   std::optional<DocEntry> principal;  // first live "gave" not noted "Installment profit"
-  qint64 markupPaisa = 0;             // the installment profit entries
-  qint64 overduePaisa = 0;            // installments due before today, unpaid part
-  std::optional<DocPlan> plan;
+  qint64 markupPaisa = 0;             // the installment profit still standing (profit less book-backs)
+  // What is late: with an active plan the unpaid parts of installments due before
+  // today; without one the khata's positive balance once its due date has passed.
+  qint64 overduePaisa = 0;
+  std::optional<DocPlan> plan;         // the newest plan that is not cancelled
   QList<DocInstallment> installments;  // seq order
-  QStringList items;                   // item names of the khata
+  QStringList items;                   // item names of the khata, one per name
   QList<DocItemSource> itemSources;    // sale items of the principal sale
+  std::optional<DocParty> party;       // the khata's customer, with phones, address and CNIC
 };
+
+// The customer a document names: the khata's own customer as read with its details
+// when it is the one asked for (a caller may know only the id and name), else the given.
+DocParty docPartyFor(const DocParty& given, const KhataDocData& d);
 
 inline const QString kInstallmentProfitNote = QStringLiteral("Installment profit");
 

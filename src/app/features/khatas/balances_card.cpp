@@ -512,15 +512,25 @@ MoneyRule leaveOutOldLateRule(const Strings& s) {
   return r;
 }
 
+MoneyRule hideLateRule(const Strings& s) {
+  MoneyRule r = recoveryMoneyRule(s);
+  r.title = s[Txt::hideLateKhatas];
+  r.note = s[Txt::hideLateKhatasHelp];
+  return r;
+}
+
 void BalancesCard::mousePressEvent(QMouseEvent* e) {
   TimerSource::current().cancel(tickPress_);
   tickPress_ = 0;
   tickLongPressed_ = false;
-  if (e->button() == Qt::LeftButton && in_.wasDuePaisa && excludeLateRect_.contains(e->position())) {
-    tickPress_ = TimerSource::current().start(500, this, [this] {
+  // A long press on a tick explains it instead of flipping it.
+  const bool onExclude = in_.wasDuePaisa && excludeLateRect_.contains(e->position());
+  const bool onHideTick = in_.callsOn && hideLateRect_.contains(e->position());
+  if (e->button() == Qt::LeftButton && (onExclude || onHideTick)) {
+    tickPress_ = TimerSource::current().start(500, this, [this, onExclude] {
       tickPress_ = 0;
       tickLongPressed_ = true;
-      (new MoneyRuleDialog(leaveOutOldLateRule(currentStrings()), this))->open();
+      (new MoneyRuleDialog(onExclude ? leaveOutOldLateRule(currentStrings()) : hideLateRule(currentStrings()), this))->open();
     });
   }
   QWidget::mousePressEvent(e);

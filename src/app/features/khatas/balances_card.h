@@ -67,6 +67,8 @@ MoneyRule netRemainingMoneyRule(const Strings& s);
 MoneyRule recoveryMoneyRule(const Strings& s);
 // What the "Leave out old late money" tick changes (its long press).
 MoneyRule leaveOutOldLateRule(const Strings& s);
+// What the calling list's "Hide late khatas" tick does, shown on a long press.
+MoneyRule hideLateRule(const Strings& s);
 
 // The explanation dialog: the icon in a tinted circle, the title, the counted text in
 // a green box, the not-counted text in a red box, the note and "OK". A rule without
@@ -94,6 +96,7 @@ class BalancesCard : public QWidget {
   QRectF eyeRect() const { return eyeRect_; }
   // Where the "Leave out old late money" tick is drawn (empty without it).
   QRectF excludeLateRect() const { return excludeLateRect_; }
+  QRectF hideLateRect() const { return hideLateRect_; }
   // Where the card itself is drawn inside the widget's margins.
   QRectF cardRect() const;
   // Where an explained figure can be tapped; empty while the figure is not shown.

@@ -208,9 +208,6 @@ struct KhataFilterTileSlot {
 namespace {
 
 QDateTime filterPageToday() { return QDateTime(Clock::current().now().date(), QTime(0, 0)); }
-std::optional<QDate> filterPageDate(const std::optional<QDateTime>& d) {
-  return d ? std::optional<QDate>(d->date()) : std::nullopt;
-}
 
 void filterPageRebuildChips(KhataFilterTileSlot& slot) {
   if (!slot.chipHolder || !slot.chips) return;
@@ -953,69 +950,6 @@ void KhataFilterPage::undo() {
   hideUndo();
   showSnack(this, currentStrings()[Txt::filtersRestored]);
   refresh();
-}
-
-QCoro::Task<> KhataFilterPage::openDates(QString which) {
-  QPointer<KhataFilterPage> self(this);
-  if (!board_) co_return;
-  const Strings& s = currentStrings();
-  const KhataFilterVm vm = board_->filterVm();
-  const QDateTime today = filterPageToday();
-  const QString dash = QStringLiteral(" — ");
-  FilterDateSheetArgs a;
-  a.firstDate = QDate(2015, 1, 1);
-  a.lastDate = QDate(2100, 1, 1);
-  bool sideOn = false;
-  if (which == u"calls") {
-    a.title = QStringLiteral("Calling List");
-    a.hint = s[Txt::everythingOwedUpTo];
-    a.mode = QStringLiteral("calls");
-    a.firstDate = QDate(2020, 1, 1);
-    a.singleEnd = true;
-    a.initialTo = filterPageDate(vm.callsThrough);
-  } else if (which == u"due") {
-    sideOn = dueDueSideOn(vm, today);
-    a.title = QStringLiteral("Due") + dash + s[Txt::chooseDates];
-    a.hint = s[Txt::khatasScheduledInDates];
-    a.mode = QStringLiteral("dueAny");
-    if (vm.due == u"today" || vm.due == u"soon") a.initialBucket = vm.due;
-    if (!dueRangeAllPast(vm, today)) {
-      a.initialFrom = filterPageDate(vm.dueFrom);
-      a.initialTo = filterPageDate(vm.dueTo);
-    }
-  } else if (which == u"late") {
-    sideOn = dueLateSideOn(vm, today);
-    a.title = QStringLiteral("Late") + dash + s[Txt::chooseDates];
-    a.hint = s[Txt::pastDatesOnlyLate];
-    a.mode = QStringLiteral("late");
-    a.lastDate = today.date().addDays(-1);
-    if (filterDueBucketIsLate(vm.due)) a.initialBucket = vm.due;
-    if (dueRangeAllPast(vm, today)) {
-      a.initialFrom = filterPageDate(vm.dueFrom);
-      a.initialTo = filterPageDate(vm.dueTo);
-    }
-  } else if (which == u"opened") {
-    a.title = s[Txt::colOpened] + dash + s[Txt::chooseDates];
-    a.hint = s[Txt::khatasCreatedInDates];
-    a.lastDate = Clock::current().now().date();
-    a.initialFrom = filterPageDate(vm.openedFrom);
-    a.initialTo = filterPageDate(vm.openedTo);
-  } else {
-    const bool rec = which == u"rec", sale = which == u"sale";
-    a.title = (rec ? s[Txt::recoveredInTheseDates] : sale ? s[Txt::soldInTheseDates] : filterKeyLabel(QStringLiteral("disc"))) + dash +
-              s[Txt::chooseDates];
-    a.hint = rec ? s[Txt::paymentsInDatesNoOpening]
-                 : sale ? s[Txt::khatasOpenedInDatesCounted]
-                        : textOr(s.extraTexts(), QStringLiteral("kbDiscDatesSub"), QStringLiteral("Discounts given in these dates are counted"));
-    a.rolling = true;
-    a.initialChoice = rec ? vm.recChoice : sale ? vm.saleChoice : vm.discChoice;
-    a.initialFrom = filterPageDate(rec ? vm.recFrom : sale ? vm.saleFrom : vm.discFrom);
-    a.initialTo = filterPageDate(rec ? vm.recTo : sale ? vm.saleTo : vm.discTo);
-  }
-  auto shown = showFilterDateSheet(this, a);
-  const std::optional<FilterDateResult> r = co_await shown;
-  if (!self || !r) co_return;
-  if (const auto step = filterDatesChange(which, *r, sideOn, Clock::current().now().date())) self->change(step->first, step->second);
 }
 
 void KhataFilterPage::resizeEvent(QResizeEvent* e) {

@@ -208,7 +208,9 @@ void KhatasScreen::buildUi() {
   col->addWidget(searchBox);
 
   card_ = new BalancesCard(master_);
-  card_->onHideLate = [this](bool on) { withVm([on](KhataFilterVm& vm) { vm.callsHideLate = on; }); };
+  // As every choice of the calling list: the later-only option, the money filters and
+  // the due window go off too.
+  card_->onHideLate = [this](bool on) { withVm([on](KhataFilterVm& vm) { vm.pickCalls(vm.callsThrough, on); }); };
   card_->onToggleHidden = [this] {
     if (container_) spawn(toggleBalancesHidden(this, container_), this, QStringLiteral("balances"));
   };

@@ -3,6 +3,7 @@
 // sort, saved views, the balances card, multi-select and paging; on a wide window
 // the chosen khata's ledger opens beside the list.
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 
@@ -191,7 +192,7 @@ class KhatasScreen : public Screen {
   std::optional<qint64> wasDue_;
   bool excludeLate_ = false;
   bool hidden_ = false;  // the balances switch
-  std::optional<QString> createdByName_;
+  QHash<QString, QString> memberNames_;  // user id to name, for the "Added by" chip
   QString openKey_;
   KbExportSetup export_;
 

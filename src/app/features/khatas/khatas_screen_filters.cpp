@@ -112,7 +112,6 @@ void KhatasScreen::applyPreset(const KbExportTemplate& view, bool withSort) {
   noTo_->setText(st_.khataNoTo);
   npFrom_->setText(st_.npFrom);
   npTo_->setText(st_.npTo);
-  createdByName_.reset();
   restartQueries();
   scheduleRender();
   if (withSort && isKbSortId(view.sort) && container_)
@@ -157,6 +156,7 @@ void KhatasScreen::businessChanged(const std::optional<QString>& biz) {
     selecting_ = false;
     selected_.clear();
     membersWatch_.reset();
+    memberNames_.clear();
   }
   hasResult_ = false;
   querySig_.clear();
@@ -321,7 +321,7 @@ bool KhatasScreen::filtersActive() const { return kbFiltersActive(st_, nowTime()
 QString KhatasScreen::createdByLabel() const {
   if (!st_.filter.createdBy) return {};
   if (st_.filter.createdBy == currentUserId()) return currentStrings()[Txt::me];
-  return createdByName_.value_or(QString());
+  return memberNames_.value(*st_.filter.createdBy);
 }
 
 QStringList KhatasScreen::chipLabels() const {

@@ -182,13 +182,13 @@ void KhatasScreen::restartQueries() {
     if (!rowsRead || !list_->isVisible()) startFigures();
     else if (!rowsWatch_->isRunning()) startFiguresSoon();  // else once the rows come
   }
-  // The "Added by" chip's name, from the business's members (made once per business).
+  // The "Added by" chip's name, from the business's members (watched once per business;
+  // the chip reads the member picked now).
   if (st_.filter.createdBy && st_.filter.createdBy != currentUserId() && !membersWatch_) {
     membersWatch_ = Phase4Queries(*d).watchEmployees(*biz_);
     membersWatch_->listen(this, [this](const QList<db::BusinessMember>& members) {
-      createdByName_.reset();
-      for (const auto& m : members)
-        if (st_.filter.createdBy && m.userId() == *st_.filter.createdBy) createdByName_ = kbEmployeeName(m.permissionsJson());
+      memberNames_.clear();
+      for (const auto& m : members) memberNames_.insert(m.userId(), kbEmployeeName(m.permissionsJson()).value_or(QString()));
       scheduleRender();
     });
   }

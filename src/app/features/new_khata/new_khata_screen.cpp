@@ -5,6 +5,7 @@
 #include "core/auth/permission_providers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QDateEdit>
@@ -238,6 +239,10 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   auto* l = new QVBoxLayout(body);
   l->setContentsMargins(16, 4, 16, 16);
   formViewport_ = scroll->viewport();
+  // The field the focus moves to comes into view, with a little room around it.
+  connect(qApp, &QApplication::focusChanged, this, [scroll, holder](QWidget*, QWidget* now) {
+    if (now && holder->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 16, 24);
+  });
   formViewport_->installEventFilter(this);
   formMargins_ = {outer, l};
 
@@ -601,19 +606,6 @@ void NewKhataScreen::showDueDate() {
   due_->setDate(dueDate_ ? dueDate_->date() : due_->minimumDate());
 }
 
-bool NewKhataScreen::amountsLocked() const {
-  return planDraft_.has_value() || (hasStoredPlan_ && !loaded_.planRemoved) || hasLaterEntries_;
-}
-
-QString NewKhataScreen::amountLockMessage() const {
-  const Strings& s = currentStrings();
-  return planDraft_ || hasStoredPlan_ ? s[Txt::changeFromPlan] : s[Txt::addChangeFromLedger];
-}
-
-void NewKhataScreen::showAmountLock() {
-  if (amountsLocked()) showSnack(this, amountLockMessage());
-}
-
 bool NewKhataScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == formViewport_ && event->type() == QEvent::Resize) fitTypeRow();
   if ((watched == total_ || watched == advance_) && event->type() == QEvent::MouseButtonRelease && container_ &&
@@ -634,169 +626,6 @@ void NewKhataScreen::fitTypeRow() {
   if (typesRow_->direction() != direction) typesRow_->setDirection(direction);
 }
 
-void NewKhataScreen::load() {
-  AppDb& db = container_->read(dbProvider);
-  const QString id = *args_.id;
-  const auto k = Phase1Queries(db).getKhata(id);
-  if (!k) return;
-  if (k->status() == QStringLiteral("closed")) {
-    // A closed khata is never loaded into the form: it is reopened first.
-    QTimer::singleShot(0, this, [this] {
-      nk::refuseSnack(this, nk::keyed(currentStrings(), "khClosedNoMoney",
-                                      QStringLiteral("This khata is closed — reopen it first")));
-      if (NavStack* stack = NavStack::of(this)) stack->pop();
-    });
-    return;
-  }
-  loaded_.khataId = id;
-  loaded_.khataNo = k->khataNo();
-  loaded_.noPrefix = k->khataNoPrefix();
-  loaded_.noSuffix = k->khataNoSuffix();
-  loaded_.partyId = k->partyId();
-  name_ = k->name();
-  if (auto p = Phase1Queries(db).getParty(k->partyId())) party_ = *p;
-  khataNo_->setText(k->khataNoPrefix().value_or(QString()) + QString::number(k->khataNo()) +
-                    k->khataNoSuffix().value_or(QString()));
-  // Fields of the khata, including "Label: value" lines of an older description.
-  const RebuiltExtras rx = rebuildKhataExtras(db, id, k->businessId(), k->description().value_or(QString()));
-  desc_->setText(rx.description);
-  loaded_.knownFieldIds = rx.placed;
-  setExtras(rx.extras);
-  openedAt_ = k->openedAt();
-  opened_->setDate(openedAt_.date());
-  dueDate_ = k->dueDate();
-  {
-    const QSignalBlocker quiet(dueOn_);
-    dueOn_->setChecked(dueDate_.has_value());
-  }
-  showDueDate();
-  if (auto note = container_->read(khataRepoProvider).privateNote(id)) privateNote_->setText(note->note().value_or(QString()));
-  const QStringList gIds = query::queryMapped<QString>(
-      db.connection(),
-      QStringLiteral("SELECT guarantor_party_id FROM khata_guarantors WHERE khata_id = ? AND deleted_at IS NULL "
-                     "ORDER BY created_at"),
-      [](const sqlite::Statement& s) { return s.text(0); }, id);
-  for (const auto& g : gIds)
-    if (auto p = Phase1Queries(db).getParty(g)) guarantors_ << *p;
-  const OpeningEntries open = openingEntriesOf(db, id);
-  const OpeningAmounts amounts{open.received ? open.received->amountPaisa() : 0, open.gave ? open.gave->amountPaisa() : 0};
-  const auto plan = Phase3Queries(db).planForKhata(id);
-  hasStoredPlan_ = plan.has_value();
-  // An entry beyond the opening ones among the five newest holds the amounts (the
-  // installment profit booked on a plan does not).
-  const QStringList newest = query::queryMapped<QString>(
-      db.connection(),
-      QStringLiteral("SELECT CASE WHEN type = 'gave' AND note IS ? THEN '' ELSE id END FROM entries "
-                     "WHERE khata_id = ? AND deleted_at IS NULL ORDER BY entry_date DESC, client_created_at DESC LIMIT 5"),
-      [](const sqlite::Statement& st) { return st.text(0); }, kInstallmentProfitNote, id);
-  hasLaterEntries_ = std::any_of(newest.begin(), newest.end(), [&](const QString& e) {
-    return !e.isEmpty() && !(open.gave && open.gave->id() == e) && !(open.received && open.received->id() == e);
-  });
-  // How the advance was paid, when every account it went into is still here.
-  if (open.received)
-    if (const auto legs = openingPaySplit(*container_, id, k->businessId()))
-      if (const auto split = splitOfLegs(*legs)) {
-        advanceSplit_ = *split;
-        advanceLegsLoaded_ = true;
-      }
-  mode_ = plan ? KhataKind::Installments
-               : (amounts.totalPaisa > 0 && amounts.advancePaisa == amounts.totalPaisa ? KhataKind::FullPayment
-                                                                                       : KhataKind::Credit);
-  total_->setText(amounts.totalPaisa > 0 ? paisaToRupees(amounts.totalPaisa) : QString());
-  advance_->setText(mode_ == KhataKind::Credit && amounts.advancePaisa > 0 ? paisaToRupees(amounts.advancePaisa) : QString());
-  if (open.gave) {
-    // The lines come back only while nothing but the opening entries stands on the khata.
-    if (!hasLaterEntries_) lines_ = openingSaleLines(db, *open.gave, perms().has(permkey::viewBuyRate));
-    const QString note = open.gave->note().value_or(QString());
-    const int cut = note.lastIndexOf(QStringLiteral(" \u00D7"));
-    loaded_.itemName = cut >= 0 ? note.left(cut) : note;
-    loaded_.itemNameSuffix = cut >= 0 ? note.mid(cut) : QString();
-    itemName_->setText(loaded_.itemName);
-  }
-}
-
-void NewKhataScreen::setKind(KhataKind kind) {
-  if (kind == mode_) return;
-  if (isEdit() && mode_ == KhataKind::Installments && hasStoredPlan_ && !loaded_.planRemoved &&
-      kind != KhataKind::Installments) {
-    // Another type for a khata with a stored plan: the plan goes first, or nothing changes.
-    if (hasLaterEntries_) {
-      nk::refuseSnack(this, currentStrings()[Txt::addChangeFromLedger]);
-      return;
-    }
-    spawn(leaveStoredPlan(kind), this, QStringLiteral("remove installment plan"));
-    return;
-  }
-  applyKind(kind);
-}
-
-QCoro::Task<> NewKhataScreen::leaveStoredPlan(KhataKind kind) {
-  QPointer<NewKhataScreen> self(this);
-  auto asking = confirmRemovePlan(false);
-  const bool removed = co_await asking;
-  if (self && removed) self->applyKind(kind);
-}
-
-QCoro::Task<bool> NewKhataScreen::confirmRemovePlan(bool resetType) {
-  QPointer<NewKhataScreen> self(this);
-  if (!hasStoredPlan_ || loaded_.planRemoved) co_return true;
-  const Strings& s = currentStrings();
-  if (!perms().has(permkey::manageInstallments)) {
-    nk::refuseSnack(this, s[Txt::changeFromPlan]);
-    co_return false;
-  }
-  auto ask = confirmDialog(
-      this,
-      nk::keyed(s, "removePlanBody",
-                QStringLiteral("To change the product, amount or type, this khata's installment plan and its schedule "
-                               "will be deleted. Any payments already recorded stay. You can set up a new plan afterwards.")),
-      nk::keyed(s, "removePlanTitle", QStringLiteral("Remove installment plan?")),
-      nk::keyed(s, "removePlanConfirm", QStringLiteral("Remove plan")), s[Txt::cancel]);
-  const bool yes = co_await ask;
-  if (!self || !yes) co_return false;
-  // The save removes the plan; the amounts are the form's again.
-  self->loaded_.planRemoved = true;
-  if (resetType) self->applyKind(KhataKind::FullPayment);
-  self->recalcLines();
-  self->scheduleRender();
-  co_return true;
-}
-
-QStringList NewKhataScreen::lockedItemChips(int* itemCount) {
-  QStringList chips;
-  *itemCount = 0;
-  if (!container_ || !args_.id) return chips;
-  // The form's loaded lines, else the khata's sold products.
-  QList<std::pair<QString, double>> items;
-  for (const ItemLine& line : lines_)
-    if (!line.name.trimmed().isEmpty()) items.append({line.name.trimmed(), std::max(1.0, line.qty.toDouble())});
-  if (items.isEmpty()) {
-    // A copy: the watch is a temporary, gone before a loop over its value would start.
-    const QList<KhataProductLine> sold = RedesignHomeQueries(container_->read(dbProvider)).watchKhataProductLines(*args_.id)->value();
-    for (const KhataProductLine& p : sold) items.append({p.name, p.qty});
-  }
-  *itemCount = int(items.size());
-  for (const auto& [name, qty] : items) chips << name + QStringLiteral("  \u00D7") + formatQty(qty);
-  if (items.isEmpty()) {
-    const auto note = RedesignHomeQueries(container_->read(dbProvider)).watchKhataPrincipalItemNote(*args_.id)->value();
-    const QString trimmed = note.value_or(QString()).trimmed();
-    if (!trimmed.isEmpty()) chips << trimmed;
-  }
-  return chips;
-}
-
-void NewKhataScreen::applyKind(KhataKind kind) {
-  if (kind == mode_) return;
-  if (kind != KhataKind::Installments && planDraft_) {
-    planDraft_.reset();
-    total_->clear();
-  }
-  if (mode_ != KhataKind::Installments) advance_->clear();
-  mode_ = kind;
-  recalcLines();
-  scheduleRender();
-}
-
 void NewKhataScreen::setParty(const db::Party& party) {
   party_ = party;
   scheduleRender();
@@ -807,6 +636,21 @@ void NewKhataScreen::addGuarantor(const db::Party& party) {
     if (g.id() == party.id()) return;
   guarantors_ << party;
   scheduleRender();
+}
+
+// Tab walks the form in its order, the item lines (built after the rest) in their place,
+// and ends on Save.
+void NewKhataScreen::orderTabs() {
+  QWidget* holder = formViewport_ ? static_cast<QScrollArea*>(formViewport_->parentWidget())->widget() : nullptr;
+  if (!holder) return;
+  QWidget* prev = nullptr;
+  for (QWidget* w : holder->findChildren<QWidget*>()) {
+    if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (w->parentWidget() && w->parentWidget()->focusProxy() == w) continue;  // a spin box's own field
+    if (prev) QWidget::setTabOrder(prev, w);
+    prev = w;
+  }
+  if (prev) QWidget::setTabOrder(prev, save_);
 }
 
 void NewKhataScreen::render() {
@@ -828,9 +672,7 @@ void NewKhataScreen::render() {
   typeFull_->setText(s[Txt::fullPayment]);
   typeCredit_->setText(s[Txt::credit]);
   typeInst_->setText(s[Txt::installments]);
-  typeFull_->setChecked(mode_ == KhataKind::FullPayment);
-  typeCredit_->setChecked(mode_ == KhataKind::Credit);
-  typeInst_->setChecked(mode_ == KhataKind::Installments);
+  showKindOnCards();
   for (QPushButton* b : {typeFull_, typeCredit_, typeInst_}) {
     const QString look = b->isChecked() ? QStringLiteral("filled") : QStringLiteral("outlined");
     if (b->property("qirvaneButton").toString() != look) {
@@ -1011,6 +853,7 @@ void NewKhataScreen::render() {
         if (auto* c = linesBox_->findChild<QLabel*>(QString::fromLatin1(name).arg(i))) c->setText(text);
     }
   }
+  orderTabs();
   refreshTotals();
 }
 

@@ -149,6 +149,8 @@ class NewKhataScreen : public Screen {
   QStringList lockedItemChips(int* itemCount);
   QCoro::Task<> leaveStoredPlan(khata::KhataKind kind);
   void applyKind(khata::KhataKind kind);
+  // Checks the card of the chosen kind only, at once (a tap checks the tapped card).
+  void showKindOnCards();
   QCoro::Task<bool> confirmFutureDate();
   // A new Credit or Installments khata without an amount is allowed, after asking.
   QCoro::Task<bool> confirmNoAmount();
@@ -200,6 +202,7 @@ class NewKhataScreen : public Screen {
   QWidget* formViewport_ = nullptr;
   QList<QLayout*> formMargins_;
   void fitTypeRow();
+  void orderTabs();
   void scrollItemsIntoView();
   // The discount kind: a pill in two halves, "%" (key + "-pct") and the currency
   // (key + "-amt"); the chosen half is filled. A tap on the other half calls onChanged.

@@ -87,9 +87,6 @@ PartyFilterBody::PartyFilterBody(ProviderContainer& container, PartyFilterInputs
   foot->addWidget(countLabel_, 1);
   foot->addWidget(done_);
   l->addLayout(foot);
-  pill_ = new FilterUndoPill(QString(), std::nullopt, currentStrings()[Txt::undo], [this] { undo(); }, this);
-  pill_->setObjectName(QStringLiteral("custFilterUndoPill"));
-  pill_->setShown(false);
 
   AppDb& db = container.read(dbProvider);
   employeesWatch_ = Phase4Queries(db).watchEmployees(in_.businessId);
@@ -317,13 +314,17 @@ void PartyFilterBody::rebuild() {
     countLabel_->setText(partyKindCount(currentStrings(), in_.kind, n));
   });
   if (!countArrived_) countLabel_->setText(QStringLiteral("\u2014 ") + partyKindPlural(s, in_.kind));
-  // The undo pill.
-  delete pill_;
-  pill_ = new FilterUndoPill(snapshot_ ? undoMessage() : QString(), snapshot_ ? undoDetail() : std::nullopt, s[Txt::undo],
-                             [this] { undo(); }, this);
-  pill_->setObjectName(QStringLiteral("custFilterUndoPill"));
-  pill_->setShown(snapshot_.has_value());
-  pill_->raise();
+  // The undo pill: a new one for each new message (its bar starts again), faded out once
+  // the undo is over.
+  if (!snapshot_) {
+    if (pill_) pill_->setShown(false);
+  } else if (!pill_ || pill_->property("undoKey").toInt() != undoCounter_) {
+    delete pill_;
+    pill_ = new FilterUndoPill(undoMessage(), undoDetail(), s[Txt::undo], [this] { undo(); }, this);
+    pill_->setObjectName(QStringLiteral("custFilterUndoPill"));
+    pill_->setProperty("undoKey", undoCounter_);
+  }
+  if (pill_) pill_->raise();
   rebuilding_ = false;
 }
 

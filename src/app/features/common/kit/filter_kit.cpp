@@ -342,9 +342,11 @@ void FilterTile::setState(const FilterTileState& state) {
 }
 
 void FilterTile::updateShield() {
-  // Shown while any dimming is left to paint; input is swallowed only while veiled.
+  // Shown while any dimming is left to paint; input is swallowed only while veiled:
+  // the mouse by the shield, Tab and the keys by the controls' own lock.
   shield_->setAttribute(Qt::WA_TransparentForMouseEvents, !state_.veiled);
   shield_->setVisible(state_.veiled || veil_ > 0);
+  if (child_ && child_->isEnabled() == state_.veiled) child_->setEnabled(!state_.veiled);
 }
 
 qreal FilterTile::controlsOpacity() const { return child_ ? 1 - (1 - style().veilOpacity) * veil_ : 1.0; }
@@ -589,6 +591,9 @@ FilterUndoPill::FilterUndoPill(QString title, std::optional<QString> subtitle, Q
     place();
   });
   if (parent) parent->installEventFilter(this);
+  // A pill made on a page already showing is shown and placed at once; one made before
+  // its page shows takes its place when the page is sized.
+  place();
 }
 
 double FilterUndoPill::barFraction() const {
@@ -613,7 +618,7 @@ void FilterUndoPill::resizeEvent(QResizeEvent*) {
 }
 
 void FilterUndoPill::setShown(bool shown) {
-  if (shown == shown_) return;
+  if (shown == shown_) return place();
   shown_ = shown;
   setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
   button_->setEnabled(shown);
@@ -641,7 +646,7 @@ void FilterUndoPill::place() {
 }
 
 bool FilterUndoPill::eventFilter(QObject* o, QEvent* e) {
-  if (o == parentWidget() && e->type() == QEvent::Resize) place();
+  if (o == parentWidget() && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) place();
   return false;
 }
 
