@@ -306,7 +306,7 @@ void bindFeatureHooks(ProviderContainer& container) {
   if (!more.learnHasUnseen)
     more.learnHasUnseen = [](ProviderContainer& c) {
       try {
-        return !c.read(learnNewVideoIdsProvider).isEmpty();
+        return c.read(hasUnseenLearnVideoProvider);
       } catch (const AppError&) {
         return false;
       }
@@ -318,7 +318,7 @@ void bindFeatureHooks(ProviderContainer& container) {
     more.watch = [](ProviderContainer& c, QObject* context, std::function<void()> changed) {
       try {
         c.listen(learnEnabledProvider, context, [changed](bool&) { changed(); });
-        c.listen(learnNewVideoIdsProvider, context, [changed](QSet<QString>&) { changed(); });
+        c.listen(hasUnseenLearnVideoProvider, context, [changed](bool&) { changed(); });
         c.listen(referralDoorAllowedProvider, context, [changed](bool&) { changed(); });
       } catch (const AppError&) {
         // Without an account's database the card and the door stay hidden.

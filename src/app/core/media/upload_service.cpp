@@ -535,7 +535,26 @@ std::optional<QByteArray> UploadService::localFull(const QString& key) {
   return std::nullopt;
 }
 
+namespace {
+// A picture named by its web address (a logo of the documents' remote settings): an
+// http or https address with a host and no user name or password in it.
+bool isWebImageAddress(const QString& text) {
+  if (text.size() > 2048) return false;
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
+  return url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+}
+}  // namespace
+
 QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
+  if (isWebImageAddress(key)) {
+    // Fetched as it is, with no key of this app's backend sent along; nothing is cached
+    // here (the documents keep their own copy).
+    auto fetching = sendToStore("GET", QUrl(key, QUrl::StrictMode), {}, {}, kDownloadReplyMax, kDownloadLimitMs);
+    const std::optional<StoreReply> reply = co_await fetching;
+    if (!reply || !reply->answered || reply->status != 200 || reply->body.isEmpty()) co_return std::nullopt;
+    co_return reply->body;
+  }
   if (!isMediaKey(key)) co_return std::nullopt;
   if (auto local = localFull(key)) co_return local;
   auto fetch = download(key, kDownloadLimitMs, nullptr);

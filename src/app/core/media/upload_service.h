@@ -144,7 +144,8 @@ class UploadService : public QObject {
   static constexpr int kMaxCuts = 2;
   static constexpr int kThumbDownloadLimitMs = 20000;
   // The cache, else the parked copy (then cached), else a download (then cached);
-  // nothing when none of them gives bytes. Never throws.
+  // nothing when none of them gives bytes. Never throws. A web address (http or https)
+  // is fetched as it is, without the backend's key, and not cached.
   QCoro::Task<std::optional<QByteArray>> imageBytes(QString key);
 
   // Forgets one business's parked uploads and cached files.

@@ -12,6 +12,11 @@ std::function<void(const QString&, const std::exception&)>& reporter() {
   return r;
 }
 
+std::function<void(QObject*, const QString&, const std::exception&)>& failureHandler() {
+  static std::function<void(QObject*, const QString&, const std::exception&)> h;
+  return h;
+}
+
 QCoro::Task<> guarded(QCoro::Task<> task, QPointer<QObject> context, bool hadContext, QString what) {
   try {
     co_await task;
@@ -19,6 +24,7 @@ QCoro::Task<> guarded(QCoro::Task<> task, QPointer<QObject> context, bool hadCon
     logLine("[async] ", (what.isEmpty() ? QStringLiteral("background work") : what) + QStringLiteral(" failed: ") +
                             QString::fromUtf8(e.what()));
     if ((!hadContext || context) && reporter()) reporter()(what, e);
+    if ((!hadContext || context) && failureHandler()) failureHandler()(context.data(), what, e);
   } catch (...) {
     logLine("[async] ", (what.isEmpty() ? QStringLiteral("background work") : what) + QStringLiteral(" failed"));
   }
@@ -31,6 +37,10 @@ void spawn(QCoro::Task<> task, QObject* context, const QString& what) {
 }
 
 void setSpawnErrorReporter(std::function<void(const QString&, const std::exception&)> r) { reporter() = std::move(r); }
+
+void setSpawnFailureHandler(std::function<void(QObject*, const QString&, const std::exception&)> h) {
+  failureHandler() = std::move(h);
+}
 
 struct CancelToken::State {
   bool cancelled = false;

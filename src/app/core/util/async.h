@@ -21,8 +21,12 @@ namespace qirvane {
 void spawn(QCoro::Task<> task, QObject* context, const QString& what = {});
 
 // Called for an exception that escaped spawned work, after it is logged; only tests set
-// it (the program logs such a failure and shows nothing more).
+// it.
 void setSpawnErrorReporter(std::function<void(const QString& what, const std::exception& e)> reporter);
+
+// Called like the reporter, with the object the work was spawned for (null when none
+// was given). The program sets it to show such a failure to the user.
+void setSpawnFailureHandler(std::function<void(QObject* context, const QString& what, const std::exception& e)> handler);
 
 // Cancellation shared between the one who limits work and the work itself. The work
 // registers what aborts it (QNetworkReply::abort, a statement interrupt, ...).

@@ -29,6 +29,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/khata/ledger_texts.h"
 #include "features/common/people/party_support.h"
 #include "features/common/money/money_screen_kit.h"
@@ -236,10 +237,14 @@ void DisputesScreen::answer(const QString& disputeId, DisputeAnswer a) {
   const auto it = std::find_if(rows.begin(), rows.end(), [&](const DisputeRow& r) { return r.dispute.id() == disputeId; });
   if (it == rows.end()) return;
   const Dispute d = it->dispute;
-  if (a == DisputeAnswer::keep) resolveDispute(*container_, d, QStringLiteral("kept"));
-  else if (a == DisputeAnswer::fix) resolveDispute(*container_, d, QStringLiteral("fixed"));
-  else if (const std::optional<QString> refused = attachScreenshotAndFix(*container_, d))
-    showSnack(this, *refused, {.error = true});
+  // A failed write leaves the dispute open on the list.
+  std::optional<QString> refused;
+  (void)runUserWrite(this, [&] {
+    if (a == DisputeAnswer::keep) resolveDispute(*container_, d, QStringLiteral("kept"));
+    else if (a == DisputeAnswer::fix) resolveDispute(*container_, d, QStringLiteral("fixed"));
+    else refused = attachScreenshotAndFix(*container_, d);
+  }, QStringLiteral("dispute answer"));
+  if (refused) showSnack(this, *refused, {.error = true});
 }
 
 void registerDisputesScreen(ProviderContainer& container) {

@@ -45,6 +45,8 @@
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
+#include "core/responsive/window_class.h"
 #include "features/history/history_row.h"
 #include "features/history/logs_filter_sheet.h"
 #include "features/common/money/money_screen_kit.h"
@@ -62,6 +64,27 @@ bool approvalCardHasReason(const ApprovalCardItem& item) {
   return item.history && approvalDecision(item.approval) != u"approved" &&
          !item.approval.rejectReason().value_or(QString()).trimmed().isEmpty();
 }
+
+// The reason box of a card `cardWidth` wide: the whole reason, wrapped, under its icon.
+int approvalReasonBoxHeight(const ApprovalCardItem& item, int cardWidth) {
+  const int textWidth = std::max(40, cardWidth - 78 - 38);
+  const QFontMetrics fm(walletFont(12.5, 500));
+  const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, item.approval.rejectReason()->trimmed());
+  return std::max(kApprovalReasonBox - 10, r.height() + 14);
+}
+
+// The filter button's icon; a small accent dot at its corner while a filter is set.
+QIcon approvalFilterIcon(bool dot, qreal dpr) {
+  QPixmap icon = IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink, dpr);
+  if (dot) {
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().accent);
+    p.drawEllipse(QRectF(15, 1, 7, 7));
+  }
+  return QIcon(icon);
+}
 }  // namespace
 
 // ---- the card ----
@@ -73,8 +96,14 @@ QSize ApprovalCardDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
   const ApprovalCardItem& item = model_->rowAt(index.row());
   int h = kApprovalCardRow + (item.history ? kApprovalHistoryFoot : kApprovalQueueFoot) + 12;
   if (approvalShowsChange(item.ctx)) h += 18;
-  if (approvalCardHasReason(item)) h += kApprovalReasonBox;
+  if (approvalCardHasReason(item)) h += approvalReasonBoxHeight(item, option.rect.width()) + 10;
   return {option.rect.width(), h};
+}
+
+// The buttons' form follows the window's class, not the card's width.
+bool ApprovalCardDelegate::wideWindow() const {
+  const auto* list = qobject_cast<const QWidget*>(parent());
+  return list && isWide(list);
 }
 
 std::pair<QRect, QRect> ApprovalCardDelegate::buttonRects(const QRect& card, bool wide) {
@@ -91,7 +120,7 @@ ApprovalCardDelegate::Hit ApprovalCardDelegate::hitAt(const ApprovalCardItem& it
                                                       const QPoint& pos) const {
   const QRect card = rect.adjusted(0, 6, 0, -6);
   if (!item.history) {
-    const auto [reject, keep] = buttonRects(card, card.width() >= 600);
+    const auto [reject, keep] = buttonRects(card, wideWindow());
     if (reject.contains(pos)) return Hit::reject;
     if (keep.contains(pos)) return Hit::keep;
   }
@@ -185,7 +214,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
               QFontMetrics(mf).elidedText(approvalMeta(item.memberName, item.approval.createdAt()), Qt::ElideRight, mw));
 
   if (!item.history) {
-    const auto [reject, keep] = buttonRects(card, card.width() >= 600);
+    const auto [reject, keep] = buttonRects(card, wideWindow());
     QPainterPath rp;
     rp.addRoundedRect(QRectF(reject).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     p->setPen(QPen(money().negative, 1.2));
@@ -206,7 +235,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
       p->drawText(QRect(lx + 24, r.top(), total - 24, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                   QFontMetrics(bf).elidedText(text, Qt::ElideRight, total - 24));
     };
-    label(reject, QStringLiteral("outlined/history"), s[Txt::rejectAndUndo], money().negative);
+    label(reject, QStringLiteral("round/undo"), s[Txt::rejectAndUndo], money().negative);
     label(keep, QStringLiteral("round/check"), s[Txt::keep], t.onBrand);
   } else {
     const bool approved = approvalDecision(item.approval) == u"approved";
@@ -235,17 +264,16 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
                   QFontMetrics(mf).elidedText(history::historyStamp(*item.approval.decidedAt()), Qt::ElideRight, dw));
     }
     if (approvalCardHasReason(item)) {
-      const QRectF box(x, pill.bottom() + 8, card.right() - 14 - x, kApprovalReasonBox - 10);
+      const QRectF box(x, pill.bottom() + 8, card.right() - 14 - x, approvalReasonBoxHeight(item, card.width()));
       QPainterPath bp;
       bp.addRoundedRect(box, 10, 10);
       p->fillPath(bp, t.fill);
-      p->drawPixmap(QPointF(box.left() + 8, box.center().y() - 8),
+      p->drawPixmap(QPointF(box.left() + 8, box.top() + 7),
                     IconRegistry::pixmap(QStringLiteral("outlined/chat_bubble"), 16, t.muted, p->device()->devicePixelRatioF()));
       p->setFont(cf);
       p->setPen(t.ink);
       const QString reason = item.approval.rejectReason()->trimmed();
-      p->drawText(box.adjusted(30, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                  QFontMetrics(cf).elidedText(reason, Qt::ElideRight, int(box.width()) - 38));
+      p->drawText(box.adjusted(30, 7, -8, -7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, reason);
     }
   }
   p->restore();
@@ -284,6 +312,10 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
   empty_ = new QWidget(this);
   auto* el = new QVBoxLayout(empty_);
   el->addStretch(1);
+  emptyIcon_ = new QLabel(empty_);
+  emptyIcon_->setObjectName(QStringLiteral("approvalsEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignCenter);
+  el->addWidget(emptyIcon_);
   emptyText_ = new QLabel(empty_);
   emptyText_->setObjectName(QStringLiteral("approvalsEmpty"));
   emptyText_->setAlignment(Qt::AlignCenter);
@@ -410,7 +442,9 @@ void ApprovalsScreen::rewatch() {
     all_ = run.cards;
     memberIds_ = run.memberIds;
     names_ = run.names;
-    if (run.anyEver && !hadAny_) hadAny_ = run.anyEver;
+    // Read again each time the queue empties: a first request, decided, leaves the
+    // plain "No pending approvals".
+    if (run.anyEver) hadAny_ = run.anyEver;
     loaded_ = true;
     rebuildCards();
   });
@@ -457,7 +491,11 @@ std::optional<ApprovalCardItem> ApprovalsScreen::cardOf(const QString& id) const
 void ApprovalsScreen::keep(const QString& approvalId) {
   if (!container_ || !allowed()) return;
   const QString decider = currentUserId().value_or(QStringLiteral("offline"));
-  if (container_->read(approvalRepoProvider).approve(approvalId, decider)) requestSync(*container_);
+  bool kept = false;
+  if (!runUserWrite(this, [&] { kept = container_->read(approvalRepoProvider).approve(approvalId, decider); },
+                    QStringLiteral("approval keep")))
+    return;  // the approval stays waiting
+  if (kept) requestSync(*container_);
 }
 
 void ApprovalsScreen::rejectWith(const QString& approvalId, const std::optional<QString>& reason) {
@@ -466,7 +504,11 @@ void ApprovalsScreen::rejectWith(const QString& approvalId, const std::optional<
   const QString decider = currentUserId().value_or(QStringLiteral("offline"));
   std::optional<QString> why = reason ? std::optional<QString>(reason->trimmed()) : std::nullopt;
   if (why && why->isEmpty()) why.reset();
-  if (container_->read(approvalRepoProvider).reject(approvalId, decider, why)) {
+  bool undone = false;
+  if (!runUserWrite(this, [&] { undone = container_->read(approvalRepoProvider).reject(approvalId, decider, why); },
+                    QStringLiteral("approval reject")))
+    return;
+  if (undone) {
     requestSync(*container_);
     return;
   }
@@ -734,11 +776,16 @@ void ApprovalsScreen::render() {
   historyBtn_->setVisible(!history_);
   historyBtn_->setToolTip(s[Txt::approvalsHistory]);
   filterBtn_->setToolTip(QStringLiteral("Filters"));
-  filterBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, filters_.any() ? t.primary : t.ink, devicePixelRatioF())));
+  filterBtn_->setIcon(approvalFilterIcon(filters_.any(), devicePixelRatioF()));
   const bool none = model_->rowCount() == 0;
   const bool anyLoaded = rawCount_ > 0;
   list_->setVisible(!none);
   empty_->setVisible(none);
+  // Nothing at all (not a filter that hides every card): the large mark over the text.
+  const bool nothingAtAll = loaded_ && !anyLoaded;
+  emptyIcon_->setVisible(nothingAtAll);
+  emptyIcon_->setPixmap(IconRegistry::pixmap(history_ ? QStringLiteral("outlined/history") : QStringLiteral("outlined/verified"), 64,
+                                             t.muted, devicePixelRatioF()));
   emptyText_->setFont(walletFont(15, 700));
   emptyHint_->setFont(walletFont(13, 500));
   QPalette mp = emptyHint_->palette();
@@ -772,8 +819,9 @@ void ApprovalsScreen::render() {
     const bool never = !anyLoaded && hadAny_ && !*hadAny_;
     emptyHint_->setVisible(never);
     addEmployee_->setVisible(never);
-    emptyHint_->setText(QStringLiteral("When your staff adds or changes something that needs your OK, it appears here — you keep it "
-                                       "or undo it. Create employee logins to start using approvals."));
+    emptyHint_->setText(keyedText(s, "apNeverUsedHint",
+                                  "When your staff adds or changes something that needs your OK, it appears here — you keep it "
+                                  "or undo it. Create employee logins to start using approvals."));
     addEmployee_->setText(s[Txt::addEmployee]);
     addEmployee_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 18, t.onBrand, devicePixelRatioF())));
   }

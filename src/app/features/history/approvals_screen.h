@@ -56,6 +56,7 @@ class ApprovalCardDelegate : public QStyledItemDelegate {
   Hit hitAt(const ApprovalCardItem& item, const QRect& rect, const QPoint& pos) const;
   // The rectangles of Reject & undo and Keep in a queue card.
   static std::pair<QRect, QRect> buttonRects(const QRect& card, bool wide);
+  bool wideWindow() const;
 
  private:
   const WatchedListModel<ApprovalCardItem>* model_;
@@ -113,6 +114,7 @@ class ApprovalsScreen : public Screen {
   QLabel* bannerIcon_;
   QLabel* banner_;
   QWidget* empty_;
+  QLabel* emptyIcon_ = nullptr;
   QLabel* emptyText_;
   QLabel* emptyHint_;
   QPushButton* addEmployee_;

@@ -13,6 +13,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/home/insight_providers.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/user_write.h"
 #include "l10n/text_fields.h"
 #include "core/nav/route_table.h"
 #include "core/nav/app_router.h"
@@ -67,9 +68,9 @@ QList<PartsRow> profitCustomizeRows(const Strings& s) {
       {QStringLiteral("loss"), s[Txt::khataCloseLoss], {}, QStringLiteral("outlined/money_off"), false},
       {QStringLiteral("discount"), s[Txt::discountGiven], insightKeyed(s, "insDiscountSub"), QStringLiteral("outlined/percent"), false},
       {QStringLiteral("ratefix"), keyedText(s, "insRateFix", "Rate correction"), insightKeyed(s, "insRateFixSub"),
-       QStringLiteral("outlined/event_repeat"), true},
+       QStringLiteral("outlined/published_with_changes"), true},
       {QStringLiteral("loanoff"), keyedText(s, "insLoanOff", "Loan written off"), insightKeyed(s, "insLoanOffSub"),
-       QStringLiteral("outlined/money_off"), true},
+       QStringLiteral("outlined/heart_broken"), true},
   };
 }
 
@@ -140,9 +141,12 @@ void PartsCustomizeScreen::toggle(const QString& key, bool on) {
   QSet<QString> next = shown();
   if (on) next.insert(key);
   else next.remove(key);
-  local_ = next;
-  if (worth_) saveWorthComponents(*container_, next);
-  else saveProfitComponents(*container_, next);
+  // A failed write leaves the switches as they were.
+  if (runUserWrite(this, [&] {
+        if (worth_) saveWorthComponents(*container_, next);
+        else saveProfitComponents(*container_, next);
+      }, QStringLiteral("parts switch")))
+    local_ = next;
   scheduleRender();
 }
 

@@ -35,6 +35,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "core/hooks/entry_form_seam.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/people/party_support.h"
@@ -405,7 +406,9 @@ void ConfirmationsScreen::rejectWith(const QString& submissionId, const QString&
   std::optional<QString> linked;
   if (row->party && row->party->linkedUserId() && !row->party->linkedUserId()->isEmpty()) linked = row->party->linkedUserId();
   const QString why = reason.trimmed();
-  container_->read(paymentRepoProvider).reject(linked, why.isEmpty() ? std::nullopt : std::optional<QString>(why), *stored);
+  (void)runUserWrite(this, [&] {
+    container_->read(paymentRepoProvider).reject(linked, why.isEmpty() ? std::nullopt : std::optional<QString>(why), *stored);
+  }, QStringLiteral("payment reject"));
 }
 
 void registerConfirmationsScreen(ProviderContainer& container) {

@@ -37,6 +37,7 @@
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/user_write.h"
 #include "features/payments/confirmations_screen.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/prefs/account_notifiers.h"
@@ -312,7 +313,11 @@ std::optional<QString> PaymentMethodEditor::save() {
   a.position = method_ ? method_->position() : 0;
   a.qrUrl = qrKey_;
   a.type = method_ ? method_->type() : std::nullopt;
-  const QString id = container_->read(paymentRepoProvider).saveMethod(a);
+  // A failed write keeps the editor open with what was typed.
+  const std::optional<QString> saved =
+      userWriteValue(this, [&] { return container_->read(paymentRepoProvider).saveMethod(a); }, QStringLiteral("payment method save"));
+  if (!saved) return std::nullopt;
+  const QString id = *saved;
   if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(id));
   return id;
 }
@@ -459,7 +464,8 @@ void PaymentMethodsScreen::askDelete(const QString& methodId) {
         auto asking = confirmDialog(self.data(), label, title, yes);
         const bool ok = co_await asking;
         if (!ok || !self || !c) co_return;
-        c->read(paymentRepoProvider).deleteMethod(id, currentActorId());
+        (void)runUserWrite(self, [&] { c->read(paymentRepoProvider).deleteMethod(id, currentActorId()); },
+                           QStringLiteral("payment method delete"));
       }(this, container_, methodId, label, s[Txt::deleteAction], s[Txt::deleteAction]),
       this, QStringLiteral("payment method delete"));
 }

@@ -13,6 +13,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -33,12 +34,13 @@ void toggleReminderDone(QWidget* context, ProviderContainer& container, const db
   ReminderRepo& repo = container.read(reminderRepoProvider);
   const Strings& s = currentStrings();
   if (reminderIsDone(reminder)) {
-    repo.setPending(reminder);
+    if (!runUserWrite(ctx, [&] { repo.setPending(reminder); }, QStringLiteral("reminder tick"))) return;
     requestSync(container);
     if (ctx) showSnack(ctx, keyedText(s, "rmMovedBack", "Back on your list"));
     return;
   }
-  const std::optional<QDateTime> next = repo.tickDone(reminder);
+  std::optional<QDateTime> next;
+  if (!runUserWrite(ctx, [&] { next = repo.tickDone(reminder); }, QStringLiteral("reminder tick"))) return;
   requestSync(container);
   if (!ctx) return;
   if (!next) {
@@ -51,7 +53,9 @@ void toggleReminderDone(QWidget* context, ProviderContainer& container, const db
 
 void deleteReminderWithUndo(QWidget* context, ProviderContainer& container, const db::Reminder& reminder) {
   QPointer<QWidget> ctx = context;
-  container.read(reminderRepoProvider).remove(reminder, currentUserId());
+  if (!runUserWrite(ctx, [&] { container.read(reminderRepoProvider).remove(reminder, currentUserId()); },
+                    QStringLiteral("reminder delete")))
+    return;
   requestSync(container);
   if (!ctx) return;
   const Strings& s = currentStrings();
@@ -59,9 +63,10 @@ void deleteReminderWithUndo(QWidget* context, ProviderContainer& container, cons
   SnackOptions o;
   o.actionLabel = s[Txt::undo];
   o.persistent = true;
-  o.onAction = [c, reminder] {
+  QPointer<QWidget> window = ctx->window();
+  o.onAction = [c, reminder, window] {
     if (!c) return;
-    c->read(reminderRepoProvider).restore(reminder);
+    if (!runUserWrite(window, [&] { c->read(reminderRepoProvider).restore(reminder); }, QStringLiteral("reminder undo"))) return;
     requestSync(*c);
   };
   // The window's snack bar holds one snack: this one replaces whatever was shown.

@@ -43,6 +43,9 @@
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/tap_action.h"
+#include "features/common/kit/turning_spinner.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/people/party_support.h"
 #include "features/reminders/reminder_actions.h"
 #include "features/reminders/reminder_filter_sheet.h"
@@ -77,6 +80,9 @@ ReminderFormScreen::ReminderFormScreen(ProviderContainer& container, std::option
   message_->setObjectName(QStringLiteral("reminderFormMessage"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
+  loading_ = new TurningRing(this, 28);
+  loading_->setObjectName(QStringLiteral("reminderFormLoading"));
+  loading_->hide();
 
   auto* area = new QScrollArea(this);
   area->setFrameShape(QFrame::NoFrame);
@@ -135,6 +141,7 @@ ReminderFormScreen::ReminderFormScreen(ProviderContainer& container, std::option
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addWidget(message_, 1);
+  l->addWidget(loading_, 1, Qt::AlignCenter);
   l->addWidget(scroll_, 1);
 
   AppDb& db = container.read(dbProvider);
@@ -270,7 +277,12 @@ void ReminderFormScreen::save() {
   const std::optional<QString> repeat = when_ ? repeat_ : std::nullopt;
   ReminderRepo& repo = container_->read(reminderRepoProvider);
   if (!id_) {
-    const QString newId = repo.createMine(*user, *biz, when_, photos_, note, personId_, repeat, title);
+    // A failed write keeps the form open with everything entered.
+    const std::optional<QString> made = userWriteValue(
+        this, [&] { return repo.createMine(*user, *biz, when_, photos_, note, personId_, repeat, title); },
+        QStringLiteral("reminder save"));
+    if (!made) return;
+    const QString newId = *made;
     lastSaved_ = newId;
     requestSync(*container_);
     // The page becomes the new reminder's page. While it slides out it stays busy: a
@@ -283,7 +295,9 @@ void ReminderFormScreen::save() {
     return;
   }
   if (!stored_) return;
-  repo.updateMine(*user, when_, photos_, note, personId_, *stored_, repeat, title);
+  if (!runUserWrite(this, [&] { repo.updateMine(*user, when_, photos_, note, personId_, *stored_, repeat, title); },
+                    QStringLiteral("reminder save")))
+    return;
   lastSaved_ = *id_;
   requestSync(*container_);
   if (!self) return;
@@ -382,9 +396,13 @@ void ReminderFormScreen::rebuildWhen() {
   col->addWidget(status_);
   auto* change = new QLabel(keyedText(s, "rmChangeTime", "Change"), row);
   change->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(theme.sky.primary.name()));
+  auto* chevron = new QLabel(row);
+  chevron->setObjectName(QStringLiteral("reminderWhenChevron"));
+  chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, theme.sky.primary, devicePixelRatioF()));
   rl->addWidget(icon);
   rl->addLayout(col, 1);
   rl->addWidget(change);
+  rl->addWidget(chevron);
   connect(row, &QPushButton::clicked, this, [self] {
     if (self) spawn(self->pickTime(), self, QStringLiteral("reminder time"));
   });
@@ -399,7 +417,11 @@ void ReminderFormScreen::render() {
   bar_->retheme();
   const bool blocked = reminderScreensBlocked(*container_);
   const bool missing = id_ && (!stored_ || stored_->deletedAt());
-  message_->setVisible(blocked || missing);
+  // The edit route's row not answered yet: a spinner instead of a blank page.
+  const bool waiting = !blocked && missing && !answered_;
+  message_->setVisible((blocked || missing) && !waiting);
+  loading_->setVisible(waiting);
+  loading_->setColor(theme.sky.primary);
   scroll_->setVisible(!blocked && !missing);
   message_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.sky.muted.name()));
   if (blocked) {
@@ -475,6 +497,11 @@ void ReminderFormScreen::render() {
     cl->addWidget(avatar);
     cl->addWidget(n, 1);
     cl->addWidget(close);
+    // A tap on the card (beside its close button) picks another person.
+    if (canPick)
+      new TapAction(card, [self] {
+        if (self && !self->saving_) spawn(self->pickPerson(), self, QStringLiteral("reminder person"));
+      });
     personLayout_->addWidget(card);
   } else if (canPick) {
     auto* pick = new QPushButton(QStringLiteral("+  ") + keyedText(s, "rmPickPerson", "Pick a customer or supplier"), personHost_);

@@ -22,6 +22,7 @@ class QWidget;
 
 namespace qirvane {
 
+class TurningRing;
 class WalletAppBar;
 class ChipFlow;
 class TimeWheel;
@@ -83,6 +84,7 @@ class ReminderFormScreen : public Screen {
 
   WalletAppBar* bar_;
   QLabel* message_;
+  TurningRing* loading_;
   QWidget* scroll_;
   QVBoxLayout* form_;
   QLabel* topicLabel_;

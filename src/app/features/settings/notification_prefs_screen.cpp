@@ -1,5 +1,7 @@
 #include "features/settings/notification_prefs_screen.h"
 
+#include "features/common/kit/user_write.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -131,7 +133,12 @@ bool NotificationPrefsScreen::rowShown(const QString& key) const {
 
 void NotificationPrefsScreen::store(const Payload& prefs) {
   if (!container_ || !userId_) return;
-  ProfileRepo(container_->read(dbProvider)).setNotificationPrefs(*userId_, prefs);
+  // A failed write leaves the switches showing what is stored.
+  if (!runUserWrite(this, [&] { ProfileRepo(container_->read(dbProvider)).setNotificationPrefs(*userId_, prefs); },
+                    QStringLiteral("notification switch"))) {
+    scheduleRender();
+    return;
+  }
   requestSync(*container_, this);
 }
 

@@ -25,6 +25,7 @@
 #include "core/repos/team_repos.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
@@ -35,6 +36,7 @@
 #include "features/common/home/referral_promo.h"
 #include "features/common/account/lock_service.h"
 #include "features/common/kit/pin_pad.h"
+#include "features/common/kit/user_write.h"
 #include "features/settings/recovery_sheet.h"
 #include <QScrollArea>
 
@@ -126,6 +128,8 @@ CurrencySheet::CurrencySheet(QString current, QWidget* parent) : QWidget(parent)
   search_->setObjectName(QStringLiteral("currencySearch"));
   search_->setPlaceholderText(QStringLiteral("Search by code or name"));
   search_->setClearButtonEnabled(true);
+  search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 18, sky().muted, devicePixelRatioF())),
+                     QLineEdit::LeadingPosition);
   l->addWidget(search_);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("currencyList"));
@@ -152,14 +156,44 @@ void CurrencySheet::choose(const QString& code) { popWith(this, QVariant(code));
 void CurrencySheet::refill() {
   list_->clear();
   const auto found = searchCurrencies(search_->text());
+  const SkyTokens& t = sky();
   for (const CurrencyOption& o : found) {
     const bool current = o.code == current_;
-    auto* item = new QListWidgetItem(QStringLiteral("%1   %2 \u00B7 %3%4").arg(o.symbol, o.name, o.code,
-                                                                               current ? QStringLiteral("  \u2713") : QString()));
+    // A round badge with the symbol, the name over the code, a check on the current one.
+    auto* item = new QListWidgetItem;
     item->setData(Qt::UserRole, o.code);
-    item->setSizeHint(QSize(0, 44));
-    if (current) item->setForeground(sky().primary);
+    item->setData(Qt::AccessibleTextRole, o.name + QStringLiteral(", ") + o.code);
+    item->setSizeHint(QSize(0, 56));
     list_->addItem(item);
+    auto* row = new QWidget(list_);
+    row->setObjectName(QStringLiteral("currencyRow"));
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(8, 6, 8, 6);
+    rl->setSpacing(12);
+    auto* badge = new QLabel(o.symbol, row);
+    badge->setObjectName(QStringLiteral("currencyBadge"));
+    badge->setFixedSize(36, 36);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; font-size: 12pt; font-weight: 700;")
+                             .arg(t.selected.name(), t.primary.name()));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = new QLabel(o.name, row);
+    name->setFont(sized(name->font(), 15, QFont::DemiBold));
+    auto* code = new QLabel(o.code, row);
+    code->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted.name()));
+    texts->addWidget(name);
+    texts->addWidget(code);
+    rl->addWidget(badge);
+    rl->addLayout(texts, 1);
+    if (current) {
+      auto* check = new QLabel(row);
+      check->setObjectName(QStringLiteral("currencyCurrent"));
+      check->setPixmap(IconRegistry::pixmap(QStringLiteral("round/check"), 20, t.primary, devicePixelRatioF()));
+      rl->addWidget(check);
+    }
+    list_->setItemWidget(item, row);
   }
   list_->setVisible(!found.isEmpty());
   empty_->setVisible(found.isEmpty());
@@ -460,10 +494,14 @@ void SettingsScreen::watchProfile() {
 
 void SettingsScreen::toggleResume(bool on) {
   if (!container_) return;
-  resume_ = on;
-  container_->read(resumeEnabledProvider).set(on);
-  container_->read(userPrefsProvider).set(QStringLiteral("resume_last_screen"), on ? QStringLiteral("1") : QStringLiteral("0"));
-  if (!on) ResumeSession::clear(container_->read(dbProvider));
+  // A write that fails leaves the switch as it was.
+  if (runUserWrite(this, [&] {
+        container_->read(userPrefsProvider).set(QStringLiteral("resume_last_screen"), on ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!on) ResumeSession::clear(container_->read(dbProvider));
+      }, QStringLiteral("resume switch"))) {
+    resume_ = on;
+    container_->read(resumeEnabledProvider).set(on);
+  }
   scheduleRender();
 }
 
@@ -482,8 +520,8 @@ QCoro::Task<> SettingsScreen::toggleLock(bool on) {
       showSnack(this, container_->read(stringsProvider)[Txt::pinsDoNotMatch]);
       co_return;
     }
-    container_->read(lockServiceProvider).setPin(*pin);
-    showSnack(this, container_->read(stringsProvider)[Txt::appLockOn]);
+    const bool set = runUserWrite(this, [&] { container_->read(lockServiceProvider).setPin(*pin); }, QStringLiteral("app lock"));
+    if (set) showSnack(this, container_->read(stringsProvider)[Txt::appLockOn]);
     loadLock();
     co_return;
   }
@@ -495,14 +533,14 @@ QCoro::Task<> SettingsScreen::toggleLock(bool on) {
     showSnack(this, container_->read(stringsProvider)[Txt::wrongPin]);
     co_return;
   }
-  lock.disable();
-  showSnack(this, container_->read(stringsProvider)[Txt::appLockOff]);
+  const bool off = runUserWrite(this, [&] { lock.disable(); }, QStringLiteral("app lock"));
+  if (off) showSnack(this, container_->read(stringsProvider)[Txt::appLockOff]);
   loadLock();
 }
 
 void SettingsScreen::setBiometric(bool on) {
   if (!container_) return;
-  container_->read(lockServiceProvider).setBiometric(on);
+  (void)runUserWrite(this, [&] { container_->read(lockServiceProvider).setBiometric(on); }, QStringLiteral("biometric switch"));
   loadLock();
 }
 
@@ -511,7 +549,7 @@ QCoro::Task<> SettingsScreen::pickLockAfter() {
   auto picking = pickDelay_(lockAfter_);
   const auto seconds = co_await picking;
   if (!seconds || !self || !container_) co_return;
-  container_->read(lockServiceProvider).setLockAfter(*seconds);
+  (void)runUserWrite(this, [&] { container_->read(lockServiceProvider).setLockAfter(*seconds); }, QStringLiteral("lock delay"));
   loadLock();
 }
 
@@ -529,7 +567,10 @@ void SettingsScreen::toggleKhataProfit(bool show) {
   } else {
     map.set(QStringLiteral("khata_profit_hidden"), true);
   }
-  BusinessRepo(db).setBusinessSettings(b.id(), map);
+  if (!runUserWrite(this, [&] { BusinessRepo(db).setBusinessSettings(b.id(), map); }, QStringLiteral("khata profit switch"))) {
+    scheduleRender();  // the switch goes back to what is stored
+    return;
+  }
   requestSync(*container_, this);
 }
 
@@ -551,7 +592,11 @@ QCoro::Task<> SettingsScreen::pickCurrency() {
   p.signatureUrl = shown.signatureUrl();
   p.whatsapp = BusinessRepo::whatsappOf(shown);
   p.currency = *code;
-  BusinessRepo(container_->read(dbProvider)).updateBusiness(shown.id(), p);
+  if (!runUserWrite(this, [&] { BusinessRepo(container_->read(dbProvider)).updateBusiness(shown.id(), p); },
+                    QStringLiteral("currency"))) {
+    scheduleRender();
+    co_return;
+  }
   requestSync(*container_, this);
   showSnack(this, QStringLiteral("Currency changed to ") + *code);
 }

@@ -40,6 +40,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/confirm_danger.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/home/insight_providers.h"
 #include "features/common/money/worth_parts.h"
 #include "features/common/kit/calc_formatters.h"
@@ -170,6 +171,10 @@ class ZakatTextSheet : public QWidget {
     l->setSpacing(12);
     l->addWidget(zakatLabel(title, 17, 800, sky().ink, 2));
     if (money) {
+      // The field's label over it, the same words as its hint.
+      AutoText* label = zakatLabel(hint, 13, 700, sky().muted, 1);
+      label->setObjectName(QStringLiteral("zakatWorthLabel"));
+      l->addWidget(label);
       auto* f = new AutoFormField(this);
       f->setObjectName(QStringLiteral("zakatWorthField"));
       f->setValidator(new MoneyGroupFormatter(currency, f));
@@ -277,11 +282,7 @@ QCoro::Task<> runZakatDelete(QPointer<ZakatScreen> self, QPointer<ProviderContai
   if (!yes || !self || !container) co_return;
   const auto user = currentUserId();
   if (!user || user->isEmpty()) co_return;
-  try {
-    container->read(zakatRepoProvider).remove(record, *user);
-  } catch (const std::exception& e) {
-    if (self) showSnack(self, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-  }
+  (void)runUserWrite(self, [&] { container->read(zakatRepoProvider).remove(record, *user); }, QStringLiteral("zakat delete"));
 }
 
 std::function<QList<db::ZakatRecord>(sqlite::Connection&)> zakatRecordsQuery(const QString& businessId) {
@@ -406,6 +407,14 @@ ZakatScreen::ZakatScreen(ProviderContainer& container, QWidget* parent) : Screen
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(insightsOwnerProvider, this, [this](bool&) { follow(); });
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { follow(); });
+  // The business's currency follows its row while the screen is open.
+  container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>&) {
+    if (!container_) return;
+    const QString currency = toolsCurrency(*container_);
+    if (currency == currency_) return;
+    currency_ = currency;
+    scheduleRender();
+  });
   follow();
 }
 
@@ -530,49 +539,40 @@ void ZakatScreen::save(qint64 worthPaisa, bool custom) {
   const auto user = currentUserId();
   if (!user || user->isEmpty()) return;
   const Strings& s = *container_->read(stringsProvider);
-  try {
-    container_->read(zakatRepoProvider).save(*user, biz_, custom, worthPaisa);
+  if (runUserWrite(this, [&] { container_->read(zakatRepoProvider).save(*user, biz_, custom, worthPaisa); },
+                   QStringLiteral("zakat save")))
     showSnack(this, t(s, "zkSaved"));
-  } catch (const std::exception& e) {
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-  }
 }
 
 void ZakatScreen::flipReminders(bool on) {
   if (!container_) return;
   const Strings* s = &*container_->read(stringsProvider);
-  try {
-    setZakatRemindersOn(*container_, on, [s](int day) { return zakatWish(*s, day); });
-  } catch (const std::exception&) {
-    // Ignored: the switch keeps showing the stored preference.
-  }
+  // A failed write leaves the switch showing the stored preference.
+  (void)runUserWrite(this, [&] { setZakatRemindersOn(*container_, on, [s](int day) { return zakatWish(*s, day); }); },
+                     QStringLiteral("zakat reminders"));
   scheduleRender();
 }
 
 void ZakatScreen::applyWorthText(const QString& text) {
   if (!container_) return;
   const ZakatWorthEdit e = zakatWorthEditOf(text);
-  if (e.clear) setZakatCustomWorth(*container_, std::nullopt);
-  else if (e.worth) setZakatCustomWorth(*container_, e.worth);
+  if (!e.clear && !e.worth) return;
+  (void)runUserWrite(this, [&] { setZakatCustomWorth(*container_, e.clear ? std::nullopt : e.worth); },
+                     QStringLiteral("zakat worth"));
 }
 
 void ZakatScreen::applyNote(const db::ZakatRecord& record, const QString& text) {
   if (!container_) return;
   const QString note = text.trimmed();
-  try {
+  (void)runUserWrite(this, [&] {
     container_->read(zakatRepoProvider).setNote(record, note.isEmpty() ? std::nullopt : std::optional<QString>(note));
-  } catch (const std::exception& e) {
-    showSnack(this, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-  }
+  }, QStringLiteral("zakat note"));
 }
 
 void ZakatScreen::togglePaid(const db::ZakatRecord& record) {
   if (!container_) return;
-  try {
-    container_->read(zakatRepoProvider).setPaid(record, !record.paid());
-  } catch (const std::exception& e) {
-    showSnack(this, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-  }
+  (void)runUserWrite(this, [&] { container_->read(zakatRepoProvider).setPaid(record, !record.paid()); },
+                     QStringLiteral("zakat paid"));
 }
 
 void ZakatScreen::openRowMenu(const db::ZakatRecord& record) {
@@ -703,7 +703,8 @@ void ZakatScreen::render() {
       row->addWidget(new CalcChip(t(s, "zkOwnNumber"), sky().accent, QStringLiteral("outlined/edit")));
       row->addStretch(1);
       auto* useApp = calcTextButton(QStringLiteral("round/close"), t(s, "zkUseApp"), [self] {
-        if (self && self->container_) setZakatCustomWorth(*self->container_, std::nullopt);
+        if (self && self->container_)
+          (void)runUserWrite(self, [&] { setZakatCustomWorth(*self->container_, std::nullopt); }, QStringLiteral("zakat worth"));
       });
       useApp->setObjectName(QStringLiteral("zakatUseApp"));
       row->addWidget(useApp);

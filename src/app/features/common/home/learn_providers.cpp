@@ -10,6 +10,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/providers/watch_cell.h"
 #include "core/util/async.h"
+#include "core/util/time_util.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -72,6 +73,30 @@ const Provider<QSet<QString>> learnNewVideoIdsProvider{QStringLiteral("learnNewV
     for (const QString& id : v.value()->newVideoIds(staff, cutoff)) ids.insert(id);
   return std::make_shared<QSet<QString>>(std::move(ids));
 }};
+
+const Provider<AsyncCell<std::optional<QDateTime>>> learnLastOpenedProvider{
+    QStringLiteral("learnLastOpenedProvider"),
+    [](Ref& ref) {
+      return watchCell(ref, ref.watch(userPrefsProvider).watch(QStringLiteral("learn_last_opened")),
+                       [](const std::optional<QString>& text) -> std::optional<QDateTime> {
+                         if (!text) return std::nullopt;
+                         const auto t = parseIsoLenient(*text);
+                         return t && t->isValid() ? t : std::nullopt;
+                       });
+    },
+    true};
+
+const Provider<bool> hasUnseenLearnVideoProvider{
+    QStringLiteral("hasUnseenLearnVideoProvider"),
+    [](Ref& ref) {
+      const AsyncValue<LearnDataPtr>& v = ref.watch(learnDataProvider).value();
+      const AsyncValue<std::optional<QDateTime>>& last = ref.watch(learnLastOpenedProvider).value();
+      const bool staff = ref.watch(learnIsEmployeeProvider);
+      // A visit not read yet counts as none.
+      const std::optional<QDateTime> visit = last.hasValue() ? last.value() : std::nullopt;
+      return std::make_shared<bool>(v.hasValue() && v.value() && v.value()->hasUnseenVideo(staff, visit));
+    },
+    true};
 
 BlogPostsNotifier::BlogPostsNotifier(AppDb& db, std::unique_ptr<SiteFetcher> fetcher)
     : fetcher_(std::move(fetcher)), repo_(std::make_unique<BlogRepo>(db, fetcher_.get())) {

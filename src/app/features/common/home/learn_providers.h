@@ -36,6 +36,10 @@ class LearnNewCutoffNotifier : public ValueNotifier<std::optional<QDateTime>> {
 };
 extern const Provider<LearnNewCutoffNotifier> learnNewCutoffProvider;
 extern const Provider<QSet<QString>> learnNewVideoIdsProvider;
+// The stored last visit of the learn section ("learn_last_opened"), followed.
+extern const Provider<AsyncCell<std::optional<QDateTime>>> learnLastOpenedProvider;
+// The learn doors' dot: a visible dated video newer than the stored last visit.
+extern const Provider<bool> hasUnseenLearnVideoProvider;
 
 // The blog's posts: the stored copy at once, then the fresh list when it arrives.
 // Loading or failed reads as no posts.

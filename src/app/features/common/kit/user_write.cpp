@@ -1,0 +1,79 @@
+#include "features/common/kit/user_write.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "core/util/log.h"
+#include "features/common/kit/snack_bar.h"
+
+namespace qirvane {
+
+namespace {
+void logFailure(const QString& what, const QString& detail) {
+  logLine("[action] ", (what.isEmpty() ? QStringLiteral("an action") : what) + QStringLiteral(" failed") +
+                           (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+}
+
+void showErrorSnack(QWidget* context) {
+  if (!context) context = QApplication::activeWindow();
+  if (!context) return;
+  SnackOptions o;
+  o.error = true;
+  showSnack(context, currentStrings()[Txt::somethingWentWrong], o);
+}
+}  // namespace
+
+void showFailure(QWidget* context, const std::exception& e, const QString& what) {
+  logFailure(what, QString::fromUtf8(e.what()));
+  showErrorSnack(context);
+}
+
+bool runUserWrite(QWidget* context, const std::function<void()>& write, const QString& what) {
+  QPointer<QWidget> ctx(context);
+  try {
+    write();
+    return true;
+  } catch (const std::exception& e) {
+    showFailure(ctx, e, what);
+  } catch (...) {
+    logFailure(what, {});
+    showErrorSnack(ctx);
+  }
+  return false;
+}
+
+bool deliverGuarded(QObject* receiver, const std::function<bool()>& deliver) {
+  QPointer<QObject> target(receiver);
+  QString detail;
+  try {
+    return deliver();
+  } catch (const std::exception& e) {
+    detail = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  logFailure(QStringLiteral("an event for ") + (target ? QString::fromLatin1(target->metaObject()->className()) : QStringLiteral("a gone object")),
+             detail);
+  try {
+    QWidget* w = qobject_cast<QWidget*>(target.data());
+    showErrorSnack(w ? w->window() : nullptr);
+  } catch (...) {
+    // Showing the message failed as well: the log holds the failure.
+  }
+  return false;
+}
+
+void showSpawnFailuresAsSnacks() {
+  setSpawnFailureHandler([](QObject* context, const QString&, const std::exception& e) {
+    auto* w = qobject_cast<QWidget*>(context);
+    if (!w) return;  // background work: the log already holds it
+    if (errorCode(e) == QLatin1String("cancelled")) return;  // the user or the screen stopped it
+    showErrorSnack(w);
+  });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,43 @@
+#pragma once
+// Writes the user starts (a click, a menu, a timer) and what they meet when they fail.
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+class QWidget;
+
+namespace qirvane {
+
+// The error snack of a failed action: the failure is logged with `what` and the window
+// holding `context` shows "Something went wrong". The detail goes to the log only: a
+// database message means nothing to the shopkeeper.
+void showFailure(QWidget* context, const std::exception& e, const QString& what = {});
+
+// Runs a write the user started. A throw (a full disk, a locked or read-only file, a
+// refusing trigger) becomes the error snack and answers false; the caller then leaves
+// its form as it was, with everything the user entered.
+bool runUserWrite(QWidget* context, const std::function<void()>& write, const QString& what = {});
+
+// The same for a write that answers a value (a new row's id): none when it failed.
+template <typename F, typename T = std::invoke_result_t<F>>
+std::optional<T> userWriteValue(QWidget* context, F&& write, const QString& what = {}) {
+  std::optional<T> out;
+  if (!runUserWrite(context, [&] { out.emplace(write()); }, what)) return std::nullopt;
+  return out;
+}
+
+// The program's last guard around one event's delivery: what escapes it is logged and
+// shown as the error snack on the receiver's window (else the active one), and the
+// event counts as not handled. The program goes on with its window as it was.
+bool deliverGuarded(QObject* receiver, const std::function<bool()>& deliver);
+
+// From here on, a failure that escapes work spawned for a widget (a save that awaited a
+// question, a sheet's action) shows the error snack on that widget's window as well as
+// being logged. Work spawned for no widget (sync, pushes) stays in the log.
+void showSpawnFailuresAsSnacks();
+
+}  // namespace qirvane

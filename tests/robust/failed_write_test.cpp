@@ -1,0 +1,297 @@
+// A write the database refuses (a full disk, a locked file, a refusing trigger) never
+// ends the program: each form's own button, pressed with its table refusing inserts and
+// updates, leaves the program running, the form open with what was entered, nothing
+// written, and the error snack shown.
+#include "history/history_fixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/account/resume_session.h"
+#include "core/repos/dispute_repo.h"
+#include "core/repos/entry_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/reminder_repo.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/watched_list_model.h"
+#include "features/comms/dispute_screen.h"
+#include "features/history/approvals_screen.h"
+#include "features/insights/insight_customize_screens.h"
+#include "features/payments/payment_methods_screen.h"
+#include "features/reminders/reminder_form_screen.h"
+#include "features/settings/settings_page.h"
+#include "features/settings/settings_screen.h"
+#include "features/tools/zakat_screen.h"
+
+namespace qirvane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class FailedWriteTest : public test::HistoryFixture {
+ protected:
+  void SetUp() override {
+    HistoryFixture::SetUp();
+    run(u"INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz', 'Shop', 'u1', 'PKR', 0, 0)"_s);
+    db->announce({u"businesses"_s});
+    window = std::make_unique<QWidget>();
+    auto* l = new QVBoxLayout(window.get());
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(window.get());
+    l->addWidget(stack);
+    AppRouter::instance().setView(stack);
+    stack->pushPage(new QWidget, u"/"_s);
+    window->resize(1100, 800);
+    window->show();
+  }
+  void TearDown() override {
+    AppRouter::instance().setView(nullptr);
+    window.reset();
+    HistoryFixture::TearDown();
+  }
+  void run(const QString& sql) { db->connection().run(sql); }
+  // From here on the table refuses every insert and update, as a full disk would.
+  void refuse(const QString& table) {
+    for (const char* op : {"INSERT", "UPDATE"})
+      run(u"CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s.arg(table, QLatin1String(op)));
+  }
+  void allow(const QString& table) {
+    for (const char* op : {"INSERT", "UPDATE"}) run(u"DROP TRIGGER IF EXISTS refuse_%1_%2"_s.arg(table, QLatin1String(op)));
+  }
+  template <typename S>
+  S* push(S* screen) {
+    stack->pushPage(screen, screen->objectName());
+    waitReads();
+    screen->renderNow();
+    return screen;
+  }
+  // Waits until `done` holds, drawing the screen meanwhile.
+  template <typename S, typename F>
+  static bool waitOn(S* s, F done) {
+    return QTest::qWaitFor([&] {
+      QApplication::processEvents();
+      s->renderNow();
+      return done();
+    }, 5000);
+  }
+  // Clicks the point of a painted list row where `hit` answers true.
+  template <typename F>
+  static bool clickInRow(QListView* list, int row, F hit) {
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+      for (int x = r.left(); x <= r.right(); x += 3)
+        if (hit(r, QPoint(x, y))) {
+          QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+          return true;
+        }
+    return false;
+  }
+  // The error snack shown on any window (a sheet's own window too); empty when none.
+  static QString errorSnack() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      SnackBarHost* host = SnackBarHost::of(w);
+      if (host && host->current() && host->current()->isError()) return host->current()->message();
+    }
+    return {};
+  }
+  static void hideSnacks() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) SnackBarHost::of(w)->hideCurrent();
+  }
+  QString request() {
+    const QString id = uuidV7();
+    db->connection().run(u"INSERT INTO action_approvals (id, business_id, employee_id, action_type, target_table, target_row_id, "
+                         "summary, status, created_at, updated_at) VALUES (?, 'biz', 's1', 'entry_add', 'entries', 'e1', "
+                         "'Added Rs 500', 'pending', 0, 0)"_s,
+                         id);
+    db->announce({u"action_approvals"_s});
+    return id;
+  }
+  QString dispute() {
+    run(u"INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'Asad', 0, 0)"_s);
+    run(u"INSERT INTO khatas (id, business_id, party_id, name, created_at, updated_at) VALUES ('k1', 'biz', 'p1', 'Main', 0, 0)"_s);
+    AddEntryArgs a;
+    a.actorUserId = u"u1"_s;
+    a.amountPaisa = 50000;
+    a.businessId = u"biz"_s;
+    a.date = at(5, 10);
+    a.khataId = u"k1"_s;
+    a.type = u"gave"_s;
+    a.notify = false;
+    const QString entry = container->read(entryRepoProvider).addEntry(a).id.value_or(QString());
+    return container->read(disputeRepoProvider)
+        .raise(u"cust"_s, u"biz"_s, entry, u"u1"_s, u"p1"_s, std::nullopt, u"I paid less"_s, std::nullopt);
+  }
+
+  std::unique_ptr<QWidget> window;
+  NavStack* stack = nullptr;
+};
+
+// One form: what it needs, the table its write goes to, how its button is pressed and
+// what must be as it was afterwards.
+struct FormCase {
+  const char* name;
+  const char* table;
+  std::function<void()> press;
+};
+
+TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
+  staff(u"s1"_s, u"Bilal"_s);
+  const FormCase cases[] = {
+      {"new reminder's Save", "reminders",
+       [this] {
+         auto* form = push(new ReminderFormScreen(*container, std::nullopt));
+         form->topic()->setText(u"Call Asad"_s);
+         form->details()->setPlainText(u"About the fan"_s);
+         auto* save = form->findChild<QPushButton*>(u"reminderSave"_s);
+         QTest::mouseClick(save, Qt::LeftButton);
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_EQ(form->topic()->text(), u"Call Asad"_s);
+         EXPECT_EQ(form->details()->toPlainText(), u"About the fan"_s);
+         EXPECT_TRUE(save->isEnabled()) << "the form can be used again";
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM reminders"_s), 0);
+       }},
+      {"edited reminder's Save", "reminders",
+       [this] {
+         allow(u"reminders"_s);
+         const QString id = container->read(reminderRepoProvider)
+                                .createMine(u"u1"_s, u"biz"_s, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt,
+                                            u"Old topic"_s);
+         refuse(u"reminders"_s);
+         auto* form = push(new ReminderFormScreen(*container, id));
+         ASSERT_TRUE(waitOn(form, [&] { return form->topic()->text() == u"Old topic"; }));
+         form->topic()->setText(u"New topic"_s);
+         QTest::mouseClick(form->findChild<QPushButton*>(u"reminderSave"_s), Qt::LeftButton);
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_EQ(form->topic()->text(), u"New topic"_s);
+         EXPECT_EQ(text(u"SELECT title FROM reminders"_s), u"Old topic"_s);
+       }},
+      {"approval's Keep", "action_approvals",
+       [this] {
+         allow(u"action_approvals"_s);
+         const QString id = request();
+         refuse(u"action_approvals"_s);
+         auto* screen = push(new ApprovalsScreen(*container, false));
+         QListView* list = screen->list();
+         const auto* cards = static_cast<const WatchedListModel<ApprovalCardItem>*>(list->model());
+         ASSERT_TRUE(waitOn(screen, [&] { return cards->rowCount() == 1; }));
+         const auto* d = static_cast<ApprovalCardDelegate*>(list->itemDelegate());
+         const ApprovalCardItem card = cards->rowAt(0);
+         ASSERT_TRUE(clickInRow(list, 0, [&](const QRect& r, QPoint p) { return d->hitAt(card, r, p) == ApprovalCardDelegate::Hit::keep; }));
+         waitReads();
+         screen->renderNow();
+         EXPECT_EQ(cards->rowCount(), 1) << "the request still waits";
+         EXPECT_EQ(text(u"SELECT status FROM action_approvals"_s), u"pending"_s);
+       }},
+      {"khata profit switch", "businesses",
+       [this] {
+         auto* s = push(new SettingsScreen(*container));
+         ASSERT_TRUE(waitOn(s, [&] { return !s->row(u"khataProfitSwitch"_s)->isHidden(); }));
+         auto* sw = s->findChild<QCheckBox*>(u"khataProfitSwitchSwitch"_s);
+         ASSERT_TRUE(sw->isChecked());
+         QTest::mouseClick(s->row(u"khataProfitSwitch"_s), Qt::LeftButton);
+         s->renderNow();
+         EXPECT_TRUE(sw->isChecked());
+         EXPECT_EQ(text(u"SELECT settings_json FROM businesses"_s), u"{}"_s);
+       }},
+      {"resume switch", "user_settings",
+       [this] {
+         auto* s = push(new SettingsScreen(*container));
+         QTest::mouseClick(s->row(u"rowResume"_s), Qt::LeftButton);
+         s->renderNow();
+         EXPECT_FALSE(s->resumeOn());
+         EXPECT_FALSE(s->findChild<QCheckBox*>(u"rowResumeSwitch"_s)->isChecked());
+         EXPECT_FALSE(container->read(resumeEnabledProvider).value());
+       }},
+      {"zakat's Use the app's number", "user_settings",
+       [this] {
+         auto* z = push(new ZakatScreen(*container));
+         allow(u"user_settings"_s);
+         z->applyWorthText(u"5,000"_s);
+         ASSERT_TRUE(waitOn(z, [&] { return z->today().custom && z->findChild<QWidget*>(u"zakatUseApp"_s); }));
+         refuse(u"user_settings"_s);
+         QTest::mouseClick(z->findChild<QWidget*>(u"zakatUseApp"_s), Qt::LeftButton);
+         waitReads();
+         z->renderNow();
+         EXPECT_TRUE(z->today().custom);
+         EXPECT_EQ(z->today().shown, 500'000);
+       }},
+      {"profit part switch", "user_settings",
+       [this] {
+         auto* c = push(new ProfitCustomizeScreen(*container));
+         ASSERT_TRUE(waitOn(c, [&] { return c->switchOf(u"discount"_s) && c->switchOf(u"discount"_s)->isChecked(); }));
+         QTest::mouseClick(c->switchOf(u"discount"_s), Qt::LeftButton);
+         c->renderNow();
+         EXPECT_TRUE(c->switchOf(u"discount"_s)->isChecked());
+         EXPECT_TRUE(c->shown().contains(u"discount"_s));
+       }},
+      {"payment method's Save", "payment_methods",
+       [this] {
+         auto* screen = push(new PaymentMethodsScreen(*container));
+         screen->openEditor(std::nullopt);
+         PaymentMethodEditor* editor = nullptr;
+         ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->findChild<PaymentMethodEditor*>()); }, 3000));
+         editor->findChild<QLineEdit*>(u"methodLabel"_s)->setText(u"JazzCash"_s);
+         editor->findChild<QLineEdit*>(u"methodAccountNumber"_s)->setText(u"0300 7654321"_s);
+         QPointer<PaymentMethodEditor> alive(editor);
+         QTest::mouseClick(editor->findChild<QPushButton*>(u"methodSave"_s), Qt::LeftButton);
+         settle();
+         ASSERT_TRUE(alive) << "the editor stays open";
+         EXPECT_TRUE(editor->isVisible());
+         EXPECT_EQ(editor->findChild<QLineEdit*>(u"methodLabel"_s)->text(), u"JazzCash"_s);
+         EXPECT_EQ(editor->findChild<QLineEdit*>(u"methodAccountNumber"_s)->text(), u"0300 7654321"_s);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM payment_methods"_s), 0);
+       }},
+  };
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    refuse(QString::fromLatin1(c.table));
+    EXPECT_NO_THROW(c.press());
+    EXPECT_EQ(errorSnack(), u"Something went wrong"_s);
+    allow(QString::fromLatin1(c.table));
+    stack->popToFirst();
+    hideSnacks();
+    waitReads();
+  }
+}
+
+// "Fix it" and "Keep as is" of a dispute whose answer cannot be written: it stays open.
+TEST_F(FailedWriteTest, ADisputeStaysOpenWhenItsAnswerCannotBeWritten) {
+  const QString id = dispute();
+  for (const DisputeAnswer answer : {DisputeAnswer::keep, DisputeAnswer::fix}) {
+    SCOPED_TRACE(int(answer));
+    refuse(u"disputes"_s);
+    auto* screen = push(new DisputesScreen(*container));
+    ASSERT_TRUE(waitOn(screen, [&] { return screen->rows().size() == 1; }));
+    QListView* list = screen->list();
+    const auto* d = static_cast<DisputeCardDelegate*>(list->itemDelegate());
+    const DisputeRow row = screen->rows().first();
+    bool clicked = false;
+    EXPECT_NO_THROW(clicked = clickInRow(list, 0, [&](const QRect& r, QPoint p) {
+      for (const auto& b : d->buttons(row, r))
+        if (b.first == answer && b.second.contains(p)) return true;
+      return false;
+    }));
+    ASSERT_TRUE(clicked);
+    waitReads();
+    EXPECT_EQ(text(u"SELECT status FROM disputes WHERE id = '%1'"_s.arg(id)), u"open"_s);
+    EXPECT_EQ(screen->rows().size(), 1);
+    EXPECT_EQ(errorSnack(), u"Something went wrong"_s);
+    allow(u"disputes"_s);
+    stack->popToFirst();
+    hideSnacks();
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
