@@ -203,8 +203,8 @@ HomeGroupCard::HomeGroupCard(ProviderContainer& container, Config config, QWidge
   if (config_.style == HomeTileStyle::circle) {
     // The round look marks the "learn" door while a video has not been seen.
     try {
-      container.listen(learnNewVideoIdsProvider, this, [this](QSet<QString>& ids) {
-        learnUnseen_ = !ids.isEmpty();
+      container.listen(hasUnseenLearnVideoProvider, this, [this](bool& unseen) {
+        learnUnseen_ = unseen;
         placeLearnDot();
       });
     } catch (const AppError&) {
@@ -220,7 +220,7 @@ LearnPulseDot* HomeGroupCard::learnDot() const { return learnDot_.data(); }
 bool HomeGroupCard::readLearnUnseen() const {
   if (!container_) return false;
   try {
-    return !container_->read(learnNewVideoIdsProvider).isEmpty();
+    return container_->read(hasUnseenLearnVideoProvider);
   } catch (const AppError&) {
     return false;
   }
