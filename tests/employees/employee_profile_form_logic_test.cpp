@@ -136,6 +136,37 @@ TEST(EmployeeProfileLogic, TheRecordASaveWritesFollowsWhatIsTyped) {
   }
 }
 
+TEST(EmployeeProfileLogic, APlaceholderPhotoIsSentAgainOrLeftOut) {
+  int sent = 0;
+  const EmployeePhotoUpload upload = [&sent](const QByteArray& bytes) {
+    ++sent;
+    return bytes == "fail" ? QString() : QStringLiteral("biz/b/party_photo/new.jpg");
+  };
+  const struct {
+    const char* what;
+    std::optional<QString> current, stored;
+    QByteArray picked;
+    bool canUpload;
+    QString want;
+    int sends;
+  } cases[] = {
+      {"a key is kept as it is", "media/k2", "media/k1", "abc", true, "media/k2", 0},
+      {"picked bytes behind a placeholder are sent now", "local://9", "local://9", "abc", true, "biz/b/party_photo/new.jpg", 1},
+      {"a failed send keeps the stored key", "local://9", "media/k1", "fail", true, "media/k1", 1},
+      {"nothing to send: the stored key", "local://9", "media/k1", "", true, "media/k1", 0},
+      {"a placeholder is never written back", "local://9", "local://9", "", true, "", 0},
+      {"no photo store: the placeholder is still left out", "local://9", "local://9", "abc", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sent = 0;
+    EmployeeExtraRow r = photoRow("Card", c.current, c.stored);
+    r.pickedBytes = c.picked;
+    EXPECT_EQ(employeeExtraValue(r, QString(), c.canUpload ? upload : EmployeePhotoUpload{}), c.want);
+    EXPECT_EQ(sent, c.sends);
+  }
+}
+
 TEST(EmployeeProfileLogic, AnEditWritesTheSameRecordAsChanges) {
   EmployeeProfileInput in;
   in.name = " Sana ";

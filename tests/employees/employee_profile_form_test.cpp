@@ -385,6 +385,17 @@ TEST_F(EmployeeFormTest, EditKeepsWhatTheFormDoesNotOwn) {
   EXPECT_TRUE(dialogText("confirmTitle").isEmpty());
 }
 
+TEST_F(EmployeeFormTest, AnOlderUploadsPlaceholderIsNeverWrittenBack) {
+  // Photos of an older version may still hold a "local://" placeholder that names no
+  // stored photo: saving keeps the real keys and leaves the placeholder out.
+  hire("e1", "Bilal",
+       R"([{"label":"Card","type":"photo","value":"local://old-9"},{"label":"Face","type":"photo","value":"biz/biz/party_photo/f.jpg"}])");
+  auto form = open(QString("e1"));
+  ASSERT_EQ(form->extraRows().size(), 2);
+  EXPECT_TRUE(save(*form));
+  EXPECT_EQ(col("extra_json"), R"([{"label":"Face","type":"photo","value":"biz/biz/party_photo/f.jpg"}])");
+}
+
 TEST_F(EmployeeFormTest, RefusalsGoneEmployeesAndOneSaveAtATime) {
   hire("e1", "Bilal");
   hire("e2", "Sana");

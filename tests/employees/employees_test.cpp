@@ -365,6 +365,18 @@ TEST_F(EmployeesScreenTest, RightsDecideWhatShows) {
   EXPECT_EQ(screen->findChild<QLabel*>("empDenied")->text(), "You do not have permission to see employees.");
 }
 
+// The papers button follows its own right while the screen is open.
+TEST_F(EmployeesScreenTest, ThePapersRightIsWatched) {
+  hire(QStringLiteral("Bilal"), QStringLiteral("e1"));
+  auto screen = open();
+  screen->renderNow();
+  settle();
+  auto* papers = screen->findChild<QWidget*>(QStringLiteral("empPapers"));
+  ASSERT_TRUE(papers && papers->isVisibleTo(screen.get()));
+  deny({"employee_papers"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !papers->isVisibleTo(screen.get()); }));
+}
+
 TEST_F(EmployeesScreenTest, StaffWithoutTheOtherEmployeesRightSeeOnlyThemselves) {
   staff();
   db->connection().run(QStringLiteral("UPDATE employees SET user_id = 'u1' WHERE id = 'e2'"));

@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
 
+#include "core/db/queries/social_queries.h"
 #include "core/format/date_format.h"
 #include "features/expenses/expense_filter_page.h"
 
@@ -171,6 +174,27 @@ TEST_F(ExpenseFilterPageTest, SectionsFollowWhatIsOffered) {
   three.filter.sort = QStringLiteral("oldest");
   ExpenseFilterPage p3(three);
   EXPECT_EQ(p3.footerText(), "3 filters");
+}
+
+// The people sections follow the business's staff while the page is open: a member
+// added then shows as a chip of "Who paid" and "Added by"; with nobody they go.
+TEST_F(ExpenseFilterPageTest, PeopleFollowTheStaffWhileOpen) {
+  ExpenseFilterInputs in = inputs();
+  in.members.reset();
+  in.membersWatch = Phase4Queries(*db).watchEmployees(QStringLiteral("biz"));
+  ExpenseFilterPage page(in);
+  page.show();
+  EXPECT_FALSE(page.sectionKeys().contains("paidBy"));
+  db->connection().run(
+      QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) "
+                     "VALUES ('m2', 'biz', 'u2', 'employee', '{\"_name\":\"Asif\"}', 0, 0)"));
+  db->announce({QStringLiteral("business_members")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<QWidget*>(QStringLiteral("efpaidBy_u2")) != nullptr; }));
+  EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("efcreatedBy_u2")));
+  EXPECT_EQ(page.sectionKeys().filter(QRegularExpression("By$")), (QStringList{"paidBy", "createdBy"}));
+  db->connection().run(QStringLiteral("UPDATE business_members SET deleted_at = 5 WHERE id = 'm2'"));
+  db->announce({QStringLiteral("business_members")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !page.sectionKeys().contains("paidBy"); }));
 }
 
 TEST_F(ExpenseFilterPageTest, Looks) {

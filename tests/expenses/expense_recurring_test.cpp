@@ -3,7 +3,10 @@
 // form's checks, stored choices, prefill and rights; then how both screens look.
 #include "wallets/wallet_fixture.h"
 
+#include <cmath>
+
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -269,6 +272,41 @@ TEST_F(ExpenseRecurringTest, EditShowsStoredAccountAndKeepsIt) {
   g->renderNow();
   EXPECT_EQ(g->message()->text(), "You don't have access to this");
   EXPECT_EQ(g->title(), "New repeating expense");
+}
+
+// WCAG contrast ratio of two colours.
+double contrastOf(QColor a, QColor b) {
+  const auto lum = [](QColor c) {
+    const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+  };
+  const double la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pills not chosen are outlined; their words read on the page in both themes.
+TEST_F(ExpenseRecurringTest, PillsNotChosenReadInBothThemes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    auto f = form(std::nullopt);
+    f->setFrequency("monthly");
+    f->renderNow();
+    settle();
+    const QImage page = f->grab().toImage();
+    for (const char* freq : {"daily", "weekly", "yearly"}) {
+      SCOPED_TRACE(freq);
+      auto* pill = f->findChild<QWidget*>(QStringLiteral("recurringFreq-") + QLatin1String(freq));
+      ASSERT_TRUE(pill);
+      const QRect box(pill->mapTo(f.get(), QPoint(0, 0)) * page.devicePixelRatio(), pill->size() * page.devicePixelRatio());
+      const QColor ground = page.pixelColor(box.center().x(), box.top() + 3);  // inside the outline, above the icon
+      double best = 0;
+      for (int y = box.top() + 4; y < box.bottom() - 4; ++y)
+        for (int x = box.left() + 4; x < box.right() - 4; ++x) best = std::max(best, contrastOf(page.pixelColor(x, y), ground));
+      EXPECT_GE(best, 4.5);
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
 }
 
 TEST_F(ExpenseRecurringTest, Looks) {

@@ -440,6 +440,57 @@ TEST(ProductDetail, TheVariationsCardAddsVariations) {
   EXPECT_TRUE(landing.variationsPulse()->isActive());
 }
 
+// Rights are watched: granted while the page is open, the product and its figures show
+// without leaving the page.
+TEST(ProductDetail, RightsChangedWhileOpenShowAtOnce) {
+  Shop shop;
+  fanShop(shop);
+  member(shop, QStringLiteral(R"({"view_customers":"true"})"));
+  ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt});
+  screen.resize(390, 844);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  ASSERT_FALSE(screen.hasAccess());
+  EXPECT_FALSE(screen.product());
+  member(shop, QStringLiteral(R"({"view_products":"true"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen.renderNow();
+    return screen.product().has_value();
+  }));
+  EXPECT_FALSE(screen.worthText().has_value());
+  member(shop, QStringLiteral(R"({"view_products":"true","view_cost":"true"})"));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    screen.renderNow();
+    return screen.worthText().has_value();
+  }));
+}
+
+// A landing on a variant scrolls to the variations and makes them glow once: a later
+// change of the product rebuilds the page without landing again.
+TEST(ProductDetail, TheVariantLandingRunsOnce) {
+  Shop shop;
+  fanShop(shop);
+  ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), std::nullopt, QStringLiteral("v1")});
+  screen.resize(390, 420);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("productDetailScroll"));
+  ASSERT_TRUE(scroll && screen.variationsPulse());
+  EXPECT_TRUE(screen.variationsPulse()->isActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->value() > 0; }));
+  shop.db->connection().run(QStringLiteral("UPDATE products SET name = 'Ceiling fan 56' WHERE id = 'p1'"));
+  shop.db->announce({QStringLiteral("products")});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen.renderNow();
+    return screen.product() && screen.product()->name() == u"Ceiling fan 56";
+  }));
+  // The scroll and the glow are one landing: the rebuilt card does not glow.
+  ASSERT_TRUE(screen.variationsPulse());
+  EXPECT_FALSE(screen.variationsPulse()->isActive());
+}
+
 TEST(ProductDetail, MissingProductShowsABarePage) {
   Shop shop;
   ProductDetailScreen screen(*shop.container, {QStringLiteral("nope"), std::nullopt, std::nullopt});

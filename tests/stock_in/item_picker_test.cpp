@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -282,6 +283,43 @@ struct DoorCalls {
   std::optional<std::optional<QString>> folderParent;
 };
 DoorCalls g_door;
+
+// The board's order setting places the folders against the products, and the list
+// keeps room under its last row for the floating New item door.
+TEST(ItemPickerPage, TheBoardOrderAndTheRoomUnderTheList) {
+  FolderShop shop(QSize(420, 760));
+  for (int i = 0; i < 30; ++i)
+    shop.product(QStringLiteral("q%1").arg(i).toLatin1().constData(), QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), "piece");
+  UserPrefs& prefs = shop.container->read(userPrefsProvider);
+  prefs.set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  for (const ProductsBoardOrder order : {ProductsBoardOrder::foldersFirst, ProductsBoardOrder::productsFirst}) {
+    SCOPED_TRACE(productsOrderText(order).toStdString());
+    prefs.set(productsOrderKey(QStringLiteral("biz")), productsOrderText(order));
+    PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+    ItemPickerPage* page = run.page;
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->list()->model()->rowCount() >= 30; }));
+    page->renderNow();
+    shop.settle();
+    auto* folders = page->findChild<QWidget*>(QStringLiteral("pickFolders"));
+    ASSERT_TRUE(folders && folders->isVisible());
+    const bool below = folders->mapTo(page, QPoint(0, 0)).y() > page->list()->mapTo(page, QPoint(0, 0)).y();
+    EXPECT_EQ(below, order == ProductsBoardOrder::productsFirst);
+    if (!below) {
+      // Scrolled to the end, the last row stands clear of the New item door.
+      auto* fab = page->findChild<QWidget*>(QStringLiteral("pickNewProductFab"));
+      ASSERT_TRUE(fab && fab->isVisible());
+      QScrollBar* bar = page->list()->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      shop.settle();
+      const QModelIndex last = page->list()->model()->index(page->list()->model()->rowCount() - 1, 0);
+      const QRect row = page->list()->visualRect(last).translated(page->list()->viewport()->mapTo(page, QPoint(0, 0)));
+      EXPECT_LE(row.bottom(), fab->geometry().top());
+    }
+    shop.stack->pop();
+    shop.settle();
+  }
+}
 
 TEST(ItemPickerPage, ProductAndFolderFormsOpenThroughTheProductsDoor) {
   FolderShop shop;

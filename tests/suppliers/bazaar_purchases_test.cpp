@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/format/money_format.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/layout_aids.h"
 #include "features/suppliers/bazaar_purchases_screen.h"
 #include "suppliers/supplier_shop.h"
 
@@ -29,7 +32,7 @@ void seedBazaar(SupplierShop& shop) {
   shop.bill(QStringLiteral("z2"), std::nullopt, shopSecs(2024, 3, 16), 1000, QStringLiteral("return"));
   shop.payment(QStringLiteral("y1"), std::nullopt, shopSecs(2024, 3, 17), 12000);
   shop.payment(QStringLiteral("y2"), std::nullopt, shopSecs(2024, 3, 18), 500, QStringLiteral("in"));
-  shop.run("UPDATE supplier_payments SET method = 'JazzCash' WHERE id = 'y1'");
+  shop.run("UPDATE supplier_payments SET method = 'JazzCash', ref_no = 'TX-4417' WHERE id = 'y1'");
 }
 
 BazaarPurchasesScreen* bazaarOf(SupplierShop& shop) {
@@ -55,6 +58,8 @@ TEST(BazaarPurchasesTest, TotalsTabsAndSearch) {
   s->setTab(1);
   shop.settle();
   EXPECT_EQ(bazaarKeys(s), (QStringList{QStringLiteral("pay:y2"), QStringLiteral("pay:y1")}));
+  // A payment line gives the date and method; its reference stays on the payment's page.
+  EXPECT_TRUE(s->shownRows()[1].texts.subtitle.endsWith(QStringLiteral(" \u00b7 JazzCash"))) << s->shownRows()[1].texts.subtitle.toStdString();
   // The search reaches the method of a payment and, on bills, an item's name.
   auto* search = s->findChild<QLineEdit*>(QStringLiteral("bazaarSearch"));
   search->setText(QStringLiteral("jazz"));
@@ -81,6 +86,38 @@ TEST(BazaarPurchasesTest, PagingAndTabsResetTheLimit) {
   EXPECT_EQ(s->rowLimit(), 100);
   s->setTab(1);
   EXPECT_EQ(s->rowLimit(), 50);
+  // The chosen tab tapped again starts its list over too.
+  s->setTab(0);
+  shop.settle();
+  s->scrolledTo(10);
+  ASSERT_EQ(s->rowLimit(), 100);
+  s->setTab(0);
+  EXPECT_EQ(s->rowLimit(), 50);
+}
+
+// Past 320 px of scrolling the back-to-top button shows over the page's corner; it
+// scrolls the page back up.
+TEST(BazaarPurchasesTest, BackToTopAfterALongScroll) {
+  SupplierShop shop;
+  for (int i = 0; i < 40; ++i) shop.bill(QStringLiteral("z%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt, shopSecs(2024, 3, 1) + i, 100);
+  BazaarPurchasesScreen* s = bazaarOf(shop);
+  ASSERT_TRUE(s);
+  auto* top = s->findChild<ScrollTopFab*>(QStringLiteral("bazaarScrollTop"));
+  auto* page = s->findChild<QScrollArea*>();
+  ASSERT_TRUE(top && page);
+  QScrollBar* bar = page->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 400);
+  EXPECT_FALSE(top->isShown());
+  bar->setValue(400);
+  shop.settle();
+  ASSERT_TRUE(top->isShown());
+  const QRect at(top->mapTo(s, QPoint(0, 0)), top->size());
+  EXPECT_TRUE(s->rect().contains(at));
+  EXPECT_GT(at.left(), s->width() / 2);
+  EXPECT_GT(at.top(), s->height() / 2);
+  QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+  EXPECT_FALSE(top->isShown());
 }
 
 TEST(BazaarPurchasesTest, RightsDecideButtonsAndTaps) {

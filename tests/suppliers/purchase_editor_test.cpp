@@ -178,6 +178,7 @@ TEST(PurchaseEditorRows, WhatEachRowBecomes) {
 
   EXPECT_EQ(purchaseEditorQtyText(3.0), QStringLiteral("3"));
   EXPECT_EQ(purchaseEditorQtyText(2.25), QStringLiteral("2.25"));
+  EXPECT_EQ(purchaseEditorQtyText(0.1234567), QStringLiteral("0.1234567"));  // every decimal, none rounded away
   EXPECT_EQ(purchaseEditorQtyText(std::nullopt), QString());
 
   // An edit asks before adding stock only for a linked row added here with a quantity.
@@ -281,6 +282,30 @@ TEST(PurchaseEditorTest, WithoutACashAccountOnTheDeviceNothingIsSaved) {
   EXPECT_FALSE(s->busy());
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases"), 0);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments"), 0);
+  EXPECT_EQ(shop.stack->top()->findChild<SupplierPurchaseScreen*>(), s);
+}
+
+TEST(PurchaseEditorTest, AFailedWriteBeforeTheBillKeepsTheFormAndFreesSave) {
+  // Paying from the cash chip makes the cash account first; that write fails here.
+  PurchaseShop shop;
+  shop.run("DELETE FROM wallets");
+  for (const char* op : {"INSERT", "UPDATE"})
+    shop.run(QStringLiteral("CREATE TRIGGER refuse_wallets_%1 BEFORE %1 ON wallets BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                 .arg(QLatin1String(op))
+                 .toUtf8()
+                 .constData());
+  SupplierPurchaseScreen* s = shop.editor(QStringLiteral("/suppliers/bazaar/purchase/new"));
+  ASSERT_TRUE(s);
+  s->amountField()->setText(QStringLiteral("500"));
+  s->setPaidNow(true);
+  s->paidField()->setText(QStringLiteral("500"));
+  shop.settle();
+  s->save();
+  shop.settle();
+  EXPECT_EQ(shop.snack(), QStringLiteral("Could not save the purchase. Please try again."));
+  EXPECT_FALSE(s->busy());
+  EXPECT_EQ(s->amountField()->text(), QStringLiteral("500"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases"), 0);
   EXPECT_EQ(shop.stack->top()->findChild<SupplierPurchaseScreen*>(), s);
 }
 

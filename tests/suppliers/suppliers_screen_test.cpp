@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/format/money_format.h"
 #include "core/repos/app_config_repo.h"
+#include "features/common/kit/layout_aids.h"
 #include "features/common/money/balance_hero_card.h"
 #include "features/suppliers/suppliers_screen.h"
 #include "suppliers/supplier_shop.h"
@@ -115,6 +117,33 @@ TEST(SuppliersScreenTest, PagesByFiftyOnlyWhenThePageCameBackFull) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return t->shownRows().size() == 49; }));
   t->scrolledTo(0);
   EXPECT_EQ(t->rowLimit(), 50);
+}
+
+// Past 320 px of scrolling the back-to-top button shows over the list's corner; it
+// scrolls the list back up.
+TEST(SuppliersScreenTest, BackToTopAfterALongScroll) {
+  SupplierShop shop;
+  for (int i = 0; i < 40; ++i) shop.supplier(QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Supplier %1").arg(i));
+  SuppliersScreen* s = listOf(shop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 40; }));
+  shop.settle();
+  auto* top = s->findChild<ScrollTopFab*>(QStringLiteral("supScrollTop"));
+  auto* list = s->findChild<QListView*>(QStringLiteral("supList"));
+  ASSERT_TRUE(top && list);
+  QScrollBar* bar = list->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 400);
+  EXPECT_FALSE(top->isShown());
+  bar->setValue(400);
+  shop.settle();
+  ASSERT_TRUE(top->isShown());
+  const QRect at(top->mapTo(s, QPoint(0, 0)), top->size());
+  const QRect rows(list->mapTo(s, QPoint(0, 0)), list->size());
+  EXPECT_TRUE(rows.contains(at));  // over the list's bottom-right corner
+  EXPECT_GT(at.left(), rows.center().x());
+  EXPECT_GT(at.top(), rows.center().y());
+  QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+  EXPECT_FALSE(top->isShown());
 }
 
 TEST(SuppliersScreenTest, BonusViewFromALink) {

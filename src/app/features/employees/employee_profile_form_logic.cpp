@@ -55,25 +55,33 @@ QList<EmployeeExtraRow> employeeExtraRows(const QString& storedJson, const QList
   return rows;
 }
 
-QString employeeExtraValue(const EmployeeExtraRow& row, const QString& typed) {
+QString employeeExtraValue(const EmployeeExtraRow& row, const QString& typed, const EmployeePhotoUpload& uploadNow) {
   if (row.type != u"photo") return typed.trimmed();
   if (!row.currentPhoto) return QString();
   // Staged keys are final: the media queue finishes their upload after the save.
   if (!empPhotoIsUploadToken(*row.currentPhoto)) return *row.currentPhoto;
-  return row.storedPhoto.value_or(QString());
+  // An older upload's placeholder names no stored photo: bytes picked here are sent
+  // now; otherwise the row keeps the key it was loaded with, and a placeholder there
+  // too is never written back (the field is left out).
+  if (!row.pickedBytes.isEmpty() && uploadNow) {
+    const QString key = uploadNow(row.pickedBytes);
+    if (!key.isEmpty() && !empPhotoIsUploadToken(key)) return key;
+  }
+  if (row.storedPhoto && !empPhotoIsUploadToken(*row.storedPhoto)) return *row.storedPhoto;
+  return QString();
 }
 
 EmployeeProfileRefusal employeeProfileRefusal(const EmployeeProfileInput& in) {
   return in.name.trimmed().isEmpty() ? EmployeeProfileRefusal::noName : EmployeeProfileRefusal::none;
 }
 
-NewEmployee employeeProfileRecord(const EmployeeProfileInput& in) {
+NewEmployee employeeProfileRecord(const EmployeeProfileInput& in, const EmployeePhotoUpload& uploadNow) {
   QList<InvestorField> fields;
   for (qsizetype i = 0; i < in.extras.size(); ++i) {
     InvestorField f;
     f.label = in.extras[i].label;
     f.type = in.extras[i].type;
-    f.value = employeeExtraValue(in.extras[i], i < in.extraTexts.size() ? in.extraTexts[i] : QString());
+    f.value = employeeExtraValue(in.extras[i], i < in.extraTexts.size() ? in.extraTexts[i] : QString(), uploadNow);
     fields.append(f);
   }
   QList<int> offs = in.weekOffs;

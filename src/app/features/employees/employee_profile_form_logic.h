@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "core/employees/employee_ledger.h"
@@ -40,9 +41,12 @@ struct EmployeeExtraRow {
 // then each of the business's saved fields whose label (in any case) is not among
 // them yet, empty.
 QList<EmployeeExtraRow> employeeExtraRows(const QString& storedJson, const QList<db::CustomFieldDef>& savedFields);
-// What a row stores: a photo row the key now on it (a photo still uploading keeps the
-// key it was loaded with, blank for none), any other row its trimmed text.
-QString employeeExtraValue(const EmployeeExtraRow& row, const QString& typed);
+// Sends picked bytes to the photo store now; the object key, empty when it failed.
+using EmployeePhotoUpload = std::function<QString(const QByteArray& bytes)>;
+// What a row stores: a photo row the key now on it; for an older upload's "local://"
+// placeholder the key of its picked bytes sent now, else the key it was loaded with,
+// blank when that is a placeholder too or there is none. Any other row its trimmed text.
+QString employeeExtraValue(const EmployeeExtraRow& row, const QString& typed, const EmployeePhotoUpload& uploadNow = {});
 
 // What the form holds as a save reads it.
 struct EmployeeProfileInput {
@@ -70,7 +74,7 @@ EmployeeProfileRefusal employeeProfileRefusal(const EmployeeProfileInput& in);
 // The record a save writes: trimmed texts (blank ones as none), the salary and old
 // balance in paisa, the pay day its kind keeps, the week offs sorted (the first also
 // as the single week off), the joining day at midnight and the extra fields as JSON.
-NewEmployee employeeProfileRecord(const EmployeeProfileInput& in);
+NewEmployee employeeProfileRecord(const EmployeeProfileInput& in, const EmployeePhotoUpload& uploadNow = {});
 // The same record as the changes to an edited row (its old balance is not among them).
 db::EmployeesCompanion employeeProfileChanges(const NewEmployee& record);
 

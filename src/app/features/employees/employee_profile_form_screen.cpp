@@ -53,6 +53,7 @@
 #include "features/common/people/quick_employee_login.h"
 #include "features/common/kit/calc_formatters.h"
 #include "features/common/kit/calc_kit.h"
+#include "features/common/account/control_seams.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
@@ -822,7 +823,11 @@ QCoro::Task<bool> EmployeeProfileFormScreen::save() {
   std::optional<QString> newId;
   try {
     const QString actor = toolsActor();
-    const NewEmployee record = employeeProfileRecord(typed);
+    const MediaStageSeam media = container_->read(mediaStageSeamProvider);
+    EmployeePhotoUpload uploadNow;
+    if (media.stage)
+      uploadNow = [stage = media.stage, biz = *biz](const QByteArray& bytes) { return stage(biz, bytes, QStringLiteral("party_photo")); };
+    const NewEmployee record = employeeProfileRecord(typed, uploadNow);
     EmployeeRepo& repo = container_->read(employeeRepoProvider);
     if (!loadedRow_) {
       newId = repo.createEmployee(actor, *biz, record);

@@ -285,7 +285,8 @@ EmployeesScreen::EmployeesScreen(ProviderContainer& container, QWidget* parent)
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });
-  for (const Provider<bool>* p : {&canSeeEmployeesProvider, &canSeeEmployeeMoneyProvider, &canManageEmployeesProvider})
+  for (const Provider<bool>* p :
+       {&canSeeEmployeesProvider, &canSeeEmployeeMoneyProvider, &canManageEmployeesProvider, &canMakeEmployeePapersProvider})
     container.listen(*p, this, [this](bool&) {
       follow();
       scheduleRender();

@@ -137,6 +137,11 @@ ExpenseFilterPage::ExpenseFilterPage(ExpenseFilterInputs inputs, QWidget* parent
                                QString(), false, false, std::nullopt, row, tilesHost_);
   amountTile_->setObjectName(QStringLiteral("efTile_amount"));
   rebuild();
+  if (in_.membersWatch)
+    in_.membersWatch->listen(this, [this](const QList<BusinessMember>& members) {
+      in_.members = members.isEmpty() ? std::nullopt : std::optional<QList<BusinessMember>>(members);
+      rebuild();
+    });
 }
 
 QString ExpenseFilterPage::footerText() const {

@@ -13,10 +13,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "core/db/watch.h"
 #include "core/repos/expense_filter.h"
 #include "db/tables/business_members.h"
 #include "db/tables/expense_categories.h"
@@ -42,6 +44,9 @@ struct ExpenseFilterInputs {
   std::optional<QString> currentUserId;
   // The business's staff; none when it has none, which hides both people sections.
   std::optional<QList<db::BusinessMember>> members;
+  // The staff as they change: while the page is open the people sections follow it
+  // (shown while it holds anyone), in place of the list above.
+  std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch;
   ExpenseFilter filter;
   std::function<void(const ExpenseFilter&)> onChange;
   bool maySeePersonal = false;

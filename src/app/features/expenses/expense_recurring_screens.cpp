@@ -570,18 +570,23 @@ void ExpenseRecurringFormScreen::render() {
   const QStringList freqLabels{s[Txt::everyDay], s[Txt::everyWeek], s[Txt::everyMonth], s[Txt::everyYear]};
   const QStringList freqIcons{QStringLiteral("outlined/today"), QStringLiteral("outlined/event_repeat"),
                               QStringLiteral("outlined/event"), QStringLiteral("outlined/celebration")};
+  // The chosen pill is filled with the brand; the others are outlined, their words in the
+  // brand on a light page and in ink on a dark one, where the brand's navy would not read.
+  const bool dark = t.brightness == Brightness::dark;
+  const QColor outline = dark ? t.primary : t.brand;
+  const QColor offInk = dark ? t.ink : t.brand;
   for (int i = 0; i < pills_.size(); ++i) {
     QToolButton* b = pills_[i];
     const bool on = b->property("freq").toString() == frequency_;
     b->setText(freqLabels[i]);
     b->setToolTip(freqLabels[i]);
-    b->setIcon(QIcon(IconRegistry::pixmap(freqIcons[i], 20, on ? t.onBrand : t.brand, devicePixelRatioF())));
+    b->setIcon(QIcon(IconRegistry::pixmap(freqIcons[i], 20, on ? t.onBrand : offInk, devicePixelRatioF())));
     b->setFont(walletFont(12, on ? 700 : 600));
     b->setEnabled(!saving_);
     b->setStyleSheet(QStringLiteral("QToolButton{border-radius:14px;padding:4px 2px;border:1.5px solid %1;"
                                     "background:%2;color:%3;}")
-                         .arg(t.brand.name(), on ? t.brand.name() : QStringLiteral("transparent"),
-                              on ? t.onBrand.name() : t.brand.name()));
+                         .arg(on ? t.brand.name() : outline.name(), on ? t.brand.name() : QStringLiteral("transparent"),
+                              on ? t.onBrand.name() : offInk.name()));
   }
   const bool dayShown = frequency_ == u"monthly" || frequency_ == u"yearly";
   dayTile_->setVisible(dayShown);

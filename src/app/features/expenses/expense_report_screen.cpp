@@ -369,6 +369,7 @@ void ExpenseReportScreen::openFilters() {
   in.currency = walletCurrencyOf(container_->read(dbProvider), biz_);
   in.currentUserId = currentUserId();
   if (!members_.isEmpty()) in.members = members_;
+  in.membersWatch = membersWatch_;
   in.filter = filter_;
   QPointer<ExpenseReportScreen> self(this);
   in.onChange = [self](const ExpenseFilter& f) {

@@ -585,6 +585,7 @@ ExpenseFilterInputs ExpensesScreen::filterInputs() {
   in.currency = walletCurrencyOf(container_->read(dbProvider), biz);
   in.currentUserId = currentUserId();
   if (!members_.isEmpty()) in.members = members_;
+  in.membersWatch = membersWatch_;
   in.filter = filter_;
   QPointer<ExpensesScreen> self(this);
   in.onChange = [self](const ExpenseFilter& f) {

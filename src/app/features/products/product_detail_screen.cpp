@@ -45,6 +45,7 @@
 #include "features/products/product_trash.h"
 #include "features/common/stock/product_entry_delegate.h"
 #include "features/common/stock/product_form_settings.h"
+#include "features/products/products_board_parts.h"
 #include "features/products/products_screen.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "features/common/stock/variation_picker_sheet.h"
@@ -165,6 +166,17 @@ ProductDetailScreen::ProductDetailScreen(ProviderContainer& container, ProductDe
                      }, true);
   }
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // Rights are watched: a right granted or taken while the page is open shows or hides
+  // the product, its figures, actions and menu at once.
+  QStringList keys = productAccessKeys();
+  for (const char* k : {"view_cost", "view_buy_rate", "view_profit", "view_supplier_name", "manage_stock", "edit_product",
+                        "view_stock_history", "manage_showcase", "add_product", "delete_product"})
+    if (!keys.contains(QLatin1String(k))) keys << QString::fromLatin1(k);
+  for (const QString& key : keys)
+    container.listen(hasPermProvider(key), this, [this](bool&) {
+      watchSources();
+      scheduleRender();
+    });
   watchSources();
   scheduleRender();
 }
@@ -186,15 +198,26 @@ QString ProductDetailScreen::money(qint64 paisa) const { return formatPaisa(pais
 
 void ProductDetailScreen::watchSources() {
   AppDb* d = db();
+  const bool access = hasAccess();
+  const bool costs = perm(QStringLiteral("view_cost")) || perm(QStringLiteral("view_buy_rate")) || perm(QStringLiteral("view_profit"));
+  const QString rights = QString::number(access) + QString::number(costs);
+  if (rights == watchedRights_) return;
+  watchedRights_ = rights;
   // Nothing of the product is read for a user without any product right.
-  if (!d || !hasAccess()) return;
+  if (!d || !access) {
+    productWatch_.reset();
+    factsWatch_.reset();
+    facts_.reset();
+    return;
+  }
   productWatch_ = Phase5Queries(*d).watchProduct(args_.id);
   productWatch_->listen(this, [this](const std::optional<db::Product>& p) {
     product_ = p;
     productLoaded_ = true;
     scheduleRender();
   });
-  const bool costs = perm(QStringLiteral("view_cost")) || perm(QStringLiteral("view_buy_rate")) || perm(QStringLiteral("view_profit"));
+  factsWatch_.reset();
+  facts_.reset();
   if (costs) {
     factsWatch_ = ProductCostQueries(*d).watchProductCostFacts(args_.id, biz_);
     factsWatch_->listen(this, [this](const CostFacts& f) {
@@ -712,7 +735,9 @@ void ProductDetailScreen::rebuildBody() {
   auto* pulseLayout = new QVBoxLayout(topPulse_);
   pulseLayout->setContentsMargins(0, 0, 0, 0);
   pulseLayout->addWidget(top);
-  topPulse_->setActive(args_.focus && args_.focus->isA(QStringLiteral("product"), args_.id));
+  const bool landing = !landed_;
+  landed_ = true;
+  topPulse_->setActive(landing && args_.focus && args_.focus->isA(QStringLiteral("product"), args_.id));
   column_->addWidget(topPulse_);
   if (!quickActionKeys().isEmpty()) column_->addWidget(quickActions(page_));
 
@@ -765,8 +790,9 @@ void ProductDetailScreen::rebuildBody() {
     column_->insertWidget(at, variationsPulse_);
     vl->addWidget(card);
     variationsPulse_->setObjectName(QStringLiteral("pdVariationsPulse"));
-    variationsPulse_->setActive(args_.variant && !args_.variant->isEmpty());
-    if (args_.variant && !args_.variant->isEmpty()) {
+    variationsPulse_->setActive(variantLanding_ && args_.variant && !args_.variant->isEmpty());
+    if (variantLanding_ && args_.variant && !args_.variant->isEmpty()) {
+      variantLanding_ = false;
       QPointer<QWidget> target(variationsPulse_);
       scrollToFocus([target]() -> QWidget* { return target; }, 0.12, this);
     }

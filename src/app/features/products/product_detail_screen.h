@@ -129,6 +129,12 @@ class ProductDetailScreen : public Screen {
   int photoIndex_ = 0;
   bool deleting_ = false;
   bool addingVariations_ = false;
+  // The landing of the route (the top card's glow, the variant's scroll and glow) runs
+  // at the first build only; later rebuilds of the body keep the page where it is.
+  bool landed_ = false;
+  bool variantLanding_ = true;  // until the variations block has come into view once
+  // The rights the reads were started with: the reads start again when they change.
+  QString watchedRights_;
   QList<StockInStatus> statuses_;
   VariationStage* stage_ = nullptr;  // the stage the next "Add variations" starts on
   QList<VariationStage*> usedStages_;  // kept until the screen closes

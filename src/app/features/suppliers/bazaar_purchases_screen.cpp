@@ -25,6 +25,7 @@
 #include "features/common/people/supplier_providers.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "features/suppliers/supplier_view_kit.h"
 
 namespace qirvane {
 
@@ -96,7 +97,10 @@ BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidg
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar_);
-  l->addWidget(scroll_, 1);
+  const SupplierScrollTopStage top = supplierScrollTopStage(scroll_, scroll_->verticalScrollBar(), QStringLiteral("bazaar-top"), this);
+  scrollStage_ = top.stage;
+  top.fab->setObjectName(QStringLiteral("bazaarScrollTop"));
+  l->addWidget(scrollStage_, 1);
   l->addWidget(lock_, 1);
 
   container.listen(stringsProvider, this, [this](AppStrings&) {
@@ -192,6 +196,7 @@ void BazaarPurchasesScreen::rebuildRows() {
   SupplierCardContext ctx;
   ctx.currency = walletCurrencyOf(container_->read(dbProvider), lastBiz_.isEmpty() ? std::nullopt : std::optional<QString>(lastBiz_));
   ctx.showBalances = perm("view_supplier_balances");
+  ctx.showRefNo = false;
   const bool tappable = tab_ == 0 ? perm("record_purchase") : perm("pay_suppliers");
   QList<SupplierTimelineRow> rows;
   for (const SupplierTimelineCard& c : placeSupplierTimeline(entries_, {}, false, std::nullopt))
@@ -202,7 +207,9 @@ void BazaarPurchasesScreen::rebuildRows() {
 }
 
 void BazaarPurchasesScreen::setTab(int tab) {
-  if (tab == tab_ || tab < 0 || tab > 1) return;
+  if (tab < 0 || tab > 1) return;
+  // The tab already chosen, tapped again, starts its list over at one page.
+  if (tab == tab_ && limit_ == kBazaarPage) return;
   tab_ = tab;
   limit_ = kBazaarPage;
   rebuildWatches();
@@ -250,7 +257,7 @@ void BazaarPurchasesScreen::render() {
   bar_->retheme();
   bar_->setTitle(keyedText(s, "bazaar", "Bazaar"));
   const bool ok = suppliersAllowed(*container_);
-  scroll_->setVisible(ok);
+  scrollStage_->setVisible(ok);
   lock_->setVisible(!ok);
   QPalette lp = lock_->palette();
   lp.setColor(QPalette::WindowText, t.muted);

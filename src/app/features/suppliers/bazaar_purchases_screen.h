@@ -71,6 +71,7 @@ class BazaarPurchasesScreen : public Screen {
 
   WalletAppBar* bar_;
   QScrollArea* scroll_;
+  QWidget* scrollStage_;  // the scroll with its back-to-top corner
   SupplierBalanceCard* card_;
   QWidget* buttons_;
   QLineEdit* search_;

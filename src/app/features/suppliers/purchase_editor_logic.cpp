@@ -6,6 +6,7 @@
 #include "core/repos/wallet_ops.h"
 #include "core/util/errors.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -58,7 +59,8 @@ std::optional<double> purchaseEditorQty(const QString& text) {
 QString purchaseEditorQtyText(const std::optional<double>& qty) {
   if (!qty) return {};
   if (*qty == std::floor(*qty) && std::abs(*qty) < 1e15) return QString::number(qint64(*qty));
-  return QString::number(*qty, 'f', 6).remove(QRegularExpression(QStringLiteral("0+$")));
+  // The shortest text that reads back as the same number: a re-save never rounds it.
+  return QString::number(*qty, 'f', QLocale::FloatingPointShortest);
 }
 
 QString purchaseEditorRupees(qint64 paisa) {

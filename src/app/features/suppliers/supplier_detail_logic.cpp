@@ -129,7 +129,8 @@ SupplierCardTexts supplierCardTexts(const Strings& s, const SupplierTimelineCard
       const bool in = p.direction() == u"in";
       t.icon = in ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east");
       t.title = p.reason().value_or(QString()).startsWith(u"bonus") ? keyedText(s, "supBonus", "Bonus") : in ? s[Txt::refund] : s[Txt::pay];
-      t.subtitle = joinParts({formatDate(p.paymentDate()), p.method().value_or(QString()), p.refNo().value_or(QString()),
+      t.subtitle = joinParts({formatDate(p.paymentDate()), p.method().value_or(QString()),
+                              ctx.showRefNo ? p.refNo().value_or(QString()) : QString(),
                               p.note().value_or(QString())});
       if (ctx.showBalances) {
         t.amount = formatPaisa(p.amountPaisa(), ctx.currency);

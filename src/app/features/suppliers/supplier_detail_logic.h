@@ -48,6 +48,8 @@ struct SupplierCardTexts {
 struct SupplierCardContext {
   QString currency = QStringLiteral("PKR");
   bool showBalances = true;
+  // Payment lines name their reference number (the bazaar page leaves it to the payment view).
+  bool showRefNo = true;
   qint64 startPaisa = 0;
   std::optional<QDateTime> openingAsOf;
 };

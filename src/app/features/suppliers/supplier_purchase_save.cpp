@@ -100,116 +100,93 @@ QCoro::Task<> SupplierPurchaseScreen::saveTask(QPointer<SupplierPurchaseScreen> 
     self->busy_ = false;
     self->scheduleRender();
   };
-  QList<WalletLeg> legs;
-  if (paying) {
-    const auto resolved = resolveSplitLegs(*c, *actor, *biz, self->split_, b);
-    if (!resolved) {
-      // Without a cash wallet on this device the payment would reach no balance: the bill
-      // is not saved without it.
-      stop();
-      self->splitError_ = keyedText(s, "entCashNotReady", "The cash account isn't on this device yet \u2014 sync once, then save again");
-      self->scheduleRender();
-      co_return;
+  // From here on busy is set: every read, question and write below clears it when it
+  // fails, so Save never stays stuck and the form keeps what was typed.
+  try {
+    QList<WalletLeg> legs;
+    if (paying) {
+      const auto resolved = resolveSplitLegs(*c, *actor, *biz, self->split_, b);
+      if (!resolved) {
+        // Without a cash wallet on this device the payment would reach no balance: the bill
+        // is not saved without it.
+        stop();
+        self->splitError_ = keyedText(s, "entCashNotReady", "The cash account isn't on this device yet \u2014 sync once, then save again");
+        self->scheduleRender();
+        co_return;
+      }
+      legs = *resolved;
     }
-    legs = *resolved;
-  }
-  AppDb& db = c->read(dbProvider);
-  SupplierRepo& repo = c->read(supplierRepoProvider);
-  QString legNote = keyedText(s, "bazaar", "Bazaar");
-  if (self->supplierId_)
-    if (const auto party = Phase1Queries(db).getParty(*self->supplierId_)) legNote = party->name();
-  const std::optional<QString> note = purTrimmed(self->note_->text());
-  const std::optional<QString> billNo = purTrimmed(self->billNo_->text());
-  const std::optional<QString> photo = resolveSupplierPhoto(self->photo_);
-  const bool editing = self->args_.billId.has_value();
-  QList<PurchaseEditorRow> rows;
-  for (const auto& r : self->rows_) rows.append(*r);
+    AppDb& db = c->read(dbProvider);
+    SupplierRepo& repo = c->read(supplierRepoProvider);
+    QString legNote = keyedText(s, "bazaar", "Bazaar");
+    if (self->supplierId_)
+      if (const auto party = Phase1Queries(db).getParty(*self->supplierId_)) legNote = party->name();
+    const std::optional<QString> note = purTrimmed(self->note_->text());
+    const std::optional<QString> billNo = purTrimmed(self->billNo_->text());
+    const std::optional<QString> photo = resolveSupplierPhoto(self->photo_);
+    const bool editing = self->args_.billId.has_value();
+    QList<PurchaseEditorRow> rows;
+    for (const auto& r : self->rows_) rows.append(*r);
 
-  PostStockAnswer answer = PostStockAnswer::none;
-  if (editing && self->itemised_) {
-    if (purchaseEditorBringsFreshStock(rows) && !repo.purchaseMovedStock(*self->args_.billId)) {
-      auto asking = askPostStock(self.data());
-      const std::optional<bool> yes = co_await asking;
+    PostStockAnswer answer = PostStockAnswer::none;
+    if (editing && self->itemised_) {
+      if (purchaseEditorBringsFreshStock(rows) && !repo.purchaseMovedStock(*self->args_.billId)) {
+        auto asking = askPostStock(self.data());
+        const std::optional<bool> yes = co_await asking;
+        if (!self) co_return;
+        if (!yes) {
+          stop();
+          co_return;
+        }
+        answer = *yes ? PostStockAnswer::yes : PostStockAnswer::no;
+      }
+    }
+    const QList<PurchaseLine> lines = purchaseEditorLines(rows, answer);
+    std::optional<bool> billPosts;
+    if (editing && self->itemised_) billPosts = purchaseEditorBillPosts(lines);
+    if (editing && self->itemised_ && repo.rateChangeHitsSoldStock(*self->args_.billId, lines)) {
+      auto asking = confirmDialog(self.data(),
+                                  keyedText(currentStrings(), "supRateSoldBody",
+                                            "You changed the buying rate on goods that are already sold. Qirvane will not touch the old profit \u2014 "
+                                            "the difference is added to TODAY, so your old days stay as they were."),
+                                  keyedText(currentStrings(), "supRateSoldTitle", "Some of this is already sold"), keyedText(currentStrings(), "supRateSoldYes", "Save"));
+      const bool yes = co_await asking;
       if (!self) co_return;
       if (!yes) {
         stop();
         co_return;
       }
-      answer = *yes ? PostStockAnswer::yes : PostStockAnswer::no;
     }
-  }
-  const QList<PurchaseLine> lines = purchaseEditorLines(rows, answer);
-  std::optional<bool> billPosts;
-  if (editing && self->itemised_) billPosts = purchaseEditorBillPosts(lines);
-  if (editing && self->itemised_ && repo.rateChangeHitsSoldStock(*self->args_.billId, lines)) {
-    auto asking = confirmDialog(self.data(),
-                                keyedText(currentStrings(), "supRateSoldBody",
-                                          "You changed the buying rate on goods that are already sold. Qirvane will not touch the old profit \u2014 "
-                                          "the difference is added to TODAY, so your old days stay as they were."),
-                                keyedText(currentStrings(), "supRateSoldTitle", "Some of this is already sold"), keyedText(currentStrings(), "supRateSoldYes", "Save"));
-    const bool yes = co_await asking;
-    if (!self) co_return;
-    if (!yes) {
-      stop();
-      co_return;
+    const std::optional<db::SupplierPayment> bornPayment = self->billPayment();
+    if (bornPayment && !paying) {
+      auto asking = confirmDialog(
+          self.data(),
+          fill(keyedText(currentStrings(), "siPayRemoveBody", "The {r} paid with this bill goes to Trash and the account gets it back. The bill stays."),
+               {{QStringLiteral("{r}"), formatPaisa(bornPayment->amountPaisa(), self->currency())}}),
+          keyedText(currentStrings(), "siPayRemoveTitle", "Remove this payment?"), keyedText(currentStrings(), "siPayRemoveYes", "Delete"));
+      const bool yes = co_await asking;
+      if (!self) co_return;
+      if (!yes) {
+        stop();
+        co_return;
+      }
     }
-  }
-  const std::optional<db::SupplierPayment> bornPayment = self->billPayment();
-  if (bornPayment && !paying) {
-    auto asking = confirmDialog(
-        self.data(),
-        fill(keyedText(currentStrings(), "siPayRemoveBody", "The {r} paid with this bill goes to Trash and the account gets it back. The bill stays."),
-             {{QStringLiteral("{r}"), formatPaisa(bornPayment->amountPaisa(), self->currency())}}),
-        keyedText(currentStrings(), "siPayRemoveTitle", "Remove this payment?"), keyedText(currentStrings(), "siPayRemoveYes", "Delete"));
-    const bool yes = co_await asking;
-    if (!self) co_return;
-    if (!yes) {
-      stop();
-      co_return;
-    }
-  }
 
-  PurchaseWritePlan plan;
-  plan.billId = self->args_.billId;
-  const std::optional<QString> walletId = primaryLegId(legs);
-  if (!editing) {
-    NewPurchase& p = plan.bill;
-    p.actorUserId = *actor;
-    p.amountPaisa = a;
-    p.businessId = *biz;
-    p.lines = lines;
-    p.note = note;
-    p.date = self->date_;
-    p.supplierPartyId = self->supplierId_;
-    p.billNo = billNo;
-    p.photoUrl = photo;
-    if (paying) {
-      NewPayment pay;
-      pay.actorUserId = *actor;
-      pay.amountPaisa = b;
-      pay.businessId = *biz;
-      pay.legNote = legNote;
-      pay.legs = legs;
-      pay.date = self->date_;
-      pay.supplierPartyId = self->supplierId_;
-      pay.walletId = walletId;
-      plan.addPayment = pay;
-    }
-  } else {
-    plan.moveSupplier = self->supplierId_ != self->loadedSupplierId_;
-    plan.moveTo = self->supplierId_;
-    PurchaseEdit& e = plan.edit;
-    e.purchaseId = *self->args_.billId;
-    e.actorUserId = *actor;
-    e.amountPaisa = a;
-    e.billNo = billNo;
-    e.note = note;
-    e.photoUrl = photo;
-    e.date = self->date_;
-    e.postStock = billPosts;
-    if (self->itemised_) e.items = lines;
-    if (!bornPayment) {
-      if (self->born_.isEmpty() && paying && !legs.isEmpty()) {
+    PurchaseWritePlan plan;
+    plan.billId = self->args_.billId;
+    const std::optional<QString> walletId = primaryLegId(legs);
+    if (!editing) {
+      NewPurchase& p = plan.bill;
+      p.actorUserId = *actor;
+      p.amountPaisa = a;
+      p.businessId = *biz;
+      p.lines = lines;
+      p.note = note;
+      p.date = self->date_;
+      p.supplierPartyId = self->supplierId_;
+      p.billNo = billNo;
+      p.photoUrl = photo;
+      if (paying) {
         NewPayment pay;
         pay.actorUserId = *actor;
         pay.amountPaisa = b;
@@ -217,52 +194,75 @@ QCoro::Task<> SupplierPurchaseScreen::saveTask(QPointer<SupplierPurchaseScreen> 
         pay.legNote = legNote;
         pay.legs = legs;
         pay.date = self->date_;
-        pay.purchaseId = *self->args_.billId;
         pay.supplierPartyId = self->supplierId_;
         pay.walletId = walletId;
         plan.addPayment = pay;
       }
-    } else if (paying) {
-      const bool same = b == self->paidBefore_ && self->splitBefore_ && self->split_ == *self->splitBefore_;
-      if (!same && !legs.isEmpty()) {
-        SupplierRepo::PaymentEdit pe;
-        pe.paymentId = bornPayment->id();
-        pe.actorUserId = *actor;
-        pe.amountPaisa = b;
-        pe.direction = bornPayment->direction();
-        pe.legs = legs;
-        pe.method = bornPayment->method();
-        pe.note = bornPayment->note();
-        pe.date = bornPayment->paymentDate();
-        pe.photoUrl = bornPayment->photoUrl();
-        pe.walletId = walletId;
-        pe.refNo = bornPayment->refNo();
-        pe.legNote = legNote;
-        plan.editPayment = pe;
-      }
     } else {
-      plan.trashPaymentId = bornPayment->id();
-      plan.trashSummary = QStringLiteral("Removed with bill edit: payment ") + formatPaisa(bornPayment->amountPaisa(), self->currency());
+      plan.moveSupplier = self->supplierId_ != self->loadedSupplierId_;
+      plan.moveTo = self->supplierId_;
+      PurchaseEdit& e = plan.edit;
+      e.purchaseId = *self->args_.billId;
+      e.actorUserId = *actor;
+      e.amountPaisa = a;
+      e.billNo = billNo;
+      e.note = note;
+      e.photoUrl = photo;
+      e.date = self->date_;
+      e.postStock = billPosts;
+      if (self->itemised_) e.items = lines;
+      if (!bornPayment) {
+        if (self->born_.isEmpty() && paying && !legs.isEmpty()) {
+          NewPayment pay;
+          pay.actorUserId = *actor;
+          pay.amountPaisa = b;
+          pay.businessId = *biz;
+          pay.legNote = legNote;
+          pay.legs = legs;
+          pay.date = self->date_;
+          pay.purchaseId = *self->args_.billId;
+          pay.supplierPartyId = self->supplierId_;
+          pay.walletId = walletId;
+          plan.addPayment = pay;
+        }
+      } else if (paying) {
+        const bool same = b == self->paidBefore_ && self->splitBefore_ && self->split_ == *self->splitBefore_;
+        if (!same && !legs.isEmpty()) {
+          SupplierRepo::PaymentEdit pe;
+          pe.paymentId = bornPayment->id();
+          pe.actorUserId = *actor;
+          pe.amountPaisa = b;
+          pe.direction = bornPayment->direction();
+          pe.legs = legs;
+          pe.method = bornPayment->method();
+          pe.note = bornPayment->note();
+          pe.date = bornPayment->paymentDate();
+          pe.photoUrl = bornPayment->photoUrl();
+          pe.walletId = walletId;
+          pe.refNo = bornPayment->refNo();
+          pe.legNote = legNote;
+          plan.editPayment = pe;
+        }
+      } else {
+        plan.trashPaymentId = bornPayment->id();
+        plan.trashSummary = QStringLiteral("Removed with bill edit: payment ") + formatPaisa(bornPayment->amountPaisa(), self->currency());
+      }
     }
-  }
 
-  PurchaseWriteResult result;
-  try {
-    result = writePurchasePlan(db, repo, plan);
+    const PurchaseWriteResult result = writePurchasePlan(db, repo, plan);
+    if (!self) co_return;
+    if (!result.saved) {
+      stop();
+      showSnack(self, purchaseRefusalText(currentStrings(), result.refusal), SnackOptions{std::nullopt, true, {}});
+      co_return;
+    }
+    closeWalletPage(self, QVariant(true));
   } catch (const std::exception& e) {
     if (!self) co_return;
     stop();
     qWarning().noquote() << QStringLiteral("purchase save failed: ") + QString::fromUtf8(e.what());
     showSnack(self, keyedText(currentStrings(), "purchaseFailed", "Could not save the purchase. Please try again."), SnackOptions{std::nullopt, true, {}});
-    co_return;
   }
-  if (!self) co_return;
-  if (!result.saved) {
-    stop();
-    showSnack(self, purchaseRefusalText(currentStrings(), result.refusal), SnackOptions{std::nullopt, true, {}});
-    co_return;
-  }
-  closeWalletPage(self, QVariant(true));
 }
 
 }  // namespace qirvane

@@ -1,5 +1,6 @@
 #include "features/suppliers/supplier_view_kit.h"
 
+#include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,9 +19,27 @@
 #include "features/common/people/supplier_providers.h"
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/layout_aids.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {
+
+SupplierScrollTopStage supplierScrollTopStage(QWidget* content, QScrollBar* bar, const QString& heroTag, QWidget* parent) {
+  SupplierScrollTopStage out;
+  out.stage = new QWidget(parent);
+  auto* grid = new QGridLayout(out.stage);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(content, 0, 0);
+  // The corner is as small as the button; with the button hidden it covers nothing.
+  auto* corner = new QWidget(out.stage);
+  auto* cl = new QVBoxLayout(corner);
+  cl->setContentsMargins(0, 0, 16, 0);
+  out.fab = new ScrollTopFab(bar, heroTag, corner);
+  cl->addWidget(out.fab);
+  grid->addWidget(corner, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+  corner->raise();
+  return out;
+}
 
 namespace {
 const QString kSupplierLegSource = QStringLiteral("supplier_payment");

@@ -1,7 +1,8 @@
 #pragma once
-// Pieces the read-only supplier pages share: a detail row (icon, small caption over the
-// value, a chevron when it opens something) and the account lines of a payment (one per
-// wallet leg the viewer may see, each opening that wallet at the leg).
+// Pieces the supplier pages share: a detail row (icon, small caption over the value, a
+// chevron when it opens something), the account lines of a payment (one per wallet leg
+// the viewer may see, each opening that wallet at the leg) and the back-to-top corner of
+// the long lists.
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -15,12 +16,22 @@
 #include "db/tables/wallet_transactions.h"
 #include "db/tables/wallets.h"
 
+class QScrollBar;
 class QVBoxLayout;
 
 namespace qirvane {
 
 class AppDb;
 class ProviderContainer;
+class ScrollTopFab;
+
+// `content` with the back-to-top button over its bottom-right corner, shown once `bar` is
+// scrolled more than 320 px; `stage` takes the content's place in the page.
+struct SupplierScrollTopStage {
+  QWidget* stage = nullptr;
+  ScrollTopFab* fab = nullptr;
+};
+SupplierScrollTopStage supplierScrollTopStage(QWidget* content, QScrollBar* bar, const QString& heroTag, QWidget* parent);
 
 class SupplierViewRow : public QWidget {
   Q_OBJECT

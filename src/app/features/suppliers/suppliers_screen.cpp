@@ -35,6 +35,7 @@
 #include "features/common/account/reveal_gate.h"
 #include "features/common/stock/stock_paint.h"
 #include "features/suppliers/supplier_filter_page.h"
+#include "features/suppliers/supplier_view_kit.h"
 #include "features/common/people/supplier_providers.h"
 #include "features/common/money/wallet_cards.h"
 #include "features/common/money/wallet_controls.h"
@@ -353,7 +354,11 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   lists_->addWidget(bonusList_);
   cl->addWidget(top);
   cl->addWidget(empty_, 1);
-  cl->addWidget(lists_, 1);
+  const SupplierScrollTopStage stage = supplierScrollTopStage(lists_, list_->verticalScrollBar(), QStringLiteral("sup-top"), column);
+  listsStage_ = stage.stage;
+  listsTop_ = stage.fab;
+  listsTop_->setObjectName(QStringLiteral("supScrollTop"));
+  cl->addWidget(listsStage_, 1);
 
   foot_ = new QWidget(this);
   auto* fl = new QHBoxLayout(foot_);
@@ -684,13 +689,16 @@ void SuppliersScreen::render() {
   bazaarCard_->setValues(currency, hidden ? std::nullopt : net, balances && !hidden);
 
   // The rows, or what stands in for them.
-  lists_->setCurrentIndex(bonus ? 1 : 0);
+  if (lists_->currentIndex() != (bonus ? 1 : 0)) {
+    lists_->setCurrentIndex(bonus ? 1 : 0);
+    listsTop_->setController(bonus ? bonusList_->verticalScrollBar() : list_->verticalScrollBar());
+  }
   const int n = bonus ? bonusRows_->rowCount() : rows_->rowCount();
   const bool answered = bonus ? bonusWatch_ && bonusWatch_->lastValue().has_value() : listAnswered_;
   setMuted(count_, 12.5);
   count_->setText(fill(s[Txt::nSuppliers], {{QStringLiteral("{n}"), QString::number(n)}}));
   count_->setVisible(n > 0);
-  lists_->setVisible(n > 0);
+  listsStage_->setVisible(n > 0);
   empty_->setVisible(n == 0);
   setMuted(empty_, 15);
   if (!answered) empty_->clear();

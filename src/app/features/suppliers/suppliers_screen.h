@@ -30,6 +30,7 @@ class WalletFilterButton;
 struct ActiveFilterChip;
 class BalanceHeroCard;
 class ProviderContainer;
+class ScrollTopFab;
 class WalletAppBar;
 class WalletSaveButton;
 
@@ -171,6 +172,8 @@ class SuppliersScreen : public Screen {
   QLabel* count_;
   QLabel* empty_;
   QStackedWidget* lists_;
+  QWidget* listsStage_;  // the lists with their back-to-top corner
+  ScrollTopFab* listsTop_;
   QListView* list_;
   QListView* bonusList_;
   WatchedListModel<SupplierListItem>* rows_;

@@ -39,6 +39,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/scroll_foot.h"
 #include "features/common/stock/product_board_logic.h"
 #include "features/common/stock/product_filter_page.h"
 #include "features/common/stock/product_folder_providers.h"
@@ -53,6 +54,35 @@ namespace qirvane {
 using namespace controls;
 
 namespace {
+
+// The board's list, with room under its last row so the floating doors never cover it.
+class PickListView : public QListView {
+ public:
+  explicit PickListView(QWidget* parent) : QListView(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+  }
+  void setFoot(int px) {
+    if (px == foot_) return;
+    foot_ = px;
+    updateGeometries();
+  }
+
+ protected:
+  void updateGeometries() override {
+    QListView::updateGeometries();
+    if (!model() || model()->rowCount() == 0) return;
+    keepScrollFoot(this, contentsSize().height(), foot_);
+  }
+
+ private:
+  int foot_ = 0;
+};
 
 constexpr int kPickWait = 250;
 
@@ -198,7 +228,8 @@ void ItemPickerPage::buildUi() {
                                    return {};
                                  },
                                  this);
-  list_ = newPaintedList(this, false, true);
+  list_ = new PickListView(this);
+  list_->setUniformItemSizes(false);
   list_->setObjectName(QStringLiteral("pickList"));
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
@@ -646,7 +677,7 @@ void ItemPickerPage::render() {
   const bool hasProducts = model_->rowCount() > 0;
   const bool none = deliveries_ > 0 && !hasProducts && scope_.foldersShown.isEmpty();
   list_->setVisible(!none);
-  productsLabel_->setVisible(hasProducts && !scope_.foldersShown.isEmpty());
+  productsLabel_->setVisible(hasProducts);
   productsLabel_->setText(pkText("navProducts", "Products").toUpper());
   productsLabel_->setFont(fontPx(11.5, 800));
   productsLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted.name()));
@@ -784,10 +815,29 @@ void ItemPickerPage::renderFolders() {
   folderSection_->setContent(scope_.foldersShown, rolledUpFolderCounts(folders_, folderCounts_), std::nullopt, {}, look);
   const bool shown = !folderSection_->isEmptySection();
   foldersArea_->setVisible(shown);
+  // Room at the foot of the last part for the floating doors: 96 with the New item
+  // door, 20 without it.
+  const int foot = canAdd() ? 96 : 20;
+  // The board's order: the folders above the products, or below them for products
+  // first (when there are products to put them after).
+  const bool below = shown && model_->rowCount() > 0 &&
+                     productsOrderFromPref(prefs_.value(productsOrderKey(logic_.config().businessId))) == ProductsBoardOrder::productsFirst;
+  placeFolderSection(below);
+  static_cast<PickListView*>(list_)->setFoot(below ? 12 : foot);
+  foldersArea_->widget()->layout()->setContentsMargins(12, 4, 12, below ? foot : 4);
   if (shown) {
     const int inner = std::max(120, foldersArea_->viewport()->width() > 100 ? foldersArea_->viewport()->width() - 24 : width() - 24);
-    foldersArea_->setFixedHeight(std::min(folderSection_->heightForWidth(inner) + 8, std::max(120, int(height() * 0.4))));
+    const int wanted = folderSection_->heightForWidth(inner) + 4 + foldersArea_->widget()->layout()->contentsMargins().bottom();
+    foldersArea_->setFixedHeight(std::min(wanted, std::max(120, int(height() * 0.4))));
   }
+}
+
+void ItemPickerPage::placeFolderSection(bool below) {
+  auto* l = static_cast<QVBoxLayout*>(layout());
+  // Above: just before the products' label; below: after the list and its empty state.
+  if ((l->indexOf(foldersArea_) > l->indexOf(list_)) == below) return;
+  l->removeWidget(foldersArea_);
+  l->insertWidget(below ? l->indexOf(empty_) + 1 : l->indexOf(productsLabel_), foldersArea_);
 }
 
 // The picked panel: in the grid view, every line framed above the footer.

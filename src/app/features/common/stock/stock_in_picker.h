@@ -92,6 +92,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   void onRows(const QList<db::Product>& rows);
   void renderCrumbs();
   void renderFolders();
+  // The folder section above the products, or below them.
+  void placeFolderSection(bool below);
   void renderQuickAdd();
   void watchCostFacts();
   void renderPanel();
