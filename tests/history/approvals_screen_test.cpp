@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 
 #include "core/l10n/strings.h"
@@ -160,6 +161,42 @@ TEST_F(ApprovalsScreenTest, RejectUndoesAndARefusalSaysWhy) {
     // Nothing to undo counts as undone: the reason of only spaces is not stored.
     EXPECT_FALSE(approval(id).rejectReason());
   }
+}
+
+// The first-use hint is read again each time the queue empties: once a request came and
+// was decided, the empty queue says only "No pending approvals".
+TEST_F(ApprovalsScreenTest, TheFirstUseHintGoesOnceARequestWasDecided) {
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
+  screen->renderNow();
+  auto* hint = screen->findChild<QPushButton*>(u"approvalsAddEmployee"_s);
+  EXPECT_TRUE(hint->isVisibleTo(screen.get()));
+  const QString id = request(u"product_delete"_s, u"products"_s, u"x1"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+  db->connection().run(u"UPDATE action_approvals SET status = 'approved', decided_at = created_at + 60 WHERE id = ?"_s, id);
+  db->announce({u"action_approvals"_s});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().isEmpty(); }, 5000));
+  waitReads();
+  screen->renderNow();
+  EXPECT_EQ(screen->emptyText(), u"No pending approvals"_s);
+  EXPECT_FALSE(hint->isVisibleTo(screen.get()));
+}
+
+// A rejection's reason shows whole: a long one makes its card taller, wrapped, not cut.
+TEST_F(ApprovalsScreenTest, ALongRejectionReasonShowsWhole) {
+  request(u"product_delete"_s, u"products"_s, u"x1"_s, {}, u"rejected"_s, 1, u"Wrong item"_s);
+  request(u"product_delete"_s, u"products"_s, u"x2"_s, {}, u"rejected"_s, 2,
+          u"The customer returned the fan the same day, so this sale never happened and the stock must stay as it was before"_s);
+  auto screen = open(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 2; }, 5000));
+  screen->renderNow();
+  QListView* list = screen->list();
+  int shortRow = -1, longRow = -1;
+  for (int i = 0; i < screen->cards().size(); ++i)
+    (screen->cards()[i].approval.rejectReason()->size() > 20 ? longRow : shortRow) = i;
+  const int shortHeight = list->visualRect(list->model()->index(shortRow, 0)).height();
+  const int longHeight = list->visualRect(list->model()->index(longRow, 0)).height();
+  EXPECT_GE(longHeight, shortHeight + 15);
 }
 
 TEST_F(ApprovalsScreenTest, FiltersAndTheNeverUsedHint) {

@@ -22,6 +22,7 @@
 #include "support/await.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
+#include "features/reminders/reminder_filter_sheet.h"
 #include "features/reminders/reminder_form_logic.h"
 #include "features/reminders/reminder_form_screen.h"
 #include "features/reminders/time_wheel.h"
@@ -193,6 +194,47 @@ TEST_F(ReminderFormTest, EditFillsOnceAndSaves_PhotosUpToSix) {
   const db::Reminder r = row(id);
   EXPECT_EQ(r.title(), std::optional<QString>(u"Rent for June"_s));
   EXPECT_EQ(decodeReminderImages(r.imagesJson()), (QStringList{u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}));
+}
+
+// A tap on the chosen person's card opens the picker again and takes the new pick; the
+// card's close mark only clears the person.
+TEST_F(ReminderFormTest, ThePersonCardReopensThePicker) {
+  db->connection().run(u"INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+                       "('p1', 'biz', 'customer', 'Asad', 0, 0), ('p2', 'biz', 'supplier', 'Bilal Traders', 0, 0)"_s);
+  db->announce({u"parties"_s});
+  auto asked = std::make_shared<int>(0);
+  container->read(reminderPersonPickerProvider).pick = [asked](QWidget*, QString) -> QCoro::Task<std::optional<ReminderPersonPick>> {
+    ++*asked;
+    co_return ReminderPersonPick{u"p2"_s, u"Bilal Traders"_s};
+  };
+  ReminderFormScreen form(*container, std::nullopt);
+  form.resize(390, 844);
+  form.show();
+  form.setPerson(u"p1"_s, u"Asad"_s);
+  const auto cardName = [&form]() -> QString {
+    QWidget* card = form.findChild<QWidget*>(u"reminderPersonCard"_s);
+    if (!card) return {};
+    for (QLabel* l : card->findChildren<QLabel*>())
+      if (l->text().size() > 1) return l->text();
+    return {};
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    form.renderNow();
+    return cardName() == u"Asad";
+  }, 5000));
+  QWidget* card = form.findChild<QWidget*>(u"reminderPersonCard"_s);
+  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, card->height() / 2));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    form.renderNow();
+    return cardName() == u"Bilal Traders";
+  }, 5000));
+  EXPECT_EQ(*asked, 1);
+  QTest::mouseClick(form.findChild<QPushButton*>(u"reminderPersonClear"_s), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    form.renderNow();
+    return !form.findChild<QWidget*>(u"reminderPersonCard"_s);
+  }, 5000));
+  EXPECT_EQ(*asked, 1) << "the close mark does not pick";
 }
 
 TEST_F(ReminderFormTest, AlertsSwitchedOffAreSaid) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/account/app_mode.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "features/team/team_screens.h"
@@ -17,6 +18,10 @@ using test::TeamScreensFixture;
 
 class TeamScreenTest : public TeamScreensFixture {
  protected:
+  void SetUp() override {
+    TeamScreensFixture::SetUp();
+    container->read(appModeProvider).set(appmode::kShopkeeper);  // the owner's "/team"
+  }
   void staff(const QString& id, const QString& name, const QString& phone, const QString& userId, const QString& status) {
     db->connection().run(QStringLiteral("INSERT INTO employees (id, business_id, name, phone, user_id, status, created_at, "
                                         "updated_at) VALUES (?, 'biz', ?, ?, NULLIF(?, ''), ?, 0, 0)"),
@@ -69,6 +74,35 @@ TEST_F(TeamScreenTest, EmptyAndUnknownFocus) {
   ASSERT_TRUE(until([&] { return screen->rowAt(0); }));
   EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("teamEmpty"))->isVisible());
   EXPECT_FALSE(screen->highlightedMemberId());
+}
+
+// A staff member who reaches "/team" without "view_other_employees" is shown no other
+// staff record; one with it sees them all.
+TEST_F(TeamScreenTest, AnEmployeeSeesOtherStaffRecordsOnlyWithTheRight) {
+  staff(QStringLiteral("e1"), QStringLiteral("Kashif"), QStringLiteral("0311 555"), QString(), QStringLiteral("active"));
+  staff(QStringLiteral("e2"), QStringLiteral("Nadia"), QString(), QString(), QStringLiteral("active"));
+  const struct {
+    const char* perms;
+    int rows;  // the own login row, then the records without a login
+  } cases[] = {
+      {R"({"_name":"Me","view_employees":"true"})", 1},
+      {R"({"_name":"Me","view_employees":"true","view_other_employees":"true"})", 3},
+  };
+  container->read(appModeProvider).set(appmode::kEmployee);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.perms);
+    db->connection().run(QStringLiteral("DELETE FROM business_members"));
+    member(QStringLiteral("m-me"), QStringLiteral("u1"), QString::fromLatin1(c.perms));
+    db->announce({QStringLiteral("business_members")});
+    auto* screen = host(new TeamScreen(*container, std::nullopt));
+    ASSERT_TRUE(until([&] { return screen->rowAt(0); }));
+    settle();
+    (void)until([&] { return screen->rowAt(c.rows - 1) && !screen->rowAt(c.rows); });
+    EXPECT_TRUE(screen->rowAt(c.rows - 1));
+    EXPECT_FALSE(screen->rowAt(c.rows));
+    delete screen;
+    settle();
+  }
 }
 
 TEST_F(TeamScreenTest, UsersDoorPage) {

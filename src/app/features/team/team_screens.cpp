@@ -23,6 +23,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/people/employee_form_logic.h"
+#include "features/common/people/employee_providers.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "features/team/customer_settings_screens.h"
 #include "features/team/employee_form_screen.h"
@@ -285,18 +286,22 @@ void TeamScreen::bindBusiness() {
   if (!biz.isEmpty()) {
     AppDb& db = container_->read(dbProvider);
     auto members = Phase4Queries(db).watchEmployees(biz);
-    auto staff = container_->read(employeeRepoProvider).watchEmployees(biz);
-    // The watches live as long as their context.
-    auto keep = new std::pair<decltype(members), decltype(staff)>(members, staff);
+    // The watch lives as long as its context.
+    auto keep = new decltype(members)(members);
     connect(watchContext_, &QObject::destroyed, [keep] { delete keep; });
     members->listen(watchContext_, [this](const QList<db::BusinessMember>& rows) {
       members_ = rows;
       scheduleRender();
     });
-    staff->listen(watchContext_, [this](const QList<db::Employee>& rows) {
-      employees_ = rows;
-      scheduleRender();
-    });
+    // The staff records as this user may see them: without "view_other_employees"
+    // only their own.
+    container_->listen(
+        employeesProvider, watchContext_,
+        [this](AsyncCell<QList<db::Employee>>& cell) {
+          employees_ = cell.value().hasValue() ? cell.value().value() : QList<db::Employee>{};
+          scheduleRender();
+        },
+        true);
   }
   scheduleRender();
 }
