@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Install check (CI runs it after the suites): installs a built tree into a throwaway
 # prefix and checks what a package would hold. The menu entry is valid, the icons are
-# there, qirvane-backend stands beside Qirvane, the installed backend answers and closes
-# its store on SIGTERM, and the installed program, started offscreen with a throwaway
-# HOME, starts that backend itself and reaches its first window. The backend it started
-# stops on every way the program ends (its window closing, SIGTERM, SIGHUP, SIGINT, a
-# kill, a lost X display), the program never uses or sends its key to a listener on the
-# port that is not this user's backend, and its data folder is the user's alone.
+# there, the command is lower case (qirvane, qirvane(1)) with qirvane-backend beside it,
+# the installed backend answers and closes its store on SIGTERM, and the installed
+# program, started offscreen with a throwaway HOME, starts that backend itself and
+# reaches its first window. The backend it started stops on every way the program ends
+# (its window closing, SIGTERM, SIGHUP, SIGINT, a kill, a lost X display), the program
+# never uses or sends its key to a listener on the port that is not this user's backend,
+# and its data folders are the user's alone. Ended under the running program, the
+# backend comes back (on a free port when another listener took its own) and proves
+# itself again; two users (two homes) starting at the same moment both get their own
+# backend and their window within seconds.
 #   scripts/install-check.sh [build folder]     (build/ci by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +21,7 @@ program_pid=""
 foreign_pid=""
 xvfb_pid=""
 cleanup() {
-  for pid in "$program_pid" "$backend_pid" "$foreign_pid" "$xvfb_pid"; do
+  for pid in $program_pid "$backend_pid" "$foreign_pid" "$xvfb_pid"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   done
   # A backend the program started and failed to stop, found by its throwaway data folder.
@@ -36,14 +40,17 @@ grep -q '^Icon=qirvane$' "$prefix/share/applications/qirvane.desktop" || fail "t
 for size in 16 24 32 48 64 128 256 512; do
   [ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/qirvane.png" ] || fail "no ${size}px icon"
 done
-[ -x "$prefix/bin/Qirvane" ] || fail "no Qirvane program"
-[ -x "$prefix/bin/qirvane-backend" ] || fail "no qirvane-backend beside Qirvane"
+[ -x "$prefix/bin/qirvane" ] || fail "no qirvane command"
+[ ! -e "$prefix/bin/Qirvane" ] || fail "the command is installed as Qirvane, not qirvane"
+grep -q '^Exec=qirvane %u$' "$prefix/share/applications/qirvane.desktop" || fail "the menu entry does not start qirvane"
+grep -q '^Name=Qirvane$' "$prefix/share/applications/qirvane.desktop" || fail "the menu entry is not named Qirvane"
+[ -x "$prefix/bin/qirvane-backend" ] || fail "no qirvane-backend beside qirvane"
 private_lib=""
 for candidate in "$prefix"/lib/*/qirvane/libApp.so "$prefix"/lib/qirvane/libApp.so; do
   if [ -e "$candidate" ]; then private_lib="$candidate"; fi
 done
 [ -n "$private_lib" ] || fail "no library in its private folder"
-for doc in share/doc/qirvane/copyright share/doc/qirvane/changelog.gz share/man/man1/Qirvane.1.gz share/man/man1/qirvane-backend.1.gz; do
+for doc in share/doc/qirvane/copyright share/doc/qirvane/changelog.gz share/man/man1/qirvane.1.gz share/man/man1/qirvane-backend.1.gz; do
   [ -s "$prefix/$doc" ] || fail "no $doc"
 done
 
@@ -87,7 +94,7 @@ start_program() {
   local paint="$1"; shift
   env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="$ASAN_OPTIONS" \
     QIRVANE_BACKEND_PORT="$port" QIRVANE_REPORT_FIRST_PAINT="$paint" "$@" \
-    "$prefix/bin/Qirvane" >"$log" 2>&1 &
+    "$prefix/bin/qirvane" >"$log" 2>&1 &
   program_pid=$!
 }
 # Waits for the program's window (its first paint) and for it to use its own backend.
@@ -205,4 +212,113 @@ grep -q "using the local backend that already answers at http://127.0.0.1:$port"
 answers "http://127.0.0.1:$port/rest/v1/" || fail "the program stopped a backend it had not started"
 kill "$backend_pid"; wait "$backend_pid" 2>/dev/null || true
 backend_pid=""
-echo "install check: the installed tree starts, reaches its window against its own backend, stops it on every way it ends, refuses a foreign one and keeps its data folder private"
+# The backend's data folder opened by hand is closed again at the next start.
+backend_folder="$home/.local/share/qirvane-backend"
+chmod 0755 "$backend_folder"
+start_program 1
+wait_program "an opened backend folder"
+wait_window "an opened backend folder"
+[ "$(stat -c %a "$backend_folder")" = 700 ] || fail "the backend's data folder stayed $(stat -c %a "$backend_folder") over a start"
+
+# The port a program's backend listens on, from its log (the latest start).
+backend_port() { grep -o "started the local backend at http://127.0.0.1:[0-9]*" "$1" | tail -n 1 | sed 's/.*://'; }
+# Waits (at most 30 s) until the program's log tells of its backend's start the $2-th time.
+wait_started() {
+  for _ in $(seq 1 300); do
+    [ "$(grep -c "started the local backend at" "$1")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  cat "$1" >&2; fail "$3: the program's backend did not come back"
+}
+# The backends of one home's data.
+home_backend_pids() { pgrep -f -- "qirvane-backend serve --data $1/" || true; }
+port_free() { python3 -c 'import socket,sys; s=socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1])))' "$1" 2>/dev/null; }
+
+# The backend ended under a running program, nothing taking the port: it comes back there.
+start_program keep
+wait_window "a backend ended"
+kill -TERM $(home_backend_pids "$home")
+wait_started "$log" 2 "a backend ended"
+[ "$(backend_port "$log")" = "$port" ] || fail "a backend ended: it came back on port $(backend_port "$log"), not $port"
+answers "http://127.0.0.1:$port/rest/v1/" || fail "a backend ended: the backend that came back does not answer"
+kill -TERM "$program_pid"
+wait_program "a backend ended"
+backend_stopped "a backend ended"
+
+# The backend ended under a running program on the usual port and a listener of someone
+# else took the port before the program could look: the program sends it nothing, and
+# this user's backend comes back on a free port and proves itself there. (The program is
+# held while the port changes hands.)
+: >"$work/foreign.log"
+start_program keep QIRVANE_BACKEND_PORT=
+wait_window_any() {
+  for _ in $(seq 1 1200); do grep -q "started the local backend at" "$log" && break; kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  grep -q "started the local backend at" "$log" || { cat "$log" >&2; fail "$1: the installed program started no backend"; }
+}
+wait_window_any "a port taken meanwhile"
+usual=$(backend_port "$log")
+kill -STOP "$program_pid"
+kill -TERM $(home_backend_pids "$home")
+for _ in $(seq 1 100); do port_free "$usual" && break; sleep 0.1; done
+python3 - "$usual" "$work/foreign.log" >"$work/foreign.out" 2>&1 <<'PY' &
+import http.server, socketserver, sys
+class Answer(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        with open(sys.argv[2], "a") as out:
+            out.write(f"{self.command} {self.path} apikey={self.headers.get('apikey')} auth={self.headers.get('Authorization')} {body!r}\n")
+        self.send_response(200)
+        self.send_header("Content-Length", "2")
+        self.end_headers()
+        self.wfile.write(b"{}")
+    do_GET = do_POST = do_HEAD = answer
+    def log_message(self, *args):
+        pass
+socketserver.TCPServer.allow_reuse_address = True
+http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Answer).serve_forever()
+PY
+foreign_pid=$!
+for _ in $(seq 1 100); do answers "http://127.0.0.1:$usual/" && break; sleep 0.1; done
+answers "http://127.0.0.1:$usual/" || { cat "$work/foreign.out" >&2; fail "the foreign listener does not answer"; }
+kill -CONT "$program_pid"
+wait_started "$log" 2 "a port taken meanwhile"
+moved=$(backend_port "$log")
+[ "$moved" != "$usual" ] || { cat "$log" >&2; fail "a port taken meanwhile: the program took the foreign listener for its backend"; }
+answers "http://127.0.0.1:$moved/rest/v1/" || fail "a port taken meanwhile: the backend on port $moved does not answer"
+if grep -q "apikey=local-\|auth=Bearer\|password" "$work/foreign.log"; then cat "$work/foreign.log" >&2; fail "a port taken meanwhile: the program sent its key or a secret to the foreign listener"; fi
+kill -TERM "$program_pid"
+wait_program "a port taken meanwhile"
+for _ in $(seq 1 100); do [ -z "$(backend_pids)" ] && break; sleep 0.1; done
+[ -z "$(backend_pids)" ] || fail "a port taken meanwhile: the backend still runs after the program ended"
+kill "$foreign_pid"; wait "$foreign_pid" 2>/dev/null || true
+foreign_pid=""
+
+# Two users (two homes) starting at the same moment on the usual port: each gets a
+# backend of its own, proved, and its window within seconds (no start waits out the
+# other's backend).
+race_pids=()
+for who in a b; do
+  mkdir -p "$work/home-$who"
+  env -i PATH=/usr/bin:/bin HOME="$work/home-$who" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="$ASAN_OPTIONS" \
+    QIRVANE_REPORT_FIRST_PAINT=keep "$prefix/bin/qirvane" >"$work/race-$who.log" 2>&1 &
+  race_pids+=($!)
+done
+program_pid="${race_pids[0]} ${race_pids[1]}"
+race_ports=()
+for who in a b; do
+  race_log="$work/race-$who.log"
+  for _ in $(seq 1 600); do grep -q "^first paint:" "$race_log" && grep -q "started the local backend at" "$race_log" && break; sleep 0.1; done
+  grep -q "^first paint:" "$race_log" || { cat "$race_log" >&2; fail "two users at once: user $who got no window"; }
+  grep -q "started the local backend at" "$race_log" || { cat "$race_log" >&2; fail "two users at once: user $who got no backend"; }
+  painted=$(grep -o "^first paint: [0-9]*" "$race_log" | sed 's/.* //')
+  [ "$painted" -lt 12000 ] || { cat "$race_log" >&2; fail "two users at once: user $who waited ${painted} ms for the window"; }
+  race_ports+=("$(backend_port "$race_log")")
+done
+[ "${race_ports[0]}" != "${race_ports[1]}" ] || fail "two users at once: both were pointed at port ${race_ports[0]}"
+for pid in "${race_pids[@]}"; do kill -TERM "$pid"; wait "$pid" 2>/dev/null || true; done
+program_pid=""
+for _ in $(seq 1 100); do [ -z "$(backend_pids)" ] && break; sleep 0.1; done
+[ -z "$(backend_pids)" ] || fail "two users at once: a backend still runs after its program ended"
+
+echo "install check: the installed tree starts, reaches its window against its own backend, stops it on every way it ends, brings it back when it ends under the program, refuses a foreign one, survives two users starting at once and keeps its data folders private"

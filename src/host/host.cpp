@@ -23,9 +23,9 @@
 #include "core/util/log.h"
 #include "core/util/quit_signals.h"
 #include "features/common/kit/snack_bar.h"
-#include "features/common/kit/user_write.h"
 #include "deep_link_server.h"
 #include "local_backend_launcher.h"
+#include "backend_notice.h"
 
 #ifndef QIRVANE_VERSION
 #define QIRVANE_VERSION "0.0.0"
@@ -53,16 +53,6 @@ double elapsedSinceLaunch(const QElapsedTimer& sinceMain) {
 }
 // How long a start waits for an ending one to let go of its databases.
 constexpr int kEndingWaitMs = 15000;
-
-// What escapes an event handler (a click's slot, a timer, a menu) is logged and shown
-// as the error snack; the program and its window go on.
-class GuardedApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    return deliverGuarded(receiver, [&] { return QApplication::notify(receiver, event); });
-  }
-};
 
 // Quits the application once the main window has closed (a close it refused leaves
 // the window shown).
@@ -99,8 +89,7 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   QElapsedTimer sinceMain;
   sinceMain.start();
   readLocalZoneOnce();
-  GuardedApplication app(argc, argv);
-  showSpawnFailuresAsSnacks();
+  QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qirvane"));
   QApplication::setApplicationVersion(QStringLiteral(QIRVANE_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("qirvane"));
@@ -129,6 +118,7 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   instance.setStaleLockTime(0);  // held for the whole run; only a dead holder's lock is stale
   if (!instance.tryLock(kEndingWaitMs)) {
     logLine("[host] ", QStringLiteral("another Qirvane still holds the account databases"));
+    tellAlreadyOpen();
     return 1;
   }
   QFile::setPermissions(data + QStringLiteral("/instance.lock"), QFile::ReadOwner | QFile::WriteOwner);
@@ -165,14 +155,8 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   QuitWithWindow quitWithWindow;
   window.installEventFilter(&quitWithWindow);
   window.show();
-  if (backend.notOwn()) {
-    // The port is another account's: nothing is synced until this user's own backend
-    // can listen there.
-    SnackOptions notice;
-    notice.error = true;
-    notice.persistent = true;
-    showSnack(&window, currentStrings()[Txt::syncNotAvailable], notice);
-  }
+  // While the local backend is not there (ended, or its port another's) the window says so.
+  new LocalBackendNotice(backend, &window);
   return QApplication::exec();
 }
 

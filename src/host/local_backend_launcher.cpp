@@ -13,6 +13,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QEventLoop>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -20,8 +22,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "core/backend/http_keep_alive.h"
 #include "core/backend/local_backend_proof.h"
 #include "core/util/log.h"
+#include "loopback_peer.h"
 
 namespace qirvane {
 
@@ -59,6 +63,34 @@ quint16 freePort(const QString& bind) {
   return port;
 }
 
+// True when nothing listens on the port of the listening address now.
+bool portFree(const QString& bind, quint16 port) {
+  QTcpServer probe;
+  const bool free = probe.listen(QHostAddress(bind), port);
+  probe.close();
+  return free;
+}
+
+// Real time, whatever clock the app runs on.
+qint64 monotonicMs() {
+  static const QElapsedTimer since = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return since.elapsed();
+}
+
+// How long the program's start waits for its backend's proof before the window shows;
+// a backend that proves itself later is used from then on.
+constexpr int kStartWaitMs = 3000;
+// A backend started that has not proved itself within this is ended and started again.
+constexpr qint64 kProofLimitMs = 15000;
+// An end within this of its start counts as a failed start: the next waits longer.
+constexpr qint64 kQuickEndMs = 3000;
+// How often a port given by QIRVANE_BACKEND_PORT and held by another is looked at again.
+constexpr int kHeldPortRetryMs = 5000;
+
 bool isLoopback(const QString& bind) {
   const QHostAddress a(bind);
   return !a.isNull() && a.isLoopback();
@@ -86,23 +118,30 @@ bool LocalBackendLauncher::provesKey(const QString& host, quint16 port, const QB
   return false;
 }
 
-LocalBackendLauncher::LocalBackendLauncher(Options options) : options_(std::move(options)) {}
+LocalBackendLauncher::LocalBackendLauncher(Options options) : options_(std::move(options)) {
+  proofTimer_.setInterval(50);
+  QObject::connect(&proofTimer_, &QTimer::timeout, &context_, [this] { tryProof(); });
+  againTimer_.setSingleShot(true);
+  QObject::connect(&againTimer_, &QTimer::timeout, &context_, [this] { startAgain(); });
+}
 
-LocalBackendLauncher::~LocalBackendLauncher() { stop(); }
+LocalBackendLauncher::~LocalBackendLauncher() {
+  stop();
+  if (appPort_ != 0) http::KeepAlive::setConnectionGuard({});
+}
 
 bool LocalBackendLauncher::startIfNeeded() {
   if (hostedBackendSet(options_.configFile)) return false;
-  const QString program = options_.program.isEmpty()
-                              ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qirvane-backend"))
-                              : options_.program;
+  program_ = options_.program.isEmpty()
+                 ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qirvane-backend"))
+                 : options_.program;
   // A developer's build keeps the backend elsewhere and scripts/run.sh starts it.
-  if (!QFileInfo(program).isExecutable()) return false;
+  if (!QFileInfo(program_).isExecutable()) return false;
 
-  const QString data = envText(
-      "QIRVANE_BACKEND_DATA",
-      QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-          .filePath(QStringLiteral("qirvane-backend/backend.sqlite")));
-  const QString bind = envText("QIRVANE_BACKEND_BIND", QStringLiteral("127.0.0.1"));
+  data_ = envText("QIRVANE_BACKEND_DATA",
+                  QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                      .filePath(QStringLiteral("qirvane-backend/backend.sqlite")));
+  bind_ = envText("QIRVANE_BACKEND_BIND", QStringLiteral("127.0.0.1"));
   bool portOk = false;
   const uint portValue = envText("QIRVANE_BACKEND_PORT", QStringLiteral("54321")).toUInt(&portOk);
   if (!portOk || portValue == 0 || portValue > 65535) {
@@ -110,8 +149,8 @@ bool LocalBackendLauncher::startIfNeeded() {
     return false;
   }
   quint16 port = quint16(portValue);
-  const bool portGiven = !qgetenv("QIRVANE_BACKEND_PORT").isEmpty();
-  const QString folder = QFileInfo(data).absolutePath();
+  portGiven_ = !qgetenv("QIRVANE_BACKEND_PORT").isEmpty();
+  const QString folder = QFileInfo(data_).absolutePath();
   if (!QFileInfo::exists(folder)) {
     if (!QDir().mkpath(folder)) {
       logLine(kLog, QStringLiteral("cannot make the backend's data folder %1").arg(folder));
@@ -123,107 +162,245 @@ bool LocalBackendLauncher::startIfNeeded() {
 
   // The public key the app sends: made once and kept in the data file.
   QProcess keyRun;
-  keyRun.start(program, {QStringLiteral("print-key"), QStringLiteral("--data"), data, QStringLiteral("--create")});
+  keyRun.start(program_, {QStringLiteral("print-key"), QStringLiteral("--data"), data_, QStringLiteral("--create")});
   if (!keyRun.waitForFinished(15000) || keyRun.exitStatus() != QProcess::NormalExit || keyRun.exitCode() != 0) {
     keyRun.kill();
     logLine(kLog, QStringLiteral("the local backend's key could not be read: %1")
                       .arg(QString::fromLocal8Bit(keyRun.readAllStandardError()).trimmed()));
     return false;
   }
-  const QByteArray key = keyRun.readAllStandardOutput().trimmed();
-  if (key.isEmpty()) {
+  key_ = keyRun.readAllStandardOutput().trimmed();
+  if (key_.isEmpty()) {
     logLine(kLog, QStringLiteral("the local backend gave no key"));
     return false;
   }
 
   // This computer reaches the backend on the loopback address whatever it listens on.
-  QString host = QStringLiteral("127.0.0.1");
-  const QHostAddress bindAddress(bind);
+  host_ = QStringLiteral("127.0.0.1");
+  const QHostAddress bindAddress(bind_);
   if (!bindAddress.isNull() && !bindAddress.isLoopback() && bindAddress != QHostAddress::AnyIPv4 &&
       bindAddress != QHostAddress::AnyIPv6 && bindAddress != QHostAddress::Any)
-    host = bind;
-  const QString urlHost = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
-  const auto urlFor = [&urlHost](quint16 p) { return QStringLiteral("http://%1:%2").arg(urlHost).arg(p); };
-  url_ = urlFor(port);
+    host_ = bind_;
+  port_ = port;
+  appPort_ = port;
 
   // The key and, later, the user's password go only to a backend that proves it is this
   // user's own: any process of any user may listen on the port first.
-  if (answers(host, port, 300)) {
-    if (provesKey(host, port, key, 3000)) {
-      pointAppAt(key);
+  if (answers(host_, port, 300)) {
+    if (provesKey(host_, port, key_, 3000)) {
+      adopted_ = true;
+      proven_ = true;
+      pointAppAt();
+      setState(State::up);
       logLine(kLog, QStringLiteral("using the local backend that already answers at %1").arg(url_));
       return true;
     }
     logLine(kLog, QStringLiteral("what answers at %1 is not this user's backend; nothing is sent to it").arg(url_));
     // Other computers know the backend by its port: only a loopback one moves.
-    const quint16 other = portGiven || !isLoopback(bind) ? 0 : freePort(bind);
+    const quint16 other = portGiven_ || !isLoopback(bind_) ? 0 : freePort(bind_);
     if (other == 0) {
-      notOwn_ = true;
-      url_.clear();
+      // The app keeps its address and its session, and sends nothing: every connection
+      // is refused until this user's own backend listens there.
+      pointAppAt();
+      setState(State::unavailable);
+      if (isLoopback(bind_)) againTimer_.start(kHeldPortRetryMs);
       return false;
     }
-    port = other;
-    url_ = urlFor(port);
+    port_ = other;
+    appPort_ = other;
   }
 
-  const QStringList args{QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"),
-                         QString::number(port), QStringLiteral("--bind"), bind};
-  if (isLoopback(bind)) {
-    child_ = std::make_unique<QProcess>();
-    child_->setProcessChannelMode(QProcess::ForwardedChannels);
-    // The backend ends with this program however it ends (a crash, a lost display, a
-    // kill): the system sends it SIGTERM when this process goes, and it closes its store.
-    // In a process group of its own, a terminal's Ctrl-C or hang-up reaches this program
-    // only, which then stops it.
-    const pid_t parent = ::getpid();
-    child_->setChildProcessModifier([parent] {
-      ::setpgid(0, 0);
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != parent) ::raise(SIGTERM);  // the parent ended before the line above
-    });
-    child_->start(program, args);
-    if (!child_->waitForStarted(5000)) {
-      logLine(kLog, QStringLiteral("the local backend did not start: %1").arg(child_->errorString()));
-      child_.reset();
-      return false;
-    }
-  } else {
-    // Serving other computers outlives this window.
-    if (!QProcess::startDetached(program, args, QString(), &detachedPid_)) {
-      logLine(kLog, QStringLiteral("the local backend did not start"));
-      detachedPid_ = 0;
-      return false;
-    }
+  if (isLoopback(bind_)) {
+    pointAppAt();
+    launch();
+    // The window waits a little for the proof, so that a usual start signs in at once;
+    // a start that loses its port meanwhile moves and proves itself here too.
+    const QDeadlineTimer deadline(kStartWaitMs);
+    while (!proven_ && !deadline.hasExpired() && state_ != State::unavailable)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    if (!proven_) logLine(kLog, QStringLiteral("the local backend has not answered yet; nothing is sent until it does"));
+    return true;
   }
-  // Wait for it to listen, a few seconds at most, before the app signs in; the app is
-  // pointed at it only once it has proved to be the one just started with this user's data.
+
+  // Serving other computers outlives this window: started once, not watched.
+  const QStringList args{QStringLiteral("serve"), QStringLiteral("--data"), data_, QStringLiteral("--port"),
+                         QString::number(port_.load()), QStringLiteral("--bind"), bind_};
+  if (!QProcess::startDetached(program_, args, QString(), &detachedPid_)) {
+    logLine(kLog, QStringLiteral("the local backend did not start"));
+    detachedPid_ = 0;
+    return false;
+  }
   const QDeadlineTimer deadline(15000);
-  while (!(answers(host, port, 200) && provesKey(host, port, key, 1000))) {
-    if (child_ && child_->state() == QProcess::NotRunning) {
-      logLine(kLog, QStringLiteral("the local backend ended at its start (exit code %1)").arg(child_->exitCode()));
-      child_.reset();
-      url_.clear();
-      return false;
-    }
+  while (!(answers(host_, port_, 200) && provesKey(host_, port_, key_, 1000))) {
     if (deadline.hasExpired()) {
       logLine(kLog, QStringLiteral("the local backend does not answer at %1").arg(url_));
-      stop();
       url_.clear();
       return false;
     }
     QThread::msleep(50);
   }
-  pointAppAt(key);
+  adopted_ = true;
+  proven_ = true;
+  pointAppAt();
+  setState(State::up);
   logLine(kLog, QStringLiteral("started the local backend at %1").arg(url_));
   return true;
 }
 
-void LocalBackendLauncher::pointAppAt(const QByteArray& key) {
-  qputenv("QIRVANE_BACKEND_KEY", key);
+void LocalBackendLauncher::launch() {
+  const QStringList args{QStringLiteral("serve"), QStringLiteral("--data"), data_, QStringLiteral("--port"),
+                         QString::number(port_.load()), QStringLiteral("--bind"), bind_};
+  adopted_ = false;
+  proven_ = false;
+  auto* child = new QProcess(&context_);
+  child_ = child;
+  child->setProcessChannelMode(QProcess::ForwardedChannels);
+  // The backend ends with this program however it ends (a crash, a lost display, a
+  // kill): the system sends it SIGTERM when this process goes, and it closes its store.
+  // In a process group of its own, a terminal's Ctrl-C or hang-up reaches this program
+  // only, which then stops it.
+  const pid_t parent = ::getpid();
+  child->setChildProcessModifier([parent] {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::raise(SIGTERM);  // the parent ended before the line above
+  });
+  QObject::connect(child, &QProcess::finished, &context_, [this, child] { childEnded(child); });
+  QObject::connect(child, &QProcess::errorOccurred, &context_, [this, child](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) {
+      logLine(kLog, QStringLiteral("the local backend did not start: %1").arg(child->errorString()));
+      childEnded(child);
+    }
+  });
+  startedAtMs_ = monotonicMs();
+  if (state_ != State::down) setState(State::starting);
+  child->start(program_, args);
+  if (child_ == child) childPid_ = child->processId();
+  proofTimer_.start();
+}
+
+void LocalBackendLauncher::childEnded(QProcess* child) {
+  if (child != child_) return;
+  // From here on nothing goes to the port until a backend proves itself there again.
+  proven_ = false;
+  childPid_ = 0;
+  child_ = nullptr;
+  child->deleteLater();
+  proofTimer_.stop();
+  if (stopping_) return;
+  const bool quick = monotonicMs() - startedAtMs_ < kQuickEndMs;
+  quickEnds_ = quick ? quickEnds_ + 1 : 0;
+  logLine(kLog, QStringLiteral("the local backend ended (exit code %1); starting it again").arg(child->exitCode()));
+  setState(State::down);
+  againTimer_.start(quickEnds_ == 0 ? 0 : std::min(10000, 250 << std::min(quickEnds_ - 1, 6)));
+}
+
+void LocalBackendLauncher::startAgain() {
+  if (stopping_ || child_ || (adopted_ && proven_)) return;
+  if (!portFree(bind_, port_)) {
+    // Still this user's own, started by hand or by another program on the same data:
+    // used as it is rather than a second server on one data file.
+    if (answers(host_, port_, 300) && provesKey(host_, port_, key_, 1000)) {
+      adopted_ = true;
+      proven_ = true;
+      setState(State::up);
+      logLine(kLog, QStringLiteral("using the local backend that now answers at port %1").arg(port_.load()));
+      return;
+    }
+    if (portGiven_ || !isLoopback(bind_)) {
+      if (state_ != State::unavailable)
+        logLine(kLog, QStringLiteral("port %1 is held by another; nothing is sent to it").arg(port_.load()));
+      setState(State::unavailable);
+      againTimer_.start(kHeldPortRetryMs);
+      return;
+    }
+    const quint16 other = freePort(bind_);
+    if (other == 0) {
+      againTimer_.start(kHeldPortRetryMs);
+      return;
+    }
+    logLine(kLog, QStringLiteral("port %1 is held by another; this user's backend moves to port %2").arg(port_.load()).arg(other));
+    port_ = other;
+  }
+  launch();
+}
+
+void LocalBackendLauncher::tryProof() {
+  if (!child_ || proven_) {
+    proofTimer_.stop();
+    return;
+  }
+  if (monotonicMs() - startedAtMs_ > kProofLimitMs) {
+    logLine(kLog, QStringLiteral("the local backend does not answer at port %1; it is started again").arg(port_.load()));
+    child_->kill();
+    return;
+  }
+  // Asked only once the backend started listens there itself.
+  if (!listenerIsOurs() || !provesKey(host_, port_, key_, 1000)) return;
+  proven_ = true;
+  proofTimer_.stop();
+  setState(State::up);
+  const QString urlHost = host_.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host_) : host_;
+  logLine(kLog, QStringLiteral("started the local backend at http://%1:%2").arg(urlHost).arg(port_.load()));
+}
+
+bool LocalBackendLauncher::listenerIsOurs() const {
+  const quint16 port = port_;
+  if (adopted_) return loopback::listenerUser(port) == uint(::getuid());
+  return loopback::listenerIsProcess(port, childPid_);
+}
+
+quint16 LocalBackendLauncher::route(const QString& host, quint16 port) {
+  if (host != host_ || port != appPort_) return port;  // not the local backend's address
+  if (!proven_) return 0;
+  if (!adopted_ && !loopback::processRuns(childPid_)) return 0;
+  if (!listenerIsOurs()) {
+    // One used as it was found has gone: this user's own is started instead.
+    QMetaObject::invokeMethod(&context_, [this] {
+      if (!adopted_ || !proven_ || listenerIsOurs()) return;
+      proven_ = false;
+      logLine(kLog, QStringLiteral("the local backend no longer answers; starting it again"));
+      setState(State::down);
+      startAgain();
+    }, Qt::QueuedConnection);
+    return 0;
+  }
+  return port_;
+}
+
+bool LocalBackendLauncher::reachesOwn(const QTcpSocket& socket) {
+  if (socket.peerName() != host_ || (socket.peerPort() != port_ && socket.peerPort() != appPort_)) return true;
+  return proven_ && socket.peerPort() == port_ && loopback::peerUser(socket) == uint(::getuid()) && listenerIsOurs();
+}
+
+void LocalBackendLauncher::setState(State s) {
+  if (s == state_) return;
+  state_ = s;
+  if (listener_) listener_(s);
+}
+
+void LocalBackendLauncher::pointAppAt() {
+  const QString urlHost = host_.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host_) : host_;
+  url_ = QStringLiteral("http://%1:%2").arg(urlHost).arg(appPort_);
+  qputenv("QIRVANE_BACKEND_KEY", key_);
   qputenv("QIRVANE_BACKEND_URL", url_.toUtf8());
+  // It sends no mail: the one-time codes are written to its mail drop beside the data,
+  // which the password reset names.
+  const QFileInfo dataFile(data_);
+  qputenv("QIRVANE_BACKEND_MAIL_DROP",
+          QDir::toNativeSeparators(dataFile.absoluteDir().filePath(dataFile.completeBaseName() + QStringLiteral("-mail.txt")))
+              .toLocal8Bit());
+  // Every new connection of the app's client to that address is asked about here first.
+  http::KeepAlive::setConnectionGuard(
+      {[this](const QString& host, quint16 port) { return route(host, port); },
+       [this](const QTcpSocket& socket) { return reachesOwn(socket); }});
 }
 
 void LocalBackendLauncher::stop() {
+  stopping_ = true;
+  proven_ = false;
+  againTimer_.stop();
+  proofTimer_.stop();
   if (detachedPid_ != 0) {
     std::fprintf(stderr,
                  "qirvane-backend keeps serving other computers at %s (process %lld); stop it with: kill %lld\n",
@@ -232,15 +409,18 @@ void LocalBackendLauncher::stop() {
     std::fflush(stderr);
     detachedPid_ = 0;
   }
-  if (!child_) return;
-  if (child_->state() != QProcess::NotRunning) {
-    child_->terminate();
-    if (!child_->waitForFinished(3000)) {
-      child_->kill();
-      child_->waitForFinished(1000);
+  QProcess* child = child_;
+  if (!child) return;
+  child_ = nullptr;
+  childPid_ = 0;
+  if (child->state() != QProcess::NotRunning) {
+    child->terminate();
+    if (!child->waitForFinished(3000)) {
+      child->kill();
+      child->waitForFinished(1000);
     }
   }
-  child_.reset();
+  delete child;
 }
 
 }  // namespace qirvane

@@ -2,12 +2,15 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -30,6 +33,24 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   if (screen && screen->availableGeometry().isValid()) setGeometry(firstGeometry(screen->availableGeometry()));
   else resize(kPreferredWidth, kPreferredHeight);
   setAcceptDrops(true);
+  QCoreApplication::instance()->installNativeEventFilter(&destroyedOutside_);
+}
+
+MainWindow::~MainWindow() {
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(&destroyedOutside_);
+}
+
+bool MainWindow::DestroyedOutside::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t" || !message) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+  const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+  // Only the window's own current native window, while the window is meant to be shown
+  // (not one the toolkit replaces or takes down itself on a close).
+  const QWindow* handle = window_->windowHandle();
+  if (!handle || !window_->isVisible() || destroyed->window != xcb_window_t(handle->winId())) return false;
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+  return false;
 }
 
 QRect MainWindow::firstGeometry(const QRect& available) {

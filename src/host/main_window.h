@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractNativeEventFilter>
 #include <QMainWindow>
 #include <QMargins>
 #include <QScreen>
@@ -28,6 +29,7 @@ class MainWindow : public QMainWindow {
   static constexpr int kFrameSide = 8;
 
   explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Where the first window goes on a screen's available area: the preferred size, or
   // less so that the frame and title bar stay on screen (never below the minimum),
@@ -64,6 +66,18 @@ class MainWindow : public QMainWindow {
  private:
   QMargins realFrame() const;
   void watchScreen(QScreen* screen);
+
+  // Ends the program when the window system destroys the window from outside (a window
+  // manager's kill): the program never runs on without its window.
+  class DestroyedOutside : public QAbstractNativeEventFilter {
+   public:
+    explicit DestroyedOutside(MainWindow* window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+   private:
+    MainWindow* window_;
+  };
+  DestroyedOutside destroyedOutside_{this};
 
   bool painted_ = false;
   bool framed_ = false;    // fitted once with the window manager's own frame

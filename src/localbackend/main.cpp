@@ -126,10 +126,14 @@ int main(int argc, char** argv) {
                  qPrintable(p.value(data)));
     return 2;
   }
-  // The data folder is the backend's alone: the default one is made 0700, and so is
-  // every folder made for a given --data.
-  if (!p.isSet(data)) BackendStore::protectFolder(QFileInfo(p.value(data)).absolutePath());
-  else BackendStore::makeFolder(QFileInfo(p.value(data)).absolutePath());
+  // The data folder is the backend's alone: the default one (also when named with
+  // --data, as the program that starts this backend does) is set to 0700 on every
+  // start, so one opened by hand is closed again; every folder made for another --data
+  // is made 0700.
+  const QString dataFolder = QFileInfo(p.value(data)).absolutePath();
+  if (QDir::cleanPath(dataFolder) == QDir::cleanPath(QFileInfo(defaultData).absolutePath()))
+    BackendStore::protectFolder(dataFolder);
+  else BackendStore::makeFolder(dataFolder);
   try {
     StoreOptions options;
     options.revealCodes = p.isSet(devCodes);

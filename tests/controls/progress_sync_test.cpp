@@ -293,12 +293,14 @@ TEST(SyncRefreshButton, ReportsWhatTheRunCameTo) {
   struct Case {
     SyncNowOutcome outcome;
     Txt text;
+    bool error;  // a failure has the error look, never the check mark
   };
   const Case cases[] = {
-      {{SyncNowOutcome::Status::ran, {}}, Txt::syncedJustNow},
-      {{SyncNowOutcome::Status::ran, {QStringLiteral("push failed")}}, Txt::syncFailed},
-      {{SyncNowOutcome::Status::paused, {}}, Txt::syncPausedNotRun},
-      {{SyncNowOutcome::Status::signedOut, {}}, Txt::syncSignInToRun},
+      {{SyncNowOutcome::Status::ran, {}}, Txt::syncedJustNow, false},
+      {{SyncNowOutcome::Status::ran, {QStringLiteral("push failed")}}, Txt::syncFailed, true},
+      {{SyncNowOutcome::Status::paused, {}}, Txt::syncPausedNotRun, false},
+      {{SyncNowOutcome::Status::signedOut, {}}, Txt::syncSignInToRun, false},
+      {{SyncNowOutcome::Status::unavailable, {}}, Txt::syncNotAvailable, true},
   };
   for (const Case& c : cases) {
     ScopedVirtualTime time;
@@ -326,6 +328,7 @@ TEST(SyncRefreshButton, ReportsWhatTheRunCameTo) {
     EXPECT_FALSE(button->isBusy());
     ASSERT_TRUE(SnackBarHost::of(&window)->current());
     EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), currentStrings()[c.text]);
+    EXPECT_EQ(SnackBarHost::of(&window)->current()->isError(), c.error) << currentStrings()[c.text].toStdString();
   }
 }
 

@@ -18,14 +18,19 @@
 #include <string>
 #include <thread>
 
+#include "core/backend/http_backend_client.h"
 #include "core/util/quit_signals.h"
 #include "host.h"
+#include "foreign_listener.h"
 #include "local_backend_launcher.h"
+#include "support/await.h"
 #include "support/event_wait.h"
 #include "support/test_env.h"
 
 namespace qirvane {
 namespace {
+
+using test::ForeignListener;
 
 constexpr QFile::Permissions kOwnerFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -116,58 +121,6 @@ TEST(HostEnding, TheProgramEndsOnEachSignalAsOnAClose) {
   }
 }
 
-// A listener on 127.0.0.1 that answers every connection with an empty 200 and keeps
-// what it was sent: not a backend of this user's.
-class ForeignListener {
- public:
-  ForeignListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0) return;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        const int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0 || stop_) {
-          if (c >= 0) ::close(c);
-          break;
-        }
-        char buf[4096];
-        const ssize_t n = ::read(c, buf, sizeof buf);
-        if (n > 0) received_.append(buf, size_t(n));
-        static const char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
-        [[maybe_unused]] const ssize_t w = ::write(c, kAnswer, sizeof kAnswer - 1);
-        ::close(c);
-      }
-    });
-  }
-  ~ForeignListener() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    ::close(fd_);
-  }
-  quint16 port() const { return port_; }
-  // Read once the thread has ended.
-  std::string received() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    return received_;
-  }
-
- private:
-  int fd_ = -1;
-  quint16 port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::string received_;
-};
-
 // The key a backend data file answers with, made on first use.
 QByteArray keyOf(const QString& dataFile) {
   QProcess run;
@@ -214,14 +167,23 @@ TEST(HostBackendLauncher, OnlyTheUsersOwnBackendProvesItsKey) {
     EXPECT_FALSE(launcher.startIfNeeded());
     EXPECT_TRUE(launcher.notOwn());
     EXPECT_FALSE(launcher.started());
+    // The app keeps its address, so a signed-in user stays signed in, and sends nothing:
+    // the sign-in fails before its password leaves the program.
+    EXPECT_EQ(qgetenv("QIRVANE_BACKEND_URL"), "http://127.0.0.1:" + QByteArray::number(foreign.port()));
+    const auto settings = BackendSettings::load(QString());
+    ASSERT_TRUE(settings && settings->isValid());
+    HttpBackendClient client(*settings);
+    EXPECT_ANY_THROW(test::await(client.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"))));
   }
-  EXPECT_TRUE(qgetenv("QIRVANE_BACKEND_URL").isEmpty()) << "the app was pointed at the foreign listener";
-  EXPECT_TRUE(qgetenv("QIRVANE_BACKEND_KEY").isEmpty());
+  qunsetenv("QIRVANE_BACKEND_URL");
+  qunsetenv("QIRVANE_BACKEND_KEY");
+  qunsetenv("QIRVANE_BACKEND_MAIL_DROP");
   qunsetenv("QIRVANE_BACKEND_DATA");
   qunsetenv("QIRVANE_BACKEND_PORT");
   const std::string sent = foreign.received();
   EXPECT_NE(sent.find("/local/v1/proof?nonce="), std::string::npos) << sent;
   EXPECT_EQ(sent.find(key.toStdString()), std::string::npos) << "the key went to the foreign listener";
+  EXPECT_EQ(sent.find("password-a"), std::string::npos) << "the password went to the foreign listener";
 }
 
 }  // namespace

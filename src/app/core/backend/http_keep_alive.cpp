@@ -103,6 +103,25 @@ struct KeepAlive::Conn {
   bool keep = true;     // the answer lets the connection serve another request
 };
 
+namespace {
+KeepAlive::ConnectionGuard& connectionGuard() {
+  static KeepAlive::ConnectionGuard guard;
+  return guard;
+}
+}  // namespace
+
+void KeepAlive::setConnectionGuard(ConnectionGuard guard) { connectionGuard() = std::move(guard); }
+
+bool KeepAlive::routeUrl(QUrl& url) {
+  const auto& route = connectionGuard().route;
+  if (!route) return true;
+  const int defaultPort = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("wss") ? 443 : 80;
+  const quint16 port = route(url.host(), quint16(url.port(defaultPort)));
+  if (port == 0) return false;
+  url.setPort(port);
+  return true;
+}
+
 void KeepAlive::Exchange::abort() {
   if (owner) owner->abort(this);
 }
@@ -171,7 +190,9 @@ KeepAlive::Conn* KeepAlive::newConn() {
   s->setReadBufferSize(kReadChunk);
   c->socket = s;
   conns_.push_back(std::move(conn));
-  const auto onReady = [c] {
+  const auto onReady = [this, c] {
+    const auto& admit = connectionGuard().admit;
+    if (admit && !admit(*c->socket)) return refuse(c->socket);
     c->ready = true;
     c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (c->ex) c->socket->write(c->ex->request);
@@ -188,10 +209,13 @@ KeepAlive::Conn* KeepAlive::newConn() {
   // Dialled on the next turn, so that a failure the socket reports at once never ends
   // the request inside send().
   QPointer<QTcpSocket> guard(s);
+  QPointer<KeepAlive> self(this);
   QMetaObject::invokeMethod(
       s,
-      [guard, tls = tls_, host = origin_.host(), port = quint16(origin_.port(tls_ ? 443 : 80))] {
-        if (!guard) return;
+      [guard, self, tls = tls_, host = origin_.host(), port = quint16(origin_.port(tls_ ? 443 : 80))]() mutable {
+        if (!guard || !self) return;
+        if (const auto& route = connectionGuard().route) port = route(host, port);
+        if (port == 0) return self->refuse(guard.data());
         if (tls) static_cast<QSslSocket*>(guard.data())->connectToHostEncrypted(host, port);
         else guard->connectToHost(host, port);
       },
@@ -378,6 +402,18 @@ void KeepAlive::onBroken(Conn* c) {
   const QString error = c->socket->errorString();
   c->keep = false;
   finish(c, End::failed, error.isEmpty() ? QStringLiteral("Connection closed") : error);
+}
+
+void KeepAlive::refuse(QTcpSocket* socket) {
+  for (auto& conn : conns_) {
+    if (conn->socket != socket) continue;
+    Conn* c = conn.get();
+    c->socket->disconnect(this);
+    c->socket->abort();
+    if (!c->ex) return drop(c);
+    c->keep = false;
+    return finish(c, End::failed, QStringLiteral("The backend is not reachable now"));
+  }
 }
 
 void KeepAlive::finish(Conn* c, End end, const QString& error) {

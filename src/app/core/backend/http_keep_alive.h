@@ -56,6 +56,20 @@ class KeepAlive : public QObject {
   // The largest number of connections kept to the origin; more requests wait their turn.
   static constexpr int kConnections = 6;
 
+  // Where new connections may go, for a program that runs the backend on this computer
+  // itself: `route` answers the port to dial for the origin's host and port (0: none
+  // now, and the request fails as a broken connection), and `admit` may refuse a made
+  // connection before a byte is written on it. Unset, every connection goes where its
+  // origin says. Asked on the thread of the connection.
+  struct ConnectionGuard {
+    std::function<quint16(const QString& host, quint16 port)> route;
+    std::function<bool(const QTcpSocket& socket)> admit;
+  };
+  static void setConnectionGuard(ConnectionGuard guard);
+  // The guard's route applied to another address of the backend (its realtime socket's);
+  // false when no connection may go there now.
+  static bool routeUrl(QUrl& url);
+
   explicit KeepAlive(QUrl origin, QObject* parent = nullptr);
   ~KeepAlive() override;
 
@@ -82,6 +96,8 @@ class KeepAlive : public QObject {
   // that ended the exchange.
   bool takeBody(Conn* c, qint64 n);
   void onBroken(Conn* c);
+  // Fails the request of the connection on `socket` (if still kept) without sending it.
+  void refuse(QTcpSocket* socket);
   // The exchange of c ends as `end`; c is kept for the next request or dropped.
   void finish(Conn* c, End end, const QString& error = {});
   void drop(Conn* c);

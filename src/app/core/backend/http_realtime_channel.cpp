@@ -3,6 +3,7 @@
 #include "core/backend/http_backend_client.h"
 
 #include "core/backend/http_channel_wait.h"
+#include "core/backend/http_keep_alive.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -216,7 +217,9 @@ class HttpRealtimeChannel : public RealtimeChannel {
                           [w = connected.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); },
                           Qt::QueuedConnection));
         wait_ = connected.handle();
-        socket_.open(client_->realtimeUrl());
+        QUrl address = client_->realtimeUrl();
+        if (!http::KeepAlive::routeUrl(address)) throw AppError::withCode(QStringLiteral("network"));
+        socket_.open(address);
         end = co_await connected;
       }
       // Closed: the channel may be gone already; nothing of it is touched.

@@ -446,7 +446,9 @@ void CustomerShopScreen::refresh() {
     if (!self) co_return;
     const Strings& s = currentStrings();
     const bool ok = outcome.status == SyncNowOutcome::Status::ran && outcome.errors.isEmpty();
-    showSnack(self->window(), ok ? s[Txt::syncedJustNow] : s[Txt::syncFailed]);
+    SnackOptions look;
+    look.error = !ok;
+    showSnack(self->window(), ok ? s[Txt::syncedJustNow] : s[Txt::syncFailed], look);
   };
   spawn(run(this, container_->read(syncNowSeamProvider)), this, QStringLiteral("shop refresh"));
 }

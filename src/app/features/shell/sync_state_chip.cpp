@@ -33,7 +33,7 @@ QCoro::Task<> shellSyncRun(QPointer<QWidget> context, SyncNowSeam seam) {
   const SyncNowOutcome outcome = co_await running;
   if (!context) co_return;
   context->setProperty("qirvaneSyncBusy", false);
-  showSnack(context, syncOutcomeText(outcome));
+  showSyncOutcome(context, outcome);
 }
 }  // namespace
 

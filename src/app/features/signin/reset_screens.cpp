@@ -248,7 +248,14 @@ void OtpScreen::render() {
   renderPage();
   const Strings& t = s();
   setTitle(t[Txt::verify]);
-  setText(sentTo_, t[Txt::codeSentTo] + QLatin1Char(' ') + (args_ ? args_->email : QString()), 14, false, true);
+  const QString email = args_ ? args_->email : QString();
+  // The backend the program runs on this computer sends no mail: its codes are written
+  // to a file the program names (QIRVANE_BACKEND_MAIL_DROP), and the screen says which.
+  const QString mailDrop = QString::fromLocal8Bit(qgetenv("QIRVANE_BACKEND_MAIL_DROP"));
+  setText(sentTo_,
+          mailDrop.isEmpty() ? t[Txt::codeSentTo] + QLatin1Char(' ') + email
+                             : QString(t[Txt::codeInMailDrop]).replace(QStringLiteral("{email}"), email).replace(QStringLiteral("{path}"), mailDrop),
+          14, false, true);
   setText(code_.label, t[Txt::enter6DigitCode], 13, false, true);
   setBusyButton(verify_, t[Txt::verify], busy_, args_.has_value());
   if (secondsLeft_ >= 1) {

@@ -71,6 +71,17 @@ QString syncOutcomeText(const SyncNowOutcome& outcome) {
   return outcome.errors.isEmpty() ? s[Txt::syncedJustNow] : s[Txt::syncFailed];
 }
 
+bool syncOutcomeFailed(const SyncNowOutcome& outcome) {
+  return outcome.status == SyncNowOutcome::Status::unavailable ||
+         (outcome.status == SyncNowOutcome::Status::ran && !outcome.errors.isEmpty());
+}
+
+void showSyncOutcome(QWidget* context, const SyncNowOutcome& outcome) {
+  SnackOptions options;
+  options.error = syncOutcomeFailed(outcome);
+  showSnack(context, syncOutcomeText(outcome), options);
+}
+
 namespace {
 QCoro::Task<> runSync(QPointer<SyncRefreshButton> button, std::function<QCoro::Task<SyncNowOutcome>()> run,
                       std::function<void()> clearBusy) {
@@ -85,7 +96,7 @@ QCoro::Task<> runSync(QPointer<SyncRefreshButton> button, std::function<QCoro::T
   }
   if (!button) co_return;
   clearBusy();
-  showSnack(button, syncOutcomeText(outcome));
+  showSyncOutcome(button, outcome);
 }
 }  // namespace
 

@@ -35,6 +35,10 @@ void bindSyncNowSeam(ProviderContainer& container);
 
 // The text of a finished run's snack: failure, paused, signed out or success.
 QString syncOutcomeText(const SyncNowOutcome& outcome);
+// True when the run failed or sync is not available: its snack has the error look.
+bool syncOutcomeFailed(const SyncNowOutcome& outcome);
+// The snack of a finished run: its text, with the error look for a failure.
+void showSyncOutcome(QWidget* context, const SyncNowOutcome& outcome);
 
 // The small "Refresh" button of the More screens: starts one sync run and reports
 // how it went in a snack bar. Disabled, with a spinner, while the run is going.

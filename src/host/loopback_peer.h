@@ -1,0 +1,23 @@
+#pragma once
+// Who holds the other end of a TCP connection on this computer, read from the system's
+// socket tables (/proc/net/tcp and tcp6) and a process's open descriptors.
+#include <QtGlobal>
+
+#include <optional>
+
+class QAbstractSocket;
+
+namespace qirvane::loopback {
+
+// The user of the socket that listens on `port` (any local address), when one does.
+std::optional<uint> listenerUser(quint16 port);
+// True when every socket listening on `port` is one of process `pid`'s, and one is.
+bool listenerIsProcess(quint16 port, qint64 pid);
+// The user of the far end of a connected loopback socket: the socket the connection
+// reached on this computer (the user of the listener that took it). None for a socket
+// that is not connected or whose far end is not on this computer.
+std::optional<uint> peerUser(const QAbstractSocket& socket);
+// True while process `pid` runs (not ended, not a zombie waiting to be reaped).
+bool processRuns(qint64 pid);
+
+}  // namespace qirvane::loopback

@@ -1,0 +1,191 @@
+// The local backend the program started is watched: when it ends under a signed-in
+// client, nothing goes to whatever takes its port next, and this user's own comes back
+// on the same data (on a free port when its own is taken) and serves the client again.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "core/backend/http_backend_client.h"
+#include "foreign_listener.h"
+#include "local_backend_launcher.h"
+#include "localbackend/backend_store.h"
+#include "loopback_peer.h"
+#include "support/await.h"
+#include "support/event_wait.h"
+
+namespace qirvane {
+namespace {
+
+using test::ForeignListener;
+
+// Turns the event loop until `done` holds, at most ms of real time.
+bool eventually(const std::function<bool()>& done, int ms = 30000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > ms) return false;
+    test::waitForEvents(20);
+  }
+  return true;
+}
+
+// Waits without turning the event loop, so the launcher cannot see the end yet.
+bool meanwhile(const std::function<bool()>& done, int ms = 10000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// What takes the port once the backend has ended.
+enum class Taker { foreignListener, anotherBackend, nothing };
+
+class HostBackendWatch : public ::testing::TestWithParam<Taker> {
+ protected:
+  void SetUp() override {
+    data_ = dir_.filePath(QStringLiteral("backend.sqlite"));
+    {
+      localbackend::BackendStore store(data_);
+      store.createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+    }
+    qputenv("QIRVANE_BACKEND_DATA", data_.toLocal8Bit());
+    for (const char* name : {"QIRVANE_BACKEND_PORT", "QIRVANE_BACKEND_URL", "QIRVANE_BACKEND_KEY", "QIRVANE_BACKEND_BIND"})
+      qunsetenv(name);
+  }
+  void TearDown() override {
+    for (const char* name : {"QIRVANE_BACKEND_DATA", "QIRVANE_BACKEND_URL", "QIRVANE_BACKEND_KEY", "QIRVANE_BACKEND_MAIL_DROP"})
+      qunsetenv(name);
+  }
+  QTemporaryDir dir_;
+  QString data_;
+};
+
+TEST_P(HostBackendWatch, NothingReachesWhatTakesThePortAndTheUsersOwnComesBack) {
+  LocalBackendLauncher launcher({QStringLiteral(QIRVANE_BACKEND_BINARY), QString()});
+  ASSERT_TRUE(launcher.startIfNeeded());
+  ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::up; }));
+  const quint16 first = launcher.port();
+  const auto settings = BackendSettings::load(QString());
+  ASSERT_TRUE(settings && settings->isValid());
+  HttpBackendClient client(*settings);
+  test::await(client.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+  ASSERT_TRUE(client.currentSession());
+
+  // What the launcher goes through from here.
+  QList<LocalBackendLauncher::State> states;
+  launcher.onStateChanged([&](LocalBackendLauncher::State s) { states.append(s); });
+  // The backend ends; before the program has heard of it, the port is taken.
+  const qint64 pid = launcher.processId();
+  ASSERT_GT(pid, 0);
+  ::kill(pid_t(pid), SIGKILL);
+  ASSERT_TRUE(meanwhile([&] { return !loopback::processRuns(pid); }));
+  std::unique_ptr<ForeignListener> foreign;
+  QProcess another;
+  QTemporaryDir anotherDir;
+  switch (GetParam()) {
+    case Taker::foreignListener:
+      ASSERT_TRUE(meanwhile([&] {
+        foreign = std::make_unique<ForeignListener>(first);
+        return foreign->port() == first;
+      }));
+      break;
+    case Taker::anotherBackend: {
+      // Another user's: a backend of other data, with a key of its own.
+      ASSERT_TRUE(meanwhile([&] { return !loopback::listenerUser(first); }));
+      another.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      QProcessEnvironment anotherEnv = QProcessEnvironment::systemEnvironment();
+      anotherEnv.remove(QStringLiteral("QIRVANE_BACKEND_KEY"));  // its own key, from its own data
+      another.setProcessEnvironment(anotherEnv);
+      another.start(QStringLiteral(QIRVANE_BACKEND_BINARY),
+                    {QStringLiteral("serve"), QStringLiteral("--data"), anotherDir.filePath(QStringLiteral("b.sqlite")),
+                     QStringLiteral("--port"), QString::number(first)});
+      ASSERT_TRUE(meanwhile([&] { return loopback::listenerUser(first).has_value(); }, 30000));
+      break;
+    }
+    case Taker::nothing:
+      break;
+  }
+
+  // The refresh token, the key and the password go nowhere until the backend is back.
+  EXPECT_ANY_THROW(test::await(client.refreshSession()));
+  ASSERT_TRUE(eventually([&] {
+    return states.size() >= 2 && states.front() == LocalBackendLauncher::State::down &&
+           states.back() == LocalBackendLauncher::State::up;
+  })) << "the user's own backend did not come back";
+  if (GetParam() == Taker::nothing) EXPECT_EQ(launcher.port(), first);
+  else EXPECT_NE(launcher.port(), first) << "this user's backend should have moved to a free port";
+
+  // Back on the same data: the session goes on and a new sign-in works there.
+  EXPECT_NO_THROW(test::await(client.refreshSession()));
+  EXPECT_NO_THROW(test::await(client.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"))));
+  EXPECT_NO_THROW(test::await(client.select(TableQuery{QStringLiteral("businesses")})));
+  if (foreign) {
+    // At most the proof's question, which carries a fresh nonce and nothing else.
+    const std::string sent = foreign->received();
+    for (const char* secret : {"apikey", "Authorization", "password", "refresh_token", "local-"})
+      EXPECT_EQ(sent.find(secret), std::string::npos) << secret << " went to the foreign listener: " << sent;
+    if (!sent.empty()) {
+      EXPECT_EQ(sent.rfind("GET /local/v1/proof?nonce=", 0), 0u) << sent;
+    }
+  }
+  if (another.state() != QProcess::NotRunning) {
+    another.terminate();
+    another.waitForFinished(10000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Takers, HostBackendWatch,
+                         ::testing::Values(Taker::foreignListener, Taker::anotherBackend, Taker::nothing),
+                         [](const ::testing::TestParamInfo<Taker>& info) {
+                           switch (info.param) {
+                             case Taker::foreignListener: return std::string("ForeignListener");
+                             case Taker::anotherBackend: return std::string("AnotherUsersBackend");
+                             case Taker::nothing: return std::string("Nothing");
+                           }
+                           return std::string();
+                         });
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// The backend's data folder, opened to others by hand, is the user's alone again after
+// the next start of the backend, named as the program names it (--data of the default).
+TEST(HostBackendData, TheBackendsFolderOpenedByHandIsClosedAtTheNextStart) {
+  QTemporaryDir home;
+  const QString folder = home.filePath(QStringLiteral(".local/share/qirvane-backend"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (int start = 0; start < 2; ++start) {
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(QIRVANE_BACKEND_BINARY), {QStringLiteral("print-key"), QStringLiteral("--data"),
+                                                       folder + QStringLiteral("/backend.sqlite"), QStringLiteral("--create")});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(folder).permissions() & others, QFile::Permissions()) << "start " << start;
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
