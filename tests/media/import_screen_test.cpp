@@ -13,6 +13,9 @@
 #include <xlsxwriter.h>
 
 #include "core/auth/permission_providers.h"
+#include "core/db/query.h"
+#include "core/format/khata_phone.h"
+#include "core/pdf/party_csv_export.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/repo_base.h"
 #include "core/util/async.h"
@@ -322,6 +325,74 @@ TEST_F(ImportScreenTest, SampleFilesReadBackWithoutErrors) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shared.isEmpty(); }));
   EXPECT_EQ(sharedName, "qirvane-products-template.csv");
   EXPECT_EQ(QString::fromUtf8(shared), importTemplateText(ImportKind::products));
+}
+
+// A customers or guarantors file of one business, written by the export and read by this
+// screen into another business, gives every person back with the same fields, also where
+// the export guarded a cell against spreadsheet formulas.
+TEST_F(ImportScreenTest, ExportedPeopleReadBackIntoTheSameFields) {
+  struct Person {
+    QString kind, name;
+    QStringList phones;
+    QString whatsapp, email, cnic, address, note;
+  };
+  const std::vector<Person> people{
+      {"customer", "-Asad, Lahore", {"+92 300 1234567", "0321-7654321"}, "+923001234567", "@asad", "-35202", "=Shop 4, Anarkali", "=cash only"},
+      {"customer", "'-Quoted", {"+92 301 0000001"}, "'+92", "", "", "'@home", "'=not a formula"},
+      {"customer", "-", {}, "", "", "", "+", "="},
+      {"customer", "Bilal", {"03001112223"}, "", "bilal@example.com", "", "Mall Road", "pays \"late\", mostly"},
+      {"guarantor", "+Guarantor", {"+92 333 1112223"}, "+92 333 1112223", "", "", "-", "@ref"},
+      {"guarantor", "Chand", {}, "", "", "", "", ""},
+  };
+  auto opt = [](const QString& v) { return v.isEmpty() ? std::nullopt : std::optional<QString>(v); };
+  for (const Person& p : people) {
+    PartyFields f;
+    f.name = p.name;
+    for (const QString& phone : p.phones) f.phones << PhoneInput{phone, std::nullopt};
+    f.whatsapp = opt(p.whatsapp);
+    f.email = opt(p.email);
+    f.cnicNumber = opt(p.cnic);
+    f.address = opt(p.address);
+    f.ratingNote = opt(p.note);
+    PartyRepo(*db).createParty("u1", "biz", p.kind, f);
+  }
+  db->transaction([&] { OutboxTx(*db).insert<db::BusinessesTable>(db::BusinessesCompanion::insert("biz2", "u1", "Second shop")); });
+
+  // One line per person: the stored fields, the phones as compared, the note as the
+  // rating note or, after an import, the custom field named after its column.
+  const auto stored = [&](const QString& business, const QString& kind) {
+    return query::queryMapped<QStringList>(
+        db->connection(),
+        QStringLiteral("SELECT p.id, p.name, COALESCE(p.whatsapp, ''), COALESCE(p.email, ''), COALESCE(p.cnic_number, ''), "
+                       "COALESCE(p.address, ''), COALESCE(p.rating_note, (SELECT v.value FROM custom_field_values v "
+                       "JOIN custom_field_defs d ON d.id = v.def_id WHERE v.party_id = p.id AND d.label = 'rating_note'), '') "
+                       "FROM parties p WHERE p.business_id = ? AND p.kind = ? ORDER BY p.name"),
+        [&](const sqlite::Statement& st) {
+          QStringList phones;
+          for (const QString& ph : query::queryMapped<QString>(
+                   db->connection(), QStringLiteral("SELECT phone FROM party_phones WHERE party_id = ? ORDER BY position"),
+                   [](const sqlite::Statement& q) { return q.text(0); }, st.text(0)))
+            phones << normPhone(ph);
+          return QStringList{st.text(1), phones.join(';'), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6)};
+        },
+        business, kind);
+  };
+  for (const auto& [kind, query] : std::vector<std::pair<QString, QString>>{{"customer", "customers"}, {"guarantor", "guarantors"}}) {
+    container->read(activeBusinessIdProvider).setBusiness("biz");
+    const QString text = ExportService(*db).partiesCsv("biz", kind);
+    container->read(activeBusinessIdProvider).setBusiness("biz2");
+    auto s = open(query, {1280, 800});
+    pick(*s, file(query + ".csv", text.toUtf8()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->preview() && !s->busy(); }));
+    spawn(s->runImport(), s.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->result().has_value() && !s->busy(); }, 8000));
+    EXPECT_TRUE(s->result()->errors.isEmpty()) << s->result()->errors.join('\n').toStdString();
+    const QList<QStringList> before = stored("biz", kind), after = stored("biz2", kind);
+    ASSERT_EQ(after.size(), before.size()) << kind.toStdString();
+    for (int i = 0; i < before.size(); ++i)
+      for (int field = 0; field < before[i].size(); ++field)
+        EXPECT_EQ(after[i][field], before[i][field]) << kind.toStdString() << " " << before[i][0].toStdString() << " field " << field;
+  }
 }
 
 }  // namespace

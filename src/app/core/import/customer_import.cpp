@@ -64,8 +64,13 @@ std::optional<QString> optionalCell(const QStringList& row, int column) {
 
 }  // namespace
 
-ImportPreview customersFromRows(const RowGrid& rows) {
+ImportPreview customersFromRows(const RowGrid& grid) {
   ImportPreview out;
+  // Our own customer and guarantor files guard cells that a spreadsheet would read as a
+  // formula; the guard comes off here so that such a file reads back into the same fields.
+  RowGrid rows = grid;
+  for (QStringList& row : rows)
+    for (QString& cell : row) cell = unguardedCell(cell);
   if (rows.isEmpty()) {
     out.errors << QStringLiteral("Empty file");
     return out;

@@ -35,6 +35,14 @@ QString cellAt(const QStringList& row, int position) {
   return position >= 0 && position < row.size() ? row[position] : QString();
 }
 
+QString unguardedCell(const QString& cell) {
+  qsizetype quotes = 0;
+  while (quotes < cell.size() && cell[quotes] == u'\'') ++quotes;
+  if (quotes == 0 || quotes == cell.size()) return cell;
+  const QChar next = cell[quotes];
+  return next == u'=' || next == u'+' || next == u'-' || next == u'@' ? cell.mid(1) : cell;
+}
+
 namespace {
 
 const QString kNotAWorkbook = QStringLiteral("This file is not a readable workbook.");

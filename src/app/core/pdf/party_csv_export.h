@@ -1,7 +1,10 @@
 #pragma once
 // The customer and guarantor files of a business as CSV text (one line per person,
 // the same twelve columns for both) and their sharing as one file. Text cells that begin
-// with = + - or @ are neutralised as in workbooks; the rating and the amount stay numbers.
+// with = + - or @ are neutralised as in workbooks (a leading apostrophe), and so are texts
+// that already begin with apostrophes before one of those signs, so that the customer
+// import, which takes one such apostrophe off, reads every cell back as it was stored.
+// The rating and the amount stay numbers.
 #include <QByteArray>
 #include <QString>
 #include <qcoro/qcorotask.h>
