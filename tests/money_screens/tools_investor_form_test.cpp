@@ -71,6 +71,27 @@ TEST_F(InvestorFormTest, NewWorkingPartnerWithAPercentShare) {
   EXPECT_EQ(rows.first().whatsapp().value_or(""), "0300");
 }
 
+// A refused save makes the name's error follow the typing from then on.
+TEST_F(InvestorFormTest, AfterARefusedSaveTheNameErrorFollowsTheTyping) {
+  auto form = open(std::nullopt);
+  const auto errorShown = [&] {
+    settle();
+    for (QWidget* e : form->findChildren<QWidget*>(QStringLiteral("calcFieldError")))
+      if (e->isVisibleTo(form.get())) return true;
+    return false;
+  };
+  EXPECT_FALSE(errorShown());
+  form->nameField()->setText("x");
+  form->nameField()->clear();
+  EXPECT_FALSE(errorShown()) << "no error before the first save";
+  EXPECT_FALSE(form->save());
+  EXPECT_TRUE(errorShown());
+  QTest::keyClicks(form->nameField(), "S");
+  EXPECT_FALSE(errorShown());
+  form->nameField()->clear();
+  EXPECT_TRUE(errorShown()) << "clearing the name again shows the error at once";
+}
+
 TEST_F(InvestorFormTest, AnEditKeepsALineWrittenWhileTheFormWasOpen) {
   InvestorDetails d;
   d.name = "Sana";

@@ -83,6 +83,10 @@ InvestorFormScreen::InvestorFormScreen(ProviderContainer& container, std::option
   connect(whatsapp_, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (waOpen_) waOpen_->setVisible(!t.trimmed().isEmpty());
   });
+  // Once a save was refused, the name's error follows the typing.
+  connect(name_, &QLineEdit::textChanged, this, [this] {
+    if (validateAsTyped_ && nameBox_) nameBox_->validate();
+  });
   currency_ = toolsCurrency(container);
   load();
   addSavedFieldRows();
@@ -331,8 +335,10 @@ void InvestorFormScreen::build() {
 
 bool InvestorFormScreen::save() {
   if (!container_ || saving_) return false;
-  if (nameBox_ && !nameBox_->validate()) return false;
-  if (name_->text().trimmed().isEmpty()) return false;
+  if ((nameBox_ && !nameBox_->validate()) || name_->text().trimmed().isEmpty()) {
+    validateAsTyped_ = true;
+    return false;
+  }
   const Strings& s = *container_->read(stringsProvider);
   const auto biz = toolsBusinessOf(*container_);
   if (!biz) {

@@ -96,6 +96,7 @@ class InvestorFormScreen : public Screen {
   AutoFormField* workValue_;
   QPointer<QWidget> waOpen_;
   CalcField* nameBox_ = nullptr;
+  bool validateAsTyped_ = false;
   InvestorKind kind_ = InvestorKind::sleeping;
   WorkShareKind workKind_ = WorkShareKind::amount;
   bool whatsappTyped_ = false;
