@@ -172,5 +172,24 @@ TEST_F(BackupRestoreTest, OfflineRestoreWithoutAnEngineCompletesLocally) {
   EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(DISTINCT op_group) FROM outbox")), 1);
 }
 
+// The balances are worked out in the restore's own transaction: when that fails, the
+// data stays as it was and the restore reports the failure.
+TEST_F(BackupRestoreTest, AFailedBalanceRebuildLeavesTheDataAsItWas) {
+  backup::ParsedBackup own = collect(one);
+  one.db->connection().run(QStringLiteral("UPDATE parties SET name = 'Changed' WHERE id = 'p-keep'"));
+  one.db->connection().run(QStringLiteral("CREATE TRIGGER refuse_totals BEFORE UPDATE OF lena_paisa ON businesses "
+                                          "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  backup::BackupService local(*one.db, nullptr);
+  bool failed = false;
+  try {
+    await(local.applyRestore(own, owner, {}), 60000);
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(query::scalar<QString>(one.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p-keep'")), "Changed");
+  EXPECT_EQ(outboxRows(one), 0);
+}
+
 }  // namespace
 }  // namespace qirvane::test

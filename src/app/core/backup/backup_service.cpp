@@ -336,6 +336,9 @@ void restoreBody(sqlite::Connection& c, const ParsedBackup& parsed, const QStrin
     for (const auto& [id, row] : linkedEntries) queueRow(c, opGroup, QStringLiteral("entries"), id, row);
     // The cost pools are the device's own: fold them again over the restored stock.
     for (const QString& b : B) rebuildAllProductCosts(c, b);
+    // The balances too, in the same transaction: a failure here leaves the old data
+    // rather than replaced data under an error.
+    recomputeAllBalances(c);
   });
 }
 
@@ -378,10 +381,9 @@ QCoro::Task<RestoreResult> BackupService::applyRestore(ParsedBackup parsed, QStr
   auto shared = std::make_shared<ParsedBackup>(std::move(parsed));
   LongJobWork job = [shared, userId, counts](sqlite::Connection& c, const LongJobControl&) {
     *counts = RestoreCounts{};
+    // The balances are worked out inside, on the job's connection: on a large shop they
+    // take most of a second, which the UI thread would spend frozen under the progress.
     restoreBody(c, *shared, userId, *counts);
-    // The balances follow on the job's connection too: on a large shop they take most of
-    // a second, which the UI thread would spend frozen under the progress.
-    runInTransaction(c, [&c] { recomputeAllBalances(c); });
     // The rows are freed here too: a large backup's take most of a second to free.
     shared->tables.clear();
   };
