@@ -10,6 +10,7 @@
 
 #include "core/account/app_mode.h"
 #include "entry/feature_hooks.h"
+#include "features/common/home/learn_controls.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/learn/learn_screens.h"
 #include "features/more/more_screen.h"
@@ -297,6 +298,34 @@ TEST_F(LearnScreensTest, Looks) {
     settle();
     EXPECT_GT(QFileInfo(test::savePng(&articles, "learn_articles" + suffix)).size(), 0);
   });
+}
+
+// The follow row's buttons stand out from the page in both themes: each round button
+// shows its rim against the page colour, the short-video network's black one too.
+TEST_F(LearnScreensTest, FollowButtonsShowTheirRoundShapeOnEveryPage) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    const QColor page = sky().canvas;
+    QWidget host;
+    QWidget* row = learnFollowRow(QStringLiteral("Follow Qirvane"), &host);
+    row->resize(400, 120);
+    host.resize(400, 120);
+    host.show();
+    settle();
+    for (QWidget* button : row->findChildren<QWidget*>()) {
+      if (!button->objectName().startsWith(QStringLiteral("learnFollow_"))) continue;
+      QImage img(button->size(), QImage::Format_ARGB32);
+      img.fill(page);
+      button->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+      // The strongest difference from the page along the disc's left edge.
+      int contrast = 0;
+      for (int x = 1; x <= 4; ++x)
+        contrast = std::max(contrast, std::abs(QColor(img.pixel(x, img.height() / 2)).lightness() - page.lightness()));
+      EXPECT_GE(contrast, 40) << button->objectName().toStdString() << (dark ? " dark" : " light");
+    }
+    test::savePng(row, dark ? QStringLiteral("learn_follow_row_dark") : QStringLiteral("learn_follow_row_light"));
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
 }
 
 }  // namespace

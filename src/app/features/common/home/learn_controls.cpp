@@ -435,11 +435,26 @@ class SocialButton : public LearnTapArea {
       }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc = QRectF(rect()).adjusted(1, 1, -1, -1);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    p.setPen(Qt::white);
+    p.drawEllipse(disc);
     p.setFont(walletFont(18, 800));
+    const bool shortVideo = qstrcmp(link_.network, "tiktok") == 0;
+    if (shortVideo) {
+      // The short-video network's black disc would sink into a dark page: a light rim keeps
+      // it round there, and its logo carries the network's cyan and red offsets.
+      if (sky().canvas.lightness() < 128) {
+        p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(disc.adjusted(0.75, 0.75, -0.75, -0.75));
+      }
+      p.setPen(QColor(0x25, 0xF4, 0xEE));
+      p.drawText(QRectF(rect()).translated(-1.5, -1.5), Qt::AlignCenter, mark);
+      p.setPen(QColor(0xFE, 0x2C, 0x55));
+      p.drawText(QRectF(rect()).translated(1.5, 1.5), Qt::AlignCenter, mark);
+    }
+    p.setPen(Qt::white);
     p.drawText(rect(), Qt::AlignCenter, mark);
   }
 
