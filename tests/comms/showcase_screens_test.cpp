@@ -107,6 +107,36 @@ TEST(ShowcasePreview, OffersRunningTodayOverTheVisibleProducts) {
   }
 }
 
+TEST(ShowcaseRules, TheGridSharesTheWidthInCellsOfAtMost200) {
+  const struct {
+    int room, cols, cell;
+  } cases[] = {{358, 2, 173}, {412, 2, 200}, {413, 3, 129}, {1248, 6, 198}, {120, 1, 120}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    const auto [cols, cell] = showcaseGridOf(c.room);
+    EXPECT_EQ(cols, c.cols);
+    EXPECT_EQ(cell, c.cell);
+    EXPECT_LE(cell, 200);
+    EXPECT_GE(cols * cell + (cols - 1) * 12, c.room - cols);  // no strip left over
+  }
+}
+
+// The prices follow the business's currency while the preview is open.
+TEST(ShowcasePreview, PricesFollowTheBusinessCurrency) {
+  ShowcaseFixture shop;
+  shop.product("one", "Kettle", true);
+  auto* p = qobject_cast<ShowcasePreviewScreen*>(shop.open("/showcase-preview"));
+  ASSERT_TRUE(p && p->showcase());
+  ShowcaseScreen* s = p->showcase();
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->cards().size() == 1; }, 2000));
+  ASSERT_NE(s->cards().first()->currency(), QStringLiteral("AED"));
+  shop.run("UPDATE businesses SET currency = 'AED', updated_at = updated_at + 1 WHERE id = 'biz'");
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return s->cards().size() == 1 && s->cards().first()->currency() == QStringLiteral("AED");
+  }, 3000));
+}
+
 TEST(ShowcasePreview, EmptyAndWithoutTheRight) {
   {
     ShowcaseFixture shop;

@@ -17,6 +17,7 @@
 
 #include "features/comms/comms_reads.h"
 #include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
@@ -136,6 +137,11 @@ class ShowcaseCountBadge : public QWidget {
 
 // ---- The showcase page -----------------------------------------------------------------
 
+std::pair<int, int> showcaseGridOf(int room) {
+  const int cols = std::max(1, (room + 12 + 211) / (200 + 12));
+  return {cols, (room - (cols - 1) * 12) / cols};
+}
+
 ShowcaseScreen::ShowcaseScreen(ProviderContainer& container, QString businessId, QWidget* parent)
     : Screen(parent), container_(&container), biz_(std::move(businessId)) {
   setObjectName(QStringLiteral("ShowcaseScreen"));
@@ -154,6 +160,15 @@ ShowcaseScreen::ShowcaseScreen(ProviderContainer& container, QString businessId,
   currency_ = db.businessCurrency(biz_);
   if (currency_.isEmpty()) currency_ = QStringLiteral("PKR");
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // Prices follow the business's currency: a row that arrives later or a new currency.
+  businessWatch_ = Phase1Queries(db).watchBusiness(biz_);
+  businessWatch_->listen(this, [this](const std::optional<db::Business>& row) {
+    const QString currency = row && !row->currency().isEmpty() ? row->currency() : QStringLiteral("PKR");
+    if (currency == currency_) return;
+    currency_ = currency;
+    builtWidth_ = -1;
+    scheduleRender();
+  });
   productWatch_ = Phase5Queries(db).watchShowcaseProducts(biz_);
   productWatch_->listen(this, [this](const QList<db::Product>& rows) {
     products_ = rows;
@@ -232,10 +247,9 @@ void ShowcaseScreen::rebuild() {
     strip_ = area;
     bl->addWidget(area);
   }
-  // Cells at most 200 wide, 12 apart, as many as fit; height 1/0.72 of the width.
+  // Cells at most 200 wide, 12 apart, sharing the row's width; height 1/0.72 of the width.
   const int room = std::max(120, width() - 32);
-  const int cols = std::max(2, (room + 12) / (200 + 12));
-  const int cell = std::min(200, (room - (cols - 1) * 12) / cols);
+  const auto [cols, cell] = showcaseGridOf(room);
   auto* grid = new QGridLayout;
   grid->setSpacing(12);
   for (int i = 0; i < products_.size(); ++i) {

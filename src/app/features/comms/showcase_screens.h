@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/db/watch.h"
+#include "db/tables/businesses.h"
 #include "core/nav/screen.h"
 #include "db/tables/offers.h"
 #include "db/tables/product_reports.h"
@@ -28,12 +29,17 @@ class ProviderContainer;
 
 // One product of the showcase: its first photo (or the placeholder), the photo count
 // when it has several, the name and the price.
+// The product grid over `room` pixels: the column count and the cell width, cells 12
+// apart and at most 200 wide, sharing the whole width.
+std::pair<int, int> showcaseGridOf(int room);
+
 class ShowcaseProductCard : public QWidget {
   Q_OBJECT
  public:
   ShowcaseProductCard(ProviderContainer& container, db::Product product, QString currency, QWidget* parent = nullptr);
   const QStringList& imageKeys() const { return keys_; }
   bool showsCount() const { return keys_.size() > 1; }
+  const QString& currency() const { return currency_; }
   // Opens the photos when there are any; a card without photos ignores the tap.
   bool openGallery();
 
@@ -75,6 +81,7 @@ class ShowcaseScreen : public Screen {
   int builtWidth_ = -1;
   std::shared_ptr<Watch<QList<db::Product>>> productWatch_;
   std::shared_ptr<Watch<QList<db::Offer>>> offerWatch_;
+  std::shared_ptr<Watch<std::optional<db::Business>>> businessWatch_;
   CommsPage page_;
   QScrollArea* scroll_;
   QLabel* empty_;
