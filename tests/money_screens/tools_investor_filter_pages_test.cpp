@@ -166,6 +166,34 @@ TEST_F(InvestorFilterPages, OpenersAnswerYesOnlyForAConfirmedStatement) {
   }
 }
 
+// The sort words and the kind of partner read as this page has them in
+// each language; "Sleeping partner" stays the same in all three.
+TEST_F(InvestorFilterPages, SortAndPartnerWordsInEachLanguage) {
+  struct Case {
+    AppLanguage lang;
+    QStringList lineSorts;
+    QStringList listSorts;
+  };
+  const std::vector<Case> cases{
+      {AppLanguage::en, {"Newest first", "Oldest first", "Biggest amount first"}, {"Name", "Most profit to pay"}},
+      {AppLanguage::ur, {"Nayi pehle", "Purani pehle", "Bari rakam pehle"}, {"Naam", "Sab se zyada munafa dena hai"}},
+      {AppLanguage::hi, {"Nayi pehle", "Purani pehle", "Badi rakam pehle"}, {"Naam", "Sabse zyada profit dena hai"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.lang));
+    Language scope(*container, c.lang);
+    InvestorTxnFilterBody lines("PKR", {}, {}, std::nullopt);
+    lines.show();
+    settle();
+    for (const QString& label : c.lineSorts) EXPECT_TRUE(fpChip(lines.shell(), label)) << label.toStdString();
+    InvestorListFilterBody list({}, {}, std::nullopt);
+    list.show();
+    settle();
+    for (const QString& label : c.listSorts) EXPECT_TRUE(fpChip(list.shell(), label)) << label.toStdString();
+    EXPECT_TRUE(fpChip(list.shell(), "Sleeping partner"));
+  }
+}
+
 TEST_F(InvestorFilterPages, Looks) {
   InvestorTxnFilter lines;
   lines.group = InvestorKindGroup::moneyOut;

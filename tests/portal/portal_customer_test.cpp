@@ -515,6 +515,12 @@ TEST_F(PortalScreens, TheMoreListFollowsOwnKhatasAndHiddenComplaints) {
   EXPECT_EQ(more.rowTitles().last(), s[Txt::signOut]);
   settle();
   savePng(&more, u"portal_more_390"_s);
+  // The privacy row names its page in every language.
+  for (const AppLanguage lang : {AppLanguage::ur, AppLanguage::hi}) {
+    Language scope(*container, lang);
+    more.renderNow();
+    EXPECT_TRUE(more.rowTitles().contains(u"Privacy Policy"_s)) << more.rowTitles().join(u" | "_s).toStdString();
+  }
 }
 
 }  // namespace

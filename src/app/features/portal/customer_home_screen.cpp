@@ -631,7 +631,7 @@ void CustomerMoreScreen::render() {
   auto* ul = new QHBoxLayout(upload);
   ul->setContentsMargins(18, 8, 12, 8);
   const bool waiting = waiting_ > 0;
-  ul->addWidget(customerIcon(upload, waiting ? QStringLiteral("round/arrow_upward") : QStringLiteral("outlined/check_circle"), 22,
+  ul->addWidget(customerIcon(upload, waiting ? QStringLiteral("outlined/cloud_upload") : QStringLiteral("outlined/check_circle"), 22,
                              waiting ? sky().muted : customerPaidColor()));
   uploadText_ = waiting ? QString::number(waiting_) + u' ' + s[Txt::waitingToUpload] : s[Txt::allChangesSavedOnline];
   auto* ut = new QLabel(uploadText_, upload);
@@ -644,7 +644,7 @@ void CustomerMoreScreen::render() {
   auto* inviteBox = new QWidget(col);
   auto* il = new QVBoxLayout(inviteBox);
   il->setContentsMargins(16, 8, 16, 8);
-  auto* invite = new ShopInviteCard(QStringLiteral("outlined/storefront"), s[Txt::qirvaneForYourShop], s[Txt::seeEverythingShopkeeperGets],
+  auto* invite = new ShopInviteCard(QStringLiteral("outlined/auto_awesome"), s[Txt::qirvaneForYourShop], s[Txt::seeEverythingShopkeeperGets],
                                     push(QStringLiteral("/shop-features")), inviteBox);
   invite->setObjectName(QStringLiteral("more-shop-invite"));
   il->addWidget(invite);
@@ -658,13 +658,13 @@ void CustomerMoreScreen::render() {
     if (!complaintsHidden(hidden))
       addRow(QStringLiteral("outlined/support_agent"), s[Txt::complaints], push(QStringLiteral("/customer-complaints")));
   }
-  addRow(QStringLiteral("outlined/campaign"), QStringLiteral("Alerts"), push(QStringLiteral("/notifications")));
-  addRow(QStringLiteral("outlined/edit_note"), s[Txt::notificationPreferences], push(QStringLiteral("/notification-prefs")));
+  addRow(QStringLiteral("outlined/notifications"), QStringLiteral("Alerts"), push(QStringLiteral("/notifications")));
+  addRow(QStringLiteral("outlined/edit_notifications"), s[Txt::notificationPreferences], push(QStringLiteral("/notification-prefs")));
   addRow(QStringLiteral("outlined/settings"), QStringLiteral("Settings"), push(QStringLiteral("/settings")));
   const QUrl site = productSiteUrl();
   addRow(QStringLiteral("outlined/description"), textOr(s.extraTexts(), QStringLiteral("custTermsOfService"), QStringLiteral("Terms of Service")),
          [site] { QDesktopServices::openUrl(site.resolved(QUrl(QStringLiteral("/terms.html")))); });
-  addRow(QStringLiteral("outlined/lock"), s[Txt::legalPrivacy],
+  addRow(QStringLiteral("outlined/lock"), textOr(s.extraTexts(), QStringLiteral("custPrivacyPolicy"), QStringLiteral("Privacy Policy")),
          [site] { QDesktopServices::openUrl(site.resolved(QUrl(QStringLiteral("/privacy.html")))); });
   divider();
   QPointer<CustomerMoreScreen> self(this);

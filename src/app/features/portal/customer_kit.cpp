@@ -65,8 +65,7 @@ void CustomerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
   QColor tint = t.brand;
   QString icon = QStringLiteral("outlined/shopping_bag");
   if (row.kind == CustomerEntryKind::settled) {
-    color = m.zero;
-    tint = t.muted;
+    color = m.zero;  // the settled mark sits on the same blue tint as a purchase
     icon = QStringLiteral("outlined/check_circle");
   } else if (row.kind == CustomerEntryKind::received) {
     color = customerPaidColor();
@@ -149,7 +148,7 @@ void CustomerFiguresRow::setFigures(qint64 purchased, qint64 paid, qint64 late, 
   const MoneyColors& m = money();
   const QColor lateColor = late < 1 ? m.zero : customerDueColor();
   const QString iconsOf[3] = {QStringLiteral("outlined/shopping_bag"), QStringLiteral("outlined/check_circle"),
-                              QStringLiteral("round/priority_high")};
+                              QStringLiteral("outlined/error")};
   const QString captionsOf[3] = {s[Txt::purchased], s[Txt::paid], s[Txt::homeLate]};
   const qint64 values[3] = {purchased, paid, late};
   const QColor colors[3] = {sky().ink, customerPaidColor(), lateColor};

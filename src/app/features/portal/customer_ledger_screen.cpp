@@ -471,7 +471,7 @@ void CustomerLedgerScreen::renderBalance(const db::Khata& k, const QString& curr
   if (due) {
     const CustomerDueTone tone = customerDueTone(*k.dueDate(), now());
     const QColor c = tone == CustomerDueTone::late ? customerDueColor() : tone == CustomerDueTone::soon ? sky().warn : sky().ink;
-    customerSetIcon(dueIcon_, tone == CustomerDueTone::late ? QStringLiteral("round/priority_high") : QStringLiteral("outlined/event"),
+    customerSetIcon(dueIcon_, tone == CustomerDueTone::late ? QStringLiteral("outlined/error") : QStringLiteral("outlined/event"),
                     16, c);
     dueText_->setText(s[Txt::recDue] + QStringLiteral(": ") + formatDate(*k.dueDate()));
     customerInk(dueText_, c, 13, 700);

@@ -513,7 +513,7 @@ QCoro::Task<> CustomerProductSheet::reportTask(QPointer<CustomerProductSheet> se
   field->setPlaceholderText(s[Txt::reason]);
   field->setFixedHeight(field->fontMetrics().lineSpacing() * 3 + 18);
   auto* buttons = new QDialogButtonBox(dlg);
-  buttons->addButton(s[Txt::cancel], QDialogButtonBox::RejectRole);
+  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);  // the same in every language here
   buttons->addButton(s[Txt::report], QDialogButtonBox::AcceptRole);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);

@@ -132,16 +132,16 @@ void InvestorTxnFilterBody::rebuild() {
        filter_.minPaisa.has_value() || filter_.maxPaisa.has_value(), amountBadge(), amountRow(s));
 
   auto* sort = new ChipFlow(nullptr, 7);
-  chip(sort, s[Txt::newestFirst], filter_.sort == u"newest", C{.sort = QStringLiteral("newest")},
+  chip(sort, keyedText(s, "invSortNewest", "Newest first"), filter_.sort == u"newest", C{.sort = QStringLiteral("newest")},
        QStringLiteral("invTxnSort_newest"));
-  chip(sort, s[Txt::oldestFirst], filter_.sort == u"oldest", C{.sort = QStringLiteral("oldest")},
+  chip(sort, keyedText(s, "invSortOldest", "Oldest first"), filter_.sort == u"oldest", C{.sort = QStringLiteral("oldest")},
        QStringLiteral("invTxnSort_oldest"));
-  chip(sort, s[Txt::biggestAmountFirst], filter_.sort == u"biggest", C{.sort = QStringLiteral("biggest")},
+  chip(sort, keyedText(s, "invSortBiggest", "Biggest amount first"), filter_.sort == u"biggest", C{.sort = QStringLiteral("biggest")},
        QStringLiteral("invTxnSort_biggest"));
-  tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort],
+  tile(QStringLiteral("sort"), QStringLiteral("round/sort"), keyedText(s, "invSortTitle", "Sort"),
        keyedText(s, "invFilterSortSub", "Which line comes first"), filter_.sort != u"newest",
-       filter_.sort == u"oldest"    ? s[Txt::oldestFirst]
-       : filter_.sort == u"biggest" ? s[Txt::biggestAmountFirst]
+       filter_.sort == u"oldest"    ? keyedText(s, "invSortOldest", "Oldest first")
+       : filter_.sort == u"biggest" ? keyedText(s, "invSortBiggest", "Biggest amount first")
                                     : QString(),
        sort);
 
@@ -180,12 +180,13 @@ void InvestorListFilterBody::rebuild() {
   const bool working = filter_.workingOnly == true, sleeping = filter_.workingOnly == false;
   chip(type, s[Txt::shopkeeper], working, C{.workingOnly = working ? none : only(true)},
        QStringLiteral("invListType_working"), QStringLiteral("outlined/storefront"));
-  chip(type, s[Txt::sleepingPartner], sleeping, C{.workingOnly = sleeping ? none : only(false)},
+  const QString sleepingLabel = QStringLiteral("Sleeping partner");  // the same in every language
+  chip(type, sleepingLabel, sleeping, C{.workingOnly = sleeping ? none : only(false)},
        QStringLiteral("invListType_sleeping"));
   tile(QStringLiteral("type"), QStringLiteral("outlined/person_outline"), s[Txt::whatIsHe],
        keyedText(s, "invFilterTypeSub", "Partners who run the shop, or the ones who only put money in"),
        filter_.workingOnly.has_value(),
-       working ? s[Txt::shopkeeper] : sleeping ? s[Txt::sleepingPartner] : QString(), type);
+       working ? s[Txt::shopkeeper] : sleeping ? sleepingLabel : QString(), type);
 
   auto* status = new ChipFlow(nullptr, 7);
   for (InvestorListStatus st : {InvestorListStatus::all, InvestorListStatus::owed, InvestorListStatus::hasMoney,
@@ -205,13 +206,13 @@ void InvestorListFilterBody::rebuild() {
   chip(sort, capital, filter_.sort == u"capital", C{.sort = QStringLiteral("capital")},
        QStringLiteral("invListSort_capital"));
   chip(sort, due, filter_.sort == u"due", C{.sort = QStringLiteral("due")}, QStringLiteral("invListSort_due"));
-  chip(sort, s[Txt::newestFirst], filter_.sort == u"newest", C{.sort = QStringLiteral("newest")},
+  chip(sort, keyedText(s, "invSortNewest", "Newest first"), filter_.sort == u"newest", C{.sort = QStringLiteral("newest")},
        QStringLiteral("invListSort_newest"));
-  tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort], keyedText(s, "invListSortSub", "Who comes first"),
+  tile(QStringLiteral("sort"), QStringLiteral("round/sort"), keyedText(s, "invSortTitle", "Sort"), keyedText(s, "invListSortSub", "Who comes first"),
        filter_.sort != u"name",
        filter_.sort == u"capital" ? capital
        : filter_.sort == u"due"   ? due
-       : filter_.sort == u"newest" ? s[Txt::newestFirst]
+       : filter_.sort == u"newest" ? keyedText(s, "invSortNewest", "Newest first")
                                    : QString(),
        sort);
 
