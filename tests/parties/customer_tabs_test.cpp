@@ -30,6 +30,7 @@
 #include "core/repos/tag_repo.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "features/common/people/party_balance_card.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/customer_khata_row.h"
@@ -608,16 +609,16 @@ TEST_F(CustomerActionsTest, GroupChipsWrapInsideTheCard) {
   ASSERT_TRUE(card);
   EXPECT_LE(card->width(), window.width());
   QSet<int> rows;
-  for (QToolButton* chip : card->findChildren<QToolButton*>())
+  for (QWidget* chip : card->findChildren<QWidget*>())
     if (chip->objectName().startsWith("custGroupChip_")) {
-      EXPECT_LE(chip->mapTo(card, QPoint(chip->width(), 0)).x(), card->width()) << chip->text().toStdString();
+      EXPECT_LE(chip->mapTo(card, QPoint(chip->width(), 0)).x(), card->width()) << chip->objectName().toStdString();
       rows.insert(chip->y());
     }
   EXPECT_GT(rows.size(), 1);
 }
 
 TEST_F(CustomerActionsTest, MenuEntriesFollowRightsAndDeleteGoesHome) {
-  f.perms << "customer_statement";
+  f.perms << "customer_statement" << "edit_business";
   auto* page = open(party);
   // The statement's picture is offered only where this machine can make one.
   const QString asImage = currentStrings()[Txt::sendAsImage];
@@ -627,9 +628,13 @@ TEST_F(CustomerActionsTest, MenuEntriesFollowRightsAndDeleteGoesHome) {
     settle();
     auto* row = window.findChild<ActionSheetRow*>("custMenuStatement");
     ASSERT_TRUE(row);
-    bool offered = false;
-    for (const SheetTrailing& t : row->action().trailing) offered = offered || t.tooltip == asImage;
+    bool offered = false, settings = false;
+    for (const SheetTrailing& t : row->action().trailing) {
+      offered = offered || t.tooltip == asImage;
+      settings = settings || (t.icon == "outlined/settings" && t.tooltip == "Customize");
+    }
     EXPECT_EQ(offered, png);
+    EXPECT_TRUE(settings);
     if (NavStack* nav = NavStack::of(row)) nav->pop();
     settle();
     settle();
@@ -673,6 +678,84 @@ TEST_F(CustomerActionsTest, ARefusedDeleteSaysWhyAndStays) {
   EXPECT_EQ(AppRouter::instance().currentLocation(), before);
   EXPECT_EQ(stack->top(), page);
   EXPECT_EQ(f.count("SELECT COUNT(*) FROM outbox"), outbox);
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// A member's page follows the owner's change of rights while it is open, and a deep
+// link's highlight is not played again by the rebuilds that follow.
+TEST(CustomerPageRights, TheActionRowFollowsRightsAndThePulsePlaysOnce) {
+  test::ScopedTimeZone tz{"Asia/Karachi"};
+  ScopedVirtualTime time;
+  test::PartiesFixture f(QStringLiteral("staffparty"), true);
+  const QString party = f.party("Zahid", "customer", {"03001234567"});
+  f.setStaffRights({"view_customers"});
+  settle();
+  AnimationSpeed::setInstant(false);
+  CustomerDetailScreen page(*f.container, party, QString("party"), std::nullopt);
+  page.resize(420, 860);
+  page.show();
+  settle();
+  QPointer<HighlightPulse> pulse = page.findChild<HighlightPulse*>("custHeroPulse");
+  ASSERT_TRUE(pulse);
+  EXPECT_TRUE(pulse->isPlaying());
+  struct Case {
+    QStringList rights;
+    bool remind, call, newKhata;
+  };
+  for (const Case& c : {Case{{"send_reminders"}, true, false, false},
+                        Case{{"send_reminders", "view_customer_contact", "add_khata"}, true, true, true},
+                        Case{{"view_customer_contact"}, false, true, false}}) {
+    SCOPED_TRACE(c.rights.join(",").toStdString());
+    f.setStaffRights(c.rights);
+    settle();
+    EXPECT_EQ(page.findChild<QToolButton*>("custActRemind") != nullptr, c.remind);
+    EXPECT_EQ(page.findChild<QToolButton*>("custHeroCall") != nullptr, c.call);
+    EXPECT_EQ(page.findChild<QWidget*>("custNewKhata") != nullptr, c.newKhata);
+    ASSERT_TRUE(pulse) << "the rebuild replaced the highlight and played it again";
+    EXPECT_EQ(page.findChild<HighlightPulse*>("custHeroPulse"), pulse.data());
+    EXPECT_TRUE(pulse->isVisible());
+  }
+  AnimationSpeed::setInstant(true);
+}
+
+// Only a chip's delete mark takes the customer out of a group; the chips follow a
+// group renamed or deleted elsewhere while the page is open.
+TEST_F(CustomerActionsTest, GroupChipsRemoveByTheirMarkAndFollowTheGroups) {
+  TagRepo& tags = f.container->read(tagRepoProvider);
+  const QString a = tags.create("b1", "u1", "Wholesale"), b = tags.create("b1", "u1", "Bazaar");
+  tags.addMember("b1", a, party, "u1");
+  tags.addMember("b1", b, party, "u1");
+  auto* page = open(party);
+  page->setTab(2);
+  settle();
+  auto member = [&](const QString& tag) {
+    return f.count(QString("SELECT COUNT(*) FROM party_tags WHERE tag_id = '%1' AND party_id = '%2' AND deleted_at IS NULL").arg(tag, party));
+  };
+  auto* name = page->findChild<QLabel*>("custGroupChipName_" + a);
+  ASSERT_TRUE(name);
+  QTest::mouseClick(name, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(member(a), 1) << "a tap on the name keeps the customer in the group";
+  auto* mark = page->findChild<QToolButton*>("custGroupChipRemove_" + a);
+  ASSERT_TRUE(mark);
+  mark->click();
+  settle();
+  EXPECT_EQ(member(a), 0);
+  EXPECT_FALSE(page->findChild<QWidget*>("custGroupChip_" + a));
+  f.db->connection().run("UPDATE tags SET name = 'Bazaar road' WHERE id = ?", b);
+  f.db->announce({"tags"});
+  settle();
+  ASSERT_TRUE(page->findChild<QLabel*>("custGroupChipName_" + b));
+  EXPECT_EQ(page->findChild<QLabel*>("custGroupChipName_" + b)->text(), "Bazaar road");
+  f.db->connection().run("UPDATE tags SET deleted_at = 9 WHERE id = ?", b);
+  f.db->announce({"tags"});
+  settle();
+  EXPECT_FALSE(page->findChild<QWidget*>("custGroupChip_" + b));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "controls/controls_test_util.h"
+#include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -27,22 +29,74 @@ inline QSet<QString> allPartyPerms() {
           "add_khata",     "manage_suppliers"};
 }
 
+// The rights a fixture grants. A change is announced, as a saved membership row is in
+// the program, so open screens that follow the rights see it.
+class FixturePerms {
+ public:
+  FixturePerms(QSet<QString> keys) : keys_(std::move(keys)) {}
+  FixturePerms& operator=(QSet<QString> keys) {
+    keys_ = std::move(keys);
+    announce();
+    return *this;
+  }
+  bool contains(const QString& key) const { return keys_.contains(key); }
+  FixturePerms& operator<<(const QString& key) {
+    keys_.insert(key);
+    announce();
+    return *this;
+  }
+  void insert(const QString& key) { *this << key; }
+  bool remove(const QString& key) {
+    const bool had = keys_.remove(key);
+    announce();
+    return had;
+  }
+  std::function<void()> changed;
+
+ private:
+  void announce() {
+    if (changed) changed();
+  }
+  QSet<QString> keys_;
+};
+
 class PartiesFixture {
  public:
-  explicit PartiesFixture(const QString& name = QStringLiteral("parties")) {
+  // With `staff`, the user is a member of the shop and the rights come from the member's
+  // row through the program's own providers (see setStaffRights).
+  explicit PartiesFixture(const QString& name = QStringLiteral("parties"), bool staff = false) {
     static int n = 0;
     db = std::shared_ptr<AppDb>(AppDb::openFile(testDir() + QStringLiteral("/") + name + QString::number(++n) + QStringLiteral(".sqlite"), name).release());
     auto& c = db->connection();
     c.run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('b1', 'u1', 'Shop', 'PKR', 0, 0)"));
     setLastKnownUserId(QStringLiteral("u1"));
-    auto* permsPtr = &perms;
-    container = std::make_unique<ProviderContainer>(std::vector<Override>{
-        dbProvider.overrideWithValue(db),
-        hasPermProvider.overrideWith([permsPtr](Ref&, const QString& key) { return std::make_shared<bool>(permsPtr->contains(key)); }),
-    });
+    std::vector<Override> overrides{dbProvider.overrideWithValue(db)};
+    if (!staff)
+      overrides.push_back(hasPermProvider.overrideWith([this](Ref&, const QString& key) {
+        asked_.insert(key);
+        return std::make_shared<bool>(perms.contains(key));
+      }));
+    container = std::make_unique<ProviderContainer>(std::move(overrides));
+    perms.changed = [this] {
+      for (const QString& key : QSet<QString>(asked_)) container->invalidate(hasPermProvider(key));
+    };
     container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+    if (staff) {
+      c.run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
+                           "VALUES ('m1', 'b1', 'u1', 'employee', '{}', 1, 0, 0)"));
+      container->read(appModeProvider).set(appmode::kEmployee);
+    }
+  }
+  // Gives the member exactly these rights, as a save on the owner's computer would.
+  void setStaffRights(const QStringList& keys) {
+    QStringList pairs;
+    for (const QString& k : keys) pairs << QStringLiteral("\"%1\":\"true\"").arg(k);
+    db->connection().run(QStringLiteral("UPDATE business_members SET permissions_json = ?, updated_at = updated_at + 1 WHERE id = 'm1'"),
+                         QStringLiteral("{") + pairs.join(QLatin1Char(',')) + QStringLiteral("}"));
+    db->announce({QStringLiteral("business_members")});
   }
   ~PartiesFixture() {
+    perms.changed = nullptr;
     container.reset();
     db->close();
     forgetLastKnownUserId();
@@ -58,7 +112,8 @@ class PartiesFixture {
   }
   qint64 count(const QString& sql) { return query::scalar<qint64>(db->connection(), sql); }
 
-  QSet<QString> perms = allPartyPerms();
+  FixturePerms perms{allPartyPerms()};
+  QSet<QString> asked_;
   std::shared_ptr<AppDb> db;
   std::unique_ptr<ProviderContainer> container;
 };

@@ -381,7 +381,7 @@ QCoro::Task<> CustomerDetailScreen::openMenu() {
     if (partyHasPerm(c, QStringLiteral("edit_business")))
       st.trailing << SheetTrailing{QStringLiteral("outlined/settings"),
                                    [] { AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_person")); },
-                                   textOr(s.extraTexts(), QStringLiteral("docCustomizeTitle"), s[Txt::customize])};
+                                   s[Txt::customize]};
     actions << st;
   }
   if (p.kind() == QStringLiteral("customer")) {

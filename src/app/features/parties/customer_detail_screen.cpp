@@ -19,6 +19,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/customer_home_queries.h"
+#include "core/auth/permission_providers.h"
 #include "core/db/queries/social_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/format/date_format.h"
@@ -139,6 +140,13 @@ CustomerDetailScreen::CustomerDetailScreen(ProviderContainer& container, QString
     if (party_ && businessChanged && container_) {
       tagsWatch_ = Phase4Queries(container_->read(dbProvider)).watchPartyTags(party_->businessId());
       tagsWatch_->listen(this, [this](const QList<db::PartyTag>&) { rebuild(); });
+      groupsWatch_ = Phase4Queries(container_->read(dbProvider)).watchTags(party_->businessId());
+      groups_ = groupsWatch_->value();
+      groupsWatch_->listen(this, [this](const QList<db::Tag>& rows) {
+        if (rows == groups_) return;
+        groups_ = rows;
+        rebuild();
+      });
     }
     rebuild();
   });
@@ -162,6 +170,10 @@ CustomerDetailScreen::CustomerDetailScreen(ProviderContainer& container, QString
     rebuild();
   });
   container.listen(stringsProvider, this, [this](AppStrings&) { rebuild(); });
+  // The action row, the menu's door and the tabs follow a change of rights at once.
+  for (const char* key : {"edit_customer", "view_customer_contact", "create_customer_login", "send_reminders", "chat_customers",
+                          "view_balances", "add_khata"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { rebuild(); });
   if (!party_) {
     requestSync(container, this);
     startGiveUpTimer();
@@ -303,16 +315,24 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
     phone->setProperty("qirvaneButton", QStringLiteral("text"));
     connect(phone, &QPushButton::clicked, this, [this, n = *first] { spawn(dialPhone(n), this, QStringLiteral("dial")); });
     col->addWidget(phone, 0, Qt::AlignLeft);
-    call = cust_ui::actionCircle(w, QStringLiteral("custHeroCall"), QStringLiteral("outlined/record_voice_over"), QString());
+    call = cust_ui::actionCircle(w, QStringLiteral("custHeroCall"), QStringLiteral("round/phone"), QString());
     call->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(call, &QToolButton::clicked, this, [this, n = *first] { spawn(dialPhone(n), this, QStringLiteral("dial")); });
   }
   top->addLayout(col, 1);
   if (call) top->addWidget(call);
   l->addLayout(top);
+  // A 1-point divider in the border colour, 14 above and below.
+  l->addSpacing(14);
   auto* line = new QFrame(w);
-  line->setFrameShape(QFrame::HLine);
+  line->setObjectName(QStringLiteral("custHeroDivider"));
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette lp = line->palette();
+  lp.setColor(QPalette::Window, sky().line);
+  line->setPalette(lp);
   l->addWidget(line);
+  l->addSpacing(14);
   const QString ownWa = p.whatsapp().value_or(QString());
   std::optional<QString> wa = !ownWa.isEmpty() ? std::optional<QString>(ownWa) : first;
   if (!contact) wa.reset();
@@ -320,10 +340,10 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
   const bool supplier = p.kind() == QLatin1String("supplier");
   const bool hasLogin = !p.linkedUserId().value_or(QString()).isEmpty();
   if (!supplier && partyHasPerm(c, QStringLiteral("create_customer_login"))) {
-    auto* b = cust_ui::actionCircle(w, QStringLiteral("custActLogin"), hasLogin ? QStringLiteral("outlined/check_circle") : QStringLiteral("outlined/record_voice_over"), s[Txt::login]);
+    auto* b = cust_ui::actionCircle(w, QStringLiteral("custActLogin"), hasLogin ? QStringLiteral("outlined/verified_user") : QStringLiteral("round/phone"), s[Txt::login]);
     // A login: a status dot ringed in the card colour at the tile's top right.
     if (hasLogin) {
-      b->setIcon(QIcon(cust_ui::withCornerDot(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 22, sky().accent),
+      b->setIcon(QIcon(cust_ui::withCornerDot(IconRegistry::pixmap(QStringLiteral("outlined/verified_user"), 22, sky().accent),
                                               money().positive, 12, sky().card)));
       b->setProperty("loginDot", true);
     }
@@ -331,7 +351,7 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
     row->addWidget(b);
   }
   if (partyHasPerm(c, QStringLiteral("send_reminders"))) {
-    auto* b = cust_ui::actionCircle(w, QStringLiteral("custActRemind"), QStringLiteral("round/priority_high"), s[Txt::toolbarRemind]);
+    auto* b = cust_ui::actionCircle(w, QStringLiteral("custActRemind"), QStringLiteral("outlined/notifications_active"), s[Txt::toolbarRemind]);
     connect(b, &QToolButton::clicked, this, [this] { spawn(remind(), this, QStringLiteral("remind")); });
     row->addWidget(b);
   }
@@ -365,6 +385,10 @@ void CustomerDetailScreen::rebuild() {
 }
 
 void CustomerDetailScreen::rebuildBody() {
+  if (heroPulse_) {
+    heroPulse_->hide();
+    heroPulse_->setParent(this);
+  }
   delete body_;
   body_ = nullptr;
   const Strings& s = currentStrings();
@@ -387,14 +411,24 @@ void CustomerDetailScreen::rebuildBody() {
     auto* cl = new QVBoxLayout(col);
     cl->setContentsMargins(16, 8, 16, 16);
     cl->setSpacing(12);
-    QWidget* hero = heroCard(nullptr);
-    auto* pulse = new HighlightPulse(hero, 18, col);
-    auto* pulseLayout = new QVBoxLayout(pulse);
-    pulseLayout->setContentsMargins(0, 0, 0, 0);
-    pulseLayout->addWidget(hero);
-    pulse->setObjectName(QStringLiteral("custHeroPulse"));
-    pulse->setActive(focusKind_ == QStringLiteral("party"));
-    cl->addWidget(pulse);
+    if (!heroPulse_) {
+      auto* slot = new QWidget;
+      auto* slotLayout = new QVBoxLayout(slot);
+      slotLayout->setContentsMargins(0, 0, 0, 0);
+      auto* pulse = new HighlightPulse(slot, 18, col);
+      auto* pulseLayout = new QVBoxLayout(pulse);
+      pulseLayout->setContentsMargins(0, 0, 0, 0);
+      pulseLayout->addWidget(slot);
+      pulse->setObjectName(QStringLiteral("custHeroPulse"));
+      heroPulse_ = pulse;
+      heroSlot_ = slot;
+      pulse->setActive(focusKind_ == QStringLiteral("party"));
+    }
+    delete heroSlot_->findChild<QWidget*>(QStringLiteral("custHero"), Qt::FindDirectChildrenOnly);
+    heroSlot_->layout()->addWidget(heroCard(heroSlot_));
+    heroPulse_->setParent(col);
+    cl->addWidget(heroPulse_);
+    heroPulse_->show();
     auto* balance = new PartyBalanceCard(*container_, party_->id(), currency(),
                                          partyHasPerm(*container_, QStringLiteral("view_balances")), {}, true, col);
     cl->addWidget(balance);

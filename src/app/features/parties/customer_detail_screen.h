@@ -20,6 +20,7 @@
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "db/tables/party_tags.h"
+#include "db/tables/tags.h"
 #include "features/parties/customer_detail_logic.h"
 
 class QLabel;
@@ -124,6 +125,12 @@ class CustomerDetailScreen : public Screen {
   std::shared_ptr<Watch<QList<db::Khata>>> khatasWatch_;
   std::shared_ptr<Watch<QList<GuaranteedKhata>>> guaranteesWatch_;
   std::shared_ptr<Watch<QList<db::PartyTag>>> tagsWatch_;
+  std::shared_ptr<Watch<QList<db::Tag>>> groupsWatch_;
+  QList<db::Tag> groups_;
+  // The hero card sits in a holder that outlives the rebuilt body, so a deep link's
+  // highlight plays once and is not restarted by later changes.
+  QPointer<QWidget> heroPulse_;
+  QPointer<QWidget> heroSlot_;
   QVBoxLayout* layout_ = nullptr;
   QWidget* bar_ = nullptr;
   QToolButton* back_ = nullptr;

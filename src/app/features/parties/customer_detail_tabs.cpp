@@ -417,19 +417,20 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     // The chips wrap onto more lines rather than widen the card.
     auto* chips = new ChipFlow(g);
     chips->setObjectName(QStringLiteral("custGroupChips"));
-    const QList<db::Tag> tags = Phase4Queries(db).watchTags(p.businessId())->value();
     QSet<QString> mine;
     for (const db::PartyTag& t : Phase4Queries(db).partyTagsOf(p.id())) mine.insert(t.tagId());
     int shown = 0;
-    for (const db::Tag& t : tags) {
+    for (const db::Tag& t : groups_) {
       if (!mine.contains(t.id())) continue;
       ++shown;
-      auto* chip = new QToolButton(g);
-      chip->setObjectName(QStringLiteral("custGroupChip_") + t.id());
-      chip->setText(t.name() + (canEdit ? QStringLiteral("  \u2715") : QString()));
       const QString id = t.id();
-      if (canEdit) connect(chip, &QToolButton::clicked, this, [this, id] { toggleGroup(id, false); });
-      chips->add(chip);
+      std::function<void()> remove;
+      // Queued: the rebuild that follows removes the mark that was pressed.
+      if (canEdit)
+        remove = [self = QPointer<CustomerDetailScreen>(this), id] {
+          QMetaObject::invokeMethod(self, [self, id] { if (self) self->toggleGroup(id, false); }, Qt::QueuedConnection);
+        };
+      chips->add(cust_ui::groupChip(g, id, t.name(), std::move(remove)));
     }
     if (shown == 0 && !canEdit) chips->add(cust_ui::label(g, s[Txt::noGroupsYet], 13, false, sky().muted));
     if (canEdit) {

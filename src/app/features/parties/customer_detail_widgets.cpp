@@ -75,6 +75,47 @@ QPixmap withCornerDot(QPixmap icon, const QColor& dot, qreal diameter, const QCo
   return icon;
 }
 
+namespace {
+class GroupChipFrame : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(sky().line, 1));
+    p.setBrush(sky().card);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+  }
+};
+}  // namespace
+
+QWidget* groupChip(QWidget* parent, const QString& id, const QString& name, std::function<void()> onRemove) {
+  auto* chip = new GroupChipFrame(parent);
+  chip->setObjectName(QStringLiteral("custGroupChip_") + id);
+  auto* l = new QHBoxLayout(chip);
+  l->setContentsMargins(12, 4, onRemove ? 4 : 12, 4);
+  l->setSpacing(4);
+  auto* text = label(chip, name, 13, false, sky().ink);
+  text->setWordWrap(false);
+  text->setObjectName(QStringLiteral("custGroupChipName_") + id);
+  l->addWidget(text);
+  if (onRemove) {
+    auto* mark = new QToolButton(chip);
+    mark->setObjectName(QStringLiteral("custGroupChipRemove_") + id);
+    mark->setAutoRaise(true);
+    mark->setCursor(Qt::PointingHandCursor);
+    mark->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 16, sky().muted)));
+    mark->setIconSize(QSize(16, 16));
+    mark->setToolTip(name);
+    QObject::connect(mark, &QToolButton::clicked, chip, [onRemove = std::move(onRemove)] { onRemove(); });
+    l->addWidget(mark);
+  }
+  return chip;
+}
+
 QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption, const QString& value, QWidget* trailing) {
   auto* w = card(parent);
   auto* l = new QHBoxLayout(w);

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QToolButton;
 class QWidget;
@@ -29,6 +31,9 @@ QToolButton* actionCircle(QWidget* parent, const QString& key, const QString& ic
 // is given (a ring of 2 in that colour around the dot).
 QPixmap withCornerDot(QPixmap icon, const QColor& dot, qreal diameter, const QColor& ring = QColor());
 // A card row: icon, caption over value, and an optional trailing control.
+// A group's chip: its name in an outlined pill and, when `onRemove` is given, a delete
+// mark at the end. Only the mark takes the customer out of the group.
+QWidget* groupChip(QWidget* parent, const QString& id, const QString& name, std::function<void()> onRemove);
 QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption, const QString& value,
                    QWidget* trailing = nullptr);
 

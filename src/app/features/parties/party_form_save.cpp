@@ -1,0 +1,302 @@
+// The customer form's save (with the duplicate question and the login offer) and its
+// two sheets: a new custom field and the groups.
+#include "features/parties/party_form_screen.h"
+
+#include "core/text/decimal_cap_formatter.h"
+#include "features/common/comms/reply_thread_page.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QPainterPath>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "core/repos/ledger_providers.h"
+#include "core/responsive/app_sheet.h"
+#include "core/text/auto_field.h"
+#include "core/text/auto_text.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "core/util/log.h"
+#include "features/common/kit/stored_image.h"
+#include "features/common/account/control_seams.h"
+#include "features/common/account/credential_sheet.h"
+#include "features/common/kit/form_aids.h"
+#include "features/common/kit/image_viewer.h"
+#include "features/common/kit/outside_links.h"
+#include "features/common/kit/progress_runner.h"
+#include "features/common/kit/snack_bar.h"
+#include "features/common/kit/confirm_choice.h"
+#include "core/sync/sync_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/providers/shared_providers.h"
+#include "features/common/people/customer_login.h"
+#include "features/common/people/party_support.h"
+#include "features/common/kit/calc_kit.h"
+#include "features/common/kit/chip_flow.h"
+
+namespace qirvane {
+
+QCoro::Task<DuplicateAnswer> PartyFormScreen::askDuplicate(QPointer<PartyFormScreen> self, DuplicateDialogButtons b) {
+  auto* dlg = new QDialog(self);
+  dlg->setObjectName(QStringLiteral("partyDuplicateDialog"));
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->setWindowTitle(b.title);
+  auto* l = new QVBoxLayout(dlg);
+  auto* icon = new QLabel(dlg);
+  // A trashed match shows the restore-from-trash icon, a live one the contact-phone icon.
+  const QString iconName = b.filled == DuplicateAnswer::restore ? QStringLiteral("outlined/restore_from_trash")
+                                                                : QStringLiteral("outlined/contact_phone");
+  icon->setObjectName(QStringLiteral("dupIcon"));
+  icon->setProperty("iconName", iconName);
+  icon->setPixmap(IconRegistry::pixmap(iconName, 40, sky().brand));
+  l->addWidget(icon, 0, Qt::AlignHCenter);
+  auto* title = new QLabel(b.title, dlg);
+  QFont tf = title->font();
+  tf.setBold(true);
+  tf.setPixelSize(18);
+  title->setFont(tf);
+  l->addWidget(title, 0, Qt::AlignHCenter);
+  auto* msg = new QLabel(b.message, dlg);
+  msg->setWordWrap(true);
+  l->addWidget(msg);
+  auto answer = std::make_shared<DuplicateAnswer>(DuplicateAnswer::change);
+  auto* filled = new QPushButton(b.filledLabel, dlg);
+  filled->setObjectName(QStringLiteral("dupFilled"));
+  filled->setProperty("qirvaneButton", QStringLiteral("filled"));
+  auto* text = new QPushButton(b.textLabel, dlg);
+  text->setObjectName(QStringLiteral("dupText"));
+  text->setProperty("qirvaneButton", QStringLiteral("text"));
+  QObject::connect(filled, &QPushButton::clicked, dlg, [dlg, answer, a = b.filled] {
+    *answer = a;
+    dlg->accept();
+  });
+  QObject::connect(text, &QPushButton::clicked, dlg, [dlg, answer, a = b.text] {
+    *answer = a;
+    dlg->accept();
+  });
+  // Both answers run the dialog's full width.
+  for (QPushButton* button : {filled, text}) {
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    l->addWidget(button);
+  }
+  auto closed = runDialog(dlg);
+  const int code = co_await closed;
+  co_return code == QDialog::Accepted ? *answer : DuplicateAnswer::change;
+}
+
+QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
+  if (!self || !self->container_ || self->saving_) co_return;
+  if (!self->validateAll()) {
+    self->autovalidate_ = true;
+    co_return;
+  }
+  if (!self->businessId_) co_return;
+  ProviderContainer& c = *self->container_;
+  const QString actor = currentActorId();
+  const QString business = *self->businessId_;
+  self->saving_ = true;
+  self->scheduleRender();
+  // Numbers already used by another party of this kind.
+  const QSet<QString> numbers = self->form_.numbersForDuplicateCheck();
+  if (!numbers.isEmpty()) {
+    const std::optional<PartyWithPhone> match =
+        Phase1Queries(c.read(dbProvider)).findPartyWithPhone(business, self->form_.kind, numbers, self->form_.partyId);
+    if (match) {
+      auto asking = askDuplicate(self, duplicateDialogFor(currentStrings(), *match, self->form_.kind));
+      const DuplicateAnswer a = co_await asking;
+      if (!self || !self->container_) co_return;
+      self->saving_ = false;
+      self->scheduleRender();
+      const QString route = QStringLiteral("/customer/") + match->party.id();
+      if (a == DuplicateAnswer::open) {
+        AppRouter::instance().pushLocation(route);
+      } else if (a == DuplicateAnswer::restore) {
+        const LedgerResult back = self->container_->read(partyRepoProvider).restoreFromTrash(match->party.id(), actor);
+        if (back != LedgerResult::Written) {  // the form stays, and says why
+          showSnack(self, partyRefusalText(currentStrings(), back), SnackOptions{std::nullopt, true, {}});
+          co_return;
+        }
+        requestSync(*self->container_, self->container_);
+        self->closeWith(std::nullopt);
+        AppRouter::instance().pushLocation(route);
+      }
+      co_return;
+    }
+  }
+  PartySaveResult result;
+  try {
+    SupplierRepo* suppliers = self->form_.kind == QLatin1String("supplier") ? &c.read(supplierRepoProvider) : nullptr;
+    result = savePartyForm(c.read(dbProvider), c.read(partyRepoProvider), c.read(tagRepoProvider), suppliers, actor,
+                           business, self->form_, Clock::current().now());
+  } catch (const std::exception& e) {
+    logLine("[party] ", QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
+    self->saving_ = false;
+    self->scheduleRender();
+    showSnack(self, currentStrings()[Txt::ptySaveFailed]);
+    co_return;
+  }
+  requestSync(c, &c);
+  if (result.created) {
+    const QStringList phones = self->form_.enteredPhones();
+    if (self->form_.kind == QLatin1String("customer") && !phones.isEmpty() &&
+        c.read(customerLoginSeamProvider).available()) {
+      auto offering = offerLogin(self, result.partyId, business, phones.first());
+      co_await offering;
+      if (!self) co_return;
+    }
+    self->saving_ = false;
+    self->closeWith(QVariant(result.partyId));
+  } else {
+    self->saving_ = false;
+    self->closeWith(QVariant(true));
+  }
+}
+
+QCoro::Task<> PartyFormScreen::offerLogin(QPointer<PartyFormScreen> self, QString partyId, QString businessId, QString phone) {
+  const Strings& s = currentStrings();
+  const QString name = self->form_.name.trimmed();
+  auto asking = confirmIconDialog(self, QStringLiteral("round/qr_code"), s[Txt::ptyAppAccessBody],
+                                  fill(s[Txt::ptyGiveAppAccess], {{QStringLiteral("{name}"), name}}), s[Txt::ptyCreateLogin],
+                                  s[Txt::skipForNow]);
+  const bool yes = co_await asking;
+  if (!yes || !self || !self->container_) co_return;
+  const std::optional<db::Party> party = Phase1Queries(self->container_->read(dbProvider)).getParty(partyId);
+  if (!party) co_return;
+  Q_UNUSED(businessId);
+  auto creating = createCustomerLogin(self, *self->container_, *party, phone);
+  co_await creating;
+}
+
+QCoro::Task<> PartyFormScreen::askAddField(QPointer<PartyFormScreen> self) {
+  if (!self) co_return;
+  const Strings& s = currentStrings();
+  auto* dlg = new QDialog(self);
+  dlg->setObjectName(QStringLiteral("partyAddFieldDialog"));
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->setWindowTitle(s[Txt::addExtraField]);
+  auto* l = new QVBoxLayout(dlg);
+  auto* title = new QLabel(s[Txt::addExtraField], dlg);
+  QFont tf = title->font();
+  tf.setBold(true);
+  title->setFont(tf);
+  l->addWidget(title);
+  auto* name = new AutoFormField(dlg);
+  name->setObjectName(QStringLiteral("partyFieldName"));
+  name->setPlaceholderText(s[Txt::fieldName]);
+  l->addWidget(name);
+  auto type = std::make_shared<QString>(QStringLiteral("text"));
+  QWidget* typeRow = fieldTypeRow([type](const QString& k) { *type = k; }, QStringLiteral("text"), s[Txt::text], s[Txt::pType]);
+  typeRow->setParent(dlg);
+  l->addWidget(typeRow);
+  auto* all = new QCheckBox(s[Txt::ptySaveForAllCustomers], dlg);
+  all->setObjectName(QStringLiteral("partyFieldForAll"));
+  l->addWidget(all);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = new QPushButton(s[Txt::cancel], dlg);
+  auto* save = new QPushButton(s[Txt::save], dlg);
+  save->setObjectName(QStringLiteral("partyFieldSave"));
+  save->setProperty("qirvaneButton", QStringLiteral("filled"));
+  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+  QObject::connect(save, &QPushButton::clicked, dlg, &QDialog::accept);
+  buttons->addStretch(1);
+  buttons->addWidget(cancel);
+  buttons->addWidget(save);
+  l->addLayout(buttons);
+  auto values = std::make_shared<std::pair<QString, bool>>();
+  QObject::connect(dlg, &QDialog::accepted, dlg, [values, name, all] { *values = {name->text(), all->isChecked()}; });
+  auto closed = runDialog(dlg);
+  const int code = co_await closed;
+  if (code != QDialog::Accepted || !self) co_return;
+  if (values->first.trimmed().isEmpty()) co_return;
+  self->addCustomRow(values->first, *type, values->second);
+}
+
+QCoro::Task<> PartyFormScreen::openGroupsSheet(QPointer<PartyFormScreen> self) {
+  if (!self || !self->container_ || !self->businessId_) co_return;
+  const QString business = *self->businessId_;
+  SheetBuilder builder = [self, business]() -> QWidget* {
+    QWidget* parent = nullptr;
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("partyGroupsSheet"));
+    auto* l = new QVBoxLayout(w);
+    const Strings& s = currentStrings();
+    auto* title = new QLabel(s[Txt::toolbarGroups], w);
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPixelSize(18);
+    title->setFont(tf);
+    l->addWidget(title);
+    auto* chips = new QVBoxLayout;
+    l->addLayout(chips);
+    auto refill = std::make_shared<std::function<void()>>();
+    *refill = [self, business, chips, w, refill] {
+      if (!self || !self->container_) return;
+      while (QLayoutItem* it = chips->takeAt(0)) {
+        delete it->widget();
+        delete it;
+      }
+      const auto tags = Phase4Queries(self->container_->read(dbProvider)).watchTags(business)->value();
+      if (tags.isEmpty()) chips->addWidget(new QLabel(currentStrings()[Txt::noGroupsYet], w));
+      for (const db::Tag& t : tags) {
+        auto* chip = new QCheckBox(t.name(), w);
+        chip->setObjectName(QStringLiteral("partyGroupChip_") + t.id());
+        chip->setChecked(self->form_.groups.contains(t.id()));
+        const QString id = t.id();
+        QObject::connect(chip, &QCheckBox::toggled, w, [self, id](bool on) {
+          if (!self) return;
+          if (on) self->form_.groups.insert(id);
+          else self->form_.groups.remove(id);
+          self->rebuildBody();
+        });
+        chips->addWidget(chip);
+      }
+    };
+    (*refill)();
+    auto* addRow = new QHBoxLayout;
+    auto* name = new AutoFormField(w);
+    name->setObjectName(QStringLiteral("partyNewGroupName"));
+    name->setPlaceholderText(s[Txt::addGroup]);
+    auto* add = new QPushButton(s[Txt::add], w);
+    add->setObjectName(QStringLiteral("partyNewGroupAdd"));
+    QObject::connect(add, &QPushButton::clicked, w, [self, business, name, refill] {
+      const QString n = name->text().trimmed();
+      if (n.isEmpty() || !self || !self->container_) return;
+      const QString id = self->container_->read(tagRepoProvider).create(business, currentActorId(), n);
+      name->clear();
+      self->form_.groups.insert(id);
+      (*refill)();
+      self->rebuildBody();
+    });
+    addRow->addWidget(name, 1);
+    addRow->addWidget(add);
+    l->addLayout(addRow);
+    l->addStretch(1);
+    return w;
+  };
+  SheetOptions opts;
+  opts.showDragHandle = true;
+  auto sheet = showAppSheet(self, builder, opts);
+  co_await sheet;
+}
+
+}  // namespace qirvane
