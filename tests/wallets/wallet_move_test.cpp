@@ -2,6 +2,9 @@
 // input rules, the below-zero warning, unsaved changes, edits, and refusals (among
 // them an account the viewer may not see).
 #include "wallet_fixture.h"
+#include <QTest>
+#include <QApplication>
+#include <QVBoxLayout>
 
 #include <QImage>
 #include <QLabel>
@@ -74,6 +77,38 @@ TEST_F(WalletMoveTest, AmountRulesWarningAndSave) {
   settle();
   EXPECT_TRUE(screen.saved());
   EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'manual' AND amount_paisa = 1250 AND direction = 'out'"), 1);
+}
+
+// The amount takes the focus when the page opens; a press on the empty background
+// takes it away; the note grows from one line to four.
+TEST_F(WalletMoveTest, FocusAndTheGrowingNote) {
+  QWidget window;
+  window.resize(420, 800);
+  auto* l = new QVBoxLayout(&window);
+  auto* screen = new WalletMoveScreen(*container, "a", "in", std::nullopt, std::nullopt);
+  l->addWidget(screen);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  settle();
+  screen->renderNow();
+  EXPECT_EQ(QApplication::focusWidget(), screen->amountField()->edit());
+  QWidget* body = screen->amountField()->parentWidget();
+  QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(2, body->height() - 2));
+  EXPECT_FALSE(screen->amountField()->edit()->hasFocus());
+  AutoDirectionField* note = screen->noteField();
+  const int oneLine = note->height();
+  const int line = note->fontMetrics().lineSpacing();
+  note->setPlainText("a\nb");
+  settle();
+  EXPECT_EQ(note->height(), oneLine + line);
+  note->setPlainText("1\n2\n3\n4\n5\n6");
+  settle();
+  EXPECT_EQ(note->height(), oneLine + 3 * line);
+  note->clear();
+  settle();
+  EXPECT_EQ(note->height(), oneLine);
+  EXPECT_LT(oneLine, 96);
 }
 
 TEST_F(WalletMoveTest, EmptyAmountAndAHiddenAccountAreRefused) {

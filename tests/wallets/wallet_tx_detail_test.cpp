@@ -11,6 +11,11 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/form_aids.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
+#include "features/ledger/entry_screen.h"
+#include "features/ledger/ledger_screens.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include <QVBoxLayout>
 
 namespace qirvane {
 namespace {
@@ -209,6 +214,67 @@ TEST_F(WalletTxDetailTest, ASupplierPaymentLegIsEditedAndDeletedWithThePayRight)
   ASSERT_TRUE(answer(true));
   EXPECT_EQ(count("SELECT COUNT(*) FROM supplier_payments WHERE id = '" + *pay + "' AND deleted_at IS NULL"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment' AND deleted_at IS NULL"), 0);
+}
+
+// A supplier payment deleted while its leg's page was open is only reported: no
+// question first.
+TEST_F(WalletTxDetailTest, ASupplierPaymentDeletedMeanwhileIsReportedWithoutAsking) {
+  db->connection().exec(
+      "INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', 'Rafiq', 0, 0)");
+  NewPayment p;
+  p.actorUserId = QStringLiteral("u1");
+  p.businessId = QStringLiteral("biz");
+  p.supplierPartyId = QStringLiteral("s1");
+  p.amountPaisa = 4000;
+  p.date = QDateTime(QDate(2025, 3, 12), QTime(9, 0));
+  p.walletId = QStringLiteral("a");
+  p.legs = QList<WalletLeg>{{QStringLiteral("a"), 4000}};
+  const auto pay = container->read(supplierRepoProvider).addPayment(p);
+  ASSERT_TRUE(pay.has_value());
+  const QString legId = text("SELECT id FROM wallet_transactions WHERE source = 'supplier_payment'");
+  WalletTxDetailScreen screen(*container, "a", legId);
+  screen.show();
+  screen.renderNow();
+  ASSERT_TRUE(screen.canDelete());
+  db->connection().run("UPDATE supplier_payments SET deleted_at = 5 WHERE id = ?", *pay);
+  screen.remove();
+  settle();
+  EXPECT_EQ(dialogText("confirmTitle"), "");
+  EXPECT_FALSE(answer(true));
+  EXPECT_EQ(snack(&screen), "This entry was deleted");
+  EXPECT_FALSE(screen.busy());
+}
+
+// "Edit entry" on a khata entry's leg opens the entry form holding that entry.
+TEST_F(WalletTxDetailTest, EditingAKhataEntryLegOpensTheEntryForm) {
+  registerLedgerScreens(*container);
+  db->connection().exec("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'Ali', 0, 0)");
+  db->connection().exec(
+      "INSERT INTO khatas (id, business_id, party_id, khata_no, status, entries_local_complete, opened_at, created_at, "
+      "updated_at) VALUES ('k1', 'biz', 'p1', 7, 'open', 1, 0, 0, 0)");
+  db->connection().exec(
+      "INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) VALUES "
+      "('e0', 'biz', 'k1', 'gave', 9000, 1741500000, 0, 0), ('e1', 'biz', 'k1', 'received', 5000, 1741600000, 0, 0)");
+  leg("l1", "a", 5000, "entry", "e1");
+  QWidget window;
+  window.resize(420, 800);
+  auto* l = new QVBoxLayout(&window);
+  auto* stack = new NavStack(&window);
+  l->addWidget(stack);
+  setProviderContainer(&window, container.get());
+  auto* screen = new WalletTxDetailScreen(*container, "a", "l1");
+  stack->replaceAll(screen, "WalletTxDetailScreen");
+  window.show();
+  screen->renderNow();
+  settle();
+  ASSERT_TRUE(screen->canEdit());
+  screen->edit();
+  settle();
+  QWidget* top = stack->top();
+  auto* form = top ? top->findChild<EntryScreen*>() : nullptr;  // inside its discard guard
+  ASSERT_TRUE(form) << "the entry form, not the entry's page";
+  EXPECT_TRUE(form->isEdit());
+  EXPECT_TRUE(form->isReceived());
 }
 
 TEST_F(WalletTxDetailTest, DeletedEntryAndManualDelete) {

@@ -363,6 +363,7 @@ void MoreScreen::resizeEvent(QResizeEvent* e) {
 
 void MoreScreen::render() {
   if (!container_) return;
+  paintCanvas(this);  // the page's own background follows a change of theme, as its cards do
   follow();
   ProviderContainer& c = *container_;
   const Strings& s = *c.read(stringsProvider);

@@ -701,7 +701,7 @@ void WalletFormScreen::render() {
   for (int i = 0; i < kindPills_.size(); ++i) {
     QPushButton* pill = kindPills_[i];
     const bool on = kKinds[i] == kind_;
-    const QColor ink = on ? QColor(Qt::white) : t.ink;
+    const QColor ink = on ? t.onBrand : t.ink;  // the brand fill carries its own text colour
     auto* icon = pill->findChild<QLabel*>(QStringLiteral("walletKindIcon"));
     auto* name = pill->findChild<QLabel*>(QStringLiteral("walletKindName"));
     icon->setPixmap(IconRegistry::pixmap(walletKindIcon(kKinds[i]), 20, on ? ink : t.accent, devicePixelRatioF()));

@@ -1,10 +1,17 @@
 #include "features/wallets/wallet_money_form.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/screen.h"
@@ -22,6 +29,32 @@ std::optional<QString> WalletMoneyForm::noteText() const {
   const QString text = note->toPlainText().trimmed();
   return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
+
+namespace {
+// A press on the form's empty background takes the keyboard focus off its field.
+class BackgroundUnfocus : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* body = static_cast<QWidget*>(watched);
+      if (QWidget* focused = QApplication::focusWidget(); focused && body->isAncestorOf(focused)) focused->clearFocus();
+    }
+    return false;
+  }
+};
+
+// The note grows with its text from one line to four, then scrolls.
+void fitNoteHeight(QPlainTextEdit* note, qreal lines) {
+  const int shown = std::clamp(int(std::ceil(lines)), 1, 4);
+  const QMargins m = note->contentsMargins();
+  const int height = shown * note->fontMetrics().lineSpacing() + int(2 * note->document()->documentMargin()) + m.top() +
+                     m.bottom() + 2 * note->frameWidth();
+  note->setFixedHeight(height);
+}
+}  // namespace
 
 WalletMoneyForm buildWalletMoneyForm(Screen* screen, QWidget* bar, QLabel* message, QWidget* top, const QString& prefix,
                                      std::function<void()> pickDate, std::function<void()> amountChanged) {
@@ -49,9 +82,12 @@ WalletMoneyForm buildWalletMoneyForm(Screen* screen, QWidget* bar, QLabel* messa
   bl->addWidget(f.warning);
   f.note = new AutoDirectionField(body);
   f.note->setObjectName(prefix + QStringLiteral("Note"));
-  f.note->setFixedHeight(96);
+  fitNoteHeight(f.note, 1);
+  QObject::connect(f.note->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, f.note,
+                   [note = f.note](const QSizeF& size) { fitNoteHeight(note, size.height()); });
   bl->addWidget(f.note);
   bl->addStretch(1);
+  body->installEventFilter(new BackgroundUnfocus(body));
   f.scroll->setWidget(centredBody(f.scroll, body));
   f.save = new WalletSaveButton(screen);
 

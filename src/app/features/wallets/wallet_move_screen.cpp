@@ -1,6 +1,9 @@
 #include "features/common/kit/date_pick.h"
 #include "features/wallets/wallet_move_screen.h"
 
+#include <QLineEdit>
+#include <QShowEvent>
+
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -140,6 +143,14 @@ void WalletMoveScreen::doSave() {
     repo.addManual(actor, paisa, *biz, dir_, note, date_, walletId_);
     return true;
   });
+}
+
+void WalletMoveScreen::showEvent(QShowEvent* e) {
+  Screen::showEvent(e);
+  // The amount is what the user came to type: it takes the focus the first time.
+  if (focusedOnce_ || !amount_) return;
+  focusedOnce_ = true;
+  amount_->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void WalletMoveScreen::render() {

@@ -49,6 +49,7 @@ class WalletMoveScreen : public Screen {
 
  protected:
   void render() override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   static QCoro::Task<> pickDateTask(QPointer<WalletMoveScreen> self);
@@ -66,6 +67,7 @@ class WalletMoveScreen : public Screen {
   bool filled_ = false;
   bool saving_ = false;
   bool saved_ = false;
+  bool focusedOnce_ = false;
 
   WalletAppBar* bar_;
   QLabel* message_;

@@ -1,5 +1,7 @@
 #include "features/wallets/wallet_tx_detail_screen.h"
 
+#include "core/hooks/entry_form_seam.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -590,8 +592,16 @@ void WalletTxDetailScreen::edit() {
     const auto principal = RedesignHomeQueries(db).principalGaveEntry(entry->khataId());
     if (principal && principal->id() == entry->id())
       router.pushLocation(QStringLiteral("/khata/") + entry->khataId() + QStringLiteral("/edit"));
-    else
-      router.pushLocation(QStringLiteral("/ledger/") + entry->khataId() + QStringLiteral("/entry/") + entry->id());
+    else {
+      // The entry form itself, holding the entry to change.
+      EntryScreenArgs args;
+      args.businessId = entry->businessId();
+      args.khataId = entry->khataId();
+      args.currency = walletCurrencyOf(db, container_->read(activeBusinessIdProvider).value());
+      args.type = entry->type();
+      args.entry = *entry;
+      openEntryForm(this, *container_, std::move(args));
+    }
   }
 }
 
@@ -641,6 +651,14 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
     message = s[Txt::moveToTrashQ];
     confirm = s[Txt::moveToTrash];
   } else if (src == u"supplier_payment") {
+    // A payment deleted meanwhile is only reported: there is nothing left to ask about.
+    const auto live = query::scalarOpt<QString>(
+        self->container_->read(dbProvider).connection(),
+        QStringLiteral("SELECT id FROM supplier_payments WHERE id = ? AND deleted_at IS NULL"), tx.sourceId().value_or(QString()));
+    if (!live) {
+      showSnack(self, s[Txt::entryWasDeleted], txErrorSnack());
+      co_return;
+    }
     title = txKeyed(s, "supPayDelete", QStringLiteral("Delete payment")) + QLatin1Char('?');
     message = txKeyed(s, "supPayDeleteSub");
   } else {
