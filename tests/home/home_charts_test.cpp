@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 #include <memory>
 
@@ -182,6 +185,32 @@ TEST(HomeCashInHand, NeverGivesAwayOneHiddenBalance) {
   EXPECT_EQ(homeCashInHandTotal(three, u"biz"_s, true, true, true), 60000);            // all visible
   EXPECT_FALSE(homeCashInHandTotal(three.mid(1, 1), u"biz"_s, true, true, false).has_value());  // one hidden wallet
   db->close();
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// Every label of the left axis shows its whole text, however long the top figure.
+TEST(HomeCharts, AxisLabelsShowTheirWholeText) {
+  for (const qint64 most : {qint64(2'000'00), qint64(10'000'000'000'00), qint64(900'000'000'000'00)}) {
+    QList<DailyFlow> rows(5);
+    rows[2].inPaisa = most;
+    DailyFlowChart flow;
+    flow.resize(320, 168);
+    flow.setRows(rows);
+    const QFontMetricsF fm(flow.axisFont());
+    for (const double value : dailyFlowAxisValues(rows)) {
+      const QString text = compactRupees(std::llround(value * 100));
+      SCOPED_TRACE(text.toStdString());
+      const QRectF box = flow.axisLabelRect(value);
+      EXPECT_GE(box.left(), 0);
+      EXPECT_GE(box.width() + 0.01, fm.horizontalAdvance(text));
+    }
+  }
+  EXPECT_EQ(compactRupees(1'150'000'000'000), "11500.0M");
 }
 
 }  // namespace

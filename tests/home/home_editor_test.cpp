@@ -17,6 +17,10 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "features/home/home_editor_logic.h"
+#include "features/home/home_balances.h"
+#include <algorithm>
+#include "features/home/home_layout_edit.h"
+#include "features/common/home/learn_cta_card.h"
 #include "features/home/home_group_card.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
@@ -81,6 +85,50 @@ TEST_F(HomeEditorTest, ChangesAreStoredAfterAPause) {
   screen.reset();
   EXPECT_FALSE(stored().has_value());
   EXPECT_FALSE(screen.savePending());
+}
+
+// The money cards' preview writes the business's own currency.
+TEST_F(HomeEditorTest, TheMoneyCardsPreviewUsesTheBusinessCurrency) {
+  db->connection().run(u"UPDATE businesses SET currency = 'INR' WHERE id = 'biz'"_s);
+  HomeLayoutScreen screen(*container);
+  screen.resize(390, 2400);
+  screen.show();
+  screen.renderNow();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  const QList<HomeBalancesBlock*> previews = screen.findChildren<HomeBalancesBlock*>();
+  ASSERT_FALSE(previews.isEmpty());
+  for (HomeBalancesBlock* b : previews) EXPECT_EQ(b->currency(), u"INR"_s);
+}
+
+// The learn block shows its live preview; the "Not showing" chips wrap inside the
+// column however many blocks are hidden.
+TEST_F(HomeEditorTest, TheLearnPreviewAndHiddenChipsThatWrap) {
+  HomeLayoutScreen screen(*container);
+  screen.resize(390, 2400);
+  screen.show();
+  screen.renderNow();
+  HomeLayout l = screen.current();
+  if (std::none_of(l.blocks.begin(), l.blocks.end(), [](const HomeBlock& b) { return b.kind == HomeBlockKind::learn; }))
+    l.blocks.append(HomeBlock{HomeBlockKind::learn});
+  screen.apply(l);
+  screen.renderNow();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  EXPECT_FALSE(screen.findChildren<LearnCtaCard*>().isEmpty());
+  HomeLayout off = screen.current();
+  for (int i = 0; i < off.blocks.size(); ++i) off = homeedit::setOn(off, i, false);
+  screen.apply(off);
+  screen.renderNow();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  auto* chips = screen.findChild<QWidget*>(u"hlHiddenChips"_s);
+  ASSERT_TRUE(chips);
+  QSet<int> lines;
+  for (QPushButton* b : chips->findChildren<QPushButton*>()) {
+    if (!b->objectName().startsWith(u"hlBring_"_s)) continue;
+    EXPECT_LE(b->geometry().right(), chips->width()) << b->text().toStdString();
+    EXPECT_FALSE(b->icon().isNull());
+    lines.insert(b->y());
+  }
+  EXPECT_GT(lines.size(), 1);
 }
 
 // The bottom menu switch says what it is under its title, not only in a tooltip.
@@ -169,6 +217,27 @@ TEST_F(HomeEditorTest, DoorSearchTypedKeyByKey) {
   QTest::keyClick(add.windowHandle(), Qt::Key_Home);
   test::typeAsKeyboard(&add, u"x"_s);
   EXPECT_EQ(search->text(), u"xday book"_s);
+}
+
+// The search hint is in the user's language; "No results" is muted.
+TEST_F(HomeEditorTest, DoorSearchHintAndNoResults) {
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    container->read(languageProvider).setValue(lang);
+    test::MemoryLanguage current(lang);
+    HomeLayoutAddScreen add(*container, {});
+    add.resize(420, 700);
+    add.show();
+    add.renderNow();
+    auto* search = add.findChild<QLineEdit*>(u"hlAddSearch"_s);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->placeholderText(), stringsFor(lang)[Txt::search]);
+    add.setQuery(u"zzzzqq"_s);
+    add.renderNow();
+    auto* none = add.findChild<QLabel*>(u"hlAddNone"_s);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->palette().color(QPalette::WindowText), sky().muted);
+  }
+  container->read(languageProvider).setValue(AppLanguage::en);
 }
 
 TEST_F(HomeEditorTest, BlockPage) {

@@ -31,6 +31,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include <QHBoxLayout>
 #include "core/theme/qirvane_theme.h"
 #include "core/providers/shared_providers.h"
 #include "core/util/time_util.h"
@@ -70,7 +71,12 @@ TEST(HomeGroupGeometry, WorkedSizes) {
   EXPECT_DOUBLE_EQ(five.cellWidth, 60);
   EXPECT_DOUBLE_EQ(five.box, 52);
   EXPECT_NEAR(five.rowGap, 12.88, 1e-9);
-  EXPECT_EQ(homeGroupGeometry(HomeTileStyle::circle, 4, 10, 500, true).shown, 6);
+  // Wide: six to a line at 500, the other four on a second line.
+  const HomeGroupGeometry wrapped = homeGroupGeometry(HomeTileStyle::circle, 4, 10, 500, true);
+  EXPECT_EQ(wrapped.shown, 10);
+  ASSERT_EQ(wrapped.cells.size(), 10);
+  EXPECT_DOUBLE_EQ(wrapped.cells[5].top(), wrapped.cells[0].top());
+  EXPECT_GT(wrapped.cells[6].top(), wrapped.cells[5].bottom());
   EXPECT_EQ(homeGroupGeometry(HomeTileStyle::circle, 4, 10, 500, false).shown, 10);
   const HomeGroupGeometry big = homeGroupGeometry(HomeTileStyle::big, 4, 5, 300, false);
   EXPECT_DOUBLE_EQ(big.height, 3 * 92 + 2 * 10);
@@ -237,7 +243,9 @@ TEST_F(HomeScreenTest, ClassicHomeOnANarrowWindow) {
   const QList<HomeGroupCard*> groups = cards(screen.get());
   ASSERT_EQ(groups.size(), 2);
   EXPECT_EQ(groups[1]->shownDoors().size(), 7);  // the stored shortcuts, at most 7
-  EXPECT_NE(groups[1]->findChild<QToolButton*>(u"homeEditShortcuts"_s), nullptr);
+  ASSERT_NE(groups[1]->corner(), nullptr);  // over the card's corner, on the card's parent
+  EXPECT_EQ(groups[1]->corner()->objectName(), u"homeEditShortcuts"_s);
+  EXPECT_TRUE(groups[1]->corner()->isVisible());
   auto* balances = screen->findChild<HomeBalancesBlock*>();
   ASSERT_NE(balances, nullptr);
   // The totals are read off the UI thread.
@@ -330,7 +338,8 @@ TEST_F(HomeScreenTest, ADeletedActiveBusinessIsClearedAndTheSplashOpens) {
   EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM parties WHERE business_id = 'biz'"_s), 0);
 }
 
-// The "Collected … today" line leads to the day book when the day book can be opened.
+// The "Collected … today" line leads to the day book when the day book can be opened;
+// the layout editor's preview shows the arrow without opening anything.
 TEST_F(HomeScreenTest, TheSalesCardLeadsToTheDayBook) {
   RoutedWindow routed(*container, u"RoznamchaScreen"_s, new QLabel(u"home"_s));
   auto& journalOn = AppConfigRepo::notifiers().roznamchaEnabled;
@@ -346,7 +355,7 @@ TEST_F(HomeScreenTest, TheSalesCardLeadsToTheDayBook) {
       {"day book switched off", false, std::nullopt, false, false},
       {"staff without the day book", true, QHash<QString, QString>{{u"view_wallets"_s, u"true"_s}}, false, false},
       {"staff with it", true, QHash<QString, QString>{{u"view_wallets"_s, u"true"_s}, {u"view_roznamcha"_s, u"true"_s}}, false, true},
-      {"preview", true, std::nullopt, true, false},
+      {"preview", true, std::nullopt, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,8 +369,9 @@ TEST_F(HomeScreenTest, TheSalesCardLeadsToTheDayBook) {
     if (!c.door) continue;
     QTest::mouseClick(&block, Qt::LeftButton, {}, door.center().toPoint());
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
-    EXPECT_TRUE(routed.arrived());
+    EXPECT_EQ(routed.arrived(), !c.preview);  // a preview shows the arrow and takes no tap
     routed.stack->replaceAll(new QLabel(u"home"_s), u"home"_s);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   journalOn.set(true);
   container->read(walletViewerProvider).set(WalletViewer{});
@@ -429,7 +439,7 @@ TEST_F(HomeScreenTest, StoredLayoutDrivesTheNarrowHome) {
   const QList<HomeGroupCard*> groups = cards(screen.get());
   ASSERT_EQ(groups.size(), 1);
   EXPECT_EQ(groups[0]->shownDoors().size(), 9);
-  EXPECT_EQ(groups[0]->findChild<QToolButton*>(u"homeEditShortcuts"_s), nullptr);
+  EXPECT_EQ(screen->findChild<QToolButton*>(u"homeEditShortcuts"_s), nullptr);
   // Staff never get the pencil on the classic home.
   prefs.set(homeLayoutKey(u"biz"_s), std::nullopt);
   container->read(appModeProvider).set(appmode::kEmployee);
@@ -449,6 +459,48 @@ TEST_F(HomeScreenTest, WideDashboardIgnoresTheStoredLayout) {
   const QList<HomeGroupCard*> groups = cards(screen.get());
   ASSERT_EQ(groups.size(), 2);
   EXPECT_EQ(groups[1]->shownDoors().size(), defaultShortcutCountFor(1280));
+}
+
+// In a 900-wide window beside the sidebar every shortcut is drawn, and the pencil sits
+// over the card's top-right corner (13 above, 6 beyond) clear of the doors.
+TEST_F(HomeScreenTest, TheNarrowestWindowKeepsEveryShortcutAndThePencilOnTheCorner) {
+  QWidget window;
+  window.resize(900, 700);
+  auto* row = new QHBoxLayout(&window);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* sidebar = new QWidget(&window);
+  sidebar->setFixedWidth(240);
+  row->addWidget(sidebar);
+  auto* screen = new HomeScreen(*container, &window);
+  row->addWidget(screen, 1);
+  window.show();
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    screen->renderNow();
+  }
+  HomeGroupCard* quick = nullptr;
+  for (HomeGroupCard* c : cards(screen))
+    if (c->corner()) quick = c;
+  ASSERT_TRUE(quick);
+  const int doors = int(quick->shownDoors().size());
+  EXPECT_EQ(doors, defaultShortcutCountFor(900));
+  QWidget* pencil = quick->corner();
+  ASSERT_TRUE(pencil->isVisible());
+  QWidget* host = pencil->parentWidget();
+  const QRectF card = quick->cardRect(quick->width()).translated(quick->mapTo(host, QPoint(0, 0)));
+  EXPECT_EQ(pencil->geometry().right() + 1, int(card.right()) + 6);
+  EXPECT_EQ(pencil->geometry().top(), int(card.top()) - 13);
+  for (int i = 0; i < doors; ++i) {
+    SCOPED_TRACE(i);
+    const QRectF box = quick->doorBox(i);
+    ASSERT_FALSE(box.isEmpty()) << "a shortcut is not drawn";
+    EXPECT_FALSE(QRectF(pencil->geometry()).intersects(box.translated(quick->mapTo(host, QPoint(0, 0)))));
+  }
+  test::savePng(&window, QStringLiteral("home_900_light"));
+  ThemeController::instance().setTheme(buildQirvaneThemeDark());
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  test::savePng(&window, QStringLiteral("home_900_dark"));
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
 }
 
 // The money-in-and-out, khata-split and top-debtors cards are the owner's: staff on

@@ -190,7 +190,7 @@ void HomeCashInHandCard::recompute() {
   setVisible(show);
   const Strings& s = *container_->read(stringsProvider);
   BalanceHeroCard::Options o;
-  o.icon = QStringLiteral("outlined/wallet");
+  o.icon = QStringLiteral("outlined/savings");
   o.title = textOr(s.extraTexts(), QStringLiteral("hlCardCashInHand"), QStringLiteral("Cash in hand"));
   o.currency = currency_.isEmpty() ? QStringLiteral("PKR") : currency_;
   o.amountPaisa = total_;
@@ -338,7 +338,7 @@ QString HomeBalancesBlock::collectedText(const Strings& s) const {
 }
 
 bool HomeBalancesBlock::dayBookDoor() const {
-  if (preview_ || !container_ || !shows("sales")) return false;
+  if (!container_ || !shows("sales")) return false;
   return rozGatesOf(walletViewerOf(*container_), walletsFeatureOn(), AppConfigRepo::notifiers().roznamchaEnabled.value()).door;
 }
 
@@ -351,7 +351,7 @@ QRectF HomeBalancesBlock::dayBookRect() const {
 }
 
 void HomeBalancesBlock::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && dayBookRect().contains(e->position())) {
+  if (!preview_ && e->button() == Qt::LeftButton && dayBookRect().contains(e->position())) {
     AppRouter::instance().pushLocation(QStringLiteral("/roznamcha"));
     return;
   }
@@ -398,6 +398,27 @@ void HomeBalancesBlock::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
+namespace {
+// A blurred shadow under a rounded card: the card's shape moved `dy` down, spread over
+// `blur` by layers that fade outwards, the colour's alpha in all. The block's own edges
+// would cut a shadow that spreads sideways, so it is drawn narrower by its spread and
+// reaches the card's sides only where it has faded.
+void paintSoftShadow(QPainter& p, const QRectF& card, qreal radius, const QColor& colour, qreal dy, qreal blur) {
+  constexpr int kLayers = 8;
+  p.save();
+  p.setPen(Qt::NoPen);
+  const QRectF base = card.translated(0, dy).adjusted(blur / 2, 0, -blur / 2, 0);
+  for (int i = kLayers; i >= 1; --i) {
+    const qreal spread = blur / 2 * i / kLayers;
+    QColor c = colour;
+    c.setAlphaF(colour.alphaF() / kLayers);
+    p.setBrush(c);
+    p.drawRoundedRect(base.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
+  }
+  p.restore();
+}
+}  // namespace
+
 void HomeBalancesBlock::paintEvent(QPaintEvent*) {
   if (!container_) return;
   const SkyTokens& t = sky();
@@ -417,6 +438,9 @@ void HomeBalancesBlock::paintEvent(QPaintEvent*) {
   const qreal W = width();
   if (shows("sales")) {
     const QRectF card(0, y, W, st.salesHeight);
+    QColor glow = t.primary;
+    glow.setAlphaF(0.30);
+    paintSoftShadow(p, card, st.radius, glow, 14, 28);
     QLinearGradient g(card.topLeft(), card.bottomRight());
     g.setColorAt(0, t.heroStart);
     g.setColorAt(1, t.heroEnd);
@@ -480,17 +504,14 @@ void HomeBalancesBlock::paintEvent(QPaintEvent*) {
   if (shows("received"))
     pairs << Pair{QStringLiteral("round/south_west"), s[Txt::totalReceived], totals_.inPaisa, m.positive};
   if (shows("remaining"))
-    pairs << Pair{QStringLiteral("outlined/history"), s[Txt::remaining], totals_.outPaisa - totals_.inPaisa,
-                  m.forAmount(totals_.outPaisa - totals_.inPaisa)};  // the owed colour of the customer and khata pages
+    pairs << Pair{QStringLiteral("outlined/history"), s[Txt::remaining], totals_.outPaisa - totals_.inPaisa, t.warn};
   const qreal pw = (W - (pairs.size() - 1) * st.pairGap) / pairs.size();
   for (int i = 0; i < pairs.size(); ++i) {
     const QRectF card(i * (pw + st.pairGap), y, pw, st.pairHeight);
     if (t.brightness == Brightness::light) {
       QColor sh = t.shadow;
       sh.setAlphaF(0.05);
-      p.setPen(Qt::NoPen);
-      p.setBrush(sh);
-      p.drawRoundedRect(card.translated(0, 4).adjusted(-2, -2, 2, 2), st.radius + 2, st.radius + 2);
+      paintSoftShadow(p, card, st.radius, sh, 6, 18);
     }
     p.setPen(QPen(t.line, 1));
     p.setBrush(t.card);
@@ -506,6 +527,7 @@ void HomeBalancesBlock::paintEvent(QPaintEvent*) {
     QFont a = font();
     a.setPixelSize(20);
     a.setWeight(QFont::ExtraBold);
+    a.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     const QString text = amount(pairs[i].value);
     a = fitFont(a, text, pw - 26);
     p.setFont(a);

@@ -89,13 +89,15 @@ class HomeBalancesBlock : public QWidget {
   void setPeriod(const HomePeriodChoice& choice);  // also stored unless in preview
   const HomePeriodChoice& period() const { return choice_; }
   const FlowTotals& totals() const { return totals_; }
+  // The currency the amounts are written in.
+  QString currency() const { return currency_.isEmpty() ? QStringLiteral("PKR") : currency_; }
   qint64 collectedToday() const { return today_.inPaisa; }
   bool balancesHidden() const { return hidden_; }
   // The eye on the sales card (empty without the sales card or in preview).
   QRectF eyeRect() const;
   // The "Collected … today" line with its arrow to the day book: empty unless the day
-  // book can be opened (the wallets and day-book switches and the viewer's right) and
-  // the block is no preview.
+  // book can be opened (the wallets and day-book switches and the viewer's right). A
+  // preview draws the arrow but takes no tap.
   QRectF dayBookRect() const;
   // The period pill over the sales card's top-right corner; a tap offers the periods.
   QRectF pillRect() const;

@@ -149,13 +149,18 @@ void HomeLayoutAddScreen::render() {
   }
   title_->setText(keyedText(s, "hlAddTitle", "Add to home"));
   done_->setText(s[Txt::done]);
-  search_->setPlaceholderText(textOr(s.extraTexts(), QStringLiteral("search"), QStringLiteral("Search")));
+  search_->setPlaceholderText(s[Txt::search]);
+  bodyLayout()->setContentsMargins(16, 8, 16, 24);
 
   const QStringList ids = listed();
   if (ids.isEmpty()) {
     auto* none = new QLabel(s[Txt::noResults], body());
+    none->setObjectName(QStringLiteral("hlAddNone"));
     none->setAlignment(Qt::AlignCenter);
     none->setContentsMargins(32, 32, 32, 32);
+    QPalette muted = none->palette();
+    muted.setColor(QPalette::WindowText, t.muted);
+    none->setPalette(muted);
     bodyLayout()->addWidget(none);
   }
   const QMap<QString, HomeDoor> doors = homeDoorsById();
@@ -170,7 +175,7 @@ void HomeLayoutAddScreen::render() {
     if (!lastSection || *lastSection != d.section) {
       // Each section's doors share one bordered card.
       bodyLayout()->addSpacing(8);
-      bodyLayout()->addWidget(home_ui::sectionLabel(homeDoorSectionTitle(d.section, s), body()));
+      bodyLayout()->addWidget(home_ui::sectionLabel(homeDoorSectionTitle(d.section, s), body(), 0.4));
       auto* box = new QFrame(body());
       box->setObjectName(QStringLiteral("hlAddCard"));
       box->setStyleSheet(frame);

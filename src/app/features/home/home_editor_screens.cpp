@@ -47,12 +47,12 @@ namespace qirvane {
 
 namespace home_ui {
 
-QLabel* sectionLabel(const QString& text, QWidget* parent) {
+QLabel* sectionLabel(const QString& text, QWidget* parent, qreal letterSpacing) {
   auto* l = new QLabel(text.toUpper(), parent);
   QFont f = l->font();
   f.setPixelSize(12);
   f.setWeight(QFont::ExtraBold);
-  f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
   l->setFont(f);
   QPalette pal = l->palette();
   pal.setColor(QPalette::WindowText, sky().muted);

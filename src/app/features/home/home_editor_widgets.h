@@ -15,7 +15,7 @@ class QToolButton;
 namespace qirvane::home_ui {
 
 // An upper-case muted caption over a section.
-QLabel* sectionLabel(const QString& text, QWidget* parent);
+QLabel* sectionLabel(const QString& text, QWidget* parent, qreal letterSpacing = 0.5);
 // A flat icon button with its object name and tooltip.
 QToolButton* iconButton(const QString& icon, const QString& key, const QString& tip, QWidget* parent, const QColor& c);
 // A button of the given look ("filled", "text", ...).

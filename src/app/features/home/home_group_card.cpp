@@ -123,8 +123,9 @@ HomeGroupGeometry homeGroupGeometry(HomeTileStyle style, int cols, int count, qr
     }
     case HomeTileStyle::circle: {
       if (wide) {
-        const int n = std::clamp(int(std::floor((W + 6) / 84)), 1, 16);
-        g.shown = std::min(count, n);
+        // As many to a line as the width holds; the rest wrap onto further lines, so no
+        // door of the group goes missing on a narrow desktop window.
+        g.shown = count;
         g.cellWidth = st.wideCircleSlot;
         g.box = 50;
         wrapSlots(g, g.shown, W, st.wideCircleSlot, st.slotGap, 50 + 6 + 2.4 * circleLabelFont(50) + 4.4);
@@ -277,6 +278,10 @@ HomeGroupCard::Config HomeGroupCard::Config::of(const HomeBlock& block, int topP
 void HomeGroupCard::setTitle(const std::optional<QString>& title) {
   config_.title = title;
   refresh();
+}
+
+HomeGroupCard::~HomeGroupCard() {
+  if (corner_ && corner_->parentWidget() != this) delete corner_.data();
 }
 
 void HomeGroupCard::setCorner(QWidget* corner) {
@@ -519,6 +524,17 @@ void HomeGroupCard::mouseReleaseEvent(QMouseEvent* e) {
   openHomeDoor(door, this, *container_);
 }
 
+void HomeGroupCard::moveEvent(QMoveEvent*) { placeCorner(); }
+
+void HomeGroupCard::showEvent(QShowEvent*) {
+  if (corner_) corner_->show();
+  placeCorner();
+}
+
+void HomeGroupCard::hideEvent(QHideEvent*) {
+  if (corner_ && corner_->parentWidget() != this) corner_->hide();
+}
+
 void HomeGroupCard::resizeEvent(QResizeEvent*) {
   // Not every enclosing layout asks for the height at a width: hold it here.
   const int h = heightForWidth(width());
@@ -581,7 +597,17 @@ void HomeGroupCard::placeCorner() {
   if (!corner_) return;
   const QRectF card = cardRect(width());
   corner_->adjustSize();
-  corner_->move(int(card.right() - corner_->width() + 6 - 6), int(card.top() - 13 + 13));
+  // Over the card's top-right corner, 13 above it and 6 beyond its right edge. The card's
+  // own top space holds the 13; the 6 reach past the widget, so the corner lives on the
+  // card's parent, kept in step with the card.
+  QWidget* host = parentWidget();
+  if (host && corner_->parentWidget() != host) {
+    corner_->setParent(host);
+    corner_->setVisible(isVisible());
+  }
+  const QPoint at(int(card.right() - corner_->width() + 6), int(card.top() - 13));
+  corner_->move(host ? mapTo(host, at) : at);
+  corner_->raise();
 }
 
 void HomeGroupCard::paintEvent(QPaintEvent*) {

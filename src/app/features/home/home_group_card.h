@@ -92,7 +92,11 @@ class HomeGroupCard : public QWidget {
   HomeGroupCard(ProviderContainer& container, Config config, QWidget* parent = nullptr);
 
   // Optional control over the card's top-right corner (the home's edit pencil).
+  // The control over the card's top-right corner (it stands on the card's parent, so it
+  // can reach past the card's edge); the card deletes it with itself.
   void setCorner(QWidget* corner);
+  QWidget* corner() const { return corner_; }
+  ~HomeGroupCard() override;
   // Reads the access rules and texts again (after a permission or language change).
   void refresh();
   // The heading over the card (none: no heading), as the name is typed.
@@ -108,6 +112,8 @@ class HomeGroupCard : public QWidget {
   // Edit mode: the remove badge of a shown door (empty for the "more" door) and the add cell.
   QRectF removeRect(int shown) const;
   QRectF addRect() const;
+  // The card's surface at a width, below the top space and the heading.
+  QRectF cardRect(int w) const;
   // The icon box, block or row of a shown door.
   QRectF doorBox(int shown) const;
   // Edit mode: the drag in flight and the display position it hovers over in this card
@@ -143,12 +149,14 @@ class HomeGroupCard : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
   void changeEvent(QEvent* e) override;
 
  private:
   bool wide() const;
   qreal titleHeight() const;
-  QRectF cardRect(int w) const;
   HomeGroupGeometry geometry(int w) const;
   void placeCorner();
   void paintEditParts(QPainter& p);

@@ -23,6 +23,9 @@
 #include <functional>
 
 #include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/providers/shared_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
@@ -37,6 +40,8 @@
 #include "features/common/home/home_calls.h"
 #include "features/common/home/home_catalog.h"
 #include "features/common/home/home_charts.h"
+#include "features/common/home/learn_cta_card.h"
+#include "features/common/kit/chip_flow.h"
 #include "features/home/home_group_card.h"
 #include "features/home/home_layout_edit.h"
 #include "features/common/home/home_storage.h"
@@ -448,9 +453,12 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
         auto* cash = new HomeCashInHandCard(*container_, w);
         cash->setAttribute(Qt::WA_TransparentForMouseEvents);
         col->addWidget(cash);
+        col->addSpacing(6);  // 10 from the money cards, as on the home screen
       }
       if (businessId_ && !cards.isEmpty() && container_->read(hasPermProvider(QStringLiteral("view_totals")))) {
-        auto* preview = new HomeBalancesBlock(*container_, *businessId_, QString(), cards, true, w);
+        // The cards of this business, in its own currency.
+        const std::optional<db::Business> biz = Phase1Queries(container_->read(dbProvider)).getBusiness(*businessId_);
+        auto* preview = new HomeBalancesBlock(*container_, *businessId_, biz ? biz->currency() : QString(), cards, true, w);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         col->addWidget(preview);
       }
@@ -467,7 +475,7 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
         col->addWidget(preview);
       }
       break;
-    case HomeBlockKind::learn: break;
+    case HomeBlockKind::learn: col->addWidget(newHomeLearnPreview(*container_, w)); break;
   }
   return w;
 }
@@ -513,25 +521,29 @@ void HomeLayoutScreen::render() {
   for (int i = 0; i < l.blocks.size(); ++i)
     if (l.blocks[i].on) col->addWidget(blockRow(i, l.blocks[i]));
   col->addSpacing(10);
-  auto* addGroup = home_ui::button(keyedText(s, "hlAddGroup", "Add a group") + QStringLiteral(" +"), QStringLiteral("hlAddGroup"), "outlined", body());
+  auto* addGroup = home_ui::button(keyedText(s, "hlAddGroup", "Add a group"), QStringLiteral("hlAddGroup"), "outlined", body());
+  addGroup->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 18, t.accent, devicePixelRatioF())));
   connect(addGroup, &QPushButton::clicked, this, &HomeLayoutScreen::openAddGroup);
   col->addWidget(addGroup);
   const QList<homeedit::HiddenChip> chips = homeedit::hiddenChips(l);
   if (!chips.isEmpty()) {
     col->addSpacing(8);
     col->addWidget(home_ui::sectionLabel(keyedText(s, "hlHidden", "Not showing"), body()));
-    auto* wrap = new QHBoxLayout;
-    wrap->setSpacing(8);
+    // The chips wrap onto more lines, 8 apart, rather than widen the column.
+    auto* wrap = new ChipFlow(body(), 8);
+    wrap->setObjectName(QStringLiteral("hlHiddenChips"));
+    const QIcon plus(IconRegistry::pixmap(QStringLiteral("round/add"), 17, t.accent, devicePixelRatioF()));
     for (const homeedit::HiddenChip& chip : chips) {
       const HomeBlock b = chip.index >= 0 ? l.blocks[chip.index] : HomeBlock{chip.kind};
       const QString label = b.kind == HomeBlockKind::group ? homeGroupName(b, s) : homeBlockName(b, s);
       const QString key = QStringLiteral("hlBring_") + (chip.index >= 0 ? homeBlockKeyPart(b) : homeBlockKindName(chip.kind) + u'_');
-      auto* c = home_ui::button(QStringLiteral("+ ") + label, key, "outlined", body());
+      auto* c = home_ui::button(label, key, "outlined", wrap);
+      c->setIcon(plus);
+      c->setIconSize(QSize(17, 17));
       connect(c, &QPushButton::clicked, this, [this, chip] { apply(homeedit::bringBack(current(), chip)); });
-      wrap->addWidget(c);
+      wrap->add(c);
     }
-    wrap->addStretch(1);
-    col->addLayout(wrap);
+    col->addWidget(wrap);
   }
   col->addSpacing(8);
   auto* footer = new QCheckBox(keyedText(s, "hlBlockFooter", "Bottom menu"), body());

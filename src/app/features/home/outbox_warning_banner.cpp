@@ -1,5 +1,7 @@
 #include "features/home/outbox_warning_banner.h"
 
+#include "features/common/kit/turning_spinner.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -203,8 +205,7 @@ void OutboxWarningBanner::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
   const QRectF icon(width() - 14 - 20, height() / 2.0 - 10, 20, 20);
   if (busy_) {
-    p.setPen(QPen(sky().warn, 2));
-    p.drawArc(icon.adjusted(2, 2, -2, -2), 90 * 16, 270 * 16);
+    paintTurningArc(p, this, icon.adjusted(2, 2, -2, -2), 2, sky().warn);  // turns while the upload runs
   } else {
     p.drawPixmap(icon.topLeft(), IconRegistry::pixmap(QStringLiteral("round/sync"), 20, sky().warn, devicePixelRatioF()));
   }

@@ -203,7 +203,30 @@ QList<DailyFlow> DailyFlowChart::drawnRows() const {
   return out;
 }
 
-QRectF DailyFlowChart::plotRect() const { return QRectF(42, 6, std::max(1, width() - 42 - 6), std::max(1, height() - 20 - 6)); }
+QFont DailyFlowChart::axisFont() const { return sized(font(), 9); }
+
+namespace {
+// The width of the left axis: its widest label and a gap of 4, at least 42.
+qreal axisGutter(const QFont& f, const QList<DailyFlow>& rows) {
+  const QFontMetricsF fm(f);
+  qreal widest = 38;
+  for (const double value : dailyFlowAxisValues(rows))
+    widest = std::max(widest, std::ceil(fm.horizontalAdvance(compactRupees(std::llround(value * 100)))));
+  return widest + 4;
+}
+}  // namespace
+
+QRectF DailyFlowChart::plotRect() const {
+  const qreal left = axisGutter(axisFont(), drawnRows());
+  return QRectF(left, 6, std::max<qreal>(1, width() - left - 6), std::max(1, height() - 20 - 6));
+}
+
+QRectF DailyFlowChart::axisLabelRect(double value) const {
+  const QRectF r = plotRect();
+  const double top = dailyFlowAxisTop(drawnRows());
+  const qreal yy = r.bottom() - (top > 0 ? value / top : 0) * r.height();
+  return QRectF(0, yy - 7, r.left() - 4, 14);
+}
 
 void DailyFlowChart::mouseMoveEvent(QMouseEvent* e) {
   if (rows_.size() < 2) return;
@@ -237,16 +260,15 @@ void DailyFlowChart::paintEvent(QPaintEvent*) {
   QColor grid = t.line;
   grid.setAlphaF(0.5);
   p.setPen(QPen(grid, 0.6));
-  p.setFont(sized(font(), 9));
+  p.setFont(axisFont());
   for (int k = 1; k <= 2; ++k) {
     const qreal yy = r.bottom() - k / 2.0 * r.height();
     p.drawLine(QPointF(r.left(), yy), QPointF(r.right(), yy));
   }
   for (const double value : dailyFlowAxisValues(drawn)) {
-    const qreal yy = r.bottom() - (value / top) * r.height();
     p.save();
     p.setPen(t.muted);
-    p.drawText(QRectF(0, yy - 7, 38, 14), Qt::AlignRight | Qt::AlignVCenter, compactRupees(std::llround(value * 100)));
+    p.drawText(axisLabelRect(value), Qt::AlignRight | Qt::AlignVCenter, compactRupees(std::llround(value * 100)));
     p.restore();
   }
   p.setPen(t.muted);

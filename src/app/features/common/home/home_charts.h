@@ -84,6 +84,10 @@ class DailyFlowChart : public QWidget {
   QList<DailyFlow> drawnRows() const;
   QVariantAnimation* animation() const { return anim_; }
   QSize sizeHint() const override { return QSize(320, 168); }
+  // The left axis's labels: their font, and the box each is drawn in. The plot starts
+  // after the widest label, so every label shows its whole text.
+  QFont axisFont() const;
+  QRectF axisLabelRect(double value) const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
