@@ -511,6 +511,15 @@ TEST_F(SigninDefencesTest, StaffSignInWithTheirPhone) {
                   sameA.userId, sameB.userId);
   const Login atB = create(*b, "biz-b", "0300 111 1111");  // owner A's own phone, as B's staff
   const Login gone = create(*a, "biz-a", "0355 5555555");
+  // A customer the shop gave a login signs in with its phone too.
+  await(a->upsert(QStringLiteral("parties"), {Payload().set(QStringLiteral("id"), "party-c").set(QStringLiteral("business_id"), "biz-a")
+                                                  .set(QStringLiteral("kind"), "customer").set(QStringLiteral("name"), "C")
+                                                  .set(QStringLiteral("opening_balance_paisa"), 0)}));
+  const WireReply madeCustomer = fn("customer-auth", Payload().set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a")
+                                                         .set(QStringLiteral("partyId"), "party-c").set(QStringLiteral("phone"), "0366 6666666"),
+                                    tokenOf(*a));
+  ASSERT_EQ(madeCustomer.status, 200) << madeCustomer.raw.toStdString();
+  EXPECT_EQ(madeCustomer.body.str(QStringLiteral("username")), QStringLiteral("0366 6666666"));
   ASSERT_EQ(fn("employee-auth", Payload().set(QStringLiteral("action"), "deactivate").set(QStringLiteral("businessId"), "biz-a")
                                     .set(QStringLiteral("userId"), gone.userId),
                tokenOf(*a))
@@ -531,6 +540,7 @@ TEST_F(SigninDefencesTest, StaffSignInWithTheirPhone) {
       {"one phone in two businesses, the second's password", "0333 3333333", twoB.password, twoB.name},
       {"one phone in two businesses with one password", "0344 4444444", sameA.password, {}},
       {"a disabled staff login", "0355 5555555", gone.password, {}},
+      {"a customer's phone", "0366-6666666", madeCustomer.body.str(QStringLiteral("password")), loginName(madeCustomer.body)},
       {"a phone nobody has", "0399 9999999", solo.password, {}},
   };
   int host = 0;
