@@ -778,6 +778,31 @@ TEST_F(LedgerCardsTest, DuplicatesKeepOneOrBoth) {
   EXPECT_EQ(s->groupCount(), 0);
 }
 
+// "Keep this one" and "Keep both" refused by the database: every group stays as it was
+// and the screen says so.
+TEST_F(LedgerCardsTest, DuplicatesStayWhenAWriteIsRefused) {
+  const QString a = addStored(QStringLiteral("received"), 50000);
+  const QString b = addStored(QStringLiteral("received"), 50000);
+  run("UPDATE entries SET duplicate_flag = 1");
+  run("CREATE TRIGGER refuse_entry_update BEFORE UPDATE ON entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  AppRouter::instance().pushLocation(QStringLiteral("/duplicates"));
+  test::settle(8);
+  auto* s = qobject_cast<DuplicatesScreen*>(stack->top());
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->groupCount(), 1);
+  for (const QString& button : {QStringLiteral("keepThisOne-") + b, QStringLiteral("keepBoth-0")}) {
+    SCOPED_TRACE(button.toStdString());
+    test::click(s->findChild<QPushButton*>(button));
+    test::settle();
+    EXPECT_EQ(snackText(), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(s->groupCount(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE duplicate_flag = 1 AND deleted_at IS NULL"), 2);
+    EXPECT_EQ(stack->top(), s);
+  }
+  (void)a;
+}
+
 // A kept entry whose twin may not go (its khata is closed): the twin stays flagged and
 // the screen says why instead of passing the refusal off as done.
 TEST_F(LedgerCardsTest, DuplicatesSayWhyATwinStays) {

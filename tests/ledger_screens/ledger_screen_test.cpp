@@ -816,6 +816,44 @@ TEST_F(LedgerScreenTest, KhataMenuRowsFollowRightsAndTrashLeaves) {
   EXPECT_EQ(stack->top(), base);
 }
 
+// A move to the trash that the database refuses (a full disk, a locked file) leaves the
+// entry or the khata where it was, on its page, and says so; the program goes on.
+TEST_F(LedgerScreenTest, RefusedTrashWritesStayAndSaySo) {
+  const QString id = addStored(QStringLiteral("gave"), 5000);
+  run("CREATE TRIGGER refuse_entry_update BEFORE UPDATE ON entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  run("CREATE TRIGGER refuse_khata_update BEFORE UPDATE ON khatas BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  const auto confirm = [] {
+    auto* dialog = QApplication::activePopupWidget();
+    ASSERT_TRUE(dialog);
+    for (auto* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "Move to Trash") test::click(b);
+    test::settle(8);
+  };
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  test::click(detail->findChild<QPushButton*>(QStringLiteral("entryDetailDelete")));
+  test::settle();
+  confirm();
+  EXPECT_EQ(stack->top(), detail);
+  EXPECT_EQ(liveEntries(), 1);
+  EXPECT_EQ(snackText(), QStringLiteral("Something went wrong"));
+  EXPECT_TRUE(detail->deleteAllowed());
+  stack->popToFirst();
+  test::settle();
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  test::click(s->findChild<QPushButton*>(QStringLiteral("ledgerMore")));
+  test::settle();
+  test::click(window->findChild<QWidget*>(QStringLiteral("menuTrash")));
+  test::settle();
+  confirm();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE id = 'k1' AND deleted_at IS NULL"), 1);
+  EXPECT_EQ(stack->top(), s);
+  EXPECT_EQ(snackText(), QStringLiteral("Something went wrong"));
+}
+
 TEST_F(LedgerScreenTest, TrashedEntryShowsTheDeletedPage) {
   const QString id = addStored(QStringLiteral("gave"), 5000);
   AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);

@@ -20,6 +20,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/khata/ledger_texts.h"
@@ -75,6 +76,8 @@ DuplicatesScreen::DuplicatesScreen(ProviderContainer& container, QWidget* parent
   l->addWidget(scroll, 1);
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { watchBusiness(); });
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The right to trash entries may change on another computer while the list is open.
+  container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) { scheduleRender(); });
   watchBusiness();
 }
 
@@ -103,15 +106,20 @@ void DuplicatesScreen::keepOne(int group, const QString& entryId) {
   // One user action, one transaction. A refused trash (closed khata, settlement) leaves
   // that entry flagged, so its group stays on the list, and the snack bar says why.
   std::optional<LedgerResult> refused;
-  container_->read(dbProvider).asOneAction([&] {
-    for (const auto& e : entries) {
-      if (e.id() == entryId) {
-        repo.clearDuplicateFlag(e.id());
-      } else if (const LedgerResult r = repo.moveToTrash(e.id(), actor, false, false); r != LedgerResult::Written) {
-        if (!refused) refused = r;
+  try {
+    container_->read(dbProvider).asOneAction([&] {
+      for (const auto& e : entries) {
+        if (e.id() == entryId) {
+          repo.clearDuplicateFlag(e.id());
+        } else if (const LedgerResult r = repo.moveToTrash(e.id(), actor, false, false); r != LedgerResult::Written) {
+          if (!refused) refused = r;
+        }
       }
-    }
-  });
+    });
+  } catch (const std::exception& e) {
+    writeFailed(e);
+    return;
+  }
   if (refused) showSnack(this, ledgerRefusalText(currentStrings(), *refused, false), SnackOptions{std::nullopt, true, {}});
 }
 
@@ -119,9 +127,19 @@ void DuplicatesScreen::keepAll(int group) {
   if (!container_ || group < 0 || group >= groups_.size()) return;
   const QList<db::Entry> entries = groups_[group];
   EntryRepo& repo = container_->read(entryRepoProvider);
-  container_->read(dbProvider).transaction([&] {
-    for (const auto& e : entries) repo.clearDuplicateFlag(e.id());
-  });
+  try {
+    container_->read(dbProvider).transaction([&] {
+      for (const auto& e : entries) repo.clearDuplicateFlag(e.id());
+    });
+  } catch (const std::exception& e) {
+    writeFailed(e);
+  }
+}
+
+void DuplicatesScreen::writeFailed(const std::exception& e) {
+  // A write the database refuses leaves every group as it was, and says so.
+  logLine("duplicates", QStringLiteral("write failed: ") + QString::fromUtf8(e.what()));
+  showSnack(this, currentStrings()[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
 }
 
 void DuplicatesScreen::render() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <memory>
 
 #include "core/db/background_watch.h"
@@ -36,6 +37,7 @@ class DuplicatesScreen : public Screen {
   void render() override;
 
  private:
+  void writeFailed(const std::exception& e);
   void watchBusiness();
   QPointer<ProviderContainer> container_;
   std::optional<QString> businessId_;

@@ -25,6 +25,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
+#include "core/util/log.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/repo_base.h"
@@ -258,8 +259,17 @@ QCoro::Task<> EntryDetailScreen::runDelete(QPointer<EntryDetailScreen> self, db:
   const bool ok = co_await ask;
   if (!ok || !self || !self->container_ || self->deleting_) co_return;
   self->deleting_ = true;
-  const LedgerResult r = self->container_->read(entryRepoProvider)
-                             .moveToTrash(entry.id(), currentActorId(), true);
+  LedgerResult r = LedgerResult::Written;
+  try {
+    r = self->container_->read(entryRepoProvider).moveToTrash(entry.id(), currentActorId(), true);
+  } catch (const std::exception& e) {
+    // A write the database refuses: the entry stays, and the user is told.
+    logLine("entry", QStringLiteral("delete failed: ") + QString::fromUtf8(e.what()));
+    self->deleting_ = false;
+    showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+    self->scheduleRender();
+    co_return;
+  }
   if (r != LedgerResult::Written) {
     // Refused (the khata was closed meanwhile, say): the entry stays, and the user is told.
     self->deleting_ = false;

@@ -76,8 +76,15 @@ QCoro::Task<> trashKhata(QPointer<LedgerScreen> self, QPointer<ProviderContainer
   auto ask = confirmDialog(self, s[Txt::moveToTrashQ], s[Txt::moveToTrash], s[Txt::moveToTrash], s[Txt::cancel]);
   const bool ok = co_await ask;
   if (!ok || !self || !container) co_return;
-  const LedgerResult r = container->read(khataRepoProvider)
-                             .moveToTrash(khataId, currentActorId(), true);
+  LedgerResult r = LedgerResult::Written;
+  try {
+    r = container->read(khataRepoProvider).moveToTrash(khataId, currentActorId(), true);
+  } catch (const std::exception& e) {
+    // A write the database refuses: the khata stays, and the user is told.
+    logLine("ledger", QStringLiteral("trash failed: ") + QString::fromUtf8(e.what()));
+    if (self) showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
   if (r != LedgerResult::Written) {
     showSnack(self, ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
     co_return;
