@@ -157,6 +157,20 @@ class ZakatScreenTest : public test::WalletFixture {
   }
 };
 
+// The business's currency follows its row while the screen is open.
+TEST_F(ZakatScreenTest, TheCurrencyFollowsTheBusinessWhileOpen) {
+  db->connection().run(QStringLiteral("INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
+                                      "VALUES ('biz', 'Shop', 'u1', 'PKR', 0, 0)"));
+  db->announce({QStringLiteral("businesses")});
+  bank("w1", "Cash box", 1'000'001);
+  auto screen = open();
+  ASSERT_EQ(screen->hero()->amountText(), "Rs 250.1");
+  db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'AED', updated_at = 1 WHERE id = 'biz'"));
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(waitFor(screen.get(), [&] { return !screen->hero()->amountText().startsWith(QStringLiteral("Rs")); }))
+      << screen->hero()->amountText().toStdString();
+}
+
 TEST_F(ZakatScreenTest, WorthOwnNumberSavingAndTheHistory) {
   bank("w1", "Cash box", 1'000'001);  // Rs 10,000.01
   auto screen = open();
