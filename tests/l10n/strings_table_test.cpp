@@ -12,7 +12,7 @@ namespace qirvane {
 namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
-constexpr int kFullTextCount = 1965;
+constexpr int kFullTextCount = 1968;
 constexpr int kFullExtraCount = 2150;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
