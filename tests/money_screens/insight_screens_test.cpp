@@ -77,6 +77,10 @@ TEST_F(InsightScreensTest, OnlyTheShopOwnerSeesFigures) {
   settle();
   auto hub = open<InsightsHubScreen>();
   EXPECT_EQ(hub->message()->text(), "You don't have access to this");
+  QLabel* lock = hub->findChild<QLabel*>(QStringLiteral("insightsHubLock"));
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->isVisibleTo(hub.get()));
+  EXPECT_FALSE(lock->pixmap().isNull());
   EXPECT_FALSE(hub->worthCard()->isVisibleTo(hub.get()));
   auto profit = open<ProfitInsightScreen>();
   EXPECT_EQ(profit->message()->text(), "You don't have access to this");
@@ -96,6 +100,7 @@ TEST_F(InsightScreensTest, OnlyTheShopOwnerSeesFigures) {
   container->read(appModeProvider).set(appmode::kShopkeeper);
   ASSERT_TRUE(waitFor(hub.get(), [&] { return hub->worthCard()->isVisibleTo(hub.get()); }));
   EXPECT_FALSE(hub->message()->isVisibleTo(hub.get()));
+  EXPECT_FALSE(lock->isVisibleTo(hub.get()));
 }
 
 TEST_F(InsightScreensTest, CustomizeWritesThePartsTheProfitScreenReads) {
@@ -211,6 +216,15 @@ TEST_F(InsightScreensTest, HubFiguresAndRows) {
   EXPECT_FALSE(hub->soonRow()->live());
   EXPECT_EQ(hub->soonRow()->badge(), "Soon");
   EXPECT_FALSE(hub->soonRow()->amountView()->isVisible());
+  // A new currency of the same business shows on the open hub.
+  ASSERT_FALSE(hub->expenseRow()->amountView()->text().contains(QStringLiteral("AED")));
+  db->connection().run(QStringLiteral("INSERT OR IGNORE INTO businesses (id, owner_id, name, currency, created_at, updated_at) "
+                                      "VALUES ('biz', 'u1', 'Shop', 'PKR', 0, 0)"));
+  db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'AED', updated_at = updated_at + 1 WHERE id = 'biz'"));
+  db->announce({QStringLiteral("businesses")});
+  ASSERT_TRUE(waitFor(hub.get(), [&] { return hub->state().currency == QStringLiteral("AED"); }));
+  hub->renderNow();
+  EXPECT_TRUE(hub->expenseRow()->amountView()->text().contains(QStringLiteral("AED"))) << hub->expenseRow()->amountView()->text().toStdString();
 }
 
 TEST(InsightControls, HeroSheenReplaysOnlyForANewAmount) {

@@ -33,6 +33,28 @@ InsightPage buildInsightPage(Screen* screen, const QString& prefix, int gap) {
   p.column->setContentsMargins(12, 12, 12, 28);
   p.column->setSpacing(gap);
   p.scroll->setWidget(centredBody(p.scroll, p.body));
+  // The refusal: a lock over the message, both centred in the space the message held.
+  if (QLayout* outer = base.message->parentWidget() ? base.message->parentWidget()->layout() : nullptr) {
+    auto* refusal = new QWidget(base.message->parentWidget());
+    refusal->setObjectName(prefix + QStringLiteral("Refusal"));
+    auto* rl = new QVBoxLayout(refusal);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(10);
+    if (QLayoutItem* old = outer->replaceWidget(base.message, refusal)) {
+      delete old;
+      p.lock = new QLabel(refusal);
+      p.lock->setObjectName(prefix + QStringLiteral("Lock"));
+      p.lock->setAlignment(Qt::AlignCenter);
+      rl->addStretch(1);
+      rl->addWidget(p.lock);
+      rl->addWidget(base.message);
+      rl->addStretch(1);
+      base.message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      refusal->hide();
+    } else {
+      delete refusal;
+    }
+  }
   return p;
 }
 
@@ -42,6 +64,10 @@ void showInsightRefusal(const InsightPage& page, bool allowed, const QString& re
   page.bar->retheme();
   page.message->setText(allowed ? QString() : refusal);
   page.message->setVisible(!allowed);
+  if (page.lock) {
+    page.lock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 42, sky().muted, page.lock->devicePixelRatioF()));
+    page.lock->parentWidget()->setVisible(!allowed);
+  }
   page.scroll->setVisible(allowed);
   if (!allowed) setMutedText(page.message);
   for (QWidget* w : page.bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -22,6 +22,7 @@ class WalletAppBar;
 struct InsightPage {
   WalletAppBar* bar = nullptr;
   QLabel* message = nullptr;  // "You don't have access to this" for anyone but the owner
+  QLabel* lock = nullptr;     // the lock above it
   QScrollArea* scroll = nullptr;
   QWidget* body = nullptr;
   QVBoxLayout* column = nullptr;
