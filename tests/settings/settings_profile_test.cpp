@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "core/account/app_mode.h"
@@ -67,6 +68,41 @@ TEST_F(ProfileTest, FillsOnceAndSavesWhatTheFieldsSay) {
   EXPECT_EQ(column("date_of_birth"), QStringLiteral("1990-02-03"));
   EXPECT_EQ(column("gender"), QStringLiteral("Female"));
   EXPECT_EQ(dobLabel(QStringLiteral("1990-02-03")), QStringLiteral("03/02/1990"));
+}
+
+// Gender offers its three values and nothing else; the address takes one line and grows
+// to two; a refused write keeps the form as typed and says so.
+TEST_F(ProfileTest, GenderAddressAndARefusedSave) {
+  row(QStringLiteral("Other"), QString());
+  auto* s = open();
+  QStringList offered;
+  for (int i = 0; i < s->gender()->count(); ++i) offered << s->gender()->itemText(i);
+  EXPECT_EQ(offered, (QStringList{"Male", "Female", "Other"}));
+  EXPECT_EQ(s->gender()->currentText(), QStringLiteral("Other"));
+
+  QPlainTextEdit* address = s->address();
+  ASSERT_TRUE(address);
+  EXPECT_TRUE(address->isEnabled());
+  const int oneLine = address->maximumHeight();
+  address->setPlainText(QStringLiteral("Shop 4, Anarkali\nLahore"));
+  settle();
+  const int twoLines = address->maximumHeight();
+  EXPECT_GE(twoLines, oneLine + address->fontMetrics().lineSpacing() / 2);
+  address->setPlainText(QStringLiteral("a\nb\nc\nd"));
+  settle();
+  EXPECT_EQ(address->maximumHeight(), twoLines) << "a third line scrolls inside the field";
+  address->setPlainText(QStringLiteral("Shop 4, Anarkali\nLahore"));
+  ASSERT_TRUE(s->save());
+  EXPECT_EQ(column("address"), QStringLiteral("Shop 4, Anarkali\nLahore"));
+
+  db->connection().run(QStringLiteral("CREATE TRIGGER refuse_profiles BEFORE UPDATE ON profiles BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  db->connection().run(QStringLiteral("CREATE TRIGGER refuse_profiles_in BEFORE INSERT ON profiles BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  s->field(QStringLiteral("city"))->setText(QStringLiteral("Multan"));
+  EXPECT_FALSE(s->save());
+  EXPECT_TRUE(snack().startsWith(QStringLiteral("Something went wrong"))) << snack().toStdString();
+  EXPECT_EQ(s->field(QStringLiteral("city"))->text(), QStringLiteral("Multan"));
+  EXPECT_EQ(address->toPlainText(), QStringLiteral("Shop 4, Anarkali\nLahore"));
+  EXPECT_NE(column("city"), QStringLiteral("Multan"));
 }
 
 TEST_F(ProfileTest, EmployeesOnlyRead) {

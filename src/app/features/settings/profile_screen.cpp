@@ -1,13 +1,19 @@
 #include "features/settings/profile_screen.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/account/app_mode.h"
 #include "core/backend/backend_client.h"
@@ -20,6 +26,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/team_repos.h"
 #include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/date_pick.h"
@@ -135,7 +142,8 @@ PersonalProfileScreen::PersonalProfileScreen(ProviderContainer& container, QWidg
   dl->addWidget(dobTitle_);
   dobButton_ = new QToolButton(dobRow);
   dobButton_->setObjectName(QStringLiteral("profileDob"));
-  dobButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  dobButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  dobButton_->setIconSize(QSize(20, 20));
   dobButton_->setMinimumHeight(38);
   dobButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(dobButton_, &QToolButton::clicked, this, [this] {
@@ -154,13 +162,27 @@ PersonalProfileScreen::PersonalProfileScreen(ProviderContainer& container, QWidg
   gl->addWidget(genderTitle_);
   gender_ = new QComboBox(gRow);
   gender_->setObjectName(QStringLiteral("profileGender"));
-  gender_->addItem(QStringLiteral("\u2014"), QString());
   for (const char* g : kGenders) gender_->addItem(QString::fromLatin1(g), QString::fromLatin1(g));
   gender_->setMinimumHeight(38);
   gl->addWidget(gender_);
   page_.list->addWidget(gRow);
   addField(QStringLiteral("city"));
-  addField(QStringLiteral("address"));
+  // The address takes one line and grows to a second one; more scrolls inside it.
+  auto* aRow = new QWidget(this);
+  auto* al2 = new QVBoxLayout(aRow);
+  al2->setContentsMargins(16, 0, 16, 0);
+  al2->setSpacing(3);
+  addressTitle_ = new QLabel(aRow);
+  al2->addWidget(addressTitle_);
+  address_ = new QPlainTextEdit(aRow);
+  address_->setObjectName(QStringLiteral("address"));
+  address_->setTabChangesFocus(true);
+  address_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  connect(address_, &QPlainTextEdit::textChanged, this, [this] { fitAddress(); });
+  connect(address_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { fitAddress(); });
+  al2->addWidget(address_);
+  page_.list->addWidget(aRow);
+  fitAddress();
   save_ = new QPushButton(this);
   save_->setObjectName(QStringLiteral("profileSave"));
   save_->setFixedHeight(52);
@@ -200,12 +222,24 @@ void PersonalProfileScreen::fill(const std::optional<db::Profile>& row) {
   field(QStringLiteral("cnic"))->setText(row->cnic().value_or(QString()));
   field(QStringLiteral("whatsapp"))->setText(row->whatsapp().value_or(QString()));
   field(QStringLiteral("city"))->setText(row->city().value_or(QString()));
-  field(QStringLiteral("address"))->setText(row->address().value_or(QString()));
+  address_->setPlainText(row->address().value_or(QString()));
   dob_ = row->dateOfBirth();
   const QString g = row->gender().value_or(QString());
   const int at = gender_->findData(g);
-  gender_->setCurrentIndex(!g.isEmpty() && at > 0 ? at : 0);
+  gender_->setCurrentIndex(!g.isEmpty() && at >= 0 ? at : -1);
   loaded_ = true;
+}
+
+void PersonalProfileScreen::fitAddress() {
+  // One line when it fits, two when it wraps or holds a line break.
+  const QFontMetrics fm(address_->font());
+  int lines = 0;
+  for (QTextBlock b = address_->document()->begin(); b.isValid() && lines < 2; b = b.next())
+    lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+  lines = std::clamp(lines, 1, 2);
+  const QMargins m = address_->contentsMargins();
+  const int frame = 2 * address_->frameWidth() + int(2 * address_->document()->documentMargin()) + m.top() + m.bottom();
+  address_->setFixedHeight(std::max(38, lines * fm.lineSpacing() + frame));
 }
 
 void PersonalProfileScreen::setDateOfBirth(const QDate& date) {
@@ -229,10 +263,16 @@ bool PersonalProfileScreen::save() {
   u.cnic = field(QStringLiteral("cnic"))->text();
   u.whatsapp = field(QStringLiteral("whatsapp"))->text();
   u.city = field(QStringLiteral("city"))->text();
-  u.address = field(QStringLiteral("address"))->text();
+  u.address = address_->toPlainText();
   u.dateOfBirth = dob_.value_or(QString());
   u.gender = gender_->currentData().toString();
-  ProfileRepo(container_->read(dbProvider)).updateProfile(*userId_, u);
+  try {
+    ProfileRepo(container_->read(dbProvider)).updateProfile(*userId_, u);
+  } catch (const std::exception& e) {
+    // A refused write (a full disk, a locked file) leaves the form as typed.
+    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), {.error = true});
+    return false;
+  }
   requestSync(*container_, this);
   showSnack(this, s[Txt::done]);
   return true;
@@ -247,7 +287,7 @@ void PersonalProfileScreen::render() {
   const bool shop = shopkeeper();
   static const std::pair<const char*, const char*> titles[] = {
       {"fullName", nullptr}, {"phone", "Phone"}, {"fatherName", "Father name"}, {"cnic", "CNIC"},
-      {"whatsapp", "WhatsApp number"}, {"city", "City"}, {"address", "Address"}};
+      {"whatsapp", "WhatsApp number"}, {"city", "City"}};
   QPalette muted;
   muted.setColor(QPalette::WindowText, t.muted);
   for (const auto& [name, label] : labels_) {
@@ -257,7 +297,11 @@ void PersonalProfileScreen::render() {
   }
   for (const auto& [name, edit] : fields_) edit->setReadOnly(!shop);
   for (const auto& [name, edit] : fields_) edit->setEnabled(shop);
-  dobTitle_->setText(QStringLiteral("Date of birth"));
+  addressTitle_->setText(QStringLiteral("Address"));
+  addressTitle_->setPalette(muted);
+  address_->setReadOnly(!shop);
+  address_->setEnabled(shop);
+  dobButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/calendar_month"), 20, t.muted, devicePixelRatioF())));  dobTitle_->setText(QStringLiteral("Date of birth"));
   dobTitle_->setPalette(muted);
   dobButton_->setText(dobLabel(dob_));
   dobButton_->setEnabled(shop);

@@ -17,6 +17,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
@@ -38,11 +39,13 @@ class PersonalProfileScreen : public Screen {
   bool loaded() const { return loaded_; }
   QLineEdit* field(const QString& name) const;
   QComboBox* gender() const { return gender_; }
+  QPlainTextEdit* address() const { return address_; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* changeEmailButton() const { return changeEmail_; }
   std::optional<QString> dateOfBirth() const { return dob_; }
   void setDateOfBirth(const QDate& date);
-  // Writes the form; false when the full name is empty.
+  // Writes the form; false when the full name is empty or the write failed (the form
+  // then keeps what was typed and an error shows).
   bool save();
 
  protected:
@@ -51,6 +54,7 @@ class PersonalProfileScreen : public Screen {
  private:
   void fill(const std::optional<db::Profile>& row);
   bool shopkeeper() const;
+  void fitAddress();
 
   QPointer<ProviderContainer> container_;
   SettingsPageParts page_;
@@ -70,6 +74,8 @@ class PersonalProfileScreen : public Screen {
   QToolButton* dobButton_;
   QLabel* dobTitle_;
   QComboBox* gender_;
+  QLabel* addressTitle_;
+  QPlainTextEdit* address_;
   QLabel* genderTitle_;
   QPushButton* save_;
 };
