@@ -357,6 +357,28 @@ TEST_F(WalletFormTest, TappingADetailRowFocusesItsField) {
   EXPECT_TRUE(f.rowEdit(0)->hasFocus());
 }
 
+// The chosen kind's name is drawn in the brand fill's own text colour, in both themes;
+// the others in the ink.
+TEST_F(WalletFormTest, TheChosenKindReadsOnItsBrandFill) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    WalletFormScreen form(*container, std::nullopt, false);
+    form.resize(390, 844);
+    form.show();
+    settle();
+    form.renderNow();
+    for (const char* kind : {"bank", "mobile_wallet", "other"}) {
+      auto* pill = form.findChild<QPushButton*>(QStringLiteral("walletKind_") + QString::fromLatin1(kind));
+      ASSERT_TRUE(pill) << kind;
+      auto* name = pill->findChild<QLabel*>(QStringLiteral("walletKindName"));
+      ASSERT_TRUE(name);
+      EXPECT_EQ(name->palette().color(name->foregroundRole()), pill->isChecked() ? sky().onBrand : sky().ink) << kind;
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
 TEST_F(WalletFormTest, Pictures) {
   const QString id = bank("hbl", "Ali Traders");
   db->connection().exec("UPDATE wallets SET provider_name = 'HBL', account_no = '0012345678', iban = 'PK36HABB0012345678' WHERE id = 'hbl'");

@@ -707,8 +707,10 @@ void WalletFormScreen::render() {
     icon->setPixmap(IconRegistry::pixmap(walletKindIcon(kKinds[i]), 20, on ? ink : t.accent, devicePixelRatioF()));
     name->setText(pillLabels[i]);
     name->setFont(walletFont(13, 700));
+    // Inside a button a label draws in the button's text role: both roles take the ink.
     QPalette np = name->palette();
     np.setColor(QPalette::WindowText, ink);
+    np.setColor(QPalette::ButtonText, ink);
     name->setPalette(np);
     pill->setAccessibleName(pillLabels[i]);
     pill->setChecked(on);
