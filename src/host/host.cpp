@@ -23,6 +23,7 @@
 #include "core/util/log.h"
 #include "core/util/quit_signals.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "deep_link_server.h"
 #include "local_backend_launcher.h"
 #include "backend_notice.h"
@@ -53,6 +54,16 @@ double elapsedSinceLaunch(const QElapsedTimer& sinceMain) {
 }
 // How long a start waits for an ending one to let go of its databases.
 constexpr int kEndingWaitMs = 15000;
+
+// What escapes an event handler (a click's slot, a timer, a menu) is logged and shown
+// as the error snack; the program and its window go on.
+class GuardedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    return deliverGuarded(receiver, [&] { return QApplication::notify(receiver, event); });
+  }
+};
 
 // Quits the application once the main window has closed (a close it refused leaves
 // the window shown).
@@ -89,7 +100,8 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   QElapsedTimer sinceMain;
   sinceMain.start();
   readLocalZoneOnce();
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
+  showSpawnFailuresAsSnacks();
   QApplication::setApplicationName(QStringLiteral("Qirvane"));
   QApplication::setApplicationVersion(QStringLiteral(QIRVANE_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("qirvane"));
