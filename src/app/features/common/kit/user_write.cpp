@@ -59,7 +59,10 @@ bool deliverGuarded(QObject* receiver, const std::function<bool()>& deliver) {
   logFailure(QStringLiteral("an event for ") + (target ? QString::fromLatin1(target->metaObject()->className()) : QStringLiteral("a gone object")),
              detail);
   try {
-    QWidget* w = qobject_cast<QWidget*>(target.data());
+    // A timer's or a socket's event shows on the window of the screen that owns it.
+    QObject* owner = target.data();
+    while (owner && !owner->isWidgetType()) owner = owner->parent();
+    QWidget* w = static_cast<QWidget*>(owner);
     showErrorSnack(w ? w->window() : nullptr);
   } catch (...) {
     // Showing the message failed as well: the log holds the failure.
