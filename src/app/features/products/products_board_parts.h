@@ -119,31 +119,9 @@ class ToolDot : public QWidget {
 
 // The board's list: room under the last row (`setFoot`) lies inside its scroll range, so
 // the last products scroll clear of the floating buttons.
-class BoardListView : public QListView {
+class BoardListView : public FootedListView {
  public:
-  explicit BoardListView(QWidget* parent) : QListView(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setMouseTracking(true);
-  }
-  void setFoot(int px) {
-    if (px == foot_) return;
-    foot_ = px;
-    updateGeometries();
-  }
-
- protected:
-  void updateGeometries() override {
-    QListView::updateGeometries();
-    if (!model() || model()->rowCount() == 0) return;
-    keepScrollFoot(this, contentsSize().height(), foot_);
-  }
-
- private:
-  int foot_ = 0;
+  explicit BoardListView(QWidget* parent) : FootedListView(parent) { setUniformItemSizes(true); }
 };
 
 // A door of the empty board: a card 320 wide with an icon, the bold title over the

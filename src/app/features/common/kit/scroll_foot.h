@@ -2,6 +2,7 @@
 // Room under a list's last row inside its scroll range, so the last rows scroll clear of
 // floating buttons. Called from a list view's updateGeometries() after the base class.
 #include <QAbstractScrollArea>
+#include <QListView>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -18,5 +19,32 @@ inline void keepScrollFoot(QAbstractScrollArea* area, int contentHeight, int foo
   if (area->verticalScrollBarPolicy() != want) area->setVerticalScrollBarPolicy(want);
   area->verticalScrollBar()->setRange(0, max);
 }
+
+// A borderless list scrolled by pixels, with `foot` points of room under its last row.
+class FootedListView : public QListView {
+ public:
+  explicit FootedListView(QWidget* parent) : QListView(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setMouseTracking(true);
+  }
+  void setFoot(int px) {
+    if (px == foot_) return;
+    foot_ = px;
+    updateGeometries();
+  }
+
+ protected:
+  void updateGeometries() override {
+    QListView::updateGeometries();
+    if (!model() || model()->rowCount() == 0) return;
+    keepScrollFoot(this, contentsSize().height(), foot_);
+  }
+
+ private:
+  int foot_ = 0;
+};
 
 }  // namespace qirvane

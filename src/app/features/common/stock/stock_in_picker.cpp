@@ -56,32 +56,12 @@ using namespace controls;
 namespace {
 
 // The board's list, with room under its last row so the floating doors never cover it.
-class PickListView : public QListView {
+class PickListView : public FootedListView {
  public:
-  explicit PickListView(QWidget* parent) : QListView(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setMouseTracking(true);
+  explicit PickListView(QWidget* parent) : FootedListView(parent) {
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
   }
-  void setFoot(int px) {
-    if (px == foot_) return;
-    foot_ = px;
-    updateGeometries();
-  }
-
- protected:
-  void updateGeometries() override {
-    QListView::updateGeometries();
-    if (!model() || model()->rowCount() == 0) return;
-    keepScrollFoot(this, contentsSize().height(), foot_);
-  }
-
- private:
-  int foot_ = 0;
 };
 
 constexpr int kPickWait = 250;
