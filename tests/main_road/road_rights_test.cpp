@@ -96,8 +96,12 @@ void staffAlerts(RoadDevice& d) {
   ASSERT_EQ(d.landing(), QStringLiteral("/login"));
   d.signIn(login[0], login[1]);
   d.landing({QStringLiteral("/login")});
+  // The member's rights come with the first pull; the centre is opened after it (its
+  // list shows once it holds a notice).
+  ASSERT_TRUE(d.pulled(90000));
   AppRouter::instance().push(QStringLiteral("/alerts"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("notificationList")) != nullptr; }));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("notificationCenterBody")) != nullptr; }))
+      << AppRouter::instance().currentLocation().toStdString() << " / " << d.textOf(QStringLiteral("alertsMessage")).toStdString();
   tell(QStringLiteral("ready"));
   const auto rejected = [&] {
     return d.count(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE kind = 'approval_decided' AND title = 'Rejected' "
@@ -129,7 +133,9 @@ void staffAdds(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("entryAmount")) != nullptr; }));
   d.type(QStringLiteral("entryAmount"), QStringLiteral("500"));
   d.click(QStringLiteral("entrySave"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("entrySave")) == nullptr; }));
+  const bool closed = until([&] { return d.find(QStringLiteral("entrySave")) == nullptr; });
+  d.shot(QStringLiteral("04_payment_saved"));
+  ASSERT_TRUE(closed);
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'pending'")) == 1; }));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
@@ -190,8 +196,9 @@ class RightsRoad : public RoadTest {
     ASSERT_FALSE(business.isEmpty());
 
     owner = ownerClient();
-    perms.set(QStringLiteral("add_entry"), true).set(QStringLiteral("view_customers"), "all");
-    perms.set(QStringLiteral("view_alerts"), true).set(QStringLiteral("approve_entry_add"), true);
+    // The rights as the team screen sends them: a ticked one is the text "true".
+    perms.set(QStringLiteral("add_entry"), "true").set(QStringLiteral("view_customers"), "all");
+    perms.set(QStringLiteral("view_alerts"), "true").set(QStringLiteral("approve_entry_add"), "true");
     Payload create;
     create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), business);
     create.set(QStringLiteral("phone"), kStaffPhone).set(QStringLiteral("fullName"), "Zain Ali").set(QStringLiteral("permissions"), perms);
@@ -210,10 +217,7 @@ class RightsRoad : public RoadTest {
   static Payload staffCall(HttpBackendClient& c, Payload body) { return await(c.invokeFunction(QStringLiteral("employee-auth"), {}, body), 60000); }
 };
 
-// Disabled until the backend delivers the member's row: after "set_perms" the staff
-// device logs no live change of business_members and runs no pull within 90 s, so the
-// open ledger keeps the dash (the app side follows the row: StaffLedgerRights).
-TEST_F(RightsRoad, DISABLED_ARightTickedByTheOwnerReachesTheOpenStaffLedger) {
+TEST_F(RightsRoad, ARightTickedByTheOwnerReachesTheOpenStaffLedger) {
   shopAndStaff();
   if (HasFatalFailure()) return;
   auto staff = launch(QStringLiteral("b"), QStringLiteral("staff-watches"));
@@ -230,7 +234,7 @@ TEST_F(RightsRoad, DISABLED_ARightTickedByTheOwnerReachesTheOpenStaffLedger) {
   };
   ASSERT_TRUE(hears(QStringLiteral("ready"), 240000)) << output.toStdString();
 
-  perms.set(QStringLiteral("view_balances"), true);
+  perms.set(QStringLiteral("view_balances"), "true");
   Payload tickIt;
   tickIt.set(QStringLiteral("action"), "set_perms").set(QStringLiteral("businessId"), business).set(QStringLiteral("userId"), userId);
   tickIt.set(QStringLiteral("permissions"), perms).set(QStringLiteral("permsCatalogBuild"), 3);
@@ -242,9 +246,8 @@ TEST_F(RightsRoad, DISABLED_ARightTickedByTheOwnerReachesTheOpenStaffLedger) {
   ASSERT_TRUE(hears(QStringLiteral("done"), 30000)) << output.toStdString();
 }
 
-// Disabled with the one above: the member's second device, signed in, does not reach the
-// notification centre's list within 30 s, as though the rights the owner gave it never
-// arrived.
+// Disabled for now: on B the member's "+ Received" form stays open after Save, so no
+// payment waits for the owner and nothing is rejected.
 TEST_F(RightsRoad, DISABLED_ARejectionReachesTheMembersOtherComputerWhileOpen) {
   shopAndStaff();
   if (HasFatalFailure()) return;
