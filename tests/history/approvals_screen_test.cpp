@@ -3,6 +3,7 @@
 // the owner-only gate, and how both screens look.
 #include "history/history_fixture.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 
 #include "core/l10n/strings.h"
+#include "support/dialogs.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/history/approval_logic.h"
 #include "features/history/approvals_screen.h"
@@ -272,6 +274,37 @@ TEST_F(ApprovalsScreenTest, HistoryFiltersGrowTheWindow) {
   f.type = u"deleted"_s;
   screen->setFilters(f);
   EXPECT_EQ(screen->cards().size(), 1);
+}
+
+// "Reject & undo" asks for its reason in a dialog that shows the field and both buttons
+// whole, in every language, theme and width.
+TEST_F(ApprovalsScreenTest, TheRejectDialogShowsItsFieldAndButtonsWhole) {
+  const QString id = request(u"entry_delete"_s, u"entries"_s, u"missing"_s);
+  eachLook([&](const QString& suffix, QSize size) {
+    SCOPED_TRACE(suffix.toStdString());
+    auto queue = open(false, size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->cards().size() == 1; }, 5000));
+    queue->askReject(id);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = test::shownDialog(u"rejectDialog"_s)) != nullptr; }, 3000));
+    settle();
+    test::savePng(dialog, u"approvals_reject"_s + suffix);
+    // Asked to be as low as it can (as a window manager may), it still holds them whole.
+    dialog->resize(dialog->width(), 1);
+    settle();
+    const QRect inside = dialog->rect();
+    for (const char* name : {"rejectReason", "rejectCancel", "rejectYes"}) {
+      auto* part = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_TRUE(part) << name;
+      const QRect where(part->mapTo(dialog, QPoint(0, 0)), part->size());
+      EXPECT_TRUE(part->isVisible() && inside.contains(where)) << name << " " << where.y() << "+" << where.height()
+                                                                << " in " << inside.height();
+      EXPECT_GE(part->height(), part->minimumSizeHint().height()) << name;
+    }
+    EXPECT_EQ(dialog->findChild<QPushButton*>(u"rejectCancel"_s)->text(), currentStrings()[Txt::cancel]);
+    dialog->reject();
+    settle();
+  });
 }
 
 TEST_F(ApprovalsScreenTest, Looks) {
