@@ -135,7 +135,7 @@ void staffAdds(RoadDevice& d) {
   d.click(QStringLiteral("entrySave"));
   const bool closed = until([&] { return d.find(QStringLiteral("entrySave")) == nullptr; });
   d.shot(QStringLiteral("04_payment_saved"));
-  ASSERT_TRUE(closed);
+  ASSERT_TRUE(closed) << "wallets on this device: " << d.count(QStringLiteral("SELECT COUNT(*) FROM wallets"));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'pending'")) == 1; }));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
@@ -246,8 +246,9 @@ TEST_F(RightsRoad, ARightTickedByTheOwnerReachesTheOpenStaffLedger) {
   ASSERT_TRUE(hears(QStringLiteral("done"), 30000)) << output.toStdString();
 }
 
-// Disabled for now: on B the member's "+ Received" form stays open after Save, so no
-// payment waits for the owner and nothing is rejected.
+// Disabled for now: B holds no wallet (the member may see none), and its "+ Received"
+// form with Cash stays open after Save, so no payment waits for the owner and nothing
+// is rejected.
 TEST_F(RightsRoad, DISABLED_ARejectionReachesTheMembersOtherComputerWhileOpen) {
   shopAndStaff();
   if (HasFatalFailure()) return;
