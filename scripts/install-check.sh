@@ -170,16 +170,17 @@ else
   echo "install check: no Xvfb here; the lost display is not checked" >&2
 fi
 
-# A listener of someone else on the port: it never gets this user's key or password,
-# and the program says so on its log (its window shows that sync is not available).
-python3 - "$port" "$work/foreign.log" >"$work/foreign.out" 2>&1 <<'PY' &
-import http.server, sys
+# A listener of someone else on port $1: it answers every request with "{}" and writes
+# down what it was sent (the key header, the authorization and the body) in foreign.log.
+start_foreign() {
+  python3 - "$1" "$work/foreign.log" >"$work/foreign.out" 2>&1 <<'PY' &
+import http.server, socketserver, sys
 class Answer(http.server.BaseHTTPRequestHandler):
     def answer(self):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
         with open(sys.argv[2], "a") as out:
-            out.write(f"{self.command} {self.path} apikey={self.headers.get('apikey')} {body!r}\n")
+            out.write(f"{self.command} {self.path} apikey={self.headers.get('apikey')} auth={self.headers.get('Authorization')} {body!r}\n")
         self.send_response(200)
         self.send_header("Content-Length", "2")
         self.end_headers()
@@ -187,11 +188,17 @@ class Answer(http.server.BaseHTTPRequestHandler):
     do_GET = do_POST = do_HEAD = answer
     def log_message(self, *args):
         pass
+socketserver.TCPServer.allow_reuse_address = True
 http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Answer).serve_forever()
 PY
-foreign_pid=$!
-for _ in $(seq 1 100); do answers "http://127.0.0.1:$port/" && break; sleep 0.1; done
-answers "http://127.0.0.1:$port/" || { cat "$work/foreign.out" >&2; fail "the foreign listener does not answer"; }
+  foreign_pid=$!
+  for _ in $(seq 1 100); do answers "http://127.0.0.1:$1/" && break; sleep 0.1; done
+  answers "http://127.0.0.1:$1/" || { cat "$work/foreign.out" >&2; fail "the foreign listener does not answer"; }
+}
+
+# A listener of someone else on the port: it never gets this user's key or password,
+# and the program says so on its log (its window shows that sync is not available).
+start_foreign "$port"
 start_program 1
 wait_program "a foreign listener"
 grep -q "is not this user's backend; nothing is sent to it" "$log" || { cat "$log" >&2; fail "the program took a foreign listener for its backend"; }
@@ -260,27 +267,7 @@ usual=$(backend_port "$log")
 kill -STOP "$program_pid"
 kill -TERM $(home_backend_pids "$home")
 for _ in $(seq 1 100); do port_free "$usual" && break; sleep 0.1; done
-python3 - "$usual" "$work/foreign.log" >"$work/foreign.out" 2>&1 <<'PY' &
-import http.server, socketserver, sys
-class Answer(http.server.BaseHTTPRequestHandler):
-    def answer(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length else b""
-        with open(sys.argv[2], "a") as out:
-            out.write(f"{self.command} {self.path} apikey={self.headers.get('apikey')} auth={self.headers.get('Authorization')} {body!r}\n")
-        self.send_response(200)
-        self.send_header("Content-Length", "2")
-        self.end_headers()
-        self.wfile.write(b"{}")
-    do_GET = do_POST = do_HEAD = answer
-    def log_message(self, *args):
-        pass
-socketserver.TCPServer.allow_reuse_address = True
-http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Answer).serve_forever()
-PY
-foreign_pid=$!
-for _ in $(seq 1 100); do answers "http://127.0.0.1:$usual/" && break; sleep 0.1; done
-answers "http://127.0.0.1:$usual/" || { cat "$work/foreign.out" >&2; fail "the foreign listener does not answer"; }
+start_foreign "$usual"
 kill -CONT "$program_pid"
 wait_started "$log" 2 "a port taken meanwhile"
 moved=$(backend_port "$log")
