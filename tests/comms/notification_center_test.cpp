@@ -398,6 +398,38 @@ TEST_F(NotificationTest, PullingTheListDownAwaitsOneSyncRun) {
   EXPECT_EQ(syncs, 1);
 }
 
+// A decision's notice: a rejection reads in the refusal's red with a cross, an approval
+// keeps the tick; in both themes, in the tile and in its message dialog.
+TEST_F(NotificationTest, ARejectedDecisionLooksRefusedNotTicked) {
+  const QString rejected = u"{\"approval_id\":\"a1\",\"status\":\"rejected\"}"_s;
+  const QString approved = u"{\"approval_id\":\"a2\",\"status\":\"approved\"}"_s;
+  const struct {
+    const QirvaneTheme& theme;
+    const char* colour;
+  } themes[] = {{buildQirvaneThemeLight(), "#DC2626"}, {buildQirvaneThemeDark(), "#FF838B"}};
+  for (const auto& th : themes) {
+    const QirvaneTheme& t = th.theme;
+    const NotificationLook no = notificationLook(t, u"approval_decided"_s, notificationData(rejected));
+    EXPECT_EQ(no.iconName, u"outlined/cancel"_s);
+    EXPECT_EQ(no.icon, QColor(QString::fromLatin1(th.colour)));
+    EXPECT_EQ(no.badge, notificationLook(t, u"payment_rejected"_s).badge);
+    EXPECT_EQ(notificationLook(t, u"approval_decided"_s, notificationData(approved)).iconName, u"outlined/task_alt"_s);
+  }
+  clock_.setNow(at(11, 12).toMSecsSinceEpoch());
+  notice(u"r"_s, u"approval_decided"_s, u"Rejected"_s, at(11, 11), u"Added payment received Rs 500 \u2014 Wrong amount"_s, rejected);
+  notice(u"k"_s, u"approval_decided"_s, u"Approved"_s, at(11, 10), u"Invoice was approved \u2014 you can generate it now."_s, approved);
+  db->announce({u"notifications"_s});
+  eachLook([&](const QString& suffix, QSize size) {
+    NotificationCenterScreen centre(*container);
+    centre.resize(size.width() > 600 ? QSize(480, size.height()) : size);
+    centre.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre.body()->items().size() == 3; }));
+    settle();
+    centre.renderNow();
+    test::savePng(&centre, u"notifications_decisions"_s + suffix);
+  });
+}
+
 TEST_F(NotificationTest, Looks) {
   clock_.setNow(at(11, 12).toMSecsSinceEpoch());
   notice(u"n1"_s, u"complaint_opened"_s, u"New complaint from Ali Khan"_s, at(11, 11, 40), u"The fan stopped working"_s);

@@ -57,6 +57,9 @@ void ownerShop(RoadDevice& d) {
   if (::testing::Test::HasFatalFailure()) return;
   addCreditKhata(d, kCustomer, QStringLiteral("Ceiling fan"), QStringLiteral("1"), QStringLiteral("6500"));
   if (::testing::Test::HasFatalFailure()) return;
+  // Cash & Bank opened once makes the shop's cash account.
+  AppRouter::instance().push(QStringLiteral("/wallets"));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM wallets WHERE is_cash_default = 1")) == 1; }, 60000));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -126,6 +129,13 @@ void staffAdds(RoadDevice& d) {
     ASSERT_EQ(d.landing({QStringLiteral("/login")}), QStringLiteral("/"));
   }
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas WHERE deleted_at IS NULL")) == 1; }, 90000));
+  // The shop's cash account, which the member may see, comes with the pulls: the
+  // payment goes into it.
+  const auto cashHere = [&] {
+    return d.count(QStringLiteral("SELECT COUNT(*) FROM wallets WHERE is_cash_default = 1 AND deleted_at IS NULL")) == 1;
+  };
+  ASSERT_TRUE(until([&] { return cashHere() || (d.pulled(), cashHere()); }, 240000))
+      << "wallets on this device: " << d.count(QStringLiteral("SELECT COUNT(*) FROM wallets"));
   const QString khata = d.text(QStringLiteral("SELECT id FROM khatas WHERE deleted_at IS NULL LIMIT 1"));
   AppRouter::instance().push(QStringLiteral("/ledger/") + khata);
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("ledgerChipReceived")) != nullptr; }));
@@ -138,6 +148,10 @@ void staffAdds(RoadDevice& d) {
   ASSERT_TRUE(closed) << "wallets on this device: " << d.count(QStringLiteral("SELECT COUNT(*) FROM wallets"));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'pending'")) == 1; }));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
+  // The payment and its cash leg were taken whole by the backend.
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 0)
+      << d.text(QStringLiteral("SELECT group_concat(table_name || ': ' || error, ' | ') FROM sync_refusals")).toStdString();
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'entry' AND amount_paisa = 50000")), 1);
 }
 
 // The owner rejects the waiting payment with a reason, as "Reject & undo" does.
@@ -246,10 +260,9 @@ TEST_F(RightsRoad, ARightTickedByTheOwnerReachesTheOpenStaffLedger) {
   ASSERT_TRUE(hears(QStringLiteral("done"), 30000)) << output.toStdString();
 }
 
-// Disabled for now: B holds no wallet (the member may see none), and its "+ Received"
-// form with Cash stays open after Save, so no payment waits for the owner and nothing
-// is rejected.
-TEST_F(RightsRoad, DISABLED_ARejectionReachesTheMembersOtherComputerWhileOpen) {
+TEST_F(RightsRoad, ARejectionReachesTheMembersOtherComputerWhileOpen) {
+  // The member takes cash into the shop's cash in hand, which it may see.
+  perms.set(QStringLiteral("view_wallet_cash"), "true");
   shopAndStaff();
   if (HasFatalFailure()) return;
   // The notice of a rejection reaches the member's other computer while it is open.

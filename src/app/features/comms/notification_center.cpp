@@ -112,7 +112,7 @@ QString notificationDescription(const QString& kind) {
   return texts.value(kind);
 }
 
-NotificationLook notificationLook(const QirvaneTheme& theme, const QString& kind) {
+NotificationLook notificationLook(const QirvaneTheme& theme, const QString& kind, const QJsonObject& data) {
   const bool dark = theme.sky.brightness == Brightness::dark;
   enum Tone { accent, success, danger, warning, neutral, offer };
   struct Pair {
@@ -156,7 +156,9 @@ NotificationLook notificationLook(const QirvaneTheme& theme, const QString& kind
       {QStringLiteral("complaint_update"), {accent, "outlined/forum"}},
       {QStringLiteral("complaint_status"), {success, "outlined/published_with_changes"}},
   };
-  const KindLook k = kinds.value(kind, KindLook{neutral, "outlined/notifications_none"});
+  KindLook k = kinds.value(kind, KindLook{neutral, "outlined/notifications_none"});
+  if (kind == QLatin1String("approval_decided") && data.value(QStringLiteral("status")).toString() == QLatin1String("rejected"))
+    k = kinds.value(QStringLiteral("payment_rejected"));
   const Pair& p = tones[k.tone];
   return {QColor(QString::fromLatin1(dark ? p.darkBadge : p.lightBadge)),
           QColor(QString::fromLatin1(dark ? p.darkIcon : p.lightIcon)), QString::fromLatin1(k.icon)};
@@ -263,7 +265,7 @@ void NotificationRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   p->setPen(QPen(unread ? border : t.sky.line, 1));
   p->setBrush(unread ? QColor(dark ? "#14384E" : "#EBF3F7") : QColor(dark ? "#182C39" : "#FFFFFF"));
   p->drawRoundedRect(card, 14, 14);
-  const NotificationLook look = notificationLook(t, n.kind());
+  const NotificationLook look = notificationLook(t, n.kind(), notificationData(n.dataJson()));
   const QRectF badge(card.left() + 12, card.top() + 12, 42, 42);
   p->setPen(Qt::NoPen);
   p->setBrush(look.badge);
@@ -522,7 +524,7 @@ class NoticeScrim : public QWidget {
 
 void NotificationCenterBody::showMessage(const db::AppNotification& row) {
   const QirvaneTheme& t = ThemeController::instance().theme();
-  const NotificationLook look = notificationLook(t, row.kind());
+  const NotificationLook look = notificationLook(t, row.kind(), notificationData(row.dataJson()));
   auto* dialog = new QDialog(window());
   dialog->setObjectName(QStringLiteral("notificationMessage"));
   dialog->setMinimumWidth(320);

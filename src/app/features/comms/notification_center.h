@@ -55,7 +55,8 @@ struct NotificationLook {
   QColor icon;
   QString iconName;
 };
-NotificationLook notificationLook(const QirvaneTheme& theme, const QString& kind);
+// A decision's notice looks as what it says: a rejection in the refusal's red and cross.
+NotificationLook notificationLook(const QirvaneTheme& theme, const QString& kind, const QJsonObject& data = {});
 // Customer mode only: a complaint notice is hidden while its business is unknown or
 // the shop hides complaints (keys not loaded yet count as hidden).
 bool notificationRowHidden(const db::AppNotification& row, bool customerMode,
