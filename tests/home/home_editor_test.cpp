@@ -1,7 +1,9 @@
 // The layout editor, the block page and the door picker.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
+#include "core/text/auto_text.h"
 #include "features/home/home_editor_logic.h"
 #include "features/home/home_balances.h"
 #include <algorithm>
@@ -131,20 +134,31 @@ TEST_F(HomeEditorTest, TheLearnPreviewAndHiddenChipsThatWrap) {
   EXPECT_GT(lines.size(), 1);
 }
 
-// The bottom menu switch says what it is under its title, not only in a tooltip.
-TEST_F(HomeEditorTest, TheBottomMenuSwitchShowsItsSubtitle) {
+// The bottom menu is a switch row: its icon, its title over the subtitle, and a press
+// anywhere on the row turns it.
+TEST_F(HomeEditorTest, TheBottomMenuIsASwitchRowWithItsSubtitle) {
   HomeLayoutScreen screen(*container);
   screen.resize(390, 2400);
   screen.show();
   screen.renderNow();
   for (int i = 0; i < 4; ++i) QApplication::processEvents();
-  auto* box = screen.findChild<QWidget*>(u"hlFooter"_s);
-  auto* sub = screen.findChild<QLabel*>(u"hlFooterSub"_s);
+  auto* box = screen.findChild<QAbstractButton*>(u"hlFooter"_s);
+  auto* title = screen.findChild<AutoText*>(u"hlFooterTitle"_s);
+  auto* sub = screen.findChild<AutoText*>(u"hlFooterSub"_s);
   ASSERT_NE(box, nullptr);
+  ASSERT_NE(title, nullptr);
   ASSERT_NE(sub, nullptr);
   EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(title->text(), u"Bottom menu"_s);
   EXPECT_EQ(sub->text(), u"The menu at the bottom of the screen"_s);
-  EXPECT_GT(sub->y(), box->y());
+  EXPECT_GT(sub->y(), title->y());
+  const bool before = screen.current().footer;
+  QTest::mouseClick(title, Qt::LeftButton);
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  EXPECT_EQ(screen.current().footer, !before) << "a press on the row's title turns the switch";
+  auto* again = screen.findChild<QAbstractButton*>(u"hlFooter"_s);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->isChecked(), !before);
 }
 
 TEST_F(HomeEditorTest, Pictures) {

@@ -2,6 +2,8 @@
 // wide ones, the group card's geometry, the money cards' periods and the shortcut page.
 #include <gtest/gtest.h>
 
+#include "core/text/auto_text.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -427,6 +429,11 @@ TEST_F(HomeScreenTest, StoredLayoutDrivesTheNarrowHome) {
   prefs.set(homeLayoutKey(u"biz"_s), u"{\"blocks\":[{\"t\":\"learn\"},{\"t\":\"calls\"}]}"_s);
   auto screen = show(QSize(390, 844));
   EXPECT_NE(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
+  // Its words: muted, centred, at most three lines.
+  auto* words = screen->findChild<AutoText*>(u"homeEmptyText"_s);
+  ASSERT_NE(words, nullptr);
+  EXPECT_EQ(words->text(), u"Your home screen is empty. Put something on it."_s);
+  EXPECT_EQ(words->content().maxLines, 3);
   // A stored "shortcuts" group shows all its items and no pencil.
   prefs.set(homeLayoutKey(u"biz"_s),
             u"{\"blocks\":[{\"t\":\"group\",\"id\":\"shortcuts\",\"items\":[\"new_khata\",\"new_customer\",\"tags\",\"logs\",\"zakat\",\"reminders\",\"receive\",\"add_entry\",\"messages\"]}]}"_s);

@@ -34,6 +34,7 @@
 #include "features/common/people/party_balance_card.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/customer_khata_row.h"
+#include "features/parties/customer_detail_widgets.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "parties/parties_fixture.h"
 #include "support/memory_language.h"
@@ -756,6 +757,86 @@ TEST_F(CustomerActionsTest, GroupChipsRemoveByTheirMarkAndFollowTheGroups) {
   f.db->announce({"tags"});
   settle();
   EXPECT_FALSE(page->findChild<QWidget*>("custGroupChip_" + b));
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// The colour a fill of `top` at `alpha` gives over `under`.
+QColor over(QColor top, qreal alpha, const QColor& under) {
+  return QColor::fromRgbF(top.redF() * alpha + under.redF() * (1 - alpha), top.greenF() * alpha + under.greenF() * (1 - alpha),
+                          top.blueF() * alpha + under.blueF() * (1 - alpha));
+}
+bool near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+}
+
+// The card's quick actions are soft accent tiles with their label under them, one
+// button each; a login shows its dot on the tile's corner; the call button is round.
+// In the details tab the alerts entry is a row of caption and value, and "Add group" a
+// chip with its plus.
+TEST_F(CustomerActionsTest, TheQuickActionsAreTilesAndTheAlertsARow) {
+  f.db->connection().run("UPDATE parties SET linked_user_id = 'cust1' WHERE id = ?", party);
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    test::ThemeScope theme(dark);
+    auto* page = open(party);
+    page->renderNow();
+    settle();
+    test::savePng(page, QStringLiteral("customer_hero_%1").arg(dark ? "dark" : "light"));
+    const QColor soft = over(sky().accent, 0.14, sky().card);
+    auto* login = page->findChild<cust_ui::ActionTile*>("custActLogin");
+    auto* remind = page->findChild<cust_ui::ActionTile*>("custActRemind");
+    ASSERT_TRUE(login && remind);
+    EXPECT_EQ(login->tileRect().size(), QSizeF(46, 46));
+    EXPECT_EQ(login->text(), currentStrings()[Txt::login]);
+    const QImage tile = login->grab().toImage();
+    const QRectF box = login->tileRect();
+    EXPECT_TRUE(near(tile.pixelColor(QPoint(int(box.left()) + 4, int(box.center().y()))), soft))
+        << tile.pixelColor(QPoint(int(box.left()) + 4, int(box.center().y()))).name().toStdString();
+    EXPECT_TRUE(near(tile.pixelColor(QPoint(int(box.right()) - 3, int(box.top()) + 5)), money().positive)) << "the login dot on the corner";
+    EXPECT_FALSE(near(remind->grab().toImage().pixelColor(QPoint(int(box.right()) - 3, int(box.top()) + 5)), money().positive));
+    // The label under the tile is part of the button.
+    int pressed = 0;
+    QObject::connect(remind, &QToolButton::clicked, remind, [&pressed] { ++pressed; });
+    QTest::mouseClick(remind, Qt::LeftButton, {}, QPoint(remind->width() / 2, remind->height() - 4));
+    EXPECT_EQ(pressed, 1);
+    auto* call = page->findChild<cust_ui::RoundAction*>("custHeroCall");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->size(), QSize(36, 36));
+    const QImage round = call->grab().toImage();
+    EXPECT_TRUE(near(round.pixelColor(QPoint(4, 18)), soft));
+    EXPECT_FALSE(near(round.pixelColor(QPoint(1, 1)), soft)) << "round, not square";
+
+    page->setTab(2);
+    settle();
+    // The tabs share the bar equally; only the current one is filled.
+    auto* khatasTab = page->findChild<cust_ui::PageTab*>("custTab0");
+    auto* detailsTab = page->findChild<cust_ui::PageTab*>("custTab2");
+    ASSERT_TRUE(khatasTab && detailsTab);
+    EXPECT_LE(std::abs(khatasTab->width() - detailsTab->width()), 1);
+    EXPECT_FALSE(khatasTab->current());
+    EXPECT_TRUE(detailsTab->current());
+    auto* row = page->findChild<QPushButton*>("custAlertsRow");
+    ASSERT_TRUE(row);
+    auto* caption = row->findChild<QLabel*>("custAlertsCaption");
+    auto* value = row->findChild<QLabel*>("custAlertsValue");
+    ASSERT_TRUE(caption && value);
+    EXPECT_EQ(caption->text(), currentStrings()[Txt::customerAlerts]);
+    EXPECT_EQ(value->text(), currentStrings()[Txt::allOn]);
+    EXPECT_GT(value->y(), caption->y());
+    auto* add = page->findChild<QPushButton*>("custGroupAdd");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->text(), currentStrings()[Txt::addGroup]);
+    EXPECT_FALSE(add->icon().isNull());
+    page->renderNow();
+    test::savePng(page, QStringLiteral("customer_details_groups_%1").arg(dark ? "dark" : "light"));
+    stack->pop();
+    settle();
+  }
 }
 
 }  // namespace

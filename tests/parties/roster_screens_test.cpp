@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -307,6 +309,62 @@ TEST_F(RosterTest, Pictures) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// A member's roster follows the owner's change of rights while it is open: the search
+// field, the count and the checklist come and go without another change to rebuild it.
+// The search field carries its icon, and a press on the roster's background lets it go.
+TEST(RosterRights, TheToolsFollowRightsWhileOpenAndABackgroundPressDropsFocus) {
+  ScopedVirtualTime time;
+  test::PartiesFixture f(QStringLiteral("staffroster"), true);
+  f.party("Zahid");
+  f.setStaffRights({"view_customers"});
+  settle();
+  const auto biz = *query::queryOne<db::BusinessesTable>(f.db->connection(), "SELECT * FROM businesses WHERE id = 'b1'");
+  QWidget window;
+  window.resize(900, 700);
+  auto* l = new QVBoxLayout(&window);
+  auto* roster = new PartyRosterBody(*f.container, biz, "customer", nullptr, 16, &window);
+  l->addWidget(roster);
+  window.show();
+  settle();
+  auto* search = roster->findChild<QLineEdit*>("partySearch");
+  auto* count = roster->findChild<QLabel*>("partyCount");
+  auto* checklist = roster->findChild<QToolButton*>("partyChecklist");
+  ASSERT_TRUE(search && count && checklist);
+  struct Case {
+    QStringList rights;
+    bool search, count, checklist;
+  };
+  for (const Case& c : {Case{{"view_customers", "search_customers"}, true, false, false},
+                        Case{{"view_customers", "search_customers", "view_customer_count", "delete_customer"}, true, true, true},
+                        Case{{"view_customers"}, false, false, false}}) {
+    SCOPED_TRACE(c.rights.join(",").toStdString());
+    f.setStaffRights(c.rights);
+    settle();
+    EXPECT_EQ(search->isVisible(), c.search);
+    EXPECT_EQ(count->isVisible(), c.count);
+    EXPECT_EQ(checklist->isVisible(), c.checklist);
+  }
+  f.setStaffRights({"view_customers", "search_customers"});
+  settle();
+  auto* icon = search->findChild<QAction*>("partySearchIcon");
+  ASSERT_TRUE(icon);
+  EXPECT_FALSE(icon->icon().isNull());
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  search->setFocus();
+  settle();
+  ASSERT_TRUE(search->hasFocus());
+  QTest::mouseClick(roster, Qt::LeftButton, {}, QPoint(roster->width() / 2, search->geometry().bottom() + 2));
+  settle();
+  EXPECT_FALSE(search->hasFocus());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,7 +35,10 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/text/auto_text.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/home/home_balances.h"
 #include "features/common/home/home_calls.h"
@@ -53,6 +57,24 @@
 #include "features/home/home_editor_widgets.h"
 
 namespace qirvane {
+
+namespace {
+// The row around a switch: a press anywhere on it (its icon and texts included) turns
+// the switch, as a press on the switch itself does.
+class SwitchRowFrame : public QWidget {
+ public:
+  SwitchRowFrame(QAbstractButton* box, QWidget* parent) : QWidget(parent), box_(box) { setCursor(Qt::PointingHandCursor); }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && box_ && box_->isEnabled()) box_->click();
+  }
+
+ private:
+  QPointer<QAbstractButton> box_;
+};
+}  // namespace
 
 namespace {
 
@@ -546,40 +568,57 @@ void HomeLayoutScreen::render() {
     col->addWidget(wrap);
   }
   col->addSpacing(8);
-  auto* footer = new QCheckBox(keyedText(s, "hlBlockFooter", "Bottom menu"), body());
+  // A switch row: its icon, the title over a small muted subtitle, and the switch; a
+  // press anywhere on the row turns the switch.
+  auto switchRow = [&](const QString& icon, ProductSwitch* box, const QString& title, const QString& subKey, const QString& sub, int subLines) {
+    auto* row = new SwitchRowFrame(box, body());
+    row->setObjectName(box->objectName() + QStringLiteral("Row"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 6, 0, 6);
+    h->setSpacing(12);
+    auto* ic = new QLabel(row);
+    ic->setPixmap(IconRegistry::pixmap(icon, 22, t.accent, devicePixelRatioF()));
+    h->addWidget(ic, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto lined = [&](const QString& text, const QString& key, int px, int weight, const QColor& colour, int lines) {
+      AutoTextContent look;
+      look.text = text;
+      look.style.font = controls::fontPx(px, weight);
+      look.style.color = colour;
+      look.maxLines = lines;
+      look.overflow = TextOverflow::ellipsis;
+      auto* label = new AutoText(look, row);
+      label->setObjectName(key);
+      label->setToolTip(text);
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      texts->addWidget(label);
+    };
+    lined(title, box->objectName() + QStringLiteral("Title"), 14, 600, t.ink, 2);
+    if (!sub.isEmpty()) lined(sub, subKey, 12, 400, t.muted, subLines);
+    h->addLayout(texts, 1);
+    box->setParent(row);
+    box->setAccessibleName(title);
+    h->addWidget(box, 0, Qt::AlignVCenter);
+    col->addWidget(row);
+  };
+  auto* footer = new ProductSwitch(QString(), body());
   footer->setObjectName(QStringLiteral("hlFooter"));
-  footer->setToolTip(keyedText(s, "hlFooterSub", ""));
   footer->setChecked(l.footer);
   connect(footer, &QCheckBox::toggled, this, &HomeLayoutScreen::setFooter);
-  // Each switch's subtitle under its title, in small muted text, so that what it does
-  // (all shops: that the other shops change too) is read without pointing at it.
-  auto subtitle = [&](QCheckBox* box, const QString& key, const QString& text) {
-    auto* sub = new QLabel(text, body());
-    sub->setObjectName(key);
-    sub->setWordWrap(true);
-    QFont f = sub->font();
-    f.setPixelSize(12);
-    sub->setFont(f);
-    QPalette p = sub->palette();
-    p.setColor(QPalette::WindowText, sky().muted);
-    sub->setPalette(p);
-    sub->setContentsMargins(box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
-                                box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box),
-                            0, 0, 0);
-    col->addWidget(box);
-    col->addWidget(sub);
-  };
-  subtitle(footer, QStringLiteral("hlFooterSub"), keyedText(s, "hlFooterSub", ""));
+  switchRow(QStringLiteral("round/dashboard"), footer, keyedText(s, "hlBlockFooter", "Bottom menu"), QStringLiteral("hlFooterSub"),
+            keyedText(s, "hlFooterSub", ""), 2);
   if (shopIds_.size() >= 2) {
-    auto* all = new QCheckBox(keyedText(s, "hlAllShops", "Same design in all shops"), body());
+    auto* all = new ProductSwitch(QString(), body());
     all->setObjectName(QStringLiteral("hlAllShops"));
-    all->setToolTip(keyedText(s, "hlAllShopsSub", ""));
     all->setChecked(allShopsChoice_.value_or(allShopsStored_));
     connect(all, &QCheckBox::toggled, this, &HomeLayoutScreen::toggleAllShops);
-    subtitle(all, QStringLiteral("hlAllShopsSub"), keyedText(s, "hlAllShopsSub", ""));
+    switchRow(QStringLiteral("outlined/storefront"), all, keyedText(s, "hlAllShops", "Same design in all shops"), QStringLiteral("hlAllShopsSub"),
+              keyedText(s, "hlAllShopsSub", ""), 3);
   }
   col->addSpacing(10);
   auto* resetBtn = home_ui::button(keyedText(s, "hlReset", "Reset to default"), QStringLiteral("hlReset"), "outlined", body());
+  resetBtn->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/restart_alt"), 18, t.accent, devicePixelRatioF())));
   connect(resetBtn, &QPushButton::clicked, this, [this] {
     if (!container_) return;
     const Strings& st = *container_->read(stringsProvider);

@@ -49,6 +49,7 @@
 #include "features/home/home_group_card.h"
 #include "features/home/outbox_warning_banner.h"
 #include "features/common/khata/khata_quick_view.h"
+#include "core/text/auto_text.h"
 #include "features/common/kit/ad_card.h"
 #include "features/common/home/learn_cta_card.h"
 #include "features/common/home/referral_promo.h"
@@ -58,6 +59,7 @@
 #include "core/nav/shell_actions.h"
 #include "core/providers/shared_providers.h"
 #include "l10n/text_fields.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/pull_refresh.h"
 #include "features/common/kit/sync_refresh_button.h"
 
@@ -97,14 +99,19 @@ class EmptyHomeCard : public QWidget {
     col->setSpacing(10);
     auto* icon = new QLabel(this);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/tune"), 30, sky().accent, devicePixelRatioF()));
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/dashboard_customize"), 30, sky().accent, devicePixelRatioF()));
     col->addWidget(icon);
-    auto* label = new QLabel(text, this);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, sky().muted);
-    label->setPalette(pal);
+    // 13.5 points, muted and centred, at most three lines.
+    AutoTextContent look;
+    look.text = text;
+    look.style.font = controls::fontPx(13.5);
+    look.style.color = sky().muted;
+    look.maxLines = 3;
+    look.overflow = TextOverflow::ellipsis;
+    look.align = Qt::AlignHCenter;
+    auto* label = new AutoText(look, this);
+    label->setObjectName(QStringLiteral("homeEmptyText"));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     col->addWidget(label);
     auto* b = new QPushButton(button, this);
     b->setObjectName(QStringLiteral("homeEmptyMakeIt"));
@@ -395,7 +402,7 @@ void HomeScreen::render() {
   if (!container_ || !hasDb_) return;
   const Strings& s = *container_->read(stringsProvider);
   customize_->setToolTip(textOr(s.extraTexts(), QStringLiteral("hlCustomize"), s[Txt::appearance]));
-  customize_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink, devicePixelRatioF())));
+  customize_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/dashboard_customize"), 22, sky().ink, devicePixelRatioF())));
   state_.wide = isWide(this);
   title_->setText(state_.business ? state_.business->name + QStringLiteral("  ▾") : QString());
   alerts_->setVisible(state_.business && container_->read(canSeeAlertsProvider));

@@ -315,12 +315,12 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
     phone->setProperty("qirvaneButton", QStringLiteral("text"));
     connect(phone, &QPushButton::clicked, this, [this, n = *first] { spawn(dialPhone(n), this, QStringLiteral("dial")); });
     col->addWidget(phone, 0, Qt::AlignLeft);
-    call = cust_ui::actionCircle(w, QStringLiteral("custHeroCall"), QStringLiteral("round/phone"), QString());
-    call->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    call = new cust_ui::RoundAction(w, QStringLiteral("round/phone"), *first);
+    call->setObjectName(QStringLiteral("custHeroCall"));
     connect(call, &QToolButton::clicked, this, [this, n = *first] { spawn(dialPhone(n), this, QStringLiteral("dial")); });
   }
   top->addLayout(col, 1);
-  if (call) top->addWidget(call);
+  if (call) top->addWidget(call, 0, Qt::AlignVCenter);
   l->addLayout(top);
   // A 1-point divider in the border colour, 14 above and below.
   l->addSpacing(14);
@@ -340,32 +340,31 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
   const bool supplier = p.kind() == QLatin1String("supplier");
   const bool hasLogin = !p.linkedUserId().value_or(QString()).isEmpty();
   if (!supplier && partyHasPerm(c, QStringLiteral("create_customer_login"))) {
-    auto* b = cust_ui::actionCircle(w, QStringLiteral("custActLogin"), hasLogin ? QStringLiteral("outlined/verified_user") : QStringLiteral("round/phone"), s[Txt::login]);
+    auto* b = new cust_ui::ActionTile(w, hasLogin ? QStringLiteral("outlined/verified_user") : QStringLiteral("round/phone"), s[Txt::login]);
+    b->setObjectName(QStringLiteral("custActLogin"));
     // A login: a status dot ringed in the card colour at the tile's top right.
-    if (hasLogin) {
-      b->setIcon(QIcon(cust_ui::withCornerDot(IconRegistry::pixmap(QStringLiteral("outlined/verified_user"), 22, sky().accent),
-                                              money().positive, 12, sky().card)));
-      b->setProperty("loginDot", true);
-    }
+    if (hasLogin) b->setDot(money().positive);
     connect(b, &QToolButton::clicked, this, [this] { spawn(openAppLoginSheet(), this, QStringLiteral("app login")); });
-    row->addWidget(b);
+    row->addWidget(b, 1);
   }
   if (partyHasPerm(c, QStringLiteral("send_reminders"))) {
-    auto* b = cust_ui::actionCircle(w, QStringLiteral("custActRemind"), QStringLiteral("outlined/notifications_active"), s[Txt::toolbarRemind]);
+    auto* b = new cust_ui::ActionTile(w, QStringLiteral("outlined/notifications_active"), s[Txt::toolbarRemind]);
+    b->setObjectName(QStringLiteral("custActRemind"));
     connect(b, &QToolButton::clicked, this, [this] { spawn(remind(), this, QStringLiteral("remind")); });
-    row->addWidget(b);
+    row->addWidget(b, 1);
   }
   if (!supplier && partyHasPerm(c, QStringLiteral("chat_customers"))) {
-    auto* b = cust_ui::actionCircle(w, QStringLiteral("custActMessage"), QStringLiteral("outlined/chat_bubble"), s[Txt::message]);
+    auto* b = new cust_ui::ActionTile(w, QStringLiteral("outlined/chat_bubble"), s[Txt::message]);
+    b->setObjectName(QStringLiteral("custActMessage"));
     const QString url = QStringLiteral("/chat?biz=") + p.businessId() + QStringLiteral("&party=") + p.id();
     connect(b, &QToolButton::clicked, this, [url] { AppRouter::instance().pushLocation(url); });
-    row->addWidget(b);
+    row->addWidget(b, 1);
   }
   if (wa) {
-    auto* b = cust_ui::actionCircle(w, QStringLiteral("custActWhatsApp"), QStringLiteral("outlined/chat_bubble"), QStringLiteral("WhatsApp"));
-    b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/chat_bubble"), 22, QColor(0x25, 0xD3, 0x66))));
+    auto* b = new cust_ui::ActionTile(w, QStringLiteral("outlined/chat_bubble"), QStringLiteral("WhatsApp"), QColor(0x25, 0xD3, 0x66));
+    b->setObjectName(QStringLiteral("custActWhatsApp"));
     connect(b, &QToolButton::clicked, this, [this, n = *wa] { spawn(openWhatsApp(n), this, QStringLiteral("whatsapp")); });
-    row->addWidget(b);
+    row->addWidget(b, 1);
   }
   l->addLayout(row);
   return w;

@@ -434,10 +434,15 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     }
     if (shown == 0 && !canEdit) chips->add(cust_ui::label(g, s[Txt::noGroupsYet], 13, false, sky().muted));
     if (canEdit) {
-      auto* add = new QToolButton(g);
+      // An action chip: a plus and the words, in a pill like the group chips beside it.
+      auto* add = new QPushButton(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 18, sky().accent, g->devicePixelRatioF())),
+                                  s[Txt::addGroup], g);
       add->setObjectName(QStringLiteral("custGroupAdd"));
-      add->setText(QStringLiteral("+ ") + s[Txt::addGroup]);
-      connect(add, &QToolButton::clicked, this, [this] {
+      add->setIconSize(QSize(18, 18));
+      add->setProperty("qirvaneButton", QStringLiteral("outlined"));
+      add->setProperty("qirvaneRadius", 999);
+      add->setCursor(Qt::PointingHandCursor);
+      connect(add, &QPushButton::clicked, this, [this] {
         SheetBuilder builder = [this]() -> QWidget* {
     QWidget* parent = nullptr;
           auto* sheet = new QWidget(parent);
@@ -476,6 +481,7 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
           name->setPlaceholderText(currentStrings()[Txt::addGroup]);
           auto* addBtn = new QPushButton(currentStrings()[Txt::add], sheet);
           addBtn->setObjectName(QStringLiteral("custNewGroupAdd"));
+          addBtn->setProperty("qirvaneButton", QStringLiteral("filled"));
           connect(addBtn, &QPushButton::clicked, sheet, [self, name, sheet] {
             const QString n = name->text().trimmed();
             if (n.isEmpty() || !self || !self->container_ || !self->party_) return;
@@ -505,13 +511,35 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
   // Customer alerts.
   if (!p.linkedUserId().value_or(QString()).isEmpty() && canEdit) {
     const int off = ownAlertsOff(decodePartyAlertPrefs(p.alertPrefs()));
-    auto* b = new QPushButton(s[Txt::customerAlerts] + QStringLiteral(":  ") +
-                                  (off > 0 ? QString::number(off) + QLatin1Char(' ') + s[Txt::offLower] : s[Txt::allOn]) +
-                                  QStringLiteral("  \u203A"),
-                              w);
+    // A detail row: the bell, "Customer alerts" over how many are off, and a chevron.
+    const QString value = off > 0 ? QString::number(off) + QLatin1Char(' ') + s[Txt::offLower] : s[Txt::allOn];
+    auto* b = new QPushButton(w);
     b->setObjectName(QStringLiteral("custAlertsRow"));
     b->setProperty("qirvaneButton", QStringLiteral("outlined"));
-    b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/edit_notifications"), 20, sky().brand)));
+    b->setAccessibleName(s[Txt::customerAlerts] + QStringLiteral(": ") + value);
+    b->setMinimumHeight(56);
+    b->setCursor(Qt::PointingHandCursor);
+    {
+      auto* h = new QHBoxLayout(b);
+      h->setContentsMargins(12, 6, 8, 6);
+      h->setSpacing(12);
+      auto* icon = new QLabel(b);
+      icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/edit_notifications"), 20, sky().brand, b->devicePixelRatioF()));
+      h->addWidget(icon);
+      auto* col = new QVBoxLayout;
+      col->setSpacing(0);
+      auto* caption = cust_ui::label(b, s[Txt::customerAlerts], 12, false, sky().muted);
+      caption->setObjectName(QStringLiteral("custAlertsCaption"));
+      col->addWidget(caption);
+      auto* shown = cust_ui::label(b, value, 14, true, sky().ink);
+      shown->setObjectName(QStringLiteral("custAlertsValue"));
+      col->addWidget(shown);
+      h->addLayout(col, 1);
+      auto* chevron = new QLabel(b);
+      chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, b->devicePixelRatioF()));
+      h->addWidget(chevron);
+      for (QLabel* part : {icon, caption, shown, chevron}) part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     connect(b, &QPushButton::clicked, this, [this] { spawn(openAlertsSheet(), this, QStringLiteral("alerts")); });
     l->addWidget(b);
   }
@@ -577,12 +605,10 @@ QWidget* CustomerDetailScreen::tabsAndBody(QWidget* parent) {
   if (QWidget* notice = hiddenNotice(w)) l->addWidget(notice);
   auto* bar = new QHBoxLayout;
   auto tabButton = [&](int index, const QString& text) {
-    auto* b = new QPushButton(text, w);
+    auto* b = new cust_ui::PageTab(text, index == eff, w);
     b->setObjectName(QStringLiteral("custTab") + QString::number(index));
-    b->setProperty("qirvaneButton", index == eff ? QStringLiteral("filled") : QStringLiteral("text"));
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(b, &QPushButton::clicked, this, [this, index] { setTab(index); });
-    bar->addWidget(b);
+    bar->addWidget(b, 1);
   };
   tabButton(0, s[Txt::khatas] + QStringLiteral(" (") + QString::number(khatas_.size()) + QLatin1Char(')'));
   if (hasGuarantees) tabButton(1, s[Txt::guarantees]);

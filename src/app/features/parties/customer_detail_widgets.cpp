@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,16 +49,141 @@ QWidget* card(QWidget* parent) {
   return w;
 }
 
-QToolButton* actionCircle(QWidget* parent, const QString& key, const QString& icon, const QString& text) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(key);
-  b->setAutoRaise(true);
-  b->setIcon(QIcon(IconRegistry::pixmap(icon, 22, sky().accent)));
-  b->setIconSize(QSize(22, 22));
-  b->setText(text);
-  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  return b;
+namespace {
+QColor softAccent() {
+  QColor c = sky().accent;
+  c.setAlphaF(0.14);
+  return c;
+}
+}  // namespace
+
+ActionTile::ActionTile(QWidget* parent, const QString& icon, const QString& text, QColor iconColor)
+    : QToolButton(parent), icon_(icon), iconColor_(iconColor) {
+  setText(text);
+  setAccessibleName(text);
+  setToolTip(text);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_Hover);
+}
+
+void ActionTile::setDot(const QColor& dot) {
+  dot_ = dot;
+  update();
+}
+
+QSize ActionTile::sizeHint() const {
+  const QFontMetrics fm(labelFont());
+  return {std::max(kTile, fm.horizontalAdvance(text()) + 8), kTile + kGap + fm.height()};
+}
+
+QSize ActionTile::minimumSizeHint() const { return {kTile, sizeHint().height()}; }
+
+QRectF ActionTile::tileRect() const { return {(width() - kTile) / 2.0, 0, qreal(kTile), qreal(kTile)}; }
+
+QFont ActionTile::labelFont() const {
+  QFont f = font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::DemiBold);
+  return f;
+}
+
+void ActionTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF tile = tileRect();
+  QColor fill = softAccent();
+  if (isDown()) fill.setAlphaF(0.28);
+  else if (underMouse()) fill.setAlphaF(0.2);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawRoundedRect(tile, kRadius, kRadius);
+  if (hasFocus()) {
+    p.setPen(QPen(sky().accent, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(tile.adjusted(0.75, 0.75, -0.75, -0.75), kRadius - 1, kRadius - 1);
+  }
+  const QColor ic = iconColor_.isValid() ? iconColor_ : sky().accent;
+  IconRegistry::paint(&p, QRectF(tile.center() - QPointF(11, 11), QSizeF(22, 22)), icon_, 22, isEnabled() ? ic : sky().muted);
+  if (dot_.isValid()) {
+    // Ringed in the card colour, its centre on the tile's top-right corner, pulled in
+    // just enough to stay whole inside the tile's own column.
+    const QRectF dot(tile.right() - 9, tile.top() - 1, 12, 12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().card);
+    p.drawEllipse(dot.adjusted(-2, -2, 2, 2));
+    p.setBrush(dot_);
+    p.drawEllipse(dot);
+  }
+  p.setFont(labelFont());
+  p.setPen(isEnabled() ? sky().ink : sky().muted);
+  const QRect below(0, kTile + kGap, width(), height() - kTile - kGap);
+  p.drawText(below, Qt::AlignHCenter | Qt::AlignTop, QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, width()));
+}
+
+PageTab::PageTab(const QString& text, bool current, QWidget* parent) : QPushButton(text, parent), current_(current) {
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_Hover);
+  setAccessibleName(text);
+  setToolTip(text);
+  QFont f = font();
+  f.setPixelSize(14);
+  f.setWeight(current ? QFont::Bold : QFont::Medium);
+  setFont(f);
+}
+
+QSize PageTab::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 24, std::max(40, fontMetrics().height() + 16)}; }
+
+QSize PageTab::minimumSizeHint() const { return {24, sizeHint().height()}; }
+
+QString PageTab::shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - 16)); }
+
+void PageTab::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+  if (current_) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().brand);
+    p.drawRoundedRect(r, 12, 12);
+  } else if (underMouse() || isDown()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(softAccent());
+    p.drawRoundedRect(r, 12, 12);
+  }
+  if (hasFocus()) {
+    p.setPen(QPen(current_ ? sky().onBrand : sky().accent, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 10, 10);
+  }
+  p.setPen(current_ ? sky().onBrand : sky().muted);
+  p.setFont(font());
+  p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter, shownText());
+}
+
+RoundAction::RoundAction(QWidget* parent, const QString& icon, const QString& tip) : QToolButton(parent), icon_(icon) {
+  setToolTip(tip);
+  setAccessibleName(tip);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setFixedSize(kSize, kSize);
+  setAttribute(Qt::WA_Hover);
+}
+
+void RoundAction::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QColor fill = softAccent();
+  if (isDown()) fill.setAlphaF(0.28);
+  else if (underMouse()) fill.setAlphaF(0.2);
+  p.setPen(hasFocus() ? QPen(sky().accent, 1.5) : QPen(Qt::NoPen));
+  p.setBrush(fill);
+  p.drawEllipse(r);
+  IconRegistry::paint(&p, QRectF(r.center() - QPointF(10, 10), QSizeF(20, 20)), icon_, 20, sky().accent);
 }
 
 QPixmap withCornerDot(QPixmap icon, const QColor& dot, qreal diameter, const QColor& ring) {

@@ -1,5 +1,7 @@
 #include "features/parties/party_roster.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -184,6 +186,8 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   searchField_->setObjectName(QStringLiteral("partySearch"));
   searchField_->setClearButtonEnabled(true);
   searchField_->setMinimumHeight(40);
+  searchIcon_ = searchField_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  searchIcon_->setObjectName(QStringLiteral("partySearchIcon"));
   connect(searchField_, &QLineEdit::textChanged, this, &PartyRosterBody::onSearch);
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(12, 8, 12, 0);
@@ -294,10 +298,21 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
       // No account database: nothing is shown.
     }
   }
+  // The search, the count, the bulk tools and the empty state's button follow the
+  // rights they need while the roster is open.
+  for (const QString& key : {QStringLiteral("search_customers"), QStringLiteral("view_customer_count"), QStringLiteral("delete_customer"),
+                             QStringLiteral("manage_tags"), QStringLiteral("add_customer")}) {
+    try {
+      container.listen(hasPermProvider(key), this, [this](bool&) { scheduleRender(); });
+    } catch (const AppError&) {
+      // No account database: nothing is shown.
+    }
+  }
 
   empty_ = new QWidget(this);
   empty_->setObjectName(QStringLiteral("partyEmpty"));
   auto* el = new QVBoxLayout(empty_);
+  el->setSpacing(12);
   el->addStretch(1);
   auto* icon = new QLabel(empty_);
   icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 64, sky().muted));
@@ -489,8 +504,9 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     f.setBold(true);
     title->setFont(f);
     l->addWidget(title);
-    auto* fresh = new QPushButton(QStringLiteral("+  ") + s[Txt::newGroup], w);
+    auto* fresh = new QPushButton(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, sky().brand, w->devicePixelRatioF())), s[Txt::newGroup], w);
     fresh->setObjectName(QStringLiteral("partyGroupNew"));
+    fresh->setProperty("qirvaneButton", QStringLiteral("text"));
     QObject::connect(fresh, &QPushButton::clicked, w, [w] {
       if (NavStack* nav = NavStack::of(w)) nav->pop(QStringLiteral("__new__"));
     });
@@ -639,6 +655,7 @@ void PartyRosterBody::render() {
   const bool host = !ownsController_;
   searchField_->setVisible(partyHasPerm(*container_, QStringLiteral("search_customers")));
   searchField_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  searchIcon_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
   count_->setVisible(partyHasPerm(*container_, QStringLiteral("view_customer_count")));
   count_->setText(partyKindCount(s, kind_, countValue_));
   sortChip_->setVisible(!host);
@@ -681,6 +698,11 @@ void PartyRosterBody::render() {
   emptyText_->setContent(et);
   emptyButton_->setVisible(partyHasPerm(*container_, QStringLiteral("add_customer")));
   emptyButton_->setText(kind_ == QLatin1String("guarantor") ? s[Txt::nkAddGuarantor] : s[Txt::addFirstCustomer]);
+}
+
+void PartyRosterBody::mousePressEvent(QMouseEvent* e) {
+  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  Screen::mousePressEvent(e);
 }
 
 }  // namespace qirvane

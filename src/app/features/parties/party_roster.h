@@ -20,6 +20,8 @@
 #include "db/tables/business_members.h"
 #include "db/tables/businesses.h"
 
+class QAction;
+class QMouseEvent;
 class QLabel;
 class QListView;
 class QTimer;
@@ -135,6 +137,8 @@ class PartyRosterBody : public Screen {
 
  protected:
   void render() override;
+  // A press that no control takes puts the keyboard away (the search field lets go).
+  void mousePressEvent(QMouseEvent* e) override;
 
  private:
   void requery();
@@ -155,6 +159,7 @@ class PartyRosterBody : public Screen {
   TimerId searchTimer_ = 0;
   QLineEdit* customDays_ = nullptr;
   QLineEdit* searchField_ = nullptr;
+  QAction* searchIcon_ = nullptr;
   QLabel* count_ = nullptr;
   QToolButton* sortChip_ = nullptr;
   QToolButton* checklist_ = nullptr;
