@@ -495,20 +495,35 @@ constexpr qint64 kKnownAddressSeconds = qint64(90) * 24 * 3600;
 constexpr qsizetype kPhoneLogins = 4;
 }  // namespace
 
-QList<BackendStore::GuessLimit> BackendStore::loginLimits(const LoginAttempt& attempt, bool forWait) {
+QList<BackendStore::GuessLimit> BackendStore::loginLimits(const LoginAttempt& attempt) {
   QList<GuessLimit> out;
-  auto counted = [&](const QString& account, bool known) {
-    out.push_back({QStringLiteral("pair:") + account + QStringLiteral("|") + attempt.address, kPairFreeTries, kMaxBackoffSeconds});
-    if (!forWait || !known) out.push_back({account, kAccountFreeTries, 120});
-  };
   // Every account the identifier names is counted by its user, whichever door (e-mail
   // or phone) the guess came through.
-  for (const LoginAttempt::Account& a : attempt.accounts) counted(QStringLiteral("user:") + a.userId, a.knownAddress);
-  if (attempt.accounts.isEmpty()) counted(attempt.kind + QLatin1Char(':') + attempt.identifier, false);
+  for (const LoginAttempt::Account& a : attempt.accounts) out += accountLimits(attempt, &a);
+  if (attempt.accounts.isEmpty()) out += accountLimits(attempt, nullptr);
   // A failure counts against its address once for each password check it cost.
   if (!attempt.address.isEmpty())
-    for (qsizetype i = 0; i < (forWait ? 1 : std::max<qsizetype>(1, attempt.accounts.size())); ++i)
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, attempt.accounts.size()); ++i)
       out.push_back({QStringLiteral("address:") + attempt.address, kAddressFreeTries, 60});
+  return out;
+}
+
+QList<BackendStore::GuessLimit> BackendStore::accountLimits(const LoginAttempt& attempt, const LoginAttempt::Account* account) {
+  const QString key = account ? QStringLiteral("user:") + account->userId : attempt.kind + QLatin1Char(':') + attempt.identifier;
+  return {{QStringLiteral("pair:") + key + QStringLiteral("|") + attempt.address, kPairFreeTries, kMaxBackoffSeconds},
+          {key, kAccountFreeTries, 120}};
+}
+
+QList<BackendStore::GuessLimit> BackendStore::waitLimits(const LoginAttempt& attempt, const LoginAttempt::Account* account) {
+  QList<GuessLimit> out = accountLimits(attempt, account);
+  // From an address the account signed in from before, only its own failures there
+  // hold it back: guesses from elsewhere, and others' failures on a shared line, slow
+  // only the others.
+  if (account && account->knownAddress) {
+    out.resize(1);
+    return out;
+  }
+  if (!attempt.address.isEmpty()) out.push_back({QStringLiteral("address:") + attempt.address, kAddressFreeTries, 60});
   return out;
 }
 
@@ -579,7 +594,21 @@ BackendStore::LoginAttempt BackendStore::beginLogin(const QString& kind, const Q
   // before, then its owner, then the oldest, at most kPhoneLogins of them.
   std::stable_partition(a.accounts.begin(), a.accounts.end(), [](const LoginAttempt::Account& x) { return x.knownAddress; });
   if (a.accounts.size() > kPhoneLogins) a.accounts.resize(kPhoneLogins);
-  const qint64 wait = guessWait(loginLimits(a, true));
+  // A login its counts hold back is left out of this try (its password is not checked),
+  // so that another login of the phone is not held by it; the try waits when all are.
+  qint64 wait = 0;
+  if (a.accounts.isEmpty()) {
+    wait = guessWait(waitLimits(a, nullptr));
+  } else {
+    QList<LoginAttempt::Account> open;
+    for (const LoginAttempt::Account& account : a.accounts) {
+      const qint64 w = guessWait(waitLimits(a, &account));
+      if (w <= 0) open.push_back(account);
+      else a.heldWait = a.heldWait > 0 ? std::min(a.heldWait, w) : w;
+    }
+    if (open.isEmpty()) wait = a.heldWait;
+    a.accounts = open;
+  }
   if (wait > 0)
     throw refusal(QStringLiteral("over_request_rate_limit"),
                   QStringLiteral("Too many failed sign-ins; try again in %1 seconds").arg(wait), 429);
@@ -608,7 +637,7 @@ void BackendStore::recordLoginFailure(const QString& key) {
 
 Payload BackendStore::finishPasswordGrant(const LoginAttempt& attempt, int opened) {
   if (opened < 0 || opened >= int(attempt.accounts.size())) {
-    recordFailures(loginLimits(attempt, false));
+    recordFailures(loginLimits(attempt));
     throw refusal(QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"), 400);
   }
   const LoginAttempt::Account& account = attempt.accounts[opened];
@@ -629,9 +658,11 @@ Payload BackendStore::finishPhoneLogin(const LoginAttempt& attempt, int opened, 
   Payload out;
   const bool found = opened >= 0 && opened < int(attempt.accounts.size());
   if (!found || attempt.accounts[opened].disabled) {
-    if (!found) recordFailures(loginLimits(attempt, false));
-    *status = 400;
-    out.set(QStringLiteral("error"), "auth_failed");
+    if (!found) recordFailures(loginLimits(attempt));
+    // The password may be that of a login left out for its wait: the try answers as if
+    // all of them had waited.
+    *status = !found && attempt.heldWait > 0 ? 429 : 400;
+    out.set(QStringLiteral("error"), *status == 429 ? "over_request_rate_limit" : "auth_failed");
     return out;
   }
   const LoginAttempt::Account& account = attempt.accounts[opened];

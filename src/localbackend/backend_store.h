@@ -141,6 +141,7 @@ class BackendStore {
       bool knownAddress = false;  // it signed in from this address before
     };
     QList<Account> accounts;
+    qint64 heldWait = 0;  // the shortest wait of the logins its counts left out (0: none)
     QString standIn;  // checked when no account is named, so that the answer takes as long
   };
   LoginAttempt beginLogin(const QString& kind, const QString& identifier, const QString& address);
@@ -271,13 +272,17 @@ class BackendStore {
   // The seconds still to wait before the next try (the longest of the keys).
   qint64 guessWait(const QList<GuessLimit>& limits);
   void recordFailures(const QList<GuessLimit>& limits);
-  // The counts of a sign-in: for each account it names, per account and address (so
-  // that guesses from elsewhere do not make the owner wait) and, more gently, per account
-  // from anywhere; and most gently per address (a shop's shared line). An identifier
-  // that names no account is counted under its own text alike. forWait: the limits that
-  // make this try wait, where an address the account signed in from before is not held
-  // by the account's count from anywhere (others' guesses slow only the others).
-  static QList<GuessLimit> loginLimits(const LoginAttempt& attempt, bool forWait);
+  // The counts a failed sign-in adds: for each account it names, per account and address
+  // (so that guesses from elsewhere do not make the owner wait) and, more gently, per
+  // account from anywhere; and most gently per address (a shop's shared line), once per
+  // password checked. An identifier that names no account is counted under its own text
+  // alike.
+  static QList<GuessLimit> loginLimits(const LoginAttempt& attempt);
+  // One account's own two counts (account: null for an identifier that names none).
+  static QList<GuessLimit> accountLimits(const LoginAttempt& attempt, const LoginAttempt::Account* account);
+  // The counts that make a try at one account wait: its own two and its address's; from
+  // an address it signed in from before, only its count at that address.
+  static QList<GuessLimit> waitLimits(const LoginAttempt& attempt, const LoginAttempt::Account* account);
   void recordLoginFailure(const QString& key);
   // Remembers (and asks after) the addresses an account signed in from.
   void rememberLoginAddress(const QString& userId, const QString& address);

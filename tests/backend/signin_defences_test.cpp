@@ -415,6 +415,62 @@ TEST_F(SigninDefencesTest, TheOwnersFirstTryFromAKnownAddressPassesAfterABurstOf
   EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a"), "127.0.9.9").status, 429);
 }
 
+// From an address it signed in from before, the owner is held back only by its own wrong
+// passwords there: not by others' failures on the same line, nor by a login of another
+// shop that was given the owner's phone and is guessed at through it.
+TEST_F(SigninDefencesTest, TheOwnersKnownAddressIsHeldOnlyByItsOwnFailuresThere) {
+  const quint16 port = quint16(QUrl(server->baseUrl()).port());
+  auto attack = [](const QByteArray& path, const Payload& body, const char* source) {
+    const QByteArray bytes = body.toUtf8();
+    test::Attack a{test::post(path, "test-public-key", bytes.size()), 0, bytes};
+    a.source = source;
+    return a;
+  };
+  auto phoneBody = [](const QString& password) {
+    return Payload().set(QStringLiteral("phone"), "0300 1111111").set(QStringLiteral("password"), password);
+  };
+  const WireReply made = fn("employee-auth", Payload().set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-b")
+                                                 .set(QStringLiteral("phone"), "0300 1111111"),
+                            tokenOf(*b));
+  ASSERT_EQ(made.status, 200) << made.raw.toStdString();
+  const QString staffName = loginName(made.body), staffPassword = made.body.str(QStringLiteral("password"));
+  static const char* const hosts[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7"};
+  struct Case {
+    const char* what;
+    QList<test::Attack> burst;
+    test::Attack held;  // a try the burst holds back
+  };
+  QList<Case> cases{
+      {"others' failures on the owner's own line", {}, attack("/auth/v1/token?grant_type=password",
+                                                              Payload().set(QStringLiteral("email"), staffName).set(QStringLiteral("password"), staffPassword),
+                                                              nullptr)},
+      {"guesses from six addresses at the phone the owner shares with another shop's login", {},
+       attack("/functions/v1/auth-otp/login", phoneBody(QStringLiteral("guess")), "127.0.0.2")}};
+  for (int i = 0; i < 110; ++i)
+    cases[0].burst.push_back(attack("/auth/v1/token?grant_type=password",
+                                    Payload().set(QStringLiteral("email"), QStringLiteral("guest%1@shop.test").arg(i)).set(QStringLiteral("password"), "guess"),
+                                    nullptr));
+  for (int i = 0; i < 30; ++i) cases[1].burst.push_back(attack("/functions/v1/auth-otp/login", phoneBody(QStringLiteral("guess")), hosts[i % 6]));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const test::Outcome& o : test::sendAll(port, c.burst)) EXPECT_TRUE(o.status == 400 || o.status == 429) << o.raw.toStdString();
+    EXPECT_EQ(test::sendAll(port, {c.held}).value(0).status, 429);
+    // The owner's first try from its address passes at either door, and through the app.
+    EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a")).status, 200);
+    const WireReply byPhone = fn("auth-otp/login", phoneBody(QStringLiteral("password-a")));
+    EXPECT_EQ(byPhone.status, 200) << byPhone.raw.toStdString();
+    EXPECT_EQ(byPhone.body.str(QStringLiteral("email")), QStringLiteral("a@shop.test"));
+    EXPECT_EQ(failure(client(QStringLiteral("owner-again"))->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"))),
+              QString());
+  }
+  // The guessed login waits at any other address too, at either door.
+  EXPECT_EQ(fn("auth-otp/login", phoneBody(staffPassword), {}, "127.0.9.1").status, 429);
+  EXPECT_EQ(signIn(staffName, staffPassword, "127.0.9.2").status, 429);
+  // The owner's own wrong passwords from its address are counted there as before.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("guess")).status, 400) << i;
+  EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a")).status, 429);
+}
+
 // A phone any shop may give to its staff logins: one sign-in with it checks a bounded
 // number of their passwords, each counted against the address, and the login that
 // signed in from this address before is among them.
