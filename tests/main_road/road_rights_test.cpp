@@ -1,14 +1,16 @@
 // Rights follow an open staff computer: the owner's device (A) makes the shop, a
-// customer and a khata sold on credit; the owner gives a staff login the right to add
-// entries but not to see balances. The staff member signs in on device B and opens the
-// khata's ledger, which shows "—" for the balance. While B stays open, the owner's other
-// computer (the parent's own client, calling the backend as the team screen does) ticks
-// "Customer & khata balances": B's open ledger shows the balance with no click, no
-// restart and no sign-in.
+// customer and a khata sold on credit, and opens Cash & Bank once (the shop's cash
+// account); the owner gives a staff login the right to add entries but not to see
+// balances. The staff member signs in on device B and opens the khata's ledger, which
+// shows "—" for the balance. While B stays open, the owner's other computer (the
+// parent's own client, calling the backend as the team screen does) ticks "Customer &
+// khata balances": B's open ledger shows the balance with no click, no restart and no
+// sign-in.
 //
 // Then the staff member's notice of a rejection: with "See alerts & notifications", the
 // member keeps the notification centre open on a second computer (C) while adding a
-// payment on B; the payment waits for approval; the owner rejects it with a reason on
+// cash payment on B (the member sees no account, its cash still reaches the shop's
+// cash account); the payment waits for approval; the owner rejects it with a reason on
 // A; C's open centre shows "Rejected" with "{summary} — {reason}".
 #include <gtest/gtest.h>
 
@@ -129,13 +131,9 @@ void staffAdds(RoadDevice& d) {
     ASSERT_EQ(d.landing({QStringLiteral("/login")}), QStringLiteral("/"));
   }
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas WHERE deleted_at IS NULL")) == 1; }, 90000));
-  // The shop's cash account, which the member may see, comes with the pulls: the
-  // payment goes into it.
-  const auto cashHere = [&] {
-    return d.count(QStringLiteral("SELECT COUNT(*) FROM wallets WHERE is_cash_default = 1 AND deleted_at IS NULL")) == 1;
-  };
-  ASSERT_TRUE(until([&] { return cashHere() || (d.pulled(), cashHere()); }, 240000))
-      << "wallets on this device: " << d.count(QStringLiteral("SELECT COUNT(*) FROM wallets"));
+  // A whole pull first: the cash the member takes goes into the shop's cash account,
+  // which this device names once it has asked the backend for the accounts.
+  ASSERT_TRUE(d.pulled(240000));
   const QString khata = d.text(QStringLiteral("SELECT id FROM khatas WHERE deleted_at IS NULL LIMIT 1"));
   AppRouter::instance().push(QStringLiteral("/ledger/") + khata);
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("ledgerChipReceived")) != nullptr; }));
@@ -261,8 +259,6 @@ TEST_F(RightsRoad, ARightTickedByTheOwnerReachesTheOpenStaffLedger) {
 }
 
 TEST_F(RightsRoad, ARejectionReachesTheMembersOtherComputerWhileOpen) {
-  // The member takes cash into the shop's cash in hand, which it may see.
-  perms.set(QStringLiteral("view_wallet_cash"), "true");
   shopAndStaff();
   if (HasFatalFailure()) return;
   // The notice of a rejection reaches the member's other computer while it is open.
