@@ -23,6 +23,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/turning_spinner.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/product_folder_providers.h"
 
 namespace qirvane {
@@ -210,7 +211,8 @@ void ProductFolderConvertBanner::convert(const QString& category) {
 
 void ProductFolderConvertBanner::dismiss() {
   if (!container_) return;
-  dismissFolderConvertBanner(*container_, biz_);
+  QWidget* host = parentWidget() ? parentWidget() : this;
+  if (!runUserWrite(host, [&] { dismissFolderConvertBanner(*container_, biz_); }, QStringLiteral("folder banner dismissal"))) return;
   requestSync(*container_, this);
 }
 

@@ -18,6 +18,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/product_folder_picker.h"
 
 namespace qirvane {
@@ -122,12 +123,11 @@ bool applyFolderMove(QWidget* board, ProviderContainer& container, const QString
                      const std::optional<QString>& parentId) {
   const auto user = currentUserId();
   if (!user) return false;
-  bool ok = false;
-  try {
-    ok = container.read(folderRepoProvider).reparent(folderId, parentId, *user);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "folder move failed:" << e.what();
-  }
+  // A write that fails is not a refusal: it gets the error snack, not the refusal's words.
+  const std::optional<bool> moved =
+      userWriteValue(board, [&] { return container.read(folderRepoProvider).reparent(folderId, parentId, *user); }, QStringLiteral("folder move"));
+  if (!moved) return false;
+  const bool ok = *moved;
   if (!ok) {
     menuFailed(board, "folderMoveRefused", "You cannot put a folder inside itself.");
     return false;

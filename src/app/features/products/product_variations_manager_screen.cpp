@@ -30,6 +30,7 @@
 #include "features/common/stock/customize_frame.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/expense_screen_kit.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/common/money/wallet_controls.h"
@@ -226,9 +227,14 @@ void ProductVariationsManagerScreen::seed() {
   if (biz_.isEmpty() || !user) return;
   seeded_ = true;
   OptionLibraryRepo repo(container_->read(dbProvider));
-  const int retired = repo.retireDroppedSeeds(biz_, *user);
-  const int added = repo.ensureSeeded(biz_, *user);
-  if (retired > 0 || added > 0) requestSync(*container_, this);
+  // Not the user's own action: a failure is only logged, the list shows what is stored.
+  try {
+    const int retired = repo.retireDroppedSeeds(biz_, *user);
+    const int added = repo.ensureSeeded(biz_, *user);
+    if (retired > 0 || added > 0) requestSync(*container_, this);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "variation kinds not seeded:" << e.what();
+  }
 }
 
 void ProductVariationsManagerScreen::dropKind(int from, int to) {
@@ -238,14 +244,18 @@ void ProductVariationsManagerScreen::dropKind(int from, int to) {
   QStringList ids;
   for (const auto& t : listed()) ids << t.id();
   if (from < 0 || from >= ids.size()) return;
-  OptionLibraryRepo(container_->read(dbProvider)).reorderTypes(movedIds(ids, from, to));
+  if (!runUserWrite(this, [&] { OptionLibraryRepo(container_->read(dbProvider)).reorderTypes(movedIds(ids, from, to)); },
+                    QStringLiteral("variation kinds order"), varText("formSaveFailed", "Could not save. Please try again.")))
+    return scheduleRender();
   requestSync(*container_, this);
 }
 
 void ProductVariationsManagerScreen::setHidden(const QString& typeId, bool hidden) {
   const auto user = currentUserId();
   if (!container_ || !user) return;
-  OptionLibraryRepo(container_->read(dbProvider)).setTypeHidden(typeId, hidden, *user);
+  if (!runUserWrite(this, [&] { OptionLibraryRepo(container_->read(dbProvider)).setTypeHidden(typeId, hidden, *user); },
+                    QStringLiteral("variation kind hide"), varText("formSaveFailed", "Could not save. Please try again.")))
+    return scheduleRender();
   requestSync(*container_, this);
 }
 
@@ -258,7 +268,11 @@ QCoro::Task<> ProductVariationsManagerScreen::remove(db::VariationType type) {
   const bool yes = co_await asking;
   const auto user = currentUserId();
   if (!yes || !self || !self->container_ || !user) co_return;
-  if (OptionLibraryRepo(self->container_->read(dbProvider)).trashType(type.id(), *user))
+  const std::optional<bool> trashed = userWriteValue(
+      self, [&] { return OptionLibraryRepo(self->container_->read(dbProvider)).trashType(type.id(), *user); },
+      QStringLiteral("variation kind delete"), varText("formSaveFailed", "Could not save. Please try again."));
+  if (!trashed) co_return;
+  if (*trashed)
     requestSync(*self->container_, self);
   else
     showSnack(self, varText("formSaveFailed", "Could not save. Please try again."), SnackOptions{std::nullopt, true, {}});
@@ -280,7 +294,9 @@ QCoro::Task<> ProductVariationsManagerScreen::rename(db::VariationType type) {
   const std::optional<QString> name = co_await asking;
   const auto user = currentUserId();
   if (!name || !self || !self->container_ || !user) co_return;
-  OptionLibraryRepo(self->container_->read(dbProvider)).renameType(type.id(), *user, *name);
+  if (!runUserWrite(self, [&] { OptionLibraryRepo(self->container_->read(dbProvider)).renameType(type.id(), *user, *name); },
+                    QStringLiteral("variation kind rename"), varText("formSaveFailed", "Could not save. Please try again.")))
+    co_return;
   requestSync(*self->container_, self);
 }
 
@@ -469,8 +485,11 @@ void ProductVariationTypeFormScreen::addValue() {
   }
   const auto user = currentUserId();
   if (!user) return;
+  // The typed value stays in its box until it is stored.
+  if (!runUserWrite(this, [&] { OptionLibraryRepo(container_->read(dbProvider)).addValue(*user, *typeId_, text); },
+                    QStringLiteral("variation value add"), varText("formSaveFailed", "Could not save. Please try again.")))
+    return;
   value_->clear();
-  OptionLibraryRepo(container_->read(dbProvider)).addValue(*user, *typeId_, text);
   requestSync(*container_, this);
 }
 
@@ -479,7 +498,9 @@ void ProductVariationTypeFormScreen::dropValue(int from, int to) {
   if (!container_ || !user || !typeId_ || from < 0 || from >= values_.size()) return;
   QStringList ids;
   for (const auto& v : values_) ids << v.id();
-  OptionLibraryRepo(container_->read(dbProvider)).reorderValues(movedIds(ids, from, to));
+  if (!runUserWrite(this, [&] { OptionLibraryRepo(container_->read(dbProvider)).reorderValues(movedIds(ids, from, to)); },
+                    QStringLiteral("variation values order"), varText("formSaveFailed", "Could not save. Please try again.")))
+    return scheduleRender();
   requestSync(*container_, this);
 }
 
@@ -599,7 +620,9 @@ void ProductVariationTypeFormScreen::render() {
                                 const std::optional<QString> name = co_await askName(page, varText("varValues", "Values"), hint, text);
                                 const auto user = currentUserId();
                                 if (!name || !page || !page->container_ || !user) co_return;
-                                OptionLibraryRepo(page->container_->read(dbProvider)).renameValue(id, *user, *name);
+                                if (!runUserWrite(page, [&] { OptionLibraryRepo(page->container_->read(dbProvider)).renameValue(id, *user, *name); },
+                                                  QStringLiteral("variation value rename"), varText("formSaveFailed", "Could not save. Please try again.")))
+                                  co_return;
                                 requestSync(*page->container_, page);
                               }(self, valueId, stored, label), self, QStringLiteral("rename value"));
                             }, {}, false, QStringLiteral("varValueRename")};
@@ -611,7 +634,9 @@ void ProductVariationTypeFormScreen::render() {
                                 const bool yes = co_await asking;
                                 const auto user = currentUserId();
                                 if (!yes || !page || !page->container_ || !user) co_return;
-                                OptionLibraryRepo(page->container_->read(dbProvider)).trashValue(id, *user);
+                                if (!runUserWrite(page, [&] { OptionLibraryRepo(page->container_->read(dbProvider)).trashValue(id, *user); },
+                                                  QStringLiteral("variation value delete"), varText("formSaveFailed", "Could not save. Please try again.")))
+                                  co_return;
                                 requestSync(*page->container_, page);
                               }(self, valueId, label), self, QStringLiteral("delete value"));
                             }, {}, true, QStringLiteral("varValueDelete")};

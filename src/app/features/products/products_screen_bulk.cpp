@@ -36,6 +36,7 @@
 #include "core/repos/folder_repo.h"
 #include "core/stock/buy_list_hides.h"
 #include "core/stock/folder_tree.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/product_folder_glyph.h"
 #include "features/common/stock/product_folder_icons.h"
 #include "features/products/product_folder_convert_banner.h"
@@ -255,8 +256,11 @@ void ProductsScreen::bulkCopy(const QList<db::Product>& products) {
 void ProductsScreen::bulkShowcase(bool visible) {
   AppDb* d = db();
   if (!d || look_.selected.isEmpty()) return;
-  container_->read(productRepoProvider).bulkSetShowcase(selectedIds(), visible);
-  if (container_) requestSync(*container_, this);
+  // A refused write keeps the selection, so the same tap can be tried again.
+  if (!runUserWrite(this, [&] { container_->read(productRepoProvider).bulkSetShowcase(selectedIds(), visible); },
+                    QStringLiteral("products showcase change")))
+    return;
+  requestSync(*container_, this);
   clearSelection();
 }
 
@@ -273,8 +277,10 @@ QCoro::Task<> ProductsScreen::bulkMoveToFolder() {
   AppDb* d = db();
   if (!d) co_return;
   const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
-  const int moved = FolderRepo(*d).assignProducts(ids, *picked, actor);
-  showSnack(this, bulkMovedText(currentStrings(), moved));
+  const std::optional<int> moved =
+      userWriteValue(this, [&] { return FolderRepo(*d).assignProducts(ids, *picked, actor); }, QStringLiteral("products move to folder"));
+  if (!moved) co_return;
+  showSnack(this, bulkMovedText(currentStrings(), *moved));
   if (container_) requestSync(*container_, this);
   clearSelection();
 }
@@ -311,11 +317,20 @@ QCoro::Task<> ProductsScreen::bulkDelete() {
   d = db();
   if (!d) co_return;
   const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
-  if (!products.isEmpty() && container_) container_->read(productRepoProvider).bulkMoveToTrash(products, actor);
+  if (!products.isEmpty() && container_ &&
+      !runUserWrite(this, [&] { container_->read(productRepoProvider).bulkMoveToTrash(products, actor); },
+                    QStringLiteral("products move to trash")))
+    co_return;
   int failed = 0;
   FolderRepo repo(*d);
-  for (const QString& id : folders)
-    if (!repo.trash(id, actor)) ++failed;
+  const bool written = runUserWrite(this, [&] {
+    for (const QString& id : folders)
+      if (!repo.trash(id, actor)) ++failed;
+  }, QStringLiteral("folders move to trash"));
+  if (!written) {
+    if (container_) requestSync(*container_, this);
+    co_return;
+  }
   if (container_) requestSync(*container_, this);
   if (failed > 0) showSnack(this, boardText("folderFailed", "That did not work. Please try again."), SnackOptions{.error = true});
   clearSelection();

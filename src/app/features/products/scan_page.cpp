@@ -28,6 +28,7 @@
 #include "features/common/money/dialog_run.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/scan_camera.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -381,9 +382,14 @@ void BarcodeScannerScreen::armToastSweep() {
 }
 
 void BarcodeScannerScreen::toggleSound() {
-  soundOn_ = !soundOn_;
+  const bool next = !soundOn_;
+  // The switch moves only once the choice is stored.
+  if (container_ && !runUserWrite(this, [&] {
+        container_->read(userPrefsProvider).set(QStringLiteral("scan_sound"), next ? QStringLiteral("1") : QStringLiteral("0"));
+      }, QStringLiteral("scan sound switch")))
+    return;
+  soundOn_ = next;
   scheduleRender();
-  if (container_) container_->read(userPrefsProvider).set(QStringLiteral("scan_sound"), soundOn_ ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void BarcodeScannerScreen::finish() {

@@ -44,6 +44,7 @@
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/buy_list_hidden.h"
 #include "features/stock/buy_list_filter_page.h"
 #include "features/common/stock/stock_labels.h"
@@ -531,7 +532,10 @@ void LowStockScreen::removeExtra(const QString& productId) {
 
 void LowStockScreen::hide(const QString& productId, std::optional<qint64> until) {
   if (!container_ || !biz_) return;
-  setBuyHide(container_->read(userPrefsProvider), *biz_, productId, until, Clock::current().now().toMSecsSinceEpoch());
+  if (!runUserWrite(this, [&] {
+        setBuyHide(container_->read(userPrefsProvider), *biz_, productId, until, Clock::current().now().toMSecsSinceEpoch());
+      }, QStringLiteral("buying list hide")))
+    return;
   picked_.remove(productId);
   showSnack(this, until ? blText("blHidden", "Hidden from the buying list") : blText("blShown", "Back on the buying list"));
   scheduleRender();

@@ -50,6 +50,7 @@
 #include "features/common/stock/stock_labels.h"
 #include "features/stock/stock_movement_detail.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/stock_paint.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
@@ -798,10 +799,12 @@ void StockHistoryScreen::openDetail(const StockHistoryRow& row) {
     const Strings& s = currentStrings();
     SnackOptions o;
     o.actionLabel = s[Txt::undo];
-    o.onAction = [cp, taken] {
+    o.onAction = [self, cp, taken] {
       const auto actor = currentUserId();
       if (!cp || !actor) return;
-      cp->read(transferRepoProvider).restoreLeg(*actor, taken->movementId, taken->stamp);
+      if (!runUserWrite(self, [&] { cp->read(transferRepoProvider).restoreLeg(*actor, taken->movementId, taken->stamp); },
+                        QStringLiteral("transfer undo")))
+        return;
       requestSync(*cp);
     };
     showSnack(self, histText(s, "trUndone", "Transfer taken back"), o);

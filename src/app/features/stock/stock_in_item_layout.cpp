@@ -23,6 +23,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/customize_frame.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -110,7 +111,10 @@ class StockInItemCustomizePage : public Screen {
     write();
   }
   void write() {
-    if (container_) setStockInItemLayout(*container_, businessId_, rows_);
+    // What shows is what is stored: a refused write puts the rows back.
+    if (container_ && !runUserWrite(this, [&] { setStockInItemLayout(*container_, businessId_, rows_); },
+                                    QStringLiteral("stock-in layout")))
+      rows_ = stockInItemLayoutOf(*container_, businessId_);
     scheduleRender();
   }
 

@@ -62,6 +62,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/stock_labels.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
@@ -558,7 +559,7 @@ void StockInItemScreen::renderStatus() {
           UserPrefs& prefs = container_->read(userPrefsProvider);
           const QString prefKey = stockInStatusesKey(args_.businessId);
           const QList<StockInStatus> left = withoutStockInStatus(parseStockInStatuses(prefs.get(prefKey)), key);
-          prefs.set(prefKey, encodeStockInStatuses(left));
+          if (!runUserWrite(this, [&] { prefs.set(prefKey, encodeStockInStatuses(left)); }, QStringLiteral("stock-in status removal"))) return;
           statuses_ = left;
           if (status_ == key) {
             status_ = QStringLiteral("received");

@@ -58,6 +58,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/stock_labels.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
@@ -712,7 +713,9 @@ QCoro::Task<> StockInItemScreen::editVariantBarcode(db::ProductVariant variant) 
   const QString code = text->trimmed();
   if (code.isEmpty()) change.clearBarcode = true;
   else change.barcode = code;
-  container_->read(variantRepoProvider).update(variant.id(), *user, change);
+  if (!runUserWrite(this, [&] { container_->read(variantRepoProvider).update(variant.id(), *user, change); },
+                    QStringLiteral("variant barcode change")))
+    co_return;
   scheduleRender();
 }
 
@@ -725,10 +728,11 @@ QCoro::Task<> StockInItemScreen::killVariant(db::ProductVariant variant) {
                                               .replace(QStringLiteral("{name}"), variant.name()),
                                           s[Txt::deleteAction], s[Txt::cancel]);
   if (!self || !yes || !container_) co_return;
-  const bool trashed =
-      container_->read(variantRepoProvider).trash(variant.id(), currentUserId().value_or(QStringLiteral("offline")));
-  if (!self) co_return;
-  if (trashed) {
+  const std::optional<bool> trashed = userWriteValue(this, [&] {
+    return container_->read(variantRepoProvider).trash(variant.id(), currentUserId().value_or(QStringLiteral("offline")));
+  }, QStringLiteral("variant trash"));
+  if (!self || !trashed) co_return;
+  if (*trashed) {
     lines_.deselectVariant(variant.id());
     scheduleRender();
     requestSync(*container_, this);

@@ -18,6 +18,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/suppliers/purchase_view_screen.h"
 #include "features/common/money/supplier_pay_logic.h"
 
@@ -85,7 +86,10 @@ QCoro::Task<bool> confirmDeletePayment(QWidget* context, ProviderContainer* cont
   const auto user = currentUserId();
   if (!user) co_return false;
   const Strings& now = *c->read(stringsProvider);
-  if (!c->read(supplierRepoProvider).trashPayment(paymentId, *user)) {
+  const std::optional<bool> trashed =
+      userWriteValue(self, [&] { return c->read(supplierRepoProvider).trashPayment(paymentId, *user); }, QStringLiteral("supplier payment trash"));
+  if (!trashed || !self || !c) co_return false;
+  if (!*trashed) {
     showSnack(self, supplierPayRefusalText(now, supplierPayRefusal(c->read(dbProvider), paymentId, supplierId)),
               SnackOptions{std::nullopt, true, {}});
     co_return false;
@@ -109,7 +113,11 @@ QCoro::Task<bool> confirmDeleteBill(QWidget* context, ProviderContainer* contain
   const auto user = currentUserId();
   if (!user) co_return false;
   const Strings& now = *c->read(stringsProvider);
-  if (!c->read(supplierRepoProvider).trashPurchaseWithPayments(purchaseId, *user)) {
+  const std::optional<bool> trashed = userWriteValue(
+      self, [&] { return c->read(supplierRepoProvider).trashPurchaseWithPayments(purchaseId, *user).has_value(); },
+      QStringLiteral("bill trash"));
+  if (!trashed || !self || !c) co_return false;
+  if (!*trashed) {
     showSnack(self, now[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
     co_return false;
   }

@@ -21,6 +21,7 @@
 #include "features/common/money/correction_sheet.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/wallet_screen_logic.h"
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/suppliers/supplier_detail_screen.h"
@@ -165,11 +166,12 @@ QCoro::Task<> SupplierDetailScreen::openingDateTask(QPointer<SupplierDetailScree
   if (!day || !self || !self->container_) co_return;
   SupplierRepo& repo = self->container_->read(supplierRepoProvider);
   const auto account = repo.accountOf(*biz, self->partyId_);
-  const bool done = repo.setOpening(*user, *biz, account ? account->openingOwedPaisa() : 0, self->partyId_, false,
-                                    QDateTime(*day, QTime(0, 0)));
-  if (!self) co_return;
+  const std::optional<bool> done = userWriteValue(self, [&] {
+    return repo.setOpening(*user, *biz, account ? account->openingOwedPaisa() : 0, self->partyId_, false, QDateTime(*day, QTime(0, 0)));
+  }, QStringLiteral("supplier opening date"));
+  if (!self || !done) co_return;
   const Strings& s = currentStrings();
-  if (done) showSnack(self, supActText(s, "walOpenSaved", "Starting balance saved"));
+  if (*done) showSnack(self, supActText(s, "walOpenSaved", "Starting balance saved"));
   else showSnack(self, s[Txt::somethingWentWrong], supActError());
 }
 
@@ -188,10 +190,11 @@ QCoro::Task<> SupplierDetailScreen::removeOpeningTask(QPointer<SupplierDetailScr
                                            QStringLiteral("SELECT COALESCE(SUM(delta_paisa), 0) FROM supplier_corrections "
                                                           "WHERE business_id = ? AND supplier_party_id = ? AND deleted_at IS NULL"),
                                            *biz, self->partyId_);
-  const bool done = repo.setOpening(*user, *biz, corr, self->partyId_, false, std::nullopt);
-  if (!self) co_return;
+  const std::optional<bool> done = userWriteValue(self, [&] { return repo.setOpening(*user, *biz, corr, self->partyId_, false, std::nullopt); },
+                                                  QStringLiteral("supplier opening removal"));
+  if (!self || !done) co_return;
   const Strings& now = currentStrings();
-  if (done) showSnack(self, supActText(now, "walOpenRemoved", "Starting balance removed"));
+  if (*done) showSnack(self, supActText(now, "walOpenRemoved", "Starting balance removed"));
   else showSnack(self, now[Txt::somethingWentWrong], supActError());
 }
 
@@ -214,7 +217,11 @@ QCoro::Task<> SupplierDetailScreen::editCorrectionTask(QPointer<SupplierDetailSc
     showSnack(self, supActText(now, "balFixNothing", "The balance is already that"));
     co_return;
   }
-  if (self->container_->read(supplierRepoProvider).editCorrection(c.id(), *user, result->when, result->note, result->targetPaisa)) {
+  const std::optional<bool> edited = userWriteValue(self, [&] {
+    return self->container_->read(supplierRepoProvider).editCorrection(c.id(), *user, result->when, result->note, result->targetPaisa);
+  }, QStringLiteral("supplier correction edit"));
+  if (!edited || !self) co_return;
+  if (*edited) {
     showSnack(self, supActText(now, "supCorrectBalSaved", "Balance corrected"));
     requestSync(*self->container_, self);
   } else {
@@ -232,7 +239,11 @@ QCoro::Task<> SupplierDetailScreen::deleteCorrectionTask(QPointer<SupplierDetail
   const auto user = currentUserId();
   if (!yes || !self || !self->container_ || !user) co_return;
   const Strings& now = currentStrings();
-  if (self->container_->read(supplierRepoProvider).trashCorrection(c.id(), *user)) {
+  const std::optional<bool> trashed =
+      userWriteValue(self, [&] { return self->container_->read(supplierRepoProvider).trashCorrection(c.id(), *user); },
+                     QStringLiteral("supplier correction trash"));
+  if (!trashed || !self) co_return;
+  if (*trashed) {
     showSnack(self, now[Txt::apDeleted]);
     requestSync(*self->container_, self);
   } else {

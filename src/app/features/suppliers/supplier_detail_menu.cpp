@@ -13,6 +13,7 @@
 #include "core/repos/supplier_repo.h"
 #include "core/sync/request_sync.h"
 #include "core/util/async.h"
+#include "core/util/log.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "features/common/kit/action_sheet.h"
@@ -20,6 +21,7 @@
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "features/suppliers/supplier_opening_sheet.h"
 #include "features/common/documents/supplier_statement_pdf.h"
@@ -54,10 +56,13 @@ QCoro::Task<> setSupplierReminder(QPointer<QWidget> page, QPointer<ProviderConta
   if (!actor || !biz) co_return;
   const Strings& s = currentStrings();
   const QString label = fill(s[Txt::payName], {{QStringLiteral("{name}"), party.name()}});
-  const bool set = container->read(supplierRepoProvider).addSelfReminder(*actor, *biz, label, party.id(), QDateTime(day, QTime(9, 0)));
+  const std::optional<bool> set = userWriteValue(page, [&] {
+    return container->read(supplierRepoProvider).addSelfReminder(*actor, *biz, label, party.id(), QDateTime(day, QTime(9, 0)));
+  }, QStringLiteral("supplier reminder"));
+  if (!set) co_return;
   requestSync(*container, container);
   if (!page) co_return;
-  if (set) {
+  if (*set) {
     showSnack(page, s[Txt::reminderSet]);
     co_return;
   }
@@ -97,10 +102,15 @@ QCoro::Task<> supplierStatementFlow(QPointer<QWidget> page, QPointer<ProviderCon
     co_await running;
     if (!page || !container) co_return;
     AppDb& db = container->read(dbProvider);
-    db.transaction([&] {
-      OutboxTx(db).writeEditLog({QStringLiteral("create"), currentUserId().value_or(QStringLiteral("offline")), party.businessId(), party.id(),
-                                 QStringLiteral("statement"), std::nullopt, std::nullopt});
-    });
+    // The statement is already shared: a history line that cannot be written is only logged.
+    try {
+      db.transaction([&] {
+        OutboxTx(db).writeEditLog({QStringLiteral("create"), currentUserId().value_or(QStringLiteral("offline")), party.businessId(),
+                                   party.id(), QStringLiteral("statement"), std::nullopt, std::nullopt});
+      });
+    } catch (const std::exception& e) {
+      logLine("[suppliers] ", QStringLiteral("statement history line not written: ") + errorText(e));
+    }
     requestSync(*container, container);
   } catch (const std::exception& e) {
     if (page) showSnack(page, errorText(e), SnackOptions{std::nullopt, true, {}});

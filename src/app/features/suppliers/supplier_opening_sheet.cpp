@@ -14,6 +14,7 @@
 #include "core/sync/request_sync.h"
 #include "core/util/errors.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/trash/trash_restore.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
@@ -47,9 +48,13 @@ QCoro::Task<bool> showSupplierCorrectBalanceSheet(QPointer<QWidget> context, QPo
                                         keyedText(s, "supCorrectBal", "Correct balance"));
   const std::optional<CorrectionResult> result = co_await asking;
   if (!result || !context || !container) co_return false;
-  const std::optional<QString> id = saveSupplierCorrection(*container, partyId, *result);
+  bool failed = false;
+  const std::optional<std::optional<QString>> written =
+      userWriteValue(context, [&] { return saveSupplierCorrection(*container, partyId, *result); }, QStringLiteral("supplier correction"));
+  if (!written) failed = true;
+  const std::optional<QString> id = written.value_or(std::nullopt);
   if (id) requestSync(*container, context);
-  if (context) {
+  if (context && !failed) {
     if (id) showSnack(context, keyedText(s, "supCorrectBalSaved", "Balance corrected"));
     else showSnack(context, s[Txt::belongsToDeletedSupplier], SnackOptions{std::nullopt, true, {}});
   }
@@ -66,7 +71,9 @@ bool trashSupplierFromPage(QPointer<QWidget> page, ProviderContainer& container,
     done = container.read(supplierRepoProvider).trashSupplierPerson(partyId, *actor, parties) && parties.lastWritten();
     if (!done) why = currentStrings()[Txt::belongsToDeletedSupplier];
   } catch (const std::exception& e) {
-    why = currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e);
+    // The detail goes to the log: a database message means nothing to the shopkeeper.
+    showFailure(page, e, QStringLiteral("supplier trash"));
+    return false;
   }
   if (!page) return done;
   if (!done) {

@@ -19,30 +19,30 @@ void logFailure(const QString& what, const QString& detail) {
                            (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
 }
 
-void showErrorSnack(QWidget* context) {
+void showErrorSnack(QWidget* context, const QString& message = {}) {
   if (!context) context = QApplication::activeWindow();
   if (!context) return;
   SnackOptions o;
   o.error = true;
-  showSnack(context, currentStrings()[Txt::somethingWentWrong], o);
+  showSnack(context, message.isEmpty() ? currentStrings()[Txt::somethingWentWrong] : message, o);
 }
 }  // namespace
 
-void showFailure(QWidget* context, const std::exception& e, const QString& what) {
+void showFailure(QWidget* context, const std::exception& e, const QString& what, const QString& message) {
   logFailure(what, QString::fromUtf8(e.what()));
-  showErrorSnack(context);
+  showErrorSnack(context, message);
 }
 
-bool runUserWrite(QWidget* context, const std::function<void()>& write, const QString& what) {
+bool runUserWrite(QWidget* context, const std::function<void()>& write, const QString& what, const QString& message) {
   QPointer<QWidget> ctx(context);
   try {
     write();
     return true;
   } catch (const std::exception& e) {
-    showFailure(ctx, e, what);
+    showFailure(ctx, e, what, message);
   } catch (...) {
     logFailure(what, {});
-    showErrorSnack(ctx);
+    showErrorSnack(ctx, message);
   }
   return false;
 }

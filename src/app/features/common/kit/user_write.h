@@ -14,19 +14,21 @@ namespace qirvane {
 
 // The error snack of a failed action: the failure is logged with `what` and the window
 // holding `context` shows "Something went wrong". The detail goes to the log only: a
-// database message means nothing to the shopkeeper.
-void showFailure(QWidget* context, const std::exception& e, const QString& what = {});
+// database message means nothing to the shopkeeper. A screen whose failure has words of
+// its own ("Could not save. Please try again.") passes them as `message`.
+void showFailure(QWidget* context, const std::exception& e, const QString& what = {}, const QString& message = {});
 
 // Runs a write the user started. A throw (a full disk, a locked or read-only file, a
 // refusing trigger) becomes the error snack and answers false; the caller then leaves
 // its form as it was, with everything the user entered.
-bool runUserWrite(QWidget* context, const std::function<void()>& write, const QString& what = {});
+bool runUserWrite(QWidget* context, const std::function<void()>& write, const QString& what = {},
+                  const QString& message = {});
 
 // The same for a write that answers a value (a new row's id): none when it failed.
 template <typename F, typename T = std::invoke_result_t<F>>
-std::optional<T> userWriteValue(QWidget* context, F&& write, const QString& what = {}) {
+std::optional<T> userWriteValue(QWidget* context, F&& write, const QString& what = {}, const QString& message = {}) {
   std::optional<T> out;
-  if (!runUserWrite(context, [&] { out.emplace(write()); }, what)) return std::nullopt;
+  if (!runUserWrite(context, [&] { out.emplace(write()); }, what, message)) return std::nullopt;
   return out;
 }
 

@@ -19,6 +19,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/customize_frame.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/prefs/user_prefs.h"
@@ -230,7 +231,14 @@ void ProductFormCustomizePage::resetToDefault() {
 }
 
 void ProductFormCustomizePage::write() {
-  if (container_ && !businessId_.isEmpty()) setProductFormLayout(container_->read(userPrefsProvider), businessId_, create_, rows_);
+  if (container_ && !businessId_.isEmpty() &&
+      !runUserWrite(this, [&] { setProductFormLayout(container_->read(userPrefsProvider), businessId_, create_, rows_); },
+                    QStringLiteral("product form layout"))) {
+    // What shows is what is stored.
+    const std::optional<QString> stored = container_->read(userPrefsProvider).get(
+        create_ ? productFormCreateLayoutKey(businessId_) : productFormLayoutKey(businessId_));
+    rows_ = create_ ? seedProductFormCreateLayout(stored) : parseProductFormLayout(stored);
+  }
   scheduleRender();
 }
 

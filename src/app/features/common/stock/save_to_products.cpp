@@ -18,6 +18,7 @@
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/rapid_add_sheet.h"
 #include "core/prefs/user_prefs.h"
 
@@ -100,7 +101,9 @@ QCoro::Task<> saveLineToProducts(QWidget* contextIn, ProviderContainer& containe
         }
       }
     } catch (const std::exception& e) {
-      logLine("[products] ", QStringLiteral("sale not moved onto the new product: %1").arg(QString::fromUtf8(e.what())));
+      // The product is saved; the sale still counts the old line, which the user is told.
+      showFailure(context, e, QStringLiteral("sale moved onto the new product"));
+      co_return;
     }
   }
   if (context) showSnack(context, stText("purSaveToProductsSaved", "Saved to your products"));
