@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QPushButton>
+#include <QLabel>
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -57,6 +59,14 @@ TEST_F(VariantPick, ChipsNarrowAndSumOverTheOtherPicks) {
   EXPECT_EQ(p->rowIds(), (QStringList{"v1", "v2"}));
   EXPECT_EQ(p->chipFigure("Size", "M"), "4") << "red ones only";
   EXPECT_EQ(p->chipFigure("Size", "L"), "Finished");
+  // A finished chip: its value muted, "Finished" in the warning colour.
+  const auto face = [&]() -> QLabel* {
+    auto* chip = p->findChild<QPushButton*>(QStringLiteral("variantChip_Size_L"));
+    return chip ? chip->findChild<QLabel*>(QStringLiteral("variantChipFace")) : nullptr;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return face() != nullptr; }, 2000));
+  EXPECT_TRUE(face()->text().contains(QStringLiteral("color:%1\">L<").arg(sky().muted.name())));
+  EXPECT_TRUE(face()->text().contains(QStringLiteral("color:%1\">Finished<").arg(sky().warn.name())));
   EXPECT_EQ(p->chipFigure("Colour", "Blue"), "8") << "a kind's own pick does not narrow its chips";
   p->tapChip("Size", "M");
   EXPECT_EQ(p->rowIds(), (QStringList{"v1"}));

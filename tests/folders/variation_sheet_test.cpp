@@ -332,6 +332,28 @@ TEST_F(ProductFormVariations, TheEditFormListsTheVariants) {
   EXPECT_TRUE(form.findChild<QPushButton*>("pfAddVariation")->isVisible());
 }
 
+// A variant's name takes the width its row has: whole on a wide form, cut with an
+// ellipsis on a narrow one.
+TEST_F(ProductFormVariations, AVariantNameTakesTheRowsWidth) {
+  product("p1", "Shirt", 3, 150000);
+  const QString longName = QStringLiteral("Extra large sky blue cotton shirt with white stripes");
+  VariantRepo(*db).create("owner-1", std::nullopt, longName, {{"Colour", "Sky blue"}}, std::nullopt, "p1");
+  db->announce({"product_variants"});
+  for (const int width : {1100, 390}) {
+    SCOPED_TRACE(width);
+    ProductFormScreen form(*container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
+    show(form, QSize(width, 844));
+    QLabel* name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      settle();
+      name = form.findChild<QLabel*>("pfVarName");
+      return name && name->isVisible();
+    }, 2000));
+    if (width > 600) EXPECT_EQ(name->text(), longName);
+    else EXPECT_TRUE(name->text().endsWith(QChar(0x2026)) && name->text().size() < longName.size()) << name->text().toStdString();
+  }
+}
+
 TEST_F(VariationSheet, Looks) {
   VariationStage stage;
   VariationPickerSheet sheet(*container, "biz", &stage, {false, false, true, "piece"});

@@ -19,7 +19,9 @@
 #include "core/prefs/user_prefs.h"
 #include "core/stock/product_view_prefs.h"
 #include "core/util/async.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/money/wallet_cards.h"
 #include "features/common/stock/product_folder_section.h"
 #include "features/common/stock/stock_in_picker.h"
 #include "features/common/stock/stock_in_picker_rows.h"
@@ -430,6 +432,7 @@ TEST(ItemPickerPage, SearchFindsByCodeAfterItsPause) {
     return page->findChild<QWidget*>("pickEmpty")->isVisible();
   })) << page->list()->model()->rowCount() << " " << page->deliveries() << " " << page->logic().query().toStdString();
   EXPECT_EQ(page->findChild<QLabel*>("pickNothing")->text(), "Nothing matched");
+  EXPECT_FALSE(page->findChild<QLabel*>("pickEmptyIcon")->pixmap().isNull()) << "a box mark over the empty state";
   page->findChild<QToolButton*>("pickSearchClear")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] {
     shop.settle();
@@ -444,7 +447,13 @@ TEST(ItemPickerPage, SearchFindsByCodeAfterItsPause) {
     return page->list()->model()->rowCount() == 1;
   }));
   EXPECT_EQ(page->list()->model()->index(0, 0).data().toString(), "Basmati rice");
-  EXPECT_EQ(page->findChild<QToolButton*>("pickFilters")->text(), "1");
+  // The count stands in a small badge at the icon's top end, white on the accent colour.
+  auto* filters = qobject_cast<WalletFilterButton*>(page->findChild<QToolButton*>("pickFilters"));
+  ASSERT_TRUE(filters);
+  EXPECT_EQ(filters->count(), 1);
+  EXPECT_TRUE(filters->text().isEmpty()) << "no count written beside the icon";
+  const QImage drawn = filters->grab().toImage();
+  EXPECT_EQ(drawn.pixelColor(int(24 * drawn.devicePixelRatio()), int(12 * drawn.devicePixelRatio())).rgb(), sky().accent.rgb());
 }
 
 TEST(ItemPickerPage, QuickAddPicksFromTheBuyList) {

@@ -1,5 +1,6 @@
 // "What to buy": the filter value, the hides, the stepper and the shared text, and
 // the screen over a shop with two suppliers and the open market.
+#include <QCheckBox>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -10,6 +11,7 @@
 
 #include "core/pdf/pdf_present.h"
 #include "core/providers/shared_providers.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/account/control_seams.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/supplier_repo.h"
@@ -393,6 +395,11 @@ TEST(BuyListFilterPage, ClearStaysOpenAndSectionsFollowTheirInputs) {
   shop.stack->pushPage(page, QStringLiteral("BuyListFilterPage"));
   shop.settle();
   ASSERT_TRUE(page->findChild<QWidget*>(QStringLiteral("blShowHidden")));
+  // A switch row: the title once, in bold beside its second line, and a switch.
+  EXPECT_TRUE(dynamic_cast<ProductSwitch*>(page->findChild<QCheckBox*>(QStringLiteral("blShowHidden"))));
+  int titles = 0;
+  for (QLabel* l : page->findChildren<QLabel*>()) titles += l->text() == u"Show hidden items (3)";
+  EXPECT_EQ(titles, 1);
   page->set(page->working().copyWith({.clearSupplier = true}).copyWith({.bazaarOnly = true}));
   EXPECT_FALSE(page->working().supplierId);
   EXPECT_TRUE(page->working().bazaarOnly);

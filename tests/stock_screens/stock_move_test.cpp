@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "core/auth/permission_providers.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/transfer_repo.h"
@@ -400,6 +401,44 @@ TEST(StockMovementDetail, LinesLinkAndQuantity) {
   EXPECT_FALSE(damageCard.expenseLink()->isVisibleTo(&damageCard)) << "a damage never links an expense";
   EXPECT_FALSE(damageCard.takeBackButton()->isVisibleTo(&damageCard));
   EXPECT_EQ(lossExpenseIdOf(moveOf(damage)), std::nullopt);
+}
+
+// An open card follows the rights and the staff's names: "Take back" goes with the
+// right to manage stock, "Who" takes a name given meanwhile.
+TEST(StockMovementDetail, RightsAndNamesFollowWhileOpen) {
+  StockShop shop;
+  secondShop(shop);
+  shop.move(QStringLiteral("p1"), 10, QStringLiteral("restock"));
+  TransferArgsOut a;
+  a.actorUserId = QStringLiteral("owner");
+  a.businessId = QStringLiteral("biz");
+  a.destBusinessId = QStringLiteral("biz2");
+  a.destLabel = QStringLiteral("Sadar shop");
+  a.destProductId = QStringLiteral("q1");
+  a.qty = 4;
+  a.productId = QStringLiteral("p1");
+  ASSERT_TRUE(shop.container->read(transferRepoProvider).send(a));
+  const QString out = query::scalar<QString>(shop.db->connection(),
+                                             QStringLiteral("SELECT id FROM stock_movements WHERE reason = 'transfer_out'"));
+  StockMovementDetail card(*shop.container, std::nullopt, *TransferRepo(*shop.db).movement(out), productOf(shop, "p1"));
+  shop.settle();
+  const auto who = [&] {
+    for (const auto& [k, v] : card.lines())
+      if (k == u"Who") return v;
+    return QString();
+  };
+  EXPECT_NE(who(), QStringLiteral("Asad Ali"));
+  ASSERT_TRUE(card.takeBackButton()->isVisibleTo(&card));
+  shop.granted = QSet<QString>{QStringLiteral("view_products")};
+  shop.container->invalidate(hasPermProvider(QStringLiteral("manage_stock")));
+  shop.settle();
+  EXPECT_FALSE(card.takeBackButton()->isVisibleTo(&card)) << "the right went while the card was open";
+  shop.run("INSERT INTO profiles (user_id, full_name) VALUES ('owner', 'Asad Ali')");
+  shop.db->announce({QStringLiteral("profiles")});
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return who() == u"Asad Ali";
+  }, 2000));
 }
 
 TEST(StockMovementDetail, TakeBackFromTheHistoryAndUndo) {

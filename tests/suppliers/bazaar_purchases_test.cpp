@@ -2,6 +2,7 @@
 // in two tabs, the search (item names too), paging, the rights; its pictures.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +72,11 @@ TEST(BazaarPurchasesTest, TotalsTabsAndSearch) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s).isEmpty(); }));
   shop.settle();
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("bazaarEmpty"))->text(), QStringLiteral("No results"));
+  auto* shopFront = s->findChild<QLabel*>(QStringLiteral("bazaarEmptyIcon"));
+  EXPECT_TRUE(shopFront->isVisible() && !shopFront->pixmap().isNull()) << "the empty state shows its shop front";
+  bool mark = false;
+  for (QAction* a : search->actions()) mark |= a->objectName() != u"_q_qlineeditclearaction" && !a->icon().isNull();
+  EXPECT_TRUE(mark) << "a search mark leads the field";
   // A bill saved elsewhere shows up.
   search->clear();
   shop.bill(QStringLiteral("z3"), std::nullopt, shopSecs(2024, 3, 19), 700);
@@ -135,6 +141,8 @@ TEST(BazaarPurchasesTest, RightsDecideButtonsAndTaps) {
   SupplierShop shop(QSet<QString>{QStringLiteral("view_products")});
   auto* s = qobject_cast<BazaarPurchasesScreen*>(shop.open(QStringLiteral("/suppliers/bazaar")));
   EXPECT_TRUE(s->findChild<QLabel*>(QStringLiteral("bazaarLock"))->isVisible());
+  auto* lock = s->findChild<QLabel*>(QStringLiteral("bazaarLockIcon"));
+  EXPECT_TRUE(lock->isVisible() && !lock->pixmap().isNull());
 }
 
 // A row's menu (long press or right click) behind the tap's right: a bill with

@@ -3,6 +3,7 @@
 // yet, and the refusals naming what was deleted.
 #include <gtest/gtest.h>
 
+#include <QRegion>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -261,6 +262,10 @@ TEST(SupplierPayScreenTest, TheProofPhotoIsShownKeptAndCleared) {
     shop.settle();
     EXPECT_FALSE(s->photoRow()->addButton()->isVisibleTo(s));
     EXPECT_EQ(s->photoRow()->caption()->text(), QStringLiteral("Photo added"));
+    // The thumbnail's corners are rounded by 10: a corner point is cut, the middle kept.
+    const QRegion shape = s->photoRow()->findChild<QWidget*>(QStringLiteral("supPhotoThumb"))->mask();
+    EXPECT_FALSE(shape.contains(QPoint(1, 1)));
+    EXPECT_TRUE(shape.contains(QPoint(28, 28)) && shape.contains(QPoint(28, 1)));
     s->amountField()->setText(QStringLiteral("10"));
     shop.settle();
     s->save();

@@ -96,6 +96,8 @@ TEST(SuppliersScreenTest, SearchNarrowsRowsAndTheBucket) {
   shop.settle();
   EXPECT_TRUE(bazaar->isVisible());
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("supEmpty"))->text(), QStringLiteral("No results"));
+  auto* truck = s->findChild<QLabel*>(QStringLiteral("supEmptyIcon"));
+  EXPECT_TRUE(truck->isVisible() && !truck->pixmap().isNull()) << "a truck stands over the empty list";
   search->clear();
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
 }

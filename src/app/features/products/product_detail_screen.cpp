@@ -38,7 +38,9 @@
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/product_detail_logic.h"
+#include "features/common/stock/product_folder_icons.h"
 #include "features/common/stock/product_hooks.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/kit/product_page_aids.h"
@@ -492,13 +494,9 @@ void ProductDetailScreen::openMenu() {
 void ProductDetailScreen::setShowcase(bool visible) {
   AppDb* d = db();
   if (!d || !product_ || !perm(QStringLiteral("manage_showcase"))) return;
-  try {
-    container_->read(productRepoProvider).setShowcaseVisible(product_->id(), visible);
-  } catch (const std::exception& e) {
-    logLine("[products] ", QStringLiteral("showcase change failed: %1").arg(QString::fromUtf8(e.what())));
-    showSnack(this, pdText("formSaveFailed", "Could not save. Please try again."), SnackOptions{.error = true});
+  if (!runUserWrite(this, [&] { container_->read(productRepoProvider).setShowcaseVisible(product_->id(), visible); },
+                    QStringLiteral("showcase change"), pdText("formSaveFailed", "Could not save. Please try again.")))
     return;
-  }
   if (container_) requestSync(*container_, this);
 }
 
@@ -533,15 +531,9 @@ QCoro::Task<bool> ProductDetailScreen::deleteProduct() {
   // The account may have closed while the dialog was open.
   d = db();
   if (!ok || !d) co_return false;
-  try {
-    container_->read(productRepoProvider).moveToTrash(id, currentActorId(), std::nullopt, true);
-  } catch (const std::exception& e) {
-    logLine("[products] ", QStringLiteral("product trash failed: %1").arg(QString::fromUtf8(e.what())));
-    SnackOptions failed;
-    failed.error = true;
-    showSnack(this, pdText("formSaveFailed", "Could not save. Please try again."), failed);
+  if (!runUserWrite(this, [&] { container_->read(productRepoProvider).moveToTrash(id, currentActorId(), std::nullopt, true); },
+                    QStringLiteral("product trash"), pdText("formSaveFailed", "Could not save. Please try again.")))
     co_return false;
-  }
   if (container_) requestSync(*container_, this);
   AppRouter::instance().pop();
   co_return true;
@@ -623,7 +615,15 @@ QWidget* ProductDetailScreen::topCard(QWidget* parent) {
     tl->setContentsMargins(0, 3, 6, 3);
     tl->setSpacing(4);
     auto* icon = new QLabel(tag);
-    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/folder"), 15, t.muted));
+    icon->setObjectName(QStringLiteral("pdFolderPathIcon"));
+    // The product's own folder lends its icon and look colour; a category alone, or a
+    // folder no longer listed, keeps a plain folder in the muted colour.
+    const db::ProductFolder* own = nullptr;
+    if (p.folderId())
+      for (const auto& f : folders_)
+        if (f.id() == *p.folderId()) own = &f;
+    icon->setPixmap(own ? IconRegistry::pixmap(folderIconOf(own->icon()), 15, folderLook(t, *own).first)
+                        : IconRegistry::pixmap(QStringLiteral("outlined/folder"), 15, t.muted));
     tl->addWidget(icon);
     tl->addWidget(pdLabel(tag, *path, fontPx(12, 600), t.muted));
     tag->setObjectName(QStringLiteral("pdFolderPath"));

@@ -34,6 +34,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/stock/product_entry_delegate.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/products/products_board_parts.h"
 #include "features/products/products_screen.h"
 
 namespace qirvane {
@@ -338,6 +339,15 @@ ProductsViewSettingsScreen::ProductsViewSettingsScreen(ProviderContainer& contai
   }
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) { businessChanged(n.value()); }, true);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // Rights are watched: one granted or taken while the screen is open changes the lock
+  // view and the buying-rate row at once.
+  QStringList keys = productAccessKeys();
+  if (!keys.contains(QStringLiteral("view_buy_rate"))) keys << QStringLiteral("view_buy_rate");
+  for (const QString& key : keys)
+    container.listen(hasPermProvider(key), this, [this](bool&) {
+      sig_.clear();
+      scheduleRender();
+    });
   scheduleRender();
 }
 

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -33,6 +36,28 @@ void vsColour(QLabel* l, const QColor& c) {
   p.setColor(QPalette::WindowText, c);
   l->setPalette(p);
 }
+
+// A variant's name on one line, cut with an ellipsis at whatever width its row gives it.
+class VariantNameLabel : public QLabel {
+ public:
+  VariantNameLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+    setMinimumWidth(40);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(full_);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+  }
+  void changeEvent(QEvent* e) override {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange) setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+  }
+
+ private:
+  QString full_;
+};
+
 }  // namespace
 
 QString variationStagePreview(const VariationStage& stage) {
@@ -251,9 +276,9 @@ void ProductVariationsSection::renderRows() {
     rl->setContentsMargins(12, 6, 12, 6);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    auto* name = new QLabel(row);
+    auto* name = new VariantNameLabel(v.name(), row);
+    name->setObjectName(QStringLiteral("pfVarName"));
     name->setFont(walletFont(14, 700));
-    name->setText(name->fontMetrics().elidedText(v.name(), Qt::ElideRight, 260));
     vsColour(name, t.ink);
     names->addWidget(name);
     if (v.barcode() && !v.barcode()->isEmpty()) {

@@ -1,12 +1,18 @@
 #include "features/stock/buy_list_filter_page.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -80,14 +86,41 @@ void BuyListFilterPage::rebuild() {
                           blText(s, "blArmSub", "Everything, only finished, or only running low"), f_.arm != BuyArm::all,
                           buyArmLabel(s, f_.arm), false, false, std::nullopt, arms);
 
+  // A bordered row of icon, bold title, second line and switch, highlighted while on.
   const auto switchTile = [&](const char* name, const QString& title, const QString& sub, bool value,
                               std::function<void(bool)> onChange) {
-    auto* box = new QCheckBox(title);
+    const SkyTokens& t = sky();
+    auto* row = new QFrame;
+    row->setObjectName(QString::fromLatin1(name) + QStringLiteral("Row"));
+    row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 14px; }")
+                           .arg(row->objectName(), (value ? t.selected : t.card).name(), value ? QStringLiteral("1.6") : QStringLiteral("1"),
+                                (value ? t.accent : t.line).name()));
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(14, 10, 12, 10);
+    rl->setSpacing(12);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, value ? t.accent : t.muted, row->devicePixelRatioF()));
+    rl->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* head = new QLabel(title, row);
+    head->setFont(walletFont(14, 700));
+    head->setWordWrap(true);
+    head->setStyleSheet(QStringLiteral("color: %1;").arg(t.ink.name()));
+    auto* line = new QLabel(sub, row);
+    line->setFont(walletFont(12.5, 500));
+    line->setWordWrap(true);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted.name()));
+    texts->addWidget(head);
+    texts->addWidget(line);
+    rl->addLayout(texts, 1);
+    auto* box = new ProductSwitch(QString(), row);
     box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(title);
     box->setChecked(value);
-    box->setFont(walletFont(14, 600));
     connect(box, &QCheckBox::toggled, this, [onChange](bool on) { onChange(on); });
-    tiles << new FilterTile(QStringLiteral("round/tune"), title, sub, value, QString(), false, false, std::nullopt, box);
+    rl->addWidget(box, 0, Qt::AlignVCenter);
+    tiles << row;
   };
   switchTile("blNoAlert", blText(s, "blNoAlertTitle", "Hide items with no alert"),
              blText(s, "blNoAlertSub", "Items where you never set an alert level"), f_.hideNoAlert,

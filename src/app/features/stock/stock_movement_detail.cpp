@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/social_queries.h"
@@ -57,7 +58,11 @@ StockMovementDetail::StockMovementDetail(ProviderContainer& container, std::opti
       product_(std::move(product)) {
   setObjectName(QStringLiteral("stockMovementDetail"));
   AppDb& db = container.read(dbProvider);
-  if (const auto biz = activeBizOf(container)) actorNames_ = Phase4ReportQueries(db).walletActorNames(*biz);
+  // The staff names follow the members while the card is open.
+  if (const auto biz = activeBizOf(container)) {
+    const QString b = *biz;
+    namesWatch_ = db.watch<QHash<QString, QString>>([d = &db, b] { return Phase4ReportQueries(*d).walletActorNames(b); });
+  }
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(18, 14, 18, 18);
@@ -108,6 +113,15 @@ StockMovementDetail::StockMovementDetail(ProviderContainer& container, std::opti
   l->addWidget(error_);
   l->addStretch(1);
   render();
+  if (namesWatch_)
+    namesWatch_->listen(this, [this](const QHash<QString, QString>& names) {
+      actorNames_ = names;
+      render();
+    });
+  // So do the rights: a right granted or taken shows or hides the rate lines, the
+  // expense link and "Take back" at once.
+  for (const char* key : {"view_buy_rate", "view_cost", "view_expenses", "manage_stock"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { render(); });
   if (const auto expenseId = lossExpenseIdOf(move_)) {
     const QString id = *expenseId;
     expenseWatch_ = db.watch<bool>([d = &db, id] {

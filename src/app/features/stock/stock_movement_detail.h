@@ -63,6 +63,7 @@ class StockMovementDetail : public QWidget {
   std::optional<db::Product> product_;
   QHash<QString, QString> actorNames_;
   std::shared_ptr<Watch<bool>> expenseWatch_;
+  std::shared_ptr<Watch<QHash<QString, QString>>> namesWatch_;
   bool expenseLive_ = false;
   std::optional<QString> error_text_;
   bool busy_ = false;

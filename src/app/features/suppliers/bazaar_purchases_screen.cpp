@@ -15,6 +15,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/chip_flow.h"
@@ -52,6 +53,7 @@ BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidg
   search_->setObjectName(QStringLiteral("bazaarSearch"));
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(44);
+  searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
   searchTimer_.setSingleShot(true);
   searchTimer_.setInterval(250);
   connect(&searchTimer_, &QTimer::timeout, this, &BazaarPurchasesScreen::applySearch);
@@ -77,21 +79,30 @@ BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidg
     const QModelIndex i = list_->indexAt(pos);
     if (i.isValid()) openRowMenu(i.row());
   });
+  // The empty state: a shop front over its line.
+  emptyIcon_ = new QLabel(column);
+  emptyIcon_->setObjectName(QStringLiteral("bazaarEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  emptyIcon_->setContentsMargins(0, 24, 0, 0);
   empty_ = new QLabel(column);
   empty_->setObjectName(QStringLiteral("bazaarEmpty"));
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  empty_->setContentsMargins(0, 24, 0, 0);
+  empty_->setContentsMargins(0, 8, 0, 0);
   empty_->setWordWrap(true);
   for (QWidget* w : {static_cast<QWidget*>(card_), buttons_, static_cast<QWidget*>(search_), static_cast<QWidget*>(tabs_),
-                     static_cast<QWidget*>(list_), static_cast<QWidget*>(empty_)})
+                     static_cast<QWidget*>(list_), static_cast<QWidget*>(emptyIcon_), static_cast<QWidget*>(empty_)})
     cl->addWidget(w);
   cl->addStretch(1);
   scroll_ = centredScroll(this, column, QString());
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
           [this](int v) { scrolledTo(scroll_->verticalScrollBar()->maximum() - v); });
+  lockIcon_ = new QLabel(this);
+  lockIcon_->setObjectName(QStringLiteral("bazaarLockIcon"));
+  lockIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   lock_ = new QLabel(this);
   lock_->setObjectName(QStringLiteral("bazaarLock"));
-  lock_->setAlignment(Qt::AlignCenter);
+  lock_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  lock_->setContentsMargins(0, 12, 0, 0);
   lock_->setWordWrap(true);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -101,6 +112,7 @@ BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidg
   scrollStage_ = top.stage;
   top.fab->setObjectName(QStringLiteral("bazaarScrollTop"));
   l->addWidget(scrollStage_, 1);
+  l->addWidget(lockIcon_, 1);
   l->addWidget(lock_, 1);
 
   container.listen(stringsProvider, this, [this](AppStrings&) {
@@ -258,7 +270,9 @@ void BazaarPurchasesScreen::render() {
   bar_->setTitle(keyedText(s, "bazaar", "Bazaar"));
   const bool ok = suppliersAllowed(*container_);
   scrollStage_->setVisible(ok);
+  lockIcon_->setVisible(!ok);
   lock_->setVisible(!ok);
+  if (!ok) lockIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 56, t.muted, devicePixelRatioF()));
   QPalette lp = lock_->palette();
   lp.setColor(QPalette::WindowText, t.muted);
   lock_->setPalette(lp);
@@ -289,6 +303,7 @@ void BazaarPurchasesScreen::render() {
     fillSupplierButtons(buttons_, s, r);
   }
   search_->setPlaceholderText(keyedText(s, "bazaarSearchHint", "Search item, bill no. or note"));
+  searchIcon_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
   const QString tabsKey = QString::number(tab_) + s[Txt::purchases] + QString::number(int(t.brightness));
   if (tabsKey != tabsShown_) {
     tabsShown_ = tabsKey;
@@ -309,6 +324,9 @@ void BazaarPurchasesScreen::render() {
   empty_->setPalette(ep);
   empty_->setFont(walletFont(14, 500));
   const bool answered = tab_ == 0 ? bills_.has_value() : payments_.has_value();
+  emptyIcon_->setVisible(n == 0 && answered);
+  if (n == 0 && answered)
+    emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/storefront"), 48, t.muted, devicePixelRatioF()));
   if (!answered) empty_->clear();
   else if (!query_.isEmpty()) empty_->setText(s[Txt::noResults]);
   else empty_->setText(tab_ == 0 ? keyedText(s, "bazaarNone", "Nothing bought from the bazaar yet")

@@ -2,6 +2,7 @@
 // "/suppliers/bazaar": buying without a supplier as one account: what is still owed on
 // it, the buttons to buy, pay, return and take money back, and its bills and payments
 // in two tabs, searched and read in pages.
+#include <QAction>
 #include <QPointer>
 #include <QTimer>
 
@@ -78,8 +79,11 @@ class BazaarPurchasesScreen : public Screen {
   ChipFlow* tabs_;
   QListView* list_;
   WatchedListModel<SupplierTimelineRow>* rows_;
+  QLabel* emptyIcon_;
   QLabel* empty_;
+  QLabel* lockIcon_;
   QLabel* lock_;
+  QAction* searchIcon_;
 };
 
 void registerBazaarPurchasesScreen(ProviderContainer& container);

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -111,7 +113,12 @@ SupplierPhotoRow::SupplierPhotoRow(ProviderContainer& container, const QString& 
   fl->setContentsMargins(0, 0, 0, 0);
   fl->setSpacing(12);
   thumbHost_ = new QWidget(filled_);
+  thumbHost_->setObjectName(QStringLiteral("supPhotoThumb"));
   thumbHost_->setFixedSize(56, 56);
+  // The thumbnail's corners are rounded by 10.
+  QPainterPath corners;
+  corners.addRoundedRect(QRectF(0, 0, 56, 56), 10, 10);
+  thumbHost_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
   auto* tl = new QHBoxLayout(thumbHost_);
   tl->setContentsMargins(0, 0, 0, 0);
   caption_ = new QLabel(filled_);

@@ -323,11 +323,16 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   tl->addWidget(bazaarCard_);
   tl->addWidget(count_);
 
+  // Without rows: a truck (a gift in the bonus view) over what stands in for them.
+  emptyIcon_ = new QLabel(column);
+  emptyIcon_->setObjectName(QStringLiteral("supEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  emptyIcon_->setContentsMargins(16, 32, 16, 0);
   empty_ = new QLabel(column);
   empty_->setObjectName(QStringLiteral("supEmpty"));
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   empty_->setWordWrap(true);
-  empty_->setContentsMargins(16, 32, 16, 0);
+  empty_->setContentsMargins(16, 8, 16, 0);
 
   lists_ = new QStackedWidget(column);
   list_ = newPaintedList(lists_, false, true);
@@ -353,6 +358,7 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   lists_->addWidget(list_);
   lists_->addWidget(bonusList_);
   cl->addWidget(top);
+  cl->addWidget(emptyIcon_);
   cl->addWidget(empty_, 1);
   const SupplierScrollTopStage stage = supplierScrollTopStage(lists_, list_->verticalScrollBar(), QStringLiteral("sup-top"), column);
   listsStage_ = stage.stage;
@@ -701,6 +707,10 @@ void SuppliersScreen::render() {
   listsStage_->setVisible(n > 0);
   empty_->setVisible(n == 0);
   setMuted(empty_, 15);
+  emptyIcon_->setVisible(n == 0 && answered);
+  if (n == 0 && answered)
+    emptyIcon_->setPixmap(IconRegistry::pixmap(bonus ? QStringLiteral("outlined/card_giftcard") : QStringLiteral("outlined/local_shipping"),
+                                               48, sky().muted, devicePixelRatioF()));
   if (!answered) empty_->clear();
   else if (bonus) empty_->setText(keyedText(s, "supBonusNone", "Nobody gave a bonus in these dates"));
   else if (!query_.isEmpty() || filter_.active()) empty_->setText(s[Txt::noResults]);

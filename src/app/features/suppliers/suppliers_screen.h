@@ -170,6 +170,7 @@ class SuppliersScreen : public Screen {
   WalletFilterButton* filterButton_ = nullptr;
   BazaarBucketCard* bazaarCard_;
   QLabel* count_;
+  QLabel* emptyIcon_;
   QLabel* empty_;
   QStackedWidget* lists_;
   QWidget* listsStage_;  // the lists with their back-to-top corner

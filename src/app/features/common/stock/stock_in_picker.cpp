@@ -1,5 +1,6 @@
 #include "features/common/stock/stock_in_picker.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,6 +48,7 @@
 #include "features/common/stock/variant_picker.h"
 #include "features/common/stock/stock_in_picker_rows.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_cards.h"
 #include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
@@ -129,9 +131,15 @@ void ItemPickerPage::buildUi() {
     back->disconnect();
     connect(back, &QToolButton::clicked, this, [this] { this->back(); });
   }
-  filterBtn_ = bar_->addAction(QStringLiteral("pickFilters"), QStringLiteral("round/tune"), QStringLiteral("Filters"));
-  filterBtn_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  connect(filterBtn_, &QToolButton::clicked, this, [this] { openFilters(); });
+  // The shared filter button: the tune icon with the number of facets in force in a
+  // small badge, in the bar's place for actions.
+  auto* filter = new WalletFilterButton(0, [this] { openFilters(); }, bar_);
+  filter->setObjectName(QStringLiteral("pickFilters"));
+  filter->setToolTip(QStringLiteral("Filters"));
+  QToolButton* slot = bar_->addAction(QStringLiteral("pickFiltersSlot"), QStringLiteral("round/tune"), QString());
+  delete bar_->layout()->replaceWidget(slot, filter);
+  delete slot;
+  filterBtn_ = filter;
 
   auto* searchBox = new QWidget(this);
   searchBox->setObjectName(QStringLiteral("pickSearchBox"));
@@ -140,6 +148,7 @@ void ItemPickerPage::buildUi() {
   search_ = new QLineEdit(searchBox);
   search_->setObjectName(QStringLiteral("pickSearch"));
   search_->setMinimumHeight(40);
+  searchMark_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
   clear_ = new QToolButton(searchBox);
   clear_->setObjectName(QStringLiteral("pickSearchClear"));
   clear_->setAutoRaise(true);
@@ -199,7 +208,11 @@ void ItemPickerPage::buildUi() {
 
   productsLabel_ = new QLabel(this);
   productsLabel_->setObjectName(QStringLiteral("pickProductsLabel"));
-  productsLabel_->setContentsMargins(16, 6, 16, 2);
+  // The small heading: a box mark, then the upper-cased word.
+  productsLabel_->setContentsMargins(36, 6, 16, 2);
+  productsMark_ = new QLabel(productsLabel_);
+  productsMark_->setObjectName(QStringLiteral("pickProductsMark"));
+  productsMark_->setFixedSize(14, 14);
 
   model_ = new ProductBoardModel(nullptr, [](const db::Product& p) { return p.id(); },
                                  [](const db::Product& p, int role) -> QVariant {
@@ -214,6 +227,9 @@ void ItemPickerPage::buildUi() {
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
   delegate_ = new PickEntryDelegate(model_, &look_, &logic_, list_);
+  auto* thumbs = new ProductThumbCache(*container_, this);
+  delegate_->setThumbs(thumbs);
+  connect(thumbs, &ProductThumbCache::arrived, list_->viewport(), [this] { list_->viewport()->update(); });
   list_->setItemDelegate(delegate_);
   list_->viewport()->installEventFilter(this);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRowEditors(); });
@@ -222,6 +238,10 @@ void ItemPickerPage::buildUi() {
   empty_->setObjectName(QStringLiteral("pickEmpty"));
   auto* el = new QVBoxLayout(empty_);
   el->addStretch(1);
+  emptyIcon_ = new QLabel(empty_);
+  emptyIcon_->setObjectName(QStringLiteral("pickEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignCenter);
+  el->addWidget(emptyIcon_);
   emptyTitle_ = new QLabel(empty_);
   emptyTitle_->setObjectName(QStringLiteral("pickNothing"));
   emptyTitle_->setAlignment(Qt::AlignCenter);
@@ -645,8 +665,8 @@ void ItemPickerPage::render() {
   bar_->setTitle(logic_.title(folders_));
   bar_->retheme();
   const int active = logic_.filter().activeCount();
-  filterBtn_->setText(active > 0 ? QString::number(active) : QString());
-  filterBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, active > 0 ? t.accent : t.ink)));
+  static_cast<WalletFilterButton*>(filterBtn_)->setCount(active);
+  filterBtn_->update();
   search_->setPlaceholderText(pkText("pickSearchHint", "Search name, barcode or code"));
   clear_->setVisible(!search_->text().isEmpty());
   clear_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted)));
@@ -661,6 +681,10 @@ void ItemPickerPage::render() {
   productsLabel_->setText(pkText("navProducts", "Products").toUpper());
   productsLabel_->setFont(fontPx(11.5, 800));
   productsLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted.name()));
+  productsMark_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/inventory_2"), 14, t.muted, devicePixelRatioF()));
+  productsMark_->move(16, 6 + std::max(0, (productsLabel_->height() - 8 - 14) / 2));
+  searchMark_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
+  emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/inventory_2"), 40, t.muted, devicePixelRatioF()));
   empty_->setVisible(none);
   emptyTitle_->setText(logic_.emptyTitle());
   emptyTitle_->setFont(fontPx(16, 700));
@@ -680,284 +704,6 @@ void ItemPickerPage::render() {
   placeFabs();
   list_->viewport()->update();
   placeRowEditors();
-}
-
-void ItemPickerPage::renderCrumbs() {
-  const QStringList& path = logic_.folderPath();
-  crumbs_->setVisible(!path.isEmpty());
-  QString sig = pkText("pickTitle", "Add items") + u'|' + sky().ink.name() + u'|' + pkText("folderNone", "No folder");
-  const auto nameOf = [this](const QString& id) {
-    for (const auto& f : folders_)
-      if (f.id() == id) return f.name();
-    return pkText("folderNone", "No folder");
-  };
-  for (const QString& id : path) sig += u'|' + id + u'=' + nameOf(id);
-  if (sig == crumbsSig_) return;
-  crumbsSig_ = sig;
-  auto* l = static_cast<QHBoxLayout*>(crumbs_->layout());
-  while (QLayoutItem* item = l->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-  const SkyTokens& t = sky();
-  const auto crumb = [&](const QString& text, int depth, bool last) {
-    auto* c = new QPushButton(text, crumbs_);
-    c->setObjectName(QStringLiteral("pickCrumb_") + QString::number(depth));
-    c->setFlat(true);
-    c->setFont(fontPx(13, last ? 700 : 600));
-    c->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 4px; }").arg((last ? t.ink : t.accent).name()));
-    c->setEnabled(!last);
-    if (!last)
-      connect(c, &QPushButton::clicked, this, [this, depth] {
-        logic_.toLevel(depth);
-        restartQueries();
-        scheduleRender();
-      });
-    l->addWidget(c);
-  };
-  crumb(pkText("pickTitle", "Add items"), 0, path.isEmpty());
-  for (int i = 0; i < path.size(); ++i) {
-    auto* chevron = new QLabel(crumbs_);
-    chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 16, t.muted));
-    l->addWidget(chevron);
-    crumb(nameOf(path[i]), i + 1, i == path.size() - 1);
-  }
-  l->addStretch(1);
-}
-
-// The listed products' costs, read only while buying rates are shown; a new list keeps
-// the last figures until its own arrive.
-void ItemPickerPage::watchCostFacts() {
-  QList<db::Product> listed;
-  if (look_.showBuy)
-    for (int i = 0; i < model_->rowCount(); ++i) listed << model_->rowAt(i);
-  const QString key = pickCostKey(listed);
-  if (key == costKey_) return;
-  costKey_ = key;
-  delete costScope_.data();
-  costWatch_.reset();
-  if (key.isEmpty() || !container_) {
-    look_.costFacts.clear();
-    return;
-  }
-  costScope_ = new QObject(this);
-  const QString biz = logic_.config().businessId;
-  const QStringList ids = key.split(QLatin1Char(','));
-  costWatch_ = container_->read(dbProvider).watchInBackground<QHash<QString, ProductCostFacts>>(
-      [biz, ids](sqlite::Connection& c) { return pickCostFactsOn(c, biz, ids); });
-  costWatch_->listen(costScope_, [this](const QHash<QString, ProductCostFacts>& facts) {
-    look_.costFacts = facts;
-    list_->viewport()->update();
-  });
-}
-
-// The heading and one chip per product; a chip shows a check once the product has a
-// line without a variant, and a tap picks it (one more on that line).
-void ItemPickerPage::renderQuickAdd() {
-  quickShown_ = logic_.quickAddShown() ? logic_.quickAddProducts(quickRows_) : QList<db::Product>();
-  quick_->setVisible(!quickShown_.isEmpty());
-  const SkyTokens& t = sky();
-  const QString heading = pkText("pickQuickAdd", "Quick add");
-  QString sig = heading + u'|' + t.muted.name() + u'|' + t.ink.name();
-  for (const auto& p : quickShown_) sig += u'|' + p.id() + u'=' + p.name() + u'=' + QString::number(logic_.lineFor(p.id(), std::nullopt) >= 0);
-  if (sig == quickSig_) return;
-  quickSig_ = sig;
-  if (auto* bolt = quick_->findChild<QLabel*>(QStringLiteral("pickQuickAddIcon")))
-    bolt->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/bolt"), 14, t.muted));
-  quickLabel_->setText(heading.toUpper());
-  quickLabel_->setFont(fontPx(11.5, 800));
-  quickLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted.name()));
-  quickChips_->clear();
-  QPointer<ItemPickerPage> self(this);
-  for (const db::Product& p : quickShown_) {
-    const bool picked = logic_.lineFor(p.id(), std::nullopt) >= 0;
-    auto* chip = new FilterChip(
-        quickChips_->fontMetrics().elidedText(p.name(), Qt::ElideRight, 180), picked,
-        [self, p] {
-          if (self) spawn(self->tapProduct(p), self, QStringLiteral("quick add"));
-        },
-        picked ? QStringLiteral("round/check") : QStringLiteral("round/add"), QStringLiteral("pickQuick_") + p.id(), quickChips_);
-    quickChips_->add(chip);
-  }
-  quickChips_->updateGeometry();
-}
-
-void ItemPickerPage::renderFolders() {
-  FolderSectionLook look;
-  look.grid = look_.grid;
-  look.cols = look_.columns;
-  look.showCount = true;
-  look.showStock = true;
-  look.rowScale = look_.scale;
-  look.reserveLine = look_.grid && look_.showCode;
-  look.currency = QStringLiteral("PKR");
-  look.textScale = look_.textScale;
-  folderSection_->setContent(scope_.foldersShown, rolledUpFolderCounts(folders_, folderCounts_), std::nullopt, {}, look);
-  const bool shown = !folderSection_->isEmptySection();
-  foldersArea_->setVisible(shown);
-  // Room at the foot of the last part for the floating doors: 96 with the New item
-  // door, 20 without it.
-  const int foot = canAdd() ? 96 : 20;
-  // The board's order: the folders above the products, or below them for products
-  // first (when there are products to put them after).
-  const bool below = shown && model_->rowCount() > 0 &&
-                     productsOrderFromPref(prefs_.value(productsOrderKey(logic_.config().businessId))) == ProductsBoardOrder::productsFirst;
-  placeFolderSection(below);
-  static_cast<PickListView*>(list_)->setFoot(below ? 12 : foot);
-  foldersArea_->widget()->layout()->setContentsMargins(12, 4, 12, below ? foot : 4);
-  if (shown) {
-    const int inner = std::max(120, foldersArea_->viewport()->width() > 100 ? foldersArea_->viewport()->width() - 24 : width() - 24);
-    const int wanted = folderSection_->heightForWidth(inner) + 4 + foldersArea_->widget()->layout()->contentsMargins().bottom();
-    foldersArea_->setFixedHeight(std::min(wanted, std::max(120, int(height() * 0.4))));
-  }
-}
-
-void ItemPickerPage::placeFolderSection(bool below) {
-  auto* l = static_cast<QVBoxLayout*>(layout());
-  // Above: just before the products' label; below: after the list and its empty state.
-  if ((l->indexOf(foldersArea_) > l->indexOf(list_)) == below) return;
-  l->removeWidget(foldersArea_);
-  l->insertWidget(below ? l->indexOf(empty_) + 1 : l->indexOf(productsLabel_), foldersArea_);
-}
-
-// The picked panel: in the grid view, every line framed above the footer.
-void ItemPickerPage::renderPanel() {
-  const bool shown = logic_.config().multi && look_.grid && !logic_.lines().isEmpty();
-  panel_->setVisible(shown);
-  QString sig = QString::number(shown) + u'|' + look_.currency;
-  for (const PickLine& l : logic_.lines()) sig += u'|' + l.key() + u'=' + QString::number(l.valuePaisa());
-  if (sig == panelSig_) return;
-  panelSig_ = sig;
-  // Keep the box being typed in: rebuild only the rows whose shape changed.
-  QSet<QString> wanted;
-  if (shown)
-    for (const PickLine& l : logic_.lines()) wanted.insert(l.key());
-  for (QWidget* w : panelBody_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (!wanted.contains(w->property("pickKey").toString())) {
-      w->setProperty("gone", true);
-      w->hide();
-      panelLayout_->removeWidget(w);
-      w->deleteLater();
-    }
-  if (!shown) return;
-  const SkyTokens& t = sky();
-  int at = 0;
-  for (const PickLine& line : logic_.lines()) {
-    QWidget* strip = nullptr;
-    for (QWidget* w : panelBody_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      if (w->property("pickKey").toString() == line.key() && !w->property("gone").toBool()) strip = w;
-    if (!strip) {
-      strip = new QWidget(panelBody_);
-      strip->setObjectName(QStringLiteral("pickLine_") + line.key());
-      strip->setProperty("pickKey", line.key());
-      strip->setAttribute(Qt::WA_StyledBackground);
-      auto* sl = new QHBoxLayout(strip);
-      sl->setContentsMargins(10, 4, 4, 4);
-      auto* name = new QLabel(line.variant ? line.variant->name() : line.product.name(), strip);
-      name->setObjectName(QStringLiteral("pickLineName"));
-      name->setFont(fontPx(13, 700));
-      sl->addWidget(name, 1);
-      auto* value = new QLabel(strip);
-      value->setObjectName(QStringLiteral("pickLineValue"));
-      value->setFont(fontPx(12.5, 700));
-      sl->addWidget(value);
-      const QString key = line.key();
-      if (logic_.config().editQty) {
-        QLineEdit* qty = newPickQtyField(strip, line);
-        qty->setFixedWidth(64);
-        connect(qty, &QLineEdit::textEdited, this, [this, key](const QString& text) { setLineQty(key, text); });
-        sl->addWidget(qty);
-      } else {
-        auto* times = new QLabel(strip);
-        times->setObjectName(QStringLiteral("pickLineTimes"));
-        times->setFont(fontPx(13, 700));
-        sl->addWidget(times);
-      }
-      QToolButton* remove = newPickRemoveButton(strip, line);
-      connect(remove, &QToolButton::clicked, this, [this, key] { removeLine(key); });
-      sl->addWidget(remove);
-      // The line's frame (its name holds a "|", so the style names the plain widget class).
-      strip->setStyleSheet(QStringLiteral(".QWidget { border: 1px solid %1; border-radius: 10px; }").arg(t.line.name()));
-    }
-    panelLayout_->insertWidget(at++, strip);
-    strip->show();  // counted in the panel's height at once, not after a later turn
-    if (auto* value = strip->findChild<QLabel*>(QStringLiteral("pickLineValue"))) {
-      value->setVisible(logic_.config().selling);
-      value->setText(formatPaisa(line.valuePaisa(), look_.currency));
-    }
-    if (auto* times = strip->findChild<QLabel*>(QStringLiteral("pickLineTimes"))) times->setText(QStringLiteral("×") + formatQty(line.qty));
-    if (auto* qty = strip->findChild<QLineEdit*>(QStringLiteral("pickQty_") + line.key()); qty && qty->text() != line.qtyText)
-      qty->setText(line.qtyText);
-  }
-  panelLayout_->activate();
-  const int tall = panelLayout_->sizeHint().height() + 4;
-  panel_->setFixedHeight(std::min(tall, std::max(60, int(window()->height() * 0.3))));
-}
-
-void ItemPickerPage::renderFooter() {
-  footer_->setVisible(logic_.config().multi);
-  const SkyTokens& t = sky();
-  count_->setText(pickCountText(int(logic_.lines().size())));
-  count_->setFont(fontPx(14, 700));
-  total_->setVisible(logic_.config().selling);
-  total_->setText(formatPaisa(logic_.totalPaisa(), look_.currency));
-  total_->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted.name()));
-  done_->setText(pkText("pickDone", "Done"));
-  done_->setEnabled(!logic_.lines().isEmpty());
-}
-
-// The list view's lines sit under their rows: their boxes are laid over the painted
-// strips of the rows in view.
-void ItemPickerPage::placeRowEditors() {
-  QSet<QString> placed;
-  if (!look_.grid && list_->isVisible()) {
-    const QRect view = list_->viewport()->rect();
-    for (const PickLine& line : logic_.lines()) {
-      const int row = model_->indexOfKey(line.product.id());
-      if (row < 0) continue;
-      const QRect item = list_->visualRect(model_->index(row));
-      if (!item.intersects(view)) continue;
-      const QList<PickLine> lines = logic_.linesOf(line.product.id());
-      int i = 0;
-      while (i < lines.size() && lines[i].key() != line.key()) ++i;
-      const QRect strip = delegate_->stripRect(item, i);
-      const QString key = line.key();
-      if (logic_.config().editQty) {
-        QLineEdit*& qty = rowQty_[key];
-        if (!qty) {
-          qty = newPickQtyField(list_->viewport(), line);
-          connect(qty, &QLineEdit::textEdited, this, [this, key](const QString& text) { setLineQty(key, text); });
-        }
-        if (qty->text() != line.qtyText && !qty->hasFocus()) qty->setText(line.qtyText);
-        qty->setGeometry(delegate_->qtyRect(strip));
-        qty->show();
-      }
-      QToolButton*& remove = rowRemove_[key];
-      if (!remove) {
-        remove = newPickRemoveButton(list_->viewport(), line);
-        connect(remove, &QToolButton::clicked, this, [this, key] { removeLine(key); });
-      }
-      remove->setGeometry(delegate_->removeRect(strip));
-      remove->show();
-      placed.insert(key);
-    }
-  }
-  // A removed line's boxes go; those of lines scrolled away only hide.
-  QSet<QString> live;
-  for (const PickLine& l : logic_.lines()) live.insert(l.key());
-  const auto sweep = [&](auto& boxes) {
-    for (auto it = boxes.begin(); it != boxes.end();) {
-      if (!live.contains(it.key())) {
-        it.value()->deleteLater();
-        it = boxes.erase(it);
-        continue;
-      }
-      if (!placed.contains(it.key())) it.value()->hide();
-      ++it;
-    }
-  };
-  sweep(rowQty_);
-  sweep(rowRemove_);
 }
 
 QCoro::Task<std::optional<QList<PickedItem>>> openItemPicker(QWidget* context, ProviderContainer& container,

@@ -34,6 +34,8 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+class QAction;
+
 namespace qirvane {
 
 class ChipFlow;
@@ -145,6 +147,7 @@ class ItemPickerPage : public Screen, public PopGuard {
   WalletAppBar* bar_ = nullptr;
   QToolButton* filterBtn_ = nullptr;
   QLineEdit* search_ = nullptr;
+  QAction* searchMark_ = nullptr;
   QToolButton* clear_ = nullptr;
   QWidget* crumbs_ = nullptr;
   QWidget* quick_ = nullptr;
@@ -153,10 +156,12 @@ class ItemPickerPage : public Screen, public PopGuard {
   QScrollArea* foldersArea_ = nullptr;
   ProductFolderSection* folderSection_ = nullptr;
   QLabel* productsLabel_ = nullptr;
+  QLabel* productsMark_ = nullptr;
   QListView* list_ = nullptr;
   ProductBoardModel* model_ = nullptr;
   PickEntryDelegate* delegate_ = nullptr;
   QWidget* empty_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;
   QLabel* emptyTitle_ = nullptr;
   QLabel* emptySub_ = nullptr;
   QScrollArea* panel_ = nullptr;

@@ -100,7 +100,7 @@ void PickEntryDelegate::paintRow(QPainter* p, const QRect& item, const db::Produ
 
   const QRectF top(b.left() + 10 * s, b.top(), b.width() - 20 * s, topHeight());
   const qreal thumb = 40 * std::min(s, 1.16);
-  paintProductPhotoFace(p, QRectF(top.left(), top.center().y() - thumb / 2, thumb, thumb), 8);
+  paintThumb(p, QRectF(top.left(), top.center().y() - thumb / 2, thumb, thumb), product);
   const qreal x = top.left() + thumb + 10;
   // The plus at the end, then the rates and the barcode.
   const qreal plus = 22 * std::min(s, 1.16);
@@ -128,9 +128,35 @@ void PickEntryDelegate::paintRow(QPainter* p, const QRect& item, const db::Produ
   drawText(p, QRectF(x, nameTop, w, 20 * s), product.name(), fontPx(14 * s, 700), t.ink);
   if (!detail.isEmpty())
     drawText(p, QRectF(x, nameTop + 21 * s, w, 17 * s), detail.join(QStringLiteral(" · ")), fontPx(12 * s),
-             look_->showStock && product.stockCached() <= 0 ? money().negative : t.muted);
+             product.stockCached() <= 0 ? money().negative : t.muted);
 
   for (int i = 0; i < lines.size(); ++i) paintStrip(p, stripRect(item, i), lines[i]);
+}
+
+// The row's thumbnail: the product's photo covering the square, or an accent-tinted
+// square with a box mark while it has none (or its picture has not come yet).
+void PickEntryDelegate::paintThumb(QPainter* p, const QRectF& box, const db::Product& product) const {
+  const QString ref = product.photoUrl().value_or(QString());
+  const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  const QImage image = !ref.isEmpty() && thumbs_ ? thumbs_->imageOf(ref, productPhotoPick(box.width(), dpr)) : QImage();
+  QPainterPath clip;
+  clip.addRoundedRect(box, 8, 8);
+  if (image.isNull()) {
+    QColor tint = sky().accent;
+    tint.setAlphaF(0.12);
+    p->fillPath(clip, tint);
+    const qreal mark = box.width() * 0.55;
+    IconRegistry::paint(p, QRectF(box.center().x() - mark / 2, box.center().y() - mark / 2, mark, mark), QStringLiteral("outlined/inventory_2"),
+                        mark, sky().accent);
+    return;
+  }
+  const QSizeF size = image.size().scaled(box.size().toSize(), Qt::KeepAspectRatioByExpanding);
+  const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height());
+  p->save();
+  p->setClipPath(clip, Qt::IntersectClip);
+  p->setRenderHint(QPainter::SmoothPixmapTransform);
+  p->drawImage(target, image);
+  p->restore();
 }
 
 // One picked line under its row; the quantity box and the remove button are laid over it.

@@ -2,6 +2,7 @@
 // How the item picker draws its products: list rows with the picked lines under each,
 // or the board's tiles with a picked mark; and the boxes a picked line is edited with.
 #include <QHash>
+#include <QPointer>
 #include <QRect>
 #include <QStyledItemDelegate>
 
@@ -32,8 +33,14 @@ class PickEntryDelegate : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Where the rows' and tiles' photos come from; without it they show their placeholders.
+  void setThumbs(ProductThumbCache* thumbs) {
+    thumbs_ = thumbs;
+    tiles_.setThumbs(thumbs);
+  }
 
  private:
+  void paintThumb(QPainter* p, const QRectF& box, const db::Product& product) const;
   void paintTileMark(QPainter* p, const QRectF& r, const db::Product& product) const;
   void paintRow(QPainter* p, const QRect& item, const db::Product& product) const;
   void paintStrip(QPainter* p, const QRect& strip, const PickLine& line) const;
@@ -42,6 +49,7 @@ class PickEntryDelegate : public QStyledItemDelegate {
   const ProductEntryLook* look_;
   const ItemPickerLogic* logic_;
   ProductEntryDelegate tiles_;
+  QPointer<ProductThumbCache> thumbs_;
 };
 
 // A line's quantity box (digits and one point) and its remove button.

@@ -327,7 +327,22 @@ void VariantPicker::renderAxes() {
       chip->setObjectName(QStringLiteral("variantChip_") + a.kind + u'_' + value);
       chip->setProperty("qirvaneButton", picked ? QStringLiteral("filled") : QStringLiteral("outlined"));
       chip->setCursor(Qt::PointingHandCursor);
-      if (!picked && stock <= 0) chip->setStyleSheet(QStringLiteral("color: %1;").arg(t.warn.name()));
+      if (!picked && stock <= 0) {
+        // Out of stock: the value muted and the figure ("Finished") in the warning colour.
+        const QString figure = chipFigure(a.kind, value);
+        chip->setText(QString());
+        chip->setAccessibleName(value + QStringLiteral("  ") + figure);
+        auto* face = new QLabel(chip);
+        face->setObjectName(QStringLiteral("variantChipFace"));
+        face->setTextFormat(Qt::RichText);
+        face->setAttribute(Qt::WA_TransparentForMouseEvents);
+        face->setText(QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;&nbsp;<span style=\"color:%3\">%4</span>")
+                          .arg(t.muted.name(), value.toHtmlEscaped(), t.warn.name(), figure.toHtmlEscaped()));
+        auto* fl = new QHBoxLayout(chip);
+        fl->setContentsMargins(14, 0, 14, 0);
+        fl->addWidget(face, 0, Qt::AlignCenter);
+        chip->setMinimumWidth(face->sizeHint().width() + 28);
+      }
       const QString kind = a.kind;
       connect(chip, &QPushButton::clicked, this, [this, kind, value] { tapChip(kind, value); });
       flow->add(chip);
