@@ -406,4 +406,47 @@ TEST_F(ChromePictures, ChromeInputsGetTheirPicturesAndCompletionIsOptional) {
   setChromeCompleter({});
 }
 
+// Which signature a signed document carries: the profile's whenever the profile names
+// one (left blank when it cannot be read), else the business's; none on a hand-signed line.
+TEST_F(ChromePictures, TheSignatureComesFromTheProfileWheneverItNamesOne) {
+  src->files.insert(QStringLiteral("sig/biz.png"), pngOf(swatch(Qt::blue)));
+  src->files.insert(QStringLiteral("sig/me.png"), pngOf(swatch(Qt::magenta)));
+  struct Case {
+    const char* what;
+    QString userKey, mode;
+    QColor expected;  // invalid: no picture above the line
+  };
+  const Case cases[] = {
+      {"the profile's own", QStringLiteral("sig/me.png"), QStringLiteral("digital"), QColor(Qt::magenta)},
+      {"a profile signature that cannot be read", QStringLiteral("sig/missing.png"), QStringLiteral("digital"), QColor()},
+      {"a profile signature that is not a picture", QStringLiteral("junk"), QStringLiteral("digital"), QColor()},
+      {"no profile signature", QString(), QStringLiteral("digital"), QColor(Qt::blue)},
+      {"a line to sign by hand", QStringLiteral("sig/me.png"), QStringLiteral("line"), QColor()},
+  };
+  for (const Case& c : cases) {
+    DocEnv env = shopEnv();
+    ChromeImageKeys keys;
+    keys.businessSignature = QStringLiteral("sig/biz.png");
+    keys.userSignature = c.userKey;
+    const ChromeInputs in = test::await(withChromeImages(env.chrome, keys, sourceOf(src), cacheDir));
+    ChromeOptions o;
+    PdfDocConfig cfg = pdfDocConfig(QStringLiteral("{}"), QStringLiteral("sale_invoice"));
+    cfg.signatureMode = c.mode;
+    cfg.showStamp = false;
+    o.configOverride = cfg;
+    const PdfChrome chrome = loadPdfChrome(in, QStringLiteral("sale_invoice"), o);
+    ASSERT_TRUE(chrome.signature) << c.what;
+    const QImage img = paintBlock(chrome.signature, 150, 2);
+    bool magenta = false, blue = false;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor px(img.pixel(x, y));
+        magenta |= px == QColor(Qt::magenta);
+        blue |= px == QColor(Qt::blue);
+      }
+    EXPECT_EQ(magenta, c.expected == QColor(Qt::magenta)) << c.what;
+    EXPECT_EQ(blue, c.expected == QColor(Qt::blue)) << c.what;
+  }
+}
+
 }  // namespace

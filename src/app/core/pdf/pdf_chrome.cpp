@@ -256,7 +256,10 @@ PdfChrome loadPdfChrome(const ChromeInputs& in, const QString& docType, const Ch
   const bool is58 = cfg.paperSize == u"58mm";
   const bool promoShown = in.footer.enabled && cfg.showQirvaneFooter;
   QImage signature;
-  if (mode == u"digital") signature = !in.userSignature.isNull() ? in.userSignature : (biz ? biz->signature : QImage());
+  // The profile's own signature wins whenever the profile names one: one that cannot be
+  // read leaves the place blank rather than printing the business's signature instead.
+  const bool fromProfile = in.signedIn && (in.userSignatureSet || !in.userSignature.isNull());
+  if (mode == u"digital") signature = fromProfile ? in.userSignature : (biz ? biz->signature : QImage());
   c.header = buildPdfHeader(cfg.accent(), biz ? biz->address : QString(), cfg.header, o.compact, biz ? biz->email : QString(), is58,
                             (cfg.header.showLogo && biz) ? biz->logo : QImage(), biz ? biz->name : QStringLiteral("Qirvane"),
                             biz ? decodePhones(biz->phonesJson) : QStringList(), biz ? biz->taxNumber : QString(), o.headerTrailing,

@@ -63,6 +63,7 @@ struct ChromeInputs {
   std::optional<PdfBusinessInfo> business;
   PdfFooterConfig footer;
   QImage userSignature;      // the signed-in user's profile signature
+  bool userSignatureSet = false;  // the profile names a signature, readable or not
   QString generatedByName;   // member name, else profile name; empty when none
   bool signedIn = true;
   QDateTime now;             // invalid = the clock's now

@@ -144,6 +144,7 @@ QCoro::Task<ChromeInputs> withChromeImages(ChromeInputs in, ChromeImageKeys keys
     auto loading = fetchPdfImage(source, keys.businessSignature);
     in.business->signature = co_await loading;
   }
+  if (!keys.userSignature.isEmpty()) in.userSignatureSet = true;
   if (in.userSignature.isNull() && !keys.userSignature.isEmpty()) {
     auto loading = fetchPdfImage(source, keys.userSignature);
     in.userSignature = co_await loading;
