@@ -194,6 +194,55 @@ class BackCard : public QPushButton {
   QString caption_, label_;
 };
 
+// A thin rule in the theme's line colour, the two arms of the "or continue with" row.
+class DividerArm : public QWidget {
+ public:
+  explicit DividerArm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("loginOrArm"));
+    setMinimumWidth(24);
+    setFixedHeight(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(QRectF(0, height() / 2.0 - 0.5, width(), 1), sky().line);
+  }
+};
+
+// The language choice as one joined control: a rounded outline around the three segments
+// with a rule between neighbours; the chosen segment keeps its tinted fill.
+class SegmentFrame : public QWidget {
+ public:
+  explicit SegmentFrame(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("loginLanguages"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(1);
+  }
+  void add(QPushButton* b) { static_cast<QHBoxLayout*>(layout())->addWidget(b); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = box.height() / 2;
+    p.setPen(QPen(sky().line, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box, radius, radius);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    for (int i = 1; i < row->count(); ++i) {
+      const QWidget* left = row->itemAt(i - 1)->widget();
+      const QWidget* right = row->itemAt(i)->widget();
+      if (!left || !right) continue;
+      const qreal x = (left->geometry().right() + right->geometry().left() + 1) / 2.0;
+      p.drawLine(QPointF(x, box.top() + 8), QPointF(x, box.bottom() - 8));
+    }
+  }
+};
+
 }  // namespace
 
 // The steps that await: each checks the screen after every wait.
@@ -296,6 +345,8 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : Signin
 
   auto* langRow = new QHBoxLayout;
   langRow->addStretch(1);
+  auto* segments = new SegmentFrame(body());
+  langRow->addWidget(segments);
   for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
     auto* b = addButton(QStringLiteral("loginLanguage_") + appLanguageName(lang), QStringLiteral("text"));
     b->setCheckable(true);
@@ -305,7 +356,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : Signin
       scheduleRender();
     });
     languages_ << b;
-    langRow->addWidget(b);
+    segments->add(b);
   }
 
   appName_ = addText(QStringLiteral("loginAppName"));
@@ -363,7 +414,12 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : Signin
   c->addWidget(forgot_, 0, Qt::AlignRight);
   c->addWidget(signIn_);
   c->addWidget(qr_);
-  c->addWidget(orLine_);
+  auto* orRow = new QHBoxLayout;
+  orRow->setSpacing(12);
+  orRow->addWidget(new DividerArm(body()), 1);
+  orRow->addWidget(orLine_, 0);
+  orRow->addWidget(new DividerArm(body()), 1);
+  c->addLayout(orRow);
   c->addWidget(google_);
   c->addWidget(apple_);
   c->addWidget(signup_, 0, Qt::AlignHCenter);
@@ -469,7 +525,7 @@ void LoginScreen::render() {
   qr_->setText(t[Txt::signInWithQr]);
   qr_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code"), 20, k.primary, devicePixelRatioF())));
   qr_->setEnabled(!anyBusy);
-  setText(orLine_, QStringLiteral("\u2014  ") + t[Txt::orContinueWith] + QStringLiteral("  \u2014"), 13, false, true, Qt::AlignHCenter);
+  setText(orLine_, t[Txt::orContinueWith], 13, false, true, Qt::AlignHCenter);
   google_->setText(t[Txt::continueWithGoogle]);
   google_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/google_mark"), 20, k.primary, devicePixelRatioF())));
   google_->setEnabled(!anyBusy);
