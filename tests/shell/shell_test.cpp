@@ -282,6 +282,8 @@ TEST(DesktopShell, BadgesProfileMenuAndAccess) {
   QStringList entries;
   for (QAction* a : menu->actions()) entries << a->objectName();
   EXPECT_EQ(entries, (QStringList{"settings", "syncNow", "switch", "logout"}));
+  // Every row is an icon and its label.
+  for (QAction* a : menu->actions()) EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
   menu->actions().first()->trigger();
   EXPECT_EQ(f.dest(), QStringLiteral("/settings"));
 

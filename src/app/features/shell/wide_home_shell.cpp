@@ -448,7 +448,7 @@ QMenu* NavSidebar::buildProfileMenu() {
       if (shellActions().showBusinessSwitcher) shellActions().showBusinessSwitcher(this);
     });
   }
-  QAction* sync = menu_->addAction(QIcon(), currentStrings()[Txt::syncNow]);
+  QAction* sync = menu_->addAction(icon(QStringLiteral("round/sync")), currentStrings()[Txt::syncNow]);
   sync->setObjectName(QStringLiteral("syncNow"));
   connect(sync, &QAction::triggered, this, [this, c] {
     if (c) syncNowFromShell(*c, this);
