@@ -78,6 +78,32 @@ TEST_F(LockScreenTest, BackupModeWithoutUserFailsAndBackspaceOnEmptyDoesNothing)
   EXPECT_TRUE(container->read(lockedProvider).value());
 }
 
+// The digits are large; the backspace key is drawn as an icon in the theme's accent and
+// follows a change of theme.
+TEST_F(LockScreenTest, LargeDigitsAndABackspaceIconThatFollowsTheTheme) {
+  LockScreen screen(*container);
+  screen.resize(390, 844);
+  screen.show();
+  auto* back = screen.findChild<QPushButton*>(QStringLiteral("pinKey_back"));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->text().isEmpty());
+  // The digits are large, not in the ordinary button size.
+  EXPECT_GE(screen.findChild<QPushButton*>(QStringLiteral("pinKey_5"))->font().pixelSize(), 24);
+  for (const bool dark : {false, true, false}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    QApplication::processEvents();
+    const QImage icon = back->icon().pixmap(26).toImage();
+    ASSERT_FALSE(icon.isNull()) << dark;
+    bool inAccent = false;
+    for (int y = 0; y < icon.height() && !inAccent; ++y)
+      for (int x = 0; x < icon.width() && !inAccent; ++x) {
+        const QColor px = icon.pixelColor(x, y);
+        inAccent = px.alpha() == 255 && px.rgb() == sky().primary.rgb();
+      }
+    EXPECT_TRUE(inAccent) << (dark ? "dark" : "light");
+  }
+}
+
 TEST_F(LockScreenTest, Pictures) {
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());

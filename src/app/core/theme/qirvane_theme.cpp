@@ -382,6 +382,8 @@ void QirvaneStyle::polish(QWidget* widget) {
   }
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
     button->setAttribute(Qt::WA_Hover);
+    // A button drawn in a size of its own (the PIN pad's large digits) keeps it.
+    if (button->property("qirvaneOwnFont").toBool()) return;
     const ThemeMetrics& m = ThemeController::instance().theme().metrics;
     QFont f = button->font();
     f.setPixelSize(m.buttonTextSize);

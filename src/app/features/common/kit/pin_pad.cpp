@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 
 namespace qirvane {
@@ -25,11 +26,16 @@ PinPad::PinPad(QString value, std::function<void(const QString&)> onChanged, QWi
                             QStringLiteral("9"), QString(),           QStringLiteral("0"), kBackspace};
   for (int i = 0; i < keys.size(); ++i) {
     if (keys[i].isEmpty()) continue;
-    auto* b = new QPushButton(keys[i], this);
-    b->setObjectName(QStringLiteral("pinKey_") + (keys[i] == kBackspace ? QStringLiteral("back") : keys[i]));
+    const bool back = keys[i] == kBackspace;
+    auto* b = new QPushButton(back ? QString() : keys[i], this);
+    b->setObjectName(QStringLiteral("pinKey_") + (back ? QStringLiteral("back") : keys[i]));
+    if (back) {
+      back_ = b;
+    }
     b->setProperty("qirvaneButton", QStringLiteral("text"));
     b->setFocusPolicy(Qt::NoFocus);
     b->setFixedSize(72, 56);
+    b->setProperty("qirvaneOwnFont", true);
     QFont f = b->font();
     f.setPixelSize(26);
     f.setWeight(QFont::DemiBold);
@@ -38,6 +44,18 @@ PinPad::PinPad(QString value, std::function<void(const QString&)> onChanged, QWi
     connect(b, &QPushButton::clicked, this, [this, key] { tap(key); });
     grid->addWidget(b, i / 3, i % 3);
   }
+  paintBackIcon();
+}
+
+void PinPad::paintBackIcon() {
+  if (!back_) return;
+  back_->setIcon(IconRegistry::pixmap(QStringLiteral("outlined/backspace"), 26, sky().primary, devicePixelRatioF()));
+  back_->setIconSize(QSize(26, 26));
+}
+
+void PinPad::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) paintBackIcon();
 }
 
 void PinPad::tap(const QString& key) {

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QPushButton;
+
 namespace qirvane {
 
 class PinPad : public QWidget {
@@ -20,9 +22,12 @@ class PinPad : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  void paintBackIcon();
   QString value_;
+  QPushButton* back_ = nullptr;
   std::function<void(const QString&)> onChanged_;
 };
 
