@@ -152,6 +152,7 @@ TEST_F(HomeEditorTest, TheBottomMenuIsASwitchRowWithItsSubtitle) {
   EXPECT_EQ(title->text(), u"Bottom menu"_s);
   EXPECT_EQ(sub->text(), u"The menu at the bottom of the screen"_s);
   EXPECT_GT(sub->y(), title->y());
+  test::savePng(&screen, u"home_editor_switch_rows_390"_s);
   const bool before = screen.current().footer;
   QTest::mouseClick(title, Qt::LeftButton);
   for (int i = 0; i < 4; ++i) QApplication::processEvents();

@@ -367,5 +367,38 @@ TEST(RosterRights, TheToolsFollowRightsWhileOpenAndABackgroundPressDropsFocus) {
   EXPECT_FALSE(search->hasFocus());
 }
 
+// The customers tab and the guarantors page follow the rights of their bar tools and
+// add buttons while open.
+TEST(RosterRights, TheCustomersBarAndTheAddButtonsFollowRightsWhileOpen) {
+  ScopedVirtualTime time;
+  test::PartiesFixture f(QStringLiteral("staffcustomers"), true);
+  f.party("Zahid");
+  f.setStaffRights({"view_customers"});
+  settle();
+  CustomersScreen customers(*f.container);
+  GuarantorsScreen guarantors(*f.container);
+  customers.resize(900, 700);
+  guarantors.resize(900, 700);
+  customers.show();
+  guarantors.show();
+  settle();
+  struct Case {
+    QStringList rights;
+    bool select, add;
+  };
+  for (const Case& c : {Case{{"view_customers", "delete_customer"}, true, false},
+                        Case{{"view_customers", "add_customer"}, false, true},
+                        Case{{"view_customers"}, false, false}}) {
+    SCOPED_TRACE(c.rights.join(",").toStdString());
+    f.setStaffRights(c.rights);
+    settle();
+    ASSERT_TRUE(customers.findChild<QWidget*>("custBarSelect"));
+    EXPECT_EQ(customers.findChild<QWidget*>("custBarSelect")->isVisible(), c.select);
+    EXPECT_EQ(customers.findChild<QPushButton*>("custAddParty")->isVisible(), c.add);
+    EXPECT_EQ(guarantors.findChild<QPushButton*>("guarantor_fab")->isVisible(), c.add);
+    EXPECT_EQ(customers.roster()->bottomPadding(), c.add ? 72 : 16);
+  }
+}
+
 }  // namespace
 }  // namespace qirvane

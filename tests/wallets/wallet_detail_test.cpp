@@ -18,6 +18,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/filters/khata_filter_date_sheet.h"
@@ -333,6 +334,14 @@ TEST_F(WalletDetailTest, TheStartingBalanceSheetKeepsTheSignAndOnlySaveWrites) {
     auto* amount = sheet->findChild<QLineEdit*>("walOpenAmount");
     ASSERT_TRUE(amount) << c.what;
     EXPECT_EQ(amount->text(), c.shown) << c.what;
+    // "Opening balance" over the field, the currency written in it before the figure.
+    auto* box = sheet->findChild<WalletTextBox*>("walOpenAmountBox");
+    ASSERT_TRUE(box) << c.what;
+    EXPECT_EQ(box->prefix(), "PKR ") << c.what;
+    auto* prefix = amount->findChild<QLabel*>("walletTextBoxPrefix");
+    ASSERT_TRUE(prefix && prefix->isVisible()) << c.what;
+    EXPECT_GE(amount->textMargins().left(), prefix->width() + 8) << c.what << ": the figure starts after the currency";
+    test::savePng(sheet, QStringLiteral("wallet_opening_sheet"));
     if (c.typed) {
       amount->clear();
       QTest::keyClicks(amount, c.typed);

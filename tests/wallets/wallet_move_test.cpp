@@ -241,6 +241,15 @@ TEST_F(WalletMoveTest, TransferEditAddsTheStoredAmountBackAndMissingTwin) {
   WalletTransferScreen gone(*container, std::nullopt, outLeg, std::nullopt);
   show(&gone, &gone);
   EXPECT_EQ(gone.message()->text(), "This entry was deleted");
+  // The other half comes back (a pull brings it): the open screen fills its form.
+  db->connection().exec("UPDATE wallet_transactions SET deleted_at = NULL WHERE direction = 'in' AND source = 'transfer'");
+  db->announce({"wallet_transactions"});
+  show(&gone, &gone);
+  EXPECT_FALSE(gone.message()->isVisibleTo(&gone));
+  EXPECT_EQ(gone.fromId(), QString("a"));
+  EXPECT_EQ(gone.toId(), QString("b"));
+  EXPECT_EQ(gone.amountField()->text(), "500");
+  EXPECT_FALSE(gone.dirty());
 }
 
 TEST_F(WalletMoveTest, TransferOutOfAHiddenAccountIsRefused) {

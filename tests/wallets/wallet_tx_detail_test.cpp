@@ -214,6 +214,7 @@ TEST_F(WalletTxDetailTest, ASupplierPaymentLegIsEditedAndDeletedWithThePayRight)
   ASSERT_TRUE(answer(true));
   EXPECT_EQ(count("SELECT COUNT(*) FROM supplier_payments WHERE id = '" + *pay + "' AND deleted_at IS NULL"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment' AND deleted_at IS NULL"), 0);
+  EXPECT_EQ(snack(&screen), "Payment moved to Trash");
 }
 
 // A supplier payment deleted while its leg's page was open is only reported: no

@@ -98,6 +98,8 @@ class HomeReadyScroll : public QScrollArea {
 HomeLayoutAddScreen::HomeLayoutAddScreen(ProviderContainer& container, const QStringList& taken, QWidget* parent)
     : HomeEditorPage(parent), container_(&container), taken_(taken) {
   setObjectName(QStringLiteral("HomeLayoutAddScreen"));
+  // The list of doors ends 24 below its last card.
+  bodyLayout()->setContentsMargins(16, 8, 16, 24);
   scheduleRender();
 }
 

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/auth/permission_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
@@ -83,6 +84,14 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
   add_->setProperty("qirvaneButton", QStringLiteral("filled"));
   connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=customer")); });
   connect(ctl_, &PartyRosterController::changed, this, [this] { scheduleRender(); });
+  // The bar's tools, the add button and the room kept for it follow the rights while open.
+  for (const QString& key : {QStringLiteral("add_customer"), QStringLiteral("delete_customer"), QStringLiteral("manage_tags")}) {
+    try {
+      container.listen(hasPermProvider(key), this, [this](bool&) { scheduleRender(); });
+    } catch (const std::exception&) {
+      // No account database: nothing is shown.
+    }
+  }
   try {
     container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { rebuild(); });
   } catch (const std::exception&) {
@@ -194,6 +203,7 @@ void CustomersScreen::render() {
   add_->setVisible(canAdd && roster_);
   add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, t.onBrand)));
   add_->setText(s[Txt::addCustomer]);
+  if (roster_) roster_->setBottomPadding(canAdd ? 72 : 16);
 }
 
 void CustomersScreen::resizeEvent(QResizeEvent* e) {
@@ -265,6 +275,11 @@ GuarantorsScreen::GuarantorsScreen(ProviderContainer& container, QWidget* parent
     l->addLayout(foot);
   }
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  try {
+    container.listen(hasPermProvider(QStringLiteral("add_customer")), this, [this](bool&) { scheduleRender(); });
+  } catch (const std::exception&) {
+    // No account database: nothing is shown.
+  }
   scheduleRender();
 }
 
@@ -277,6 +292,11 @@ void GuarantorsScreen::render() {
   title_->setText(s[Txt::guarantors]);
   add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, sky().onBrand)));
   add_->setText(s[Txt::nkAddGuarantor]);
+  if (container_) {
+    const bool canAdd = partyHasPerm(*container_, QStringLiteral("add_customer"));
+    add_->setVisible(canAdd && roster_);
+    if (roster_) roster_->setBottomPadding(canAdd ? 64 : 16);
+  }
 }
 
 }  // namespace qirvane

@@ -700,6 +700,12 @@ void PartyRosterBody::render() {
   emptyButton_->setText(kind_ == QLatin1String("guarantor") ? s[Txt::nkAddGuarantor] : s[Txt::addFirstCustomer]);
 }
 
+void PartyRosterBody::setBottomPadding(int px) {
+  if (px == bottomPadding_) return;
+  bottomPadding_ = px;
+  static_cast<RosterListView*>(list_)->setBottomPadding(px);
+}
+
 void PartyRosterBody::mousePressEvent(QMouseEvent* e) {
   if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
   Screen::mousePressEvent(e);

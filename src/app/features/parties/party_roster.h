@@ -120,6 +120,9 @@ class PartyRosterBody : public Screen {
   int rowLimit() const { return limit_; }
   QLineEdit* customDays() const { return customDays_; }
   QListView* list() const { return list_; }
+  // The room kept under the last row for the host's floating buttons.
+  void setBottomPadding(int px);
+  int bottomPadding() const { return bottomPadding_; }
   const QList<PartyListItem>& rows() const;
   bool canDelete() const;
   bool canGroup() const;

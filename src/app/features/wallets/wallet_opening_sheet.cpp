@@ -31,7 +31,8 @@ WalletOpeningSheet::WalletOpeningSheet(const db::Wallet& w, const QString& curre
   amount_ = new WalletTextBox(this);
   amount_->setObjectName(QStringLiteral("walOpenAmountBox"));
   amount_->edit()->setObjectName(QStringLiteral("walOpenAmount"));
-  amount_->setCaption(currency + QLatin1Char(' ') + s[Txt::openingBalance]);
+  amount_->setCaption(s[Txt::openingBalance]);
+  amount_->setPrefix(currency + QLatin1Char(' '));
   capMoneyInput(amount_->edit());
   if (w.openingPaisa() != 0) amount_->edit()->setText(rupeesFromPaisa(std::abs(w.openingPaisa())));
   amount_->setMinimumHeight(64);

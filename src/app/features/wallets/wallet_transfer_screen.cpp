@@ -120,17 +120,29 @@ WalletTransferScreen::WalletTransferScreen(ProviderContainer& container, std::op
   connect(saveButton_, &QPushButton::clicked, this, &WalletTransferScreen::save);
 
   if (txId_) {
-    // Filled once from the stored transfer and its other half.
-    WalletRepo& repo = container.read(walletRepoProvider);
-    const auto leg = repo.getTransaction(*txId_);
-    std::optional<WalletTransaction> twin;
-    if (leg && !leg->deletedAt() && leg->transferPairId()) {
-      auto watch = repo.watchTransferTwin(*leg->transferPairId(), leg->id());
-      twin = watch->value();
-    }
-    if (!leg || leg->deletedAt() || !twin || twin->deletedAt()) {
-      editMissing_ = true;
-    } else {
+    // The stored transfer and its other half are watched until both are here (a pull
+    // may bring them after the screen opened); the form is filled once from them.
+    AppDb& db = container.read(dbProvider);
+    QPointer<ProviderContainer> cp(&container);
+    const QString id = *txId_;
+    using Pair = std::pair<std::optional<WalletTransaction>, std::optional<WalletTransaction>>;
+    auto watch = db.watch<Pair>([cp, id]() -> Pair {
+      if (!cp) return {};
+      WalletRepo& repo = cp->read(walletRepoProvider);
+      const auto leg = repo.getTransaction(id);
+      if (!leg || leg->deletedAt() || !leg->transferPairId()) return {leg, std::nullopt};
+      return {leg, repo.watchTransferTwin(*leg->transferPairId(), leg->id())->value()};
+    });
+    editWatch_ = watch;
+    watch->listen(this, [this](const Pair& found) {
+      if (loaded_) return;
+      const auto& [leg, twin] = found;
+      if (!leg || leg->deletedAt() || !twin || twin->deletedAt()) {
+        editMissing_ = true;
+        scheduleRender();
+        return;
+      }
+      editMissing_ = false;
       loaded_ = seeded_ = true;
       storedLeg_ = leg;
       const WalletTransaction& out = leg->direction() == u"out" ? *leg : *twin;
@@ -140,7 +152,8 @@ WalletTransferScreen::WalletTransferScreen(ProviderContainer& container, std::op
       amount_->setText(rupeesFromPaisa(leg->amountPaisa()));
       note_->setPlainText(leg->note().value_or(QString()));
       date_ = leg->txDate();
-    }
+      scheduleRender();
+    });
   }
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });

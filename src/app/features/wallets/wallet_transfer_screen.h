@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -21,6 +22,7 @@ class QToolButton;
 namespace qirvane {
 
 class AutoDirectionField;
+class WatchBase;
 class ProviderContainer;
 class WalletAmountField;
 class WalletAppBar;
@@ -70,6 +72,7 @@ class WalletTransferScreen : public Screen {
   bool seeded_ = false;
   bool loaded_ = false;
   bool editMissing_ = false;
+  std::shared_ptr<WatchBase> editWatch_;
   std::optional<db::WalletTransaction> storedLeg_;
   std::optional<QString> storedFrom_, storedTo_;
   bool saving_ = false;

@@ -713,6 +713,8 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
         self->refuse(supplierPayRefusalText(s, supplierPayRefusal(db, sid, self->source_.partyId)));
         co_return;
       }
+      // Said as the suppliers' own delete says it.
+      showSnack(self, txKeyed(s, "supPayDeleted", QStringLiteral("Payment moved to Trash")));
       ok = true;
     } else if (src == u"entry") {
       // A refusal is reported with its reason; only a written move counts.

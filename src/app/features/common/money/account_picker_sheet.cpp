@@ -184,7 +184,7 @@ QCoro::Task<std::optional<Wallet>> showAccountPicker(QWidget* context, ProviderC
     return sheet;
   };
   SheetOptions options;
-  options.intent = SheetIntent::form;
+  options.intent = SheetIntent::picker;
   options.showDragHandle = true;
   auto showing = showAppSheet(context, build, options);
   const NavResult r = co_await showing;

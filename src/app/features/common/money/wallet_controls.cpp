@@ -298,6 +298,24 @@ void WalletTextBox::setIcon(const QString& icon) {
   tintIcon();
 }
 
+void WalletTextBox::setPrefix(const QString& prefix) {
+  if (!prefix_) {
+    prefix_ = new QLabel(edit_);
+    prefix_->setObjectName(QStringLiteral("walletTextBoxPrefix"));
+    prefix_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    prefix_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  prefix_->setFont(edit_->font());
+  QPalette pal = prefix_->palette();
+  pal.setColor(QPalette::WindowText, sky().muted);
+  prefix_->setPalette(pal);
+  prefix_->setText(prefix);
+  prefix_->setVisible(!prefix.isEmpty());
+  placeEdit();
+}
+
+QString WalletTextBox::prefix() const { return prefix_ ? prefix_->text() : QString(); }
+
 QColor WalletTextBox::iconColor() const { return error_ ? sky().bad : sky().muted; }
 
 void WalletTextBox::tintIcon() {
@@ -323,6 +341,14 @@ QSize WalletTextBox::sizeHint() const { return {320, framed_ ? 68 : 64}; }
 void WalletTextBox::placeEdit() {
   if (framed_) edit_->setGeometry(6, 26, std::max(0, width() - 12), std::max(0, height() - 30));
   else edit_->setGeometry(0, 22, width(), height() - 22);
+  // The prefix stands where the text would begin and the text follows it.
+  const bool prefixed = prefix_ && !prefix_->text().isEmpty();
+  const int width = prefixed ? QFontMetrics(prefix_->font()).horizontalAdvance(prefix_->text()) : 0;
+  edit_->setTextMargins(8 + width, 0, 8, 0);
+  if (prefixed) {
+    const int frame = edit_->hasFrame() ? edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit_) : 0;
+    prefix_->setGeometry(frame + 8 + 2, 0, width, edit_->height());
+  }
 }
 
 void WalletTextBox::resizeEvent(QResizeEvent*) { placeEdit(); }

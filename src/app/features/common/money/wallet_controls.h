@@ -142,6 +142,10 @@ class WalletTextBox : public QWidget {
   void setCaption(const QString& caption);
   // The field's icon at its start, in the muted colour (none when empty).
   void setIcon(const QString& icon);
+  // A text written in the field before the input (a currency code and a space); empty
+  // takes it away.
+  void setPrefix(const QString& prefix);
+  QString prefix() const;
   const QString& icon() const { return icon_; }
   // While an error is set the caption line shows it, and the icon (and a framed box's
   // border, a little thicker) take the error colour.
@@ -166,6 +170,7 @@ class WalletTextBox : public QWidget {
   QString caption_;
   QString icon_;
   QAction* iconAction_ = nullptr;
+  QLabel* prefix_ = nullptr;
   std::optional<QString> error_;
   bool framed_ = false;
 };
