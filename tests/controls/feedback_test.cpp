@@ -67,6 +67,9 @@ TEST_F(SnackTest, ActionNeedsLabelAndCallbackAndDoesNotExtendTheTime) {
 
   showSnack(&window, QStringLiteral("Deleted"), {.actionLabel = QStringLiteral("Undo"), .error = false,
                                                  .onAction = [&] { tapped += shown() == nullptr ? 10 : 1; }});
+  // The action's label is heavy, at the message's size, whatever the buttons around use.
+  EXPECT_EQ(shown()->actionButton()->font().weight(), QFont::ExtraBold);
+  EXPECT_NEAR(shown()->actionButton()->font().pointSizeF(), SnackBar::style().messageSize * 0.75, 0.01);
   shown()->actionButton()->click();
   EXPECT_EQ(tapped, 10) << "the snack is hidden before the action runs";
 }

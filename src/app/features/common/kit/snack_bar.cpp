@@ -57,6 +57,7 @@ SnackBar::SnackBar(const QString& message, SnackOptions options, QWidget* parent
     action_->setFlat(true);
     QFont f = fontPx(st.messageSize, st.actionWeight);
     action_->setFont(f);
+    action_->setProperty("qirvaneOwnFont", true);  // the heavy label, not the plain button text
     const QColor ok = st.okColor;
     action_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:none;padding:4px %2px;}")
                                .arg(ok.name())
