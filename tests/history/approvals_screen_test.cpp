@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
 #include "support/dialogs.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/history/approval_logic.h"
@@ -196,8 +197,10 @@ TEST_F(ApprovalsScreenTest, ALongRejectionReasonShowsWhole) {
   int shortRow = -1, longRow = -1;
   for (int i = 0; i < screen->cards().size(); ++i)
     (screen->cards()[i].approval.rejectReason()->size() > 20 ? longRow : shortRow) = i;
-  const int shortHeight = list->visualRect(list->model()->index(shortRow, 0)).height();
-  const int longHeight = list->visualRect(list->model()->index(longRow, 0)).height();
+  // The list's rows start with the note on the 30 days.
+  ASSERT_TRUE(screen->bannerLeadsList());
+  const int shortHeight = list->visualRect(list->model()->index(shortRow + 1, 0)).height();
+  const int longHeight = list->visualRect(list->model()->index(longRow + 1, 0)).height();
   EXPECT_GE(longHeight, shortHeight + 15);
 }
 
@@ -249,15 +252,25 @@ TEST_F(ApprovalsScreenTest, HistoryFiltersGrowTheWindow) {
   const QString used = request(u"document_generate"_s, u"statement_khata"_s, u"k1"_s, {}, u"consumed"_s, 12);
   auto screen = open(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 6; }, 5000));
-  // The note on the 30 days: its auto-delete mark beside the text, in an amber box with a border.
+  // The note on the 30 days is the list's first row while there are cards; over the
+  // empty text (a filter that leaves none) it is the amber box with its mark and border.
   screen->renderNow();
   auto* bannerBox = screen->findChild<QFrame*>(u"approvalsBannerBox"_s);
   auto* bannerIcon = screen->findChild<QLabel*>(u"approvalsBannerIcon"_s);
   ASSERT_TRUE(bannerBox && bannerIcon);
+  EXPECT_TRUE(screen->bannerLeadsList());
+  EXPECT_FALSE(bannerBox->isVisibleTo(screen.get()));
+  ApprovalFilters f;
+  f.status = u"rejected"_s;
+  f.type = u"edited"_s;
+  screen->setFilters(f);
+  screen->renderNow();
+  EXPECT_TRUE(screen->cards().isEmpty());
+  EXPECT_FALSE(screen->bannerLeadsList());
   EXPECT_TRUE(bannerBox->isVisibleTo(screen.get()));
   EXPECT_FALSE(bannerIcon->pixmap().isNull());
   EXPECT_TRUE(bannerBox->styleSheet().contains(u"border: 1px solid #59"_s)) << bannerBox->styleSheet().toStdString();
-  ApprovalFilters f;
+  f = {};
   f.status = u"rejected"_s;
   screen->setFilters(f);
   ASSERT_EQ(screen->cards().size(), 1);
@@ -274,6 +287,32 @@ TEST_F(ApprovalsScreenTest, HistoryFiltersGrowTheWindow) {
   f.type = u"deleted"_s;
   screen->setFilters(f);
   EXPECT_EQ(screen->cards().size(), 1);
+}
+
+// Scrolled down the history, the note on the 30 days goes up and out of sight with the
+// cards it heads, and a press on it opens nothing.
+TEST_F(ApprovalsScreenTest, TheHistoryNoteScrollsAwayWithTheCards) {
+  for (int i = 0; i < 12; ++i) request(u"khata_edit"_s, u"khatas"_s, u"k1"_s, {}, u"approved"_s, i);
+  auto screen = open(true, {390, 600});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 12; }, 5000));
+  screen->renderNow();
+  settle();
+  auto* list = screen->findChild<QListView*>(u"approvalsList"_s);
+  ASSERT_TRUE(list && screen->bannerLeadsList());
+  const QModelIndex first = list->model()->index(0, 0);
+  const QRect atTop = list->visualRect(first);
+  EXPECT_EQ(atTop.top(), 0);
+  EXPECT_GT(atTop.height(), 30);
+  test::savePng(screen.get(), u"approvals_history_note"_s);
+  list->scrollToBottom();
+  settle();
+  EXPECT_LT(list->visualRect(first).bottom(), 0) << "the note stays with the first card";
+  list->scrollToTop();
+  settle();
+  const QStringList before = AppRouter::instance().locations();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+  settle();
+  EXPECT_EQ(AppRouter::instance().locations(), before);
 }
 
 // "Reject & undo" asks for its reason in a dialog that shows the field and both buttons

@@ -8,11 +8,13 @@
 #include <QToolButton>
 
 #include "core/auth/permission_providers.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/history/history_row.h"
 #include "features/history/khata_history_screen.h"
 #include "features/history/logs_filter_sheet.h"
 #include "features/history/logs_screen.h"
 #include "features/common/kit/snack_bar.h"
+#include "support/time_zone.h"
 
 using namespace Qt::StringLiterals;
 
@@ -212,6 +214,67 @@ TEST_F(LogsScreenTest, FilterSheetDraftRules) {
   sheet.setEnd(QDate(2025, 3, 5));
   sheet.setEnd(std::nullopt);
   EXPECT_EQ(sheet.draft().period, LogPeriod::all);
+}
+
+// A range with a start and no end runs to the day it is in Pakistan, the day the
+// windows count in, also on a computer set to another time zone: at 20:30 UTC it is
+// already the next day there.
+TEST_F(LogsScreenTest, AnOpenEndedRangeEndsOnTodayInPakistan) {
+  const test::ScopedTimeZone utc("UTC");
+  const struct {
+    const char* utcNow;
+    QDate end;
+  } cases[] = {{"2025-06-11T18:59:00Z", QDate(2025, 6, 11)},
+               {"2025-06-11T19:00:00Z", QDate(2025, 6, 12)},
+               {"2025-06-11T20:30:00Z", QDate(2025, 6, 12)},
+               {"2025-06-12T00:30:00Z", QDate(2025, 6, 12)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utcNow);
+    clock_.setNow(QDateTime::fromString(QString::fromLatin1(c.utcNow), Qt::ISODate).toMSecsSinceEpoch());
+    LogsScreenArgs args;
+    args.initialFrom = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
+    auto screen = open(args);
+    ASSERT_TRUE(screen->filters().customRange);
+    EXPECT_EQ(screen->filters().customRange->second, c.end);
+    LogsFilterSheet sheet(*container, u"biz"_s, LogsFilters{}, {});
+    sheet.setStart(QDate(2025, 6, 1));
+    ASSERT_TRUE(sheet.draft().customRange);
+    EXPECT_EQ(sheet.draft().customRange->second, c.end);
+  }
+}
+
+// The bar: the filter button carries an accent dot while a filter is set, and while
+// rows are being chosen the close button stands first, where the back arrow was.
+TEST_F(LogsScreenTest, TheBarsFilterDotAndTheLeadingCloseWhileChoosing) {
+  log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"K\"}"_s, at(9, 8));
+  auto screen = open();
+  auto* filter = screen->findChild<QToolButton*>(u"logsFilter"_s);
+  auto* close = screen->findChild<QToolButton*>(u"logsCloseSelection"_s);
+  auto* back = screen->findChild<QToolButton*>(u"walletBack"_s);
+  ASSERT_TRUE(filter && close && back);
+  const auto dotShown = [&] {
+    screen->renderNow();
+    const QImage icon = filter->icon().pixmap(22, 22).toImage();
+    return icon.pixelColor(18, 4).alpha() > 200 && icon.pixelColor(18, 4) == sky().accent;
+  };
+  EXPECT_FALSE(dotShown());
+  LogsFilters f;
+  f.action = u"edit"_s;
+  screen->setFilters(f);
+  EXPECT_TRUE(dotShown());
+  screen->setSelecting(true);
+  screen->renderNow();
+  settle();
+  EXPECT_TRUE(close->isVisible());
+  EXPECT_FALSE(back->isVisible());
+  auto* title = screen->findChild<QLabel*>(u"walletTitle"_s);
+  ASSERT_TRUE(title);
+  EXPECT_LT(close->geometry().right(), title->geometry().left()) << "the close button comes before the title";
+  screen->setSelecting(false);
+  screen->renderNow();
+  settle();
+  EXPECT_TRUE(back->isVisible());
+  EXPECT_FALSE(close->isVisible());
 }
 
 TEST_F(LogsScreenTest, KhataHistoryFiltersInLocalDays) {

@@ -4,7 +4,9 @@
 // types, contact and report; and how both look.
 #include "portal/payform_fixture.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include "core/nav/app_router.h"
@@ -298,6 +300,45 @@ TEST_F(ShopWindowTest, Looks) {
     settle();
     test::savePng(&sheet, u"shop_product_sheet"_s + suffix);
   });
+}
+
+// The product's pictures turn as a swipe would on a desktop: the picture dragged sideways
+// goes the way it was pulled (the other way round in Urdu), a touchpad's sideways scroll
+// turns one page a notch, and a short press with no drag turns nothing.
+TEST_F(ShopWindowTest, ThePicturesTurnByDragAndBySidewaysScroll) {
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "rtl" : "ltr");
+    ProductPhotoPager pager(*container, {u"biz/b/p/1.jpg"_s, u"biz/b/p/2.jpg"_s, u"biz/b/p/3.jpg"_s});
+    pager.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    pager.resize(360, pager.heightForWidth(360));
+    pager.show();
+    settle();
+    const int mid = pager.width() / 2, y = 120;
+    const auto drag = [&](int fromX, int toX) {
+      QTest::mousePress(&pager, Qt::LeftButton, {}, QPoint(fromX, y));
+      QTest::mouseMove(&pager, QPoint(toX, y));
+      QTest::mouseRelease(&pager, Qt::LeftButton, {}, QPoint(toX, y));
+      settle();
+    };
+    drag(mid + 100, mid - 100);  // pulled to the left
+    EXPECT_EQ(pager.page(), rtl ? 0 : 1);
+    drag(mid - 100, mid + 100);  // pulled to the right
+    EXPECT_EQ(pager.page(), rtl ? 1 : 0);
+    drag(mid - 100, mid + 100);
+    EXPECT_EQ(pager.page(), rtl ? 2 : 0) << "the first page stays first";
+    pager.setPage(1);
+    const auto sideways = [&](int dx) {
+      QWheelEvent wheel(QPointF(mid, y), pager.mapToGlobal(QPointF(mid, y)), QPoint(), QPoint(dx, 0), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&pager, &wheel);
+    };
+    sideways(-60);
+    EXPECT_EQ(pager.page(), 1) << "half a notch turns nothing yet";
+    sideways(-60);
+    EXPECT_EQ(pager.page(), rtl ? 0 : 2);
+    sideways(120);
+    EXPECT_EQ(pager.page(), 1);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -35,6 +34,7 @@
 #include "features/common/money/dialog_run.h"
 #include "features/common/account/email_code_confirm.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -177,7 +177,7 @@ void BackupScreen::render() {
   auto* cl = new QHBoxLayout(cloud);
   cl->setContentsMargins(4, 4, 4, 14);
   auto* icon = new QLabel(cloud);
-  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/check_circle"), 20, sky().good, devicePixelRatioF()));
+  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/cloud_done"), 20, sky().good, devicePixelRatioF()));
   cl->addWidget(icon, 0, Qt::AlignTop);
   cl->addWidget(backupLabel(s[Txt::autoBackupOn], 13, false, sky().ink, cloud, QStringLiteral("backupCloudLine")), 1);
   page_.column->addWidget(cloud);
@@ -208,11 +208,10 @@ void BackupScreen::render() {
   busyRow_->setObjectName(QStringLiteral("backupBusy"));
   auto* bl = new QVBoxLayout(busyRow_);
   bl->setContentsMargins(0, 12, 0, 12);
-  auto* spin = new QProgressBar(busyRow_);
-  spin->setRange(0, 0);
-  spin->setTextVisible(false);
-  spin->setFixedHeight(4);
-  bl->addWidget(spin);
+  auto* spin = new TurningRing(busyRow_, 28);
+  spin->setObjectName(QStringLiteral("backupBusySpinner"));
+  spin->setColor(sky().primary);
+  bl->addWidget(spin, 0, Qt::AlignHCenter);
   busyLabel_ = backupLabel(busyText_, 13, false, sky().muted, busyRow_, QStringLiteral("backupBusyText"));
   busyLabel_->setAlignment(Qt::AlignHCenter);
   bl->addWidget(busyLabel_);

@@ -3,17 +3,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/account/media_job_provider.h"
+#include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
 
@@ -51,6 +53,45 @@ MediaJobBannerView mediaJobBannerView(const backup::MediaJobState& s) {
 }
 
 namespace {
+// A circular progress mark: the share done as an arc from the top, clockwise, over a
+// faint track; with no share known, the turning arc.
+class JobRing : public QWidget {
+ public:
+  explicit JobRing(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("mediaJobRing"));
+    setFixedSize(22, 22);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void set(std::optional<qreal> fraction, const QColor& color) {
+    fraction_ = fraction;
+    color_ = color;
+    update();
+  }
+  std::optional<qreal> fraction() const { return fraction_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = 2.5;
+    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    if (!fraction_) {
+      paintTurningArc(p, this, box, stroke, color_);
+      return;
+    }
+    QColor track = color_;
+    track.setAlphaF(0.2);
+    p.setPen(QPen(track, stroke));
+    p.drawEllipse(box);
+    p.setPen(QPen(color_, stroke, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(box, 90 * 16, -int(std::lround(std::clamp(*fraction_, 0.0, 1.0) * 360 * 16)));
+  }
+
+ private:
+  std::optional<qreal> fraction_;
+  QColor color_;
+};
+
 QColor toneColor(MediaJobBannerView::Tone t) {
   switch (t) {
     case MediaJobBannerView::Tone::danger: return sky().bad;
@@ -89,9 +130,7 @@ void MediaJobBanner::build() {
   row->setSpacing(10);
   lead_ = new QLabel(this);
   lead_->setFixedSize(22, 22);
-  spinner_ = new QProgressBar(this);
-  spinner_->setFixedSize(22, 6);
-  spinner_->setTextVisible(false);
+  spinner_ = new JobRing(this);
   row->addWidget(lead_, 0, Qt::AlignVCenter);
   row->addWidget(spinner_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
@@ -165,13 +204,12 @@ void MediaJobBanner::refresh() {
   spinner_->setVisible(progress);
   lead_->setVisible(!progress);
   if (progress) {
-    spinner_->setRange(0, view_.indeterminate ? 0 : 100);
-    if (!view_.indeterminate) spinner_->setValue(int(std::lround(s->fraction() * 100)));
+    static_cast<JobRing*>(spinner_)->set(view_.indeterminate ? std::nullopt : std::optional<qreal>(s->fraction()), c);
   } else {
-    const QString icon = view_.lead == MediaJobBannerView::Lead::error   ? QStringLiteral("round/priority_high")
-                         : view_.lead == MediaJobBannerView::Lead::pause ? QStringLiteral("outlined/schedule")
-                         : view_.lead == MediaJobBannerView::Lead::ready ? QStringLiteral("round/download")
-                                                                         : QStringLiteral("filled/check_circle");
+    const QString icon = view_.lead == MediaJobBannerView::Lead::error   ? QStringLiteral("outlined/error")
+                         : view_.lead == MediaJobBannerView::Lead::pause ? QStringLiteral("outlined/pause")
+                         : view_.lead == MediaJobBannerView::Lead::ready ? QStringLiteral("outlined/download_done")
+                                                                         : QStringLiteral("round/check");
     lead_->setPixmap(IconRegistry::pixmap(icon, 22, c, devicePixelRatioF()));
   }
   close_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, sky().muted, devicePixelRatioF())));

@@ -7,7 +7,6 @@
 #include "core/backup/media_job.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -43,7 +42,7 @@ class MediaJobBanner : public QWidget {
   QPointer<backup::MediaJobController> controller_;
   MediaJobBannerView view_;
   QLabel* lead_ = nullptr;
-  QProgressBar* spinner_ = nullptr;
+  QWidget* spinner_ = nullptr;  // the job's ring: its share done, or turning while unknown
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
   QPushButton* stop_ = nullptr;

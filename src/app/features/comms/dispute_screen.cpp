@@ -185,7 +185,7 @@ void DisputeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
       paintListCardPill(p, br, label, false, t.sky.primary, t);
     } else {
       p->drawPixmap(QPointF(br.left() + 12, br.center().y() - 9),
-                    IconRegistry::pixmap(QStringLiteral("round/add_photo_alternate"), 18, t.sky.primary, p->device()->devicePixelRatioF()));
+                    IconRegistry::pixmap(QStringLiteral("outlined/attach_file"), 18, t.sky.primary, p->device()->devicePixelRatioF()));
       p->setPen(t.sky.primary);
       p->drawText(br.adjusted(34, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
                   QFontMetrics(btn).elidedText(label, Qt::ElideRight, int(br.width() - 42)));

@@ -73,18 +73,6 @@ int approvalReasonBoxHeight(const ApprovalCardItem& item, int cardWidth) {
   return std::max(kApprovalReasonBox - 10, r.height() + 14);
 }
 
-// The filter button's icon; a small accent dot at its corner while a filter is set.
-QIcon approvalFilterIcon(bool dot, qreal dpr) {
-  QPixmap icon = IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink, dpr);
-  if (dot) {
-    QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(sky().accent);
-    p.drawEllipse(QRectF(15, 1, 7, 7));
-  }
-  return QIcon(icon);
-}
 }  // namespace
 
 // ---- the card ----
@@ -92,8 +80,44 @@ QIcon approvalFilterIcon(bool dot, qreal dpr) {
 ApprovalCardDelegate::ApprovalCardDelegate(const WatchedListModel<ApprovalCardItem>* model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
+namespace {
+constexpr int kBannerPadH = 12, kBannerPadV = 10, kBannerIcon = 18, kBannerGap = 10;
+
+QRect bannerTextRect(const QRect& box) {
+  return box.adjusted(kBannerPadH + kBannerIcon + kBannerGap, kBannerPadV, -kBannerPadH, -kBannerPadV);
+}
+
+int bannerHeight(int width) {
+  const QFontMetrics fm(walletFont(12.5, 600));
+  const QRect text = bannerTextRect(QRect(0, 0, std::max(80, width), 10000));
+  const int h = fm.boundingRect(text, Qt::TextWordWrap, currentStrings()[Txt::historyOlder30]).height();
+  return std::max(h, kBannerIcon) + 2 * kBannerPadV + 12;
+}
+
+// The amber note: its auto-delete mark beside the text, in a softly filled box with its own border.
+void paintBanner(QPainter* p, const QRect& rect) {
+  const SkyTokens& t = sky();
+  const QColor amber = t.brightness == Brightness::dark ? QColor(0xFBBF24) : QColor(0xB45309);
+  QColor fill = amber, border = amber;
+  fill.setAlphaF(0.10);
+  border.setAlphaF(0.35);
+  const QRect box = rect.adjusted(0, 6, 0, -6);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  p->fillPath(path, fill);
+  p->setPen(QPen(border, 1));
+  p->drawPath(path);
+  p->drawPixmap(QPointF(box.left() + kBannerPadH, box.top() + kBannerPadV),
+                IconRegistry::pixmap(QStringLiteral("outlined/auto_delete"), kBannerIcon, amber, p->device()->devicePixelRatioF()));
+  p->setFont(walletFont(12.5, 600));
+  p->setPen(amber);
+  p->drawText(bannerTextRect(box), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, currentStrings()[Txt::historyOlder30]);
+}
+}  // namespace
+
 QSize ApprovalCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ApprovalCardItem& item = model_->rowAt(index.row());
+  if (item.banner) return {option.rect.width(), bannerHeight(option.rect.width())};
   int h = kApprovalCardRow + (item.history ? kApprovalHistoryFoot : kApprovalQueueFoot) + 12;
   if (approvalShowsChange(item.ctx)) h += 18;
   if (approvalCardHasReason(item)) h += approvalReasonBoxHeight(item, option.rect.width()) + 10;
@@ -118,6 +142,7 @@ std::pair<QRect, QRect> ApprovalCardDelegate::buttonRects(const QRect& card, boo
 
 ApprovalCardDelegate::Hit ApprovalCardDelegate::hitAt(const ApprovalCardItem& item, const QRect& rect,
                                                       const QPoint& pos) const {
+  if (item.banner) return Hit::none;
   const QRect card = rect.adjusted(0, 6, 0, -6);
   if (!item.history) {
     const auto [reject, keep] = buttonRects(card, wideWindow());
@@ -136,6 +161,11 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   const SkyTokens& t = sky();
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
+  if (item.banner) {
+    paintBanner(p, option.rect);
+    p->restore();
+    return;
+  }
   const QRect card = option.rect.adjusted(0, 6, 0, -6);
   QPainterPath path;
   path.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
@@ -349,6 +379,7 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
       case ApprovalCardDelegate::Hit::reject: askReject(item.approval.id()); break;
       case ApprovalCardDelegate::Hit::chip: showSteps(item.approval.id()); break;
       case ApprovalCardDelegate::Hit::open: open(item.approval.id()); break;
+      case ApprovalCardDelegate::Hit::none: break;
     }
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -463,6 +494,8 @@ void ApprovalsScreen::rebuildCards() {
   QList<ApprovalCardItem> items;
   items.reserve(shown.size());
   for (const auto& a : shown) items << all_[at.value(a.id())];
+  // The history's note scrolls away with the decisions, as their first row.
+  if (history_ && !items.isEmpty()) items.prepend(ApprovalCardItem::bannerRow(items.first().approval));
   model_->setRows(items);
   list_->viewport()->update();
   // A filter that leaves few decisions asks for more of them.
@@ -480,6 +513,12 @@ void ApprovalsScreen::setFilters(const ApprovalFilters& f) {
   if (f == filters_) return;
   filters_ = f;
   rebuildCards();
+}
+
+QList<ApprovalCardItem> ApprovalsScreen::cards() const {
+  QList<ApprovalCardItem> out = model_->rows();
+  out.removeIf([](const ApprovalCardItem& i) { return i.banner; });
+  return out;
 }
 
 std::optional<ApprovalCardItem> ApprovalsScreen::cardOf(const QString& id) const {
@@ -776,7 +815,7 @@ void ApprovalsScreen::render() {
   historyBtn_->setVisible(!history_);
   historyBtn_->setToolTip(s[Txt::approvalsHistory]);
   filterBtn_->setToolTip(QStringLiteral("Filters"));
-  filterBtn_->setIcon(approvalFilterIcon(filters_.any(), devicePixelRatioF()));
+  filterBtn_->setIcon(historyFilterIcon(filters_.any(), devicePixelRatioF()));
   const bool none = model_->rowCount() == 0;
   const bool anyLoaded = rawCount_ > 0;
   list_->setVisible(!none);
@@ -795,7 +834,8 @@ void ApprovalsScreen::render() {
   intro_->setFont(walletFont(13, 500));
   if (history_) {
     intro_->setVisible(false);
-    bannerBox_->setVisible(anyLoaded || !loaded_);
+    // Over the empty text only: with cards the note is the list's first row.
+    bannerBox_->setVisible(none && (anyLoaded || !loaded_));
     banner_->setText(s[Txt::historyOlder30]);
     banner_->setFont(walletFont(12.5, 600));
     const QColor amber = t.brightness == Brightness::dark ? QColor(0xFBBF24) : QColor(0xB45309);
@@ -823,7 +863,7 @@ void ApprovalsScreen::render() {
                                   "When your staff adds or changes something that needs your OK, it appears here — you keep it "
                                   "or undo it. Create employee logins to start using approvals."));
     addEmployee_->setText(s[Txt::addEmployee]);
-    addEmployee_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 18, t.onBrand, devicePixelRatioF())));
+    addEmployee_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/group_add"), 18, t.onBrand, devicePixelRatioF())));
   }
 }
 

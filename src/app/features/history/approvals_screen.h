@@ -28,12 +28,21 @@ class WalletAppBar;
 // One card: the approval (a merged representative in the queue) and what it shows.
 struct ApprovalCardItem {
   explicit ApprovalCardItem(db::ActionApproval a) : approval(std::move(a)) {}
+  // The history's note on the 30 days, the list's first row (over the card it heads,
+  // whose approval it carries only to be a row at all).
+  static ApprovalCardItem bannerRow(const db::ActionApproval& first) {
+    ApprovalCardItem b(first);
+    b.banner = true;
+    b.history = true;
+    return b;
+  }
   db::ActionApproval approval;
   QString memberName;
   QList<db::ActionApproval> groupRows;  // queue only, oldest first
   ApprovalContext ctx;
   bool history = false;
-  QString key() const { return approval.id(); }
+  bool banner = false;
+  QString key() const { return banner ? QStringLiteral("~banner") : approval.id(); }
 };
 
 // One read of a screen's cards, made on a worker: the queue merged per record (or the
@@ -52,7 +61,7 @@ class ApprovalCardDelegate : public QStyledItemDelegate {
   explicit ApprovalCardDelegate(const WatchedListModel<ApprovalCardItem>* model, QObject* parent);
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  enum class Hit { open, chip, keep, reject };
+  enum class Hit { none, open, chip, keep, reject };
   Hit hitAt(const ApprovalCardItem& item, const QRect& rect, const QPoint& pos) const;
   // The rectangles of Reject & undo and Keep in a queue card.
   static std::pair<QRect, QRect> buttonRects(const QRect& card, bool wide);
@@ -71,7 +80,9 @@ class ApprovalsScreen : public Screen {
   bool loaded() const { return loaded_; }
   const ApprovalFilters& filters() const { return filters_; }
   void setFilters(const ApprovalFilters& f);
-  QList<ApprovalCardItem> cards() const { return model_->rows(); }
+  QList<ApprovalCardItem> cards() const;
+  // Whether the list's first row is the note on the 30 days (it scrolls with the cards).
+  bool bannerLeadsList() const { return model_->rowCount() > 0 && model_->rowAt(0).banner; }
   QStringList memberIds() const { return memberIds_; }
   QString emptyText() const;
   int limit() const { return limit_; }

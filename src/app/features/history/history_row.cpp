@@ -32,6 +32,18 @@
 
 namespace qirvane {
 
+QIcon historyFilterIcon(bool dot, qreal dpr) {
+  QPixmap icon = IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink, dpr);
+  if (dot) {
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().accent);
+    p.drawEllipse(QRectF(14, 0, 8, 8));
+  }
+  return QIcon(icon);
+}
+
 using history::HistoryTone;
 
 const Provider<HistoryContextMemo> historyContextMemoProvider{

@@ -4,6 +4,7 @@
 // the record a row opens, the painted row, its detail sheet and the Undo of a removed
 // guarantor.
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -75,6 +76,9 @@ struct HistoryRowContext {
 
 // Draws one history row: icon, title, amount and account lines, who · when · customer,
 // and the trailing controls (Undo, or Details and Open).
+// The filter button's tune icon; an 8-point accent dot on its corner while a filter is set.
+QIcon historyFilterIcon(bool dot, qreal dpr);
+
 class HistoryRowDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:

@@ -1,7 +1,11 @@
 #include "features/history/logs_filter_sheet.h"
 
+#include <QAbstractButton>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,7 +34,62 @@ namespace qirvane {
 
 namespace {
 
-QDate logsToday() { return Clock::current().now().toLocalTime().date(); }
+// The customer tile: a person-search mark, the name (or the prompt) on one line cut
+// with an ellipsis, and a chevron while no customer is chosen.
+class CustomerPickTile : public QAbstractButton {
+ public:
+  CustomerPickTile(const QString& text, bool chevron, QWidget* parent) : QAbstractButton(parent), chevron_(chevron) {
+    setObjectName(QStringLiteral("logsCustomer"));
+    setText(text);
+    setAccessibleName(text);
+    setToolTip(text);
+    setFont(walletFont(13.5, 700));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumHeight(46);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return {200, 46}; }
+  QSize minimumSizeHint() const override { return {80, 46}; }
+  // The text as drawn in the room left for it.
+  QString shownText() const {
+    return QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, textRect().width()));
+  }
+
+ protected:
+  QRect textRect() const { return rect().adjusted(14 + 20 + 10, 0, -(chevron_ ? 14 + 18 + 8 : 14), 0); }
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.fillPath(box, underMouse() || isDown() ? t.fill : t.card);
+    p.setPen(QPen(hasFocus() ? t.primary : t.line, hasFocus() ? 1.5 : 1));
+    p.drawPath(box);
+    const qreal dpr = devicePixelRatioF();
+    p.drawPixmap(QPointF(14, (height() - 20) / 2.0), IconRegistry::pixmap(QStringLiteral("outlined/person_search"), 20, t.accent, dpr));
+    p.setFont(font());
+    p.setPen(chevron_ ? t.muted : t.ink);
+    p.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    if (chevron_)
+      p.drawPixmap(QPointF(width() - 14 - 18, (height() - 18) / 2.0),
+                   IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, dpr));
+  }
+  void enterEvent(QEnterEvent* e) override {
+    update();
+    QAbstractButton::enterEvent(e);
+  }
+  void leaveEvent(QEvent* e) override {
+    update();
+    QAbstractButton::leaveEvent(e);
+  }
+
+ private:
+  bool chevron_;
+};
+
+QDate logsToday() { return logsPakistanToday(Clock::current().now()); }
 
 }  // namespace
 
@@ -260,13 +319,8 @@ void LogsFilterSheet::rebuild() {
   auto* party = new QWidget(content_);
   auto* pl = new QHBoxLayout(party);
   pl->setContentsMargins(0, 0, 0, 0);
-  auto* pick = new QPushButton(party);
-  pick->setObjectName(QStringLiteral("logsCustomer"));
-  pick->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  pick->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 18, sky().muted)));
-  pick->setText(draft_.party ? draft_.party->name() : s[Txt::selectCustomer]);
-  pick->setFont(walletFont(13.5, 700));
-  connect(pick, &QPushButton::clicked, this, later([](LogsFilterSheet* w) { w->pickParty(); }));
+  auto* pick = new CustomerPickTile(draft_.party ? draft_.party->name() : s[Txt::selectCustomer], !draft_.party, party);
+  connect(pick, &QAbstractButton::clicked, this, later([](LogsFilterSheet* w) { w->pickParty(); }));
   pl->addWidget(pick, 1);
   if (draft_.party) {
     auto* clear = new QToolButton(party);

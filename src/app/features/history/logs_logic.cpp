@@ -31,6 +31,8 @@ std::pair<QDate, QDate> logsRangeFromFields(const std::optional<QDate>& from, co
   return {start, end};
 }
 
+QDate logsPakistanToday(const QDateTime& now) { return now.toUTC().addSecs(5 * 3600).date(); }
+
 LogRange logsRange(const LogsFilters& f, const QDateTime& now) {
   if (f.customRange) return rangeFor(f.period, now, f.customRange->first, f.customRange->second);
   return rangeFor(f.period, now);

@@ -42,6 +42,9 @@ std::optional<LogPeriod> logPeriodFromName(const QString& name);
 // start is the start day alone.
 std::pair<QDate, QDate> logsRangeFromFields(const std::optional<QDate>& from, const std::optional<QDate>& to,
                                             const QDate& today);
+// The day it is in Pakistan at `now` (UTC+5), the day the windows count in, whatever
+// the computer's own time zone.
+QDate logsPakistanToday(const QDateTime& now);
 // The window the list shows (Pakistan days).
 LogRange logsRange(const LogsFilters& f, const QDateTime& now);
 QString logsCustomLabel(const Strings& s, const LogsFilters& f);

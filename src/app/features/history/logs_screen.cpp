@@ -159,13 +159,17 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
     if (args.initialFrom) filters_.customFrom = args.initialFrom->date();
     if (args.initialTo) filters_.customTo = args.initialTo->date();
     filters_.customRange = logsRangeFromFields(filters_.customFrom, filters_.customTo,
-                                               Clock::current().now().toLocalTime().date());
+                                               logsPakistanToday(Clock::current().now()));
     filters_.period = LogPeriod::custom;
   }
   ctx_.me = currentUserId();
 
   bar_ = new WalletAppBar(this);
   closeSel_ = logsBarButton(bar_, QStringLiteral("logsCloseSelection"), QStringLiteral("round/close"));
+  // While selecting, the close button takes the back arrow's place at the bar's start.
+  bar_->actions()->removeWidget(closeSel_);
+  if (auto* row = qobject_cast<QHBoxLayout*>(bar_->layout())) row->insertWidget(0, closeSel_);
+  backArrow_ = bar_->findChild<QToolButton*>(QStringLiteral("walletBack"));
   filterBtn_ = logsBarButton(bar_, QStringLiteral("logsFilter"), QStringLiteral("round/tune"));
   pdfBtn_ = logsBarButton(bar_, QStringLiteral("logsPdf"), QStringLiteral("outlined/description"));
   deleteBtn_ = logsBarButton(bar_, QStringLiteral("logsDelete"), QStringLiteral("outlined/delete"));
@@ -524,6 +528,7 @@ void LogsScreen::render() {
   const bool sel = ctx_.selecting;
   bar_->setTitle(sel ? QString::number(selected_.size()) + QLatin1Char(' ') + s[Txt::selectedLower] : s[Txt::history]);
   closeSel_->setVisible(sel);
+  if (backArrow_) backArrow_->setVisible(!sel);
   filterBtn_->setVisible(!sel && !noBusiness);
   pdfBtn_->setVisible(!sel && !noBusiness);
   deleteBtn_->setVisible(!sel && !noBusiness && mayDelete_);
@@ -536,7 +541,7 @@ void LogsScreen::render() {
   selectAllBtn_->setToolTip(s[Txt::selectAll]);
   deleteSelBtn_->setToolTip(s[Txt::deleteAction]);
   const bool active = logsFiltersActive(filters_);
-  filterBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, active ? t.primary : t.ink, devicePixelRatioF())));
+  filterBtn_->setIcon(historyFilterIcon(active, devicePixelRatioF()));
   deleteSelBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/delete"), 22, money().negative, devicePixelRatioF())));
   for (QWidget* w : std::initializer_list<QWidget*>{strip_, card_, empty_, list_}) w->setVisible(!noBusiness);
   if (noBusiness) return;

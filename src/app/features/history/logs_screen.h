@@ -112,6 +112,7 @@ class LogsScreen : public Screen {
   QToolButton* pdfBtn_;
   QToolButton* deleteBtn_;
   QToolButton* closeSel_;
+  QPointer<QToolButton> backArrow_;
   QToolButton* selectAllBtn_;
   QToolButton* deleteSelBtn_;
   QWidget* strip_;

@@ -65,7 +65,7 @@ QList<PartsRow> profitCustomizeRows(const Strings& s) {
        QStringLiteral("outlined/badge"), false},
       {QStringLiteral("personal"), s[Txt::personalZaatiExpenses], s[Txt::ownSpendingOwnLine], QStringLiteral("outlined/person_outline"),
        false},
-      {QStringLiteral("loss"), s[Txt::khataCloseLoss], {}, QStringLiteral("outlined/money_off"), false},
+      {QStringLiteral("loss"), s[Txt::khataCloseLoss], {}, QStringLiteral("outlined/trending_down"), false},
       {QStringLiteral("discount"), s[Txt::discountGiven], insightKeyed(s, "insDiscountSub"), QStringLiteral("outlined/percent"), false},
       {QStringLiteral("ratefix"), keyedText(s, "insRateFix", "Rate correction"), insightKeyed(s, "insRateFixSub"),
        QStringLiteral("outlined/published_with_changes"), true},

@@ -143,7 +143,7 @@ QList<ProfitPart> profitParts(const Strings& s, const QSet<QString>& enabled, co
       p = {key, s[Txt::personalZaatiExpenses], QStringLiteral("outlined/person_outline"), insightHex("EC4899"), f.personal.value_or(0), false, {},
            route};
     } else if (key == u"loss") {
-      p = {key, s[Txt::khataCloseLoss], QStringLiteral("outlined/money_off"), insightHex("F97316"), f.writeOffs ? f.writeOffs->lossPaisa : 0,
+      p = {key, s[Txt::khataCloseLoss], QStringLiteral("outlined/trending_down"), insightHex("F97316"), f.writeOffs ? f.writeOffs->lossPaisa : 0,
            false, {}, QStringLiteral("/expenses?") + dates + QStringLiteral("&cat=") + expCatIdFor(businessId, QStringLiteral("khata_loss"))};
     } else if (key == u"discount") {
       p = {key, s[Txt::discountGiven], QStringLiteral("outlined/percent"), insightHex("8B5CF6"), f.writeOffs ? f.writeOffs->discountPaisa : 0,
@@ -151,11 +151,11 @@ QList<ProfitPart> profitParts(const Strings& s, const QSet<QString>& enabled, co
            QStringLiteral("/khatas?discountFrom=") + insightYmd(range.from) + QStringLiteral("&discountTo=") + insightYmd(range.to)};
     } else if (key == u"ratefix") {
       const qint64 v = f.rateFix ? f.rateFix->paisa : 0;
-      p = {key, keyedText(s, "insRateFix", "Rate correction"), QStringLiteral("outlined/event_repeat"), insightHex("0EA5E9"), std::abs(v), v >= 0,
+      p = {key, keyedText(s, "insRateFix", "Rate correction"), QStringLiteral("outlined/published_with_changes"), insightHex("0EA5E9"), std::abs(v), v >= 0,
            keyedText(s, "insRateFixSub", ""), QStringLiteral("/logs?table=cost_corrections&") + dates};
     } else if (key == u"loanoff") {
       const qint64 v = f.loanOff ? f.loanOff->paisa : 0;
-      p = {key, keyedText(s, "insLoanOff", "Loan written off"), QStringLiteral("outlined/money_off"), insightHex("EF4444"), std::abs(v), v >= 0,
+      p = {key, keyedText(s, "insLoanOff", "Loan written off"), QStringLiteral("outlined/heart_broken"), insightHex("EF4444"), std::abs(v), v >= 0,
            keyedText(s, "insLoanOffSub", ""), QStringLiteral("/loans?who=dead")};
     }
     out << p;

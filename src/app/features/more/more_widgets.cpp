@@ -466,7 +466,7 @@ MoreSyncRows::MoreSyncRows(ProviderContainer& container, QWidget* parent) : QFra
 
   d_->photoRow = moreSyncRowFrame(card, &icon, &d_->photoTitle, &d_->photoCaption, &texts, &row);
   d_->photoRow->setObjectName(QStringLiteral("moreSyncPhotos"));
-  icon->setPixmap(moreIcon(QStringLiteral("round/arrow_upward"), 22, sky().muted, this));
+  icon->setPixmap(moreIcon(QStringLiteral("outlined/cloud_upload"), 22, sky().muted, this));
   card->add(d_->photoRow, false);
 
   AppDb* dbp = moreDbOf(&container);
@@ -541,7 +541,7 @@ void MoreSyncRows::render() {
   }
   const QString caption = moreLastSyncLabel(d_->lastSyncValue, s, QDateTime::currentDateTime());
   const qint64 n = d_->pendingCount;
-  d_->statusIcon->setPixmap(moreIcon(n > 0 ? QStringLiteral("round/arrow_upward") : QStringLiteral("outlined/check_circle"),
+  d_->statusIcon->setPixmap(moreIcon(n > 0 ? QStringLiteral("outlined/cloud_upload") : QStringLiteral("outlined/cloud_done"),
                                      22, n > 0 ? sky().muted : sky().good, this));
   d_->statusTitle->setText(n > 0 ? QString::number(n) + QLatin1Char(' ') + s[Txt::waitingToUpload]
                                  : s[Txt::allChangesSavedOnline]);

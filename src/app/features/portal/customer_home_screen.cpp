@@ -631,7 +631,7 @@ void CustomerMoreScreen::render() {
   auto* ul = new QHBoxLayout(upload);
   ul->setContentsMargins(18, 8, 12, 8);
   const bool waiting = waiting_ > 0;
-  ul->addWidget(customerIcon(upload, waiting ? QStringLiteral("outlined/cloud_upload") : QStringLiteral("outlined/check_circle"), 22,
+  ul->addWidget(customerIcon(upload, waiting ? QStringLiteral("outlined/cloud_upload") : QStringLiteral("outlined/cloud_done"), 22,
                              waiting ? sky().muted : customerPaidColor()));
   uploadText_ = waiting ? QString::number(waiting_) + u' ' + s[Txt::waitingToUpload] : s[Txt::allChangesSavedOnline];
   auto* ut = new QLabel(uploadText_, upload);
@@ -664,7 +664,7 @@ void CustomerMoreScreen::render() {
   const QUrl site = productSiteUrl();
   addRow(QStringLiteral("outlined/description"), textOr(s.extraTexts(), QStringLiteral("custTermsOfService"), QStringLiteral("Terms of Service")),
          [site] { QDesktopServices::openUrl(site.resolved(QUrl(QStringLiteral("/terms.html")))); });
-  addRow(QStringLiteral("outlined/lock"), textOr(s.extraTexts(), QStringLiteral("custPrivacyPolicy"), QStringLiteral("Privacy Policy")),
+  addRow(QStringLiteral("outlined/privacy_tip"), textOr(s.extraTexts(), QStringLiteral("custPrivacyPolicy"), QStringLiteral("Privacy Policy")),
          [site] { QDesktopServices::openUrl(site.resolved(QUrl(QStringLiteral("/privacy.html")))); });
   divider();
   QPointer<CustomerMoreScreen> self(this);

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,6 +32,7 @@
 #include "features/common/comms/chat_providers.h"
 #include "features/common/comms/comms_kit.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/khata/installment_schedule_view.h"
 #include "features/portal/customer_docs.h"
 #include "features/portal/customer_entry_detail.h"
@@ -115,10 +115,9 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
   {
     auto* l = new QVBoxLayout(placeholder_);
     l->addStretch(1);
-    auto* spin = new QProgressBar(placeholder_);
-    spin->setRange(0, 0);
-    spin->setTextVisible(false);
-    spin->setFixedSize(120, 6);
+    auto* spin = new TurningRing(placeholder_, 32);
+    spin->setObjectName(QStringLiteral("custLedgerSpinner"));
+    spin->setColor(sky().primary);
     l->addWidget(spin, 0, Qt::AlignHCenter);
     l->addSpacing(16);
     refresh_ = new QPushButton(QStringLiteral("Refresh"), placeholder_);

@@ -13,6 +13,10 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <utility>
 
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
@@ -141,15 +145,44 @@ void ProductPhotoPager::paintEvent(QPaintEvent*) {
   }
 }
 
+void ProductPhotoPager::turn(bool forward) { setPage(page_ + (forward ? 1 : -1)); }
+
+void ProductPhotoPager::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) pressAt_ = e->position();
+  QWidget::mousePressEvent(e);
+}
+
 void ProductPhotoPager::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const QPointF at = e->position();
+  const std::optional<QPointF> from = std::exchange(pressAt_, std::nullopt);
+  // The picture dragged sideways turns the page the way it was pulled, as a swipe does.
+  if (from && std::abs(at.x() - from->x()) >= 40 && std::abs(at.x() - from->x()) > std::abs(at.y() - from->y())) {
+    const bool pulledLeft = at.x() < from->x();
+    turn(pulledLeft != (layoutDirection() == Qt::RightToLeft));
+    return;
+  }
   for (int i = 0; i < keys_.size() && showsDots(); ++i)
     if (dotRect(i).adjusted(-4, -6, 4, 6).contains(at)) {
       setPage(i);
       return;
     }
   if (pictureRect().contains(at.toPoint())) openFull();
+}
+
+void ProductPhotoPager::wheelEvent(QWheelEvent* e) {
+  // A touchpad's two-finger swipe arrives as a sideways scroll: a notch's worth turns one page.
+  const int dx = e->angleDelta().x();
+  if (dx == 0 || keys_.size() < 2) {
+    QWidget::wheelEvent(e);
+    return;
+  }
+  sideways_ += dx;
+  if (std::abs(sideways_) >= 120) {
+    turn((sideways_ < 0) != (layoutDirection() == Qt::RightToLeft));
+    sideways_ = 0;
+  }
+  e->accept();
 }
 
 void ProductPhotoPager::keyPressEvent(QKeyEvent* e) {

@@ -43,15 +43,21 @@ class ProductPhotoPager : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
+  // One page on in the reading direction (forward) or back.
+  void turn(bool forward);
   QRect pictureRect() const;
   QRectF dotRect(int i) const;
   QStringList keys_;
   int page_ = 0;
   R2Image* picture_;
+  std::optional<QPointF> pressAt_;
+  int sideways_ = 0;  // a touchpad's sideways scroll not yet turned into a page
 };
 
 class CustomerProductSheet : public QWidget {

@@ -268,8 +268,14 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
   language_->setObjectName(QStringLiteral("rowLanguage"));
   auto* ll = new QVBoxLayout(language_);
   ll->setContentsMargins(16, 10, 16, 10);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  languageIcon_ = new QLabel(language_);
+  languageIcon_->setObjectName(QStringLiteral("languageIcon"));
+  head->addWidget(languageIcon_);
   languageTitle_ = new QLabel(language_);
-  ll->addWidget(languageTitle_);
+  head->addWidget(languageTitle_, 1);
+  ll->addLayout(head);
   auto* seg = new QHBoxLayout;
   seg->setSpacing(0);
   for (int i = 0; i < 3; ++i) {
@@ -631,6 +637,7 @@ void SettingsScreen::render() {
 
   languageTitle_->setText(s[Txt::language]);
   languageTitle_->setFont(sized(font(), 15, QFont::DemiBold));
+  languageIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/translate"), 22, sky().ink, devicePixelRatioF()));
   const AppLanguage lang = container_->read(languageProvider).value();
   for (int i = 0; i < 3; ++i) languageButtons_[i]->setChecked(kLanguages[i] == lang);
   const ThemeMode mode = container_->read(themeModeProvider).value();

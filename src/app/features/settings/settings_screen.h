@@ -105,6 +105,7 @@ class SettingsScreen : public Screen {
   QList<std::pair<QString, QWidget*>> rows_;
   QFrame* language_ = nullptr;
   QLabel* languageTitle_ = nullptr;
+  QLabel* languageIcon_ = nullptr;
   QList<QPushButton*> languageButtons_;
   QList<QPushButton*> themeButtons_;
 };

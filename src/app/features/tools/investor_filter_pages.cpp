@@ -110,7 +110,7 @@ void InvestorTxnFilterBody::rebuild() {
   addDateTile(tiles, s, QStringLiteral("invTxnDate"), investorDateSummary(s, filter_.from, filter_.to),
               keyedText(s, "invChooseDates", "Choose dates"), dateSub, [this, dateSub] {
                 spawn(askInvestorDays(QPointer(this), dateSub), this, QStringLiteral("investor line filter dates"));
-              });
+              }, keyedText(s, "invAnyWindow", "Any"));
 
   auto* kind = new ChipFlow(nullptr, 7);
   const QList<std::pair<InvestorKindGroup, QString>> groups{
@@ -170,7 +170,7 @@ void InvestorListFilterBody::rebuild() {
   addDateTile(tiles, s, QStringLiteral("invListDate"), investorDateSummary(s, filter_.from, filter_.to),
               keyedText(s, "invChooseDates", "Choose dates"), dateSub, [this, dateSub] {
                 spawn(askInvestorDays(QPointer(this), dateSub), this, QStringLiteral("investor list filter dates"));
-              });
+              }, keyedText(s, "invAnyWindow", "Any"));
 
   // Tapping the chosen kind of partner again goes back to both.
   auto* type = new ChipFlow(nullptr, 7);
@@ -193,7 +193,7 @@ void InvestorListFilterBody::rebuild() {
                                 InvestorListStatus::settled})
     chip(status, investorStatusLabel(s, st), filter_.status == st, C{.status = st},
          QStringLiteral("invListStatus_") + QString::number(int(st)));
-  tile(QStringLiteral("status"), QStringLiteral("round/filter_list"), keyedText(s, "invFilterStatusTitle", "Show"),
+  tile(QStringLiteral("status"), QStringLiteral("outlined/filter_alt"), keyedText(s, "invFilterStatusTitle", "Show"),
        keyedText(s, "invFilterStatusSub", "Only the men you are looking for right now"),
        filter_.status != InvestorListStatus::all,
        filter_.status != InvestorListStatus::all ? investorStatusLabel(s, filter_.status) : QString(), status);

@@ -305,6 +305,7 @@ void InvestorFormScreen::build() {
   CalcFieldSpec noteSpec;
   noteSpec.label = s[Txt::note] + optional;
   noteSpec.icon = QStringLiteral("outlined/note_alt");
+  noteSpec.maxLines = 3;
   col->addWidget(new CalcField(note_, noteSpec, body));
   note_->show();
 

@@ -185,13 +185,15 @@ class ZakatTextSheet : public QWidget {
       l->addWidget(f);
       connect(f, &QLineEdit::returnPressed, this, [this] { close(text()); });
     } else {
-      auto* f = new QPlainTextEdit(this);
+      // The kit's text field: one line that grows to three as the note does.
+      auto* f = new AutoFormField(this);
       f->setObjectName(QStringLiteral("zakatNoteField"));
-      f->setPlainText(value);
-      f->setPlaceholderText(hint);
-      f->setFixedHeight(3 * QFontMetrics(f->font()).lineSpacing() + 18);
+      f->setText(value);
+      CalcFieldSpec spec;
+      spec.hint = hint;
+      spec.maxLines = 3;
+      l->addWidget(new CalcField(f, spec, this));
       note_ = f;
-      l->addWidget(f);
     }
     auto* ok = new QPushButton(save, this);
     ok->setObjectName(QStringLiteral("zakatSheetSave"));
@@ -208,14 +210,14 @@ class ZakatTextSheet : public QWidget {
       l->addWidget(b);
     }
   }
-  QString text() const { return field_ ? field_->text() : note_ ? note_->toPlainText() : QString(); }
+  QString text() const { return field_ ? field_->text() : note_ ? note_->text() : QString(); }
 
  private:
   void close(const QString& value) {
     if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(value));
   }
   QLineEdit* field_ = nullptr;
-  QPlainTextEdit* note_ = nullptr;
+  AutoFormField* note_ = nullptr;
 };
 
 QCoro::Task<std::optional<QString>> askZakatText(QWidget* context, QString title, QString value, QString hint,
@@ -581,7 +583,7 @@ void ZakatScreen::openRowMenu(const db::ZakatRecord& record) {
   QPointer<ZakatScreen> self(this);
   QList<SheetAction> actions;
   SheetAction paid;
-  paid.icon = record.paid() ? QStringLiteral("round/remove_circle_outline") : QStringLiteral("outlined/check_circle");
+  paid.icon = record.paid() ? QStringLiteral("outlined/remove_done") : QStringLiteral("outlined/check_circle");
   paid.label = record.paid() ? t(s, "zkMarkNotPaid") : t(s, "zkMarkPaid");
   paid.key = QStringLiteral("zakatRowPaid");
   paid.onSelect = [self, record] {

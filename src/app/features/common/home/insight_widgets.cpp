@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -28,6 +29,25 @@ QFont pxFont(const QWidget* w, qreal px, QFont::Weight weight) {
   f.setPixelSize(std::max(1, int(std::lround(px))));
   f.setWeight(weight);
   return f;
+}
+
+// `text` broken at words into at most `max` lines of `width`, the last one cut with an
+// ellipsis when the rest does not fit.
+QStringList wrappedLines(const QString& text, const QFont& font, qreal width, int max) {
+  QStringList out;
+  if (text.isEmpty() || width <= 0) return out;
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (out.size() == max - 1) {
+      out << QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+      break;
+    }
+    out << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return out;
 }
 
 QVariantAnimation* newAnim(QObject* parent, int ms, QEasingCurve::Type curve) {
@@ -262,11 +282,15 @@ InsightHeroCard::InsightHeroCard(QWidget* parent)
 }
 
 void InsightHeroCard::setTitle(const QString& title) {
+  if (title == title_) return;
   title_ = title;
+  relayout();  // a title that now takes two lines moves what is under it
   update();
 }
 void InsightHeroCard::setLabel(const QString& label) {
+  if (label == label_) return;
   label_ = label;
+  relayout();
   update();
 }
 void InsightHeroCard::setCurrency(const QString& currency) { amountView_->setCurrency(currency); }
@@ -311,8 +335,19 @@ void InsightHeroCard::setSparkline(QList<qint64> values, const QColor& color) {
   if (had != sparkDrawable(spark_->values())) relayout();
 }
 
+QStringList InsightHeroCard::titleLines() const {
+  const QFont lf = pxFont(this, 11.5, QFont::Bold);
+  const qreal pillW = label_.isEmpty() ? 0 : QFontMetricsF(lf).horizontalAdvance(label_) + 20;
+  const qreal titleW = std::max<qreal>(0, width() - 2 * kHeroPadH - pillW - 8);
+  return wrappedLines(title_, pxFont(this, 13.5, QFont::Bold), titleW, 2);
+}
+
+int InsightHeroCard::titleExtra() const {
+  return titleLines().size() > 1 ? int(std::ceil(QFontMetricsF(pxFont(this, 13.5, QFont::Bold)).height())) : 0;
+}
+
 int InsightHeroCard::contentHeight() const {
-  int h = kHeroTop + kHeroTitleRow + 14 + kHeroAmount;
+  int h = kHeroTop + kHeroTitleRow + titleExtra() + 14 + kHeroAmount;
   if (comparison_) h += 10 + kHeroCompare;
   if (!extra_.isEmpty()) h += 12 + kHeroExtra;
   if (extraWidget_) h += 12 + extraWidget_->height();
@@ -327,7 +362,7 @@ QSize InsightHeroCard::sizeHint() const { return QSize(360, heightForWidth(360))
 void InsightHeroCard::relayout() {
   setFixedHeight(heightForWidth(width()));
   const QRect card = rect().adjusted(0, 0, 0, -kHeroShadow);
-  const int top = kHeroTop + kHeroTitleRow + 14;
+  const int top = kHeroTop + kHeroTitleRow + titleExtra() + 14;
   amountView_->setGeometry(kHeroPadH, top, std::max(0, card.width() - 2 * kHeroPadH), kHeroAmount);
   if (sparkDrawable(spark_->values()))
     spark_->setGeometry(0, card.bottom() + 1 - 42, card.width(), 42);
@@ -432,9 +467,13 @@ void InsightHeroCard::paintEvent(QPaintEvent*) {
   p.setFont(tf);
   p.setPen(QColor(255, 255, 255, 235));
   const qreal titleW = std::max<qreal>(0, w - 2 * kHeroPadH - pillW - 8);
-  p.drawText(QRectF(kHeroPadH, kHeroTop, titleW, kHeroTitleRow), Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetricsF(tf).elidedText(title_, Qt::ElideRight, titleW));
-  qreal y = kHeroTop + kHeroTitleRow + 14 + kHeroAmount;
+  // Up to two lines: the first level with the pill, the second under it.
+  const QStringList lines = titleLines();
+  const int extra = titleExtra();
+  for (int i = 0; i < lines.size(); ++i)
+    p.drawText(QRectF(kHeroPadH, kHeroTop + (i == 0 ? 0 : kHeroTitleRow), titleW, i == 0 ? kHeroTitleRow : extra),
+               Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+  qreal y = kHeroTop + kHeroTitleRow + extra + 14 + kHeroAmount;
   // The comparison: a pill with the arrow and percent, then the caption.
   if (comparison_) {
     y += 10;
@@ -601,12 +640,16 @@ void InsightRowCard::paintEvent(QPaintEvent*) {
   const QFont tf = pxFont(this, 15, QFont::ExtraBold);
   const QFont sf = pxFont(this, 12, QFont::Normal);
   const bool hasSub = !subtitle_.isEmpty();
-  const qreal titleH = QFontMetricsF(tf).height();
+  // The title takes at most two lines, the second cut with an ellipsis.
+  const QStringList titleLines = wrappedLines(title_, tf, tw, 2);
+  const qreal lineH = QFontMetricsF(tf).height();
+  const qreal titleH = lineH * std::max<qsizetype>(1, titleLines.size());
   const qreal blockH = titleH + (hasSub ? 3 + QFontMetricsF(sf).height() : 0);
   qreal y = full.center().y() - blockH / 2;
   p.setFont(tf);
   p.setPen(live_ ? t.ink : t.muted);
-  p.drawText(QRectF(x, y, tw, titleH), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(tf).elidedText(title_, Qt::ElideRight, tw));
+  for (int i = 0; i < titleLines.size(); ++i)
+    p.drawText(QRectF(x, y + i * lineH, tw, lineH), Qt::AlignLeft | Qt::AlignVCenter, titleLines[i]);
   if (hasSub) {
     y += titleH + 3;
     p.setFont(sf);

@@ -133,6 +133,9 @@ class InsightHeroCard : public QWidget {
   void relayout();
   void startSheen();
   int contentHeight() const;
+  // The title's lines at the card's width (one or two) and the room its second one takes.
+  QStringList titleLines() const;
+  int titleExtra() const;
   QString title_, label_, extra_;
   bool extraSpacer_ = false;
   QPointer<QWidget> extraWidget_;

@@ -1,5 +1,6 @@
 #include "features/common/home/learn_cta_card.h"
 
+#include <QTextLayout>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -243,9 +244,23 @@ void LearnCtaCard::paintEvent(QPaintEvent*) {
     const QRectF text(box.left() + 20, box.top() + 20, box.width() * 0.62, box.height() - 80);
     const QFontMetrics fm(f);
     const QString hook = hookFor(*cta_, lang);
-    // At most four lines.
-    p.drawText(QRectF(text.topLeft(), QSizeF(text.width(), std::min<qreal>(text.height(), fm.lineSpacing() * 4))),
-               Qt::TextWordWrap | Qt::AlignVCenter, hook);
+    // At most four lines, the last cut with an ellipsis when the hook runs on.
+    QStringList lines;
+    QTextLayout layout(hook, f);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(text.width());
+      if (lines.size() == 3) {
+        lines << fm.elidedText(hook.mid(line.textStart()).simplified(), Qt::ElideRight, int(text.width()));
+        break;
+      }
+      lines << hook.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    const qreal blockH = std::min<qreal>(text.height(), fm.lineSpacing() * lines.size());
+    p.drawText(QRectF(QPointF(text.left(), text.top() + std::max<qreal>(0, (std::min<qreal>(text.height(), fm.lineSpacing() * 4) - blockH) / 2)),
+                      QSizeF(text.width(), blockH)),
+               Qt::AlignLeft | Qt::AlignTop, lines.join(QLatin1Char('\n')));
     pill(QPointF(box.left() + 20, box.bottom() - 52), Qt::white, t.brandDeep);
     cross(Qt::white);
     return;

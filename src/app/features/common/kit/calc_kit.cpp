@@ -28,6 +28,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/calc_formatters.h"
+#include "features/common/kit/calc_lines.h"
 
 namespace qirvane {
 
@@ -433,34 +434,50 @@ CalcField::CalcField(AutoFormField* field, CalcFieldSpec spec, QWidget* parent)
   auto* row = new QHBoxLayout(box_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  if (spec_.prefix) {
-    spec_.prefix->setParent(box_);
-    row->addWidget(spec_.prefix);
-  } else if (!spec_.leading.isNull()) {
-    field_->addAction(spec_.leading, QLineEdit::LeadingPosition);
-  } else if (!spec_.icon.isEmpty()) {
-    field_->addAction(QIcon(IconRegistry::pixmap(spec_.icon, 18, sky().muted, 2)), QLineEdit::LeadingPosition);
-  }
-  if (!spec_.prefixText.isEmpty()) row->addWidget(label(spec_.prefixText, fontPx(14, 800), sky().ink, 1, box_));
-  field_->setParent(box_);
-  field_->setPlaceholderText(spec_.hint);
-  field_->setMinimumHeight(calcStyle().fieldHeight - 4);
-  field_->installEventFilter(this);
   if (spec_.formatter) {
     spec_.formatter->setParent(field_);
     field_->setValidator(spec_.formatter);
   }
   if (spec_.validator) field_->setFieldValidator(spec_.validator);
-  row->addWidget(field_, 1);
-  if (spec_.suffix) {
-    spec_.suffix->setParent(box_);
-    row->addWidget(spec_.suffix);
+  CalcLinesBox* lines = nullptr;
+  if (spec_.maxLines > 1) {
+    // A note of several lines: the text area holds the typing, the field the value.
+    lines = new CalcLinesBox(field_, spec_.maxLines, spec_.hint, spec_.icon, box_);
+    row->addWidget(lines, 1);
+    box_->setMinimumHeight(lines->height());
+  } else {
+    if (spec_.prefix) {
+      spec_.prefix->setParent(box_);
+      row->addWidget(spec_.prefix);
+    } else if (!spec_.leading.isNull()) {
+      field_->addAction(spec_.leading, QLineEdit::LeadingPosition);
+    } else if (!spec_.icon.isEmpty()) {
+      field_->addAction(QIcon(IconRegistry::pixmap(spec_.icon, 18, sky().muted, 2)), QLineEdit::LeadingPosition);
+    }
+    if (!spec_.prefixText.isEmpty()) row->addWidget(label(spec_.prefixText, fontPx(14, 800), sky().ink, 1, box_));
+    field_->setParent(box_);
+    field_->setPlaceholderText(spec_.hint);
+    field_->setMinimumHeight(calcStyle().fieldHeight - 4);
+    field_->installEventFilter(this);
+    row->addWidget(field_, 1);
+    if (spec_.suffix) {
+      spec_.suffix->setParent(box_);
+      row->addWidget(spec_.suffix);
+    }
   }
   // The tap area's size follows the box only when it is first laid out: a field shown
   // later (a page rebuilt while open) must still get the box's height.
   auto* tap = new FieldTapArea(box_, this);
   tap->setMinimumHeight(box_->minimumHeight());
   col->addWidget(tap);
+  if (lines) {
+    // The box grows line by line with the note's text.
+    connect(lines, &CalcLinesBox::heightChanged, tap, [box = box_, tap](int h) {
+      box->setMinimumHeight(h);
+      tap->setFixedHeight(h);
+    });
+    tap->setFixedHeight(lines->height());
+  }
   error_ = label(QString(), fontPx(11.5, 600), money().negative, 2, this);
   error_->setObjectName(QStringLiteral("calcFieldError"));
   error_->hide();

@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "core/l10n/language_notifier.h"
+#include "features/common/kit/control_support.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/money/dialog_run.h"
 #include "features/common/kit/calc_kit.h"
@@ -45,6 +47,10 @@ QCoro::Task<std::optional<ExtraFieldChoice>> askExtraField(QWidget* parent, Extr
   auto* title = new QLabel(texts.title, dlg);
   ink(title, sky().ink, 17, 800);
   col->addWidget(title);
+  // The input's label stands over it and stays while the name is typed.
+  auto* nameLabel = new AutoText(controls::labelContent(texts.nameHint, controls::fontPx(12.5, 600), sky().muted, 1), dlg);
+  nameLabel->setObjectName(namePrefix + QStringLiteral("FieldNameLabel"));
+  col->addWidget(nameLabel);
   auto* name = new QLineEdit(dlg);
   name->setObjectName(namePrefix + QStringLiteral("FieldName"));
   name->setPlaceholderText(texts.nameHint);

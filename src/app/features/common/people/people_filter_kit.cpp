@@ -81,9 +81,9 @@ void setFilterTileState(FilterShell* shell, const QString& tileName, bool on, co
 
 ChipFlow* filterDateChips(const Strings& s, bool dated, std::function<void()> any, const QString& anyKey,
                           const QString& chooseLabel, std::function<void()> choose, const QString& chooseKey,
-                          const QString& chooseIcon) {
+                          const QString& chooseIcon, const QString& anyLabel) {
   auto* date = new ChipFlow(nullptr, 7);
-  date->add(new FilterChip(s[Txt::dueAny], !dated, std::move(any), {}, anyKey));
+  date->add(new FilterChip(anyLabel.isEmpty() ? s[Txt::dueAny] : anyLabel, !dated, std::move(any), {}, anyKey));
   date->add(new FilterChip(chooseLabel, dated, std::move(choose), chooseIcon, chooseKey));
   return date;
 }

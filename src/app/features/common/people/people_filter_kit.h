@@ -73,7 +73,7 @@ void setFilterTileState(FilterShell* shell, const QString& tileName, bool on, co
 // "Any" (chosen while no day is set) and the chip that opens the date choice.
 ChipFlow* filterDateChips(const Strings& s, bool dated, std::function<void()> any, const QString& anyKey,
                           const QString& chooseLabel, std::function<void()> choose, const QString& chooseKey,
-                          const QString& chooseIcon);
+                          const QString& chooseIcon, const QString& anyLabel = {});
 
 // Names the shell's clear button (when it has one) and its done button.
 void nameFilterButtons(FilterShell* shell, const QString& clearName, const QString& doneName);
@@ -156,15 +156,17 @@ class PeopleFilterPage : public QWidget {
     flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
   }
 
-  // The date tile: "Any" (key prefix + "Any") clears the days, the next chip (prefix +
-  // "Choose", showing `chooseLabel` while no day is set) runs `choose`.
+  // The date tile: "Any" (key prefix + "Any", worded `anyLabel` when given) clears the
+  // days, the next chip (prefix + "Choose", showing `chooseLabel` while no day is set)
+  // runs `choose`.
   void addDateTile(FilterTileList& tiles, const Strings& s, const QString& prefix, const QString& summary,
-                   const QString& chooseLabel, const QString& sub, std::function<void()> choose) {
+                   const QString& chooseLabel, const QString& sub, std::function<void()> choose,
+                   const QString& anyLabel = {}) {
     const bool dated = filter_.from || filter_.to;
     ChipFlow* date = filterDateChips(
         s, dated, [this] { set(filter_.copyWith({.clearDates = true})); }, prefix + QStringLiteral("Any"),
         dated ? summary : chooseLabel, std::move(choose), prefix + QStringLiteral("Choose"),
-        QStringLiteral("outlined/event"));
+        QStringLiteral("outlined/event"), anyLabel);
     tiles.add(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date], sub, dated, summary, date);
   }
 
