@@ -294,6 +294,10 @@ TEST(FilterUndoPill, ShowsInPlaceMadeBeforeOrAfterItsHostShows) {
       if (!madeAfter) host.show();
       test::settle();
       EXPECT_TRUE(pill->isVisible());
+      // The action's label keeps its own small heavy type.
+      const QFont actionFont = pill->findChild<QPushButton*>(QStringLiteral("filterUndoAction"))->font();
+      EXPECT_EQ(actionFont.weight(), QFont::ExtraBold);
+      EXPECT_NEAR(actionFont.pointSizeF(), 12.5 * 0.75, 0.01);
       const int h = pill->sizeHint().height();
       EXPECT_EQ(pill->geometry(), QRect(14, 400 - 78 - h, 400 - 28, h));
       host.resize(300, 500);

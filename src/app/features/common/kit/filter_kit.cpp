@@ -559,6 +559,7 @@ FilterUndoPill::FilterUndoPill(QString title, std::optional<QString> subtitle, Q
   button_->setObjectName(QStringLiteral("filterUndoAction"));
   button_->setProperty("qirvaneButton", QStringLiteral("filled"));
   button_->setFont(fontPx(st.buttonSize, st.buttonWeight));
+  button_->setProperty("qirvaneOwnFont", true);
   button_->setMinimumHeight(st.buttonMinHeight);
   button_->setCursor(Qt::PointingHandCursor);
   button_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:%2px;padding:0 14px;}")
