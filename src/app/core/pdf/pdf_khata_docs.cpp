@@ -318,7 +318,11 @@ std::optional<QByteArray> buildPartyStatementPdfBytes(const DocEnv& env, QList<K
     bar.margin = QMarginsF(0, 0, 0, 7);
     bar.clip = true;
     QList<BlockPtr> head{txt(QStringLiteral("Khata #") + v.label, 11.5, true, Qt::white)};
-    if (!v.items.isEmpty()) head << hspace(8) << flexed(std::make_shared<TextBlock>(pdfSafeText(v.items), TextStyle{9.5, false, QColor(0xE8, 0xF1, 0xF8), 0}, Qt::AlignLeft, 1));
+    // The items follow the number after three spaces of their own size.
+    if (!v.items.isEmpty())
+      head << hspace(textWidth(QStringLiteral("   "), 9.5, false, 0))
+           << flexed(std::make_shared<TextBlock>(pdfSafeText(v.items),
+                                                 TextStyle{9.5, false, QColor(0xE8, 0xF1, 0xF8), 0}, Qt::AlignLeft, 1));
     QList<BlockPtr> section{box(row(head, Align::Center), bar)};
     if (c.sectionPerKhataSummary) {
       QList<BlockPtr> figs;
@@ -331,7 +335,8 @@ std::optional<QByteArray> buildPartyStatementPdfBytes(const DocEnv& env, QList<K
       if (c.sumShowPaid) add(QStringLiteral("Paid"), v.fold.received, colors::green);
       if (c.sumShowOutstanding) add(QStringLiteral("Remaining"), bal, bal <= 0 ? colors::green : colors::red);
       if (c.sumShowOverdue) add(QStringLiteral("Late"), v.overdue, v.overdue <= 0 ? colors::grey : colors::red);
-      if (!figs.isEmpty()) section << padded(std::make_shared<WrapBlock>(figs, 18, 3), QMarginsF(0, 2, 0, 8));
+      // With every figure switched off the line stays, empty, with its room above and below.
+      section << padded(figs.isEmpty() ? vspace(0) : std::make_shared<WrapBlock>(figs, 18, 3), QMarginsF(0, 2, 0, 8));
     }
     doc.content << column(section);
     BlockPtr table;

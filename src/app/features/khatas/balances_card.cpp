@@ -32,6 +32,7 @@ constexpr int kStatH = 46;
 constexpr int kLineH = 22;
 constexpr int kNetRowH = 48;
 constexpr int kTickH = 30;
+constexpr int kSplitH = 58;
 constexpr int kOuter = 12;      // margin at the card's sides
 constexpr int kOuterTop = 6;    // above it, under the search field
 constexpr int kOuterBottom = 8; // below it: the shadow's room, no more, so the rows follow closely
@@ -48,6 +49,7 @@ struct CardPainter {
   QRectF* recoveredInfoRect = nullptr;
   QRectF* netInfoRect = nullptr;
   QRectF* recoveryInfoRect = nullptr;
+  QList<QRectF>* splitRects = nullptr;
   // The recovery bar's fill as drawn now (it grows towards its share) and where the
   // shine stands on it (0 to 1); without a drawn fill the bar shows its share.
   std::optional<qreal> fillShown = std::nullopt;
@@ -98,9 +100,37 @@ struct CardPainter {
       } else {
         p->drawPath(path);
       }
-      drawText(p, QRectF(left + 26, y + 2, width - 26, 22), label, fontPx(13, 600), Qt::white);
+      drawText(p, QRectF(left + 26, y + 2, width - 26, 22), label, fontPx(11.5, 600), Qt::white);
     }
     y += kTickH;
+  }
+
+  // The recovery split: two equal boxes, on-time and advance, each with its icon and
+  // label on one line and the amount under them.
+  void split(const QString& l1, const QString& v1, const QString& l2, const QString& v2) {
+    y += 10;
+    const qreal half = (width - 10) / 2;
+    auto box = [&](qreal x, const QString& icon, const QString& label, const QString& value) {
+      if (!p) return;
+      const QRectF r(x, y, half, kSplitH);
+      if (splitRects) *splitRects << r;
+      QPainterPath path;
+      path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+      p->fillPath(path, withAlpha(Qt::white, 0.10));
+      p->setPen(QPen(withAlpha(Qt::white, 0.24), 1));
+      p->setBrush(Qt::NoBrush);
+      p->drawPath(path);
+      const qreal inner = half - 20;
+      IconRegistry::paint(p, QRectF(x + 10, y + 10, 15, 15), icon, 15, withAlpha(Qt::white, 0.9));
+      drawText(p, QRectF(x + 30, y + 8, inner - 20, 18), label, fontPx(11.5, 600), withAlpha(Qt::white, 0.85));
+      QFont vf = fontPx(15.5, 800);
+      qreal size = 15.5;
+      while (size > 10 && textWidth(value, vf) > inner) vf = fontPx(size -= 0.5, 800);
+      drawText(p, QRectF(x + 10, y + 28, inner, 22), value, vf, Qt::white);
+    };
+    box(left, QStringLiteral("outlined/event_available"), l1, v1);
+    box(left + half + 10, QStringLiteral("outlined/fast_forward"), l2, v2);
+    y += kSplitH;
   }
 
   // The recovery bar: on-time money against what the dates were due for.
@@ -240,8 +270,8 @@ struct CardPainter {
     if (in.recoveredLabel) {
       single(*in.recoveredLabel, money(sum.recoveredPaisa, in.canSeeReceivables), Qt::white, recoveredInfoRect);
       if (in.canSeeReceivables) {
-        pair(s[Txt::onTimeRecovery], small(sum.recoveredNormalPaisa),
-             std::pair{s[Txt::advanceRecovery], small(std::max<qint64>(0, sum.recoveredAdvancePaisa))});
+        split(s[Txt::onTimeRecovery], small(sum.recoveredNormalPaisa), s[Txt::advanceRecovery],
+              small(std::max<qint64>(0, sum.recoveredAdvancePaisa)));
         if (in.wasDuePaisa) recoveryBar(s, sum.recoveredNormalPaisa, *in.wasDuePaisa);
       }
     }
@@ -499,6 +529,8 @@ void BalancesCard::paintEvent(QPaintEvent*) {
   CardPainter cp{in_, &p, card.left() + kPad, card.width() - 2 * kPad, &hideLateRect_, &excludeLateRect_, &eyeRect_,
                  &saleInfoRect_, &recoveredInfoRect_, &netInfoRect_, &recoveryInfoRect_};
   cp.y = card.top() + kPad;
+  splitRects_.clear();
+  cp.splitRects = &splitRects_;
   if (fillTarget_) cp.fillShown = fillShown_;
   cp.shine = shine_;
   cp.run();

@@ -105,6 +105,8 @@ class BalancesCard : public QWidget {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int) const override { return contentHeight(); }
 
+  // Where the recovery split's two boxes were last drawn (none without the split).
+  const QList<QRectF>& recoverySplitRects() const { return splitRects_; }
   // How much of the recovery bar is filled as drawn now (0 to 1).
   qreal recoveryFillShown() const { return fillShown_; }
 
@@ -133,6 +135,7 @@ class BalancesCard : public QWidget {
   BalancesCardInput in_;
   QRectF hideLateRect_, excludeLateRect_, eyeRect_;
   QRectF saleInfoRect_, recoveredInfoRect_, netInfoRect_, recoveryInfoRect_;
+  QList<QRectF> splitRects_;
 };
 
 }  // namespace qirvane

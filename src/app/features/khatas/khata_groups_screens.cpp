@@ -138,7 +138,7 @@ class GroupRow : public QWidget {
       p.fillPath(cp, withAlpha(t.muted, 0.15));
       drawText(&p, chip, h, f, t.muted, 1, Qt::AlignHCenter);
     } else {
-      drawText(&p, QRectF(end - 20, r.top(), 20, r.height()), QStringLiteral("›"), fontPx(20, 600), t.muted, 1, Qt::AlignRight);
+      IconRegistry::paint(&p, QRectF(end - 22, r.center().y() - 11, 22, 22), QStringLiteral("round/chevron_right"), 22, t.muted);
     }
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -184,21 +184,33 @@ KhataGroupsScreen::KhataGroupsScreen(ProviderContainer& container, QWidget* pare
 
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
     biz_ = n.value();
-    loaded_ = false;
-    rows_.clear();
-    if (scope_) scope_->deleteLater();
-    watch_.reset();
-    if (biz_ && container_) {
-      scope_ = new QObject(this);
-      watch_ = Phase4Queries(container_->read(dbProvider)).watchKhataGroups(*biz_, container_->read(assignedFilterUserIdProvider));
-      watch_->listen(scope_, [this](const QList<std::pair<db::KhataGroup, qint64>>& rows) {
-        rows_ = rows;
-        loaded_ = true;
-        scheduleRender();
-      });
-    }
-    scheduleRender();
+    watchGroups();
   }, true);
+  // Rights changed while the list is open: the add buttons and the count lines follow
+  // at once, and a member limited to assigned customers gets counts of theirs only.
+  for (const char* key : {"manage_khata_groups", "view_khata_count"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { scheduleRender(); });
+  container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>& assigned) {
+    if (assigned != assigned_) watchGroups();
+  });
+}
+
+void KhataGroupsScreen::watchGroups() {
+  loaded_ = false;
+  rows_.clear();
+  if (scope_) scope_->deleteLater();
+  watch_.reset();
+  assigned_ = container_ ? container_->read(assignedFilterUserIdProvider) : std::nullopt;
+  if (biz_ && container_) {
+    scope_ = new QObject(this);
+    watch_ = Phase4Queries(container_->read(dbProvider)).watchKhataGroups(*biz_, assigned_);
+    watch_->listen(scope_, [this](const QList<std::pair<db::KhataGroup, qint64>>& rows) {
+      rows_ = rows;
+      loaded_ = true;
+      scheduleRender();
+    });
+  }
+  scheduleRender();
 }
 
 void KhataGroupsScreen::render() {
@@ -216,11 +228,12 @@ void KhataGroupsScreen::render() {
   }
   if (!biz_ || !loaded_) return;
   if (rows_.isEmpty()) {
+    // The empty state stands in the middle of the page.
+    list_->addStretch(1);
     auto* books = new QLabel(body_);
     books->setObjectName(QStringLiteral("groupsEmptyIcon"));
     books->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/menu_book"), 44, sky().muted, devicePixelRatioF()));
     books->setAlignment(Qt::AlignCenter);
-    books->setContentsMargins(0, 80, 0, 0);
     list_->addWidget(books);
     auto* empty = label(s[Txt::noKhataGroups], 14, 500, body_);
     empty->setObjectName(QStringLiteral("groupsEmpty"));
@@ -246,7 +259,9 @@ QCoro::Task<> KhataGroupsScreen::createGroup() {
   QPointer<KhataGroupsScreen> self(this);
   if (!biz_) co_return;
   const QString biz = *biz_;
-  auto asked = askName(this, currentStrings()[Txt::newGroup], currentStrings()[Txt::pFullName], QString());
+  // "Cancel" reads the same in every language here.
+  auto asked = askName(this, currentStrings()[Txt::newGroup], QString(),
+                       NamePromptLook{currentStrings()[Txt::pFullName], QStringLiteral("Cancel")});
   const std::optional<QString> name = co_await asked;
   if (!self || !name || name->trimmed().isEmpty() || !self->container_) co_return;
   const auto uid = currentUserId();
@@ -416,6 +431,12 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
     scheduleRender();
   }, true);
   container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
+  // A change of the member's rights shows at once: the menu, the buttons, the totals,
+  // the rows' amounts and remove marks; a new assignment rule reads the members anew.
+  for (const char* key : {"manage_khata_groups", "send_reminders", "chat_customers", "view_balances", "view_khata_count",
+                          "view_customer_contact"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { scheduleRender(); });
+  container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) { restart(); });
   if (!pulsingId().isEmpty()) {
     pulseAnim_ = new QVariantAnimation(this);
     pulseAnim_->setStartValue(0.0);
@@ -571,7 +592,7 @@ QCoro::Task<> KhataGroupDetailScreen::openMenu() {
 QCoro::Task<> KhataGroupDetailScreen::rename() {
   QPointer<KhataGroupDetailScreen> self(this);
   if (!group_) co_return;
-  auto asked = askName(this, currentStrings()[Txt::rename], currentStrings()[Txt::pFullName], group_->name());
+  auto asked = askName(this, currentStrings()[Txt::rename], group_->name(), NamePromptLook{currentStrings()[Txt::pFullName], {}});
   const std::optional<QString> name = co_await asked;
   if (!self || !name || name->trimmed().isEmpty() || !self->group_ || !self->container_) co_return;
   self->container_->read(khataGroupRepoProvider).rename(*self->group_, name->trimmed());

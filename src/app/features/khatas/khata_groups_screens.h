@@ -42,8 +42,11 @@ class KhataGroupsScreen : public Screen {
   void render() override;
 
  private:
+  void watchGroups();
+
   QPointer<ProviderContainer> container_;
   std::optional<QString> biz_;
+  std::optional<QString> assigned_;
   std::shared_ptr<Watch<QList<std::pair<db::KhataGroup, qint64>>>> watch_;
   QPointer<QObject> scope_;
   QList<std::pair<db::KhataGroup, qint64>> rows_;

@@ -17,6 +17,7 @@
 #include "core/format/money_format.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/watch_cell.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
@@ -98,7 +99,7 @@ QLabel* label(QWidget* parent, const QString& name = {}) {
   return l;
 }
 
-void look(QLabel* l, const QColor& c, qreal px, int weight) {
+void look(QWidget* l, const QColor& c, qreal px, int weight) {
   QFont f = l->font();
   f.setPixelSize(qRound(px));
   f.setWeight(QFont::Weight(weight));
@@ -134,7 +135,13 @@ LedgerSummaryCard::LedgerSummaryCard(QWidget* parent) : QWidget(parent) {
   sr->setContentsMargins(0, 0, 0, 0);
   sr->setSpacing(6);
   statusIcon_ = label(statusRow_);
-  status_ = label(statusRow_, QStringLiteral("summaryStatus"));
+  // The closed notice and the due line keep to one line and end in an ellipsis.
+  AutoTextContent oneLine;
+  oneLine.maxLines = 1;
+  oneLine.softWrap = false;
+  oneLine.overflow = TextOverflow::ellipsis;
+  status_ = new AutoText(oneLine, statusRow_);
+  status_->setObjectName(QStringLiteral("summaryStatus"));
   sr->addWidget(statusIcon_);
   sr->addWidget(status_, 1);
   l->addWidget(statusRow_);

@@ -25,6 +25,8 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class AutoText;
+
 // "opened today", "1 day" or "{n} days" from the local calendar days between the two.
 QString khataAgeLabel(const QDateTime& openedAt, const Strings& s, const QDate& today = QDate());
 
@@ -83,7 +85,7 @@ class LedgerSummaryCard : public QWidget {
   QLabel* header_;
   QLabel* pill_;
   QLabel* opened_;
-  QLabel* status_;
+  AutoText* status_;
   QLabel* balanceLabel_;
   QLabel* balance_;
   QLabel* discount_;

@@ -13,6 +13,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/khata/ledger_texts.h"
+#include "features/common/kit/control_support.h"
 
 namespace qirvane {
 
@@ -163,6 +164,9 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QRect card = option.rect.adjusted(0, 0, 0, -st.cardGap);
     QPainterPath path;
     path.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), st.cardRadius, st.cardRadius);
+    // A soft shadow under the card in the light theme; the dark one keeps its border alone.
+    if (t.brightness == Brightness::light)
+      controls::paintShadow(p, QRectF(card).adjusted(1, 1, -1, -1), st.cardRadius, QColor(15, 23, 42, 18), QPointF(0, 2), 6);
     p->fillPath(path, hover ? t.fill : t.card);
     p->setPen(QPen(t.line, 1));
     p->drawPath(path);
@@ -181,9 +185,8 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const int right = card.right() - st.padding - 16;
     p->setFont(af);
     p->drawText(QRect(right - aw, card.top(), aw, card.height()), Qt::AlignVCenter | Qt::AlignRight, amount);
-    p->setPen(t.muted);
-    p->setFont(sized(base, 16, 700));
-    p->drawText(QRect(right, card.top(), 16 + st.padding / 2, card.height()), Qt::AlignCenter, QStringLiteral("\u22EE"));
+    IconRegistry::paint(p, QRectF(right + 1, card.top() + (card.height() - 18) / 2.0, 18, 18), QStringLiteral("round/more_vert"), 18,
+                        t.muted);
     // Title with badges, then the date and note.
     const int x0 = box.right() + st.padding;
     const int textRight = right - aw - st.padding;

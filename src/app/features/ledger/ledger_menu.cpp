@@ -99,6 +99,19 @@ QCoro::Task<> trashKhata(QPointer<LedgerScreen> self, QPointer<ProviderContainer
   }
 }
 
+// The schedule's sheet opens at 70 % of the window's height however few its lines; it
+// grows with them up to 95 %.
+class ScheduleSheet : public QWidget {
+ public:
+  explicit ScheduleSheet(int openHeight) : openHeight_(openHeight) {}
+  QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(0, openHeight_)); }
+
+ private:
+  int openHeight_;
+};
+constexpr double kScheduleOpenShare = 0.7;
+constexpr double kScheduleTallestShare = 0.95;
+
 }  // namespace
 
 QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPng) {
@@ -332,8 +345,10 @@ void LedgerScreen::openSchedule() {
   QPointer<ProviderContainer> container(container_);
   // The plan's live schedule, with a pay button on each installment still owed and the
   // planner behind "Edit"; both close the sheet first.
-  const SheetBuilder build = [self, container, cur, manage, mayPay, planId]() -> QWidget* {
-    auto* w = new QWidget;
+  // The sheet adds 40 of its own around its page.
+  const int openHeight = std::max(0, int(window()->height() * kScheduleOpenShare) - 40);
+  const SheetBuilder build = [self, container, cur, manage, mayPay, planId, openHeight]() -> QWidget* {
+    auto* w = new ScheduleSheet(openHeight);
     w->setObjectName(QStringLiteral("scheduleSheet"));
     auto* l = new QVBoxLayout(w);
     if (!self || !container) return w;
@@ -345,7 +360,9 @@ void LedgerScreen::openSchedule() {
       o.onPay = [self, w, container, planId](const khata::ScheduleInstallment& si) {
         if (auto* stack = NavStack::of(w)) stack->pop();
         if (!self || !container) return;
-        for (const auto& i : Phase3Queries(container->read(dbProvider)).installmentsOfPlan(planId))
+        // The plan shown now: the schedule follows a plan replaced while it is open.
+        const QString shown = self->state_.plan ? self->state_.plan->id() : planId;
+        for (const auto& i : Phase3Queries(container->read(dbProvider)).installmentsOfPlan(shown))
           if (i.id() == si.id) self->payInstallment(i);
       };
     if (manage)
@@ -356,7 +373,7 @@ void LedgerScreen::openSchedule() {
     l->addWidget(new InstallmentScheduleView(*container, o, w), 1);
     return w;
   };
-  openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});
+  openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true, kScheduleTallestShare});
 }
 
 }  // namespace qirvane

@@ -80,10 +80,11 @@ class KhataAddFieldButton : public QPushButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 14, 14);
-    QPen pen(t.line, 1.4);
+    outline.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
+    // A dash 5 long every 9 along the outline (the pattern counts in pen widths).
+    QPen pen(t.line, 1.5);
     pen.setCapStyle(Qt::FlatCap);
-    pen.setDashPattern({6.0 / 1.4, 4.0 / 1.4});
+    pen.setDashPattern({5.0 / 1.5, 4.0 / 1.5});
     p.setPen(pen);
     p.setBrush(underMouse() ? withAlphaOf(t.accent, 0.06) : QColor(Qt::transparent));
     p.drawPath(outline);

@@ -435,9 +435,8 @@ void NewKhataScreen::refreshTotals() {
   discountLines_->setText(s[Txt::items] + QStringLiteral(": ") + formatPaisa(linesGrossPaisa(lines_), currency) +
                           QStringLiteral("\n") + s[Txt::discount] + QStringLiteral(": \u2212 ") + formatPaisa(disc, currency));
   const KhataForm f = formValues();
-  advanceWarn_->setVisible(advanceOverTotal(f));
-  advanceWarn_->setText(QStringLiteral("\u26A0 ") +
-                        nk::keyed(s, "nkhReceivedOverTotal",
+  advanceWarnStrip_->setVisible(advanceOverTotal(f));
+  advanceWarn_->setText(nk::keyed(s, "nkhReceivedOverTotal",
                                   QStringLiteral("Received is more than the total — lower it, or add more items.")));
   itemsErrorLabel_->setVisible(!itemsError_.isEmpty());
   itemsErrorLabel_->setText(QStringLiteral("\u26A0 ") + itemsError_);

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,7 @@
 #include "features/common/kit/widget_tint.h"
 #include "core/sync/request_sync.h"
 #include "features/common/kit/chip_flow.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/comms/reply_thread_page.h"
 #include "features/common/stock/item_scan_hook.h"
@@ -386,10 +388,22 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     connect(bulkApply_, &QPushButton::clicked, this, &NewKhataScreen::applyBulkDiscount);
   }
   l->addWidget(bulkBox_);
-  advanceWarn_ = new QLabel(body);
+  // The warning strip: a warning mark and the text on the warning colour's tint.
+  advanceWarnStrip_ = new QFrame(body);
+  advanceWarnStrip_->setObjectName(QStringLiteral("khAdvanceWarnStrip"));
+  auto* warnRow = new QHBoxLayout(advanceWarnStrip_);
+  warnRow->setContentsMargins(10, 8, 10, 8);
+  warnRow->setSpacing(8);
+  advanceWarnIcon_ = new QLabel(advanceWarnStrip_);
+  advanceWarnIcon_->setObjectName(QStringLiteral("khAdvanceWarnIcon"));
+  advanceWarn_ = new QLabel(advanceWarnStrip_);
   advanceWarn_->setObjectName(QStringLiteral("khAdvanceWarn"));
   advanceWarn_->setWordWrap(true);
-  l->addWidget(advanceWarn_);
+  advanceWarn_->setFont(controls::fontPx(12, 600));
+  warnRow->addWidget(advanceWarnIcon_, 0, Qt::AlignTop);
+  warnRow->addWidget(advanceWarn_, 1);
+  advanceWarnStrip_->setVisible(false);
+  l->addWidget(advanceWarnStrip_);
   {
     PaymentSplitCardInputs in;
     in.businessId = businessId().value_or(QString());
@@ -838,6 +852,13 @@ void NewKhataScreen::render() {
   }
   tint(itemsErrorLabel_, QPalette::WindowText, sky().bad);
   tint(advanceWarn_, QPalette::WindowText, sky().warn);
+  {
+    const QColor w = sky().warn;
+    const auto rgba = [&w](double a) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(w.red()).arg(w.green()).arg(w.blue()).arg(a); };
+    advanceWarnStrip_->setStyleSheet(QStringLiteral("QFrame#khAdvanceWarnStrip { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                         .arg(rgba(0.12), rgba(0.5)));
+    advanceWarnIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/warning_amber"), 18, w, devicePixelRatioF()));
+  }
   if (builtLines_ >= 0 && builtLines_ == lines_.size()) {
     // Placeholder texts of the line cards follow the language.
     for (int i = 0; i < lines_.size(); ++i) {

@@ -27,6 +27,7 @@ class QBoxLayout;
 class QHBoxLayout;
 class QCheckBox;
 class QDateEdit;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -245,6 +246,8 @@ class NewKhataScreen : public Screen {
   QLabel* advanceLabel_;
   QLineEdit* advance_;
   QLabel* advanceWarn_;
+  QFrame* advanceWarnStrip_;
+  QLabel* advanceWarnIcon_;
   PaymentSplitCard* splitCard_ = nullptr;
   QLabel* openedLabel_;
   QDateEdit* opened_;

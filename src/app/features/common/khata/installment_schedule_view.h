@@ -47,6 +47,9 @@ class InstallmentScheduleView : public QWidget {
   void follow(const std::optional<db::InstallmentPlan>& plan);
   void show(const QList<db::Installment>& rows);
   void render();
+  // The installment lines from `from` on, up to `count` of them, before the stretch.
+  void addLines(int from, int count);
+  void buildMoreWhenNearEnd();
 
   QPointer<ProviderContainer> container_;
   Options opt_;
@@ -59,7 +62,9 @@ class InstallmentScheduleView : public QWidget {
   QLabel* headIcon_;
   QLabel* header_;
   QToolButton* edit_;
+  QLabel* nextIcon_;
   QLabel* next_;
+  int built_ = 0;  // lines built so far (the big form builds them as they scroll in)
   QScrollArea* scroll_;
   QWidget* list_;
   QVBoxLayout* listLayout_;

@@ -225,8 +225,8 @@ QCoro::Task<std::optional<QString>> pickKhataGroup(QWidget* context, QList<std::
   co_return textOf(r);
 }
 
-QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString hint, QString start) {
-  SheetBuilder build = [title, hint, start]() -> QWidget* {
+namespace {
+QWidget* namePrompt(const QString& title, const QString& hint, const QString& start, const NamePromptLook* look) {
     const Strings& s = currentStrings();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("namePrompt"));
@@ -236,12 +236,24 @@ QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QSt
     col->addWidget(heading(title, 18, 700, content));
     auto* field = new QLineEdit(start, content);
     field->setObjectName(QStringLiteral("nameField"));
-    field->setPlaceholderText(hint);
     field->setMinimumHeight(42);
-    col->addWidget(field);
+    if (look && !look->fieldLabel.isEmpty()) {
+      auto* name = heading(look->fieldLabel, 13, 600, content);
+      name->setObjectName(QStringLiteral("nameFieldLabel"));
+      name->setBuddy(field);
+      auto* labelled = new QVBoxLayout;
+      labelled->setSpacing(6);
+      labelled->addWidget(name);
+      labelled->addWidget(field);
+      col->addLayout(labelled);
+    } else {
+      field->setPlaceholderText(hint);
+      col->addWidget(field);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(s[Txt::cancel], content);
+    auto* cancel = new QPushButton(look && !look->cancelText.isEmpty() ? look->cancelText : s[Txt::cancel], content);
+    cancel->setObjectName(QStringLiteral("nameCancel"));
     cancel->setProperty("qirvaneButton", QStringLiteral("text"));
     auto* save = new QPushButton(s[Txt::save], content);
     save->setObjectName(QStringLiteral("nameSave"));
@@ -255,7 +267,18 @@ QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QSt
     QObject::connect(field, &QLineEdit::returnPressed, content, [content, field] { popWith(content, field->text()); });
     field->setFocus();
     return content;
-  };
+}
+}  // namespace
+
+QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString hint, QString start) {
+  SheetBuilder build = [title, hint, start]() -> QWidget* { return namePrompt(title, hint, start, nullptr); };
+  auto shown = showAppSheet(context, build, SheetOptions{});
+  const NavResult r = co_await shown;
+  co_return textOf(r);
+}
+
+QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString start, NamePromptLook look) {
+  SheetBuilder build = [title, start, look]() -> QWidget* { return namePrompt(title, QString(), start, &look); };
   auto shown = showAppSheet(context, build, SheetOptions{});
   const NavResult r = co_await shown;
   co_return textOf(r);

@@ -27,6 +27,13 @@ QCoro::Task<std::optional<QString>> pickKhataGroup(QWidget* context, QList<std::
 
 // A one-line name prompt ("New group", or a setup's name); the untrimmed text or nothing.
 QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString hint, QString start);
+// The same prompt with the field's name as a label above it (not a placeholder) and a
+// cancel button of the given text.
+struct NamePromptLook {
+  QString fieldLabel;
+  QString cancelText;
+};
+QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString start, NamePromptLook look);
 QCoro::Task<std::optional<QString>> askKhataGroupName(QWidget* context);
 
 // What the presets sheet needs of the board.
