@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QApplication>
@@ -12,7 +13,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "core/db/queries/product_queries.h"
 #include "core/nav/nav_stack.h"
+#include "core/theme/icons.h"
+#include "features/common/stock/product_folder_icons.h"
 #include "features/common/stock/product_hooks.h"
 #include "features/common/stock/variation_stage.h"
 
@@ -170,6 +174,23 @@ TEST(ProductDetail, ShowsTheProductItsRatesAndBlocks) {
   EXPECT_EQ(screen.stockPillText(), "1 carton 1 piece");
   EXPECT_EQ(screen.worthText(), "Rs 600");
   EXPECT_EQ(screen.folderPath(), "Electric \u203A Fans");
+  {
+    // The path's mark is the product's own folder's icon in that folder's look colour.
+    shop.db->connection().run(QStringLiteral("UPDATE product_folders SET icon = 'work', color = '#2E7D32' WHERE id = 'fb'"));
+    shop.db->announce({QStringLiteral("product_folders")});
+    const db::ProductFolder fans = *ProductFolderQueries(*shop.db).getFolder(QStringLiteral("fb"));
+    const QImage wanted = IconRegistry::pixmap(folderIconOf(fans.icon()), 15, folderLook(sky(), fans).first).toImage();
+    const auto shown = [&] {
+      auto* mark = screen.findChild<QLabel*>(QStringLiteral("pdFolderPathIcon"));
+      return mark ? mark->pixmap().toImage() : QImage();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      Shop::settle();
+      screen.renderNow();
+      return shown() == wanted;
+    }, 2000));
+    EXPECT_NE(shown(), IconRegistry::pixmap(QStringLiteral("outlined/folder"), 15, sky().muted).toImage());
+  }
   EXPECT_EQ(screen.badges(), (QStringList{"In showcase", "Low stock"})) << "stock 5 at a threshold of 5";
   EXPECT_EQ(screen.rateLines(), (QList<ProductDetailLine>{{"Selling rate", "Rs 150", true},
                                                           {"Wholesale rate", "Rs 140", false},

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -16,19 +17,28 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/account/resume_session.h"
+#include "core/db/queries/phase5_queries.h"
 #include "core/repos/dispute_repo.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/option_library_repo.h"
 #include "core/repos/reminder_repo.h"
+#include "core/util/async.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/watched_list_model.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/comms/dispute_screen.h"
 #include "features/history/approvals_screen.h"
 #include "features/insights/insight_customize_screens.h"
 #include "features/payments/payment_methods_screen.h"
+#include "features/products/product_folder_form_screen.h"
+#include "features/products/product_form_screen.h"
+#include "features/products/product_variations_manager_screen.h"
+#include "features/products/scan_page.h"
 #include "features/reminders/reminder_form_screen.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/settings_screen.h"
+#include "features/stock/stock_movement_sheet.h"
 #include "features/tools/zakat_screen.h"
 
 namespace qirvane {
@@ -142,6 +152,9 @@ struct FormCase {
   const char* name;
   const char* table;
   std::function<void()> press;
+  // The error snack it shows: a form with words of its own for a failed save names them;
+  // empty for a form that says it on its own error line instead.
+  const char* snack = "Something went wrong";
 };
 
 TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
@@ -252,12 +265,99 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          EXPECT_EQ(editor->findChild<QLineEdit*>(u"methodAccountNumber"_s)->text(), u"0300 7654321"_s);
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM payment_methods"_s), 0);
        }},
+      // The products, folders, variations and stock forms.
+      {"new product's Save", "products",
+       [this] {
+         auto* form = push(new ProductFormScreen(*container, {}));
+         form->nameField()->setText(u"Steel kettle"_s);
+         form->saleRateField()->setText(u"1500"_s);
+         auto* save = form->findChild<QPushButton*>(u"productFormSave"_s);
+         QTest::mouseClick(save, Qt::LeftButton);
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_EQ(form->nameField()->text(), u"Steel kettle"_s);
+         EXPECT_EQ(form->saleRateField()->text(), u"1500"_s);
+         EXPECT_TRUE(save->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM products"_s), 0);
+       },
+       "Could not save. Please try again."},
+      {"new folder's Save", "product_folders",
+       [this] {
+         auto* form = push(new ProductFolderFormScreen(*container, std::nullopt, std::nullopt));
+         form->nameBox()->edit()->setText(u"Kitchen"_s);
+         auto* save = form->findChild<QPushButton*>(u"folderFormSave"_s);
+         QTest::mouseClick(save, Qt::LeftButton);
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_EQ(form->nameBox()->edit()->text(), u"Kitchen"_s);
+         EXPECT_TRUE(save->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_folders"_s), 0);
+       },
+       "That did not work. Please try again."},
+      {"new variation kind's Save", "variation_types",
+       [this] {
+         auto* form = push(new ProductVariationTypeFormScreen(*container, std::nullopt));
+         form->findChild<QLineEdit*>(u"varTypeName"_s)->setText(u"Colour"_s);
+         auto* save = form->findChild<QPushButton*>(u"varTypeSave"_s);
+         QTest::mouseClick(save, Qt::LeftButton);
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_EQ(form->findChild<QLineEdit*>(u"varTypeName"_s)->text(), u"Colour"_s);
+         EXPECT_TRUE(save->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM variation_types"_s), 0);
+       },
+       "Could not save. Please try again."},
+      {"damage sheet's Save", "stock_movements",
+       [this] {
+         allow(u"stock_movements"_s);
+         run(u"INSERT INTO products (id, business_id, name, unit, price_paisa, stock_cached, created_at, updated_at) "
+             "VALUES ('p1', 'biz', 'Basmati rice', 'kg', 0, 40, 0, 0)"_s);
+         db->announce({u"products"_s});
+         refuse(u"stock_movements"_s);
+         const db::Product rice = *Phase5Queries(*db).getProduct(u"p1"_s);
+         spawn([](QPointer<QWidget> at, ProviderContainer* c, db::Product p) -> QCoro::Task<> {
+           co_await showStockMovementSheet(at, *c, p, StockMoveDoor::damage);
+         }(stack->top(), container.get(), rice), stack->top());
+         StockMovementSheet* sheet = nullptr;
+         ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<StockMovementSheet*>()) && sheet->isVisible(); }, 3000));
+         sheet->looseField()->setText(u"3"_s);
+         QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->saving(); }, 3000));
+         EXPECT_TRUE(sheet->isVisible());
+         EXPECT_EQ(sheet->looseField()->text(), u"3"_s);
+         EXPECT_EQ(sheet->errorLine()->text(), u"Could not save. Try once more."_s);
+         EXPECT_TRUE(sheet->saveButton()->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM stock_movements"_s), 0);
+         EXPECT_EQ(text(u"SELECT stock_cached FROM products"_s), u"40.0"_s);
+         if (NavStack* nav = NavStack::of(sheet)) nav->pop();
+       },
+       ""},
+      {"variation value's Add", "variation_values",
+       [this] {
+         const QString kind = *OptionLibraryRepo(*db).createType(u"u1"_s, u"biz"_s, u"Colour"_s);
+         auto* form = push(new ProductVariationTypeFormScreen(*container, kind));
+         auto* value = form->findChild<QLineEdit*>(u"varValueInput"_s);
+         value->setText(u"Maroon"_s);
+         QTest::mouseClick(form->findChild<QPushButton*>(u"varValueAdd"_s), Qt::LeftButton);
+         form->renderNow();
+         EXPECT_EQ(value->text(), u"Maroon"_s) << "the typed value stays in its box";
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM variation_values"_s), 0);
+       },
+       "Could not save. Please try again."},
+      {"scanner's sound switch", "user_settings",
+       [this] {
+         auto* page = push(new BarcodeScannerScreen(*container, true, ScanFeed::count, {}, {}));
+         ASSERT_TRUE(page->soundOn());
+         QTest::mouseClick(page->findChild<QToolButton*>(u"scanSoundToggle"_s), Qt::LeftButton);
+         EXPECT_TRUE(page->soundOn()) << "the switch shows what is stored";
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM user_settings WHERE key = 'scan_sound'"_s), 0);
+       }},
   };
   for (const FormCase& c : cases) {
     SCOPED_TRACE(c.name);
     refuse(QString::fromLatin1(c.table));
     EXPECT_NO_THROW(c.press());
-    EXPECT_EQ(errorSnack(), u"Something went wrong"_s);
+    EXPECT_EQ(errorSnack(), QString::fromUtf8(c.snack));
     allow(QString::fromLatin1(c.table));
     stack->popToFirst();
     hideSnacks();

@@ -931,7 +931,8 @@ void ProductDetailScreen::render() {
   if (rate_) sig << QString::fromStdString(rate_->toJson().dump());
   for (const auto& v : variants_) sig << QString::fromStdString(v.toJson().dump());
   sig << pendingLines() << QString::number(addingVariations_) << QString::number(perm(QStringLiteral("edit_product")));
-  for (const auto& f : folders_) sig << f.id() + f.name() + f.parentId().value_or(QString());
+  for (const auto& f : folders_)
+    sig << f.id() + f.name() + f.parentId().value_or(QString()) + u'|' + f.icon().value_or(QString()) + u'|' + f.color().value_or(QString());
   const QString joined = sig.join(u'\x1f');
   if (joined != bodySig_) {
     bodySig_ = joined;
