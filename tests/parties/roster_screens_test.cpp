@@ -186,6 +186,33 @@ TEST_F(RosterTest, EmptyStatePermissionsAndSortFollowTheController) {
   EXPECT_TRUE(names(&roster).isEmpty());
 }
 
+// The order sheet marks the order in force with a check at its row's end; a row
+// chosen sets the roster's order.
+TEST_F(RosterTest, TheSortSheetMarksTheOrderInForce) {
+  f.party("B old");
+  time.advance(10'000);
+  f.party("A new");
+  auto* roster = new PartyRosterBody(*f.container, business(), "customer", nullptr, 16);
+  stack->pushPage(roster, "roster");
+  settle();
+  auto picking = test::startVoid(roster->pickSort());
+  settle();
+  QWidget* sheet = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == "partySortSheet" && w->isVisible()) sheet = w;
+  ASSERT_TRUE(sheet);
+  for (const char* key : {"az", "khatas", "newest"}) {
+    auto* row = sheet->findChild<QPushButton*>(QString("partySort_") + key);
+    ASSERT_TRUE(row) << key;
+    EXPECT_FALSE(row->text().contains(QChar(0x2713))) << key;
+    EXPECT_EQ(row->findChild<QLabel*>("partySortCheck") != nullptr, QString(key) == "az") << key;
+  }
+  sheet->findChild<QPushButton*>("partySort_newest")->click();
+  settle();
+  EXPECT_EQ(roster->controller().sort, "newest");
+  EXPECT_EQ(names(roster), (QStringList{"A new", "B old"}));
+}
+
 TEST_F(RosterTest, FilterSheetClearUndoAndCustomDays) {
   PartyRosterController ctl;
   QLineEdit days;

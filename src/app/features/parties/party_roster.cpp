@@ -607,8 +607,19 @@ QCoro::Task<> PartyRosterBody::pickSort() {
     auto* l = new QVBoxLayout(w);
     const Strings& s = currentStrings();
     for (const QString& key : {QStringLiteral("az"), QStringLiteral("khatas"), QStringLiteral("newest")}) {
-      auto* b = new QPushButton(partySortLabel(key, s) + (key == current ? QStringLiteral("  \u2713") : QString()), w);
+      auto* b = new QPushButton(partySortLabel(key, s), w);
       b->setObjectName(QStringLiteral("partySort_") + key);
+      if (key == current) {
+        // The order in force carries a check mark at the row's end.
+        auto* row = new QHBoxLayout(b);
+        row->setContentsMargins(0, 0, 8, 0);
+        row->addStretch(1);
+        auto* check = new QLabel(b);
+        check->setObjectName(QStringLiteral("partySortCheck"));
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        check->setPixmap(IconRegistry::pixmap(QStringLiteral("round/check"), 20, sky().brand, w->devicePixelRatioF()));
+        row->addWidget(check);
+      }
       // A-to-Z, the khatas' book, the clock of the newest.
       const QString icon = key == QLatin1String("az")       ? QStringLiteral("outlined/sort_by_alpha")
                            : key == QLatin1String("khatas") ? QStringLiteral("outlined/menu_book")
