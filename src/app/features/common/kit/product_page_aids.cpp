@@ -86,23 +86,31 @@ void ProductSwitch::paintEvent(QPaintEvent*) {
                              : QRectF(0, 0, track.left() - 12, height());
     controls::drawText(&p, label, text(), font(), isEnabled() ? t.ink : t.muted, 2);
   }
+  // On: the accent track with a white knob. Off: outlined, the track in the card colour
+  // with its edge and knob in the text colour, so it reads on a card in either theme.
   const bool on = isChecked();
-  QColor fill = on ? t.accent : t.fill;
-  QColor edge = on ? t.accent : t.line;
+  QColor fill = on ? t.accent : t.card;
+  QColor edge = on ? t.accent : t.ink;
+  QColor knobColour = on ? QColor(Qt::white) : t.ink;
   if (!isEnabled()) {
     fill = controls::withAlpha(fill, 0.45);
     edge = controls::withAlpha(edge, 0.45);
+    knobColour = controls::withAlpha(knobColour, 0.45);
   }
-  p.setPen(QPen(edge, 1));
+  const qreal edgeWidth = on ? 1 : 1.5;
+  p.setPen(QPen(edge, edgeWidth));
   p.setBrush(fill);
-  p.drawRoundedRect(track, 12, 12);
-  const qreal d = 18;
+  p.drawRoundedRect(track.adjusted(edgeWidth / 2, edgeWidth / 2, -edgeWidth / 2, -edgeWidth / 2), 12, 12);
+  const qreal d = on ? 18 : 14;
+  const qreal inset = on ? 3 : 5;
   const bool knobRight = on != rtl;
-  const QRectF knob(knobRight ? track.right() - d - 3 : track.left() + 3, track.center().y() - d / 2, d, d);
+  const QRectF knob(knobRight ? track.right() - d - inset : track.left() + inset, track.center().y() - d / 2, d, d);
   p.setPen(Qt::NoPen);
-  p.setBrush(controls::withAlpha(QColor(Qt::black), 0.18));
-  p.drawEllipse(knob.translated(0, 1));
-  p.setBrush(on ? QColor(Qt::white) : t.card);
+  if (on) {
+    p.setBrush(controls::withAlpha(QColor(Qt::black), 0.18));
+    p.drawEllipse(knob.translated(0, 1));
+  }
+  p.setBrush(knobColour);
   p.drawEllipse(knob);
   if (hasFocus()) {
     p.setPen(QPen(controls::withAlpha(t.accent, 0.5), 2));
