@@ -16,6 +16,7 @@
 #include "core/text/auto_text.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/employees/attendance_logic.h"
 #include "features/employees/attendance_screen.h"
 #include "features/employees/employee_day_pickers.h"
 #include "features/common/people/employee_providers.h"
@@ -93,6 +94,12 @@ TEST_F(AttendanceTest, WordsAndSharedDaysOff) {
   } cases[] = {{"present", "Present"}, {"half", "Half day"}, {"absent", "Absent"}, {"leave", "Leave"},
                {"off", "Weekly off"},  {"holiday", "Holiday"}, {"odd", "odd"}};
   for (const auto& c : cases) EXPECT_EQ(attendanceStatusLabel(en(), c.status), c.label);
+  // Leave is the brand blue in either theme, never the lighter blue of dark links.
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    EXPECT_EQ(attendanceStatusColor("leave"), QColor(0x03, 0x69, 0xA1)) << dark;
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
   hire("a", "Ali", "", "0,5");
   hire("b", "Bilal", "", "5,6");
   hire("c", "Sana");

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QListView>
 
 #include "core/repos/expense_category_repo.h"
@@ -174,6 +175,18 @@ TEST_F(ExpenseRecurringTest, MenuPauseStartAgainDeleteAndRights) {
   asStaff({});
   l->renderNow();
   EXPECT_EQ(l->message()->text(), "You don't have access to this");
+}
+
+// Enter in the name goes on to the amount, as Tab would.
+TEST_F(ExpenseRecurringTest, EnterInTheNameGoesOnToTheAmount) {
+  auto f = form(std::nullopt);
+  f->activateWindow();
+  QLineEdit* name = f->form()->name()->edit();
+  name->setFocus();
+  QTest::keyClicks(name, "Rent");
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f->form()->amount()->edit()->hasFocus(); }, 2000));
+  EXPECT_EQ(name->text(), "Rent");
 }
 
 TEST_F(ExpenseRecurringTest, FormChecksAndStoredChoices) {

@@ -147,6 +147,27 @@ TEST(LoansBoard, WithoutTheRights) {
   EXPECT_FALSE(n->card()->isVisible());
 }
 
+// The floating "Add person" keeps the brand fill in both themes, and follows a change
+// of theme while the board is open.
+TEST(LoansBoard, TheAddButtonKeepsTheBrandFillWhenTheThemeChanges) {
+  BoardShop shop;
+  auto* s = qobject_cast<LoansScreen*>(shop.open("/loans"));
+  ASSERT_TRUE(s);
+  auto* add = s->findChild<QWidget*>("loanAddBtn");
+  ASSERT_TRUE(add && add->isVisible());
+  const auto fillOf = [&] {
+    shop.settle();
+    s->renderNow();
+    const QImage shot = add->grab().toImage();
+    return shot.pixelColor(shot.width() / 2, 3);
+  };
+  EXPECT_EQ(fillOf(), SkyTokens::light().brand);
+  ThemeController::instance().setTheme(buildQirvaneThemeDark(), nullptr);
+  EXPECT_EQ(fillOf(), SkyTokens::dark().brand);
+  test::savePng(s, "loans_board_after_theme_change_dark");
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
 TEST(LoansExport, RowsAndTotals) {
   BoardShop shop;
   shop.seed();

@@ -42,7 +42,7 @@ TEST(LoanEntryView, ShowsTheLineAndDeletes) {
   c->removeNow();
   shop.settle();
   ASSERT_TRUE(alive);
-  EXPECT_TRUE(shop.snack().startsWith("Something went wrong: "));
+  EXPECT_EQ(shop.snack(), "Something went wrong") << "the detail goes to the log only";
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE id = ? AND deleted_at IS NULL", fix), 1);
   shop.db->connection().exec("DROP TRIGGER boom");
   c->removeNow();

@@ -22,12 +22,22 @@
 #include "core/repos/entry_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/option_library_repo.h"
+#include "core/repos/employee_repo.h"
+#include "core/text/auto_field.h"
+#include "core/repos/expense_category_repo.h"
+#include "core/repos/money_providers.h"
 #include "core/repos/reminder_repo.h"
 #include "core/util/async.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/comms/dispute_screen.h"
+#include "features/employees/attendance_day_list.h"
+#include "features/employees/attendance_screen.h"
+#include "features/employees/employee_profile_form_screen.h"
+#include "features/expenses/expense_category_form_screen.h"
+#include "features/expenses/expense_form_screen.h"
+#include "features/loans/loan_form_screen.h"
 #include "features/history/approvals_screen.h"
 #include "features/insights/insight_customize_screens.h"
 #include "features/payments/payment_methods_screen.h"
@@ -351,6 +361,98 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          QTest::mouseClick(page->findChild<QToolButton*>(u"scanSoundToggle"_s), Qt::LeftButton);
          EXPECT_TRUE(page->soundOn()) << "the switch shows what is stored";
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM user_settings WHERE key = 'scan_sound'"_s), 0);
+       }},
+      // The expenses, employees and loans forms.
+      {"new expense's Save", "expenses",
+       [this] {
+         container->read(expenseCategoryRepoProvider).ensureSeeded(u"biz"_s, u"u1"_s);
+         bank(u"wa"_s, u"Alfalah"_s, 100'000'000);
+         ExpenseFormArgs args;
+         args.categoryId = expCatIdFor(u"biz"_s, u"rent"_s);
+         args.walletId = u"wa"_s;
+         auto* form = push(new ExpenseFormScreen(*container, args));
+         form->amountField()->setText(u"1200"_s);
+         form->findChild<QPlainTextEdit*>()->setPlainText(u"June rent"_s);
+         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_FALSE(form->saved());
+         EXPECT_EQ(form->amountField()->text(), u"1200"_s);
+         EXPECT_EQ(form->findChild<QPlainTextEdit*>()->toPlainText(), u"June rent"_s);
+         EXPECT_TRUE(form->saveButton()->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM expenses"_s), 0);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM wallet_transactions WHERE source = 'expense'"_s), 0);
+       }},
+      {"new expense category's Save", "expense_categories",
+       [this] {
+         auto* form = push(new ExpenseCategoryFormScreen(*container, std::nullopt, std::nullopt));
+         form->nameBox()->edit()->setText(u"Wifi"_s);
+         auto* save = form->findChild<QPushButton*>(u"categoryFormSave"_s);
+         QTest::mouseClick(save, Qt::LeftButton);
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_FALSE(form->saving());
+         EXPECT_EQ(form->nameBox()->edit()->text(), u"Wifi"_s);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM expense_categories WHERE name = 'Wifi'"_s), 0);
+       }},
+      {"new employee's Save", "employees",
+       [this] {
+         auto* form = push(new EmployeeProfileFormScreen(*container, std::nullopt));
+         ASSERT_TRUE(waitOn(form, [&] { return form->nameField() != nullptr; }));
+         form->nameField()->setText(u"Bilal Khan"_s);
+         form->phoneField()->setText(u"0300 1234567"_s);
+         // The form draws its body anew: the button is the one shown now.
+         const auto shownSave = [&] {
+           form->renderNow();
+           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+           for (QWidget* w : form->findChildren<QWidget*>(u"empSave"_s))
+             if (w->isVisible()) return w;
+           return static_cast<QWidget*>(nullptr);
+         };
+         QWidget* save = shownSave();
+         ASSERT_TRUE(save);
+         QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+         ASSERT_TRUE(waitOn(form, [&] { return !form->saving(); }));
+         waitReads();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_EQ(form->nameField()->text(), u"Bilal Khan"_s);
+         EXPECT_EQ(form->phoneField()->text(), u"0300 1234567"_s);
+         save = shownSave();
+         ASSERT_TRUE(save);
+         EXPECT_TRUE(save->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM employees"_s), 0);
+       }},
+      {"attendance mark", "employee_attendance",
+       [this] {
+         NewEmployee e;
+         e.id = u"emp-a"_s;
+         e.name = u"Asad"_s;
+         e.queueApproval = false;
+         container->read(employeeRepoProvider).createEmployee(u"u1"_s, u"biz"_s, e);
+         auto* page = push(new AttendanceScreen(*container));
+         ASSERT_TRUE(waitOn(page, [&] { return page->dayReady() && page->partRect(u"emp-a"_s, AttPart::chip, u"absent"_s); }));
+         QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->partRect(u"emp-a"_s, AttPart::chip, u"absent"_s)->center());
+         waitReads();
+         page->renderNow();
+         EXPECT_FALSE(page->busy()) << "the marks can be tapped again";
+         EXPECT_FALSE(page->rowOf(u"emp-a"_s));
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM employee_attendance"_s), 0);
+       }},
+      {"new loan person's Save", "loan_people",
+       [this] {
+         auto* form = push(new LoanFormScreen(*container, std::nullopt));
+         form->field(u"loanName"_s)->setText(u"Bilal"_s);
+         form->field(u"loanAddress"_s)->setText(u"Anarkali, Lahore"_s);
+         auto* save = form->findChild<QWidget*>(u"loanSaveBtn"_s);
+         QTest::mouseClick(save, Qt::LeftButton);
+         waitReads();
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_FALSE(form->busy());
+         EXPECT_EQ(form->field(u"loanName"_s)->text(), u"Bilal"_s);
+         EXPECT_EQ(form->field(u"loanAddress"_s)->text(), u"Anarkali, Lahore"_s);
+         EXPECT_TRUE(save->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM loan_people"_s), 0);
        }},
   };
   for (const FormCase& c : cases) {

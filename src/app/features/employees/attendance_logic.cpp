@@ -26,7 +26,7 @@ QColor attendanceStatusColor(const QString& status) {
   if (status == u"present") return money().positive;
   if (status == u"half") return sky().warn;
   if (status == u"absent") return money().negative;
-  if (status == u"leave") return ThemeController::instance().theme().scheme.primary;
+  if (status == u"leave") return sky().brand;
   return sky().muted;
 }
 

@@ -39,6 +39,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/employees/employee_day_pickers.h"
 #include "features/employees/employee_punch_sheets.h"
 #include "features/common/people/employee_providers.h"
@@ -98,7 +99,7 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
   body_->setMaximumWidth(1360);
   dayBar_ = new QWidget(body_);
   dayBar_->setObjectName(QStringLiteral("attDayBar"));
-  dayBar_->setAutoFillBackground(true);
+  dayBar_->setAttribute(Qt::WA_StyledBackground, true);
   prev_ = new QToolButton(dayBar_);
   prev_->setObjectName(QStringLiteral("attPrevDay"));
   next_ = new QToolButton(dayBar_);
@@ -401,15 +402,10 @@ bool AttendanceScreen::guard(const std::function<void()>& action) {
   busy_ = true;
   refreshRows();
   renderNow();
-  bool ok = false;
-  try {
-    action();
-    requestSync(*container_, this);
-    ok = true;
-  } catch (const std::exception& e) {
-    const Strings& s = *container_->read(stringsProvider);
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-  }
+  QPointer<AttendanceScreen> self(this);
+  const bool ok = runUserWrite(this, action, QStringLiteral("attendance"));
+  if (!self) return false;
+  if (ok) requestSync(*container_, this);
   busy_ = false;
   refreshRows();
   scheduleRender();
@@ -819,9 +815,8 @@ void AttendanceScreen::render() {
   fab_->move(width() - fab_->width() - 18, height() - fab_->height() - 18);
   fab_->raise();
 
-  QPalette bp = dayBar_->palette();
-  bp.setColor(QPalette::Window, t.card);
-  dayBar_->setPalette(bp);
+  // A rounded strip on the card colour.
+  dayBar_->setStyleSheet(QStringLiteral("#attDayBar { background: %1; border-radius: 12px; }").arg(t.card.name()));
   const auto chevron = [&](QToolButton* b, bool back, bool enabled) {
     b->setEnabled(enabled);
     QPixmap pm = IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, enabled ? t.ink : t.line);

@@ -51,6 +51,7 @@
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/people/employee_doors.h"
 #include "features/employees/employee_month_grid.h"
@@ -192,16 +193,17 @@ QCoro::Task<> EmployeeDetailScreen::correctBalance(QPointer<EmployeeDetailScreen
   if (!biz) co_return;
   AddTxnArgs args;
   args.note = result->note;
-  std::optional<QString> id;
-  try {
-    id = c.read(employeeRepoProvider).addTxn(emp_ui::actor(), result->targetPaisa - present, *biz, employee, EmployeeTxnKind::adjust,
-                                             result->when, args);
-  } catch (const std::exception&) {
-    id.reset();
+  const auto id = userWriteValue(self, [&] {
+    return c.read(employeeRepoProvider).addTxn(emp_ui::actor(), result->targetPaisa - present, *biz, employee, EmployeeTxnKind::adjust,
+                                               result->when, args);
+  }, QStringLiteral("balance correction"));
+  if (!self || !id) co_return;
+  if (!*id) {
+    // Refused without a throw (the employee gone meanwhile).
+    showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+    co_return;
   }
-  if (!self) co_return;
-  if (id) showSnack(self, keyedText(s, "balFixSaved", "Balance corrected"));
-  else showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+  showSnack(self, keyedText(s, "balFixSaved", "Balance corrected"));
   requestSync(c, self);
 }
 
@@ -266,7 +268,7 @@ QCoro::Task<> EmployeeDetailScreen::leftJob(QPointer<EmployeeDetailScreen> self)
     requestSync(c, self);
     if (self) showSnack(self, s[Txt::done]);
   } catch (const std::exception& e) {
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+    if (self) showFailure(self, e, QStringLiteral("employee status"));
   }
 }
 
@@ -279,15 +281,13 @@ QCoro::Task<> EmployeeDetailScreen::deleteEmployee(QPointer<EmployeeDetailScreen
                               keyedText(s, "empDeleteQ", "Delete this employee?"), s[Txt::deleteAction], s[Txt::cancel]);
   const bool yes = co_await asking;
   if (!yes || !self) co_return;
-  try {
-    c.read(employeeRepoProvider).deleteEmployee(employee, emp_ui::actor());
-    requestSync(c, self);
-    if (!self) co_return;
-    showSnack(self, s[Txt::apDeleted]);
-    AppRouter::instance().pop();
-  } catch (const std::exception& e) {
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
-  }
+  if (!runUserWrite(self, [&] { c.read(employeeRepoProvider).deleteEmployee(employee, emp_ui::actor()); },
+                    QStringLiteral("employee delete")))
+    co_return;
+  requestSync(c, self);
+  if (!self) co_return;
+  showSnack(self, s[Txt::apDeleted]);
+  AppRouter::instance().pop();
 }
 
 void EmployeeDetailScreen::openBalanceHelp() {

@@ -51,6 +51,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/image_viewer.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/people/employee_doors.h"
 #include "features/employees/employee_month_grid.h"
 #include "features/employees/employee_kind_words.h"
@@ -487,13 +488,11 @@ QCoro::Task<> EmployeeDetailScreen::deleteLine(QPointer<EmployeeDetailScreen> se
                               keyedText(s, "empDeleteLineQ", "Delete this line?"), s[Txt::deleteAction], s[Txt::cancel]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
-  try {
-    self->container_->read(employeeRepoProvider).deleteTxn(record, emp_ui::actor());
-    requestSync(*self->container_, self);
-    showSnack(self, s[Txt::apDeleted]);
-  } catch (const std::exception& e) {
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
-  }
+  if (!runUserWrite(self, [&] { self->container_->read(employeeRepoProvider).deleteTxn(record, emp_ui::actor()); },
+                    QStringLiteral("employee line delete")))
+    co_return;
+  requestSync(*self->container_, self);
+  showSnack(self, s[Txt::apDeleted]);
 }
 
 void EmployeeDetailScreen::resizeEvent(QResizeEvent* e) {

@@ -224,7 +224,7 @@ QList<EmployeeMonthGrid::CardLine> EmployeeMonthGrid::cardLines() const {
   const qint64 all = tally.workedMinutes + tally.overtimeMinutes;
   if (hourly || all > 0) {
     out << CardLine{keyedText(s, "empMonthHours", "Total hours this month"), employeeHoursWord(s, all), t.ink, gridAccent(),
-                    600, 800, 13};
+                    600, 800, 13, false, QStringLiteral("outlined/schedule")};
     if (tally.overtimeMinutes > 0)
       out << CardLine{keyedText(s, "empMonthHoursParts", "{n} normal + {o} overtime")
                           .replace(QLatin1String("{n}"), employeeHoursWord(s, tally.workedMinutes))
@@ -372,10 +372,17 @@ void EmployeeMonthGrid::paintEvent(QPaintEvent*) {
       p.setPen(l.rightColour);
       p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, l.right);
     }
+    int iconW = 0;
+    if (!l.icon.isEmpty()) {
+      const int px = 16;
+      const QPixmap pm = IconRegistry::pixmap(l.icon, px, l.leftColour, devicePixelRatioF());
+      p.drawPixmap(QPointF(r.left(), r.center().y() - px / 2.0), pm);
+      iconW = px + 6;
+    }
     p.setFont(walletFont(l.px, l.leftWeight));
     p.setPen(l.leftColour);
-    p.drawText(r.adjusted(0, 0, -rightW, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(l.left, Qt::ElideRight, int(r.width()) - rightW));
+    p.drawText(r.adjusted(iconW, 0, -rightW, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(l.left, Qt::ElideRight, int(r.width()) - rightW - iconW));
     y += kGridLineH;
   }
 }

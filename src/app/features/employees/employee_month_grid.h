@@ -80,6 +80,7 @@ class EmployeeMonthGrid : public QWidget {
     int leftWeight = 400, rightWeight = 400;
     qreal px = 13;
     bool rule = false;
+    QString icon;  // drawn before the left text, in its colour
   };
   void watchMonth();
   void restyle();

@@ -53,6 +53,7 @@
 #include "features/common/people/quick_employee_login.h"
 #include "features/common/kit/calc_formatters.h"
 #include "features/common/kit/calc_kit.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/prefs/account_notifiers.h"
@@ -717,7 +718,7 @@ QCoro::Task<> EmployeeProfileFormScreen::addFieldDialog() {
   try {
     self->addFieldRow(choice->label, choice->type, choice->forAll);
   } catch (const std::exception& e) {
-    showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    showFailure(self, e, QStringLiteral("employee field"));
   }
 }
 
@@ -739,7 +740,7 @@ QCoro::Task<> EmployeeProfileFormScreen::removeRow(int index) {
       self->container_->read(partyRepoProvider).stopAutoAddField(*defId);
       requestSync(*self->container_, self);
     } catch (const std::exception& e) {
-      showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      showFailure(self, e, QStringLiteral("employee field"));
       co_return;
     }
   }
@@ -846,7 +847,7 @@ QCoro::Task<bool> EmployeeProfileFormScreen::save() {
     requestSync(*container_, this);
     ok = true;
   } catch (const std::exception& e) {
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    showFailure(this, e, QStringLiteral("employee save"));
   }
   if (!ok) {
     saving_ = false;
@@ -868,7 +869,7 @@ QCoro::Task<bool> EmployeeProfileFormScreen::save() {
     const auto row = container->read(employeeRepoProvider).getEmployee(*newId);
     if (row) spawn(offerEmployeeLogin(host, container, *row), host, QStringLiteral("employee login offer"));
   } catch (const std::exception& e) {
-    if (host) showSnack(host, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    if (host) showFailure(host, e, QStringLiteral("employee login offer"));
   }
   co_return true;
 }

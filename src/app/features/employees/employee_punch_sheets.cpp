@@ -345,13 +345,25 @@ class SessionsSheet : public QWidget {
     connect(add, &QPushButton::clicked, this, [this] { addTime(); });
     col_->addWidget(add, 0, Qt::AlignLeft);
     const PunchTotal total = totalOfPunches(sessions_, e_.dailyMinutes());
-    QString sum = QStringLiteral("\u23F1  ") + employeeHoursWord(s_, total.minutes + total.overtimeMinutes);
-    auto* box = new QLabel(sum, this);
-    box->setObjectName(QStringLiteral("empTimesTotal"));
-    box->setAlignment(Qt::AlignCenter);
+    // The total in its box: the time icon, then the hours.
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("empTimesTotalBox"));
+    box->setAttribute(Qt::WA_StyledBackground, true);
     box->setMinimumHeight(44);
-    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(t.selected.name()));
-    punchInk(box, t.ink, 15, 800);
+    box->setStyleSheet(QStringLiteral("#empTimesTotalBox { background: %1; border-radius: 12px; }").arg(t.selected.name()));
+    auto* bl = new QHBoxLayout(box);
+    bl->setContentsMargins(12, 0, 12, 0);
+    bl->setSpacing(8);
+    bl->addStretch(1);
+    auto* clock = new QLabel(box);
+    clock->setObjectName(QStringLiteral("empTimesTotalIcon"));
+    clock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/schedule"), 18, t.ink, devicePixelRatioF()));
+    bl->addWidget(clock);
+    auto* sum = new QLabel(employeeHoursWord(s_, total.minutes + total.overtimeMinutes), box);
+    sum->setObjectName(QStringLiteral("empTimesTotal"));
+    punchInk(sum, t.ink, 15, 800);
+    bl->addWidget(sum);
+    bl->addStretch(1);
     col_->addWidget(box);
     if (total.overtimeMinutes > 0) {
       auto* ot = sheetHeading(keyedText(s_, "empOvertimeIs", "{h} overtime").replace(QStringLiteral("{h}"), employeeHoursWord(s_, total.overtimeMinutes)),

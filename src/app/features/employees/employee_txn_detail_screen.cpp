@@ -36,6 +36,7 @@
 #include "features/common/money/correction_sheet.h"
 #include "features/common/people/person_line_kit.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/employees/employee_kind_words.h"
 #include "features/employees/employee_money_screen.h"
 #include "features/common/people/employee_providers.h"
@@ -323,17 +324,16 @@ QCoro::Task<bool> EmployeeTxnDetailScreen::editCorrection(QPointer<EmployeeTxnDe
     showSnack(self, keyedText(s, "balFixNothing", "The balance is already that"));
     co_return false;
   }
-  std::optional<QString> id;
-  try {
-    id = c.read(employeeRepoProvider).editTxn(detailActor(), result->targetPaisa - without, employee, result->note,
-                                              result->when, record);
-  } catch (const std::exception&) {
-    id.reset();
-  }
-  requestSync(c, self);
+  const auto id = userWriteValue(self, [&] {
+    return c.read(employeeRepoProvider).editTxn(detailActor(), result->targetPaisa - without, employee, result->note,
+                                                result->when, record);
+  }, QStringLiteral("employee correction"));
   if (!self) co_return false;
-  if (!id) showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
-  co_return id.has_value();
+  // A refusal answers no id without a throw: it has said nothing yet.
+  if (id && !*id) showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+  if (!id || !*id) co_return false;
+  requestSync(c, self);
+  co_return true;
 }
 
 void EmployeeTxnDetailScreen::remove() {
@@ -364,7 +364,7 @@ QCoro::Task<> EmployeeTxnDetailScreen::removeTask(QPointer<EmployeeTxnDetailScre
     if (!self) co_return;
     self->busy_ = false;
     self->scheduleRender();
-    showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+    showFailure(self, e, QStringLiteral("employee line delete"));
   }
 }
 

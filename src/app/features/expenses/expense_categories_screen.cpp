@@ -26,6 +26,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/expenses/expense_controls.h"
 #include "features/common/money/expense_screen_kit.h"
 #include "features/common/money/wallet_controls.h"
@@ -289,7 +290,10 @@ QCoro::Task<> ExpenseCategoriesScreen::deleteTask(QPointer<ExpenseCategoriesScre
   if (!yes || !self || !self->container_) co_return;
   const auto user = currentUserId();
   if (!user) co_return;
-  if (self->container_->read(expenseCategoryRepoProvider).setHidden(c.id(), true, *user))
+  const auto hidden = userWriteValue(self, [&] { return self->container_->read(expenseCategoryRepoProvider).setHidden(c.id(), true, *user); },
+                                     QStringLiteral("expense category delete"));
+  if (!hidden) co_return;
+  if (*hidden)
     requestSync(*self->container_, self);
   else
     showSnack(self, s[Txt::alwaysStays], SnackOptions{std::nullopt, true, {}});
@@ -300,7 +304,9 @@ void ExpenseCategoriesScreen::reorder(int from, int to) {
   QStringList ids;
   for (const auto& b : blocks_) ids << b.head.id();
   if (from < 0 || from >= ids.size()) return;
-  container_->read(expenseCategoryRepoProvider).reorder(reorderedBlockIds(ids, from, to));
+  if (!runUserWrite(this, [&] { container_->read(expenseCategoryRepoProvider).reorder(reorderedBlockIds(ids, from, to)); },
+                    QStringLiteral("expense category order")))
+    return scheduleRender();
   requestSync(*container_, this);
 }
 
@@ -309,9 +315,12 @@ void ExpenseCategoriesScreen::addSuggestion(const CatSuggestion& sug) {
   if (!container_ || !user || !biz_) return;
   ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
   bool ok = false;
-  if (!sug.category) ok = repo.addSuggested(*biz_, *user, sug.icon, sug.key.value_or(QString())).has_value();
-  else if (!sug.category->deletedAt()) ok = repo.setHidden(sug.category->id(), false, *user);
-  else ok = repo.restore(sug.category->id(), *user);
+  if (!runUserWrite(this, [&] {
+        if (!sug.category) ok = repo.addSuggested(*biz_, *user, sug.icon, sug.key.value_or(QString())).has_value();
+        else if (!sug.category->deletedAt()) ok = repo.setHidden(sug.category->id(), false, *user);
+        else ok = repo.restore(sug.category->id(), *user);
+      }, QStringLiteral("expense category add")))
+    return;
   const Strings& s = currentStrings();
   // A refused add says so; nothing was written then.
   if (!ok) {

@@ -26,6 +26,7 @@
 #include "core/util/errors.h"
 #include "features/common/money/look_form_kit.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
 #include "features/common/money/expense_screen_kit.h"
@@ -252,11 +253,13 @@ void ExpenseCategoryFormScreen::save() {
   ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
   const std::optional<QString> parent = sub_ ? parentId_ : std::nullopt;
   std::optional<QString> savedId;
-  try {
-    if (!id_) savedId = repo.create(*user, *biz_, colour_, icon_, name, parent);
-    else if (repo.edit(*id_, *user, !colour_, !sub_, colour_, icon_, name, parent)) savedId = id_;
-  } catch (const std::exception& ex) {
-    return endSave(std::nullopt, errorText(ex));
+  if (!runUserWrite(this, [&] {
+        if (!id_) savedId = repo.create(*user, *biz_, colour_, icon_, name, parent);
+        else if (repo.edit(*id_, *user, !colour_, !sub_, colour_, icon_, name, parent)) savedId = id_;
+      }, QStringLiteral("expense category save"))) {
+    // The error is shown; the form stays as typed and can be saved again.
+    saving_ = false;
+    return scheduleRender();
   }
   endSave(savedId, s[Txt::subNoOwnSub]);
 }

@@ -27,6 +27,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
 #include "features/common/money/expense_screen_kit.h"
@@ -263,7 +264,10 @@ QCoro::Task<> ExpenseDetailScreen::deleteTask(QPointer<ExpenseDetailScreen> self
   const auto user = currentUserId();
   if (!user) co_return;
   ProviderContainer& c = *self->container_;
-  if (!c.read(expenseRepoProvider).trash(self->id_, *user)) {
+  const auto trashed = userWriteValue(self, [&] { return c.read(expenseRepoProvider).trash(self->id_, *user); },
+                                      QStringLiteral("expense delete"));
+  if (!trashed) co_return;
+  if (!*trashed) {
     showSnack(self, s[Txt::expenseWasDeleted], SnackOptions{std::nullopt, true, {}});
     co_return;
   }

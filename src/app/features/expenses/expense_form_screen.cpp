@@ -26,6 +26,7 @@
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
 #include "features/common/money/expense_screen_kit.h"
@@ -348,7 +349,7 @@ void ExpenseFormScreen::save() {
   } catch (const std::exception& e) {
     saving_ = false;
     redraw();
-    showSnack(this, errorText(e), error);
+    showFailure(this, e, QStringLiteral("expense save"));
     return;
   }
   AppDb& db = container_->read(dbProvider);

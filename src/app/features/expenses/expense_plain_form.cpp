@@ -23,6 +23,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "core/nav/page_in_focus.h"
 
 namespace qirvane {
 
@@ -38,6 +39,15 @@ ExpensePlainForm::ExpensePlainForm(Screen* screen, ProviderContainer& container,
     if (!nameError) return;
     nameError.reset();
     if (screen_) screen_->scheduleRender();
+  });
+  // Enter in the name goes on to the next field, as the keyboard's "next" does.
+  connect(name_->edit(), &QLineEdit::returnPressed, this, [this] {
+    QWidget* from = name_->edit();
+    for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+        w->setFocus(Qt::TabFocusReason);
+        return;
+      }
   });
   into->addWidget(name_);
   amount_ = new WalletAmountField([this] {
@@ -120,10 +130,8 @@ void ExpensePlainForm::showStoredAccount(const std::optional<QString>& walletId,
 }
 
 void ExpensePlainForm::focusName() {
-  QPointer<QWidget> field = name_->edit();
-  QMetaObject::invokeMethod(this, [field] {
-    if (field) field->setFocus();
-  }, Qt::QueuedConnection);
+  // Once the page has slid in; a page taken away on its way gives no caret.
+  focusWhenPageIn(name_->edit());
 }
 
 QCoro::Task<> ExpensePlainForm::pickCategory(QPointer<ExpensePlainForm> self) {

@@ -32,6 +32,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/watched_list_model.h"
+#include "features/common/kit/user_write.h"
 #include "features/expenses/expense_card_list.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
@@ -277,7 +278,11 @@ void ExpenseRecurringScreen::setActive(const RecurringExpense& row, bool active)
   if (!container_) return;
   const auto user = currentUserId();
   if (!user) return;
-  if (container_->read(recurringExpenseRepoProvider).setActive(row.id(), active, *user)) requestSync(*container_, this);
+  const auto set = userWriteValue(this, [&] { return container_->read(recurringExpenseRepoProvider).setActive(row.id(), active, *user); },
+                                  QStringLiteral("repeating expense switch"));
+  if (set && *set) return requestSync(*container_, this);
+  // Not written: the switch goes back to what is stored.
+  scheduleRender();
 }
 
 void ExpenseRecurringScreen::deleteTemplate(const RecurringExpense& row) {
@@ -292,7 +297,9 @@ QCoro::Task<> ExpenseRecurringScreen::deleteTask(QPointer<ExpenseRecurringScreen
   if (!yes || !self || !self->container_) co_return;
   const auto user = currentUserId();
   if (!user) co_return;
-  if (self->container_->read(recurringExpenseRepoProvider).trash(id, *user)) requestSync(*self->container_, self);
+  const auto trashed = userWriteValue(self, [&] { return self->container_->read(recurringExpenseRepoProvider).trash(id, *user); },
+                                      QStringLiteral("repeating expense delete"));
+  if (trashed && *trashed) requestSync(*self->container_, self);
 }
 
 void ExpenseRecurringScreen::render() {
@@ -530,7 +537,7 @@ void ExpenseRecurringFormScreen::save() {
   } catch (const std::exception& e) {
     saving_ = false;
     redraw();
-    showSnack(this, errorText(e), SnackOptions{std::nullopt, true, {}});
+    showFailure(this, e, QStringLiteral("repeating expense save"));
     return;
   }
   saved_ = true;

@@ -33,6 +33,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/watched_list_model.h"
+#include "features/common/kit/user_write.h"
 #include "features/expenses/expense_card_list.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_form_logic.h"
@@ -293,7 +294,7 @@ QCoro::Task<> ExpenseTemplatesScreen::deleteTask(QPointer<ExpenseTemplatesScreen
   try {
     saveExpenseTemplates(self->container_->read(userPrefsProvider), self->biz_, kept);
   } catch (const std::exception& e) {
-    showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+    showFailure(self, e, QStringLiteral("prefilled expense delete"));
     co_return;
   }
   requestSync(*self->container_, self);
@@ -309,6 +310,7 @@ void ExpenseTemplatesScreen::render() {
   bar_->setTitle(s[Txt::prefilledExpenses]);
   const bool ok = allowed();
   add_->setLabel(s[Txt::newPrefilled]);
+  add_->setIconName(QStringLiteral("round/add"));
   add_->setFill(sky().brand);
   foot_->setVisible(ok);
   if (!ok) {
@@ -414,7 +416,7 @@ void ExpenseTemplateFormScreen::save() {
   } catch (const std::exception& e) {
     saving_ = false;
     scheduleRender();
-    showSnack(this, errorText(e), SnackOptions{std::nullopt, true, {}});
+    showFailure(this, e, QStringLiteral("prefilled expense save"));
     return;
   }
   saved_ = true;

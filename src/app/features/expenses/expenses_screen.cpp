@@ -33,6 +33,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_report_pdf.h"
 #include "features/expenses/expense_search.h"
@@ -710,7 +711,10 @@ QCoro::Task<> deleteExpenseTask(QPointer<ExpensesScreen> self, QPointer<Provider
   const bool yes = co_await confirmDialog(self, s[Txt::moneyGoesBack], s[Txt::deleteExpenseQ], s[Txt::deleteAction]);
   const auto user = currentUserId();
   if (!yes || !self || !cp || !user) co_return;
-  if (cp->read(expenseRepoProvider).trash(expenseId, *user)) requestSync(*cp, self);
+  const auto trashed = userWriteValue(self, [&] { return cp->read(expenseRepoProvider).trash(expenseId, *user); },
+                                      QStringLiteral("expense delete"));
+  if (!trashed) co_return;
+  if (*trashed) requestSync(*cp, self);
   else showSnack(self, s[Txt::expenseWasDeleted], SnackOptions{std::nullopt, true, {}});
 }
 }  // namespace

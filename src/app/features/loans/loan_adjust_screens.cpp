@@ -26,6 +26,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/money_form_base.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/loan_kit.h"
 #include "features/common/money/loan_providers.h"
 #include "features/common/money/wallet_controls.h"
@@ -261,7 +262,7 @@ void LoanFixBalanceScreen::save() {
   } catch (const std::exception& e) {
     saving_ = false;
     scheduleRender();
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+    showFailure(this, e, QStringLiteral("loan adjustment"));
     return;
   }
   closeWalletPage(this, QVariant(true));
@@ -363,7 +364,7 @@ void LoanWriteOffScreen::save(qint64 balance) {
   } catch (const std::exception& e) {
     saving_ = false;
     scheduleRender();
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+    showFailure(this, e, QStringLiteral("loan adjustment"));
     return;
   }
   closeWalletPage(this, QVariant(true));

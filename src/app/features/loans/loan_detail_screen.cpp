@@ -33,6 +33,7 @@
 #include "features/common/kit/outside_links.h"
 #include "features/loans/loan_guarantors_sheet.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/filters/loan_filter_pages.h"
 #include "features/common/money/loan_kit.h"
 #include "features/common/money/loan_providers.h"
@@ -376,7 +377,7 @@ void LoanDetailScreen::correctBalance() {
       id = self->container_->read(loanRepoProvider).addTxn(loanActor(), change, *biz, QStringLiteral("adjust"), person,
                                                            r->when, a);
     } catch (const std::exception& e) {
-      showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+      showFailure(self, e, QStringLiteral("loan person"));
       co_return;
     }
     requestSync(*self->container_, self);
@@ -393,7 +394,7 @@ void LoanDetailScreen::reopen() {
     (void)container_->read(loanRepoProvider).setClosed(*person_, loanActor(), false);
     requestSync(*container_, this);
   } catch (const std::exception& e) {
-    showSnack(this, errorText(e), SnackOptions{std::nullopt, true, {}});
+    showFailure(this, e, QStringLiteral("loan person"));
   }
   end();
 }
@@ -415,7 +416,7 @@ void LoanDetailScreen::deletePerson() {
     } catch (const std::exception& e) {
       // A failed delete is shown and the screen stays.
       self->end();
-      showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+      showFailure(self, e, QStringLiteral("loan person"));
       co_return;
     }
     requestSync(*self->container_, self);

@@ -37,6 +37,7 @@
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/loan_kit.h"
 #include "features/common/money/loan_providers.h"
 #include "features/common/money/loan_reads.h"
@@ -196,17 +197,11 @@ void LoanEntryViewScreen::remove() {
 
 void LoanEntryViewScreen::removeNow() {
   if (!container_) return;
-  const Strings& s = *container_->read(stringsProvider);
   LoanRepo& repo = container_->read(loanRepoProvider);
   const auto row = repo.getTxn(txnId_);
   if (!row) return;
-  try {
-    repo.deleteTxn(*row, loanActor());
-  } catch (const std::exception& e) {
-    // The delete failed: say so and stay.
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
-    return;
-  }
+  // A failed delete says so and the page stays.
+  if (!runUserWrite(this, [&] { repo.deleteTxn(*row, loanActor()); }, QStringLiteral("loan line delete"))) return;
   requestSync(*container_, this);
   closeWalletPage(this);
 }

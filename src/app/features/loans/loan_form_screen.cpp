@@ -48,6 +48,7 @@
 #include "features/common/people/party_form_settings.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/calc_kit.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -252,11 +253,11 @@ void LoanFormScreen::appendFieldRow(const QString& name, const QString& type, bo
   std::optional<QString> defId;
   const auto biz = loanBusinessId(*container_);
   if (saveForAll && biz) {
-    try {
-      defId = container_->read(partyRepoProvider).createFieldDef(loanActor(), *biz, label, type, true, 0, QStringLiteral("loan"));
-    } catch (const std::exception&) {
-      return;  // the field was not saved: no row either
-    }
+    // A field that could not be saved for everyone says so and adds no row.
+    if (!runUserWrite(this, [&] {
+          defId = container_->read(partyRepoProvider).createFieldDef(loanActor(), *biz, label, type, true, 0, QStringLiteral("loan"));
+        }, QStringLiteral("loan field")))
+      return;
   }
   rows_ << newRow(label, type, defId, QString());
   ++pictureTurn_;
@@ -282,11 +283,9 @@ QCoro::Task<> LoanFormScreen::removeRow(int index) {
     auto asking = confirmDialog(this, QString(), s[Txt::removeSavedFieldQ], s[Txt::remove], s[Txt::cancel]);
     const bool yes = co_await asking;
     if (!yes || !self || !self->container_) co_return;
-    try {
-      self->container_->read(partyRepoProvider).stopAutoAddField(*defId);
-    } catch (const std::exception&) {
-      // The row goes all the same; the saved field keeps being offered.
-    }
+    // Not stopped: the row stays, as the saved field does.
+    if (!runUserWrite(self, [&] { self->container_->read(partyRepoProvider).stopAutoAddField(*defId); }, QStringLiteral("loan field")))
+      co_return;
   }
   // Other rows may have come or gone while the question was open.
   const int at = self->rowIndex(serial);
@@ -498,7 +497,7 @@ void LoanFormScreen::save() {
   } catch (const std::exception& e) {
     busy_ = false;
     scheduleRender();
-    showSnack(this, errorText(e), SnackOptions{std::nullopt, true, {}});
+    showFailure(this, e, QStringLiteral("loan person save"));
   }
 }
 

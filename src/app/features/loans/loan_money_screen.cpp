@@ -34,6 +34,7 @@
 #include "features/common/money/loan_providers.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/calc_kit.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -242,7 +243,7 @@ void LoanMoneyScreen::save() {
   } catch (const std::exception& e) {
     saving_ = false;
     scheduleRender();
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+    showFailure(this, e, QStringLiteral("loan line save"));
     return;
   }
   closeWalletPage(this, QVariant(true));

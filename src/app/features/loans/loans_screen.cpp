@@ -443,7 +443,8 @@ void LoansScreen::render() {
   add_->setVisible(canAdd);
   add_->setLabel(loanText(s, "loanAdd", "Add person"));
   add_->setIconName(QStringLiteral("round/add"));
-  add_->setFill(t.primary);
+  // A floating button: the brand fill in either theme, its label in white on it.
+  add_->setFill(t.brand);
   const QFontMetrics fm(walletFont(walletControlsStyle().saveSize, 700));
   add_->setMinimumWidth(fm.horizontalAdvance(loanText(s, "loanAdd", "Add person")) + 44 + 28);  // with its icon
   list_->viewport()->update();

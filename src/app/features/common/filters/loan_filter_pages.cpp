@@ -74,7 +74,7 @@ void LoanFilterBody::rebuild() {
                                               {LoanWho::willGet, QStringLiteral("round/south_west")},
                                               {LoanWho::willGive, QStringLiteral("round/north_east")},
                                               {LoanWho::overdue, QStringLiteral("outlined/schedule")},
-                                              {LoanWho::dead, QStringLiteral("outlined/money_off")}};
+                                              {LoanWho::dead, QStringLiteral("outlined/heart_broken")}};
   if (anyClosed_ || filter_.who == LoanWho::closed) whoChips.append({LoanWho::closed, QStringLiteral("outlined/check_circle")});
   for (const auto& [w, icon] : whoChips) {
     const bool selected = filter_.who == w;

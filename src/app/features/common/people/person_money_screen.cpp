@@ -17,6 +17,7 @@
 #include "features/common/money/money_form_base.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/wallet_controls.h"
 
 namespace qirvane {
@@ -214,7 +215,7 @@ void PersonMoneyScreen::save() {
     if (!self) return;
     saving_ = false;
     scheduleRender();
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{});
+    showFailure(this, e, QStringLiteral("money line"));
   }
 }
 
