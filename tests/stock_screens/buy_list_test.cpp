@@ -411,5 +411,17 @@ TEST(BuyListFilterPage, ClearStaysOpenAndSectionsFollowTheirInputs) {
   EXPECT_FALSE(out->has_value()) << "nothing reaches the list before Done";
 }
 
+// The page in every look, its switch rows one on and one off.
+TEST(BuyListFilterPage, Pictures) {
+  test::forEachLook([](test::StockShop& shop, const QString& tail) {
+    BuyListFilter f;
+    f = f.copyWith({.hideNoAlert = true});
+    auto* page = new BuyListFilterPage(f, {}, true, 3, std::make_shared<std::optional<BuyListFilter>>());
+    shop.stack->pushPage(page, QStringLiteral("BuyListFilterPage"));
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("buy_list_filter_") + tail).isEmpty());
+  });
+}
+
 }  // namespace
 }  // namespace qirvane

@@ -73,6 +73,7 @@ TEST(BazaarPurchasesTest, TotalsTabsAndSearch) {
   shop.settle();
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("bazaarEmpty"))->text(), QStringLiteral("No results"));
   auto* shopFront = s->findChild<QLabel*>(QStringLiteral("bazaarEmptyIcon"));
+  ASSERT_TRUE(shopFront);
   EXPECT_TRUE(shopFront->isVisible() && !shopFront->pixmap().isNull()) << "the empty state shows its shop front";
   bool mark = false;
   for (QAction* a : search->actions()) mark |= a->objectName() != u"_q_qlineeditclearaction" && !a->icon().isNull();
@@ -142,6 +143,7 @@ TEST(BazaarPurchasesTest, RightsDecideButtonsAndTaps) {
   auto* s = qobject_cast<BazaarPurchasesScreen*>(shop.open(QStringLiteral("/suppliers/bazaar")));
   EXPECT_TRUE(s->findChild<QLabel*>(QStringLiteral("bazaarLock"))->isVisible());
   auto* lock = s->findChild<QLabel*>(QStringLiteral("bazaarLockIcon"));
+  ASSERT_TRUE(lock);
   EXPECT_TRUE(lock->isVisible() && !lock->pixmap().isNull());
 }
 

@@ -263,7 +263,9 @@ TEST(SupplierPayScreenTest, TheProofPhotoIsShownKeptAndCleared) {
     EXPECT_FALSE(s->photoRow()->addButton()->isVisibleTo(s));
     EXPECT_EQ(s->photoRow()->caption()->text(), QStringLiteral("Photo added"));
     // The thumbnail's corners are rounded by 10: a corner point is cut, the middle kept.
-    const QRegion shape = s->photoRow()->findChild<QWidget*>(QStringLiteral("supPhotoThumb"))->mask();
+    auto* thumb = s->photoRow()->findChild<QWidget*>(QStringLiteral("supPhotoThumb"));
+    ASSERT_TRUE(thumb);
+    const QRegion shape = thumb->mask();
     EXPECT_FALSE(shape.contains(QPoint(1, 1)));
     EXPECT_TRUE(shape.contains(QPoint(28, 28)) && shape.contains(QPoint(28, 1)));
     s->amountField()->setText(QStringLiteral("10"));

@@ -97,6 +97,7 @@ TEST(SuppliersScreenTest, SearchNarrowsRowsAndTheBucket) {
   EXPECT_TRUE(bazaar->isVisible());
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("supEmpty"))->text(), QStringLiteral("No results"));
   auto* truck = s->findChild<QLabel*>(QStringLiteral("supEmptyIcon"));
+  ASSERT_TRUE(truck);
   EXPECT_TRUE(truck->isVisible() && !truck->pixmap().isNull()) << "a truck stands over the empty list";
   search->clear();
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
