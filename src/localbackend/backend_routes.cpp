@@ -88,7 +88,7 @@ BackendServer::Answer BackendServer::authRoute(const Request& request, const QSt
       if (grant == QLatin1String("password"))
         return Answer{200, store_.passwordGrant(body.str(QStringLiteral("email")), body.str(QStringLiteral("password")), request.peer).toUtf8(), {}};
       if (grant == QLatin1String("refresh_token"))
-        return Answer{200, store_.refreshGrant(body.str(QStringLiteral("refresh_token"))).toUtf8(), {}};
+        return Answer{200, store_.refreshGrant(body.str(QStringLiteral("refresh_token")), request.peer).toUtf8(), {}};
       throw refusal(QStringLiteral("unsupported_grant_type"), QStringLiteral("Unsupported grant type"), 400);
     }
     if (path == QLatin1String("otp") || path == QLatin1String("verify"))

@@ -558,6 +558,13 @@ void BackendStore::rememberLoginAddress(const QString& userId, const QString& ad
            userId, address, now);
 }
 
+void BackendStore::renewLoginAddress(const QString& userId, const QString& address) {
+  // Only an address already known: a renewal from elsewhere teaches nothing.
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  db_->run(QStringLiteral("UPDATE login_addresses SET last_at = ?3 WHERE user_id = ?1 AND address = ?2 AND last_at > ?4"), userId, address,
+           now, now - kKnownAddressSeconds);
+}
+
 bool BackendStore::knownLoginAddress(const QString& userId, const QString& address) const {
   auto s = db_->prepare(QStringLiteral("SELECT 1 FROM login_addresses WHERE user_id = ? AND address = ? AND last_at > ?"));
   s->bindAll(userId, address, QDateTime::currentSecsSinceEpoch() - kKnownAddressSeconds);
@@ -677,7 +684,7 @@ Payload BackendStore::passwordGrant(const QString& email, const QString& passwor
   return finishPasswordGrant(a, openedAccount(a, password));
 }
 
-Payload BackendStore::refreshGrant(const QString& refreshToken) {
+Payload BackendStore::refreshGrant(const QString& refreshToken, const QString& address) {
   StoreTx tx(*db_);
   auto s = db_->prepare(QStringLiteral(
       "SELECT r.session_id, r.used, s.user_id, s.aal, s.revoked, u.disabled FROM refresh_tokens r"
@@ -695,6 +702,7 @@ Payload BackendStore::refreshGrant(const QString& refreshToken) {
   }
   if (revoked || disabled) throw refusal(QStringLiteral("session_not_found"), QStringLiteral("Session not found"), 400);
   db_->run(QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE token_hash = ?"), sha256Hex(refreshToken));
+  if (!address.isEmpty()) renewLoginAddress(uid, address);
   Payload out = issueSession(uid, sid, aal);
   tx.commit();
   return out;

@@ -153,8 +153,9 @@ class BackendStore {
   Payload finishPasswordGrant(const LoginAttempt& attempt, int opened);
   // auth-otp login/resolve: {"email"} or {"error": "auth_failed"} with its status.
   Payload finishPhoneLogin(const LoginAttempt& attempt, int opened, int* status);
-  // Rotates the refresh token; a token used twice revokes its whole session.
-  Payload refreshGrant(const QString& refreshToken);
+  // Rotates the refresh token; a token used twice revokes its whole session. A session
+  // renewed from an address its account signed in from keeps that address known.
+  Payload refreshGrant(const QString& refreshToken, const QString& address = {});
   // Ends the session that asks, or every session of its user.
   void logout(const Identity& who, bool everySession = false);
   // Verifies an access token (signature, expiry, live session); "401" otherwise.
@@ -286,6 +287,7 @@ class BackendStore {
   void recordLoginFailure(const QString& key);
   // Remembers (and asks after) the addresses an account signed in from.
   void rememberLoginAddress(const QString& userId, const QString& address);
+  void renewLoginAddress(const QString& userId, const QString& address);
   bool knownLoginAddress(const QString& userId, const QString& address) const;
   Payload issueSession(const QString& userId, const QString& sessionId, const QString& aal);
   QString signToken(const Payload& claims) const;

@@ -471,6 +471,26 @@ TEST_F(SigninDefencesTest, TheOwnersKnownAddressIsHeldOnlyByItsOwnFailuresThere)
   EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a")).status, 429);
 }
 
+// An address stays known while the owner's session is renewed from it, though the
+// password was last typed there long ago; a renewal from elsewhere teaches nothing.
+TEST_F(SigninDefencesTest, ASessionRenewedFromItsAddressKeepsTheAddressKnown) {
+  auto age = [&](int days) {
+    store->db().run(QStringLiteral("UPDATE login_addresses SET last_at = last_at - ? WHERE user_id = ?"), qint64(days) * 24 * 3600, ownerA);
+  };
+  auto renew = [&](const QString& token, const char* source) {
+    return http("/auth/v1/token?grant_type=refresh_token", Payload().set(QStringLiteral("refresh_token"), token), {}, source);
+  };
+  age(80);
+  const WireReply here = renew(a->currentSession()->refreshToken, nullptr);
+  ASSERT_EQ(here.status, 200) << here.raw.toStdString();
+  ASSERT_EQ(renew(here.body.str(QStringLiteral("refresh_token")), "127.0.0.8").status, 200);
+  age(80);  // 160 days after the password, 80 after the renewal
+  for (int host = 2; host <= 7; ++host)
+    for (int i = 0; i < 5; ++i) signIn(QStringLiteral("a@shop.test"), QStringLiteral("guess"), QStringLiteral("127.0.0.%1").arg(host).toLatin1().constData());
+  EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a")).status, 200);
+  EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a"), "127.0.0.8").status, 429);
+}
+
 // A phone any shop may give to its staff logins: one sign-in with it checks a bounded
 // number of their passwords, each counted against the address, and the login that
 // signed in from this address before is among them.
