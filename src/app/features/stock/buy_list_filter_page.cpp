@@ -120,7 +120,12 @@ void BuyListFilterPage::rebuild() {
     box->setChecked(value);
     connect(box, &QCheckBox::toggled, this, [onChange](bool on) { onChange(on); });
     rl->addWidget(box, 0, Qt::AlignVCenter);
-    tiles << row;
+    // The same room under it as under a section tile.
+    auto* holder = new QWidget;
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(0, 0, 0, 10);
+    hl->addWidget(row);
+    tiles << holder;
   };
   switchTile("blNoAlert", blText(s, "blNoAlertTitle", "Hide items with no alert"),
              blText(s, "blNoAlertSub", "Items where you never set an alert level"), f_.hideNoAlert,
