@@ -430,7 +430,7 @@ MoreSyncRows::MoreSyncRows(ProviderContainer& container, QWidget* parent) : QFra
 
   d_->downloadRow = moreSyncRowFrame(card, &icon, &d_->downloadTitle, nullptr, &texts, &row);
   d_->downloadRow->setObjectName(QStringLiteral("moreFirstDownload"));
-  icon->setPixmap(moreIcon(QStringLiteral("round/download"), 22, sky().brand, this));
+  icon->setPixmap(moreIcon(QStringLiteral("outlined/cloud_download"), 22, sky().brand, this));
   d_->downloadBar = new QProgressBar(d_->downloadRow);
   d_->downloadBar->setTextVisible(false);
   d_->downloadBar->setFixedHeight(4);

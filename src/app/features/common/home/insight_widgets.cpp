@@ -21,19 +21,7 @@
 
 namespace qirvane {
 
-namespace {
-std::optional<bool> gForcedReducedMotion;
-
-QFont pxFont(const QWidget* w, qreal px, QFont::Weight weight) {
-  QFont f = w->font();
-  f.setPixelSize(std::max(1, int(std::lround(px))));
-  f.setWeight(weight);
-  return f;
-}
-
-// `text` broken at words into at most `max` lines of `width`, the last one cut with an
-// ellipsis when the rest does not fit.
-QStringList wrappedLines(const QString& text, const QFont& font, qreal width, int max) {
+QStringList wrapTextIntoLines(const QString& text, const QFont& font, qreal width, int max) {
   QStringList out;
   if (text.isEmpty() || width <= 0) return out;
   QTextLayout layout(text, font);
@@ -48,6 +36,16 @@ QStringList wrappedLines(const QString& text, const QFont& font, qreal width, in
   }
   layout.endLayout();
   return out;
+}
+
+namespace {
+std::optional<bool> gForcedReducedMotion;
+
+QFont pxFont(const QWidget* w, qreal px, QFont::Weight weight) {
+  QFont f = w->font();
+  f.setPixelSize(std::max(1, int(std::lround(px))));
+  f.setWeight(weight);
+  return f;
 }
 
 QVariantAnimation* newAnim(QObject* parent, int ms, QEasingCurve::Type curve) {
@@ -339,7 +337,7 @@ QStringList InsightHeroCard::titleLines() const {
   const QFont lf = pxFont(this, 11.5, QFont::Bold);
   const qreal pillW = label_.isEmpty() ? 0 : QFontMetricsF(lf).horizontalAdvance(label_) + 20;
   const qreal titleW = std::max<qreal>(0, width() - 2 * kHeroPadH - pillW - 8);
-  return wrappedLines(title_, pxFont(this, 13.5, QFont::Bold), titleW, 2);
+  return wrapTextIntoLines(title_, pxFont(this, 13.5, QFont::Bold), titleW, 2);
 }
 
 int InsightHeroCard::titleExtra() const {
@@ -641,7 +639,7 @@ void InsightRowCard::paintEvent(QPaintEvent*) {
   const QFont sf = pxFont(this, 12, QFont::Normal);
   const bool hasSub = !subtitle_.isEmpty();
   // The title takes at most two lines, the second cut with an ellipsis.
-  const QStringList titleLines = wrappedLines(title_, tf, tw, 2);
+  const QStringList titleLines = wrapTextIntoLines(title_, tf, tw, 2);
   const qreal lineH = QFontMetricsF(tf).height();
   const qreal titleH = lineH * std::max<qsizetype>(1, titleLines.size());
   const qreal blockH = titleH + (hasSub ? 3 + QFontMetricsF(sf).height() : 0);

@@ -5,6 +5,8 @@
 // painted; every animation stops when the platform asks for reduced motion.
 #include <algorithm>
 #include <QColor>
+#include <QFont>
+#include <QStringList>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -22,6 +24,10 @@ namespace qirvane {
 // then show their end state at once.
 bool insightReducedMotion();
 void setInsightReducedMotion(std::optional<bool> forced);
+
+// `text` broken at words into at most `max` lines of `width`, the last one cut with an
+// ellipsis when the rest does not fit (the cards' titles, the learn card's hook).
+QStringList wrapTextIntoLines(const QString& text, const QFont& font, qreal width, int max);
 
 // ---- the trend line ----
 // The smoothed line through the values over `area` (3 from the top and bottom);

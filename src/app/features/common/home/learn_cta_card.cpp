@@ -1,6 +1,5 @@
 #include "features/common/home/learn_cta_card.h"
 
-#include <QTextLayout>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -19,6 +18,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/home/insight_widgets.h"
 #include "features/common/home/learn_controls.h"
 #include "features/common/home/learn_providers.h"
 #include "features/common/money/money_screen_kit.h"
@@ -245,18 +245,7 @@ void LearnCtaCard::paintEvent(QPaintEvent*) {
     const QFontMetrics fm(f);
     const QString hook = hookFor(*cta_, lang);
     // At most four lines, the last cut with an ellipsis when the hook runs on.
-    QStringList lines;
-    QTextLayout layout(hook, f);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(text.width());
-      if (lines.size() == 3) {
-        lines << fm.elidedText(hook.mid(line.textStart()).simplified(), Qt::ElideRight, int(text.width()));
-        break;
-      }
-      lines << hook.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
+    const QStringList lines = wrapTextIntoLines(hook, f, text.width(), 4);
     const qreal blockH = std::min<qreal>(text.height(), fm.lineSpacing() * lines.size());
     p.drawText(QRectF(QPointF(text.left(), text.top() + std::max<qreal>(0, (std::min<qreal>(text.height(), fm.lineSpacing() * 4) - blockH) / 2)),
                       QSizeF(text.width(), blockH)),

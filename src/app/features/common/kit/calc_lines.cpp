@@ -19,6 +19,13 @@ namespace qirvane {
 namespace {
 constexpr int kIconBox = 36;  // the leading icon's column
 constexpr int kPadV = 9;
+
+// The text area with its padding as viewport margins, so that it can fill the panel.
+class LinesEdit : public AutoDirectionField {
+ public:
+  using AutoDirectionField::AutoDirectionField;
+  void pad(int left, int top, int right, int bottom) { setViewportMargins(left, top, right, bottom); }
+};
 }  // namespace
 
 CalcLinesBox::CalcLinesBox(AutoFormField* field, int maxLines, const QString& hint, const QString& icon, QWidget* parent)
@@ -26,13 +33,18 @@ CalcLinesBox::CalcLinesBox(AutoFormField* field, int maxLines, const QString& hi
   setObjectName(QStringLiteral("calcLinesBox"));
   auto* row = new QHBoxLayout(this);
   const int padH = ThemeController::instance().theme().metrics.inputPaddingH;
-  row->setContentsMargins(icon_.isEmpty() ? padH : kIconBox, kPadV, padH, kPadV);
-  edit_ = new AutoDirectionField(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* edit = new LinesEdit(this);
+  edit->pad(icon_.isEmpty() ? padH : kIconBox, kPadV, padH, kPadV);
+  edit_ = edit;
   edit_->setObjectName(field_->objectName().isEmpty() ? QStringLiteral("calcLines") : field_->objectName() + QStringLiteral("Lines"));
   edit_->setFrameShape(QFrame::NoFrame);
   edit_->setAutoFillBackground(false);
   edit_->viewport()->setAutoFillBackground(false);
+  // The text area fills the panel, its padding inside it, so the focus ring drawn
+  // around a focused text area runs along the panel's own edge.
   edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  edit_->setProperty("qirvaneRadius", ThemeController::instance().theme().metrics.inputRadius);
   edit_->document()->setDocumentMargin(0);
   edit_->setTabChangesFocus(true);
   edit_->setPlaceholderText(hint);
@@ -80,9 +92,8 @@ int CalcLinesBox::shownLines() const {
 
 void CalcLinesBox::fit() {
   const int line = QFontMetrics(edit_->font()).lineSpacing();
-  const int h = shownLines() * line + 4;
-  if (edit_->height() != h) edit_->setFixedHeight(h);
-  const int box = std::max(calcStyle().fieldHeight, h + 2 * kPadV);
+  const int box = std::max(calcStyle().fieldHeight, shownLines() * line + 4 + 2 * kPadV);
+  if (edit_->height() != box) edit_->setFixedHeight(box);
   if (height() == box && minimumHeight() == box) return;
   setFixedHeight(box);
   emit heightChanged(box);
@@ -101,14 +112,13 @@ bool CalcLinesBox::eventFilter(QObject* o, QEvent* e) {
 
 void CalcLinesBox::paintEvent(QPaintEvent*) {
   const QirvaneTheme& t = ThemeController::instance().theme();
-  const bool focused = edit_->hasFocus();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const qreal w = focused ? t.metrics.focusedBorderWidth : 1.0;
-  const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+  // Focus shows in the ring that follows a focused text area, around this panel.
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const qreal radius = std::min<qreal>(t.metrics.inputRadius, r.height() / 2);
   p.setBrush(t.sky.fill);
-  p.setPen(focused ? QPen(t.sky.primary, w) : isEnabled() ? QPen(t.sky.line, 1) : QPen(Qt::NoPen));
+  p.setPen(isEnabled() ? QPen(t.sky.line, 1) : QPen(Qt::NoPen));
   p.drawRoundedRect(r, radius, radius);
   if (!icon_.isEmpty()) {
     // The icon sits level with the first line, as in a one-line field.
