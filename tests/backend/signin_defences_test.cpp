@@ -433,19 +433,22 @@ TEST_F(SigninDefencesTest, TheOwnersKnownAddressIsHeldOnlyByItsOwnFailuresThere)
                                                  .set(QStringLiteral("phone"), "0300 1111111"),
                             tokenOf(*b));
   ASSERT_EQ(made.status, 200) << made.raw.toStdString();
-  const QString staffName = loginName(made.body), staffPassword = made.body.str(QStringLiteral("password"));
+  const QString staffPassword = made.body.str(QStringLiteral("password"));
+  const Payload staffByName = Payload().set(QStringLiteral("email"), loginName(made.body)).set(QStringLiteral("password"), staffPassword);
   static const char* const hosts[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7"};
   struct Case {
     const char* what;
     QList<test::Attack> burst;
-    test::Attack held;  // a try the burst holds back
+    QList<test::Attack> held;  // tries the burst holds back, right after it
   };
   QList<Case> cases{
-      {"others' failures on the owner's own line", {}, attack("/auth/v1/token?grant_type=password",
-                                                              Payload().set(QStringLiteral("email"), staffName).set(QStringLiteral("password"), staffPassword),
-                                                              nullptr)},
+      // A login that never signed in on that line waits there.
+      {"others' failures on the owner's own line", {}, {attack("/auth/v1/token?grant_type=password", staffByName, nullptr)}},
+      // The guessing address waits, and the guessed login at any other, at either door.
       {"guesses from six addresses at the phone the owner shares with another shop's login", {},
-       attack("/functions/v1/auth-otp/login", phoneBody(QStringLiteral("guess")), "127.0.0.2")}};
+       {attack("/functions/v1/auth-otp/login", phoneBody(QStringLiteral("guess")), "127.0.0.2"),
+        attack("/functions/v1/auth-otp/login", phoneBody(staffPassword), "127.0.9.1"),
+        attack("/auth/v1/token?grant_type=password", staffByName, "127.0.9.2")}}};
   for (int i = 0; i < 110; ++i)
     cases[0].burst.push_back(attack("/auth/v1/token?grant_type=password",
                                     Payload().set(QStringLiteral("email"), QStringLiteral("guest%1@shop.test").arg(i)).set(QStringLiteral("password"), "guess"),
@@ -454,7 +457,7 @@ TEST_F(SigninDefencesTest, TheOwnersKnownAddressIsHeldOnlyByItsOwnFailuresThere)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const test::Outcome& o : test::sendAll(port, c.burst)) EXPECT_TRUE(o.status == 400 || o.status == 429) << o.raw.toStdString();
-    EXPECT_EQ(test::sendAll(port, {c.held}).value(0).status, 429);
+    for (const test::Outcome& o : test::sendAll(port, c.held)) EXPECT_EQ(o.status, 429) << o.raw.toStdString();
     // The owner's first try from its address passes at either door, and through the app.
     EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a")).status, 200);
     const WireReply byPhone = fn("auth-otp/login", phoneBody(QStringLiteral("password-a")));
@@ -463,9 +466,6 @@ TEST_F(SigninDefencesTest, TheOwnersKnownAddressIsHeldOnlyByItsOwnFailuresThere)
     EXPECT_EQ(failure(client(QStringLiteral("owner-again"))->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"))),
               QString());
   }
-  // The guessed login waits at any other address too, at either door.
-  EXPECT_EQ(fn("auth-otp/login", phoneBody(staffPassword), {}, "127.0.9.1").status, 429);
-  EXPECT_EQ(signIn(staffName, staffPassword, "127.0.9.2").status, 429);
   // The owner's own wrong passwords from its address are counted there as before.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("guess")).status, 400) << i;
   EXPECT_EQ(signIn(QStringLiteral("a@shop.test"), QStringLiteral("password-a")).status, 429);
