@@ -5,7 +5,10 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -13,6 +16,7 @@
 #include "features/common/money/wallet_cards.h"
 #include "features/wallets/wallet_filter_page.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallets_screen.h"
 
 namespace qirvane {
@@ -321,6 +325,62 @@ TEST_F(WalletsScreenTest, Pictures) {
     show(screen);
     EXPECT_GT(QFileInfo(test::savePng(&screen, "wallets_search" + suffix)).size(), 0);
   });
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// The search field of the accounts page and of one account's page lets go of the focus
+// when its clear mark empties it and when a press lands on the page outside it; the
+// account page's field carries its search icon.
+TEST_F(WalletFixture, TheSearchLetsGoOnClearAndOnAPressOutside) {
+  bank("a", "Alpha", 10000);
+  QWidget window;
+  window.resize(420, 800);
+  auto* l = new QVBoxLayout(&window);
+  auto* list = new WalletsScreen(*container);
+  auto* detail = new WalletDetailScreen(*container, "a");
+  l->addWidget(list);
+  l->addWidget(detail);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  settle();
+  list->renderNow();
+  detail->renderNow();
+  settle();
+  for (auto [screen, key] : {std::pair<QWidget*, const char*>{list, "walletsSearch"}, {detail, "walletDetailSearch"}}) {
+    SCOPED_TRACE(key);
+    auto* search = screen->findChild<QLineEdit*>(key);
+    ASSERT_TRUE(search && search->isVisible());
+    search->setFocus();
+    QTest::keyClicks(search, "zz");
+    settle();
+    ASSERT_TRUE(search->hasFocus());
+    auto* clear = search->findChild<QAction*>("_q_qlineeditclearaction");
+    ASSERT_TRUE(clear);
+    // The mark the field shows at its end, pressed as the pointer does.
+    QToolButton* mark = nullptr;
+    for (QToolButton* b : search->findChildren<QToolButton*>())
+      if (b->defaultAction() == clear) mark = b;
+    ASSERT_TRUE(mark && mark->isVisible());
+    QTest::mouseClick(mark, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_FALSE(search->hasFocus()) << "the clear mark lets the field go";
+    search->setFocus();
+    settle();
+    ASSERT_TRUE(search->hasFocus());
+    QTest::mouseClick(screen, Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+    EXPECT_FALSE(search->hasFocus()) << "a press outside lets the field go";
+  }
+  auto* icon = detail->findChild<QAction*>("walletDetailSearchIcon");
+  ASSERT_TRUE(icon);
+  EXPECT_FALSE(icon->icon().isNull());
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include "features/common/kit/date_pick.h"
 #include "features/wallets/wallet_detail_screen.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +151,11 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   search_ = new QLineEdit(body_);
   search_->setObjectName(QStringLiteral("walletDetailSearch"));
   search_->setClearButtonEnabled(true);
+  searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  searchIcon_->setObjectName(QStringLiteral("walletDetailSearchIcon"));
+  // The clear mark empties the search and lets the field go, as a press elsewhere does.
+  if (auto* clear = search_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+    connect(clear, &QAction::triggered, search_, [this] { search_->clearFocus(); }, Qt::QueuedConnection);
   search_->setMinimumHeight(42);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     search_text_ = text;
@@ -478,6 +486,7 @@ void WalletDetailScreen::render() {
 
   search_->setVisible(entries);
   search_->setPlaceholderText(s[Txt::search]);
+  searchIcon_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
 
   // Chips of the narrowing filter.
   while (QLayoutItem* item = chipsLayout_->takeAt(0)) {
@@ -748,6 +757,11 @@ void WalletDetailScreen::animateDetailsSwitch(QWidget* shown) {
         AnimationSpeed::start(switchAnim_);
       },
       Qt::QueuedConnection);
+}
+
+void WalletDetailScreen::mousePressEvent(QMouseEvent* e) {
+  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  Screen::mousePressEvent(e);
 }
 
 }  // namespace qirvane

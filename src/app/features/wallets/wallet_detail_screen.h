@@ -28,6 +28,9 @@ class QVBoxLayout;
 
 class QVariantAnimation;
 
+class QAction;
+class QMouseEvent;
+
 namespace qirvane {
 
 class ChipFlow;
@@ -75,6 +78,8 @@ class WalletDetailScreen : public Screen {
 
  protected:
   void render() override;
+  // A press that no control takes lets the search field go.
+  void mousePressEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
@@ -139,6 +144,7 @@ class WalletDetailScreen : public Screen {
   QPushButton* hideDetails_;
   QString detailsKey_;  // what the open card was built from
   QLineEdit* search_;
+  QAction* searchIcon_ = nullptr;
   QWidget* chips_;
   QHBoxLayout* chipsLayout_;
   QWidget* switch_;

@@ -1,5 +1,7 @@
 #include "features/wallets/wallets_screen.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QLabel>
@@ -71,6 +73,9 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("walletsSearch"));
   search_->setClearButtonEnabled(true);
+  // The clear mark empties the search and lets the field go, as a press elsewhere does.
+  if (auto* clear = search_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+    connect(clear, &QAction::triggered, search_, [this] { search_->clearFocus(); }, Qt::QueuedConnection);
   search_->setMinimumHeight(44);
   connect(search_, &QLineEdit::textChanged, this, &WalletsScreen::setQuery);
 
@@ -675,6 +680,11 @@ void registerWalletsScreen(ProviderContainer& container) {
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new WalletsScreen(c, parent);
                  });
+}
+
+void WalletsScreen::mousePressEvent(QMouseEvent* e) {
+  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  Screen::mousePressEvent(e);
 }
 
 }  // namespace qirvane

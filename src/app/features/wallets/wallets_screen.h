@@ -26,6 +26,8 @@ class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
 
+class QMouseEvent;
+
 namespace qirvane {
 
 class ProviderContainer;
@@ -57,6 +59,8 @@ class WalletsScreen : public Screen {
 
  protected:
   void render() override;
+  // A press that no control takes lets the search field go.
+  void mousePressEvent(QMouseEvent* e) override;
 
  private:
   bool narrowed() const;
