@@ -565,6 +565,39 @@ TEST_F(SigninFlows, QrSignInIsApprovedByThePhone) {
   EXPECT_EQ(signedInEmail(), QStringLiteral("a@shop.test"));
 }
 
+TEST_F(SigninFlows, AnApprovedSessionThatCannotBeTakenOverEndsInRetry) {
+  ScopedVirtualTime time;
+  startAtLogin();
+  AppRouter::instance().pushLocation(QStringLiteral("/qr-login"));
+  ASSERT_TRUE(until([&] { return shown<DesktopQrLoginScreen>() && shown<DesktopQrLoginScreen>()->phase() == QrPhase::waiting; }));
+  DesktopQrLoginScreen* qr = shown<DesktopQrLoginScreen>();
+  auto phone = makeClient(QStringLiteral("phone"));
+  await(phone->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+  Payload nonce;
+  nonce.set(QStringLiteral("nonce"), *qr->nonce());
+  await(phone->invokeFunction(QStringLiteral("qr-login"), QStringLiteral("approve"), nonce));
+  // The account is blocked between the phone's approval and the desktop's takeover.
+  store->db().run(QStringLiteral("UPDATE users SET disabled = 1 WHERE id = ?"), owner);
+  time.advance(2000);  // the next poll
+  ASSERT_TRUE(until([&] { return qr->phase() != QrPhase::waiting && qr->phase() != QrPhase::signingIn; }));
+  EXPECT_EQ(qr->phase(), QrPhase::error);
+  EXPECT_FALSE(qr->timersRunning());
+  EXPECT_EQ(signedInEmail(), QString());
+  qr->renderNow();
+  EXPECT_FALSE(qr->findChild<QWidget*>(QStringLiteral("qrSpinner"))->isVisibleTo(qr));
+  EXPECT_EQ(qr->findChild<QLabel*>(QStringLiteral("qrIcon"))->property("icon").toString(), QStringLiteral("outlined/error"));
+  auto* headline = qr->findChild<AutoText*>(QStringLiteral("qrHeadline"));
+  EXPECT_TRUE(headline->isVisibleTo(qr));
+  EXPECT_EQ(headline->text(), QStringLiteral("Could not start QR sign-in. Please use your password."));
+  auto* retry = qr->findChild<QPushButton*>(QStringLiteral("qrRetry"));
+  EXPECT_TRUE(retry->isVisibleTo(qr));
+  EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
+  EXPECT_TRUE(qr->findChild<QPushButton*>(QStringLiteral("qrBackToSignIn"))->isVisibleTo(qr));
+  savePng(&window, QStringLiteral("signin_qr_takeover_refused_light_en_1280"));
+  press("qrRetry");
+  ASSERT_TRUE(until([&] { return qr->phase() == QrPhase::waiting; }));
+}
+
 TEST_F(SigninFlows, QrCodeExpiresAndANewOneReplacesIt) {
   ScopedVirtualTime time;
   startAtLogin();

@@ -88,13 +88,21 @@ struct QrSteps {
       }
       screen->state_.phase = QrPhase::signingIn;
       screen->scheduleRender();
+      bool adopted = true;
       try {
-        auto adopt = client->setSessionFromRefreshToken(token);
+        auto adopt = client->setSessionFromRefreshToken(token, CallOptions::limit(std::chrono::milliseconds(15000)));
         co_await adopt;
       } catch (const std::exception&) {
-        co_return;  // stays on "Signing you in…"; the app bar leads back
+        adopted = false;
       }
       if (!screen) co_return;
+      if (!adopted) {
+        // The approved session could not be taken over (ended, refused, no answer):
+        // the user gets the retry and the way back rather than a ring turning on.
+        screen->state_.phase = QrPhase::error;
+        screen->scheduleRender();
+        co_return;
+      }
       SigninPage::go(QStringLiteral("/splash"));
       co_return;
     }
