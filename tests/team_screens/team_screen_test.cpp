@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "core/account/app_mode.h"
 #include "core/nav/nav_stack.h"
+#include "core/util/animation_speed.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "features/team/team_screens.h"
 
@@ -15,6 +17,12 @@ namespace qirvane {
 namespace {
 
 using test::TeamScreensFixture;
+
+// The highlight runs at its real pace while a case looks at it.
+struct RealPaceAnimations {
+  RealPaceAnimations() { AnimationSpeed::setInstant(false); }
+  ~RealPaceAnimations() { AnimationSpeed::setInstant(true); }
+};
 
 class TeamScreenTest : public TeamScreensFixture {
  protected:
@@ -41,6 +49,7 @@ TEST_F(TeamScreenTest, ListsLoginsThenStaffWithoutLogin) {
   staff(QStringLiteral("e1"), QStringLiteral("Kashif"), QStringLiteral(" 0311 555 "), QString(), QStringLiteral("active"));
   staff(QStringLiteral("e2"), QStringLiteral("Linked"), QString(), QStringLiteral("u-x"), QStringLiteral("active"));
   staff(QStringLiteral("e3"), QStringLiteral("Gone"), QString(), QString(), QStringLiteral("left"));
+  std::optional<RealPaceAnimations> pace(std::in_place);
   auto* screen = host(new TeamScreen(*container, FocusTarget{QStringLiteral("member"), QStringLiteral("m1")}));
   ASSERT_TRUE(until([&] { return screen->rowAt(2); }));
   settle();
@@ -57,11 +66,35 @@ TEST_F(TeamScreenTest, ListsLoginsThenStaffWithoutLogin) {
   EXPECT_FALSE(pulseOf(screen->rowAt(1))->isActive());
   EXPECT_FALSE(pulseOf(screen->rowAt(2))) << "a staff record without a login is not a deep-link target";
   EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("teamEmpty"))->isVisible());
+  pace.reset();
   eachLook([&](const QString& suffix, QSize size) {
     window->resize(size);
     settle();
     test::savePng(window.get(), QStringLiteral("team_list") + suffix);
   });
+}
+
+TEST_F(TeamScreenTest, TheLinkedRowPulsesOnceNotAtEveryRebuild) {
+  member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":"Bilal"})"));
+  RealPaceAnimations pace;
+  auto* screen = host(new TeamScreen(*container, FocusTarget{QStringLiteral("member"), QStringLiteral("m1")}));
+  ASSERT_TRUE(until([&] { return screen->rowAt(0); }));
+  settle();
+  auto* pulse = qobject_cast<HighlightPulse*>(screen->rowAt(0)->parentWidget());
+  ASSERT_TRUE(pulse && pulse->isActive());
+  // Run the highlight to its end, then change the list under the open screen.
+  for (auto* anim : pulse->findChildren<QVariantAnimation*>()) anim->setCurrentTime(anim->totalDuration());
+  ASSERT_TRUE(pulse->isDone());
+  staff(QStringLiteral("e1"), QStringLiteral("Kashif"), QString(), QString(), QStringLiteral("active"));
+  ASSERT_TRUE(until([&] { return screen->rowAt(1); }));
+  auto* again = qobject_cast<HighlightPulse*>(screen->rowAt(0)->parentWidget());
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->isActive()) << "the rebuilt row does not play the highlight a second time";
+  EXPECT_FALSE(again->isPlaying());
+  // The add button floats over the list, inside the page's bottom right corner.
+  auto* add = screen->findChild<QPushButton*>(QStringLiteral("addEmployee"));
+  EXPECT_GT(add->geometry().bottom(), screen->height() - 40);
+  EXPECT_GT(add->geometry().right(), screen->width() - 40);
 }
 
 TEST_F(TeamScreenTest, EmptyAndUnknownFocus) {
@@ -109,7 +142,10 @@ TEST_F(TeamScreenTest, UsersDoorPage) {
   auto* screen = host(new UsersScreen(*container));
   settle();
   auto* staffCard = screen->findChild<QPushButton*>(QStringLiteral("usersEmployees"));
-  EXPECT_TRUE(staffCard->text().contains("Staff logins && permissions"));
+  EXPECT_EQ(staffCard->findChild<QLabel*>(QStringLiteral("destTitle"))->text(), "Employees");
+  EXPECT_TRUE(staffCard->findChild<QLabel*>(QStringLiteral("destTitle"))->font().bold());
+  EXPECT_EQ(staffCard->findChild<QLabel*>(QStringLiteral("destSub"))->text(), "Staff logins & permissions");
+  EXPECT_FALSE(staffCard->findChild<QLabel*>(QStringLiteral("destChevron"))->pixmap().isNull());
   eachLook([&](const QString& suffix, QSize size) {
     window->resize(size);
     settle();

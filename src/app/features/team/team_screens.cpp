@@ -135,13 +135,51 @@ void paintBack(QPushButton* back, const SkyTokens& t) {
   back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, t.ink, back->devicePixelRatioF())));
 }
 
+// A destination: its icon, the bold title over the muted subtitle, a chevron at the end.
 QPushButton* destCard(QWidget* parent, const QString& name) {
   auto* b = new QPushButton(parent);
   b->setObjectName(name);
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(78);
-  b->setIconSize(QSize(26, 26));
+  auto* h = new QHBoxLayout(b);
+  h->setContentsMargins(16, 12, 16, 12);
+  h->setSpacing(14);
+  auto* icon = new QLabel(b);
+  icon->setObjectName(QStringLiteral("destIcon"));
+  icon->setAlignment(Qt::AlignCenter);
+  h->addWidget(icon);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* title = new QLabel(b);
+  title->setObjectName(QStringLiteral("destTitle"));
+  QFont f = title->font();
+  f.setBold(true);
+  title->setFont(f);
+  texts->addWidget(title);
+  auto* sub = new QLabel(b);
+  sub->setObjectName(QStringLiteral("destSub"));
+  sub->setWordWrap(true);
+  texts->addWidget(sub);
+  h->addLayout(texts, 1);
+  auto* chevron = new QLabel(b);
+  chevron->setObjectName(QStringLiteral("destChevron"));
+  h->addWidget(chevron);
+  for (QLabel* l : b->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
   return b;
+}
+
+void fillDestCard(QPushButton* card, const QPixmap& icon, const QString& title, const QString& sub, const SkyTokens& t) {
+  auto* iconLabel = card->findChild<QLabel*>(QStringLiteral("destIcon"));
+  iconLabel->setPixmap(icon);
+  iconLabel->setFixedSize(icon.deviceIndependentSize().toSize());
+  card->findChild<QLabel*>(QStringLiteral("destTitle"))->setText(title);
+  auto* subLabel = card->findChild<QLabel*>(QStringLiteral("destSub"));
+  subLabel->setText(sub);
+  subLabel->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(t.muted.name()));
+  card->findChild<QLabel*>(QStringLiteral("destTitle"))->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(t.ink.name()));
+  card->findChild<QLabel*>(QStringLiteral("destChevron"))
+      ->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, t.muted, card->devicePixelRatioF()));
+  card->setAccessibleName(title + QLatin1Char(' ') + sub);
 }
 
 }  // namespace
@@ -194,14 +232,10 @@ void UsersScreen::render() {
   const QString staffSub = wide_ ? s[Txt::staffLoginsPermissions] : QStringLiteral("Staff logins & permissions");
   const QString custSub =
       wide_ ? s[Txt::whatCustomersSeeAllGroup] : QStringLiteral("What customers see (all or by group)");
-  // "&" would mark a shortcut letter on a button.
-  const auto plain = [](QString t) { return t.replace(QLatin1Char('&'), QStringLiteral("&&")); };
-  staff_->setText(plain(s[Txt::employees] + QStringLiteral("\n") + staffSub + QStringLiteral("   ›")));
-  customers_->setText(plain(s[Txt::customers] + QStringLiteral("\n") + custSub + QStringLiteral("   ›")));
   // The wide cards carry their icon on a 46 px tile; the compact rows the bare icon.
   const auto destIcon = [&](const QString& name) {
     const qreal dpr = devicePixelRatioF();
-    if (!wide_) return QIcon(IconRegistry::pixmap(name, 26, t.brand, dpr));
+    if (!wide_) return IconRegistry::pixmap(name, 26, t.brand, dpr);
     QPixmap tile(QSize(46, 46) * dpr);
     tile.setDevicePixelRatio(dpr);
     tile.fill(Qt::transparent);
@@ -211,12 +245,11 @@ void UsersScreen::render() {
     p.setBrush(soft(t.brand, 36));
     p.drawRoundedRect(QRectF(0, 0, 46, 46), 12, 12);
     p.drawPixmap(QRect(11, 11, 24, 24), IconRegistry::pixmap(name, 24, t.brand, dpr));
-    return QIcon(tile);
+    return tile;
   };
-  for (QPushButton* card : {staff_, customers_}) card->setIconSize(wide_ ? QSize(46, 46) : QSize(26, 26));
-  staff_->setIcon(destIcon(QStringLiteral("round/badge")));
+  fillDestCard(staff_, destIcon(QStringLiteral("round/badge")), s[Txt::employees], staffSub, t);
   staff_->setProperty("icon", QStringLiteral("round/badge"));
-  customers_->setIcon(destIcon(QStringLiteral("filled/groups")));
+  fillDestCard(customers_, destIcon(QStringLiteral("filled/groups")), s[Txt::customers], custSub, t);
   const QString card = wide_ ? QStringLiteral("QPushButton{text-align:left;padding:12px 16px;border:1px solid %1;"
                                               "border-radius:16px;background:%2;color:%3;}"
                                               "QPushButton:hover{background:%4;}")
@@ -264,14 +297,26 @@ TeamScreen::TeamScreen(ProviderContainer& container, std::optional<FocusTarget> 
   hv->addWidget(empty_, 1);
   scroll->setWidget(holder);
   outer->addWidget(scroll, 1);
+  // The extended add button floats over the list's bottom right corner.
   add_ = new QPushButton(this);
   add_->setObjectName(QStringLiteral("addEmployee"));
   add_->setCursor(Qt::PointingHandCursor);
-  outer->addWidget(add_, 0, Qt::AlignRight);
+  add_->raise();
   connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/employee/new")); });
   container.listen(stringsProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(activeBusinessIdProvider, this, [this](auto&) { bindBusiness(); });
   bindBusiness();
+}
+
+void TeamScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  placeAddButton();
+}
+
+void TeamScreen::placeAddButton() {
+  add_->adjustSize();
+  add_->move(width() - add_->width() - 20, height() - add_->height() - 16);
+  add_->raise();
 }
 
 void TeamScreen::bindBusiness() {
@@ -347,6 +392,9 @@ void TeamScreen::render() {
   add_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;padding:12px 18px;"
                                      "font-weight:700;}")
                           .arg(t.brand.name(), QColor(Qt::white).name()));
+  placeAddButton();
+  if (litPulse_ && litPulse_->isDone()) litPlayed_ = true;
+  litPulse_ = nullptr;
   while (QLayoutItem* item = rows_->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
@@ -376,7 +424,10 @@ void TeamScreen::render() {
     auto* pulseLayout = new QVBoxLayout(pulse);
     pulseLayout->setContentsMargins(0, 0, 0, 0);
     pulseLayout->addWidget(row);
-    pulse->setActive(lit && *lit == m.id());
+    if (lit && *lit == m.id() && !litPlayed_) {
+      pulse->setActive(true);
+      litPulse_ = pulse;
+    }
     const db::BusinessMember member = m;
     connect(row, &QPushButton::clicked, this, [member] {
       AppRouter::instance().pushLocation(QStringLiteral("/team/edit"), QVariant::fromValue(TeamMemberExtra{member}));

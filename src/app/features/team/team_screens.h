@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class HighlightPulse;
 class ProviderContainer;
 
 class UsersScreen : public Screen {
@@ -51,9 +52,11 @@ class TeamScreen : public Screen {
 
  protected:
   void render() override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void bindBusiness();
+  void placeAddButton();
   QPointer<ProviderContainer> container_;
   std::optional<FocusTarget> focus_;
   QString businessId_;
@@ -66,6 +69,9 @@ class TeamScreen : public Screen {
   QWidget* list_;
   QVBoxLayout* rows_;
   QPushButton* add_;
+  // The linked row's highlight plays once: a rebuild after it has played keeps it still.
+  QPointer<HighlightPulse> litPulse_;
+  bool litPlayed_ = false;
 };
 
 void registerTeamScreens(ProviderContainer& container);
