@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QTest>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -164,6 +165,24 @@ TEST(ProductsViewSettings, AFailedWriteLeavesTheStoredChoice) {
   ASSERT_TRUE(stock);
   EXPECT_TRUE(stock->isChecked()) << "the stored value, not the tap";
   EXPECT_TRUE(screen.look().showStock);
+}
+
+// A right taken while the screen is open shows at once: the buying-rate row goes.
+TEST(ProductsViewSettings, RightsTakenWhileOpenShowAtOnce) {
+  Shop shop;
+  shop.asMember(QStringLiteral(R"({"manage_offers":"true","view_buy_rate":"true"})"));
+  ProductsViewSettingsScreen screen(*shop.container);
+  screen.resize(390, 844);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  const auto buyRow = [&] {
+    auto* row = screen.findChild<QCheckBox*>(QStringLiteral("viewShow_") + productsShowBuyKey("biz"));
+    return row && row->isVisible();
+  };
+  ASSERT_TRUE(buyRow());
+  shop.asMember(QStringLiteral(R"({"manage_offers":"true"})"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !buyRow(); }, 2000)) << "no redraw asked for by the test";
 }
 
 TEST(ProductsViewSettings, RightsDecideAccessAndTheBuyingRate) {
