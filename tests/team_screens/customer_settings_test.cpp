@@ -134,6 +134,11 @@ TEST_F(CustomerSettingsTest, AlertScreenShowsGroupLinesAndTreatsOddScopesAsAll) 
   auto* screen = host(new CustomerAlertSettingsScreen(*container, "tag", QString("t1")));
   settle();
   EXPECT_EQ(screen->audienceLine(), "Apply to: Wholesale");
+  // The line carries the group mark and keeps to one line.
+  auto* mark = screen->findChild<QLabel*>("cvsAudienceIcon");
+  ASSERT_TRUE(mark);
+  EXPECT_FALSE(mark->pixmap().isNull());
+  EXPECT_FALSE(screen->findChild<QLabel*>("cvsAudience")->wordWrap());
   EXPECT_FALSE(box(screen, "alert_payments")->isChecked());
   EXPECT_EQ(sub(screen, "alert_payments"), "Off · same as All customers");
   EXPECT_EQ(sub(screen, "alert_reminders"), "On · same as All customers");

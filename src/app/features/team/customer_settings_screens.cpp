@@ -3,6 +3,7 @@
 #include "features/common/people/party_alerts.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/visibility_repo.h"
 #include "core/sync/sync_providers.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
@@ -430,12 +432,31 @@ void CustomerAlertSettingsScreen::render() {
   const Strings& s = *container_->read(stringsProvider);
   QWidget* body = rows_->parentWidget();
   rows_->addWidget(boldLabel(cvsText(s, QStringLiteral("secAlerts")), body, 1.35));
-  auto* audience = new QLabel(body);
+  // The audience on one line: a group mark, "Apply to: " and the name in bold, cut
+  // with an ellipsis when it does not fit.
+  auto* audienceRow = new QWidget(body);
+  audienceRow->setObjectName(QStringLiteral("cvsAudienceRow"));
+  auto* ah = new QHBoxLayout(audienceRow);
+  ah->setContentsMargins(0, 0, 0, 0);
+  ah->setSpacing(8);
+  auto* mark = new QLabel(audienceRow);
+  mark->setObjectName(QStringLiteral("cvsAudienceIcon"));
+  mark->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/groups"), 18, sky().muted, devicePixelRatioF()));
+  ah->addWidget(mark);
+  auto* audience = new QLabel(audienceRow);
   audience->setObjectName(QStringLiteral("cvsAudience"));
+  audience->setWordWrap(false);
+  audience->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   const QString line = audienceLine();
   const int cut = line.indexOf(QStringLiteral(": ")) + 2;
-  audience->setText(line.left(cut).toHtmlEscaped() + QStringLiteral("<b>") + line.mid(cut).toHtmlEscaped() + QStringLiteral("</b>"));
-  rows_->addWidget(audience);
+  QFont bold = audience->font();
+  bold.setBold(true);
+  const int room = body->width() - 26 - QFontMetrics(audience->font()).horizontalAdvance(line.left(cut));
+  const QString name = body->width() > 0 ? QFontMetrics(bold).elidedText(line.mid(cut), Qt::ElideRight, std::max(room, 24))
+                                         : line.mid(cut);
+  audience->setText(line.left(cut).toHtmlEscaped() + QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b>"));
+  ah->addWidget(audience, 1);
+  rows_->addWidget(audienceRow);
   rows_->addWidget(mutedLabel(cvsText(s, QStringLiteral("secAlertsSub")), body));
   const bool group = scope_ == u"tag";
   for (const QString& g : customerAlertGroups()) {
