@@ -90,6 +90,9 @@ TEST_F(CustomerSettingsTest, GroupRulesFollowAllAndTheDiscardQuestion) {
   repo().setVisibility("u1", "biz", "show_settled_guarantees", "tag", false, std::nullopt, QString("t1"));
   auto* screen = host(new CustomerSettingsScreen(*container));
   settle();
+  auto* groupChoice = screen->findChild<QRadioButton*>("cvsGroup");
+  ASSERT_TRUE(groupChoice);
+  EXPECT_FALSE(groupChoice->icon().isNull()) << "the group choice carries the group mark";
   box(screen, "show_item")->setChecked(false);
   settle();
   // Switching with unsaved changes asks; keeping them keeps the audience too.

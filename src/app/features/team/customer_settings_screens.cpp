@@ -315,6 +315,8 @@ void CustomerSettingsScreen::render() {
   grp->setObjectName(QStringLiteral("cvsGroup"));
   grp->setChecked(group);
   grp->setEnabled(!tags_.isEmpty());
+  grp->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("filled/groups"), 18, sky().ink, devicePixelRatioF())));
+  grp->setProperty("icon", QStringLiteral("filled/groups"));
   // The state decides which choices are marked; the audience and the group rows are two choices.
   all->setAutoExclusive(false);
   grp->setAutoExclusive(false);
