@@ -61,6 +61,7 @@ QByteArray methodOf(const QByteArray& m) {
 
 constexpr qint64 kHeadBytes = 96 * 1024;          // a request line and headers, at most (long filters)
 constexpr qint64 kSocketBuffer = 64 * 1024;       // what Qt buffers unread per connection during a body
+constexpr int kListenBacklog = 1024;
 constexpr int kConnsPerPeer = 256;                // a shop's devices may share one address (realtime too)
 constexpr int kMostConns = 4096;                  // connections in all, whatever the descriptor limit
 constexpr int kDrainMs = 2000;                    // a refused sender's further bytes are skipped this long
@@ -157,6 +158,10 @@ void BackendServer::setJoinTimeout(int ms) {
 
 quint16 BackendServer::start(quint16 port, const QHostAddress& address) {
   connCap_ = connectionRoom();
+  // The kernel's queue of connections not yet accepted: at Qt's 50 a burst of devices
+  // (or of guesses) overflows it while the loop hashes a password, and the overflowed
+  // clients are reset after sending their request. The system caps it (somaxconn).
+  tcp_->setListenBacklogSize(std::min(connCap_, kListenBacklog));
   if (!tcp_->listen(address, port)) return 0;
   const quint16 p = tcp_->serverPort();
   baseUrl_ = QStringLiteral("http://%1:%2").arg(address.toString()).arg(p);
