@@ -398,7 +398,8 @@ TEST(ProductForm, TheSectionsNameTheirBoxes) {
   EXPECT_EQ(text(form, "pfHead_showcase"), "Showcase");
   EXPECT_EQ(text(form, "pfShowcaseTitle"), "Show to customers");
   EXPECT_EQ(text(form, "pfShowcaseSub"), "Customers can see this product in your shop");
-  EXPECT_TRUE(form.findChild<QCheckBox*>(QStringLiteral("pfShowcaseSwitch")));
+  // The kit switch, outlined in ink on the card while off, in either theme.
+  EXPECT_TRUE(dynamic_cast<ProductSwitch*>(form.findChild<QCheckBox*>(QStringLiteral("pfShowcaseSwitch"))));
   EXPECT_TRUE(form.buyRateField()->isVisibleTo(&form)) << "the owner may see buying rates";
   EXPECT_FALSE(form.alertField()->isVisibleTo(&form)) << "a new product has no stock section";
   shop.container->read(userPrefsProvider).set(productFormCreateLayoutKey(QStringLiteral("biz")), QStringLiteral(R"([{"id":"unit","on":false}])"));

@@ -365,7 +365,7 @@ void ProductFormScreen::buildUi() {
   texts->addWidget(showcaseTitle_);
   texts->addWidget(showcaseSub_);
   tl->addLayout(texts, 1);
-  showcaseBox_ = new QCheckBox(tile);
+  showcaseBox_ = new ProductSwitch({}, tile);
   showcaseBox_->setObjectName(QStringLiteral("pfShowcaseSwitch"));
   connect(showcaseBox_, &QCheckBox::toggled, this, [this](bool on) { showcase_ = on; });
   tl->addWidget(showcaseBox_);
