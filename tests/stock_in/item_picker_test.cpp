@@ -286,37 +286,85 @@ struct DoorCalls {
 };
 DoorCalls g_door;
 
-// The board's order setting places the folders against the products, and the list
-// keeps room under its last row for the floating New item door.
+// The board's order setting places the folders against the products: above them, below
+// them, or as the first entries of the products' own list or grid; and the list keeps
+// room under its last row for the floating New item door.
 TEST(ItemPickerPage, TheBoardOrderAndTheRoomUnderTheList) {
+  enum class Place { above, below, merged };
+  struct Case {
+    ProductsBoardOrder order;
+    const char* view;
+    Place place;
+  };
+  const Case cases[] = {
+      {ProductsBoardOrder::foldersFirst, "list", Place::above},  {ProductsBoardOrder::productsFirst, "list", Place::below},
+      {ProductsBoardOrder::mixed, "list", Place::merged},        {ProductsBoardOrder::foldersFirst, "grid", Place::above},
+      {ProductsBoardOrder::productsFirst, "grid", Place::below}, {ProductsBoardOrder::mixed, "grid", Place::merged},
+  };
   FolderShop shop(QSize(420, 760));
   for (int i = 0; i < 30; ++i)
     shop.product(QStringLiteral("q%1").arg(i).toLatin1().constData(), QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), "piece");
   UserPrefs& prefs = shop.container->read(userPrefsProvider);
-  prefs.set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
-  for (const ProductsBoardOrder order : {ProductsBoardOrder::foldersFirst, ProductsBoardOrder::productsFirst}) {
-    SCOPED_TRACE(productsOrderText(order).toStdString());
-    prefs.set(productsOrderKey(QStringLiteral("biz")), productsOrderText(order));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(productsOrderText(c.order).toStdString() + " " + c.view);
+    prefs.set(productsViewKey(QStringLiteral("biz")), QString::fromLatin1(c.view));
+    prefs.set(productsOrderKey(QStringLiteral("biz")), productsOrderText(c.order));
     PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
     ItemPickerPage* page = run.page;
     ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->list()->model()->rowCount() >= 30; }));
+    QListView* list = page->list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() >= 31; }));
     page->renderNow();
     shop.settle();
     auto* folders = page->findChild<QWidget*>(QStringLiteral("pickFolders"));
-    ASSERT_TRUE(folders && folders->isVisible());
-    const bool below = folders->mapTo(page, QPoint(0, 0)).y() > page->list()->mapTo(page, QPoint(0, 0)).y();
-    EXPECT_EQ(below, order == ProductsBoardOrder::productsFirst);
-    if (!below) {
+    auto* label = page->findChild<QWidget*>(QStringLiteral("pickProductsLabel"));
+    const QModelIndex first = list->model()->index(0, 0);
+    if (c.place == Place::merged) {
+      // One run: the folder first, then the products; no separate section, no label.
+      EXPECT_TRUE(page->foldersMerged());
+      EXPECT_FALSE(folders->isVisible());
+      EXPECT_FALSE(label->isVisible());
+      EXPECT_EQ(list->model()->rowCount(), 32);
+      EXPECT_EQ(first.data().toString(), "Grocery");
+      if (QString::fromLatin1(c.view) == u"grid")  // a folder tile stands in a product tile's cell
+        EXPECT_EQ(list->visualRect(first).size(), list->visualRect(list->model()->index(1, 0)).size());
+    } else {
+      EXPECT_FALSE(page->foldersMerged());
+      ASSERT_TRUE(folders->isVisible());
+      EXPECT_TRUE(label->isVisible());
+      EXPECT_EQ(list->model()->rowCount(), 31);
+      EXPECT_NE(first.data().toString(), "Grocery");
+      const bool below = folders->mapTo(page, QPoint(0, 0)).y() > list->mapTo(page, QPoint(0, 0)).y();
+      EXPECT_EQ(below, c.place == Place::below);
+    }
+    if (c.place != Place::below) {
       // Scrolled to the end, the last row stands clear of the New item door.
       auto* fab = page->findChild<QWidget*>(QStringLiteral("pickNewProductFab"));
       ASSERT_TRUE(fab && fab->isVisible());
-      QScrollBar* bar = page->list()->verticalScrollBar();
+      QScrollBar* bar = list->verticalScrollBar();
       bar->setValue(bar->maximum());
       shop.settle();
-      const QModelIndex last = page->list()->model()->index(page->list()->model()->rowCount() - 1, 0);
-      const QRect row = page->list()->visualRect(last).translated(page->list()->viewport()->mapTo(page, QPoint(0, 0)));
+      const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+      const QRect row = list->visualRect(last).translated(list->viewport()->mapTo(page, QPoint(0, 0)));
       EXPECT_LE(row.bottom(), fab->geometry().top());
+      bar->setValue(0);
+      shop.settle();
+    }
+    if (c.place == Place::merged) {
+      // A tap on the folder entry opens it; a level without folders to show is laid out
+      // as folders first (the label over the products, which lead the list).
+      const QRect folder = list->visualRect(list->model()->index(0, 0));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, folder.center());
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        shop.settle();
+        return list->model()->rowCount() == 2;
+      }));
+      page->renderNow();
+      EXPECT_EQ(page->logic().folderPath(), QStringList({"f1"}));
+      EXPECT_FALSE(page->foldersMerged());
+      EXPECT_TRUE(label->isVisible());
+      EXPECT_NE(list->model()->index(0, 0).data().toString(), "Grocery");
+      EXPECT_TRUE(page->logic().lines().isEmpty());  // opening a folder picks nothing
     }
     shop.stack->pop();
     shop.settle();
@@ -573,10 +621,12 @@ TEST(ItemPickerPage, RowsAndTilesDrawTheCostFigures) {
       shop.settle();
       return page->list()->model()->rowCount() == 3 && page->costFacts().contains("p1");
     }));
-    const auto& model = *static_cast<const ProductBoardModel*>(page->list()->model());
-    const int row = model.indexOfKey(QStringLiteral("p1"));
-    ASSERT_GE(row, 0);
-    const QImage shown = draw(*static_cast<QStyledItemDelegate*>(page->list()->itemDelegate()), model.index(row));
+    const QAbstractItemModel& model = *page->list()->model();
+    QModelIndex rice;
+    for (int i = 0; i < model.rowCount(); ++i)
+      if (model.index(i, 0).data(ProductBoardModel::keyRole()).toString() == "p1") rice = model.index(i, 0);
+    ASSERT_TRUE(rice.isValid());
+    const QImage shown = draw(*static_cast<QStyledItemDelegate*>(page->list()->itemDelegate()), rice);
 
     const auto drawnAt = [&](qint64 buyRate) {
       shop.run("UPDATE products SET buy_rate_paisa = ? WHERE id = 'p1'", buyRate);
@@ -601,20 +651,25 @@ TEST(ItemPickerPage, Pictures) {
     base.run("INSERT INTO product_costs (id, business_id, product_id, avg_cost_paisa, last_cost_paisa) "
              "VALUES ('biz|p3|', 'biz', 'p3', 38000, 39000)");
     base.run("UPDATE products SET price_paisa = 1800, product_no = 4, product_no_prefix = 'E-' WHERE id = 'p2'");
-    for (const bool list : {false, true}) {
-      base.container->read(userPrefsProvider)
-          .set(productsViewKey(QStringLiteral("biz")), list ? QStringLiteral("list") : QStringLiteral("grid"));
+    // The grid and the list with the folders above, and the grid with them leading it.
+    for (const auto& shape : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+      const bool list = shape.first;
+      const bool mixed = shape.second;
+      UserPrefs& prefs = base.container->read(userPrefsProvider);
+      prefs.set(productsViewKey(QStringLiteral("biz")), list ? QStringLiteral("list") : QStringLiteral("grid"));
+      prefs.set(productsOrderKey(QStringLiteral("biz")), mixed ? QStringLiteral("mixed") : QStringLiteral("folders"));
       PickerRun run = openPicker(base, ItemPickConfig{.businessId = QStringLiteral("biz"), .selling = true});
       ASSERT_TRUE(run.page);
       ASSERT_TRUE(QTest::qWaitFor([&] {
         base.settle();
-        return run.page->list()->model()->rowCount() == 2;
+        return run.page->list()->model()->rowCount() == (mixed ? 3 : 2);
       }));
       run.page->add(productOf(base, "p3"), std::nullopt);
       run.page->add(productOf(base, "p3"), std::nullopt);
       run.page->add(productOf(base, "p2"), std::nullopt);
       base.settle();
-      EXPECT_FALSE(test::savePng(base.window.get(), QStringLiteral("item_picker_%1_").arg(list ? u"list" : u"grid") + tail).isEmpty());
+      EXPECT_FALSE(test::savePng(base.window.get(), QStringLiteral("item_picker_%1_").arg(mixed ? u"mixed" : list ? u"list" : u"grid") + tail)
+                       .isEmpty());
       run.page->findChild<QToolButton*>("pickBack")->click();
       base.settle();
     }

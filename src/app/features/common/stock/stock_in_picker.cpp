@@ -1,6 +1,7 @@
 #include "features/common/stock/stock_in_picker.h"
 
 #include <QAction>
+#include <QConcatenateTablesProxyModel>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -225,8 +226,22 @@ void ItemPickerPage::buildUi() {
   list_->setUniformItemSizes(false);
   list_->setObjectName(QStringLiteral("pickList"));
   list_->setResizeMode(QListView::Adjust);
-  list_->setModel(model_);
+  // With the board's order "mixed" the folders to show are the list's first entries:
+  // their model, then the products'. Otherwise the folders' model stays empty.
+  folderModel_ = new BoardFolderModel(
+      nullptr, [](const db::ProductFolder& f) { return f.id(); },
+      [](const db::ProductFolder& f, int role) -> QVariant {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return f.name();
+        return {};
+      },
+      this);
+  joined_ = new QConcatenateTablesProxyModel(this);
+  joined_->addSourceModel(folderModel_);
+  joined_->addSourceModel(model_);
+  merged_.folders = folderModel_;
+  list_->setModel(joined_);
   delegate_ = new PickEntryDelegate(model_, &look_, &logic_, list_);
+  delegate_->setMerged(&merged_);
   auto* thumbs = new ProductThumbCache(*container_, this);
   delegate_->setThumbs(thumbs);
   connect(thumbs, &ProductThumbCache::arrived, list_->viewport(), [this] { list_->viewport()->update(); });
@@ -299,8 +314,8 @@ void ItemPickerPage::buildUi() {
   connect(productFab_, &QPushButton::clicked, this, [this] { spawn(createProduct(), this, QStringLiteral("new product")); });
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
-    const QModelIndex index = list_->indexAt(at);
-    if (index.isValid() && index.row() < model_->rowCount()) rowLongPress(model_->rowAt(index.row()));
+    const BoardEntry entry = delegate_->entryOf(list_->indexAt(at));
+    if (entry.kind == BoardEntry::Kind::product) rowLongPress(model_->rowAt(entry.row));
   });
 
   auto* l = new QVBoxLayout(this);
@@ -585,11 +600,16 @@ bool ItemPickerPage::eventFilter(QObject* watched, QEvent* e) {
     auto* m = static_cast<QMouseEvent*>(e);
     if (m->button() != Qt::LeftButton) return false;
     const QModelIndex index = list_->indexAt(m->position().toPoint());
-    if (!index.isValid() || index.row() >= model_->rowCount()) return false;
+    const BoardEntry entry = delegate_->entryOf(index);
+    if (entry.kind == BoardEntry::Kind::folder) {
+      openFolder(folderModel_->rowAt(entry.row).id());
+      return true;
+    }
+    if (entry.kind != BoardEntry::Kind::product) return false;
     const QRect item = list_->visualRect(index);
     // In a row only the product part picks; the lines under it have their own controls.
     if (!look_.grid && m->position().y() > PickEntryDelegate::box(item).top() + delegate_->topHeight()) return true;
-    spawn(tapProduct(model_->rowAt(index.row())), this, QStringLiteral("pick product"));
+    spawn(tapProduct(model_->rowAt(entry.row)), this, QStringLiteral("pick product"));
     return true;
   }
   return Screen::eventFilter(watched, e);
@@ -677,7 +697,7 @@ void ItemPickerPage::render() {
   const bool hasProducts = model_->rowCount() > 0;
   const bool none = deliveries_ > 0 && !hasProducts && scope_.foldersShown.isEmpty();
   list_->setVisible(!none);
-  productsLabel_->setVisible(hasProducts);
+  productsLabel_->setVisible(hasProducts && !foldersMerged_);
   productsLabel_->setText(pkText("navProducts", "Products").toUpper());
   productsLabel_->setFont(fontPx(11.5, 800));
   productsLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted.name()));

@@ -35,6 +35,7 @@ class QToolButton;
 class QVBoxLayout;
 
 class QAction;
+class QConcatenateTablesProxyModel;
 
 namespace qirvane {
 
@@ -57,6 +58,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   int deliveries() const { return deliveries_; }
   // The products of the quick-add chips shown now (none while they are hidden).
   const QList<db::Product>& quickAdd() const { return quickShown_; }
+  // The folders lead the list itself ("mixed" order with folders to show).
+  bool foldersMerged() const { return foldersMerged_; }
   // The cost figures of the listed products' rate lines (empty while buying rates are hidden).
   const QHash<QString, ProductCostFacts>& costFacts() const { return look_.costFacts; }
 
@@ -96,6 +99,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   void renderFolders();
   // The folder section above the products, or below them.
   void placeFolderSection(bool below);
+  // The list's index of a product row.
+  QModelIndex viewIndexOf(int productRow) const;
   void renderQuickAdd();
   void watchCostFacts();
   void renderPanel();
@@ -159,6 +164,10 @@ class ItemPickerPage : public Screen, public PopGuard {
   QLabel* productsMark_ = nullptr;
   QListView* list_ = nullptr;
   ProductBoardModel* model_ = nullptr;
+  BoardFolderModel* folderModel_ = nullptr;      // the folders leading the list when merged, else none
+  QConcatenateTablesProxyModel* joined_ = nullptr;  // the list's model: those folders, then the products
+  BoardMergedFolders merged_;
+  bool foldersMerged_ = false;
   PickEntryDelegate* delegate_ = nullptr;
   QWidget* empty_ = nullptr;
   QLabel* emptyIcon_ = nullptr;

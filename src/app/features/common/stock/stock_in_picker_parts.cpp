@@ -2,6 +2,7 @@
 // folders, the picked panel, the footer and the boxes laid over the list's rows.
 #include "features/common/stock/stock_in_picker.h"
 
+#include <QConcatenateTablesProxyModel>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,7 +172,23 @@ void ItemPickerPage::renderFolders() {
   look.reserveLine = look_.grid && look_.showCode;
   look.currency = QStringLiteral("PKR");
   look.textScale = look_.textScale;
-  folderSection_->setContent(scope_.foldersShown, rolledUpFolderCounts(folders_, folderCounts_), std::nullopt, {}, look);
+  const QHash<QString, qint64> counts = rolledUpFolderCounts(folders_, folderCounts_);
+  const ProductsBoardOrder order = productsOrderFromPref(prefs_.value(productsOrderKey(logic_.config().businessId)));
+  // "Mixed": the folders to show lead the list or grid of products, drawn as the
+  // section draws them; without folders to show the page is laid out as folders first.
+  foldersMerged_ = order == ProductsBoardOrder::mixed && !scope_.foldersShown.isEmpty();
+  if (foldersMerged_) {
+    merged_.counts = counts;
+    merged_.worth.reset();
+    merged_.look = look;
+  }
+  // A renamed or recoloured folder is a changed row: the list draws it again.
+  const QList<db::ProductFolder> leading = foldersMerged_ ? scope_.foldersShown : QList<db::ProductFolder>();
+  if (folderModel_->rows() != leading) {
+    folderModel_->setRows(leading);
+    list_->doItemsLayout();
+  }
+  folderSection_->setContent(foldersMerged_ ? QList<db::ProductFolder>() : scope_.foldersShown, counts, std::nullopt, {}, look);
   const bool shown = !folderSection_->isEmptySection();
   foldersArea_->setVisible(shown);
   // Room at the foot of the last part for the floating doors: 96 with the New item
@@ -179,8 +196,7 @@ void ItemPickerPage::renderFolders() {
   const int foot = canAdd() ? 96 : 20;
   // The board's order: the folders above the products, or below them for products
   // first (when there are products to put them after).
-  const bool below = shown && model_->rowCount() > 0 &&
-                     productsOrderFromPref(prefs_.value(productsOrderKey(logic_.config().businessId))) == ProductsBoardOrder::productsFirst;
+  const bool below = shown && model_->rowCount() > 0 && order == ProductsBoardOrder::productsFirst;
   placeFolderSection(below);
   static_cast<FootedListView*>(list_)->setFoot(below ? 12 : foot);
   foldersArea_->widget()->layout()->setContentsMargins(12, 4, 12, below ? foot : 4);
@@ -198,6 +214,8 @@ void ItemPickerPage::placeFolderSection(bool below) {
   l->removeWidget(foldersArea_);
   l->insertWidget(below ? l->indexOf(empty_) + 1 : l->indexOf(productsLabel_), foldersArea_);
 }
+
+QModelIndex ItemPickerPage::viewIndexOf(int productRow) const { return joined_->mapFromSource(model_->index(productRow)); }
 
 // The picked panel: in the grid view, every line framed above the footer.
 void ItemPickerPage::renderPanel() {
@@ -302,7 +320,7 @@ void ItemPickerPage::placeRowEditors() {
     for (const PickLine& line : logic_.lines()) {
       const int row = model_->indexOfKey(line.product.id());
       if (row < 0) continue;
-      const QRect item = list_->visualRect(model_->index(row));
+      const QRect item = list_->visualRect(viewIndexOf(row));
       if (!item.intersects(view)) continue;
       const QList<PickLine> lines = logic_.linesOf(line.product.id());
       int i = 0;

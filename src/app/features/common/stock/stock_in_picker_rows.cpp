@@ -45,13 +45,17 @@ QRect PickEntryDelegate::qtyRect(const QRect& strip) const {
 
 QSize PickEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (look_->grid) return tiles_.tileSize(look_->viewWidth);
-  const int n = index.row() < model_->rowCount() ? int(logic_->linesOf(model_->rowAt(index.row()).id()).size()) : 0;
+  const BoardEntry entry = entryOf(index);
+  if (entry.kind == BoardEntry::Kind::folder) return tiles_.sizeHint(option, index);
+  const int n = entry.kind == BoardEntry::Kind::product ? int(logic_->linesOf(model_->rowAt(entry.row).id()).size()) : 0;
   return {option.rect.width() > 0 ? option.rect.width() : 360, topHeight() + n * stripHeight() + 8};
 }
 
 void PickEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  if (index.row() >= model_->rowCount()) return;
-  const db::Product& product = model_->rowAt(index.row());
+  const BoardEntry entry = entryOf(index);
+  if (entry.kind == BoardEntry::Kind::folder) return tiles_.paint(p, option, index);
+  if (entry.kind != BoardEntry::Kind::product) return;
+  const db::Product& product = model_->rowAt(entry.row);
   if (look_->grid) {
     tiles_.paint(p, option, index);
     paintTileMark(p, QRectF(option.rect).adjusted(10, 8, 0, -12), product);

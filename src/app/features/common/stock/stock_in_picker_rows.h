@@ -24,6 +24,11 @@ class PickEntryDelegate : public QStyledItemDelegate {
   int topHeight() const;
   int stripHeight() const;
   QSize tileSize(int width) const { return tiles_.tileSize(width); }
+  // Set when folders lead the list: the view's model is then the folders' model
+  // followed by the products'; folder entries are drawn as the board draws them.
+  void setMerged(const BoardMergedFolders* merged) { tiles_.setMerged(merged); }
+  // What the entry at an index of the view's model stands for.
+  BoardEntry entryOf(const QModelIndex& index) const { return tiles_.entryOf(index); }
   // The row's box inside its item rectangle.
   static QRect box(const QRect& item) { return item.adjusted(12, 4, -12, -4); }
   // Where the i-th picked line of a row sits, and its remove button and quantity box.
