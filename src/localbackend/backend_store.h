@@ -401,6 +401,20 @@ class BackendStore {
   // stored: a personal expense's leg without its note, another member's row without its
   // rights. No filter or order may test them, so that none finds what they hide.
   QSet<QString> staffMaskedColumns(const Identity& who, const TableLayout& tbl) const;
+  // The wallets a member of the business sees in full (its groups and picked accounts),
+  // and the built-in cash rows (drawer, Cash) it is given beside them without their
+  // figures, so that the cash its actions record finds its wallet.
+  struct WalletSight {
+    QSet<QString> full, bare;
+  };
+  WalletSight walletSight(const Payload& perms, const QString& businessId) const;
+  // The built-in cash rows the caller is shown without their figures, in every business
+  // it works in without owning it.
+  QSet<QString> bareCashRowsOf(const Identity& who) const;
+  static void hideWalletFigures(Payload* row);
+  // A member's first write of the business's built-in Cash row: its fixed id, as a new
+  // one is made, and nothing else.
+  bool makesBuiltInCash(const Identity& who, const Payload& row, const Payload& perms) const;
   // Sets a member's cached figure of a wallet, product or variant to the backend's own sum.
   void storeFigures(const TableLayout& tbl, const std::optional<Payload>& existing, Payload* toWrite) const;
   // Notices: a member's new one of a kind its rights write, to the recipient the kind

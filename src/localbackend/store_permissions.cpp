@@ -167,6 +167,20 @@ bool grants(const std::optional<Payload>& perms, const char* keys) {
   return false;
 }
 
+// Whether a member's wallet rights show a wallet of the group in full: the group granted,
+// and the wallet among the picked accounts when the member works with picked ones.
+bool seesInFull(const Payload& perms, const QString& id, const char* group) {
+  if (!grants(perms, group)) return false;
+  if (perms.str(QStringLiteral("wallet_scope")) != QLatin1String("picked")) return true;
+  for (const QString& walletId : perms.str(QStringLiteral("wallet_ids")).split(QLatin1Char(',')))
+    if (walletId.trimmed() == id) return true;
+  return false;
+}
+
+// The figures of a wallet that a built-in cash row given without them shows as 0 (a
+// device requires them).
+const char* const kWalletFigures[] = {"balance_paisa", "opening_paisa"};
+
 }  // namespace
 
 const QList<CallRule>& BackendStore::callRules() {
@@ -273,8 +287,10 @@ bool BackendStore::maySubscribe(const Identity& who, const QString& businessId, 
   if (!rule || !perms) return false;
   if (grants(perms, rule->read)) return true;
   // Wallets follow their own visibility: any wallet group the member is shown.
+  // (and the built-in cash rows, for a member whose actions move money).
   if (table == QLatin1String("wallets") || table == QLatin1String("wallet_transactions"))
-    return grants(perms, "view_wallet_drawer|view_wallet_cash|view_wallet_other_accounts");
+    return grants(perms, "view_wallet_drawer|view_wallet_cash|view_wallet_other_accounts") ||
+           (table == QLatin1String("wallets") && grants(perms, kCacheWriters));
   return false;
 }
 
@@ -383,10 +399,18 @@ QSet<QString> BackendStore::personalExpensesHiddenFrom(const Identity& who) cons
 
 QSet<QString> BackendStore::staffMaskedColumns(const Identity& who, const TableLayout& tbl) const {
   const bool legs = tbl.name == QLatin1String("wallet_transactions"), team = tbl.name == QLatin1String("business_members");
-  if ((!legs && !team) || who.kind == QLatin1String("customer")) return {};
+  const bool wallets = tbl.name == QLatin1String("wallets");
+  if ((!legs && !team && !wallets) || who.kind == QLatin1String("customer")) return {};
   // Whether or not such rows exist now: the refusal itself tells nothing of them.
   for (const QString& biz : memberBusinesses(who, false)) {
     if (isOwner(who.userId, biz)) continue;
+    if (wallets) {
+      const auto perms = memberPermissions(who.userId, biz);
+      if (perms && grants(perms, kCacheWriters) &&
+          (!seesInFull(*perms, drawerWalletIdFor(biz), "view_wallet_drawer") || !seesInFull(*perms, cashWalletIdFor(biz), "view_wallet_cash")))
+        return {QString::fromLatin1(kWalletFigures[0]), QString::fromLatin1(kWalletFigures[1])};
+      continue;
+    }
     if (team) return {QStringLiteral("permissions")};
     if (!grants(memberPermissions(who.userId, biz), "view_personal_expenses")) return {QStringLiteral("note")};
   }
@@ -427,29 +451,70 @@ QString BackendStore::staffReadCondition(const Identity& who, const TableLayout&
              personalRowsSql(businessId, binds) + QStringLiteral("), 0))");
     return QStringLiteral("business_id = ?");
   }
-  // The wallets this member sees: the picked ones (when picked), in the groups granted.
-  const bool picked = perms->str(QStringLiteral("wallet_scope")) == QLatin1String("picked");
-  QSet<QString> pickedIds;
-  for (const QString& walletId : perms->str(QStringLiteral("wallet_ids")).split(QLatin1Char(',')))
-    if (!walletId.trimmed().isEmpty()) pickedIds.insert(walletId.trimmed());
-  const bool drawer = grants(perms, "view_wallet_drawer"), hand = grants(perms, "view_wallet_cash"),
-             other = grants(perms, "view_wallet_other_accounts");
-  const QString drawerId = drawerWalletIdFor(businessId), cashId = cashWalletIdFor(businessId);
+  // The wallets this member sees (and, of the wallets, the built-in cash rows beside them).
+  const WalletSight sight = walletSight(*perms, businessId);
   Json visible = Json::array();
-  auto s = db_->prepare(QStringLiteral("SELECT row_id, json_extract(body, '$.is_cash_default') FROM rest_wallets WHERE business_id = ?"));
-  s->bindAll(businessId);
-  while (s->step()) {
-    const QString id = s->text(0);
-    const bool cash = s->optText(1).value_or(QString()) == QLatin1String("1") || id == cashId;
-    if (picked && !pickedIds.contains(id)) continue;
-    const bool allowed = id == drawerId ? drawer : cash ? hand : other;
-    if (allowed) visible.push_back(toStd(id));
-  }
+  for (const QString& id : sight.full) visible.push_back(toStd(id));
+  if (tbl.name == QLatin1String("wallets"))
+    for (const QString& id : sight.bare) visible.push_back(toStd(id));
   binds->push_back(businessId);
   binds->push_back(QString::fromStdString(visible.dump()));
   return tbl.name == QLatin1String("wallets")
              ? QStringLiteral("(business_id = ? AND row_id IN (SELECT value FROM json_each(?)))")
              : QStringLiteral("(business_id = ? AND json_extract(body, '$.wallet_id') IN (SELECT value FROM json_each(?)))");
+}
+
+BackendStore::WalletSight BackendStore::walletSight(const Payload& perms, const QString& businessId) const {
+  // In full: the picked ones (when picked), in the groups granted. Bare: the drawer and
+  // the Cash row otherwise hidden, for a member whose actions move money.
+  const QString drawerId = drawerWalletIdFor(businessId), cashId = cashWalletIdFor(businessId);
+  const bool movesMoney = grants(perms, kCacheWriters);
+  WalletSight out;
+  auto s = db_->prepare(QStringLiteral("SELECT row_id, json_extract(body, '$.is_cash_default') FROM rest_wallets WHERE business_id = ?"));
+  s->bindAll(businessId);
+  while (s->step()) {
+    const QString id = s->text(0);
+    const bool cash = s->optText(1).value_or(QString()) == QLatin1String("1") || id == cashId;
+    if (seesInFull(perms, id, id == drawerId ? "view_wallet_drawer" : cash ? "view_wallet_cash" : "view_wallet_other_accounts"))
+      out.full.insert(id);
+    else if (movesMoney && (id == drawerId || id == cashId))
+      out.bare.insert(id);
+  }
+  s->reset();
+  return out;
+}
+
+QSet<QString> BackendStore::bareCashRowsOf(const Identity& who) const {
+  QSet<QString> out;
+  if (who.kind == QLatin1String("customer")) return out;
+  for (const QString& biz : memberBusinesses(who, false)) {
+    if (isOwner(who.userId, biz)) continue;
+    if (const auto perms = memberPermissions(who.userId, biz)) out.unite(walletSight(*perms, biz).bare);
+  }
+  return out;
+}
+
+void BackendStore::hideWalletFigures(Payload* row) {
+  for (const char* k : kWalletFigures) row->json()[k] = 0;
+}
+
+bool BackendStore::makesBuiltInCash(const Identity& who, const Payload& row, const Payload& perms) const {
+  // The row a member's device makes when its cash chip first needs the Cash wallet:
+  // named "Cash", kind cash, the cash default, every other column empty.
+  if (!grants(perms, kCacheWriters) || row.str(QStringLiteral("id")) != cashWalletIdFor(row.str(QStringLiteral("business_id"))) ||
+      row.str(QStringLiteral("kind")) != QLatin1String("cash") || row.str(QStringLiteral("name")) != QLatin1String("Cash"))
+    return false;
+  for (const auto& [k, v] : row.json().items()) {
+    if (k == "id" || k == "business_id" || k == "kind" || k == "name" || k == "created_at" || k == "updated_at" ||
+        k == "server_updated_at" || k == "balance_paisa")
+      continue;  // the figures are the backend's own sums
+    const bool fits = k == "is_cash_default" ? v == Json(true) || v == Json(1) || v == Json("true")
+                      : k == "created_by"    ? v.is_null() || v == Json(toStd(who.userId))
+                      : k == "custom_fields" ? v.is_null() || v == Json::array() || v == Json("[]")
+                                             : v.is_null() || v == Json(false) || v == Json(0) || v == Json("");
+    if (!fits) return false;
+  }
+  return row.has(QStringLiteral("is_cash_default"));
 }
 
 void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl, const Payload& row,
@@ -509,6 +574,11 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
       if (partFitsEntry(who, tbl, row, existing, *perms, toWrite)) return;
       throw refuse(QStringLiteral("not a part of an entry of this business"));
     case Derived::CacheOnly: {
+      // A money member's first cash, before the owner made the Cash wallet: that row.
+      if (!existing && tbl.name == QLatin1String("wallets") && makesBuiltInCash(who, row, *perms)) {
+        storeFigures(tbl, existing, toWrite);
+        return;
+      }
       // The cached balance or stock of a row the member may not otherwise change, by a
       // member whose actions move it: only those figures (and the row's change time)
       // are written, and the figures are the backend's own sums. A cache push carries

@@ -463,7 +463,9 @@ void BackendStore::eachSelected(const Identity& who, const QString& tableName, c
   const bool masked = who.kind == QLatin1String("customer") && (!customerHiddenColumns(*tbl).isEmpty() || tbl->name == QLatin1String("khatas"));
   // The notes of the legs of personal expenses, for a member who may not see them.
   const QSet<QString> personal = tbl->name == QLatin1String("wallet_transactions") ? personalExpensesHiddenFrom(who) : QSet<QString>();
-  const bool asStored = !team && !masked && personal.isEmpty() && p.columns.isEmpty();
+  // The built-in cash rows a member is given without their figures.
+  const QSet<QString> bare = tbl->name == QLatin1String("wallets") ? bareCashRowsOf(who) : QSet<QString>();
+  const bool asStored = !team && !masked && personal.isEmpty() && bare.isEmpty() && p.columns.isEmpty();
   QHash<QString, bool> owns;
   while (s.step()) {
     if (asStored) {
@@ -480,6 +482,7 @@ void BackendStore::eachSelected(const Identity& who, const QString& tableName, c
     if (!personal.isEmpty() && row.str(QStringLiteral("source")) == QLatin1String("expense") &&
         personal.contains(row.str(QStringLiteral("source_id"))))
       row.json()["note"] = Json();
+    if (bare.contains(row.str(QStringLiteral("id")))) hideWalletFigures(&row);
     if (!p.columns.isEmpty()) {
       Payload picked;
       for (const QString& c : p.columns) {

@@ -274,7 +274,7 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
       {"owner A", "joins A's feed", "JOIN", "biz:biz-a?" + asked + "&user=" + ownerA.toUtf8(), {}, owner, 200, "",
        "parties,entries,wallets,expenses,notifications"},
       {"owner B", "joins A's feed", "JOIN", "biz:biz-a?" + asked, {}, other, 403, "42501"},
-      {"staff", "joins A's feed", "JOIN", "biz:biz-a?" + asked + "&user=" + staffId.toUtf8(), {}, clerk, 200, "", "parties,entries,notifications"},
+      {"staff", "joins A's feed", "JOIN", "biz:biz-a?" + asked + "&user=" + staffId.toUtf8(), {}, clerk, 200, "", "parties,entries,wallets,notifications"},
       {"staff", "listens for the owner's notices", "JOIN", "biz:biz-a?user=" + ownerA.toUtf8(), {}, clerk, 403, "42501"},
       {"staff", "joins B's feed", "JOIN", "biz:biz-b?" + asked, {}, clerk, 403, "42501"},
       {"cashier", "joins A's feed", "JOIN", "biz:biz-a?" + asked, {}, cash, 200, "", "parties,entries,wallets"},
@@ -418,7 +418,7 @@ TEST_F(BackendRulesTest, EveryFunctionHasACallRuleAndItHolds) {
 
 TEST_F(BackendRulesTest, ATableLeftOutOfAJoinIsNeverDelivered) {
   const QStringList asked{QStringLiteral("parties"), QStringLiteral("entries"), QStringLiteral("wallets"), QStringLiteral("expenses")};
-  // The staff member's join leaves expenses and wallets out: the owner's expense
+  // The staff member's join leaves expenses out: the owner's expense
   // reaches the owner only.
   auto ownerChannel = a->channel(QStringLiteral("biz:biz-a"));
   auto staffChannel = staff->channel(QStringLiteral("biz:biz-a"));
@@ -439,9 +439,12 @@ TEST_F(BackendRulesTest, ATableLeftOutOfAJoinIsNeverDelivered) {
 // ---- staff reads ------------------------------------------------------------------------
 
 TEST_F(BackendRulesTest, StaffReadWhatTheirScreensShow) {
-  // Only "add_entry": no wallets, no expenses, no trash of the owner's; the team's
-  // names without their rights.
-  EXPECT_TRUE(rows(*staff, QStringLiteral("wallets")).isEmpty());
+  // Only "add_entry": of the wallets the built-in Cash row alone, without its figures; no
+  // expenses, no trash of the owner's; the team's names without their rights.
+  const auto cashOnly = rows(*staff, QStringLiteral("wallets"));
+  ASSERT_EQ(cashOnly.size(), 1);
+  EXPECT_EQ(cashOnly[0].str(QStringLiteral("id")), cashWalletIdFor(QStringLiteral("biz-a")));
+  EXPECT_EQ(cashOnly[0].i64(QStringLiteral("balance_paisa")), 0);
   EXPECT_TRUE(rows(*staff, QStringLiteral("expenses")).isEmpty());
   EXPECT_EQ(rows(*staff, QStringLiteral("entries")).size(), 1);
   EXPECT_EQ(rows(*staff, QStringLiteral("parties")).size(), 1);
