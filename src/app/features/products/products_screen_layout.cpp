@@ -254,13 +254,7 @@ void ProductsScreen::buildUi() {
   connect(model_, &QAbstractItemModel::modelReset, this, shapeChanged);
   // A compact board with its order "Together" shows the level's folders as the first
   // entries of the same list or grid: their model, then the products'.
-  folderModel_ = new BoardFolderModel(
-      nullptr, [](const db::ProductFolder& f) { return f.id(); },
-      [](const db::ProductFolder& f, int role) -> QVariant {
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return f.name();
-        return {};
-      },
-      this);
+  folderModel_ = makeBoardFolderModel(this);
   mergedModel_ = new QConcatenateTablesProxyModel(this);
   mergedModel_->addSourceModel(folderModel_);
   mergedModel_->addSourceModel(model_);

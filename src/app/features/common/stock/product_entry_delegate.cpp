@@ -555,4 +555,14 @@ void ProductEntryDelegate::paintTile(QPainter* p, const QRectF& r, const db::Pro
   if (const auto match = matchedExtraField(product, look_->query)) paintProductMatchChip(p, QRectF(r.left(), y + 3, r.width(), 16), *match, true);
 }
 
+BoardFolderModel* makeBoardFolderModel(QObject* parent) {
+  return new BoardFolderModel(
+      nullptr, [](const db::ProductFolder& f) { return f.id(); },
+      [](const db::ProductFolder& f, int role) -> QVariant {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return f.name();
+        return {};
+      },
+      parent);
+}
+
 }  // namespace qirvane

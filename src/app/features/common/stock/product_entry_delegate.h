@@ -127,6 +127,9 @@ constexpr int kProductTableFlex[4] = {5, 3, 3, 2};
 constexpr int kProductTableRowHeight = 64;
 
 using BoardFolderModel = WatchedListModel<db::ProductFolder>;
+// The model of the folders a board or picker merges ahead of its products: keyed by id,
+// named by the folder's name.
+BoardFolderModel* makeBoardFolderModel(QObject* parent);
 
 // The folders merged ahead of the products: the view's model is then the folders'
 // model followed by the products' (rows below the folder count are folders).

@@ -228,13 +228,7 @@ void ItemPickerPage::buildUi() {
   list_->setResizeMode(QListView::Adjust);
   // With the board's order "mixed" the folders to show are the list's first entries:
   // their model, then the products'. Otherwise the folders' model stays empty.
-  folderModel_ = new BoardFolderModel(
-      nullptr, [](const db::ProductFolder& f) { return f.id(); },
-      [](const db::ProductFolder& f, int role) -> QVariant {
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return f.name();
-        return {};
-      },
-      this);
+  folderModel_ = makeBoardFolderModel(this);
   joined_ = new QConcatenateTablesProxyModel(this);
   joined_->addSourceModel(folderModel_);
   joined_->addSourceModel(model_);
