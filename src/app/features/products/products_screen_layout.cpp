@@ -277,6 +277,7 @@ void ProductsScreen::buildUi() {
   ads_ = new InFeedAdSource(*container_, this);
   delegate_ = new ProductEntryDelegate(model_, &look_, list_);
   delegate_->setMerged(&merged_);
+  delegate_->trackHover(list_);
   delegate_->setAdSlots(adSlots_, ads_);
   auto* thumbs = new ProductThumbCache(*container_, this);
   delegate_->setThumbs(thumbs);

@@ -328,8 +328,9 @@ void ProductsScreen::placeFolders(BoardFolderPlace place) {
     rowsMoved_ = false;
     layoutSig_.clear();
   }
-  // Merged rows and ad slots have heights of their own; the products alone are all alike.
-  list_->setUniformItemSizes(!(merged && !look_.grid) && !ads);
+  // Merged rows, ad slots and cards (a category line or a match chip makes one taller)
+  // have heights of their own; tiles and table rows are all alike.
+  list_->setUniformItemSizes(!(merged && !look_.grid) && !ads && (look_.grid || look_.table));
   // Products first: the folder section below the list (or the table), else above it.
   auto* col = static_cast<QVBoxLayout*>(layout());
   const bool below = place == BoardFolderPlace::below;

@@ -224,7 +224,8 @@ int ProductsViewPreview::place(int width, QPainter* p, QList<std::pair<QString, 
   const int cellW = (inner - (cols - 1) * 10) / cols;
   look.viewWidth = (cellW + 10) * cols + 12;
   const int tileH = delegate.tileSize(look.viewWidth).height() - 20;
-  const int rowH = std::max(int(std::ceil(64 * s)), delegate.cardHeight() - 8);
+  int rowH = int(std::ceil(64 * s));
+  for (const db::Product& sample : model.rows()) rowH = std::max(rowH, delegate.cardHeight(sample) - 8);
 
   // The sample folders go through the board's own folder painter, in the folders' own blue.
   FolderSectionLook folderLook;

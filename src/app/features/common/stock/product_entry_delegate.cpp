@@ -1,6 +1,8 @@
 #include "features/common/stock/product_entry_delegate.h"
 
+#include <QAbstractItemView>
 #include <QConcatenateTablesProxyModel>
+#include <QMouseEvent>
 #include <QScopeGuard>
 
 #include <QLinearGradient>
@@ -15,6 +17,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/media/upload_service.h"
 #include "features/common/kit/stored_image.h"
@@ -283,10 +286,29 @@ ProductRateAmounts ProductEntryDelegate::rateAmountsOf(const db::Product& produc
   return productRateAmounts(product, costFactsOf(product.id()), look_->showBuy, look_->showSale);
 }
 
-int ProductEntryDelegate::cardHeight() const {
+ProductCardParts ProductEntryDelegate::cardParts(const db::Product& product) const {
   const qreal s = look_->scale;
-  // Name, an optional category line, the stock badge, inside 10 x s margins.
-  return int(std::ceil(20 * s + 44 * s + (look_->showStock ? 22 * s : 0) + kCardGap));
+  ProductCardParts parts;
+  parts.name = 20 * s;
+  if (productCategoryLine(product, look_->routeFolderId)) parts.category = 2 + 16 * s;
+  if (matchedExtraField(product, look_->query)) parts.chip = 4 + 18;
+  if (look_->showStock) parts.badge = 5 + 18 * s;
+  const qreal column = parts.name + parts.category + parts.chip + parts.badge;
+  // The row stands as tall as its tallest part: the text column, the photo or the mark.
+  parts.inner = std::max({column, 44 * std::min(s, 1.16), look_->selecting ? 22.0 : 0.0});
+  parts.top = (parts.inner - column) / 2;
+  return parts;
+}
+
+int ProductEntryDelegate::cardHeight(const db::Product& product) const {
+  return int(std::ceil(cardParts(product).inner + 20 * look_->scale)) + kCardGap;
+}
+
+int ProductEntryDelegate::cardHeight() const {
+  // A card with a category line and, when shown, the stock badge.
+  const qreal s = look_->scale;
+  const qreal column = 20 * s + 2 + 16 * s + (look_->showStock ? 5 + 18 * s : 0);
+  return int(std::ceil(std::max(column, 44 * std::min(s, 1.16)) + 20 * s)) + kCardGap;
 }
 
 QSize ProductEntryDelegate::tileSize(int viewWidth) const {
@@ -301,6 +323,54 @@ QSize ProductEntryDelegate::tileSize(int viewWidth) const {
 QRectF productTableBand(const QRectF& full) {
   const qreal w = std::min<qreal>(1100, full.width() - 32);
   return QRectF(full.left() + (full.width() - w) / 2, full.top(), std::max<qreal>(0, w), full.height());
+}
+
+void ProductEntryDelegate::trackHover(QAbstractItemView* view) {
+  hoverView_ = view;
+  view->setMouseTracking(true);
+  view->viewport()->installEventFilter(this);
+  hoverFade_ = new QVariantAnimation(this);
+  hoverFade_->setStartValue(0.0);
+  hoverFade_->setEndValue(1.0);
+  connect(hoverFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { hoverStep(v.toReal()); });
+}
+
+void ProductEntryDelegate::hoverStep(qreal step) {
+  for (auto it = hoverShown_.begin(); it != hoverShown_.end();) {
+    const qreal was = it.value();
+    it.value() = it.key() == hovered_ ? std::max(was, step) : std::min(was, 1 - step);
+    if (it.value() <= 0 && it.key() != hovered_) it = hoverShown_.erase(it);
+    else ++it;
+  }
+  if (hoverView_) hoverView_->viewport()->update();
+}
+
+bool ProductEntryDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (hoverView_ && watched == hoverView_->viewport()) {
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::HoverMove) {
+      const QPoint at = event->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(event)->position().toPoint()
+                                                            : static_cast<QHoverEvent*>(event)->position().toPoint();
+      const QModelIndex idx = hoverView_->indexAt(at);
+      const BoardEntry entry = entryOf(idx);
+      const bool onRow = look_->table && entry.kind == BoardEntry::Kind::product &&
+                         productTableBand(QRectF(hoverView_->visualRect(idx))).contains(QPointF(at));
+      hoverOn(onRow ? model_->rowAt(entry.row).id() : QString());
+    } else if (event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave) {
+      hoverOn(QString());
+    }
+  }
+  return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+void ProductEntryDelegate::hoverOn(const QString& productId) {
+  if (productId == hovered_ || !hoverFade_) return;
+  hovered_ = productId;
+  if (!productId.isEmpty()) hoverShown_.insert(productId, hoverShown_.value(productId, 0));
+  hoverFade_->stop();
+  const int ms = AnimationSpeed::scaled(200);
+  if (ms == 0) return hoverStep(1);
+  hoverFade_->setDuration(ms);
+  hoverFade_->start();
 }
 
 std::optional<ProductCostFacts> ProductEntryDelegate::costFactsOf(const QString& productId) const {
@@ -340,6 +410,8 @@ QSize ProductEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
             int(folderRowHeight(look_->scale, look_->textScale)) + kCardGap};
   if (look_->table) return {option.rect.width() > 0 ? option.rect.width() : look_->viewWidth, kProductTableRowHeight};
   if (look_->grid) return tileSize(look_->viewWidth);
+  if (entry.kind == BoardEntry::Kind::product)
+    return {option.rect.width() > 0 ? option.rect.width() : 360, cardHeight(model_->rowAt(entry.row))};
   return {option.rect.width() > 0 ? option.rect.width() : 360, cardHeight()};
 }
 
@@ -433,7 +505,8 @@ void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Pro
 
   // The text column.
   const qreal w = std::max<qreal>(30, end - x);
-  qreal y = inner.top();
+  const ProductCardParts parts = cardParts(product);
+  qreal y = inner.top() + parts.top;
   const QFont nameFont = fontPx(14 * s, 700);
   const qreal nameW = std::min(w - (product.isVisibleInShowcase() ? 18 : 0), textWidth(product.name(), nameFont) + 2);
   drawText(p, QRectF(x, y, nameW, 20 * s), product.name(), nameFont, t.ink);
@@ -455,7 +528,7 @@ void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Pro
     const QString line = productStockLine(product, currentStrings());
     const QFont f = fontPx(10.5 * s, 700);
     const qreal bw = std::min(w, textWidth(line, f) + 11 * s + 3 + 16);
-    const QRectF badge(x, std::min(y + 5, inner.bottom() - 18 * s), bw, 18 * s);
+    const QRectF badge(x, y + 5, bw, 18 * s);
     fillProductPill(p, badge, badge.height() / 2, bg);
     const QString icon = productIsOut(product) ? QStringLiteral("round/remove_shopping_cart")
                          : productIsLow(product) ? QStringLiteral("round/hourglass_empty")
@@ -471,6 +544,11 @@ void ProductEntryDelegate::paintRow(QPainter* p, const QRectF& full, const db::P
   const QRectF r = productTableBand(full);
   const bool selected = look_->selected.contains(product.id());
   if (selected) p->fillRect(r, t.selected);
+  else if (const qreal hover = hoverOf(product.id()); hover > 0) {
+    QColor tint = t.selected;
+    tint.setAlphaF(tint.alphaF() * hover);
+    p->fillRect(r, tint);
+  }
   // One line under each row.
   p->fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), t.line);
   qreal x = r.left() + 8;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "features/common/stock/product_bulk.h"
 #include "features/common/stock/product_folder_section.h"
 
+class QAbstractItemView;
 class QPainter;
 
 namespace qirvane {
@@ -140,6 +142,17 @@ struct BoardMergedFolders {
   FolderSectionLook look;
 };
 
+// The heights of a card's text column, each with the gap above it (0 when the line is
+// not shown), and the room inside the card's margins that holds it.
+struct ProductCardParts {
+  qreal name = 0;
+  qreal category = 0;
+  qreal chip = 0;
+  qreal badge = 0;
+  qreal inner = 0;
+  qreal top = 0;  // where the column starts, centred in the room
+};
+
 class ProductEntryDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
@@ -151,13 +164,19 @@ class ProductEntryDelegate : public QStyledItemDelegate {
   void setAdSlots(const ProductAdSlotsModel* positions, const InFeedAdSource* ads);
   // Where the products' photos come from; without it every product shows the placeholder.
   void setThumbs(ProductThumbCache* thumbs) { thumbs_ = thumbs; }
+  // Table rows take the selected tint under the mouse, fading in and out over 200 ms.
+  void trackHover(QAbstractItemView* view);
   // What the entry at an index of the view's model stands for.
   BoardEntry entryOf(const QModelIndex& index) const;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // A grid cell's size for a view of the given width.
   QSize tileSize(int viewWidth) const;
+  // The height of a product's card with the gap under it: its lines as the card shows
+  // them; without a product, a card with a category line.
+  int cardHeight(const db::Product& product) const;
   int cardHeight() const;
+  ProductCardParts cardParts(const db::Product& product) const;
   // What the rate line of a product shows: its cost figures when known, else its rates.
   ProductRateAmounts rateAmountsOf(const db::Product& product) const;
 
@@ -168,8 +187,17 @@ class ProductEntryDelegate : public QStyledItemDelegate {
   void paintCard(QPainter* p, const QRectF& r, const db::Product& product) const;
   void paintTile(QPainter* p, const QRectF& r, const db::Product& product) const;
   void paintRow(QPainter* p, const QRectF& r, const db::Product& product) const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hoverOn(const QString& productId);
+  void hoverStep(qreal step);
+  // How far each row's hover tint has come in, 0 to 1.
+  qreal hoverOf(const QString& productId) const { return hoverShown_.value(productId, 0); }
   const ProductBoardModel* model_;
   const ProductEntryLook* look_;
+  QPointer<QAbstractItemView> hoverView_;
+  QString hovered_;
+  QHash<QString, qreal> hoverShown_;
+  QVariantAnimation* hoverFade_ = nullptr;
   const BoardMergedFolders* merged_ = nullptr;
   const ProductAdSlotsModel* adSlots_ = nullptr;
   QPointer<const InFeedAdSource> ads_;
