@@ -779,7 +779,6 @@ void ProductDetailScreen::rebuildBody() {
       add->setText(keyedText(s, "varAddDoor", "Add variations"));
       add->setEnabled(!addingVariations_);
       connect(add, &QPushButton::clicked, this, [this] { spawn(addVariations(), this, QStringLiteral("add variations")); });
-      cl->addWidget(productPageDivider(card));
       cl->addWidget(add, 0, Qt::AlignLeft);
     }
     // The card glows on a landing for one of its variants, and comes into view.
