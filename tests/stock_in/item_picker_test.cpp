@@ -16,6 +16,9 @@
 #include <QToolButton>
 
 #include "core/hooks/product_form_seam.h"
+#include "entry/feature_hooks.h"
+#include "features/common/stock/stock_move_hooks.h"
+#include "features/products/label_screen.h"
 #include "core/prefs/user_prefs.h"
 #include "core/stock/product_view_prefs.h"
 #include "core/util/async.h"
@@ -639,6 +642,32 @@ TEST(ItemPickerPage, RowsAndTilesDrawTheCostFigures) {
     };
     EXPECT_EQ(shown, drawnAt(15000));
     EXPECT_NE(shown, drawnAt(9900));
+  }
+}
+
+TEST(ItemPickerPage, TheMoveSheetAndTheLabelsNoteTypesOutOfStock) {
+  // The program's own doors into the picker: a type without stock says so when chosen
+  // for the movement's other shop or for labels.
+  using Open = std::function<QCoro::Task<>(QWidget*, ProviderContainer&)>;
+  const std::pair<const char*, Open> doors[] = {
+      {"stock movement", [](QWidget* at, ProviderContainer& c) -> QCoro::Task<> {
+         co_await c.read(stockMoveHooksProvider).pickItemInShop(at, QStringLiteral("biz"));
+       }},
+      {"labels", [](QWidget* at, ProviderContainer& c) -> QCoro::Task<> {
+         co_await c.read(labelItemPickerProvider).pick(at, QStringLiteral("biz"));
+       }},
+  };
+  for (const auto& [name, open] : doors) {
+    SCOPED_TRACE(name);
+    StockShop shop;
+    bindFeatureHooks(*shop.container);
+    spawn(open(shop.base, *shop.container), shop.base);
+    shop.settle();
+    auto* page = qobject_cast<ItemPickerPage*>(shop.stack->top());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->logic().config().outNote);
+    page->findChild<QToolButton*>("pickBack")->click();
+    shop.settle();
   }
 }
 

@@ -111,6 +111,7 @@ QCoro::Task<std::optional<StockPickedItem>> oneItemVia(QPointer<ProviderContaine
   config.businessId = businessId;
   config.multi = false;
   config.editQty = false;
+  config.outNote = true;
   auto picking = openItemPicker(context, *c, config);
   const std::optional<QList<PickedItem>> picks = co_await picking;
   if (!picks || picks->isEmpty()) co_return std::nullopt;
@@ -131,6 +132,7 @@ QCoro::Task<std::optional<QList<LabelPickedLine>>> labelLinesVia(QPointer<Provid
   if (!c) co_return std::nullopt;
   ItemPickConfig config;
   config.businessId = businessId;
+  config.outNote = true;
   auto picking = openItemPicker(context, *c, config);
   const std::optional<QList<PickedItem>> picks = co_await picking;
   if (!picks) co_return std::nullopt;
