@@ -56,7 +56,12 @@ TEST(BazaarPurchasesTest, TotalsTabsAndSearch) {
   EXPECT_EQ(card->signWord(), QStringLiteral("Advance"));
   EXPECT_TRUE(card->showsReturned());
   EXPECT_EQ(bazaarKeys(s), (QStringList{QStringLiteral("bill:z2"), QStringLiteral("bill:z1")}));
-  s->setTab(1);
+  // The tabs are two equal segments across the row: a click on the right half is "Payments".
+  auto* tabs = s->findChild<QWidget*>(QStringLiteral("bazaarTabs-segments"));
+  ASSERT_TRUE(tabs);
+  EXPECT_GT(tabs->width(), s->findChild<QLineEdit*>(QStringLiteral("bazaarSearch"))->width() - 2);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(tabs->width() * 3 / 4, tabs->height() / 2));
+  EXPECT_EQ(s->tab(), 1);
   shop.settle();
   EXPECT_EQ(bazaarKeys(s), (QStringList{QStringLiteral("pay:y2"), QStringLiteral("pay:y1")}));
   // A payment line gives the date and method; its reference stays on the payment's page.
@@ -82,6 +87,44 @@ TEST(BazaarPurchasesTest, TotalsTabsAndSearch) {
   search->clear();
   shop.bill(QStringLiteral("z3"), std::nullopt, shopSecs(2024, 3, 19), 700);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s).value(0) == u"bill:z3"; }));
+}
+
+// The card's figure and word by what remains, and its dashes while the totals load.
+TEST(BazaarPurchasesTest, TheCardsFigureAndWordByWhatRemains) {
+  struct Case {
+    bool loading;
+    qint64 owed, advance, returned;
+    QString amount, word;
+    bool returnedShown;
+  };
+  const QString dash = QStringLiteral("\u2014");
+  const QList<Case> cases{{true, 900, 0, 100, dash, QString(), false},
+                          {false, 0, 0, 0, formatPaisa(0, u"PKR"), QStringLiteral("Settled"), false},
+                          {false, 0, 500, 0, formatPaisa(500, u"PKR"), QStringLiteral("Advance"), false},
+                          {false, 900, 0, 100, formatPaisa(900, u"PKR"), QStringLiteral("To pay"), true}};
+  SupplierShop shop;
+  for (const Case& c : cases) {
+    SupplierBalanceCard card;
+    SupplierTotals t;
+    t.owedPaisa = c.owed;
+    t.advancePaisa = c.advance;
+    t.returnedPaisa = c.returned;
+    card.setValues(t, 0, 0, QStringLiteral("PKR"));
+    card.setLoading(c.loading);
+    EXPECT_EQ(card.amountText(), c.amount) << c.owed << c.loading;
+    EXPECT_EQ(card.signWord(), c.word) << c.owed << c.loading;
+    EXPECT_EQ(card.showsReturned(), c.returnedShown) << c.owed << c.loading;
+  }
+  // A bonus cut is titled "Bonus" and drawn as money out.
+  shop.payment(QStringLiteral("y9"), std::nullopt, shopSecs(2024, 3, 17), 300);
+  shop.run("UPDATE supplier_payments SET reason = 'bonus_cut' WHERE id = 'y9'");
+  BazaarPurchasesScreen* s = qobject_cast<BazaarPurchasesScreen*>(shop.open(QStringLiteral("/suppliers/bazaar")));
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->findChild<SupplierBalanceCard*>()->isVisible());
+  s->setTab(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 1; }));
+  EXPECT_EQ(s->shownRows()[0].texts.title, QStringLiteral("Bonus"));
+  EXPECT_EQ(s->shownRows()[0].texts.tone, 1);
 }
 
 TEST(BazaarPurchasesTest, PagingAndTabsResetTheLimit) {

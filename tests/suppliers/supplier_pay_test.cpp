@@ -107,6 +107,18 @@ TEST(SupplierPayScreenTest, APaymentGoesOutOfCashAndLowersTheBalance) {
   EXPECT_NE(shop.stack->top()->findChild<SupplierPayScreen*>(), s);  // closed
 }
 
+// A new payment and a new bill start on the current day, which their date row names "Today".
+TEST(SupplierPayScreenTest, ANewPaymentOrBillReadsToday) {
+  PayShop shop;
+  for (const auto& [route, tile] : {std::pair{"/supplier/s1/pay", "supPayDate"}, std::pair{"/supplier/s1/purchase/new", "purDate"}}) {
+    QWidget* top = shop.open(QString::fromLatin1(route));
+    ASSERT_TRUE(top) << route;
+    auto* date = top->findChild<WalletDateTile*>(QString::fromLatin1(tile));
+    ASSERT_TRUE(date) << route;
+    EXPECT_EQ(date->valueText(), QStringLiteral("Today")) << route;
+  }
+}
+
 TEST(SupplierPayScreenTest, RefundBonusAndBonusCut) {
   struct Case {
     const char* chips[2];

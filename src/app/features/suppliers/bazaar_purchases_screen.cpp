@@ -18,8 +18,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/kit/chip_flow.h"
-#include "features/common/kit/filter_kit.h"
+#include "features/common/kit/calc_kit.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/stock/stock_paint.h"
 #include "features/suppliers/purchase_edit_door.h"
@@ -61,8 +60,10 @@ BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidg
     if (t.isEmpty()) applySearch();
     else searchTimer_.start();
   });
-  tabs_ = new ChipFlow(column);
-  tabs_->setObjectName(QStringLiteral("bazaarTabs"));
+  tabsHolder_ = new QWidget(column);
+  tabsHolder_->setObjectName(QStringLiteral("bazaarTabs"));
+  new QVBoxLayout(tabsHolder_);
+  tabsHolder_->layout()->setContentsMargins(0, 0, 0, 0);
   list_ = newPaintedList(column, true, true);
   list_->setObjectName(QStringLiteral("bazaarList"));
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -89,7 +90,7 @@ BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidg
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   empty_->setContentsMargins(0, 8, 0, 0);
   empty_->setWordWrap(true);
-  for (QWidget* w : {static_cast<QWidget*>(card_), buttons_, static_cast<QWidget*>(search_), static_cast<QWidget*>(tabs_),
+  for (QWidget* w : {static_cast<QWidget*>(card_), buttons_, static_cast<QWidget*>(search_), tabsHolder_,
                      static_cast<QWidget*>(list_), static_cast<QWidget*>(emptyIcon_), static_cast<QWidget*>(empty_)})
     cl->addWidget(w);
   cl->addStretch(1);
@@ -209,6 +210,7 @@ void BazaarPurchasesScreen::rebuildRows() {
   ctx.currency = walletCurrencyOf(container_->read(dbProvider), lastBiz_.isEmpty() ? std::nullopt : std::optional<QString>(lastBiz_));
   ctx.showBalances = perm("view_supplier_balances");
   ctx.showRefNo = false;
+  ctx.paymentsIconOut = true;
   const bool tappable = tab_ == 0 ? perm("record_purchase") : perm("pay_suppliers");
   QList<SupplierTimelineRow> rows;
   for (const SupplierTimelineCard& c : placeSupplierTimeline(entries_, {}, false, std::nullopt))
@@ -282,7 +284,9 @@ void BazaarPurchasesScreen::render() {
     return;
   }
   const QString currency = walletCurrencyOf(container_->read(dbProvider), lastBiz_.isEmpty() ? std::nullopt : std::optional<QString>(lastBiz_));
-  card_->setVisible(perm("view_supplier_total") && totals_.has_value());
+  // While the totals load the card stands with its dashes.
+  card_->setVisible(perm("view_supplier_total"));
+  card_->setLoading(!totals_.has_value());
   if (totals_) {
     const qint64 net = bazaarNetPaisa(*totals_);
     SupplierTotals shown = *totals_;
@@ -304,18 +308,20 @@ void BazaarPurchasesScreen::render() {
   }
   search_->setPlaceholderText(keyedText(s, "bazaarSearchHint", "Search item, bill no. or note"));
   searchIcon_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
-  const QString tabsKey = QString::number(tab_) + s[Txt::purchases] + QString::number(int(t.brightness));
-  if (tabsKey != tabsShown_) {
+  const QString tabsKey = s[Txt::purchases] + QLatin1Char('|') + s[Txt::payments];
+  if (tabsKey != tabsShown_ || !tabs_) {
     tabsShown_ = tabsKey;
-    tabs_->clear();
+    if (tabs_) tabs_->deleteLater();
     QPointer<BazaarPurchasesScreen> self(this);
-    tabs_->add(new FilterChip(s[Txt::purchases], tab_ == 0, [self] {
-      if (self) self->setTab(0);
-    }, {}, QStringLiteral("bazaarTab-0")));
-    tabs_->add(new FilterChip(s[Txt::payments], tab_ == 1, [self] {
-      if (self) self->setTab(1);
-    }, {}, QStringLiteral("bazaarTab-1")));
+    tabs_ = new CalcSegmented({SegmentOption{QString(), s[Txt::purchases], 0}, SegmentOption{QString(), s[Txt::payments], 1}}, tab_,
+                              [self](const QVariant& v) {
+                                if (self) self->setTab(v.toInt());
+                              },
+                              tabsHolder_);
+    tabs_->setObjectName(QStringLiteral("bazaarTabs-segments"));
+    tabsHolder_->layout()->addWidget(tabs_);
   }
+  tabs_->setSelected(tab_);
   const int n = rows_->rowCount();
   list_->setVisible(n > 0);
   empty_->setVisible(n == 0);

@@ -22,7 +22,7 @@ class QScrollArea;
 
 namespace qirvane {
 
-class ChipFlow;
+class CalcSegmented;
 class ProviderContainer;
 class WalletAppBar;
 
@@ -76,7 +76,8 @@ class BazaarPurchasesScreen : public Screen {
   SupplierBalanceCard* card_;
   QWidget* buttons_;
   QLineEdit* search_;
-  ChipFlow* tabs_;
+  QWidget* tabsHolder_;
+  CalcSegmented* tabs_ = nullptr;  // two equal segments, remade when the language changes
   QListView* list_;
   WatchedListModel<SupplierTimelineRow>* rows_;
   QLabel* emptyIcon_;

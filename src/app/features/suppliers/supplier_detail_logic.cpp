@@ -106,7 +106,7 @@ SupplierCardTexts supplierCardTexts(const Strings& s, const SupplierTimelineCard
       const SupplierEntry& e = entries[card.index];
       const auto& b = *e.purchase;
       const bool ret = b.kind() == u"return";
-      t.icon = ret ? QStringLiteral("round/south_west") : QStringLiteral("outlined/shopping_bag");
+      t.icon = ret ? QStringLiteral("round/undo") : QStringLiteral("outlined/shopping_bag");
       t.title = ret ? s[Txt::spReturn] : s[Txt::purchase];
       QStringList parts{formatDate(b.purchaseDate())};
       if (e.itemCount >= 1)
@@ -127,7 +127,7 @@ SupplierCardTexts supplierCardTexts(const Strings& s, const SupplierTimelineCard
     case SupplierTimelineCard::Kind::payment: {
       const auto& p = *entries[card.index].payment;
       const bool in = p.direction() == u"in";
-      t.icon = in ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east");
+      t.icon = in ? QStringLiteral("round/south_west") : ctx.paymentsIconOut ? QStringLiteral("outlined/payments") : QStringLiteral("round/north_east");
       t.title = p.reason().value_or(QString()).startsWith(u"bonus") ? keyedText(s, "supBonus", "Bonus") : in ? s[Txt::refund] : s[Txt::pay];
       t.subtitle = joinParts({formatDate(p.paymentDate()), p.method().value_or(QString()),
                               ctx.showRefNo ? p.refNo().value_or(QString()) : QString(),

@@ -50,6 +50,8 @@ struct SupplierCardContext {
   bool showBalances = true;
   // Payment lines name their reference number (the bazaar page leaves it to the payment view).
   bool showRefNo = true;
+  // Money paid out is drawn with the notes icon (the bazaar page) instead of an arrow out.
+  bool paymentsIconOut = false;
   qint64 startPaisa = 0;
   std::optional<QDateTime> openingAsOf;
 };

@@ -140,7 +140,7 @@ QList<SheetAction> supplierMenuActions(QPointer<QWidget> page, QPointer<Provider
     actions << st;
   }
   if (container->read(hasPermProvider(QStringLiteral("send_reminders"))))
-    actions << SheetAction{QStringLiteral("outlined/alarm"), s[Txt::remindMe], std::nullopt,
+    actions << SheetAction{QStringLiteral("outlined/notifications_active"), s[Txt::remindMe], std::nullopt,
                            [page, container, party] {
                              if (page && container) spawn(supMenuRemind(page, container, party), page, QStringLiteral("supplier reminder"));
                            },

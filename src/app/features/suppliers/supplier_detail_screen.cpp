@@ -1,5 +1,7 @@
 #include "features/suppliers/supplier_detail_screen.h"
 
+#include <QFontMetricsF>
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -119,9 +121,20 @@ void SupplierBalanceCard::setStatLabels(QString bought, QString paid) {
   update();
 }
 
-QString SupplierBalanceCard::amountText() const { return formatPaisa(std::llabs(totals_.owedPaisa - totals_.advancePaisa), currency_); }
+void SupplierBalanceCard::setLoading(bool loading) {
+  if (loading_ == loading) return;
+  loading_ = loading;
+  updateGeometry();
+  update();
+}
+
+QString SupplierBalanceCard::amountText() const {
+  if (loading_) return QStringLiteral("\u2014");
+  return formatPaisa(std::llabs(totals_.owedPaisa - totals_.advancePaisa), currency_);
+}
 
 QString SupplierBalanceCard::signWord() const {
+  if (loading_) return {};
   const Strings& s = currentStrings();
   const qint64 net = totals_.owedPaisa - totals_.advancePaisa;
   return net > 0 ? s[Txt::toPay] : net < 0 ? s[Txt::advanceWord] : keyedText(s, "loanSettled", "Settled");
@@ -136,7 +149,7 @@ void SupplierBalanceCard::paintEvent(QPaintEvent*) {
   const Strings& s = currentStrings();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const qint64 net = totals_.owedPaisa - totals_.advancePaisa;
+  const qint64 net = loading_ ? 0 : totals_.owedPaisa - totals_.advancePaisa;
   const QColor colour = net > 0 ? money().negative : net < 0 ? money().positive : t.muted;
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath path;
@@ -173,7 +186,7 @@ void SupplierBalanceCard::paintEvent(QPaintEvent*) {
   y += 8;
   QList<std::pair<QString, qint64>> stats{{bought_.isEmpty() ? s[Txt::totalPurchased] : bought_, totals_.purchasedPaisa},
                                           {paid_.isEmpty() ? s[Txt::spTotalPaid] : paid_, totals_.paidPaisa}};
-  if (totals_.returnedPaisa > 0) stats.append({s[Txt::totalReturned], totals_.returnedPaisa});
+  if (!loading_ && totals_.returnedPaisa > 0) stats.append({s[Txt::totalReturned], totals_.returnedPaisa});
   const qreal colW = w / stats.size();
   for (int i = 0; i < stats.size(); ++i) {
     const QRectF cell(x + i * colW, y, colW - 6, 40);
@@ -181,10 +194,13 @@ void SupplierBalanceCard::paintEvent(QPaintEvent*) {
     p.setFont(walletFont(11.5, 500));
     p.drawText(QRectF(cell.left(), cell.top(), cell.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(stats[i].first, Qt::ElideRight, int(cell.width())));
+    // The figure shrinks to fit its share of the row.
+    const QString figure = loading_ ? QStringLiteral("\u2014") : formatPaisa(stats[i].second, currency_);
+    qreal size = 15;
+    while (size > 8 && QFontMetricsF(walletFont(size, 700)).horizontalAdvance(figure) > cell.width()) size -= 0.5;
     p.setPen(t.ink);
-    p.setFont(walletFont(15, 700));
-    p.drawText(QRectF(cell.left(), cell.top() + 17, cell.width(), 22), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(formatPaisa(stats[i].second, currency_), Qt::ElideRight, int(cell.width())));
+    p.setFont(walletFont(size, 700));
+    p.drawText(QRectF(cell.left(), cell.top() + 17, cell.width(), 22), Qt::AlignLeft | Qt::AlignVCenter, figure);
   }
   y += 44;
   for (const SupplierBalanceNote& n : notes()) {
@@ -575,8 +591,8 @@ void fillSupplierButtons(QWidget* holder, const Strings& s, const SupplierButton
       QObject::connect(b, &QPushButton::clicked, b, push(loc));
       rl->addWidget(b, 1);
     };
-    if (!r.purchase.isEmpty()) fat(QStringLiteral("supPurchase"), QStringLiteral("outlined/shopping_bag"), s[Txt::purchase], sky().accent, r.purchase);
-    if (!r.pay.isEmpty()) fat(QStringLiteral("supPay"), QStringLiteral("round/north_east"), s[Txt::pay], money().negative, r.pay);
+    if (!r.purchase.isEmpty()) fat(QStringLiteral("supPurchase"), QStringLiteral("outlined/shopping_cart"), s[Txt::purchase], sky().accent, r.purchase);
+    if (!r.pay.isEmpty()) fat(QStringLiteral("supPay"), QStringLiteral("outlined/payments"), s[Txt::pay], money().negative, r.pay);
     l->addWidget(row);
   }
   if (!r.returns.isEmpty() || !r.receive.isEmpty()) {
@@ -585,7 +601,7 @@ void fillSupplierButtons(QWidget* holder, const Strings& s, const SupplierButton
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(8);
     if (!r.returns.isEmpty()) {
-      auto* b = supplierFaceButton(QStringLiteral("round/south_west"), s[Txt::spReturn], push(r.returns), row);
+      auto* b = supplierFaceButton(QStringLiteral("round/undo"), s[Txt::spReturn], push(r.returns), row);
       b->setObjectName(QStringLiteral("supReturn"));
       rl->addWidget(b, 1);
     }

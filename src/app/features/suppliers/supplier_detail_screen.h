@@ -51,10 +51,13 @@ class SupplierBalanceCard : public QWidget {
   void setValues(const SupplierTotals& totals, qint64 openingPaisa, qint64 correctionsPaisa, const QString& currency);
   // Other captions for the first two figures (the bazaar's "Bought" and "Paid").
   void setStatLabels(QString bought, QString paid);
+  // While the totals load every figure reads "—", with no word and the plain card.
+  void setLoading(bool loading);
+  bool loading() const { return loading_; }
   QString amountText() const;
   QString signWord() const;
   QList<SupplierBalanceNote> notes() const;
-  bool showsReturned() const { return totals_.returnedPaisa > 0; }
+  bool showsReturned() const { return !loading_ && totals_.returnedPaisa > 0; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
   QSize sizeHint() const override { return {360, heightForWidth(360)}; }
@@ -68,6 +71,7 @@ class SupplierBalanceCard : public QWidget {
   qint64 corr_ = 0;
   QString currency_ = QStringLiteral("PKR");
   QString bought_, paid_;
+  bool loading_ = false;
 };
 
 struct SupplierTimelineRow {

@@ -124,6 +124,7 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
       },
       body_);
   dateTile_->setObjectName(QStringLiteral("supPayDate"));
+  dateTile_->setShowToday(true);  // the current day reads "Today"
   bl->addWidget(dateTile_);
   method_ = new QLineEdit(body_);
   method_->setObjectName(QStringLiteral("supPayMethod"));

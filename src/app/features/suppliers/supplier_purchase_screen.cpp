@@ -97,6 +97,7 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
       },
       body_);
   dateTile_->setObjectName(QStringLiteral("purDate"));
+  dateTile_->setShowToday(true);  // the current day reads "Today"
   bl->addWidget(dateTile_);
   billNo_ = purField(body_, QStringLiteral("purBillNo"), false);
   note_ = purField(body_, QStringLiteral("purNote"), false);

@@ -35,7 +35,8 @@ SupplierScrollTopStage supplierScrollTopStage(QWidget* content, QScrollBar* bar,
   auto* cl = new QVBoxLayout(corner);
   cl->setContentsMargins(0, 0, 16, 0);
   out.fab = new ScrollTopFab(bar, heroTag, corner);
-  cl->addWidget(out.fab);
+  cl->addWidget(out.fab, 0, Qt::AlignRight);
+  out.corner = cl;
   grid->addWidget(corner, 0, 0, Qt::AlignBottom | Qt::AlignRight);
   corner->raise();
   return out;

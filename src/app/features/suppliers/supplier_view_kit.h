@@ -30,6 +30,7 @@ class ScrollTopFab;
 struct SupplierScrollTopStage {
   QWidget* stage = nullptr;
   ScrollTopFab* fab = nullptr;
+  QVBoxLayout* corner = nullptr;  // the floating corner's column; more buttons go under the arrow
 };
 SupplierScrollTopStage supplierScrollTopStage(QWidget* content, QScrollBar* bar, const QString& heroTag, QWidget* parent);
 

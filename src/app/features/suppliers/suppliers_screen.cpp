@@ -1,5 +1,7 @@
 #include "features/suppliers/suppliers_screen.h"
 
+#include <QFontMetricsF>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,10 +31,13 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/money/balance_hero_card.h"
+#include "features/common/kit/avatar_paint.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/scroll_foot.h"
 #include "features/common/khata/khata_filter_chips.h"
 #include "features/common/account/reveal_gate.h"
+#include "features/common/stock/product_entry_delegate.h"
 #include "features/common/stock/stock_paint.h"
 #include "features/suppliers/supplier_filter_page.h"
 #include "features/suppliers/supplier_view_kit.h"
@@ -48,6 +53,15 @@ namespace {
 constexpr int kSupPage = 50;
 constexpr int kSupNearEnd = 600;
 constexpr int kSupDeskWidth = 900;
+constexpr int kSupFabRoom = 92;  // under the last row: the floating "Add supplier" and its margins
+
+// A see-through painted list with room under its last row.
+FootedListView* footedList(QWidget* parent) {
+  auto* list = new FootedListView(parent);
+  list->setAutoFillBackground(false);
+  list->viewport()->setAutoFillBackground(false);
+  return list;
+}
 
 QColor supTinted(QColor c, qreal a) {
   c.setAlphaF(float(a));
@@ -59,16 +73,6 @@ void setMuted(QLabel* l, qreal px, int weight = 500) {
   p.setColor(QPalette::WindowText, sky().muted);
   l->setPalette(p);
   l->setFont(walletFont(px, weight));
-}
-// The initial of a name in a tinted circle.
-void paintInitial(QPainter* p, const QRectF& r, const QString& name) {
-  const SkyTokens& t = sky();
-  p->setPen(Qt::NoPen);
-  p->setBrush(supTinted(t.accent, 0.15));
-  p->drawEllipse(r);
-  p->setPen(t.accent);
-  p->setFont(walletFont(r.height() * 0.42, 800));
-  p->drawText(r, Qt::AlignCenter, avatarInitial(name));
 }
 void paintIconTile(QPainter* p, const QRectF& r, const QString& icon) {
   const SkyTokens& t = sky();
@@ -199,7 +203,12 @@ void SupplierRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   const QRect card = option.rect.adjusted(16, 4, -16, -4);
   paintStockCard(*p, card, 14, option.state & QStyle::State_MouseOver ? tk.selected : tk.card);
   const QRect in = card.adjusted(14, 8, -14, -8);
-  paintInitial(p, QRectF(in.left(), in.center().y() - 22, 44, 44), t.name);
+  const QRectF avatar(in.left(), in.center().y() - 22, 44, 44);
+  const QString photoKey = model_->rowAt(index.row()).party.photoUrl().value_or(QString()).trimmed();
+  QImage photo;
+  if (ctx_->photos && !photoKey.isEmpty())
+    photo = ctx_->photos->imageOf(photoKey, productPhotoPick(avatar.width(), p->device()->devicePixelRatioF()));
+  paintAvatarCircle(p, avatar, t.name, photo);
   int endW = 0;
   if (!t.amount.isEmpty()) {
     p->setFont(walletFont(15.5, 800));
@@ -249,7 +258,7 @@ void SupplierBonusRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
   paintStockCard(*p, card, 14, tappable && (option.state & QStyle::State_MouseOver) ? tk.selected : tk.card);
   const QRect in = card.adjusted(14, 8, -14, -8);
   const QRectF lead(in.left(), in.center().y() - 22, 44, 44);
-  if (tappable) paintInitial(p, lead, row.name);
+  if (tappable) paintAvatarCircle(p, lead, row.name);
   else paintIconTile(p, lead, QStringLiteral("outlined/storefront"));
   const QColor c = money().positive;
   const QString word = keyedText(s, "supBonus", "Bonus");
@@ -335,18 +344,20 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   empty_->setContentsMargins(16, 8, 16, 0);
 
   lists_ = new QStackedWidget(column);
-  list_ = newPaintedList(lists_, false, true);
+  list_ = footedList(lists_);
   list_->setObjectName(QStringLiteral("supList"));
   rows_ = new WatchedListModel<SupplierListItem>(nullptr, [](const SupplierListItem& r) { return r.party.id(); },
                                                  [](const SupplierListItem&, int) { return QVariant(); }, this);
   list_->setModel(rows_);
   list_->setItemDelegate(new SupplierRowDelegate(&ctx_, rows_, list_));
+  ctx_.photos = new ProductThumbCache(container, list_);
+  connect(ctx_.photos, &ProductThumbCache::arrived, list_->viewport(), [this] { list_->viewport()->update(); });
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) openRow(i.row());
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
           [this](int v) { scrolledTo(list_->verticalScrollBar()->maximum() - v); });
-  bonusList_ = newPaintedList(lists_, false, true);
+  bonusList_ = footedList(lists_);
   bonusList_->setObjectName(QStringLiteral("supBonusList"));
   bonusRows_ = new WatchedListModel<SupplierBonus>(nullptr, [](const SupplierBonus& r) { return r.partyId.value_or(QStringLiteral("-")); },
                                                    [](const SupplierBonus&, int) { return QVariant(); }, this);
@@ -366,14 +377,18 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   listsTop_->setObjectName(QStringLiteral("supScrollTop"));
   cl->addWidget(listsStage_, 1);
 
+  // "Add supplier" floats at the page's bottom corner; the rows end clear of it and the
+  // back-to-top arrow stands above it.
+  listsCorner_ = stage.corner;
   foot_ = new QWidget(this);
   auto* fl = new QHBoxLayout(foot_);
-  fl->setContentsMargins(16, 8, 16, 16);
+  fl->setContentsMargins(0, 0, 16, 16);
   add_ = new WalletSaveButton(foot_);
   add_->setObjectName(QStringLiteral("supAdd"));
   add_->setMinimumHeight(52);
+  add_->setIconName(QStringLiteral("round/add"));
   connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=supplier")); });
-  fl->addWidget(add_, 1);
+  fl->addWidget(add_);
 
   lockIcon_ = new QLabel(this);
   lockIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -382,13 +397,18 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   lock_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lock_->setWordWrap(true);
   body_ = centredBody(this, column);
+  bodyStage_ = new QWidget(this);
+  auto* bodyGrid = new QGridLayout(bodyStage_);
+  bodyGrid->setContentsMargins(0, 0, 0, 0);
+  bodyGrid->addWidget(body_, 0, 0);
+  bodyGrid->addWidget(foot_, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+  foot_->raise();
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar_);
-  l->addWidget(body_, 1);
-  l->addWidget(foot_);
+  l->addWidget(bodyStage_, 1);
   l->addWidget(lockIcon_, 1);
   l->addWidget(lock_, 1);
 
@@ -624,7 +644,7 @@ void SuppliersScreen::render() {
   bar_->setTitle(s[Txt::suppliers]);
   filterButton_->setCount(filter_.activeCount());
   const bool ok = allowed();
-  body_->setVisible(ok);
+  bodyStage_->setVisible(ok);
   lock_->setVisible(!ok);
   lockIcon_->setVisible(!ok);
   if (!ok) {
@@ -719,8 +739,14 @@ void SuppliersScreen::render() {
   list_->viewport()->update();
   bonusList_->viewport()->update();
 
-  foot_->setVisible(perm("manage_suppliers"));
-  add_->setLabel(QStringLiteral("+  ") + s[Txt::addSupplier]);
+  const bool add = perm("manage_suppliers");
+  foot_->setVisible(add);
+  add_->setLabel(s[Txt::addSupplier]);
+  // Wide enough for its mark and whole label, with room either side.
+  add_->setMinimumWidth(int(std::ceil(QFontMetricsF(walletFont(walletControlsStyle().saveSize, 700)).horizontalAdvance(s[Txt::addSupplier]))) +
+                        20 + 8 + 4 + 44);
+  for (QListView* l : {list_, bonusList_}) static_cast<FootedListView*>(l)->setFoot(add ? kSupFabRoom : 16);
+  listsCorner_->setContentsMargins(0, 0, 16, add ? kSupFabRoom - 16 : 0);
 }
 
 void registerSuppliersScreen(ProviderContainer& container) {

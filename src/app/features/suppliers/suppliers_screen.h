@@ -23,9 +23,12 @@ class QLineEdit;
 class QListView;
 class QStackedWidget;
 
+class QVBoxLayout;
+
 namespace qirvane {
 
 class ActiveFilterChips;
+class ProductThumbCache;
 class WalletFilterButton;
 struct ActiveFilterChip;
 class BalanceHeroCard;
@@ -78,6 +81,7 @@ struct SupplierRowContext {
   QString currency = QStringLiteral("PKR");
   bool showBalances = true;
   QDateTime now;
+  QPointer<ProductThumbCache> photos;  // the suppliers' photos, fetched as rows are drawn
 };
 
 class SupplierRowDelegate : public QStyledItemDelegate {
@@ -181,6 +185,8 @@ class SuppliersScreen : public Screen {
   WatchedListModel<SupplierBonus>* bonusRows_;
   QWidget* body_;
   QWidget* foot_;
+  QWidget* bodyStage_;      // the page's body with the floating add button over its corner
+  QVBoxLayout* listsCorner_;  // the back-to-top arrow's corner, raised above the add button
   WalletSaveButton* add_;
   QLabel* lockIcon_;
   QLabel* lock_;

@@ -87,9 +87,8 @@ pdf::BlockPtr supStmtTitle(const QString& text, const QColor& accent) {
   using namespace pdf;
   return column({pdf::text(text, 15, true, accent), vspace(4),
                  row({sized(box(empty(), BoxStyle{accent}), 70, 2.6),
-                      flexed(sized(box(empty(), BoxStyle{QColor(0xD8, 0xE2, 0xE7)}), std::nullopt, 0.7))},
-                     Align::Start),
-                 vspace(10)});
+                      flexed(sized(box(empty(), BoxStyle{QColor(0xE2, 0xEA, 0xEF)}), std::nullopt, 0.7))},
+                     Align::Start)});
 }
 
 pdf::BlockPtr supStmtCards(const pdf::PdfDocConfig& c, qint64 closing, const QString& currency, qint64 netPaid, qint64 netPurchased) {
