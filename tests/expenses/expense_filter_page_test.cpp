@@ -5,12 +5,14 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "core/db/queries/social_queries.h"
 #include "core/format/date_format.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/expenses/expense_filter_page.h"
 
 namespace qirvane {
@@ -152,6 +154,33 @@ TEST_F(ExpenseFilterPageTest, EveryEditGoesOutAtOnce) {
   EXPECT_TRUE(page.minField()->text().isEmpty());
   EXPECT_TRUE(page.maxField()->text().isEmpty());
   EXPECT_EQ(page.footerText(), "");
+}
+
+// The amount fields keep the currency before the figure while typing; an account's
+// ending shows whole after a long name; a click anywhere on the personal row flips it.
+TEST_F(ExpenseFilterPageTest, PrefixTailAndThePersonalRow) {
+  inputs();  // makes the account
+  db->connection().run(QStringLiteral("UPDATE wallets SET account_no_last4 = '4417', name = ? WHERE id = 'wb'"),
+                       QStringLiteral("Meezan Bank current account for the shop and the godown"));
+  wallet = repo().getWallet(QStringLiteral("wb"));
+  ExpenseFilterPage page(inputs());
+  page.resize(420, 900);
+  page.show();
+  QTest::keyClicks(page.minField(), "500");
+  auto* prefix = page.minField()->findChild<QLabel*>(QStringLiteral("fieldPrefix"));
+  ASSERT_TRUE(prefix);
+  EXPECT_TRUE(prefix->isVisible());
+  EXPECT_EQ(prefix->text(), QStringLiteral("Rs "));
+  EXPECT_GE(page.minField()->textMargins().left(), prefix->width());
+  auto* chip = page.findChild<FilterChip*>(QStringLiteral("efWallet_wb"));
+  ASSERT_TRUE(chip);
+  EXPECT_EQ(chip->tail(), QStringLiteral("\u2022\u2022\u2022\u2022 4417"));
+  EXPECT_FALSE(chip->label().contains(u"4417"));
+  EXPECT_LE(chip->sizeHint().width(), 240);
+  auto* row = page.findChild<QWidget*>(QStringLiteral("efTile_personal"));
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, row->height() / 2));
+  EXPECT_TRUE(seen.last().includePersonal);
 }
 
 TEST_F(ExpenseFilterPageTest, SectionsFollowWhatIsOffered) {

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -13,9 +15,11 @@
 #include "core/l10n/language_notifier.h"
 #include "core/repos/wallet_repo.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/money/expense_category_vocab.h"
@@ -89,6 +93,34 @@ QString expensePersonLabel(const Strings& s, const std::optional<QString>& userI
 }
 
 namespace {
+// A click anywhere on the row flips its switch.
+class ClickToToggle : public QObject {
+ public:
+  ClickToToggle(QCheckBox* box, QObject* parent) : QObject(parent), box_(box) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && box_ && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+      box_->toggle();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QCheckBox> box_;
+};
+
+// The section's choice chips, each at most 240 wide (a long label gives way to its tail).
+QWidget* choiceChips(QWidget* parent, const QList<QWidget*>& chips) {
+  auto* flow = new ChipFlow(parent);
+  for (QWidget* c : chips) {
+    c->setMaximumWidth(240);
+    flow->add(c);
+  }
+  return flow;
+}
+
 QLineEdit* amountEdit(QWidget* parent, const QString& name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -125,7 +157,8 @@ ExpenseFilterPage::ExpenseFilterPage(ExpenseFilterInputs inputs, QWidget* parent
     cap->setFont(walletFont(12, 600));
     bl->addWidget(cap);
     *edit = amountEdit(box, name);
-    (*edit)->setPlaceholderText(symbol);
+    // The currency symbol stays before the figure while typing.
+    setFieldPrefix(*edit, symbol);
     bl->addWidget(*edit);
     rl->addWidget(box, 1);
   }
@@ -255,7 +288,7 @@ void ExpenseFilterPage::rebuild() {
                         const QString& badge, const QList<QWidget*>& chips) {
     keys_ << key;
     auto* t = new FilterTile(icon, title, sub, active, badge, false, false, std::nullopt,
-                             filterChipFlow(tilesHost_, chips), tilesHost_);
+                             choiceChips(tilesHost_, chips), tilesHost_);
     t->setObjectName(QStringLiteral("efTile_") + key);
     tiles_->addWidget(t);
   };
@@ -307,15 +340,17 @@ void ExpenseFilterPage::rebuild() {
       QString label = walletDisplayName(s, w);
       if (const auto sub = walletSubHead(s, w); sub && !sub->isEmpty()) label += QStringLiteral(" \u00B7 ") + *sub;
       const QString last4 = w.accountNoLast4().value_or(QString()).trimmed();
-      if (!w.isCashDefault() && !isDrawerWallet(w) && !last4.isEmpty())
-        label += QStringLiteral(" \u2022\u2022\u2022\u2022 ") + last4;
-      if (f.walletId == w.id()) value = label;
+      if (f.walletId == w.id()) value = walletOneLine(s, w);
       const QString id = w.id();
-      chips << filterChip(label, f.walletId == id,
-                          [self, id] {
-                            if (self) self->chooseWallet(id);
-                          },
-                          {}, QStringLiteral("efWallet_") + id);
+      auto* chip = new FilterChip(label, f.walletId == id,
+                                  [self, id] {
+                                    if (self) self->chooseWallet(id);
+                                  },
+                                  {}, QStringLiteral("efWallet_") + id);
+      // The account's ending always shows whole; the name gives way.
+      if (!w.isCashDefault() && !isDrawerWallet(w) && !last4.isEmpty())
+        chip->setTail(QStringLiteral("\u2022\u2022\u2022\u2022 ") + last4);
+      chips << chip;
     }
     tile(QStringLiteral("wallet"), QStringLiteral("outlined/account_balance_wallet"), s[Txt::paidFrom],
          s[Txt::paidFromOneAccount], f.walletId.has_value(), value, chips);
@@ -384,21 +419,46 @@ void ExpenseFilterPage::rebuild() {
   tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort], s[Txt::whichEntryFirst], f.sort != u"newest",
        sortValue, sorts);
 
-  // The personal switch.
+  // The personal switch: a row with its icon, title and subtitle; the whole row toggles.
   if (in_.maySeePersonal) {
     keys_ << QStringLiteral("personal");
-    auto* box = new QCheckBox(s[Txt::countPersonalInTotal], tilesHost_);
+    const SkyTokens& t = sky();
+    auto* row = new QWidget(tilesHost_);
+    row->setObjectName(QStringLiteral("efTile_personal"));
+    row->setAttribute(Qt::WA_StyledBackground);
+    row->setStyleSheet(QStringLiteral("#efTile_personal { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                           .arg(t.card.name(), t.line.name()));
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(14, 10, 10, 10);
+    rl->setSpacing(12);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/person_outline"), 22, t.accent, devicePixelRatioF()));
+    rl->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(s[Txt::countPersonalInTotal], row);
+    title->setWordWrap(true);
+    title->setFont(walletFont(14, 700));
+    auto* sub = new QLabel(s[Txt::personalExpenseKeptOut], row);
+    sub->setObjectName(QStringLiteral("efPersonalSub"));
+    sub->setWordWrap(true);
+    sub->setFont(walletFont(12, 500));
+    QPalette sp = sub->palette();
+    sp.setColor(QPalette::WindowText, t.muted);
+    sub->setPalette(sp);
+    texts->addWidget(title);
+    texts->addWidget(sub);
+    rl->addLayout(texts, 1);
+    auto* box = new ProductSwitch(QString(), row);
     box->setObjectName(QStringLiteral("efPersonal"));
     box->setChecked(f.includePersonal);
-    box->setToolTip(s[Txt::personalExpenseKeptOut]);
     connect(box, &QCheckBox::toggled, this, [self](bool on) {
       if (self) self->set(self->in_.filter.copyWith({.includePersonal = on}));
     });
-    auto* t = new FilterTile(QStringLiteral("outlined/person_outline"), s[Txt::countPersonalInTotal],
-                             s[Txt::personalExpenseKeptOut], f.includePersonal, QString(), false, false, std::nullopt,
-                             box, tilesHost_);
-    t->setObjectName(QStringLiteral("efTile_personal"));
-    tiles_->addWidget(t);
+    rl->addWidget(box, 0, Qt::AlignVCenter);
+    for (QLabel* l : {icon, title, sub}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->installEventFilter(new ClickToToggle(box, row));
+    tiles_->addWidget(row);
   }
   tiles_->addStretch(1);
 }
@@ -407,6 +467,7 @@ QCoro::Task<bool> showExpenseFilterPage(QWidget* context, ExpenseFilterInputs in
   SheetBuilder build = [inputs]() -> QWidget* { return new ExpenseFilterPage(inputs); };
   SheetOptions sheet;
   sheet.intent = SheetIntent::form;
+  sheet.maxHeight = 0.86;
   co_await showAppSheet(context, build, sheet);
   co_return false;
 }

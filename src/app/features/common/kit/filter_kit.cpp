@@ -4,6 +4,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -103,12 +105,19 @@ void FilterChip::setSelected(bool selected) {
 
 QColor FilterChip::currentFill() const { return lerpColor(fr::softFill(), fr::accent(), t_); }
 
+void FilterChip::setTail(const QString& tail) {
+  tail_ = tail;
+  updateGeometry();
+  update();
+}
+
 QSize FilterChip::sizeHint() const {
   const auto& st = style();
   const QFont f = fontPx(st.labelSize, st.labelWeight);
   const int icon = icon_.isEmpty() ? 0 : st.iconSize + st.iconGap;
+  const int tail = tail_.isEmpty() ? 0 : int(std::ceil(controls::textWidth(QLatin1Char(' ') + tail_, f)));
   // A chip given a maximum width cuts its label with an ellipsis.
-  return QSize(int(controls::textWidth(label_, f)) + icon + 2 * st.paddingH,
+  return QSize(int(controls::textWidth(label_, f)) + tail + icon + 2 * st.paddingH,
                int(std::ceil(QFontMetricsF(f).height())) + 2 * st.paddingV)
       .boundedTo(maximumSize());
 }
@@ -130,7 +139,16 @@ void FilterChip::paintEvent(QPaintEvent*) {
     IconRegistry::paint(&p, QRectF(x, 0, st.iconSize, height()), icon_, st.iconSize, iconInk);
     x += st.iconSize + st.iconGap;
   }
-  controls::drawText(&p, QRectF(x, 0, width() - x - st.paddingH + 1, height()), label_, f, ink, 1);
+  const qreal room = width() - x - st.paddingH + 1;
+  if (tail_.isEmpty()) {
+    controls::drawText(&p, QRectF(x, 0, room, height()), label_, f, ink, 1);
+    return;
+  }
+  const QString tail = QLatin1Char(' ') + tail_;
+  const qreal tailW = std::min(room, std::ceil(controls::textWidth(tail, f)));
+  const qreal labelW = std::min(room - tailW, std::ceil(controls::textWidth(label_, f)));
+  if (labelW > 0) controls::drawText(&p, QRectF(x, 0, labelW, height()), label_, f, ink, 1);
+  controls::drawText(&p, QRectF(x + std::max<qreal>(0, labelW), 0, tailW, height()), tail, f, ink, 1);
 }
 
 void FilterChip::mouseReleaseEvent(QMouseEvent* e) {
@@ -145,6 +163,45 @@ void FilterChip::keyPressEvent(QKeyEvent* e) {
 QWidget* filterChip(const QString& label, bool selected, std::function<void()> onTap, const QString& icon,
                     const QString& key) {
   return new FilterChip(label, selected, std::move(onTap), icon, key);
+}
+
+namespace {
+// The prefix label: it keeps to the field's left edge and height as the field resizes.
+class FieldPrefix : public QLabel {
+ public:
+  explicit FieldPrefix(QLineEdit* field) : QLabel(field), field_(field) {
+    setObjectName(QStringLiteral("fieldPrefix"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    field->installEventFilter(this);
+  }
+  void place() {
+    setFont(field_->font());
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, fr::secondaryText());
+    setPalette(p);
+    const int w = sizeHint().width();
+    setGeometry(10, 0, w, field_->height());
+    field_->setTextMargins(w + 2, 0, 0, 0);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == field_ && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)) place();
+    return QLabel::eventFilter(o, e);
+  }
+
+ private:
+  QLineEdit* field_;
+};
+}  // namespace
+
+void setFieldPrefix(QLineEdit* field, const QString& prefix) {
+  if (!field) return;
+  auto* label = field->findChild<FieldPrefix*>(QStringLiteral("fieldPrefix"), Qt::FindDirectChildrenOnly);
+  if (!label) label = new FieldPrefix(field);
+  label->setText(prefix);
+  label->place();
 }
 
 // ---- Chip with a number field ----------------------------------------------------

@@ -14,6 +14,8 @@ class QPushButton;
 class QVariantAnimation;
 class QVBoxLayout;
 
+class QLineEdit;
+
 namespace qirvane {
 
 class AutoText;
@@ -49,6 +51,10 @@ class FilterChip : public QWidget {
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
   QString label() const { return label_; }
+  // A tail after the label that always shows whole (an account's "•••• 1234"); the label
+  // alone gives way with an ellipsis when the chip is held narrower.
+  void setTail(const QString& tail);
+  QString tail() const { return tail_; }
   bool hasIcon() const { return !icon_.isEmpty(); }
   QColor currentFill() const;
   QSize sizeHint() const override;
@@ -61,7 +67,7 @@ class FilterChip : public QWidget {
 
  private:
   void updateShadow();
-  QString label_, icon_;
+  QString label_, icon_, tail_;
   bool selected_;
   qreal t_;
   std::function<void()> onTap_;
@@ -70,6 +76,10 @@ class FilterChip : public QWidget {
 
 QWidget* filterChip(const QString& label, bool selected, std::function<void()> onTap, const QString& icon = {},
                     const QString& key = {});
+
+// A text that stays before the typed figure (a currency's "Rs "), in the muted colour;
+// the field's text starts after it. Set again, it only changes the text.
+void setFieldPrefix(QLineEdit* field, const QString& prefix);
 
 // A chip in the selected look holding a field of at most four digits and a suffix.
 // Tapping the chip or the field selects the whole number, so typing replaces it.
