@@ -484,6 +484,9 @@ TEST_F(ExpenseFormTest, DetailPrivacyRightsAndRows) {
     auto d = open(own);
     ASSERT_TRUE(QTest::qWaitFor([&] { return d->page() == ExpenseDetailScreen::Page::locked; }));
     EXPECT_EQ(d->message()->text(), "You don't have access to this");
+    auto* lock = d->findChild<QLabel*>(QStringLiteral("expenseDetailLock"));
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->isVisibleTo(d.get()) && !lock->pixmap().isNull()) << "a lock stands over the refusal";
   }
   {
     // No totals right: no amount; neither manage nor delete: no buttons.
@@ -575,6 +578,42 @@ TEST_F(ExpenseFormTest, Looks) {
     EXPECT_GT(QFileInfo(test::savePng(f.get(), "expense_form" + suffix)).size(), 0);
     EXPECT_GT(QFileInfo(test::savePng(d.get(), "expense_detail" + suffix)).size(), 0);
   });
+}
+
+// A form tile's value: held to one line it keeps its size (and is cut with an ellipsis);
+// otherwise it shrinks until the whole text fits, however long.
+TEST(ExpenseFormTileTest, AValueKeepsItsSizeOrShrinksToFitWhole) {
+  const QString longValue = QStringLiteral("Utilities \u203a Electricity for the back godown and the front shop");
+  const qreal full = ExpenseFormTile::valueFont(longValue, 10000, false).pointSizeF();
+  struct Case {
+    int width;
+    bool oneLine;
+    bool keepsSize;
+  };
+  for (const Case& c : {Case{90, true, true}, Case{90, false, false}, Case{160, false, false}, Case{10000, false, true}}) {
+    const QFont f = ExpenseFormTile::valueFont(longValue, c.width, c.oneLine);
+    EXPECT_EQ(qFuzzyCompare(f.pointSizeF(), full), c.keepsSize) << c.width << c.oneLine;
+    if (!c.oneLine) EXPECT_LE(QFontMetricsF(f).horizontalAdvance(longValue), c.width) << c.width;
+  }
+}
+
+// The note starts one line high and grows with its text to four lines, then scrolls.
+TEST(ExpenseFormTileTest, TheNoteGrowsFromOneLineToFour) {
+  auto* note = new AutoDirectionField;
+  ExpenseNoteBox box(note);
+  box.resize(320, 200);
+  box.show();
+  QList<int> heights;
+  for (const char* text : {"", "chai", "1\n2", "1\n2\n3\n4", "1\n2\n3\n4\n5\n6"}) {
+    note->setPlainText(QString::fromUtf8(text));
+    QCoreApplication::processEvents();
+    heights << note->height();
+  }
+  EXPECT_EQ(heights[0], heights[1]) << "one line, empty or not";
+  EXPECT_LT(heights[1], heights[2]);
+  EXPECT_LT(heights[2], heights[3]);
+  EXPECT_EQ(heights[3], heights[4]) << "four lines at most";
+  EXPECT_EQ(box.shownLines(), ExpenseNoteBox::kMaxLines);
 }
 
 }  // namespace

@@ -158,7 +158,10 @@ TEST_F(ExpenseRecurringTest, MenuPauseStartAgainDeleteAndRights) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown().isEmpty(); }));
   EXPECT_TRUE(rec().get(id)->deletedAt());
   l->renderNow();
-  EXPECT_EQ(l->message()->text(), "No repeating expenses yet\n\nRent, salary \u2014 written by itself every month");
+  // The empty list: a repeat mark over its words, the smaller line under them.
+  EXPECT_EQ(l->message()->text(), "No repeating expenses yet");
+  EXPECT_EQ(l->findChild<QLabel*>("expenseRecurringEmptySub")->text(), "Rent, salary \u2014 written by itself every month");
+  EXPECT_FALSE(l->findChild<QLabel*>("expenseRecurringEmptyIcon")->pixmap().isNull());
 
   // Seeing without managing: no add button, a tap opens nothing.
   make("Salary", cat("salary"));

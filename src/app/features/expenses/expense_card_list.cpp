@@ -1,5 +1,18 @@
 #include "features/expenses/expense_card_list.h"
 
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/theme/qirvane_theme.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/scroll_foot.h"
+#include "features/common/kit/turning_spinner.h"
+#include "features/common/money/wallet_controls.h"
+
 #include <QEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -128,10 +141,53 @@ class CardClicks : public QObject {
 
 QListView* newExpenseCardList(QWidget* parent, std::function<ExpenseCardLook(int)> look, std::function<void(int)> onTap,
                               std::function<void(int)> onAction) {
-  QListView* view = newPaintedList(parent, true, true);
+  auto* view = new FootedListView(parent);
+  view->setUniformItemSizes(true);
+  view->setAutoFillBackground(false);
+  view->viewport()->setAutoFillBackground(false);
   view->setItemDelegate(new ExpenseCardDelegate(std::move(look), view));
   view->viewport()->installEventFilter(new CardClicks(view, std::move(onTap), std::move(onAction)));
   return view;
+}
+
+ExpenseListStage placeExpenseListStage(QWidget* screen, QListView* list, QWidget* message, WalletSaveButton* add) {
+  ExpenseListStage out;
+  out.foot = new QWidget(screen);
+  auto* fl = new QHBoxLayout(out.foot);
+  fl->setContentsMargins(16, 8, 16, 16);
+  add->setParent(out.foot);
+  add->setMinimumHeight(52);
+  fl->addWidget(add);
+  out.loading = new TurningRing(screen, 32);
+  out.loading->setObjectName(list->objectName() + QStringLiteral("Loading"));
+  if (auto* footed = dynamic_cast<FootedListView*>(list)) footed->setFoot(84);  // the last card clears the button
+  list->setMaximumWidth(1360);
+  auto* stage = new QWidget(screen);
+  auto* grid = new QGridLayout(stage);
+  grid->setContentsMargins(0, 0, 0, 0);
+  auto* middle = new QWidget(stage);
+  auto* ml = new QHBoxLayout(middle);
+  ml->setContentsMargins(0, 0, 0, 0);
+  ml->addStretch(1);
+  ml->addWidget(list, 1000);
+  ml->addStretch(1);
+  auto* l = static_cast<QVBoxLayout*>(screen->layout());
+  l->removeWidget(message);
+  grid->addWidget(message, 0, 0);
+  grid->addWidget(middle, 0, 0);
+  grid->addWidget(out.loading, 0, 0, Qt::AlignCenter);
+  grid->addWidget(out.foot, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+  out.foot->raise();
+  l->addWidget(stage, 1);
+  return out;
+}
+
+void setExpenseAddButton(WalletSaveButton* add, const QString& label) {
+  add->setLabel(label);
+  add->setIconName(QStringLiteral("round/add"));
+  add->setFill(sky().brand);
+  add->setMinimumWidth(int(std::ceil(QFontMetricsF(walletFont(walletControlsStyle().saveSize, 700)).horizontalAdvance(label))) + 20 + 8 +
+                       4 + 56);
 }
 
 }  // namespace qirvane

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QListView;
+class QWidget;
 
 namespace qirvane {
 
@@ -40,5 +41,20 @@ class ExpenseCardDelegate : public QStyledItemDelegate {
 // The list: a tap on a row calls onTap, a tap on its action icon onAction.
 QListView* newExpenseCardList(QWidget* parent, std::function<ExpenseCardLook(int row)> look,
                               std::function<void(int row)> onTap, std::function<void(int row)> onAction);
+
+class TurningRing;
+class WalletSaveButton;
+
+// The page of such a list: the list at most 1360 wide in the middle with room under its
+// last card, a loading ring over it, the page's message, and the add button floating
+// wide at the bottom corner. `message` leaves the screen's column; the stage takes the
+// rest of it.
+struct ExpenseListStage {
+  QWidget* foot = nullptr;  // holds the add button
+  TurningRing* loading = nullptr;
+};
+ExpenseListStage placeExpenseListStage(QWidget* screen, QListView* list, QWidget* message, WalletSaveButton* add);
+// The add button's label, icon and a width that shows the whole label.
+void setExpenseAddButton(WalletSaveButton* add, const QString& label);
 
 }  // namespace qirvane

@@ -335,7 +335,7 @@ void ExpenseCategoryFormScreen::render() {
   levelLine_->setText(sub_ ? s[Txt::showsInsideParent] : s[Txt::showsOnOwn]);
   parentTile_->setVisible(sub_);
   const ExpenseCategory* p = find(parentId_);
-  if (p) parentTile_->setContent(expCatIconOf(p->icon()), expCatColor(*p), s[Txt::parentCategory], expCatLabel(s, *p));
+  if (p) parentTile_->setContent(expCatIconOf(p->icon()), expCatColor(*p), s[Txt::parentCategory], expCatLabel(s, *p), false);
   else parentTile_->setContent(QStringLiteral("outlined/folder"), t.muted, s[Txt::parentCategory], std::nullopt);
   QPalette ep = parentErrorLabel_->palette();
   ep.setColor(QPalette::WindowText, money().negative);

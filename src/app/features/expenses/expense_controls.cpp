@@ -1,13 +1,17 @@
 #include "features/expenses/expense_controls.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -59,6 +63,65 @@ void ExpenseFormTile::setContent(const QString& icon, const QColor& iconColor, c
   update();
 }
 
+ExpenseNoteBox::ExpenseNoteBox(QPlainTextEdit* note, QWidget* parent) : QWidget(parent), note_(note) {
+  setObjectName(QStringLiteral("expenseNoteBox"));
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(12, 8, 8, 8);
+  l->setSpacing(10);
+  icon_ = new QLabel(this);
+  icon_->setFixedSize(22, 22);
+  l->addWidget(icon_, 0, Qt::AlignTop);
+  note->setParent(this);
+  note->setFrameShape(QFrame::NoFrame);
+  note->setMinimumHeight(0);
+  note->setMaximumHeight(QWIDGETSIZE_MAX);
+  note->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  note->viewport()->setAutoFillBackground(false);
+  note->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+  l->addWidget(note, 1);
+  note->installEventFilter(this);
+  connect(note->document(), &QTextDocument::contentsChanged, this, [this] { fit(); });
+  fit();
+}
+
+void ExpenseNoteBox::fit() {
+  // The plain-text layout gives the document's height in lines, wrapped lines counted.
+  const int lines = std::clamp(int(std::ceil(note_->document()->size().height())), 1, kMaxLines);
+  lines_ = lines;
+  const QFontMetrics fm(note_->font());
+  const int doc = int(std::ceil(note_->document()->documentMargin()));
+  note_->setFixedHeight(lines * fm.lineSpacing() + 2 * doc + 2);
+}
+
+bool ExpenseNoteBox::eventFilter(QObject* o, QEvent* e) {
+  if (o == note_ && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)) fit();
+  return QWidget::eventFilter(o, e);
+}
+
+void ExpenseNoteBox::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  const WalletControlsStyle& st = walletControlsStyle();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), st.radius, st.radius);
+  p.fillPath(path, t.card);
+  p.setPen(QPen(note_->hasFocus() ? t.accent : t.line, note_->hasFocus() ? 1.5 : 1));
+  p.drawPath(path);
+  icon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/edit_note"), 20, t.muted, devicePixelRatioF()));
+}
+
+QFont ExpenseFormTile::valueFont(const QString& text, int width, bool oneLine) {
+  const qreal full = walletControlsStyle().valueSize;
+  if (oneLine) return walletFont(full, 600);
+  const qreal advance = QFontMetricsF(walletFont(full, 600)).horizontalAdvance(text);
+  if (advance <= width || advance <= 0) return walletFont(full, 600);
+  // Scaled down by the overflow, then stepped down until the whole text fits.
+  qreal size = std::max<qreal>(1, full * width / advance);
+  while (size > 1 && QFontMetricsF(walletFont(size, 600)).horizontalAdvance(text) > width) size -= 0.25;
+  return walletFont(size, 600);
+}
+
 QSize ExpenseFormTile::sizeHint() const { return {320, walletControlsStyle().tileHeight}; }
 
 void ExpenseFormTile::paintEvent(QPaintEvent*) {
@@ -90,15 +153,7 @@ void ExpenseFormTile::paintEvent(QPaintEvent*) {
              p.fontMetrics().elidedText(label_, Qt::ElideRight, labelRect.width()));
   const bool has = value_ && !value_->isEmpty();
   const QString text = has ? *value_ : QStringLiteral("\u2014");
-  QFont vf = walletFont(st.valueSize, has ? 600 : 400);
-  if (has && !oneLine_) {
-    // Shrinks to fit, never below 60 % of the size.
-    qreal size = st.valueSize;
-    while (size > st.valueSize * 0.6 && QFontMetrics(walletFont(size, 600)).horizontalAdvance(text) > valueRect.width())
-      size -= 0.5;
-    vf = walletFont(size, 600);
-  }
-  p.setFont(vf);
+  p.setFont(has ? valueFont(text, valueRect.width(), oneLine_) : walletFont(st.valueSize, 400));
   p.setPen(has ? t.ink : t.muted);
   p.drawText(valueRect, Qt::AlignRight | Qt::AlignVCenter,
              oneLine_ ? p.fontMetrics().elidedText(text, Qt::ElideRight, valueRect.width()) : text);

@@ -20,6 +20,7 @@
 class QLabel;
 class QLineEdit;
 class QPainter;
+class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -42,6 +43,9 @@ class ExpenseFormTile : public QWidget {
   std::optional<QString> value() const { return value_; }
   QString label() const { return label_; }
   QSize sizeHint() const override;
+  // The value's font in a box `width` wide: the plain size, or, when not held to one line,
+  // as much smaller as the whole text needs to fit.
+  static QFont valueFont(const QString& text, int width, bool oneLine);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -56,6 +60,27 @@ class ExpenseFormTile : public QWidget {
   bool oneLine_ = true;
   int labelFlex_ = 2;
   int valueFlex_ = 3;
+};
+
+// A note field as the expense forms show it: a rounded, bordered box with the notes icon
+// before the text, which starts one line high and grows with its text up to four lines
+// (more scroll inside it). The text area stays the owner's.
+class ExpenseNoteBox : public QWidget {
+  Q_OBJECT
+ public:
+  ExpenseNoteBox(QPlainTextEdit* note, QWidget* parent = nullptr);
+  int shownLines() const { return lines_; }
+  static constexpr int kMaxLines = 4;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void fit();
+  QPlainTextEdit* note_;
+  QLabel* icon_;
+  int lines_ = 1;
 };
 
 // One category row: a tinted icon tile, the label (bold when selected), a person mark

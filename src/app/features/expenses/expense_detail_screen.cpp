@@ -1,5 +1,12 @@
 #include "features/expenses/expense_detail_screen.h"
 
+#include <algorithm>
+
+#include <QFontMetricsF>
+#include <QIcon>
+
+#include "features/common/kit/turning_spinner.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -214,6 +221,24 @@ ExpenseDetailScreen::ExpenseDetailScreen(ProviderContainer& container, QString i
   bar_ = page.bar;
   message_ = page.message;
   scroll_ = page.scroll;
+  // The lock or the loading ring stands over the page's message.
+  auto* state = new QWidget(this);
+  auto* sl = new QVBoxLayout(state);
+  sl->setSpacing(12);
+  sl->addStretch(1);
+  lockIcon_ = new QLabel(state);
+  lockIcon_->setObjectName(QStringLiteral("expenseDetailLock"));
+  lockIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  sl->addWidget(lockIcon_);
+  loading_ = new TurningRing(state, 32);
+  loading_->setObjectName(QStringLiteral("expenseDetailLoading"));
+  sl->addWidget(loading_, 0, Qt::AlignHCenter);
+  static_cast<QVBoxLayout*>(layout())->replaceWidget(message_, state);
+  message_->setParent(state);
+  message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  sl->addWidget(message_);
+  sl->addStretch(1);
+  state_ = state;
 
   redrawOnTextsAndRights(this, container);
   redrawOnExpensesSwitch(this, container);
@@ -293,11 +318,16 @@ void ExpenseDetailScreen::render() {
   else if (!canPersonal && row_->categoryId() && personalIds_->contains(*row_->categoryId())) page_ = Page::locked;
   else page_ = Page::detail;
   const bool detail = page_ == Page::detail;
-  message_->setVisible(!detail);
+  state_->setVisible(!detail);
+  message_->setVisible(!detail && page_ != Page::loading);
   scroll_->setVisible(detail);
+  loading_->setVisible(page_ == Page::loading);
+  loading_->setColor(t.brand);
+  lockIcon_->setVisible(page_ == Page::locked);
+  if (page_ == Page::locked) lockIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 56, t.muted, devicePixelRatioF()));
   message_->setText(page_ == Page::locked    ? s[Txt::noAccessToThis]
                     : page_ == Page::deleted ? s[Txt::expenseWasDeleted]
-                                             : QStringLiteral("\u2026"));
+                                             : QString());
   const bool canDelete = perm("delete_expense");
   const bool canEdit = perm("manage_expenses");
   foot_->setVisible(detail && (canDelete || canEdit));
@@ -307,6 +337,8 @@ void ExpenseDetailScreen::render() {
   }
   delete_->setVisible(canDelete);
   delete_->setText(s[Txt::deleteAction]);
+  delete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/delete"), 20, money().negative, devicePixelRatioF())));
+  edit_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 20, t.onBrand, devicePixelRatioF())));
   delete_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; border-radius: 14px; "
                                         "background: transparent; font-weight: 600; }")
                              .arg(money().negative.name()));
@@ -335,7 +367,12 @@ void ExpenseDetailScreen::buildDetail(const Expense& e) {
   auto* amount = new QLabel(showAmounts ? formatPaisa(e.amountPaisa(), currency) : QString(), amountCard);
   amount->setObjectName(QStringLiteral("expenseDetailAmount"));
   amount->setAlignment(Qt::AlignCenter);
-  amount->setFont(walletFont(30, 800));
+  // Shrunk to fit the card's width.
+  const QString amountText = amount->text();
+  const int room = std::min(720, std::max(320, width())) - 32 - 32;
+  qreal size = 30;
+  while (size > 12 && QFontMetricsF(walletFont(size, 800)).horizontalAdvance(amountText) > room) size -= 1;
+  amount->setFont(walletFont(size, 800));
   QPalette ap = amount->palette();
   ap.setColor(QPalette::WindowText, money().negative);
   amount->setPalette(ap);

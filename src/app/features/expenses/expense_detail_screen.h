@@ -24,6 +24,8 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class TurningRing;
+
 class ProviderContainer;
 class WalletAppBar;
 
@@ -79,6 +81,9 @@ class ExpenseDetailScreen : public Screen {
 
   WalletAppBar* bar_;
   QLabel* message_;
+  QWidget* state_;      // the lock or loading ring over the message
+  QLabel* lockIcon_;
+  TurningRing* loading_;
   QScrollArea* scroll_;
   QWidget* body_ = nullptr;
   QWidget* foot_;

@@ -114,10 +114,9 @@ ExpenseFormScreen::ExpenseFormScreen(ProviderContainer& container, ExpenseFormAr
   bl->addWidget(cardHolder_);
   note_ = new AutoDirectionField(body);
   note_->setObjectName(QStringLiteral("expenseFormNote"));
-  note_->setFixedHeight(96);
   if (args_.note) note_->setPlainText(*args_.note);
   connect(note_, &QPlainTextEdit::textChanged, this, [this] { scheduleRender(); });
-  bl->addWidget(note_);
+  bl->addWidget(new ExpenseNoteBox(note_, body));
   bl->addStretch(1);
   scroll_->setWidget(centredBody(scroll_, body));
   connect(saveButton_, &QPushButton::clicked, this, &ExpenseFormScreen::save);

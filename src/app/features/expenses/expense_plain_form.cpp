@@ -74,8 +74,7 @@ ExpensePlainForm::ExpensePlainForm(Screen* screen, ProviderContainer& container,
   into->addWidget(cardHolder_);
   note_ = new AutoDirectionField(host);
   note_->setObjectName(prefix + QStringLiteral("Note"));
-  note_->setFixedHeight(96);
-  into->addWidget(note_);
+  into->addWidget(new ExpenseNoteBox(note_, host));
 
   if (biz_) {
     catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);
@@ -165,7 +164,7 @@ void ExpensePlainForm::render(const Strings& s, bool saving, PaymentDefault mode
   const ExpenseCategory* parent = cat && cat->parentId() ? category(cat->parentId()) : nullptr;
   const QString caption = textOr(s.extraTexts(), QStringLiteral("category"), QStringLiteral("Category"));
   if (cat)
-    categoryTile_->setContent(expCatIconOf(cat->icon()), expCatColor(*cat), caption, expCatPathLabel(s, *cat, parent));
+    categoryTile_->setContent(expCatIconOf(cat->icon()), expCatColor(*cat), caption, expCatPathLabel(s, *cat, parent), false);
   else
     categoryTile_->setContent(QStringLiteral("outlined/category"), t.muted, caption, std::nullopt);
   // The card shows while there is an amount; the split chosen stays when it hides.

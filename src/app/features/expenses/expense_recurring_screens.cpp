@@ -33,6 +33,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/common/kit/user_write.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/expenses/expense_card_list.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
@@ -160,8 +161,7 @@ ExpenseRecurringScreen::ExpenseRecurringScreen(ProviderContainer& container, QWi
   add_->setObjectName(QStringLiteral("expenseRecurringAdd"));
   connect(add_, &QPushButton::clicked, this,
           [] { AppRouter::instance().pushLocation(QStringLiteral("/expenses/recurring/new")); });
-  foot_ = expenseFoot(this, add_);
-  const ExpensePage page = buildExpensePage(this, QStringLiteral("expenseRecurring"), foot_);
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("expenseRecurring"), nullptr);
   bar_ = page.bar;
   message_ = page.message;
   page.scroll->hide();
@@ -198,8 +198,29 @@ ExpenseRecurringScreen::ExpenseRecurringScreen(ProviderContainer& container, QWi
       nullptr);
   view_->setObjectName(QStringLiteral("expenseRecurringList"));
   view_->setModel(model_);
-  auto* l = static_cast<QVBoxLayout*>(layout());
-  l->insertWidget(l->indexOf(foot_), view_, 1);
+  // The empty list's words stand under a repeat mark; the list sits where the page's
+  // scroll would, the button floating over its foot.
+  auto* empty = new QWidget(this);
+  auto* el = new QVBoxLayout(empty);
+  el->setSpacing(10);
+  el->addStretch(1);
+  emptyIcon_ = new QLabel(empty);
+  emptyIcon_->setObjectName(QStringLiteral("expenseRecurringEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  el->addWidget(emptyIcon_);
+  static_cast<QVBoxLayout*>(layout())->replaceWidget(message_, empty);
+  message_->setParent(empty);
+  message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  el->addWidget(message_);
+  emptySub_ = new QLabel(empty);
+  emptySub_->setObjectName(QStringLiteral("expenseRecurringEmptySub"));
+  emptySub_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  emptySub_->setWordWrap(true);
+  el->addWidget(emptySub_);
+  el->addStretch(1);
+  const ExpenseListStage stage = placeExpenseListStage(this, view_, empty, add_);
+  foot_ = stage.foot;
+  loading_ = stage.loading;
 
   redrawOnTextsAndRights(this, container);
   redrawOnExpensesSwitch(this, container);
@@ -260,7 +281,7 @@ void ExpenseRecurringScreen::tapRow(int row) {
                                                               QStringLiteral("/edit"));
                          },
                          {}, false, QStringLiteral("recurringMenuEdit")};
-  actions << SheetAction{r.active() ? QStringLiteral("round/event_busy") : QStringLiteral("outlined/play_circle"),
+  actions << SheetAction{r.active() ? QStringLiteral("outlined/pause") : QStringLiteral("outlined/play_circle"),
                          labels[1], std::nullopt,
                          [self, r] {
                            if (self) self->setActive(r, !r.active());
@@ -292,7 +313,8 @@ void ExpenseRecurringScreen::deleteTemplate(const RecurringExpense& row) {
 QCoro::Task<> ExpenseRecurringScreen::deleteTask(QPointer<ExpenseRecurringScreen> self, QString id) {
   if (!self || !self->container_) co_return;
   const Strings& s = currentStrings();
-  auto asking = confirmDialog(self, s[Txt::repeatingDeleteHelp], s[Txt::deleteRepeatingQ], s[Txt::deleteAction]);
+  // "Cancel" reads the same in every language here.
+  auto asking = confirmDialog(self, s[Txt::repeatingDeleteHelp], s[Txt::deleteRepeatingQ], s[Txt::deleteAction], QStringLiteral("Cancel"));
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
   const auto user = currentUserId();
@@ -310,13 +332,23 @@ void ExpenseRecurringScreen::render() {
   setMutedText(message_);
   bar_->setTitle(s[Txt::repeatingExpenses]);
   const bool ok = allowed();
-  add_->setLabel(s[Txt::newRepeatingExpense]);
-  add_->setFill(sky().brand);
+  setExpenseAddButton(add_, s[Txt::newRepeatingExpense]);
   foot_->setVisible(ok && canManage());
   const bool waiting = ok && (!rowsLoaded_ || (!expensePerm(container_, "view_personal_expenses") && !personalCats_));
+  loading_->setVisible(waiting);
+  loading_->setColor(sky().brand);
+  const bool emptyList = ok && !waiting && shown_.isEmpty();
+  emptyIcon_->setVisible(emptyList);
+  if (emptyList)
+    emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/event_repeat"), 48, sky().muted, devicePixelRatioF()));
   if (!ok) message_->setText(s[Txt::noAccessToThis]);
-  else if (waiting) message_->setText(QStringLiteral("\u2026"));
-  else message_->setText(s[Txt::noRepeatingYet] + QStringLiteral("\n\n") + s[Txt::repeatingExpensesSub]);
+  else if (waiting) message_->clear();
+  else message_->setText(s[Txt::noRepeatingYet]);
+  message_->setFont(walletFont(emptyList ? 16 : 14, emptyList ? 700 : 500));
+  emptySub_->setVisible(emptyList);
+  emptySub_->setText(s[Txt::repeatingExpensesSub]);
+  emptySub_->setFont(walletFont(13, 500));
+  setMutedText(emptySub_);
   const bool rows = ok && !waiting && !shown_.isEmpty();
   message_->setVisible(!rows);
   view_->setVisible(rows);

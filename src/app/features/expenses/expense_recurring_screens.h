@@ -32,6 +32,7 @@ class ProviderContainer;
 class Strings;
 class WalletAppBar;
 class WalletSaveButton;
+class TurningRing;
 template <typename Row>
 class WatchedListModel;
 
@@ -88,6 +89,9 @@ class ExpenseRecurringScreen : public Screen {
   WatchedListModel<db::RecurringExpense>* model_;
   QWidget* foot_;
   WalletSaveButton* add_;
+  TurningRing* loading_;   // turns until the rows (and the categories to hide) are read
+  QLabel* emptyIcon_;      // the repeat mark over the empty list's words
+  QLabel* emptySub_;       // the smaller line under them
 };
 
 class ExpenseRecurringFormScreen : public Screen {

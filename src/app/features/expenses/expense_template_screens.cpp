@@ -1,5 +1,9 @@
 #include "features/expenses/expense_template_screens.h"
 
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +35,9 @@
 #include "core/util/errors.h"
 #include "core/util/uuid.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/scroll_foot.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/common/kit/user_write.h"
 #include "features/expenses/expense_card_list.h"
@@ -201,8 +207,7 @@ ExpenseTemplatesScreen::ExpenseTemplatesScreen(ProviderContainer& container, QWi
   add_ = new WalletSaveButton;
   add_->setObjectName(QStringLiteral("expenseTemplatesAdd"));
   connect(add_, &QPushButton::clicked, this, [this] { open(QStringLiteral("/expenses/templates/new")); });
-  foot_ = expenseFoot(this, add_);
-  const ExpensePage page = buildExpensePage(this, QStringLiteral("expenseTemplates"), foot_);
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("expenseTemplates"), nullptr);
   bar_ = page.bar;
   message_ = page.message;
   page.scroll->hide();
@@ -230,9 +235,10 @@ ExpenseTemplatesScreen::ExpenseTemplatesScreen(ProviderContainer& container, QWi
       });
   view_->setObjectName(QStringLiteral("expenseTemplatesList"));
   view_->setModel(model_);
-  // The list sits where the page's scroll would.
-  auto* l = static_cast<QVBoxLayout*>(layout());
-  l->insertWidget(l->indexOf(foot_), view_, 1);
+  // The list sits where the page's scroll would, the button floating over its foot.
+  const ExpenseListStage stage = placeExpenseListStage(this, view_, message_, add_);
+  foot_ = stage.foot;
+  loading_ = stage.loading;
 
   redrawOnTextsAndRights(this, container);
   redrawOnExpensesSwitch(this, container);
@@ -285,7 +291,8 @@ void ExpenseTemplatesScreen::deleteTemplate(const ExpenseTemplate& t) {
 QCoro::Task<> ExpenseTemplatesScreen::deleteTask(QPointer<ExpenseTemplatesScreen> self, ExpenseTemplate t) {
   if (!self || !self->container_) co_return;
   const Strings& s = currentStrings();
-  auto asking = confirmDialog(self, t.name, s[Txt::deletePrefilledQ], s[Txt::deleteAction]);
+  // "Cancel" reads the same in every language here.
+  auto asking = confirmDialog(self, t.name, s[Txt::deletePrefilledQ], s[Txt::deleteAction], QStringLiteral("Cancel"));
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
   QList<ExpenseTemplate> kept;
@@ -309,14 +316,14 @@ void ExpenseTemplatesScreen::render() {
   setMutedText(message_);
   bar_->setTitle(s[Txt::prefilledExpenses]);
   const bool ok = allowed();
-  add_->setLabel(s[Txt::newPrefilled]);
-  add_->setIconName(QStringLiteral("round/add"));
-  add_->setFill(sky().brand);
+  setExpenseAddButton(add_, s[Txt::newPrefilled]);
   foot_->setVisible(ok);
+  loading_->setVisible(ok && !loaded_);
+  loading_->setColor(sky().brand);
   if (!ok) {
     message_->setText(s[Txt::noAccessToThis]);
   } else if (!loaded_) {
-    message_->setText(QStringLiteral("\u2026"));
+    message_->clear();
   } else {
     message_->setText(s[Txt::noPrefilledYet]);
   }

@@ -20,6 +20,8 @@ class QScrollArea;
 
 namespace qirvane {
 
+class TurningRing;
+
 class ExpensePlainForm;
 class ProviderContainer;
 class Strings;
@@ -81,6 +83,7 @@ class ExpenseTemplatesScreen : public Screen {
   WatchedListModel<ExpenseTemplate>* model_;
   QWidget* foot_;
   WalletSaveButton* add_;
+  TurningRing* loading_;  // turns until the list is read
 };
 
 class ExpenseTemplateFormScreen : public Screen {
