@@ -233,6 +233,13 @@ TEST_F(AttendanceTimes, TheHoursSheetSetsMinutesAndKeepsTheTimes) {
   spawn(page->hours("h"), page.get(), "t");
   auto* save = shown<QPushButton>("empHoursSave");
   ASSERT_TRUE(save);
+  // The hour cells are squares, seven to a row.
+  for (const char* key : {"empHourCell1", "empHourCell14"}) {
+    auto* cell = shown<QPushButton>(key);
+    ASSERT_TRUE(cell);
+    EXPECT_NEAR(cell->height(), cell->width(), 1) << key;
+    EXPECT_GT(cell->width(), 30) << key;
+  }
   shown<QPushButton>("empHourCell9")->click();
   settle();
   shown<QPushButton>("empMinCell30")->click();

@@ -1,5 +1,7 @@
 #include "features/employees/attendance_day_list.h"
 
+#include "features/common/kit/avatar_paint.h"
+
 #include <QAbstractItemView>
 #include <QEasingCurve>
 #include <QElapsedTimer>
@@ -351,10 +353,7 @@ void AttendanceRowDelegate::paintCard(QPainter* p, const QRect& cell, const Atte
   fillRounded(p, l.card, 14, t.card, t.line, 1);
 
   // Avatar with the initial.
-  p->setPen(Qt::NoPen);
-  p->setBrush(t.selected);
-  p->drawEllipse(l.avatar);
-  controls::drawText(p, l.avatar, avatarInitial(row.employee.name()), controls::fontPx(16, 700), t.primary, 1, Qt::AlignHCenter);
+  paintAvatarCircle(p, l.avatar, row.employee.name());
   controls::drawText(p, l.nameLine, row.employee.name(), controls::fontPx(15, 700), t.ink, 1);
   controls::drawText(p, l.statusLine, attendanceStatusLine(s, row.employee, row.mark), controls::fontPx(11.5, 600),
                      row.mark ? attendanceStatusColor(row.mark->status()) : t.muted, 1);

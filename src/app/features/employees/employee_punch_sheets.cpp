@@ -1,7 +1,10 @@
 #include "features/employees/employee_punch_sheets.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -62,18 +65,56 @@ QPushButton* saveButton(const QString& label, const QString& key, QWidget* paren
                        .arg(sky().primary.name(), sky().line.name(), sky().muted.name()));
   return b;
 }
+// A cell whose text shrinks until it fits on one line; a square one is as high as it
+// is wide (the hour grid).
+class FitCell : public QPushButton {
+ public:
+  FitCell(const QString& text, qreal px, int weight, bool square, QWidget* parent)
+      : QPushButton(text, parent), px_(px), weight_(weight), square_(square) {
+    if (square_) {
+      QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+      sp.setHeightForWidth(true);
+      setSizePolicy(sp);
+    }
+    fit();
+  }
+  bool hasHeightForWidth() const override { return square_; }
+  int heightForWidth(int w) const override { return square_ ? w : QPushButton::heightForWidth(w); }
+  QSize sizeHint() const override { return square_ ? QSize(44, 44) : QPushButton::sizeHint(); }
+  QSize minimumSizeHint() const override { return square_ ? QSize(28, 28) : QSize(40, QPushButton::minimumSizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QPushButton::resizeEvent(e);
+    // The sheet lays its rows out by their hints; a square takes its width as its height.
+    if (square_ && height() != width()) setFixedHeight(width());
+    fit();
+  }
+
+ private:
+  void fit() {
+    const qreal room = std::max(8, width() - 12);
+    qreal size = px_;
+    while (size > 7 && QFontMetricsF(walletFont(size, weight_)).horizontalAdvance(text()) > room) size -= 0.5;
+    const QFont f = walletFont(size, weight_);
+    if (f != font()) setFont(f);
+  }
+  qreal px_;
+  int weight_;
+  bool square_;
+};
+
 // A number cell of the hours sheet; the selected one filled with the accent colour.
-QPushButton* numberCell(const QString& text, bool on, const QString& key, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+QPushButton* numberCell(const QString& text, bool on, const QString& key, bool square, QWidget* parent) {
+  auto* b = new FitCell(text, 15, on ? 800 : 700, square, parent);
   b->setObjectName(key);
-  b->setMinimumHeight(42);
+  if (!square) b->setMinimumHeight(42);
   b->setCursor(Qt::PointingHandCursor);
   b->setCheckable(true);
   b->setChecked(on);
-  b->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-weight: 800; }")
+  b->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; }")
                             .arg(sky().accent.name())
-                      : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
-                                       "font-weight: 700; }")
+                      : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; }")
                             .arg(sky().card.name(), sky().ink.name(), sky().line.name()));
   return b;
 }
@@ -139,14 +180,13 @@ PunchSessionRow::PunchSessionRow(int index, const PunchSession& session, const Q
   number->setFixedWidth(18);
   row->addWidget(number);
   const auto cell = [&](const QString& text, bool muted, std::function<void()> tap, const QString& key) {
-    auto* b = new QPushButton(text, this);
+    auto* b = new FitCell(text, dense ? 13 : 14, 700, false, this);
     b->setObjectName(key);
     b->setMinimumHeight(dense ? 34 : 42);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
-                                    "font-size: %4px; font-weight: 700; padding: 0 8px; }")
-                         .arg(t.card.name(), (muted ? t.muted : t.ink).name(), t.line.name())
-                         .arg(dense ? 13 : 14));
+                                    "padding: 0 4px; }")
+                         .arg(t.card.name(), (muted ? t.muted : t.ink).name(), t.line.name()));
     connect(b, &QPushButton::clicked, this, [tap] {
       if (tap) tap();
     });
@@ -254,7 +294,7 @@ class HoursSheet : public QWidget {
     auto* grid = new QGridLayout;
     grid->setSpacing(6);
     for (int h = 1; h <= 14; ++h) {
-      QPushButton* c = numberCell(QString::number(h), total_ / 60 == h, QStringLiteral("empHourCell%1").arg(h), this);
+      QPushButton* c = numberCell(QString::number(h), total_ / 60 == h, QStringLiteral("empHourCell%1").arg(h), true, this);
       connect(c, &QPushButton::clicked, this, [this, h] { setTotal(h * 60 + total_ % 60); });
       grid->addWidget(c, (h - 1) / 7, (h - 1) % 7);
     }
@@ -265,7 +305,7 @@ class HoursSheet : public QWidget {
     auto* minutes = new QHBoxLayout;
     minutes->setSpacing(6);
     for (const int m : {0, 15, 30, 45}) {
-      QPushButton* c = numberCell(QString::number(m), total_ % 60 == m, QStringLiteral("empMinCell%1").arg(m), this);
+      QPushButton* c = numberCell(QString::number(m), total_ % 60 == m, QStringLiteral("empMinCell%1").arg(m), false, this);
       connect(c, &QPushButton::clicked, this, [this, m] { setTotal(total_ / 60 * 60 + m); });
       minutes->addWidget(c, 1);
     }

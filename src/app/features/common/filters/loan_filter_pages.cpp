@@ -151,7 +151,7 @@ void LoanEntryFilterBody::rebuild() {
   auto* photo = new ChipFlow(nullptr, 7);
   const QString withPhoto = loanText(s, "loanFilterPhoto", "With photo");
   chip(photo, withPhoto, filter_.withPhoto, C{.withPhoto = !filter_.withPhoto}, QStringLiteral("loanWithPhotoChip"),
-       QStringLiteral("outlined/photo_library"));
+       QStringLiteral("outlined/attach_file"));
   tile(QStringLiteral("photo"), QStringLiteral("outlined/photo_library"), withPhoto,
        loanText(s, "loanFilterPhotoSub", "Only the entries with a photo of the paper."), filter_.withPhoto, QString(), photo);
 
