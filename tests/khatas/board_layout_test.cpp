@@ -188,16 +188,16 @@ TEST(KhataBoardTop, WithoutABusinessOnlyTheTitledBarShows) {
   EXPECT_TRUE(screen.searchField()->isVisible());
 }
 
-TEST(BalancesCardCount, OneKhataReadsInTheSingularInEveryLanguage) {
+TEST(BalancesCardCount, TheCountReadsWithTheTabNameInLowerCaseInEveryLanguage) {
   struct Case {
     AppLanguage lang;
     qint64 count;
     const char* text;
   };
   const Case cases[] = {
-      {AppLanguage::en, 0, "0 khatas"},  {AppLanguage::en, 1, "1 khata"}, {AppLanguage::en, 12, "12 khatas"},
-      {AppLanguage::ur, 1, "1 khata"},   {AppLanguage::ur, 2, "2 khatay"}, {AppLanguage::hi, 1, "1 khata"},
-      {AppLanguage::hi, 2, "2 khatas"},
+      {AppLanguage::en, 0, "0 khatas"},  {AppLanguage::en, 1, "1 khatas"}, {AppLanguage::en, 12, "12 khatas"},
+      {AppLanguage::ur, 1, "1 khatay"},  {AppLanguage::ur, 2, "2 khatay"}, {AppLanguage::hi, 1, "1 khaate"},
+      {AppLanguage::hi, 2, "2 khaate"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(cardCountText(stringsFor(c.lang), c.count), QString::fromUtf8(c.text)) << int(c.lang) << " " << c.count;

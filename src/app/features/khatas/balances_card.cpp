@@ -419,8 +419,8 @@ QRectF BalancesCard::infoRect(CardInfo which) const {
 }
 
 QString cardCountText(const Strings& s, qint64 count) {
-  // One khata reads in the singular; the plural is the table's "Khatas" in lower case.
-  return QString::number(count) + u' ' + (count == 1 ? s[Txt::navKhata] : s[Txt::khatas]).toLower();
+  // The count and the table's "Khatas" in lower case, in every language and for any count.
+  return QString::number(count) + u' ' + s[Txt::khatas].toLower();
 }
 
 qreal recoveryShare(qint64 onTimePaisa, qint64 wasDuePaisa) {
