@@ -93,6 +93,13 @@ TEST_F(Sheets, DiscountSheetShowsOwedAndANoteOfUpToThreeLines) {
   EXPECT_EQ(value->palette().color(QPalette::WindowText), money().negative);
   EXPECT_TRUE(s->findChild<QAction*>("discAmountIcon"));
   EXPECT_TRUE(s->findChild<QLabel*>("discNoteIcon"));
+  // The fields' labels stand above them, so they still read once something is typed.
+  for (auto [name, text] : {std::pair{"discAmountLabel", "Discount amount"}, std::pair{"discNoteLabel", "Add note"}}) {
+    auto* caption = s->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_TRUE(caption) << name;
+    EXPECT_EQ(caption->text(), QString::fromLatin1(text));
+  }
+  EXPECT_LT(s->findChild<QLabel*>("discAmountLabel")->y(), s->findChild<QLineEdit*>("discAmount")->y());
   auto* note = s->findChild<AutoDirectionField*>("discNote");
   ASSERT_TRUE(note);
   std::vector<int> heights;
@@ -138,6 +145,23 @@ TEST_F(Sheets, DiscountRefusalsAreErrorSnacks) {
   settle();
   ASSERT_TRUE(snack());
   EXPECT_EQ(snack()->message(), QStringLiteral("Balance changed \u2014 check the new amount"));
+  EXPECT_TRUE(snack()->isError());
+
+  // The close sheet's refusals read as errors as well: a balance that moved, and one that
+  // turned into the customer's money.
+  auto* close = sheet<CloseKhataSheet>(QStringLiteral("k1"), QStringLiteral("Ali"), qint64(50000), QStringLiteral("PKR"));
+  received("k1", 10000, QDate(2024, 3, 6));
+  close->findChild<QPushButton*>("closeDead")->click();
+  close->findChild<QPushButton*>("closeDo")->click();
+  settle();
+  ASSERT_TRUE(snack());
+  EXPECT_EQ(snack()->message(), QStringLiteral("Balance changed \u2014 check the new amount"));
+  EXPECT_TRUE(snack()->isError());
+  received("k1", 40000, QDate(2024, 3, 6));
+  close->findChild<QPushButton*>("closeDo")->click();
+  settle();
+  ASSERT_TRUE(snack());
+  EXPECT_EQ(snack()->message(), QStringLiteral("Customer money is with you \u2014 return it before closing"));
   EXPECT_TRUE(snack()->isError());
 }
 

@@ -65,6 +65,7 @@
 #include "features/common/khata/khata_reminders.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/common/account/reveal_gate.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -127,7 +128,8 @@ QCoro::Task<> KhatasScreen::addSelectedToGroup() {
     const QStringList ids(self->selected_.begin(), self->selected_.end());
     c->read(khataGroupRepoProvider).addKhatas(biz, groupId, actor, ids);
   } catch (const std::exception& e) {
-    logLine("khatas", QString::fromUtf8(e.what()));
+    // The selection stays for another try, and the user is told the write failed.
+    if (self) showFailure(self, e, QStringLiteral("add to khata group"));
     co_return;
   }
   requestSync(*c, self);

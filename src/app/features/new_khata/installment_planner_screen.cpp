@@ -38,6 +38,8 @@
 #include "features/common/khata/nk_texts.h"
 #include "features/common/money/payment_leg_resolver.h"
 #include "features/new_khata/planner_form.h"
+#include "features/common/khata/back_mark.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -164,7 +166,6 @@ InstallmentPlannerScreen::InstallmentPlannerScreen(ProviderContainer& container,
   auto* bar = new QHBoxLayout;
   back_ = new QToolButton(this);
   back_->setObjectName(QStringLiteral("plannerBack"));
-  back_->setText(QStringLiteral("\u2190"));
   // Asked like every other way back (Escape, Alt+Left): changes not used are not lost unasked.
   connect(back_, &QToolButton::clicked, this, [this] {
     if (NavStack* s = NavStack::of(this)) s->maybePop();
@@ -241,13 +242,19 @@ void InstallmentPlannerScreen::showPlan(const std::optional<db::InstallmentPlan>
   const bool spread = seed.spread;
   in.onSubmit = [self, spread](const InstallmentDraft& d) {
     if (!self || !self->container_) return;
-    const PlanSave r = saveKhataPlan(*self->container_, *self->args_.khataId, self->plan_, d, spread);
+    // A write the database refuses keeps the form as it was typed, with the error said.
+    const std::optional<PlanSave> saved = userWriteValue(
+        self, [&] { return saveKhataPlan(*self->container_, *self->args_.khataId, self->plan_, d, spread); },
+        QStringLiteral("installment plan"));
+    if (!saved || !self) return;
+    const PlanSave r = *saved;
     if (r == PlanSave::DeletedAccount || r == PlanSave::KhataClosed) {
       // The reason that applied: a closed khata, or money tied to a deleted account.
       const Strings& s = currentStrings();
-      showSnack(self, r == PlanSave::KhataClosed
-                          ? nk::keyed(s, "khClosedNoMoney", QStringLiteral("This khata is closed — reopen it first"))
-                          : s[Txt::entryIntoDeletedAccount]);
+      showSnack(self,
+                r == PlanSave::KhataClosed ? nk::keyed(s, "khClosedNoMoney", QStringLiteral("This khata is closed — reopen it first"))
+                                           : s[Txt::entryIntoDeletedAccount],
+                SnackOptions{std::nullopt, true, {}});
       return;
     }
     if (r != PlanSave::Saved) return;
@@ -270,8 +277,11 @@ QCoro::Task<> InstallmentPlannerScreen::cancelPlan() {
   const bool yes = co_await ask;
   if (!self || !yes || !self->container_) co_return;
   ProviderContainer& c = *self->container_;
-  const LedgerResult r =
-      c.read(installmentRepoProvider).removePlan(c.read(ledgerPermissionsProvider), currentActorId(), plan);
+  const std::optional<LedgerResult> removed = userWriteValue(
+      self, [&] { return c.read(installmentRepoProvider).removePlan(c.read(ledgerPermissionsProvider), currentActorId(), plan); },
+      QStringLiteral("cancel plan"));
+  if (!removed || !self) co_return;
+  const LedgerResult r = *removed;
   if (r != LedgerResult::Written) {  // the plan stays, and the screen says why
     showSnack(self, ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
     co_return;
@@ -280,6 +290,7 @@ QCoro::Task<> InstallmentPlannerScreen::cancelPlan() {
 }
 
 void InstallmentPlannerScreen::render() {
+  showBackMark(back_);
   const Strings& s = currentStrings();
   QPalette p = palette();
   p.setColor(QPalette::Window, sky().canvas);

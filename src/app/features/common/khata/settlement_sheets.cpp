@@ -139,7 +139,17 @@ KhataDiscountSheet::KhataDiscountSheet(ProviderContainer& container, QString kha
   button_->setObjectName(QStringLiteral("discSave"));
   button_->setProperty("qirvaneButton", QStringLiteral("filled"));
   button_->setMinimumHeight(48);
-  for (QWidget* w : std::initializer_list<QWidget*>{title_, body_, owedLine_, amount_, error_, noteRow, button_}) l->addWidget(w);
+  // The two fields keep their labels above them once something is typed.
+  const auto caption = [this](const char* name) {
+    auto* c = new QLabel(this);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+  };
+  QLabel* amountCaption = caption("discAmountLabel");
+  QLabel* noteCaption = caption("discNoteLabel");
+  for (QWidget* w : std::initializer_list<QWidget*>{title_, body_, owedLine_, amountCaption, amount_, error_, noteCaption,
+                                                    noteRow, button_})
+    l->addWidget(w);
   l->addStretch(1);
   connect(amount_, &QLineEdit::textEdited, this, [this] {
     error_->clear();
@@ -159,6 +169,11 @@ void KhataDiscountSheet::render() {
   colour(owedAmount_, money().negative);
   amount_->setPlaceholderText(nk::keyed(s, "khDiscAmount", QStringLiteral("Discount amount")));
   note_->setPlaceholderText(s[Txt::addNote]);
+  for (auto [name, text] : {std::pair{"discAmountLabel", amount_->placeholderText()}, std::pair{"discNoteLabel", s[Txt::addNote]}})
+    if (auto* c = findChild<QLabel*>(QString::fromLatin1(name))) {
+      c->setText(text);
+      colour(c, sky().muted);
+    }
   error_->setVisible(!error_->text().isEmpty());
   colour(error_, sky().bad);
   button_->setText(nk::keyed(s, "khDiscSave", QStringLiteral("Give discount")));
@@ -426,15 +441,17 @@ void CloseKhataSheet::run() {
   } catch (const KhataBalanceChanged& e) {
     if (e.balancePaisa < 0) {
       closeSheet(this, false);
-      if (opener) showSnack(opener, nk::keyed(s, "nkhMoneyWithYou", QStringLiteral("Customer money is with you — return it before closing")));
+      if (opener)
+        showSnack(opener, nk::keyed(s, "nkhMoneyWithYou", QStringLiteral("Customer money is with you — return it before closing")),
+                  kSettleErrorSnack);
       return;
     }
     balance_ = e.balancePaisa;
     render();
-    showSnack(this, nk::keyed(s, "nkhBalanceChanged", QStringLiteral("Balance changed — check the new amount")));
+    showSnack(this, nk::keyed(s, "nkhBalanceChanged", QStringLiteral("Balance changed — check the new amount")), kSettleErrorSnack);
     return;
   } catch (const std::exception&) {
-    showSnack(this, s[Txt::somethingWentWrong]);
+    showSnack(this, s[Txt::somethingWentWrong], kSettleErrorSnack);
     return;
   }
   closed_ = true;
@@ -483,8 +500,9 @@ QCoro::Task<bool> showCloseKhataSheet(QWidget* context, ProviderContainer& conta
   const auto k = Phase1Queries(db).getKhata(khataId);
   if (!k) co_return false;
   if (k->balancePaisa() < 0) {
-    showSnack(context, nk::keyed(currentStrings(), "nkhMoneyWithYou",
-                                 QStringLiteral("Customer money is with you — return it before closing")));
+    showSnack(context,
+              nk::keyed(currentStrings(), "nkhMoneyWithYou", QStringLiteral("Customer money is with you — return it before closing")),
+              kSettleErrorSnack);
     co_return false;
   }
   const auto party = Phase1Queries(db).getParty(k->partyId());
