@@ -193,6 +193,15 @@ TEST_F(EntryScreenTest, NoAccountAndAccountsOff) {
   auto* r = openNew(QStringLiteral("received"));
   type(r, QStringLiteral("entryAmount"), QStringLiteral("50"));
   EXPECT_FALSE(r->findChild<QWidget*>(QStringLiteral("entryPaymentCard")));
+  // The card follows the switch while the form is open.
+  on.set(true);
+  test::settle();
+  auto* card = r->findChild<QWidget*>(QStringLiteral("entryPaymentCard"));
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->isVisibleTo(r));
+  on.set(false);
+  test::settle();
+  EXPECT_FALSE(card->isVisibleTo(r));
   save(r);
   on.set(true);
   id = lastEntryId();

@@ -53,6 +53,7 @@
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/payment_split_card.h"
 #include "features/common/money/wallet_providers.h"
+#include "features/common/khata/back_mark.h"
 
 namespace qirvane {
 
@@ -126,7 +127,7 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
 
   // ---- app bar ----
   auto* bar = new QHBoxLayout;
-  back_ = new QPushButton(QStringLiteral("\u2190"), this);
+  back_ = new QPushButton(this);
   back_->setObjectName(QStringLiteral("entryBack"));
   back_->setProperty("qirvaneButton", QStringLiteral("text"));
   back_->setFixedWidth(44);
@@ -159,6 +160,7 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   dateTile_ = new QWidget(column);
   dateTile_->setObjectName(QStringLiteral("entryDateTile"));
   dateTile_->setMinimumHeight(style_.tileHeight);
+  dateTile_->setAttribute(Qt::WA_StyledBackground, true);
   auto* dl = new QHBoxLayout(dateTile_);
   dateLabel_ = new QLabel(dateTile_);
   dateValue_ = new QLabel(dateTile_);
@@ -298,6 +300,10 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   });
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The private note follows a change of rights, and the payment card the accounts
+  // switch, while the form is open.
+  container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) { scheduleRender(); });
+  connect(&AppConfigRepo::notifiers().khataWalletsEnabled, &NotifierBase::changed, this, [this] { scheduleRender(); });
   scheduleRender();
 }
 
@@ -584,6 +590,7 @@ void EntryScreen::write(qint64 amount, bool accountsOn) {
 
 void EntryScreen::render() {
   if (!container_) return;
+  showBackMark(back_);
   const AppStrings& s = container_->read(stringsProvider);
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
@@ -611,6 +618,10 @@ void EntryScreen::render() {
     switcher_->setGraphicsEffect(fade);
   }
 
+  // The date tile: a rounded frame in the theme's line colour.
+  dateTile_->setStyleSheet(QStringLiteral("#entryDateTile { border: 1px solid %1; border-radius: %2px; }")
+                               .arg(t.line.name(QColor::HexArgb))
+                               .arg(style_.tileRadius));
   dateLabel_->setText(s[Txt::date]);
   dateValue_->setText(formatDate(state_.date));
   dateValue_->setVisible(dayIsFixed());
@@ -682,7 +693,9 @@ void EntryScreen::render() {
   mp.setColor(QPalette::WindowText, t.muted);
   privateSub_->setPalette(mp);
 
-  save_->setText(state_.saving ? s[Txt::save] : QStringLiteral("\u2713  ") + s[Txt::save]);
+  save_->setText(s[Txt::save]);
+  // While saving, the turning ring stands where the check mark was.
+  static_cast<ToneButton*>(save_)->setIconName(state_.saving ? QString() : QStringLiteral("round/check"));
   save_->setEnabled(!state_.saving);
   QFont sf = save_->font();
   sf.setPixelSize(style_.saveTextSize + 2);

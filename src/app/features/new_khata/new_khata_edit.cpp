@@ -121,7 +121,9 @@ void NewKhataScreen::load() {
     dueOn_->setChecked(dueDate_.has_value());
   }
   showDueDate();
-  if (auto note = container_->read(khataRepoProvider).privateNote(id)) privateNote_->setText(note->note().value_or(QString()));
+  // The private note is read only for a user who may see it.
+  if (perms().has(permkey::viewPrivateNotes))
+    if (auto note = container_->read(khataRepoProvider).privateNote(id)) privateNote_->setText(note->note().value_or(QString()));
   const QStringList gIds = query::queryMapped<QString>(
       db.connection(),
       QStringLiteral("SELECT guarantor_party_id FROM khata_guarantors WHERE khata_id = ? AND deleted_at IS NULL "
