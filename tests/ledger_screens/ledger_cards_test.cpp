@@ -758,6 +758,11 @@ TEST_F(LedgerCardsTest, DuplicatesKeepOneOrBoth) {
   auto* s = qobject_cast<DuplicatesScreen*>(stack->top());
   ASSERT_TRUE(s);
   EXPECT_EQ(s->groupCount(), 4);  // a+b, c, d, e
+  // A card leads with the red copy mark; each entry reads its title over the day it was made.
+  EXPECT_FALSE(s->findChild<QLabel*>(QStringLiteral("duplicateMark"))->pixmap().isNull());
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("duplicateTitle-") + a)->text(), "Received");
+  EXPECT_TRUE(s->findChild<QLabel*>(QStringLiteral("duplicateMade-") + a)->text().startsWith("Date: "));
+  test::savePng(window.get(), QStringLiteral("duplicates_cards"));
   test::click(s->findChild<QPushButton*>(QStringLiteral("keepThisOne-") + b));
   test::settle();
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = ? AND deleted_at IS NOT NULL", a), 1);

@@ -411,6 +411,14 @@ TEST_F(NewKhataScreenTest, ThePlannerMovesTheAdvanceToTheAccountsChosenThere) {
 
   form->setAdvanceSplit(PaymentSplit{{PaymentLeg{*bank, 3000}, PaymentLeg{*mobile, 2000}}});
   EXPECT_FALSE(form->splitError());
+  // A write the database refuses keeps the planner open as chosen, moves no money, and says so.
+  run("CREATE TRIGGER refuse_plan BEFORE INSERT ON installment_plans BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  form->submit();
+  settle();
+  EXPECT_EQ(snackText(), "Something went wrong");
+  EXPECT_EQ(stack->top() ? stack->top()->findChild<InstallmentPlannerScreen*>() : nullptr, planner);
+  EXPECT_EQ(walletBalance("bank"), 0);
+  run("DROP TRIGGER refuse_plan");
   form->submit();
   settle();
   EXPECT_EQ(count("SELECT COUNT(*) FROM installment_plans WHERE khata_id = ? AND deleted_at IS NULL", id), 1);
@@ -717,6 +725,11 @@ TEST_F(NewKhataScreenTest, TheDiscountKindIsAPillOfTwoHalves) {
       EXPECT_EQ(half(!pct)->isChecked(), false);
       EXPECT_TRUE(half(pct)->styleSheet().contains(sky().accent.name()));
       EXPECT_FALSE(half(!pct)->styleSheet().contains(sky().accent.name()));
+      // The discount itself: a small centred field after a tag mark, as high as the pill.
+      auto* box = s->findChild<QLineEdit*>(r.box);
+      EXPECT_EQ(box->size(), QSize(82, 34));
+      EXPECT_TRUE(box->alignment() & Qt::AlignHCenter);
+      EXPECT_TRUE(s->findChild<QLabel*>(QString::fromLatin1(r.box) == "khDiscountBox0" ? "khDiscountTag0" : "khDiscountAllTag"));
     };
     check(r.startsPct);
     s->findChild<QLineEdit*>(r.box)->setText("5");

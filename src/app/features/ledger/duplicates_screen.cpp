@@ -19,11 +19,13 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/khata/ledger_texts.h"
+#include "features/common/khata/back_mark.h"
 
 namespace qirvane {
 
@@ -50,14 +52,15 @@ DuplicatesScreen::DuplicatesScreen(ProviderContainer& container, QWidget* parent
   setAutoFillBackground(true);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 6, 8, 6);
-  auto* back = new QPushButton(QStringLiteral("\u2190"), this);
-  back->setProperty("qirvaneButton", QStringLiteral("text"));
-  back->setFixedWidth(44);
-  connect(back, &QPushButton::clicked, this, [this] {
+  back_ = new QPushButton(this);
+  back_->setObjectName(QStringLiteral("duplicatesBack"));
+  back_->setProperty("qirvaneButton", QStringLiteral("text"));
+  back_->setFixedWidth(44);
+  connect(back_, &QPushButton::clicked, this, [this] {
     if (auto* stack = NavStack::of(this)) stack->maybePop();
   });
   title_ = new QLabel(this);
-  bar->addWidget(back);
+  bar->addWidget(back_);
   bar->addWidget(title_, 1);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -144,6 +147,7 @@ void DuplicatesScreen::writeFailed(const std::exception& e) {
 
 void DuplicatesScreen::render() {
   if (!container_) return;
+  showBackMark(back_);
   const AppStrings& s = container_->read(stringsProvider);
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
@@ -188,11 +192,20 @@ void DuplicatesScreen::render() {
     card->setPalette(cp);
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(16, 14, 16, 14);
-    auto* head = new QLabel(QStringLiteral("\u29C9  ") + s[Txt::possibleDuplicates], card);
+    // The heading: the copy mark and its words, both in red.
+    auto* headRow = new QHBoxLayout;
+    headRow->setSpacing(8);
+    auto* mark = new QLabel(card);
+    mark->setObjectName(QStringLiteral("duplicateMark"));
+    mark->setPixmap(IconRegistry::pixmap(QStringLiteral("round/content_copy"), 20, m.negative, devicePixelRatioF()));
+    mark->setFixedSize(20, 20);
+    auto* head = new QLabel(s[Txt::possibleDuplicates], card);
     QPalette hp = head->palette();
     hp.setColor(QPalette::WindowText, m.negative);
     head->setPalette(hp);
-    cl->addWidget(head);
+    headRow->addWidget(mark);
+    headRow->addWidget(head, 1);
+    cl->addLayout(headRow);
     const db::Entry& first = group.first();
     auto* sum = new QLabel(formatPaisa(qAbs(first.amountPaisa()), cur) + QStringLiteral(" \u00B7 ") +
                                formatDate(first.entryDate()),
@@ -210,10 +223,19 @@ void DuplicatesScreen::render() {
       const QString title = !note.trimmed().isEmpty() ? note
                             : e.type() == QStringLiteral("received") ? s[Txt::received]
                                                                       : s[Txt::gave];
-      auto* text = new QLabel(title + QStringLiteral("\n") + s[Txt::date] + QStringLiteral(": ") +
-                                  formatDate(e.clientCreatedAt()),
-                              card);
-      row->addWidget(text, 1);
+      // The entry's title over the day it was made on its device, muted.
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(2);
+      auto* text = new QLabel(title, card);
+      text->setObjectName(QStringLiteral("duplicateTitle-") + e.id());
+      auto* made = new QLabel(s[Txt::date] + QStringLiteral(": ") + formatDate(e.clientCreatedAt()), card);
+      made->setObjectName(QStringLiteral("duplicateMade-") + e.id());
+      QPalette mp = made->palette();
+      mp.setColor(QPalette::WindowText, t.muted);
+      made->setPalette(mp);
+      texts->addWidget(text);
+      texts->addWidget(made);
+      row->addLayout(texts, 1);
       auto* keep = new QPushButton(s[Txt::keepThisOne], card);
       keep->setObjectName(QStringLiteral("keepThisOne-") + e.id());
       keep->setProperty("qirvaneButton", QStringLiteral("text"));

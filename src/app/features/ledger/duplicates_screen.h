@@ -17,6 +17,8 @@
 class QLabel;
 class QVBoxLayout;
 
+class QPushButton;
+
 namespace qirvane {
 
 class ProviderContainer;
@@ -44,6 +46,7 @@ class DuplicatesScreen : public Screen {
   std::shared_ptr<BackgroundWatch<QList<db::Entry>>> watch_;
   QList<QList<db::Entry>> groups_;
   bool loaded_ = false;  // the flagged entries are read off the UI thread: nothing is said before they arrive
+  QPushButton* back_;
   QLabel* title_;
   QWidget* body_;
   QVBoxLayout* bodyLayout_;

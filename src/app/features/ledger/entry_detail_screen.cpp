@@ -51,6 +51,7 @@
 #include "features/common/documents/doc_format_bar.h"
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/khata/back_mark.h"
 #include "core/pdf/pdf_records.h"
 
 namespace qirvane {
@@ -124,7 +125,7 @@ EntryDetailScreen::EntryDetailScreen(ProviderContainer& container, QString entry
   setAutoFillBackground(true);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 6, 8, 6);
-  back_ = new QPushButton(QStringLiteral("\u2190"), this);
+  back_ = new QPushButton(this);
   back_->setObjectName(QStringLiteral("entryDetailBack"));
   back_->setProperty("qirvaneButton", QStringLiteral("text"));
   back_->setFixedWidth(44);
@@ -354,6 +355,7 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
 
 void EntryDetailScreen::render() {
   if (!container_) return;
+  showBackMark(back_);
   ProviderContainer& c = *container_;
   const AppStrings& s = c.read(stringsProvider);
   const SkyTokens& t = sky();

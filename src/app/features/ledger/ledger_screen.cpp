@@ -66,6 +66,7 @@
 #include "features/common/khata/ledger_texts.h"
 #include "features/ledger/tone_button.h"
 #include "features/common/khata/settlement_sheets.h"
+#include "features/common/khata/back_mark.h"
 
 namespace qirvane {
 
@@ -125,7 +126,7 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   appBar_->setObjectName(QStringLiteral("ledgerAppBar"));
   auto* bar = new QHBoxLayout(appBar_);
   bar->setContentsMargins(8, 6, 8, 6);
-  back_ = new QPushButton(QStringLiteral("\u2190"), this);
+  back_ = new QPushButton(this);
   back_->setObjectName(QStringLiteral("ledgerBack"));
   back_->setProperty("qirvaneButton", QStringLiteral("text"));
   back_->setFixedWidth(44);
@@ -644,6 +645,7 @@ void LedgerScreen::applyLayout() {
 
 void LedgerScreen::render() {
   if (!container_) return;
+  showBackMark(back_);
   const AppStrings& s = container_->read(stringsProvider);
   const SkyTokens& t = sky();
   const MoneyColors& m = money();

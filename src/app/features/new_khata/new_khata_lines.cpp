@@ -178,6 +178,15 @@ void NewKhataScreen::setLine(int i, const QString& name, const QString& qty, con
   recalcLines();
 }
 
+QLabel* NewKhataScreen::discountTagMark(QWidget* parent, const QString& name) {
+  auto* mark = new QLabel(parent);
+  mark->setObjectName(name);
+  mark->setFixedSize(20, 34);
+  mark->setAlignment(Qt::AlignCenter);
+  mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/local_offer"), 18, sky().muted, devicePixelRatioF()));
+  return mark;
+}
+
 QWidget* NewKhataScreen::discountKindPill(QWidget* parent, const QString& key, const QString& currency, bool pct,
                                           std::function<void(bool)> onChanged) {
   auto* pill = new QFrame(parent);
@@ -241,7 +250,10 @@ void NewKhataScreen::rebuildLines() {
     remove->setToolTip(s[Txt::remove]);
     auto* discountDoor = new QToolButton(card);
     discountDoor->setObjectName(QStringLiteral("khDiscountOpen%1").arg(i));
-    discountDoor->setText(QStringLiteral("%"));
+    // The tag mark, in the accent colour while the line's discount row is open.
+    discountDoor->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/local_offer"), 18,
+                                                     lines_[i].discountOpen ? sky().accent : sky().muted, devicePixelRatioF())));
+    discountDoor->setAutoRaise(true);
     discountDoor->setCheckable(true);
     discountDoor->setChecked(lines_[i].discountOpen);
     discountDoor->setToolTip(s[Txt::discount]);
@@ -254,12 +266,13 @@ void NewKhataScreen::rebuildLines() {
     qty->setObjectName(QStringLiteral("khLineQty%1").arg(i));
     qty->setPlaceholderText(s[Txt::nkQty]);
     qty->setFixedWidth(70);
+    qty->setAlignment(Qt::AlignCenter);
     qty->setValidator(new DecimalCapFormatter(3, 2, qty));
     qty->setReadOnly(!lines_[i].lotIds.isEmpty() || lines_[i].keptAsStored);
     auto* rate = new QLineEdit(lines_[i].rate, card);
     rate->setObjectName(QStringLiteral("khLineRate%1").arg(i));
     capMoneyInput(rate);
-    rate->setPlaceholderText(QStringLiteral("0"));
+    rate->setPlaceholderText(currencySymbolOf(currency) + QStringLiteral(" 0"));
     setFieldAffix(rate, currency, false);
     auto* net = new QLabel(formatPaisa(lines_[i].netPaisa(), currency), card);
     net->setObjectName(QStringLiteral("khLineTotal%1").arg(i));
@@ -298,8 +311,14 @@ void NewKhataScreen::rebuildLines() {
       const qint64 d = lines_[i].discountPaisa();
       off->setText(d >= 1 ? QStringLiteral("\u2212 ") + formatPaisa(d, currency) : QString());
       tint(off, QPalette::WindowText, money().negative);
-      drow->addWidget(disc, 1);
+      // The discount row: a tag mark, a small centred field, the kind pill and, at the
+      // far end, what comes off the line.
+      disc->setFixedSize(82, 34);
+      disc->setAlignment(Qt::AlignCenter);
+      drow->addWidget(discountTagMark(card, QStringLiteral("khDiscountTag%1").arg(i)));
+      drow->addWidget(disc);
       drow->addWidget(kind);
+      drow->addStretch(1);
       drow->addWidget(off);
       v->addLayout(drow);
       connect(disc, &QLineEdit::textEdited, this, [this, i, off, net, currency](const QString& t) {
@@ -457,6 +476,7 @@ void NewKhataScreen::refreshBulkDiscount() {
                                                 bulkOpen_ ? sky().accent : sky().muted, devicePixelRatioF())));
   bulkBox_->setVisible(bulkOpen_ && !planDraft_ && !amountsLocked() && gross);
   bulkText_->setPlaceholderText(s[Txt::discount]);
+  bulkTag_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/local_offer"), 18, sky().muted, devicePixelRatioF()));
   const QString currency = nk::currencyOf(*container_, businessId());
   const bool dark = sky().brightness == Brightness::dark;
   if (!bulkKind_ || bulkKind_->property("pct").toBool() != bulkPct_ || bulkKind_->property("currency").toString() != currency ||
@@ -477,7 +497,7 @@ void NewKhataScreen::refreshBulkDiscount() {
     bulkKind_->setProperty("pct", bulkPct_);
     bulkKind_->setProperty("currency", currency);
     bulkKind_->setProperty("dark", dark);
-    bulkKindRow_->insertWidget(1, bulkKind_);
+    bulkKindRow_->insertWidget(2, bulkKind_);
   }
   bulkApply_->setText(label);
 }

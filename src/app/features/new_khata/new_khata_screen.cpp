@@ -68,6 +68,7 @@
 #include "features/common/khata/nk_texts.h"
 #include "features/new_khata/planner_form.h"
 #include "features/new_khata/new_khata_screen_logic.h"
+#include "features/common/khata/back_mark.h"
 
 namespace qirvane {
 
@@ -208,7 +209,6 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   auto* bar = new QHBoxLayout;
   back_ = new QToolButton(this);
   back_->setObjectName(QStringLiteral("khBack"));
-  back_->setText(QStringLiteral("\u2190"));
   connect(back_, &QToolButton::clicked, this, [] { AppRouter::instance().back(); });
   title_ = new QLabel(this);
   QFont tf = title_->font();
@@ -278,6 +278,8 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   auto* form = new QFormLayout;
   noLabel_ = new QLabel(body);
   khataNo_ = edit(body, "khNo");
+  khataNo_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/tag"), 18, sky().muted)), QLineEdit::LeadingPosition)
+      ->setObjectName(QStringLiteral("khNoIcon"));
   descLabel_ = new QLabel(body);
   // The description and the private note take two to five lines.
   desc_ = new ReplyBox(2, 5, body);
@@ -339,6 +341,8 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   advanceLabel_ = new QLabel(body);
   advance_ = edit(body, "khAdvance");
   capMoneyInput(advance_);
+  advance_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/wallet"), 18, sky().muted)), QLineEdit::LeadingPosition)
+      ->setObjectName(QStringLiteral("khAdvanceIcon"));
   for (QLineEdit* e : {total_, advance_}) {
     e->installEventFilter(this);
     QAction* lock = e->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 18, sky().muted)),
@@ -380,10 +384,16 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     br->setContentsMargins(0, 0, 0, 0);
     bulkText_ = edit(bulkBox_, "khDiscountAllText");
     capMoneyInput(bulkText_, DecimalCapFormatter::kPercentDigits);
+    bulkText_->setFixedSize(82, 34);
+    bulkText_->setAlignment(Qt::AlignCenter);
     bulkKindRow_ = br;
     bulkApply_ = new QPushButton(bulkBox_);
     bulkApply_->setObjectName(QStringLiteral("khDiscountApplyAll"));
-    br->addWidget(bulkText_, 1);
+    bulkApply_->setFixedHeight(34);
+    bulkTag_ = discountTagMark(bulkBox_, QStringLiteral("khDiscountAllTag"));
+    br->addWidget(bulkTag_);
+    br->addWidget(bulkText_);
+    br->addStretch(1);
     br->addWidget(bulkApply_);
     connect(bulkApply_, &QPushButton::clicked, this, &NewKhataScreen::applyBulkDiscount);
   }
@@ -669,6 +679,7 @@ void NewKhataScreen::orderTabs() {
 
 void NewKhataScreen::render() {
   if (!container_) return;
+  showBackMark(back_);
   const Strings& s = currentStrings();
   QPalette p = palette();
   p.setColor(QPalette::Window, sky().canvas);
@@ -720,6 +731,15 @@ void NewKhataScreen::render() {
   noLabel_->setText(s[Txt::khataNo]);
   descLabel_->setText(s[Txt::description]);
   desc_->setPlaceholderText(s[Txt::addNote]);
+  {
+    // The amounts read in the business's currency: its symbol in the hint and its code
+    // after the figure (the lock mark takes that place while they are locked).
+    const QString currency = nk::currencyOf(*container_, businessId());
+    for (QLineEdit* e : {total_, advance_}) {
+      e->setPlaceholderText(currencySymbolOf(currency) + QStringLiteral(" 0"));
+      setFieldAffix(e, locked ? QString() : currency, false);
+    }
+  }
   const bool itemsShown = moneyRight && !(isEdit() && locked);
   itemsLabel_->setText(s[Txt::items] + QStringLiteral(" *"));
   itemsLabel_->setVisible(itemsShown);

@@ -207,6 +207,8 @@ class NewKhataScreen : public Screen {
   void scrollItemsIntoView();
   // The discount kind: a pill in two halves, "%" (key + "-pct") and the currency
   // (key + "-amt"); the chosen half is filled. A tap on the other half calls onChanged.
+  // The tag mark that leads a discount row.
+  QLabel* discountTagMark(QWidget* parent, const QString& name);
   static QWidget* discountKindPill(QWidget* parent, const QString& key, const QString& currency, bool pct,
                                    std::function<void(bool pct)> onChanged);
   QPushButton* typeFull_;
@@ -236,6 +238,7 @@ class NewKhataScreen : public Screen {
   QToolButton* bulkDoor_ = nullptr;
   QWidget* bulkBox_ = nullptr;
   QLineEdit* bulkText_ = nullptr;
+  QLabel* bulkTag_ = nullptr;
   QWidget* bulkKind_ = nullptr;
   QHBoxLayout* bulkKindRow_ = nullptr;
   QPushButton* bulkApply_ = nullptr;
