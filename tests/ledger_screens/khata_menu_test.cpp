@@ -278,6 +278,9 @@ TEST_F(KhataMenuTest, Pictures) {
       for (int width : {1200, 420}) {
         openMenu(width);
         test::settle();
+        // "Statement" and "Profile" are the same words in every language.
+        EXPECT_EQ(row("menuStatement")->action().label, "Statement");
+        EXPECT_EQ(row("menuProfile")->action().label, "Profile");
         test::savePng(window.get(),
                       QStringLiteral("khata_menu_%1_%2_%3").arg(dark ? "dark" : "light").arg(int(lang)).arg(width));
         closeMenu();

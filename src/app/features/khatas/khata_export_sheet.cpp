@@ -442,11 +442,19 @@ void KhataExportSheet::rebuild() {
       texts->addWidget(x);
     }
     l->addLayout(texts, 1);
-    auto* end = new QLabel(trailing.isEmpty() ? QStringLiteral("\u203A") : trailing + QStringLiteral("  \u203A"), b);
-    end->setFont(fontPx(13, 700));
-    end->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tint(end, QPalette::WindowText, t.accent);
-    l->addWidget(end);
+    if (!trailing.isEmpty()) {
+      auto* end = new QLabel(trailing, b);
+      end->setFont(fontPx(13, 700));
+      end->setAttribute(Qt::WA_TransparentForMouseEvents);
+      tint(end, QPalette::WindowText, t.accent);
+      l->addWidget(end);
+    }
+    // The drawn chevron, in the accent colour.
+    auto* chevron = new QLabel(b);
+    chevron->setObjectName(QString::fromLatin1(name) + QStringLiteral("Chevron"));
+    chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, t.accent, devicePixelRatioF()));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->addWidget(chevron);
     if (tinted) {
       // The card of what decides the rows stands out in the primary tint.
       QPalette bp = b->palette();

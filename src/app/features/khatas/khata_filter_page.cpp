@@ -607,7 +607,7 @@ void KhataFilterPage::buildPanel() {
             });
   };
   auto callsTile = [&] {
-    addTile(QStringLiteral("due"), QStringLiteral("outlined/record_voice_over"), QStringLiteral("Calling List"), s[Txt::callingListSub],
+    addTile(QStringLiteral("due"), QStringLiteral("round/phone"), QStringLiteral("Calling List"), s[Txt::callingListSub],
             false, [&s, today](const KhataFilterVm& v) { return callsTileLook(s, v, today); },
             [&s, act, chip, dates, today](const KhataFilterVm& v) {
               const bool todayLike = callsDayTodayLike(v, today);
@@ -619,12 +619,12 @@ void KhataFilterPage::buildPanel() {
               out << chip(s[Txt::recToday], v.callsOn() && todayLike,
                           act(QStringLiteral("due"), [](KhataFilterVm& m) { m.pickCalls(std::nullopt); }), QStringLiteral("calls:today"));
               out << chip(v.callsOn() && !todayLike ? formatDateShort(*v.callsThrough) : s[Txt::chooseDay], v.callsOn() && !todayLike,
-                          dates(QStringLiteral("calls")), QStringLiteral("calls:day"), QStringLiteral("round/edit"));
+                          dates(QStringLiteral("calls")), QStringLiteral("calls:day"), QStringLiteral("outlined/calendar_month"));
               return out;
             });
   };
   auto dueTile = [&] {
-    addTile(QStringLiteral("due"), QStringLiteral("outlined/history"), s[Txt::colDueStatus], s[Txt::lateOrDueHelp], false,
+    addTile(QStringLiteral("due"), QStringLiteral("outlined/schedule"), s[Txt::colDueStatus], s[Txt::lateOrDueHelp], false,
             [&s](const KhataFilterVm& v) { return dueTileLook(s, v); },
             [&s, act, chip, dates, today](const KhataFilterVm& v) {
               const bool on = dueTileLook(s, v).on;
@@ -635,7 +635,7 @@ void KhataFilterPage::buildPanel() {
               out << chip(dueLateChipLabel(s, v, today), dueLateSideOn(v, today), dates(QStringLiteral("late")), QStringLiteral("due:late"),
                           QStringLiteral("outlined/history"));
               out << chip(dueDueChipLabel(s, v, today), dueDueSideOn(v, today), dates(QStringLiteral("due")), QStringLiteral("due:due"),
-                          QStringLiteral("round/edit"));
+                          QStringLiteral("outlined/calendar_month"));
               return out;
             });
   };
@@ -673,7 +673,7 @@ void KhataFilterPage::buildPanel() {
     auto* grow = new FilterGrowBox(extra, board_->filterVm().npChoice == u"custom");
     grow->setObjectName(QStringLiteral("np:customBox"));
     QPointer<FilterGrowBox> gp(grow);
-    addTile(QStringLiteral("noPay"), QStringLiteral("outlined/receipt_long"), s[Txt::noPaymentReceived], s[Txt::quietKhatasHelp], false,
+    addTile(QStringLiteral("noPay"), QStringLiteral("outlined/money_off"), s[Txt::noPaymentReceived], s[Txt::quietKhatasHelp], false,
             [&s](const KhataFilterVm& v) { return noPayTileLook(s, v); },
             [&s, act, chip](const KhataFilterVm& v) {
               QList<KhataFilterChipDef> out;
@@ -688,7 +688,7 @@ void KhataFilterPage::buildPanel() {
             });
   };
   auto typeTile = [&] {
-    addTile(QStringLiteral("type"), QStringLiteral("outlined/swap_horiz"), s[Txt::colType], s[Txt::paidCreditPlanHelp], false,
+    addTile(QStringLiteral("type"), QStringLiteral("outlined/event_repeat"), s[Txt::colType], s[Txt::paidCreditPlanHelp], false,
             [&s](const KhataFilterVm& v) { return typeTileLook(s, v); },
             [&s, act, chip](const KhataFilterVm& v) {
               QList<KhataFilterChipDef> out;
@@ -722,19 +722,19 @@ void KhataFilterPage::buildPanel() {
                           }),
                           key + QStringLiteral(":off"));
               out << chip(choice.isEmpty() ? s[Txt::chooseDates] : moneyChoiceLabel(s, choice, from, to), !choice.isEmpty(), dates(key),
-                          key + QStringLiteral(":dates"), QStringLiteral("round/edit"));
+                          key + QStringLiteral(":dates"), QStringLiteral("outlined/calendar_month"));
               return out;
             });
   };
   const QString discTitle = filterKeyLabel(QStringLiteral("disc"));
-  auto recTile = [&] { moneyTile({QStringLiteral("rec"), QStringLiteral("outlined/handshake"), s[Txt::recoveredInTheseDates], s[Txt::recoveredFilterHelp]}); };
+  auto recTile = [&] { moneyTile({QStringLiteral("rec"), QStringLiteral("outlined/payments"), s[Txt::recoveredInTheseDates], s[Txt::recoveredFilterHelp]}); };
   auto saleTile = [&] { moneyTile({QStringLiteral("sale"), QStringLiteral("outlined/local_offer"), s[Txt::soldInTheseDates], s[Txt::saleFilterHelp]}); };
   auto discTile = [&] {
-    moneyTile({QStringLiteral("disc"), QStringLiteral("outlined/fact_check"), discTitle,
+    moneyTile({QStringLiteral("disc"), QStringLiteral("outlined/percent"), discTitle,
                textOr(s.extraTexts(), QStringLiteral("kbDiscTileSub"), QStringLiteral("Khatas you gave a discount on, in the dates you pick"))});
   };
   auto openedTile = [&] {
-    addTile(QStringLiteral("opened"), QStringLiteral("outlined/description"), s[Txt::colOpened], s[Txt::whenKhataCreatedHelp], false,
+    addTile(QStringLiteral("opened"), QStringLiteral("outlined/today"), s[Txt::colOpened], s[Txt::whenKhataCreatedHelp], false,
             [&s](const KhataFilterVm& v) { return openedTileLook(s, v); },
             [&s, act, chip, dates](const KhataFilterVm& v) {
               const KhataTileLook l = openedTileLook(s, v);
@@ -742,7 +742,7 @@ void KhataFilterPage::buildPanel() {
                   chip(s[Txt::dueAny], !l.on, act(QStringLiteral("opened"), [](KhataFilterVm& m) { m.applyOpenedRange(std::nullopt, std::nullopt); }),
                        QStringLiteral("opened:any")),
                   chip(l.on ? l.badge : s[Txt::chooseDates], l.on, dates(QStringLiteral("opened")), QStringLiteral("opened:dates"),
-                       QStringLiteral("round/edit"))};
+                       QStringLiteral("outlined/calendar_month"))};
             });
   };
   auto addedByTile = [&] {
@@ -776,7 +776,7 @@ void KhataFilterPage::buildPanel() {
   auto groupTile = [&] {
     const auto groups = board_->groupsForFilter();
     if (groups.isEmpty()) return;
-    addTile(QStringLiteral("group"), QStringLiteral("outlined/groups"), QStringLiteral("Group"), s[Txt::onlyKhatasInGroups], false,
+    addTile(QStringLiteral("group"), QStringLiteral("outlined/menu_book"), QStringLiteral("Group"), s[Txt::onlyKhatasInGroups], false,
             [](const KhataFilterVm& v) { return KhataTileLook{bool(v.groupId), v.groupName.value_or(QString()), false}; },
             [&s, act, chip, groups](const KhataFilterVm& v) {
               QList<KhataFilterChipDef> out;

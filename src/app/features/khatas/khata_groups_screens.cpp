@@ -1,5 +1,6 @@
 #include "features/khatas/khata_groups_screens.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "core/auth/permission_providers.h"
@@ -666,6 +668,9 @@ KhataMemberPicker::KhataMemberPicker(ProviderContainer& container, QString busin
   field->setObjectName(QStringLiteral("pickerSearch"));
   field->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   field->setMinimumHeight(40);
+  field->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted, devicePixelRatioF())),
+                   QLineEdit::LeadingPosition)
+      ->setObjectName(QStringLiteral("pickerSearchIcon"));
   connect(field, &QLineEdit::textChanged, this, [this](const QString& t) { setSearch(t); });
   col->addWidget(field);
   model_ = new KhataBoardModel(
@@ -779,6 +784,11 @@ void KhataMemberPicker::toggle(const QString& khataId) {
   refresh();
 }
 
+QSize KhataMemberPicker::sizeHint() const {
+  const QWidget* w = window();
+  return {360, std::max(400, int((w ? w->height() : 800) * 0.85))};
+}
+
 bool KhataMemberPicker::searchingFurther() const { return ring_ && !ring_->isHidden(); }
 
 void KhataMemberPicker::setSearch(const QString& text) {
@@ -803,6 +813,7 @@ QCoro::Task<std::optional<QStringList>> pickGroupMembers(QWidget* context, Provi
   SheetOptions options;
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
+  options.maxHeight = 0.95;
   auto shown = showAppSheet(context, build, options);
   const NavResult r = co_await shown;
   if (r.cancelled || !r.value) co_return std::nullopt;

@@ -147,6 +147,8 @@ class KhataMemberPicker : public QWidget {
   bool searchingFurther() const;
   void toggle(const QString& khataId);
   void setSearch(const QString& text);
+  // The sheet opens at 85 % of the window's height.
+  QSize sizeHint() const override;
 
  private:
   void restart();

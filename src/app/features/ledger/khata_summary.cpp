@@ -99,7 +99,7 @@ QCoro::Task<> sendKhataSummary(QWidget* context, ProviderContainer& container, d
   rows << SheetAction{QStringLiteral("outlined/chat_bubble"), QStringLiteral("WhatsApp"), phone,
                       [phone, text] { spawn(openWhatsApp(phone, text), qApp, QStringLiteral("whatsapp summary")); },
                       {}, false, QStringLiteral("sendViaWhatsApp")};
-  rows << SheetAction{QStringLiteral("filled/chat_bubble"), QStringLiteral("SMS"), phone,
+  rows << SheetAction{QStringLiteral("round/chat"), QStringLiteral("SMS"), phone,
                       [phone, text] { spawn(openSms(phone, text), qApp, QStringLiteral("sms summary")); },
                       {}, false, QStringLiteral("sendViaSms")};
   auto sheet = showActionSheet(guard, rows, SheetHeading{QStringLiteral("round/send"), s[Txt::sendVia]});

@@ -195,7 +195,7 @@ void LedgerScreen::openKhataMenu() {
   const bool closed = k.status() == QStringLiteral("closed");
   QPointer<LedgerScreen> self(this);
   QList<SheetAction> rows;
-  rows << SheetAction{QStringLiteral("outlined/manage_accounts"), s[Txt::profile], std::nullopt,
+  rows << SheetAction{QStringLiteral("outlined/account_circle"), QStringLiteral("Profile"), std::nullopt,
                       [self, partyId] {
                         if (self) self->openLocation(QStringLiteral("/customer/") + partyId);
                       },
@@ -206,16 +206,16 @@ void LedgerScreen::openKhataMenu() {
   };
   if (showNextCall) {
     QList<SheetTrailing> trailing;
-    if (viewCalls) trailing << SheetTrailing{QStringLiteral("outlined/history"), callHistory, s[Txt::callHistory]};
+    if (viewCalls) trailing << SheetTrailing{QStringLiteral("outlined/phone_callback"), callHistory, s[Txt::callHistory]};
     QString label = s[Txt::nextCall];
     if (nextCallAt) label += QStringLiteral(" \u00B7 ") + formatDateShort(*nextCallAt);
-    rows << SheetAction{QStringLiteral("outlined/record_voice_over"), label, std::nullopt,
+    rows << SheetAction{QStringLiteral("outlined/update"), label, std::nullopt,
                         [self] {
                           if (self) spawn(menuNextCall(self), self, QStringLiteral("next call"));
                         },
                         trailing, false, QStringLiteral("menuNextCall")};
   } else if (viewCalls) {
-    rows << SheetAction{QStringLiteral("outlined/history"), s[Txt::callHistory], std::nullopt, callHistory, {}, false,
+    rows << SheetAction{QStringLiteral("outlined/phone_callback"), s[Txt::callHistory], std::nullopt, callHistory, {}, false,
                         QStringLiteral("menuCallHistory")};
   }
   if (perm("edit_khata"))
@@ -226,13 +226,13 @@ void LedgerScreen::openKhataMenu() {
                         {}, false, QStringLiteral("menuEdit")};
   if (perm("khata_statement")) {
     QList<SheetTrailing> trailing;
-    trailing << SheetTrailing{QStringLiteral("outlined/description"),
+    trailing << SheetTrailing{QStringLiteral("outlined/picture_as_pdf"),
                               [self] {
                                 if (self) spawn(makeStatement(self, false), self, QStringLiteral("statement"));
                               },
                               QStringLiteral("Send as PDF")};
     if (pdf::docPngSupported())
-      trailing << SheetTrailing{QStringLiteral("round/add_photo_alternate"),
+      trailing << SheetTrailing{QStringLiteral("outlined/image"),
                                 [self] {
                                   if (self) spawn(makeStatement(self, true), self, QStringLiteral("statement"));
                                 },
@@ -243,7 +243,7 @@ void LedgerScreen::openKhataMenu() {
                                   if (self) self->openLocation(QStringLiteral("/document-settings?type=statement_khata"));
                                 },
                                 QStringLiteral("Customize")};
-    rows << SheetAction{QStringLiteral("outlined/description"), s[Txt::statement], std::nullopt,
+    rows << SheetAction{QStringLiteral("outlined/description"), QStringLiteral("Statement"), std::nullopt,
                         [self] {
                           if (self) spawn(makeStatement(self, false), self, QStringLiteral("statement"));
                         },
@@ -256,7 +256,7 @@ void LedgerScreen::openKhataMenu() {
                         },
                         {}, false, QStringLiteral("menuHistory")};
   if (closed && perm("khata_statement"))
-    rows << SheetAction{QStringLiteral("outlined/description"),
+    rows << SheetAction{QStringLiteral("outlined/receipt_long"),
                         ledgerText(*s, QStringLiteral("khCloseReceipt"), QStringLiteral("Close receipt")), std::nullopt,
                         [self] {
                           if (self) spawn(makeCloseReceipt(self), self, QStringLiteral("close receipt"));
@@ -268,11 +268,11 @@ void LedgerScreen::openKhataMenu() {
     };
   };
   if (closeKhata && !closed)
-    rows << SheetAction{QStringLiteral("outlined/local_offer"),
+    rows << SheetAction{QStringLiteral("outlined/percent"),
                         ledgerText(*s, QStringLiteral("khDiscTitle"), QStringLiteral("Give discount")), std::nullopt,
                         settle(SettleAction::discount), {}, false, QStringLiteral("menuDiscount")};
   if (closeKhata && closed)
-    rows << SheetAction{QStringLiteral("outlined/lock"), ledgerText(*s, QStringLiteral("khReopen"), QStringLiteral("Reopen khata")),
+    rows << SheetAction{QStringLiteral("outlined/lock_open"), ledgerText(*s, QStringLiteral("khReopen"), QStringLiteral("Reopen khata")),
                         std::nullopt, settle(SettleAction::reopen), {}, false, QStringLiteral("menuReopen")};
   if (closeKhata && !closed)
     rows << SheetAction{QStringLiteral("outlined/lock"), ledgerText(*s, QStringLiteral("khCloseTitle"), QStringLiteral("Close khata")),

@@ -1,6 +1,7 @@
 #include "features/common/kit/chip_flow.h"
 #include "features/common/khata/khata_calls.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
@@ -115,7 +116,7 @@ QWidget* callsScroll(QWidget* body, QWidget* parent) {
 
 QString callsChannelIcon(const QString& channel) {
   if (channel == QLatin1String("whatsapp")) return QStringLiteral("outlined/chat_bubble");
-  if (channel == QLatin1String("manual")) return QStringLiteral("round/edit");
+  if (channel == QLatin1String("manual")) return QStringLiteral("outlined/sticky_note_2");
   return QStringLiteral("round/phone");
 }
 
@@ -271,6 +272,8 @@ QCoro::Task<> showCallHistory(QWidget* context, ProviderContainer& container, QS
   QPointer<ProviderContainer> c(&container);
   SheetOptions options;
   options.showDragHandle = true;
+  // It opens at 60 % of the window (its size hint) and grows with its calls up to 94 %.
+  options.maxHeight = 0.94;
   auto sheet = showAppSheet(
       context,
       [c, partyId]() -> QWidget* {
@@ -563,6 +566,9 @@ KhataScopeSheet::KhataScopeSheet(QList<db::Khata> khatas, QString currency, bool
     search_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(38);
+    search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 18, t.muted, devicePixelRatioF())),
+                       QLineEdit::LeadingPosition)
+        ->setObjectName(QStringLiteral("khataScopeSearchIcon"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
     col->addWidget(search_);
   }
@@ -673,6 +679,8 @@ QCoro::Task<std::optional<QStringList>> pickKhatas(QWidget* context, QList<db::K
                                                    bool balances) {
   if (!context) co_return std::nullopt;
   SheetOptions options;
+  // It opens at 70 % of the window (its size hint) and grows up to 95 %.
+  options.maxHeight = 0.95;
   options.showDragHandle = true;
   auto sheet = showAppSheet(
       context, [khatas, currency, balances]() -> QWidget* { return new KhataScopeSheet(khatas, currency, balances); },

@@ -240,9 +240,11 @@ class QvInfoLine : public QWidget {
     text_->setObjectName(name + QStringLiteral("Text"));
     text_->setWordWrap(true);
     row->addWidget(text_, 1);
-    chevron_ = new QLabel(QStringLiteral("\u203A"), this);
-    chevron_->setFont(fontPx(20, 700));
+    chevron_ = new QLabel(this);
+    chevron_->setObjectName(name + QStringLiteral("Chevron"));
+    chevron_->setFixedSize(20, 20);
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
+    paintChevron();
     setTap({});
     hide();
   }
@@ -263,11 +265,19 @@ class QvInfoLine : public QWidget {
   bool tappable() const { return bool(tap_); }
 
  protected:
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange) paintChevron();
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (tap_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) tap_();
   }
 
  private:
+  // The drawn chevron in the theme's muted ink.
+  void paintChevron() {
+    chevron_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, devicePixelRatioF()));
+  }
   QLabel* text_;
   QLabel* chevron_;
   std::function<void()> tap_;

@@ -266,6 +266,7 @@ QCoro::Task<ReviewOutcome> reviewSheet(QWidget* context, QList<Prepared> ready, 
   SheetOptions options;
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
+  options.maxHeight = 0.85;
   auto shown = showAppSheet(context, build, options);
   const NavResult r = co_await shown;
   ReviewOutcome out;

@@ -181,6 +181,7 @@ QCoro::Task<std::optional<QString>> pickKbSort(QWidget* context, QString current
   SheetOptions options;
   options.intent = SheetIntent::picker;
   options.showDragHandle = true;
+  options.maxHeight = 0.78;
   auto shown = showAppSheet(context, build, options);
   const NavResult r = co_await shown;
   co_return textOf(r);
@@ -194,7 +195,7 @@ QCoro::Task<std::optional<QString>> pickKhataGroup(QWidget* context, QList<std::
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 16, 16, 16);
     col->addWidget(heading(s[Txt::addToKhataGroup], 17, 800, content));
-    auto* add = new SheetRow(QStringLiteral("outlined/groups"), s[Txt::newGroup], {}, false,
+    auto* add = new SheetRow(QStringLiteral("round/add"), s[Txt::newGroup], {}, false,
                              [content] { popWith(content, QStringLiteral("__new__")); }, content);
     add->setObjectName(QStringLiteral("group:new"));
     col->addWidget(add);
@@ -208,7 +209,7 @@ QCoro::Task<std::optional<QString>> pickKhataGroup(QWidget* context, QList<std::
     }
     for (const auto& [g, count] : groups) {
       const QString id = g.id();
-      auto* row = new SheetRow(QStringLiteral("outlined/groups"), g.name(),
+      auto* row = new SheetRow(QStringLiteral("outlined/menu_book"), g.name(),
                                fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(count)}}), false,
                                [content, id] { popWith(content, id); }, content);
       row->setObjectName(QStringLiteral("group:") + id);
@@ -497,6 +498,7 @@ QCoro::Task<> openPresetsSheet(QWidget* context, PresetsSheetPorts ports) {
   SheetOptions options;
   options.intent = SheetIntent::picker;
   options.showDragHandle = true;
+  options.maxHeight = 0.8;
   auto shown = showAppSheet(context, build, options);
   co_await shown;
 }
