@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -20,6 +22,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "core/media/remote_pictures.h"
 #include "features/common/home/learn_providers.h"
 #include "support/fake_backend_client.h"
 #include "support/test_env.h"
@@ -57,6 +60,32 @@ inline BlogPost blogPost(const QString& title, const QString& category, const QS
   return p;
 }
 
+// A one-colour picture as a PNG file's bytes.
+inline QByteArray pngOf(QSize size, QColor colour) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Pictures that come only when the test answers them: the addresses asked, in order.
+class HeldPictures : public PictureFetcher {
+ public:
+  void get(const QUrl& url, qint64, Done done) override {
+    asked << url.toString();
+    held.insert(url.toString(), std::move(done));
+  }
+  // Answers every fetch still held for the address (nothing: a failure).
+  void answer(const QString& url, std::optional<QByteArray> body) {
+    if (Done done = held.take(url)) done(std::move(body));
+  }
+  QStringList asked;
+  QHash<QString, Done> held;
+};
+
 class LearnFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,7 +111,12 @@ class LearnFixture : public ::testing::Test {
     posts = std::make_shared<BlogPostsNotifier>(QList<BlogPost>{});
     container = std::make_unique<ProviderContainer>(std::vector<Override>{
         dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
-        learnDataProvider.overrideWithValue(dataCell), blogPostsProvider.overrideWithValue(posts)});
+        learnDataProvider.overrideWithValue(dataCell), blogPostsProvider.overrideWithValue(posts),
+        remotePicturesProvider.overrideWith([this](Ref&) {
+          auto held = std::make_unique<HeldPictures>();
+          pictures = held.get();
+          return std::make_shared<RemotePictures>(std::move(held));
+        })});
     setLastKnownUserId(QStringLiteral("u1"));
     container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
   }
@@ -99,6 +133,7 @@ class LearnFixture : public ::testing::Test {
   static void settle(int rounds = 8) {
     for (int i = 0; i < rounds; ++i) QApplication::processEvents();
   }
+  HeldPictures* pictures = nullptr;  // set once the container makes its pictures
   void setData(const LearnData& d) {
     dataCell->setData(std::make_shared<const LearnData>(d));
     settle();

@@ -270,6 +270,78 @@ TEST_F(LearnScreensTest, OpeningVideosAndArticles) {
   EXPECT_TRUE(opened.isEmpty());
 }
 
+// Thumbnails show the placeholder while their picture comes, then the picture; every
+// address is fetched once however often it shows; a fetch that fails, a body that is not
+// a picture or a picture of absurd size leaves the mark and is not asked for again.
+TEST_F(LearnScreensTest, ThumbnailsDrawTheirPictureOnceItComes) {
+  LearnData d = content(3, 4, 0);
+  setData(d);
+  const BlogPost post = test::blogPost("Why a khata book helps your shop", "guides", "2026-02-01");
+  posts->setPosts({post});
+  LearnScreen hub(*container);
+  hub.resize(800, 1400);
+  hub.show();
+  hub.renderNow();
+  settle();
+  ASSERT_TRUE(pictures);
+  QStringList unique = pictures->asked;
+  unique.removeDuplicates();
+  EXPECT_EQ(unique, pictures->asked) << "one fetch an address";
+  EXPECT_TRUE(pictures->asked.contains(post.thumbUrl(QStringLiteral("en"))));
+
+  const auto thumbOf = [&hub](const QString& id) {
+    LearnVideoCard* card = hub.findChild<LearnVideoCard*>(QStringLiteral("learnVideo_") + id);
+    return card ? card->thumb() : nullptr;
+  };
+  const auto colourAt = [](QWidget* w) { return w->grab().toImage().pixelColor(w->width() / 4, w->height() / 2); };
+  LearnThumb* thumb = thumbOf(QStringLiteral("t1"));
+  ASSERT_TRUE(thumb);
+  EXPECT_FALSE(thumb->pictureShown());
+  EXPECT_EQ(colourAt(thumb), sky().fill) << "the plain placeholder while it comes";
+  pictures->answer(d.videos[3].thumbnailUrl(), test::pngOf({480, 360}, QColor(200, 30, 40)));
+  settle();
+  EXPECT_TRUE(thumb->pictureShown());
+  EXPECT_EQ(colourAt(thumb), QColor(200, 30, 40));
+
+  const struct {
+    const char* id;
+    std::optional<QByteArray> body;
+  } refused[] = {
+      {"t2", std::nullopt},
+      {"t3", QByteArray("<html>not found</html>")},
+      {"t4", test::pngOf({5000, 4}, Qt::blue)},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.id);
+    LearnThumb* t = thumbOf(QString::fromLatin1(c.id));
+    ASSERT_TRUE(t);
+    pictures->answer(LearnVideo{.id = QString::fromLatin1(c.id)}.thumbnailUrl(), c.body);
+    settle();
+    EXPECT_FALSE(t->pictureShown());
+    EXPECT_EQ(colourAt(t), sky().fill);
+  }
+  const qsizetype askedBefore = pictures->asked.size();
+  hub.renderNow();
+  settle();
+  EXPECT_EQ(pictures->asked.size(), askedBefore) << "nothing asked again after the page rebuilt";
+  EXPECT_TRUE(thumbOf(QStringLiteral("t1"))->pictureShown()) << "a new card draws the kept picture at once";
+
+  pictures->answer(post.thumbUrl(QStringLiteral("en")), test::pngOf({1200, 630}, QColor(20, 90, 200)));
+  settle();
+  BlogArticleView* article = hub.findChild<BlogArticleView*>(QStringLiteral("learnArticle"));
+  ASSERT_TRUE(article);
+  EXPECT_TRUE(article->thumb()->pictureShown());
+}
+
+// Only https is fetched: any other address fails at once, with no request.
+TEST(LearnPictures, OnlyHttpsIsFetched) {
+  RemotePictures pictures(std::make_unique<HttpPictureFetcher>());
+  for (const char* url : {"http://127.0.0.1:9/a.png", "file:///etc/hostname", "https:///no-host.png", ""}) {
+    EXPECT_TRUE(pictures.picture(QString::fromLatin1(url)).isNull()) << url;
+    if (*url) EXPECT_TRUE(pictures.failed(QString::fromLatin1(url))) << url;
+  }
+}
+
 TEST_F(LearnScreensTest, Looks) {
   LearnData d = content(4, 3, 4);
   d.videos.first().publishedAt = clock.now().addSecs(-60);
@@ -283,6 +355,12 @@ TEST_F(LearnScreensTest, Looks) {
     hub.resize(size);
     hub.show();
     hub.renderNow();
+    settle();
+    // The pictures come (kept for the later looks); one address stays away, so its mark shows.
+    int shade = 0;
+    for (const QString& url : pictures->held.keys())
+      pictures->answer(url, url.contains(u"/t1/") ? std::nullopt
+                                                   : std::optional(test::pngOf({480, 270}, QColor::fromHsv((shade++ * 47) % 360, 90, 200))));
     settle();
     EXPECT_GT(QFileInfo(test::savePng(&hub, "learn_hub" + suffix)).size(), 0);
     LearnPlaylistScreen course(*container, QStringLiteral("PL-qirvane-course"));

@@ -230,7 +230,7 @@ void LearnScreen::fill(QVBoxLayout* column, const Strings& s) {
     header->setObjectName(QString::fromLatin1(key));
     column->addWidget(header);
     QList<QWidget*> cards;
-    for (int i = 0; i < posts.size() && i < 8; ++i) cards << new BlogArticleView(posts[i], false, c.language);
+    for (int i = 0; i < posts.size() && i < 8; ++i) cards << new BlogArticleView(posts[i], false, c.language, container_);
     column->addWidget(sidewaysRow(cards, 200, body));
   };
   articleRow(tutorialPosts(c.posts), QStringLiteral("App tutorial articles"), QStringLiteral("/learn/tutorials"),
@@ -363,7 +363,7 @@ void LearnTutorialsScreen::fill(QVBoxLayout* column, const Strings& s) {
   auto* intro = mutedLine(s[Txt::stepByStepClasses], body, false);
   intro->setObjectName(QStringLiteral("learnTutorialsIntro"));
   column->addWidget(intro);
-  for (const BlogPost& p : posts) column->addWidget(new BlogArticleView(p, true, content_.language, body));
+  for (const BlogPost& p : posts) column->addWidget(new BlogArticleView(p, true, content_.language, container_, body));
 }
 
 QString LearnArticlesScreen::pageTitle(const Strings& s) const { return s[Txt::guidesArticles]; }
@@ -403,7 +403,7 @@ void LearnArticlesScreen::fill(QVBoxLayout* column, const Strings& s) {
     column->addWidget(sidewaysRow(chips, 34, body));
   }
   for (const BlogPost& p : posts)
-    if (!category_ || p.category == *category_) column->addWidget(new BlogArticleView(p, true, content_.language, body));
+    if (!category_ || p.category == *category_) column->addWidget(new BlogArticleView(p, true, content_.language, container_, body));
 }
 
 void registerLearnScreens(ProviderContainer& container) {

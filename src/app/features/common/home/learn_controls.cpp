@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/l10n/language_notifier.h"
+#include "core/media/remote_pictures.h"
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -116,6 +117,30 @@ void LearnTapArea::keyPressEvent(QKeyEvent* e) {
 
 // ---- thumbnails ----
 
+void LearnPictureSlot::follow(QWidget* owner, RemotePictures* source, const QString& url) {
+  QObject::disconnect(watch_);
+  source_ = source;
+  url_ = url;
+  if (!source) return;
+  watch_ = QObject::connect(source, &RemotePictures::settled, owner, [owner, url](const QString& done) {
+    if (done == url) owner->update();
+  });
+  (void)source->picture(url);  // starts the fetch now, not at the first paint
+}
+
+QImage LearnPictureSlot::image() const { return source_ ? source_->picture(url_) : QImage(); }
+bool LearnPictureSlot::failed() const { return !source_ || source_->failed(url_); }
+
+void drawPictureCovering(QPainter& p, const QRectF& box, const QImage& image) {
+  const QSizeF scaled = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+  const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(),
+                      scaled.height());
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(target, image);
+  p.restore();
+}
+
 LearnThumb::LearnThumb(const LearnVideo& video, double aspect, bool watched, bool isNew, QWidget* parent)
     : QWidget(parent), aspect_(aspect), watched_(watched), new_(isNew), durationSeconds_(video.durationSeconds) {
   setObjectName(QStringLiteral("learnThumb"));
@@ -134,10 +159,16 @@ void LearnThumb::paintEvent(QPaintEvent*) {
   clip.addRoundedRect(r, 10, 10);
   p.setClipPath(clip);
   p.fillRect(r, t.fill);
-  // No picture is fetched here: the placeholder with a faint video mark stands in for it.
   const qreal dpr = devicePixelRatioF();
-  const int mark = std::max(14, int(std::min(r.width(), r.height()) * 0.16));
-  p.drawPixmap(QPointF(r.left() + 8, r.bottom() - mark - 6), IconRegistry::pixmap(QStringLiteral("outlined/videocam"), mark, t.muted, dpr));
+  // The picture once it is here; while it comes the placeholder stays plain. When it
+  // cannot come, a video mark: in the corner, since the play button holds the middle.
+  if (const QImage picture = picture_.image(); !picture.isNull()) {
+    drawPictureCovering(p, r, picture);
+  } else if (picture_.failed()) {
+    const int mark = std::max(14, int(std::min(r.width(), r.height()) * 0.16));
+    p.drawPixmap(QPointF(r.left() + 8, r.bottom() - mark - 6),
+                 IconRegistry::pixmap(QStringLiteral("outlined/videocam"), mark, t.muted, dpr));
+  }
   if (watched_) p.fillRect(r, QColor(0, 0, 0, 110));
   const int play = std::clamp(int(std::min(r.width(), r.height()) * 0.3), 22, 64);
   p.setPen(Qt::NoPen);
@@ -182,6 +213,12 @@ void BlogArticleThumb::paintEvent(QPaintEvent*) {
   QPainterPath clip;
   clip.addRoundedRect(rect(), radius_, radius_);
   p.fillPath(clip, t.fill);
+  if (const QImage picture = picture_.image(); !picture.isNull()) {
+    p.setClipPath(clip);
+    drawPictureCovering(p, rect(), picture);
+    return;
+  }
+  if (!picture_.failed()) return;  // still coming
   const int mark = std::max(16, int(std::min(width(), height()) * 0.34));
   p.drawPixmap(QPointF(width() / 2.0 - mark / 2.0, height() / 2.0 - mark / 2.0),
                IconRegistry::pixmap(QStringLiteral("outlined/menu_book"), mark, t.muted, devicePixelRatioF()));
@@ -289,6 +326,7 @@ LearnVideoCard::LearnVideoCard(const LearnVideo& video, int width, bool isShort,
   l->setSpacing(6);
   thumb_ = new LearnThumb(video, isShort ? 9.0 / 16.0 : 16.0 / 9.0, flags.watched.contains(video.id),
                           flags.fresh.contains(video.id), this);
+  if (container) thumb_->showPicture(&container->read(remotePicturesProvider), video.thumbnailUrl());
   if (width > 0) {
     setFixedWidth(width);
     thumb_->setFixedHeight(int(width / (isShort ? 9.0 / 16.0 : 16.0 / 9.0)));
@@ -322,6 +360,7 @@ LearnVideoTile::LearnVideoTile(const LearnVideo& video, std::optional<int> numbe
   }
   auto* thumb = new LearnThumb(video, 16.0 / 9.0, watched, flags.fresh.contains(video.id), this);
   thumb->setFixedSize(120, 68);
+  if (container) thumb->showPicture(&container->read(remotePicturesProvider), video.thumbnailUrl());
   row->addWidget(thumb);
   auto* col = new QVBoxLayout;
   col->setSpacing(4);
@@ -354,13 +393,15 @@ LearnVideoTile::LearnVideoTile(const LearnVideo& video, std::optional<int> numbe
 QString LearnVideoTile::numberText() const { return number_ ? number_->text() : QString(); }
 QString LearnVideoTile::statusText() const { return status_ ? status_->text() : QString(); }
 
-BlogArticleView::BlogArticleView(const BlogPost& post, bool row, const QString& language, QWidget* parent)
+BlogArticleView::BlogArticleView(const BlogPost& post, bool row, const QString& language,
+                                 QPointer<ProviderContainer> container, QWidget* parent)
     : LearnTapArea(parent), post_(post) {
   setObjectName(QStringLiteral("learnArticle"));
   QBoxLayout* l = row ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
   l->setContentsMargins(row ? 12 : 0, row ? 8 : 0, row ? 12 : 0, row ? 8 : 0);
   l->setSpacing(row ? 12 : 6);
-  auto* thumb = new BlogArticleThumb(10, this);
+  auto* thumb = thumb_ = new BlogArticleThumb(10, this);
+  if (container) thumb->showPicture(&container->read(remotePicturesProvider), post.thumbUrl(language));
   if (row) thumb->setFixedSize(120, 63);
   else {
     setFixedWidth(240);

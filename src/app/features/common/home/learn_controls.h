@@ -1,8 +1,9 @@
 #pragma once
 // What every learn view shares: handing a video or an article to the browser, the
-// duration text, the thumbnails (a placeholder with a mark: pictures are not fetched
-// here), the "NEW" badge, the pulsing dot, the category chip, the cards and rows of
+// duration text, the thumbnails (the placeholder, then the picture once it has come over
+// the network; the mark when it cannot), the "NEW" badge, the pulsing dot, the category chip, the cards and rows of
 // videos and articles, section headers and the follow row.
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,9 +16,30 @@
 #include "core/repos/remote_content.h"
 
 class QLabel;
+class QPainter;
 class QVariantAnimation;
 
 namespace qirvane {
+
+class RemotePictures;
+
+// A picture a thumbnail draws once it has arrived: its address and where it comes from.
+class LearnPictureSlot {
+ public:
+  // Repaints the owner when the address's fetch ends; a later call replaces the address.
+  void follow(QWidget* owner, RemotePictures* source, const QString& url);
+  QImage image() const;
+  bool failed() const;
+  const QString& url() const { return url_; }
+
+ private:
+  QPointer<RemotePictures> source_;
+  QString url_;
+  QMetaObject::Connection watch_;
+};
+
+// Draws a picture over the whole box, its middle kept when the shapes differ.
+void drawPictureCovering(QPainter& p, const QRectF& box, const QImage& image);
 
 class AutoText;
 class ProviderContainer;
@@ -68,6 +90,9 @@ class LearnThumb : public QWidget {
   bool watched() const { return watched_; }
   bool isNew() const { return new_; }
   QString durationText() const { return formatDuration(durationSeconds_); }
+  // The video's picture from the network, drawn over the placeholder once it is here.
+  void showPicture(RemotePictures* source, const QString& url) { picture_.follow(this, source, url); }
+  bool pictureShown() const { return !picture_.image().isNull(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return int(w / aspect_); }
   QSize sizeHint() const override { return {160, int(160 / aspect_)}; }
@@ -80,13 +105,17 @@ class LearnThumb : public QWidget {
   bool watched_;
   bool new_;
   qint64 durationSeconds_;
+  LearnPictureSlot picture_;
 };
 
-// An article's picture box (1200:630): placeholder and a book mark.
+// An article's picture box (1200:630): placeholder, the preview picture, or a book mark
+// when it cannot come.
 class BlogArticleThumb : public QWidget {
   Q_OBJECT
  public:
   explicit BlogArticleThumb(int radius, QWidget* parent = nullptr);
+  void showPicture(RemotePictures* source, const QString& url) { picture_.follow(this, source, url); }
+  bool pictureShown() const { return !picture_.image().isNull(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return w * 630 / 1200; }
   QSize sizeHint() const override { return {240, 126}; }
@@ -96,6 +125,7 @@ class BlogArticleThumb : public QWidget {
 
  private:
   int radius_;
+  LearnPictureSlot picture_;
 };
 
 // A small red dot whose opacity breathes between 55% and 100%.
@@ -173,13 +203,16 @@ class LearnVideoTile : public LearnTapArea {
 class BlogArticleView : public LearnTapArea {
   Q_OBJECT
  public:
-  BlogArticleView(const BlogPost& post, bool row, const QString& language, QWidget* parent = nullptr);
+  BlogArticleView(const BlogPost& post, bool row, const QString& language, QPointer<ProviderContainer> container,
+                  QWidget* parent = nullptr);
   const BlogPost& post() const { return post_; }
   QString titleText() const;
+  BlogArticleThumb* thumb() const { return thumb_; }
 
  private:
   BlogPost post_;
   AutoText* title_;
+  BlogArticleThumb* thumb_;
 };
 
 // A section's title with an optional text button ("See all", "View more").
