@@ -12,6 +12,7 @@
 #include "features/learn/computer_setup_screen.h"
 #include "features/common/home/learn_controls.h"
 #include "features/common/home/learn_cta_card.h"
+#include "features/common/money/money_screen_kit.h"
 #include "support/await.h"
 
 namespace qirvane {
@@ -127,6 +128,52 @@ TEST_F(LearnCtaTest, NoCallsNoVideoAndTheIntroTarget) {
   settle();
   EXPECT_EQ(opened, QStringList{"https://www.youtube.com/watch?v=intro1"});
   EXPECT_EQ(events.last(), "I:clicked");
+}
+
+// The call to action draws its picture over the gradient once it has come (the gradient
+// alone until then); the announced video shows its thumbnail, or a mark when it cannot
+// come, and a long title on two lines with the pill below them.
+TEST_F(LearnCtaTest, PicturesAndTheVideosTwoLines) {
+  LearnCta a = cta("A", 1);
+  const QString address = QStringLiteral("https://cdn.qirvane.app/learn/cta-a.png");
+  a.imageUrl = address;
+  setData(data({a}));
+  QWidget page;
+  page.resize(460, 300);
+  auto* card = new LearnCtaCard(*container, nullptr, &page);
+  card->setGeometry(0, 0, 420, 236);
+  page.show();
+  EXPECT_EQ(shown(*card), "A");
+  ASSERT_TRUE(pictures);
+  EXPECT_EQ(pictures->asked, QStringList{address});
+  // Far right, where the reading shade has faded out.
+  const auto colourAt = [card] { return card->grab().toImage().pixelColor(card->width() - 2, card->height() / 2); };
+  const QColor gradient = colourAt();
+  EXPECT_FALSE(card->pictureShown());
+  pictures->answer(address, test::pngOf({800, 450}, QColor(10, 160, 60)));
+  settle();
+  EXPECT_TRUE(card->pictureShown());
+  const QColor drawn = colourAt();
+  EXPECT_NE(drawn, gradient);
+  EXPECT_GT(drawn.green(), 140);
+  EXPECT_LT(drawn.red(), 30);
+
+  // Every call done: the fresh video with a long title.
+  container->read(userPrefsProvider).set(QString::fromLatin1(kLearnCtaStateKey), QStringLiteral(R"({"done":["A"]})"));
+  LearnVideo v = test::learnVideo(QStringLiteral("v2"), QStringLiteral("tips"), 1, 2);
+  v.title = QStringLiteral("How to write udhaar, take payments and send reminders to every customer in one minute");
+  setData(data({a}, {v}));
+  EXPECT_EQ(shown(*card), "video:v2");
+  EXPECT_TRUE(pictures->asked.contains(v.thumb16x9Url()));
+  const QStringList lines = card->newVideoTitleLines();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+  EXPECT_GE(card->height(), 34 + 2 * QFontMetrics(walletFont(14, 700)).lineSpacing() + 6 + 32);
+  pictures->answer(v.thumb16x9Url(), test::pngOf({320, 180}, QColor(200, 30, 40)));
+  settle();
+  EXPECT_TRUE(card->pictureShown());
+  EXPECT_EQ(card->grab().toImage().pixelColor(40, card->height() / 2), QColor(200, 30, 40));
+  test::savePng(&page, QStringLiteral("learn_cta_new_video"));
 }
 
 TEST_F(LearnCtaTest, SuggestionSending) {

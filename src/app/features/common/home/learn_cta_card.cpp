@@ -10,7 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/l10n/language_notifier.h"
+#include "core/media/remote_pictures.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -22,6 +26,7 @@
 #include "features/common/home/learn_controls.h"
 #include "features/common/home/learn_providers.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/user_write.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -107,8 +112,10 @@ QCoro::Task<> LearnCtaCard::resolve() {
 
 void LearnCtaCard::persist(LearnCtaState next) {
   state_ = std::move(next);
-  if (container_)
-    container_->read(userPrefsProvider).set(QString::fromLatin1(kLearnCtaStateKey), QString::fromStdString(state_.toJson().dump()));
+  if (!container_) return;
+  UserPrefs& prefs = container_->read(userPrefsProvider);
+  runUserWrite(this, [&] { prefs.set(QString::fromLatin1(kLearnCtaStateKey), QString::fromStdString(state_.toJson().dump())); },
+               QStringLiteral("learn card"));
 }
 
 void LearnCtaCard::tapCta() {
@@ -174,20 +181,53 @@ void LearnCtaCard::relook() {
   const bool own = cta_ || newVideo_;
   if (fallback_) fallback_->setVisible(!own);
   setVisible(own || fallback_);
-  setMinimumHeight(own ? (newVideo_ ? 96 : 0) : 0);
+  // The call to action's own picture over its gradient, or the new video's thumbnail.
+  const QString address = newVideo_ ? newVideo_->thumb16x9Url()
+                          : cta_ && cta_->imageUrl ? cta_->imageUrl->trimmed()
+                                                   : QString();
+  if (container_ && address != picture_.url())
+    picture_.follow(this, address.isEmpty() ? nullptr : &container_->read(remotePicturesProvider), address);
+  if (newVideo_) {
+    setFixedHeight(newVideoHeight());
+  } else if (cta_) {
+    setFixedHeight(std::min(width(), 560) * 9 / 16);
+  } else {
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+  }
   updateGeometry();
   update();
 }
 
+namespace {
+
+constexpr qreal kNewVideoTextLeft = 152;
+QFont newVideoTitleFont() { return walletFont(14, 700); }
+
+}  // namespace
+
+QStringList LearnCtaCard::newVideoTitleLines() const {
+  if (!newVideo_) return {};
+  const qreal w = std::min(std::max(width(), 420), 560) - kNewVideoTextLeft - 48;
+  return wrapTextIntoLines(newVideo_->title, newVideoTitleFont(), std::max<qreal>(40, w), 2);
+}
+
+// The badge, up to two title lines and the pill, beside a 16:9 thumbnail.
+int LearnCtaCard::newVideoHeight() const {
+  const int lines = std::max<int>(1, int(newVideoTitleLines().size()));
+  const int pillTop = 34 + int(std::ceil(QFontMetricsF(newVideoTitleFont()).lineSpacing() * lines)) + 6;
+  return std::max(96, pillTop + 32 + 12);
+}
+
 QSize LearnCtaCard::sizeHint() const {
-  if (newVideo_) return {420, 96};
+  if (newVideo_) return {420, newVideoHeight()};
   if (cta_) return {420, 420 * 9 / 16};
   return fallback_ ? fallback_->sizeHint() : QSize(0, 0);
 }
 
 void LearnCtaCard::resizeEvent(QResizeEvent*) {
   if (cta_) setFixedHeight(std::min(width(), 560) * 9 / 16);
-  else if (newVideo_) setFixedHeight(96);
+  else if (newVideo_) setFixedHeight(newVideoHeight());
   else {
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
@@ -233,6 +273,8 @@ void LearnCtaCard::paintEvent(QPaintEvent*) {
     g.setColorAt(0, t.heroStart);
     g.setColorAt(1, t.heroEnd);
     p.fillRect(box, g);
+    // The picture once it has come; while it comes, or when it cannot, the gradient alone.
+    if (const QImage picture = picture_.image(); !picture.isNull()) drawPictureCovering(p, box, picture);
     QLinearGradient shade(box.topLeft(), box.topRight());
     shade.setColorAt(0, QColor(0, 0, 0, 120));
     shade.setColorAt(1, QColor(0, 0, 0, 0));
@@ -259,24 +301,38 @@ void LearnCtaCard::paintEvent(QPaintEvent*) {
   p.fillPath(frame, t.card);
   p.setPen(QPen(t.line, 1));
   p.drawPath(frame);
-  const QRectF thumb(12, 12, 128, 72);
+  // The video's medium thumbnail, its placeholder while it comes, a video mark when it cannot.
+  const QRectF thumb(12, (box.height() - 72) / 2, 128, 72);
   p.setPen(Qt::NoPen);
   p.setBrush(t.fill);
   p.drawRoundedRect(thumb, 8, 8);
-  p.drawPixmap(QPointF(thumb.center().x() - 14, thumb.center().y() - 14),
-               IconRegistry::pixmap(QStringLiteral("outlined/videocam"), 28, t.muted, dpr));
+  if (const QImage picture = picture_.image(); !picture.isNull()) {
+    p.save();
+    QPainterPath round;
+    round.addRoundedRect(thumb, 8, 8);
+    p.setClipPath(round);
+    drawPictureCovering(p, thumb, picture);
+    p.restore();
+  } else if (picture_.failed()) {
+    p.drawPixmap(QPointF(thumb.center().x() - 14, thumb.center().y() - 14),
+                 IconRegistry::pixmap(QStringLiteral("outlined/videocam"), 28, t.muted, dpr));
+  }
   p.setFont(walletFont(10, 800));
   const QString badge = s[Txt::newBadge];
-  const QRectF b(152, 12, QFontMetrics(p.font()).horizontalAdvance(badge) + 10, 18);
+  const QRectF b(kNewVideoTextLeft, 12, QFontMetrics(p.font()).horizontalAdvance(badge) + 10, 18);
   p.setBrush(QColor(0xDC, 0x26, 0x26));
   p.drawRoundedRect(b, 4, 4);
   p.setPen(Qt::white);
   p.drawText(b, Qt::AlignCenter, badge);
+  // The title on at most two lines, the rest cut with an ellipsis.
   p.setPen(t.ink);
-  p.setFont(walletFont(14, 700));
-  p.drawText(QRectF(152, 32, box.width() - 200, 22), Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetrics(p.font()).elidedText(newVideo_->title, Qt::ElideRight, int(box.width() - 200)));
-  pill(QPointF(152, 56), t.brand, t.onBrand);
+  p.setFont(newVideoTitleFont());
+  const QStringList lines = newVideoTitleLines();
+  const qreal lineH = QFontMetricsF(p.font()).lineSpacing();
+  for (int i = 0; i < lines.size(); ++i)
+    p.drawText(QRectF(kNewVideoTextLeft, 34 + i * lineH, box.width() - kNewVideoTextLeft - 48, lineH),
+               Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+  pill(QPointF(kNewVideoTextLeft, 34 + std::ceil(lineH * std::max<qsizetype>(1, lines.size())) + 6), t.brand, t.onBrand);
   cross(t.muted);
 }
 

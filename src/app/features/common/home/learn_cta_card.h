@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/repos/learn_cta.h"
+#include "features/common/home/learn_controls.h"
 
 namespace qirvane {
 
@@ -35,6 +36,10 @@ class LearnCtaCard : public QWidget {
   // The preview of the layout editor ignores every tap.
   void setPreview(bool preview) { preview_ = preview; }
   QSize sizeHint() const override;
+  // The call to action's picture, or the new video's thumbnail, is drawn: it has come.
+  bool pictureShown() const { return !picture_.image().isNull(); }
+  // The new video's title as drawn: at most two lines.
+  QStringList newVideoTitleLines() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -45,6 +50,7 @@ class LearnCtaCard : public QWidget {
   void persist(LearnCtaState next);
   void relook();
   QRect closeRect() const;
+  int newVideoHeight() const;
   QPointer<ProviderContainer> container_;
   QPointer<QWidget> fallback_;
   std::optional<LearnCta> cta_;
@@ -52,6 +58,7 @@ class LearnCtaCard : public QWidget {
   LearnCtaState state_;
   bool busy_ = false;
   bool preview_ = false;
+  LearnPictureSlot picture_;
 };
 
 // The card as the home layout editor previews it: taps ignored, and a fixed banner
