@@ -213,7 +213,7 @@ TEST(ItemScanner, GathersItemsInFirstScanOrder) {
   ScanShop shop;
   QStringList variantAsks;
   auto choice = std::make_shared<QString>(QStringLiteral("vb"));
-  shop.container->read(stockMoveHooksProvider).pickVariant = [&variantAsks, choice, &shop](QWidget*, db::Product p)
+  shop.container->read(stockMoveHooksProvider).pickVariant = [&variantAsks, choice, &shop](QWidget*, db::Product p, bool)
       -> QCoro::Task<std::optional<db::ProductVariant>> {
     variantAsks << p.id();
     if (choice->isEmpty()) co_return std::nullopt;
@@ -256,6 +256,29 @@ TEST(ItemScanner, GathersItemsInFirstScanOrder) {
   EXPECT_EQ(items[0].qty, 3);
   EXPECT_EQ(items[1].variant->id(), "vr");
   EXPECT_EQ(items[1].qty, 2);
+}
+
+TEST(ItemScanner, TheTypePickerNotesFinishedTypesAsTheCallerAsks) {
+  // The new khata's scanner asks for the note under finished types, the buy list's not.
+  for (const bool note : {false, true}) {
+    SCOPED_TRACE(note);
+    ScanShop shop;
+    std::optional<bool> asked;
+    shop.container->read(stockMoveHooksProvider).pickVariant = [&asked](QWidget*, db::Product, bool outNote)
+        -> QCoro::Task<std::optional<db::ProductVariant>> {
+      asked = outNote;
+      co_return std::nullopt;
+    };
+    ItemPickConfig config;
+    config.businessId = QStringLiteral("biz");
+    config.outNote = note;
+    auto out = std::make_shared<std::optional<std::optional<QList<PickedItem>>>>();
+    spawn(scanInto(shop.base, shop.container.get(), config, out), shop.base);
+    shop.settle();
+    EXPECT_FALSE(shop.scanner.code(shop, "TEE").hit);
+    EXPECT_EQ(asked, note);
+    shop.scanner.close(shop);
+  }
 }
 
 TEST(ItemScanner, SingleAllowedAndEmptyRuns) {

@@ -24,6 +24,7 @@
 #include "features/common/stock/stock_sheet_kit.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/stock/stock_supplier_picker.h"
+#include "features/common/stock/variant_picker.h"
 #include "core/repos/expense_repo.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
@@ -620,8 +621,8 @@ TEST(StockSupplierPicker, Pictures) {
 }
 
 QCoro::Task<> askForType(StockMoveHooks hooks, QPointer<QWidget> at, db::Product product,
-                         std::shared_ptr<std::optional<std::optional<db::ProductVariant>>> answer) {
-  auto picking = hooks.pickVariant(at, std::move(product));
+                         std::shared_ptr<std::optional<std::optional<db::ProductVariant>>> answer, bool outNote = true) {
+  auto picking = hooks.pickVariant(at, std::move(product), outNote);
   *answer = co_await picking;
 }
 
@@ -652,6 +653,32 @@ TEST(StockMoveHooks, TheBoundTypePickerOpensFromAWidgetWithoutAContainer) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }));
   ASSERT_TRUE(answer->value().has_value());
   EXPECT_EQ(answer->value()->id(), QStringLiteral("v1"));
+}
+
+// The bound picker writes the note under a finished type only when its caller asks.
+TEST(StockMoveHooks, TheBoundTypePickerNotesFinishedTypesWhenAsked) {
+  for (const bool note : {false, true}) {
+    SCOPED_TRACE(note);
+    StockShop shop;
+    shop.run("INSERT INTO product_variants (id, business_id, product_id, name, stock_cached, position, created_at, updated_at) "
+             "VALUES ('v1', 'biz', 'p1', '5 kg', 3, 0, 0, 0), ('v2', 'biz', 'p1', '10 kg', 0, 1, 0, 0)");
+    bindFeatureHooks(*shop.container);
+    const StockMoveHooks hooks = shop.container->read(stockMoveHooksProvider);
+    auto answer = std::make_shared<std::optional<std::optional<db::ProductVariant>>>();
+    spawn(askForType(hooks, shop.base, *Phase5Queries(*shop.db).getProduct(QStringLiteral("p1")), answer, note), shop.base);
+    VariantPicker* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = top->findChild<VariantPicker*>(); found && found->isVisible()) picker = found;
+      return picker && picker->rowIds().size() == 2;
+    })) << "no picker shown";
+    EXPECT_EQ(picker->rowHasOutNote(QStringLiteral("v2")), note);
+    EXPECT_FALSE(picker->rowHasOutNote(QStringLiteral("v1"))) << "a type in stock never has it";
+    picker->tapRow(QStringLiteral("v2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }));
+    ASSERT_TRUE(answer->value().has_value()) << "a finished type can still be chosen";
+    EXPECT_EQ(answer->value()->id(), QStringLiteral("v2"));
+  }
 }
 
 }  // namespace

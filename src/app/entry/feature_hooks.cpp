@@ -71,9 +71,10 @@ QCoro::Task<bool> stockOutVia(QPointer<ProviderContainer> c, QWidget* context, d
 
 // The type of a product, picked with the container the hooks were bound with: a sheet shown
 // over a page (the stock-out sheet) does not carry the container in its own parents.
-QCoro::Task<std::optional<db::ProductVariant>> variantVia(QPointer<ProviderContainer> c, QWidget* context, db::Product product) {
+QCoro::Task<std::optional<db::ProductVariant>> variantVia(QPointer<ProviderContainer> c, QWidget* context, db::Product product,
+                                                          bool outNote) {
   if (!c) co_return std::nullopt;
-  co_return co_await showVariantPicker(context, *c, std::move(product));
+  co_return co_await showVariantPicker(context, *c, std::move(product), outNote);
 }
 
 QCoro::Task<> labelsForIds(QPointer<ProviderContainer> c, QWidget* context, QStringList ids) {
@@ -255,7 +256,9 @@ void bindFeatureHooks(ProviderContainer& container) {
       if (c) openPurchaseEdit(*c, purchaseId, productId);
     };
   if (!moves.pickVariant)
-    moves.pickVariant = [c](QWidget* context, db::Product product) { return variantVia(c, context, std::move(product)); };
+    moves.pickVariant = [c](QWidget* context, db::Product product, bool outNote) {
+      return variantVia(c, context, std::move(product), outNote);
+    };
   if (!moves.distributeToVariants)
     moves.distributeToVariants = [](QWidget* context, db::Product product, double looseQty) {
       openVariantDistribute(context, std::move(product), looseQty);

@@ -170,11 +170,11 @@ void ItemScanPanel::rebuild() {
 
 QCoro::Task<std::optional<db::ProductVariant>> chooseScannedVariant(QWidget* context, ProviderContainer& container,
                                                                     db::Product product,
-                                                                    QList<db::ProductVariant> variants) {
+                                                                    QList<db::ProductVariant> variants, bool outNote) {
   QPointer<QWidget> at(context);
   const StockMoveHooks hooks = container.read(stockMoveHooksProvider);
   if (hooks.pickVariant) {
-    auto picking = hooks.pickVariant(context, product);
+    auto picking = hooks.pickVariant(context, product, outNote);
     co_return co_await picking;
   }
   auto chosen = std::make_shared<std::optional<db::ProductVariant>>();
@@ -211,7 +211,7 @@ QCoro::Task<ScanAck> itemScanAnswer(QPointer<QWidget> scanner, QPointer<Provider
     case ScanHitKind::product: {
       const QList<db::ProductVariant> variants = VariantRepo(container->read(dbProvider)).liveVariants(hit.product->id());
       if (variants.isEmpty()) co_return ack(session->add(*hit.product, std::nullopt));
-      auto choosing = chooseScannedVariant(scanner, *container, *hit.product, variants);
+      auto choosing = chooseScannedVariant(scanner, *container, *hit.product, variants, config.outNote);
       const std::optional<db::ProductVariant> v = co_await choosing;
       if (!scanner || !container || !v) co_return scanMiss(scText("pickRemove", "Remove"));
       co_return ack(session->add(*hit.product, v));

@@ -65,10 +65,11 @@ class ItemScanPanel : public QWidget {
 QString scanItemLabel(const PickedItem& item);
 
 // The type of a scanned product that has live types: the variant picker when one is
-// lent, else a plain list. None when dismissed.
+// lent (its note under finished types as the caller asked), else a plain list. None
+// when dismissed.
 QCoro::Task<std::optional<db::ProductVariant>> chooseScannedVariant(QWidget* context, ProviderContainer& container,
                                                                     db::Product product,
-                                                                    QList<db::ProductVariant> variants);
+                                                                    QList<db::ProductVariant> variants, bool outNote);
 
 // One code of an item scanner run, answered for the scanner page (the context).
 QCoro::Task<ScanAck> itemScanAnswer(QPointer<QWidget> scanner, QPointer<ProviderContainer> container,

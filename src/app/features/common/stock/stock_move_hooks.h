@@ -47,8 +47,10 @@ struct StockMoveHooks {
   std::function<void(QWidget* context, std::optional<QString> supplierPartyId, db::Product product)> openReturnBill;
   // The sheet that spreads the product's loose stock over its variants. Unset: no door.
   std::function<void(QWidget* context, db::Product product, double looseQty)> distributeToVariants;
-  // The variant picker ("Choose the type"). Unset: a plain list of the variants.
-  std::function<QCoro::Task<std::optional<db::ProductVariant>>(QWidget* context, db::Product product)> pickVariant;
+  // The variant picker ("Choose the type"), with or without the note under finished
+  // types. Unset: a plain list of the variants.
+  std::function<QCoro::Task<std::optional<db::ProductVariant>>(QWidget* context, db::Product product, bool outNote)>
+      pickVariant;
   // Products added to the buy list by hand: the item picker (scan false) or the
   // scanner (scan true), several lines with quantities. Unset: no "Add items" /
   // "Scan items" doors.

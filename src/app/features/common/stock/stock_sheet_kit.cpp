@@ -108,7 +108,7 @@ QCoro::Task<> askStockVariant(QPointer<QWidget> sheet, ProviderContainer& contai
                               QList<db::ProductVariant> variants, std::function<void(const db::ProductVariant&)> chosen) {
   const StockMoveHooks hooks = container.read(stockMoveHooksProvider);
   if (hooks.pickVariant) {
-    auto picking = hooks.pickVariant(sheet, product);
+    auto picking = hooks.pickVariant(sheet, product, true);
     const auto picked = co_await picking;
     if (sheet && picked) chosen(*picked);
     co_return;
