@@ -4,7 +4,10 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "controls/controls_test_util.h"
+#include "core/text/auto_text.h"
 #include "features/common/account/update_notices.h"
 
 namespace qirvane {
@@ -56,7 +59,7 @@ TEST(UpdateNotices, PopupOncePerRunBannerUntilClosed) {
     settle();
     EXPECT_TRUE(popup->isVisible());
     EXPECT_TRUE(banner->isVisible());
-    EXPECT_EQ(popup->findChild<QLabel*>(QStringLiteral("desktopUpdateMessage"))->text(), QStringLiteral("Faster sync is here."));
+    EXPECT_EQ(popup->findChild<AutoText*>(QStringLiteral("desktopUpdateMessage"))->text(), QStringLiteral("Faster sync is here."));
     test::savePng(&window, dark ? QStringLiteral("update_notices_1200_dark") : QStringLiteral("update_notices_390_light"));
     if (!dark) {
       test::click(popup->findChild<QPushButton*>(QStringLiteral("desktopUpdateLater")));
@@ -67,10 +70,17 @@ TEST(UpdateNotices, PopupOncePerRunBannerUntilClosed) {
     settle();
     EXPECT_FALSE(popup->isVisible());
     EXPECT_TRUE(banner->isVisible()) << "answering the popup leaves the banner";
-    // Raised again by a later refresh: the popup stays away for the run.
-    sw.set(true, sw.downloadUrl(), sw.message());
+    // Raised again by a later refresh: the popup stays away for the run. A long
+    // message keeps the band to two lines.
+    const QString longMessage = QStringLiteral("Faster sync, clearer statements and many small repairs. ").repeated(8);
+    sw.set(true, sw.downloadUrl(), longMessage);
     settle();
     EXPECT_FALSE(popup->isVisible());
+    auto* bannerText = banner->findChild<AutoText*>(QStringLiteral("desktopUpdateBannerMessage"));
+    EXPECT_EQ(bannerText->text(), longMessage);
+    EXPECT_LE(bannerText->heightForWidth(bannerText->width()),
+              int(std::ceil(2 * QFontMetricsF(*bannerText->content().style.font).lineSpacing())) + 2);
+    test::savePng(&window, dark ? QStringLiteral("update_banner_long_1200_dark") : QStringLiteral("update_banner_long_390_light"));
     test::click(banner->findChild<QPushButton*>(QStringLiteral("desktopUpdateDownload")));
     EXPECT_EQ(opened.last(), QStringLiteral("https://qirvane.app/dl"));
     test::click(banner->findChild<QToolButton*>(QStringLiteral("desktopUpdateClose")));

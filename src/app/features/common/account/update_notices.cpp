@@ -13,6 +13,7 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
@@ -112,17 +113,17 @@ DesktopUpdatePopup::DesktopUpdatePopup(ProviderContainer& container, QWidget* pa
     p.setPen(Qt::NoPen);
     p.setBrush(t.fill);
     p.drawEllipse(QRectF(0, 0, 56, 56));
-    IconRegistry::paint(&p, QRectF(15, 15, 26, 26), QStringLiteral("round/download"), 26, t.primary);
+    IconRegistry::paint(&p, QRectF(15, 15, 26, 26), QStringLiteral("outlined/system_update"), 26, t.primary);
     p.end();
     circle->setPixmap(pm);
   }
   col->addWidget(circle, 0, Qt::AlignHCenter);
   col->addSpacing(14);
-  message_ = new QLabel(card_);
+  AutoTextContent look = controls::labelContent(QString(), fontPx(15.5, 700), t.ink, 0);
+  look.align = Qt::AlignHCenter;
+  look.style.color.reset();  // the surrounding text colour, so it follows the theme
+  message_ = new AutoText(std::move(look), card_);
   message_->setObjectName(QStringLiteral("desktopUpdateMessage"));
-  message_->setWordWrap(true);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setFont(fontPx(15.5, 700));
   col->addWidget(message_);
   col->addSpacing(18);
   auto* now = new QPushButton(s[Txt::updateNow], card_);
@@ -193,13 +194,15 @@ DesktopUpdateBanner::DesktopUpdateBanner(ProviderContainer& container, QWidget* 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 8, 14, 8);
   row->setSpacing(0);
-  row->addWidget(noticeIconLabel(QStringLiteral("round/download"), 18, t.primary, this));
+  row->addWidget(noticeIconLabel(QStringLiteral("outlined/system_update"), 18, t.primary, this));
   row->addSpacing(10);
-  message_ = new QLabel(this);
+  // At most two lines, the rest cut with an ellipsis.
+  AutoTextContent look = controls::labelContent(QString(), fontPx(13), t.ink, 2);
+  look.style.color.reset();  // the surrounding text colour, so it follows the theme
+  message_ = new AutoText(std::move(look), this);
   message_->setObjectName(QStringLiteral("desktopUpdateBannerMessage"));
-  message_->setWordWrap(true);
-  message_->setFont(fontPx(13));
-  row->addWidget(message_, 1);
+  message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  row->addWidget(message_, 1, Qt::AlignVCenter);
   auto* download = new QPushButton(s[Txt::download], this);
   download->setObjectName(QStringLiteral("desktopUpdateDownload"));
   download->setProperty("qirvaneButton", QStringLiteral("text"));

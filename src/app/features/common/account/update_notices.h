@@ -12,6 +12,8 @@ class QLabel;
 
 namespace qirvane {
 
+class AutoText;
+
 // Whether a published version is newer than the running one: both split at every
 // "." and "+", each part a whole number (anything else counts as 0, a missing part
 // as 0), compared from the left.
@@ -63,7 +65,7 @@ class DesktopUpdatePopup : public QWidget {
   void render();
   DesktopUpdateSwitch* switch_;
   QWidget* card_ = nullptr;
-  QLabel* message_ = nullptr;
+  AutoText* message_ = nullptr;
 };
 
 // A thin band at the top of the wide shell's content column until closed.
@@ -79,7 +81,7 @@ class DesktopUpdateBanner : public QWidget {
  private:
   void render();
   DesktopUpdateSwitch* switch_;
-  QLabel* message_ = nullptr;
+  AutoText* message_ = nullptr;
   bool dismissed_ = false;
 };
 
