@@ -91,6 +91,7 @@ TEST(Announcements, ThePictureShowsWhenItCanBeHad) {
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->heightForWidth(320), 180);
+    EXPECT_EQ(box->width(), banner.width()) << "the picture runs across the whole card";
     test::savePng(&banner, u"home_announcement_picture"_s);
     banner.dismiss(u"a"_s);
     QApplication::processEvents();

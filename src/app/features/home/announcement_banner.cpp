@@ -23,6 +23,8 @@
 #include "core/util/async.h"
 #include "features/common/kit/stored_image.h"
 #include "l10n/text_fields.h"
+#include "features/common/kit/control_support.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -85,9 +87,15 @@ class AnnouncementPictureBox : public QWidget {
     if (image_.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The card's rounded top corners cut the picture; its lower edge meets the texts.
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 12, 12);
-    p.setClipPath(clip);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, 0);
+    clip.addRoundedRect(r.adjusted(0, 0, 0, 16), 16, 16);
+    p.setClipPath(clip.intersected([&] {
+      QPainterPath box;
+      box.addRect(r);
+      return box;
+    }()));
     paintImageBytes(&p, QRectF(rect()), image_, ImageFit::cover);
   }
 
@@ -147,27 +155,41 @@ std::optional<Announcement> firstShownAnnouncement(const QList<Announcement>& al
 
 AnnouncementBanner::AnnouncementBanner(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(&container) {
   setObjectName(QStringLiteral("AnnouncementBanner"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(14, 12 + 4, 8, 12 + 4);
-  auto* col = new QVBoxLayout;
-  col->setSpacing(3);
+  // The picture runs across the whole card at its top; the texts and the close button
+  // sit under it, 14 in from the left, 8 from the right and 12 from top and bottom.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 4, 0, 4);
+  outer->setSpacing(0);
   pictureBox_ = new AnnouncementPictureBox(this);
   pictureBox_->hide();
-  col->addWidget(pictureBox_);
-  col->addSpacing(2);
+  outer->addWidget(pictureBox_);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(14, 12, 8, 12);
+  outer->addLayout(row);
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
   title_ = new QLabel(this);
-  QFont tf = title_->font();
-  tf.setPixelSize(15);
-  tf.setWeight(QFont::ExtraBold);
-  title_->setFont(tf);
+  title_->setFont(controls::fontPx(15, QFont::ExtraBold));
   title_->setWordWrap(true);
   body_ = new QLabel(this);
   body_->setWordWrap(true);
-  open_ = new QLabel(this);
+  body_->setFont(controls::fontPx(13, QFont::Normal));
+  body_->setTextFormat(Qt::RichText);
+  // "Open" and a forward arrow.
+  openRow_ = new QWidget(this);
+  auto* ol = new QHBoxLayout(openRow_);
+  ol->setContentsMargins(0, 6, 0, 0);
+  ol->setSpacing(2);
+  open_ = new QLabel(openRow_);
   open_->setObjectName(QStringLiteral("announcementOpen"));
+  open_->setFont(controls::fontPx(13, QFont::Bold));
+  openArrow_ = new QLabel(openRow_);
+  ol->addWidget(open_);
+  ol->addWidget(openArrow_);
+  ol->addStretch(1);
   col->addWidget(title_);
   col->addWidget(body_);
-  col->addWidget(open_);
+  col->addWidget(openRow_);
   row->addLayout(col, 1);
   close_ = new QToolButton(this);
   close_->setObjectName(QStringLiteral("announcementHide"));
@@ -196,10 +218,16 @@ void AnnouncementBanner::rebuild() {
     l->setPalette(pal);
   }
   title_->setText(shown_->title);
-  body_->setText(shown_->body);
+  // The body 3 under the title, its lines 1.3 apart.
+  body_->setText(QStringLiteral("<div style='margin-top:3px; line-height:130%'>%1</div>")
+                     .arg(shown_->body.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
   body_->setVisible(!shown_->body.isEmpty());
-  open_->setVisible(shown_->linkUrl.has_value());
-  open_->setText(QStringLiteral("<b style='color:%1'>%2 ›</b>").arg(t.accent.name(), s[Txt::pOpen2].toHtmlEscaped()));
+  openRow_->setVisible(shown_->linkUrl.has_value());
+  open_->setText(s[Txt::pOpen2]);
+  QPalette op = open_->palette();
+  op.setColor(QPalette::WindowText, t.accent);
+  open_->setPalette(op);
+  openArrow_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 15, t.accent, devicePixelRatioF()));
   close_->setToolTip(s[Txt::hide]);
   setCursor(shown_->linkUrl ? Qt::PointingHandCursor : Qt::ArrowCursor);
   disconnect(close_, nullptr, this, nullptr);
@@ -236,9 +264,10 @@ void AnnouncementBanner::loadPicture() {
 void AnnouncementBanner::dismiss(const QString& id) {
   if (!hidden_.contains(id)) hidden_ << id;
   rebuild();
-  if (container_)
-    container_->read(dbProvider).setSetting(kDismissedAnnouncementsKey,
-                                            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(hidden_)).toJson(QJsonDocument::Compact)));
+  if (!container_) return;
+  AppDb& db = container_->read(dbProvider);
+  const QString kept = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(hidden_)).toJson(QJsonDocument::Compact));
+  runUserWrite(this, [&] { db.setSetting(kDismissedAnnouncementsKey, kept); }, QStringLiteral("announcement dismiss"));
 }
 
 void AnnouncementBanner::mouseReleaseEvent(QMouseEvent* e) {

@@ -81,6 +81,8 @@ class AnnouncementBanner : public QWidget {
   QLabel* title_;
   QLabel* body_;
   QLabel* open_;
+  QWidget* openRow_ = nullptr;
+  QLabel* openArrow_ = nullptr;
   QToolButton* close_;
 };
 

@@ -24,6 +24,7 @@
 #include "features/common/home/referral_widgets.h"
 #include "features/common/kit/shine_sweep.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -258,7 +259,8 @@ void ReferralHomeBanner::dismiss() {
   if (!container_ || !uid || loadedFor_ != uid) return;
   state_ = ReferralBannerState{Clock::current().now(), state_.n + 1};
   rebuild();
-  container_->read(dbProvider).setSetting(referralBannerKey(*uid), state_.encode());
+  AppDb& db = container_->read(dbProvider);
+  runUserWrite(this, [&] { db.setSetting(referralBannerKey(*uid), state_.encode()); }, QStringLiteral("referral dismiss"));
 }
 
 void ReferralHomeBanner::rebuild() {
