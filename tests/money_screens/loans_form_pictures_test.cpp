@@ -1,6 +1,7 @@
 // The loan person form's pictures: the photo and the identity card's two pictures are
 // staged as "party_photo" when picked, stored at Save, and a removed picture stores
 // nothing; a placeholder that never became a key keeps what the person had.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -136,10 +137,49 @@ TEST(LoanPictures, TheTilesFollowTheLayoutAndTheSwitch) {
   form.renderNow();
   ASSERT_TRUE(form.findChild<QPushButton*>("loanCnicFront"));
   ASSERT_TRUE(form.findChild<QPushButton*>("loanCnicBack"));
+  // An empty slot shows the add-photo mark over its label.
+  auto* mark = form.findChild<QLabel*>("loanCnicFrontIcon");
+  auto* caption = form.findChild<QLabel*>("loanCnicFrontLabel");
+  ASSERT_TRUE(mark && caption);
+  EXPECT_EQ(caption->text(), "CNIC front");
+  EXPECT_FALSE(mark->pixmap().isNull());
+  EXPECT_LE(mark->mapTo(&form, QPoint(0, mark->height())).y(), caption->mapTo(&form, QPoint(0, 0)).y());
   // An empty tile picks at once.
   form.findChild<QPushButton*>("loanCnicBack")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return form.picture(LoanPicture::cnicBack).has(); }));
   test::savePng(&form, "loans_form_pictures_390_light_en");
+}
+
+// The customer link's tile: a person-search mark and "Pick person" until linked, then a
+// link mark and whose the linked party is.
+TEST(LoanPictures, TheLinkTileSaysWhatItIsLinkedTo) {
+  struct Case {
+    const char* kind;  // nullptr: not linked
+    QString icon, text;
+  };
+  const Case cases[] = {{nullptr, "outlined/person_search", "Pick person"},
+                        {"supplier", "outlined/link", "Linked to your supplier"},
+                        {"customer", "outlined/link", "Linked to your customer"},
+                        {"guarantor", "outlined/link", "Linked to your customer"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind ? c.kind : "none");
+    LoanShop shop;
+    const QString id = shop.person(QStringLiteral("Rashid"));
+    if (c.kind) {
+      shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', ?, 'Rashid', 0, 0)",
+               QString::fromLatin1(c.kind));
+      shop.run("UPDATE loan_people SET party_id = 'p1' WHERE id = ?", id);
+    }
+    LoanFormScreen form(*shop.container, id);
+    form.resize(390, 844);
+    form.show();
+    shop.settle();
+    form.renderNow();
+    auto* tile = form.findChild<QPushButton*>("loanPickPersonBtn");
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->property("loanIcon").toString(), c.icon);
+    EXPECT_EQ(tile->text(), c.text);
+  }
 }
 
 }  // namespace

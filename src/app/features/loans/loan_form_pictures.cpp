@@ -216,10 +216,34 @@ QWidget* LoanFormScreen::pictureTile(LoanPicture which, const QString& key, cons
     auto* img = new R2Image(*container_, *slot.current, ImageFit::cover, true, b);
     img->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(img, 0, 0);
-  } else {
+  } else if (round) {
     b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 22, t.primary)));
     b->setIconSize(QSize(22, 22));
-    if (!round) b->setText(QStringLiteral("  ") + label);
+  } else {
+    // The add-photo icon stands over the slot's label.
+    auto* empty = new QWidget(b);
+    empty->setObjectName(key + QStringLiteral("Empty"));
+    empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* el = new QVBoxLayout(empty);
+    el->setContentsMargins(4, 4, 4, 4);
+    el->setSpacing(4);
+    el->addStretch(1);
+    auto* icon = new QLabel(empty);
+    icon->setObjectName(key + QStringLiteral("Icon"));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 22, t.primary, b->devicePixelRatioF()));
+    el->addWidget(icon);
+    auto* text = new QLabel(label, empty);
+    text->setObjectName(key + QStringLiteral("Label"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setFont(walletFont(12.5, 600));
+    QPalette tp = text->palette();
+    tp.setColor(QPalette::WindowText, t.muted);
+    text->setPalette(tp);
+    el->addWidget(text);
+    el->addStretch(1);
+    stack->addWidget(empty, 0, 0);
   }
   auto* badge = new QLabel(b);
   badge->setObjectName(key + QStringLiteral("Badge"));

@@ -647,7 +647,7 @@ void LoanFormScreen::rebuildSections() {
                      linked ? (partyKind_ == u"supplier" ? loanText(s, "loanPickedSupplier", "Linked to your supplier")
                                                          : loanText(s, "loanPickedCustomer", "Linked to your customer"))
                             : loanText(s, "loanPickPerson", "Pick person"),
-                     QStringLiteral("outlined/person_search"), [this] { pickLink(); });
+                     linked ? QStringLiteral("outlined/link") : QStringLiteral("outlined/person_search"), [this] { pickLink(); });
       b->setMinimumHeight(48);
       b->setStyleSheet(QStringLiteral("#loanPickPersonBtn { border: %1px solid %2; border-radius: 12px; background: %3; color: %4; }")
                            .arg(linked ? 2 : 1)
