@@ -334,14 +334,32 @@ TEST_F(KhataEdit, NumbersAndLockedItemName) {
   f.khataNoText = QStringLiteral("INV-7");
   EXPECT_EQ(checkUpdate(*db, f, l, owner, kToday), FormRefusal::None);
   EXPECT_EQ(checkUpdate(*db, f, l, GrantedPermissions({perm::addKhata}), kToday), FormRefusal::NoPermission);
-  // A later payment locks the amounts: only the item's name changes.
-  received(id, 1000, QDate(2024, 3, 5));
+  // A later payment locks the amounts: only the item's name changes, whether the form
+  // showed the lock or the payment was recorded after the form loaded.
+  received(id, 1000, QDate(2024, 3, 6));
   LoadedKhata locked = l;
   locked.amountsLocked = true;
   f.itemNameText = QStringLiteral("Freezer");
   f.totalText = QStringLiteral("999");
-  EXPECT_EQ(updateKhataFromForm(repos(), f, locked, owner, {}, true), UpdateOutcome::Written);
-  EXPECT_EQ(live("type = 'gave' AND amount_paisa = 10000 AND note = 'Freezer ×2'", id), 1);
+  f.advanceText = QStringLiteral("900");
+  // A payment made on the opening day on another device after the form read the khata
+  // stands where an advance would: the edit leaves it, and the sale, as they are.
+  {
+    const QString sameDay = made(KhataKind::Credit, "50", "");
+    LoadedKhata before = loaded(sameDay);
+    before.openingIds = openingIdsOf(openingEntriesOf(*db, sameDay));
+    received(sameDay, 2000, QDate(2024, 3, 5));
+    EXPECT_EQ(updateKhataFromForm(repos(), f, before, owner, {}, true), UpdateOutcome::Written);
+    EXPECT_EQ(live("type = 'received' AND amount_paisa = 2000", sameDay), 1);
+    EXPECT_EQ(live("type = 'gave' AND amount_paisa = 10000", sameDay), 1);
+  }
+  for (const LoadedKhata& shown : {locked, l}) {
+    SCOPED_TRACE(shown.amountsLocked ? "locked on the form" : "paid after the form loaded");
+    EXPECT_EQ(updateKhataFromForm(repos(), f, shown, owner, {}, true), UpdateOutcome::Written);
+    EXPECT_EQ(live("type = 'gave' AND amount_paisa = 10000 AND note = 'Freezer ×2'", id), 1);
+    EXPECT_EQ(live("type = 'received' AND amount_paisa = 1000", id), 1);
+    EXPECT_EQ(live("type = 'received'", id), 1);
+  }
 }
 
 // ---- closing, reopening, discounts ----

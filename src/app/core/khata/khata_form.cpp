@@ -261,8 +261,10 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
       const auto plan = Phase3Queries(r.db).planForKhata(id);
       if (loaded.planRemoved && plan && perms.has(permkey::manageInstallments))
         mustWrite(r.installments.removePlan(perms, f.actorUserId, *plan), "plan_refused");
-      // Held as the form showed them, or by an entry recorded since it loaded.
-      const bool locked = loaded.amountsLocked || (plan && !loaded.planRemoved) || hasLaterEntries(r.db, id);
+      // Held as the form showed them, or by an entry recorded since it loaded: a later one,
+      // or one that now stands as an opening entry the form did not show.
+      const bool openingMoved = loaded.openingIds && *loaded.openingIds != openingIdsOf(openingEntriesOf(r.db, id));
+      const bool locked = loaded.amountsLocked || (plan && !loaded.planRemoved) || hasLaterEntries(r.db, id) || openingMoved;
       if (!locked && f.kind != KhataKind::Installments && perms.has(permkey::editEntry)) {
         const qint64 principal = typedPaisa(f.totalText);
         qint64 received = 0;

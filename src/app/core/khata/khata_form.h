@@ -130,6 +130,9 @@ struct LoadedKhata {
   QString itemName;        // the principal item's name as loaded
   QString itemNameSuffix;  // " ×2" kept after a renamed item
   bool amountsLocked = false;  // later entries held the amounts when the form loaded
+  // The opening entries the form showed, when it read them: an entry that takes their
+  // place since (a payment on the opening day from another device) holds the amounts too.
+  std::optional<OpeningIds> openingIds;
   bool planRemoved = false;
   QSet<QString> knownFieldIds;
   // The opening sale's lines as the loaded form would write them; none before a load.

@@ -58,6 +58,11 @@ OpeningEntries openingEntriesOf(AppDb& db, const QString& khataId) {
   return out;
 }
 
+OpeningIds openingIdsOf(const OpeningEntries& e) {
+  return {e.gave ? std::optional<QString>(e.gave->id()) : std::nullopt,
+          e.received ? std::optional<QString>(e.received->id()) : std::nullopt};
+}
+
 bool hasLaterEntries(AppDb& db, const QString& khataId) {
   const OpeningEntries open = openingEntriesOf(db, khataId);
   const QStringList newest = query::queryMapped<QString>(

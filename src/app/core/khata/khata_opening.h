@@ -25,6 +25,13 @@ struct OpeningEntries {
   std::optional<db::Entry> gave;
   std::optional<db::Entry> received;
 };
+// The ids of the opening entries, to tell whether other entries took their place.
+struct OpeningIds {
+  std::optional<QString> gave;
+  std::optional<QString> received;
+  bool operator==(const OpeningIds&) const = default;
+};
+OpeningIds openingIdsOf(const OpeningEntries& e);
 struct OpeningAmounts {
   qint64 advancePaisa = 0;
   qint64 totalPaisa = 0;

@@ -138,6 +138,7 @@ void NewKhataScreen::load() {
   hasLaterEntries_ = hasLaterEntries(db, id);
   // The save holds the amounts exactly as the form shows them held.
   loaded_.amountsLocked = hasLaterEntries_;
+  loaded_.openingIds = openingIdsOf(open);
   // How the advance was paid, when every account it went into is still here.
   if (open.received)
     if (const auto legs = openingPaySplit(*container_, id, k->businessId()))
