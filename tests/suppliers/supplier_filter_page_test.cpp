@@ -2,6 +2,7 @@
 // the clear button and the footer count, the bonus summary, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -69,6 +70,12 @@ TEST(SupplierFilterPage, EveryChangeIsReportedAtOnce) {
   EXPECT_EQ(page.reported.minPaisa, 20000);
   EXPECT_EQ(page.reported.maxPaisa, 50000);
   EXPECT_EQ(page.body->minField()->text(), QStringLiteral("500"));
+  // The currency stays before the typed figure; the hint names the bound.
+  auto* prefix = page.body->minField()->findChild<QLabel*>(QStringLiteral("fieldPrefix"));
+  ASSERT_TRUE(prefix);
+  EXPECT_TRUE(prefix->text().startsWith(u"Rs"));
+  EXPECT_GE(page.body->minField()->textMargins().left(), prefix->sizeHint().width());
+  EXPECT_EQ(page.body->minField()->placeholderText(), QStringLiteral("From"));
   // A bound that reads as 0 is none.
   page.type(page.body->maxField(), QStringLiteral("."));
   EXPECT_EQ(page.reported.minPaisa, 50000);

@@ -60,8 +60,11 @@ QWidget* filterAmountRow(QLineEdit* min, QLineEdit* max, const QString& symbol, 
   auto* amounts = new QWidget;
   auto* al = new QHBoxLayout(amounts);
   al->setContentsMargins(0, 0, 0, 0);
-  min->setPlaceholderText(symbol + s[Txt::expFrom]);
-  max->setPlaceholderText(symbol + s[Txt::expTo]);
+  // The currency symbol stays before the typed figure; the hint names the bound.
+  min->setPlaceholderText(s[Txt::expFrom]);
+  max->setPlaceholderText(s[Txt::expTo]);
+  setFieldPrefix(min, symbol);
+  setFieldPrefix(max, symbol);
   al->addWidget(min);
   al->addWidget(max);
   return amounts;
