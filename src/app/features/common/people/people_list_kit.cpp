@@ -1,5 +1,7 @@
 #include "features/common/people/people_list_kit.h"
 
+#include "features/common/kit/avatar_paint.h"
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -32,15 +34,9 @@ void paintPersonRowCard(QPainter* p, const QRect& card, bool hovered) {
 }
 
 QRectF paintPersonRowAvatar(QPainter* p, const QRect& card, const QString& name, bool faded) {
-  const SkyTokens& t = sky();
   const QRectF avatar(card.left() + 14, card.center().y() - 20, 40, 40);
   p->setOpacity(faded ? 0.55 : 1.0);
-  p->setPen(Qt::NoPen);
-  p->setBrush(t.selected);
-  p->drawEllipse(avatar);
-  p->setPen(t.primary);
-  p->setFont(walletFont(17, 700));
-  p->drawText(avatar, Qt::AlignCenter, avatarInitial(name));
+  paintAvatarCircle(p, avatar, name);
   p->setOpacity(1.0);
   return avatar;
 }
