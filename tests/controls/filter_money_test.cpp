@@ -517,3 +517,58 @@ TEST(FilterUndoPill, TurnedOffTexts) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// A chip held narrower than its words gives way in its label; the account's tail stays
+// whole. The currency before a figure is set once and follows the field's size.
+TEST(FilterChip, TailStaysWholeAndPrefixLeadsTheField) {
+  const QString tail = QStringLiteral("\u2022\u2022\u2022\u2022 1234");
+  FilterChip plain(QStringLiteral("Meezan Bank current account"), true, {});
+  EXPECT_EQ(plain.tail(), QString());
+  const auto& st = FilterChip::style();
+  const QFont f = controls::fontPx(st.labelSize, st.labelWeight);
+  const int tailW = int(std::ceil(controls::textWidth(QLatin1Char(' ') + tail, f)));
+  // Two chips whose long labels differ, held at the same narrow width: the tail sits at
+  // the same place, drawn whole, in both.
+  QImage shots[2];
+  int i = 0;
+  for (const char* label : {"Meezan Bank current account", "Habib Bank savings for the shop"}) {
+    FilterChip chip(QString::fromLatin1(label), true, {});
+    chip.setTail(tail);
+    if (i == 0) {
+      EXPECT_EQ(chip.sizeHint().width(), plain.sizeHint().width() + tailW);
+    }
+    chip.setMaximumWidth(tailW + 2 * st.paddingH + 60);
+    chip.resize(chip.sizeHint());
+    EXPECT_EQ(chip.width(), tailW + 2 * st.paddingH + 60);
+    chip.setGraphicsEffect(nullptr);
+    QImage shot(chip.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    chip.render(&shot);
+    shots[i++] = shot.copy(QRect(chip.width() - st.paddingH - tailW, 0, tailW, chip.height()));
+  }
+  EXPECT_EQ(shots[0], shots[1]) << "the tail is not cut by the label";
+  bool ink = false;
+  for (int x = 0; x < shots[0].width() && !ink; ++x)
+    for (int y = 0; y < shots[0].height(); ++y)
+      if (shots[0].pixel(x, y) != shots[0].pixel(0, shots[0].height() / 2)) ink = true;
+  EXPECT_TRUE(ink);
+
+  QLineEdit field;
+  field.resize(200, 40);
+  field.show();
+  setFieldPrefix(&field, QStringLiteral("Rs "));
+  setFieldPrefix(&field, QStringLiteral("PKR "));
+  const auto prefixes = field.findChildren<QLabel*>(QStringLiteral("fieldPrefix"));
+  ASSERT_EQ(prefixes.size(), 1) << "set again, only the text changes";
+  EXPECT_EQ(prefixes[0]->text(), QStringLiteral("PKR "));
+  EXPECT_EQ(prefixes[0]->palette().color(QPalette::WindowText), sky().muted);
+  EXPECT_GE(field.textMargins().left(), prefixes[0]->geometry().right() - 10);
+  field.resize(200, 56);
+  EXPECT_EQ(prefixes[0]->height(), 56);
+}
+
+}  // namespace
+}  // namespace qirvane
