@@ -8,8 +8,10 @@
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
+#include "core/util/errors.h"
 #include "features/common/kit/confirm_danger.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -236,18 +238,51 @@ class MemoryStore : public StringSettingStore {
   QHash<QString, QString> values;
 };
 
-TEST_F(ConfirmTest, RefusingButtonFollowsTheLanguage) {
+// The refusing button reads "Cancel" in every language, from the text table.
+TEST_F(ConfirmTest, RefusingButtonReadsCancelInEveryLanguage) {
   MemoryStore store;
   auto notifier = std::make_unique<LanguageNotifier>(&store);
   notifier->setValue(AppLanguage::ur);
   setCurrentLanguage(notifier.get());
   auto run = test::start(confirmDialog(window, QStringLiteral("Body"), QStringLiteral("Title"), QStringLiteral("OK")));
   settle();
-  EXPECT_EQ(dialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"))->text(), Strings::romanUrdu()[Txt::cancel]);
+  EXPECT_EQ(dialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"))->text(), QStringLiteral("Cancel"));
   dialog()->reject();
   settle();
   notifier.reset();
   EXPECT_EQ(&currentStrings(), &Strings::english()) << "English once the notifier is gone";
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// A refusal worded for the user shows its own words; a coded error or any other throw
+// shows the plain failure text, never the internal detail.
+TEST_F(SnackTest, ARefusalShowsItsOwnWordsAndAnythingElseThePlainFailure) {
+  struct Case {
+    std::function<void()> raise;
+    QString shown;
+  };
+  const QString plain = currentStrings()[Txt::somethingWentWrong];
+  const Case cases[] = {
+      {[] { throw AppError::withMessage(QStringLiteral("This account no longer exists")); },
+       QStringLiteral("This account no longer exists")},
+      {[] { throw AppError::withCode(QStringLiteral("sqlite_full"), QStringLiteral("disk I/O error")); }, plain},
+      {[] { throw std::runtime_error("database is locked"); }, plain},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.raise();
+    } catch (const std::exception& e) {
+      showRefusalOrFailure(&window, e, QStringLiteral("save"));
+    }
+    ASSERT_TRUE(shown()) << c.shown.toStdString();
+    EXPECT_EQ(shown()->message(), c.shown);
+    EXPECT_TRUE(shown()->isError());
+  }
 }
 
 }  // namespace

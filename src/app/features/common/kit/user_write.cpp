@@ -33,6 +33,16 @@ void showFailure(QWidget* context, const std::exception& e, const QString& what,
   showErrorSnack(context, message);
 }
 
+void showRefusalOrFailure(QWidget* context, const std::exception& e, const QString& what) {
+  const auto* refusal = dynamic_cast<const AppError*>(&e);
+  if (refusal && !refusal->hasCode() && !refusal->message().isEmpty()) {
+    logFailure(what, refusal->message());
+    showErrorSnack(context, refusal->message());
+    return;
+  }
+  showFailure(context, e, what);
+}
+
 bool runUserWrite(QWidget* context, const std::function<void()>& write, const QString& what, const QString& message) {
   QPointer<QWidget> ctx(context);
   try {

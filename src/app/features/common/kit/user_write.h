@@ -18,6 +18,10 @@ namespace qirvane {
 // its own ("Could not save. Please try again.") passes them as `message`.
 void showFailure(QWidget* context, const std::exception& e, const QString& what = {}, const QString& message = {});
 
+// As showFailure, except that a refusal worded for the user (an AppError made with its
+// message alone, such as "This account no longer exists") shows its own words.
+void showRefusalOrFailure(QWidget* context, const std::exception& e, const QString& what = {});
+
 // Runs a write the user started. A throw (a full disk, a locked or read-only file, a
 // refusing trigger) becomes the error snack and answers false; the caller then leaves
 // its form as it was, with everything the user entered.
