@@ -150,7 +150,7 @@ TEST_F(DropPasteTest, PasteHandsOverAClipboardImageOnly) {
   EXPECT_EQ(drop->pasteButton()->toolTip(), QStringLiteral("Paste image"));
   test::MemoryLanguage hinglish(AppLanguage::hi);
   DropAndPasteImage again(new QLabel(QStringLiteral("photo")), [](const QList<QByteArray>&) {}, &registry, &host);
-  EXPECT_EQ(again.pasteButton()->toolTip(), QStringLiteral("Image paste karein"));
+  EXPECT_EQ(again.pasteButton()->toolTip(), QStringLiteral("Paste image")) << "the tooltip reads the same in every language";
 }
 
 class GalleryTest : public ::testing::Test {
@@ -399,17 +399,20 @@ TEST_F(GalleryTest, PreviewPrefersBytesAndSavesThroughThePlugin) {
   EXPECT_TRUE(run->done);
 
   {
-    // The same texts in the window's language.
+    // "Change", "Download" and "Saved to gallery" read the same in every language;
+    // the other actions follow the window's language.
     test::MemoryLanguage urdu(AppLanguage::ur);
-    auto again = test::startVoid(showImagePreview(&window, pngBytes(Qt::red), QStringLiteral("stored"), [] {}));
+    auto again = test::startVoid(showImagePreview(&window, pngBytes(Qt::red), QStringLiteral("stored"), [] {}, [] {}));
     settle();
     auto* shown = window.findChildren<ImagePreview*>().last();
-    EXPECT_EQ(shown->action(QStringLiteral("viewerChange"))->label(), QStringLiteral("Badlein"));
-    EXPECT_EQ(shown->action(QStringLiteral("viewerDownload"))->label(), Strings::romanUrdu()[Txt::download]);
+    EXPECT_EQ(shown->action(QStringLiteral("viewerChange"))->label(), QStringLiteral("Change"));
+    EXPECT_EQ(shown->action(QStringLiteral("viewerDownload"))->label(), QStringLiteral("Download"));
+    EXPECT_EQ(shown->action(QStringLiteral("viewerDelete"))->label(), Strings::romanUrdu()[Txt::deleteAction]);
+    EXPECT_EQ(shown->action(QStringLiteral("viewerShare"))->label(), Strings::romanUrdu()[Txt::share]);
     shown->registry = &registry;
     shown->action(QStringLiteral("viewerDownload"))->trigger();
     settle();
-    EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), QStringLiteral("Gallery mein save ho gaya"));
+    EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), QStringLiteral("Saved to gallery"));
     delete shown;
     settle();
   }

@@ -30,7 +30,7 @@ class PasteButton : public QWidget {
  public:
   explicit PasteButton(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pasteImage"));
-    setToolTip(currentStrings()[Txt::pasteImage]);
+    setToolTip(Strings::english()[Txt::pasteImage]);  // the same in every language
     setCursor(Qt::PointingHandCursor);
     setFixedSize(dropStyle().pasteButtonSize, dropStyle().pasteButtonSize);
   }

@@ -37,6 +37,8 @@ const ImageViewerStyle& viewerStyle() {
   static ImageViewerStyle s;
   return s;
 }
+// "Change", "Download" and "Saved to gallery" read the same in every language.
+const QString& fixedEnglish(Txt field) { return Strings::english()[field]; }
 const QString& extraText(const QString& key) {
   static const QString none;
   return textOr(currentStrings().extraTexts(), key, none);
@@ -349,7 +351,7 @@ QCoro::Task<> downloadImageBytes(QPointer<QWidget> context, QByteArray bytes, Pl
   }
   if (!context) co_return;
   if (failed) showSnack(context, currentStrings()[Txt::noInternetTryAgain], {.error = true});
-  else showSnack(context, currentStrings()[Txt::savedToGallery]);
+  else showSnack(context, fixedEnglish(Txt::savedToGallery));
 }
 
 // ---- Preview -------------------------------------------------------------------------
@@ -396,7 +398,7 @@ void ImagePreview::rebuildActions() {
     };
   };
   if (onChange_) {
-    list << new ImageViewerAction(QStringLiteral("round/edit"), currentStrings()[Txt::change], closeThen(onChange_), false);
+    list << new ImageViewerAction(QStringLiteral("round/edit"), fixedEnglish(Txt::change), closeThen(onChange_), false);
     list.last()->setObjectName(QStringLiteral("viewerChange"));
   }
   if (onDelete_) {
@@ -414,7 +416,7 @@ void ImagePreview::rebuildActions() {
       if (self) spawn(shareImageBytes(self.data(), b, self->registry), self, QStringLiteral("share photo"));
     };
   }
-  list << new ImageViewerAction(QStringLiteral("round/download"), currentStrings()[Txt::download], download, false);
+  list << new ImageViewerAction(QStringLiteral("round/download"), fixedEnglish(Txt::download), download, false);
   list.last()->setObjectName(QStringLiteral("viewerDownload"));
   list << new ImageViewerAction(QStringLiteral("round/share"), currentStrings()[Txt::share], share, false);
   list.last()->setObjectName(QStringLiteral("viewerShare"));
@@ -458,6 +460,7 @@ ImageGallery::ImageGallery(QWidget* window, QStringList keys, int initialIndex, 
     closeText_->setObjectName(QStringLiteral("galleryClose"));
     closeText_->setFlat(true);
     closeText_->setCursor(Qt::PointingHandCursor);
+    closeText_->setProperty("qirvaneOwnFont", true);
     closeText_->setFont(fontPx(15, 700));
     closeText_->setStyleSheet(QStringLiteral("QPushButton{color:white;border:none;padding:6px 18px;}"
                                              "QPushButton:hover{background:rgba(255,255,255,40);border-radius:10px;}"));
@@ -532,7 +535,7 @@ void ImageGallery::refresh() {
   }
   if (callbacks_.onReplace) {
     const int at = index_;
-    list << new ImageViewerAction(QStringLiteral("round/edit"), currentStrings()[Txt::change],
+    list << new ImageViewerAction(QStringLiteral("round/edit"), fixedEnglish(Txt::change),
                                   hasBytes ? std::function<void()>([self, at] {
                                     if (self) spawn(replace(self, at), self, QStringLiteral("replace photo"));
                                   })
@@ -555,7 +558,7 @@ void ImageGallery::refresh() {
       if (self) spawn(shareImageBytes(self.data(), b, self->registry), self, QStringLiteral("share photo"));
     };
   }
-  list << new ImageViewerAction(QStringLiteral("round/download"), currentStrings()[Txt::download], download, true);
+  list << new ImageViewerAction(QStringLiteral("round/download"), fixedEnglish(Txt::download), download, true);
   list.last()->setObjectName(QStringLiteral("galleryDownload"));
   list << new ImageViewerAction(QStringLiteral("round/share"), s[Txt::share], share, true);
   list.last()->setObjectName(QStringLiteral("galleryShare"));
