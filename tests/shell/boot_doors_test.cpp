@@ -26,12 +26,14 @@
 #include "entry/remote_logout_watch.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/image_viewer.h"
+#include "features/common/account/sign_out.h"
 #include "features/common/account/update_notices.h"
 #include "support/await.h"
 #include "support/background_reads.h"
 #include "support/dialogs.h"
 #include "support/fake_backend_client.h"
 #include "support/fresh_db.h"
+#include "support/memory_language.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -130,6 +132,31 @@ TEST(BootDoors, TheUpdateCardShowsOverTheRootOnACompactWindow) {
   BootRoot::settle();
   EXPECT_TRUE(popup->isVisible());
   DesktopUpdatePopup::resetForTests();
+}
+
+// Signing out with unsent changes asks first; its "Cancel" reads the same in every
+// language while the rest of the question follows it.
+TEST(BootDoors, TheSignOutQuestionKeepsCancelInEnglish) {
+  BootRoot boot(QSize(1280, 800));
+  test::MemoryLanguage urdu(AppLanguage::ur);
+  boot.db->connection().exec(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'r1', '{}')"));
+  signOutCurrentAccount(boot.root, *boot.container);
+  QDialog* asked = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    BootRoot::settle();
+    return (asked = test::shownDialog(QStringLiteral("confirmDialog"))) != nullptr;
+  }));
+  auto* no = asked->findChild<QPushButton*>(QStringLiteral("confirmNo"));
+  ASSERT_TRUE(no);
+  EXPECT_EQ(no->text(), QStringLiteral("Cancel"));
+  QPushButton* yes = nullptr;
+  for (auto* b : asked->findChildren<QPushButton*>())
+    if (b != no) yes = b;
+  ASSERT_TRUE(yes);
+  EXPECT_EQ(yes->text(), Strings::romanUrdu()[Txt::signOut]) << "the rest of the question follows the language";
+  no->click();
+  BootRoot::settle();
+  EXPECT_FALSE(test::shownDialog(QStringLiteral("confirmDialog")));
 }
 
 int shownNotices() {

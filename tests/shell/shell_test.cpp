@@ -44,6 +44,7 @@
 #include "support/test_env.h"
 #include "features/common/comms/comms_kit.h"
 #include "features/common/documents/doc_preview_hooks.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/more/more_hooks.h"
@@ -511,9 +512,15 @@ TEST(SidebarEditor, RowsCarryTheirIconsInCardsUnderMutedHeadings) {
   for (auto* label : editor->findChildren<QLabel*>())
     if (label->text() == QStringLiteral("ON SIDEBAR") || label->text() == QStringLiteral("IN THE MORE TAB")) {
       EXPECT_EQ(label->palette().color(QPalette::WindowText), sky().muted);
+      EXPECT_DOUBLE_EQ(label->font().pointSizeF(), controls::fontPx(12).pointSizeF()) << "12 px";
+      EXPECT_EQ(label->font().weight(), QFont::ExtraBold);
       ++muted;
     }
   EXPECT_EQ(muted, 2);
+  // The way back is an icon, as on every page.
+  auto* back = editor->findChild<QToolButton*>(QStringLiteral("editorBack"));
+  EXPECT_TRUE(back->text().isEmpty());
+  EXPECT_FALSE(back->icon().isNull());
   test::savePng(&f.window, QStringLiteral("sidebar_editor_1280x800"));
 }
 

@@ -13,15 +13,14 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/responsive/app_sheet.h"
 #include "features/common/account/sidebar_catalog.h"
+#include "features/common/kit/control_support.h"
 
 namespace qirvane {
 
 namespace {
 QLabel* sectionHeading(QWidget* parent) {
   auto* l = new QLabel(parent);
-  QFont f = l->font();
-  f.setPointSizeF(12 * 0.75 + 0.5);
-  f.setWeight(QFont::ExtraBold);
+  QFont f = controls::fontPx(12, QFont::ExtraBold);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
   l->setFont(f);
   return l;
@@ -67,16 +66,14 @@ SidebarEditorScreen::SidebarEditorScreen(QString businessId, const QStringList& 
   auto* bar = new QHBoxLayout;
   auto* back = new QToolButton(this);
   back->setObjectName(QStringLiteral("editorBack"));
-  back->setText(QStringLiteral("\u2190"));
+  back->setAutoRaise(true);
+  back->setIconSize(QSize(22, 22));
   connect(back, &QToolButton::clicked, this, [this] {
     if (auto* s = NavStack::of(this)) s->popPage(this);
   });
   bar->addWidget(back);
   title_ = new QLabel(this);
-  QFont tf = title_->font();
-  tf.setPointSizeF(tf.pointSizeF() * 1.3);
-  tf.setBold(true);
-  title_->setFont(tf);
+  title_->setFont(controls::fontPx(20, QFont::Bold));  // the app bar's title
   bar->addWidget(title_, 1);
   done_ = new QPushButton(this);
   done_->setObjectName(QStringLiteral("editorDone"));
@@ -165,6 +162,13 @@ void SidebarEditorScreen::finish() {
 void SidebarEditorScreen::render() {
   const QList<SidebarItem> cat = sidebarCatalog();
   title_->setText(shellText(ShellText::customizeSidebar));
+  if (auto* back = findChild<QToolButton*>(QStringLiteral("editorBack")))
+    back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink, devicePixelRatioF())));
+  {
+    QPalette p = title_->palette();
+    p.setColor(QPalette::WindowText, sky().ink);
+    title_->setPalette(p);
+  }
   done_->setText(shellText(ShellText::done));
   onHeading_->setText(shellText(ShellText::onSidebar).toUpper());
   offHeading_->setText(shellText(ShellText::inMoreTab).toUpper());
