@@ -9,6 +9,7 @@
 #include "core/db/query.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/variant_repo.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/variant_sheets.h"
 #include "features/common/money/wallet_controls.h"
@@ -91,9 +92,11 @@ TEST_F(VariantSheets, DistributeFollowsTheTypingAndSaysWhenNothingMoved) {
   sheet.fields()[0]->setText("3");
   sheet.fields()[1]->setText("3");
   EXPECT_EQ(sheet.remaining()->text(), "-1 piece");
+  EXPECT_EQ(sheet.remaining()->palette().color(QPalette::WindowText), sky().warn) << "too much typed";
   EXPECT_FALSE(sheet.canSave());
   sheet.fields()[1]->setText("2");
   EXPECT_EQ(sheet.remaining()->text(), "0 piece");
+  EXPECT_EQ(sheet.remaining()->palette().color(QPalette::WindowText), sky().muted);
   EXPECT_TRUE(sheet.canSave());
 
   // The product trashed meanwhile: nothing moves, and the sheet does not claim it did.

@@ -645,6 +645,42 @@ TEST(ItemPickerPage, RowsAndTilesDrawTheCostFigures) {
   }
 }
 
+TEST(ItemPickerPage, AFinishedProductsDetailLineTakesTheWarningColour) {
+  // With the stock hidden the line holds the item code alone, and still tells a finished
+  // product from one in stock.
+  StockShop shop;
+  shop.run("UPDATE products SET product_no = 12, product_no_prefix = 'SH-' WHERE id = 'p1'");
+  PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+  ItemPickerPage* page = run.page;
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->list()->model()->rowCount() == 3;
+  }));
+  for (const int stock : {0, -2, 4}) {
+    SCOPED_TRACE(stock);
+    shop.run("UPDATE products SET stock_cached = ? WHERE id = 'p1'", stock);
+    ProductBoardModel alone(nullptr, [](const db::Product& p) { return p.id(); }, [](const db::Product&, int) { return QVariant(); });
+    alone.setRows({productOf(shop, "p1")});
+    ProductEntryLook look = page->look();
+    look.grid = false;
+    look.table = false;
+    look.showStock = false;
+    PickEntryDelegate rows(&alone, &look, &page->logic(), nullptr);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 390, rows.sizeHint(option, alone.index(0)).height());
+    QImage img(option.rect.size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    rows.paint(&p, option, alone.index(0));
+    p.end();
+    bool warned = false;
+    for (int y = 0; y < img.height() && !warned; ++y)
+      for (int x = 0; x < img.width() && !warned; ++x) warned = img.pixelColor(x, y) == sky().warn;
+    EXPECT_EQ(warned, stock <= 0);
+  }
+}
+
 TEST(ItemPickerPage, TheMoveSheetAndTheLabelsNoteTypesOutOfStock) {
   // The program's own doors into the picker: a type without stock says so when chosen
   // for the movement's other shop or for labels.

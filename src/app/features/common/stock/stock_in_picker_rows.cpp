@@ -132,7 +132,7 @@ void PickEntryDelegate::paintRow(QPainter* p, const QRect& item, const db::Produ
   drawText(p, QRectF(x, nameTop, w, 20 * s), product.name(), fontPx(14 * s, 700), t.ink);
   if (!detail.isEmpty())
     drawText(p, QRectF(x, nameTop + 21 * s, w, 17 * s), detail.join(QStringLiteral(" · ")), fontPx(12 * s),
-             product.stockCached() <= 0 ? money().negative : t.muted);
+             product.stockCached() <= 0 ? t.warn : t.muted);
 
   for (int i = 0; i < lines.size(); ++i) paintStrip(p, stripRect(item, i), lines[i]);
 }

@@ -222,7 +222,7 @@ void VariantDistributeSheet::refresh() {
   const double left = loose_ - distributeTypedTotal(texts());
   remaining_->setText(formatQty(left) + QLatin1Char(' ') + product_.unit());
   QPalette p = remaining_->palette();
-  p.setColor(QPalette::WindowText, left < 0 ? money().negative : sky().muted);
+  p.setColor(QPalette::WindowText, left < 0 ? sky().warn : sky().muted);
   remaining_->setPalette(p);
   saveButton_->setEnabled(canSave());
 }
@@ -291,7 +291,7 @@ QCoro::Task<> showVariantTrashBlockedSheet(QWidget* context, db::ProductVariant 
         l->setSpacing(8);
         auto* head = new QHBoxLayout;
         auto* glyph = new QLabel(w);
-        glyph->setPixmap(IconRegistry::pixmap(QStringLiteral("round/inventory_2"), 22, money().negative));
+        glyph->setPixmap(IconRegistry::pixmap(QStringLiteral("round/inventory_2"), 22, sky().warn));
         head->addWidget(glyph);
         head->addWidget(variantLabel(w, sheetText("typeDeleteBlocked", "Make its stock zero first"), 15, 700), 1);
         l->addLayout(head);
