@@ -10,6 +10,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/learn/coming_soon_screen.h"
 #include "features/learn/computer_setup_screen.h"
+#include "features/learn/learn_screens.h"
 #include "features/common/home/learn_controls.h"
 #include "features/common/home/learn_cta_card.h"
 #include "features/common/money/money_screen_kit.h"
@@ -174,6 +175,37 @@ TEST_F(LearnCtaTest, PicturesAndTheVideosTwoLines) {
   EXPECT_TRUE(card->pictureShown());
   EXPECT_EQ(card->grab().toImage().pixelColor(40, card->height() / 2), QColor(200, 30, 40));
   test::savePng(&page, QStringLiteral("learn_cta_new_video"));
+}
+
+// A store that refuses every write (a full disk) ends nothing: the closed card stays
+// closed with an error shown, the hub opens without its visit stored, and a video whose
+// watched mark cannot be kept still opens.
+TEST_F(LearnCtaTest, WritesTheStoreRefusesEndNothing) {
+  setData(data({cta("A", 1)}, {test::learnVideo(QStringLiteral("v1"), QStringLiteral("tips"), 1, 2)}));
+  QWidget page;
+  page.resize(460, 300);
+  auto* card = new LearnCtaCard(*container, nullptr, &page);
+  card->setGeometry(0, 0, 420, 236);
+  page.show();
+  EXPECT_EQ(shown(*card), "A");
+  for (const char* op : {"INSERT", "UPDATE"})
+    db->connection().run(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON user_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                             .arg(QLatin1String(op)));
+  card->dismissCta();
+  settle();
+  EXPECT_FALSE(card->cta().has_value());
+  EXPECT_FALSE(snackText().isEmpty()) << "the failed write is told";
+  LearnScreen hub(*container);
+  hub.resize(800, 900);
+  hub.show();
+  hub.renderNow();
+  settle();
+  EXPECT_TRUE(hub.isVisible());
+  LearnVideoCard* video = hub.findChild<LearnVideoCard*>(QStringLiteral("learnVideo_v1"));
+  ASSERT_TRUE(video);
+  QTest::mouseClick(video, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(opened, QStringList{LearnVideo{.id = QStringLiteral("v1")}.youtubeUrl()});
 }
 
 TEST_F(LearnCtaTest, SuggestionSending) {

@@ -143,8 +143,15 @@ LearnScreen::LearnScreen(ProviderContainer& container, std::optional<QString> vi
                                     (*container.read(stringsProvider))[Txt::refresh]);
   connect(refreshButton_, &QToolButton::clicked, this, [this] { refresh(); });
   // After the first frame: the previous visit sets what counts as new, and this visit is stored.
+  // A store that refuses the stamp (a full disk) leaves the page as it is: the next visit
+  // then counts from the one before.
   QTimer::singleShot(0, this, [this] {
-    if (container_) noteLearnVisit(*container_);
+    if (!container_) return;
+    try {
+      noteLearnVisit(*container_);
+    } catch (const std::exception& e) {
+      qWarning("learn: the visit could not be stored: %s", e.what());
+    }
   });
 }
 
