@@ -149,8 +149,8 @@ TEST_F(SheetTest, QuickViewKhataCardsColourTheirBalance) {
   }
 }
 
-// On a narrow window the quick view stops at 62 % of the window's height and the
-// filter sheet at 86 %, however much they hold.
+// On a narrow window the quick view opens at 62 % of the window's height and the
+// filter sheet stops at 86 %, however much or little they hold.
 TEST_F(SheetTest, NarrowSheetsStopAtTheirHeightShare) {
   const QString id = f.party("Wasim", "customer", {"03001234567"});
   for (int no = 1; no <= 24; ++no)
@@ -158,6 +158,7 @@ TEST_F(SheetTest, NarrowSheetsStopAtTheirHeightShare) {
                            "VALUES (?, 'b1', ?, ?, 1000, 'active', 0, 0, 0)",
                            QStringLiteral("k%1").arg(no), id, no);
   const db::Party p = *Phase1Queries(*f.db).getParty(id);
+  const db::Party bare = *Phase1Queries(*f.db).getParty(f.party("Nadia", "customer", {}));
   PartyRosterController ctl;
   QLineEdit days;
   struct Case {
@@ -167,6 +168,7 @@ TEST_F(SheetTest, NarrowSheetsStopAtTheirHeightShare) {
   };
   const Case cases[] = {
       {"quick view", 0.62, [&] { return showCustomerQuickView(stack->top(), *f.container, p, "PKR"); }},
+      {"quick view with no khatas", 0.62, [&] { return showCustomerQuickView(stack->top(), *f.container, bare, "PKR"); }},
       {"filter", 0.86,
        [&] { return showPartyFilterPage(stack->top(), *f.container, PartyFilterInputs{"b1", "customer", &ctl, &days, "u1", {}, std::nullopt}); }},
   };

@@ -69,6 +69,7 @@
 
 #include "features/parties/customer_detail_logic.h"
 #include "features/parties/customer_detail_widgets.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -106,10 +107,13 @@ QCoro::Task<> CustomerDetailScreen::remind() {
     showSnack(this, s[Txt::ptyNothingToRemind]);
     co_return;
   }
-  const int sent = reminders.blast(*body, p.businessId(), {p}, s[Txt::navReminders]);
+  const std::optional<int> sent =
+      userWriteValue(this, [&] { return reminders.blast(*body, p.businessId(), {p}, s[Txt::navReminders]); },
+                     QStringLiteral("customer reminder"));
+  if (!sent) co_return;
   requestSync(c, &c);
   if (!self) co_return;
-  if (sent < 1) noLogin();
+  if (*sent < 1) noLogin();
   else showSnack(this, s[Txt::reminderSent]);
 }
 
@@ -118,14 +122,17 @@ void CustomerDetailScreen::toggleGroup(const QString& tagId, bool add) {
   ProviderContainer& c = *container_;
   TagRepo& tags = c.read(tagRepoProvider);
   const QString business = party_->businessId();
-  if (add) {
-    tags.addMember(business, tagId, party_->id(), currentActorId());
-  } else {
-    QStringList keep;
-    for (const db::PartyTag& m : Phase4Queries(c.read(dbProvider)).partyTagsForTag(tagId))
-      if (m.partyId() != party_->id()) keep << m.partyId();
-    tags.setMembers(business, tagId, currentActorId(), keep);
-  }
+  const bool written = runUserWrite(this, [&] {
+    if (add) {
+      tags.addMember(business, tagId, party_->id(), currentActorId());
+    } else {
+      QStringList keep;
+      for (const db::PartyTag& m : Phase4Queries(c.read(dbProvider)).partyTagsForTag(tagId))
+        if (m.partyId() != party_->id()) keep << m.partyId();
+      tags.setMembers(business, tagId, currentActorId(), keep);
+    }
+  }, QStringLiteral("customer group"));
+  if (!written) return;
   requestSync(c, &c);
   rebuild();
 }
@@ -148,12 +155,19 @@ QCoro::Task<> CustomerDetailScreen::openAlertsSheet() {
       auto* sw = new ProductSwitch(partyAlertLabel(s, kind), w);
       sw->setObjectName(QStringLiteral("custAlert_") + kind);
       sw->setChecked(effectiveAlert(rules, *own, p.id(), kind));
-      QObject::connect(sw, &QCheckBox::toggled, w, [self, own, rules, p, kind](bool on) {
-        *own = withAlertChoice(*own, rules, p.id(), kind, on);
+      QObject::connect(sw, &QCheckBox::toggled, w, [self, own, rules, p, kind, sw](bool on) {
         if (!self || !self->container_) return;
+        const QMap<QString, bool> chosen = withAlertChoice(*own, rules, p.id(), kind, on);
         QList<std::pair<QString, bool>> prefs;
-        for (auto it = own->constBegin(); it != own->constEnd(); ++it) prefs.append({it.key(), it.value()});
-        self->container_->read(partyRepoProvider).setAlertPrefs(p.id(), prefs);
+        for (auto it = chosen.constBegin(); it != chosen.constEnd(); ++it) prefs.append({it.key(), it.value()});
+        PartyRepo& parties = self->container_->read(partyRepoProvider);
+        if (!runUserWrite(sw, [&] { parties.setAlertPrefs(p.id(), prefs); }, QStringLiteral("customer alerts"))) {
+          // The switch shows what is stored.
+          const QSignalBlocker quiet(sw);
+          sw->setChecked(!on);
+          return;
+        }
+        *own = chosen;
         requestSync(*self->container_, self->container_);
       });
       l->addWidget(sw);
@@ -201,9 +215,12 @@ QCoro::Task<> CustomerDetailScreen::deleteParty() {
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
   ProviderContainer& c = *self->container_;
-  const LedgerResult r = c.read(partyRepoProvider).moveToTrash(id, currentActorId(), /*gateApproval=*/true);
-  if (r != LedgerResult::Written) {  // the customer stays, and the page says why
-    showSnack(self, partyRefusalText(s, r), SnackOptions{std::nullopt, true, {}});
+  PartyRepo& parties = c.read(partyRepoProvider);
+  const std::optional<LedgerResult> r = userWriteValue(
+      self, [&] { return parties.moveToTrash(id, currentActorId(), /*gateApproval=*/true); }, QStringLiteral("customer delete"));
+  if (!r) co_return;
+  if (*r != LedgerResult::Written) {  // the customer stays, and the page says why
+    showSnack(self, partyRefusalText(s, *r), SnackOptions{std::nullopt, true, {}});
     co_return;
   }
   requestSync(c, &c);
@@ -393,17 +410,18 @@ QCoro::Task<> CustomerDetailScreen::openMenu() {
     };
     if (logCalls) {
       SheetAction nc;
-      nc.icon = QStringLiteral("outlined/record_voice_over");
+      // The next call reads as a clock with an arrow; the call history as a phone.
+      nc.icon = QStringLiteral("outlined/history");
       nc.label = s[Txt::nextCall];
       nc.key = QStringLiteral("custMenuNextCall");
       nc.onSelect = [self, cp, id = p.id()] {
         if (self) spawn(custCallStep(self, cp, id, true), self, QStringLiteral("next call"));
       };
-      if (viewCalls) nc.trailing << SheetTrailing{QStringLiteral("outlined/history"), history, s[Txt::callHistory]};
+      if (viewCalls) nc.trailing << SheetTrailing{QStringLiteral("round/phone"), history, s[Txt::callHistory]};
       actions << nc;
     } else if (viewCalls) {
       SheetAction ch;
-      ch.icon = QStringLiteral("outlined/history");
+      ch.icon = QStringLiteral("round/phone");
       ch.label = s[Txt::callHistory];
       ch.key = QStringLiteral("custMenuCallHistory");
       ch.onSelect = history;
@@ -430,7 +448,7 @@ QCoro::Task<> CustomerDetailScreen::openMenu() {
     };
     actions << mv;
     SheetAction cp;
-    cp.icon = QStringLiteral("round/content_paste");
+    cp.icon = QStringLiteral("round/content_copy");
     cp.label = s[Txt::copyToAnotherBusiness];
     cp.key = QStringLiteral("custMenuCopy");
     cp.onSelect = [self] {
@@ -490,7 +508,8 @@ QCoro::Task<> CustomerDetailScreen::changePartyImage(QString slot) {
   const std::optional<PartyImagePick> got = co_await picking;
   const std::optional<QString> user = currentUserId();
   if (!self || !self->container_ || !got || !user) co_return;
-  self->container_->read(partyRepoProvider).setPartyImage(*user, got->key, partyId, slot);
+  PartyRepo& parties = self->container_->read(partyRepoProvider);
+  if (!runUserWrite(self, [&] { parties.setPartyImage(*user, got->key, partyId, slot); }, QStringLiteral("party image"))) co_return;
   requestSync(*self->container_, self);
 }
 
@@ -503,7 +522,9 @@ QCoro::Task<> CustomerDetailScreen::removePartyImage(QString slot) {
   const bool yes = co_await asking;
   const std::optional<QString> user = currentUserId();
   if (!yes || !self || !self->container_ || !user) co_return;
-  self->container_->read(partyRepoProvider).setPartyImage(*user, std::nullopt, partyId, slot);
+  PartyRepo& parties = self->container_->read(partyRepoProvider);
+  if (!runUserWrite(self, [&] { parties.setPartyImage(*user, std::nullopt, partyId, slot); }, QStringLiteral("party image")))
+    co_return;
   requestSync(*self->container_, self);
 }
 

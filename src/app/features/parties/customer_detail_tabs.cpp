@@ -74,6 +74,7 @@
 
 #include "features/parties/customer_detail_logic.h"
 #include "features/parties/customer_detail_widgets.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -95,7 +96,8 @@ QCoro::Task<> editReview(QPointer<QWidget> context, QPointer<ProviderContainer> 
   if (!typed || !context || !c) co_return;
   std::optional<QString> kept;
   if (!typed->isEmpty()) kept = *typed;
-  c->read(partyRepoProvider).setRating(partyId, stars, kept);
+  PartyRepo& parties = c->read(partyRepoProvider);
+  if (!runUserWrite(context, [&] { parties.setRating(partyId, stars, kept); }, QStringLiteral("customer review"))) co_return;
   requestSync(*c, context);
 }
 }  // namespace
@@ -487,8 +489,14 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
             if (n.isEmpty() || !self || !self->container_ || !self->party_) return;
             ProviderContainer& cc = *self->container_;
             const QString business = self->party_->businessId();
-            const QString tag = cc.read(tagRepoProvider).create(business, currentActorId(), n);
-            cc.read(tagRepoProvider).addMember(business, tag, self->party_->id(), currentActorId());
+            TagRepo& tags = cc.read(tagRepoProvider);
+            const QString partyId = self->party_->id();
+            // A refused write keeps the sheet open with the typed name.
+            if (!runUserWrite(sheet, [&] {
+                  const QString tag = tags.create(business, currentActorId(), n);
+                  tags.addMember(business, tag, partyId, currentActorId());
+                }, QStringLiteral("new group")))
+              return;
             requestSync(cc, &cc);
             name->clear();
             if (NavStack* nav = NavStack::of(sheet)) nav->pop();
@@ -561,7 +569,8 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
       const std::optional<QString> note = p.ratingNote();
       connect(st, &QToolButton::clicked, this, [this, id, n, note] {
         if (!container_) return;
-        container_->read(partyRepoProvider).setRating(id, n, note);
+        PartyRepo& parties = container_->read(partyRepoProvider);
+        if (!runUserWrite(this, [&] { parties.setRating(id, n, note); }, QStringLiteral("customer rating"))) return;
         requestSync(*container_, this);
       });
       stars->addWidget(st);

@@ -53,6 +53,7 @@
 #include "features/common/people/party_support.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/common/kit/chip_flow.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -131,9 +132,12 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
       if (a == DuplicateAnswer::open) {
         AppRouter::instance().pushLocation(route);
       } else if (a == DuplicateAnswer::restore) {
-        const LedgerResult back = self->container_->read(partyRepoProvider).restoreFromTrash(match->party.id(), actor);
-        if (back != LedgerResult::Written) {  // the form stays, and says why
-          showSnack(self, partyRefusalText(currentStrings(), back), SnackOptions{std::nullopt, true, {}});
+        PartyRepo& parties = self->container_->read(partyRepoProvider);
+        const std::optional<LedgerResult> back = userWriteValue(
+            self, [&] { return parties.restoreFromTrash(match->party.id(), actor); }, QStringLiteral("party restore"));
+        if (!back) co_return;
+        if (*back != LedgerResult::Written) {  // the form stays, and says why
+          showSnack(self, partyRefusalText(currentStrings(), *back), SnackOptions{std::nullopt, true, {}});
           co_return;
         }
         requestSync(*self->container_, self->container_);
@@ -149,10 +153,9 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
     result = savePartyForm(c.read(dbProvider), c.read(partyRepoProvider), c.read(tagRepoProvider), suppliers, actor,
                            business, self->form_, Clock::current().now());
   } catch (const std::exception& e) {
-    logLine("[party] ", QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
     self->saving_ = false;
     self->scheduleRender();
-    showSnack(self, currentStrings()[Txt::ptySaveFailed]);
+    showFailure(self, e, QStringLiteral("party save"), currentStrings()[Txt::ptySaveFailed]);
     co_return;
   }
   requestSync(c, &c);
@@ -281,7 +284,11 @@ QCoro::Task<> PartyFormScreen::openGroupsSheet(QPointer<PartyFormScreen> self) {
     QObject::connect(add, &QPushButton::clicked, w, [self, business, name, refill] {
       const QString n = name->text().trimmed();
       if (n.isEmpty() || !self || !self->container_) return;
-      const QString id = self->container_->read(tagRepoProvider).create(business, currentActorId(), n);
+      TagRepo& tags = self->container_->read(tagRepoProvider);
+      const std::optional<QString> made =
+          userWriteValue(name, [&] { return tags.create(business, currentActorId(), n); }, QStringLiteral("new group"));
+      if (!made) return;
+      const QString id = *made;
       name->clear();
       self->form_.groups.insert(id);
       (*refill)();

@@ -50,6 +50,8 @@
 #include "features/common/people/party_support.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/common/kit/chip_flow.h"
+#include "features/common/kit/user_write.h"
+#include "features/common/money/wallet_controls.h"
 
 namespace qirvane {
 
@@ -64,6 +66,9 @@ QToolButton* miniButton(QWidget* parent, const QString& key, const QString& labe
   if (!icon.isEmpty()) b->setIcon(iconOf(icon, sky().brand));
   b->setToolButtonStyle(label.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
   b->setAutoRaise(true);
+  QFont f = b->font();
+  f.setBold(true);
+  b->setFont(f);
   return b;
 }
 
@@ -112,9 +117,10 @@ PartyFormScreen::PartyFormScreen(ProviderContainer& container, QString kind, std
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   l->addWidget(scroll_, 1);
-  save_ = new QPushButton(this);
+  // "Save" after a check mark; while saving a small turning ring takes the mark's place.
+  save_ = new WalletSaveButton(this);
   save_->setObjectName(QStringLiteral("partyFormSave"));
-  save_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  save_->setIconName(QStringLiteral("round/check"));
   save_->setFixedHeight(48);
   connect(save_, &QPushButton::clicked, this, [this] { spawn(runSave(QPointer<PartyFormScreen>(this)), this, QStringLiteral("party save")); });
   auto* foot = new QHBoxLayout;
@@ -192,8 +198,12 @@ void PartyFormScreen::addCustomRow(const QString& label, const QString& type, bo
   r.label = name;
   r.type = type;
   r.autoAdd = saveForAll;
-  if (saveForAll && businessId_)
-    r.defId = container_->read(partyRepoProvider).createFieldDef(currentActorId(), *businessId_, name, type, true);
+  if (saveForAll && businessId_) {
+    PartyRepo& parties = container_->read(partyRepoProvider);
+    r.defId = userWriteValue(this, [&] { return parties.createFieldDef(currentActorId(), *businessId_, name, type, true); },
+                             QStringLiteral("party field"));
+    if (!r.defId) return;
+  }
   form_.rows << r;
   rebuildBody();
 }
@@ -216,7 +226,8 @@ QCoro::Task<> PartyFormScreen::removeCustomRow(int index) {
   auto asking = confirmDialog(this, s[Txt::ptyRemoveSavedFieldMsg], s[Txt::ptyRemoveSavedFieldQ], s[Txt::remove]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
-  self->container_->read(partyRepoProvider).stopAutoAddField(*row.defId);
+  PartyRepo& parties = self->container_->read(partyRepoProvider);
+  if (!runUserWrite(self, [&] { parties.stopAutoAddField(*row.defId); }, QStringLiteral("party field remove"))) co_return;
   for (int i = 0; i < self->form_.rows.size(); ++i)
     if (self->form_.rows[i].defId == row.defId) {
       self->form_.rows.removeAt(i);
@@ -469,9 +480,7 @@ void PartyFormScreen::rebuildBody() {
         f->setInputMethodHints(Qt::ImhDialableCharactersOnly);
         row->addLayout(col, 1);
         if (k == 0) {
-          auto* add = miniButton(body_, QStringLiteral("partyAddPhone"), s[Txt::add], QStringLiteral("round/check"));
-          add->setIcon(QIcon());
-          add->setText(QStringLiteral("+ ") + s[Txt::add]);
+          auto* add = miniButton(body_, QStringLiteral("partyAddPhone"), s[Txt::add], QStringLiteral("round/add"));
           connect(add, &QToolButton::clicked, this, &PartyFormScreen::addPhone);
           row->addWidget(add, 0, Qt::AlignTop);
         } else {
@@ -488,7 +497,7 @@ void PartyFormScreen::rebuildBody() {
                [this](const QString& t) { setWhatsApp(t); });
       row->addLayout(col, 1);
       if (!form_.whatsapp.trimmed().isEmpty()) {
-        auto* open = miniButton(body_, QStringLiteral("partyOpenWhatsApp"), s[Txt::pOpen2], QStringLiteral("outlined/chat_bubble"));
+        auto* open = miniButton(body_, QStringLiteral("partyOpenWhatsApp"), s[Txt::pOpen2], QStringLiteral("round/open_in_new"));
         connect(open, &QToolButton::clicked, this, [this] {
           spawn(openWhatsApp(form_.whatsapp.trimmed()), this, QStringLiteral("open whatsapp"));
         });
@@ -614,7 +623,9 @@ void PartyFormScreen::rebuildBody() {
           if (r.type == QLatin1String("number")) f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
           row->addLayout(col, 1);
         }
-        auto* rm = miniButton(body_, QStringLiteral("partyRemoveRow") + QString::number(i), QString(), QStringLiteral("round/close"));
+        // A photo row is removed by its remove-circle mark, a text row by a round close button.
+        auto* rm = miniButton(body_, QStringLiteral("partyRemoveRow") + QString::number(i), QString(),
+                              r.type == QLatin1String("photo") ? QStringLiteral("round/remove_circle_outline") : QStringLiteral("round/close"));
         connect(rm, &QToolButton::clicked, this, [this, i] {
           spawn(removeCustomRow(i), this, QStringLiteral("remove custom row"));
         });
@@ -715,7 +726,10 @@ void PartyFormScreen::render() {
   customize_->setIcon(iconOf(QStringLiteral("outlined/settings"), sky().ink));
   customize_->setToolTip(textOr(s.extraTexts(), QStringLiteral("formCustomize"), QStringLiteral("Customize this page")));
   customize_->setVisible(businessId_.has_value());
-  save_->setText(saving_ ? QStringLiteral("\u2026") : QStringLiteral("\u2713  ") + s[Txt::save]);
+  // Without the right to save, the button reads as switched off.
+  save_->setFill(canSave() || saving_ ? sky().brand : sky().muted);
+  save_->setLabel(s[Txt::save]);
+  save_->setBusy(saving_);
   save_->setEnabled(canSave());
 }
 

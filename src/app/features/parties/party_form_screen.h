@@ -24,6 +24,7 @@ namespace qirvane {
 
 class AutoFormField;
 class AutoText;
+class WalletSaveButton;
 
 class PartyFormScreen : public Screen {
   Q_OBJECT
@@ -83,7 +84,7 @@ class PartyFormScreen : public Screen {
   QToolButton* customize_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* body_ = nullptr;
-  QPushButton* save_ = nullptr;
+  WalletSaveButton* save_ = nullptr;
 };
 
 // Registers the form for "/party/new" and "/party/:id/edit", and the pickers' way

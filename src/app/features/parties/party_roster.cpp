@@ -52,6 +52,7 @@
 #include "features/parties/party_filter_page.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/thin_divider.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -572,7 +573,11 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     if (code != QDialog::Accepted || !self || !self->container_) co_return;
     const QString name = typed->trimmed();
     if (name.isEmpty()) co_return;
-    tagId = self->container_->read(tagRepoProvider).create(business, currentActorId(), name);
+    TagRepo& tags = self->container_->read(tagRepoProvider);
+    const std::optional<QString> made =
+        userWriteValue(self, [&] { return tags.create(business, currentActorId(), name); }, QStringLiteral("new group"));
+    if (!made) co_return;
+    tagId = *made;
   }
   const QStringList ids = self->ctl_->selected;
   TagRepo* tagsRepo = &self->container_->read(tagRepoProvider);
@@ -586,9 +591,9 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
   try {
     auto running = runWithProgressVoid(self, work, currentStrings()[Txt::addToGroup], false, QStringList{});
     co_await running;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Memberships written before the failure stay; the selection stays for a retry.
-    if (self) showSnack(self, currentStrings()[Txt::ptySaveFailed]);
+    if (self) showFailure(self, e, QStringLiteral("add to group"), currentStrings()[Txt::ptySaveFailed]);
     co_return;
   }
   if (!self || !self->container_) co_return;

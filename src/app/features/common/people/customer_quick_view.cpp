@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
@@ -62,6 +64,20 @@ QuickViewHeader quickViewHeader(qint64 visiblePaisa, const QString& currency, bo
 
 namespace {
 
+// The sheet opens at its share of the window's height however little it holds, and
+// follows the window when it is resized. The sheet adds 40 around its page.
+class QuickViewSheet : public QWidget {
+ public:
+  QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(0, openHeight())); }
+  int heightForWidth(int width) const override { return std::max(QWidget::heightForWidth(width), openHeight()); }
+
+ private:
+  int openHeight() const {
+    const QWidget* top = window();
+    return top == this ? 0 : std::max(0, int(top->height() * kQuickViewHeightShare) - 40);
+  }
+};
+
 QWidget* actionTile(QWidget* parent, const QString& key, const QString& icon, const QString& label, std::function<void()> onTap) {
   auto* b = new QToolButton(parent);
   b->setObjectName(key);
@@ -82,7 +98,8 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
   const bool balances = partyHasPerm(c, QStringLiteral("view_balances"));
   const bool contact = partyHasPerm(c, QStringLiteral("view_customer_contact"));
   AppDb& db = c.read(dbProvider);
-  auto* w = new QWidget(parent);
+  auto* w = new QuickViewSheet;
+  w->setParent(parent);
   w->setObjectName(QStringLiteral("customerQuickView"));
   auto* l = new QVBoxLayout(w);
   l->setContentsMargins(16, 12, 16, 16);
@@ -248,7 +265,8 @@ QCoro::Task<> showCustomerQuickView(QWidget* context, ProviderContainer& contain
   };
   SheetOptions opts;
   opts.showDragHandle = true;
-  // On a narrow window the sheet opens at most 62 % of the window's height.
+  // On a narrow window the sheet opens at 62 % of the window's height; dragging it
+  // taller or shorter is a touch gesture the desktop has no use for.
   opts.maxHeight = kQuickViewHeightShare;
   auto sheet = showAppSheet(ctx, builder, opts);
   co_await sheet;

@@ -35,7 +35,7 @@ struct QuickViewHeader {
 };
 QuickViewHeader quickViewHeader(qint64 visiblePaisa, const QString& currency, bool viewBalances);
 
-// The tallest the sheet opens on a narrow window, as a share of the window's height.
+// The height the sheet opens at on a narrow window, as a share of the window's height.
 inline constexpr double kQuickViewHeightShare = 0.62;
 
 QCoro::Task<> showCustomerQuickView(QWidget* context, ProviderContainer& container, db::Party party, QString currency);
