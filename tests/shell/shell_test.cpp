@@ -714,6 +714,24 @@ TEST(DesktopShell, FollowsTheAccountDatabaseAndStoresTheSidebarChoice) {
   shell->renderNow();
   EXPECT_EQ(UserPrefs(*db).get(sidebarPrefKey(QStringLiteral("b2"))), QStringLiteral(R"(["home","khatas","trash","more"])"));
   EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navKhatas", "navTrash", "navMore"}));
+
+  // A refused write (a full disk) shows the error snack; the stored choice and the
+  // sidebar stay as they were, and the program goes on.
+  db->connection().exec(QStringLiteral(
+      "CREATE TRIGGER refuse_settings BEFORE UPDATE ON app_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  QTest::mouseClick(sidebar->findChild<QToolButton*>(QStringLiteral("sidebarCustomize")), Qt::LeftButton);
+  editor = qobject_cast<SidebarEditorScreen*>(AppRouter::instance().view()->top());
+  ASSERT_TRUE(editor);
+  editor->remove(QStringLiteral("trash"));
+  editor->finish();
+  QTest::qWait(20);
+  shell->renderNow();
+  EXPECT_EQ(UserPrefs(*db).get(sidebarPrefKey(QStringLiteral("b2"))), QStringLiteral(R"(["home","khatas","trash","more"])"));
+  EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navKhatas", "navTrash", "navMore"}));
+  SnackBar* snack = SnackBarHost::of(&window)->current();
+  ASSERT_TRUE(snack);
+  EXPECT_TRUE(snack->isError());
+  EXPECT_EQ(snack->message(), currentStrings()[Txt::somethingWentWrong]);
   AppRouter::instance().setView(nullptr);
 }
 

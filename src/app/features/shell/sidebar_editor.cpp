@@ -209,7 +209,7 @@ void SidebarEditorScreen::render() {
     row->setSizeHint(QSize(0, 44));
     chosen_->setItemWidget(row, w);
   }
-  chosen_->setFixedHeight(std::max(1, chosen_->count()) * 46 + 4);
+  chosen_->setFixedHeight(std::max(1, chosen_->count()) * 44 + 2 * chosen_->frameWidth());
 
   while (QLayoutItem* it = othersLayout_->takeAt(0)) {
     delete it->widget();

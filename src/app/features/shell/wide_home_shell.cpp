@@ -29,6 +29,7 @@
 #include "features/common/account/update_notices.h"
 #include "features/shell/sidebar_editor.h"
 #include "features/common/account/sidebar_prefs.h"
+#include "features/common/kit/user_write.h"
 #include "features/shell/sync_state_chip.h"
 
 namespace qirvane {
@@ -484,7 +485,11 @@ void NavSidebar::customize() {
     // A list comes back only from "Done"; back stores nothing.
     if (!self || !ownerGuard || !done->result().hasValue()) return;
     const QStringList ids = done->result().value->toStringList();
-    if (UserPrefs* p = owner->userPrefs()) saveSidebarIds(*p, businessId, ids);
+    // A refused write (a full disk, a locked file) shows the error snack and keeps the
+    // sidebar as it was stored.
+    if (UserPrefs* p = owner->userPrefs();
+        p && !runUserWrite(self, [&] { saveSidebarIds(*p, businessId, ids); }, QStringLiteral("sidebar choice save")))
+      return;
     emit self->sidebarIdsChosen(businessId, ids);
   });
 }
