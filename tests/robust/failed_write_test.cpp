@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,6 +51,12 @@
 #include "features/settings/settings_screen.h"
 #include "features/stock/stock_movement_sheet.h"
 #include "features/tools/zakat_screen.h"
+#include "features/business/business_profile_screen.h"
+#include "features/business/create_business_screen.h"
+#include "features/common/account/business_form.h"
+#include "features/team/customer_settings_screens.h"
+#include "features/team/employee_form_screen.h"
+#include "support/fake_backend_client.h"
 
 namespace qirvane {
 namespace {
@@ -453,6 +460,111 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          EXPECT_EQ(form->field(u"loanAddress"_s)->text(), u"Anarkali, Lahore"_s);
          EXPECT_TRUE(save->isEnabled());
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM loan_people"_s), 0);
+       }},
+      // The business, staff and customer-permission screens.
+      {"business profile's Save", "businesses",
+       [this] {
+         auto* screen = push(new BusinessProfileScreen(*container));
+         ASSERT_TRUE(waitOn(screen, [&] { return screen->loaded(); }));
+         screen->form()->field(u"bizName"_s)->setText(u"Madina Store"_s);
+         QTest::mouseClick(screen->findChild<QPushButton*>(u"profileSave"_s), Qt::LeftButton);
+         screen->renderNow();
+         EXPECT_EQ(stack->top(), screen);
+         EXPECT_EQ(screen->form()->field(u"bizName"_s)->text(), u"Madina Store"_s);
+         EXPECT_EQ(text(u"SELECT name FROM businesses WHERE id = 'biz'"_s), u"Shop"_s);
+       }},
+      {"new business's Create", "businesses",
+       [this] {
+         auto* screen = push(new CreateBusinessScreen(*container, false));
+         screen->form()->field(u"bizName"_s)->setText(u"Ali Traders"_s);
+         screen->form()->field(u"bizAddress"_s)->setText(u"Main Bazar"_s);
+         screen->form()->field(u"bizWhatsapp"_s)->setText(u"0300-1234567"_s);
+         screen->form()->field(u"bizPhone1"_s)->setText(u"0300-1234567"_s);
+         auto* create = screen->findChild<QPushButton*>(u"createBusinessButton"_s);
+         QTest::mouseClick(create, Qt::LeftButton);
+         screen->renderNow();
+         EXPECT_EQ(stack->top(), screen);
+         EXPECT_EQ(screen->form()->field(u"bizName"_s)->text(), u"Ali Traders"_s);
+         EXPECT_TRUE(create->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM businesses"_s), 1);
+         EXPECT_EQ(container->read(activeBusinessIdProvider).value(), u"biz"_s);
+       }},
+      {"customer permissions' Save", "customer_visibility_settings",
+       [this] {
+         auto* screen = push(new CustomerSettingsScreen(*container));
+         QList<QCheckBox*> switches;
+         ASSERT_TRUE(waitOn(screen, [&] {
+           switches.clear();
+           for (QCheckBox* b : screen->findChildren<QCheckBox*>())
+             if (b->objectName().startsWith(u"cvsSwitch_"_s) && b->isVisible()) switches << b;
+           return switches.size() >= 2;
+         }));
+         const QList<QCheckBox*> two{switches[0], switches[1]};
+         for (QCheckBox* b : two) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+         screen->renderNow();
+         auto* save = screen->findChild<QPushButton*>(u"cvsSave"_s);
+         ASSERT_TRUE(save->isEnabled());
+         QTest::mouseClick(save, Qt::LeftButton);
+         screen->renderNow();
+         EXPECT_TRUE(save->isEnabled()) << "both changes still wait for Save";
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM customer_visibility_settings"_s), 0);
+       },
+       "Could not save. Try again."},
+      {"employee's Delete employee", "business_members",
+       [this] {
+         allow(u"business_members"_s);
+         run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
+             "VALUES ('m-del', 'biz', 'u-del', 'employee', '{\"_name\":\"Kashif\"}', 1, 0, 0)"_s);
+         refuse(u"business_members"_s);
+         const db::BusinessMember member = *query::queryOne<db::BusinessMembersTable>(
+             db->connection(), u"SELECT * FROM business_members WHERE id = 'm-del'"_s);
+         auto* form = push(new EmployeeFormScreen(*container, member));
+         form->openAccountSheet();
+         QPushButton* del = nullptr;
+         ASSERT_TRUE(waitOn(form, [&] { return (del = window->findChild<QPushButton*>(u"accountDelete"_s)) && del->isVisible(); }));
+         QTest::mouseClick(del, Qt::LeftButton);
+         settle();
+         ASSERT_TRUE(answer(true));
+         ASSERT_TRUE(waitOn(form, [&] { return !errorSnack().isEmpty(); }));
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_FALSE(form->state().busy) << "the account's actions can be used again";
+         EXPECT_FALSE(form->left());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM business_members WHERE id = 'm-del' AND deleted_at IS NULL AND is_active = 1"_s), 1);
+       }},
+      {"employee's Save after the server took it", "member_tag_assignments",
+       [this] {
+         // The server takes the new permissions; the customers and groups he may see
+         // are then written together or not at all.
+         test::FakeBackendClient backend;
+         backend.setFunction(u"employee-auth"_s, [](const Payload&) { return Payload(); });
+         BackendSession session;
+         session.accessToken = u"t"_s;
+         session.user.id = u"u1"_s;
+         backend.restoreSession(session);
+         setBackendClient(&backend);
+         const auto restore = qScopeGuard([] {
+           setBackendClient(nullptr);
+           setLastKnownUserId(u"u1"_s);
+         });
+         allow(u"member_tag_assignments"_s);
+         run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
+             "VALUES ('m-s', 'biz', 'u-s', 'employee', '{\"_name\":\"Bilal\",\"view_customers\":\"assigned\"}', 1, 0, 0)"_s);
+         run(u"INSERT INTO party_assignments (id, business_id, party_id, assigned_user_id, created_at, updated_at) "
+             "VALUES ('pa-1', 'biz', 'p-1', 'u-s', 0, 0)"_s);
+         run(u"INSERT INTO member_tag_assignments (id, business_id, assigned_user_id, tag_id, created_at, updated_at) "
+             "VALUES ('ta-1', 'biz', 'u-s', 't-1', 0, 0)"_s);
+         refuse(u"member_tag_assignments"_s);
+         const db::BusinessMember member = *query::queryOne<db::BusinessMembersTable>(
+             db->connection(), u"SELECT * FROM business_members WHERE id = 'm-s'"_s);
+         auto* form = push(new EmployeeFormScreen(*container, member));
+         form->setViewMode(u"all"_s);
+         QTest::mouseClick(form->findChild<QPushButton*>(u"formSave"_s), Qt::LeftButton);
+         ASSERT_TRUE(waitOn(form, [&] { return !errorSnack().isEmpty(); }));
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_FALSE(form->state().busy);
+         EXPECT_EQ(form->state().viewMode, u"all"_s);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM party_assignments WHERE deleted_at IS NULL"_s), 1) << "nothing half written";
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM member_tag_assignments WHERE deleted_at IS NULL"_s), 1);
        }},
   };
   for (const FormCase& c : cases) {

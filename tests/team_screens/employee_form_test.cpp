@@ -199,6 +199,19 @@ TEST_F(EmployeeFormTest, OwnKhataIsWrittenOnlyWhenChanged) {
   EXPECT_FALSE(f->findChild<QCheckBox*>(QStringLiteral("ownKhata"))->isVisibleTo(f)) << "it lives on its area's page";
   f->permissionsHub()->openArea(QStringLiteral("employees"));
   EXPECT_TRUE(f->findChild<QCheckBox*>(QStringLiteral("ownKhata"))->isVisibleTo(f));
+  f->renderNow();
+  settle();
+  test::savePng(window.get(), QStringLiteral("employee_area_own_khata_en_light_1100"));
+  // The customers' and the accounts' choices on their pages, as the owner sees them.
+  f->setViewMode(QStringLiteral("assigned"));
+  f->setWalletScope(QStringLiteral("picked"));
+  for (const char* area : {"customers", "wallets"}) {
+    f->permissionsHub()->openArea(QString::fromLatin1(area));
+    f->renderNow();
+    settle();
+    test::savePng(window.get(), QStringLiteral("employee_area_%1_en_light_1100").arg(QLatin1String(area)));
+  }
+  f->permissionsHub()->openArea(QStringLiteral("employees"));
   f->setOwnKhata(false);
   f->save();
   ASSERT_TRUE(until([&] { return f->left(); }));

@@ -37,6 +37,7 @@
 #include "features/common/kit/image_viewer.h"
 #include "features/common/account/local_media.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/stored_image.h"
 
 namespace qirvane {
@@ -435,7 +436,9 @@ bool BusinessProfileScreen::save() {
   Payload custom;
   for (const auto& [label, value] : bizform::customMap(extraFields())) custom.set(label, value);
   p.customFields = custom;
-  BusinessRepo(container_->read(dbProvider)).updateBusiness(businessId_, p);
+  if (!runUserWrite(this, [&] { BusinessRepo(container_->read(dbProvider)).updateBusiness(businessId_, p); },
+                    QStringLiteral("business profile")))
+    return false;
   requestSync(*container_, this);
   showSnack(this, container_->read(stringsProvider)[Txt::done]);
   AppRouter::instance().back();

@@ -26,6 +26,7 @@
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/image_picking.h"
 #include "features/common/kit/image_viewer.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/people/party_support.h"
 #include "core/util/async.h"
 
@@ -101,29 +102,33 @@ void CreateBusinessScreen::create() {
   }
   busy_ = true;
   scheduleRender();
-  try {
-    AppDb& db = container_->read(dbProvider);
-    const QString country = db.getSetting(QStringLiteral("country")).value_or(QStringLiteral("PK"));
-    const BusinessValues values = form_->values();
-    const QString id = createBusinessRow(db, *user, values, country);
-    if (logoBytes_) {
-      // The logo's upload starts now; a failure only leaves the business without one.
-      try {
-        const MediaStageSeam media = container_->read(mediaStageSeamProvider);
-        const QString key = media.stage ? media.stage(id, *logoBytes_, QStringLiteral("business_logo")) : QString();
-        if (!key.isEmpty()) BusinessRepo(db).updateBusiness(id, businessProfileOf(values, key));
-      } catch (const std::exception&) {
-      }
-    }
-    container_->read(activeBusinessIdProvider).setBusiness(id);
-    if (firstBusiness_) container_->read(appModeProvider).set(appmode::kShopkeeper);
-    // The new business reaches the backend and the owner's other devices without waiting.
-    requestSync(*container_);
-  } catch (...) {
+  std::optional<QString> id = userWriteValue(
+      this,
+      [&] {
+        AppDb& db = container_->read(dbProvider);
+        const QString country = db.getSetting(QStringLiteral("country")).value_or(QStringLiteral("PK"));
+        return createBusinessRow(db, *user, form_->values(), country);
+      },
+      QStringLiteral("new business"));
+  if (!id) {
+    // The form keeps what was typed, for another try.
     busy_ = false;
     scheduleRender();
-    throw;
+    return;
   }
+  if (logoBytes_) {
+    // The logo's upload starts now; a failure only leaves the business without one.
+    try {
+      const MediaStageSeam media = container_->read(mediaStageSeamProvider);
+      const QString key = media.stage ? media.stage(*id, *logoBytes_, QStringLiteral("business_logo")) : QString();
+      if (!key.isEmpty()) BusinessRepo(container_->read(dbProvider)).updateBusiness(*id, businessProfileOf(form_->values(), key));
+    } catch (const std::exception&) {
+    }
+  }
+  container_->read(activeBusinessIdProvider).setBusiness(*id);
+  if (firstBusiness_) container_->read(appModeProvider).set(appmode::kShopkeeper);
+  // The new business reaches the backend and the owner's other devices without waiting.
+  requestSync(*container_);
   busy_ = false;
   AppRouter::instance().go(QStringLiteral("/"));
 }

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +29,10 @@
 #include "core/sync/request_sync.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/chip_flow.h"
+#include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/thin_divider.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -178,17 +183,23 @@ void CustomerRulesScreen::save() {
   if (!user || pending_.isEmpty() || businessId_.isEmpty()) return;
   const Strings& s = *container_->read(stringsProvider);
   saving_ = true;
-  try {
-    VisibilityRepo& repo = container_->read(visibilityRepoProvider);
-    const std::optional<QString> tag = scope_ == u"tag" ? tagId_ : std::nullopt;
-    for (const auto& [key, value] : pending_) repo.setVisibility(*user, businessId_, key, scope_, value, std::nullopt, tag);
-    requestSync(*container_, this);
-  } catch (const std::exception&) {
+  // Every switch changed is stored, or none: a refused write keeps them all waiting.
+  const bool stored = runUserWrite(
+      this,
+      [&] {
+        VisibilityRepo& repo = container_->read(visibilityRepoProvider);
+        const std::optional<QString> tag = scope_ == u"tag" ? tagId_ : std::nullopt;
+        container_->read(dbProvider).asOneAction([&] {
+          for (const auto& [key, value] : pending_) repo.setVisibility(*user, businessId_, key, scope_, value, std::nullopt, tag);
+        });
+      },
+      QStringLiteral("customer permissions"), cvsText(s, QStringLiteral("saveFail")));
+  if (!stored) {
     saving_ = false;
-    showSnack(this, cvsText(s, QStringLiteral("saveFail")), SnackOptions{.error = true});
     scheduleRender();
     return;
   }
+  requestSync(*container_, this);
   pending_.clear();
   saving_ = false;
   showSnack(this, cvsText(s, QStringLiteral("saved")));
@@ -233,8 +244,9 @@ QWidget* CustomerRulesScreen::switchRow(const QString& key, const QString& title
     texts->addWidget(l);
   }
   h->addLayout(texts, 1);
-  auto* box = new QCheckBox(row);
+  auto* box = new ProductSwitch(QString(), row);
   box->setObjectName(QStringLiteral("cvsSwitch_") + key);
+  box->setAccessibleName(title);
   box->setChecked(shown(key));
   connect(box, &QCheckBox::toggled, this, [this, key](bool on) { change(key, on); });
   h->addWidget(box);
@@ -275,15 +287,13 @@ void CustomerSettingsScreen::followAll() {
   if (!user || !tagId_ || businessId_.isEmpty()) return;
   const Strings& s = *container_->read(stringsProvider);
   saving_ = true;
-  try {
-    container_->read(visibilityRepoProvider).clearTagOverrides(businessId_, *tagId_, *user);
-    requestSync(*container_, this);
-  } catch (const std::exception&) {
+  if (!runUserWrite(this, [&] { container_->read(visibilityRepoProvider).clearTagOverrides(businessId_, *tagId_, *user); },
+                    QStringLiteral("group follows all"), cvsText(s, QStringLiteral("saveFail")))) {
     saving_ = false;
-    showSnack(this, cvsText(s, QStringLiteral("saveFail")), SnackOptions{.error = true});
     scheduleRender();
     return;
   }
+  requestSync(*container_, this);
   pending_.clear();
   saving_ = false;
   showSnack(this, cvsText(s, QStringLiteral("followedAll")));
@@ -334,9 +344,11 @@ void CustomerSettingsScreen::render() {
     scheduleRender();
   });
   if (group) {
-    auto* tagRow = new QHBoxLayout;
+    // The groups wrap onto as many lines as they need.
+    auto* tagRow = new ChipFlow(body_, 12);
+    tagRow->setObjectName(QStringLiteral("cvsTags"));
     for (const db::Tag& t : tags_) {
-      auto* b = new QRadioButton(plain(t.name()), body_);
+      auto* b = new QRadioButton(plain(t.name()), tagRow);
       b->setObjectName(QStringLiteral("cvsTag_") + t.id());
       b->setAutoExclusive(false);
       b->setChecked(tagId_ == t.id());
@@ -345,10 +357,9 @@ void CustomerSettingsScreen::render() {
         switchAudience(QStringLiteral("tag"), id);
         scheduleRender();
       });
-      tagRow->addWidget(b);
+      tagRow->add(b);
     }
-    tagRow->addStretch(1);
-    rows_->addLayout(tagRow);
+    rows_->addWidget(tagRow);
   }
   if (tags_.isEmpty()) {
     QLabel* none = mutedLabel(cvsText(s, QStringLiteral("noGroups")), body_);
@@ -358,20 +369,33 @@ void CustomerSettingsScreen::render() {
   rows_->addWidget(mutedLabel(cvsText(s, QStringLiteral("priority")), body_));
   rows_->addWidget(boldLabel(cvsText(s, QStringLiteral("secSee")).toUpper(), body_));
   const std::optional<QString> tag = group ? tagId_ : std::nullopt;
+  // One card holds the switches, a thin line between each two.
+  auto* card = new QFrame(body_);
+  card->setObjectName(QStringLiteral("cvsSeeCard"));
+  card->setStyleSheet(QStringLiteral("QFrame#cvsSeeCard{background:%1;border:1px solid %2;border-radius:14px;}")
+                          .arg(sky().card.name(), sky().line.name()));
+  auto* cardRows = new QVBoxLayout(card);
+  cardRows->setContentsMargins(0, 4, 0, 4);
+  cardRows->setSpacing(0);
+  bool first = true;
   for (const QString& key : customerVisibilityKeys(group)) {
     QString label = cvsText(s, key);
     if (label.isEmpty()) label = key;
     const QString sub = !group ? QString()
                         : cvsHasOwnRule(rules_, scope_, tag, key) ? cvsText(s, QStringLiteral("setForGroup"))
                                                                   : cvsText(s, QStringLiteral("sameAsAll"));
-    rows_->addWidget(switchRow(key, label, sub, body_));
+    if (!first) cardRows->addWidget(thinDivider(card, QStringLiteral("cvsSeeDivider")));
+    first = false;
+    cardRows->addWidget(switchRow(key, label, sub, card));
   }
+  rows_->addWidget(card);
   auto* door = new QPushButton(plain(cvsText(s, QStringLiteral("secAlerts")) + QStringLiteral("\n") + alertsSummary()) +
                                    QStringLiteral("   ›"),
                                body_);
   door->setObjectName(QStringLiteral("cvsAlertsDoor"));
-  door->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:10px 14px;border:1px solid %1;border-radius:14px;}")
-                          .arg(sky().line.name()));
+  door->setStyleSheet(
+      QStringLiteral("QPushButton{text-align:left;padding:10px 14px;background:%1;border:1px solid %2;border-radius:14px;}")
+          .arg(sky().card.name(), sky().line.name()));
   const QString location = group ? QStringLiteral("/customer-permissions/alerts?scope=tag&tag=") + tagId_.value_or(QString())
                                  : QStringLiteral("/customer-permissions/alerts?scope=all");
   connect(door, &QPushButton::clicked, this, [location] { AppRouter::instance().pushLocation(location); });

@@ -46,6 +46,7 @@
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/team/perm_area_hub.h"
 #include "features/common/money/wallet_providers.h"
 
@@ -77,6 +78,9 @@ QWidget* tickSheet(const QString& heading, const QList<std::pair<QString, QStrin
   if (rows.isEmpty()) {
     auto* e = new QLabel(emptyText, w);
     e->setObjectName(QStringLiteral("tickEmpty"));
+    QPalette grey = e->palette();
+    grey.setColor(QPalette::WindowText, sky().muted);
+    e->setPalette(grey);
     v->addWidget(e);
   }
   for (const auto& [id, title] : rows) {
@@ -165,29 +169,39 @@ struct EmployeeFormSteps {
       co_return;
     }
     if (!self) co_return;
-    try {
-      const EmployeeFormState& st = self->state_;
-      if (!userId.isEmpty()) {
-        const bool assigned = st.viewMode == u"assigned";
-        TeamRepo& team = c.read(teamRepoProvider);
-        team.setAssignments(*actor, *biz, assigned ? st.assignedIds : QStringList(), userId);
-        team.setTagScope(*actor, *biz, assigned ? st.tagIds : QStringList(), userId);
-      }
-      if (st.employee && st.ownKhata && *st.ownKhata != st.employee->showKhata()) {
-        db::EmployeesCompanion changes;
-        changes.showKhata = *st.ownKhata;
-        Payload after;
-        after.set(QStringLiteral("show_khata"), *st.ownKhata);
-        const WriteResult saved = c.read(employeeRepoProvider).updateEmployee(*actor, changes, *st.employee, after);
-        if (!saved.ok()) {
-          self->setBusy(false);
-          showRefusal(self, saved);
-          co_return;
-        }
-      }
-    } catch (...) {
-      if (self) self->setBusy(false);
-      throw;
+    // The local rows: the customers and groups he may see and his own khata, all or
+    // none. A refused write keeps the form open with every choice, for another "Save".
+    std::optional<WriteResult> refused;
+    const bool stored = runUserWrite(
+        self,
+        [&] {
+          const EmployeeFormState& st = self->state_;
+          c.read(dbProvider).asOneAction([&] {
+            // The record's own check goes first: a refusal writes nothing at all.
+            if (st.employee && st.ownKhata && *st.ownKhata != st.employee->showKhata()) {
+              db::EmployeesCompanion changes;
+              changes.showKhata = *st.ownKhata;
+              Payload after;
+              after.set(QStringLiteral("show_khata"), *st.ownKhata);
+              const WriteResult saved = c.read(employeeRepoProvider).updateEmployee(*actor, changes, *st.employee, after);
+              if (!saved.ok()) {
+                refused = saved;
+                return;
+              }
+            }
+            if (!userId.isEmpty()) {
+              const bool assigned = st.viewMode == u"assigned";
+              TeamRepo& team = c.read(teamRepoProvider);
+              team.setAssignments(*actor, *biz, assigned ? st.assignedIds : QStringList(), userId);
+              team.setTagScope(*actor, *biz, assigned ? st.tagIds : QStringList(), userId);
+            }
+          });
+        },
+        QStringLiteral("employee scope"));
+    if (!stored || refused) {
+      self->setBusy(false);
+      if (refused) showRefusal(self, *refused);
+      co_return;
     }
     requestSync(c, self);
     showSnack(self, s[Txt::expDone]);
@@ -326,11 +340,12 @@ struct EmployeeFormSteps {
     const bool yes = co_await ask;
     if (!yes || !self) co_return;
     self->setBusy(true);
-    try {
-      c.read(teamRepoProvider).deleteEmployee(currentActorId(), *self->state_.member);
-    } catch (...) {
+    const bool deleted =
+        runUserWrite(self, [&] { c.read(teamRepoProvider).deleteEmployee(currentActorId(), *self->state_.member); },
+                     QStringLiteral("delete employee"));
+    if (!deleted) {
       self->setBusy(false);
-      throw;
+      co_return;
     }
     requestSync(c, self);
     showSnack(self, s[Txt::expDone]);
@@ -788,75 +803,6 @@ void EmployeeFormScreen::pickWalletIds() {
   spawn(EmployeeFormSteps::pickTicks(this, true), this, QStringLiteral("pick wallets"));
 }
 
-namespace {
-// A block of a bold heading over a row of two choices; the caller adds the rest.
-struct EfChoiceBlock {
-  QWidget* widget;
-  QVBoxLayout* column;
-  QRadioButton* first;
-  QRadioButton* second;
-};
-EfChoiceBlock efChoiceBlock(QWidget* parent, const char* name, const char* heading, const char* first, const char* second) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  auto* v = new QVBoxLayout(w);
-  v->setContentsMargins(0, 0, 0, 0);
-  auto* head = new QLabel(w);
-  head->setObjectName(QString::fromLatin1(heading));
-  QFont f = head->font();
-  f.setBold(true);
-  head->setFont(f);
-  v->addWidget(head);
-  auto* row = new QHBoxLayout;
-  auto* a = new QRadioButton(w);
-  a->setObjectName(QString::fromLatin1(first));
-  auto* b = new QRadioButton(w);
-  b->setObjectName(QString::fromLatin1(second));
-  row->addWidget(a);
-  row->addWidget(b);
-  row->addStretch(1);
-  v->addLayout(row);
-  return {w, v, a, b};
-}
-}  // namespace
-
-QWidget* EmployeeFormScreen::scopeBlock(QWidget* parent) {
-  const EfChoiceBlock b = efChoiceBlock(parent, "scopeBlock", "scopeHeading", "scopeAll", "scopeAssigned");
-  auto* customers = new QPushButton(b.widget);
-  customers->setObjectName(QStringLiteral("scopeCustomersRow"));
-  auto* groups = new QPushButton(b.widget);
-  groups->setObjectName(QStringLiteral("scopeGroupsRow"));
-  b.column->addWidget(customers);
-  b.column->addWidget(groups);
-  connect(b.first, &QRadioButton::clicked, this, [this] { setViewMode(QStringLiteral("all")); });
-  connect(b.second, &QRadioButton::clicked, this, [this] { setViewMode(QStringLiteral("assigned")); });
-  connect(customers, &QPushButton::clicked, this, [this] { pickAssigned(); });
-  connect(groups, &QPushButton::clicked, this, [this] { pickTags(); });
-  return b.widget;
-}
-
-QWidget* EmployeeFormScreen::walletBlock(QWidget* parent) {
-  const EfChoiceBlock b = efChoiceBlock(parent, "walletBlock", "walletHeading", "walletAll", "walletPicked");
-  auto* pick = new QPushButton(b.widget);
-  pick->setObjectName(QStringLiteral("walletPickRow"));
-  b.column->addWidget(pick);
-  auto* sub = new QLabel(b.widget);
-  sub->setObjectName(QStringLiteral("walletSub"));
-  sub->setWordWrap(true);
-  b.column->addWidget(sub);
-  connect(b.first, &QRadioButton::clicked, this, [this] { setWalletScope(QStringLiteral("all")); });
-  connect(b.second, &QRadioButton::clicked, this, [this] { setWalletScope(QStringLiteral("picked")); });
-  connect(pick, &QPushButton::clicked, this, [this] { pickWalletIds(); });
-  return b.widget;
-}
-
-QWidget* EmployeeFormScreen::ownKhataBlock(QWidget* parent) {
-  auto* box = new QCheckBox(parent);
-  box->setObjectName(QStringLiteral("ownKhata"));
-  connect(box, &QCheckBox::clicked, this, [this](bool on) { setOwnKhata(on); });
-  return box;
-}
-
 void EmployeeFormScreen::render() {
   if (!container_) return;
   const Strings& s = formStrings(*container_);
@@ -918,15 +864,26 @@ void EmployeeFormScreen::render() {
     b->setVisible(picked);
   }
   if (auto* l = findChild<QLabel*>(QStringLiteral("walletSub"))) {
-    l->setText(teamText(s, QStringLiteral("walScopeSub"), QString()));
+    l->setText(teamText(s, QStringLiteral("walScopeSub"),
+                        QStringLiteral("He only sees these in Cash & Bank and in the Day Book, and the day total is theirs alone.")));
+    QPalette grey = l->palette();
+    grey.setColor(QPalette::WindowText, t.muted);
+    l->setPalette(grey);
     l->setVisible(picked);
   }
   if (auto* box = findChild<QCheckBox*>(QStringLiteral("ownKhata"))) {
-    box->setText(teamText(s, QStringLiteral("empShowKhata"), QStringLiteral("He can see his own khata")) + QStringLiteral("\n") +
-                 teamText(s, QStringLiteral("empShowKhataSub"), QStringLiteral("Only if he has a login. He can look, never change.")));
-    box->setVisible(state_.ownKhata.has_value());
+    box->setAccessibleName(teamText(s, QStringLiteral("empShowKhata"), QStringLiteral("He can see his own khata")));
     box->setChecked(state_.ownKhata.value_or(false));
   }
+  if (auto* l = findChild<QLabel*>(QStringLiteral("ownKhataTitle")))
+    l->setText(teamText(s, QStringLiteral("empShowKhata"), QStringLiteral("He can see his own khata")));
+  if (auto* l = findChild<QLabel*>(QStringLiteral("ownKhataSub"))) {
+    l->setText(teamText(s, QStringLiteral("empShowKhataSub"), QStringLiteral("Only if he has a login. He can look, never change.")));
+    QPalette grey = l->palette();
+    grey.setColor(QPalette::WindowText, t.muted);
+    l->setPalette(grey);
+  }
+  if (auto* block = findChild<QWidget*>(QStringLiteral("ownKhataBlock"))) block->setVisible(state_.ownKhata.has_value());
   permHub_->setTexts(s[Txt::selectAllGivesCustomers],
                      QString());
   apprHub_->setTexts(QString(), teamText(s, QStringLiteral("teamApprovalsHeader"), QString()));

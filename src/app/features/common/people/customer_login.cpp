@@ -96,7 +96,15 @@ QCoro::Task<> revokeLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, 
     auto running = runWithProgressVoid(ctx, work, title, true, QStringList{});
     co_await running;
   } catch (const AppError& e) {
-    if (ctx) showSnack(ctx, mapLoginError(currentStrings(), e.code()));
+    if (ctx) {
+      showSnack(ctx, mapLoginError(currentStrings(), e.code()));
+      if (busy) busy(false);
+    }
+    co_return;
+  } catch (...) {
+    // Not a login failure: passed on, but the caller's controls come back first.
+    if (ctx && busy) busy(false);
+    throw;
   }
   if (c) requestSync(*c, c);
   if (ctx && busy) busy(false);

@@ -24,6 +24,7 @@
 #include "features/common/people/party_support.h"
 #include "features/common/kit/thin_divider.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -134,10 +135,16 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
     auto* sw = new ProductSwitch(customerVisibilityLabel(key), w);
     sw->setObjectName(QStringLiteral("custVis_") + key);
     sw->setChecked(visibleFor(rows, st->party.id(), st->groups, key));
-    QObject::connect(sw, &QCheckBox::toggled, w, [st, key, actor](bool on) {
+    QObject::connect(sw, &QCheckBox::toggled, w, [st, key, actor, sw](bool on) {
       if (!st->container) return;
-      st->container->read(visibilityRepoProvider)
-          .setVisibility(actor, st->party.businessId(), key, QStringLiteral("party"), on, st->party.id());
+      VisibilityRepo& repo = st->container->read(visibilityRepoProvider);
+      if (!runUserWrite(sw, [&] { repo.setVisibility(actor, st->party.businessId(), key, QStringLiteral("party"), on, st->party.id()); },
+                        QStringLiteral("customer visibility"))) {
+        // The switch shows what is stored.
+        const QSignalBlocker quiet(sw);
+        sw->setChecked(!on);
+        return;
+      }
       requestSync(*st->container, st->container);
     });
     addVisibilitySwitch(w, l, sw, visibilitySource(rows, st->party.id(), st->groups, st->groupNames, key),
@@ -156,12 +163,19 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
     sw->setObjectName(QStringLiteral("custVisAlert_") + kind);
     sw->setChecked(effectiveAlert(st->rules, st->own, st->party.id(), kind));
     QPointer<QWidget> wp(w);
-    QObject::connect(sw, &QCheckBox::toggled, w, [st, kind, wp, l](bool on) {
-      st->own = withAlertChoice(st->own, st->rules, st->party.id(), kind, on);
+    QObject::connect(sw, &QCheckBox::toggled, w, [st, kind, wp, l, sw](bool on) {
       if (!st->container) return;
+      const auto chosen = withAlertChoice(st->own, st->rules, st->party.id(), kind, on);
       QList<std::pair<QString, bool>> prefs;
-      for (auto it = st->own.constBegin(); it != st->own.constEnd(); ++it) prefs.append({it.key(), it.value()});
-      st->container->read(partyRepoProvider).setAlertPrefs(st->party.id(), prefs);
+      for (auto it = chosen.constBegin(); it != chosen.constEnd(); ++it) prefs.append({it.key(), it.value()});
+      PartyRepo& parties = st->container->read(partyRepoProvider);
+      if (!runUserWrite(sw, [&] { parties.setAlertPrefs(st->party.id(), prefs); }, QStringLiteral("customer alerts"))) {
+        // The switch shows what is stored.
+        const QSignalBlocker quiet(sw);
+        sw->setChecked(!on);
+        return;
+      }
+      st->own = chosen;
       requestSync(*st->container, st->container);
       if (wp) QMetaObject::invokeMethod(wp, [wp, l, st] { if (wp) fillSheet(wp, l, st); }, Qt::QueuedConnection);
     });
@@ -175,9 +189,13 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
   QPointer<QWidget> wp(w);
   QObject::connect(follow, &QPushButton::clicked, w, [st, wp, l, actor] {
     if (!st->container) return;
-    st->container->read(visibilityRepoProvider).clearPartyOverrides(st->party.businessId(), st->party.id(), actor);
+    ProviderContainer& c = *st->container;
+    if (!runUserWrite(wp, [&] {
+          c.read(visibilityRepoProvider).clearPartyOverrides(st->party.businessId(), st->party.id(), actor);
+          c.read(partyRepoProvider).setAlertPrefs(st->party.id(), {});
+        }, QStringLiteral("follow shop settings")))
+      return;
     st->own.clear();
-    st->container->read(partyRepoProvider).setAlertPrefs(st->party.id(), {});
     requestSync(*st->container, st->container);
     if (wp) fillSheet(wp, l, st);
   });

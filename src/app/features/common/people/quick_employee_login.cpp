@@ -21,6 +21,7 @@
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/people/employee_form_logic.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -155,9 +156,12 @@ QCoro::Task<> showQuickAddEmployee(QPointer<QWidget> context, QPointer<ProviderC
     if (const std::optional<db::Employee> record = repo.getEmployee(employeeId)) {
       db::EmployeesCompanion changes;
       changes.userId = std::optional<QString>(*login->userId);
-      const WriteResult linked = repo.updateEmployee(currentActorId(), changes, *record, std::nullopt, false);
-      // The login exists either way; the refusal says why the record does not show it.
-      if (!linked.ok()) showRefusal(context, linked);
+      // The login exists either way: its password is still shown below, and the
+      // refusal or the error says why the record does not show it.
+      const std::optional<WriteResult> linked = userWriteValue(
+          context, [&] { return repo.updateEmployee(currentActorId(), changes, *record, std::nullopt, false); },
+          QStringLiteral("link employee login"));
+      if (linked && !linked->ok()) showRefusal(context, *linked);
     }
     if (!context) co_return;
   }
