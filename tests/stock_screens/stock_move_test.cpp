@@ -326,6 +326,52 @@ TEST(StockOutSheet, DoorsFollowRights) {
   }
 }
 
+TEST(StockSheets, TheStockAndTheRightsFollowWhileOpen) {
+  // A sale elsewhere empties the shelf while the movement sheet is open: the stock-out it
+  // would have let through is refused; a right taken hides its door at once.
+  StockShop shop;
+  setStock(shop, "p1", 5);
+  StockMovementSheet* move = openMove(shop, "p1", StockMoveDoor::stockOut);
+  ASSERT_TRUE(move);
+  setStock(shop, "p1", 0);
+  shop.db->announce({QStringLiteral("products")});
+  shop.settle();
+  move->looseField()->setText(QStringLiteral("1"));
+  move->saveButton()->click();
+  shop.settle();
+  EXPECT_EQ(move->errorLine()->text(), QStringLiteral("Nothing left in stock"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements"), 0);
+  StockChip* transfer = move->doorChips().last();
+  ASSERT_TRUE(transfer->isVisibleTo(move));
+  shop.granted = QSet<QString>{QStringLiteral("view_products"), QStringLiteral("add_khata")};
+  shop.container->invalidate(hasPermProvider(QStringLiteral("manage_stock")));
+  shop.settle();
+  EXPECT_FALSE(transfer->isVisibleTo(move)) << "the right went while the sheet was open";
+  closeWalletPage(move);
+  shop.settle();
+
+  // The stock-out chooser: its doors follow the rights, and old loose stock offers the
+  // spread once the product gets its first type.
+  shop.granted.reset();
+  shop.container->invalidate(hasPermProvider(QStringLiteral("manage_stock")));
+  setStock(shop, "p1", 5);
+  StockOutSheet* out = openOut(shop, "p1");
+  ASSERT_TRUE(out);
+  shop.container->read(stockMoveHooksProvider).distributeToVariants = [](QWidget*, db::Product, double) {};
+  EXPECT_FALSE(out->doorNames().contains("soutDistribute"));
+  shop.run("INSERT INTO product_variants (id, business_id, product_id, name, stock_cached, created_at, updated_at) "
+           "VALUES ('v1', 'biz', 'p1', '5 kg', 3, 0, 0)");
+  shop.db->announce({QStringLiteral("product_variants")});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return out->doorNames().contains("soutDistribute");
+  }, 2000)) << out->doorNames().join(", ").toStdString();
+  shop.granted = QSet<QString>{QStringLiteral("view_products"), QStringLiteral("add_khata")};
+  shop.container->invalidate(hasPermProvider(QStringLiteral("manage_stock")));
+  shop.settle();
+  EXPECT_EQ(out->doorNames(), QStringList{"soutKhata"});
+}
+
 TEST(StockOutSheet, LossWithItsExpenseIsOneAction) {
   StockShop shop;
   shop.move(QStringLiteral("p1"), 10, QStringLiteral("restock"), 4000);  // average cost Rs 40

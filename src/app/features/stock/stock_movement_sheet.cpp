@@ -224,6 +224,11 @@ StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product
   rebuildTargets();
   watchCost();
   render();
+  followLive([this] {
+    if (!container_) return;
+    if (product_.trackUnits()) livePieces_ = hasLivePieces(container_->read(dbProvider), product_.businessId(), product_.id());
+    render();
+  });
   focusWhenPageIn(loose_->edit());
 }
 

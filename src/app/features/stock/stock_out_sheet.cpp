@@ -1,5 +1,7 @@
 #include "features/stock/stock_out_sheet.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QIcon>
 #include <QHBoxLayout>
@@ -249,6 +251,14 @@ StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::
       render();
     });
   }
+  followLive([this] {
+    // Loose stock: what the types do not hold, never below zero.
+    double held = 0;
+    for (const db::ProductVariant& v : variants_) held += v.stockCached();
+    looseStock_ = variants_.isEmpty() ? 0 : std::max(0.0, product_.stockCached() - held);
+    rebuildDoors();
+    render();
+  });
 }
 
 QLineEdit* StockOutSheet::looseField() const { return loose_->edit(); }

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/auth/permission_providers.h"
+#include "core/db/queries/phase5_queries.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/prefs/user_prefs.h"
@@ -166,6 +168,34 @@ void StockSheet::watchCost() {
                        cost_ = f;
                        render();
                      });
+}
+
+void StockSheet::followLive(std::function<void()> changed) {
+  if (!container_) return;
+  AppDb& db = container_->read(dbProvider);
+  auto run = std::make_shared<std::function<void()>>(std::move(changed));
+  productWatch_ = Phase5Queries(db).watchProduct(product_.id());
+  productWatch_->listen(this, [this, run](const std::optional<db::Product>& p) {
+    if (!p || saved_) return;
+    product_ = *p;
+    (*run)();
+  });
+  variantsWatch_ = ProductVariantQueries(db).watchVariants(product_.id());
+  variantsWatch_->listen(this, [this, run](const QList<db::ProductVariant>& list) {
+    if (saved_) return;
+    variants_ = list;
+    if (variant_)
+      for (const db::ProductVariant& v : list)
+        if (v.id() == variant_->id()) variant_ = v;
+    (*run)();
+  });
+  for (const char* key : {"manage_stock", "view_cost", "view_buy_rate", "pick_supplier", "view_suppliers", "pay_suppliers",
+                          "manage_expenses", "add_khata", "supplier_returns"})
+    container_->listen(hasPermProvider(QString::fromLatin1(key)), this, [this, run](bool&) {
+      if (saved_) return;
+      watchCost();  // the cost shows only with "view_cost"
+      (*run)();
+    });
 }
 
 void StockSheet::changeEvent(QEvent* e) {

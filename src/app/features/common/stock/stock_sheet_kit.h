@@ -97,6 +97,11 @@ class StockSheet : public QWidget {
   virtual void render() = 0;
   // Follows the cost of the product or of the chosen variant.
   void watchCost();
+  // Follows the product row, its live variants (the chosen one keeps its fresh stock)
+  // and the rights the sheets read, while the sheet is open: a sale or a sync elsewhere
+  // changes the stock shown and checked, a right given or taken shows or hides its
+  // part. Each change runs `changed`.
+  void followLive(std::function<void()> changed);
   // The staged photo's row, named under `prefix`, added to `layout`.
   void addPhotoRow(QWidget* parent, QVBoxLayout* layout, const QString& prefix);
   // The save button named `name` that runs `save`, added to `layout`.
@@ -115,6 +120,8 @@ class StockSheet : public QWidget {
   bool saved_ = false;
   std::optional<CostFacts> cost_;
   StockCostFollow costFollow_;
+  std::shared_ptr<Watch<std::optional<db::Product>>> productWatch_;
+  std::shared_ptr<Watch<QList<db::ProductVariant>>> variantsWatch_;
 
   QWidget* photoRow_ = nullptr;
   QLabel* photoThumb_ = nullptr;
