@@ -233,6 +233,30 @@ TEST_F(SettingsScreenTest, RecoverySheetVerifiesTheAddressAndStoresAPinTheLockAc
   EXPECT_FALSE(container->read(lockServiceProvider).verifyBackupPin(QStringLiteral("1235"), ownerId));
 }
 
+TEST_F(SettingsScreenTest, RecoverySheetSaysWhenTheBackendCannotMail) {
+  // A backend set up without a mail sender: no code can reach the address.
+  localbackend::StoreOptions o;
+  o.hashIterations = 1000;
+  localbackend::BackendStore mute(dir.filePath(QStringLiteral("mute.sqlite")), o);
+  localbackend::BackendServer muteServer(mute, QByteArray("test-public-key"));
+  ASSERT_NE(muteServer.start(0), 0);
+  mute.createOwner(QStringLiteral("owner@shop.test"), QStringLiteral("password-1"));
+  BackendSettings bs;
+  bs.baseUrl = QUrl(muteServer.baseUrl());
+  bs.apiKey = "test-public-key";
+  bs.sessionFile = dir.filePath(QStringLiteral("mute-session.json"));
+  HttpBackendClient muteClient(bs);
+  await(muteClient.signInWithPassword(QStringLiteral("owner@shop.test"), QStringLiteral("password-1")));
+  setBackendClient(&muteClient);
+  RecoverySheet sheet(*container, std::nullopt);
+  sheet.show();
+  sheet.emailField()->setText(QStringLiteral("me@mail.test"));
+  await(sheet.sendCode());
+  EXPECT_TRUE(snackOf(&sheet).startsWith(QStringLiteral("This setup cannot send email"))) << snackOf(&sheet).toStdString();
+  EXPECT_EQ(sheet.step(), 0);
+  setBackendClient(client.get());
+}
+
 TEST_F(SettingsScreenTest, RecoverySheetOffersToKeepWhatIsSet) {
   ProfileUpdate u;
   u.recoveryEmail = QStringLiteral("me@mail.test");

@@ -1,5 +1,6 @@
 #include "features/settings/email_change_sheet.h"
 
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,8 +21,10 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
 
@@ -127,24 +130,32 @@ ChangeEmailSheet::ChangeEmailSheet(ProviderContainer& container, QWidget* parent
   steps_->addWidget(s2);
 
   auto* s3 = new QWidget(this);
-  auto* l3 = new QVBoxLayout(s3);
+  auto* l3 = new QHBoxLayout(s3);
   l3->setContentsMargins(0, 0, 0, 0);
+  l3->setSpacing(8);
+  doneMark_ = new QLabel(s3);
+  doneMark_->setObjectName(QStringLiteral("emailDoneMark"));
+  l3->addWidget(doneMark_);
   done_ = new QLabel(s3);
   done_->setObjectName(QStringLiteral("emailDone"));
   QFont df = done_->font();
   df.setPixelSize(15);
   df.setWeight(QFont::Bold);
   done_->setFont(df);
-  l3->addWidget(done_);
+  l3->addWidget(done_, 1);
   steps_->addWidget(s3);
 
   errorLine_ = caption(this);
   errorLine_->setObjectName(QStringLiteral("emailError"));
+  QFont ef = errorLine_->font();
+  ef.setPixelSize(13);
+  errorLine_->setFont(ef);
   l->addWidget(errorLine_);
   main_ = new QPushButton(this);
   main_->setObjectName(QStringLiteral("emailMain"));
   main_->setFixedHeight(48);
   main_->setDefault(true);
+  main_->setProperty("qirvaneButton", QStringLiteral("filled"));
   connect(main_, &QPushButton::clicked, this, [this] {
     switch (step_) {
       case 0: sendFirst(); break;
@@ -293,10 +304,9 @@ void ChangeEmailSheet::render() {
   findChild<QLabel*>(QStringLiteral("newEmailLabel"))->setText(s[Txt::newEmail]);
   findChild<QLabel*>(QStringLiteral("secondCodeLabel"))->setText(s[Txt::codeFromNewEmail]);
   shownEmail_->setText(newEmail_->text().trimmed());
-  done_->setText(QStringLiteral("\u2714  ") + s[Txt::emailChanged]);
-  QPalette dp = done_->palette();
-  dp.setColor(QPalette::WindowText, t.good);
-  done_->setPalette(dp);
+  // A check-circle in the success colour beside the words.
+  done_->setText(s[Txt::emailChanged]);
+  doneMark_->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/check_circle"), 24, t.good, devicePixelRatioF()));
   steps_->setCurrentIndex(step_);
   errorLine_->setVisible(error_.has_value());
   errorLine_->setText(error_.value_or(QString()));
@@ -304,8 +314,10 @@ void ChangeEmailSheet::render() {
   ep.setColor(QPalette::WindowText, t.bad);
   errorLine_->setPalette(ep);
   static const Txt labels[] = {Txt::sendCode, Txt::nkNext, Txt::changeEmail, Txt::done};
-  main_->setText(busy_ ? QStringLiteral("\u2026") : s[labels[step_]]);
+  // While a call runs, a turning ring stands in for the label.
+  main_->setText(busy_ ? QString() : s[labels[step_]]);
   main_->setEnabled(!busy_);
+  showButtonRing(main_, busy_, Qt::white);
   resend_->setText(s[Txt::resendCode]);
   resend_->setVisible(step_ == 1 || step_ == 2);
   resend_->setEnabled(!busy_);

@@ -58,6 +58,7 @@ class ChangeEmailSheet : public QWidget {
   QLineEdit* secondCode_;
   QLabel* shownEmail_;
   QLabel* done_;
+  QLabel* doneMark_;
   QLabel* errorLine_;
   QPushButton* main_;
   QPushButton* resend_;

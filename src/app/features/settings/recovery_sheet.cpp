@@ -175,7 +175,14 @@ QCoro::Task<> RecoverySheet::sendCode() {
   } catch (const std::exception& e) {
     if (self) {
       busy_ = false;
-      message(authErrorText(e, *container_->read(stringsProvider)));
+      const Strings& strings = *container_->read(stringsProvider);
+      // A backend set up without a mail sender says so: the address cannot be proved here.
+      const auto* flow = dynamic_cast<const AuthFlowException*>(&e);
+      message(flow && flow->code() == QLatin1String("mail_unavailable")
+                  ? keyedText(strings, "recoveryMailUnavailable",
+                              "This setup cannot send email, so the address cannot be confirmed here. Keep your current "
+                              "email, or try again later.")
+                  : authErrorText(e, strings));
     }
     co_return;
   }

@@ -210,6 +210,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
       // A link row: the value in the accent colour on one line; tapping opens it.
       auto* link = new QPushButton(row);
       link->setProperty("qirvaneButton", QStringLiteral("text"));
+      link->setProperty("qirvaneOwnFont", true);  // the value's own type, not the plain button text
       link->setFont(fontPx(14, 700));
       // A long address is shortened to the sheet's width (the tooltip has it whole).
       link->setText(QFontMetrics(link->font()).elidedText(shown, Qt::ElideRight, kLinkWidth));
