@@ -49,6 +49,8 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
+#include "core/util/async.h"
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/common/kit/control_support.h"
@@ -924,6 +926,51 @@ TEST_F(NewKhataScreenTest, RefusalsKeepTheForm) {
   ASSERT_FALSE(await(s->save()));
   EXPECT_TRUE(s->findChild<QLabel*>("khItemsError")->isVisibleTo(s));
   EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), 1);
+}
+
+// A save the database refuses (a full disk) says so and keeps the form with what was
+// typed, for a new khata and for an edit alike.
+TEST_F(NewKhataScreenTest, ARefusedWriteKeepsTheFormAndSaysSo) {
+  showSpawnFailuresAsSnacks();  // as the program does at start
+  const QString edited = savedFanKhata(true);
+  ASSERT_FALSE(edited.isEmpty());
+  struct Case {
+    const char* name;
+    std::function<NewKhataScreen*()> form;
+    const char* trigger;
+  } cases[] = {
+      {"new", [&] {
+         NewKhataScreen* s = open("/new-khata?party=p1");
+         s->addManualLine();
+         s->setLine(0, "Fan", "2", "50");
+         return s;
+       },
+       "BEFORE INSERT ON khatas"},
+      {"edit", [&] {
+         NewKhataScreen* s = openEdit(edited);
+         s->findChild<QLineEdit*>("khNo")->setText("77");
+         return s;
+       },
+       "BEFORE UPDATE ON khatas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = c.form();
+    ASSERT_TRUE(s);
+    const qint64 before = count("SELECT COUNT(*) FROM khatas");
+    run(("CREATE TRIGGER refuse_khata " + std::string(c.trigger) + " BEGIN SELECT RAISE(ABORT, 'disk is full'); END").c_str());
+    click(s->findChild<QPushButton*>("khSave"));
+    settle();
+    run("DROP TRIGGER refuse_khata");
+    EXPECT_EQ(snackText(), "Something went wrong");
+    EXPECT_EQ(root->findChild<NewKhataScreen*>(), s);
+    ASSERT_FALSE(s->lines().isEmpty());
+    EXPECT_EQ(s->lines().first().name, "Fan");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), before);
+    EXPECT_TRUE(s->findChild<QPushButton*>("khSave")->isEnabled());
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE khata_no = 77"), 0);
+  setSpawnFailureHandler({});
 }
 
 // An item refusal brings the items into view from wherever the form was scrolled to,
