@@ -90,6 +90,22 @@ TEST_F(HomeEditorTest, ChangesAreStoredAfterAPause) {
   EXPECT_FALSE(screen.savePending());
 }
 
+// A change made less than 300 ms before the editor closes is stored as it closes, not
+// lost with the timer.
+TEST_F(HomeEditorTest, AChangeMadeJustBeforeClosingIsKept) {
+  ScopedVirtualTime time;
+  {
+    HomeLayoutScreen screen(*container);
+    screen.renderNow();
+    screen.setFooter(false);
+    time.advance(100);
+    ASSERT_TRUE(screen.savePending());
+    EXPECT_FALSE(stored().has_value());
+  }
+  ASSERT_TRUE(stored().has_value());
+  EXPECT_FALSE(homeLayoutFrom(stored(), {}).layout.footer);
+}
+
 // The money cards' preview writes the business's own currency.
 TEST_F(HomeEditorTest, TheMoneyCardsPreviewUsesTheBusinessCurrency) {
   db->connection().run(u"UPDATE businesses SET currency = 'INR' WHERE id = 'biz'"_s);

@@ -33,6 +33,7 @@
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
 #include "l10n/text_fields.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -271,7 +272,10 @@ HomeBalancesBlock::HomeBalancesBlock(ProviderContainer& container, const QString
 
 void HomeBalancesBlock::setPeriod(const HomePeriodChoice& choice) {
   choice_ = choice;
-  if (!preview_ && container_) persistHomePeriod(container_->read(userPrefsProvider), choice_);
+  if (!preview_ && container_) {
+    UserPrefs& prefs = container_->read(userPrefsProvider);
+    runUserWrite(this, [&] { persistHomePeriod(prefs, choice_); }, QStringLiteral("home period"));
+  }
   watchTotals();
   update();
 }

@@ -408,8 +408,27 @@ void HomeBlockEditScreen::render() {
   top->addWidget(ready);
   barLayout()->addLayout(top);
 
+  // The page spaces its parts itself: 6 under the preview's label, 20 under the preview,
+  // 8 under each label, 18 between sections and 22 above the delete button.
   QVBoxLayout* col = bodyLayout();
-  col->addWidget(home_ui::sectionLabel(keyedText(s, "hlLive", "Live preview"), body()));
+  col->setSpacing(0);
+  {
+    auto* live = new QHBoxLayout;
+    live->setSpacing(6);
+    QLabel* label = home_ui::sectionLabel(keyedText(s, "hlLive", "Live preview"), body());
+    label->setObjectName(QStringLiteral("hlbLiveLabel"));
+    label->setFont(controls::fontPx(11.5, QFont::ExtraBold));
+    QFont lf = label->font();
+    lf.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    label->setFont(lf);
+    auto* eye = new QLabel(body());
+    eye->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/visibility"), 15, t.muted, devicePixelRatioF()));
+    live->addWidget(eye);
+    live->addWidget(label);
+    live->addStretch(1);
+    col->addLayout(live);
+    col->addSpacing(6);
+  }
   if (b_.kind == HomeBlockKind::widget) {
     if (QWidget* w = makeHomeWidgetBlock(*container_, b_.w, true, body()))
       col->addWidget(w);
@@ -446,8 +465,9 @@ void HomeBlockEditScreen::render() {
     };
     card->setEdit(edit);
     col->addWidget(card);
-    col->addSpacing(14);
+    col->addSpacing(20);
     col->addWidget(home_ui::sectionLabel(keyedText(s, "hlShape", "Shape"), body()));
+    col->addSpacing(8);
     auto* shapes = new QHBoxLayout;
     shapes->setSpacing(5);
     const std::pair<HomeTileStyle, const char*> looks[] = {{HomeTileStyle::tile, "hlStyleTile"}, {HomeTileStyle::block, "hlStyleBlock"},
@@ -475,6 +495,7 @@ void HomeBlockEditScreen::render() {
       auto* name = new QLabel(label, b);
       name->setObjectName(QStringLiteral("hlbStyleName"));
       name->setAlignment(Qt::AlignCenter);
+      name->setFont(controls::fontPx(12, QFont::Bold));
       QPalette np = name->palette();
       np.setColor(QPalette::WindowText, ink);
       name->setPalette(np);
@@ -489,13 +510,15 @@ void HomeBlockEditScreen::render() {
     }
     col->addLayout(shapes);
     if (b_.style != HomeTileStyle::big && b_.style != HomeTileStyle::list) {
-      col->addSpacing(12);
+      col->addSpacing(18);
       col->addWidget(home_ui::sectionLabel(keyedText(s, "hlInRow", "In a row"), body()));
+      col->addSpacing(8);
       auto* colsRow = new QHBoxLayout;
       colsRow->setSpacing(8);
       const int maxCols = b_.style == HomeTileStyle::circle ? 5 : 4;
       for (int n = 2; n <= maxCols; ++n) {
         auto* b = home_ui::button(QString::number(n), QStringLiteral("hlbCols_") + QString::number(n), n == b_.cols ? "filled" : "outlined", body());
+        b->setFont(controls::fontPx(15, QFont::ExtraBold));
         connect(b, &QPushButton::clicked, this, [this, n] { setCols(n); });
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         colsRow->addWidget(b, 1);
@@ -503,19 +526,24 @@ void HomeBlockEditScreen::render() {
       col->addLayout(colsRow);
     }
   }
-  col->addSpacing(12);
+  col->addSpacing(b_.kind == HomeBlockKind::widget ? 20 : 18);
   col->addWidget(home_ui::sectionLabel(keyedText(s, "hlGroupName", "Group name"), body()));
+  col->addSpacing(8);
   auto* name = new QLineEdit(body());
   name->setObjectName(QStringLiteral("hlbName"));
   name->setPlaceholderText(keyedText(s, "hlNameHint", ""));
   name->setText(homeGroupTitle(b_.title, s).value_or(QString()));
   connect(name, &QLineEdit::textEdited, this, &HomeBlockEditScreen::setName);
   col->addWidget(name);
-  col->addSpacing(16);
+  col->addSpacing(22);
+  // Across the width, a bin and "Delete" in the danger colour, 14 above and below.
   auto* del = home_ui::button(s[Txt::deleteAction], QStringLiteral("hlBlockDelete"), "outlined", body());
   QPalette dp = del->palette();
   dp.setColor(QPalette::ButtonText, t.bad);
   del->setPalette(dp);
+  del->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, t.bad, devicePixelRatioF())));
+  del->setIconSize(QSize(18, 18));
+  del->setMinimumHeight(14 + 14 + QFontMetrics(del->font()).height());
   connect(del, &QPushButton::clicked, this, &HomeBlockEditScreen::askDelete);
   col->addWidget(del);
   col->addStretch(1);

@@ -55,6 +55,7 @@
 #include "l10n/text_fields.h"
 
 #include "features/home/home_editor_widgets.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -119,7 +120,10 @@ HomeLayoutScreen::HomeLayoutScreen(ProviderContainer& container, QWidget* parent
 }
 
 HomeLayoutScreen::~HomeLayoutScreen() {
-  if (timer_) TimerSource::current().cancel(timer_);
+  if (!timer_) return;
+  // A change made just before the editor closed is stored now rather than lost.
+  TimerSource::current().cancel(timer_);
+  if (edited_) runUserWrite(parentWidget(), [&] { flush(*edited_); }, QStringLiteral("home layout"));
 }
 
 HomeLayout HomeLayoutScreen::current() const {
@@ -140,7 +144,10 @@ void HomeLayoutScreen::apply(const HomeLayout& layout, const QString& preset) {
   const HomeLayout toStore = *edited_;
   timer_ = TimerSource::current().start(kStoreDelayMs, this, [this, toStore] {
     timer_ = 0;
-    flush(toStore);
+    if (runUserWrite(this, [&] { flush(toStore); }, QStringLiteral("home layout"))) return;
+    // The editor shows what is stored.
+    edited_.reset();
+    scheduleRender();
   });
   scheduleRender();
 }
@@ -165,13 +172,16 @@ void HomeLayoutScreen::reset() {
     TimerSource::current().cancel(timer_);
     timer_ = 0;
   }
-  edited_.reset();
   UserPrefs& prefs = container_->read(userPrefsProvider);
   const QStringList t = targets();
-  if (t.isEmpty())
-    resetHomeLayout(prefs, *businessId_);
-  else
-    resetHomeLayoutForAll(prefs, t);
+  runUserWrite(this, [&] {
+    if (t.isEmpty())
+      resetHomeLayout(prefs, *businessId_);
+    else
+      resetHomeLayoutForAll(prefs, t);
+  }, QStringLiteral("home layout reset"));
+  // Refused or not, the editor shows what is stored, not the edit the reset cancelled.
+  edited_.reset();
   scheduleRender();
 }
 
@@ -185,8 +195,8 @@ void HomeLayoutScreen::toggleAllShops(bool on) {
   if (!container_) return;
   UserPrefs& prefs = container_->read(userPrefsProvider);
   if (!on) {
-    allShopsChoice_ = false;
-    setHomeLayoutAllShops(prefs, false);
+    if (runUserWrite(this, [&] { setHomeLayoutAllShops(prefs, false); }, QStringLiteral("home design for all shops")))
+      allShopsChoice_ = false;
     scheduleRender();
     return;
   }
@@ -199,14 +209,18 @@ void HomeLayoutScreen::toggleAllShops(bool on) {
         if (self) self->scheduleRender();
         co_return;
       }
-      self->allShopsChoice_ = true;
       UserPrefs& p = self->container_->read(userPrefsProvider);
-      setHomeLayoutAllShops(p, true);
+      if (!runUserWrite(self, [&] { setHomeLayoutAllShops(p, true); }, QStringLiteral("home design for all shops"))) {
+        self->scheduleRender();
+        co_return;
+      }
+      self->allShopsChoice_ = true;
       if (self->timer_) {
         TimerSource::current().cancel(self->timer_);
         self->timer_ = 0;
       }
-      saveHomeLayoutForAll(p, self->shopIds_, self->current());
+      const HomeLayout layout = self->current();
+      runUserWrite(self, [&] { saveHomeLayoutForAll(p, self->shopIds_, layout); }, QStringLiteral("home design for all shops"));
       self->scheduleRender();
     }
   };

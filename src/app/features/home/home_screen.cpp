@@ -62,6 +62,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/pull_refresh.h"
 #include "features/common/kit/sync_refresh_button.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -622,7 +623,8 @@ void HomeScreen::openEditShortcuts() {
     const NavResult& r = slot->result();
     if (!self || !self->container_ || r.cancelled || !r.value) return;
     const QStringList ids = r.value->toStringList();
-    saveHomeActionIds(self->container_->read(userPrefsProvider), businessId, ids);
+    UserPrefs& prefs = self->container_->read(userPrefsProvider);
+    if (!runUserWrite(self, [&] { saveHomeActionIds(prefs, businessId, ids); }, QStringLiteral("home shortcuts"))) return;
     self->state_.shortcutIds = ids;
     self->scheduleRender();
   });

@@ -26,6 +26,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/home/home_thumbs.h"
 #include "l10n/text_fields.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -259,8 +260,8 @@ QWidget* makeHomeLookSheet(ProviderContainer& container) {
   QPointer<ProviderContainer> c(&container);
   for (int i = 0; i < modes.size(); ++i) {
     const ThemeMode m = modes[i];
-    QObject::connect(modeButtons[i], &QPushButton::clicked, sheet, [c, m] {
-      if (c) c->read(themeModeProvider).setMode(m);
+    QObject::connect(modeButtons[i], &QPushButton::clicked, sheet, [c, m, sheet] {
+      if (c) runUserWrite(sheet, [&] { c->read(themeModeProvider).setMode(m); }, QStringLiteral("theme"));
     });
   }
   col->addSpacing(18);
@@ -284,8 +285,8 @@ QWidget* makeHomeLookSheet(ProviderContainer& container) {
   col->addWidget(homeStyleSegments(QStringLiteral("hlLanguage"), languageButtons, checked, sheet));
   for (int i = 0; i < languages.size(); ++i) {
     const AppLanguage language = languages[i].first;
-    QObject::connect(languageButtons[i], &QPushButton::clicked, sheet, [c, language] {
-      if (c) c->read(languageProvider).setValue(language);
+    QObject::connect(languageButtons[i], &QPushButton::clicked, sheet, [c, language, sheet] {
+      if (c) runUserWrite(sheet, [&] { c->read(languageProvider).setValue(language); }, QStringLiteral("language"));
     });
   }
   // The switches follow the values when they change elsewhere.

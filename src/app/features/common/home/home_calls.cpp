@@ -34,10 +34,12 @@
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "core/sync/request_sync.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/account/reveal_gate.h"
 #include "l10n/text_fields.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -69,17 +71,17 @@ const CallRowStyle& rowStyle() {
   return s;
 }
 
+// A filter chip: the chosen one filled with the primary colour and white text, the other
+// in the chip colour with accent text; rounded 14, 11 across and 4 down, 11.5 bold.
 void styleChip(QPushButton* b, bool selected) {
   const SkyTokens& t = sky();
   QPalette pal = b->palette();
   pal.setColor(QPalette::Button, selected ? t.primary : t.fill);
   pal.setColor(QPalette::ButtonText, selected ? QColor(Qt::white) : t.accent);
   b->setPalette(pal);
-  b->setProperty("qirvaneButton", selected ? QStringLiteral("filled") : QStringLiteral("outlined"));
-  QFont f = b->font();
-  f.setPixelSize(12);
-  f.setWeight(QFont::Bold);
-  b->setFont(f);
+  b->setFont(controls::fontPx(11.5, QFont::Bold));
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; padding: 4px 11px; }")
+                       .arg(pal.color(QPalette::Button).name(), pal.color(QPalette::ButtonText).name()));
 }
 
 // The "See all" row and the all-caught-up line.
@@ -198,20 +200,12 @@ HomeCallsHeader::HomeCallsHeader(const QString& filter, bool interactive, QWidge
   auto* line = new QHBoxLayout;
   line->setSpacing(6);
   title_ = new QLabel(this);
-  QFont tf = title_->font();
-  tf.setPixelSize(15);
-  tf.setWeight(QFont::ExtraBold);
-  title_->setFont(tf);
+  title_->setFont(controls::fontPx(14, QFont::ExtraBold));
   line->addWidget(title_);
   pill_ = new QLabel(this);
   pill_->setObjectName(QStringLiteral("homeCallsCount"));
-  QFont pf = pill_->font();
-  pf.setPixelSize(11);
-  pf.setWeight(QFont::ExtraBold);
-  pill_->setFont(pf);
-  pill_->setAutoFillBackground(true);
+  pill_->setFont(controls::fontPx(11, QFont::ExtraBold));
   pill_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  pill_->setContentsMargins(7, 1, 7, 1);
   pill_->hide();
   line->addWidget(pill_);
   line->addStretch(1);
@@ -224,7 +218,6 @@ HomeCallsHeader::HomeCallsHeader(const QString& filter, bool interactive, QWidge
   late_->setObjectName(QStringLiteral("homeCallsFilter_overdue"));
   for (QPushButton* b : {today_, late_}) {
     b->setEnabled(interactive);
-    b->setFixedHeight(28);
     b->setCursor(Qt::PointingHandCursor);
     chips->addWidget(b);
   }
@@ -246,6 +239,9 @@ void HomeCallsHeader::applyTexts() {
   pal.setColor(QPalette::Window, sky().fill);
   pal.setColor(QPalette::WindowText, sky().accent);
   pill_->setPalette(pal);
+  // The count on the chip colour, rounded 10, 7 across and 1 down.
+  pill_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 1px 7px; }")
+                           .arg(sky().fill.name(), sky().accent.name()));
 }
 
 void HomeCallsHeader::changeEvent(QEvent* e) {
@@ -276,7 +272,7 @@ HomeCallRow::HomeCallRow(const AttentionItem& item, const QString& currency, Acc
     void (HomeCallRow::*signal)();
   };
   const Btn buttons[] = {{"homeCallView_", "outlined/visibility", true, &HomeCallRow::viewRequested},
-                         {"homeCallRemind_", "round/notifications", access.remind, &HomeCallRow::remindRequested},
+                         {"homeCallRemind_", "outlined/notifications_active", access.remind, &HomeCallRow::remindRequested},
                          {"homeCallCall_", "round/phone", access.contact, &HomeCallRow::callRequested}};
   auto* h = new QHBoxLayout(this);
   h->setContentsMargins(0, 0, 0, 0);
@@ -287,7 +283,9 @@ HomeCallRow::HomeCallRow(const AttentionItem& item, const QString& currency, Acc
     auto* btn = new QPushButton(this);
     btn->setObjectName(QString::fromLatin1(b.key) + item.partyId);
     btn->setFixedSize(st.button, st.button);
+    // A 32 square rounded 10 with the theme border.
     btn->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    btn->setProperty("qirvaneRadius", 10);
     btn->setIcon(QIcon(IconRegistry::pixmap(QString::fromLatin1(b.icon), 17, sky().accent, devicePixelRatioF())));
     btn->setIconSize(QSize(17, 17));
     auto sig = b.signal;
@@ -351,9 +349,7 @@ void HomeCallRow::paintEvent(QPaintEvent*) {
   // Amount, right of the middle.
   qreal right = width() - buttonsWidth_ - 5;
   if (access_.viewBalances) {
-    QFont mf = font();
-    mf.setPixelSize(15);
-    mf.setWeight(QFont::ExtraBold);
+    const QFont mf = controls::fontPx(15.5, QFont::ExtraBold);
     const QString amount =
         access_.hidden ? QStringLiteral("•  •  •  •") : formatPaisa(item_.owedPaisa, currency_.isEmpty() ? u"PKR" : QStringView(currency_));
     const qreal w = QFontMetricsF(mf).horizontalAdvance(amount);
@@ -365,9 +361,10 @@ void HomeCallRow::paintEvent(QPaintEvent*) {
   // Name and urgency chip.
   const qreal left = avatar.right() + 12;
   const qreal midW = std::max<qreal>(20, right - left);
-  QFont nf = font();
-  nf.setPixelSize(15);
-  nf.setWeight(QFont::Bold);
+  // The name shrinks to three quarters of its size before it is cut with an ellipsis.
+  QFont nf = controls::fontPx(15.5, QFont::Bold);
+  const qreal wide = QFontMetricsF(nf).horizontalAdvance(item_.partyName);
+  if (wide > midW) nf.setPointSizeF(nf.pointSizeF() * std::max(0.75, midW / wide));
   p.setFont(nf);
   p.setPen(t.ink);
   p.drawText(QRectF(left, cy - 22, midW, 22), Qt::AlignLeft | Qt::AlignBottom,
@@ -376,9 +373,7 @@ void HomeCallRow::paintEvent(QPaintEvent*) {
   const QColor tone = u.tone == HomeCallUrgency::Tone::primary ? t.primary
                       : u.tone == HomeCallUrgency::Tone::warn  ? t.warn
                                                                : money().negative;
-  QFont cf = font();
-  cf.setPixelSize(11);
-  cf.setWeight(QFont::ExtraBold);
+  const QFont cf = controls::fontPx(10.5, QFont::ExtraBold);
   const qreal cw = std::min(midW, QFontMetricsF(cf).horizontalAdvance(u.text) + 16);
   const QRectF chip(left, cy + 4, cw, 18);
   QColor bg = tone;
@@ -422,7 +417,10 @@ void HomeCallsSection::setFilter(const QString& filter) {
   if (filter != kToday && filter != kOverdue) return;
   const bool changed = filter != filter_;
   filter_ = filter;
-  if (container_) container_->read(userPrefsProvider).set(kFilterKey, filter);
+  if (container_) {
+    UserPrefs& prefs = container_->read(userPrefsProvider);
+    runUserWrite(this, [&] { prefs.set(kFilterKey, filter); }, QStringLiteral("calls filter"));
+  }
   if (!changed) return;
   auto* old = header_;
   header_ = new HomeCallsHeader(filter_, true, this);
@@ -550,9 +548,12 @@ void HomeCallsSection::remindParty(const QString& partyId) {
     showSnack(this, s[Txt::ptyNothingToRemind]);
     return;
   }
-  const int reached = reminders.blast(*text, businessId_, {*party}, s[Txt::navReminders]);
+  const std::optional<int> reached =
+      userWriteValue(this, [&] { return reminders.blast(*text, businessId_, {*party}, s[Txt::navReminders]); },
+                     QStringLiteral("home reminder"));
+  if (!reached) return;
   requestSync(*container_, this);
-  if (reached == 0)
+  if (*reached == 0)
     noLogin();
   else
     showSnack(this, s[Txt::reminderSent]);
