@@ -40,6 +40,10 @@
 #include "features/expenses/expense_form_screen.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/history/approvals_screen.h"
+#include "features/home/home_editor_screens.h"
+#include "features/parties/party_form_screen.h"
+#include "features/wallets/wallet_form_screen.h"
+#include "features/wallets/wallet_move_screen.h"
 #include "features/insights/insight_customize_screens.h"
 #include "features/payments/payment_methods_screen.h"
 #include "features/products/product_folder_form_screen.h"
@@ -460,6 +464,68 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          EXPECT_EQ(form->field(u"loanAddress"_s)->text(), u"Anarkali, Lahore"_s);
          EXPECT_TRUE(save->isEnabled());
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM loan_people"_s), 0);
+       }},
+      // The customers, accounts and home editor.
+      {"new customer's Save", "parties",
+       [this] {
+         auto* form = push(new PartyFormScreen(*container, u"customer"_s, std::nullopt));
+         const auto field = [form](const char* key) {
+           return form->findChild<AutoFormField*>(u"partyField_"_s + QLatin1String(key));
+         };
+         field("name")->setText(u"Ali Raza"_s);
+         field("phone0")->setText(u"0300-1234567"_s);
+         QTest::mouseClick(form->findChild<QPushButton*>(u"partyFormSave"_s), Qt::LeftButton);
+         waitReads();
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_FALSE(form->isSaving());
+         EXPECT_EQ(field("name")->text(), u"Ali Raza"_s);
+         EXPECT_EQ(field("phone0")->text(), u"0300-1234567"_s);
+         EXPECT_TRUE(form->findChild<QPushButton*>(u"partyFormSave"_s)->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM parties"_s), 0);
+       },
+       "Could not save. Nothing was changed; please try again."},
+      {"new account's Save", "wallets",
+       [this] {
+         auto* form = push(new WalletFormScreen(*container, std::nullopt, false));
+         form->setKind(u"other"_s);
+         form->box(u"name"_s)->edit()->setText(u"Meezan current"_s);
+         auto* save = form->findChild<WalletSaveButton*>();
+         QTest::mouseClick(save, Qt::LeftButton);
+         waitReads();
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_FALSE(form->saving());
+         EXPECT_EQ(form->box(u"name"_s)->edit()->text(), u"Meezan current"_s);
+         EXPECT_TRUE(save->isEnabled());
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM wallets WHERE name = 'Meezan current'"_s), 0);
+       }},
+      {"account's money in", "wallet_transactions",
+       [this] {
+         allow(u"wallet_transactions"_s);
+         bank(u"wa"_s, u"Alfalah"_s);
+         refuse(u"wallet_transactions"_s);
+         auto* form = push(new WalletMoveScreen(*container, u"wa"_s, u"in"_s, std::nullopt, std::nullopt));
+         form->amountField()->setText(u"500"_s);
+         form->noteField()->setPlainText(u"Till money"_s);
+         QTest::mouseClick(form->findChild<WalletSaveButton*>(), Qt::LeftButton);
+         form->renderNow();
+         EXPECT_EQ(stack->top(), form);
+         EXPECT_FALSE(form->saving());
+         EXPECT_FALSE(form->saved());
+         EXPECT_EQ(form->amountField()->text(), u"500"_s);
+         EXPECT_EQ(form->noteField()->toPlainText(), u"Till money"_s);
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM wallet_transactions WHERE source = 'manual'"_s), 0);
+       }},
+      {"home editor's change", "user_settings",
+       [this] {
+         auto* editor = push(new HomeLayoutScreen(*container));
+         const HomeLayout start = editor->current();
+         editor->setFooter(!start.footer);
+         ASSERT_TRUE(editor->savePending());
+         ASSERT_TRUE(waitOn(editor, [&] { return !editor->savePending(); }));
+         EXPECT_EQ(editor->current().footer, start.footer) << "the editor shows what is stored";
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM user_settings WHERE key LIKE 'home_layout%'"_s), 0);
        }},
       // The business, staff and customer-permission screens.
       {"business profile's Save", "businesses",
