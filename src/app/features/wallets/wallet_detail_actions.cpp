@@ -59,6 +59,7 @@
 #include "core/platform/facades.h"
 #include "core/repos/app_config_repo.h"
 #include "core/sync/request_sync.h"
+#include "features/common/kit/user_write.h"
 namespace qirvane {
 
 using namespace controls;
@@ -227,8 +228,11 @@ QCoro::Task<> WalletDetailScreen::trashTask(QPointer<WalletDetailScreen> self) {
   }
   if (!yes || !self || !self->container_) co_return;
   WalletRepo& again = self->container_->read(walletRepoProvider);
-  const bool done = count != 0 ? again.deleteWalletCascade(self->id_, *user) : again.trashWallet(self->id_, *user);
-  if (done) {
+  const std::optional<bool> done = userWriteValue(self, [&] {
+    return count != 0 ? again.deleteWalletCascade(self->id_, *user) : again.trashWallet(self->id_, *user);
+  }, QStringLiteral("wallet delete"));
+  if (!done) co_return;
+  if (*done) {
     requestSync(*self->container_, self);
     NavStack* nav = NavStack::of(self);
     if (nav && nav->count() > 1) closeWalletPage(self);
@@ -261,7 +265,7 @@ QCoro::Task<> WalletDetailScreen::deleteTxTask(QPointer<WalletDetailScreen> self
     self->container_->read(walletRepoProvider).deleteTransaction(tx.id(), *user);
     requestSync(*self->container_, self);
   } catch (const std::exception& e) {
-    showSnack(self, errorText(e), errorSnack());
+    showRefusalOrFailure(self, e, QStringLiteral("wallet delete entry"));
   }
 }
 
@@ -316,7 +320,7 @@ void WalletDetailScreen::writeOpening(const QString& message, std::optional<QDat
     requestSync(*container_, this);
     showSnack(this, message);
   } catch (const std::exception& e) {
-    showSnack(this, errorText(e), errorSnack());
+    showRefusalOrFailure(this, e, QStringLiteral("wallet opening"));
   }
 }
 

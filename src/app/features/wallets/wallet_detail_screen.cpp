@@ -63,6 +63,7 @@
 #include "core/platform/facades.h"
 #include "core/repos/app_config_repo.h"
 #include "core/sync/request_sync.h"
+#include "features/common/kit/user_write.h"
 namespace qirvane {
 
 using namespace controls;
@@ -294,7 +295,9 @@ void WalletDetailScreen::setFilter(WalletTxFilter filter) {
   if (!filter.direction) filter.direction = filter_.direction ? filter_.direction : QStringLiteral("in");
   filter_ = filter;
   limit_ = kPage;
-  saveWalletFilter(container_->read(userPrefsProvider), kTxFilterKey, filter_);
+  // The filter applies at once; a refused store only says so.
+  UserPrefs& prefs = container_->read(userPrefsProvider);
+  runUserWrite(this, [&] { saveWalletFilter(prefs, kTxFilterKey, filter_); }, QStringLiteral("wallet filter"));
   rebuildQueries();
   scheduleRender();
 }

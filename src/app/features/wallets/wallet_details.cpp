@@ -154,9 +154,11 @@ BlockPtr smallLabel(const QString& text, QColor color) {
   return std::make_shared<TextBlock>(pdfSafeText(text).toUpper(), TextStyle{5.5, false, color, 0.5});
 }
 
-BlockPtr tag(const QString& text, QColor color, double size) {
+// The kind tag: its word in `color` inside an outline of `outline` (the word's colour
+// when none is given).
+BlockPtr tag(const QString& text, QColor color, double size, std::optional<QColor> outline = std::nullopt) {
   BoxStyle st;
-  st.border = color;
+  st.border = outline.value_or(color);
   st.borderWidth = 0.7;
   st.radius = 5;
   st.padding = QMarginsF(4, 1.5, 4, 1.5);
@@ -210,13 +212,13 @@ BlockPtr slimRow(const db::Wallet& w, const QString& name, const Strings& s, con
       if (!v.value_or(QString()).trimmed().isEmpty()) parts << v->trimmed();
   }
   if (c.walletShowIban && !w.iban().value_or(QString()).trimmed().isEmpty())
-    parts << QStringLiteral("IBAN ") + w.iban()->trimmed();
+    parts << s[Txt::iban] + QLatin1Char(' ') + w.iban()->trimmed();
   if (c.walletShowCustom)
     for (const WalletField& f : decodeWalletFields(w.customFieldsJson()))
       if (f.type != u"photo" && !f.value.trimmed().isEmpty()) parts << f.label + QStringLiteral(": ") + f.value.trimmed();
   const QColor dark(0x14, 0x25, 0x2F);
   QList<BlockPtr> col{row({flexed(pdfUrduText(walletTopName(w, name), 126.76, 9.5, UrduTextOptions{Qt::AlignLeft, true, dark, 1})),
-                           tag(kindTag(w), colors::grey, 5.5)},
+                           tag(kindTag(w), colors::grey, 5.5, QColor(0xE2, 0xEA, 0xEF))},
                           Align::Start)};
   const QString number = prettyAccountNo(w.accountNo().value_or(QString()));
   if (!number.isEmpty())

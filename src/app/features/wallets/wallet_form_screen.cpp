@@ -45,6 +45,7 @@
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/kit/turning_spinner.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -522,9 +523,13 @@ void WalletFormScreen::addField(const NewFieldChoice& choice) {
   if (name.isEmpty()) return;
   std::optional<QString> defId;
   const auto biz = container_->read(activeBusinessIdProvider).value();
-  if (choice.saveForAll && biz)
-    defId = container_->read(partyRepoProvider)
-                .createFieldDef(currentActorId(), *biz, name, choice.type, true, 0, QStringLiteral("wallet"));
+  if (choice.saveForAll && biz) {
+    PartyRepo& parties = container_->read(partyRepoProvider);
+    defId = userWriteValue(this, [&] {
+      return parties.createFieldDef(currentActorId(), *biz, name, choice.type, true, 0, QStringLiteral("wallet"));
+    }, QStringLiteral("wallet field"));
+    if (!defId) return;  // refused: no row is added, and the error says so
+  }
   for (Row& r : rows_)
     if (r.edit) r.data.value = r.edit->text();
   appendRow(WalletFormRow{name, choice.type, QString(), defId});
@@ -553,7 +558,7 @@ QCoro::Task<> WalletFormScreen::removeRowTask(QPointer<WalletFormScreen> self, i
   try {
     self->container_->read(partyRepoProvider).stopAutoAddField(*self->rows_[size_t(index)].data.defId);
   } catch (const std::exception& e) {
-    showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+    showRefusalOrFailure(self, e, QStringLiteral("wallet field remove"));
     co_return;
   }
   requestSync(*self->container_, self);
@@ -632,7 +637,7 @@ QCoro::Task<> WalletFormScreen::saveTask(QPointer<WalletFormScreen> self) {
     if (!self) co_return;
     self->saving_ = false;
     self->scheduleRender();
-    showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+    showRefusalOrFailure(self, e, QStringLiteral("wallet form save"));
   }
 }
 

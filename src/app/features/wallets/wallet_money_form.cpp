@@ -22,6 +22,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -113,7 +114,10 @@ void runWalletSave(Screen* screen, ProviderContainer& container, bool& saving, b
   try {
     if (!write()) refusal = s[Txt::entryWasDeleted];
   } catch (const std::exception& e) {
-    refusal = errorText(e);
+    saving = false;
+    screen->scheduleRender();
+    showRefusalOrFailure(screen, e, QStringLiteral("wallet save"));
+    return;
   }
   if (refusal) {
     saving = false;

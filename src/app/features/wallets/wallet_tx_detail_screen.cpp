@@ -56,6 +56,7 @@
 #include "features/common/money/supplier_pay_logic.h"
 #include "features/common/money/wallet_screen_logic.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -472,16 +473,17 @@ void WalletTxDetailScreen::render() {
         QStringLiteral("filled/person"));
   }
   row(QStringLiteral("on"), s[Txt::addedOn], formatDate(tx.createdAt()), std::nullopt, QStringLiteral("outlined/history"));
+  // The rows on one card, rounded 16 with a thin border.
   auto* card = new QWidget(body_);
   card->setObjectName(QStringLiteral("walletTxRows"));
-  card->setAutoFillBackground(true);
-  QPalette cp = card->palette();
-  cp.setColor(QPalette::Window, t.card);
-  card->setPalette(cp);
+  card->setAttribute(Qt::WA_StyledBackground, true);
+  card->setStyleSheet(QStringLiteral("#walletTxRows { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                          .arg(t.card.name(), t.line.name()));
   auto* cl = new QVBoxLayout(card);
   cl->setContentsMargins(0, 4, 0, 4);
   cl->setSpacing(0);
-  for (const WalletTxRow& r : rows_) {
+  for (qsizetype i = 0; i < rows_.size(); ++i) {
+    const WalletTxRow& r = rows_.at(i);
     std::function<void()> tap;
     if (r.route) {
       const QString route = *r.route;
@@ -489,6 +491,7 @@ void WalletTxDetailScreen::render() {
     }
     auto* line = new WalletDetailLine(r.label, r.value, tap, card);
     line->setIcon(r.icon);
+    line->setDivider(i + 1 < rows_.size());
     line->setObjectName(QStringLiteral("walletTxRow_") + r.key);
     cl->addWidget(line);
   }
@@ -735,9 +738,9 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
       co_return;
     }
   } catch (const std::exception& e) {
-    self->refuse(src == u"employee" || src == u"investor" || src == u"loan"
-             ? s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e)
-             : errorText(e));
+    self->busy_ = false;
+    self->scheduleRender();
+    showRefusalOrFailure(self, e, QStringLiteral("wallet entry delete"));
     co_return;
   }
   requestSync(c, self);

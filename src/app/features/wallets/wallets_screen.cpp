@@ -43,6 +43,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "core/pdf/pdf_present.h"
 #include "core/db/query.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -276,7 +277,9 @@ void WalletsScreen::collectHits() {
 void WalletsScreen::setFilter(const WalletTxFilter& filter) {
   if (!container_) return;
   filter_ = filter;
-  saveWalletFilter(container_->read(userPrefsProvider), kListFilterKey, filter_);
+  // The filter applies at once; a refused store only says so.
+  UserPrefs& prefs = container_->read(userPrefsProvider);
+  runUserWrite(this, [&] { saveWalletFilter(prefs, kListFilterKey, filter_); }, QStringLiteral("wallet filter"));
   rebuildFigureWatches();
   scheduleRender();
 }
@@ -298,7 +301,8 @@ bool WalletsScreen::reorderable() const {
 void WalletsScreen::moveWallet(int oldIndex, int newIndex) {
   if (!container_ || !walletViewerOf(*container_).hasPerm(QStringLiteral("manage_wallets")) || !currentUserId()) return;
   if (oldIndex == newIndex || oldIndex + 1 == newIndex) return;
-  container_->read(walletRepoProvider).saveOrder(walletReorder(wallets_, oldIndex, newIndex));
+  WalletRepo& repo = container_->read(walletRepoProvider);
+  runUserWrite(this, [&] { repo.saveOrder(walletReorder(wallets_, oldIndex, newIndex)); }, QStringLiteral("wallet order"));
 }
 
 // Narrow windows: a card's handle dragged and released over another card puts the

@@ -186,6 +186,8 @@ QCoro::Task<std::optional<Wallet>> showAccountPicker(QWidget* context, ProviderC
   SheetOptions options;
   options.intent = SheetIntent::picker;
   options.showDragHandle = true;
+  // On a narrow window the sheet stops at 86 % of the window's height.
+  options.maxHeight = 0.86;
   auto showing = showAppSheet(context, build, options);
   const NavResult r = co_await showing;
   if (r.cancelled || !r.value || !r.value->toBool()) co_return std::nullopt;

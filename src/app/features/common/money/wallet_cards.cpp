@@ -500,12 +500,20 @@ void WalletDetailLine::setIcon(QString icon) {
   update();
 }
 
+void WalletDetailLine::setDivider(bool on) {
+  divider_ = on;
+  update();
+}
+
 void WalletDetailLine::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(t.line, 1));
-  p.drawLine(QPointF(16, height() - 0.5), QPointF(width() - 16, height() - 0.5));
+  // The divider to the next line starts 46 in, past the icon.
+  if (divider_) {
+    p.setPen(QPen(t.line, 1));
+    p.drawLine(QPointF(46, height() - 0.5), QPointF(width(), height() - 0.5));
+  }
   const QFont lf = fontPx(13, 500);
   const QFont vf = fontPx(14.5, 700);
   qreal left = 16;

@@ -215,6 +215,8 @@ class WalletDetailLine : public WalletTapRow {
   // A 19-point icon in the accent colour before the label (none when empty).
   void setIcon(QString icon);
   const QString& icon() const { return icon_; }
+  // The last line of its card draws no divider under it.
+  void setDivider(bool on);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -222,6 +224,7 @@ class WalletDetailLine : public WalletTapRow {
  private:
   QString label_, value_, icon_;
   bool tappable_;
+  bool divider_ = true;
 };
 
 // A section caption such as "Accounts (2)".

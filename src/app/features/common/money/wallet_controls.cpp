@@ -215,20 +215,21 @@ void WalletSaveButton::paintEvent(QPaintEvent*) {
   p.setBrush(busy_ ? withAlpha(fill_.isValid() ? fill_ : sky().brand, 0.6) : (fill_.isValid() ? fill_ : sky().brand));
   p.drawRoundedRect(QRectF(rect()), st.radius, st.radius);
   const QFont f = fontPx(st.saveSize, 700);
-  if (icon_.isEmpty()) {
-    const QString label = label_ ? *label_
-                                  : (busy_ ? QStringLiteral("\u2026 ") : QStringLiteral("\u2713 ")) + currentStrings()[Txt::save];
+  // A label of the caller's own stands alone; "Save" has its check mark.
+  const QString icon = !icon_.isEmpty() ? icon_ : label_ ? QString() : QStringLiteral("round/check");
+  if (icon.isEmpty()) {
+    const QString label = *label_;
     const qreal w = textWidth(label, f) + 4;
     drawText(&p, QRectF((width() - w) / 2, 0, w, height()), label, f, ink);
     return;
   }
-  // The icon (or the ring while busy) and the label, centred together.
+  // The icon (or an 18-point ring of stroke 2 while busy) and the label, centred together.
   const QString label = label_ ? *label_ : currentStrings()[Txt::save];
   const qreal mark = 20, gap = 8, w = textWidth(label, f) + 4;
   const qreal left = std::max<qreal>(8, (width() - mark - gap - w) / 2);
   const QRectF markBox(left, (height() - mark) / 2, mark, mark);
-  if (busy_) paintTurningArc(p, this, markBox.adjusted(2, 2, -2, -2), 2.2, ink);
-  else IconRegistry::paint(&p, markBox, icon_, mark, ink);
+  if (busy_) paintTurningArc(p, this, markBox.adjusted(1, 1, -1, -1), 2, ink);
+  else IconRegistry::paint(&p, markBox, icon, mark, ink);
   drawText(&p, QRectF(markBox.right() + gap, 0, std::min(w, width() - markBox.right() - gap), height()), label, f, ink);
 }
 

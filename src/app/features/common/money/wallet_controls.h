@@ -89,8 +89,8 @@ class WalletAmountField : public QWidget {
   std::optional<QString> captionText_;
 };
 
-// The full-width "Save" of a money form, filled with the given colour; busy, it is
-// disabled and shows an ellipsis instead of its check mark.
+// The full-width "Save" of a money form after a check mark, filled with the given colour;
+// busy, it is disabled and a small turning ring takes the mark's place.
 class WalletSaveButton : public QPushButton {
   Q_OBJECT
  public:
