@@ -24,6 +24,7 @@
 #include "features/expenses/expense_form_screen.h"
 #include "features/expenses/expenses_screen.h"
 #include "core/repos/app_config_repo.h"
+#include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_controls.h"
 
 namespace qirvane {
@@ -595,6 +596,21 @@ TEST(ExpenseFormTileTest, AValueKeepsItsSizeOrShrinksToFitWhole) {
     EXPECT_EQ(qFuzzyCompare(f.pointSizeF(), full), c.keepsSize) << c.width << c.oneLine;
     if (!c.oneLine) EXPECT_LE(QFontMetricsF(f).horizontalAdvance(longValue), c.width) << c.width;
   }
+}
+
+// A leg chip of a split expense: the account's ending shows whole after a long name,
+// which gives way at any width.
+TEST(ExpenseFormTileTest, ALegChipKeepsTheAccountEndingWhole) {
+  const QFontMetrics fm(walletFont(13, 600));
+  const QString name = QStringLiteral("Meezan Bank current account for the shop and the godown");
+  const QString tail = QStringLiteral("\u2022\u2022\u2022\u2022 4417");
+  for (const int width : {110, 180, 260}) {
+    const QString line = expenseLegChipLine(name, tail, fm, width);
+    EXPECT_TRUE(line.endsWith(QLatin1Char(' ') + tail)) << width << line.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(line), width) << width;
+  }
+  EXPECT_EQ(expenseLegChipLine(name, tail, fm, 10000), name + QLatin1Char(' ') + tail);
+  EXPECT_EQ(expenseLegChipLine(QStringLiteral("Cash in hand"), QString(), fm, 10000), QStringLiteral("Cash in hand"));
 }
 
 // The note starts one line high and grows with its text to four lines, then scrolls.

@@ -59,6 +59,14 @@ QList<ExpenseLeg> expenseLegsOf(ProviderContainer& container, const QString& exp
   return out;
 }
 
+QString expenseLegChipLine(const QString& text, const QString& tail, const QFontMetrics& fm, int width) {
+  if (tail.isEmpty()) return fm.elidedText(text, Qt::ElideRight, width);
+  const QString end = QLatin1Char(' ') + tail;
+  const int room = width - fm.horizontalAdvance(end);
+  if (room <= 0) return fm.elidedText(tail, Qt::ElideRight, width);
+  return fm.elidedText(text, Qt::ElideRight, room) + end;
+}
+
 namespace {
 
 QString walletRoute(const QString& walletId, const std::optional<QString>& txId) {
@@ -118,6 +126,7 @@ class LegChips : public QWidget {
  public:
   struct Chip {
     QString text;
+    QString tail;  // the account's "•••• 1234", always whole
     QString amount;
     QString route;
   };
@@ -151,7 +160,7 @@ class LegChips : public QWidget {
       const int amountW = chips_[i].amount.isEmpty() ? 0 : QFontMetrics(walletFont(13, 700)).horizontalAdvance(chips_[i].amount) + 8;
       const QRect textRect = r.adjusted(12, 0, -12 - amountW, 0);
       p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                 p.fontMetrics().elidedText(chips_[i].text, Qt::ElideRight, textRect.width()));
+                 expenseLegChipLine(chips_[i].text, chips_[i].tail, p.fontMetrics(), textRect.width()));
       if (amountW) {
         p.setFont(walletFont(13, 700));
         p.setPen(money().negative);
@@ -173,7 +182,8 @@ class LegChips : public QWidget {
     const QFontMetrics fm(walletFont(13, 600));
     const QFontMetrics am(walletFont(13, 700));
     for (const Chip& c : chips_) {
-      const int cw = qMin(right - left, fm.horizontalAdvance(c.text) + (c.amount.isEmpty() ? 0 : am.horizontalAdvance(c.amount) + 8) + 26);
+      const QString line = c.tail.isEmpty() ? c.text : c.text + QLatin1Char(' ') + c.tail;
+      const int cw = qMin(right - left, fm.horizontalAdvance(line) + (c.amount.isEmpty() ? 0 : am.horizontalAdvance(c.amount) + 8) + 26);
       if (x > left && x + cw > right) {
         x = left;
         y += 40;
@@ -420,11 +430,12 @@ void ExpenseDetailScreen::buildDetail(const Expense& e) {
       QString text = walletDisplayName(s, leg.wallet);
       if (const auto sub = walletSubHead(s, leg.wallet)) text += QStringLiteral(" \u00B7 ") + *sub;
       const QString digits = leg.wallet.accountNoLast4().value_or(QString()).trimmed();
+      QString tail;
       if (!leg.wallet.isCashDefault() && !isDrawerWallet(leg.wallet) && !digits.isEmpty())
-        text += QStringLiteral(" \u2022\u2022\u2022\u2022 ") + digits;
-      chips.append({text, showAmounts ? formatPaisa(leg.amountPaisa, currency) : QString(),
+        tail = QStringLiteral("\u2022\u2022\u2022\u2022 ") + digits;
+      chips.append({text, tail, showAmounts ? formatPaisa(leg.amountPaisa, currency) : QString(),
                     walletRoute(leg.wallet.id(), leg.txId)});
-      texts << text;
+      texts << (tail.isEmpty() ? text : text + QLatin1Char(' ') + tail);
     }
     details->layout()->addWidget(new DetailRow(QStringLiteral("outlined/account_balance_wallet"), t.ink,
                                                s[Txt::paidFrom], QString(), {}, details));

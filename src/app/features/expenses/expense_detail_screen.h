@@ -17,6 +17,7 @@
 #include "db/tables/expenses.h"
 #include "db/tables/wallets.h"
 
+class QFontMetrics;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -28,6 +29,10 @@ class TurningRing;
 
 class ProviderContainer;
 class WalletAppBar;
+
+// A leg chip's line in `width`: the account's name cut with an ellipsis, its tail
+// ("•••• 1234") always whole after it.
+QString expenseLegChipLine(const QString& text, const QString& tail, const QFontMetrics& fm, int width);
 
 // One leg of an expense: its amount, its account transaction and the account.
 struct ExpenseLeg {
