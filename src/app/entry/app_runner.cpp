@@ -309,8 +309,14 @@ void AppRunner::recordPlace(bool force) {
   const int tab = mode == appmode::kCustomer ? c.read(customerShellIndexProvider).value() : c.read(homeTabProvider).value();
   const QString key = *user + u'|' + mode + u'|' + location + u'|' + QString::number(tab);
   if (!force && key == lastPlace_) return;
-  lastPlace_ = key;
-  ResumeSession::save(boot_->db(), mode, location, tab, *user);
+  // The place is kept for the next start only: a refused write (a full disk) is logged
+  // and tried again on the next move, and never stops the move itself.
+  try {
+    ResumeSession::save(boot_->db(), mode, location, tab, *user);
+    lastPlace_ = key;
+  } catch (const std::exception& e) {
+    logLine("[resume] ", QStringLiteral("place not saved: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 void AppRunner::followAuth() {
