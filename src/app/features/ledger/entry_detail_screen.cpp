@@ -310,9 +310,9 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
   const pdf::PresentContext ctx = ledgerPresentContext(self);
   const pdf::DocEnv env = ledgerDocEnv(db, entry.businessId(), self->currency());
   const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata->id(), QDateTime::currentDateTime());
-  pdf::DocParty docParty;
-  docParty.id = party->id();
-  docParty.name = party->name();
+  // The customer's card reads the phone, address and CNIC the document settings ask for.
+  const pdf::DocParty docParty =
+      pdf::loadDocParty(db.connection(), party->id()).value_or(pdf::DocParty{party->id(), party->name(), {}, {}, {}});
   // The document is made and shown behind a progress dialog; the sale invoice names its steps.
   const Strings& words = currentStrings();
   if (isPrincipal) {

@@ -125,9 +125,9 @@ QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPn
   if (!allowed || !self || !self->container_) co_return;
   AppDb& db = self->container_->read(dbProvider);
   const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata.id(), now());
-  pdf::DocParty docParty;
-  docParty.id = party.id();
-  docParty.name = party.name();
+  // The customer's card reads the phone, address and CNIC the document settings ask for.
+  const pdf::DocParty docParty =
+      pdf::loadDocParty(db.connection(), party.id()).value_or(pdf::DocParty{party.id(), party.name(), {}, {}, {}});
   const pdf::PresentContext ctx = ledgerPresentContext(self);
   const auto env = ledgerDocEnv(db, khata.businessId(), self->currency());
   std::function<QCoro::Task<>()> work = [ctx, env, data, docParty, asPng]() {
@@ -164,9 +164,9 @@ QCoro::Task<> LedgerScreen::makeCloseReceipt(QPointer<LedgerScreen> self) {
   const bool allowed = co_await gate;
   if (!allowed || !self || !self->container_) co_return;
   AppDb& db = self->container_->read(dbProvider);
-  pdf::DocParty docParty;
-  docParty.id = party.id();
-  docParty.name = party.name();
+  // The customer's card reads the phone, address and CNIC the document settings ask for.
+  const pdf::DocParty docParty =
+      pdf::loadDocParty(db.connection(), party.id()).value_or(pdf::DocParty{party.id(), party.name(), {}, {}, {}});
   const pdf::PresentContext ctx = ledgerPresentContext(self);
   const auto env = ledgerDocEnv(db, khata.businessId(), self->currency());
   const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata.id(), now());
