@@ -10,12 +10,43 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/thin_divider.h"
 
 namespace qirvane {
 
 namespace {
+// A picker row: the title over its count, a chevron at the end; the whole row is the tap.
+QPushButton* pickRow(QWidget* parent, const QString& name) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(name);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumHeight(56);
+  auto* h = new QHBoxLayout(b);
+  h->setContentsMargins(14, 8, 12, 8);
+  h->setSpacing(10);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* title = new QLabel(b);
+  title->setObjectName(QStringLiteral("pickTitle"));
+  QFont tf = title->font();
+  tf.setWeight(QFont::DemiBold);
+  title->setFont(tf);
+  auto* line = new QLabel(b);
+  line->setObjectName(QStringLiteral("pickLine"));
+  line->setWordWrap(true);
+  texts->addWidget(title);
+  texts->addWidget(line);
+  h->addLayout(texts, 1);
+  auto* chevron = new QLabel(b);
+  chevron->setObjectName(QStringLiteral("pickChevron"));
+  h->addWidget(chevron);
+  for (QLabel* l : b->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return b;
+}
+
 // A block of a bold heading over a row of two choices; the caller adds the rest.
 struct EfChoiceBlock {
   QWidget* widget;
@@ -50,10 +81,8 @@ EfChoiceBlock efChoiceBlock(QWidget* parent, const char* name, const char* headi
 
 QWidget* EmployeeFormScreen::scopeBlock(QWidget* parent) {
   const EfChoiceBlock b = efChoiceBlock(parent, "scopeBlock", "scopeHeading", "scopeAll", "scopeAssigned");
-  auto* customers = new QPushButton(b.widget);
-  customers->setObjectName(QStringLiteral("scopeCustomersRow"));
-  auto* groups = new QPushButton(b.widget);
-  groups->setObjectName(QStringLiteral("scopeGroupsRow"));
+  QPushButton* customers = pickRow(b.widget, QStringLiteral("scopeCustomersRow"));
+  QPushButton* groups = pickRow(b.widget, QStringLiteral("scopeGroupsRow"));
   b.column->addWidget(customers);
   b.column->addWidget(groups);
   connect(b.first, &QRadioButton::clicked, this, [this] { setViewMode(QStringLiteral("all")); });
@@ -65,8 +94,7 @@ QWidget* EmployeeFormScreen::scopeBlock(QWidget* parent) {
 
 QWidget* EmployeeFormScreen::walletBlock(QWidget* parent) {
   const EfChoiceBlock b = efChoiceBlock(parent, "walletBlock", "walletHeading", "walletAll", "walletPicked");
-  auto* pick = new QPushButton(b.widget);
-  pick->setObjectName(QStringLiteral("walletPickRow"));
+  QPushButton* pick = pickRow(b.widget, QStringLiteral("walletPickRow"));
   b.column->addWidget(pick);
   auto* sub = new QLabel(b.widget);
   sub->setObjectName(QStringLiteral("walletSub"));
@@ -109,6 +137,22 @@ QWidget* EmployeeFormScreen::ownKhataBlock(QWidget* parent) {
   v->addLayout(row);
   connect(box, &QCheckBox::clicked, this, [this](bool on) { setOwnKhata(on); });
   return block;
+}
+
+void fillScopePickRow(QPushButton* row, const QString& title, const QString& line) {
+  const SkyTokens& t = sky();
+  row->setStyleSheet(QStringLiteral("QPushButton#%1{background:%2;border:1px solid %3;border-radius:12px;}"
+                                    "QPushButton#%1:hover{background:%4;}")
+                         .arg(row->objectName(), t.card.name(), t.line.name(), t.fill.name()));
+  auto* titleLabel = row->findChild<QLabel*>(QStringLiteral("pickTitle"));
+  titleLabel->setText(title);
+  titleLabel->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(t.ink.name()));
+  auto* lineLabel = row->findChild<QLabel*>(QStringLiteral("pickLine"));
+  lineLabel->setText(line);
+  lineLabel->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(t.muted.name()));
+  row->findChild<QLabel*>(QStringLiteral("pickChevron"))
+      ->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, t.muted, row->devicePixelRatioF()));
+  row->setAccessibleName(title + QLatin1Char(' ') + line);
 }
 
 }  // namespace qirvane

@@ -105,6 +105,9 @@ QWidget* tickSheet(const QString& heading, const QList<std::pair<QString, QStrin
 
 }  // namespace
 
+// Fills a picker row of the scope blocks (employee_form_scope.cpp): title, count line, chevron.
+void fillScopePickRow(QPushButton* row, const QString& title, const QString& line);
+
 // The awaiting steps of the form, over a guarded pointer: after every await the
 // screen may be gone.
 struct EmployeeFormSteps {
@@ -837,11 +840,11 @@ void EmployeeFormScreen::render() {
     r->setChecked(assigned);
   }
   if (auto* b = findChild<QPushButton*>(QStringLiteral("scopeCustomersRow"))) {
-    b->setText(s[Txt::assignedCustomers] + QStringLiteral("\n") + QString::number(state_.assignedIds.size()));
+    fillScopePickRow(b, s[Txt::assignedCustomers], QString::number(state_.assignedIds.size()));
     b->setVisible(assigned);
   }
   if (auto* b = findChild<QPushButton*>(QStringLiteral("scopeGroupsRow"))) {
-    b->setText(s[Txt::toolbarGroups] + QStringLiteral("\n") + QString::number(state_.tagIds.size()));
+    fillScopePickRow(b, s[Txt::toolbarGroups], QString::number(state_.tagIds.size()));
     b->setVisible(assigned);
   }
   // Wallet scope.
@@ -860,7 +863,7 @@ void EmployeeFormScreen::render() {
     const QString n = state_.walletIds.isEmpty()
                           ? teamText(s, QStringLiteral("walScopeNone"), QStringLiteral("None picked — he sees no accounts"))
                           : QString::number(state_.walletIds.size());
-    b->setText(teamText(s, QStringLiteral("walScopePick"), QStringLiteral("Accounts he can see")) + QStringLiteral("\n") + n);
+    fillScopePickRow(b, teamText(s, QStringLiteral("walScopePick"), QStringLiteral("Accounts he can see")), n);
     b->setVisible(picked);
   }
   if (auto* l = findChild<QLabel*>(QStringLiteral("walletSub"))) {
