@@ -6,6 +6,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -551,6 +552,21 @@ TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
     settle();
     EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE cnic_photo_url IS NOT NULL"), yes ? 0 : 1);
   }
+  // With nobody signed in there is nobody to record a removal under: Delete asks nothing.
+  f.db->connection().run("UPDATE parties SET cnic_photo_url = 'biz/b1/cnic_photo/a.jpg' WHERE id = ?", party);
+  f.db->announce({"parties"});
+  settle();
+  auto* thumb = page->findChild<QWidget*>("custCnicThumb_cnic_front");
+  ASSERT_TRUE(thumb);
+  forgetLastKnownUserId();
+  const auto signedBackIn = qScopeGuard([] { setLastKnownUserId(QStringLiteral("u1")); });
+  thumb->findChild<QPushButton*>()->click();
+  QWidget* remove = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = shownAction("viewerDelete")) != nullptr; }, 2000));
+  QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+  settle();
+  EXPECT_FALSE(QTest::qWaitFor([&] { return confirm() != nullptr; }, 300));
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE cnic_photo_url IS NOT NULL"), 1);
 }
 
 // A customer in many groups: the chips wrap inside the card on a narrow page.

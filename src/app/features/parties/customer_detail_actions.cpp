@@ -515,13 +515,14 @@ QCoro::Task<> CustomerDetailScreen::changePartyImage(QString slot) {
 
 QCoro::Task<> CustomerDetailScreen::removePartyImage(QString slot) {
   QPointer<CustomerDetailScreen> self(this);
-  if (!party_) co_return;
+  // With nobody signed in there is nobody to record the change under: nothing is asked.
+  const std::optional<QString> user = currentUserId();
+  if (!party_ || !user) co_return;
   const QString partyId = party_->id();
   const Strings& s = currentStrings();
   auto asking = confirmDialog(this, s[Txt::removeThisPhoto], s[Txt::deleteAction], s[Txt::deleteAction], s[Txt::cancel]);
   const bool yes = co_await asking;
-  const std::optional<QString> user = currentUserId();
-  if (!yes || !self || !self->container_ || !user) co_return;
+  if (!yes || !self || !self->container_) co_return;
   PartyRepo& parties = self->container_->read(partyRepoProvider);
   if (!runUserWrite(self, [&] { parties.setPartyImage(*user, std::nullopt, partyId, slot); }, QStringLiteral("party image")))
     co_return;
