@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -460,43 +461,80 @@ class SocialButton : public LearnTapArea {
     struct Brand {
       const char* key;
       QColor color;
-      const char* mark;
     };
-    static const Brand brands[] = {{"youtube", QColor(0xFF, 0x00, 0x00), "\u25B6"},
-                                   {"facebook", QColor(0x18, 0x77, 0xF2), "f"},
-                                   {"instagram", QColor(0xE1, 0x30, 0x6C), "\u25CE"},
-                                   {"tiktok", QColor(0x11, 0x11, 0x11), "\u266A"},
-                                   {"whatsapp", QColor(0x25, 0xD3, 0x66), "\u2706"}};
+    static const Brand brands[] = {{"youtube", QColor(0xFF, 0x00, 0x00)},
+                                   {"facebook", QColor(0x18, 0x77, 0xF2)},
+                                   {"instagram", QColor(0xE1, 0x30, 0x6C)},
+                                   {"tiktok", QColor(0x11, 0x11, 0x11)},
+                                   {"whatsapp", QColor(0x25, 0xD3, 0x66)}};
     QColor color = sky().brand;
-    QString mark;
     for (const Brand& b : brands)
-      if (qstrcmp(b.key, link_.network) == 0) {
-        color = b.color;
-        mark = QString::fromUtf8(b.mark);
-      }
+      if (qstrcmp(b.key, link_.network) == 0) color = b.color;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF disc = QRectF(rect()).adjusted(1, 1, -1, -1);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(disc);
-    p.setFont(walletFont(18, 800));
-    const bool shortVideo = qstrcmp(link_.network, "tiktok") == 0;
-    if (shortVideo) {
-      // The short-video network's black disc would sink into a dark page: a light rim keeps
-      // it round there, and its logo carries the network's cyan and red offsets.
+    const QPointF c = disc.center();
+    const auto is = [this](const char* key) { return qstrcmp(link_.network, key) == 0; };
+    if (is("youtube")) {
+      // The white rounded screen with the play triangle cut in the network's red.
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(QRectF(c.x() - 12, c.y() - 8.5, 24, 17), 5, 5);
+      p.setBrush(color);
+      p.drawPolygon(QPolygonF{QPointF(c.x() - 3.5, c.y() - 4.8), QPointF(c.x() - 3.5, c.y() + 4.8), QPointF(c.x() + 5, c.y())});
+    } else if (is("facebook")) {
+      p.setPen(Qt::white);
+      p.setFont(walletFont(26, 900));
+      p.drawText(QRectF(rect()).translated(1, 3), Qt::AlignCenter, QStringLiteral("f"));
+    } else if (is("instagram")) {
+      // The camera: a rounded square, the lens and the small flash dot.
+      p.setPen(QPen(Qt::white, 2.2));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 10, 20, 20), 6, 6);
+      p.drawEllipse(c, 4.6, 4.6);
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawEllipse(QPointF(c.x() + 5.4, c.y() - 5.4), 1.4, 1.4);
+    } else if (is("tiktok")) {
+      // The black disc would sink into a dark page: a light rim keeps it round there.
       if (sky().canvas.lightness() < 128) {
         p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(disc.adjusted(0.75, 0.75, -0.75, -0.75));
       }
-      p.setPen(QColor(0x25, 0xF4, 0xEE));
-      p.drawText(QRectF(rect()).translated(-1.5, -1.5), Qt::AlignCenter, mark);
-      p.setPen(QColor(0xFE, 0x2C, 0x55));
-      p.drawText(QRectF(rect()).translated(1.5, 1.5), Qt::AlignCenter, mark);
+      // The note: a round head, its stem and the flag, with the network's cyan and red offsets.
+      const auto note = [&](QPointF at, const QColor& ink) {
+        QPainterPath path;
+        path.addEllipse(QPointF(at.x() - 3.5, at.y() + 4.5), 4.2, 4.2);
+        QPainterPath stroke;
+        stroke.moveTo(at.x() + 0.7, at.y() + 4.5);
+        stroke.lineTo(at.x() + 0.7, at.y() - 9.5);
+        stroke.cubicTo(at.x() + 1.5, at.y() - 6, at.x() + 4, at.y() - 4.5, at.x() + 7.5, at.y() - 4.2);
+        p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(stroke);
+        p.setPen(QPen(ink, 2.6));
+        p.drawPath(path);
+      };
+      note(c + QPointF(-1.2, -1.2), QColor(0x25, 0xF4, 0xEE));
+      note(c + QPointF(1.2, 1.2), QColor(0xFE, 0x2C, 0x55));
+      note(c, Qt::white);
+    } else if (is("whatsapp")) {
+      // The round speech bubble with its tail, and the handset inside it.
+      QPainterPath bubble;
+      bubble.addEllipse(c, 10, 10);
+      QPainterPath tail;
+      tail.moveTo(c.x() - 6.5, c.y() + 6);
+      tail.lineTo(c.x() - 11, c.y() + 11);
+      tail.lineTo(c.x() - 2.5, c.y() + 9);
+      tail.closeSubpath();
+      p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(bubble.united(tail));
+      p.drawPixmap(QPointF(c.x() - 6, c.y() - 6), IconRegistry::pixmap(QStringLiteral("round/phone"), 12, Qt::white, devicePixelRatioF()));
     }
-    p.setPen(Qt::white);
-    p.drawText(rect(), Qt::AlignCenter, mark);
   }
 
  private:
