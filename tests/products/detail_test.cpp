@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QApplication>
@@ -27,7 +29,9 @@
 #include "db/tables/products.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/product_detail_logic.h"
+#include "features/common/kit/image_viewer.h"
 #include "features/products/product_detail_screen.h"
+#include "features/products/product_gallery_strip.h"
 #include "features/products/product_trash.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "products/shop_fixture.h"
@@ -510,6 +514,71 @@ TEST(ProductDetail, TheVariantLandingRunsOnce) {
   // The scroll and the glow are one landing: the rebuilt card does not glow.
   ASSERT_TRUE(screen.variationsPulse());
   EXPECT_FALSE(screen.variationsPulse()->isActive());
+}
+
+TEST(ProductDetail, ThePhotosTurnLikePagesAndATapOpensTheOneShown) {
+  Shop shop;
+  fanShop(shop);
+  shop.db->connection().run(QStringLiteral(R"(UPDATE products SET images_json = '["ph/a","ph/b","ph/c"]' WHERE id = 'p1')"));
+  shop.db->announce({QStringLiteral("products")});
+  ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt});
+  screen.resize(390, 844);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  const auto strip = [&] { return screen.findChild<ProductGalleryStrip*>(QStringLiteral("pdGallery")); };
+  ASSERT_TRUE(strip());
+  ASSERT_EQ(strip()->dots().size(), 3);
+  QWidget* view = strip()->view();
+  const QPoint mid = view->rect().center();
+  const auto drag = [&](int dx) {
+    QTest::mousePress(view, Qt::LeftButton, {}, mid);
+    for (int step = 1; step <= 4; ++step) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(mid + QPoint(dx * step / 4, 0)), view->mapToGlobal(QPointF(mid + QPoint(dx * step / 4, 0))),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, mid + QPoint(dx, 0));
+    Shop::settle();
+  };
+  // A drag to the left turns on; a short one falls back; the first photo turns no further back.
+  struct Case {
+    int dx;
+    int index;
+  };
+  for (const Case c : {Case{-200, 1}, Case{-30, 1}, Case{-200, 2}, Case{-200, 2}, Case{200, 1}, Case{200, 0}, Case{200, 0}}) {
+    drag(c.dx);
+    EXPECT_EQ(strip()->index(), c.index) << c.dx;
+  }
+  EXPECT_FALSE(screen.findChild<ImageGallery*>()) << "a drag is never a tap";
+  QWheelEvent wheel(QPointF(mid), view->mapToGlobal(QPointF(mid)), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &wheel);
+  EXPECT_EQ(strip()->index(), 1) << "a sideways wheel turns a page";
+  EXPECT_EQ(strip()->dots()[1]->styleSheet().contains(sky().accent.name()), true) << "the dot of the photo shown";
+  EXPECT_FALSE(test::savePng(&screen, QStringLiteral("product_detail_gallery")).isEmpty());
+
+  // The page shown stays when the product changes elsewhere, and a tap opens that photo.
+  shop.db->connection().run(QStringLiteral("UPDATE products SET name = 'Ceiling fan 56' WHERE id = 'p1'"));
+  shop.db->announce({QStringLiteral("products")});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen.renderNow();
+    return screen.product() && screen.product()->name() == u"Ceiling fan 56";
+  }));
+  ASSERT_TRUE(strip());
+  EXPECT_EQ(strip()->index(), 1);
+  QTest::mouseClick(strip()->view(), Qt::LeftButton, {}, strip()->view()->rect().center());
+  Shop::settle();
+  ImageGallery* gallery = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* g = top->findChild<ImageGallery*>()) gallery = g;
+    return gallery != nullptr;
+  }));
+  EXPECT_EQ(gallery->index(), 1);
+  EXPECT_EQ(gallery->count(), 3);
+  QTest::keyClick(gallery, Qt::Key_Escape);
+  Shop::settle();
 }
 
 TEST(ProductDetail, MissingProductShowsABarePage) {

@@ -44,6 +44,7 @@
 #include "features/common/stock/product_hooks.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/products/product_gallery_strip.h"
 #include "features/products/product_trash.h"
 #include "features/common/stock/product_entry_delegate.h"
 #include "features/common/stock/product_form_settings.h"
@@ -552,33 +553,11 @@ QWidget* ProductDetailScreen::topCard(QWidget* parent) {
   l->setSpacing(10);
   const QStringList photos = productPhotoList(p);
   if (!photos.isEmpty() && container_) {
-    photoIndex_ = std::clamp(photoIndex_, 0, int(photos.size()) - 1);
-    auto* photo = new R2Image(*container_, photos.value(photoIndex_), ImageFit::cover, false, card);
-    photo->setObjectName(QStringLiteral("pdGallery"));
-    photo->setFixedHeight(220);
-    l->addWidget(photo);
-    new ClickWatch(photo, [this, photos] { spawn(showImageGallery(this, photos, photoIndex_), this, QStringLiteral("gallery")); });
-    if (photos.size() > 1) {
-      auto* dots = new QWidget(card);
-      auto* dl = new QHBoxLayout(dots);
-      dl->setContentsMargins(0, 0, 0, 0);
-      dl->setSpacing(6);
-      dl->addStretch(1);
-      for (int i = 0; i < photos.size(); ++i) {
-        auto* dot = new QPushButton(dots);
-        dot->setFixedSize(10, 10);
-        dot->setFlat(true);
-        dot->setStyleSheet(QStringLiteral("border-radius: 5px; background: %1;").arg((i == photoIndex_ ? t.accent : t.line).name()));
-        connect(dot, &QPushButton::clicked, this, [this, i] {
-          photoIndex_ = i;
-          bodySig_.clear();
-          scheduleRender();
-        });
-        dl->addWidget(dot);
-      }
-      dl->addStretch(1);
-      l->addWidget(dots);
-    }
+    auto* gallery = new ProductGalleryStrip(*container_, photos, photoIndex_, card);
+    photoIndex_ = gallery->index();
+    gallery->onIndex = [this](int i) { photoIndex_ = i; };
+    gallery->onTap = [this, photos](int i) { spawn(showImageGallery(this, photos, i), this, QStringLiteral("gallery")); };
+    l->addWidget(gallery);
   }
   l->addWidget(pdLabel(card, p.name(), fontPx(22, 800), t.ink, 2));
   const ProductStockState st = productStockState(p.stockCached(), p.lowStockThreshold());
@@ -921,7 +900,7 @@ void ProductDetailScreen::render() {
   moreBtn_->setVisible(true);
   scroll_->parentWidget()->show();
   // The blocks are built again only when what they show changed.
-  QStringList sig{QString::fromStdString(product_->toJson().dump()), currency_, QString::number(unitsHidden_), QString::number(photoIndex_),
+  QStringList sig{QString::fromStdString(product_->toJson().dump()), currency_, QString::number(unitsHidden_),
                   keyedText(s, "rateSale", ""), t.card.name(), QString::number(hasAccess())};
   for (const char* k : {"view_buy_rate", "view_profit", "view_supplier_name", "manage_stock"})
     sig << QString::number(perm(QString::fromLatin1(k)));
