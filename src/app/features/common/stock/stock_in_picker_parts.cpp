@@ -170,7 +170,7 @@ void ItemPickerPage::renderFolders() {
   look.showStock = true;
   look.rowScale = look_.scale;
   look.reserveLine = look_.grid && look_.showCode;
-  look.currency = QStringLiteral("PKR");
+  look.currency = currency();
   look.textScale = look_.textScale;
   const QHash<QString, qint64> counts = rolledUpFolderCounts(folders_, folderCounts_);
   const ProductsBoardOrder order = productsOrderFromPref(prefs_.value(productsOrderKey(logic_.config().businessId)));
