@@ -46,6 +46,21 @@ TEST_F(LogsScreenTest, PagesOfFiftyGrowNearTheEnd) {
   screen->list()->verticalScrollBar()->setValue(screen->list()->verticalScrollBar()->maximum());
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 100; }, 5000));
   EXPECT_EQ(screen->limit(), 100);
+  // Under the last row: a ring while more rows exist, a plain gap once the feed is complete.
+  auto footer = [&] {
+    QListView* l = screen->list();
+    const int n = l->model()->rowCount();
+    return l->visualRect(l->model()->index(n - 1, 0)).height() - l->visualRect(l->model()->index(0, 0)).height();
+  };
+  EXPECT_EQ(footer(), 1 + 18 + 22 + 18);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QScrollBar* bar = screen->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        return screen->shown().size() == 120;
+      },
+      5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return footer() == 1 + 24; }, 2000)) << footer();
 }
 
 TEST_F(LogsScreenTest, RouteArgumentsFiltersAndTheStrip) {

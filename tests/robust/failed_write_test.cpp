@@ -60,6 +60,7 @@
 #include "features/common/account/business_form.h"
 #include "features/team/customer_settings_screens.h"
 #include "features/team/employee_form_screen.h"
+#include "features/settings/recovery_sheet.h"
 #include "support/fake_backend_client.h"
 
 namespace qirvane {
@@ -632,6 +633,17 @@ TEST_F(FailedWriteTest, EveryFormKeepsItsInputAndShowsTheError) {
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM party_assignments WHERE deleted_at IS NULL"_s), 1) << "nothing half written";
          EXPECT_EQ(count(u"SELECT COUNT(*) FROM member_tag_assignments WHERE deleted_at IS NULL"_s), 1);
        }},
+      {"recovery sheet's PIN", "profiles",
+       [this] {
+         auto* sheet = new RecoverySheet(*container, std::nullopt);
+         stack->pushPage(sheet, u"recovery"_s);
+         sheet->keepCurrentEmail();
+         for (const char* pin : {"1234", "1234"}) sheet->pinChanged(QString::fromLatin1(pin));
+         EXPECT_EQ(stack->top(), sheet);
+         EXPECT_TRUE(sheet->confirming()) << "the last digit can be entered again";
+         EXPECT_EQ(count(u"SELECT COUNT(*) FROM profiles WHERE backup_pin_hash IS NOT NULL"_s), 0);
+       },
+       "Could not save the PIN \u2014 try again"},
   };
   for (const FormCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "features/history/history_row.h"
 
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
@@ -286,7 +288,17 @@ constexpr int kHistoryTrailButton = 40;
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const db::EditLog& log = model_->rowAt(index.row());
-  return {option.rect.width(), kRowHeight + (historyHasAccountLine(log) ? 20 : 0)};
+  return {option.rect.width(), kRowHeight + (historyHasAccountLine(log) ? 20 : 0) + footerHeight(index.row())};
+}
+
+int HistoryRowDelegate::footerHeight(int row) const {
+  if (row != model_->rowCount() - 1) return 0;
+  switch (ctx_->footer) {
+    case HistoryRowContext::Footer::none: return 0;
+    case HistoryRowContext::Footer::end: return 1 + 24;  // the divider, then the gap
+    case HistoryRowContext::Footer::more: return 1 + 18 + 22 + 18;
+  }
+  return 0;
 }
 
 HistoryRowDelegate::Hit HistoryRowDelegate::hitAt(const db::EditLog& log, const QRect& rect, const QPoint& pos,
@@ -307,10 +319,17 @@ void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   const bool rtl = option.direction == Qt::RightToLeft;
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  const QRect r = option.rect;
+  const int footer = footerHeight(index.row());
+  const QRect r = option.rect.adjusted(0, 0, 0, -footer);
   if (option.state & QStyle::State_MouseOver) p->fillRect(r, t.fill);
   p->setPen(QPen(t.line, 1));
-  if (index.row() < model_->rowCount() - 1) p->drawLine(r.bottomLeft(), r.bottomRight());
+  if (index.row() < model_->rowCount() - 1 || footer > 0) p->drawLine(r.bottomLeft(), r.bottomRight());
+  if (ctx_->footer == HistoryRowContext::Footer::more && footer > 0) {
+    // The ring, 22 across with a stroke of 2, in the middle of the room under the last row.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const QRectF ring(r.center().x() - 11 + 1, r.bottom() + 1 + 18 + 1, 20, 20);
+    if (view) paintTurningArc(*p, view->viewport(), ring, 2, t.primary);
+  }
 
   const bool hide = history::isExpenseTable(log.targetTable()) && !ctx_->mayViewExpenseTotals;
   const auto before = history::clampAmount(history::decode(log.beforeJson()), hide);

@@ -72,6 +72,10 @@ struct HistoryRowContext {
   QString currency = QStringLiteral("PKR");
   bool selecting = false;
   QSet<QString> selected;
+  // What stands under the last row: nothing, a gap (the feed is complete) or a small
+  // turning ring (more rows exist or are loading).
+  enum class Footer { none, end, more };
+  Footer footer = Footer::none;
 };
 
 // Draws one history row: icon, title, amount and account lines, who · when · customer,
@@ -90,6 +94,8 @@ class HistoryRowDelegate : public QStyledItemDelegate {
   enum class Hit { row, details, open, undo, check };
   // Which part of the row at `rect` a point falls on.
   Hit hitAt(const db::EditLog& log, const QRect& rect, const QPoint& pos, bool rtl) const;
+  // The room under the row at `row` taken by the list's footer (0 but for the last row).
+  int footerHeight(int row) const;
   static constexpr int kRowHeight = 78;
 
  private:

@@ -326,7 +326,13 @@ void LogsScreen::rewatchTotals() {
 }
 
 void LogsScreen::applyRows() {
+  // A full page means more rows exist (or are on their way): a ring ends the list until
+  // a shorter page shows the feed is complete.
+  const auto footer = raw_.size() >= limit_ ? HistoryRowContext::Footer::more : HistoryRowContext::Footer::end;
+  const bool footerMoved = footer != ctx_.footer;
+  ctx_.footer = footer;
   model_->setRows(history::visibleExpenseLogs(raw_, mayViewExpenses_, hiddenExpenseIds()));
+  if (footerMoved) list_->doItemsLayout();
   list_->viewport()->update();
   scheduleRender();
   QMetaObject::invokeMethod(this, [self = QPointer<LogsScreen>(this)] {
@@ -509,7 +515,9 @@ void LogsScreen::onListRelease(const QPoint& pos) {
   const db::EditLog log = model_->rowAt(index.row());
   auto* delegate = static_cast<HistoryRowDelegate*>(list_->itemDelegate());
   const QString name = ctx_.names.value(log.actorUserId());
-  switch (delegate->hitAt(log, list_->visualRect(index), pos, layoutDirection() == Qt::RightToLeft)) {
+  const QRect rect = list_->visualRect(index).adjusted(0, 0, 0, -delegate->footerHeight(index.row()));
+  if (pos.y() > rect.bottom()) return;  // the footer under the last row
+  switch (delegate->hitAt(log, rect, pos, layoutDirection() == Qt::RightToLeft)) {
     case HistoryRowDelegate::Hit::check: toggle(log.id()); break;
     case HistoryRowDelegate::Hit::undo: undoGuarantorRemoval(*container_, log); break;
     case HistoryRowDelegate::Hit::open: openHistoryRecord(this, *container_, log, name); break;

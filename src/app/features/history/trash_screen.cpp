@@ -409,7 +409,9 @@ void TrashScreen::restoreRow(const QString& id) {
   try {
     ok = restoreOne(row->kind, row->id);
   } catch (...) {
-    showSnack(this, currentStrings()[Txt::somethingWentWrong]);
+    SnackOptions o;
+    o.error = true;
+    showSnack(this, currentStrings()[Txt::somethingWentWrong], o);
     return;
   }
   if (ok) showSnack(this, currentStrings()[Txt::done]);
