@@ -31,7 +31,6 @@
 #include "core/util/errors.h"
 #include "core/util/payload.h"
 #include "features/common/account/business_form.h"
-#include "features/common/kit/button_text_align.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/home/referral_promo.h"
 #include "features/common/account/lock_service.h"
@@ -65,7 +64,7 @@ namespace {
 const char* const kLanguageLabels[] = {"English", "Urdu", "Hinglish"};
 const AppLanguage kLanguages[] = {AppLanguage::en, AppLanguage::ur, AppLanguage::hi};
 const ThemeMode kModes[] = {ThemeMode::light, ThemeMode::dark, ThemeMode::system};
-const char* const kModeGlyphs[] = {"\u2600", "\u263E", "\u25D0"};
+const char* const kModeIcons[] = {"outlined/light_mode", "outlined/dark_mode", "outlined/brightness_auto"};
 
 QFont sized(const QFont& base, int px, QFont::Weight w = QFont::Normal) {
   QFont f = base;
@@ -221,14 +220,32 @@ QCoro::Task<std::optional<int>> lockAfterSheet(QWidget* context, int current) {
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(16, 12, 16, 16);
     l->addWidget(sheetTitle(s[Txt::lockAfter], w));
+    const SkyTokens& t = sky();
+    const qreal dpr = w->devicePixelRatioF();
     for (int seconds : lockAfterChoices()) {
+      // A lightning mark for at once, a timer for the others, and a check on the current one.
       auto* b = new QPushButton(w);
       b->setObjectName(QStringLiteral("lockAfter%1").arg(seconds));
       b->setFlat(true);
-      alignButtonTextLeft(b, 6);
-      b->setText(QStringLiteral("%1   %2%3").arg(seconds == 0 ? QStringLiteral("\u26A1") : QStringLiteral("\u23F1"),
-                                                  lockAfterLabel(s, seconds),
-                                                  seconds == current ? QStringLiteral("   \u2713") : QString()));
+      b->setMinimumHeight(44);
+      b->setAccessibleName(lockAfterLabel(s, seconds));
+      auto* rl = new QHBoxLayout(b);
+      rl->setContentsMargins(10, 0, 10, 0);
+      rl->setSpacing(14);
+      auto* icon = new QLabel(b);
+      icon->setPixmap(IconRegistry::pixmap(seconds == 0 ? QStringLiteral("outlined/bolt") : QStringLiteral("outlined/timer"), 22,
+                                           t.muted, dpr));
+      auto* text = new QLabel(lockAfterLabel(s, seconds), b);
+      text->setObjectName(QStringLiteral("lockAfterText"));
+      rl->addWidget(icon);
+      rl->addWidget(text, 1);
+      if (seconds == current) {
+        auto* check = new QLabel(b);
+        check->setObjectName(QStringLiteral("lockAfterCurrent"));
+        check->setPixmap(IconRegistry::pixmap(QStringLiteral("round/check"), 20, t.primary, dpr));
+        rl->addWidget(check);
+      }
+      for (QLabel* part : b->findChildren<QLabel*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
       QObject::connect(b, &QPushButton::clicked, w, [w, seconds] { popWith(w, QVariant(seconds)); });
       l->addWidget(b);
     }
@@ -300,10 +317,12 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
   ml->setContentsMargins(0, 0, 0, 0);
   ml->setSpacing(0);
   for (int i = 0; i < 3; ++i) {
-    auto* b = new QPushButton(QString::fromUtf8(kModeGlyphs[i]), modes);
+    // Icons only, and no check mark on the chosen part.
+    auto* b = new QPushButton(modes);
     b->setObjectName(QStringLiteral("theme_") + themeModeName(kModes[i]));
     b->setCheckable(true);
     b->setFixedSize(44, 34);
+    b->setIconSize(QSize(20, 20));
     b->setToolTip(themeModeName(kModes[i]));
     const ThemeMode mode = kModes[i];
     connect(b, &QPushButton::clicked, this, [this, mode] {
@@ -641,7 +660,11 @@ void SettingsScreen::render() {
   const AppLanguage lang = container_->read(languageProvider).value();
   for (int i = 0; i < 3; ++i) languageButtons_[i]->setChecked(kLanguages[i] == lang);
   const ThemeMode mode = container_->read(themeModeProvider).value();
-  for (int i = 0; i < 3; ++i) themeButtons_[i]->setChecked(kModes[i] == mode);
+  for (int i = 0; i < 3; ++i) {
+    themeButtons_[i]->setChecked(kModes[i] == mode);
+    themeButtons_[i]->setIcon(QIcon(IconRegistry::pixmap(QString::fromLatin1(kModeIcons[i]), 20,
+                                                         kModes[i] == mode ? t.primary : t.muted, devicePixelRatioF())));
+  }
   row(QStringLiteral("rowAppearance"))->setTexts(s[Txt::appearance], {});
 
   auto setSwitch = [&](const QString& name, bool on) {
@@ -686,7 +709,6 @@ void SettingsScreen::render() {
   row(QStringLiteral("rowAbout"))
       ->setTexts(s[Txt::about], about_ ? QStringLiteral("Qirvane %1 (%2)").arg(about_->version, about_->buildNumber)
                                        : QStringLiteral("Qirvane"));
-  Q_UNUSED(t);
 }
 
 void registerSettingsScreen(ProviderContainer& container) {
