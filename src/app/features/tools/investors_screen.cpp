@@ -25,6 +25,7 @@
 #include "core/util/async.h"
 #include "core/pdf/pdf_present.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/avatar_paint.h"
 #include "features/common/money/balance_hero_card.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
@@ -86,12 +87,7 @@ void InvestorRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->setPen(QPen(t.line, 1));
   p->drawPath(path);
   const QRectF avatar(card.left() + 14, card.center().y() - 21, 42, 42);
-  p->setPen(Qt::NoPen);
-  p->setBrush(t.selected);
-  p->drawEllipse(avatar);
-  p->setPen(t.primary);
-  p->setFont(fontPx(17, 700));
-  p->drawText(avatar, Qt::AlignCenter, avatarInitial(r.name));
+  paintAvatarCircle(p, avatar, r.name);
 
   // The figures at the end: capital and share, or what moved within the filter's dates.
   const qreal right = card.right() - 14;
