@@ -10,6 +10,7 @@
 #include <QLineEdit>
 
 #include "core/account/app_mode.h"
+#include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/repos/khata_repo.h"
@@ -87,6 +88,30 @@ TEST_F(MorePaletteTest, OneAtATimeDebouncedAndNewestTextWins) {
   EXPECT_TRUE(alive.isNull());
   EXPECT_FALSE(CommandPalette::isOpen());
   EXPECT_NE(CommandPalette::open(&window, *container), nullptr);
+}
+
+// The customer's line counts its khatas in the word of each language.
+TEST_F(MorePaletteTest, TheCustomerLineCountsKhatasInEachLanguagesWord) {
+  const struct {
+    AppLanguage lang;
+    const char* line;
+  } cases[] = {{AppLanguage::en, "0 khatas"}, {AppLanguage::ur, "0 khatay"}, {AppLanguage::hi, "0 khaate"}};
+  LanguageNotifier& language = container->read(languageProvider);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(appLanguageName(c.lang).toStdString());
+    language.setValue(c.lang);
+    setCurrentLanguage(&language);
+    CommandPalette* p = CommandPalette::open(&window, *container);
+    ASSERT_NE(p, nullptr);
+    type(p, QStringLiteral("Bilal"));
+    clock.advance(140);
+    ASSERT_EQ(p->hits().size(), 1);
+    EXPECT_EQ(p->hits().value(0).subtitle, QString::fromUtf8(c.line));
+    key(p, Qt::Key_Escape);
+    settle();
+  }
+  setCurrentLanguage(nullptr);
+  language.setValue(AppLanguage::en);
 }
 
 // The hit rows on screen, in the order of the hits.
