@@ -19,6 +19,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/text/auto_text.h"
+#include "features/common/home/home_calls.h"
 #include "features/home/home_editor_logic.h"
 #include "features/home/home_balances.h"
 #include <algorithm>
@@ -106,7 +107,7 @@ TEST_F(HomeEditorTest, AChangeMadeJustBeforeClosingIsKept) {
   EXPECT_FALSE(homeLayoutFrom(stored(), {}).layout.footer);
 }
 
-// The money cards' preview writes the business's own currency.
+// The money cards' and the calling list's previews write the business's own currency.
 TEST_F(HomeEditorTest, TheMoneyCardsPreviewUsesTheBusinessCurrency) {
   db->connection().run(u"UPDATE businesses SET currency = 'INR' WHERE id = 'biz'"_s);
   HomeLayoutScreen screen(*container);
@@ -117,6 +118,9 @@ TEST_F(HomeEditorTest, TheMoneyCardsPreviewUsesTheBusinessCurrency) {
   const QList<HomeBalancesBlock*> previews = screen.findChildren<HomeBalancesBlock*>();
   ASSERT_FALSE(previews.isEmpty());
   for (HomeBalancesBlock* b : previews) EXPECT_EQ(b->currency(), u"INR"_s);
+  const QList<HomeCallsSection*> calls = screen.findChildren<HomeCallsSection*>();
+  ASSERT_FALSE(calls.isEmpty());
+  for (HomeCallsSection* c : calls) EXPECT_EQ(c->currency(), u"INR"_s);
 }
 
 // The learn block shows its live preview; the "Not showing" chips wrap inside the

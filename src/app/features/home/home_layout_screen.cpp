@@ -505,8 +505,10 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
       break;
     case HomeBlockKind::calls:
       if (businessId_) {
-        // A still picture of the list: its header and the first two people.
-        auto* preview = new HomeCallsSection(*container_, *businessId_, QString(), 2, w);
+        // A still picture of the list: its header and the first two people, their amounts
+        // in the business's own currency.
+        const std::optional<db::Business> biz = Phase1Queries(container_->read(dbProvider)).getBusiness(*businessId_);
+        auto* preview = new HomeCallsSection(*container_, *businessId_, biz ? biz->currency() : QString(), 2, w);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         col->addWidget(preview);
       }

@@ -147,6 +147,7 @@ class HomeCallsSection : public QWidget {
   HomeCallsSection(ProviderContainer& container, const QString& businessId, const QString& currency, int limit,
                    QWidget* parent = nullptr);
   const QString& filter() const { return filter_; }
+  const QString& currency() const { return currency_; }
   void setFilter(const QString& filter);
   int rowCount() const;
   bool seeAllShown() const;
