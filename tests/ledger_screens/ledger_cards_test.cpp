@@ -17,6 +17,7 @@
 #include "core/format/money_format.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/nav/app_router.h"
+#include "core/text/auto_text.h"
 #include "core/nav/route_table.h"
 #include "core/responsive/master_detail_host.h"
 #include "core/theme/qirvane_theme.h"
@@ -255,6 +256,14 @@ TEST_F(LedgerCardsTest, ProductsPreferSaleLinesAndFallBackToTheNote) {
   test::settle(8);
   auto* rice = stack->top()->findChild<QPushButton*>(QStringLiteral("entryProduct-Rice"));
   ASSERT_TRUE(rice);
+  // The row: the inventory mark, the bold name over the muted quantity and rate, the
+  // amount; no chevron, since the line has no product page.
+  EXPECT_FALSE(rice->findChild<QLabel*>(QStringLiteral("entryProductMark"))->pixmap().isNull());
+  EXPECT_EQ(rice->findChild<AutoText*>(QStringLiteral("entryProductName"))->text(), "Rice");
+  EXPECT_EQ(rice->findChild<AutoText*>(QStringLiteral("entryProductSub"))->text(), QString::fromUtf8("2.5 \u00D7 Rs 1"));
+  EXPECT_EQ(rice->findChild<QLabel*>(QStringLiteral("entryProductAmount"))->text(), "Rs 2.50");
+  EXPECT_FALSE(rice->findChild<QLabel*>(QStringLiteral("entryProductChevron")));
+  test::savePng(window.get(), QStringLiteral("entry_detail_products"));
   test::click(rice);
   test::settle();
   EXPECT_EQ(snackText(), "This item was written by hand, so it has no product page.");

@@ -29,6 +29,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/repo_base.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "features/common/kit/widget_tint.h"
 #include "features/common/money/wallet_screen_logic.h"
@@ -36,6 +37,7 @@
 #include "core/util/async.h"
 #include "core/util/payload.h"
 #include "core/sync/request_sync.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/tap_action.h"
 #include "features/common/account/approval_gate.h"
 #include "features/common/kit/button_text_align.h"
@@ -597,19 +599,53 @@ void EntryDetailScreen::render() {
     auto* pl = new QVBoxLayout(pc);
     pl->setContentsMargins(16, 10, 16, 10);
     for (const auto& line : lines) {
-      QString label = line.name;
-      if (line.qty > 0) {
-        QString sub = formatQty(line.qty);
-        if (!line.unit.isEmpty()) sub += QLatin1Char(' ') + line.unit;
-        label += QStringLiteral("\n") + sub + QStringLiteral(" \u00D7 ") + formatPaisa(line.unitPricePaisa, cur);
-      }
+      // The row: an inventory mark, the name in bold on up to two lines over the muted
+      // quantity and rate, the amount in bold, and a chevron when the product has a page.
       auto* row = new QPushButton(pc);
       row->setObjectName(QStringLiteral("entryProduct-") + line.name);
       row->setProperty("qirvaneButton", QStringLiteral("text"));
-      alignButtonTextLeft(row);
-      row->setText(label + QStringLiteral("   ") + formatPaisa(line.amountPaisa, cur) +
-                   (line.hasPage ? QStringLiteral("  \u203A") : QString()));
-      row->setMinimumHeight(line.qty > 0 ? 52 : 40);
+      row->setAccessibleName(line.name);
+      row->setFlat(true);
+      auto* rl = new QHBoxLayout(row);
+      rl->setContentsMargins(4, 6, 4, 6);
+      rl->setSpacing(10);
+      const auto mark = [row](const QString& icon, const QColor& colour, const QString& name) {
+        auto* m = new QLabel(row);
+        m->setObjectName(name);
+        m->setFixedSize(20, 20);
+        m->setPixmap(IconRegistry::pixmap(icon, 20, colour, row->devicePixelRatioF()));
+        m->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return m;
+      };
+      rl->addWidget(mark(QStringLiteral("outlined/inventory_2"), t.muted, QStringLiteral("entryProductMark")), 0, Qt::AlignVCenter);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(2);
+      auto* name = new AutoText(controls::labelContent(line.name, controls::fontPx(14, 700), t.ink, 2), row);
+      name->setObjectName(QStringLiteral("entryProductName"));
+      name->setAttribute(Qt::WA_TransparentForMouseEvents);
+      texts->addWidget(name);
+      if (line.qty > 0) {
+        QString sub = formatQty(line.qty);
+        if (!line.unit.isEmpty()) sub += QLatin1Char(' ') + line.unit;
+        sub += QStringLiteral(" \u00D7 ") + formatPaisa(line.unitPricePaisa, cur);
+        auto* subLabel = new AutoText(controls::labelContent(sub, controls::fontPx(12.5), t.muted), row);
+        subLabel->setObjectName(QStringLiteral("entryProductSub"));
+        subLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(subLabel);
+      }
+      rl->addLayout(texts, 1);
+      auto* amount = new QLabel(formatPaisa(line.amountPaisa, cur), row);
+      amount->setObjectName(QStringLiteral("entryProductAmount"));
+      amount->setFont(controls::fontPx(14, 700));
+      QPalette ap = amount->palette();
+      ap.setColor(QPalette::WindowText, t.ink);
+      amount->setPalette(ap);
+      amount->setAttribute(Qt::WA_TransparentForMouseEvents);
+      rl->addWidget(amount, 0, Qt::AlignVCenter);
+      if (line.hasPage)
+        rl->addWidget(mark(QStringLiteral("round/chevron_right"), t.muted, QStringLiteral("entryProductChevron")), 0, Qt::AlignVCenter);
+      row->setMinimumHeight(line.qty > 0 ? 56 : 44);
+      row->setEnabled(line.hasPage || !line.productId);  // a deleted product's line cannot be tapped
       QPointer<EntryDetailScreen> self(this);
       if (line.hasPage) {
         connect(row, &QPushButton::clicked, this, [id = *line.productId] {
