@@ -22,6 +22,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/pin_pad.h"
 
 namespace qirvane {
@@ -227,7 +228,10 @@ QCoro::Task<> RecoverySheet::verifyCode() {
   }
   ProfileUpdate u;
   u.recoveryEmail = target;
-  ProfileRepo(container_->read(dbProvider)).updateProfile(*uid, u);
+  // A refused write shows the error and keeps the code step, for another try.
+  if (!runUserWrite(this, [&] { ProfileRepo(container_->read(dbProvider)).updateProfile(*uid, u); },
+                    QStringLiteral("recovery email")))
+    co_return;
   requestSync(*container_, this);
   message(QStringLiteral("Recovery email verified and saved"));
   step_ = 2;
@@ -269,21 +273,17 @@ void RecoverySheet::pinChanged(const QString& value) {
 }
 
 void RecoverySheet::savePin(const QString& pin) {
+  const QString failed = QStringLiteral("Could not save the PIN \u2014 try again");
   const auto uid = currentUserId();
-  bool saved = false;
-  if (uid) {
-    try {
-      ProfileUpdate u;
-      u.backupPinHash = ProfileRepo::backupPinHash(pin);
-      ProfileRepo(container_->read(dbProvider)).updateProfile(*uid, u);
-      saved = true;
-    } catch (const std::exception&) {
-    }
-  }
-  if (!saved) {
-    message(QStringLiteral("Could not save the PIN \u2014 try again"));
+  if (!uid) {
+    showSnack(this, failed, SnackOptions{.error = true});
     return;
   }
+  ProfileUpdate u;
+  u.backupPinHash = ProfileRepo::backupPinHash(pin);
+  if (!runUserWrite(this, [&] { ProfileRepo(container_->read(dbProvider)).updateProfile(*uid, u); },
+                    QStringLiteral("recovery pin"), failed))
+    return;
   requestSync(*container_, this);
   close(QStringLiteral("Recovery set up \u2014 email + PIN saved"));
 }
