@@ -164,6 +164,9 @@ TEST_F(LearnScreensTest, TheBarsRefreshButtonReloadsTheContent) {
   button->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !hub.refreshing(); }, 3000));
   EXPECT_TRUE(button->isEnabled());
+  auto* ring = button->findChild<QWidget*>(QStringLiteral("busyRing"));
+  EXPECT_TRUE(!ring || !ring->isVisible()) << "the ring stops with the run";
+  EXPECT_FALSE(button->icon().isNull()) << "and the icon comes back";
   QTest::keyClick(&hub, Qt::Key_F5);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !hub.refreshing() && button->isEnabled(); }, 3000));
 }

@@ -19,6 +19,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -162,23 +163,39 @@ void LearnScreen::keyPressEvent(QKeyEvent* e) {
   else LearnPage::keyPressEvent(e);
 }
 
+void LearnScreen::showRefreshing(bool on) {
+  refreshButton_->setEnabled(!on);
+  if (on && !refreshButton_->icon().isNull()) {
+    refreshIcon_ = refreshButton_->icon();
+    refreshButton_->setIcon(QIcon());
+  } else if (!on && !refreshIcon_.isNull()) {
+    refreshButton_->setIcon(refreshIcon_);
+  }
+  showButtonRing(refreshButton_, on, sky().brand);
+}
+
 void LearnScreen::refresh() {
   if (refreshing_ || !container_) return;
   refreshing_ = true;
-  refreshButton_->setEnabled(false);
+  showRefreshing(true);
   QPointer<LearnScreen> self(this);
   spawn([](QPointer<LearnScreen> me, QPointer<ProviderContainer> c) -> QCoro::Task<> {
-    co_await refreshLearn(c);
+    // Offline or failed, the page keeps what it shows and the ring stops.
+    try {
+      co_await refreshLearn(c);
+    } catch (const std::exception& e) {
+      qWarning("learn: reload failed: %s", e.what());
+    }
     if (!me) co_return;
     me->refreshing_ = false;
-    me->refreshButton_->setEnabled(true);
+    me->showRefreshing(false);
   }(self, container_), this);
 }
 
 void LearnScreen::fill(QVBoxLayout* column, const Strings& s) {
   refreshButton_->setToolTip(s[Txt::refresh]);
   refreshButton_->setAccessibleName(s[Txt::refresh]);
-  refreshButton_->setEnabled(!refreshing_);
+  showRefreshing(refreshing_);
   QWidget* body = column->parentWidget();
   const Content& c = content_;
   const bool staff = c.staff;
@@ -193,12 +210,30 @@ void LearnScreen::fill(QVBoxLayout* column, const Strings& s) {
   if (videoId_) {
     for (const LearnVideo& v : visible)
       if (v.id == *videoId_) {
+        // A framed box tinted with the accent: a "new" mark and "New video", then the video.
+        const SkyTokens& t = sky();
         auto* box = new QWidget(body);
         box->setObjectName(QStringLiteral("learnPinned"));
+        box->setAttribute(Qt::WA_StyledBackground);
+        const auto rgba = [](QColor c, qreal alpha) {
+          return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(alpha * 255));
+        };
+        box->setStyleSheet(QStringLiteral("#learnPinned { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                               .arg(rgba(t.accent, 0.08), rgba(t.accent, 0.35)));
         auto* bl = new QVBoxLayout(box);
-        auto* head = new QLabel(QStringLiteral("\u2605 ") + s[Txt::newVideo], box);
+        bl->setContentsMargins(12, 10, 12, 12);
+        bl->setSpacing(8);
+        auto* headRow = new QHBoxLayout;
+        headRow->setSpacing(6);
+        auto* mark = new QLabel(box);
+        mark->setObjectName(QStringLiteral("learnPinnedMark"));
+        mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/auto_awesome"), 18, t.accent, devicePixelRatioF()));
+        headRow->addWidget(mark);
+        auto* head = new QLabel(s[Txt::newVideo], box);
+        head->setObjectName(QStringLiteral("learnPinnedTitle"));
         head->setFont(walletFont(15, 800));
-        bl->addWidget(head);
+        headRow->addWidget(head, 1);
+        bl->addLayout(headRow);
         bl->addWidget(new LearnVideoCard(v, std::min(560, std::max(240, width() - 64)), false, c.flags, container_, box));
         column->addWidget(box);
         break;

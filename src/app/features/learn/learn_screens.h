@@ -3,6 +3,7 @@
 // recent videos, the tutorial articles and the other articles. Every page follows
 // the content, the posts, who is looking, the watched set and the language, and
 // rebuilds its column from them.
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 
@@ -70,8 +71,11 @@ class LearnScreen : public LearnPage {
 
  private:
   std::optional<QString> videoId_;
+  // While reloading, the refresh button turns a ring in place of its icon.
+  void showRefreshing(bool on);
   bool refreshing_ = false;
   QToolButton* refreshButton_ = nullptr;
+  QIcon refreshIcon_;
 };
 
 class LearnPlaylistScreen : public LearnPage {
