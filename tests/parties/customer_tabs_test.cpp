@@ -740,6 +740,32 @@ TEST(CustomerPageRights, TheActionRowFollowsRightsAndThePulsePlaysOnce) {
   AnimationSpeed::setInstant(true);
 }
 
+// A new group typed in the add-to-group sheet is made with the customer in it, or not at
+// all: a refused membership leaves no empty group, and the sheet keeps the name for a retry.
+TEST_F(CustomerActionsTest, ANewGroupComesWithItsMemberOrNotAtAll) {
+  auto* page = open(party);
+  page->setTab(2);
+  settle();
+  auto* add = page->findChild<QPushButton*>("custGroupAdd");
+  ASSERT_TRUE(add);
+  add->click();
+  QLineEdit* name = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (name = window.findChild<QLineEdit*>("custNewGroupName")) && name->isVisible(); }, 2000));
+  name->setText("Wholesale");
+  f.db->connection().run("CREATE TRIGGER refuse_party_tags BEFORE INSERT ON party_tags BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  window.findChild<QPushButton*>("custNewGroupAdd")->click();
+  settle();
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM tags WHERE deleted_at IS NULL"), 0) << "no group without its member";
+  EXPECT_EQ(snack(), currentStrings()[Txt::somethingWentWrong]);
+  ASSERT_TRUE(name->isVisible());
+  EXPECT_EQ(name->text(), "Wholesale");
+  f.db->connection().run("DROP TRIGGER refuse_party_tags");
+  window.findChild<QPushButton*>("custNewGroupAdd")->click();
+  settle();
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM tags WHERE deleted_at IS NULL"), 1);
+  EXPECT_EQ(f.count(QString("SELECT COUNT(*) FROM party_tags WHERE party_id = '%1' AND deleted_at IS NULL").arg(party)), 1);
+}
+
 // Only a chip's delete mark takes the customer out of a group; the chips follow a
 // group renamed or deleted elsewhere while the page is open.
 TEST_F(CustomerActionsTest, GroupChipsRemoveByTheirMarkAndFollowTheGroups) {

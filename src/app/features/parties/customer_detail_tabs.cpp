@@ -491,10 +491,14 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
             const QString business = self->party_->businessId();
             TagRepo& tags = cc.read(tagRepoProvider);
             const QString partyId = self->party_->id();
-            // A refused write keeps the sheet open with the typed name.
+            // The group and its first member are one action: a refused write leaves no empty
+            // group behind (a retry would make a second one) and keeps the typed name.
+            AppDb& db = cc.read(dbProvider);
             if (!runUserWrite(sheet, [&] {
-                  const QString tag = tags.create(business, currentActorId(), n);
-                  tags.addMember(business, tag, partyId, currentActorId());
+                  db.asOneAction([&] {
+                    const QString tag = tags.create(business, currentActorId(), n);
+                    tags.addMember(business, tag, partyId, currentActorId());
+                  });
                 }, QStringLiteral("new group")))
               return;
             requestSync(cc, &cc);
