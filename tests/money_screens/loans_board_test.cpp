@@ -10,12 +10,14 @@
 #include <QToolButton>
 
 #include "core/format/money_format.h"
+#include "core/pdf/pdf_present.h"
 #include "features/common/money/balance_hero_card.h"
 #include "features/loans/loan_detail_screen.h"
 #include "features/loans/loan_export.h"
 #include "features/loans/loan_statement.h"
 #include "features/loans/loans_screen.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/money/wallet_controls.h"
 #include "money_screens/loan_shop.h"
 
 namespace qirvane {
@@ -227,12 +229,51 @@ TEST(LoanDetail, FiguresLateMarksFilterAndOneActionAtATime) {
   EXPECT_EQ(s->shownLines().size(), 1);
   s->renderNow();
   EXPECT_EQ(s->findChild<QLabel*>("loanLinesCount")->text(), "1 / 2");
+  // The bottom bar's two buttons carry their arrows.
+  EXPECT_EQ(s->findChild<WalletSaveButton*>("loanBtn_given")->iconName(), "round/north_east");
+  EXPECT_EQ(s->findChild<WalletSaveButton*>("loanBtn_taken")->iconName(), "round/south_west");
   // A delete waiting on its question holds the screen: a correction asked meanwhile does nothing.
   s->deletePerson();
   EXPECT_TRUE(s->busy());
   s->correctBalance();
   shop.settle();
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'adjust'"), 0);
+}
+
+// The more menu by the rights and the person's state: a viewer gets the statement alone,
+// with its PDF and picture marks; "Open again" only for a closed person.
+TEST(LoanDetail, TheMenuFollowsTheRightsAndThePerson) {
+  struct Case {
+    const char* name;
+    std::optional<QSet<QString>> rights;  // none: the shopkeeper
+    bool closed;
+    QStringList keys;
+  };
+  const QStringList all{"loanMenuGuarantors", "loanMenuCorrect", "loanMenuStatement", "loanMenuDead", "loanMenuEdit", "loanMenuDelete"};
+  QStringList reopened = all;
+  reopened.insert(5, "loanMenuReopen");
+  const Case cases[] = {{"viewer", QSet<QString>{"view_loans"}, false, {"loanMenuStatement"}},
+                        {"shopkeeper", std::nullopt, false, all},
+                        {"closed", std::nullopt, true, reopened}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoanShop shop(c.rights);
+    const QString p = shop.person("Bilal");
+    if (c.closed) shop.repo().setClosed(shop.row(p), "owner", true);
+    auto* s = qobject_cast<LoanDetailScreen*>(shop.open("/loan/" + p));
+    ASSERT_TRUE(s);
+    shop.settle();
+    const QList<SheetAction> actions = s->menuActions();
+    QStringList keys;
+    for (const SheetAction& a : actions) keys << a.key;
+    EXPECT_EQ(keys, c.keys);
+    const SheetAction& st = actions[keys.indexOf("loanMenuStatement")];
+    QStringList marks;
+    for (const SheetTrailing& t : st.trailing) marks << t.icon;
+    EXPECT_TRUE(marks.contains("outlined/picture_as_pdf"));
+    if (pdf::docPngSupported()) EXPECT_TRUE(marks.contains("outlined/image"));
+    EXPECT_EQ(marks.contains("round/tune"), !c.rights.has_value());  // "Customize" with "manage_loans"
+  }
 }
 
 // The person's hero: his avatar first and a chevron last; the number on its own line,

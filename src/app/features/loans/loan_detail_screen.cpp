@@ -26,6 +26,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/money/correction_sheet.h"
 #include "features/common/kit/layout_aids.h"
@@ -74,6 +75,9 @@ void LoanLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const QRect card = option.rect.adjusted(16, 3, -16, -3);
   QPainterPath path;
   path.addRoundedRect(card, 14, 14);
+  // A soft shadow under the card in the light theme; the dark one keeps its border alone.
+  if (t.brightness == Brightness::light)
+    controls::paintShadow(p, QRectF(card).adjusted(1, 1, -1, -1), 14, QColor(15, 23, 42, 18), QPointF(0, 2), 6);
   p->fillPath(path, (option.state & QStyle::State_MouseOver) ? t.selected : t.card);
   p->setPen(QPen(t.line, 1));
   p->drawPath(path);
@@ -120,7 +124,7 @@ void LoanLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     after += w + 6;
   }
   if (line.imagesJson().trimmed().size() > 2)
-    IconRegistry::paint(p, QRectF(after, y + 2, 16, 16), QStringLiteral("outlined/photo_library"), 14, t.muted);
+    IconRegistry::paint(p, QRectF(after, y + 2, 16, 16), QStringLiteral("outlined/attach_file"), 14, t.muted);
   y += 22;
   QStringList parts{line.txDate().toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))};
   if (line.dueDate())
@@ -437,6 +441,11 @@ void LoanDetailScreen::statement(bool asImages) {
 
 void LoanDetailScreen::openMenu() {
   if (!container_ || !person_ || busy_) return;
+  spawn(showActionSheet(this, menuActions()), this, QStringLiteral("loan menu"));
+}
+
+QList<SheetAction> LoanDetailScreen::menuActions() {
+  if (!container_ || !person_) return {};
   const Strings& s = *container_->read(stringsProvider);
   const bool manage = container_->read(canManageLoansProvider);
   QPointer<LoanDetailScreen> self(this);
@@ -454,9 +463,9 @@ void LoanDetailScreen::openMenu() {
     st.trailing << SheetTrailing{QStringLiteral("round/tune"),
                                  [] { AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_loan")); },
                                  s[Txt::customize]};
-  st.trailing << SheetTrailing{QStringLiteral("outlined/description"), [self] { if (self) self->statement(false); }, s[Txt::sendAsPdf]};
+  st.trailing << SheetTrailing{QStringLiteral("outlined/picture_as_pdf"), [self] { if (self) self->statement(false); }, s[Txt::sendAsPdf]};
   if (pdf::docPngSupported())
-    st.trailing << SheetTrailing{QStringLiteral("outlined/photo_library"), [self] { if (self) self->statement(true); },
+    st.trailing << SheetTrailing{QStringLiteral("outlined/image"), [self] { if (self) self->statement(true); },
                                  s[Txt::sendAsImage]};
   actions << st;
   if (container_->read(canWriteOffLoanProvider))
@@ -473,7 +482,7 @@ void LoanDetailScreen::openMenu() {
     actions << SheetAction{QStringLiteral("round/delete"), loanText(s, "loanDeletePerson", "Delete person"), std::nullopt,
                            [self] { if (self) self->deletePerson(); }, {}, true, QStringLiteral("loanMenuDelete")};
   }
-  spawn(showActionSheet(this, actions), this, QStringLiteral("loan menu"));
+  return actions;
 }
 
 void LoanDetailScreen::openGuarantors() {
@@ -576,8 +585,10 @@ void LoanDetailScreen::render() {
   bottom_->setVisible(money_);
   gaveButton_->setLabel(QStringLiteral("\u2212 ") + s[Txt::gave]);
   gaveButton_->setFill(money().negative);
+  gaveButton_->setIconName(QStringLiteral("round/north_east"));
   receivedButton_->setLabel(QStringLiteral("+ ") + s[Txt::received]);
   receivedButton_->setFill(money().positive);
+  receivedButton_->setIconName(QStringLiteral("round/south_west"));
   list_->viewport()->update();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/nav/screen.h"
+#include "features/common/kit/action_sheet.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/common/money/loan_reads.h"
 
@@ -53,6 +54,8 @@ class LoanDetailScreen : public Screen {
   qint64 balance() const;
   bool busy() const { return busy_; }
   void openMenu();
+  // The rows of the more menu, by the rights and the person's state.
+  QList<SheetAction> menuActions();
   // The menu's actions; each refuses while another runs.
   void correctBalance();
   void deletePerson();
