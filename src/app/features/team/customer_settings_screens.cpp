@@ -389,13 +389,31 @@ void CustomerSettingsScreen::render() {
     cardRows->addWidget(switchRow(key, label, sub, card));
   }
   rows_->addWidget(card);
-  auto* door = new QPushButton(plain(cvsText(s, QStringLiteral("secAlerts")) + QStringLiteral("\n") + alertsSummary()) +
-                                   QStringLiteral("   ›"),
-                               body_);
+  // The alerts door: the bold title over the muted summary, a chevron at the end.
+  const SkyTokens& t = sky();
+  auto* door = new QPushButton(body_);
   door->setObjectName(QStringLiteral("cvsAlertsDoor"));
-  door->setStyleSheet(
-      QStringLiteral("QPushButton{text-align:left;padding:10px 14px;background:%1;border:1px solid %2;border-radius:14px;}")
-          .arg(sky().card.name(), sky().line.name()));
+  door->setCursor(Qt::PointingHandCursor);
+  door->setMinimumHeight(60);
+  door->setAccessibleName(cvsText(s, QStringLiteral("secAlerts")) + QLatin1Char(' ') + alertsSummary());
+  door->setStyleSheet(QStringLiteral("QPushButton#cvsAlertsDoor{background:%1;border:1px solid %2;border-radius:14px;}"
+                                     "QPushButton#cvsAlertsDoor:hover{background:%3;}")
+                          .arg(t.card.name(), t.line.name(), t.fill.name()));
+  auto* doorRow = new QHBoxLayout(door);
+  doorRow->setContentsMargins(14, 10, 12, 10);
+  auto* doorTexts = new QVBoxLayout;
+  doorTexts->setSpacing(2);
+  QLabel* doorTitle = boldLabel(cvsText(s, QStringLiteral("secAlerts")), door);
+  doorTitle->setObjectName(QStringLiteral("cvsAlertsTitle"));
+  QLabel* doorSummary = mutedLabel(alertsSummary(), door);
+  doorSummary->setObjectName(QStringLiteral("cvsAlertsSummary"));
+  doorTexts->addWidget(doorTitle);
+  doorTexts->addWidget(doorSummary);
+  doorRow->addLayout(doorTexts, 1);
+  auto* chevron = new QLabel(door);
+  chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, t.muted, door->devicePixelRatioF()));
+  doorRow->addWidget(chevron);
+  for (QLabel* l : door->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
   const QString location = group ? QStringLiteral("/customer-permissions/alerts?scope=tag&tag=") + tagId_.value_or(QString())
                                  : QStringLiteral("/customer-permissions/alerts?scope=all");
   connect(door, &QPushButton::clicked, this, [location] { AppRouter::instance().pushLocation(location); });
