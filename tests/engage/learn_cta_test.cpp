@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "core/account/app_mode.h"
 #include "features/common/kit/snack_bar.h"
@@ -277,6 +278,32 @@ TEST_F(LearnCtaTest, ComingSoonListAndComputerSetup) {
   setup.openButton()->click();
   settle();
   EXPECT_EQ(opened, QStringList{computerSetupSite().toString()});
+}
+
+// With nothing to show, the layout editor's preview is a 16 : 9 banner whose two texts
+// keep to two lines each above the pill, however narrow.
+TEST_F(LearnCtaTest, ThePreviewsBannerKeepsItsTextsAboveThePill) {
+  setData(data({}));
+  eachLook([&](const QString& suffix, QSize size) {
+    QWidget page;
+    auto* l = new QVBoxLayout(&page);
+    l->setContentsMargins(16, 16, 16, 16);
+    const int width = size.width() < 600 ? 240 : 460;
+    page.setFixedWidth(width + 32);
+    LearnCtaCard* preview = newHomeLearnPreview(*container, &page);
+    l->addWidget(preview);
+    l->addStretch(1);
+    page.resize(width + 32, 420);
+    page.show();
+    test::await(preview->resolve());
+    settle();
+    QWidget* banner = preview->findChild<QWidget*>(QStringLiteral("learnPreviewBanner"));
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_GE(banner->height(), std::min(banner->width(), 560) * 9 / 16);
+    EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()));
+    test::savePng(&page, "learn_preview" + suffix);
+  });
 }
 
 TEST_F(LearnCtaTest, Looks) {

@@ -344,6 +344,23 @@ class LearnPreviewBanner : public QWidget {
   explicit LearnPreviewBanner(QWidget* parent = nullptr) : QWidget(parent) {
     setObjectName(QStringLiteral("learnPreviewBanner"));
     setMinimumHeight(140);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  // 16 : 9 like the call to action's panel.
+  bool hasHeightForWidth() const override { return true; }
+  // Never so short that the texts reach the pill.
+  int heightForWidth(int w) const override {
+    const qreal texts = titleLines(w).size() * QFontMetricsF(titleFont()).lineSpacing() + 4 +
+                        subtitleLines(w).size() * QFontMetricsF(subtitleFont()).lineSpacing();
+    return std::max({140, std::min(w, 560) * 9 / 16, int(std::ceil(16 + texts + 16 + 32 + 16))});
+  }
+  QSize sizeHint() const override { return {420, heightForWidth(420)}; }
+  // The two texts as drawn: at most two lines each.
+  QStringList titleLines(int w) const { return wrapTextIntoLines(currentStrings()[Txt::learnQirvane], titleFont(), textWidth(w), 2); }
+  QStringList subtitleLines(int w) const {
+    return wrapTextIntoLines(currentStrings()[Txt::videosCourseTips], subtitleFont(), textWidth(w), 2);
   }
 
  protected:
@@ -360,10 +377,18 @@ class LearnPreviewBanner : public QWidget {
     clip.addRoundedRect(box, 18, 18);
     p.fillPath(clip, g);
     p.setPen(Qt::white);
-    p.setFont(walletFont(18, 800));
-    p.drawText(box.adjusted(20, 16, -20, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, s[Txt::learnQirvane]);
-    p.setFont(walletFont(13, 500));
-    p.drawText(box.adjusted(20, 48, -20, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, s[Txt::videosCourseTips]);
+    qreal y = box.top() + 16;
+    const auto lines = [&](const QStringList& texts, const QFont& font) {
+      p.setFont(font);
+      const qreal h = QFontMetricsF(font).lineSpacing();
+      for (const QString& line : texts) {
+        p.drawText(QRectF(box.left() + 20, y, textWidth(width()), h), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += h;
+      }
+    };
+    lines(titleLines(width()), titleFont());
+    y += 4;
+    lines(subtitleLines(width()), subtitleFont());
     p.setFont(walletFont(13, 800));
     const QRectF pill(box.left() + 20, box.bottom() - 48, QFontMetrics(p.font()).horizontalAdvance(s[Txt::watch]) + 44, 32);
     p.setPen(Qt::NoPen);
@@ -374,6 +399,11 @@ class LearnPreviewBanner : public QWidget {
     p.setPen(t.brandDeep);
     p.drawText(pill.adjusted(32, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, s[Txt::watch]);
   }
+
+ private:
+  static QFont titleFont() { return walletFont(18, 800); }
+  static QFont subtitleFont() { return walletFont(13, 500); }
+  static qreal textWidth(int w) { return std::max<qreal>(40, std::min(w, 560) - 40); }
 };
 
 }  // namespace
