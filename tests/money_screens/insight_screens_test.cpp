@@ -245,7 +245,7 @@ TEST(InsightControls, HeroSheenReplaysOnlyForANewAmount) {
   // A trend that draws nothing still leaves its gap: 12 instead of the 18 at the bottom.
   const int without = card.heightForWidth(360);
   card.setSparkline({0, 0, 0}, Qt::white);
-  EXPECT_EQ(card.heightForWidth(360), without);
+  EXPECT_EQ(card.heightForWidth(360), without - 18 + 12);
   card.setSparkline({1, 5}, Qt::white);
   EXPECT_EQ(card.heightForWidth(360), without - 18 + 12 + 42);
   // An empty trend that kept its storage, then one that never had any: no trend either

@@ -146,18 +146,20 @@ void InsightsHubScreen::render() {
   showInsightRefusal(page_, state_.owner, s[Txt::noAccessToThis]);
   if (!state_.owner) return;
   const QColor white85(255, 255, 255, 217);
+  // A trend is handed to its card only with two values or more; otherwise the card has none.
+  auto trend = [](const QList<qint64>& values) { return values.size() >= 2 ? values : QList<qint64>{}; };
   worth_->setTitle(keyedText(s, "nwTitle", "Total business worth"));
   worth_->setLabel(s[Txt::perToday]);
   worth_->setCurrency(state_.currency);
   worth_->setAmount(state_.worthToday);
   worth_->setExtra(keyedText(s, "nwFormula", ""));
-  worth_->setSparkline(state_.worthTrend, white85);
+  worth_->setSparkline(trend(state_.worthTrend), white85);
   profit_->setTitle(s[Txt::profit]);
   profit_->setLabel(keyedText(s, "insThisMonth", "This month"));
   profit_->setCurrency(state_.currency);
   profit_->setAmount(state_.profit);
   profit_->setExtra(s[Txt::grossProfit], true);
-  profit_->setSparkline(state_.profitTrend, white85);
+  profit_->setSparkline(trend(state_.profitTrend), white85);
   expenses_->setTitle(s[Txt::expenseInsights]);
   expenses_->setSubtitle(keyedText(s, "insThisMonth", "This month"));
   expenses_->setAmount(state_.expensesPaid, money().negative, state_.currency);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,10 +42,11 @@ QStringList wrapTextIntoLines(const QString& text, const QFont& font, qreal widt
 namespace {
 std::optional<bool> gForcedReducedMotion;
 
-QFont pxFont(const QWidget* w, qreal px, QFont::Weight weight) {
+QFont pxFont(const QWidget* w, qreal px, QFont::Weight weight, qreal spacing = 0) {
   QFont f = w->font();
   f.setPixelSize(std::max(1, int(std::lround(px))));
   f.setWeight(weight);
+  if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
   return f;
 }
 
@@ -69,17 +71,6 @@ void drawForwardArrow(QPainter& p, const QPointF& tip, const QColor& color) {
   p.restore();
 }
 
-// A diagonal arrow: up and right for a rise, down and right for a fall.
-void drawTrendArrow(QPainter& p, const QRectF& box, bool up, const QColor& color) {
-  p.save();
-  p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  const QPointF a = up ? box.bottomLeft() : box.topLeft();
-  const QPointF b = up ? box.topRight() : box.bottomRight();
-  p.drawLine(a, b);
-  p.drawLine(b, QPointF(b.x() - box.width() * 0.55, b.y()));
-  p.drawLine(b, QPointF(b.x(), up ? b.y() + box.height() * 0.55 : b.y() - box.height() * 0.55));
-  p.restore();
-}
 }  // namespace
 
 bool insightReducedMotion() {
@@ -182,9 +173,35 @@ void InsightSparkline::showEvent(QShowEvent* e) {
   anim_->start();
 }
 
+void InsightSparkline::setBottomCorners(qreal radius) {
+  corners_ = radius;
+  update();
+}
+
 void InsightSparkline::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paintSparkline(p, values_, QRectF(rect()), color_, 2, started_ ? reveal_ : 1);
+  const qreal reveal = started_ ? reveal_ : 1;
+  if (corners_ <= 0) {
+    paintSparkline(p, values_, QRectF(rect()), color_, 2, reveal);
+    return;
+  }
+  // The line is drawn apart, then cut to the card's rounded bottom corners.
+  const qreal dpr = devicePixelRatioF();
+  QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    paintSparkline(lp, values_, QRectF(rect()), color_, 2, reveal);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0, -corners_, 0, 0), corners_, corners_);
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    lp.setRenderHint(QPainter::Antialiasing);
+    lp.setCompositionMode(QPainter::CompositionMode_Clear);
+    lp.fillPath(outside.subtracted(shape), Qt::black);
+  }
+  p.drawImage(QPointF(0, 0), layer);
 }
 
 // ---- counting amount ----
@@ -230,17 +247,23 @@ void AnimatedAmount::setColor(const QColor& color) {
   update();
 }
 
+void AnimatedAmount::setLetterSpacing(qreal spacing) {
+  spacing_ = spacing;
+  updateGeometry();
+  update();
+}
+
 QString AnimatedAmount::text() const { return formatPaisa(shown_, currency_); }
 
 QSize AnimatedAmount::sizeHint() const {
-  const QFontMetricsF fm(pxFont(this, pixelSize_, QFont::ExtraBold));
+  const QFontMetricsF fm(pxFont(this, pixelSize_, QFont::ExtraBold, spacing_));
   return QSize(int(fm.horizontalAdvance(formatPaisa(target_, currency_))) + 4, int(pixelSize_ * 1.3));
 }
 
 void AnimatedAmount::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
-  QFont f = pxFont(this, pixelSize_, QFont::ExtraBold);
+  QFont f = pxFont(this, pixelSize_, QFont::ExtraBold, spacing_);
   const QString t = text();
   // Scaled down to fit, never up.
   while (f.pixelSize() > 10 && QFontMetricsF(f).horizontalAdvance(t) > width()) f.setPixelSize(f.pixelSize() - 1);
@@ -268,6 +291,16 @@ InsightHeroCard::InsightHeroCard(QWidget* parent)
       spark_(new InsightSparkline(this)),
       sheen_(newAnim(this, 1100, QEasingCurve::InOutCubic)) {
   setObjectName(QStringLiteral("insightHeroCard"));
+  spark_->setBottomCorners(20);  // the card is clipped to its rounded shape
+  amountView_->setLetterSpacing(-0.5);
+  // The shadow: the accent (a deep red at a loss) under the card, 10 down, blurred 22.
+  setGraphicsEffect(new InsightCardEffect(
+      [this] {
+        QColor c = amount_ < 0 ? QColor(0x99, 0x1B, 0x1B) : sky().accent;
+        c.setAlphaF(insightDark() ? 0.35 : 0.30);
+        return CardShadow{c, QPointF(0, 10), 22, 20, QMarginsF(0, 0, 0, kHeroShadow)};
+      },
+      this));
   QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
@@ -328,20 +361,21 @@ void InsightHeroCard::setExtraWidget(QWidget* widget, int height) {
 }
 
 void InsightHeroCard::setSparkline(QList<qint64> values, const QColor& color) {
-  const bool had = sparkDrawable(spark_->values());
+  const bool had = sparkDrawable(spark_->values()), hadGiven = sparkGiven_;
+  sparkGiven_ = !values.isEmpty();
   spark_->setValues(std::move(values), color);
-  if (had != sparkDrawable(spark_->values())) relayout();
+  if (had != sparkDrawable(spark_->values()) || hadGiven != sparkGiven_) relayout();
 }
 
 QStringList InsightHeroCard::titleLines() const {
   const QFont lf = pxFont(this, 11.5, QFont::Bold);
   const qreal pillW = label_.isEmpty() ? 0 : QFontMetricsF(lf).horizontalAdvance(label_) + 20;
   const qreal titleW = std::max<qreal>(0, width() - 2 * kHeroPadH - pillW - 8);
-  return wrapTextIntoLines(title_, pxFont(this, 13.5, QFont::Bold), titleW, 2);
+  return wrapTextIntoLines(title_, pxFont(this, 13.5, QFont::Bold, 0.2), titleW, 2);
 }
 
 int InsightHeroCard::titleExtra() const {
-  return titleLines().size() > 1 ? int(std::ceil(QFontMetricsF(pxFont(this, 13.5, QFont::Bold)).height())) : 0;
+  return titleLines().size() > 1 ? int(std::ceil(QFontMetricsF(pxFont(this, 13.5, QFont::Bold, 0.2)).height())) : 0;
 }
 
 int InsightHeroCard::contentHeight() const {
@@ -350,7 +384,7 @@ int InsightHeroCard::contentHeight() const {
   if (!extra_.isEmpty()) h += 12 + kHeroExtra;
   if (extraWidget_) h += 12 + extraWidget_->height();
   // The gap of 12 stays above a trend line that draws nothing; 18 at the bottom without one.
-  h += sparkDrawable(spark_->values()) ? 12 + 42 : 18;
+  h += sparkDrawable(spark_->values()) ? 12 + 42 : sparkGiven_ ? 12 : 18;
   return h;
 }
 
@@ -407,15 +441,6 @@ void InsightHeroCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -kHeroShadow);
   const bool loss = amount_ < 0;
-  // Shadow: a few soft layers under the card.
-  QColor shadow = loss ? QColor(0x99, 0x1B, 0x1B) : t.accent;
-  for (int i = 1; i <= 5; ++i) {
-    QColor c = shadow;
-    c.setAlphaF((insightDark() ? 0.35 : 0.30) * 0.09);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawRoundedRect(card.adjusted(2 + i, 6 + i, -2 - i, i * 1.4), 20, 20);
-  }
   QPainterPath shape;
   shape.addRoundedRect(card, 20, 20);
   p.setClipPath(shape);
@@ -461,7 +486,7 @@ void InsightHeroCard::paintEvent(QPaintEvent*) {
     p.setPen(Qt::white);
     p.drawText(pill, Qt::AlignCenter, label_);
   }
-  const QFont tf = pxFont(this, 13.5, QFont::Bold);
+  const QFont tf = pxFont(this, 13.5, QFont::Bold, 0.2);
   p.setFont(tf);
   p.setPen(QColor(255, 255, 255, 235));
   const qreal titleW = std::max<qreal>(0, w - 2 * kHeroPadH - pillW - 8);
@@ -480,16 +505,18 @@ void InsightHeroCard::paintEvent(QPaintEvent*) {
     if (comparison_->percent) {
       const int pc = *comparison_->percent;
       const QString pt = QString::number(std::abs(pc)) + QLatin1Char('%');
-      const qreal pw = 13 + 4 + QFontMetricsF(cf).horizontalAdvance(pt) + 16;
+      const qreal pw = 8 + 13 + 3 + QFontMetricsF(cf).horizontalAdvance(pt) + 8;
       const QRectF cp(x, y, pw, kHeroCompare);
       p.setPen(Qt::NoPen);
       p.setBrush(QColor(255, 255, 255, 36));
       p.drawRoundedRect(cp, kHeroCompare / 2.0, kHeroCompare / 2.0);
       const bool up = pc >= 0;
-      drawTrendArrow(p, QRectF(cp.left() + 8, cp.top() + 5, 9, 9), up, up ? QColor(0x86, 0xEF, 0xAC) : QColor(0xFC, 0xA5, 0xA5));
+      p.drawPixmap(QPointF(cp.left() + 8, cp.top() + (kHeroCompare - 13) / 2.0),
+                   IconRegistry::pixmap(up ? QStringLiteral("round/north_east") : QStringLiteral("round/south_east"), 13,
+                                        up ? QColor(0x86, 0xEF, 0xAC) : QColor(0xFC, 0xA5, 0xA5), devicePixelRatioF()));
       p.setFont(cf);
       p.setPen(QColor(255, 255, 255, 242));
-      p.drawText(QRectF(cp.left() + 21, cp.top(), pw - 21, kHeroCompare), Qt::AlignLeft | Qt::AlignVCenter, pt);
+      p.drawText(QRectF(cp.left() + 24, cp.top(), pw - 24, kHeroCompare), Qt::AlignLeft | Qt::AlignVCenter, pt);
       x += pw + 8;
     }
     const QFont capf = pxFont(this, 11.5, QFont::DemiBold);
@@ -521,6 +548,13 @@ InsightRowCard::InsightRowCard(const QString& icon, bool live, QWidget* parent)
   setFixedHeight(78);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
+  // A soft shadow in the light theme only.
+  setGraphicsEffect(new InsightCardEffect(
+      [] {
+        return CardShadow{insightDark() ? QColor(Qt::transparent) : QColor(0x08, 0x10, 0x0E, 13), QPointF(0, 5), 14, 20,
+                          QMarginsF(1, 1, 1, 4)};
+      },
+      this));
   amount_->hide();
   connect(press_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     scale_ = v.toReal();
@@ -593,16 +627,14 @@ void InsightRowCard::paintEvent(QPaintEvent*) {
   p.translate(full.center());
   p.scale(scale_, scale_);
   p.translate(-full.center());
-  if (!insightDark()) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x08, 0x10, 0x0E, 13));
-    p.drawRoundedRect(full.translated(0, 3), 20, 20);
-  }
   p.setPen(QPen(t.line, 1));
   p.setBrush(t.card);
   p.drawRoundedRect(full, 20, 20);
   const QRectF tile(full.left() + 15, full.center().y() - 23, 46, 46);
   if (live_) {
+    QColor glow = t.accent;
+    glow.setAlphaF(0.28);
+    paintSoftShadow(p, tile.translated(0, 4), 14, glow, 10);
     QLinearGradient g(tile.topLeft(), tile.bottomRight());
     g.setColorAt(0, t.heroStart);
     g.setColorAt(1, t.heroEnd);
@@ -712,6 +744,19 @@ void InsightDonut::showEvent(QShowEvent* e) {
   enterAnim_->start();
 }
 
+QList<std::pair<QColor, qreal>> InsightDonut::shownSweeps() const {
+  if (blend_ >= 1) return to_;
+  // A slice that comes or goes grows from (or shrinks to) nothing at its place.
+  QList<std::pair<QColor, qreal>> sweeps;
+  for (qsizetype i = 0; i < std::max(from_.size(), to_.size()); ++i) {
+    const qreal a = i < from_.size() ? from_[i].second : 0;
+    const qreal b = i < to_.size() ? to_[i].second : 0;
+    const qreal sweep = a + (b - a) * blend_;
+    if (sweep > 0) sweeps.append({i < to_.size() ? to_[i].first : from_[i].first, sweep});
+  }
+  return sweeps;
+}
+
 void InsightDonut::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();
   QPainter p(this);
@@ -727,9 +772,7 @@ void InsightDonut::paintEvent(QPaintEvent*) {
   const QRectF arc(-r, -r, 2 * r, 2 * r);
   p.setBrush(Qt::NoBrush);
   // The shares on screen: a blend between the last and the new ones while they change.
-  QList<std::pair<QColor, qreal>> sweeps = to_;
-  if (blend_ < 1 && from_.size() == to_.size())
-    for (int i = 0; i < sweeps.size(); ++i) sweeps[i].second = from_[i].second + (to_[i].second - from_[i].second) * blend_;
+  const QList<std::pair<QColor, qreal>> sweeps = shownSweeps();
   if (sweeps.isEmpty()) {
     p.setPen(QPen(t.fill, ring, Qt::SolidLine, Qt::FlatCap));
     p.drawEllipse(arc);
@@ -745,7 +788,7 @@ void InsightDonut::paintEvent(QPaintEvent*) {
   }
   // The figure in the hole.
   const QRectF box(-62, -30, 124, 60);
-  QFont cf = pxFont(this, 24, QFont::ExtraBold);
+  QFont cf = pxFont(this, 24, QFont::ExtraBold, -0.4);
   while (cf.pixelSize() > 10 && QFontMetricsF(cf).horizontalAdvance(centre_) > box.width()) cf.setPixelSize(cf.pixelSize() - 1);
   const qreal ch = QFontMetricsF(cf).height();
   QFont sf = pxFont(this, 11.5, QFont::Normal);
@@ -763,41 +806,6 @@ void InsightDonut::paintEvent(QPaintEvent*) {
 }
 
 // ---- entry animation ----
-
-namespace {
-
-// Paints its widget faded and lowered: the block rises into place as it appears.
-class RiseFadeEffect : public QGraphicsEffect {
- public:
-  using QGraphicsEffect::QGraphicsEffect;
-  void set(qreal opacity, qreal rise) {
-    if (opacity == opacity_ && rise == rise_) return;
-    opacity_ = opacity;
-    rise_ = rise;
-    setProperty("rise", rise);  // read by the tests
-    update();
-  }
-  qreal opacity() const { return opacity_; }
-  qreal rise() const { return rise_; }
-  QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(0, 0, 0, StaggerIn::kRise); }
-
- protected:
-  void draw(QPainter* painter) override {
-    if (opacity_ <= 0) return;
-    QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-    painter->save();
-    painter->setOpacity(opacity_);
-    painter->drawPixmap(QPointF(offset) + QPointF(0, rise_), pixmap);
-    painter->restore();
-  }
-
- private:
-  qreal opacity_ = 1;
-  qreal rise_ = 0;
-};
-
-}  // namespace
 
 StaggerIn::StaggerIn(int durationMs, QObject* parent) : QObject(parent), anim_(newAnim(this, durationMs, QEasingCurve::Linear)) {
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { apply(v.toReal()); });
@@ -836,17 +844,21 @@ void StaggerIn::apply(qreal t) {
   for (const auto& [w, start] : blocks_) {
     if (!w) continue;
     const qreal k = sliceProgress(t, start);
+    // A card that draws its own shadow keeps its effect and takes the entrance in it.
+    auto* fx = qobject_cast<InsightCardEffect*>(w->graphicsEffect());
     if (k >= 1) {
-      if (w->graphicsEffect()) w->setGraphicsEffect(nullptr);
+      if (fx && fx->hasShadow())
+        fx->setEntrance(1, 0);
+      else if (fx)
+        w->setGraphicsEffect(nullptr);
       continue;
     }
-    auto* fx = dynamic_cast<RiseFadeEffect*>(w->graphicsEffect());
     if (!fx) {
-      fx = new RiseFadeEffect(w);
+      fx = new InsightCardEffect({}, w);
       fx->setObjectName(QStringLiteral("staggerRise"));
       w->setGraphicsEffect(fx);
     }
-    fx->set(k, riseAt(k));
+    fx->setEntrance(k, riseAt(k));
   }
 }
 

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+#include "features/common/home/insight_shadow.h"
+
 class QPainter;
 class QVariantAnimation;
 
@@ -48,6 +50,8 @@ class InsightSparkline : public QWidget {
  public:
   explicit InsightSparkline(QWidget* parent = nullptr);
   void setValues(QList<qint64> values, const QColor& color);
+  // Rounds the bottom corners off, for a line that runs along a rounded card's bottom edge.
+  void setBottomCorners(qreal radius);
   const QList<qint64>& values() const { return values_; }
   qreal reveal() const { return reveal_; }
   QSize sizeHint() const override;
@@ -60,6 +64,7 @@ class InsightSparkline : public QWidget {
   QList<qint64> values_;
   QColor color_;
   qreal reveal_ = 0;
+  qreal corners_ = 0;
   bool started_ = false;
   QVariantAnimation* anim_;
 };
@@ -72,6 +77,7 @@ class AnimatedAmount : public QWidget {
   void setAmount(qint64 amount);
   void setCurrency(const QString& currency);
   void setColor(const QColor& color);
+  void setLetterSpacing(qreal spacing);
   qint64 amount() const { return target_; }
   qint64 shown() const { return shown_; }
   QString text() const;
@@ -85,6 +91,7 @@ class AnimatedAmount : public QWidget {
   qint64 target_ = 0;
   qint64 shown_ = 0;
   int pixelSize_;
+  qreal spacing_ = 0;
   QColor color_;
   QString currency_ = QStringLiteral("PKR");
   QVariantAnimation* anim_;
@@ -111,7 +118,8 @@ class InsightHeroCard : public QWidget {
   void setExtra(const QString& text, bool spacer = false);
   // A widget of the caller's under the amount and the link line, `height` high.
   void setExtraWidget(QWidget* widget, int height);
-  // No trend when it holds fewer than 2 values (or only zeros).
+  // An empty list gives no trend (18 at the bottom); a trend that draws nothing (one
+  // value, or only zeros) still keeps its gap of 12 above it.
   void setSparkline(QList<qint64> values, const QColor& color);
   bool lossStyle() const { return amount_ < 0; }
   qint64 amount() const { return amount_; }
@@ -150,6 +158,7 @@ class InsightHeroCard : public QWidget {
   std::optional<InsightComparison> comparison_;
   AnimatedAmount* amountView_;
   InsightSparkline* spark_;
+  bool sparkGiven_ = false;
   QVariantAnimation* sheen_;
   qreal sheenT_ = 1;
   int sheenRuns_ = 0;
@@ -207,6 +216,8 @@ class InsightDonut : public QWidget {
   explicit InsightDonut(QWidget* parent = nullptr);
   void setSlices(const QList<InsightSlice>& slices, const QString& centre, const QString& sub);
   QString centreText() const { return centre_; }
+  // The shares on screen: a blend from the last ones to the new while they change.
+  QList<std::pair<QColor, qreal>> shownSweeps() const;
   QSize sizeHint() const override { return QSize(196, 196); }
 
  protected:
@@ -237,7 +248,7 @@ class StaggerIn : public QObject {
   // The progress of a block's slice (0..1) at the controller's value t.
   static qreal sliceProgress(qreal t, qreal start);
   // How far a block still stands below its place at slice progress k.
-  static constexpr qreal kRise = 16;
+  static constexpr qreal kRise = InsightCardEffect::kMaxRise;
   static qreal riseAt(qreal k) { return (1 - std::clamp<qreal>(k, 0, 1)) * kRise; }
 
  private:
