@@ -180,6 +180,20 @@ TEST_F(HomeCallsSectionTest, LimitFilterAndSeeAll) {
   EXPECT_EQ(fresh.filter(), u"today"_s);
 }
 
+// With one person to call, the home's list of two entries ends in "See all"; the layout
+// editor's still picture shows that person alone.
+TEST_F(HomeCallsSectionTest, TheStillPictureShowsRowsOnly) {
+  run("UPDATE khatas SET balance_paisa = 0 WHERE id != 'kp00'");
+  HomeCallsSection home(*container, u"biz"_s, u"PKR"_s, 2);
+  HomeCallsSection still(*container, u"biz"_s, u"PKR"_s, 2);
+  still.setStill(true);
+  ASSERT_TRUE(test::settleBackgroundReads());
+  EXPECT_EQ(home.rowCount(), 1);
+  EXPECT_TRUE(home.seeAllShown());
+  EXPECT_EQ(still.rowCount(), 1);
+  EXPECT_FALSE(still.seeAllShown());
+}
+
 // A customer with a login who owes nothing: the tap says so instead of ending in silence.
 TEST_F(HomeCallsSectionTest, RemindingACustomerWhoOwesNothingSaysSo) {
   run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) VALUES ('paid', 'biz', "

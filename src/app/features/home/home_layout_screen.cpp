@@ -509,6 +509,7 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
         // in the business's own currency.
         const std::optional<db::Business> biz = Phase1Queries(container_->read(dbProvider)).getBusiness(*businessId_);
         auto* preview = new HomeCallsSection(*container_, *businessId_, biz ? biz->currency() : QString(), 2, w);
+        preview->setStill(true);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         col->addWidget(preview);
       }

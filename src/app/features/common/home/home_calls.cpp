@@ -413,6 +413,12 @@ HomeCallsSection::HomeCallsSection(ProviderContainer& container, const QString& 
   subscribe();
 }
 
+void HomeCallsSection::setStill(bool still) {
+  if (still == still_) return;
+  still_ = still;
+  rebuildRows();
+}
+
 void HomeCallsSection::setFilter(const QString& filter) {
   if (filter != kToday && filter != kOverdue) return;
   const bool changed = filter != filter_;
@@ -467,6 +473,7 @@ void HomeCallsSection::rebuildRows() {
   access.remind = container_->read(hasPermProvider(QStringLiteral("send_reminders")));
   access.hidden = container_->read(balancesHiddenProvider).value();
   QList<HomeCallEntry> entries = homeCallEntries(int(items_->size()), /*showAds=*/false);
+  if (still_) entries.removeIf([](const HomeCallEntry& e) { return e.kind == HomeCallEntry::Kind::seeAll; });
   if (limit_ > 0 && limit_ < entries.size()) entries = entries.mid(0, limit_);
   for (const HomeCallEntry& e : entries) {
     if (e.kind == HomeCallEntry::Kind::seeAll) {

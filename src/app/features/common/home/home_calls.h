@@ -148,6 +148,8 @@ class HomeCallsSection : public QWidget {
                    QWidget* parent = nullptr);
   const QString& filter() const { return filter_; }
   const QString& currency() const { return currency_; }
+  // The layout editor's still picture: the header and the first rows, without "See all".
+  void setStill(bool still);
   void setFilter(const QString& filter);
   int rowCount() const;
   bool seeAllShown() const;
@@ -168,6 +170,7 @@ class HomeCallsSection : public QWidget {
   QString businessId_;
   QString currency_;
   int limit_;
+  bool still_ = false;
   QString filter_ = QStringLiteral("today");
   HomeCallsQuery query_;
   std::optional<QList<AttentionItem>> items_;
