@@ -327,6 +327,7 @@ QRectF productTableBand(const QRectF& full) {
 
 void ProductEntryDelegate::trackHover(QAbstractItemView* view) {
   hoverView_ = view;
+  hoverViewport_ = view->viewport();
   view->setMouseTracking(true);
   view->viewport()->installEventFilter(this);
   hoverFade_ = new QVariantAnimation(this);
@@ -342,12 +343,14 @@ void ProductEntryDelegate::hoverStep(qreal step) {
     if (it.value() <= 0 && it.key() != hovered_) it = hoverShown_.erase(it);
     else ++it;
   }
-  if (hoverView_) hoverView_->viewport()->update();
+  if (hoverViewport_) hoverViewport_->update();
 }
 
 bool ProductEntryDelegate::eventFilter(QObject* watched, QEvent* event) {
-  if (hoverView_ && watched == hoverView_->viewport()) {
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::HoverMove) {
+  // The viewport is compared as a plain widget: its view may already be half destroyed
+  // when the last events reach the filter.
+  if (hoverViewport_ && watched == hoverViewport_.data()) {
+    if ((event->type() == QEvent::MouseMove || event->type() == QEvent::HoverMove) && hoverView_) {
       const QPoint at = event->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(event)->position().toPoint()
                                                             : static_cast<QHoverEvent*>(event)->position().toPoint();
       const QModelIndex idx = hoverView_->indexAt(at);

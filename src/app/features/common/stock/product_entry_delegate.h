@@ -195,6 +195,7 @@ class ProductEntryDelegate : public QStyledItemDelegate {
   const ProductBoardModel* model_;
   const ProductEntryLook* look_;
   QPointer<QAbstractItemView> hoverView_;
+  QPointer<QWidget> hoverViewport_;
   QString hovered_;
   QHash<QString, qreal> hoverShown_;
   QVariantAnimation* hoverFade_ = nullptr;
