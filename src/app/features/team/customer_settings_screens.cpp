@@ -102,6 +102,18 @@ QLabel* mutedLabel(const QString& text, QWidget* parent) {
   return l;
 }
 
+// The card that holds a screen's switch rows.
+QFrame* switchCard(QWidget* parent, const QString& name) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(name);
+  card->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:14px;}")
+                          .arg(name, sky().card.name(), sky().line.name()));
+  auto* rows = new QVBoxLayout(card);
+  rows->setContentsMargins(0, 4, 0, 4);
+  rows->setSpacing(0);
+  return card;
+}
+
 void clear(QVBoxLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
@@ -370,13 +382,8 @@ void CustomerSettingsScreen::render() {
   rows_->addWidget(boldLabel(cvsText(s, QStringLiteral("secSee")).toUpper(), body_));
   const std::optional<QString> tag = group ? tagId_ : std::nullopt;
   // One card holds the switches, a thin line between each two.
-  auto* card = new QFrame(body_);
-  card->setObjectName(QStringLiteral("cvsSeeCard"));
-  card->setStyleSheet(QStringLiteral("QFrame#cvsSeeCard{background:%1;border:1px solid %2;border-radius:14px;}")
-                          .arg(sky().card.name(), sky().line.name()));
-  auto* cardRows = new QVBoxLayout(card);
-  cardRows->setContentsMargins(0, 4, 0, 4);
-  cardRows->setSpacing(0);
+  auto* card = switchCard(body_, QStringLiteral("cvsSeeCard"));
+  auto* cardRows = static_cast<QVBoxLayout*>(card->layout());
   bool first = true;
   for (const QString& key : customerVisibilityKeys(group)) {
     QString label = cvsText(s, key);
@@ -503,14 +510,19 @@ void CustomerAlertSettingsScreen::render() {
   rows_->addWidget(audienceRow);
   rows_->addWidget(mutedLabel(cvsText(s, QStringLiteral("secAlertsSub")), body));
   const bool group = scope_ == u"tag";
+  // One card holds the six switches, a thin line between each two.
+  auto* card = switchCard(body, QStringLiteral("cvsAlertsCard"));
+  auto* cardRows = static_cast<QVBoxLayout*>(card->layout());
   for (const QString& g : customerAlertGroups()) {
     const QString key = VisibilityRepo::alertKey(g);
     QString sub = shown(key) ? cvsText(s, QStringLiteral("alertOn")) : cvsText(s, QStringLiteral("alertOff"));
     if (group)
       sub += QStringLiteral(" · ") + (cvsHasOwnRule(rules_, scope_, tagId_, key) ? cvsText(s, QStringLiteral("setForGroup"))
                                                                                   : cvsText(s, QStringLiteral("sameAsAll")));
-    rows_->addWidget(switchRow(key, partyAlertLabel(s, g), sub, body));
+    if (cardRows->count() > 0) cardRows->addWidget(thinDivider(card, QStringLiteral("cvsAlertsDivider")));
+    cardRows->addWidget(switchRow(key, partyAlertLabel(s, g), sub, card));
   }
+  rows_->addWidget(card);
   rows_->addWidget(mutedLabel(cvsText(s, QStringLiteral("priority")), body));
 }
 
