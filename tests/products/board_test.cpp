@@ -763,6 +763,39 @@ TEST(ProductsBoard, WithoutAnyProductRightTheBoardIsLocked) {
   EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_locked_390")).isEmpty());
 }
 
+TEST(ProductsBoard, RightsChangedWhileOpenShowAtOnce) {
+  // A right given while the board is open opens it, and the buying rate follows its own
+  // right, without the board being opened again.
+  Shop shop;
+  shop.stock();
+  shop.asMember(QStringLiteral(R"({"view_customers":"true"})"));
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.renderNow();
+  ASSERT_FALSE(board.hasAccess());
+  EXPECT_TRUE(names(board).isEmpty());
+  shop.asMember(QStringLiteral(R"({"view_products":"true"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    board.renderNow();
+    return !names(board).isEmpty();
+  })) << "the products come in once the right is there";
+  auto* lock = board.findChild<QLabel*>(QStringLiteral("productsLockIcon"));
+  EXPECT_FALSE(lock && lock->isVisible());
+  EXPECT_FALSE(board.look().showBuy);
+  shop.asMember(QStringLiteral(R"({"view_products":"true","view_buy_rate":"true"})"));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    board.renderNow();
+    return board.look().showBuy;
+  }));
+  shop.asMember(QStringLiteral(R"({"view_customers":"true"})"));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    board.renderNow();
+    return !board.hasAccess() && board.findChild<QLabel*>(QStringLiteral("productsLockIcon"))->isVisible();
+  })) << "taken again: the board locks";
+}
+
 // The typed text reaches the filter trimmed, after the pause or at once when the
 // filter page opens.
 TEST(ProductsBoard, TypedTextAppliesTrimmedAndBeforeTheFilterPage) {

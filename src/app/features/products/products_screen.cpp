@@ -108,6 +108,23 @@ ProductsScreen::ProductsScreen(ProviderContainer& container, ProductsScreenArgs 
     scheduleRender();
   }, true);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // Rights are watched: one given or taken while the board is open opens or locks it,
+  // and shows or hides its figures, tools, doors and menu entries at once.
+  QStringList keys = productAccessKeys();
+  for (const char* k : {"view_cost", "view_buy_rate", "view_buy_list", "view_stock_history", "record_purchase", "import_data",
+                        "share_documents", "stock_reports"})
+    if (!keys.contains(QLatin1String(k))) keys << QString::fromLatin1(k);
+  for (const QString& key : keys)
+    container.listen(hasPermProvider(key), this, [this](bool&) { rightsChanged(); });
+  scheduleRender();
+}
+
+void ProductsScreen::rightsChanged() {
+  // The dot and the list follow what the user may now see.
+  if (biz_ && db()) {
+    watchAlerts();
+    restartQueries();
+  }
   scheduleRender();
 }
 

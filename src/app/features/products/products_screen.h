@@ -185,6 +185,8 @@ class ProductsScreen : public Screen {
   void watchPrefs();
   void watchFolderWorth();
   void watchAlerts();
+  // A right was given or taken: the sources and the page follow.
+  void rightsChanged();
   void renderTools();
   void restartQueries();
   void onRows(const QList<db::Product>& rows);
