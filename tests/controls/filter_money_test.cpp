@@ -300,6 +300,17 @@ TEST(FilterUndoPill, ShowsInPlaceMadeBeforeOrAfterItsHostShows) {
       EXPECT_NEAR(actionFont.pointSizeF(), 12.5 * 0.75, 0.01);
       const int h = pill->sizeHint().height();
       EXPECT_EQ(pill->geometry(), QRect(14, 400 - 78 - h, 400 - 28, h));
+      // The deep shadow lies under the pill and darkens the page just below it.
+      ASSERT_TRUE(pill->shadow());
+      EXPECT_TRUE(pill->shadow()->isVisible());
+      EXPECT_TRUE(pill->shadow()->geometry().contains(pill->geometry()));
+      if (then == Then::Nothing) {
+        host.setAutoFillBackground(true);
+        host.setPalette(QPalette(Qt::white));
+        const QImage shot = host.grab().toImage();
+        const int below = pill->geometry().bottom() + 8, x = pill->geometry().center().x();
+        EXPECT_LT(QColor(shot.pixel(x, below)).lightness(), QColor(shot.pixel(x, 20)).lightness() - 10);
+      }
       host.resize(300, 500);
       test::settle();
       EXPECT_EQ(pill->geometry(), QRect(14, 500 - 78 - h, 300 - 28, h));

@@ -602,6 +602,30 @@ bool FilterPulse::eventFilter(QObject* o, QEvent* e) {
 
 // ---- Undo pill ----------------------------------------------------------------------
 
+namespace {
+// Black at 35 %, 12 px down, blurred over 30 px, faded with the pill. It lives beside the
+// pill in the owner (the pill's own effect is its fade) and goes with the pill.
+class PillShadow : public QWidget {
+ public:
+  explicit PillShadow(QWidget* owner) : QWidget(owner) {
+    setObjectName(QStringLiteral("filterUndoPillShadow"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  static int margin() { return FilterUndoPill::style().shadowBlur + FilterUndoPill::style().shadowY; }
+  qreal opacity = 1;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto& st = FilterUndoPill::style();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int m = margin();
+    controls::paintShadow(&p, QRectF(rect()).adjusted(m, m, -m, -m), st.radius,
+                          withAlpha(Qt::black, st.shadowOpacity * opacity), QPointF(0, st.shadowY), st.shadowBlur);
+  }
+};
+}  // namespace
+
 FilterUndoPillStyle& FilterUndoPill::style() {
   static FilterUndoPillStyle s;
   return s;
@@ -648,7 +672,11 @@ FilterUndoPill::FilterUndoPill(QString title, std::optional<QString> subtitle, Q
     fade_ = v.toReal();
     place();
   });
-  if (parent) parent->installEventFilter(this);
+  if (parent) {
+    parent->installEventFilter(this);
+    shadow_ = new PillShadow(parent);
+    connect(this, &QObject::destroyed, shadow_, &QObject::deleteLater);
+  }
   // A pill made on a page already showing is shown and placed at once; one made before
   // its page shows takes its place when the page is sized.
   place();
@@ -701,6 +729,14 @@ void FilterUndoPill::place() {
   if (!graphicsEffect()) setGraphicsEffect(new QGraphicsOpacityEffect(this));
   static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(std::clamp<qreal>(fade_, 0, 1));
   setVisible(fade_ > 0.001);
+  if (auto* shadow = static_cast<PillShadow*>(shadow_)) {
+    const int m = PillShadow::margin();
+    shadow->setGeometry(geometry().adjusted(-m, -m, m, m));
+    shadow->opacity = std::clamp<qreal>(fade_, 0, 1);
+    shadow->setVisible(isVisible());
+    shadow->stackUnder(this);
+    shadow->update();
+  }
 }
 
 bool FilterUndoPill::eventFilter(QObject* o, QEvent* e) {

@@ -266,6 +266,8 @@ class FilterUndoPill : public QWidget {
   // The bar's share of the pill's width now (1 when built, 0 after 5 s).
   double barFraction() const;
   QPushButton* actionButton() const { return button_; }
+  // The deep shadow under the pill, a sibling just beneath it in the owner.
+  QWidget* shadow() const { return shadow_; }
   bool hasSubtitle() const { return subtitle_.has_value(); }
   // Places the pill in its owner (14 px from the sides, 78 px above the bottom);
   // a hidden pill sinks by 40 % of its height, fades and ignores input.
@@ -284,6 +286,7 @@ class FilterUndoPill : public QWidget {
   QString title_;
   std::optional<QString> subtitle_;
   QPushButton* button_;
+  QWidget* shadow_ = nullptr;
   qint64 startMs_;
   bool shown_ = true;
   qreal slide_ = 1;  // 0 moved down (hidden) .. 1 in place; overshoots a little
