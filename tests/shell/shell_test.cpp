@@ -182,6 +182,13 @@ TEST(PhoneShell, DeactivatedEmployeeSeesOnlyTheSignOutScreen) {
   for (int width : {390, 1280}) {
     ShellFixture f(width, 800, feeds);
     EXPECT_TRUE(f.shell->showsDeactivated());
+    // The message at 16, the way out a filled button.
+    EXPECT_DOUBLE_EQ(f.shell->findChild<QLabel*>(QStringLiteral("deactivatedText"))->font().pointSizeF(),
+                     controls::fontPx(16).pointSizeF());
+    EXPECT_EQ(f.shell->findChild<QPushButton*>(QStringLiteral("deactivatedSignOut"))->property("qirvaneButton"),
+              QStringLiteral("filled"));
+    f.settle();
+    if (width == 390) test::savePng(f.shell, QStringLiteral("phone_shell_deactivated_390"));
     int signOuts = 0;
     shellActions().signOut = [&](QWidget*) { ++signOuts; };
     QTest::mouseClick(f.shell->findChild<QPushButton*>(QStringLiteral("deactivatedSignOut")), Qt::LeftButton);

@@ -28,6 +28,7 @@
 #include "core/theme/icons.h"
 #include "core/util/animation_speed.h"
 #include "features/common/home/learn_providers.h"
+#include "features/common/kit/control_support.h"
 #include "features/shell/desktop_shortcuts.h"
 #include "features/common/account/sidebar_catalog.h"
 #include "features/common/account/sidebar_prefs.h"
@@ -112,21 +113,23 @@ HomeShell::HomeShell(ProviderContainer& container, QWidget* parent) : Screen(par
   deactivated_ = new QWidget;
   deactivated_->setObjectName(QStringLiteral("deactivatedScreen"));
   auto* dl = new QVBoxLayout(deactivated_);
+  dl->setContentsMargins(24, 24, 24, 24);
+  dl->setSpacing(16);
   dl->addStretch();
   auto* lock = new QLabel(deactivated_);
   lock->setObjectName(QStringLiteral("deactivatedLock"));
   lock->setAlignment(Qt::AlignCenter);
+  lock->setMinimumHeight(56);
   dl->addWidget(lock);
   auto* text = new QLabel(deactivated_);
   text->setObjectName(QStringLiteral("deactivatedText"));
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
-  QFont tf = text->font();
-  tf.setPointSize(16);
-  text->setFont(tf);
+  text->setFont(controls::fontPx(16));
   dl->addWidget(text);
   auto* signOut = new QPushButton(deactivated_);
   signOut->setObjectName(QStringLiteral("deactivatedSignOut"));
+  signOut->setProperty("qirvaneButton", QStringLiteral("filled"));
   connect(signOut, &QPushButton::clicked, this, [this] {
     if (shellActions().signOut) shellActions().signOut(this);
   });
@@ -361,7 +364,10 @@ void HomeShell::render() {
   const int tab = (state_.tab < 0 || state_.tab > 4) ? 0 : state_.tab;
   if (state_.feeds.deactivated) {
     modes_->setCurrentWidget(deactivated_);
-    deactivated_->findChild<QLabel*>(QStringLiteral("deactivatedText"))->setText(shellText(ShellText::deactivated));
+    // The wrapped message keeps the room of all its lines.
+    auto* text = deactivated_->findChild<QLabel*>(QStringLiteral("deactivatedText"));
+    text->setText(shellText(ShellText::deactivated));
+    text->setMinimumHeight(text->heightForWidth(std::max(120, width() - 48)));
     deactivated_->findChild<QLabel*>(QStringLiteral("deactivatedLock"))
         ->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 56, palette().color(QPalette::PlaceholderText),
                                          devicePixelRatioF()));
