@@ -118,6 +118,9 @@ TEST_F(EmployeeDetailRules, DetailsRowsFollowRightsAndData) {
   EXPECT_EQ(all.rows[6].value, "Left");  // left without a stored day
   EXPECT_EQ(all.rows[7].label, "Shirt size");
   EXPECT_EQ(all.rows[7].value, "");
+  // The salary row wears the payments mark, the attendance row a calendar with a tick.
+  EXPECT_EQ(all.rows[0].icon, "outlined/payments");
+  EXPECT_EQ(all.rows[2].icon, "outlined/event_available");
   ASSERT_EQ(all.photos.size(), 2);
   EXPECT_TRUE(all.photos[0].key.isEmpty());
   EXPECT_EQ(all.photos[1].key, "k/1.jpg");

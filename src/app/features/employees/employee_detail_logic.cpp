@@ -88,7 +88,7 @@ EmployeeDetails employeeDetails(const Strings& s, const db::Employee& e, const Q
   auto& rows = out.rows;
   if (moneyVisible) {
     rows.append({QStringLiteral("salary"), keyedText(s, "empSalary", "Salary"), employeeSalaryLine(s, e, currency),
-                 QStringLiteral("outlined/wallet")});
+                 QStringLiteral("outlined/payments")});
     if (e.autoAdd())
       rows.append({QStringLiteral("autoAdd"), keyedText(s, "empAutoAdd", "Write salary by itself"), employeePayDayWord(s, e),
                    QStringLiteral("outlined/event_repeat")});
@@ -97,7 +97,7 @@ EmployeeDetails employeeDetails(const Strings& s, const db::Employee& e, const Q
                    e.absentDeduct() ? fill(keyedText(s, "empLeavesAllowed", "{n} leaves free, then cut"),
                                            {{QStringLiteral("{n}"), QString::number(e.freeLeaves())}})
                                     : keyedText(s, "empNoCut", "No cut for absent days"),
-                   QStringLiteral("outlined/event")});
+                   QStringLiteral("outlined/event_available")});
   }
   if (contactVisible) {
     if (const QString v = trimmed(e.phone()); !v.isEmpty())
@@ -111,7 +111,7 @@ EmployeeDetails employeeDetails(const Strings& s, const db::Employee& e, const Q
   }
   if (e.joiningDate())
     rows.append({QStringLiteral("joined"), keyedText(s, "empJoined", "Joined on"), formatDate(*e.joiningDate()),
-                 QStringLiteral("outlined/work_outline")});
+                 QStringLiteral("outlined/work_history")});
   if (e.status() == u"left") {
     const QString word = keyedText(s, "empLeft", "Left");
     rows.append({QStringLiteral("left"), word, e.leftAt() ? formatDate(*e.leftAt()) : word, QStringLiteral("outlined/logout")});
