@@ -300,6 +300,12 @@ TEST_F(LogsScreenTest, KhataHistoryFiltersInLocalDays) {
   screen.resize(390, 844);
   screen.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().size() == 6; }, 5000));
+  // No paging here: a plain gap of 24 under the last row.
+  auto* list = screen.findChild<QListView*>(u"khataHistoryList"_s);
+  ASSERT_NE(list, nullptr);
+  const QRect first = list->visualRect(list->model()->index(0, 0));
+  const QRect last = list->visualRect(list->model()->index(5, 0));
+  EXPECT_EQ(last.height() - first.height(), 24);
   KhataHistoryFilters f;
   f.to = QDate(2025, 6, 3);
   screen.setFilters(f);
@@ -317,6 +323,10 @@ TEST_F(LogsScreenTest, KhataHistoryFiltersInLocalDays) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().isEmpty(); }, 5000));
   screen.renderNow();
   EXPECT_TRUE(screen.emptyLabel()->isVisible());
+  auto* mark = screen.findChild<QLabel*>(u"khataHistoryEmptyIcon"_s);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_EQ(mark->pixmap().deviceIndependentSize().toSize(), QSize(56, 56));
   // The sheet: "Clear" alone keeps nothing of the draft until "Done".
   KhataHistoryFilterSheet sheet(f);
   sheet.clear();
@@ -363,7 +373,16 @@ TEST_F(LogsScreenTest, Looks) {
   kh.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return kh.shown().size() == 1; }, 5000));
   kh.renderNow();
+  settle();
   test::savePng(&kh, u"khata_history"_s);
+  // With a filter that leaves nothing: the strip over the large history mark and the words.
+  KhataHistoryFilters none;
+  none.action = u"restore"_s;
+  kh.setFilters(none);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kh.shown().isEmpty(); }, 5000));
+  kh.renderNow();
+  settle();
+  test::savePng(&kh, u"khata_history_empty"_s);
 }
 
 }  // namespace

@@ -297,6 +297,7 @@ int HistoryRowDelegate::footerHeight(int row) const {
     case HistoryRowContext::Footer::none: return 0;
     case HistoryRowContext::Footer::end: return 1 + 24;  // the divider, then the gap
     case HistoryRowContext::Footer::more: return 1 + 18 + 22 + 18;
+    case HistoryRowContext::Footer::gap: return 24;
   }
   return 0;
 }
@@ -323,7 +324,9 @@ void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   const QRect r = option.rect.adjusted(0, 0, 0, -footer);
   if (option.state & QStyle::State_MouseOver) p->fillRect(r, t.fill);
   p->setPen(QPen(t.line, 1));
-  if (index.row() < model_->rowCount() - 1 || footer > 0) p->drawLine(r.bottomLeft(), r.bottomRight());
+  const bool dividerUnder = index.row() < model_->rowCount() - 1 ||
+                            (footer > 0 && ctx_->footer != HistoryRowContext::Footer::gap);
+  if (dividerUnder) p->drawLine(r.bottomLeft(), r.bottomRight());
   if (ctx_->footer == HistoryRowContext::Footer::more && footer > 0) {
     // The ring, 22 across with a stroke of 2, in the middle of the room under the last row.
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);

@@ -72,9 +72,9 @@ struct HistoryRowContext {
   QString currency = QStringLiteral("PKR");
   bool selecting = false;
   QSet<QString> selected;
-  // What stands under the last row: nothing, a gap (the feed is complete) or a small
-  // turning ring (more rows exist or are loading).
-  enum class Footer { none, end, more };
+  // What stands under the last row: nothing; a divider and a gap (the feed is complete);
+  // a divider and a small turning ring (more rows exist or are loading); or a plain gap.
+  enum class Footer { none, end, more, gap };
   Footer footer = Footer::none;
 };
 

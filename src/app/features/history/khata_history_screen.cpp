@@ -1,5 +1,6 @@
 #include "features/history/khata_history_screen.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -76,7 +77,12 @@ KhataHistoryScreen::KhataHistoryScreen(ProviderContainer& container, QString kha
   strip_->setObjectName(QStringLiteral("khataHistoryStrip"));
   auto* sl = new QHBoxLayout(strip_);
   sl->setContentsMargins(12, 6, 4, 6);
+  sl->setSpacing(8);
+  stripIcon_ = new QLabel(strip_);
+  sl->addWidget(stripIcon_);
   stripText_ = new QLabel(strip_);
+  stripText_->setMinimumWidth(0);
+  stripText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   sl->addWidget(stripText_, 1);
   auto* close = new QToolButton(strip_);
   close->setObjectName(QStringLiteral("khataHistoryStripClose"));
@@ -85,15 +91,27 @@ KhataHistoryScreen::KhataHistoryScreen(ProviderContainer& container, QString kha
   connect(close, &QToolButton::clicked, this, [this] { setFilters({}); });
   strip_->installEventFilter(this);
 
-  empty_ = new QLabel(this);
+  // Nothing for the filters: a large history mark over the words, centred.
+  emptyBox_ = new QWidget(this);
+  auto* el = new QVBoxLayout(emptyBox_);
+  el->addStretch(1);
+  emptyIcon_ = new QLabel(emptyBox_);
+  emptyIcon_->setObjectName(QStringLiteral("khataHistoryEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignCenter);
+  el->addWidget(emptyIcon_);
+  empty_ = new QLabel(emptyBox_);
   empty_->setObjectName(QStringLiteral("khataHistoryEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
+  empty_->setWordWrap(true);
+  el->addWidget(empty_);
+  el->addStretch(1);
   list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("khataHistoryList"));
   model_ = new WatchedListModel<db::EditLog>(
       nullptr, [](const db::EditLog& l) { return l.id(); }, [](const db::EditLog&, int) { return QVariant(); }, this);
   list_->setModel(model_);
   list_->setItemDelegate(new HistoryRowDelegate(&container, &ctx_, model_, list_));
+  ctx_.footer = HistoryRowContext::Footer::gap;  // 24 under the last row; no paging here
   list_->viewport()->installEventFilter(this);
 
   auto* column = new QWidget(this);
@@ -101,7 +119,12 @@ KhataHistoryScreen::KhataHistoryScreen(ProviderContainer& container, QString kha
   auto* cl = new QVBoxLayout(column);
   cl->setContentsMargins(16, 4, 16, 0);
   cl->addWidget(strip_);
-  cl->addWidget(empty_, 1);
+  auto* divider = new QFrame(column);
+  divider->setObjectName(QStringLiteral("khataHistoryDivider"));
+  divider->setFixedHeight(1);
+  divider->setAutoFillBackground(true);
+  cl->addWidget(divider);
+  cl->addWidget(emptyBox_, 1);
   cl->addWidget(list_, 1);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -194,7 +217,9 @@ bool KhataHistoryScreen::eventFilter(QObject* o, QEvent* e) {
         const db::EditLog log = model_->rowAt(index.row());
         const QString name = ctx_.names.value(log.actorUserId());
         auto* d = static_cast<HistoryRowDelegate*>(list_->itemDelegate());
-        switch (d->hitAt(log, list_->visualRect(index), pos, layoutDirection() == Qt::RightToLeft)) {
+        const QRect rect = list_->visualRect(index).adjusted(0, 0, 0, -d->footerHeight(index.row()));
+        if (pos.y() > rect.bottom()) return Screen::eventFilter(o, e);  // the gap under the last row
+        switch (d->hitAt(log, rect, pos, layoutDirection() == Qt::RightToLeft)) {
           case HistoryRowDelegate::Hit::undo: undoGuarantorRemoval(*container_, log); break;
           case HistoryRowDelegate::Hit::open: openHistoryRecord(this, *container_, log, name); break;
           default: showHistoryDetail(this, *container_, log, name); break;
@@ -205,6 +230,11 @@ bool KhataHistoryScreen::eventFilter(QObject* o, QEvent* e) {
   return Screen::eventFilter(o, e);
 }
 
+void KhataHistoryScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  scheduleRender();
+}
+
 void KhataHistoryScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
@@ -212,13 +242,20 @@ void KhataHistoryScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(QStringLiteral("Khata ") + s[Txt::history]);
-  filterBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, filters_.any() ? t.primary : t.ink,
-                                                 devicePixelRatioF())));
+  filterBtn_->setIcon(historyFilterIcon(filters_.any(), devicePixelRatioF()));
   pdfBtn_->setToolTip(s[Txt::exportPdf]);
   pdfBtn_->setEnabled(!businessId_.isEmpty());
   strip_->setVisible(filters_.any());
-  stripText_->setText(stripText());
   stripText_->setFont(walletFont(13, 700));
+  // One line, cut with an ellipsis; the whole text stays in the tooltip.
+  stripText_->setText(stripText_->fontMetrics().elidedText(stripText(), Qt::ElideRight, std::max(60, stripText_->width())));
+  stripText_->setToolTip(stripText());
+  stripIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/filter_list"), 18, t.primary, devicePixelRatioF()));
+  if (auto* divider = findChild<QFrame*>(QStringLiteral("khataHistoryDivider"))) {
+    QPalette dp = divider->palette();
+    dp.setColor(QPalette::Window, t.line);
+    divider->setPalette(dp);
+  }
   strip_->findChild<QToolButton*>(QStringLiteral("khataHistoryStripClose"))
       ->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted, devicePixelRatioF())));
   strip_->setAutoFillBackground(true);
@@ -226,8 +263,9 @@ void KhataHistoryScreen::render() {
   bp.setColor(QPalette::Window, t.selected);
   strip_->setPalette(bp);
   const bool none = loaded_ && model_->rowCount() == 0;
-  empty_->setVisible(none);
+  emptyBox_->setVisible(none);
   list_->setVisible(!none);
+  emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/history"), 56, t.muted, devicePixelRatioF()));
   empty_->setText(s[Txt::noActivityInPeriod]);
   empty_->setFont(walletFont(15, 700));
 }

@@ -56,6 +56,8 @@ class KhataHistoryScreen : public Screen {
  protected:
   void render() override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  // The strip's text is cut to the width it gets.
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void rewatch();
@@ -75,6 +77,9 @@ class KhataHistoryScreen : public Screen {
   QWidget* strip_;
   QLabel* stripText_;
   QLabel* empty_;
+  QWidget* emptyBox_;
+  QLabel* emptyIcon_;
+  QLabel* stripIcon_;
   QListView* list_;
   WatchedListModel<db::EditLog>* model_;
 };
