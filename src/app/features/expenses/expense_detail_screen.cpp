@@ -243,7 +243,7 @@ ExpenseDetailScreen::ExpenseDetailScreen(ProviderContainer& container, QString i
   loading_ = new TurningRing(state, 32);
   loading_->setObjectName(QStringLiteral("expenseDetailLoading"));
   sl->addWidget(loading_, 0, Qt::AlignHCenter);
-  static_cast<QVBoxLayout*>(layout())->replaceWidget(message_, state);
+  delete static_cast<QVBoxLayout*>(layout())->replaceWidget(message_, state);
   message_->setParent(state);
   message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   sl->addWidget(message_);

@@ -208,7 +208,7 @@ ExpenseRecurringScreen::ExpenseRecurringScreen(ProviderContainer& container, QWi
   emptyIcon_->setObjectName(QStringLiteral("expenseRecurringEmptyIcon"));
   emptyIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   el->addWidget(emptyIcon_);
-  static_cast<QVBoxLayout*>(layout())->replaceWidget(message_, empty);
+  delete static_cast<QVBoxLayout*>(layout())->replaceWidget(message_, empty);
   message_->setParent(empty);
   message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   el->addWidget(message_);
