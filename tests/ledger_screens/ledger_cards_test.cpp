@@ -263,6 +263,13 @@ TEST_F(LedgerCardsTest, ProductsPreferSaleLinesAndFallBackToTheNote) {
   EXPECT_EQ(rice->findChild<AutoText*>(QStringLiteral("entryProductSub"))->text(), QString::fromUtf8("2.5 \u00D7 Rs 1"));
   EXPECT_EQ(rice->findChild<QLabel*>(QStringLiteral("entryProductAmount"))->text(), "Rs 2.50");
   EXPECT_FALSE(rice->findChild<QLabel*>(QStringLiteral("entryProductChevron")));
+  // The bottom buttons and the summary button carry drawn marks, not text glyphs.
+  for (const char* name : {"entryDetailDelete", "entryDetailEdit", "entryDetailSendSummary"}) {
+    auto* b = stack->top()->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(b) << name;
+    EXPECT_FALSE(b->icon().isNull()) << name;
+    EXPECT_FALSE(b->text().front().isSymbol()) << name << " " << b->text().toStdString();
+  }
   test::savePng(window.get(), QStringLiteral("entry_detail_products"));
   test::click(rice);
   test::settle();

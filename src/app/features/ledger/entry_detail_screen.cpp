@@ -706,8 +706,10 @@ void EntryDetailScreen::render() {
 
   // 8. The khata summary for the customer.
   if (perm("generate_invoice")) {
-    auto* send = new QPushButton(QStringLiteral("\u2709  ") + s[Txt::sendKhataSummary], body_);
+    auto* send = new QPushButton(s[Txt::sendKhataSummary], body_);
     send->setObjectName(QStringLiteral("entryDetailSendSummary"));
+    send->setIconSize(QSize(20, 20));
+    send->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/email"), 20, t.ink, devicePixelRatioF())));
     send->setFixedHeight(46);
     QPointer<EntryDetailScreen> self(this);
     const db::Entry copy = e;
@@ -734,10 +736,19 @@ void EntryDetailScreen::render() {
   edit_->setVisible(editAllowed_);
   delete_->setEnabled(!deleting_);
   delete_->setText(s[Txt::deleteAction]);
+  // "Delete" is outlined in the money-out colour, with its delete mark; "Edit entry" is
+  // filled, with the edit mark.
   QPalette dp = delete_->palette();
   dp.setColor(QPalette::ButtonText, m.negative);
   delete_->setPalette(dp);
-  edit_->setText(QStringLiteral("\u270E  ") + s[Txt::editEntry]);
+  delete_->setStyleSheet(QStringLiteral("QPushButton#entryDetailDelete { color: %1; border: 1.5px solid %1; border-radius: 14px; "
+                                        "background: transparent; }")
+                             .arg(m.negative.name()));
+  delete_->setIconSize(QSize(20, 20));
+  delete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/delete"), 20, m.negative, devicePixelRatioF())));
+  edit_->setText(s[Txt::editEntry]);
+  edit_->setIconSize(QSize(20, 20));
+  edit_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 20, t.onBrand, devicePixelRatioF())));
 }
 
 }  // namespace qirvane
