@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/auth/permission_providers.h"
 #include "core/hooks/product_form_seam.h"
 #include "entry/feature_hooks.h"
 #include "features/common/stock/stock_move_hooks.h"
@@ -418,6 +419,28 @@ TEST(ItemPickerPage, ProductAndFolderFormsOpenThroughTheProductsDoor) {
   shop.settle();
   EXPECT_FALSE(g_door.product);
   EXPECT_FALSE(g_door.folderParent);
+}
+
+TEST(ItemPickerPage, TheDoorsAndRatesFollowRightsChangedWhileOpen) {
+  StockShop shop(QSet<QString>{QStringLiteral("view_products")});
+  shop.run("UPDATE products SET buy_rate_paisa = 9900 WHERE id = 'p1'");
+  PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+  ItemPickerPage* page = run.page;
+  ASSERT_TRUE(page);
+  QWidget* newItem = page->findChild<QWidget*>("pickNewProductFab");
+  QWidget* newFolder = page->findChild<QWidget*>("pickNewFolderFab");
+  ASSERT_TRUE(newItem && newFolder);
+  EXPECT_FALSE(newItem->isVisibleTo(page));
+  EXPECT_FALSE(newFolder->isVisibleTo(page));
+  EXPECT_FALSE(page->look().showBuy);
+  shop.granted = QSet<QString>{QStringLiteral("view_products"), QStringLiteral("add_product"), QStringLiteral("edit_product"),
+                               QStringLiteral("view_buy_rate")};
+  for (const char* key : {"add_product", "edit_product", "view_buy_rate"})
+    shop.container->invalidate(hasPermProvider(QString::fromLatin1(key)));
+  shop.settle();
+  EXPECT_TRUE(newItem->isVisibleTo(page));
+  EXPECT_TRUE(newFolder->isVisibleTo(page));
+  EXPECT_TRUE(page->look().showBuy);
 }
 
 TEST(ItemPickerPage, GridPanelAndSinglePick) {

@@ -80,6 +80,10 @@ ItemPickerPage::ItemPickerPage(ProviderContainer& container, ItemPickConfig conf
   buildUi();
   const QString biz = logic_.config().businessId;
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // Rights are watched: the New item and Folder doors and the buying rates follow a right
+  // given or taken while the page is open.
+  for (const char* key : {"add_product", "edit_product", "view_buy_rate"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { scheduleRender(); });
   container.listen(productFoldersProvider(biz), this, [this](AsyncCell<QList<db::ProductFolder>>& cell) {
     if (!cell.value().hasValue()) return;
     folders_ = cell.value().value();
