@@ -288,7 +288,12 @@ TEST_F(EmployeeFormTest, TheAccountPickerShowsEachAccountsBankAndNumber) {
   auto* f = open(std::nullopt);
   f->pickWalletIds();
   ASSERT_TRUE(until([&] { return window->findChild<QCheckBox*>(QStringLiteral("tick_w-b")) != nullptr; }));
-  const auto line = [&](const char* id) { return window->findChild<QCheckBox*>(QString::fromLatin1("tick_") + QLatin1String(id))->text(); };
+  // A row: its title, then its muted second line when it has one.
+  const auto line = [&](const char* id) {
+    QString text = window->findChild<QCheckBox*>(QString::fromLatin1("tick_") + QLatin1String(id))->text();
+    if (auto* sub = window->findChild<QLabel*>(QString::fromLatin1("tickLine_") + QLatin1String(id))) text += u'\n' + sub->text();
+    return text;
+  };
   EXPECT_EQ(line("w-cash").count(QLatin1Char('\n')), 1);
   EXPECT_FALSE(line("w-cash").section(QLatin1Char('\n'), 1).contains(QStringLiteral(" · "))) << line("w-cash").toStdString();
   for (const auto& [id, bank, last4] : {std::tuple{"w-a", "Meezan", "1234"}, std::tuple{"w-b", "HBL", "5678"}}) {

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,18 +84,38 @@ QWidget* tickSheet(const QString& heading, const QList<std::pair<QString, QStrin
     e->setPalette(grey);
     v->addWidget(e);
   }
-  for (const auto& [id, title] : rows) {
+  for (const auto& [id, text] : rows) {
+    // The row's title by its box; a second line, when the row has one, in muted type under it.
+    const QString title = text.section(QLatin1Char('\n'), 0, 0);
+    const QString line = text.section(QLatin1Char('\n'), 1);
     auto* box = new QCheckBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), w);
     box->setObjectName(QStringLiteral("tick_") + id);
     box->setChecked(copy->contains(id));
+    box->setAccessibleName(line.isEmpty() ? title : title + QLatin1Char(' ') + line);
     QObject::connect(box, &QCheckBox::toggled, w, [copy, id = id](bool on) {
       if (on && !copy->contains(id)) copy->append(id);
       if (!on) copy->removeAll(id);
     });
-    v->addWidget(box);
+    auto* row = new QVBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(box);
+    v->addLayout(row);
+    if (!line.isEmpty()) {
+      auto* sub = new QLabel(line, w);
+      sub->setObjectName(QStringLiteral("tickLine_") + id);
+      sub->setContentsMargins(box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                                  box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box),
+                              0, 0, 4);
+      QPalette grey = sub->palette();
+      grey.setColor(QPalette::WindowText, sky().muted);
+      sub->setPalette(grey);
+      row->addWidget(sub);
+    }
   }
   auto* save = new QPushButton(saveText, w);
   save->setObjectName(QStringLiteral("tickSave"));
+  save->setProperty("qirvaneButton", QStringLiteral("filled"));
+  save->setMinimumHeight(44);
   QObject::connect(save, &QPushButton::clicked, w, [w, copy] {
     if (NavStack* nav = NavStack::of(w)) nav->pop(QVariant(*copy));
   });
