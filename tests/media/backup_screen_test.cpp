@@ -20,6 +20,8 @@
 #include "features/common/account/media_job_provider.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/account/email_code_confirm.h"
+#include "features/common/kit/snack_bar.h"
+#include "core/util/errors.h"
 #include "support/dialogs.h"
 
 namespace qirvane {
@@ -155,6 +157,36 @@ TEST_F(BackupScreenTest, ConfirmedRestoreReplacesTheData) {
   test::savePng(test::shownDialog("backupResultDialog"), "backup_result");
   click(test::shownDialog("backupResultDialog"), "backupResultDone");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy(); }, 5000));
+}
+
+// A server that cannot mail the code says so, instead of asking for a retry that cannot
+// work, and the data stays as it was.
+TEST_F(BackupScreenTest, ACodeThatCannotBeMailedSaysSoAndLeavesTheData) {
+  container->read(emailCodeSeamProvider).sendOtp = [](QString) -> QCoro::Task<> {
+    throw AppError::withCode(QStringLiteral("mail_unavailable"));
+    co_return;
+  };
+  const QString path = backupFile("own-nomail.json", ownBackup());
+  db->connection().run(QStringLiteral("UPDATE parties SET name = 'Changed', updated_at = updated_at + 1"));
+  db->connection().run(QStringLiteral("DELETE FROM outbox"));
+  BackupScreen screen(*container);
+  screen.resize(1280, 800);
+  screen.show();
+  screen.renderNow();
+  startRestore(screen, path);
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownDialog("backupConfirmDialog") != nullptr; }, 5000));
+  test::shownDialog("backupConfirmDialog")->findChild<QCheckBox*>("backupUnderstand")->setChecked(true);
+  click(test::shownDialog("backupConfirmDialog"), "backupReplace");
+  const auto snack = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* s = qobject_cast<SnackBar*>(w); s && s->isVisible()) return s->message();
+    return QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && !snack().isEmpty(); }, 5000));
+  EXPECT_EQ(snack(), emailCodeMessage(QStringLiteral("mail_unavailable")));
+  EXPECT_TRUE(snack().contains("cannot send email")) << snack().toStdString();
+  EXPECT_EQ(test::shownDialog("emailCodeDialog"), nullptr);
+  EXPECT_EQ(text("SELECT name FROM parties WHERE id = 'p1'"), "Changed");
 }
 
 TEST_F(BackupScreenTest, BannerFollowsTheJob) {

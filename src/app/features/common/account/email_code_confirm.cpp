@@ -150,6 +150,9 @@ QString emailCodeMessage(const QString& code) {
       {QStringLiteral("unauthorized"), QStringLiteral("Please sign in again, then retry.")},
       {QStringLiteral("network"), QStringLiteral("Network problem. Check your internet and try again.")},
       {QStringLiteral("unavailable"), QStringLiteral("This can't be confirmed on this device right now. Please try again later.")},
+      // A server set up without a mail sender: trying again cannot help.
+      {QStringLiteral("mail_unavailable"),
+       QStringLiteral("This setup cannot send email, so the code cannot reach you and this cannot be confirmed here. Nothing was changed.")},
   };
   return texts.value(code, QStringLiteral("Something went wrong. Please try again."));
 }
