@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/auth/permission_providers.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/repos/option_library_repo.h"
@@ -180,6 +181,19 @@ TEST(StockInItemTypes, WhatARowOffersFollowsTheRightsThePageAndTheLayout) {
     EXPECT_EQ(bool(shop.find(form, "siiRowBarcodeDoor-" + shop.red)), c.barcodeDoor);
     EXPECT_EQ(bool(shop.find(form, "siiRowBarcode-" + shop.red)), c.barcodeDoor) << "no barcode and no right: no line";
   }
+}
+
+TEST(StockInItemTypes, ARightGivenWhileOpenShowsItsDoorsAtOnce) {
+  TypeShop shop(QSet<QString>{"view_product"});
+  StockInItemScreen* form = shop.open({shop.billLine(shop.red, 1, "90")}, false);
+  ASSERT_TRUE(form);
+  EXPECT_FALSE(shop.find(form, "siiVarDoor"));
+  EXPECT_FALSE(shop.find(form, "siiVarKill-" + shop.red));
+  shop.granted.reset();
+  shop.container->invalidate(hasPermProvider(QStringLiteral("edit_product")));
+  shop.settle();
+  EXPECT_TRUE(shop.find(form, "siiVarDoor"));
+  EXPECT_TRUE(shop.find(form, "siiVarKill-" + shop.red));
 }
 
 TEST(StockInItemTypes, TheFilterNarrowsTheChipsOnlyAndRowsTotalWhatIsTyped) {

@@ -332,6 +332,13 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
     linesSig_.clear();
     scheduleRender();
   });
+  // Rights are watched: the edit door, the type actions and the buying figures follow a
+  // right given or taken while the form is open.
+  for (const char* key : {"edit_product", "view_buy_rate", "view_cost"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) {
+      linesSig_.clear();
+      scheduleRender();
+    });
   scheduleRender();
 }
 
