@@ -267,6 +267,7 @@ TEST_F(InsightScreensTest, Looks) {
   auto hub = open<InsightsHubScreen>();
   auto profit = open<ProfitInsightScreen>();
   auto worth = open<WorthInsightScreen>();
+  auto parts = open<ProfitCustomizeScreen>();
   ASSERT_TRUE(waitFor(worth.get(), [&] { return worth->state().series.has_value(); }));
   ASSERT_TRUE(waitFor(profit.get(), [&] { return profit->comparison().has_value(); }));
   for (const bool dark : {false, true}) {
@@ -276,7 +277,10 @@ TEST_F(InsightScreensTest, Looks) {
       for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
         const QString suffix = QStringLiteral("_%1_%2_%3").arg(appLanguageName(lang), dark ? "dark" : "light").arg(size.width());
         for (const auto& [name, screen] : std::initializer_list<std::pair<const char*, Screen*>>{
-                 {"insights_hub", hub.get()}, {"insights_profit", profit.get()}, {"insights_worth", worth.get()}}) {
+                 {"insights_hub", hub.get()},
+                 {"insights_profit", profit.get()},
+                 {"insights_worth", worth.get()},
+                 {"insights_profit_parts", parts.get()}}) {
           screen->resize(size);
           settle();
           screen->scheduleRender();

@@ -39,6 +39,7 @@
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/stock_in_picker.h"
 #include "features/common/money/money_screen_kit.h"
@@ -276,16 +277,23 @@ OfferFormScreen::OfferFormScreen(ProviderContainer& container, std::optional<QSt
   dates->addWidget(start_, 1);
   dates->addWidget(end_, 1);
   cl->addLayout(dates);
-  active_ = new QCheckBox(column);
+  // Two switch rows: "Active", then "Notify customers" after its campaign mark.
+  active_ = new ProductSwitch(QString(), column);
   active_->setObjectName(QStringLiteral("offerActive"));
   active_->setChecked(true);
   active_->setMinimumHeight(40);
   cl->addWidget(active_);
-  notify_ = new QCheckBox(column);
+  auto* notifyRow = new QHBoxLayout;
+  notifyRow->setSpacing(10);
+  auto* notifyMark = new QLabel(column);
+  notifyMark->setObjectName(QStringLiteral("offerNotifyMark"));
+  notifyRow->addWidget(notifyMark);
+  notify_ = new ProductSwitch(QString(), column);
   notify_->setObjectName(QStringLiteral("offerNotify"));
   notify_->setMinimumHeight(40);
   connect(notify_, &QCheckBox::toggled, this, [this] { scheduleRender(); });
-  cl->addWidget(notify_);
+  notifyRow->addWidget(notify_, 1);
+  cl->addLayout(notifyRow);
   audience_ = new QWidget(column);
   auto* al = new QVBoxLayout(audience_);
   al->setContentsMargins(0, 0, 0, 0);
@@ -513,7 +521,8 @@ void OfferFormScreen::render() {
   commsStyleButton(end_, false);
   active_->setText(QStringLiteral("Active"));
   notify_->setText(s[Txt::notifyCustomers]);
-  notify_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/campaign"), 20, t.primary, devicePixelRatioF())));
+  if (auto* mark = findChild<QLabel*>(QStringLiteral("offerNotifyMark")))
+    mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/campaign"), 20, t.primary, devicePixelRatioF()));
   audience_->setVisible(notify_->isChecked());
   allButton_->setText(QStringLiteral("All customers"));
   groupButton_->setText(QStringLiteral("Specific group"));

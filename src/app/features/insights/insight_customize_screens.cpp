@@ -13,6 +13,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/home/insight_providers.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/user_write.h"
 #include "l10n/text_fields.h"
 #include "core/nav/route_table.h"
@@ -230,7 +231,7 @@ void PartsCustomizeScreen::render() {
       col->addWidget(title);
       col->addWidget(sub);
       rl->addLayout(col, 1);
-      auto* sw = new QCheckBox(row);
+      auto* sw = new ProductSwitch(QString(), row);
       sw->setObjectName(rowPrefix + r.key + QStringLiteral("Switch"));
       sw->setProperty("partKey", r.key);
       rl->addWidget(sw);
