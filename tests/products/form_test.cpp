@@ -445,6 +445,33 @@ TEST(ProductForm, FollowsTheUsersLayout) {
 
 // The refused page and the add-field dialog speak the user's language; the refused page
 // has its lock over the text.
+TEST(ProductForm, ARightGivenWhileOpenUnlocksTheFormAndKeepsTheTyping) {
+  Shop shop;
+  shop.asMember(QStringLiteral(R"({"add_product":"true"})"));
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  auto* name = form.findChild<QLineEdit*>(QStringLiteral("pfName"));
+  ASSERT_TRUE(name);
+  name->setText(QStringLiteral("Steel pot"));
+  auto* locked = form.findChild<QLabel*>(QStringLiteral("productFormLocked"));
+  ASSERT_TRUE(locked);
+  EXPECT_FALSE(locked->isVisible());
+  shop.asMember(QStringLiteral(R"({"view_products":"true"})"));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    Shop::settle();
+    return locked->isVisible();
+  })) << "the right taken: the form locks without being opened again";
+  shop.asMember(QStringLiteral(R"({"add_product":"true"})"));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    Shop::settle();
+    return !locked->isVisible() && name->isVisible();
+  }));
+  EXPECT_EQ(name->text(), QStringLiteral("Steel pot"));
+}
+
 TEST(ProductForm, TheLockAndTheAddFieldDialogInEveryLanguage) {
   Shop shop;
   setCurrentLanguage(&shop.container->read(languageProvider));

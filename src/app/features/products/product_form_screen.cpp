@@ -106,6 +106,10 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, ProductFormAr
     container.listen(productFolderCountsProvider(*biz_), this, [](AsyncCell<QHash<QString, qint64>>&) {}, true);
   }
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // Rights are watched: the lock, the buying rate box and the variations follow a right
+  // given or taken while the form is open; what was typed stays.
+  for (const char* key : {"add_product", "edit_product", "view_buy_rate"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { scheduleRender(); });
   // The rates are in the business's currency, "PKR" when it has none.
   container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& cell) {
     if (!cell.value().hasValue()) return;
