@@ -25,8 +25,11 @@ LanguageNotifier::LanguageNotifier(std::unique_ptr<StringSettingStore> store) : 
 
 void LanguageNotifier::setValue(AppLanguage language) {
   if (language == value_) return;
-  value_ = language;
+  // Stored first: a refused write throws with the language as it was, so nothing
+  // shows a language that a restart would not bring back, and picking it again
+  // tries the write again.
   if (store_) store_->setStringSetting(QString::fromLatin1(kSettingKey), appLanguageName(language));
+  value_ = language;
   emit changed();
 }
 
@@ -46,11 +49,16 @@ class UserLanguageStore : public StringSettingStore {
     }
     return file_->stringSetting(key);
   }
+  // The account's rows in one transaction, then the host's file: a refused write
+  // leaves all three as they were.
   void setStringSetting(const QString& key, const QString& value) override {
+    if (signedIn()) {
+      db_->transaction([&] {
+        if (!following_) UserPrefs(*db_).set(key, value);
+        db_->setSetting(key, value);
+      });
+    }
     file_->setStringSetting(key, value);
-    if (!signedIn()) return;
-    if (!following_) UserPrefs(*db_).set(key, value);
-    db_->setSetting(key, value);
   }
 
   // Follows the user's preference as it changes (a pull from another device).

@@ -24,22 +24,26 @@ void ThemeModeNotifier::load() {
   set(v == QStringLiteral("dark") ? ThemeMode::dark : v == QStringLiteral("system") ? ThemeMode::system : ThemeMode::light);
 }
 
+// Each setter stores before it tells: a refused write throws with the value as it
+// was, and choosing the same value again tries the write again.
 void ThemeModeNotifier::setMode(ThemeMode mode) {
-  set(mode);
   db_->setSetting(QStringLiteral("theme_mode"), themeModeName(mode));
+  set(mode);
 }
 
 void ActiveBusinessNotifier::load() { set(db_->getSetting(QStringLiteral("active_business_id"))); }
 
 void ActiveBusinessNotifier::setBusiness(const QString& businessId) {
+  db_->transaction([&] {
+    db_->setSetting(QStringLiteral("active_business_id"), businessId);
+    if (const auto user = currentUserId()) db_->setSetting(lastKeyFor(*user), businessId);
+  });
   set(businessId);
-  db_->setSetting(QStringLiteral("active_business_id"), businessId);
-  if (const auto user = currentUserId()) db_->setSetting(lastKeyFor(*user), businessId);
 }
 
 void ActiveBusinessNotifier::clear() {
-  set(std::nullopt);
   db_->deleteSetting(QStringLiteral("active_business_id"));
+  set(std::nullopt);
 }
 
 const Provider<ThemeModeNotifier> themeModeProvider{QStringLiteral("themeModeProvider"), [](Ref& ref) {

@@ -302,7 +302,8 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
     b->setMinimumHeight(36);
     const AppLanguage lang = kLanguages[i];
     connect(b, &QPushButton::clicked, this, [this, lang] {
-      if (container_) container_->read(languageProvider).setValue(lang);
+      if (container_) runUserWrite(this, [&] { container_->read(languageProvider).setValue(lang); }, QStringLiteral("language"));
+      scheduleRender();  // a refused write puts the buttons back on the stored language
     });
     seg->addWidget(b, 1);
     languageButtons_ << b;
@@ -326,7 +327,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
     b->setToolTip(themeModeName(kModes[i]));
     const ThemeMode mode = kModes[i];
     connect(b, &QPushButton::clicked, this, [this, mode] {
-      if (container_) container_->read(themeModeProvider).setMode(mode);
+      if (container_) runUserWrite(this, [&] { container_->read(themeModeProvider).setMode(mode); }, QStringLiteral("theme"));
       scheduleRender();
     });
     ml->addWidget(b);

@@ -36,6 +36,7 @@
 #include "features/common/home/referral_promo.h"
 #include "features/common/account/access_gate.h"
 #include "features/common/kit/logo_tile.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -352,7 +353,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : Signin
     b->setCheckable(true);
     b->setText(appLanguageDisplayName(lang));
     connect(b, &QPushButton::clicked, this, [this, lang] {
-      if (container_) container_->read(languageProvider).setValue(lang);
+      if (container_) runUserWrite(this, [&] { container_->read(languageProvider).setValue(lang); }, QStringLiteral("language"));
       scheduleRender();
     });
     languages_ << b;
