@@ -215,6 +215,31 @@ TEST_F(UploadServiceTest, ClearingABusinessForgetsOnlyItsMedia) {
   EXPECT_EQ(svc->peekImage(kept).value_or(QByteArray()), "y");
 }
 
+TEST_F(UploadServiceTest, ABusinessDeletedThroughItsFolderLeavesTheLiveServiceAndAVanishedPhotoWaitsForNothing) {
+  // The delete of a business clears the account's folder, not the service: the photos
+  // a screen was drawing from memory, and their waiting marks, must go as well.
+  auto svc = service(QStringLiteral("one"), nullptr);
+  const QString gone = svc->stage(QStringLiteral("b1"), "x", QStringLiteral("product_photo"));
+  const QString kept = svc->stage(QStringLiteral("b12"), "y", QStringLiteral("product_photo"));
+  const QString vanished = svc->stage(QStringLiteral("b12"), "z", QStringLiteral("entry_photo"));
+  ASSERT_TRUE(uploadTestWaitFor([&] { return svc->failed(gone) && svc->failed(kept) && svc->failed(vanished); }));
+  ASSERT_TRUE(svc->peekImage(gone));
+  clearBusinessMedia(svc->folder(), QStringLiteral("b1"));
+  EXPECT_FALSE(svc->peekImage(gone));
+  EXPECT_FALSE(svc->failed(gone));
+  EXPECT_EQ(svc->peekImage(kept).value_or(QByteArray()), "y");
+  EXPECT_TRUE(svc->failed(kept));
+
+  // A parked file removed behind the queue's back: the next pass drops its mark and
+  // sends nothing for it; the photo still parked keeps waiting.
+  ASSERT_TRUE(QFile::remove(QDir(svc->folder()).filePath(QStringLiteral("queue/") + vanished)));
+  EXPECT_EQ(await(svc->drainOnce(), 30000), 0);
+  EXPECT_FALSE(svc->failed(vanished));
+  EXPECT_FALSE(svc->isUploading(vanished));
+  EXPECT_TRUE(svc->failed(kept));
+  EXPECT_EQ(svc->pendingCount(), 1);
+}
+
 TEST_F(UploadServiceTest, AFolderThatCannotBeWrittenParksInMemoryWithinItsRoom) {
   // Plain files where the cache and the queue folders would be.
   const QString folder = dir.filePath(QStringLiteral("media-one"));

@@ -52,6 +52,12 @@ QHash<QString, QHash<QString, QByteArray>>& uploadMemoryParked() {
   return parked;
 }
 
+// The upload services alive in the process, by folder.
+QMultiHash<QString, UploadService*>& uploadLiveServices() {
+  static QMultiHash<QString, UploadService*> live;
+  return live;
+}
+
 qint64 uploadMemoryParkedBytes() {
   qint64 total = 0;
   for (const auto& folder : std::as_const(uploadMemoryParked()))
@@ -103,6 +109,15 @@ void clearBusinessMedia(const QString& folder, const QString& businessId) {
   const QDir root(folder);
   QDir(root.filePath(QStringLiteral("queue/biz/") + businessId)).removeRecursively();
   QDir(root.filePath(QStringLiteral("biz/") + businessId)).removeRecursively();
+  // The separator ends the prefix: business "b1" leaves "b12" alone.
+  const QString prefix = QStringLiteral("biz/") + businessId + u'/';
+  if (const auto parked = uploadMemoryParked().find(folder); parked != uploadMemoryParked().end()) {
+    parked->removeIf([&prefix](const auto& it) { return it.key().startsWith(prefix); });
+    if (parked->isEmpty()) uploadMemoryParked().erase(parked);
+  }
+  // A screen of the live account must not keep drawing, or a pass keep sending, photos
+  // of a business that is gone.
+  for (UploadService* service : uploadLiveServices().values(folder)) service->forgetInMemory(prefix);
 }
 
 UploadCompression uploadCompressionFor(const QString& kind) {
@@ -168,9 +183,12 @@ std::optional<QByteArray> makeThumb(const QByteArray& bytes, qint64 limit) {
 }
 
 UploadService::UploadService(QString folder, std::function<BackendClient*()> client, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)), client_(std::move(client)) {}
+    : QObject(parent), folder_(std::move(folder)), client_(std::move(client)) {
+  if (!folder_.isEmpty()) uploadLiveServices().insert(folder_, this);
+}
 
 UploadService::~UploadService() {
+  if (!folder_.isEmpty()) uploadLiveServices().remove(folder_, this);
   // Work awaiting the store resumes on a later turn, sees the service gone and stops;
   // its exchanges end with their connections, which go with the service.
   *alive_ = false;
@@ -279,6 +297,7 @@ void UploadService::unpark(const QString& key) {
 }
 
 void UploadService::sendUnparked(const QString& key, const QByteArray& bytes) {
+  unparked_.insert(key);
   uploading_.insert(key);
   emit changed();
   spawn(
@@ -392,12 +411,25 @@ QCoro::Task<int> UploadService::drainOnce() {
           failed_.remove(key);
           unpark(key);
           ++landed;
-        } else {
+        } else if (isParked(key)) {
           failed_.insert(key);
         }
       }
       emit changed();
     }
+    // A photo whose parked file went (deleted, or its business cleared) waits for nothing.
+    bool dropped = false;
+    for (QSet<QString>* set : {&uploading_, &failed_}) {
+      for (auto it = set->begin(); it != set->end();) {
+        if (!unparked_.contains(*it) && !isParked(*it)) {
+          it = set->erase(it);
+          dropped = true;
+        } else {
+          ++it;
+        }
+      }
+    }
+    if (dropped) emit changed();
   } while (again_);
   running_ = false;
   co_return landed;
@@ -632,13 +664,20 @@ void UploadService::cutLocalThumb(const QString& key, const QByteArray& bytes) {
 }
 
 void UploadService::clearBusiness(const QString& businessId) {
-  clearBusinessMedia(folder_, businessId);
+  if (!folder_.isEmpty()) {
+    clearBusinessMedia(folder_, businessId);
+    return;
+  }
   const QString prefix = QStringLiteral("biz/") + businessId + u'/';
-  memory_.removePrefix(prefix);
   if (const auto parked = uploadMemoryParked().find(folder_); parked != uploadMemoryParked().end())
     parked->removeIf([&prefix](const auto& it) { return it.key().startsWith(prefix); });
+  forgetInMemory(prefix);
+}
+
+void UploadService::forgetInMemory(const QString& prefix) {
+  memory_.removePrefix(prefix);
   if (disk_) disk_->removePrefix(prefix);
-  for (QSet<QString>* set : {&uploading_, &failed_})
+  for (QSet<QString>* set : {&uploading_, &failed_, &unparked_})
     for (auto it = set->begin(); it != set->end();) it = it->startsWith(prefix) ? set->erase(it) : std::next(it);
   for (auto it = readUrls_.begin(); it != readUrls_.end();) it = it.key().startsWith(prefix) ? readUrls_.erase(it) : std::next(it);
   for (auto it = noThumb_.begin(); it != noThumb_.end();) it = it->startsWith(prefix) ? noThumb_.erase(it) : std::next(it);
@@ -653,6 +692,7 @@ void UploadService::clearAll() {
   readUrls_.clear();
   uploading_.clear();
   failed_.clear();
+  unparked_.clear();
   uploadMemoryParked().remove(folder_);
   if (!folder_.isEmpty()) {
     QDir(QDir(folder_).filePath(QStringLiteral("queue"))).removeRecursively();

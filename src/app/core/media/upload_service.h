@@ -46,7 +46,8 @@ bool isMediaKey(const QString& key);
 // The account's media folder beside its database file; empty for a database in memory.
 QString mediaFolderOf(AppDb& db);
 // Forgets all media of one business in the folder: its parked uploads and its cached
-// files. Run after the business's local rows are deleted.
+// files, and what the live upload services of the folder hold of it in memory. Run
+// after the business's local rows are deleted.
 void clearBusinessMedia(const QString& folder, const QString& businessId);
 
 // The size and JPEG quality of an uploaded photo of a kind: identity card photos stay
@@ -158,6 +159,9 @@ class UploadService : public QObject {
   void changed();
 
  private:
+  friend void clearBusinessMedia(const QString& folder, const QString& businessId);
+  // Drops what this service holds in memory of the keys under the prefix.
+  void forgetInMemory(const QString& prefix);
   QString cachePath(const QString& key) const;
   QString parkedPath(const QString& key) const;
   QStringList parkedKeys() const;
@@ -208,6 +212,8 @@ class UploadService : public QObject {
   quint64 nextCloser_ = 0;
   QSet<QString> uploading_;
   QSet<QString> failed_;
+  // Photos that could not be parked and went up once on their own.
+  QSet<QString> unparked_;
   QHash<QString, std::pair<QString, qint64>> readUrls_;
   // Keys whose thumbnail object the store reported missing.
   QSet<QString> noThumb_;
