@@ -350,6 +350,19 @@ TEST_F(EmployeesScreenTest, PaidThisMonthFollowsTheMonthWhileOpen) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->card()->options().stats.value(1).amountPaisa == 3000; }));
 }
 
+// A currency changed while the list is open shows on the card at once.
+TEST_F(EmployeesScreenTest, TheCurrencyIsWatched) {
+  staff();
+  auto screen = open();
+  ASSERT_TRUE(waitSums(*screen));
+  screen->renderNow();
+  EXPECT_EQ(screen->card()->options().currency, "PKR");
+  db->connection().run(QStringLiteral("INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
+                                      "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->card()->options().currency == u"INR"; }));
+}
+
 TEST_F(EmployeesScreenTest, RightsDecideWhatShows) {
   staff();
   deny({"view_employee_money", "manage_employees"});

@@ -295,6 +295,8 @@ EmployeesScreen::EmployeesScreen(ProviderContainer& container, QWidget* parent)
     follow();
     scheduleRender();
   });
+  // The business row: a currency changed while the list is open shows at once.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(employeesProvider, this, [this](AsyncCell<QList<Employee>>& cell) {
     employees_ = cell.value().valueOr({});
     refreshRows();
