@@ -188,15 +188,15 @@ TEST(KhataBoardTop, WithoutABusinessOnlyTheTitledBarShows) {
   EXPECT_TRUE(screen.searchField()->isVisible());
 }
 
-TEST(BalancesCardCount, TheCountReadsWithTheTabNameInLowerCaseInEveryLanguage) {
+TEST(BalancesCardCount, TheCountReadsWithTheTabNameInLowerCaseAndOneInTheSingular) {
   struct Case {
     AppLanguage lang;
     qint64 count;
     const char* text;
   };
   const Case cases[] = {
-      {AppLanguage::en, 0, "0 khatas"},  {AppLanguage::en, 1, "1 khatas"}, {AppLanguage::en, 12, "12 khatas"},
-      {AppLanguage::ur, 1, "1 khatay"},  {AppLanguage::ur, 2, "2 khatay"}, {AppLanguage::hi, 1, "1 khaate"},
+      {AppLanguage::en, 0, "0 khatas"},  {AppLanguage::en, 1, "1 khata"}, {AppLanguage::en, 12, "12 khatas"},
+      {AppLanguage::ur, 1, "1 khata"},  {AppLanguage::ur, 2, "2 khatay"}, {AppLanguage::hi, 1, "1 khata"},
       {AppLanguage::hi, 2, "2 khaate"},
   };
   for (const Case& c : cases)

@@ -419,7 +419,9 @@ QRectF BalancesCard::infoRect(CardInfo which) const {
 }
 
 QString cardCountText(const Strings& s, qint64 count) {
-  // The count and the table's "Khatas" in lower case, in every language and for any count.
+  // The count and the tab's "Khatas" in lower case; one khata reads in the singular, the
+  // same word in every language.
+  if (count == 1) return QStringLiteral("1 khata");
   return QString::number(count) + u' ' + s[Txt::khatas].toLower();
 }
 
