@@ -12,6 +12,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/util/clock.h"
 #include "docset_fixture.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/settings/doc_settings_editor.h"
 #include "support/await.h"
 
@@ -109,6 +110,28 @@ TEST_F(DocEditorTest, ASaveKeepsWhatAnotherWriterStoredMeanwhile) {
   shop.setSettings(QStringLiteral("not json"));
   e->update(e->config().copyWith([](PdfDocConfig& c) { c.rozShowNote = false; }));
   EXPECT_EQ(shop.settingsMap().json()["pdf_docs"]["roznamcha"]["roz_show_note"], false);
+}
+
+// The file refuses the write: the page shows the error, the change stays on the form,
+// and once the file takes writes again the next change stores everything shown.
+TEST_F(DocEditorTest, ARefusedSaveShowsTheErrorAndKeepsTheChange) {
+  QWidget page;
+  page.resize(600, 500);
+  auto* e = new DocSettingsEditor(*shop.container, QStringLiteral("roznamcha"), &page);
+  e->setRenderer(renders.renderer());
+  const QString before = shop.settings();
+  shop.db->connection().run(
+      QStringLiteral("CREATE TRIGGER refuse_biz BEFORE UPDATE ON businesses BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  EXPECT_NO_THROW(e->update(e->config().copyWith([](PdfDocConfig& c) { c.rozShowTime = false; })));
+  auto* host = SnackBarHost::of(&page);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_TRUE(host->current()->message().startsWith(QStringLiteral("Something went wrong"))) << host->current()->message().toStdString();
+  EXPECT_FALSE(e->config().rozShowTime);
+  EXPECT_EQ(shop.settings(), before);
+  shop.db->connection().run(QStringLiteral("DROP TRIGGER refuse_biz"));
+  e->update(e->config().copyWith([](PdfDocConfig& c) { c.rozShowNote = false; }));
+  EXPECT_EQ(shop.doc("roznamcha")["roz_show_time"], false);
+  EXPECT_EQ(shop.doc("roznamcha")["roz_show_note"], false);
 }
 
 TEST_F(DocEditorTest, OnlyTheNewestPreviewRunChangesThePicture) {

@@ -1,5 +1,7 @@
 #include "features/settings/doc_settings_editor.h"
 
+#include <QWidget>
+
 #include <memory>
 
 #include "core/account/app_mode.h"
@@ -20,6 +22,7 @@
 #include "core/util/log.h"
 #include "features/common/documents/doc_preview_hooks.h"
 #include "features/common/documents/ledger_docs.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -140,7 +143,9 @@ void DocSettingsEditor::persist(const QString& docType, const pdf::PdfDocConfig&
   if (!biz || !container_ || biz != loadedFor_ || !mayEditDocSettings(*container_, docType)) return;
   AppDb& db = container_->read(dbProvider);
   bool wrote = false;
-  try {
+  // A refused write (a full disk, a locked file) shows the error snack on the page; the
+  // change stays on the form and in the preview, and the next change writes it again.
+  runUserWrite(qobject_cast<QWidget*>(parent()), [&] {
     // Read, merge and write in one transaction: the other keys of the settings (and the
     // other document types) are whatever the row holds at this moment.
     db.transaction([&] {
@@ -149,9 +154,7 @@ void DocSettingsEditor::persist(const QString& docType, const pdf::PdfDocConfig&
       BusinessRepo(db).setBusinessSettings(*biz, Payload(pdf::pdfDocsSettingsMerged(row->settingsJson(), docType, config)));
       wrote = true;
     });
-  } catch (const std::exception& e) {
-    logLine("[docs] ", QStringLiteral("document settings not saved: %1").arg(QString::fromUtf8(e.what())));
-  }
+  }, QStringLiteral("saving the document settings"));
   if (wrote) requestSync(*container_, this);
 }
 
