@@ -118,4 +118,38 @@ TEST(StoredChoices, TheSignedInLanguageIsStoredEverywhereOrNowhere) {
   setLastKnownUserId(std::nullopt);
 }
 
+// A window opened before anyone signed in speaks the machine's language; once the splash
+// has accepted the user's database it takes the user's own language and then follows a
+// language chosen on another of their devices, mirrored into the account's setting.
+TEST(StoredChoices, TheSignedInUsersOwnLanguageArrivesAndIsFollowed) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/own.sqlite"), QStringLiteral("own"));
+  test::FakeBackendClient backend;
+  setBackendClient(&backend);
+  const QString key = QString::fromLatin1(LanguageNotifier::kSettingKey);
+  SettingsFileStringStore().setStringSetting(key, QStringLiteral("en"));
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  auto& language = c.read(languageProvider);
+  ASSERT_EQ(language.value(), AppLanguage::en);
+  BackendSession session;
+  session.accessToken = QStringLiteral("t");
+  session.user.id = QStringLiteral("u2");
+  backend.restoreSession(session);
+  UserPrefs(*db).set(key, QStringLiteral("ur"));  // as a pull brings it
+  QCoreApplication::processEvents();
+  EXPECT_EQ(language.value(), AppLanguage::en) << "nothing follows before the user is accepted";
+  QSignalSpy told(&language, &NotifierBase::changed);
+  language.load();
+  EXPECT_EQ(language.value(), AppLanguage::ur);
+  EXPECT_EQ(told.count(), 1);
+  UserPrefs(*db).set(key, QStringLiteral("hi"));  // chosen on another device
+  QCoreApplication::processEvents();
+  EXPECT_EQ(language.value(), AppLanguage::hi);
+  EXPECT_EQ(db->getSetting(key), QStringLiteral("hi"));
+  UserPrefs(*db).set(key, QStringLiteral("klingon"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(language.value(), AppLanguage::hi) << "an unknown value keeps the language";
+  setBackendClient(nullptr);
+  setLastKnownUserId(std::nullopt);
+}
+
 }  // namespace

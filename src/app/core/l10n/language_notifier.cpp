@@ -1,5 +1,6 @@
 #include "core/l10n/language_notifier.h"
 
+#include <QDebug>
 #include <QPointer>
 
 #include <exception>
@@ -33,6 +34,17 @@ void LanguageNotifier::setValue(AppLanguage language) {
   emit changed();
 }
 
+void LanguageNotifier::load() {
+  if (!store_) return;
+  const auto stored = store_->stringSetting(QString::fromLatin1(kSettingKey));
+  const auto language = stored ? appLanguageFromName(*stored) : std::nullopt;
+  if (language && *language != value_) {
+    value_ = *language;
+    emit changed();
+  }
+  store_->follow(this);
+}
+
 namespace {
 // The language of whoever is signed in: the user's own preference "language" (it
 // travels to the user's other devices), mirrored to the account's setting "language";
@@ -62,7 +74,10 @@ class UserLanguageStore : public StringSettingStore {
   }
 
   // Follows the user's preference as it changes (a pull from another device).
-  void follow(LanguageNotifier* language) {
+  // The account's setting and the file follow the new value; when they refuse it the
+  // language stays and the next change of the preference tries again.
+  void follow(LanguageNotifier* language) override {
+    watch_.reset();
     if (!signedIn()) return;
     watch_ = UserPrefs(*db_).watch(QString::fromLatin1(LanguageNotifier::kSettingKey));
     QPointer<LanguageNotifier> target(language);
@@ -70,7 +85,11 @@ class UserLanguageStore : public StringSettingStore {
       const auto wanted = stored ? appLanguageFromName(*stored) : std::nullopt;
       if (!target || !wanted || *wanted == target->value()) return;
       following_ = true;
-      target->setValue(*wanted);
+      try {
+        target->setValue(*wanted);
+      } catch (const std::exception& e) {
+        qWarning("[language] the synced language was not stored: %s", e.what());
+      }
       following_ = false;
     });
   }
@@ -92,9 +111,8 @@ const Provider<LanguageNotifier> languageProvider{QStringLiteral("languageProvid
     // No account is open (a container without a database): the file alone.
   }
   auto owned = std::make_unique<UserLanguageStore>(std::make_unique<SettingsFileStringStore>(), db);
-  UserLanguageStore* store = owned.get();
   auto language = std::make_shared<LanguageNotifier>(std::move(owned));
-  store->follow(language.get());
+  language->load();
   return language;
 }};
 

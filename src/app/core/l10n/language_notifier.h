@@ -10,12 +10,17 @@
 
 namespace qirvane {
 
+class LanguageNotifier;
+
 // The small part of the settings store the language needs: text values by key.
 class StringSettingStore {
  public:
   virtual ~StringSettingStore() = default;
   virtual std::optional<QString> stringSetting(const QString& key) const = 0;
   virtual void setStringSetting(const QString& key, const QString& value) = 0;
+  // Starts, or starts again, following changes made to the stored value from outside
+  // (another device of the same user); a store without such changes does nothing.
+  virtual void follow(LanguageNotifier*) {}
 };
 
 // The current language. Its value is stored by name under "language"; a missing
@@ -34,6 +39,10 @@ class LanguageNotifier : public NotifierBase {
   AppLanguage value() const { return value_; }
   const Strings& strings() const { return stringsFor(value_); }
   void setValue(AppLanguage language);
+  // Reads the stored language again and follows it from now on: once someone has
+  // signed in, their own language (chosen on any of their devices) replaces the
+  // machine's. An unknown or missing stored value keeps the language as it is.
+  void load();
 
  private:
   std::unique_ptr<StringSettingStore> owned_;

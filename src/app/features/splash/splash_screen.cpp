@@ -274,6 +274,8 @@ struct SplashDecider {
     db.setSetting(QStringLiteral("last_user_id"), *user);
     rebootAskedFor().reset();
     roster->claimFile(*user, db.dbName());
+    // The user's own language, as chosen on any of their devices, from here on.
+    c.read(languageProvider).load();
     {
       AccountSwitcher switcher(db, backendClient());
       auto remembering = switcher.rememberCurrent();
