@@ -540,6 +540,9 @@ void InsightHeroCard::paintEvent(QPaintEvent*) {
   }
 }
 
+// The shadow reads the card's figure: it goes first, while the card is still whole.
+InsightHeroCard::~InsightHeroCard() { setGraphicsEffect(nullptr); }
+
 // ---- row card ----
 
 InsightRowCard::InsightRowCard(const QString& icon, bool live, QWidget* parent)

@@ -108,6 +108,7 @@ class InsightHeroCard : public QWidget {
   Q_OBJECT
  public:
   explicit InsightHeroCard(QWidget* parent = nullptr);
+  ~InsightHeroCard() override;
   void setTitle(const QString& title);
   void setLabel(const QString& label);
   void setCurrency(const QString& currency);
