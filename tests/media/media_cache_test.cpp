@@ -83,6 +83,21 @@ TEST_F(MediaDiskTest, BudgetsTrimTheOldestOfTheClassOverBudget) {
   EXPECT_EQ(again.fullBytes() + again.thumbBytes(), 0);
 }
 
+TEST_F(MediaDiskTest, APhotoDrawnFromMemoryStaysForThisRunButNotForTheNext) {
+  write("biz/b/p/a.jpg", 40, 30);
+  write("biz/b/p/b.jpg", 40, 20);
+  MediaDiskIndex disk(dir.path(), 100, 100);
+  disk.load();
+  disk.bump("biz/b/p/a.jpg");
+  write("biz/b/p/c.jpg", 40, 0);
+  EXPECT_EQ(disk.added("biz/b/p/c.jpg", 40), QStringList{"biz/b/p/b.jpg"});
+  // Its file time did not move: after a restart it is the oldest again.
+  MediaDiskIndex next(dir.path(), 100, 100);
+  next.load();
+  write("biz/b/p/d.jpg", 40, 0);
+  EXPECT_EQ(next.added("biz/b/p/d.jpg", 40), QStringList{"biz/b/p/a.jpg"});
+}
+
 TEST_F(MediaDiskTest, UploadServiceServesStagedPhotosFromMemoryAndForgetsABusiness) {
   UploadService service(dir.path(), [] { return nullptr; });
   const QString key = service.stage("b1", "photo-bytes", "product_photo");

@@ -92,6 +92,11 @@ void MediaDiskIndex::touch(const QString& path) {
   if (f.open(QIODevice::ReadWrite)) f.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
 }
 
+void MediaDiskIndex::bump(const QString& path) {
+  const auto hit = index_.constFind(path);
+  if (hit != index_.constEnd()) order_.splice(order_.end(), order_, *hit);
+}
+
 QStringList MediaDiskIndex::added(const QString& path, qint64 size) {
   if (const auto hit = index_.find(path); hit != index_.end()) drop(*hit, false);
   order_.emplace_back(path, size);

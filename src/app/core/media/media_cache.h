@@ -52,6 +52,9 @@ class MediaDiskIndex {
   void load();
   // Makes the file the most recently used, also for the next start.
   void touch(const QString& path);
+  // Makes the file the most recently used in this run only (a photo drawn from memory):
+  // its file time, and so the order at the next start, stays as it was.
+  void bump(const QString& path);
   // A file was written: it becomes the most recent, then the oldest files of a class
   // over its budget are deleted. Answers the deleted paths.
   QStringList added(const QString& path, qint64 size);

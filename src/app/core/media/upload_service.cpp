@@ -515,7 +515,10 @@ std::optional<QByteArray> UploadService::peekImage(const QString& key, bool thum
   if (thumb) {
     if (auto hit = cachedThumb(key)) return hit;
   }
-  if (auto hit = memory_.peek(key)) return hit;
+  if (auto hit = memory_.peek(key)) {
+    if (disk_) disk_->bump(key);
+    return hit;
+  }
   auto read = uploadMediaRead(cachePath(key));
   if (read) memory_.put(key, *read);
   return read;
@@ -524,7 +527,10 @@ std::optional<QByteArray> UploadService::peekImage(const QString& key, bool thum
 std::optional<QByteArray> UploadService::cachedThumb(const QString& key) const {
   if (!isMediaKey(key)) return std::nullopt;
   const QString thumbKey = thumbKeyOf(key);
-  if (auto hit = memory_.peek(thumbKey)) return hit;
+  if (auto hit = memory_.peek(thumbKey)) {
+    if (disk_) disk_->bump(thumbKey);
+    return hit;
+  }
   auto read = uploadMediaRead(cachePath(thumbKey));
   if (read) memory_.put(thumbKey, *read);
   return read;
