@@ -29,6 +29,7 @@
 #include "core/util/clock.h"
 #include "docset_fixture.h"
 #include "features/common/kit/paper_zoom.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/settings/doc_picker.h"
 #include "features/settings/doc_preview.h"
 #include "features/settings/doc_settings_editor.h"
@@ -347,6 +348,33 @@ TEST_F(DocScreensTest, DownloadSuggestsTheCleanedName) {
   QImage written(out);
   EXPECT_FALSE(written.isNull());
   EXPECT_GT(written.width(), 200) << "the large picture";
+}
+
+// The file refuses: Save and Download show the error and leave the stamp maker open
+// with the stamp as made; nothing is stored and no "Done" is shown.
+TEST_F(DocScreensTest, StampWritesThatFailShowTheErrorAndStayOpen) {
+  PluginRegistry registry;
+  registry.registrarFor("test")->channel(channels::fileSelector()).onSync("saveLocation", [](const QVariantMap&) -> QVariant {
+    return test::testDir() + "/no-such-folder/stamp.png";
+  });
+  PluginRegistry::setInstance(&registry);
+  const QString before = shop.settings();
+  shop.db->connection().run(
+      QStringLiteral("CREATE TRIGGER refuse_biz BEFORE UPDATE ON businesses BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  for (const bool save : {true, false}) {
+    SCOPED_TRACE(save ? "save" : "download");
+    StampMakerScreen screen(*shop.container);
+    screen.show();
+    screen.nameField()->setText("Madina Store");
+    test::await(save ? StampMakerScreen::save(&screen) : StampMakerScreen::download(&screen));
+    auto* host = SnackBarHost::of(&screen);
+    ASSERT_TRUE(host && host->current());
+    EXPECT_TRUE(host->current()->message().startsWith("Something went wrong")) << host->current()->message().toStdString();
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(screen.nameField()->text(), "Madina Store");
+    EXPECT_EQ(shop.settings(), before);
+  }
+  PluginRegistry::setInstance(nullptr);
 }
 
 // ---- pictures ----

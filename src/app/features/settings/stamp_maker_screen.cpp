@@ -11,6 +11,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include <stdexcept>
+
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -28,6 +30,7 @@
 #include "core/util/log.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/settings/doc_settings_widgets.h"
 #include "features/common/money/money_screen_kit.h"
 #include <QScrollArea>
@@ -276,7 +279,8 @@ QCoro::Task<> StampMakerScreen::save(QPointer<StampMakerScreen> self) {
   if (!biz) co_return;
   AppDb& db = self->container_->read(dbProvider);
   bool wrote = false;
-  try {
+  // A refused write shows the error snack; the screen stays open with the stamp as made.
+  runUserWrite(self, [&] {
     // Read, merge and write in one transaction, so a document setting saved meanwhile stays.
     db.transaction([&] {
       const auto row = Phase1Queries(db).getBusiness(*biz);
@@ -284,9 +288,7 @@ QCoro::Task<> StampMakerScreen::save(QPointer<StampMakerScreen> self) {
       BusinessRepo(db).setBusinessSettings(*biz, Payload(pdf::stampSettingsMerged(row->settingsJson(), *s)));
       wrote = true;
     });
-  } catch (const std::exception& e) {
-    logLine("[stamp] ", QStringLiteral("stamp not saved: %1").arg(QString::fromUtf8(e.what())));
-  }
+  }, QStringLiteral("saving the stamp"));
   if (!wrote) co_return;
   requestSync(*self->container_, self);
   showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
@@ -308,7 +310,7 @@ QCoro::Task<> StampMakerScreen::remove(QPointer<StampMakerScreen> self) {
   if (!yes || !self || !self->container_) co_return;
   AppDb& db = self->container_->read(dbProvider);
   bool wrote = false;
-  try {
+  runUserWrite(self, [&] {
     db.transaction([&] {
       const auto row = Phase1Queries(db).getBusiness(biz);
       if (!row) return;
@@ -317,9 +319,7 @@ QCoro::Task<> StampMakerScreen::remove(QPointer<StampMakerScreen> self) {
       BusinessRepo(db).setBusinessSettings(biz, Payload(*cleared));
       wrote = true;
     });
-  } catch (const std::exception& e) {
-    logLine("[stamp] ", QStringLiteral("stamp not removed: %1").arg(QString::fromUtf8(e.what())));
-  }
+  }, QStringLiteral("removing the stamp"));
   if (!wrote) co_return;
   requestSync(*self->container_, self);
   showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
@@ -336,12 +336,14 @@ QCoro::Task<> StampMakerScreen::download(QPointer<StampMakerScreen> self) {
                                               {QStringLiteral("PNG image (*.png)")});
   const QString path = co_await choosing;
   if (path.isEmpty()) co_return;
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(r.png) != r.png.size() || !f.commit()) {
-    logLine("[stamp] ", QStringLiteral("stamp image not written"));
-    co_return;
-  }
-  if (self && self->container_) showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
+  if (!self) co_return;
+  const bool written = runUserWrite(self, [&] {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(r.png) != r.png.size() || !f.commit())
+      throw std::runtime_error(("stamp image not written: " + f.errorString()).toStdString());
+  }, QStringLiteral("downloading the stamp"));
+  if (!written) co_return;
+  if (self->container_) showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
 }
 
 void StampMakerScreen::render() {
