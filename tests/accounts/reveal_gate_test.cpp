@@ -9,6 +9,7 @@
 #include "core/util/clock.h"
 #include "features/common/account/lock_service.h"
 #include "features/common/kit/pin_pad.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/common/account/reveal_gate.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -51,6 +52,33 @@ TEST_F(RevealGateTest, HidingNeverAsksAndWithoutAPinShowingDoesNotEither) {
   container->read(lockServiceProvider).setPin(QStringLiteral("2580"));
   toggle();
   EXPECT_TRUE(container->read(balancesHiddenProvider).value());
+}
+
+// A switch that cannot be stored (a full disk) shows the error and leaves the figures as a
+// restart would show them, either way; the next press tries again.
+TEST_F(RevealGateTest, ASwitchThatCannotBeStoredStaysAsItWas) {
+  auto refuse = [this](bool on) {
+    for (const char* op : {"INSERT", "UPDATE"})
+      db->connection().run(on ? QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON app_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                    .arg(QLatin1String(op))
+                              : QStringLiteral("DROP TRIGGER refuse_%1").arg(QLatin1String(op)));
+  };
+  host.show();
+  for (const bool hiddenBefore : {false, true}) {
+    SCOPED_TRACE(hiddenBefore);
+    SnackBarHost::of(&host)->hideCurrent();
+    refuse(true);
+    EXPECT_NO_THROW(toggle());
+    EXPECT_EQ(container->read(balancesHiddenProvider).value(), hiddenBefore);
+    EXPECT_EQ(db->getSetting(QStringLiteral("balances_hidden")).value_or(QStringLiteral("0")),
+              hiddenBefore ? QStringLiteral("1") : QStringLiteral("0"));
+    SnackBar* snack = SnackBarHost::of(&host)->current();
+    ASSERT_NE(snack, nullptr);
+    EXPECT_TRUE(snack->isError());
+    refuse(false);
+    toggle();
+    EXPECT_EQ(container->read(balancesHiddenProvider).value(), !hiddenBefore);
+  }
 }
 
 TEST_F(RevealGateTest, TheSheetSharesTheLockScreensPersistedBackOff) {

@@ -17,6 +17,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/account/lock_service.h"
 #include "features/common/kit/pin_pad.h"
 
@@ -31,8 +32,15 @@ BalancesHiddenNotifier::BalancesHiddenNotifier(AppDb& db) : db_(&db) {
 }
 
 void BalancesHiddenNotifier::set(bool hidden) {
-  ValueNotifier::set(hidden);
-  db_->setSetting(kKey, hidden ? QStringLiteral("1") : QStringLiteral("0"));
+  const bool before = value();
+  ValueNotifier::set(hidden);  // the figures follow at once
+  try {
+    db_->setSetting(kKey, hidden ? QStringLiteral("1") : QStringLiteral("0"));
+  } catch (...) {
+    // Not stored: the screens go back to what a restart would show.
+    ValueNotifier::set(before);
+    throw;
+  }
 }
 
 const Provider<BalancesHiddenNotifier> balancesHiddenProvider{QStringLiteral("balancesHiddenProvider"), [](Ref& ref) {
@@ -59,13 +67,16 @@ QCoro::Task<bool> confirmReveal(QPointer<QWidget> context, QPointer<ProviderCont
 
 QCoro::Task<> toggleBalancesHidden(QPointer<QWidget> context, QPointer<ProviderContainer> container) {
   if (!container) co_return;
-  if (!container->read(balancesHiddenProvider).value()) {
-    container->read(balancesHiddenProvider).set(true);
+  BalancesHiddenNotifier& hidden = container->read(balancesHiddenProvider);
+  if (!hidden.value()) {
+    runUserWrite(context, [&hidden] { hidden.set(true); }, QStringLiteral("hide balances"));
     co_return;
   }
   auto asking = confirmReveal(context, container);
   const bool ok = co_await asking;
-  if (ok && container) container->read(balancesHiddenProvider).set(false);
+  if (!ok || !container) co_return;
+  BalancesHiddenNotifier& again = container->read(balancesHiddenProvider);
+  runUserWrite(context, [&again] { again.set(false); }, QStringLiteral("show balances"));
 }
 
 namespace {
