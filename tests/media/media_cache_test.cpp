@@ -96,6 +96,10 @@ TEST_F(MediaDiskTest, APhotoDrawnFromMemoryStaysForThisRunButNotForTheNext) {
   next.load();
   write("biz/b/p/d.jpg", 40, 0);
   EXPECT_EQ(next.added("biz/b/p/d.jpg", 40), QStringList{"biz/b/p/a.jpg"});
+  // A file that could not be read leaves the budget with its size.
+  next.remove("biz/b/p/c.jpg");
+  EXPECT_EQ(next.fullBytes(), 40);
+  EXPECT_FALSE(next.contains("biz/b/p/c.jpg"));
 }
 
 TEST_F(MediaDiskTest, UploadServiceServesStagedPhotosFromMemoryAndForgetsABusiness) {

@@ -132,6 +132,10 @@ QStringList MediaDiskIndex::evict() {
   return gone;
 }
 
+void MediaDiskIndex::remove(const QString& path) {
+  if (const auto hit = index_.find(path); hit != index_.end()) drop(*hit, false);
+}
+
 void MediaDiskIndex::removePrefix(const QString& prefix) {
   for (auto it = order_.begin(); it != order_.end();) {
     auto next = std::next(it);

@@ -58,6 +58,8 @@ class MediaDiskIndex {
   // A file was written: it becomes the most recent, then the oldest files of a class
   // over its budget are deleted. Answers the deleted paths.
   QStringList added(const QString& path, qint64 size);
+  // A file that could not be read is forgotten with its size.
+  void remove(const QString& path);
   void removePrefix(const QString& prefix);
   void clear();
   qint64 thumbBytes() const { return thumbBytes_; }

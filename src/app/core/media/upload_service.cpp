@@ -521,6 +521,7 @@ std::optional<QByteArray> UploadService::peekImage(const QString& key, bool thum
   }
   auto read = uploadMediaRead(cachePath(key));
   if (read) memory_.put(key, *read);
+  else if (disk_) disk_->remove(key);
   return read;
 }
 
@@ -533,6 +534,7 @@ std::optional<QByteArray> UploadService::cachedThumb(const QString& key) const {
   }
   auto read = uploadMediaRead(cachePath(thumbKey));
   if (read) memory_.put(thumbKey, *read);
+  else if (disk_) disk_->remove(thumbKey);
   return read;
 }
 
@@ -566,6 +568,8 @@ std::optional<QByteArray> UploadService::localFull(const QString& key) {
     memory_.put(key, *cached);
     return cached;
   }
+  // A cached file that went (or cannot be read) no longer counts against the budget.
+  if (disk_) disk_->remove(key);
   if (auto parked = parkedBytes(key)) {
     keep(key, *parked);
     return parked;
