@@ -10,7 +10,7 @@ const QList<DocPaperGroup>& docPaperCatalogue() {
         {"statement_person", "Person statement", "One customer, all his khatas together", "outlined/person_outline"},
         {"sale_invoice", "Sale invoice", QStringLiteral("The bill for a sale — full, udhaar or qist"), "outlined/shopping_bag"},
         {"entry_invoice", "Entry receipt", "A small slip for one entry", "outlined/receipt_long"},
-        {"khatas_export", "Khatas export", "Your khata list as a table", "round/view_list"}}},
+        {"khatas_export", "Khatas export", "Your khata list as a table", "outlined/table_chart"}}},
       {QStringLiteral("Cash & bank"),
        QColor(0x15, 0x80, 0x3D),
        {{"wallet_details", "Account details", "The card you send so people can pay you", "outlined/credit_card"},

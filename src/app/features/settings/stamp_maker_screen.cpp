@@ -114,7 +114,7 @@ StampMakerScreen::StampMakerScreen(ProviderContainer& container, QWidget* parent
   auto* shapes = new QHBoxLayout;
   shapes->setSpacing(10);
   for (const QString& key : {QStringLiteral("circle"), QStringLiteral("rect")}) {
-    auto* chip = new DocChip(QString(), key == u"circle" ? QStringLiteral("round/radio_button_unchecked") : QStringLiteral("outlined/credit_card"), body);
+    auto* chip = new DocChip(QString(), key == u"circle" ? QStringLiteral("round/radio_button_unchecked") : QStringLiteral("outlined/crop_16_9"), body);
     chip->setObjectName(QStringLiteral("stampShape_") + key);
     chip->setMinimumHeight(44);
     connect(chip, &QAbstractButton::clicked, this, [this, key] { setDesign(key); });
@@ -372,8 +372,12 @@ void StampMakerScreen::render() {
   name_->setPlaceholderText(s[Txt::businessName]);
   proprietor_->setPlaceholderText(s[Txt::proprietorName]);
   phone_->setPlaceholderText(s[Txt::stampPhoneOptional]);
-  save_->setText(QStringLiteral("\u2713  ") + s[Txt::save]);
-  download_->setText(QStringLiteral("\u2193  ") + s[Txt::downloadImage]);
+  save_->setText(s[Txt::save]);
+  save_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 18, t.onBrand, devicePixelRatioF())));
+  save_->setIconSize(QSize(18, 18));
+  download_->setText(s[Txt::downloadImage]);
+  download_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/download"), 18, t.brand, devicePixelRatioF())));
+  download_->setIconSize(QSize(18, 18));
   const bool named = spec().has_value();
   save_->setEnabled(named);
   download_->setEnabled(named);
