@@ -632,6 +632,42 @@ TEST(StockSupplierPicker, WithoutRightsOnlyTheOpenMarket) {
   EXPECT_TRUE(picker.findChild<QPushButton*>(QStringLiteral("supplierBazaar")));
 }
 
+// Rights given or taken while the picker is open show or hide the list, the search,
+// "Add supplier" and the phones at once.
+TEST(StockSupplierPicker, TheListFollowsRightsChangedWhileOpen) {
+  test::StockShop shop(QSet<QString>{QStringLiteral("manage_stock")});
+  shop.run("INSERT INTO parties (id, business_id, kind, name, whatsapp, created_at, updated_at) VALUES "
+           "('s1', 'biz', 'supplier', 'Mill', '0300', 0, 0)");
+  StockSupplierPicker picker(*shop.container);
+  shop.settle();
+  const auto phoneShown = [&] {
+    auto* row = picker.findChild<QPushButton*>(QStringLiteral("supplier-s1"));
+    return row && row->findChild<QLabel*>(QStringLiteral("pickerRowSub"));
+  };
+  struct Step {
+    const char* name;
+    QStringList rights;
+    bool rows, add, phone;
+  };
+  const QList<Step> steps{
+      {"may see and manage", {QStringLiteral("view_suppliers"), QStringLiteral("manage_suppliers")}, true, true, true},
+      {"may only pick", {QStringLiteral("pick_supplier")}, true, false, false},
+      {"nothing", {}, false, false, false},
+  };
+  for (const Step& st : steps) {
+    QSet<QString> rights{QStringLiteral("manage_stock")};
+    for (const QString& r : st.rights) rights.insert(r);
+    shop.granted = rights;
+    for (const char* key : {"view_suppliers", "pick_supplier", "manage_suppliers"})
+      shop.container->invalidate(hasPermProvider(QString::fromLatin1(key)));
+    shop.settle();
+    EXPECT_EQ(picker.rowNames().contains(QStringLiteral("supplier-s1")), st.rows) << st.name;
+    EXPECT_EQ(picker.searchField()->isVisibleTo(&picker), st.rows) << st.name;
+    EXPECT_EQ(picker.findChild<QPushButton*>(QStringLiteral("supplierAdd"))->isVisibleTo(&picker), st.add) << st.name;
+    EXPECT_EQ(phoneShown(), st.phone) << st.name;
+  }
+}
+
 // The supplier picker as a shopkeeper sees it: the search field with its sign, "Add
 // supplier", the open market set apart by a line, then each supplier with his avatar.
 TEST(StockSupplierPicker, Pictures) {

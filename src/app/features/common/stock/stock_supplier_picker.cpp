@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -79,7 +80,6 @@ QLabel* rowIcon(const QString& icon) {
 StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(&container) {
   setObjectName(QStringLiteral("stockSupplierPicker"));
-  mayPick_ = activeBizOf(container) && (stockPerm(container, "view_suppliers") || stockPerm(container, "pick_supplier"));
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(16, 14, 16, 16);
   l->setSpacing(6);
@@ -90,13 +90,11 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
   search_->setObjectName(QStringLiteral("supplierSearch"));
   search_->setPlaceholderText(moveText("moveSupplierSearch", "Search supplier name or phone"));
   search_->setFont(walletFont(14));
-  search_->setVisible(mayPick_);
   search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted, devicePixelRatioF())),
                      QLineEdit::LeadingPosition);
   l->addWidget(search_);
   add_ = pickerRow(this, QStringLiteral("supplierAdd"), rowIcon(QStringLiteral("round/add")),
                    currentStrings()[Txt::addSupplier], QString());
-  add_->setVisible(mayPick_ && stockPerm(container, "manage_suppliers"));
   connect(add_, &QPushButton::clicked, this, &StockSupplierPicker::addSupplier);
   l->addWidget(add_);
   auto* market = pickerRow(this, QStringLiteral("supplierBazaar"), rowIcon(QStringLiteral("outlined/storefront")),
@@ -110,7 +108,7 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
   rule->setFrameShape(QFrame::HLine);
   rule->setFixedHeight(1);
   rule->setStyleSheet(QStringLiteral("QFrame{border:none;background:%1;}").arg(sky().line.name()));
-  rule->setVisible(mayPick_);
+  rule_ = rule;
   l->addWidget(rule);
   auto* list = new QWidget(this);
   rows_ = new QVBoxLayout(list);
@@ -123,7 +121,7 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
   // The list lies on the sheet's own background (the scroll area would fill it).
   list->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
-  scroll->setVisible(mayPick_);
+  scroll_ = scroll;
   l->addWidget(scroll, 1);
   none_ = stockSheetText(this, 13, 500, true);
   none_->setAlignment(Qt::AlignCenter);
@@ -135,8 +133,40 @@ StockSupplierPicker::StockSupplierPicker(ProviderContainer& container, QWidget* 
   connect(search_, &QLineEdit::textChanged, this, [this] { timer_.start(); });
   queries_ = -1;
   query_ = QStringLiteral("\x01");
-  if (mayPick_) applySearch();
-  else none_->hide();
+  applyRights();
+  // Rights are watched: one given or taken while the picker is open shows or hides the
+  // list, the search and "Add supplier" at once, and the phones with them.
+  for (const char* key : {"view_suppliers", "pick_supplier", "manage_suppliers"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { applyRights(); });
+}
+
+void StockSupplierPicker::applyRights() {
+  if (!container_) return;
+  ProviderContainer& c = *container_;
+  const bool phones = stockPerm(c, "view_suppliers");
+  const bool mayPick = activeBizOf(c) && (phones || stockPerm(c, "pick_supplier"));
+  search_->setVisible(mayPick);
+  add_->setVisible(mayPick && stockPerm(c, "manage_suppliers"));
+  rule_->setVisible(mayPick);
+  scroll_->setVisible(mayPick);
+  const bool changed = mayPick != mayPick_ || phones != phones_;
+  mayPick_ = mayPick;
+  phones_ = phones;
+  if (!mayPick_) {
+    // Nothing of the list stays on show once the right to see it is gone.
+    timer_.stop();
+    delete scope_.data();
+    watch_.reset();
+    fillRows({});
+    none_->hide();
+    query_ = QStringLiteral("\x01");
+    return;
+  }
+  if (changed && query_ != QStringLiteral("\x01") && watch_) {
+    fillRows(watch_->value());
+    return;
+  }
+  applySearch();
 }
 
 void StockSupplierPicker::applySearch() {
@@ -156,7 +186,7 @@ void StockSupplierPicker::fillRows(const QList<db::Party>& suppliers) {
     delete it->widget();
     delete it;
   }
-  const bool phones = container_ && stockPerm(*container_, "view_suppliers");
+  const bool phones = phones_;
   for (const db::Party& p : suppliers) {
     const QString wa = phones ? p.whatsapp().value_or(QString()) : QString();
     // The supplier's own avatar: the photo when one is stored, else the initial.

@@ -38,16 +38,20 @@ class StockSupplierPicker : public QWidget {
   void addSupplier();
 
  private:
+  void applyRights();
   void fillRows(const QList<db::Party>& suppliers);
   QPointer<ProviderContainer> container_;
   QString query_;
   int queries_ = 0;
   bool mayPick_ = false;
+  bool phones_ = false;
   std::shared_ptr<Watch<QList<db::Party>>> watch_;
   QPointer<QObject> scope_;
   QTimer timer_;
   QLineEdit* search_;
   QPushButton* add_;
+  QWidget* rule_;
+  QWidget* scroll_;
   QVBoxLayout* rows_;
   QLabel* none_;
 };
