@@ -109,6 +109,13 @@ TEST(LoanWriteOff, LossGainAndLimits) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->amountField()->text(), "1000");  // the whole open balance
   EXPECT_FALSE(s->dirty());                     // the prefilled amount alone does not ask
+  // A loss: the falling trend before its help line, in the side's colour.
+  const auto trendOf = [](QWidget* screen) {
+    auto* mark = screen->findChild<QLabel*>("loanAdjustHelpIcon");
+    return mark && mark->isVisibleTo(screen) && !mark->pixmap().isNull() ? mark->property("loanIcon").toString() : QString();
+  };
+  EXPECT_EQ(trendOf(s), "trending_down");
+  EXPECT_EQ(s->findChild<QLabel*>("loanAdjustHelp")->text(), "You let him off. It becomes an expense and lowers your profit.");
   s->amountField()->setText("1200");
   s->save(s->liveBalance());
   EXPECT_EQ(s->message().value_or(QString()), "Only " + formatPaisa(100000, u"PKR") + " is left on this loan.");
@@ -126,6 +133,8 @@ TEST(LoanWriteOff, LossGainAndLimits) {
   const QString q = shop.person("Q");
   shop.line(q, "taken", 70000, loanDay(2024, 3, 1));
   auto* g = adjustScreen<LoanWriteOffScreen>(shop, "/loan/" + q + "/dead");
+  EXPECT_EQ(trendOf(g), "trending_up");
+  EXPECT_EQ(g->findChild<QLabel*>("loanAdjustHelp")->text(), "He let you off. This is a gain, and it adds to your profit.");
   g->save(g->liveBalance());
   shop.settle();
   EXPECT_EQ(shop.count("SELECT amount_paisa FROM loan_txns WHERE kind = 'dead' AND loan_person_id = ?", q), 70000);

@@ -291,6 +291,30 @@ TEST(LoanFields, BoxesWearTheirMarksAndTheirButtonsTheirIcons) {
   }
 }
 
+// "S/O", "Open", "Photos" and "Note" are the form's fixed words: they read the same in
+// every language, while the boxes around them take the chosen one.
+TEST(LoanFields, TheFixedWordsStayInEveryLanguage) {
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    SCOPED_TRACE(appLanguageName(lang).toStdString());
+    LoanShop shop;
+    shop.language.notifier().setValue(lang);
+    shop.open("/loan/new");
+    auto* form = shop.window->findChild<LoanFormScreen*>();
+    ASSERT_TRUE(form);
+    form->field("loanWhatsapp")->setText("03001234567");
+    shop.settle();
+    form->renderNow();
+    for (const char* key : {"loanSoBtn", "loanWhatsappOpen", "loanCnicPhotos"}) {
+      SCOPED_TRACE(key);
+      ASSERT_TRUE(shownChild<QPushButton>(form, QString::fromLatin1(key)));
+    }
+    EXPECT_EQ(shownChild<QPushButton>(form, "loanSoBtn")->text(), "S/O");
+    EXPECT_EQ(shownChild<QPushButton>(form, "loanWhatsappOpen")->text(), "Open");
+    EXPECT_EQ(shownChild<QPushButton>(form, "loanCnicPhotos")->text(), "Photos");
+    EXPECT_EQ(form->field("loanNote")->placeholderText(), "Note");
+  }
+}
+
 // A wrong number is named under its own box, which takes the error outline; the other
 // boxes stay plain. Nothing is saved while one is wrong.
 TEST(LoanFields, EachPhoneBoxSaysWhenItIsWrong) {

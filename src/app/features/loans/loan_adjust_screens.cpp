@@ -1,8 +1,10 @@
 #include "features/loans/loan_adjust_screens.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -91,10 +94,19 @@ LoanAdjustBase::LoanAdjustBase(ProviderContainer& container, QString personId, Q
   messageLabel_->setObjectName(QStringLiteral("loanAdjustMessage"));
   messageLabel_->setWordWrap(true);
   bodyLayout_->addWidget(messageLabel_);
+  auto* helpRow = new QHBoxLayout;
+  helpRow->setContentsMargins(0, 0, 0, 0);
+  helpRow->setSpacing(8);
+  helpIcon_ = new QLabel(body_);
+  helpIcon_->setObjectName(QStringLiteral("loanAdjustHelpIcon"));
+  helpIcon_->setFixedSize(20, 20);
+  helpIcon_->hide();
   help_ = new QLabel(body_);
   help_->setObjectName(QStringLiteral("loanAdjustHelp"));
   help_->setWordWrap(true);
-  bodyLayout_->addWidget(help_);
+  helpRow->addWidget(helpIcon_, 0, Qt::AlignTop);
+  helpRow->addWidget(help_, 1);
+  bodyLayout_->addLayout(helpRow);
   note_ = new QLineEdit(body_);
   note_->setObjectName(QStringLiteral("loanAdjustNote"));
   note_->setMinimumHeight(44);
@@ -391,9 +403,17 @@ void LoanWriteOffScreen::render() {
   amount_->setCaption(loanText(s, "loanDeadHowMuch", "How much will never come back"));
   amount_->setColor(side);
   help_->setVisible(true);
-  help_->setText((gain ? QStringLiteral("\u2197 ") : QStringLiteral("\u2198 ")) +
-                 (gain ? loanText(s, "loanDeadGainHelp", "He let you off. This is a gain, and it adds to your profit.")
-                       : loanText(s, "loanDeadLossHelp", "You let him off. It becomes an expense and lowers your profit.")));
+  help_->setText(gain ? loanText(s, "loanDeadGainHelp", "He let you off. This is a gain, and it adds to your profit.")
+                      : loanText(s, "loanDeadLossHelp", "You let him off. It becomes an expense and lowers your profit."));
+  // A rising trend for a gain; the same mark turned over (falling) for a loss.
+  const qreal dpr = devicePixelRatioF();
+  QImage trend = IconRegistry::pixmap(QStringLiteral("round/trending_up"), 20, side, dpr).toImage();
+  if (!gain) trend = trend.mirrored(false, true);
+  QPixmap mark = QPixmap::fromImage(trend);
+  mark.setDevicePixelRatio(dpr);
+  helpIcon_->setPixmap(mark);
+  helpIcon_->setProperty("loanIcon", gain ? QStringLiteral("trending_up") : QStringLiteral("trending_down"));
+  helpIcon_->show();
   loanAdjustInk(help_, side, 12.5, 600);
   save_->setLabel(loanText(s, "loanMarkDead", "Mark dead"));
   save_->setFill(side);

@@ -64,6 +64,8 @@ class LoanAdjustBase : public Screen {
   WalletAmountField* amount_;
   QLabel* messageLabel_;
   QLabel* help_;
+  // The trend mark before the help line (only the write-off shows one).
+  QLabel* helpIcon_;
   QLineEdit* note_;
   WalletSaveButton* save_;
 };

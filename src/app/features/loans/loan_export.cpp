@@ -123,7 +123,7 @@ QCoro::Task<> showLoanExportSheet(QWidget* screen, ProviderContainer& container,
                         : fill(loanText(s, "loanCount", "{n} people"), {{QStringLiteral("{n}"), QString::number(n)}});
   row.onSelect = [run] { run(false); };
   row.key = QStringLiteral("loanExportRow");
-  row.trailing << SheetTrailing{QStringLiteral("outlined/description"), [run] { run(false); }, s[Txt::sendAsPdf]};
+  row.trailing << SheetTrailing{QStringLiteral("outlined/picture_as_pdf"), [run] { run(false); }, s[Txt::sendAsPdf]};
   if (pdf::docPngSupported())
     row.trailing << SheetTrailing{QStringLiteral("outlined/photo_library"), [run] { run(true); }, s[Txt::sendAsImage]};
   auto shown = showActionSheet(screen, {row});

@@ -625,7 +625,7 @@ void LoanFormScreen::rebuildSections() {
     } else if (e.id == u"cnic") {
       lead(cnic_, QStringLiteral("outlined/badge"));
       row(cnic_, s[Txt::cnicNumber],
-          mini(QStringLiteral("loanCnicPhotos"), s[Txt::photos], QStringLiteral("round/photo_camera"), [this] { toggleCnicPictures(); }));
+          mini(QStringLiteral("loanCnicPhotos"), QStringLiteral("Photos"), QStringLiteral("round/photo_camera"), [this] { toggleCnicPictures(); }));
       if (cnicShown_) {
         auto* pair = new QWidget(body_);
         auto* h = new QHBoxLayout(pair);

@@ -375,7 +375,7 @@ void InvestorDetailScreen::openMenu() {
   st.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
     AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_investor"));
   }, s[Txt::customize]};
-  st.trailing << SheetTrailing{QStringLiteral("outlined/description"), [self] { if (self) self->statement(false); },
+  st.trailing << SheetTrailing{QStringLiteral("outlined/picture_as_pdf"), [self] { if (self) self->statement(false); },
                                s[Txt::sendAsPdf]};
   if (pdf::docPngSupported())
     st.trailing << SheetTrailing{QStringLiteral("outlined/photo_library"), [self] { if (self) self->statement(true); },

@@ -330,7 +330,7 @@ void InvestorsScreen::openPaperMenu() {
     all.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
       AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_investor"));
     }, s[Txt::customize]};
-  all.trailing << SheetTrailing{QStringLiteral("outlined/description"), [run] { run(false); }, s[Txt::sendAsPdf]};
+  all.trailing << SheetTrailing{QStringLiteral("outlined/picture_as_pdf"), [run] { run(false); }, s[Txt::sendAsPdf]};
   if (pdf::docPngSupported())
     all.trailing << SheetTrailing{QStringLiteral("outlined/photo_library"), [run] { run(true); }, s[Txt::sendAsImage]};
   spawn(showActionSheet(this, {all}), this, QStringLiteral("investors paper menu"));

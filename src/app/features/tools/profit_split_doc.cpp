@@ -316,7 +316,7 @@ QCoro::Task<> showProfitSplitShareSheet(QPointer<QWidget> context, QPointer<Prov
                   .value_or(QString());
   QList<SheetAction> actions;
   SheetAction pdfAction;
-  pdfAction.icon = QStringLiteral("outlined/description");
+  pdfAction.icon = QStringLiteral("outlined/picture_as_pdf");
   pdfAction.label = s[Txt::shareAsPdf];
   pdfAction.key = QStringLiteral("psSharePdf");
   pdfAction.onSelect = [context, container, shares, split] {

@@ -232,7 +232,7 @@ QWidget* profitSplitListRow(const db::ProfitSplit& split, const QList<db::Profit
   }
   l->addWidget(psDivider());
   auto* buttons = new QHBoxLayout;
-  auto* pdfBtn = calcTextButton(QStringLiteral("outlined/description"), s[Txt::sendAsPdf], std::move(onPdf));
+  auto* pdfBtn = calcTextButton(QStringLiteral("outlined/picture_as_pdf"), s[Txt::sendAsPdf], std::move(onPdf));
   pdfBtn->setObjectName(QStringLiteral("psRowPdf"));
   buttons->addWidget(pdfBtn);
   if (pdf::docPngSupported()) {
