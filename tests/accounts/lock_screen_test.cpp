@@ -63,6 +63,28 @@ TEST_F(LockScreenTest, WrongPinsSlowDownAcrossARestartAndARightPinUnlocks) {
   EXPECT_EQ(container->read(lockServiceProvider).failedAttempts(), 0);
 }
 
+// With the database refusing to store the count (a full disk), wrong PINs still say so
+// and still start the wait, and a right PIN still unlocks.
+TEST_F(LockScreenTest, TheBackOffHoldsAndTheRightPinUnlocksWhenTheCountCannotBeStored) {
+  for (const char* op : {"INSERT", "UPDATE"})
+    db->connection().run(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON app_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                             .arg(QLatin1String(op)));
+  const QString wrong = stringsFor(AppLanguage::en)[Txt::wrongPin];
+  LockScreen screen(*container);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NO_THROW(type(screen, QStringLiteral("1111")));
+    EXPECT_EQ(screen.lastMessage(), wrong);
+  }
+  time.advance(10000);
+  type(screen, QStringLiteral("2580"));
+  EXPECT_EQ(screen.lastMessage(), wrong + QStringLiteral(" — wait 21s"));
+  EXPECT_TRUE(container->read(lockedProvider).value());
+  time.advance(20000);
+  EXPECT_NO_THROW(type(screen, QStringLiteral("2580")));
+  EXPECT_FALSE(container->read(lockedProvider).value());
+  EXPECT_EQ(container->read(lockServiceProvider).failedAttempts(), 0);
+}
+
 TEST_F(LockScreenTest, BackupModeWithoutUserFailsAndBackspaceOnEmptyDoesNothing) {
   LockScreen screen(*container);
   auto* pad = screen.findChild<PinPad*>();

@@ -8,6 +8,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/repos/team_repos.h"
 #include "core/util/clock.h"
+#include "core/util/log.h"
 
 namespace qirvane {
 
@@ -121,10 +122,10 @@ QCoro::Task<bool> LockService::tryBiometric() {
   }
 }
 
-int LockService::failedAttempts() { return int(settingInt(kFailed).value_or(0)); }
+int LockService::failedAttempts() { return unstored_ ? unstored_->failed : int(settingInt(kFailed).value_or(0)); }
 
 std::optional<qint64> LockService::waitUntilMs() {
-  const auto until = settingInt(kWaitUntil);
+  const auto until = unstored_ ? unstored_->until : settingInt(kWaitUntil);
   if (!until || *until <= Clock::current().nowMs()) return std::nullopt;
   return until;
 }
@@ -133,18 +134,23 @@ std::optional<qint64> LockService::recordFailure() {
   const int failed = failedAttempts() + 1;
   std::optional<qint64> until;
   if (failed > kFreeAttempts) until = Clock::current().nowMs() + qint64(failed - kFreeAttempts) * kWaitStepMs;
-  db_->transaction([&] {
-    db_->setSetting(kFailed, QString::number(failed));
-    db_->setSetting(kWaitUntil, until ? QString::number(*until) : QString());
-  });
+  storeBackOff(failed, until);
   return until;
 }
 
-void LockService::recordSuccess() {
-  db_->transaction([&] {
-    db_->setSetting(kFailed, QStringLiteral("0"));
-    db_->setSetting(kWaitUntil, QString());
-  });
+void LockService::recordSuccess() { storeBackOff(0, std::nullopt); }
+
+void LockService::storeBackOff(int failed, std::optional<qint64> until) {
+  try {
+    db_->transaction([&] {
+      db_->setSetting(kFailed, QString::number(failed));
+      db_->setSetting(kWaitUntil, until ? QString::number(*until) : QString());
+    });
+    unstored_.reset();
+  } catch (const std::exception& e) {
+    logLine("[lock] ", QStringLiteral("back-off not stored: ") + QString::fromUtf8(e.what()));
+    unstored_ = BackOff{failed, until};
+  }
 }
 
 }  // namespace qirvane

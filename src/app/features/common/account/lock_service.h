@@ -50,15 +50,24 @@ class LockService {
   // waitUntilMs is the time (ms since the epoch) before which no PIN is checked.
   int failedAttempts();
   std::optional<qint64> waitUntilMs();
-  // Counts a wrong PIN and returns the wait it starts, if any.
+  // Counts a wrong PIN and returns the wait it starts, if any. Neither throws: when the
+  // database cannot store the count (a full disk), this service keeps it until a store
+  // succeeds, so the wait still holds and a right PIN still unlocks.
   std::optional<qint64> recordFailure();
   void recordSuccess();
 
  private:
   std::optional<qint64> takeLeft();
   std::optional<qint64> settingInt(const QString& key);
+  void storeBackOff(int failed, std::optional<qint64> until);
 
   AppDb* db_;
+  // The back-off the database refused to store, kept until a store succeeds.
+  struct BackOff {
+    int failed = 0;
+    std::optional<qint64> until;
+  };
+  std::optional<BackOff> unstored_;
 };
 
 class LockedNotifier : public ValueNotifier<bool> {
