@@ -177,5 +177,37 @@ TEST(SplashScreenTest, AnOwedCostRefoldRunsAtTheNextStart) {
   RefreshTokenStore::setCurrent(nullptr);
 }
 
+// A decision that fails (here the device cannot store whose database this now is) stops
+// with Retry and Sign out in view instead of a bar that waits for ever; Retry, once the
+// store accepts again, decides anew and goes on.
+TEST(SplashScreenTest, AFailedDecisionOffersRetry) {
+  SplashAfterA setup(QStringLiteral("refused"));
+  AppDb* db = setup.db.get();
+  db->connection().exec(QStringLiteral(
+      "CREATE TRIGGER refuse_user BEFORE UPDATE ON app_settings WHEN NEW.key = 'last_user_id' "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db, [](AppDb*) {}))});
+  {
+    SplashScreen splash(c);
+    splash.resize(390, 844);
+    splash.show();
+    QElapsedTimer t;
+    t.start();
+    while (!splash.stuck() && t.elapsed() < 5000) qirvane::test::waitForEvents();
+    ASSERT_TRUE(splash.stuck());
+    splash.renderNow();
+    EXPECT_TRUE(splash.findChild<QPushButton*>(QStringLiteral("splashStuckRetry"))->isVisible());
+    EXPECT_TRUE(splash.findChild<QPushButton*>(QStringLiteral("splashStuckSignOut"))->isVisible());
+    EXPECT_EQ(splash.landedOn(), QString());
+    db->connection().exec(QStringLiteral("DROP TRIGGER refuse_user"));
+    splash.findChild<QPushButton*>(QStringLiteral("splashStuckRetry"))->click();
+    t.restart();
+    while (db->getSetting(QStringLiteral("last_user_id")) != QStringLiteral("B") && t.elapsed() < 5000)
+      qirvane::test::waitForEvents();
+    EXPECT_EQ(db->getSetting(QStringLiteral("last_user_id")), QStringLiteral("B"));
+    EXPECT_FALSE(splash.stuck());
+  }
+}
+
 }  // namespace
 }  // namespace qirvane

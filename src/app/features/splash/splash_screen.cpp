@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
@@ -200,6 +201,24 @@ struct SplashDecider {
     screen->scheduleRender();
     if (!reread) facts = readUserFacts(screen->container_->read(dbProvider), user, login);
     co_return facts;
+  }
+
+  // A decision that fails (a refused write, a database that cannot be read) is shown as
+  // the error snack and leaves the screen offering Retry and Sign out, never a bar that
+  // waits for ever.
+  static QCoro::Task<> runOrOfferRetry(QPointer<SplashScreen> screen) {
+    std::exception_ptr error;
+    try {
+      co_await run(screen);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error) co_return;
+    if (screen) {
+      screen->state_.stuck = true;
+      screen->scheduleRender();
+    }
+    std::rethrow_exception(error);
   }
 
   static constexpr qint64 kFirstDownloadMs = 45000;
@@ -452,7 +471,9 @@ void SplashScreen::showEvent(QShowEvent* e) {
   QTimer::singleShot(0, this, &SplashScreen::decide);  // after the first frame
 }
 
-void SplashScreen::decide() { spawn(SplashDecider::run(QPointer<SplashScreen>(this)), this, QStringLiteral("splash decision")); }
+void SplashScreen::decide() {
+  spawn(SplashDecider::runOrOfferRetry(QPointer<SplashScreen>(this)), this, QStringLiteral("splash decision"));
+}
 
 void SplashScreen::retryDecide() {
   state_ = State{};
