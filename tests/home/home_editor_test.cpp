@@ -358,6 +358,34 @@ TEST_F(HomeEditorTest, ReadyBlocksShowPreviewsAndFillTheBlock) {
   EXPECT_TRUE(!gone || !gone->isVisible());
 }
 
+// On a wide window the ready groups are still pictured as they stand on a phone's home:
+// a block group shows its tall blocks in its columns, not the desk's row of small tiles.
+TEST_F(HomeEditorTest, ReadyPreviewsKeepThePhoneLookOnAWideWindow) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* stack = new NavStack(&window);
+  layout->addWidget(stack);
+  setProviderContainer(&window, container.get());
+  window.resize(1280, 800);
+  stack->pushPage(new QWidget, u"editor"_s);
+  auto* page = new HomeBlockEditScreen(*container, HomeBlock::group(u"g1"_s, u"Mine"_s, HomeTileStyle::tile, 4, {u"cash"_s}, false));
+  stack->pushPage(page, u"HomeBlockEditScreen"_s);
+  window.show();
+  page->renderNow();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  page->findChild<QToolButton*>(u"hlReadyBtn"_s)->click();
+  for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  auto* frame = window.findChild<QPushButton*>(u"hlReady_r_khata"_s);
+  ASSERT_NE(frame, nullptr);
+  auto* preview = frame->findChild<HomeGroupCard*>();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(preview->shownDoors().size(), 6);
+  EXPECT_EQ(preview->width(), 328) << "the phone's width less the page's sides";
+  EXPECT_GE(preview->doorBox(0).height(), 86) << "a block, not a 60-point tile";
+  EXPECT_GT(preview->doorBox(3).top(), preview->doorBox(2).top()) << "three to a row";
+  test::savePng(&window, u"home_ready_blocks_1280"_s);
+}
+
 // Escape and Alt+Left (the stack's back) leave the block page with its changes, as
 // its own back arrow does: nothing done on the page is lost.
 TEST_F(HomeEditorTest, BackByKeyReturnsTheChangedBlock) {

@@ -348,9 +348,17 @@ void HomeBlockEditScreen::openReady() {
       frame->setToolTip(homeGroupName(g, s));
       auto* fl = new QVBoxLayout(frame);
       fl->setContentsMargins(10, 4, 10, 10);
-      auto* card = new HomeGroupCard(*c, HomeGroupCard::Config::of(g, 6), frame);
+      // As the group stands on a phone's home (360 wide less the page's sides), on any window.
+      HomeGroupCard::Config look = HomeGroupCard::Config::of(g, 6);
+      look.phone = true;
+      auto* card = new HomeGroupCard(*c, look, frame);
       card->setAttribute(Qt::WA_TransparentForMouseEvents);  // a preview: the frame takes the tap
-      fl->addWidget(card);
+      card->setMaximumWidth(328);
+      auto* centred = new QHBoxLayout;  // the card takes the width up to the phone's, centred
+      centred->addStretch(1);
+      centred->addWidget(card, 100);
+      centred->addStretch(1);
+      fl->addLayout(centred);
       frame->setMinimumHeight(card->heightForWidth(328) + 14);
       const HomeBlock picked = g;
       QObject::connect(frame, &QPushButton::clicked, frame, [self, frame, picked] {

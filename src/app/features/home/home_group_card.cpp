@@ -294,7 +294,7 @@ void HomeGroupCard::setCorner(QWidget* corner) {
   placeCorner();
 }
 
-bool HomeGroupCard::wide() const { return !edit_ && isWide(this); }
+bool HomeGroupCard::wide() const { return !edit_ && !config_.phone && isWide(this); }
 
 void HomeGroupCard::setEdit(HomeGroupEdit edit) {
   edit_ = std::move(edit);

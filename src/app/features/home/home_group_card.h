@@ -86,6 +86,8 @@ class HomeGroupCard : public QWidget {
     std::optional<QString> title;
     std::optional<int> limit;
     int topPad = 16;
+    // Drawn as on a phone whatever the window (the ready blocks' previews).
+    bool phone = false;
     // A group block's doors, look, columns and title, under `topPad`.
     static Config of(const HomeBlock& block, int topPad);
   };
