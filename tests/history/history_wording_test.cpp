@@ -5,6 +5,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/logs/history_wording.h"
+#include "core/theme/icons.h"
 #include "features/history/history_row.h"
 #include "features/history/logs_logic.h"
 
@@ -180,6 +181,34 @@ TEST(HistoryWording, RowDiffAndRoutes) {
   EXPECT_EQ(historyRoute(logOf(u"reminders"_s, u"edit"_s, {}, {}, u"m1"_s), none), u"/reminder/m1"_s);
   EXPECT_EQ(historyRoute(logOf(u"cost_corrections"_s, u"create"_s, {}, uR"({"party_id":"p1"})"_s), none),
             u"/customer/p1?fk=party&fid=p1"_s);
+}
+
+// Every key and every fallback draws a mark the program ships, in its own colour.
+TEST(HistoryWording, RowMarksByKeyAndAction) {
+  using T = history::HistoryTone;
+  const struct {
+    const char* key;
+    const char* action;
+    T tone;
+    const char* icon;
+  } cases[] = {
+      {"sale", "create", T::red, "outlined/sell"},
+      {"payment", "create", T::green, "outlined/payments"},
+      {"customer_moved_in", "create", T::blue, "outlined/drive_file_move"},
+      {"customer_copied_in", "create", T::blue, "outlined/copy_all"},
+      {"guarantor_removed", "delete", T::red, "outlined/person_remove"},
+      {"plan_cancelled", "edit", T::red, "round/event_busy"},
+      {"khata_restored", "restore", T::blue, "outlined/history"},
+      {"", "create", T::green, "round/add_circle_outline"},
+      {"", "update", T::amber, "outlined/edit"},
+      {"", "purge", T::red, "outlined/delete"},
+  };
+  for (const auto& c : cases) {
+    const auto v = history::historyVisual(QString::fromLatin1(c.key), QString::fromLatin1(c.action));
+    EXPECT_EQ(v.tone, c.tone) << c.key << "/" << c.action;
+    EXPECT_EQ(v.icon, QString::fromLatin1(c.icon)) << c.key << "/" << c.action;
+    EXPECT_TRUE(IconRegistry::has(v.icon)) << c.icon;
+  }
 }
 
 TEST(HistoryFilters, CustomRangesLabelsAndSelectAll) {

@@ -334,20 +334,20 @@ HistoryVisual historyVisual(const QString& key, const QString& action) {
   using T = HistoryTone;
   static const QHash<QString, HistoryVisual> byKey{
       {QStringLiteral("sale"), {T::red, QStringLiteral("outlined/sell")}},
-      {QStringLiteral("payment"), {T::green, QStringLiteral("outlined/account_balance_wallet")}},
+      {QStringLiteral("payment"), {T::green, QStringLiteral("outlined/payments")}},
       {QStringLiteral("invoice"), {T::blue, QStringLiteral("outlined/receipt_long")}},
       {QStringLiteral("statement"), {T::blue, QStringLiteral("outlined/description")}},
       {QStringLiteral("expense_report_generated"), {T::blue, QStringLiteral("outlined/description")}},
       {QStringLiteral("price_changed"), {T::amber, QStringLiteral("outlined/sell")}},
       {QStringLiteral("customer_changed"), {T::amber, QStringLiteral("outlined/swap_horiz")}},
-      {QStringLiteral("customer_moved"), {T::blue, QStringLiteral("outlined/folder")}},
-      {QStringLiteral("customer_moved_in"), {T::blue, QStringLiteral("outlined/folder")}},
-      {QStringLiteral("customer_copied_in"), {T::blue, QStringLiteral("round/content_copy")}},
+      {QStringLiteral("customer_moved"), {T::blue, QStringLiteral("outlined/drive_file_move")}},
+      {QStringLiteral("customer_moved_in"), {T::blue, QStringLiteral("outlined/drive_file_move")}},
+      {QStringLiteral("customer_copied_in"), {T::blue, QStringLiteral("outlined/copy_all")}},
       {QStringLiteral("product_added"), {T::green, QStringLiteral("outlined/inventory_2")}},
       {QStringLiteral("guarantor_added"), {T::blue, QStringLiteral("outlined/handshake")}},
       {QStringLiteral("guarantee_requested"), {T::blue, QStringLiteral("outlined/handshake")}},
       {QStringLiteral("guarantee_accepted"), {T::blue, QStringLiteral("outlined/handshake")}},
-      {QStringLiteral("guarantor_removed"), {T::red, QStringLiteral("round/remove_circle_outline")}},
+      {QStringLiteral("guarantor_removed"), {T::red, QStringLiteral("outlined/person_remove")}},
       {QStringLiteral("plan_created"), {T::blue, QStringLiteral("outlined/event_repeat")}},
       {QStringLiteral("plan_cancelled"), {T::red, QStringLiteral("round/event_busy")}},
       {QStringLiteral("installment_changed"), {T::amber, QStringLiteral("outlined/event")}},
@@ -359,7 +359,7 @@ HistoryVisual historyVisual(const QString& key, const QString& action) {
   if (key == u"entry_restored" || key == u"customer_restored" || key == u"khata_restored" ||
       key == u"product_restored" || key == u"guarantor_restored")
     return {T::blue, QStringLiteral("outlined/history")};
-  if (action == u"create") return {T::green, QStringLiteral("round/add")};
+  if (action == u"create") return {T::green, QStringLiteral("round/add_circle_outline")};
   if (action == u"edit" || action == u"update") return {T::amber, QStringLiteral("outlined/edit")};
   if (action == u"restore") return {T::blue, QStringLiteral("outlined/history")};
   return {T::red, QStringLiteral("outlined/delete")};
