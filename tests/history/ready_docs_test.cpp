@@ -5,7 +5,11 @@
 
 #include <QLabel>
 
+#include <stdexcept>
+
+#include "core/hooks/ready_doc_makers.h"
 #include "core/l10n/strings.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/history/ready_docs_logic.h"
 #include "features/history/ready_docs_screen.h"
 
@@ -99,6 +103,26 @@ TEST_F(ReadyDocsTest, ARequestIsUsedOnlyWhenADocumentWasMade) {
     EXPECT_EQ(consumed(id), 0);
   }
   EXPECT_EQ(screen->items().size(), 4);
+}
+
+// A document that fails while it is made says so; the request stays ready for another try.
+TEST_F(ReadyDocsTest, AFailedDocumentShowsTheErrorAndStaysReady) {
+  ReadyDocMakers& makers = container->read(readyDocMakersProvider);
+  const ReadyDocMakers before = makers;
+  makers.byKind.insert(u"stock_report"_s, [](QWidget*, ProviderContainer&, db::ActionApproval) -> QCoro::Task<bool> {
+    throw std::runtime_error("disk is full");
+    co_return true;
+  });
+  const QString id = request(u"stock_report"_s, u"biz"_s, u"approved"_s, 1, u"Stock Report"_s);
+  auto screen = open();
+  screen->download(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->running() == 0; }, 5000));
+  waitReads();
+  auto* host = SnackBarHost::of(screen.get());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_TRUE(host->current()->message().startsWith(u"Something went wrong"_s)) << host->current()->message().toStdString();
+  EXPECT_EQ(consumed(id), 0);
+  makers = before;
 }
 
 TEST_F(ReadyDocsTest, WithoutAUserOnlyTheBarShows) {

@@ -330,6 +330,35 @@ TEST_F(TrashScreenTest, RestoreOneAndBulkRestoreWithRefusals) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 2; }, 5000));
 }
 
+// The file refuses the writes: the bulk restore says so as an error and the rows stay.
+TEST_F(TrashScreenTest, ARestoreAllThatCannotBeWrittenShowsTheError) {
+  put(u"parties"_s, u"p1"_s, {{u"name"_s, u"Corner"_s}, {u"kind"_s, u"customer"_s}});
+  put(u"khatas"_s, u"k1"_s, {{u"party_id"_s, u"p1"_s}, {u"name"_s, u"Open"_s}, {u"khata_no"_s, 1}, {u"status"_s, u"open"_s}, {u"opened_at"_s, 0}});
+  for (int i = 0; i < 2; ++i)
+    put(u"entries"_s, u"e"_s + QString::number(i),
+        {{u"khata_id"_s, u"k1"_s}, {u"type"_s, u"gave"_s}, {u"amount_paisa"_s, 100}, {u"entry_date"_s, 0},
+         {u"client_created_at"_s, 0}, {u"deleted_at"_s, del(11, 1 + i)}});
+  announceAll();
+  QWidget window;
+  window.resize(1280, 800);
+  auto* screen = new TrashScreen(*container, &window);
+  screen->resize(1280, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 2; }, 5000));
+  db->connection().run(u"CREATE TRIGGER refuse_entries BEFORE UPDATE ON entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  screen->pressRestoreAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
+  answer(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && !snack(&window).isEmpty(); }, 3000));
+  EXPECT_EQ(snack(&window), u"Something went wrong"_s);
+  auto* host = SnackBarHost::of(&window);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_TRUE(host->current()->isError());
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM entries WHERE deleted_at IS NULL"_s), 0);
+  waitReads();
+  EXPECT_EQ(screen->rows().size(), 2);
+}
+
 TEST_F(TrashScreenTest, ASupplierRestoreThatIsRefusedIsReportedAsRefused) {
   put(u"parties"_s, u"s-live"_s, {{u"name"_s, u"Rafiq"_s}, {u"kind"_s, u"supplier"_s}});
   put(u"parties"_s, u"s-gone"_s, {{u"name"_s, u"Hamid"_s}, {u"kind"_s, u"supplier"_s}, {u"deleted_at"_s, del(11, 9)}});

@@ -1,5 +1,6 @@
 #include "features/history/ready_docs_screen.h"
 
+#include <stdexcept>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -31,6 +32,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/history/history_row.h"
 #include "features/history/ready_docs_logic.h"
 #include "features/common/documents/journal_pdf.h"
@@ -390,8 +392,13 @@ QCoro::Task<> readyDocDownloadTask(QPointer<ReadyDocumentsScreen> self, db::Acti
       auto running = runWithProgress<bool>(self, job->task, job->title, true, QStringList{});
       made = co_await running;
     }
+  } catch (const std::exception& e) {
+    // The request stays ready for another try; the user learns that this one failed.
+    made = false;
+    if (self) showFailure(self, e, QStringLiteral("making a ready document"));
   } catch (...) {
     made = false;
+    if (self) showFailure(self, std::runtime_error("unknown failure"), QStringLiteral("making a ready document"));
   }
   if (self) --self->running_;
   // Used only when a document was made: a request whose record gives nothing to print stays ready.

@@ -477,7 +477,9 @@ QCoro::Task<> trashRestoreManyTask(QPointer<TrashScreen> screen, QList<TrashRow>
   if (!screen) co_return;
   const Strings& s = currentStrings();
   if (threw) {
-    showSnack(screen, s[Txt::somethingWentWrong]);
+    SnackOptions o;
+    o.error = true;
+    showSnack(screen, s[Txt::somethingWentWrong], o);
   } else {
     screen->selection_.clear();
     if (failures == 0) {
@@ -555,7 +557,9 @@ QCoro::Task<> trashDeleteTask(QPointer<TrashScreen> screen, QList<TrashRow> rows
   }
   if (!screen) co_return;
   if (threw) {
-    showSnack(screen, currentStrings()[Txt::somethingWentWrong]);
+    SnackOptions o;
+    o.error = true;
+    showSnack(screen, currentStrings()[Txt::somethingWentWrong], o);
   } else {
     screen->selection_.clear();
     const Strings& s = currentStrings();
