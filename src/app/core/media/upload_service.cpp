@@ -52,10 +52,11 @@ QHash<QString, QHash<QString, QByteArray>>& uploadMemoryParked() {
   return parked;
 }
 
-// The upload services alive in the process, by folder.
+// The upload services alive in the process, by folder. Never destroyed, so a service
+// that goes late in the program's exit still finds it.
 QMultiHash<QString, UploadService*>& uploadLiveServices() {
-  static QMultiHash<QString, UploadService*> live;
-  return live;
+  static auto* live = new QMultiHash<QString, UploadService*>();
+  return *live;
 }
 
 qint64 uploadMemoryParkedBytes() {
