@@ -19,6 +19,7 @@
 #include "features/expenses/expense_recurring_screens.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/money/wallet_controls.h"
+#include "features/common/kit/snack_bar.h"
 
 namespace qirvane {
 namespace {
@@ -288,6 +289,28 @@ TEST_F(ExpenseRecurringTest, EditShowsStoredAccountAndKeepsIt) {
   g->renderNow();
   EXPECT_EQ(g->message()->text(), "You don't have access to this");
   EXPECT_EQ(g->title(), "New repeating expense");
+}
+
+// A schedule trashed while its form is open is refused: the form says it was deleted as an
+// error, stays open with what was typed, and nothing comes back.
+TEST_F(ExpenseRecurringTest, ASaveOfATrashedScheduleSaysSoAndKeepsTheForm) {
+  const QString id = make("Rent", cat("rent"));
+  auto f = form(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    f->renderNow();
+    return f->formShown();
+  }));
+  f->form()->name()->edit()->setText("Shop rent");
+  ASSERT_TRUE(rec().trash(id, "u1"));
+  f->save();
+  EXPECT_FALSE(f->saved());
+  auto* host = SnackBarHost::of(f.get());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), "This expense was deleted");
+  EXPECT_TRUE(host->current()->isError());
+  EXPECT_EQ(f->form()->name()->edit()->text(), "Shop rent");
+  EXPECT_TRUE(rec().get(id)->deletedAt());
+  EXPECT_EQ(rec().get(id)->label(), "Rent");
 }
 
 // WCAG contrast ratio of two colours.

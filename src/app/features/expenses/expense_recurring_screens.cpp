@@ -563,8 +563,12 @@ void ExpenseRecurringFormScreen::save() {
     RecurringExpenseRepo& repo = container_->read(recurringExpenseRepoProvider);
     const bool ok = id_ ? repo.edit(*id_, *user, t) : repo.create(*user, *biz_, t).has_value();
     if (!ok) {
+      // Checked above, so only a schedule trashed meanwhile (here or on another device) is
+      // refused: say so and keep what was typed.
       saving_ = false;
-      return redraw();
+      redraw();
+      if (id_) showSnack(this, s[Txt::expenseWasDeleted], SnackOptions{std::nullopt, true, {}});
+      return;
     }
   } catch (const std::exception& e) {
     saving_ = false;
