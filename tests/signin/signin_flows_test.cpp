@@ -509,6 +509,13 @@ TEST_F(SigninFlows, TwoFactorOnThenEverySignInAsksForTheCode) {
                           .open(sealed, factors[0].id)
                           .value_or(QString());
   ASSERT_FALSE(key.isEmpty());
+  // A wrong code says so and stays in its field to be corrected.
+  const QString wrongCode = totpFor(key, -1) == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+  type("twoFactorCode", wrongCode);
+  press("twoFactorConfirm");
+  EXPECT_EQ(waitSnack(QStringLiteral("Wrong code — try again.")), QStringLiteral("Wrong code — try again."));
+  EXPECT_TRUE(tf->enrolling());
+  EXPECT_EQ(child("twoFactorCode")->text(), wrongCode);
   type("twoFactorCode", totpFor(key, -1));
   press("twoFactorConfirm");
   ASSERT_TRUE(until([&] { return tf->isOn() && !tf->loading(); }));

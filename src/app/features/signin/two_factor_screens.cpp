@@ -105,13 +105,14 @@ struct TwoFactorSteps {
       }
     }
     if (!screen) co_return;
-    screen->code_->clear();
     screen->state_.busy = false;
     if (failed) {
+      // The code stays for the user to correct.
       screen->snack(screen->s()[Txt::wrongCodeDash]);
       screen->scheduleRender();
       co_return;
     }
+    screen->code_->clear();
     screen->snack(screen->s()[Txt::twoStepNowOn], false);
     screen->state_.pending.reset();
     screen->state_.loading = true;
