@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "core/auth/permission_providers.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/stock/label_spec.h"
 #include "core/util/async.h"
@@ -111,8 +112,19 @@ TEST(LabelScreen, LockedWithoutTheRight) {
   StockShop shop(QSet<QString>{QStringLiteral("view_products")});
   LabelsScreen* screen = openLabels(shop, {QStringLiteral("p1")});
   ASSERT_TRUE(screen);
-  EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("labelLock"))->isHidden());
-  EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("labelActions"))->isHidden());
+  auto* lock = screen->findChild<QLabel*>(QStringLiteral("labelLock"));
+  auto* actions = screen->findChild<QWidget*>(QStringLiteral("labelActions"));
+  EXPECT_FALSE(lock->isHidden());
+  EXPECT_TRUE(actions->isHidden());
+  // The right is followed while the page is open: given, the page opens; taken, it locks.
+  for (const bool given : {true, false}) {
+    shop.granted = given ? QSet<QString>{QStringLiteral("view_products"), QStringLiteral("edit_product")}
+                         : QSet<QString>{QStringLiteral("view_products")};
+    shop.container->invalidate(hasPermProvider(QStringLiteral("edit_product")));
+    shop.settle();
+    EXPECT_EQ(lock->isHidden(), given) << given;
+    EXPECT_EQ(actions->isHidden(), !given) << given;
+  }
 }
 
 TEST(LabelScreen, Pictures) {

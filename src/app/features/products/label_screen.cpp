@@ -394,6 +394,8 @@ LabelsScreen::LabelsScreen(ProviderContainer& container, QList<LabelSheetItem> i
   toggle(showRate_, &LabelSpec::showRate);
   toggle(showDigits_, &LabelSpec::showDigits);
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { scheduleRender(); });
+  // The right is watched: taken while the page is open, it locks at once; given, it opens.
+  container.listen(hasPermProvider(QStringLiteral("edit_product")), this, [this](bool&) { scheduleRender(); });
   rebuildRows();
   // The stored label settings are read after the first frame.
   QMetaObject::invokeMethod(this, [this] { restore(); }, Qt::QueuedConnection);
@@ -596,7 +598,7 @@ QCoro::Task<std::optional<QString>> LabelsScreen::choose(QString title, QList<st
 
 QCoro::Task<> LabelsScreen::makeCodes() {
   const auto biz = business();
-  if (!biz || busy_ || !container_) co_return;
+  if (!biz || busy_ || !container_ || !allowed()) co_return;
   QString actor = currentActorId();
   if (actor.isEmpty()) actor = QStringLiteral("offline");
   busy_ = true;
