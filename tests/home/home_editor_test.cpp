@@ -26,6 +26,7 @@
 #include "features/home/home_layout_edit.h"
 #include "features/common/home/learn_cta_card.h"
 #include "features/home/home_group_card.h"
+#include "features/common/kit/action_sheet.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -384,6 +385,16 @@ TEST_F(HomeEditorTest, ReadyPreviewsKeepThePhoneLookOnAWideWindow) {
   EXPECT_GE(preview->doorBox(0).height(), 86) << "a block, not a 60-point tile";
   EXPECT_GT(preview->doorBox(3).top(), preview->doorBox(2).top()) << "three to a row";
   test::savePng(&window, u"home_ready_blocks_1280"_s);
+  // A live card's row ends in an add mark, which picks that card.
+  auto* profit = window.findChild<ActionSheetRow*>(u"hlReadyW_profit"_s);
+  ASSERT_NE(profit, nullptr);
+  ASSERT_EQ(profit->action().trailing.size(), 1);
+  EXPECT_EQ(profit->action().trailing.first().icon, u"round/add_circle_outline"_s);
+  const QPoint mark = profit->trailingRect(0).center().toPoint();
+  QTest::mouseClick(profit, Qt::LeftButton, {}, mark);
+  for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  EXPECT_EQ(page->block().kind, HomeBlockKind::widget);
+  EXPECT_EQ(page->block().w, u"profit"_s);
 }
 
 // Escape and Alt+Left (the stack's back) leave the block page with its changes, as

@@ -334,6 +334,9 @@ void HomeBlockEditScreen::openReady() {
       a.onSelect = [self, name] {
         if (self) self->takeReady(HomeBlock::widgetBlock(name));
       };
+      // The add mark at the row's end picks the card as the row does.
+      a.trailing << SheetTrailing{QStringLiteral("round/add_circle_outline"), a.onSelect,
+                                  keyedText(s, "hlAddTile", "Add")};
       auto* row = new ActionSheetRow(a, body);
       row->setObjectName(a.key);
       col->addWidget(row);
