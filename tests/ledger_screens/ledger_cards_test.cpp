@@ -18,6 +18,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/nav/app_router.h"
 #include "core/text/auto_text.h"
+#include "core/nav/nav_stack.h"
 #include "core/nav/route_table.h"
 #include "core/responsive/master_detail_host.h"
 #include "core/theme/qirvane_theme.h"
@@ -105,6 +106,30 @@ TEST_F(LedgerCardsTest, PlanProgressAndPayingAnInstallment) {
   EXPECT_TRUE(form->isReceived());
   EXPECT_EQ(form->findChild<QLineEdit*>("entryAmount")->text(), "50");
   EXPECT_EQ(form->findChild<QPlainTextEdit*>("entryNote")->toPlainText(), "Installment #4");
+}
+
+// The plan card's words come from the open language and follow a change of it.
+TEST_F(LedgerCardsTest, ThePlanCardSpeaksTheOpenLanguage) {
+  plan({{QDate(2024, 1, 1), 10000, 10000}, {QDate(2024, 2, 1), 10000, 2500}});
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  const struct {
+    AppLanguage lang;
+    const char* title;
+    const char* edit;
+    const char* line;
+  } cases[] = {
+      {AppLanguage::ur, "Qiston ka plan", "Tabdeel karein", "1 / 2 ada | Agla: Rs 75 \u00B7 01/02/2024"},
+      {AppLanguage::hi, "Installment plan", "Edit", "1 / 2 paid | Next: Rs 75 \u00B7 01/02/2024"},
+      {AppLanguage::en, "Installment plan", "Edit", "1 / 2 paid | Next: Rs 75 \u00B7 01/02/2024"},
+  };
+  for (const auto& c : cases) {
+    language.notifier().setValue(c.lang);
+    test::settle();
+    EXPECT_EQ(s->planCard()->findChild<QLabel*>("planTitle")->text(), QString::fromUtf8(c.title));
+    EXPECT_EQ(s->planCard()->findChild<QPushButton*>("planEdit")->text(), QString::fromUtf8(c.edit));
+    EXPECT_EQ(s->planCard()->lineText(), QString::fromUtf8(c.line));
+  }
 }
 
 TEST_F(LedgerCardsTest, Pictures) {
@@ -389,6 +414,69 @@ TEST_F(LedgerCardsTest, DetailsCardParts) {
   EXPECT_EQ(change->text(), "Add note");
   stack->pop();
   test::settle();
+}
+
+// On a narrow window the details card opens closed: its header names the parts on one
+// line and points down; opened, the summary goes and the arrow points up. The private
+// note row opens its sheet from anywhere on the row, and the guarantors heading opens
+// the guarantors sheet only for those who manage guarantors.
+TEST_F(LedgerCardsTest, TheDetailsHeaderAndItsTappableRows) {
+  window->resize(420, 800);
+  run("UPDATE khatas SET description = 'Fridge on credit' WHERE id = 'k1'");
+  container->read(khataRepoProvider).setPrivateNote("biz", "k1", "owner", QStringLiteral("pays late"));
+  run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) "
+      "VALUES ('g1', 'biz', 'guarantor', 'Bilal', NULL, 0, 0)");
+  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1"}, "k1");
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  LedgerDetailsCard* card = s->detailsCard();
+  const auto arrow = [&] { return card->findChild<QLabel*>("detailsExpandIcon")->property("iconName").toString(); };
+  auto* summary = card->findChild<QLabel*>("detailsSummary");
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->text(), QString::fromUtf8("Description \u00B7 Guarantors \u00B7 Private note"));
+  EXPECT_EQ(arrow(), "round/expand_more");
+  EXPECT_TRUE(card->findChild<QLabel*>("detailsInfoIcon"));
+  test::click(card->findChild<QPushButton*>("detailsHeader"));
+  test::settle();
+  EXPECT_TRUE(card->isOpen());
+  EXPECT_FALSE(card->findChild<QLabel*>("detailsSummary"));
+  EXPECT_EQ(arrow(), "round/expand_less");
+  test::savePng(window.get(), QStringLiteral("ledger_details_open_narrow"));
+
+  auto* noteRow = card->findChild<QPushButton*>("detailsNoteEdit");
+  ASSERT_TRUE(noteRow);
+  EXPECT_TRUE(noteRow->findChild<QLabel*>("detailsEditMark"));
+  const auto closeSheet = [&](const char* name) {
+    auto* sheet = window->findChild<QWidget*>(name);
+    if (!sheet) return false;
+    NavStack::of(sheet)->pop();
+    test::settle();
+    return true;
+  };
+  QTest::mouseClick(noteRow, Qt::LeftButton, {}, QPoint(8, noteRow->height() / 2));
+  test::settle();
+  EXPECT_TRUE(closeSheet("privateNoteSheet"));
+  ASSERT_EQ(stack->top(), s);
+
+  const struct {
+    bool manage;
+    bool opens;
+  } cases[] = {{false, false}, {true, true}};
+  for (const auto& c : cases) {
+    if (c.manage) denied.remove(QStringLiteral("manage_guarantors"));
+    else denied.insert(QStringLiteral("manage_guarantors"));
+    container->invalidate(hasPermProvider(QStringLiteral("manage_guarantors")));
+    test::settle();
+    card->setOpen(true);
+    test::settle();
+    auto* heading = card->findChild<QPushButton*>("detailsGuarantors");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(bool(heading->findChild<QLabel*>("detailsGuarantorsEditMark")), c.manage);
+    QTest::mouseClick(heading, Qt::LeftButton, {}, QPoint(6, heading->height() / 2));
+    test::settle();
+    EXPECT_EQ(closeSheet("guarantorsSheet"), c.opens) << c.manage;
+    ASSERT_EQ(stack->top(), s);
+  }
 }
 
 TEST_F(LedgerCardsTest, TheGuarantorsSheetFollowsTheLinksWhileOpen) {

@@ -26,6 +26,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/button_text_align.h"
+#include "features/common/kit/chip_flow.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "features/common/kit/image_viewer.h"
@@ -53,6 +54,22 @@ QLabel* small(const QString& text, QWidget* parent, const QColor& c, int px, int
   l->setWordWrap(true);
   return l;
 }
+
+// A text on one line, cut with an ellipsis to the width it is given.
+class OneLine : public QLabel {
+ public:
+  OneLine(const QString& text, QWidget* parent) : QLabel(text, parent) { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+  }
+};
 
 // Takes every row out of the layout and deletes it, except the one widget kept.
 void clearRows(QLayout* layout, QWidget* keep) {
@@ -161,36 +178,84 @@ void LedgerDetailsCard::rebuild() {
   summary_ = detailsSummaryLine(s, !description.isEmpty(), int(fields_.size()), !guarantors_.isEmpty(), !note_.isEmpty());
   const bool open = wide_ || open_;
 
+  // The header: an information mark, "Details", the summary on one line while closed,
+  // and the open/closed arrow.
+  const qreal dpr = devicePixelRatioF();
   auto* head = new QPushButton(this);
   head->setObjectName(QStringLiteral("detailsHeader"));
   head->setProperty("qirvaneButton", QStringLiteral("text"));
-  head->setText(s[Txt::details] + (open ? QString() : QStringLiteral("   ") + summary_) +
-                (open ? QStringLiteral("  \u25B4") : QStringLiteral("  \u25BE")));
-  {
-    QFont bold = head->font();
-    bold.setBold(true);
-    head->setFont(bold);
+  head->setCursor(Qt::PointingHandCursor);
+  head->setAccessibleName(s[Txt::details]);
+  auto* hl = new QHBoxLayout(head);
+  hl->setContentsMargins(4, 4, 4, 4);
+  hl->setSpacing(8);
+  auto* info = new QLabel(head);
+  info->setObjectName(QStringLiteral("detailsInfoIcon"));
+  info->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/info"), 18, t.primary, dpr));
+  hl->addWidget(info);
+  auto* title = small(s[Txt::details], head, t.ink, 15, 700);
+  title->setObjectName(QStringLiteral("detailsTitle"));
+  title->setWordWrap(false);
+  hl->addWidget(title);
+  if (open) {
+    hl->addStretch(1);
+  } else {
+    auto* line = new OneLine(summary_, head);
+    line->setObjectName(QStringLiteral("detailsSummary"));
+    QFont f = line->font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::Medium);
+    line->setFont(f);
+    tint(line, QPalette::WindowText, t.muted);
+    hl->addWidget(line, 1);
   }
-  alignButtonTextLeft(head);
+  auto* arrow = new QLabel(head);
+  arrow->setObjectName(QStringLiteral("detailsExpandIcon"));
+  const QString arrowIcon = open ? QStringLiteral("round/expand_less") : QStringLiteral("round/expand_more");
+  arrow->setProperty("iconName", arrowIcon);
+  arrow->setPixmap(IconRegistry::pixmap(arrowIcon, 22, t.muted, dpr));
+  hl->addWidget(arrow);
+  for (QWidget* part : {static_cast<QWidget*>(info), static_cast<QWidget*>(title), static_cast<QWidget*>(arrow)})
+    part->setAttribute(Qt::WA_TransparentForMouseEvents);
+  head->setMinimumHeight(hl->sizeHint().height());
   connect(head, &QPushButton::clicked, this, [this] { setOpen(!open_); });
   layout_->addWidget(head);
   if (!open) return;
 
   auto row = [&](const QString& label, const QString& value, std::function<void()> onEdit = {}) {
-    auto* box = new QHBoxLayout;
-    box->addWidget(small(label, this, t.muted, 13, 500));
-    auto* v = small(value, this, t.ink, 14, 600);
+    if (!onEdit) {
+      auto* box = new QHBoxLayout;
+      box->addWidget(small(label, this, t.muted, 13, 500));
+      auto* v = small(value, this, t.ink, 14, 600);
+      v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      box->addWidget(v, 1);
+      layout_->addLayout(box);
+      return;
+    }
+    // A row that edits: its label carries a small edit mark and the whole row runs it.
+    auto* b = new QPushButton(this);
+    b->setObjectName(QStringLiteral("detailsNoteEdit"));
+    b->setProperty("qirvaneButton", QStringLiteral("text"));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(label);
+    auto* box = new QHBoxLayout(b);
+    box->setContentsMargins(0, 4, 0, 4);
+    box->setSpacing(6);
+    auto* l = small(label, b, t.muted, 13, 500);
+    l->setWordWrap(false);
+    box->addWidget(l);
+    auto* mark = new QLabel(b);
+    mark->setObjectName(QStringLiteral("detailsEditMark"));
+    mark->setPixmap(IconRegistry::pixmap(QStringLiteral("round/edit"), 14, t.muted, dpr));
+    box->addWidget(mark);
+    auto* v = small(value, b, t.ink, 14, 600);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     box->addWidget(v, 1);
-    if (onEdit) {
-      auto* b = new QPushButton(QStringLiteral("\u270E"), this);
-      b->setObjectName(QStringLiteral("detailsNoteEdit"));
-      b->setProperty("qirvaneButton", QStringLiteral("text"));
-      b->setFixedWidth(36);
-      connect(b, &QPushButton::clicked, this, onEdit);
-      box->addWidget(b);
-    }
-    layout_->addLayout(box);
+    for (QWidget* part : {static_cast<QWidget*>(l), static_cast<QWidget*>(mark), static_cast<QWidget*>(v)})
+      part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    b->setMinimumHeight(box->sizeHint().height());
+    connect(b, &QPushButton::clicked, this, onEdit);
+    layout_->addWidget(b);
   };
   if (!description.isEmpty()) row(s[Txt::description], description);
   for (const auto& f : fields_) {
@@ -238,20 +303,41 @@ void LedgerDetailsCard::rebuild() {
     auto* bl = static_cast<QVBoxLayout*>(block->layout());
     bl->setContentsMargins(0, 0, 0, 0);
     bl->setSpacing(8);
-    auto* gh = new QPushButton(s[Txt::guarantors] + QStringLiteral("  \u270E"), block);
+    auto* gh = new QPushButton(block);
     gh->setObjectName(QStringLiteral("detailsGuarantors"));
     gh->setProperty("qirvaneButton", QStringLiteral("text"));
-    alignButtonTextLeft(gh);
+    gh->setAccessibleName(s[Txt::guarantors]);
+    auto* ghl = new QHBoxLayout(gh);
+    ghl->setContentsMargins(0, 2, 0, 2);
+    ghl->setSpacing(6);
+    auto* ghText = small(s[Txt::guarantors], gh, t.ink, 14, 700);
+    ghText->setWordWrap(false);
+    ghText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ghl->addWidget(ghText);
     const bool manage = container_->read(hasPermProvider(QStringLiteral("manage_guarantors")));
-    if (!manage) gh->setText(s[Txt::guarantors]);
-    gh->setEnabled(manage);
+    // Only those who manage guarantors get the edit mark and the tap; for the others the
+    // header is plain text.
+    if (manage) {
+      auto* mark = new QLabel(gh);
+      mark->setObjectName(QStringLiteral("detailsGuarantorsEditMark"));
+      mark->setPixmap(IconRegistry::pixmap(QStringLiteral("round/edit"), 14, t.muted, dpr));
+      mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+      ghl->addWidget(mark);
+      gh->setCursor(Qt::PointingHandCursor);
+    } else {
+      gh->setAttribute(Qt::WA_TransparentForMouseEvents);
+      gh->setFocusPolicy(Qt::NoFocus);
+    }
+    ghl->addStretch(1);
+    gh->setMinimumHeight(ghl->sizeHint().height());
     connect(gh, &QPushButton::clicked, this, &LedgerDetailsCard::openGuarantorsSheet);
     bl->addWidget(gh);
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    // The chips wrap onto as many lines as they need, 8 apart both ways.
+    auto* chips = new ChipFlow(block, 8);
+    chips->setObjectName(QStringLiteral("detailsGuarantorChips"));
     for (const auto& g : guarantors_) {
       // Avatar, the name cut at 180 px and a chevron; the whole chip opens the person.
-      auto* chip = new QPushButton(block);
+      auto* chip = new QPushButton(chips);
       chip->setObjectName(QStringLiteral("guarantorChip-") + g.id());
       chip->setCursor(Qt::PointingHandCursor);
       chip->setAccessibleName(g.name());
@@ -274,10 +360,9 @@ void LedgerDetailsCard::rebuild() {
       cl->addWidget(chevron);
       chip->setFixedSize(cl->sizeHint());
       connect(chip, &QPushButton::clicked, this, [this, id = g.id()] { emit openLocation(QStringLiteral("/customer/") + id); });
-      chips->addWidget(chip);
+      chips->add(chip);
     }
-    chips->addStretch(1);
-    bl->addLayout(chips);
+    bl->addWidget(chips);
     if (block == guarantorsBox_) {
       layout_->addWidget(guarantorsPulse_);
       guarantorsPulse_->show();

@@ -17,6 +17,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/responsive/master_detail_host.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/button_text_align.h"
 #include "features/common/kit/snack_bar.h"
@@ -125,16 +126,44 @@ void LedgerItemsCard::rebuild() {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
   const bool canOpen = container_->read(hasPermProvider(QStringLiteral("view_products")));
-  layout_->addWidget(text(s[Txt::navProducts] + QStringLiteral(" (") + QString::number(shown.size()) + QLatin1Char(')'),
-                          this, t.ink, 15, 700));
+  // The heading: a shopping bag and "Products (n)".
+  auto* head = new QWidget(this);
+  head->setObjectName(QStringLiteral("itemsCardHead"));
+  auto* hl = new QHBoxLayout(head);
+  hl->setContentsMargins(0, 0, 0, 0);
+  hl->setSpacing(8);
+  auto* bag = new QLabel(head);
+  bag->setObjectName(QStringLiteral("itemsCardIcon"));
+  bag->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/shopping_bag"), 18, t.primary, devicePixelRatioF()));
+  hl->addWidget(bag);
+  hl->addWidget(text(s[Txt::navProducts] + QStringLiteral(" (") + QString::number(shown.size()) + QLatin1Char(')'), head,
+                     t.ink, 15, 700),
+                1);
+  layout_->addWidget(head);
   for (int i = 0; i < shown.size(); ++i) {
     const std::optional<QString> productId = lines_.isEmpty() ? std::nullopt : lines_[i].productId;
-    auto* row = new QPushButton(shown[i] + (canOpen && productId ? QStringLiteral("  \u203A") : QString()), this);
+    auto* row = new QPushButton(shown[i], this);
     row->setObjectName(productId ? QStringLiteral("khItemOpen-") + *productId : QStringLiteral("khItemManual-") + shown[i]);
     row->setProperty("qirvaneButton", QStringLiteral("text"));
     alignButtonTextLeft(row);
     row->setMinimumHeight(48);
-    row->setEnabled(canOpen);
+    // Without the products right the rows are plain text: they take no tap and keep the
+    // text's colour.
+    if (!canOpen) {
+      row->setAttribute(Qt::WA_TransparentForMouseEvents);
+      row->setFocusPolicy(Qt::NoFocus);
+      row->setCursor(Qt::ArrowCursor);
+    }
+    if (canOpen && productId) {
+      auto* rl = new QHBoxLayout(row);
+      rl->setContentsMargins(0, 0, 4, 0);
+      rl->addStretch(1);
+      auto* chevron = new QLabel(row);
+      chevron->setObjectName(QStringLiteral("khItemChevron"));
+      chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+      chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, devicePixelRatioF()));
+      rl->addWidget(chevron);
+    }
     connect(row, &QPushButton::clicked, this, [this, productId] {
       // Beside the khata list where the window holds both, else over the ledger.
       if (productId) openDetail(this, QStringLiteral("/product/") + *productId);
@@ -156,13 +185,20 @@ LedgerPlanCard::LedgerPlanCard(ProviderContainer& container, QWidget* parent) : 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(16, 12, 16, 14);
   auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  titleIcon_ = new QLabel(this);
+  titleIcon_->setObjectName(QStringLiteral("planTitleIcon"));
   title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("planTitle"));
   auto* edit = new QPushButton(this);
   edit->setObjectName(QStringLiteral("planEdit"));
   edit->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  edit->setIconSize(QSize(16, 16));
+  edit->setFixedHeight(32);  // a small chip beside the title
   connect(edit, &QPushButton::clicked, this,
           [this] { emit openLocation(QStringLiteral("/installment-builder/") + khataId_); });
   edit_ = edit;
+  head->addWidget(titleIcon_);
   head->addWidget(title_, 1);
   head->addWidget(edit_);
   l->addLayout(head);
@@ -194,24 +230,32 @@ void LedgerPlanCard::setPlan(const QString& planId, const QString& khataId, cons
   });
 }
 
-QString LedgerPlanCard::lineText() const { return line_->text() + QStringLiteral(" | ") + next_->text(); }
+QString LedgerPlanCard::lineText() const { return linePlain_ + QStringLiteral(" | ") + next_->text(); }
 
 void LedgerPlanCard::rebuild() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
-  title_->setText(QStringLiteral("Installment plan"));
+  const qreal dpr = devicePixelRatioF();
+  titleIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/event_repeat"), 20, t.primary, dpr));
+  title_->setText(s[Txt::installmentPlan]);
   QFont f = title_->font();
   f.setPixelSize(15);
   f.setBold(true);
   title_->setFont(f);
-  static_cast<QPushButton*>(edit_)->setText(QStringLiteral("\u270E ") + s[Txt::pEdit]);
+  auto* edit = static_cast<QPushButton*>(edit_);
+  edit->setText(s[Txt::pEdit]);
+  edit->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 16, t.primary, dpr)));
   edit_->setVisible(container_->read(hasPermProvider(QStringLiteral("manage_installments"))));
-  line_->setText(QString::number(progress_.paidCount) + QStringLiteral(" / ") + QString::number(progress_.count) +
-                 QLatin1Char(' ') + s[Txt::paid].toLower());
+  // "3 / 12 " in bold, then the lower-case word.
+  const QString counts = QString::number(progress_.paidCount) + QStringLiteral(" / ") + QString::number(progress_.count) + QLatin1Char(' ');
+  const QString word = s[Txt::paid].toLower();
+  linePlain_ = counts + word;
+  line_->setTextFormat(Qt::RichText);
+  line_->setText(QStringLiteral("<b>") + counts.toHtmlEscaped() + QStringLiteral("</b>") + word.toHtmlEscaped());
   next_->setVisible(progress_.next.has_value());
   if (progress_.next)
-    next_->setText(QStringLiteral("Next: ") + formatPaisa(installmentPayPaisa(*progress_.next), currency_) +
+    next_->setText(s[Txt::nkNext] + QStringLiteral(": ") + formatPaisa(installmentPayPaisa(*progress_.next), currency_) +
                    QStringLiteral(" \u00B7 ") + formatDate(progress_.next->dueDate()));
   QPalette p = next_->palette();
   p.setColor(QPalette::WindowText, t.muted);

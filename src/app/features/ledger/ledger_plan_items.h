@@ -84,8 +84,10 @@ class LedgerPlanCard : public QWidget {
   QString planId_, khataId_, currency_;
   std::shared_ptr<Watch<QList<db::Installment>>> watch_;
   PlanProgress progress_;
+  QLabel* titleIcon_;
   QLabel* title_;
   QLabel* line_;
+  QString linePlain_;
   QLabel* next_;
   QWidget* edit_;
 };
