@@ -98,6 +98,22 @@ TEST_F(Presenting, PrintDownloadAndImages) {
   EXPECT_FALSE(presentingDocument());
 }
 
+// A PDF that cannot be written where the user chose says so, and the dialog comes back
+// for another choice.
+TEST_F(Presenting, AFailedDownloadSaysSoAndAsksAgain) {
+  const DocEnv env = shopEnv();
+  saveTo = test::testDir() + QStringLiteral("/no-such-folder/inner");
+  int asks = 0;
+  ctx.choose = [&asks](const QString&) -> QCoro::Task<DocChoice> {
+    co_return ++asks == 1 ? DocChoice::Download : DocChoice::Dismissed;
+  };
+  test::await(shareStatementPdf(ctx, env, ledgerKhata(4), party("Ali Raza")));
+  EXPECT_EQ(asks, 2) << "the dialog comes back after the failed save";
+  EXPECT_EQ(snacks, QStringList{QStringLiteral("Could not save. Please try again.")});
+  EXPECT_FALSE(QFile::exists(saveTo + "/qirvane-Ali-Raza.pdf"));
+  EXPECT_FALSE(presentingDocument());
+}
+
 // Several pages into the picked folder (its path with or without a closing separator);
 // the confirm button speaks the current language; a cancel writes nothing.
 TEST_F(Presenting, SeveralPagesGoIntoThePickedFolder) {

@@ -56,7 +56,10 @@ QCoro::Task<> presentBody(PresentContext ctx, QByteArray bytes, QString fileName
     try {
       writeFile(path, bytes);
     } catch (const AppError&) {
-      continue;  // a failed save ends only that action
+      // A failed save ends only that action: it says so and the dialog comes back.
+      if (ctx.mounted() && ctx.strings)
+        ctx.snack(ctx.strings->extraTexts().value(QStringLiteral("formSaveFailed"), QStringLiteral("Could not save. Please try again.")));
+      continue;
     }
     tellSaved(ctx, path);
     co_return;
