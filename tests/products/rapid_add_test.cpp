@@ -93,6 +93,25 @@ TEST(RapidAdd, ABlankNameIsRefusedInPlaceAndACodeIsKept) {
   EXPECT_FALSE(sheet.result()->buyRatePaisa().has_value());
 }
 
+// The buying rate follows the right to see costs while the sheet is open: given, it
+// shows; taken, it hides, and what was typed in it is not kept on the opening stock.
+TEST(RapidAdd, TheBuyingRateFollowsTheCostRightWhileOpen) {
+  Shop shop;
+  shop.asMember(QStringLiteral(R"({"view_products":"true","add_product":"true"})"));
+  RapidAddSheet sheet(*shop.container, {QStringLiteral("biz"), QStringLiteral("Tea"), 12500, std::nullopt, std::nullopt, 2.0});
+  sheet.show();
+  Shop::settle();
+  EXPECT_FALSE(sheet.kharidField()->isVisibleTo(&sheet));
+  shop.asMember(QStringLiteral(R"({"view_products":"true","add_product":"true","view_cost":"true"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.kharidField()->isVisibleTo(&sheet); }, 2000)) << "given: the field shows";
+  sheet.kharidField()->setText(QStringLiteral("90"));
+  shop.asMember(QStringLiteral(R"({"view_products":"true","add_product":"true"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.kharidField()->isVisibleTo(&sheet); }, 2000)) << "taken: the field hides";
+  sheet.save();
+  ASSERT_TRUE(sheet.result());
+  EXPECT_EQ(count(shop, QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE unit_cost_paisa IS NOT NULL")), 0);
+}
+
 // The folder row names the chosen folder as it stands now: one made after the sheet
 // opened (as the picker's new-folder row does), then renamed, then gone.
 TEST(RapidAdd, TheFolderRowFollowsTheFolders) {

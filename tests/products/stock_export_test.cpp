@@ -2,6 +2,7 @@
 // it shares with the board, and the rows the paper is made of.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "core/pdf/pdf_present.h"
 #include "core/util/async.h"
 #include "features/common/kit/paper_zoom.h"
+#include "features/common/kit/snack_bar.h"
 #include "core/util/clock.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
@@ -165,6 +167,57 @@ TEST(StockExport, OnlyWhoMayEditTheBusinessChangesTheColumns) {
     Shop::settle();
     EXPECT_FALSE(test::savePng(&host, QStringLiteral("products_stock_columns_390_") + (c.may ? "open" : "readonly")).isEmpty());
   }
+}
+
+// Rights changed while the sheet is open: the branding row follows the right to edit the
+// business, and the cost order goes when the right to see costs is taken.
+TEST(StockExport, TheBrandingAndTheCostOrderFollowRightsWhileOpen) {
+  Shop shop;
+  shop.stock();
+  shop.asMember(QStringLiteral(R"({"view_products":"true","view_cost":"true"})"));
+  SheetHost h(shop);
+  StockExportSheet* sheet = h.sheet;
+  auto* branding = sheet->findChild<QWidget*>(QStringLiteral("stkExportBranding"));
+  ASSERT_TRUE(branding);
+  sheet->setSort(QStringLiteral("stuckValue"));
+  EXPECT_EQ(sheet->sort(), QStringLiteral("stuckValue"));
+  EXPECT_FALSE(sheet->brandingShown());
+  shop.asMember(QStringLiteral(R"({"view_products":"true","edit_business":"true"})"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->sort() != QStringLiteral("stuckValue"); }, 2000)) << "the cost order is gone";
+  EXPECT_TRUE(sheet->mayChangeColumns());
+  EXPECT_TRUE(branding->isVisibleTo(sheet));
+  sheet->setSort(QStringLiteral("stuckValue"));
+  EXPECT_NE(sheet->sort(), QStringLiteral("stuckValue")) << "and cannot be chosen again";
+  // A column choice stored from elsewhere shows in the columns row at once.
+  const auto shownColumns = [&] {
+    for (auto* l : sheet->findChild<QWidget*>(QStringLiteral("stkExportColumns"))->findChildren<QLabel*>())
+      if (l->text() == sheet->columnsLine()) return true;
+    return false;
+  };
+  ASSERT_TRUE(shownColumns());
+  const QString before = sheet->columnsLine();
+  {
+    SheetHost other(shop);
+    other.sheet->writeCfg([](pdf::PdfDocConfig& cfg) { cfg.stkShowFolder = !cfg.stkShowFolder; });
+  }
+  Shop::settle();
+  EXPECT_NE(sheet->columnsLine(), before);
+  EXPECT_TRUE(shownColumns());
+  // A column change that cannot be stored says so and keeps the stored value.
+  shop.db->connection().run(QStringLiteral("CREATE TEMP TRIGGER no_writes BEFORE UPDATE ON businesses BEGIN SELECT RAISE(ABORT, 'full'); END"));
+  const bool folderShown = sheet->config().stkShowFolder;
+  sheet->writeCfg([](pdf::PdfDocConfig& cfg) { cfg.stkShowFolder = !cfg.stkShowFolder; });
+  Shop::settle();
+  EXPECT_EQ(sheet->config().stkShowFolder, folderShown);
+  QStringList snacks;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* bar = qobject_cast<SnackBar*>(w)) snacks << bar->message();
+  EXPECT_TRUE(snacks.contains(QStringLiteral("Could not save. Please try again."))) << snacks.join(u'|').toStdString();
+  shop.db->connection().run(QStringLiteral("DROP TRIGGER no_writes"));
+  shop.asMember(QStringLiteral(R"({"view_products":"true"})"));
+  Shop::settle();
+  EXPECT_FALSE(sheet->mayChangeColumns());
+  EXPECT_FALSE(branding->isVisibleTo(sheet));
 }
 
 // The preview makes the paper's first page and shows it to read closely, closed by

@@ -229,6 +229,19 @@ StockExportSheet::StockExportSheet(ProviderContainer& container, bool canViewCos
   build();
   recount();
   render();
+  // Rights are watched while the sheet is open: the branding row follows the right to
+  // edit the business, and the cost order goes with the right to see costs.
+  container.listen(appModeProvider, this, [this](auto&) { render(); });
+  // The business row is watched: a column choice saved elsewhere shows in the count at once.
+  container.listen(activeBusinessProvider, this, [this](auto&) { render(); });
+  container.listen(hasPermProvider(QStringLiteral("edit_business")), this, [this](bool&) { render(); });
+  container.listen(hasPermProvider(QStringLiteral("view_cost")), this, [this](bool& may) {
+    if (may == canViewCost_) return;
+    canViewCost_ = may;
+    sort_ = clampCostSort(sort_, may);
+    recount();
+    render();
+  });
 }
 
 QSize StockExportSheet::sizeHint() const {
@@ -546,8 +559,12 @@ void StockExportSheet::writeCfg(const std::function<void(pdf::PdfDocConfig&)>& u
     const pdf::PdfDocConfig next = pdf::pdfDocConfig(json, kDocType).copyWith(update);
     BusinessRepo(*d).setBusinessSettings(*biz, Payload(pdf::pdfDocsSettingsMerged(json, kDocType, next)));
   } catch (const std::exception& e) {
-    // The switches show what the business holds, so a failed save shows the old value.
+    // The switches show what the business holds, so a failed save shows the old value,
+    // and says so.
     logLine("[products] ", QStringLiteral("stock paper setting not saved: %1").arg(QString::fromUtf8(e.what())));
+    showSnack(this, sxText("formSaveFailed", "Could not save. Please try again."), SnackOptions{.error = true});
+    render();
+    return;
   }
   if (container_) requestSync(*container_, this);
   render();

@@ -177,6 +177,8 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
       render();
     }, true);
   }
+  // The buying rate follows the right to see costs, given or taken while the sheet is open.
+  container_->listen(hasPermProvider(QStringLiteral("view_cost")), this, [this](bool&) { render(); });
   render();
 }
 
