@@ -9,6 +9,8 @@
 #include "core/nav/nav_stack.h"
 #include "core/repos/investor_repo.h"
 #include "core/util/async.h"
+#include "core/text/auto_text.h"
+#include "features/common/kit/form_aids.h"
 #include "features/tools/investor_profit_screen.h"
 #include "support/keyboard.h"
 
@@ -53,6 +55,33 @@ TEST_F(ProfitScreenTest, TheBarsIconButtonsAreNamed) {
     auto* b = screen->findChild<QToolButton*>(QString::fromLatin1(key));
     ASSERT_TRUE(b) << key;
     EXPECT_EQ(b->toolTip(), QString::fromLatin1(name));
+  }
+}
+
+// Each investor's row carries his avatar; the section label counts the ticked ones in
+// the calculator's own word for "selected".
+TEST_F(ProfitScreenTest, RowsShowAvatarsAndTheTickedCountInEachLanguage) {
+  const QString a = make("Asad", 1'000'000);
+  make("Bilal", 500'000);
+  const std::pair<AppLanguage, const char*> cases[] = {
+      {AppLanguage::en, "INVESTORS · 1 SELECTED"}, {AppLanguage::ur, "SARMAYA KAR · 1 CHUNE GAYE"}, {AppLanguage::hi, "INVESTORS · 1 CHUNE GAYE"}};
+  for (const auto& [lang, heading] : cases) {
+    Language scope(*container, lang);
+    auto screen = open();
+    screen->toggle(a);
+    screen->renderNow();
+    settle();  // the rows drawn before are deleted later
+    QStringList avatars;
+    for (auto* av : screen->findChildren<AvatarCircle*>())
+      if (av->isVisibleTo(screen.get())) avatars << av->initial();
+    EXPECT_EQ(avatars, (QStringList{"A", "B"}));
+    bool found = false;
+    for (auto* l : screen->findChildren<AutoText*>())
+      if (l->isVisibleTo(screen.get()) && l->text().contains(QStringLiteral(" · "))) {
+        found = true;
+        EXPECT_EQ(l->text().toUpper().toStdString(), std::string(heading));
+      }
+    EXPECT_TRUE(found) << appLanguageName(lang).toStdString();
   }
 }
 

@@ -18,6 +18,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/common/money/money_screen_kit.h"
@@ -411,7 +412,7 @@ void InvestorProfitScreen::render() {
   }
   QString heading = s[Txt::investors];
   if (!ticked_.isEmpty())
-    heading += QStringLiteral(" · ") + QString::number(ticked_.size()) + u' ' + s[Txt::selectedLower];
+    heading += QStringLiteral(" · ") + QString::number(ticked_.size()) + u' ' + keyedText(s, "invSelected", "selected");
   QWidget* trailing = nullptr;
   if (!book_.investors.isEmpty())
     trailing = calcTextButton(QStringLiteral("round/check"),
@@ -448,6 +449,7 @@ void InvestorProfitScreen::render() {
     rl->setSpacing(12);
     column->addLayout(rl);
     rl->addWidget(new CalcCheck(on));
+    rl->addWidget(new AvatarCircle(i.name(), 18));
     auto* names = new QVBoxLayout;
     names->addWidget(new AutoText(controls::labelContent(i.name(), controls::fontPx(15, 800), sky().ink, 1)));
     if (const QString shop = i.shopName().value_or(QString()).trimmed(); !shop.isEmpty())
