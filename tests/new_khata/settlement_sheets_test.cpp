@@ -171,8 +171,14 @@ TEST_F(Sheets, DiscountOnAKhataClosedMeanwhileIsNotReportedAsGiven) {
   run("UPDATE khatas SET status = 'closed' WHERE id = 'k1'");
   s->findChild<QLineEdit*>("discAmount")->setText("50");
   s->save();
+  settle();
   EXPECT_FALSE(s->saved());
   EXPECT_EQ(live("settlement IS NOT NULL", "k1"), 0);
+  // The user is told that nothing was given, as an error.
+  auto* host = SnackBarHost::of(page.get());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), QStringLiteral("No discount given \u2014 this khata was closed or deleted meanwhile"));
+  EXPECT_TRUE(host->current()->isError());
 }
 
 TEST_F(Sheets, CloseWithDiscountLossAndPaid) {

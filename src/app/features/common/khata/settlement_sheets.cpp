@@ -203,7 +203,9 @@ void KhataDiscountSheet::save() {
     if (!id) {
       // Closed or trashed meanwhile: nothing was written, and the user is told so.
       finish(true);
-      if (opener) showSnack(opener, nk::keyed(s, "nkhDiscNotGiven", QStringLiteral("No discount given — this khata was closed or deleted meanwhile")));
+      if (opener)
+        showSnack(opener, nk::keyed(s, "nkhDiscNotGiven", QStringLiteral("No discount given — this khata was closed or deleted meanwhile")),
+                  kSettleErrorSnack);
       return;
     }
     saved_ = true;
