@@ -11,7 +11,9 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include "core/nav/route_table.h"
@@ -21,6 +23,8 @@
 #include "core/repos/expense_category_repo.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/account/control_seams.h"
+#include "features/common/kit/layout_aids.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/expenses/expenses_screen.h"
 #include "support/background_reads.h"
 
@@ -87,9 +91,18 @@ TEST_F(ExpensesScreenTest, ListsByDayWithTotals) {
   EXPECT_EQ(expenseDayLabel(daysAgo(0), QDate::currentDate()), "Today");
   EXPECT_EQ(expenseDayLabel(daysAgo(1), QDate::currentDate()), "Yesterday");
   EXPECT_TRUE(screen->addButton()->isVisibleTo(screen.get()));
+  auto* addButton = qobject_cast<WalletSaveButton*>(screen->addButton());
+  ASSERT_TRUE(addButton);
+  EXPECT_EQ(addButton->iconName(), "round/add");  // the plus mark before "Add expense"
   // The row's painted height holds the day header only where a day starts.
   auto* list = screen->list();
   EXPECT_GT(list->visualRect(list->model()->index(0, 0)).height(), list->visualRect(list->model()->index(1, 0)).height());
+  // On a very wide window the search box and the list stay one centred body of 1,360 at most.
+  screen->resize(1900, 900);
+  settle();
+  const QRect shown(list->mapTo(screen.get(), QPoint(0, 0)), list->size());
+  EXPECT_LE(shown.width(), 1360);
+  EXPECT_NEAR(shown.center().x(), 950, 2);
 }
 
 TEST_F(ExpensesScreenTest, StaffNeverSeePersonalExpensesTrashedCategoryIncluded) {
@@ -138,6 +151,32 @@ TEST_F(ExpensesScreenTest, FilterPageOffersWhatTheViewerMaySeeAndTheListFollows)
   in.onChange(f);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 1; }));
   EXPECT_EQ(ids(screen->shownRows()), QStringList{rent});
+}
+
+// Past 400 px down the list a round button in the lower right corner takes it back to the
+// top; at 400 px or less it stays away.
+TEST_F(ExpensesScreenTest, BackToTopAfterFourHundredPixels) {
+  for (int i = 0; i < 40; ++i) add(cat("rent"), 1000 + i, daysAgo(i));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 40; }));
+  ScrollTopFab* top = screen->scrollTop();
+  ASSERT_TRUE(top);
+  QScrollBar* bar = screen->list()->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 500; }));  // the rows are laid out in batches
+  bar->setValue(400);
+  settle();
+  EXPECT_FALSE(top->isShown());
+  bar->setValue(401);
+  settle();
+  ASSERT_TRUE(top->isShown());
+  ASSERT_TRUE(top->isVisibleTo(screen.get()));
+  const QRect at(top->mapTo(screen.get(), QPoint(0, 0)), top->size());
+  EXPECT_TRUE(screen->rect().contains(at));
+  EXPECT_GT(at.left(), screen->width() / 2);
+  EXPECT_GT(at.top(), screen->height() / 2);
+  QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }));
+  EXPECT_FALSE(top->isShown());
 }
 
 TEST_F(ExpensesScreenTest, NoAccessWithoutTheRight) {

@@ -115,6 +115,9 @@ TEST(LoanWriteOff, LossGainAndLimits) {
     return mark && mark->isVisibleTo(screen) && !mark->pixmap().isNull() ? mark->property("loanIcon").toString() : QString();
   };
   EXPECT_EQ(trendOf(s), "trending_down");
+  auto* markDead = s->findChild<WalletSaveButton*>("loanDeadSave");
+  ASSERT_TRUE(markDead);
+  EXPECT_EQ(markDead->iconName(), "round/check");  // "Mark dead" keeps the check mark of a save
   EXPECT_EQ(s->findChild<QLabel*>("loanAdjustHelp")->text(), "You let him off. It becomes an expense and lowers your profit.");
   s->amountField()->setText("1200");
   s->save(s->liveBalance());

@@ -1,5 +1,6 @@
 #include "features/expenses/expenses_screen.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -314,9 +315,37 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar_);
-  l->addLayout(top);
-  l->addWidget(message_, 1);
-  l->addWidget(list_, 1);
+  // Search, chips, card and list: one body at most 1,360 wide, centred.
+  auto* body = new QWidget(this);
+  body->setObjectName(QStringLiteral("expensesBody"));
+  body->setMaximumWidth(1360);
+  auto* bodyLayout = new QVBoxLayout(body);
+  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->setSpacing(0);
+  bodyLayout->addLayout(top);
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->addStretch(1);
+  middle->addWidget(body, 1000);
+  middle->addStretch(1);
+  l->addLayout(middle, 1);
+  // The list and its message share one stage; the back-to-top button sits in its lower
+  // right corner, shown once the list is scrolled more than 400 px down.
+  auto* stage = new QWidget(body);
+  auto* grid = new QGridLayout(stage);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(message_, 0, 0);
+  grid->addWidget(list_, 0, 0);
+  topCorner_ = new QWidget(stage);
+  auto* cl = new QVBoxLayout(topCorner_);
+  cl->setContentsMargins(0, 0, 16, 0);
+  scrollTop_ = new ScrollTopFab(list_->verticalScrollBar(), QStringLiteral("expensesTop"), topCorner_);
+  scrollTop_->setObjectName(QStringLiteral("expensesScrollTop"));
+  scrollTop_->setThreshold(400);
+  cl->addWidget(scrollTop_, 0, Qt::AlignRight);
+  grid->addWidget(topCorner_, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+  topCorner_->raise();
+  bodyLayout->addWidget(stage, 1);
   l->addWidget(bottom_);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
@@ -735,7 +764,7 @@ void ExpensesScreen::render() {
   message_->setPalette(mp);
   message_->setFont(walletFont(15, 500));
   if (!allowed()) {
-    for (QWidget* w : std::initializer_list<QWidget*>{search_, chips_, card_, list_, bottom_, more_}) w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{search_, chips_, card_, list_, bottom_, more_, topCorner_}) w->hide();
     filterButton_->hide();
     message_->show();
     message_->setText(s[Txt::noAccessToThis]);
@@ -754,7 +783,8 @@ void ExpensesScreen::render() {
   filterButton_->show();
   filterButton_->setToolTip(s[Txt::expFilters]);
   bottom_->setVisible(perm("manage_expenses"));
-  add_->setLabel(QStringLiteral("+  ") + s[Txt::addExpense]);
+  add_->setLabel(s[Txt::addExpense]);
+  add_->setIconName(QStringLiteral("round/add"));
   add_->setFill(money().negative);
 
   // Chips of the active criteria; each removes its own.
@@ -850,6 +880,7 @@ void ExpensesScreen::render() {
   const bool waiting = biz && !categoriesLoaded_;
   if (waiting) {
     list_->hide();
+    topCorner_->hide();
     message_->show();
     message_->setText(QStringLiteral("\u2026"));
     return;
@@ -857,6 +888,7 @@ void ExpensesScreen::render() {
   const bool empty = model_->rowCount() == 0 && (!biz || listAnswered_);
   message_->setVisible(empty);
   list_->setVisible(!empty);
+  topCorner_->setVisible(!empty);
   if (empty)
     message_->setText(filter_.query.isEmpty() && !filter_.active() ? s[Txt::noExpensesYet] : s[Txt::noExpensesFound]);
   list_->viewport()->update();

@@ -41,6 +41,7 @@ class RouteArgs;
 class WalletAppBar;
 class WalletSaveButton;
 class ExpenseSummaryCard;
+class ScrollTopFab;
 
 // What every painted row of the list reads.
 struct ExpenseRowContext {
@@ -95,6 +96,7 @@ class ExpensesScreen : public Screen {
   std::optional<ExpenseTotals> totals() const { return totals_; }
   QLineEdit* searchField() const { return search_; }
   QListView* list() const { return list_; }
+  ScrollTopFab* scrollTop() const { return scrollTop_; }
   QLabel* message() const { return message_; }
   QPushButton* addButton() const;
   QWidget* chips() const { return chips_; }
@@ -178,6 +180,8 @@ class ExpensesScreen : public Screen {
   ExpenseSummaryCard* card_;
   QLabel* message_;
   QListView* list_;
+  QWidget* topCorner_ = nullptr;
+  ScrollTopFab* scrollTop_ = nullptr;
   WatchedListModel<db::Expense>* model_;
   QWidget* bottom_;
   WalletSaveButton* add_;

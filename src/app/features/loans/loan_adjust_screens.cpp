@@ -416,6 +416,7 @@ void LoanWriteOffScreen::render() {
   helpIcon_->show();
   loanAdjustInk(help_, side, 12.5, 600);
   save_->setLabel(loanText(s, "loanMarkDead", "Mark dead"));
+  save_->setIconName(QStringLiteral("round/check"));
   save_->setFill(side);
 }
 

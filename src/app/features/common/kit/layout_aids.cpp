@@ -322,6 +322,11 @@ void ScrollTopFab::setController(QScrollBar* controller) {
   update(controller ? controller->value() : 0);
 }
 
+void ScrollTopFab::setThreshold(double px) {
+  style_.threshold = px;
+  update(controller_ ? controller_->value() : 0);
+}
+
 void ScrollTopFab::update(int value) {
   const bool v = controller_ && shouldShow(value, style_.threshold);
   if (v == visible_) return;

@@ -169,6 +169,8 @@ class ScrollTopFab : public QWidget {
  public:
   ScrollTopFab(QScrollBar* controller, QString heroTag, QWidget* parent = nullptr);
   void setController(QScrollBar* controller);
+  // Another scroll distance (px) past which the button shows.
+  void setThreshold(double px);
   bool isShown() const { return visible_; }
   QString heroTag() const { return heroTag_; }
   QSize sizeHint() const override;
