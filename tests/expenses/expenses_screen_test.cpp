@@ -3,6 +3,7 @@
 // and focus, and how it looks.
 #include "wallets/wallet_fixture.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -94,6 +95,9 @@ TEST_F(ExpensesScreenTest, ListsByDayWithTotals) {
   auto* addButton = qobject_cast<WalletSaveButton*>(screen->addButton());
   ASSERT_TRUE(addButton);
   EXPECT_EQ(addButton->iconName(), "round/add");  // the plus mark before "Add expense"
+  auto* searchMark = screen->findChild<QAction*>("expensesSearchIcon");  // the search box's leading mark
+  ASSERT_TRUE(searchMark);
+  EXPECT_FALSE(searchMark->icon().isNull());
   // The row's painted height holds the day header only where a day starts.
   auto* list = screen->list();
   EXPECT_GT(list->visualRect(list->model()->index(0, 0)).height(), list->visualRect(list->model()->index(1, 0)).height());

@@ -1,5 +1,6 @@
 #include "features/expenses/expenses_screen.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -254,6 +255,8 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   search_->setObjectName(QStringLiteral("expensesSearch"));
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(44);
+  searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  searchIcon_->setObjectName(QStringLiteral("expensesSearchIcon"));
   searchTimer_.setSingleShot(true);
   searchTimer_.setInterval(250);
   connect(&searchTimer_, &QTimer::timeout, this, &ExpensesScreen::applySearch);
@@ -779,6 +782,7 @@ void ExpensesScreen::render() {
   ctx_.today = QDate::currentDate();
   search_->show();
   search_->setPlaceholderText(s[Txt::searchExpenses]);
+  searchIcon_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
   more_->show();
   filterButton_->show();
   filterButton_->setToolTip(s[Txt::expFilters]);

@@ -27,6 +27,7 @@
 #include "features/common/kit/watched_list_model.h"
 #include "features/expenses/expense_query.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -182,6 +183,7 @@ class ExpensesScreen : public Screen {
   QListView* list_;
   QWidget* topCorner_ = nullptr;
   ScrollTopFab* scrollTop_ = nullptr;
+  QAction* searchIcon_ = nullptr;
   WatchedListModel<db::Expense>* model_;
   QWidget* bottom_;
   WalletSaveButton* add_;
