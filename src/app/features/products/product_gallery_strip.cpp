@@ -85,17 +85,7 @@ void ProductGalleryStrip::turnTo(int index) {
   index_ = to;
   paintDots();
   if (onIndex) onIndex(index_);
-  glide_->stop();
-  const int ms = AnimationSpeed::scaled(260);
-  if (ms == 0 || !isVisible()) {
-    offset_ = 0;
-    place();
-    return;
-  }
-  glide_->setDuration(ms);
-  glide_->setStartValue(offset_);
-  glide_->setEndValue(0.0);
-  glide_->start();
+  glideHome(isVisible() ? AnimationSpeed::scaled(260) : 0);
 }
 
 void ProductGalleryStrip::settle(int step) {
@@ -103,9 +93,12 @@ void ProductGalleryStrip::settle(int step) {
   turnTo(index_ + step);
   if (index_ != before) return;
   // Nowhere to turn: the strip falls back onto its page.
+  glideHome(std::abs(offset_) < 1e-6 ? 0 : AnimationSpeed::scaled(200));
+}
+
+void ProductGalleryStrip::glideHome(int ms) {
   glide_->stop();
-  const int ms = AnimationSpeed::scaled(200);
-  if (ms == 0 || std::abs(offset_) < 1e-6) {
+  if (ms == 0) {
     offset_ = 0;
     place();
     return;

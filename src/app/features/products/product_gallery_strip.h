@@ -41,6 +41,8 @@ class ProductGalleryStrip : public QWidget {
   void paintDots();
   // The page moves by `step`, from wherever the finger left it.
   void settle(int step);
+  // Brings the shown photo back to rest over `ms` (at once for 0).
+  void glideHome(int ms);
 
   QStringList photos_;
   int index_ = 0;
