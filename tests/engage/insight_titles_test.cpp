@@ -31,7 +31,9 @@ TEST(InsightTitles, TextBreaksIntoAtMostTheLinesAsked) {
     SCOPED_TRACE(c.text.left(12).toStdString() + " " + std::to_string(int(c.width)) + "/" + std::to_string(c.max));
     const QStringList lines = wrapTextIntoLines(c.text, f, c.width, c.max);
     EXPECT_EQ(lines.size(), c.lines);
-    if (!lines.isEmpty()) EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.elided);
+    if (!lines.isEmpty()) {
+      EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.elided);
+    }
     for (const QString& l : lines) EXPECT_LE(QFontMetricsF(f).horizontalAdvance(l), c.width + 1);
   }
 }

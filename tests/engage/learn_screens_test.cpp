@@ -341,7 +341,9 @@ TEST(LearnPictures, OnlyHttpsIsFetched) {
   RemotePictures pictures(std::make_unique<HttpPictureFetcher>());
   for (const char* url : {"http://127.0.0.1:9/a.png", "file:///etc/hostname", "https:///no-host.png", ""}) {
     EXPECT_TRUE(pictures.picture(QString::fromLatin1(url)).isNull()) << url;
-    if (*url) EXPECT_TRUE(pictures.failed(QString::fromLatin1(url))) << url;
+    if (*url) {
+      EXPECT_TRUE(pictures.failed(QString::fromLatin1(url))) << url;
+    }
   }
 }
 

@@ -330,8 +330,9 @@ TEST(ItemPickerPage, TheBoardOrderAndTheRoomUnderTheList) {
       EXPECT_FALSE(label->isVisible());
       EXPECT_EQ(list->model()->rowCount(), 32);
       EXPECT_EQ(first.data().toString(), "Grocery");
-      if (QString::fromLatin1(c.view) == u"grid")  // a folder tile stands in a product tile's cell
+      if (QString::fromLatin1(c.view) == u"grid") {  // a folder tile stands in a product tile's cell
         EXPECT_EQ(list->visualRect(first).size(), list->visualRect(list->model()->index(1, 0)).size());
+      }
     } else {
       EXPECT_FALSE(page->foldersMerged());
       ASSERT_TRUE(folders->isVisible());
