@@ -78,7 +78,9 @@ TEST_F(ScheduleLooks, ALateNextDueLeadsWithAnErrorMark) {
     ASSERT_TRUE(next && mark);
     EXPECT_TRUE(next->text().startsWith(QStringLiteral("Next due"))) << next->text().toStdString();
     EXPECT_EQ(mark->isVisibleTo(view), c.late);
-    if (c.late) EXPECT_FALSE(mark->pixmap().isNull());
+    if (c.late) {
+      EXPECT_FALSE(mark->pixmap().isNull());
+    }
     savePng(&page, QStringLiteral("schedule_next_%1").arg(QString::fromLatin1(c.name)));
   }
 }
