@@ -59,6 +59,16 @@ struct SplashAfterA {
   test::FakeBackendClient backend;
 };
 
+// Shows the splash at `size` and waits (up to 5 s) for it to stop at its stuck state.
+bool shownUntilStuck(SplashScreen& splash, QSize size) {
+  splash.resize(size);
+  splash.show();
+  QElapsedTimer t;
+  t.start();
+  while (!splash.stuck() && t.elapsed() < 5000) qirvane::test::waitForEvents();
+  return splash.stuck();
+}
+
 TEST(SplashScreenTest, AnotherAccountsDatabaseIsNeverWiped) {
   SplashAfterA setup(QStringLiteral("qirvane"));
   AppDb* db = setup.db.get();
@@ -67,12 +77,7 @@ TEST(SplashScreenTest, AnotherAccountsDatabaseIsNeverWiped) {
   ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db, [](AppDb*) {}))});
   {
     SplashScreen splash(c);
-    splash.resize(1280, 800);
-    splash.show();
-    QElapsedTimer t;
-    t.start();
-    while (!splash.stuck() && t.elapsed() < 5000) qirvane::test::waitForEvents();
-    ASSERT_TRUE(splash.stuck());
+    ASSERT_TRUE(shownUntilStuck(splash, QSize(1280, 800)));
     splash.renderNow();
     EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 1);
     EXPECT_EQ(db->getSetting(QStringLiteral("last_user_id")), QStringLiteral("A"));
@@ -189,19 +194,15 @@ TEST(SplashScreenTest, AFailedDecisionOffersRetry) {
   ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db, [](AppDb*) {}))});
   {
     SplashScreen splash(c);
-    splash.resize(390, 844);
-    splash.show();
-    QElapsedTimer t;
-    t.start();
-    while (!splash.stuck() && t.elapsed() < 5000) qirvane::test::waitForEvents();
-    ASSERT_TRUE(splash.stuck());
+    ASSERT_TRUE(shownUntilStuck(splash, QSize(390, 844)));
     splash.renderNow();
     EXPECT_TRUE(splash.findChild<QPushButton*>(QStringLiteral("splashStuckRetry"))->isVisible());
     EXPECT_TRUE(splash.findChild<QPushButton*>(QStringLiteral("splashStuckSignOut"))->isVisible());
     EXPECT_EQ(splash.landedOn(), QString());
     db->connection().exec(QStringLiteral("DROP TRIGGER refuse_user"));
     splash.findChild<QPushButton*>(QStringLiteral("splashStuckRetry"))->click();
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     while (db->getSetting(QStringLiteral("last_user_id")) != QStringLiteral("B") && t.elapsed() < 5000)
       qirvane::test::waitForEvents();
     EXPECT_EQ(db->getSetting(QStringLiteral("last_user_id")), QStringLiteral("B"));

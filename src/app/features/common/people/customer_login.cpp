@@ -49,6 +49,19 @@ QCoro::Task<CustomerLogin> createTask(CustomerLoginSeam seam, QPointer<SyncEngin
   co_return login;
 }
 
+// A login call the server refused: its words, and the caller's controls back.
+void loginFailed(const QPointer<QWidget>& ctx, const LoginBusy& busy, const AppError& e) {
+  if (!ctx) return;
+  showSnack(ctx, mapLoginError(currentStrings(), e.code()));
+  if (busy) busy(false);
+}
+
+// A login call that went through: the change travels, and the caller's controls come back.
+void loginDone(const QPointer<QWidget>& ctx, const QPointer<ProviderContainer>& c, const LoginBusy& busy) {
+  if (c) requestSync(*c, c);
+  if (ctx && busy) busy(false);
+}
+
 // Runs one login call behind its progress dialog and shows the result.
 QCoro::Task<> runLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, std::function<QCoro::Task<CustomerLogin>()> task,
                        std::optional<QString> title, LoginBusy busy) {
@@ -66,18 +79,14 @@ QCoro::Task<> runLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, std
       login = co_await running;
     }
   } catch (const AppError& e) {
-    if (ctx) {
-      showSnack(ctx, mapLoginError(currentStrings(), e.code()));
-      if (busy) busy(false);
-    }
+    loginFailed(ctx, busy, e);
     co_return;
   } catch (...) {
     // Not a login failure: passed on, but the caller's controls come back first.
     if (ctx && busy) busy(false);
     throw;
   }
-  if (c) requestSync(*c, c);
-  if (ctx && busy) busy(false);
+  loginDone(ctx, c, busy);
   if (!ctx || !c || !login) co_return;
   auto sheet = showCredentialSheet(ctx, *c, login->username, login->password.value_or(QString()), true);
   co_await sheet;
@@ -96,18 +105,14 @@ QCoro::Task<> revokeLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, 
     auto running = runWithProgressVoid(ctx, work, title, true, QStringList{});
     co_await running;
   } catch (const AppError& e) {
-    if (ctx) {
-      showSnack(ctx, mapLoginError(currentStrings(), e.code()));
-      if (busy) busy(false);
-    }
+    loginFailed(ctx, busy, e);
     co_return;
   } catch (...) {
     // Not a login failure: passed on, but the caller's controls come back first.
     if (ctx && busy) busy(false);
     throw;
   }
-  if (c) requestSync(*c, c);
-  if (ctx && busy) busy(false);
+  loginDone(ctx, c, busy);
 }
 
 }  // namespace
