@@ -6,6 +6,7 @@
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
+#include "core/prefs/customer_business.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -65,6 +66,33 @@ TEST(ModeSwitchTest, SheetRowsAndPictures) {
     sheet.setData(data);
     EXPECT_FALSE(sheet.findChild<QWidget*>(QStringLiteral("switchMode_shopkeeper")));  // one mode: no section
     data.modes = {appmode::kShopkeeper, appmode::kEmployee};
+  }
+  // The shops section: only in customer mode and only with more than one shop; a choice
+  // makes that shop the portal's.
+  {
+    SwitchData shops = data;
+    shops.customerShops = {{QStringLiteral("s1"), QStringLiteral("Bismillah Store")},
+                           {QStringLiteral("s2"), QStringLiteral("Madina Traders")}};
+    struct Case {
+      QString mode;
+      int shopCount;
+      bool shown;
+    };
+    for (const Case& k : {Case{appmode::kCustomer, 2, true}, Case{appmode::kCustomer, 1, false},
+                          Case{appmode::kShopkeeper, 2, false}}) {
+      c.read(appModeProvider).set(k.mode);
+      SwitchData d = shops;
+      d.customerShops = d.customerShops.mid(0, k.shopCount);
+      ModeSwitchSheet sheet(c);
+      waitLoaded(sheet);
+      sheet.setData(d);
+      EXPECT_EQ(bool(sheet.findChild<QWidget*>(QStringLiteral("switchShop_s1"))), k.shown) << k.mode.toStdString() << k.shopCount;
+    }
+    QPointer<ProviderContainer> pc(&c);
+    auto acting = actOnSwitchChoice(QPointer<QWidget>(), pc, QStringLiteral("shop:s2"));
+    for (int i = 0; i < 200 && !acting.isReady(); ++i) test::waitForEvents();
+    EXPECT_EQ(c.read(activeCustomerBusinessIdProvider).value(), std::optional<QString>(QStringLiteral("s2")));
+    c.read(appModeProvider).set(appmode::kShopkeeper);
   }
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());

@@ -23,6 +23,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/customer_business.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -54,6 +55,16 @@ QStringList membershipsOldestFirst(AppDb& db, const QString& userId, const QStri
                      "WHERE m.user_id = ? AND m.role = ? AND m.is_active = 1 AND m.deleted_at IS NULL "
                      "AND b.deleted_at IS NULL GROUP BY b.id ORDER BY MIN(b.created_at), b.id"),
       [](const sqlite::Statement& s) { return s.text(0); }, userId, role);
+}
+
+// The shops the user is a customer of, oldest first, as (id, name).
+QList<std::pair<QString, QString>> customerShopsOldestFirst(AppDb& db, const QString& userId) {
+  return query::queryMapped<std::pair<QString, QString>>(
+      db.connection(),
+      QStringLiteral("SELECT b.id, b.name FROM business_members m JOIN businesses b ON b.id = m.business_id "
+                     "WHERE m.user_id = ? AND m.role = 'customer' AND m.is_active = 1 AND m.deleted_at IS NULL "
+                     "AND b.deleted_at IS NULL GROUP BY b.id ORDER BY MIN(b.created_at), b.id"),
+      [](const sqlite::Statement& s) { return std::pair(s.text(0), s.text(1)); }, userId);
 }
 
 QString modeLabel(const AppStrings& s, const QString& mode) {
@@ -161,7 +172,12 @@ QCoro::Task<> enterMode(QPointer<QWidget> context, QPointer<ProviderContainer> c
     ActiveBusinessNotifier& active = container->read(activeBusinessIdProvider);
     const auto pick = businessForMode(mode, active.value(), ownedOldestFirst(db, *user),
                                       membershipsOldestFirst(db, *user, QStringLiteral("employee")), {});
-    if (pick) {
+    if (mode == appmode::kCustomer) {
+      // The portal opens on the oldest shop only when none is chosen yet.
+      ActiveCustomerBusinessNotifier& shop = container->read(activeCustomerBusinessIdProvider);
+      const auto shops = customerShopsOldestFirst(db, *user);
+      if (!shop.value() && !shops.isEmpty()) shop.set(shops.first().first);
+    } else if (pick) {
       active.setBusiness(*pick);
     } else if (mode == appmode::kShopkeeper && active.value() &&
                !ownedOldestFirst(db, *user).contains(*active.value())) {
@@ -201,6 +217,7 @@ QCoro::Task<SwitchData> loadSwitchData(QPointer<ProviderContainer> container) {
   SwitchData data;
   if (!container) co_return data;
   data.modes = availableModes(*container);
+  if (const auto user = currentUserId()) data.customerShops = customerShopsOldestFirst(container->read(dbProvider), *user);
   AccountSwitcher switcher(container->read(dbProvider), backendClient());
   auto remembering = switcher.rememberCurrent();
   co_await remembering;
@@ -334,6 +351,15 @@ void ModeSwitchSheet::rebuild() {
     }
     list_->addWidget(divider(body));
   }
+  if (mode_ == appmode::kCustomer && data_->customerShops.size() > 1) {
+    list_->addWidget(header(s[Txt::switchShop], body));
+    const std::optional<QString> activeShop = container_->read(activeCustomerBusinessIdProvider).value();
+    for (const auto& [id, name] : data_->customerShops) {
+      const QString shopId = id;
+      addRow(QStringLiteral("switchShop_") + shopId, QStringLiteral("filled/storefront"), name, {}, {},
+             activeShop == shopId, [this, shopId] { choose(QStringLiteral("shop:") + shopId); }, {});
+    }
+  }
   list_->addWidget(divider(body));
   list_->addWidget(header(s[Txt::msAccounts], body));
   for (const SavedAccount& a : data_->accounts) {
@@ -458,6 +484,15 @@ QCoro::Task<> actOnSwitchChoice(QPointer<QWidget> context, QPointer<ProviderCont
     if (container->read(appModeProvider).value() == arg) co_return;  // the current one only closes
     auto entering = enterMode(context, container, arg);
     co_await entering;
+    co_return;
+  }
+  if (kind == QLatin1String("shop")) {
+    try {
+      container->read(activeCustomerBusinessIdProvider).set(arg);
+    } catch (const std::exception& e) {
+      // The portal follows the chosen shop for this run; the device keeps the old one.
+      qWarning("the chosen shop was not stored: %s", e.what());
+    }
     co_return;
   }
   if (kind == QLatin1String("add")) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/account/app_mode.h"
 #include "core/auth/account_switcher.h"
@@ -43,13 +44,16 @@ QString accountTypeIcon(const QString& email);
 // What the switch sheet shows, loaded once per opening.
 struct SwitchData {
   QStringList modes;
+  // The shops the user is a customer of, oldest first, as (id, name).
+  QList<std::pair<QString, QString>> customerShops;
   QList<SavedAccount> accounts;
 };
 
 // The sheet's content: a spinner while the data loads, then the modes (only when more
-// than one is available), the saved accounts and "Add another account". A choice
-// closes the sheet with its text: "mode:<mode>", "account:<user id>",
-// "remove:<user id>" or "add".
+// than one is available), in customer mode the shops (when there is more than one),
+// the saved accounts and "Add another account". A choice closes the sheet with its
+// text: "mode:<mode>", "shop:<business id>", "account:<user id>", "remove:<user id>"
+// or "add".
 class ModeSwitchSheet : public QWidget {
   Q_OBJECT
  public:
