@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "controls/controls_test_util.h"
+#include "core/l10n/language_notifier.h"
 #include "core/text/auto_text.h"
 #include "features/common/account/update_notices.h"
 
@@ -96,6 +97,52 @@ TEST(UpdateNotices, PopupOncePerRunBannerUntilClosed) {
     EXPECT_FALSE(fresh->isVisible());
   }
   DesktopUpdatePopup::setOpener({});
+  DesktopUpdatePopup::resetForTests();
+}
+
+class LanguageMemory : public StringSettingStore {
+ public:
+  std::optional<QString> stringSetting(const QString& key) const override { return values.value(key); }
+  void setStringSetting(const QString& key, const QString& value) override { values[key] = value; }
+  QHash<QString, QString> values;
+};
+
+// The card is made with the window, long before a switch raises it: the language
+// chosen meanwhile (or the signed-in user's own) is the one it speaks.
+TEST(UpdateNotices, TheirWordsFollowTheLanguageChosenWhileTheyWait) {
+  DesktopUpdatePopup::resetForTests();
+  LanguageMemory store;
+  auto language = std::make_unique<LanguageNotifier>(&store);
+  setCurrentLanguage(language.get());
+  ProviderContainer container;
+  QWidget window;
+  window.resize(1200, 700);
+  auto* l = new QVBoxLayout(&window);
+  auto* banner = new DesktopUpdateBanner(container, &window);
+  l->addWidget(banner);
+  l->addStretch(1);
+  auto* popup = new DesktopUpdatePopup(container, &window);
+  window.show();
+  settle();
+  language->setValue(AppLanguage::ur);
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(&window, &change);
+  container.read(desktopUpdateSwitchProvider).applyAppVersions(QStringLiteral("2.0"), QStringLiteral("https://x/dl"), {},
+                                                               QStringLiteral("1.4.10"));
+  settle();
+  ASSERT_TRUE(popup->isVisible());
+  EXPECT_EQ(popup->findChild<QPushButton*>(QStringLiteral("desktopUpdateNow"))->text(), QStringLiteral("Abhi update karein"));
+  EXPECT_EQ(popup->findChild<QPushButton*>(QStringLiteral("desktopUpdateLater"))->text(), QStringLiteral("Baad mein"));
+  EXPECT_EQ(popup->findChild<AutoText*>(QStringLiteral("desktopUpdateMessage"))->text(),
+            QStringLiteral("Qirvane ka naya version dastiyab hai."));
+  EXPECT_EQ(banner->findChild<QToolButton*>(QStringLiteral("desktopUpdateClose"))->toolTip(), QStringLiteral("Hatayein"));
+  // Changed while shown, the band's default message follows at once.
+  language->setValue(AppLanguage::hi);
+  QCoreApplication::sendEvent(&window, &change);
+  settle();
+  EXPECT_EQ(banner->findChild<AutoText*>(QStringLiteral("desktopUpdateBannerMessage"))->text(),
+            QStringLiteral("Qirvane ka naya version available hai."));
+  setCurrentLanguage(nullptr);
   DesktopUpdatePopup::resetForTests();
 }
 

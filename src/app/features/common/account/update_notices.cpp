@@ -96,7 +96,6 @@ void DesktopUpdatePopup::setOpener(std::function<void(const QString&)> open) {
 DesktopUpdatePopup::DesktopUpdatePopup(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), switch_(&container.read(desktopUpdateSwitchProvider)) {
   setObjectName(QStringLiteral("desktopUpdatePopup"));
-  const Strings& s = currentStrings();
   const SkyTokens& t = sky();
   card_ = new QWidget(this);
   card_->setObjectName(QStringLiteral("desktopUpdateCard"));
@@ -126,13 +125,13 @@ DesktopUpdatePopup::DesktopUpdatePopup(ProviderContainer& container, QWidget* pa
   message_->setObjectName(QStringLiteral("desktopUpdateMessage"));
   col->addWidget(message_);
   col->addSpacing(18);
-  auto* now = new QPushButton(s[Txt::updateNow], card_);
+  auto* now = new QPushButton(card_);
   now->setObjectName(QStringLiteral("desktopUpdateNow"));
   now->setProperty("qirvaneButton", QStringLiteral("filled"));
   now->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/download"), 18, t.onBrand, devicePixelRatioF())));
   col->addWidget(now);
   col->addSpacing(4);
-  auto* later = new QPushButton(s[Txt::later], card_);
+  auto* later = new QPushButton(card_);
   later->setObjectName(QStringLiteral("desktopUpdateLater"));
   later->setProperty("qirvaneButton", QStringLiteral("text"));
   QPalette lp = later->palette();
@@ -151,6 +150,22 @@ DesktopUpdatePopup::DesktopUpdatePopup(ProviderContainer& container, QWidget* pa
   });
   connect(switch_, &DesktopUpdateSwitch::changed, this, &DesktopUpdatePopup::render);
   if (parent) parent->installEventFilter(this);
+  retranslate();
+  render();
+}
+
+// The card lives as long as the window: its words follow the language, also while
+// it waits hidden for the switch.
+void DesktopUpdatePopup::retranslate() {
+  const Strings& s = currentStrings();
+  card_->findChild<QPushButton*>(QStringLiteral("desktopUpdateNow"))->setText(s[Txt::updateNow]);
+  card_->findChild<QPushButton*>(QStringLiteral("desktopUpdateLater"))->setText(s[Txt::later]);
+}
+
+void DesktopUpdatePopup::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::LanguageChange) return;
+  retranslate();
   render();
 }
 
@@ -189,7 +204,6 @@ void DesktopUpdatePopup::paintEvent(QPaintEvent*) {
 DesktopUpdateBanner::DesktopUpdateBanner(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), switch_(&container.read(desktopUpdateSwitchProvider)) {
   setObjectName(QStringLiteral("desktopUpdateBanner"));
-  const Strings& s = currentStrings();
   const SkyTokens& t = sky();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 8, 14, 8);
@@ -203,14 +217,13 @@ DesktopUpdateBanner::DesktopUpdateBanner(ProviderContainer& container, QWidget* 
   message_->setObjectName(QStringLiteral("desktopUpdateBannerMessage"));
   message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   row->addWidget(message_, 1, Qt::AlignVCenter);
-  auto* download = new QPushButton(s[Txt::download], this);
+  auto* download = new QPushButton(this);
   download->setObjectName(QStringLiteral("desktopUpdateDownload"));
   download->setProperty("qirvaneButton", QStringLiteral("text"));
   row->addWidget(download);
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("desktopUpdateClose"));
   close->setAutoRaise(true);
-  close->setToolTip(s[Txt::dismiss]);
   close->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted, devicePixelRatioF())));
   row->addWidget(close);
   connect(download, &QPushButton::clicked, this, [this] {
@@ -222,6 +235,20 @@ DesktopUpdateBanner::DesktopUpdateBanner(ProviderContainer& container, QWidget* 
     render();
   });
   connect(switch_, &DesktopUpdateSwitch::changed, this, &DesktopUpdateBanner::render);
+  retranslate();
+  render();
+}
+
+void DesktopUpdateBanner::retranslate() {
+  const Strings& s = currentStrings();
+  findChild<QPushButton*>(QStringLiteral("desktopUpdateDownload"))->setText(s[Txt::download]);
+  findChild<QToolButton*>(QStringLiteral("desktopUpdateClose"))->setToolTip(s[Txt::dismiss]);
+}
+
+void DesktopUpdateBanner::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::LanguageChange) return;
+  retranslate();
   render();
 }
 

@@ -59,10 +59,12 @@ class DesktopUpdatePopup : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void render();
+  void retranslate();
   DesktopUpdateSwitch* switch_;
   QWidget* card_ = nullptr;
   AutoText* message_ = nullptr;
@@ -77,9 +79,11 @@ class DesktopUpdateBanner : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void render();
+  void retranslate();
   DesktopUpdateSwitch* switch_;
   AutoText* message_ = nullptr;
   bool dismissed_ = false;
