@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QTest>
 #include <QLabel>
@@ -211,6 +212,99 @@ TEST_F(RosterTest, TheSortSheetMarksTheOrderInForce) {
   settle();
   EXPECT_EQ(roster->controller().sort, "newest");
   EXPECT_EQ(names(roster), (QStringList{"A new", "B old"}));
+}
+
+// Grouping the selection: a blank new name makes nothing and keeps the selection; a
+// typed name is made with a capital at each word, and a party already in the group
+// gets no second membership.
+TEST_F(RosterTest, AddToGroupMakesTheNamedGroupOnceAndSkipsMembers) {
+  const QString a = f.party("Amna");
+  const QString b = f.party("Bilal");
+  auto* roster = new PartyRosterBody(*f.container, business(), "customer", nullptr, 16);
+  stack->pushPage(roster, "roster");
+  settle();
+  PartyRosterController& ctl = roster->controller();
+  ctl.startSelect();
+  ctl.replaceSelection({a, b});
+  auto liveMemberships = [&] {
+    return query::scalar<qint64>(f.db->connection(), "SELECT COUNT(*) FROM party_tags WHERE deleted_at IS NULL");
+  };
+  auto groupNames = [&] {
+    return query::queryMapped<QString>(f.db->connection(), "SELECT name FROM tags ORDER BY name",
+                                       [](const sqlite::Statement& st) { return st.text(0); });
+  };
+  struct Case {
+    QString typed;
+    QStringList groups;
+    qint64 memberships;
+    bool stillSelecting;
+  };
+  const Case cases[] = {
+      {"   ", {}, 0, true},
+      {"shop street", {"Shop Street"}, 2, false},
+  };
+  for (const Case& c : cases) {
+    auto grouping = test::startVoid(roster->addSelectedToGroup());
+    settle();
+    QWidget* sheet = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == "partyGroupPicker" && w->isVisible()) sheet = w;
+    ASSERT_TRUE(sheet) << c.typed.toStdString();
+    sheet->findChild<QPushButton*>("partyGroupNew")->click();
+    settle();
+    QDialog* dlg = window.findChild<QDialog*>("partyGroupNameDialog");
+    if (!dlg)
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "partyGroupNameDialog") dlg = qobject_cast<QDialog*>(w);
+    ASSERT_TRUE(dlg) << c.typed.toStdString();
+    QTest::keyClicks(dlg->findChild<QLineEdit*>("partyGroupNameField"), c.typed);
+    dlg->findChild<QPushButton*>("partyGroupNameSave")->click();
+    settle();
+    EXPECT_EQ(groupNames(), c.groups) << c.typed.toStdString();
+    EXPECT_EQ(liveMemberships(), c.memberships) << c.typed.toStdString();
+    EXPECT_EQ(ctl.selecting, c.stillSelecting) << c.typed.toStdString();
+    EXPECT_EQ(ctl.selected.size(), c.stillSelecting ? 2 : 0) << c.typed.toStdString();
+  }
+  // The same group again for both, one of them already in it: one new membership only.
+  const QString tag = query::scalar<QString>(f.db->connection(), "SELECT id FROM tags");
+  const QString c3 = f.party("Chand");
+  ctl.startSelect();
+  ctl.replaceSelection({a, c3});
+  auto again = test::startVoid(roster->addSelectedToGroup());
+  settle();
+  QWidget* sheet = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == "partyGroupPicker" && w->isVisible()) sheet = w;
+  ASSERT_TRUE(sheet);
+  sheet->findChild<QPushButton*>("partyGroup_" + tag)->click();
+  settle();
+  EXPECT_EQ(liveMemberships(), 3);
+  EXPECT_FALSE(ctl.selecting);
+}
+
+// The search field's own clear mark shows while it holds text, and clearing lists everyone again.
+TEST_F(RosterTest, TheSearchClearMarkEmptiesTheSearch) {
+  f.party("Amna");
+  f.party("Bilal");
+  PartyRosterBody roster(*f.container, business(), "customer", nullptr, 16, &window);
+  roster.resize(400, 700);
+  roster.show();
+  settle();
+  auto* field = roster.findChild<QLineEdit*>("partySearch");
+  QWidget* clear = roster.findChild<QWidget*>("searchClear");
+  ASSERT_TRUE(field && clear);
+  EXPECT_FALSE(clear->isVisible());
+  field->setText("Amna");
+  time.advance(300);
+  settle();
+  EXPECT_TRUE(clear->isVisible());
+  EXPECT_EQ(names(&roster), QStringList{"Amna"});
+  test::click(clear);
+  time.advance(300);
+  settle();
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_FALSE(clear->isVisible());
+  EXPECT_EQ(names(&roster), (QStringList{"Amna", "Bilal"}));
 }
 
 TEST_F(RosterTest, FilterSheetClearUndoAndCustomDays) {

@@ -185,14 +185,15 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   l->setSpacing(4);
   searchField_ = new QLineEdit(this);
   searchField_->setObjectName(QStringLiteral("partySearch"));
-  searchField_->setClearButtonEnabled(true);
   searchField_->setMinimumHeight(40);
   searchIcon_ = searchField_->addAction(QIcon(), QLineEdit::LeadingPosition);
   searchIcon_->setObjectName(QStringLiteral("partySearchIcon"));
   connect(searchField_, &QLineEdit::textChanged, this, &PartyRosterBody::onSearch);
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(12, 8, 12, 0);
-  searchRow->addWidget(searchField_);
+  searchRow->addWidget(searchField_, 1);
+  searchClear_ = new SearchClearButton(searchField_, [this] { onSearch(QString()); }, this);
+  searchRow->addWidget(searchClear_);
   l->addLayout(searchRow);
 
   auto* tools = new QHBoxLayout;
@@ -213,7 +214,7 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
     row->addWidget(expand);
   }
   connect(sortChip_, &QToolButton::clicked, this, [this] { spawn(pickSort(), this, QStringLiteral("sort")); });
-  checklist_ = toolButton(this, QStringLiteral("partyChecklist"), QStringLiteral("round/check"));
+  checklist_ = toolButton(this, QStringLiteral("partyChecklist"), QStringLiteral("round/checklist"));
   connect(checklist_, &QToolButton::clicked, this, [this] { ctl_->startSelect(); });
   filterButton_ = toolButton(this, QStringLiteral("partyFilterButton"), QStringLiteral("round/filter_list"));
   connect(filterButton_, &QToolButton::clicked, this, [this] { spawn(pickFilter(), this, QStringLiteral("filter")); });
@@ -555,6 +556,16 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     auto* field = new QLineEdit(dlg);
     field->setObjectName(QStringLiteral("partyGroupNameField"));
     field->setPlaceholderText(s[Txt::ptyGroupNameHint]);
+    // Each word starts with a capital letter.
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& typed) {
+      QString out = typed;
+      for (int i = 0; i < out.size(); ++i)
+        if (i == 0 || out[i - 1].isSpace()) out[i] = out[i].toUpper();
+      if (out == typed) return;
+      const int pos = field->cursorPosition();
+      field->setText(out);
+      field->setCursorPosition(pos);
+    });
     l->addWidget(field);
     auto* row = new QHBoxLayout;
     auto* cancel = new QPushButton(s[Txt::cancel], dlg);
@@ -669,7 +680,9 @@ void PartyRosterBody::render() {
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
   const bool host = !ownsController_;
-  searchField_->setVisible(partyHasPerm(*container_, QStringLiteral("search_customers")));
+  const bool canSearch = partyHasPerm(*container_, QStringLiteral("search_customers"));
+  searchField_->setVisible(canSearch);
+  searchClear_->setVisible(canSearch && !searchField_->text().isEmpty());
   searchField_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   searchIcon_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
   count_->setVisible(partyHasPerm(*container_, QStringLiteral("view_customer_count")));
@@ -680,7 +693,7 @@ void PartyRosterBody::render() {
   if (auto* expand = sortChip_->findChild<QLabel*>(QStringLiteral("partySortExpand")))
     expand->setPixmap(IconRegistry::pixmap(QStringLiteral("round/expand_more"), 18, t.muted, devicePixelRatioF()));
   checklist_->setVisible(!host && canSelect());
-  checklist_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, t.ink)));
+  checklist_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/checklist"), 20, t.ink)));
   checklist_->setToolTip(s[Txt::select]);
   filterButton_->setVisible(!host);
   {

@@ -162,6 +162,7 @@ class PartyRosterBody : public Screen {
   TimerId searchTimer_ = 0;
   QLineEdit* customDays_ = nullptr;
   QLineEdit* searchField_ = nullptr;
+  QWidget* searchClear_ = nullptr;
   QAction* searchIcon_ = nullptr;
   QLabel* count_ = nullptr;
   QToolButton* sortChip_ = nullptr;
