@@ -345,6 +345,16 @@ TEST_F(EntryScreenTest, NotesTakeSeveralLinesInTheirOwnScript) {
     EXPECT_EQ(f->height(), oneLine + (c.lines - 1) * step) << c.field << " " << c.lines;
     EXPECT_EQ(f->currentDirection(), c.direction) << c.field;
   }
+  // A press on empty space takes the focus off the field being typed in.
+  auto* typing = s->findChild<AutoDirectionField*>(QStringLiteral("entryPrivateNote"));
+  s->window()->activateWindow();
+  typing->setFocus();
+  test::settle();
+  ASSERT_TRUE(typing->hasFocus());
+  QWidget* empty = s->findChild<QWidget*>(QStringLiteral("entryBody"));
+  QTest::mouseClick(empty, Qt::LeftButton, {}, QPoint(2, empty->height() - 2));
+  test::settle();
+  EXPECT_FALSE(typing->hasFocus());
   type(s, QStringLiteral("entryNote"), QString());
   auto* note = s->findChild<AutoDirectionField*>(QStringLiteral("entryNote"));
   note->setPlainText(QStringLiteral("paid at the shop\nby his son"));

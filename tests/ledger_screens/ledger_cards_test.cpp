@@ -867,6 +867,15 @@ TEST_F(LedgerCardsTest, DuplicatesKeepOneOrBoth) {
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("duplicateTitle-") + a)->text(), "Received");
   EXPECT_TRUE(s->findChild<QLabel*>(QStringLiteral("duplicateMade-") + a)->text().startsWith("Date: "));
   test::savePng(window.get(), QStringLiteral("duplicates_cards"));
+  // The amounts follow the business's currency while the list is open.
+  auto* sum = s->findChild<QLabel*>(QStringLiteral("duplicateSum-0"));
+  ASSERT_TRUE(sum);
+  EXPECT_TRUE(sum->text().startsWith(QStringLiteral("Rs"))) << sum->text().toStdString();
+  run("UPDATE businesses SET currency = 'AED', updated_at = updated_at + 1 WHERE id = 'biz'");
+  test::settle(8);
+  sum = s->findChild<QLabel*>(QStringLiteral("duplicateSum-0"));
+  ASSERT_TRUE(sum);
+  EXPECT_TRUE(sum->text().contains(QStringLiteral("AED"))) << sum->text().toStdString();
   test::click(s->findChild<QPushButton*>(QStringLiteral("keepThisOne-") + b));
   test::settle();
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = ? AND deleted_at IS NOT NULL", a), 1);

@@ -8,7 +8,6 @@
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
-#include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
@@ -79,6 +78,8 @@ DuplicatesScreen::DuplicatesScreen(ProviderContainer& container, QWidget* parent
   l->addWidget(scroll, 1);
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { watchBusiness(); });
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The amounts follow the business's currency, changed here or on another computer.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   // The right to trash entries may change on another computer while the list is open.
   container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) { scheduleRender(); });
   watchBusiness();
@@ -179,9 +180,8 @@ void DuplicatesScreen::render() {
     centred(s[Txt::done], QStringLiteral("duplicatesDone"));
     return;
   }
-  const QString cur = query::scalarOpt<QString>(container_->read(dbProvider).connection(),
-                                                QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), *businessId_)
-                          .value_or(QStringLiteral("PKR"));
+  const auto& business = container_->read(activeBusinessProvider).value();
+  const QString cur = business.hasValue() && business.value() ? business.value()->currency() : QStringLiteral("PKR");
   for (int g = 0; g < groups_.size(); ++g) {
     const QList<db::Entry>& group = groups_[g];
     auto* card = new QWidget(body_);
@@ -210,6 +210,7 @@ void DuplicatesScreen::render() {
     auto* sum = new QLabel(formatPaisa(qAbs(first.amountPaisa()), cur) + QStringLiteral(" \u00B7 ") +
                                formatDate(first.entryDate()),
                            card);
+    sum->setObjectName(QStringLiteral("duplicateSum-%1").arg(g));
     QPalette sp = sum->palette();
     sp.setColor(QPalette::WindowText, first.type() == QStringLiteral("received") ? m.positive : m.negative);
     sum->setPalette(sp);

@@ -1,6 +1,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/ledger/entry_screen.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <algorithm>
 #include <QGraphicsOpacityEffect>
@@ -399,6 +400,11 @@ void EntryScreen::setType(const QString& side) {
   state_.type = side;
   if (state_.split.legs.isEmpty() && !isEdit()) state_.split = PaymentSplit{{PaymentLeg{std::nullopt, 0}}};
   scheduleRender();
+}
+
+void EntryScreen::mousePressEvent(QMouseEvent* e) {
+  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  Screen::mousePressEvent(e);
 }
 
 void EntryScreen::setSplit(const PaymentSplit& split) {

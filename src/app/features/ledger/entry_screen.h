@@ -78,6 +78,8 @@ class EntryScreen : public Screen {
 
  protected:
   void render() override;
+  // A press on empty space takes the keyboard focus off the fields.
+  void mousePressEvent(QMouseEvent* e) override;
 
  private:
   struct LegChoice {
