@@ -25,7 +25,7 @@ QColor reminderBucketColor(const QirvaneTheme& theme, ReminderBucket bucket);
 // "Mark done" / "Next: ..." / "Back on your list". A done reminder goes back to the
 // to-do list with its due time; a dated repeating one moves to its next occurrence.
 // Starts a sync without waiting and shows the snack while `context` lives. A failed
-// write throws to the caller, with no snack.
+// write shows the error snack instead, and nothing more happens.
 void toggleReminderDone(QWidget* context, ProviderContainer& container, const db::Reminder& reminder);
 
 // Trashes the reminder, starts a sync, and (while `context` lives) shows "Reminder

@@ -29,6 +29,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/reminders/reminder_actions.h"
 #include "features/common/money/wallet_providers.h"
@@ -221,6 +222,7 @@ void ReminderDetailScreen::render() {
   const QirvaneTheme& theme = ThemeController::instance().theme();
   bar_->setTitle(keyedText(s, "rmTitle", "My reminders"));
   bar_->retheme();
+  edit_->setToolTip(s[Txt::pEdit]);
   // Rebuilt from the row every time.
   while (QLayoutItem* it = contentLayout_->takeAt(0)) {
     if (it->widget()) it->widget()->deleteLater();
@@ -327,8 +329,9 @@ void ReminderDetailScreen::render() {
     // The party's photo in the circle when it has one, else its initial.
     auto* avatar = new AvatarCircle(party->name, 18, party->photoKey, personCard_);
     avatar->setObjectName(QStringLiteral("reminderPersonAvatar"));
-    auto* name = new QLabel(party->name, personCard_);
-    name->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent; border: none;").arg(theme.sky.ink.name()));
+    // One line: a long name ends with an ellipsis.
+    auto* name = new AutoText(controls::labelContent(party->name, controls::fontPx(14, 700), theme.sky.ink, 1), personCard_);
+    name->setObjectName(QStringLiteral("reminderPersonName"));
     pl->addWidget(avatar);
     pl->addWidget(name, 1);
     if (!personTarget_.isEmpty()) {

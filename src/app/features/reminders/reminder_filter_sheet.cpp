@@ -87,7 +87,7 @@ void ReminderFilterSheet::rebuild() {
          QStringLiteral("rfBucket%1").arg(int(b)));
   action(due, keyedText(s, "rmPickMonth", "Pick a month"), [self] {
     if (self) spawn(pickMonth(self, true), self, QStringLiteral("reminder due month"));
-  }, QStringLiteral("rfDueMonth"), QStringLiteral("outlined/event"));
+  }, QStringLiteral("rfDueMonth"), QStringLiteral("outlined/calendar_month"));
   action(due, s[Txt::chooseDates], [self] {
     if (self) spawn(pickRange(self, true), self, QStringLiteral("reminder due dates"));
   }, QStringLiteral("rfDueRange"), QStringLiteral("round/date_range"));
@@ -101,7 +101,7 @@ void ReminderFilterSheet::rebuild() {
   chip(made, s[Txt::pAll], !madeOn, C{.clearMade = true}, std::nullopt, QStringLiteral("rfMadeAll"));
   action(made, keyedText(s, "rmPickMonth", "Pick a month"), [self] {
     if (self) spawn(pickMonth(self, false), self, QStringLiteral("reminder made month"));
-  }, QStringLiteral("rfMadeMonth"), QStringLiteral("outlined/event"));
+  }, QStringLiteral("rfMadeMonth"), QStringLiteral("outlined/calendar_month"));
   action(made, s[Txt::chooseDates], [self] {
     if (self) spawn(pickRange(self, false), self, QStringLiteral("reminder made dates"));
   }, QStringLiteral("rfMadeRange"), QStringLiteral("round/date_range"));

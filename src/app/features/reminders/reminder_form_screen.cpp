@@ -41,6 +41,7 @@
 #include "core/util/clock.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/tap_action.h"
@@ -486,8 +487,9 @@ void ReminderFormScreen::render() {
                               .arg(theme.sky.selected.name(), theme.sky.primary.name()));
     auto* n = new QLabel(name, card);
     n->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(theme.sky.ink.name()));
-    auto* close = new QPushButton(QStringLiteral("✕"), card);
+    auto* close = new QPushButton(card);
     close->setObjectName(QStringLiteral("reminderPersonClear"));
+    close->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 20, theme.sky.muted)));
     close->setFixedSize(48, 48);
     close->setFlat(true);
     close->setEnabled(!saving_);
@@ -531,10 +533,15 @@ void ReminderFormScreen::render() {
       tl->setSpacing(0);
       auto* img = new UploadableImage(*container_, ref, ImageFit::cover, true, tile);
       img->setFixedSize(64, 64);
+      img->setCursor(Qt::PointingHandCursor);
+      new TapAction(img, [self, ref] {
+        if (self) spawn(showImagePreview(self, std::nullopt, ref), self, QStringLiteral("reminder photo"));
+      });
       tl->addWidget(img);
       if (!saving_) {
-        auto* x = new QPushButton(QStringLiteral("✕"), tile);
+        auto* x = new QPushButton(tile);
         x->setObjectName(QStringLiteral("reminderPhotoRemove"));
+        x->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 20, theme.sky.muted)));
         x->setFixedSize(48, 48);
         x->setFlat(true);
         connect(x, &QPushButton::clicked, this, [self, ref] {

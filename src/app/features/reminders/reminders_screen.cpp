@@ -616,7 +616,7 @@ void RemindersScreen::render() {
     QColor iconColour = theme.sky.primary;
     if (!answer_.error.isEmpty()) {
       title = s[Txt::somethingWentWrong];
-      iconName = QStringLiteral("round/warning_amber");
+      iconName = QStringLiteral("outlined/error_outline");
       iconColour = theme.sky.bad;
     } else if (!shownFor.query.trimmed().isEmpty() || shownActive) {
       title = keyedText(s, "rmEmptySearch", "Nothing matches that");
@@ -643,7 +643,9 @@ void RemindersScreen::render() {
     emptySub_->setVisible(!sub.isEmpty());
     emptySub_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.sky.muted.name()));
   }
-  add_->setText(QStringLiteral("+  ") + keyedText(s, "rmNew", "New reminder"));
+  add_->setText(keyedText(s, "rmNew", "New reminder"));
+  add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, theme.scheme.onPrimary)));
+  add_->setIconSize(QSize(20, 20));
   add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px; "
                                      "padding: 0 22px; font-weight: 700; font-size: 15px; }")
                           .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
