@@ -444,6 +444,22 @@ TEST_F(RoznamchaScreenTest, TheServersSwitchesAreFollowedWhileOpen) {
   }
 }
 
+// The board speaks the business's currency, and follows a change of it while open.
+TEST_F(RoznamchaScreenTest, TheBusinessCurrencyIsFollowedWhileOpen) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  auto s = open();
+  JournalDayPage* page = s->dayPage();
+  ASSERT_FALSE(page->boardTexts().isEmpty());
+  EXPECT_FALSE(page->boardTexts().first().contains(u"AED"_s)) << page->boardTexts().first().toStdString();
+  db->connection().run(u"INSERT OR IGNORE INTO businesses (id, owner_id, name, currency, created_at, updated_at) "
+                       "VALUES ('biz', 'u1', 'Shop', 'PKR', 0, 0)"_s);
+  db->connection().run(u"UPDATE businesses SET currency = 'AED', updated_at = updated_at + 1 WHERE id = 'biz'"_s);
+  db->announce({u"businesses"_s});
+  waitLoaded(*s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->boardTexts().value(0).contains(u"AED"_s); }))
+      << page->boardTexts().value(0).toStdString();
+}
+
 // The door bar at the foot is set off from the page by a hairline along its top.
 TEST_F(RoznamchaScreenTest, TheDoorBarHasALineOnTop) {
   bank(u"hbl"_s, u"HBL"_s, 100000);

@@ -310,6 +310,9 @@ void JournalDayPage::rebuildWatch() {
           c, QStringLiteral("SELECT * FROM wallets WHERE business_id = ? AND deleted_at IS NULL"), *biz);
       const VisibleWallets only = rozOnlyWalletIds(viewer, biz, live);
       out.read = RoznamchaRepo::readOn(c, *biz, when, filter, withRows, only);
+      out.currency = query::scalarOpt<QString>(c, QStringLiteral("SELECT currency FROM businesses WHERE id = ? LIMIT 1"), *biz)
+                         .value_or(QString())
+                         .trimmed();
     } catch (const std::exception& e) {
       out.error = QString::fromUtf8(e.what());
     }
@@ -317,6 +320,7 @@ void JournalDayPage::rebuildWatch() {
   });
   watch_->listen(this, [this](const JournalDayResult& r) {
     result_ = r;
+    if (r.read) currency_ = r.currency.isEmpty() ? QStringLiteral("PKR") : r.currency;
     rebuild();
   });
   personal_.reset();

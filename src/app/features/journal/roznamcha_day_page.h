@@ -35,6 +35,8 @@ class ProviderContainer;
 struct JournalDayResult {
   std::optional<RoznamchaDayRead> read;
   QString error;
+  // The business's currency as read with the day, so a change of it is followed.
+  QString currency;
   friend bool operator==(const JournalDayResult&, const JournalDayResult&) = default;
 };
 
