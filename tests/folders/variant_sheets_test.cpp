@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "core/db/query.h"
+#include "core/nav/nav_stack.h"
+#include "core/util/async.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/variant_repo.h"
 #include "core/theme/qirvane_theme.h"
@@ -114,6 +116,30 @@ TEST_F(VariantSheets, DistributeMovesLooseStockIntoTheTypes) {
   sheet.save();
   EXPECT_DOUBLE_EQ(variant(red).stockCached(), 3);
   EXPECT_DOUBLE_EQ(variant(blue).stockCached(), 0) << "only typed types receive stock";
+}
+
+// Many types on a narrow window: the opened sheet stops at 80 % of the window's height
+// and its rows scroll, the Save button still in view.
+TEST_F(VariantSheets, TheOpenedDistributeSheetStopsAtEightyPercent) {
+  NavStack stack;
+  stack.resize(390, 844);
+  auto* page = new QWidget;
+  stack.pushPage(page, QStringLiteral("page"));
+  stack.show();
+  QList<db::ProductVariant> many;
+  for (int i = 0; i < 40; ++i) many << variant(i % 2 ? red : blue);
+  spawn([](QWidget* ctx, ProviderContainer* c, db::Product p, QList<db::ProductVariant> vs) -> QCoro::Task<> {
+    co_await showVariantDistributeSheet(ctx, *c, std::move(p), std::move(vs), 5);
+  }(page, container.get(), shirt(), many), page);
+  VariantDistributeSheet* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = stack.window()->findChild<VariantDistributeSheet*>()) != nullptr; }));
+  QTest::qWait(50);
+  auto* card = stack.window()->findChild<QWidget*>(QStringLiteral("panelCard"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_LE(card->height(), int(844 * 0.8));
+  auto* save = sheet->findChild<QWidget*>(QStringLiteral("typeDistributeSave"));
+  ASSERT_NE(save, nullptr);
+  EXPECT_LE(save->mapTo(card, QPoint(0, save->height())).y(), card->height()) << "Save stays in view";
 }
 
 }  // namespace

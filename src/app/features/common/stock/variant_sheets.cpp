@@ -273,6 +273,7 @@ QCoro::Task<> showVariantDistributeSheet(QWidget* context, ProviderContainer& co
   SheetOptions options;
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
+  options.maxHeight = 0.8;  // a long list of types scrolls inside it
   QPointer<ProviderContainer> c(&container);
   SheetBuilder build = [c, product, variants, looseQty]() -> QWidget* {
         return c ? new VariantDistributeSheet(*c, product, variants, looseQty) : new QWidget;
