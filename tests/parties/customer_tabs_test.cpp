@@ -23,6 +23,7 @@
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
@@ -764,6 +765,39 @@ TEST_F(CustomerActionsTest, ANewGroupComesWithItsMemberOrNotAtAll) {
   settle();
   EXPECT_EQ(f.count("SELECT COUNT(*) FROM tags WHERE deleted_at IS NULL"), 1);
   EXPECT_EQ(f.count(QString("SELECT COUNT(*) FROM party_tags WHERE party_id = '%1' AND deleted_at IS NULL").arg(party)), 1);
+}
+
+// In the add-to-group sheet each tap on a group's chip is stored at once and the chip
+// follows it; a refused write leaves the chip as the membership stands.
+TEST_F(CustomerActionsTest, AGroupChipInTheSheetAddsRemovesAndShowsARefusal) {
+  const QString tag = f.container->read(tagRepoProvider).create("b1", "u1", "Wholesale");
+  auto* page = open(party);
+  page->setTab(2);
+  settle();
+  page->findChild<QPushButton*>("custGroupAdd")->click();
+  FilterChip* chip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chip = window.findChild<FilterChip*>("custGroupPick_" + tag)) && chip->isVisible(); }, 2000));
+  auto member = [&] {
+    return f.count(QString("SELECT COUNT(*) FROM party_tags WHERE tag_id = '%1' AND party_id = '%2' AND deleted_at IS NULL").arg(tag, party));
+  };
+  struct Case {
+    const char* name;
+    bool refuse;
+    bool selected;
+    qint64 members;
+  };
+  const Case cases[] = {{"add", false, true, 1}, {"remove", false, false, 0}, {"refused add", true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refuse)
+      f.db->connection().run("CREATE TRIGGER refuse_party_tags BEFORE INSERT ON party_tags BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    test::click(chip);
+    settle();
+    EXPECT_EQ(chip->isSelected(), c.selected);
+    EXPECT_EQ(member(), c.members);
+    if (c.refuse) EXPECT_EQ(snack(), currentStrings()[Txt::somethingWentWrong]);
+  }
+  f.db->connection().run("DROP TRIGGER refuse_party_tags");
 }
 
 // Only a chip's delete mark takes the customer out of a group; the chips follow a

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QUrl>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,7 +20,9 @@
 #include "core/nav/screen.h"
 #include "core/text/auto_field.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/account/local_media.h"
 #include "features/common/kit/calc_kit.h"
+#include "features/common/kit/drop_paste_image.h"
 #include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/parties/parties_register.h"
@@ -217,6 +221,61 @@ TEST_F(PartyFormScreenTest, ThePhotoIsRoundWithABadge) {
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->property("iconName").toString(), QString(c.badge));
     EXPECT_EQ(badge->geometry().bottomRight(), photo->rect().bottomRight());
+  }
+}
+
+// An image file dropped on the avatar is staged as the party's photo through the
+// program's own staging, and the avatar shows it with the pencil badge.
+TEST_F(PartyFormScreenTest, AnImageDroppedOnThePhotoBecomesThePartyPhoto) {
+  bindLocalMedia(*f.container);
+  const QString picture = test::testDir() + "/dropped.png";
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(picture));
+  PartyFormScreen* s = open("customer");
+  auto* drop = s->findChild<DropAndPasteImage*>("partyPhotoDrop");
+  ASSERT_TRUE(drop);
+  EXPECT_EQ(drop->size(), QSize(84, 84));
+  drop->drop({QUrl::fromLocalFile(picture)});
+  settle();
+  ASSERT_TRUE(s->values().photo.current);
+  EXPECT_TRUE(s->values().photo.current->startsWith("biz/b1/party_photo/"));
+  EXPECT_FALSE(s->values().photo.bytes.isEmpty());
+  auto* badge = s->findChild<QToolButton*>("partyImage_photo")->findChild<QLabel*>("partyImageBadge");
+  EXPECT_EQ(badge->property("iconName").toString(), "round/edit");
+}
+
+// Names, a father's name, a shop's name and a new group start each typed word with a capital.
+TEST_F(PartyFormScreenTest, NamesStartEachWordWithACapital) {
+  PartyFormScreen* s = open("supplier");
+  test::click(s->findChild<QToolButton*>("partyShowFather"));
+  settle();
+  for (const char* key : {"name", "father", "shopName"}) {
+    SCOPED_TRACE(key);
+    AutoFormField* f = field(s, key);
+    ASSERT_TRUE(f);
+    f->setFocus();
+    QTest::keyClicks(f, "ali raza  khan");
+    EXPECT_EQ(f->text(), "Ali Raza  Khan");
+  }
+}
+
+// A supplier's opening chip shows the side's arrow with the swap mark, and a tap swaps the side.
+TEST_F(PartyFormScreenTest, TheOpeningChipShowsItsSideAndSwapsIt) {
+  PartyFormScreen* s = open("supplier");
+  const struct {
+    const char* key;
+    const char* arrow;
+    const char* next;
+  } cases[] = {{"openDena", "round/north_east", "openAdvance"}, {"openAdvance", "round/south_west", "openDena"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto* chip = s->findChild<QToolButton*>(c.key);
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->property("arrowIcon").toString(), c.arrow);
+    test::click(chip);
+    settle();
+    EXPECT_TRUE(s->findChild<QToolButton*>(c.next));
   }
 }
 

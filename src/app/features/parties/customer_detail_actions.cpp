@@ -117,8 +117,8 @@ QCoro::Task<> CustomerDetailScreen::remind() {
   else showSnack(this, s[Txt::reminderSent]);
 }
 
-void CustomerDetailScreen::toggleGroup(const QString& tagId, bool add) {
-  if (!container_ || !party_) return;
+bool CustomerDetailScreen::toggleGroup(const QString& tagId, bool add) {
+  if (!container_ || !party_) return false;
   ProviderContainer& c = *container_;
   TagRepo& tags = c.read(tagRepoProvider);
   const QString business = party_->businessId();
@@ -132,9 +132,10 @@ void CustomerDetailScreen::toggleGroup(const QString& tagId, bool add) {
       tags.setMembers(business, tagId, currentActorId(), keep);
     }
   }, QStringLiteral("customer group"));
-  if (!written) return;
+  if (!written) return false;
   requestSync(c, &c);
   rebuild();
+  return true;
 }
 
 QCoro::Task<> CustomerDetailScreen::openAlertsSheet() {
@@ -265,7 +266,7 @@ QCoro::Task<> CustomerDetailScreen::moveOrCopy(bool move) {
   if (!self || *chosen < 0 || !self->container_) co_return;
   const db::Business target = others[*chosen];
   const QString title = move ? s[Txt::moveToAnotherBusiness] : s[Txt::copyToAnotherBusiness];
-  auto asking = confirmDialog(self, self->party_->name() + QStringLiteral(" \u2192 ") + target.name(), title, QStringLiteral("OK"),
+  auto asking = confirmDialog(self, self->party_->name() + QStringLiteral(" \u2192 ") + target.name(), title, currentStrings()[Txt::ok],
                               currentStrings()[Txt::cancel]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_ || !self->party_) co_return;
@@ -333,7 +334,7 @@ QCoro::Task<> CustomerDetailScreen::statement(bool asPng) {
   std::function<QCoro::Task<bool>()> work = [ctx, env, khatas, docParty, asPng]() {
     return pdf::sharePartyStatementPdf(ctx, env, khatas, *docParty, asPng);
   };
-  auto running = runWithProgress<bool>(self, work, QStringLiteral("Creating statement"), true, QStringList{});
+  auto running = runWithProgress<bool>(self, work, currentStrings()[Txt::creatingStatement], true, QStringList{});
   const bool made = co_await running;
   if (!self || !self->container_) co_return;
   if (made) {

@@ -72,7 +72,8 @@ class CustomerDetailScreen : public Screen {
   QCoro::Task<> openPartyImage(QString slot);
   QCoro::Task<> changePartyImage(QString slot);
   QCoro::Task<> removePartyImage(QString slot);
-  void toggleGroup(const QString& tagId, bool add);
+  // False when the write was refused (the user has been told).
+  bool toggleGroup(const QString& tagId, bool add);
   int khataFilter() const { return filter_; }
   void setKhataFilter(int f);
   void onKhataSearch(const QString& text);

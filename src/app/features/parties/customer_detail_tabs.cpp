@@ -469,8 +469,11 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
                 [self, id, held] {
                   FilterChip* cp = held->data();
                   if (!cp) return;
-                  cp->setSelected(!cp->isSelected());
-                  if (self) self->toggleGroup(id, cp->isSelected());
+                  const bool add = !cp->isSelected();
+                  cp->setSelected(add);
+                  // A refused write leaves the chip as the membership stands.
+                  if (self && !self->toggleGroup(id, add))
+                    if (FilterChip* again = held->data()) again->setSelected(!add);
                 },
                 {}, QStringLiteral("custGroupPick_") + id, flow);
             *held = chip;

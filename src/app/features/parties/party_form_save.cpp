@@ -279,6 +279,7 @@ QCoro::Task<> PartyFormScreen::openGroupsSheet(QPointer<PartyFormScreen> self) {
     auto* name = new AutoFormField(w);
     name->setObjectName(QStringLiteral("partyNewGroupName"));
     name->setPlaceholderText(s[Txt::addGroup]);
+    capitaliseWords(name);
     auto* add = new QPushButton(s[Txt::add], w);
     add->setObjectName(QStringLiteral("partyNewGroupAdd"));
     QObject::connect(add, &QPushButton::clicked, w, [self, business, name, refill] {

@@ -37,6 +37,7 @@
 #include "features/common/kit/stored_image.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/account/credential_sheet.h"
+#include "features/common/kit/drop_paste_image.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/outside_links.h"
@@ -406,6 +407,19 @@ QCoro::Task<> PartyFormScreen::tapImage(QPointer<PartyFormScreen> self, QString 
   co_await preview;
 }
 
+QCoro::Task<> PartyFormScreen::addProfileBytes(QList<QByteArray> images) {
+  QPointer<PartyFormScreen> self(this);
+  if (images.isEmpty() || !container_ || !businessId_) co_return;
+  const PartyImageSeam seam = container_->read(partyImageSeamProvider);
+  if (!seam.stage) co_return;
+  auto staging = seam.stage(this, *businessId_, QStringLiteral("party_photo"), images.first());
+  const std::optional<PartyImagePick> got = co_await staging;
+  if (!self || !got) co_return;
+  self->form_.photo.current = got->key;
+  self->form_.photo.bytes = got->bytes;
+  self->rebuildBody();
+}
+
 void PartyFormScreen::rebuildBody() {
   if (!container_) return;
   const Strings& s = currentStrings();
@@ -423,7 +437,15 @@ void PartyFormScreen::rebuildBody() {
     if (id == QLatin1String("photo")) {
       auto* row = new QHBoxLayout;
       row->addStretch(1);
-      row->addWidget(imageButton(QStringLiteral("photo"), -1, QString(), 84));
+      // The avatar also takes image files dropped on it and pasted images.
+      QWidget* avatar = imageButton(QStringLiteral("photo"), -1, QString(), 84);
+      auto* drop = new DropAndPasteImage(
+          avatar, [this](const QList<QByteArray>& images) { spawn(addProfileBytes(images), this, QStringLiteral("party photo drop")); },
+          nullptr, body_);
+      drop->setObjectName(QStringLiteral("partyPhotoDrop"));
+      drop->setFixedSize(avatar->size());
+      avatar->show();
+      row->addWidget(drop);
       row->addStretch(1);
       outer->addLayout(row);
     } else if (id == QLatin1String("name")) {
@@ -433,6 +455,7 @@ void PartyFormScreen::rebuildBody() {
                [this](const QString& t) { form_.name = t; },
                [](const QString& t) { return validatePartyName(currentStrings(), t).value_or(QString()); })
           ->setMaxLength(kPartyNameLimit);
+      capitaliseWords(fields_.value(QStringLiteral("name")));
       row->addLayout(col, 1);
       if (!fatherShown_) {
         auto* so = miniButton(body_, QStringLiteral("partyShowFather"), s[Txt::sonOf], QStringLiteral("outlined/person_add"));
@@ -446,8 +469,8 @@ void PartyFormScreen::rebuildBody() {
       if (fatherShown_) {
         auto* frow = new QHBoxLayout;
         auto* fcol = new QVBoxLayout;
-        addField(fcol, QStringLiteral("father"), s[Txt::fatherName], form_.fatherName,
-                 [this](const QString& t) { form_.fatherName = t; });
+        capitaliseWords(addField(fcol, QStringLiteral("father"), s[Txt::fatherName], form_.fatherName,
+                                 [this](const QString& t) { form_.fatherName = t; }));
         frow->addLayout(fcol, 1);
         auto* hide = miniButton(body_, QStringLiteral("partyHideFather"), s[Txt::sonOf], QStringLiteral("round/close"));
         connect(hide, &QToolButton::clicked, this, [this] {
@@ -459,8 +482,8 @@ void PartyFormScreen::rebuildBody() {
       }
     } else if (id == QLatin1String("shopName")) {
       if (supplier)
-        addField(outer, QStringLiteral("shopName"), s[Txt::shopName], form_.shopName,
-                 [this](const QString& t) { form_.shopName = t; });
+        capitaliseWords(addField(outer, QStringLiteral("shopName"), s[Txt::shopName], form_.shopName,
+                                 [this](const QString& t) { form_.shopName = t; }));
     } else if (id == QLatin1String("address")) {
       addField(outer, QStringLiteral("address"), s[Txt::address], form_.address,
                [this](const QString& t) { form_.address = t; });
@@ -548,6 +571,21 @@ void PartyFormScreen::rebuildBody() {
         QPalette cp = chip->palette();
         cp.setColor(QPalette::ButtonText, side);
         chip->setPalette(cp);
+        {
+          // The side's arrow (up-right to pay, down-left for an advance) beside the swap mark.
+          const QString arrow = pay ? QStringLiteral("round/north_east") : QStringLiteral("round/south_west");
+          const qreal dpr = chip->devicePixelRatioF();
+          QPixmap both(QSize(38, 18) * dpr);
+          both.setDevicePixelRatio(dpr);
+          both.fill(Qt::transparent);
+          QPainter painter(&both);
+          IconRegistry::paint(&painter, QRectF(0, 0, 18, 18), arrow, 18, side);
+          IconRegistry::paint(&painter, QRectF(20, 0, 18, 18), QStringLiteral("round/swap_horiz"), 18, side);
+          painter.end();
+          chip->setIcon(QIcon(both));
+          chip->setIconSize(QSize(38, 18));
+          chip->setProperty("arrowIcon", arrow);
+        }
         connect(chip, &QToolButton::clicked, this, [this] {
           form_.openingDirection = form_.openingDirection == QLatin1String("pay") ? QStringLiteral("advance") : QStringLiteral("pay");
           rebuildBody();

@@ -48,6 +48,8 @@ class PartyFormScreen : public Screen {
   void setWhatsApp(const QString& text);
   void addCustomRow(const QString& label, const QString& type, bool saveForAll);
   QCoro::Task<> removeCustomRow(int index);
+  // Images dropped on or pasted into the profile photo: the first one is edited and staged.
+  QCoro::Task<> addProfileBytes(QList<QByteArray> images);
   void rebuildBody();
 
  protected:

@@ -556,16 +556,7 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     auto* field = new QLineEdit(dlg);
     field->setObjectName(QStringLiteral("partyGroupNameField"));
     field->setPlaceholderText(s[Txt::ptyGroupNameHint]);
-    // Each word starts with a capital letter.
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& typed) {
-      QString out = typed;
-      for (int i = 0; i < out.size(); ++i)
-        if (i == 0 || out[i - 1].isSpace()) out[i] = out[i].toUpper();
-      if (out == typed) return;
-      const int pos = field->cursorPosition();
-      field->setText(out);
-      field->setCursorPosition(pos);
-    });
+    capitaliseWords(field);
     l->addWidget(field);
     auto* row = new QHBoxLayout;
     auto* cancel = new QPushButton(s[Txt::cancel], dlg);

@@ -1,6 +1,7 @@
 #include "features/common/people/party_support.h"
 
 #include <QBuffer>
+#include <QLineEdit>
 #include <QImage>
 #include <QPointer>
 
@@ -84,6 +85,18 @@ bool partyHasPerm(ProviderContainer& container, const QString& key) {
   }
 }
 
+void capitaliseWords(QLineEdit* field) {
+  QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& typed) {
+    QString out = typed;
+    for (int i = 0; i < out.size(); ++i)
+      if (i == 0 || out[i - 1].isSpace()) out[i] = out[i].toUpper();
+    if (out == typed) return;
+    const int pos = field->cursorPosition();
+    field->setText(out);
+    field->setCursorPosition(pos);
+  });
+}
+
 std::optional<QString> activeBusinessIdOf(ProviderContainer& container) {
   const std::optional<QString> id = container.read(activeBusinessIdProvider).value();
   if (!id || id->isEmpty()) return std::nullopt;
@@ -117,12 +130,23 @@ QCoro::Task<std::optional<PartyImagePick>> partyPickImage(QPointer<ProviderConta
   if (!photo) co_return std::nullopt;
   co_return PartyImagePick{photo->bytes, photo->key};
 }
+QCoro::Task<std::optional<PartyImagePick>> partyStageImage(QPointer<ProviderContainer> c, QPointer<QWidget> context,
+                                                            QString businessId, QString uploadKind, QByteArray bytes) {
+  auto staging = editAndStagePhoto(c, context, businessId, uploadKind, bytes);
+  const std::optional<StagedPhoto> photo = co_await staging;
+  if (!photo) co_return std::nullopt;
+  co_return PartyImagePick{photo->bytes, photo->key};
+}
 }  // namespace
 
 void bindPartyImageSeam(ProviderContainer& container) {
   QPointer<ProviderContainer> c(&container);
   container.read(partyImageSeamProvider).pick = [c](QWidget* context, QString businessId, QString uploadKind) {
     return partyPickImage(c, QPointer<QWidget>(context), businessId, uploadKind);
+  };
+  container.read(partyImageSeamProvider).stage = [c](QWidget* context, QString businessId, QString uploadKind,
+                                                     QByteArray bytes) {
+    return partyStageImage(c, QPointer<QWidget>(context), businessId, uploadKind, bytes);
   };
 }
 

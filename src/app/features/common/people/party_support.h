@@ -17,6 +17,8 @@
 #include "core/repos/entry_repo.h"  // LedgerResult
 #include "db/tables/businesses.h"
 
+class QLineEdit;
+
 namespace qirvane {
 
 class AppDb;
@@ -27,6 +29,8 @@ class AppDb;
 bool hasAccountDb(ProviderContainer& container);
 
 bool partyHasPerm(ProviderContainer& container, const QString& key);
+// Makes the field start each typed word with a capital letter (names, places, groups).
+void capitaliseWords(QLineEdit* field);
 // What the user is told when the repository declined a change of a customer.
 QString partyRefusalText(const Strings& s, LedgerResult result);
 std::optional<QString> activeBusinessIdOf(ProviderContainer& container);
@@ -56,6 +60,10 @@ struct PartyImagePick {
 };
 struct PartyImageSeam : ServiceSeam {
   std::function<QCoro::Task<std::optional<PartyImagePick>>(QWidget* context, QString businessId, QString uploadKind)> pick;
+  // Bytes that came another way (dropped or pasted): the photo editor, then the staged upload.
+  std::function<QCoro::Task<std::optional<PartyImagePick>>(QWidget* context, QString businessId, QString uploadKind,
+                                                           QByteArray bytes)>
+      stage;
   bool bound() const override { return bool(pick); }
 };
 extern const SeamProvider<PartyImageSeam> partyImageSeamProvider;
