@@ -21,6 +21,9 @@
 #include "features/common/money/wallet_controls.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/kit/highlight_pulse.h"
+#include "features/common/khata/khata_filter_chips.h"
+#include <QTest>
 #include "features/common/filters/khata_filter_date_sheet.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/wallet_cards.h"
@@ -161,6 +164,8 @@ TEST_F(WalletDetailTest, OpeningRowRunningBalancesAndNarrowing) {
 TEST_F(WalletDetailTest, TheDatesChipNamesItsPeriod) {
   add("in", 5000, QDate(2025, 3, 12));
   WalletDetailScreen screen(*container, "a");
+  screen.resize(800, 900);
+  screen.show();
   show(screen);
   const struct {
     const char* key;
@@ -175,11 +180,30 @@ TEST_F(WalletDetailTest, TheDatesChipNamesItsPeriod) {
     f.periodKey = QString::fromLatin1(c.key);
     screen.setFilter(f);
     show(screen);
-    QStringList texts;
-    for (QPushButton* b : screen.findChildren<QPushButton*>())
-      if (b->text().endsWith(QStringLiteral("  \u00D7")) && b->isVisibleTo(&screen)) texts << b->text();
-    EXPECT_TRUE(texts.contains(c.label + QStringLiteral("  \u00D7"))) << texts.join(" | ").toStdString();
+    EXPECT_EQ(screen.chipLabels(), QStringList{c.label});
+    auto* row = screen.findChild<ActiveFilterChips*>("walletDetailChips");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->chipCount(), 1);
+    EXPECT_FALSE(row->hasClearAll());
   }
+  // A second criterion brings the shared row's "Clear", which keeps the direction.
+  WalletTxFilter two;
+  two.from = QDateTime(QDate(2025, 3, 1), QTime(0, 0));
+  two.sort = "oldest";
+  screen.pickDirection("out");
+  two.direction = "out";
+  screen.setFilter(two);
+  show(screen);
+  auto* row = screen.findChild<ActiveFilterChips*>("walletDetailChips");
+  ASSERT_TRUE(row && row->hasClearAll());
+  QWidget* clearAll = row->findChild<QWidget*>("activeChipClearAll");
+  ASSERT_TRUE(clearAll);
+  QTest::mouseClick(clearAll, Qt::LeftButton);
+  show(screen);
+  EXPECT_TRUE(screen.chipLabels().isEmpty());
+  EXPECT_FALSE(screen.narrowing().active());
+  EXPECT_EQ(screen.filter().direction, QString("out"));
+  EXPECT_FALSE(row->isVisibleTo(&screen));
 }
 
 // The Money out / Money in bar keeps to the body's 1360 on a wide window, centred; a
@@ -230,7 +254,22 @@ TEST_F(WalletDetailTest, DeepLinkChoosesItsDirectionOverTheStoredOne) {
   EXPECT_EQ(screen.filter().direction, QString("out"));
   EXPECT_EQ(screen.filter().sort, QString("oldest"));
   ASSERT_TRUE(screen.rowFor(spent));
-  EXPECT_TRUE(screen.rowFor(spent)->highlighted());
+  // The row gets a one-off pulse laid over it; a rebuild of the list (a filter change
+  // and back) keeps that same pulse over the new row instead of starting another.
+  HighlightPulse* pulse = screen.focusPulse();
+  ASSERT_TRUE(pulse);
+  EXPECT_TRUE(pulse->isActive());
+  EXPECT_FALSE(pulse->isHidden());
+  EXPECT_EQ(pulse->geometry(), screen.rowFor(spent)->geometry());
+  screen.searchField()->setText("zzz");
+  show(screen);
+  EXPECT_TRUE(pulse->isHidden());
+  screen.searchField()->clear();
+  show(screen);
+  ASSERT_TRUE(screen.rowFor(spent));
+  EXPECT_EQ(screen.focusPulse(), pulse);
+  EXPECT_FALSE(pulse->isHidden());
+  EXPECT_EQ(pulse->geometry(), screen.rowFor(spent)->geometry());
 }
 
 TEST_F(WalletDetailTest, ARareDirectionGrowsThePageByItself) {

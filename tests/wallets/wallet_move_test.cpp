@@ -149,6 +149,19 @@ TEST_F(WalletMoveTest, EditingKeepsTheRecordsOwnEffectAndDayTest) {
   WalletMoveScreen missing(*container, "a", "in", QString("nope"), std::nullopt);
   show(&missing, &missing);
   EXPECT_EQ(missing.message()->text(), "This entry was deleted");
+  // A record that arrives after the screen opened (a pull brings it back) fills the form then.
+  db->connection().run("UPDATE wallet_transactions SET deleted_at = 5 WHERE id = ?", out);
+  db->announce({"wallet_transactions"});
+  WalletMoveScreen late(*container, "a", "in", out, std::nullopt);
+  show(&late, &late);
+  EXPECT_EQ(late.message()->text(), "This entry was deleted");
+  db->connection().run("UPDATE wallet_transactions SET deleted_at = NULL WHERE id = ?", out);
+  db->announce({"wallet_transactions"});
+  show(&late, &late);
+  EXPECT_TRUE(late.message()->isHidden());
+  EXPECT_EQ(late.direction(), "out");
+  EXPECT_EQ(late.amountField()->text(), "100");
+  EXPECT_FALSE(late.dirty());
   repo().transferBetween("u1", 500, "biz", "a", std::nullopt, "b", QDateTime(QDate(2025, 3, 12), QTime(9, 0)));
   const QString half = text("SELECT id FROM wallet_transactions WHERE source = 'transfer' AND direction = 'in'");
   WalletMoveScreen leg(*container, "b", "in", half, std::nullopt);

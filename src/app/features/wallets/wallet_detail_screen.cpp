@@ -36,6 +36,8 @@
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_fields.h"
 #include "core/theme/icons.h"
+#include "features/common/kit/highlight_pulse.h"
+#include "features/common/khata/khata_filter_chips.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -165,9 +167,8 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
     scheduleRender();
   });
   bl->addWidget(search_);
-  chips_ = new QWidget(body_);
-  chipsLayout_ = new QHBoxLayout(chips_);
-  chipsLayout_->setContentsMargins(0, 0, 0, 0);
+  chips_ = new ActiveFilterChips(body_);
+  chips_->setObjectName(QStringLiteral("walletDetailChips"));
   bl->addWidget(chips_);
   switch_ = new QWidget(body_);
   auto* sl = new QHBoxLayout(switch_);
@@ -423,7 +424,8 @@ void WalletDetailScreen::render() {
   if (wallet_) header_->setInputs(*wallet_, walletDisplayName(s, *wallet_), currency, totals_, narrow.active(), balance,
                                    container_->read(balancesHiddenProvider).value());
   drawerTransfer_->setVisible(wallet_ && isDrawerWallet(*wallet_) && manual);
-  drawerTransfer_->setText(QStringLiteral("\u21C4  Transfer"));
+  drawerTransfer_->setText(QStringLiteral("Transfer"));
+  drawerTransfer_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/swap_horiz"), 18, sky().accent, devicePixelRatioF())));
 
   // Details strip.
   bool hasPhoto = false;
@@ -491,20 +493,11 @@ void WalletDetailScreen::render() {
   search_->setPlaceholderText(s[Txt::search]);
   searchIcon_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
 
-  // Chips of the narrowing filter.
-  while (QLayoutItem* item = chipsLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-  chips_->setVisible(entries && narrow.active());
+  // Chips of the narrowing filter: a tap drops one; from two on, "Clear" drops them all.
+  QList<ActiveFilterChip> chips;
   if (entries && narrow.active()) {
-    int count = 0;
     const auto chip = [&](const QString& label, WalletTxFilter::Changes clear) {
-      auto* b = new QPushButton(label + QStringLiteral("  \u00D7"), chips_);
-      b->setProperty("qirvaneButton", QStringLiteral("outlined"));
-      connect(b, &QPushButton::clicked, this, [this, clear] { setFilter(narrowing().copyWith(clear)); });
-      chipsLayout_->addWidget(b);
-      ++count;
+      chips.append({[this, clear] { setFilter(narrowing().copyWith(clear)); }, label});
     };
     if (narrow.from || narrow.to) {
       WalletTxFilter::Changes c;
@@ -545,15 +538,15 @@ void WalletDetailScreen::render() {
       c.sort = QStringLiteral("newest");
       chip(narrow.sort == u"oldest" ? s[Txt::oldestFirst] : s[Txt::biggestAmountFirst], c);
     }
-    if (count >= 2) {
-      auto* clear = new QPushButton(s[Txt::clear], chips_);
-      clear->setObjectName(QStringLiteral("walletDetailClear"));
-      clear->setProperty("qirvaneButton", QStringLiteral("text"));
-      connect(clear, &QPushButton::clicked, this, [this] { setFilter(WalletTxFilter{}); });
-      chipsLayout_->addWidget(clear);
-    }
-    chipsLayout_->addStretch(1);
   }
+  QStringList labels;
+  for (const ActiveFilterChip& c : chips) labels << c.label;
+  // Only a change of what the chips say makes the row anew (a rebuild would drop a pressed pill).
+  if (labels != chipLabels_ || chips_->chipCount() != chips.size()) {
+    chipLabels_ = labels;
+    chips_->setChips(chips, s[Txt::clear], [this] { setFilter(WalletTxFilter{}); });
+  }
+  if (chips.isEmpty()) chips_->setVisible(false);
 
   // Received / spent.
   const bool showSwitch = entries && (!rows_.isEmpty() || narrow.active());
@@ -667,10 +660,7 @@ void WalletDetailScreen::renderList() {
         if (self) spawn(deleteTxTask(self, tx), self, QStringLiteral("wallet delete entry"));
       });
     }
-    if (focusTx_ && tx.id() == *focusTx_) {
-      row->setHighlighted(true);
-      focusRow = row;
-    }
+    if (focusTx_ && tx.id() == *focusTx_) focusRow = row;
     listLayout_->addWidget(row);
   }
   const bool showList = !tab.isEmpty() || !rowsLoaded_ || opening;
@@ -686,6 +676,7 @@ void WalletDetailScreen::renderList() {
       if (self) self->loadMore();
     }, Qt::QueuedConnection);
   }
+  placeFocusPulse(focusRow);
   if (focusRow && !focusDone_) {
     focusDone_ = true;
     QPointer<QWidget> target = focusRow;
@@ -694,6 +685,28 @@ void WalletDetailScreen::renderList() {
       if (target && area) area->ensureWidgetVisible(target);
     }, Qt::QueuedConnection);
   }
+}
+
+void WalletDetailScreen::placeFocusPulse(WalletResultRow* row) {
+  if (!row) {
+    if (focusPulse_) focusPulse_->hide();
+    return;
+  }
+  if (!focusPulse_) {
+    focusPulse_ = overlayPulse(list_, 12);
+    focusPulse_->setObjectName(QStringLiteral("walletFocusPulse"));
+  }
+  listLayout_->activate();
+  focusPulse_->setGeometry(row->geometry());
+  focusPulse_->show();
+  focusPulse_->raise();
+  focusPulse_->setActive(true);
+  // The rows settle after the layout runs: follow the row once more then.
+  QPointer<WalletDetailScreen> self(this);
+  QPointer<WalletResultRow> held(row);
+  QMetaObject::invokeMethod(this, [self, held] {
+    if (self && held && self->focusPulse_) self->focusPulse_->setGeometry(held->geometry());
+  }, Qt::QueuedConnection);
 }
 
 void registerWalletDetailScreen(ProviderContainer& container) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QSet>
 
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
+#include "features/common/kit/highlight_pulse.h"
 #include "core/repos/wallet_tx_filter.h"
 #include "db/tables/wallet_transactions.h"
 #include "db/tables/wallets.h"
@@ -39,6 +41,7 @@ class WalletAppBar;
 class WalletDetailHeader;
 class WalletFilterButton;
 class WalletResultRow;
+class ActiveFilterChips;
 class WalletSaveButton;
 
 class WalletDetailScreen : public Screen {
@@ -66,6 +69,10 @@ class WalletDetailScreen : public Screen {
   QLabel* message() const { return message_; }
   // Rows of the list as drawn, by transaction id.
   WalletResultRow* rowFor(const QString& txId) const;
+  // The labels of the active-filter chips, as shown now.
+  const QStringList& chipLabels() const { return chipLabels_; }
+  // The one-off highlight over the row the route pointed at (none before it is drawn).
+  HighlightPulse* focusPulse() const { return focusPulse_; }
   // The menu's rows (labels), as offered now.
   QStringList menuLabels() const;
   // Runs the account's delete action.
@@ -112,6 +119,10 @@ class WalletDetailScreen : public Screen {
   std::optional<QSet<QString>> assignedIds_;
   bool keepDirection_ = false;
   bool focusDone_ = false;
+  // Laid over the focused row after every rebuild of the list: it plays once, so a
+  // rebuild never replays it.
+  QPointer<HighlightPulse> focusPulse_;
+  void placeFocusPulse(WalletResultRow* row);
   bool detailsOpen_ = false;
   // Switching between the strip and the open card: the height the switch starts from
   // (none when no switch is pending), and the 260 ms move to the new height.
@@ -145,8 +156,8 @@ class WalletDetailScreen : public Screen {
   QString detailsKey_;  // what the open card was built from
   QLineEdit* search_;
   QAction* searchIcon_ = nullptr;
-  QWidget* chips_;
-  QHBoxLayout* chipsLayout_;
+  ActiveFilterChips* chips_;
+  QStringList chipLabels_;
   QWidget* switch_;
   QPushButton* inBtn_;
   QPushButton* outBtn_;

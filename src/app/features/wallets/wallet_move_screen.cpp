@@ -75,12 +75,25 @@ WalletMoveScreen::WalletMoveScreen(ProviderContainer& container, QString walletI
       },
       true);
   if (txId_) {
-    // Filled once: later changes of the stored row never overwrite what was typed.
-    const auto row = container.read(walletRepoProvider).getTransaction(*txId_);
-    txAnswered_ = true;
-    if (!row || row->deletedAt()) {
-      txMissing_ = true;
-    } else {
+    // Watched until it is here (a pull may bring it after the screen opened), then filled
+    // once: later changes of the stored row never overwrite what was typed.
+    QPointer<ProviderContainer> cp(&container);
+    const QString id = *txId_;
+    auto watch = container.read(dbProvider).watch<std::optional<WalletTransaction>>(
+        [cp, id]() -> std::optional<WalletTransaction> {
+          if (!cp) return std::nullopt;
+          return cp->read(walletRepoProvider).getTransaction(id);
+        });
+    editWatch_ = watch;
+    watch->listen(this, [this](const std::optional<WalletTransaction>& row) {
+      if (filled_) return;
+      txAnswered_ = true;
+      if (!row || row->deletedAt()) {
+        txMissing_ = true;
+        scheduleRender();
+        return;
+      }
+      txMissing_ = false;
       filled_ = true;
       loaded_ = row;
       dir_ = row->direction();
@@ -88,7 +101,8 @@ WalletMoveScreen::WalletMoveScreen(ProviderContainer& container, QString walletI
       note_->setPlainText(row->note().value_or(QString()));
       date_ = row->txDate();
       switch_->setReceived(dir_ == u"in");
-    }
+      scheduleRender();
+    });
   }
   scheduleRender();
 }

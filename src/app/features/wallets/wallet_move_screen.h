@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,7 @@ class WalletAmountField;
 class WalletAppBar;
 class WalletDateTile;
 class WalletSaveButton;
+class WatchBase;
 
 class WalletMoveScreen : public Screen {
   Q_OBJECT
@@ -64,6 +66,8 @@ class WalletMoveScreen : public Screen {
   std::optional<db::WalletTransaction> loaded_;
   bool txAnswered_ = false;
   bool txMissing_ = false;
+  // The edited record, watched until the form is filled (a pull may bring it later).
+  std::shared_ptr<WatchBase> editWatch_;
   bool filled_ = false;
   bool saving_ = false;
   bool saved_ = false;

@@ -413,7 +413,7 @@ void registerWalletTransferScreen(ProviderContainer& container) {
                    QPointer<WalletTransferScreen> guarded = screen;
                    return new DiscardGuard(
                        true, [guarded] { return guarded && guarded->dirty(); }, screen, s[Txt::discardQ],
-                       s[Txt::loseWhatEntered], s[Txt::discard], QStringLiteral("Cancel"), parent);
+                       s[Txt::loseWhatEntered], s[Txt::discard], s[Txt::cancel], parent);
                  });
 }
 

@@ -53,6 +53,7 @@ using pdf::TextBlock;
 using pdf::TextStyle;
 using pdf::UrduTableOptions;
 using pdf::UrduTextOptions;
+using pdf::WrapBlock;
 using pdf::column;
 using pdf::empty;
 using pdf::hspace;
@@ -404,10 +405,11 @@ QByteArray buildWalletsStatementPdfBytes(const ChromeInputs& chromeIn, const Wal
   doc.footer = [chrome](const PageContext& p) { return chrome.footerFor(p); };
   doc.content << stmtTitle(QStringLiteral("All Accounts Statement"), c.accent());
   doc.content << stmtCards(s.totalIn, s.totalOut, s.totalBalance, s.filtered, c, s.allBalances, in.currency);
+  // The pairs wrap onto more lines when the "Showing" text is long.
   QList<BlockPtr> pairs;
   const auto pair = [&](const QString& label, const QString& value) {
-    if (!pairs.isEmpty()) pairs << hspace(16);
-    pairs << pdf::text(label + QStringLiteral("  "), 7.5, false, colors::grey) << pdf::text(value, 8.5, true, colors::ink);
+    pairs << row({pdf::text(label + QStringLiteral("  "), 7.5, false, colors::grey), pdf::text(value, 8.5, true, colors::ink)},
+                 Align::Center);
   };
   pair(QStringLiteral("Accounts"), QString::number(in.slices.size()));
   pair(QStringLiteral("Period"), s.period);
@@ -416,7 +418,7 @@ QByteArray buildWalletsStatementPdfBytes(const ChromeInputs& chromeIn, const Wal
   filterBox.fill = QColor(0xF0, 0xF6, 0xFA);
   filterBox.radius = 6;
   filterBox.padding = QMarginsF(10, 7, 10, 7);
-  doc.content << vspace(10) << box(row(pairs, Align::Center), filterBox) << vspace(12);
+  doc.content << vspace(10) << box(std::make_shared<WrapBlock>(pairs, 16, 3), filterBox) << vspace(12);
   UrduTableOptions so;
   so.columnWidths = pdfAutoColumnWidths(s.headers, s.rows);
   so.zebra = QColor(0xEB, 0xF3, 0xF7);
