@@ -18,8 +18,12 @@
 #include <algorithm>
 
 #include "core/db/queries/phase5_queries.h"
+#include "core/db/queries/product_queries.h"
+#include "core/repos/variant_repo.h"
+#include "core/prefs/user_prefs.h"
 #include "core/util/async.h"
 #include "features/products/product_detail_screen.h"
+#include "features/stock/stock_in_bill_cards.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/common/stock/item_pick_doors.h"
 #include "features/stock/stock_in_screen.h"
@@ -243,6 +247,86 @@ TEST(StockInScreen, ThePaidAmountStartsWithTheCurrency) {
   EXPECT_GE(s->paidField()->textMargins().left(), symbol->width()) << "the digits start after the symbol";
 }
 
+// The page follows what may change while it is open: the business's own statuses (as
+// another device writes them) name the lines' labels, and the business's currency names
+// every amount.
+TEST(StockInScreen, StatusesAndCurrencyFollowWhileOpen) {
+  BillShop shop;
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p3", 1}}));
+  ASSERT_TRUE(s);
+  UserPrefs& prefs = shop.container->read(userPrefsProvider);
+  const QString key = stockInStatusesKey(QStringLiteral("biz"));
+  prefs.set(key, QStringLiteral(R"([{"key":"ordered","name":"Ordered","on_shelf":false}])"));
+  s->bill().lines[0]->status = QStringLiteral("ordered");
+  s->bill().lines[0]->toShelf = false;
+  s->bill().lines[0]->rateText = QStringLiteral("250");
+  s->scheduleRender();
+  shop.settle();
+  auto line = [&] {
+    auto* l = s->findChild<QLabel*>("siGroupTags");
+    return l ? l->text() : QString();
+  };
+  EXPECT_TRUE(line().contains("Ordered")) << line().toStdString();
+  prefs.set(key, QStringLiteral(R"([{"key":"ordered","name":"On order","on_shelf":false}])"));
+  shop.settle();
+  EXPECT_TRUE(line().contains("On order")) << "renamed elsewhere: " << line().toStdString();
+
+  EXPECT_TRUE(s->totalLabel()->text().startsWith("Rs"));
+  shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  shop.settle();
+  EXPECT_FALSE(s->totalLabel()->text().startsWith("Rs")) << s->totalLabel()->text().toStdString();
+}
+
+// The supplier row reads the supplier's name by a truck, or the bazaar words muted by a
+// shop front, and a choice made in the picker shows at once.
+TEST(StockInScreen, TheSupplierRowNamesTheChoice) {
+  BillShop shop;
+  StockInHooks& hooks = shop.container->read(stockInHooksProvider);
+  hooks.pickSupplier = [](QWidget*) -> QCoro::Task<std::optional<StockInSupplierChoice>> {
+    co_return StockInSupplierChoice{std::nullopt, std::nullopt};
+  };
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1");
+  ASSERT_TRUE(s);
+  auto* row = s->findChild<QPushButton*>("siSupplierRow");
+  ASSERT_TRUE(row && row->isVisibleTo(s));
+  EXPECT_EQ(row->text(), "Ali Traders");
+  EXPECT_FALSE(row->icon().isNull());
+  const QColor named = row->palette().color(QPalette::ButtonText);
+  auto* chevron = row->findChild<QLabel*>("siSupplierChevron");
+  ASSERT_TRUE(chevron && !chevron->pixmap().isNull());
+  row->click();
+  shop.settle();
+  EXPECT_EQ(row->text(), "From the bazaar — no supplier");
+  EXPECT_NE(row->palette().color(QPalette::ButtonText), named) << "the bazaar words are muted";
+  EXPECT_TRUE(s->dirty()) << "a supplier chosen by hand";
+}
+
+// A return warns when it takes back more than was bought from the supplier, and the
+// bought figure follows purchases saved while the return is open.
+TEST(StockInScreen, TheOverReturnWarningFollowsPurchasesWhileOpen) {
+  BillShop shop;
+  shop.savedHeldBill({"p3"}, 1, QStringLiteral("50"));
+  StockInScreen* s = shop.openBill("/supplier/s1/return/new");
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->bill().supplierChosen; }));
+  auto line = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p3"));
+  line->setBase(3);
+  s->bill().lines << line;
+  s->scheduleRender();
+  shop.settle();
+  auto warned = [&] {
+    auto* w = s->findChild<QLabel*>("siOverQty-p3");
+    return w && w->isVisibleTo(s);
+  };
+  EXPECT_TRUE(warned()) << "3 back of 1 bought";
+  shop.savedHeldBill({"p3"}, 5, QStringLiteral("50"));
+  shop.settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return !warned();
+  })) << "6 bought now";
+}
+
 // A picked bill photo shows small beside its box and its cross takes it off the bill
 // before saving; the bill is saved without it.
 TEST(StockInScreen, ABillPhotoIsRemovedBeforeSaving) {
@@ -392,6 +476,13 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
   QTest::keyClicks(form->rateField(), "720");
   shop.settle();
   EXPECT_EQ(form->findChild<QPushButton*>("siiDone")->text(), "Done · Rs 720");
+  // The form's amounts follow the business's currency while it is open.
+  const QString currency = shop.text("SELECT currency FROM businesses WHERE id = 'biz'");
+  shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  shop.settle();
+  EXPECT_FALSE(form->findChild<QPushButton*>("siiDone")->text().contains("Rs"));
+  shop.run("UPDATE businesses SET currency = ? WHERE id = 'biz'", currency);
+  shop.settle();
   form->findChild<QPushButton*>("siiDone")->click();
   shop.settle();
   ASSERT_EQ(s->bill().lines.size(), 1);
@@ -425,6 +516,10 @@ TEST(StockInScreen, CardsFollowTheBill) {
     auto* l = c ? c->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
     return l ? l->text() : QStringLiteral("<none>");
   };
+  auto chips = [](QFrame* c) {
+    auto* card = dynamic_cast<StockInBillCard*>(c);
+    return card ? card->chipTexts() : QStringList{};
+  };
   auto shownOrder = [&] {
     QList<QFrame*> cards = s->findChildren<QFrame*>(QRegularExpression(QStringLiteral("^siCard-")));
     std::sort(cards.begin(), cards.end(), [](QFrame* a, QFrame* b) { return a->y() < b->y(); });
@@ -449,7 +544,7 @@ TEST(StockInScreen, CardsFollowTheBill) {
   EXPECT_EQ(card("p2"), eggs);
   EXPECT_EQ(text(rice, "siGroupAmount"), "Rs 600");
   EXPECT_EQ(text(eggs, "siGroupAmount"), "Rs 1,200");
-  EXPECT_EQ(text(eggs, "siGroupLine"), packQtyLabel(eggLine->product, 24));
+  EXPECT_EQ(chips(eggs), QStringList{packQtyLabel(eggLine->product, 24)});
   EXPECT_EQ(text(oil, "siGroupNeedQty"), "Write how many");
   EXPECT_EQ(text(rice, "siGroupNeedQty"), "<none>");
   EXPECT_EQ(s->totalLabel()->text(), "Rs 1,800");
@@ -461,7 +556,7 @@ TEST(StockInScreen, CardsFollowTheBill) {
   EXPECT_EQ(text(eggs, "siGroupAmount"), "Rs 600");
 
   // A removed product takes its card; the others stay.
-  s->findChild<QPushButton*>("siRemove-p2")->click();
+  s->findChild<QPushButton*>("siCardX-p2")->click();
   shop.settle();
   EXPECT_FALSE(eggs);
   EXPECT_EQ(card("p1"), rice);
@@ -476,20 +571,37 @@ TEST(StockInScreen, CardsFollowTheBill) {
   shop.settle();
   EXPECT_EQ(shownOrder(), (QStringList{"p3", "p2", "p1"}));
   EXPECT_EQ(card("p1"), rice);
-  EXPECT_EQ(text(card("p2"), "siGroupLine"), packQtyLabel(back->product, 6));
+  EXPECT_EQ(chips(card("p2")), QStringList{packQtyLabel(back->product, 6)});
+
+  // A product bought as a type and loose: one card, a pill per line (the type's name and
+  // " × " before its quantity), and its labels on their own line, each once.
+  const QString red = *VariantRepo(*shop.db).create("owner", std::nullopt, "Red", {{"colour", "Red"}}, std::nullopt, "p1");
+  auto redLine = std::make_shared<StockInLine>(riceLine->product, ProductVariantQueries(*shop.db).getVariant(red));
+  redLine->setBase(2);
+  redLine->condition = QStringLiteral("old");
+  redLine->status = riceLine->status = QStringLiteral("pending");
+  s->bill().lines << redLine;
+  s->scheduleRender();
+  shop.settle();
+  EXPECT_EQ(shownOrder(), (QStringList{"p3", "p2", "p1"}));
+  EXPECT_EQ(chips(rice), (QStringList{packQtyLabel(riceLine->product, 3), "Red \u00d7 " + packQtyLabel(riceLine->product, 2)}));
+  EXPECT_EQ(text(rice, "siGroupTags"), "Old \u00b7 Pending");
+  EXPECT_EQ(text(oil, "siGroupTags"), "<none>");
+  s->bill().lines.removeOne(redLine);
+  riceLine->status = QStringLiteral("received");
 
   // A line set aside in this visit is the user's own choice: no door undoes it.
   riceLine->toShelf = false;
   riceLine->status = QStringLiteral("pending");
   s->scheduleRender();
   shop.settle();
-  EXPECT_FALSE(rice->findChild<QPushButton*>("siMarkReceived-p1"));
+  EXPECT_FALSE(rice->findChild<QPushButton*>("purMarkReceived-p1"));
   // A line of the saved bill still waiting says so beside its mark-received door, which
   // puts it on the shelf.
   riceLine->stored = true;
   s->scheduleRender();
   shop.settle();
-  auto* mark = rice->findChild<QPushButton*>("siMarkReceived-p1");
+  auto* mark = rice->findChild<QPushButton*>("purMarkReceived-p1");
   ASSERT_TRUE(mark);
   EXPECT_EQ(text(rice, "siGroupHeld"), "Stock not added yet.");
   mark->click();
@@ -497,7 +609,7 @@ TEST(StockInScreen, CardsFollowTheBill) {
   EXPECT_TRUE(riceLine->toShelf && riceLine->shelvedNow);
   EXPECT_EQ(riceLine->status, "received");
   EXPECT_TRUE(s->bill().linesTouched);
-  EXPECT_FALSE(rice->findChild<QPushButton*>("siMarkReceived-p1"));
+  EXPECT_FALSE(rice->findChild<QPushButton*>("purMarkReceived-p1"));
   EXPECT_EQ(text(rice, "siGroupHeld"), "<none>");
   // All gone: no card is left and the empty box shows.
   const QList<StockInLinePtr> all = s->bill().lines;
@@ -546,8 +658,8 @@ TEST(StockInScreen, TheReceiveDoorsFollowTheSavedBillsWaitingGoods) {
   StockInScreen* s = shop.openBill(QStringLiteral("/products/stock-in/edit/") + pid);
   ASSERT_TRUE(s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->view() == View::bill; }));
-  auto* all = s->findChild<QPushButton*>("siReceiveAll");
-  auto door = [&](const char* id) { return s->findChild<QPushButton*>(QStringLiteral("siMarkReceived-") + id); };
+  auto* all = s->findChild<QPushButton*>("purReceiveAll");
+  auto door = [&](const char* id) { return s->findChild<QPushButton*>(QStringLiteral("purMarkReceived-") + id); };
   EXPECT_TRUE(all->isVisibleTo(s));
   ASSERT_TRUE(door("p1") && door("p2"));
   auto fresh = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p3"));

@@ -1,5 +1,6 @@
 #include "features/stock/stock_in_bill_cards.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -14,6 +15,7 @@
 #include "core/stock/stock_facts.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/format/money_format.h"
+#include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/stock/stock_in_bill.h"
 #include "features/common/stock/stock_labels.h"
@@ -81,7 +83,7 @@ QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, do
   for (const QString& id : order) {
     const QList<StockInLinePtr>& lines = byProduct[id];
     const db::Product& product = lines.first()->product;
-    bool needs = false, held = false;
+    bool needs = false, held = false, old = false;
     qint64 sum = 0;
     double qty = 0;
     QStringList chips, tags;
@@ -91,15 +93,20 @@ QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, do
       sum += l->totalPaisa();
       qty += l->baseQty();
       chips << (l->variant ? l->variant->name() + QStringLiteral(" \u00d7 ") : QString()) + packQtyLabel(product, l->baseQty());
-      for (const QString& tag : stockFactTags(s, StockFact{l->condition, l->status}, statuses))
+      // "Old" (any line) leads, then each status label once, in line order.
+      if (l->condition.trimmed() == u"old") old = true;
+      for (const QString& tag : stockFactTags(s, StockFact{std::nullopt, l->status}, statuses))
         if (!tags.contains(tag)) tags << tag;
     }
+    if (old) tags.prepend(keyedText(s, "siiCondOld", "Old"));
     StockInCardFacts f;
     f.name = product.name();
     f.photo = product.photoUrl().value_or(QString()).trimmed();
     f.amount = sum > 0 ? formatPaisa(sum, currency) : QString();
     f.amountColour = moneyColour;
-    f.line = chips.join(QStringLiteral("  ·  ")) + (tags.isEmpty() ? QString() : QStringLiteral("  ·  ") + tags.join(QStringLiteral(", ")));
+    f.chips = chips;
+    tags.removeAll(QString());
+    f.tags = tags.join(QStringLiteral(" \u00b7 "));
     f.lineColour = t.muted;
     if (needs) f.needText = keyedText(s, "siNeedQty", "Write how many");
     f.needColour = money().negative;
@@ -142,19 +149,31 @@ StockInBillCard::StockInBillCard(ProviderContainer* container, const QString& pr
   title_->setProperty("siCardTitle", true);
   title_->setFlat(true);
   title_->setFont(controls::fontPx(15, 700));
-  amount_ = cardLabel(this, "siGroupAmount", 15, 700);
-  amount_->setWordWrap(false);
   remove_ = new QPushButton(QStringLiteral("\u2715"), this);
-  remove_->setObjectName(QStringLiteral("siRemove-") + productId);
+  remove_->setObjectName(QStringLiteral("siCardX-") + productId);
   remove_->setFlat(true);
   remove_->setFixedSize(32, 32);
   row->addWidget(thumb_);
   row->addWidget(title_, 1);
-  row->addWidget(amount_);
   row->addWidget(remove_);
   layout_->addLayout(row);
-  line_ = cardLabel(this, "siGroupLine", 13, 400);
-  layout_->addWidget(line_);
+  // One pill per line, wrapping as needed, and the group's amount at the row's end.
+  auto* second = new QHBoxLayout;
+  second->setSpacing(10);
+  chips_ = new ChipFlow(this, 6);
+  chips_->setObjectName(QStringLiteral("siGroupChips"));
+  amount_ = cardLabel(this, "siGroupAmount", 15, 700);
+  amount_->setWordWrap(false);
+  second->addWidget(chips_, 1);
+  second->addWidget(amount_, 0, Qt::AlignBottom);
+  layout_->addLayout(second);
+}
+
+QStringList StockInBillCard::chipTexts() const {
+  QStringList out;
+  for (QWidget* w : chips_->items())
+    if (auto* l = qobject_cast<QLabel*>(w)) out << l->property("siChipText").toString();
+  return out;
 }
 
 void StockInBillCard::showThumb(const QString& photo) {
@@ -184,27 +203,41 @@ void StockInBillCard::present(const StockInCardFacts& f) {
   }
   title_->setText(f.name);
   amount_->setText(f.amount);
+  amount_->setVisible(!f.amount.isEmpty());
   if (first || f.amountColour != facts_.amountColour) inkOf(amount_, f.amountColour);
-  line_->setText(f.line);
-  if (first || f.lineColour != facts_.lineColour) inkOf(line_, f.lineColour);
-  const bool needed = need_ != nullptr;
-  optionalRow<QLabel>(need_, f.needText, this, layout_, 2, {}, [](QWidget* card) {
-    return cardLabel(card, "siGroupNeedQty", 12.5, 600);
-  });
-  if (need_ && (!needed || f.needColour != facts_.needColour)) inkOf(need_, f.needColour);
-  if (needed != (need_ != nullptr)) {
-    // The border turns to the warning colour with the quantity warning.
-    setProperty("siNeedsQty", need_ != nullptr);
-    style()->unpolish(this);
-    style()->polish(this);
-    update();
+  if (first || f.chips != facts_.chips) {
+    chips_->clear();
+    const QFont font = controls::fontPx(12.5, 600);
+    for (const QString& text : f.chips) {
+      auto* chip = new QLabel(chips_);
+      chip->setObjectName(QStringLiteral("siQtyChip"));
+      chip->setProperty("siChip", true);
+      chip->setProperty("siChipText", text);
+      chip->setFont(font);
+      chip->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, 240));
+      chip->setToolTip(text);
+      chips_->add(chip);
+    }
+    chips_->updateGeometry();
   }
-  const int after = need_ ? 3 : 2;
-  const bool overBefore = over_ != nullptr;
-  optionalRow<QLabel>(over_, f.overText, this, layout_, after, {}, [](QWidget* card) {
-    return cardLabel(card, "siReturnOverQty", 12.5, 600);
+  // Under the chips: the labels, the over-return warning, the waiting goods, then the
+  // missing quantity.
+  const bool tagsBefore = tags_ != nullptr;
+  optionalRow<QLabel>(tags_, f.tags, this, layout_, 2, {}, [](QWidget* card) {
+    QLabel* l = cardLabel(card, "siGroupTags", 12.5, 500);
+    l->setWordWrap(false);
+    return l;
   });
-  if (over_ && (!overBefore || f.overColour != facts_.overColour)) inkOf(over_, f.overColour);
+  if (tags_ && (!tagsBefore || f.lineColour != facts_.lineColour)) inkOf(tags_, f.lineColour);
+  const bool overBefore = over_ != nullptr;
+  optionalRow<QLabel>(over_, f.overText, this, layout_, 2 + (tags_ ? 1 : 0), {}, [](QWidget* card) {
+    return cardLabel(card, "siOverQty", 12.5, 600);
+  });
+  if (over_) {
+    over_->setObjectName(QStringLiteral("siOverQty-") + id_);
+    if (!overBefore || f.overColour != facts_.overColour) inkOf(over_, f.overColour);
+  }
+  const int after = 2 + (tags_ ? 1 : 0) + (over_ ? 1 : 0);
   // The waiting goods: the note and, beside it, the door that puts them on the shelf.
   if (f.markText.isEmpty() && heldRow_) {
     layout_->removeWidget(heldRow_);
@@ -222,19 +255,31 @@ void StockInBillCard::present(const StockInCardFacts& f) {
       held_ = cardLabel(heldRow_, "siGroupHeld", 12.5, 600);
       held_->setWordWrap(false);
       mark_ = new QPushButton(heldRow_);
-      mark_->setObjectName(QStringLiteral("siMarkReceived-") + id_);
+      mark_->setObjectName(QStringLiteral("purMarkReceived-") + id_);
       connect(mark_, &QPushButton::clicked, this, [this] {
         if (onMark) onMark();
       });
       h->addWidget(held_);
       h->addWidget(mark_);
       h->addStretch(1);
-      layout_->insertWidget(after + (over_ ? 1 : 0), heldRow_);
+      layout_->insertWidget(after, heldRow_);
     }
     held_->setText(f.heldText);
     inkOf(held_, f.heldColour);
     mark_->setText(f.markText);
     mark_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 16, sky().accent, devicePixelRatioF())));
+  }
+  const bool needed = need_ != nullptr;
+  optionalRow<QLabel>(need_, f.needText, this, layout_, layout_->count(), {}, [](QWidget* card) {
+    return cardLabel(card, "siGroupNeedQty", 12.5, 600);
+  });
+  if (need_ && (!needed || f.needColour != facts_.needColour)) inkOf(need_, f.needColour);
+  if (needed != (need_ != nullptr)) {
+    // The border turns to the warning colour with the quantity warning.
+    setProperty("siNeedsQty", need_ != nullptr);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
   }
   facts_ = f;
 }
@@ -255,8 +300,10 @@ void StockInBillCards::retheme() {
       QStringLiteral("QFrame[siBillCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 14px; }"
                      "QFrame[siBillCard=\"true\"][siNeedsQty=\"true\"] { border-color: %3; }"
                      "QPushButton[siCardTitle=\"true\"] { text-align: left; border: none; }"
-                     "QLabel[siThumb=\"true\"] { background: %4; border: none; border-radius: 10px; }")
-          .arg(t.card.name(), t.line.name(), money().negative.name(), controls::withAlpha(t.accent, 0.14).name(QColor::HexArgb));
+                     "QLabel[siThumb=\"true\"] { background: %4; border: none; border-radius: 10px; }"
+                     "QLabel[siChip=\"true\"] { background: %5; color: %6; border: 1px solid %2; border-radius: 10px; padding: 2px 8px; }")
+          .arg(t.card.name(), t.line.name(), money().negative.name(), controls::withAlpha(t.accent, 0.14).name(QColor::HexArgb),
+               t.fill.name(), t.ink.name());
   if (sheet == sheet_) return;
   sheet_ = sheet;
   setStyleSheet(sheet);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -21,6 +22,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class ChipFlow;
 class ProviderContainer;
 class StockInBill;
 class Strings;
@@ -30,7 +32,8 @@ struct StockInCardFacts {
   QString name;
   QString amount;
   QColor amountColour;
-  QString line;
+  QStringList chips;  // one per line: "Red × 2 dozen"
+  QString tags;       // condition and status labels, joined by " · "
   QColor lineColour;
   QString needText;
   QColor needColour;
@@ -67,6 +70,9 @@ class StockInBillCard : public QFrame {
   QPushButton* markButton() const { return mark_; }
   QLabel* heldLabel() const { return held_; }
   QLabel* thumb() const { return thumb_; }
+  // The quantity pills, one per line, in line order.
+  QStringList chipTexts() const;
+  QLabel* tagsLabel() const { return tags_; }
   const QString& productId() const { return id_; }
   std::function<void()> onMark;
 
@@ -80,7 +86,8 @@ class StockInBillCard : public QFrame {
   QPushButton* title_;
   QLabel* amount_;
   QPushButton* remove_;
-  QLabel* line_;
+  ChipFlow* chips_;
+  QLabel* tags_ = nullptr;
   QLabel* need_ = nullptr;
   QLabel* over_ = nullptr;
   QWidget* heldRow_ = nullptr;

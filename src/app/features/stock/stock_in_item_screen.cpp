@@ -339,6 +339,11 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
       linesSig_.clear();
       scheduleRender();
     });
+  // The business row names the currency of every amount on the form.
+  container.listen(activeBusinessProvider, this, [this](auto&) {
+    linesSig_.clear();
+    scheduleRender();
+  });
   scheduleRender();
 }
 

@@ -24,6 +24,7 @@
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
+#include "core/db/queries/supplier_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -45,6 +46,7 @@
 #include "features/common/money/dialog_run.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "core/stock/scan_resolver.h"
 #include "features/common/stock/item_pick_doors.h"
 #include "features/stock/stock_in_bill_cards.h"
@@ -81,10 +83,9 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
 
   loading_ = new QWidget(this);
   auto* lo = new QVBoxLayout(loading_);
-  auto* wait = new QLabel(QStringLiteral("…"), loading_);
-  wait->setAlignment(Qt::AlignCenter);
-  wait->setFont(controls::fontPx(28, 700));
-  lo->addWidget(wait);
+  auto* wait = new TurningRing(loading_, 32);
+  wait->setObjectName(QStringLiteral("siLoadingRing"));
+  lo->addWidget(wait, 0, Qt::AlignCenter);
 
   column_ = new QWidget;
   column_->setMaximumWidth(kBillWidth);
@@ -100,6 +101,16 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   supplierRow_->setObjectName(QStringLiteral("siSupplierRow"));
   supplierRow_->setMinimumHeight(44);
   alignButtonTextLeft(supplierRow_, 10);
+  {
+    // The row's chevron at its end, under the row's own tap.
+    auto* chevronRow = new QHBoxLayout(supplierRow_);
+    chevronRow->setContentsMargins(0, 0, 10, 0);
+    chevronRow->addStretch(1);
+    auto* chevron = new QLabel(supplierRow_);
+    chevron->setObjectName(QStringLiteral("siSupplierChevron"));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chevronRow->addWidget(chevron);
+  }
   connect(supplierRow_, &QPushButton::clicked, this, [this] { spawn(pickSupplier(), this); });
   supplierRow_->setVisible(bool(hooks.pickSupplier));
   auto* boxes = new QHBoxLayout;
@@ -162,7 +173,7 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   il->setSpacing(10);
   itemsLabel_ = siSmallLabel(itemsSection_, "siItemsLabel", 12.5, 700);
   receiveAll_ = new QPushButton(itemsSection_);
-  receiveAll_->setObjectName(QStringLiteral("siReceiveAll"));
+  receiveAll_->setObjectName(QStringLiteral("purReceiveAll"));
   connect(receiveAll_, &QPushButton::clicked, this, [this] {
     if (!bill_.saving) receiveAll();
   });
@@ -332,8 +343,29 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   l->addWidget(saveHost);
   saveHost->setObjectName(QStringLiteral("siSaveHost"));
 
-  followStockInputs(container, this, [this] { scheduleRender(); });
+  followStockInputs(container, this, [this] {
+    followStatuses();
+    scheduleRender();
+  });
+  // The business row gives the currency of every amount on the page.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
+  followStatuses();
   scheduleRender();
+}
+
+void StockInScreen::followStatuses() {
+  if (!container_) return;
+  const QString biz = bill_.businessId().value_or(QString());
+  if (statusesWatch_ && biz == statusesBiz_) return;
+  statusesBiz_ = biz;
+  statusesWatch_.reset();
+  statuses_ = builtInStockInStatuses();
+  if (biz.isEmpty()) return;
+  statusesWatch_ = container_->read(userPrefsProvider).watch(stockInStatusesKey(biz));
+  statusesWatch_->listen(this, [this](const std::optional<QString>& text) {
+    statuses_ = parseStockInStatuses(text);
+    scheduleRender();
+  });
 }
 
 bool StockInScreen::perm(const char* key) const { return container_ && stockPerm(*container_, key); }
@@ -357,7 +389,20 @@ void StockInScreen::touchHeader() {
 void StockInScreen::refuse(const QString& text) { showSnack(this, text, SnackOptions{std::nullopt, true, {}}); }
 
 void StockInScreen::refreshNet() {
-  net_ = bill_.isReturn() && bill_.supplierChosen ? bill_.netBought() : QHash<QString, double>{};
+  const auto biz = bill_.businessId();
+  if (!container_ || !biz || !bill_.isReturn() || !bill_.supplierChosen) {
+    netWatch_.reset();
+    net_.clear();
+    return;
+  }
+  if (netWatch_ && netParty_ == bill_.supplierId) return;
+  netParty_ = bill_.supplierId;
+  net_.clear();
+  netWatch_ = SupplierQueries(container_->read(dbProvider)).watchNetPurchasedBySupplier(*biz, bill_.supplierId);
+  netWatch_->listen(this, [this](const QHash<QString, double>& net) {
+    net_ = net;
+    scheduleRender();
+  });
 }
 
 // ---- start ---------------------------------------------------------------------------------

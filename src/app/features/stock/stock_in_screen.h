@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
+#include "core/stock/stock_facts.h"
 #include "features/common/stock/stock_in_bill.h"
 
 class QCheckBox;
@@ -34,6 +35,8 @@ class ItemPickDoors;
 class StockInBillCards;
 class ProviderContainer;
 class WalletAppBar;
+template <typename T>
+class Watch;
 
 class StockInScreen : public Screen {
   Q_OBJECT
@@ -94,6 +97,8 @@ class StockInScreen : public Screen {
   void renderTotals();
   void refreshNet();
   void touchHeader();
+  // The business's stock-in statuses, watched (another device may change them).
+  void followStatuses();
 
   QPointer<ProviderContainer> container_;
   StockInBill bill_;
@@ -101,6 +106,12 @@ class StockInScreen : public Screen {
   bool booted_ = false;
   bool requestedOpened_ = false;
   QHash<QString, double> net_;
+  // What was bought from the return's supplier, re-read as purchases change.
+  std::shared_ptr<Watch<QHash<QString, double>>> netWatch_;
+  std::optional<QString> netParty_;
+  QString statusesBiz_;
+  std::shared_ptr<Watch<std::optional<QString>>> statusesWatch_;
+  QList<StockInStatus> statuses_;
 
   WalletAppBar* bar_;
   QLabel* sub_;

@@ -159,7 +159,8 @@ StockInLinePtr StockInScreen::addScanned(const db::Product& product, const std::
   QTimer::singleShot(0, this, [self, id] {
     if (!self) return;
     self->renderNow();
-    if (QWidget* anchor = self->cards_->cardOf(id)) self->scroll_->ensureWidgetVisible(anchor, 0, 24);
+    if (QWidget* anchor = self->cards_->cardOf(id))
+      self->scroll_->ensureWidgetVisible(anchor, 0, self->scroll_->viewport()->height() * 3 / 10);
   });
   return line;
 }

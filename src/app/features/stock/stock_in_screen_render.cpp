@@ -96,9 +96,18 @@ void StockInScreen::render() {
 
   const StockInHooks& hooks = container_->read(stockInHooksProvider);
   supplierRow_->setVisible(supplierOk && bool(hooks.pickSupplier));
-  supplierRow_->setText(bill_.supplierName && !bill_.supplierName->trimmed().isEmpty()
-                            ? *bill_.supplierName
-                            : siText("moveBazaar", "From the bazaar — no supplier"));
+  // A truck and the supplier's name, or the shop front and the bazaar words, muted.
+  const bool bazaar = !bill_.supplierName || bill_.supplierName->trimmed().isEmpty();
+  supplierRow_->setText(bazaar ? siText("moveBazaar", "From the bazaar — no supplier") : *bill_.supplierName);
+  supplierRow_->setIcon(QIcon(IconRegistry::pixmap(bazaar ? QStringLiteral("outlined/storefront") : QStringLiteral("outlined/local_shipping"),
+                                                   20, bazaar ? t.muted : t.ink, devicePixelRatioF())));
+  {
+    QPalette sp = supplierRow_->palette();
+    sp.setColor(QPalette::ButtonText, bazaar ? t.muted : t.ink);
+    supplierRow_->setPalette(sp);
+  }
+  if (auto* chevron = supplierRow_->findChild<QLabel*>(QStringLiteral("siSupplierChevron")))
+    chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, t.muted, devicePixelRatioF()));
   supplierRow_->setEnabled(!bill_.saving);
   dateBox_->setText(bill_.date.date() == now().date() ? s[Txt::recToday] : formatDate(bill_.date));
   dateBox_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/today"), 18, t.ink, devicePixelRatioF())));
@@ -154,11 +163,7 @@ void StockInScreen::render() {
   renderTotals();
 }
 
-void StockInScreen::buildGroups() {
-  const QList<StockInStatus> statuses = parseStockInStatuses(
-      bill_.businessId() ? container_->read(userPrefsProvider).get(stockInStatusesKey(*bill_.businessId())) : std::nullopt);
-  cards_->sync(stockInCards(bill_, net_, statuses, currentStrings()));
-}
+void StockInScreen::buildGroups() { cards_->sync(stockInCards(bill_, net_, statuses_, currentStrings())); }
 
 void StockInScreen::renderTotals() {
   const SkyTokens& t = sky();
