@@ -10,6 +10,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "features/common/comms/complaint_pieces.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/common/people/party_support.h"
 #include "features/portal/customer_complaint_screens.h"
 #include "features/portal/pay_register.h"
@@ -130,6 +131,16 @@ TEST_F(CustomerComplaintsTest, FormChecksPhotosAndWritesOnePendingComplaint) {
   EXPECT_TRUE(form->photos().last().startsWith(u"biz/biz/complaint_photo/"_s));
   form->titleField()->setText(u"   "_s);
   form->bodyField()->setPlainText(u"  Fridge is not cooling  "_s);
+  // A complaint that cannot be stored says so and keeps the form as it was.
+  run(u"CREATE TEMP TRIGGER refuse_complaint BEFORE INSERT ON complaints BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  EXPECT_FALSE(form->submit());
+  SnackBarHost* host = SnackBarHost::of(form);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), u"Something went wrong"_s);
+  EXPECT_EQ(form->bodyField()->toPlainText(), u"  Fridge is not cooling  "_s);
+  EXPECT_EQ(form->photos().size(), 6);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM complaints"_s), 0);
+  run(u"DROP TRIGGER refuse_complaint"_s);
   const std::optional<QString> id = form->submit();
   ASSERT_TRUE(id);
   const db::Complaint row = complaintRow(*id);

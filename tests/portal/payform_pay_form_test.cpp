@@ -18,6 +18,7 @@
 #include "core/platform/plugin_registry.h"
 #include "core/db/queries/customer_home_queries.h"
 #include "features/common/account/control_seams.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/portal/chat_tab.h"
 #include "features/portal/pay_form_logic.h"
 #include "features/portal/pay_form_screen.h"
@@ -152,6 +153,25 @@ TEST_F(PayFormTest, ChecksThenWritesOnePendingSubmission) {
             u"pending|25000|TX-91|cu|-|-|"_s + easy);
   EXPECT_EQ(outboxOf(u"payment_submissions"_s), 1);
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM notifications"_s), 0);
+}
+
+// A report that cannot be written shows the error snack and leaves the form open with its input.
+TEST_F(PayFormTest, AReportThatCannotBeWrittenSaysSoAndKeepsTheForm) {
+  khata(u"k1"_s, 7);
+  const QString easy = method(u"EasyPaisa"_s, {{u"Number"_s, u"0301 5550000"_s}}, u"easypaisa"_s);
+  auto form = openForm();
+  form->amountField()->setText(u"250"_s);
+  form->chooseMethod(easy);
+  run(u"CREATE TEMP TRIGGER refuse_report BEFORE INSERT ON payment_submissions BEGIN SELECT RAISE(ABORT, 'disk is full'); "
+      "END"_s);
+  EXPECT_FALSE(form->submit());
+  EXPECT_EQ(submissions(), 0);
+  EXPECT_FALSE(form->busy());
+  EXPECT_EQ(form->amountField()->text(), u"250"_s);
+  EXPECT_EQ(form->chosenMethod(), easy);
+  SnackBarHost* host = SnackBarHost::of(form.get());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), u"Something went wrong"_s);
 }
 
 TEST_F(PayFormTest, AmountFieldRefusesBadEditsAndPrefillFillsIt) {

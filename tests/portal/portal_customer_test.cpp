@@ -20,6 +20,7 @@
 #include "core/util/payload.h"
 #include "features/portal/customer_docs.h"
 #include "features/portal/customer_entry_detail.h"
+#include "features/common/kit/stored_image.h"
 #include "features/portal/customer_home_screen.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_ledger_screen.h"
@@ -378,6 +379,25 @@ TEST_F(PortalScreens, AnEntryIsDisputedOnceAndOnlyOnTheCustomersOwnKhata) {
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 1);
 }
 
+// A report that cannot be written says so and leaves the form as it was, usable again.
+TEST_F(PortalScreens, ADisputeThatCannotBeWrittenKeepsTheForm) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  entries(u"mine"_s, 1);
+  CustomerEntryDetail sheet(*container, u"PKR"_s, u"mine_gave0"_s);
+  sheet.show();
+  sheet.openForm();
+  sheet.reasonField()->setPlainText(u"Wrong amount"_s);
+  run(u"CREATE TEMP TRIGGER refuse_dispute BEFORE INSERT ON disputes BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  EXPECT_FALSE(sheet.submit());
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 0);
+  EXPECT_EQ(sheet.reasonField()->toPlainText(), u"Wrong amount"_s);
+  EXPECT_TRUE(sheet.submitButton()->isEnabled());
+  EXPECT_FALSE(sheet.submitButton()->text().isEmpty());
+  run(u"DROP TRIGGER refuse_dispute"_s);
+  EXPECT_TRUE(sheet.submit());
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 1);
+}
+
 TEST_F(PortalScreens, AnEntrysDocumentBarFollowsItsKind) {
   khata(u"mine"_s, u"me"_s, u"Fridge"_s);
   entries(u"mine"_s, 1);
@@ -459,6 +479,25 @@ TEST_F(PortalScreens, StatementsListTheKhatasTheCustomerIsShownOnly) {
   auto foreign = ledger(u"theirs"_s);
   EXPECT_TRUE(QTest::qWaitFor([&] { return foreign->showsPlaceholder(); }));
   EXPECT_FALSE(foreign->statementPdfButton()->isVisibleTo(foreign.get()));
+}
+
+// The home's title bar carries the shop's logo before its name only when the shop has one.
+TEST_F(PortalScreens, TheHomeBarShowsTheShopsLogoWhenItHasOne) {
+  CustomerHomeScreen home(*container);
+  home.resize(390, 844);
+  home.show();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    home.renderNow();
+    return home.titleText() == u"Madina Store"_s;
+  }));
+  EXPECT_FALSE(home.shopLogo()->isVisibleTo(&home));
+  run(u"UPDATE businesses SET logo_url = 'biz/biz/business_logo/a.jpg', updated_at = 1 WHERE id = 'biz'"_s);
+  db->announce({u"businesses"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    home.renderNow();
+    return home.shopLogo()->isVisibleTo(&home);
+  }));
+  EXPECT_EQ(home.shopLogo()->size(), QSize(28, 28));
 }
 
 TEST_F(PortalScreens, TheInvitationShinesOnlyWhileShownAndMotionIsAllowed) {

@@ -252,6 +252,14 @@ TEST_F(ShopWindowTest, SheetShowsPriceTagsTypesAndReports) {
   EXPECT_FALSE(sheet.sendReport(u"Still wrong"_s));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_reports"_s), 1);
   run(u"UPDATE products SET is_visible_in_showcase = 1 WHERE id = 'a'"_s);
+  // A report that cannot be stored says so.
+  run(u"CREATE TEMP TRIGGER refuse_report BEFORE INSERT ON product_reports BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  EXPECT_FALSE(sheet.sendReport(u"Disk"_s));
+  SnackBarHost* host = SnackBarHost::of(&sheet);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), u"Something went wrong"_s);
+  run(u"DROP TRIGGER refuse_report"_s);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_reports"_s), 1);
   // Nobody signed in: nothing is written.
   forgetLastKnownUserId();
   EXPECT_FALSE(sheet.sendReport(u"Again"_s));

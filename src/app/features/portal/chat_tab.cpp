@@ -1,7 +1,6 @@
 #include "features/portal/chat_tab.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -10,7 +9,9 @@
 #include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
 #include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/portal/pay_customer.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -27,10 +28,9 @@ CustomerChatTab::CustomerChatTab(ProviderContainer& container, bool active, QWid
   auto* wl = new QVBoxLayout(waiting_);
   wl->setContentsMargins(0, 0, 0, 0);
   bar_ = new WalletAppBar(waiting_);
-  auto* loading = new QProgressBar(waiting_);
-  loading->setRange(0, 0);
-  loading->setTextVisible(false);
-  loading->setFixedSize(140, 6);
+  auto* loading = new TurningRing(waiting_, 32);
+  loading->setObjectName(QStringLiteral("chatTabSpinner"));
+  loading->setColor(ThemeController::instance().theme().sky.primary);
   loading_ = loading;
   message_ = new QLabel(waiting_);
   message_->setObjectName(QStringLiteral("chatTabMessage"));
@@ -109,6 +109,7 @@ void CustomerChatTab::render() {
   message_->setText(s[Txt::noMessagesYet]);
   message_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(t.sky.muted.name()));
   refresh_->setText(s[Txt::refresh]);
+  refresh_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/refresh"), 18, t.sky.primary)));
   refresh_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 12px; "
                                          "padding: 8px 16px; color: %2; font-weight: 600; }")
                               .arg(t.sky.line.name(), t.sky.primary.name()));

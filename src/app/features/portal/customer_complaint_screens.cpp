@@ -1,3 +1,4 @@
+#include "features/common/kit/user_write.h"
 #include "features/portal/customer_complaint_screens.h"
 
 #include <QHBoxLayout>
@@ -477,8 +478,10 @@ std::optional<QString> CustomerComplaintNewScreen::submit() {
     id = container_->read(complaintRepoProvider)
              .open(currentActorId(), body, business->id(), photos_, party_->id(),
                    title.isEmpty() ? std::nullopt : std::optional<QString>(title));
-  } catch (const std::exception&) {
-    busy_ = false;  // the form keeps what was typed and attached
+  } catch (const std::exception& e) {
+    // The error snack says it did not go; the form keeps what was typed and attached.
+    showFailure(this, e, QStringLiteral("customer complaint"));
+    busy_ = false;
     rebuildPhotos();
     scheduleRender();
     return std::nullopt;
@@ -532,7 +535,7 @@ void CustomerComplaintNewScreen::render() {
   bottom_->setStyleSheet(QStringLiteral("background: %1;").arg(t.sky.canvas.name()));
   send_->setText(s[Txt::newComplaint]);
   send_->setEnabled(!busy_);
-  send_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/north_east"), 18, t.scheme.onPrimary)));
+  send_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/send"), 18, t.scheme.onPrimary)));
   send_->setStyleSheet(ccFilled(t));
 }
 

@@ -1,3 +1,5 @@
+#include "features/common/kit/user_write.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/portal/customer_entry_detail.h"
 
 #include <QEvent>
@@ -182,9 +184,17 @@ bool CustomerEntryDetail::submit() {
     return false;
   }
   const std::optional<db::Party> party = Phase2Queries(*db).getPartyById(khata->partyId());
-  container_->read(disputeRepoProvider)
-      .raise(currentActorId(), entry_->businessId(), entry_->id(), business->ownerId(), khata->partyId(),
-             party ? std::optional<QString>(party->name()) : std::nullopt, reason, shotKey_);
+  // A failed write shows the error and leaves the form as it was, usable again.
+  const bool written = runUserWrite(this, [&] {
+    container_->read(disputeRepoProvider)
+        .raise(currentActorId(), entry_->businessId(), entry_->id(), business->ownerId(), khata->partyId(),
+               party ? std::optional<QString>(party->name()) : std::nullopt, reason, shotKey_);
+  }, QStringLiteral("dispute report"));
+  if (!written) {
+    busy_ = false;
+    render();
+    return false;
+  }
   QWidget* owner = parentWidget();
   showSnack(owner ? owner : this, currentStrings()[Txt::reportedToShop]);
   if (NavStack* stack = NavStack::of(this)) stack->pop();
@@ -290,9 +300,11 @@ void CustomerEntryDetail::render() {
                                       "QPushButton:disabled { color: %2; }")
                            .arg(sky().primary.name(), sky().muted.name()));
   shot_->setEnabled(!busy_);
-  submit_->setText(busy_ ? QStringLiteral("…") : s[Txt::reportAProblem]);
+  // While busy an 18 px turning ring stands in place of the text.
+  submit_->setText(busy_ ? QString() : s[Txt::reportAProblem]);
   submit_->setEnabled(!busy_);
   commsStyleButton(submit_, true);
+  showButtonRing(submit_, busy_, ThemeController::instance().theme().scheme.onPrimary);
 }
 
 std::shared_ptr<NavResultSlot> showCustomerEntryDetail(QWidget* context, ProviderContainer& container, const QString& currency,

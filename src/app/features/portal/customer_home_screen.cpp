@@ -32,7 +32,9 @@
 #include "features/common/comms/comms_kit.h"
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/people/party_balance_card.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/stored_image.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/common/home/notification_bell.h"
 #include "core/pdf/pdf_present.h"
@@ -111,9 +113,8 @@ void ShopInviteCard::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -7);
   QPainterPath path;
   path.addRoundedRect(box, 16, 16);
-  QColor shadow = t.brand;
-  shadow.setAlphaF(0.18);
-  p.fillPath(path.translated(0, 5), shadow);
+  // A soft shadow of the accent: 28 %, 6 px below, blurred 16.
+  controls::paintShadow(&p, box, 16, controls::withAlpha(t.brand, 0.28), QPointF(0, 6), 16);
   QLinearGradient g(box.topLeft(), box.bottomRight());
   g.setColorAt(0, t.brand);
   g.setColorAt(1, t.brandDeep);
@@ -179,6 +180,20 @@ CustomerHomeScreen::CustomerHomeScreen(ProviderContainer& container, QWidget* pa
   bar_->setObjectName(QStringLiteral("custHomeBar"));
   // A tab of the shell: nothing to go back to.
   if (auto* back = bar_->findChild<QWidget*>(QStringLiteral("walletBack"))) back->hide();
+  // The shop's logo, 28 px with 6 px corners, stands before its name.
+  logo_ = new R2Image(container, QString(), ImageFit::cover, true, bar_);
+  logo_->setObjectName(QStringLiteral("custHomeLogo"));
+  logo_->setFixedSize(28, 28);
+  {
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(0, 0, 28, 28), 6, 6);
+    logo_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+  }
+  logo_->hide();
+  if (auto* row = qobject_cast<QHBoxLayout*>(bar_->layout())) {
+    const int at = row->indexOf(bar_->findChild<QLabel*>(QStringLiteral("walletTitle")));
+    if (at >= 0) row->insertWidget(at, logo_);
+  }
   switcher_ = bar_->addAction(QStringLiteral("custShopSwitcher"), QStringLiteral("outlined/storefront"), QString());
   connect(switcher_, &QToolButton::clicked, this, [this] {
     if (!container_) return;
@@ -345,6 +360,12 @@ void CustomerHomeScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(titleText());
+  {
+    const auto biz = homeCellValue(*container_, activeCustomerBusinessProvider).value_or(std::nullopt);
+    const QString logo = biz ? biz->logoUrl().value_or(QString()).trimmed() : QString();
+    if (!logo.isEmpty()) logo_->setRef(logo);
+    logo_->setVisible(!logo.isEmpty());
+  }
   const QList<db::Business> list = homeCellValue(*container_, customerBusinessesProvider).value_or(QList<db::Business>{});
   switcher_->setVisible(list.size() >= 2);
   switcher_->setToolTip(s[Txt::switchShop]);

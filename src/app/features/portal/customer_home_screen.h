@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class R2Image;
 class ShineSweep;
 class WalletAppBar;
 
@@ -64,6 +65,8 @@ class CustomerHomeScreen : public Screen {
   QToolButton* shopSwitcher() const { return switcher_; }
   QToolButton* statementPdfButton() const { return statementPdf_; }
   QToolButton* statementPngButton() const { return statementPng_; }
+  // The shop's logo before its name, shown only when the shop has one.
+  R2Image* shopLogo() const { return logo_; }
   // The statement of every khata of the customer's party; the snack bar when it has none.
   static QCoro::Task<> shareStatement(QPointer<CustomerHomeScreen> self, bool asPng);
 
@@ -90,6 +93,7 @@ class CustomerHomeScreen : public Screen {
   QList<db::Complaint> complaints_;
   QString lastBody_;
   WalletAppBar* bar_;
+  R2Image* logo_ = nullptr;
   QToolButton* switcher_;
   QToolButton* statementPdf_;
   QToolButton* statementPng_;

@@ -25,6 +25,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -123,6 +124,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
     refresh_ = new QPushButton(QStringLiteral("Refresh"), placeholder_);
     refresh_->setObjectName(QStringLiteral("custLedgerRefresh"));
     refresh_->setFlat(true);
+    refresh_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/refresh"), 18, sky().primary)));
     refresh_->setCursor(Qt::PointingHandCursor);
     l->addWidget(refresh_, 0, Qt::AlignHCenter);
     l->addStretch(1);
@@ -494,7 +496,7 @@ void CustomerLedgerScreen::renderPlan(const QString& currency, bool hidePlan) {
   auto* cells = new QHBoxLayout;
   const QString labels[3] = {s[Txt::installment], s[Txt::installmentDate], s[Txt::duration]};
   const QString values[3] = {formatPaisa(facts.installmentPaisa, currency), facts.dateText, facts.durationText};
-  const QString icons[3] = {QStringLiteral("outlined/payments"), QStringLiteral("outlined/event"), QStringLiteral("outlined/schedule")};
+  const QString icons[3] = {QStringLiteral("outlined/payments"), QStringLiteral("outlined/event"), QStringLiteral("outlined/timelapse")};
   for (int i = 0; i < 3; ++i) {
     auto* cell = new QVBoxLayout;
     auto* top = new QHBoxLayout;

@@ -35,7 +35,8 @@ struct ShellTabLook {
 };
 
 ShellTabLook shellTabLook(const QString& id) {
-  if (id == u"guarantees") return {QStringLiteral("outlined/handshake"), QStringLiteral("filled/handshake")};
+  // A shield with a check; the set has no filled one, so the selected tab keeps the outline.
+  if (id == u"guarantees") return {QStringLiteral("outlined/verified_user"), QStringLiteral("outlined/verified_user")};
   if (id == u"shop") return {QStringLiteral("outlined/storefront"), QStringLiteral("filled/storefront")};
   if (id == u"chat") return {QStringLiteral("outlined/chat_bubble"), QStringLiteral("filled/chat_bubble"), true};
   if (id == u"more") return {QStringLiteral("round/more_horiz"), QStringLiteral("round/more_horiz")};
@@ -147,8 +148,22 @@ CustomerShell::CustomerShell(ProviderContainer& container, QWidget* parent) : Sc
     head->setContentsMargins(18, 0, 12, 12);
     auto* logo = new QLabel(sidebar_);
     logo->setFixedSize(34, 34);
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/icon/logo.png"))
-                        .scaled(34, 34, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    {
+      // The logo in a 9 px rounded square.
+      const qreal dpr = devicePixelRatioF();
+      QPixmap rounded(QSize(34, 34) * dpr);
+      rounded.setDevicePixelRatio(dpr);
+      rounded.fill(Qt::transparent);
+      QPainter p(&rounded);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      QPainterPath clip;
+      clip.addRoundedRect(QRectF(0, 0, 34, 34), 9, 9);
+      p.setClipPath(clip);
+      p.drawPixmap(QRectF(0, 0, 34, 34), QPixmap(QStringLiteral(":/assets/icon/logo.png")), QRectF());
+      p.end();
+      logo->setPixmap(rounded);
+    }
     auto* name = new QLabel(QStringLiteral("Qirvane"), sidebar_);
     name->setObjectName(QStringLiteral("customerSidebarName"));
     name->setFont(walletFont(17, 800));

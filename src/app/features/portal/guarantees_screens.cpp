@@ -202,7 +202,7 @@ void GuaranteesList::rebuild() {
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(14, 12, 14, 12);
     h->setSpacing(12);
-    h->addWidget(customerIcon(card, QStringLiteral("outlined/security"), 19, sky().brand), 0, Qt::AlignTop);
+    h->addWidget(customerIcon(card, QStringLiteral("outlined/verified_user"), 19, sky().brand), 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
     const QString title = customerKhataLabel(s, row.khata, itemHiddenIn(*container_, row.khata.businessId()));
@@ -389,7 +389,7 @@ void GuarantorKhataDetailScreen::render() {
   QFrame* banner = customerCard(col, QStringLiteral("guarantorBanner"), &b);
   {
     auto* row = new QHBoxLayout;
-    row->addWidget(customerIcon(banner, QStringLiteral("outlined/security"), 20, sky().brand), 0, Qt::AlignTop);
+    row->addWidget(customerIcon(banner, QStringLiteral("outlined/verified_user"), 20, sky().brand), 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     auto* what = new QLabel(s[Txt::guaranteeing], banner);
     customerInk(what, sky().brandDeep, 14, 700);

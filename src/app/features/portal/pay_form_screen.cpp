@@ -1,3 +1,4 @@
+#include "features/common/kit/user_write.h"
 #include "features/portal/pay_form_screen.h"
 
 #include <QApplication>
@@ -475,8 +476,9 @@ std::optional<QString> CustomerPayFormScreen::submit() {
   QString id;
   try {
     id = container_->read(paymentRepoProvider).submitPayment(a);
-  } catch (const std::exception&) {
-    // The form stays with what was typed.
+  } catch (const std::exception& e) {
+    // The error snack says it did not go; the form stays with what was typed.
+    showFailure(this, e, QStringLiteral("payment report"));
     busy_ = false;
     renderScreenshot();
     scheduleRender();

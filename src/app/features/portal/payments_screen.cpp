@@ -55,13 +55,13 @@ class PaySubmissionDelegate : public QStyledItemDelegate {
     p->setPen(QPen(t.sky.line, 1));
     p->drawPath(path);
     const QString status = index.data(kPayRowStatus).toString();
-    QString icon = QStringLiteral("outlined/schedule");
+    QString icon = QStringLiteral("round/hourglass_empty");
     QColor color(0xE0, 0x9B, 0x1A);  // amber
     if (status == QStringLiteral("confirmed")) {
       icon = QStringLiteral("outlined/check_circle");
       color = t.money.positive;
     } else if (status == QStringLiteral("rejected")) {
-      icon = QStringLiteral("round/close");
+      icon = QStringLiteral("outlined/cancel");
       color = t.money.negative;
     }
     const QRectF iconBox(box.left() + 12, box.center().y() - 13, 26, 26);

@@ -1,3 +1,5 @@
+#include "features/common/kit/user_write.h"
+#include "features/common/kit/form_aids.h"
 #include "features/portal/product_sheet.h"
 
 #include <QDialog>
@@ -488,6 +490,9 @@ void CustomerProductSheet::contact() {
             };
             spawn(open(number, text), w, QStringLiteral("shop whatsapp"));
           });
+      // The WhatsApp mark itself, in its green.
+      if (auto* wa = w->findChild<QPushButton*>(QStringLiteral("psWhatsApp")))
+        wa->setIcon(QIcon(WhatsAppIcon::mark(22, w->devicePixelRatioF())));
     }
     row(QStringLiteral("psChat"), QStringLiteral("round/chat"), t.primary, (*s)[Txt::chatWithShop], [self] {
       if (self) self->chatWithShop();
@@ -520,7 +525,9 @@ bool CustomerProductSheet::sendReport(const QString& reason) {
     // The shop took the product out of its window meanwhile: said, and the sheet stays.
     showRefusal(window(), WriteResult::refused(e.code()));
     return false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A report that could not be stored says so; nothing was sent.
+    showFailure(window(), e, QStringLiteral("product report"));
     return false;
   }
   requestSync(*container_);
