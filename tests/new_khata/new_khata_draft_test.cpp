@@ -207,6 +207,44 @@ TEST_F(NewKhataScreenTest, GuarantorRowsAreCaptioned) {
             currentStrings()[Txt::nkAddGuarantor] + "\n" + currentStrings()[Txt::optional]);
 }
 
+// Neither picker offers a party that already stands on the khata: the customer picker
+// leaves out the chosen guarantors, the guarantor picker the customer and the guarantors.
+TEST_F(NewKhataScreenTest, ThePickersLeaveOutThePartiesAlreadyChosen) {
+  run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) "
+      "VALUES ('p2', 'biz', 'customer', 'Sana', 0, 0)");
+  const struct {
+    const char* button;
+    const char* left;
+    const char* offered;
+  } cases[] = {{"khCustomer", "Sana", "Ali"}, {"khAddGuarantor", "Ali", "Bilal"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    NewKhataScreen* s = open("/new-khata");
+    ASSERT_TRUE(s);
+    click(s->findChild<QPushButton*>("khTypeCredit"));
+    s->setParty(party("p1"));
+    s->addGuarantor(party("p2"));
+    s->renderNow();
+    settle();
+    click(s->findChild<QPushButton*>(c.button));
+    QListView* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          list = root->findChild<QListView*>("partyPickerList");
+          return list && list->model() && list->model()->rowCount() > 0;
+        },
+        3000));
+    QStringList names;
+    for (int i = 0; i < list->model()->rowCount(); ++i) names << list->model()->index(i, 0).data().toString();
+    EXPECT_FALSE(names.join(u'|').contains(QString::fromLatin1(c.left))) << names.join(u'|').toStdString();
+    EXPECT_TRUE(names.join(u'|').contains(QString::fromLatin1(c.offered))) << names.join(u'|').toStdString();
+    QTest::keyClick(list, Qt::Key_Escape);
+    settle();
+    AppRouter::instance().go("/");
+    settle();
+  }
+}
+
 // The planner's amount fields begin with the currency code, the profit ends with "%",
 // and the number of payments stands beside "How often".
 // A date that moves a payment past two others re-sorts the rows; each row that changed
@@ -402,6 +440,39 @@ TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE guarantor_party_id = 'g1'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE value = 'red'"), 1);
   EXPECT_FALSE(db->getSetting(kKhataDraftKey));
+}
+
+// Leaving the window keeps what was typed, and leaving the form drops it again; the
+// window closing with the program keeps the draft for the form at the next start.
+TEST_F(NewKhataScreenTest, TheWindowLeftOrClosedKeepsTheDraft) {
+  const struct {
+    const char* name;
+    bool programCloses;
+  } cases[] = {{"the form left", false}, {"the program closed", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = open("/new-khata");
+    ASSERT_TRUE(s);
+    s->setParty(party("p1"));
+    s->addManualLine();
+    s->setLine(0, "Fan", "2", "50");
+    settle();
+    ASSERT_FALSE(db->getSetting(kKhataDraftKey));
+    if (c.programCloses) {
+      emit qGuiApp->lastWindowClosed();
+    } else {
+      emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+      emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    }
+    const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->lines[0].nameText, "Fan");
+    AppRouter::instance().go("/ledger/k1");
+    settle();
+    ASSERT_FALSE(root->findChild<NewKhataScreen*>());
+    EXPECT_EQ(KhataDraftStore::read(*db, std::nullopt, now()).has_value(), c.programCloses);
+    db->deleteSetting(kKhataDraftKey);
+  }
 }
 
 // "Continue your unsaved khata?": "Continue" restores the draft, "Start fresh" drops

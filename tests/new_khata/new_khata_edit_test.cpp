@@ -440,6 +440,39 @@ TEST_F(NewKhataScreenTest, ALaterPaymentHoldsTheAmountsTheSaveWrites) {
   }
 }
 
+// The item name of a held khata comes from its sale's note: a quantity after "×" stays
+// behind whatever name the item is given; a note without one is the name whole.
+TEST_F(NewKhataScreenTest, TheHeldItemNameLeavesTheQuantityOfItsNote) {
+  const struct {
+    const char* stored;
+    const char* shown;
+    const char* saved;
+  } cases[] = {
+      {"Fridge \u00D7 2", "Fridge", "Cooler \u00D72"},
+      {"  Fan \u00D73 ", "Fan", "Cooler \u00D73"},
+      {"Fridge", "Fridge", "Cooler"},
+      {"Price \u00D7 rate", "Price \u00D7 rate", "Cooler"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const QString id = savedFanKhata(true);
+    ASSERT_FALSE(id.isEmpty());
+    run("UPDATE entries SET note = ? WHERE khata_id = ? AND type = 'gave'", QString::fromUtf8(c.stored), id);
+    received(id, 2000, now().date().addDays(1));
+    NewKhataScreen* s = openEdit(id);
+    ASSERT_TRUE(s && s->isEdit() && s->amountsLocked());
+    auto* name = s->findChild<QLineEdit*>("khItemName");
+    EXPECT_EQ(name->text(), QString::fromUtf8(c.shown));
+    name->setText("Cooler");
+    ASSERT_TRUE(await(s->save()));
+    EXPECT_EQ(query::scalar<QString>(db->connection(),
+                                     "SELECT note FROM entries WHERE khata_id = ? AND type = 'gave' AND deleted_at IS NULL", id),
+              QString::fromUtf8(c.saved));
+    AppRouter::instance().go("/");
+    settle();
+  }
+}
+
 // The cards show the chosen kind only: a tap on the chosen card keeps it, and a change
 // refused or cancelled leaves the card of the kind the form still holds.
 TEST_F(NewKhataScreenTest, TheTypeCardsFollowTheChosenKind) {

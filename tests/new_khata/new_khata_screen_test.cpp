@@ -599,5 +599,44 @@ TEST_F(NewKhataScreenTest, TheDiscountKindIsAPillOfTwoHalves) {
   EXPECT_EQ(s->lines()[0].discountKind, kDiscountPct);
 }
 
+TEST_F(NewKhataScreenTest, APressOnEmptySpaceTakesTheFocusOffTheField) {
+  // The form (its left margin holds nothing but the form) and the planner (its footer line).
+  const struct {
+    const char* name;
+    std::function<QWidget*()> open;
+    const char* field;
+    std::function<std::pair<QWidget*, QPoint>(QWidget*)> empty;
+  } cases[] = {
+      {"new khata", [&]() -> QWidget* { return open("/new-khata?party=p1"); }, "khNo",
+       [](QWidget* s) {
+         QWidget* form = s->findChild<QScrollArea*>()->widget();
+         return std::pair{form, QPoint(3, form->height() / 2)};
+       }},
+      {"planner", [&]() -> QWidget* { return fridgePlanner(); }, "plannerCount",
+       [](QWidget* s) {
+         QWidget* footer = s->findChild<QLabel*>("plannerFooter");
+         return std::pair{footer, footer->rect().center()};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* s = c.open();
+    ASSERT_TRUE(s);
+    auto* field = s->findChild<QLineEdit*>(c.field);
+    ASSERT_TRUE(field);
+    s->window()->activateWindow();
+    field->setFocus();
+    settle();
+    ASSERT_TRUE(field->hasFocus());
+    const auto [target, at] = c.empty(s);
+    ASSERT_TRUE(target && target->isVisible());
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_FALSE(field->hasFocus());
+    AppRouter::instance().go("/");
+    settle();
+  }
+}
+
 }  // namespace
 }  // namespace qirvane::test

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -154,10 +155,12 @@ void NewKhataScreen::load() {
   if (open.gave) {
     // The lines come back only while nothing but the opening entries stands on the khata.
     if (!hasLaterEntries_) lines_ = openingSaleLines(db, *open.gave, perms().has(permkey::viewBuyRate));
-    const QString note = open.gave->note().value_or(QString());
-    const int cut = note.lastIndexOf(QStringLiteral(" \u00D7"));
-    loaded_.itemName = cut >= 0 ? note.left(cut) : note;
-    loaded_.itemNameSuffix = cut >= 0 ? note.mid(cut) : QString();
+    // "Fridge × 2" names the item Fridge, and " ×2" stays after whatever name it is given.
+    static const QRegularExpression quantity(QStringLiteral("^(.*?)\\s*\u00D7\\s*([0-9.]+)$"));
+    const QString note = open.gave->note().value_or(QString()).trimmed();
+    const QRegularExpressionMatch m = quantity.match(note);
+    loaded_.itemName = m.hasMatch() ? m.captured(1).trimmed() : note;
+    loaded_.itemNameSuffix = m.hasMatch() ? QStringLiteral(" \u00D7") + m.captured(2) : QString();
     itemName_->setText(loaded_.itemName);
   }
 }

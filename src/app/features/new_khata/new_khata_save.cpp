@@ -311,7 +311,10 @@ QCoro::Task<bool> NewKhataScreen::save() {
 QCoro::Task<> NewKhataScreen::pickCustomer() {
   QPointer<NewKhataScreen> self(this);
   if (!container_ || (!isEdit() && args_.party) || !businessId()) co_return;
-  auto pick = showPartyPicker(this, *container_, *businessId(), QStringLiteral("customer"));
+  // A party already standing as this khata's guarantor is not offered as its customer.
+  QSet<QString> exclude;
+  for (const auto& g : guarantors_) exclude << g.id();
+  auto pick = showPartyPicker(this, *container_, *businessId(), QStringLiteral("customer"), exclude);
   const std::optional<db::Party> p = co_await pick;
   if (self && p) self->setParty(*p);
 }

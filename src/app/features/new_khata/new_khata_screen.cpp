@@ -573,9 +573,14 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
       if (khataNo_->text().trimmed().isEmpty())
         khataNo_->setText(khataNoLabel(last.prefix, q.nextKhataNo(*business, last.prefix, last.suffix), last.suffix));
     }
-    // A paused app keeps what was typed.
+    // Leaving the window keeps what was typed; so does closing the program, whose draft
+    // is offered when the form opens at the next start.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-      if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) saveDraft();
+      if (state != Qt::ApplicationActive) saveDraft();
+    });
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
+      closingWithTheProgram_ = true;
+      saveDraft();
     });
     // A saved draft is offered first; the product the route names joins the lines after.
     spawn([](QPointer<NewKhataScreen> self) -> QCoro::Task<> {
@@ -609,8 +614,8 @@ bool NewKhataScreen::dirty() const {
 NewKhataScreen::~NewKhataScreen() {
   // A closed form is no place to return to.
   if (!isEdit()) newKhataDraftFresh() = false;
-  // Leaving the form drops the draft it wrote; only a process that ended keeps one.
-  if (!draftSaved_ || !container_) return;
+  // Leaving the form drops the draft it wrote; only a program that ended keeps one.
+  if (!draftSaved_ || !container_ || closingWithTheProgram_) return;
   try {
     clearDraft();
   } catch (const std::exception&) {
@@ -636,6 +641,11 @@ bool NewKhataScreen::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     showAmountLock();
   return Screen::eventFilter(watched, event);
+}
+
+void NewKhataScreen::mousePressEvent(QMouseEvent* event) {
+  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  Screen::mousePressEvent(event);
 }
 
 // The type cards stand side by side while the shown width holds them all, else one

@@ -115,6 +115,8 @@ class NewKhataScreen : public Screen {
   void render() override;
   // A tap on a locked total or advance says where the amount is changed.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A press on empty space takes the keyboard focus off the fields.
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void load();
@@ -186,6 +188,7 @@ class NewKhataScreen : public Screen {
   bool spreading_ = false;
   bool offeringDraft_ = false;
   bool draftSaved_ = false;
+  bool closingWithTheProgram_ = false;  // the window closed: the draft stays for the next start
   // Edit mode.
   khata::LoadedKhata loaded_;
   bool hasStoredPlan_ = false;

@@ -1,6 +1,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/planner_form.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -43,6 +44,11 @@ void setColor(QLabel* l, const QColor& c) {
   l->setPalette(p);
 }
 }  // namespace
+
+void PlannerForm::mousePressEvent(QMouseEvent* event) {
+  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  QWidget::mousePressEvent(event);
+}
 
 PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* parent)
     : QWidget(parent), container_(&container), in_(std::move(inputs)) {

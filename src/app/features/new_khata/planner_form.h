@@ -57,6 +57,10 @@ class PlannerForm : public QWidget {
   void setAdvanceSplit(const PaymentSplit& split);
   const std::optional<QString>& splitError() const { return splitError_; }
 
+ protected:
+  // A press outside the fields takes the keyboard focus off them.
+  void mousePressEvent(QMouseEvent* event) override;
+
  private:
   void afterChange(QLineEdit* typing = nullptr);
   void rebuildRows();
