@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -148,6 +149,24 @@ TEST(HomeCharts, CardsFollowTheActiveBusiness) {
     ASSERT_TRUE(test::settleBackgroundReads());  // the figures are read off the UI thread
     EXPECT_FALSE(flow.isHidden());
     EXPECT_EQ(static_cast<DailyFlowChart*>(flow.chart())->rows().size(), 30);
+    // The legend: a 10-point dot in each side's money colour, then the muted text.
+    const struct {
+      const char* dot;
+      QColor colour;
+    } legend[] = {{"flowLegendDotIn", money().positive}, {"flowLegendDotOut", money().negative}};
+    for (const auto& l : legend) {
+      auto* dot = flow.findChild<QLabel*>(QString::fromLatin1(l.dot));
+      ASSERT_TRUE(dot) << l.dot;
+      EXPECT_EQ(dot->size(), QSize(10, 10));
+      EXPECT_EQ(dot->property("dotColor").value<QColor>(), l.colour);
+    }
+    QStringList texts;
+    for (QLabel* label : flow.findChildren<QLabel*>())
+      if (!label->text().isEmpty()) {
+        texts << label->text();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), sky().muted);
+      }
+    EXPECT_EQ(texts, (QStringList{u"Total received"_s, u"Total sales"_s}));
   }
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());

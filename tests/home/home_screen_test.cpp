@@ -612,15 +612,32 @@ TEST_F(HomeScreenTest, TheShellsHomeTabOnNarrowAndWideWindows) {
 namespace qirvane {
 namespace {
 
+// A long business name keeps to one line in the bar: it gives way to the drop-down mark
+// and the bar's buttons instead of pushing them off the window.
+TEST_F(HomeScreenTest, ALongBusinessNameGivesWayToTheBarButtons) {
+  run("UPDATE businesses SET name = 'Ali Traders and General Order Suppliers of Anarkali Bazaar Lahore' WHERE id = 'biz'");
+  db->announce({u"businesses"_s});
+  auto screen = show(QSize(390, 844));
+  auto* title = screen->findChild<QLabel*>(u"homeBusinessName"_s);
+  auto* arrow = screen->findChild<QLabel*>(u"homeBusinessArrow"_s);
+  auto* customize = screen->findChild<QToolButton*>(u"homeCustomize"_s);
+  ASSERT_TRUE(title && arrow && customize);
+  EXPECT_TRUE(title->text().startsWith(u"Ali Traders and General"_s));  // the whole name is kept
+  EXPECT_FALSE(arrow->isHidden());
+  EXPECT_LE(title->geometry().right(), arrow->geometry().left());
+  EXPECT_LE(arrow->geometry().right(), customize->geometry().left());
+  EXPECT_LE(customize->mapTo(screen.get(), QPoint(customize->width(), 0)).x(), screen->width());
+}
+
 TEST_F(HomeScreenTest, DuplicateBellCountsFlaggedEntries) {
   db->connection().run(u"UPDATE entries SET duplicate_flag = 1 WHERE id IN ('e1', 'e3')"_s);
   auto screen = show(QSize(390, 844));
-  auto* bell = screen->findChild<QToolButton*>(u"homeDuplicates"_s);
+  auto* bell = screen->findChild<HomeAlertsBell*>(u"homeDuplicates"_s);
   ASSERT_NE(bell, nullptr);
   ASSERT_TRUE(test::settleBackgroundReads());  // the flagged entries are read off the UI thread
   screen->renderNow();
   EXPECT_FALSE(bell->isHidden());
-  EXPECT_EQ(bell->text(), u"2"_s);
+  EXPECT_EQ(bell->badge(), std::optional<QString>(u"2"_s));  // the count as the warning mark's badge
   EXPECT_TRUE(bell->toolTip().endsWith(u" (2)"_s));
   // Staff without the right to delete entries never see it.
   container->read(appModeProvider).set(appmode::kEmployee);

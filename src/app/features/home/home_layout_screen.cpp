@@ -203,7 +203,7 @@ void HomeLayoutScreen::toggleAllShops(bool on) {
   const Strings& s = *container_->read(stringsProvider);
   struct Ask {
     static QCoro::Task<> run(QPointer<HomeLayoutScreen> self, QString message, QString title) {
-      QCoro::Task<bool> ask = confirmDialog(self, message, title, QStringLiteral("OK"));
+      QCoro::Task<bool> ask = confirmDialog(self, message, title, currentStrings()[Txt::ok]);
       const bool ok = co_await std::move(ask);
       if (!ok || !self || !self->container_) {
         if (self) self->scheduleRender();
@@ -641,7 +641,7 @@ void HomeLayoutScreen::render() {
     const Strings& st = *container_->read(stringsProvider);
     struct Ask {
       static QCoro::Task<> run(QPointer<HomeLayoutScreen> self, QString message, QString title) {
-        QCoro::Task<bool> ask = confirmDialog(self, message, title, QStringLiteral("OK"));
+        QCoro::Task<bool> ask = confirmDialog(self, message, title, currentStrings()[Txt::ok]);
         const bool ok = co_await std::move(ask);
         if (ok && self) self->reset();
       }

@@ -182,7 +182,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   bar->setObjectName(QStringLiteral("homeAppBar"));
   auto* bl = new QHBoxLayout(bar);
   bl->setContentsMargins(16, 8, 8, 4);
-  title_ = new QLabel(bar);
+  title_ = new HomeBarTitle(bar);
   title_->setObjectName(QStringLiteral("homeBusinessName"));
   QFont tf = title_->font();
   tf.setPixelSize(19);
@@ -190,15 +190,21 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   title_->setFont(tf);
   title_->setCursor(Qt::PointingHandCursor);
   title_->installEventFilter(this);
-  bl->addWidget(title_, 1);
+  bl->addWidget(title_);
+  // The drop-down mark right after the name; a tap on it opens the switcher as well.
+  titleArrow_ = new QLabel(bar);
+  titleArrow_->setObjectName(QStringLiteral("homeBusinessArrow"));
+  titleArrow_->setCursor(Qt::PointingHandCursor);
+  titleArrow_->installEventFilter(this);
+  bl->addWidget(titleArrow_);
+  bl->addStretch(1);
   alerts_ = new HomeAlertsBell(bar);
   alerts_->setObjectName(QStringLiteral("homeAlerts"));
   connect(alerts_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/alerts")); });
   bl->addWidget(alerts_);
-  duplicates_ = new QToolButton(bar);
+  // The warning mark with the count as its badge.
+  duplicates_ = new HomeAlertsBell(bar);
   duplicates_->setObjectName(QStringLiteral("homeDuplicates"));
-  duplicates_->setAutoRaise(true);
-  duplicates_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   duplicates_->hide();
   connect(duplicates_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/duplicates")); });
   bl->addWidget(duplicates_);
@@ -240,6 +246,19 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   });
   startUpRepair();
   scheduleRender();
+}
+
+HomeBarTitle::HomeBarTitle(QWidget* parent) : QLabel(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); }
+
+QSize HomeBarTitle::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void HomeBarTitle::paintEvent(QPaintEvent*) {
+  // One line; a name too long for the bar ends in an ellipsis.
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(palette().color(QPalette::WindowText));
+  const QRect r = contentsRect();
+  p.drawText(r, Qt::AlignVCenter | Qt::AlignLeading, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
 }
 
 HomeAlertsBell::HomeAlertsBell(QWidget* parent) : QToolButton(parent) {
@@ -383,7 +402,8 @@ void HomeScreen::watchLayout() {
 }
 
 bool HomeScreen::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == title_ && e->type() == QEvent::MouseButtonRelease && shellActions().showBusinessSwitcher) {
+  if ((watched == title_ || watched == titleArrow_) && e->type() == QEvent::MouseButtonRelease &&
+      shellActions().showBusinessSwitcher) {
     shellActions().showBusinessSwitcher(this);
     return true;
   }
@@ -405,7 +425,9 @@ void HomeScreen::render() {
   customize_->setToolTip(textOr(s.extraTexts(), QStringLiteral("hlCustomize"), s[Txt::appearance]));
   customize_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/dashboard_customize"), 22, sky().ink, devicePixelRatioF())));
   state_.wide = isWide(this);
-  title_->setText(state_.business ? state_.business->name + QStringLiteral("  ▾") : QString());
+  title_->setText(state_.business ? state_.business->name : QString());
+  titleArrow_->setVisible(state_.business.has_value());
+  titleArrow_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/expand_more"), 22, sky().ink, devicePixelRatioF()));
   alerts_->setVisible(state_.business && container_->read(canSeeAlertsProvider));
   alerts_->setToolTip(s[Txt::alerts]);
   alerts_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/notifications"), 22, sky().ink, devicePixelRatioF())));
@@ -418,9 +440,9 @@ void HomeScreen::render() {
   followDuplicates();
   const bool dupes = duplicateCount_ > 0 && container_->read(hasPermProvider(QStringLiteral("delete_entry")));
   duplicates_->setVisible(dupes);
-  duplicates_->setText(QString::number(duplicateCount_));
+  duplicates_->setCounts(duplicateCount_, 0);
   duplicates_->setToolTip(s[Txt::possibleDuplicates] + QStringLiteral(" (") + QString::number(duplicateCount_) + u')');
-  duplicates_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/priority_high"), 22, money().negative, devicePixelRatioF())));
+  duplicates_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/warning_amber"), 22, money().negative, devicePixelRatioF())));
   if (state_.business) {
     ensureShortcutsLoaded();
     watchLayout();

@@ -1,6 +1,7 @@
 #pragma once
 // The first tab of the shell: the owner's arranged home on narrow windows and a
 // fixed dashboard on wide ones.
+#include <QLabel>
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -35,6 +36,17 @@ struct HomeBlockSplit {
   bool hasMainContent = false;  // a visible group or balances block
 };
 HomeBlockSplit splitHomeBlocks(const HomeLayout& layout);
+
+// The business name of the home's bar: one line, cut with an ellipsis when the bar is
+// too narrow; its text stays the whole name.
+class HomeBarTitle : public QLabel {
+ public:
+  explicit HomeBarTitle(QWidget* parent = nullptr);
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
 
 // The home's alerts bell. Its badge shows the unread alerts, or is a bare dot when only
 // customer messages are unread; no badge when neither is.
@@ -111,7 +123,8 @@ class HomeScreen : public Screen {
   QLabel* title_ = nullptr;
   QToolButton* customize_ = nullptr;
   HomeAlertsBell* alerts_ = nullptr;
-  QToolButton* duplicates_ = nullptr;
+  HomeAlertsBell* duplicates_ = nullptr;
+  QLabel* titleArrow_ = nullptr;
   std::shared_ptr<BackgroundWatch<QList<db::Entry>>> duplicatesWatch_;
   QPointer<QObject> duplicatesContext_;
   QString duplicatesFor_;

@@ -512,12 +512,19 @@ DesktopChartCard::DesktopChartCard(ProviderContainer& container, Kind kind, bool
   col->setContentsMargins(16, 14, 16, 14);
   col->setSpacing(0);
   if (kind == Kind::flow) {
+    // The legend: a 10-point dot, 6 points, the muted text; 16 points between the two.
     auto* legend = new QHBoxLayout;
-    legend->setSpacing(16);
-    legendIn_ = new QLabel(this);
-    legendOut_ = new QLabel(this);
-    legend->addWidget(legendIn_);
-    legend->addWidget(legendOut_);
+    legend->setSpacing(0);
+    for (QLabel** text : {&legendIn_, &legendOut_}) {
+      if (text == &legendOut_) legend->addSpacing(16);
+      auto* dot = new QLabel(this);
+      dot->setObjectName(text == &legendIn_ ? QStringLiteral("flowLegendDotIn") : QStringLiteral("flowLegendDotOut"));
+      dot->setFixedSize(10, 10);
+      legend->addWidget(dot, 0, Qt::AlignVCenter);
+      legend->addSpacing(6);
+      *text = new QLabel(this);
+      legend->addWidget(*text, 0, Qt::AlignVCenter);
+    }
     legend->addStretch(1);
     col->addLayout(legend);
     auto* chart = new DailyFlowChart(this);
@@ -547,13 +554,29 @@ void DesktopChartCard::applyTexts() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
-  auto dot = [&](QLabel* l, const QColor& c, const QString& text) {
-    l->setTextFormat(Qt::RichText);
-    l->setText(QStringLiteral("<span style='color:%1;font-size:14px'>●</span>&nbsp;<span style='color:%2'>%3</span>")
-                   .arg(c.name(), t.muted.name(), text.toHtmlEscaped()));
+  auto dot = [&](QLabel* l, const char* dotKey, const QColor& c, const QString& text) {
+    if (auto* mark = findChild<QLabel*>(QString::fromLatin1(dotKey))) {
+      const qreal dpr = devicePixelRatioF();
+      QPixmap pm(QSize(10, 10) * dpr);
+      pm.setDevicePixelRatio(dpr);
+      pm.fill(Qt::transparent);
+      QPainter p(&pm);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(c);
+      p.drawEllipse(QRectF(0, 0, 10, 10));
+      p.end();
+      mark->setPixmap(pm);
+      mark->setProperty("dotColor", c);
+    }
+    l->setFont(sized(font(), 12.5));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, t.muted);
+    l->setPalette(pal);
+    l->setText(text);
   };
-  if (legendIn_) dot(legendIn_, money().positive, s[Txt::totalReceived]);
-  if (legendOut_) dot(legendOut_, money().negative, s[Txt::totalSales]);
+  if (legendIn_) dot(legendIn_, "flowLegendDotIn", money().positive, s[Txt::totalReceived]);
+  if (legendOut_) dot(legendOut_, "flowLegendDotOut", money().negative, s[Txt::totalSales]);
   if (title_) title_->setText(kind_ == Kind::khatas ? s[Txt::khatas] : s[Txt::topDebtors]);
 }
 
