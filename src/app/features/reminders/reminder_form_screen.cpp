@@ -762,7 +762,16 @@ void ReminderWhenSheet::sync() {
   status_->setStyleSheet(gone ? QStringLiteral("color: %1; font-weight: 700;").arg(theme.sky.warn.name())
                               : QStringLiteral("color: %1;").arg(theme.sky.muted.name()));
   const int hours[] = {9, 12, 18, 21};
-  for (int i = 0; i < quick_.size(); ++i) static_cast<QPushButton*>(quick_[i])->setChecked(hour_ == hours[i] && minute_ == 0);
+  // A chosen quick time is filled like a selected chip; the others stay outlined.
+  const QString chip = QStringLiteral("QPushButton { border-radius: 18px; font-weight: 700; padding: 0 12px; border: 1px solid %1; "
+                                      "background: %2; color: %3; }");
+  for (int i = 0; i < quick_.size(); ++i) {
+    auto* b = static_cast<QPushButton*>(quick_[i]);
+    const bool on = hour_ == hours[i] && minute_ == 0;
+    b->setChecked(on);
+    b->setStyleSheet(on ? chip.arg(theme.sky.primary.name(), theme.sky.primary.name(), theme.scheme.onPrimary.name())
+                        : chip.arg(theme.sky.line.name(), theme.sky.card.name(), theme.sky.ink.name()));
+  }
 }
 
 QCoro::Task<std::optional<QDateTime>> showReminderWhenSheet(QWidget* context, QDateTime first, QDateTime initial,
