@@ -679,15 +679,15 @@ void WalletDetailScreen::renderList() {
   placeFocusPulse(focusRow);
   if (focusRow && !focusDone_) {
     focusDone_ = true;
-    QPointer<QWidget> target = focusRow;
-    QPointer<QScrollArea> area = scroll_;
-    QMetaObject::invokeMethod(this, [target, area] {
-      if (target && area) area->ensureWidgetVisible(target);
-    }, Qt::QueuedConnection);
+    // The shared focus scroll: it waits for the row (the list may be rebuilt meanwhile)
+    // and brings the row as drawn then into view.
+    QPointer<WalletDetailScreen> self(this);
+    scrollToFocus([self]() -> QWidget* { return self ? self->focusRowNow_.data() : nullptr; }, 0.3, this);
   }
 }
 
 void WalletDetailScreen::placeFocusPulse(WalletResultRow* row) {
+  focusRowNow_ = row;
   if (!row) {
     if (focusPulse_) focusPulse_->hide();
     return;

@@ -122,6 +122,7 @@ class WalletDetailScreen : public Screen {
   // Laid over the focused row after every rebuild of the list: it plays once, so a
   // rebuild never replays it.
   QPointer<HighlightPulse> focusPulse_;
+  QPointer<WalletResultRow> focusRowNow_;  // the focused row as last drawn
   void placeFocusPulse(WalletResultRow* row);
   bool detailsOpen_ = false;
   // Switching between the strip and the open card: the height the switch starts from
