@@ -64,6 +64,11 @@ class EmailCodeTest : public ::testing::Test {
     settle();
   }
   EmailCodeDialog* dialog() { return window.findChild<EmailCodeDialog*>(QStringLiteral("emailCodeDialog")); }
+  // The spinner shown while the first code is asked for, while it is still up.
+  bool spinnerShown() {
+    const QWidget* spinner = window.findChild<QWidget*>(QStringLiteral("emailCodeSpinner"));
+    return spinner && spinner->isVisible();
+  }
   void type(const QString& text) {
     dialog()->codeField()->clear();
     dialog()->codeField()->insert(text);
@@ -82,6 +87,7 @@ TEST_F(EmailCodeTest, ShortCodeIsRefusedRefusalsShowUnderTheFieldAndTypingClears
   test::ThemeScope theme(false);
   open();
   ASSERT_TRUE(dialog());
+  EXPECT_FALSE(spinnerShown()) << "the spinner goes once the code is sent";
   EXPECT_EQ(purposes, QStringList{"delete_account"});
   type(QStringLiteral("12345"));
   test::click(button("emailCodeConfirm"));
@@ -127,10 +133,12 @@ TEST_F(EmailCodeTest, UnsentCodeGivesASnackAndCancelAnswersFalse) {
   sendAnswer = QStringLiteral("unauthorized");
   open();
   EXPECT_EQ(dialog(), nullptr);
+  EXPECT_FALSE(spinnerShown()) << "nor does a refused code leave it blocking the window";
   ASSERT_TRUE(answer->done);
   EXPECT_FALSE(answer->value);
   ASSERT_TRUE(SnackBarHost::of(&window)->current());
   EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), QStringLiteral("Please sign in again, then retry."));
+  EXPECT_TRUE(SnackBarHost::of(&window)->current()->isError());
 
   sendAnswer.clear();
   answer = std::make_shared<Answer>();

@@ -79,6 +79,9 @@ class CodeSpinner : public QDialog {
     timer_.start();
   }
   void reject() override {}
+  // Goes once the request has ended. Not through close(): a dialog's close asks
+  // reject(), which this one refuses, so it would stay up and block the window.
+  void finish() { done(QDialog::Accepted); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -322,10 +325,10 @@ QCoro::Task<bool> confirmWithEmailOtp(QWidget* context, ProviderContainer& conta
     } catch (...) {
       sendError = codeOf(std::current_exception());
     }
-    if (spinner) spinner->close();
+    if (spinner) spinner->finish();
   }
   if (sendError) {
-    if (ctx) showSnack(ctx, emailCodeMessage(*sendError));
+    if (ctx) showSnack(ctx, emailCodeMessage(*sendError), {.error = true});
     co_return false;
   }
   if (!ctx) co_return false;
