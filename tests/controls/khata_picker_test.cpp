@@ -8,6 +8,7 @@
 
 #include "core/util/clock.h"
 #include "controls/controls_test_util.h"
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
@@ -151,6 +152,44 @@ TEST_F(KhataPickerTest, BalancesShowOnlyToThoseWhoMaySeeThem) {
     NavStack::of(picker())->pop();
     settle();
   }
+}
+
+// The right to see balances and the member filter, changed while the sheet is open,
+// show at once: the amounts mask and unmask, a member's filter narrows the rows.
+TEST_F(KhataPickerTest, RightsAndTheMemberFilterChangedWhileOpenShowAtOnce) {
+  khata(QStringLiteral("k1"), QStringLiteral("c1"), 7, 150000, 1000);
+  bool mayView = true;
+  std::optional<QString> member;
+  container = std::make_unique<ProviderContainer>(std::vector<Override>{
+      dbProvider.overrideWithValue(db),
+      hasPermProvider.overrideWith([&mayView](Ref&, const QString& key) {
+        return std::make_shared<bool>(key == QStringLiteral("view_balances") && mayView);
+      }),
+      assignedFilterUserIdProvider.overrideWith([&member](Ref&) { return std::make_shared<std::optional<QString>>(member); })});
+  bindControlAccessSeam(*container);
+  auto got = open();
+  ASSERT_TRUE(picker());
+  const auto amount = [&] { return picker()->shownAmounts().value(0); };
+  EXPECT_TRUE(amount().contains(QStringLiteral("1,500")));
+  mayView = false;
+  container->invalidate(hasPermProvider(QStringLiteral("view_balances")));
+  settle();
+  EXPECT_FALSE(amount().contains(QStringLiteral("1,500"))) << amount().toStdString();
+  mayView = true;
+  container->invalidate(hasPermProvider(QStringLiteral("view_balances")));
+  settle();
+  EXPECT_TRUE(amount().contains(QStringLiteral("1,500")));
+  // A member with no customers of his own sees none of the shop's khatas.
+  member = QStringLiteral("m1");
+  container->invalidate(assignedFilterUserIdProvider.ref());
+  settle();
+  EXPECT_TRUE(picker()->shownIds().isEmpty());
+  member.reset();
+  container->invalidate(assignedFilterUserIdProvider.ref());
+  settle();
+  EXPECT_EQ(picker()->shownIds(), QStringList{QStringLiteral("k1")});
+  NavStack::of(picker())->pop();
+  settle();
 }
 
 QCoro::Task<std::optional<QByteArray>> photoAnswer(std::optional<QByteArray> b) { co_return b; }

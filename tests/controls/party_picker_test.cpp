@@ -8,6 +8,7 @@
 
 #include "core/util/clock.h"
 #include "controls/controls_test_util.h"
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
@@ -224,6 +225,38 @@ TEST_F(PartyPickerTest, WithoutAddCustomerThereIsNoCreateRow) {
   auto got = openSingle(QStringLiteral("customer"));
   ASSERT_TRUE(picker());
   EXPECT_FALSE(picker()->showsCreateRow());
+  dismiss();
+}
+
+// Rights given or taken while the picker is open show at once: the create row goes
+// and comes with "add_customer", the amounts with "view_balances".
+TEST_F(PartyPickerTest, RightsChangedWhileOpenShowAtOnce) {
+  QSet<QString> granted{QStringLiteral("add_customer"), QStringLiteral("view_balances")};
+  container = std::make_unique<ProviderContainer>(std::vector<Override>{
+      dbProvider.overrideWithValue(db),
+      hasPermProvider.overrideWith([&granted](Ref&, const QString& key) { return std::make_shared<bool>(granted.contains(key)); })});
+  bindControlAccessSeam(*container);
+  auto got = openSingle(QStringLiteral("customer"));
+  ASSERT_TRUE(picker());
+  auto* list = picker()->findChild<QListView*>(QStringLiteral("partyPickerList"));
+  auto* create = picker()->findChild<QPushButton*>(QStringLiteral("partyPickerCreate"));
+  const QImage withAmounts = list->viewport()->grab().toImage();
+  EXPECT_TRUE(create->isVisibleTo(picker()));
+  const auto change = [&](const QString& key, bool on) {
+    if (on) granted.insert(key);
+    else granted.remove(key);
+    container->invalidate(hasPermProvider(key));
+    settle();
+  };
+  change(QStringLiteral("add_customer"), false);
+  EXPECT_FALSE(create->isVisibleTo(picker()));
+  change(QStringLiteral("view_balances"), false);
+  EXPECT_NE(list->viewport()->grab().toImage(), withAmounts) << "the amounts go";
+  change(QStringLiteral("view_balances"), true);
+  change(QStringLiteral("add_customer"), true);
+  EXPECT_TRUE(create->isVisibleTo(picker()));
+  EXPECT_EQ(list->viewport()->grab().toImage(), withAmounts) << "and come back";
+  EXPECT_EQ(picker()->shownIds().size(), 4) << "the rows stay";
   dismiss();
 }
 

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/format/khata_phone.h"
@@ -128,6 +129,20 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   };
   applyMask();
   container.listen(balancesHiddenProvider, this, [applyMask](BalancesHiddenNotifier&) { applyMask(); });
+  // The right to see balances and the member filter are watched too: changed while
+  // the sheet is open, the amounts and the rows follow at once.
+  member_ = container.read(controlAccessSeamProvider).assignedFilter();
+  try {
+    container.listen(hasPermProvider(QStringLiteral("view_balances")), this, [applyMask](bool&) { applyMask(); });
+    container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) {
+      const std::optional<QString> member = container_->read(controlAccessSeamProvider).assignedFilter();
+      if (member == member_) return;
+      member_ = member;
+      requery();
+    });
+  } catch (const std::exception&) {
+    // Without an account database there are no rights to follow.
+  }
   list_->setItemDelegate(rows);
   col->addWidget(list_, 1);
   empty_ = new QLabel(s[Txt::noResults], this);
@@ -173,8 +188,7 @@ void KhataPicker::scrolledTo(int remaining) {
 
 void KhataPicker::requery() {
   AppDb& db = container_->read(dbProvider);
-  const std::optional<QString> member = container_->read(controlAccessSeamProvider).assignedFilter();
-  auto watch = RedesignHomeQueries(db).watchKhataBoard(businessId_, member, pageSize_, search_);
+  auto watch = RedesignHomeQueries(db).watchKhataBoard(businessId_, member_, pageSize_, search_);
   // Keep the rows (and the scroll position) until the new read, made off the UI
   // thread, answers.
   QList<KhataBoardItem> shown;

@@ -54,6 +54,7 @@ class KhataPicker : public QWidget {
   WatchedListModel<KhataBoardItem>* model_ = nullptr;
   bool answered_ = false;  // the first read has answered (no empty text before it)
   std::shared_ptr<std::optional<KhataBoardItem>> sink_;
+  std::optional<QString> member_;  // the member filter the rows were read with
 };
 
 // The chosen khata's board row, or none when the sheet is dismissed.

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/query.h"
@@ -56,6 +57,10 @@ class PartyRowDelegate : public QStyledItemDelegate {
         currency_(std::move(currency)),
         search_(search) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, kTileHeight); }
+  void setRights(bool showBalance, bool showContacts) {
+    showBalance_ = showBalance;
+    showContacts_ = showContacts;
+  }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const SkyTokens& t = sky();
     const auto* item = static_cast<const PartyListItem*>(index.data(kPartyRole).value<const void*>());
@@ -254,7 +259,32 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
     spawn(showCustomerQuickView(this, *container_, model_->rowAt(i.row()).party, currency_), this,
           QStringLiteral("party quick view"));
   });
+  assigned_ = access.assignedFilter();
+  // Rights and the member filter are watched: given or taken while the picker is open,
+  // the create row, the amounts, the phones and the rows follow at once.
+  try {
+    for (const char* key : {"add_customer", "view_balances", "view_customer_contact"})
+      container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { applyRights(); });
+    container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) { applyRights(); });
+  } catch (const std::exception&) {
+    // Without an account database there are no rights to follow.
+  }
   requery();
+}
+
+void RichPartyPicker::applyRights() {
+  if (!container_) return;
+  const ControlAccessSeam& access = container_->read(controlAccessSeamProvider);
+  createRow_->setVisible(showsCreateRow());
+  static_cast<PartyRowDelegate*>(list_->itemDelegate())
+      ->setRights(access.allows(QStringLiteral("view_balances")), access.allows(QStringLiteral("view_customer_contact")));
+  const std::optional<QString> assigned = access.assignedFilter();
+  if (assigned != assigned_) {
+    assigned_ = assigned;
+    requery();
+    return;
+  }
+  list_->viewport()->update();
 }
 
 RichPartyPicker::~RichPartyPicker() = default;
@@ -302,7 +332,7 @@ void RichPartyPicker::requery() {
   HomeListOptions options;
   options.sort = sort_;
   options.hideSettled = hideSettled_;
-  options.assignedToUserId = container_->read(controlAccessSeamProvider).assignedFilter();
+  options.assignedToUserId = assigned_;
   // The excluded parties are dropped from each result, after the limit.
   const QSet<QString> excluded = settings_.excludedIds;
   AppDb* dbp = &db;

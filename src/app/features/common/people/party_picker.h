@@ -67,6 +67,8 @@ class RichPartyPicker : public QWidget {
  private:
   void requery();
   void render();
+  // Takes the user's rights and member filter as they are now.
+  void applyRights();
   void closeWith(QVariant value);
   friend QCoro::Task<> createPartyFromPicker(QPointer<RichPartyPicker> picker);
 
@@ -87,6 +89,7 @@ class RichPartyPicker : public QWidget {
   QPushButton* saveButton_ = nullptr;
   WatchedListModel<PartyListItem>* model_ = nullptr;
   bool gotResult_ = false;
+  std::optional<QString> assigned_;
 };
 
 // One party of a business, or none when dismissed.
