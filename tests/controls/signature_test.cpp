@@ -7,10 +7,14 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/team_repos.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/documents/signature_manager.h"
 #include "features/common/kit/signature_pad.h"
@@ -132,6 +136,29 @@ TEST_F(SignatureManagerTest, DrawStagesUnderTheBusinessAndRemoveStoresEmptyText)
   EXPECT_EQ(stored(), QString()) << "removal stores empty text, not null";
   EXPECT_TRUE(stored().has_value());
   EXPECT_EQ(changed, 2);
+}
+
+// A profile that cannot be written shows the error, keeps the signature as it was and
+// neither says "Done" nor tells the opener that something changed.
+TEST_F(SignatureManagerTest, ASignatureThatCannotBeStoredSaysSo) {
+  ProfileUpdate first;
+  first.signatureUrl = QStringLiteral("biz/b1/business_signature/old.jpg");
+  container->read(profileRepoProvider).updateProfile(QStringLiteral("u1"), first);
+  for (const char* when : {"INSERT", "UPDATE"})
+    db->connection().run(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON profiles BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                             .arg(QString::fromLatin1(when)));
+  auto run = test::startVoid(manageMySignature(anchor, *container, [&] { ++changed; }));
+  settle();
+  ASSERT_TRUE(sheet());
+  sheet()->choose(QStringLiteral("remove"));
+  settle();
+  ASSERT_TRUE(run->done);
+  EXPECT_EQ(stored(), QStringLiteral("biz/b1/business_signature/old.jpg"));
+  EXPECT_EQ(changed, 0);
+  SnackBar* snack = SnackBarHost::of(&window)->current();
+  ASSERT_TRUE(snack);
+  EXPECT_TRUE(snack->isError());
+  EXPECT_NE(snack->message(), currentStrings()[Txt::done]);
 }
 
 TEST_F(SignatureManagerTest, CancellingChangesNothingAndNoBusinessDropsTheDrawing) {

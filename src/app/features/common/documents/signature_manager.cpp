@@ -30,6 +30,7 @@
 #include "features/common/kit/signature_pad.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -127,7 +128,10 @@ void saveSignature(QWidget* context, ProviderContainer& container, const QString
   if (!userId) return;
   ProfileUpdate update;
   update.signatureUrl = value;
-  container.read(profileRepoProvider).updateProfile(*userId, update);
+  // A profile that cannot be written says so; nothing is reported as done.
+  if (!runUserWrite(context, [&] { container.read(profileRepoProvider).updateProfile(*userId, update); },
+                    QStringLiteral("save signature")))
+    return;
   requestSync(container);
   if (context) showSnack(context, currentStrings()[Txt::done]);
   if (onChanged) onChanged();
