@@ -76,6 +76,12 @@ TEST(BareStockIn, RightsDecideActionsAndRates) {
     }
     EXPECT_EQ(page->item()->line().contains(QStringLiteral("\u00D7")), c.rates) << c.name;
     EXPECT_EQ(page->item()->value().isEmpty(), !c.rates) << c.name;
+    if (!c.rates) continue;
+    // The business's currency names the figures, also when it changes while open.
+    EXPECT_TRUE(page->item()->value().startsWith("Rs")) << c.name;
+    shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+    shop.settle();
+    EXPECT_FALSE(page->item()->value().startsWith("Rs")) << page->item()->value().toStdString();
   }
 }
 

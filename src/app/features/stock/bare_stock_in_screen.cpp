@@ -280,6 +280,8 @@ BareStockInScreen::BareStockInScreen(ProviderContainer& container, QString movem
     actorNames_ = Phase4ReportQueries(db).walletActorNames(*biz);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(myMembershipProvider, this, [this](auto&) { scheduleRender(); });
+  // The business row names the currency of the rate and the value.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   scheduleRender();
 }
 
