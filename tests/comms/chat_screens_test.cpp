@@ -16,6 +16,7 @@
 #include "core/db/tables/portal_rules.h"
 #include "core/prefs/user_prefs.h"
 #include "features/comms/chat_messaging.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/common/comms/chat_providers.h"
 #include "features/comms/chat_screen.h"
 #include "core/responsive/master_detail_host.h"
@@ -118,6 +119,19 @@ TEST_F(ChatTest, DaySeparatorsAndTheClearMarker) {
   for (const ChatItem& i : screen->items()) seps << i.separator;
   EXPECT_EQ(seps, (QList<bool>{true, false, true, false, false}));
   EXPECT_TRUE(screen->items().at(3).mine);
+  // The separator's words stay English in every language; a minute past midnight the
+  // night before is already yesterday.
+  {
+  Language urdu(*container, AppLanguage::ur);
+  const struct {
+    QDateTime sent, now;
+    QString label;
+  } days[] = {{at(11, 9), at(11, 23, 59), u"Today"_s},
+              {at(10, 23, 59), at(11, 0, 1), u"Yesterday"_s},
+              {at(9, 23, 59), at(11, 0, 1), u"09/06/2025"_s},
+              {at(12, 8), at(11, 12), u"12/06/2025"_s}};
+  for (const auto& d : days) EXPECT_EQ(chatDayLabel(d.sent, d.now), d.label) << d.sent.toString().toStdString();
+  }
   // Emptied for this user: everything up to now goes; a newer message shows again.
   ChatRepo::clearChat(container->read(userPrefsProvider), conv());
   clock_.advance(100);
@@ -156,6 +170,36 @@ TEST_F(ChatTest, EnterSendsBlanksDoNotAndShiftEnterBreaksTheLine) {
   EXPECT_EQ(text(u"SELECT sender_user_id FROM messages"_s), u"u1"_s);
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM conversations"_s), 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }));
+}
+
+// A message the database refuses: the error snack, and the words back in the field.
+// A long name keeps the title row to one line.
+TEST_F(ChatTest, ARefusedMessageComesBackToTheFieldAndALongNameStaysOnOneLine) {
+  run(u"UPDATE parties SET name = 'Muhammad Ali Khan Niazi of the Anarkali Bazaar cloth market' WHERE id = 'p1'"_s);
+  auto screen = open();
+  ASSERT_TRUE(screen->ready());
+  auto* title = screen->findChild<QLabel*>(u"walletTitle"_s);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(screen->titleText(), u"Muhammad Ali Khan Niazi of the Anarkali Bazaar cloth market"_s);
+  EXPECT_TRUE(title->text().endsWith(u'…'));
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+  EXPECT_EQ(title->toolTip(), screen->titleText());
+  EXPECT_LE(screen->findChild<QToolButton*>(u"chatMenu"_s)->geometry().right(), screen->width());
+
+  db->connection().exec(u"CREATE TEMP TRIGGER refuse_message BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  screen->field()->setPlainText(u"Your order is ready"_s);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(screen->field(), &enter);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
+  EXPECT_EQ(screen->field()->toPlainText(), u"Your order is ready"_s);
+  SnackBar* snack = SnackBarHost::of(screen.get())->current();
+  ASSERT_TRUE(snack);
+  EXPECT_TRUE(snack->isError());
+  EXPECT_EQ(snack->message(), u"Something went wrong"_s);
+  db->connection().exec(u"DROP TRIGGER refuse_message"_s);
+  QApplication::sendEvent(screen->field(), &enter);
+  EXPECT_EQ(text(u"SELECT body FROM messages"_s), u"Your order is ready"_s);
+  EXPECT_TRUE(screen->field()->toPlainText().isEmpty());
 }
 
 TEST_F(ChatTest, BlockedByBothThenUnblocked) {
@@ -371,6 +415,33 @@ TEST_F(ChatTest, GroupMessagesGoOncePerCustomerWithALogin) {
   // A fixed list of customers without logins writes nothing.
   const QList<db::Party> fixed{*Phase2Queries(*db).getPartyById(u"p2"_s)};
   EXPECT_EQ(sendGroupMessage(*container, u"biz"_s, fixed, {}, QString(), u"biz/biz/chat_image/x.jpg"_s).sent, 0);
+}
+
+// A group message the database refuses: the error snack, and the sheet ready to send
+// again with its groups, text and photo.
+TEST_F(ChatTest, ARefusedGroupMessageKeepsTheSheet) {
+  run(u"INSERT INTO tags (id, business_id, name, created_at, updated_at) VALUES ('t1', 'biz', 'Wholesale', 0, 0)"_s);
+  run(u"INSERT INTO party_tags (id, business_id, party_id, tag_id, created_at, updated_at) VALUES ('a', 'biz', 'p1', "
+      "'t1', 0, 0)"_s);
+  const QList<db::Tag> tags = query::queryList<db::TagsTable>(db->connection(), u"SELECT * FROM tags"_s);
+  GroupMessageSheet sheet(*container, u"biz"_s, tags, std::nullopt, QString(), {u"t1"_s});
+  sheet.resize(390, 500);
+  sheet.show();
+  sheet.field()->setPlainText(u"Sale today"_s);
+  sheet.setPhoto(u"biz/biz/chat_image/x.jpg"_s);
+  db->connection().exec(u"CREATE TEMP TRIGGER refuse_message BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  EXPECT_FALSE(sheet.send());
+  EXPECT_FALSE(sheet.sending());
+  EXPECT_TRUE(sheet.sendButton()->isEnabled());
+  EXPECT_EQ(sheet.field()->toPlainText(), u"Sale today"_s);
+  EXPECT_EQ(sheet.selected(), QStringList{u"t1"_s});
+  EXPECT_TRUE(sheet.findChild<QToolButton*>(u"groupMessageDropPhoto"_s));
+  SnackBar* snack = SnackBarHost::of(&sheet)->current();
+  ASSERT_TRUE(snack);
+  EXPECT_TRUE(snack->isError());
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
+  db->connection().exec(u"DROP TRIGGER refuse_message"_s);
+  EXPECT_EQ(sheet.send(), 1);
 }
 
 TEST_F(ChatTest, Looks) {

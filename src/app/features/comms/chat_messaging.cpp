@@ -37,6 +37,7 @@
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/people/party_support.h"
 
 namespace qirvane {
@@ -281,9 +282,17 @@ std::optional<int> GroupMessageSheet::send() {
   sending_ = true;
   rebuild();
   if (!currentUserId()) return std::nullopt;  // stays sending until closed
-  const GroupMessageResult r = sendGroupMessage(*container_, businessId_, fixed_, selected_, text, photo_);
-  if (NavStack* stack = NavStack::of(this)) stack->pop(QVariant(r.sent));
-  return r.sent;
+  const std::optional<GroupMessageResult> r = userWriteValue(
+      this, [&] { return sendGroupMessage(*container_, businessId_, fixed_, selected_, text, photo_); },
+      QStringLiteral("group message"));
+  if (!r) {
+    // The error snack is shown; the sheet stays open with the text and the photo.
+    sending_ = false;
+    rebuild();
+    return std::nullopt;
+  }
+  if (NavStack* stack = NavStack::of(this)) stack->pop(QVariant(r->sent));
+  return r->sent;
 }
 
 QCoro::Task<> showGroupMessageSheet(QWidget* context, ProviderContainer& container, QString businessId,

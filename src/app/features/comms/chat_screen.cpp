@@ -39,6 +39,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/money/dialog_run.h"
@@ -47,6 +49,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/sync_refresh_button.h"
 #include "features/common/people/customer_login.h"
 #include "features/common/people/party_support.h"
@@ -68,6 +71,14 @@ QList<ChatItem> buildChatItems(const QList<Message>& messages, const std::option
     out.append({false, m, !myUserId.isEmpty() && m.senderUserId() == myUserId});
   }
   return out;
+}
+
+QString chatDayLabel(const QDateTime& time, const QDateTime& now) {
+  // These two words read the same in every language of the chat.
+  const qint64 days = time.toLocalTime().date().daysTo(now.toLocalTime().date());
+  if (days == 0) return QStringLiteral("Today");
+  if (days == 1) return QStringLiteral("Yesterday");
+  return formatDate(time.toLocalTime());
 }
 
 bool chatHasUnreadFromOtherSide(const QList<Message>& messages, const QString& readerUserId, bool staffReader,
@@ -181,7 +192,7 @@ void ChatBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   if (item.separator) {
-    const QString label = complaintDayLabel(currentStrings(), item.message.createdAt());
+    const QString label = chatDayLabel(item.message.createdAt(), Clock::current().now());
     const QFont f = chatFont(11.5, 600);
     const qreal w = QFontMetrics(f).horizontalAdvance(label) + 24;
     const QRectF pill(r.center().x() - w / 2, r.top() + 8, w, 24);
@@ -470,8 +481,7 @@ void ChatScreen::load() {
   Phase1Queries q(db);
   std::optional<db::Business> b = q.getBusiness(businessId_);
   std::optional<db::Party> p = q.getParty(partyId_);
-  if (const std::optional<QString> me = currentUserId(); me && allowed())
-    container_->read(chatRepoProvider).markRead(convId_, *me, amStaff());
+  if (const std::optional<QString> me = currentUserId(); me && allowed()) markRead(*me);
   business_ = b;
   party_ = p;
   scheduleRender();
@@ -482,8 +492,17 @@ void ChatScreen::markReadIfNeeded() {
   const std::optional<QString> me = currentUserId();
   if (!me) return;
   const std::optional<QString> partyUser = party_ ? party_->linkedUserId() : std::nullopt;
-  if (chatHasUnreadFromOtherSide(messages_, *me, amStaff(), partyUser))
-    container_->read(chatRepoProvider).markRead(convId_, *me, amStaff());
+  if (chatHasUnreadFromOtherSide(messages_, *me, amStaff(), partyUser)) markRead(*me);
+}
+
+void ChatScreen::markRead(const QString& me) {
+  // A read mark that cannot be stored now is set again by the next list or opening;
+  // the chat itself stays usable.
+  try {
+    container_->read(chatRepoProvider).markRead(convId_, me, amStaff());
+  } catch (const std::exception& e) {
+    logLine("[chat] ", QStringLiteral("read marks not stored: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 void ChatScreen::rebuildList() {
@@ -534,21 +553,39 @@ std::optional<std::pair<QString, QString>> ChatScreen::routing() const {
   return std::make_pair(owner, party_->name());
 }
 
-QString ChatScreen::titleText() const { return bar_->title(); }
+QString ChatScreen::titleText() const { return title_; }
+
+void ChatScreen::fitTitle() {
+  // One line: a long name ends in an ellipsis and reads whole in the tooltip.
+  auto* label = bar_->findChild<QLabel*>(QStringLiteral("walletTitle"));
+  if (!label) return;
+  if (label->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored) {
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+    label->installEventFilter(this);
+  }
+  const QString shown = label->fontMetrics().elidedText(title_, Qt::ElideRight, std::max(0, label->width()));
+  if (label->text() != shown) label->setText(shown);
+  label->setToolTip(shown == title_ ? QString() : title_);
+}
 QString ChatScreen::messageText() const {
   if (message_->isVisibleTo(this)) return message_->text();
   return empty_->isVisibleTo(this) ? emptyText_->text() : QString();
 }
 QString ChatScreen::blockedText() const { return blockedBar_->isVisibleTo(this) ? blockedText_->text() : QString(); }
 
-void ChatScreen::send(const std::optional<QString>& body, const std::optional<QString>& imageUrl) {
+bool ChatScreen::send(const std::optional<QString>& body, const std::optional<QString>& imageUrl) {
   const auto route = routing();
   const std::optional<QString> me = currentUserId();
-  if (!route || !me || !container_) return;
-  const Payload row = container_->read(chatRepoProvider)
-                          .send(businessId_, partyId_, route->first, route->second, *me, body, imageUrl);
+  if (!route || !me || !container_) return false;
+  const std::optional<Payload> row = userWriteValue(
+      this,
+      [&] { return container_->read(chatRepoProvider).send(businessId_, partyId_, route->first, route->second, *me, body, imageUrl); },
+      QStringLiteral("chat message"));
+  if (!row) return false;
   RealtimeServiceHolder& rt = container_->read(realtimeServiceProvider);
-  if (rt.service) spawn(rt.service->broadcastMessage(row), this, QStringLiteral("chat broadcast"));
+  if (rt.service) spawn(rt.service->broadcastMessage(*row), this, QStringLiteral("chat broadcast"));
+  return true;
 }
 
 void ChatScreen::sendText() {
@@ -560,7 +597,9 @@ void ChatScreen::sendText() {
     return;
   }
   field_->clear();
-  send(text, std::nullopt);
+  // A message that could not be stored comes back to the field, unless a new one is
+  // being written there already.
+  if (!send(text, std::nullopt) && field_->toPlainText().isEmpty()) field_->setPlainText(text);
 }
 
 void ChatScreen::sendImage() {
@@ -727,6 +766,7 @@ void ChatScreen::openMenu() {
 }
 
 bool ChatScreen::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::Resize && o == bar_->findChild<QLabel*>(QStringLiteral("walletTitle"))) fitTitle();
   if (o == field_ && e->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(e);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
@@ -743,8 +783,10 @@ void ChatScreen::render() {
   const QirvaneTheme& t = ThemeController::instance().theme();
   const bool staff = amStaff();
   QString title = staff ? (party_ ? party_->name() : QString()) : (business_ ? business_->name() : QString());
-  bar_->setTitle(title.trimmed().isEmpty() ? s[Txt::messages] : title);
+  title_ = title.trimmed().isEmpty() ? s[Txt::messages] : title;
+  bar_->setTitle(title_);
   bar_->retheme();
+  fitTitle();
   // The title row's avatar: made again only when its name or photo changes.
   const std::optional<QString> photo = staff ? (party_ ? party_->photoUrl() : std::nullopt)
                                              : (business_ ? business_->logoUrl() : std::nullopt);

@@ -45,6 +45,8 @@ struct ChatItem {
 // of each local day.
 QList<ChatItem> buildChatItems(const QList<db::Message>& messages, const std::optional<QDateTime>& clearedBefore,
                                const QString& myUserId);
+// A day separator's words: "Today", "Yesterday" or the local date.
+QString chatDayLabel(const QDateTime& time, const QDateTime& now);
 // Whether the reader would mark something read: for the shop's people the customer's
 // own messages, for the customer everyone else's.
 bool chatHasUnreadFromOtherSide(const QList<db::Message>& messages, const QString& readerUserId, bool staffReader,
@@ -120,8 +122,10 @@ class ChatScreen : public Screen {
 
  private:
   void markReadIfNeeded();
+  void markRead(const QString& me);
+  void fitTitle();
   void rebuildList();
-  void send(const std::optional<QString>& body, const std::optional<QString>& imageUrl);
+  bool send(const std::optional<QString>& body, const std::optional<QString>& imageUrl);
   static QCoro::Task<> sendImageTask(QPointer<ChatScreen> self);
   static QCoro::Task<> offerCreateLogin(QPointer<ChatScreen> self);
   static QCoro::Task<> toggleBlockTask(QPointer<ChatScreen> self);
@@ -133,6 +137,7 @@ class ChatScreen : public Screen {
   QString businessId_, partyId_, convId_;
   std::optional<db::Business> business_;
   std::optional<db::Party> party_;
+  QString title_;
   AvatarCircle* avatar_ = nullptr;
   std::pair<QString, std::optional<QString>> avatarShown_;  // its name and photo
   std::optional<db::Conversation> conversation_;

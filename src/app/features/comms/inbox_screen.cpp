@@ -345,6 +345,12 @@ void ChatInboxBody::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
+void ChatInboxBody::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // The team line is cut to the tile's width.
+  if (team_) render();
+}
+
 namespace {
 // The product team's mark: a white megaphone on a circle of the accent colour.
 QPixmap teamMegaphoneCircle(int size, const QColor& fill) {

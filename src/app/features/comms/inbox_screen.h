@@ -67,6 +67,7 @@ class ChatInboxBody : public QWidget {
 
  protected:
   void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void rebuildWatches();
