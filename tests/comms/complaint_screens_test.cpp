@@ -228,6 +228,15 @@ TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
   screen->attach();
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->staged().size() == 6; }));
   screen->replyField()->setText(u"  Sorry, fixing it  "_s);
+  // A reply the database refuses: the error snack, the words and the six photos stay.
+  db->connection().exec(u"CREATE TEMP TRIGGER refuse_reply BEFORE INSERT ON complaint_updates BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  screen->send();
+  EXPECT_EQ(updatesOf(id).size(), 1);
+  EXPECT_EQ(screen->staged().size(), 6);
+  EXPECT_EQ(screen->replyField()->text(), u"  Sorry, fixing it  "_s);
+  ASSERT_TRUE(SnackBarHost::of(screen.get())->current());
+  EXPECT_TRUE(SnackBarHost::of(screen.get())->current()->isError());
+  db->connection().exec(u"DROP TRIGGER refuse_reply"_s);
   screen->send();
   ASSERT_EQ(updatesOf(id).size(), 2);
   EXPECT_EQ(updatesOf(id).last().body(), u"Sorry, fixing it"_s);
@@ -292,6 +301,16 @@ TEST_F(ComplaintScreensTest, NewComplaintChecksSavesAndOpensIt) {
   form->titleField()->setText(u"   "_s);
   form->bodyField()->setPlainText(u" Fan stopped working "_s);
   form->chooseStatus(u"solved"_s);
+  // Refused by the database: the error snack, the form as it was and ready again.
+  db->connection().exec(u"CREATE TEMP TRIGGER refuse_complaint BEFORE INSERT ON complaints BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+  EXPECT_FALSE(form->save());
+  EXPECT_TRUE(SnackBarHost::of(&window)->current()->isError());
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Something went wrong"_s);
+  EXPECT_EQ(form->bodyField()->toPlainText(), u" Fan stopped working "_s);
+  EXPECT_EQ(form->photos().size(), 5);
+  settle();
+  EXPECT_TRUE(form->findChild<QPushButton*>(u"complaintSave"_s)->isEnabled());
+  db->connection().exec(u"DROP TRIGGER refuse_complaint"_s);
   const std::optional<QString> id = form->save();
   ASSERT_TRUE(id);
   const db::Complaint row = complaintRow(*id);

@@ -158,7 +158,7 @@ void ComplaintRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   const qreal nameRoom = std::max<qreal>(20, width - chip.width() - 8);
   const QString shownName = nm.elidedText(known ? name : QStringLiteral("—"), Qt::ElideRight, int(nameRoom));
   const qreal nameW = nm.horizontalAdvance(shownName);
-  const qreal top = card.top() + 10;
+  const qreal top = card.top() + 12;
   p->drawText(QRectF(left, top, width, chip.height()), side | Qt::AlignVCenter, shownName);
   ComplaintStatusChip::paint(p, QPointF(rtl ? right - nameW - 8 - chip.width() : left + nameW + 8, top), c.status());
 
@@ -170,7 +170,7 @@ void ComplaintRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   p->setFont(bf);
   p->setPen(t.sky.ink);
   const QFontMetrics bm(bf);
-  const int lineH = qRound(bm.height() * 1.15);
+  const int lineH = qRound(bm.height() * 1.3);
   QString rest = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
   qreal y = top + chip.height() + 4;
   for (int line = 0; line < 2 && !rest.isEmpty(); ++line) {
@@ -207,9 +207,7 @@ void ComplaintRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->restore();
     x = rtl ? left : thumb.right() + 8;
   }
-  QFont df;
-  df.setPixelSize(11);
-  p->setFont(df);
+  p->setFont(walletFont(11.5));
   p->setPen(t.sky.muted);
   const qreal dayRight = rtl && !photos.isEmpty() ? right - 42 : right;
   p->drawText(QRectF(x, footY, dayRight - x, 34), side | Qt::AlignVCenter, complaintDayLabel(s, c.createdAt()));

@@ -28,6 +28,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -198,18 +199,22 @@ std::optional<QString> ComplaintNewScreen::save() {
   rebuildPhotos();
   renderNow();
   const QString title = title_->text().trimmed();
-  QString id;
-  try {
-    id = container_->read(complaintRepoProvider)
-             .open(complaintActor(), body, *biz, photos_, customer_->id(),
-                   title.isEmpty() ? std::nullopt : std::optional<QString>(title), true, status_);
-  } catch (const std::exception&) {
-    // The form keeps what was typed.
+  // A complaint that cannot be stored shows the error snack; the form keeps what was typed.
+  const std::optional<QString> written = userWriteValue(
+      this,
+      [&] {
+        return container_->read(complaintRepoProvider)
+            .open(complaintActor(), body, *biz, photos_, customer_->id(),
+                  title.isEmpty() ? std::nullopt : std::optional<QString>(title), true, status_);
+      },
+      QStringLiteral("new complaint"));
+  if (!written) {
     saving_ = false;
     rebuildPhotos();
     scheduleRender();
     return std::nullopt;
   }
+  const QString id = *written;
   requestSync(*container_);
   // The new complaint takes the form's place in the back history.
   const QString location = QStringLiteral("/complaint/") + QString::fromUtf8(QUrl::toPercentEncoding(id));

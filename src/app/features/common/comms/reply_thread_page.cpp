@@ -22,6 +22,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/comms/complaint_pieces.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -300,15 +301,16 @@ void ComplaintThreadScreen::send() {
   rebuildStrip();
   renderNow();
   QPointer<ComplaintThreadScreen> self = this;
-  bool written = false;
-  try {
-    (void)container_->read(complaintRepoProvider)
-        .addUpdate(complaintActor(), text.isEmpty() ? std::nullopt : std::optional<QString>(text), *complaint_,
-                   QStringList(staged_));
-    written = true;
-  } catch (const std::exception&) {
-    // The reply and its photos stay for another try.
-  }
+  // A reply that cannot be stored shows the error snack; the reply and its photos stay
+  // for another try.
+  const bool written = runUserWrite(
+      this,
+      [&] {
+        (void)container_->read(complaintRepoProvider)
+            .addUpdate(complaintActor(), text.isEmpty() ? std::nullopt : std::optional<QString>(text), *complaint_,
+                       QStringList(staged_));
+      },
+      QStringLiteral("complaint reply"));
   if (!self) return;
   if (written) {
     replied();
