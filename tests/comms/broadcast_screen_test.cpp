@@ -139,6 +139,8 @@ TEST(BroadcastScreen, SendsToPickedCustomersAfterConfirmingAndKeepsTheAudience) 
   ASSERT_TRUE(shop.pickOnly({"bano", "chand"}));
   EXPECT_EQ(s->chosenCustomers(), (QStringList{"bano", "chand"}));
   EXPECT_EQ(s->findChild<QLabel*>("commsCustomerCount")->text(), QStringLiteral("2 customers"));
+  EXPECT_TRUE(s->findChild<QLabel*>("commsCustomerCount")->isVisibleTo(s));
+  EXPECT_FALSE(s->findChild<QLabel*>("commsCustomerCountIcon")->pixmap().isNull()) << "the count is led by a people mark";
   ASSERT_TRUE(s->sendButton()->isEnabled());
 
   // Cancelling keeps everything and sends nothing.

@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <QBuffer>
 #include <QImage>
@@ -83,6 +85,17 @@ TEST(GroupDetail, MembersTotalsSearchAndTheirRights) {
   EXPECT_EQ(s->oweLabel()->text(), QStringLiteral("1 of 3 members owe"));
   EXPECT_TRUE(s->addButton()->isVisible());
   EXPECT_FALSE(s->sendButton()->isVisible()) << "the message sheet is not bound here";
+  // The row's painted buttons name themselves under the pointer: the red mark, then the eye.
+  auto* list = s->findChild<QListView*>("groupMembers");
+  ASSERT_TRUE(list);
+  const QRect row = list->visualRect(list->model()->index(0, 0));
+  for (const auto& [x, tip] : {std::pair{row.right() - 20, QStringLiteral("Remove")},
+                               std::pair{row.right() - 8 - 44 - 20, QStringLiteral("Details")}}) {
+    const QPoint at(x, row.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), tip);
+  }
 
   s->searchField()->setText(QStringLiteral(" ban "));
   ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList{"Bano"}; }, 2000));

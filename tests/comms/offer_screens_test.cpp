@@ -164,6 +164,32 @@ TEST(OfferForm, NotifiesAllOrChosenGroupsAndProductLink) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM offers WHERE product_id IS NULL"), 1);
 }
 
+// A notification the database refuses after the offer was stored: the error, the form
+// open with its input, and a second Save updates that offer instead of adding another.
+TEST(OfferForm, ARefusedNotificationKeepsTheFormAndTheRetryAddsNoSecondOffer) {
+  OfferFixture shop;
+  shop.customer("ali", "Ali", QString("u-ali"));
+  OfferFormScreen* f = shop.form("/offer/new");
+  ASSERT_TRUE(f);
+  f->titleField()->setText("Fans");
+  f->notifySwitch()->setChecked(true);
+  shop.run("CREATE TEMP TRIGGER refuse_notice BEFORE INSERT ON notifications BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  f->save();
+  shop.settle();
+  EXPECT_EQ(shop.snack(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(shop.stack->top(), f) << "the form stays open";
+  EXPECT_EQ(f->titleField()->text(), QStringLiteral("Fans"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM offers"), 1);
+  shop.run("DROP TRIGGER refuse_notice");
+  f->titleField()->setText("Fans and coolers");
+  f->save();
+  shop.settle();
+  EXPECT_EQ(shop.snack(), QStringLiteral("Customers notified"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM offers"), 1);
+  EXPECT_EQ(shop.text("SELECT title FROM offers"), QStringLiteral("Fans and coolers"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM notifications WHERE kind = 'new_offer'"), 1);
+}
+
 TEST(OfferForm, AGoneOfferShowsNoResultsAndNoRightShowsNoAccess) {
   {
     OfferFixture shop;

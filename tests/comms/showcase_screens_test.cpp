@@ -169,6 +169,13 @@ TEST(ReportedProducts, EachActionWritesItsStatusAndSaysItsOwnText) {
   EXPECT_EQ(s->titleOf(s->shownReports()[0]), QStringLiteral("Ceiling fan"));
   EXPECT_EQ(s->titleOf(s->shownReports()[2]), QStringLiteral("—"));
 
+  // The product cannot leave the showcase: the report stays open as well, with the error.
+  shop.run("CREATE TEMP TRIGGER refuse_hide BEFORE UPDATE ON products BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  s->act("r1", "removed");
+  shop.settle();
+  EXPECT_EQ(shop.snack(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(shop.text("SELECT status FROM product_reports WHERE id = 'r1'"), QStringLiteral("open"));
+  shop.run("DROP TRIGGER refuse_hide");
   s->act("r1", "removed");
   shop.settle();
   EXPECT_EQ(shop.snack(), QStringLiteral("Remove from showcase"));

@@ -161,8 +161,18 @@ CommsScreen::CommsScreen(ProviderContainer& container, QWidget* parent)
   pickCustomers_->setObjectName(QStringLiteral("commsPickCustomers"));
   connect(pickCustomers_, &QPushButton::clicked, this, &CommsScreen::pickCustomers);
   body->addWidget(pickCustomers_, 0, Qt::AlignLeft);
-  customerCount_ = commsLabel(whoCard_, QStringLiteral("commsCustomerCount"), 13, 600);
-  body->addWidget(customerCount_);
+  // The count of chosen customers, led by a people mark.
+  customerCountRow_ = new QWidget(whoCard_);
+  auto* ccr = new QHBoxLayout(customerCountRow_);
+  ccr->setContentsMargins(0, 0, 0, 0);
+  ccr->setSpacing(6);
+  customerCountIcon_ = new QLabel(customerCountRow_);
+  customerCountIcon_->setObjectName(QStringLiteral("commsCustomerCountIcon"));
+  customerCountIcon_->setFixedSize(18, 18);
+  customerCount_ = commsLabel(customerCountRow_, QStringLiteral("commsCustomerCount"), 13, 600);
+  ccr->addWidget(customerCountIcon_);
+  ccr->addWidget(customerCount_, 1);
+  body->addWidget(customerCountRow_);
   cl->addWidget(whoCard_);
 
   send_ = new QPushButton(column);
@@ -433,7 +443,8 @@ void CommsScreen::render() {
   pickCustomers_->setText(s[Txt::selectedCustomers] + QStringLiteral(" (") + QString::number(customers_.size()) +
                           QLatin1Char(')'));
   commsStyleButton(pickCustomers_, false, QStringLiteral("outlined/groups"));
-  customerCount_->setVisible(audience_ == u"selected" && !customers_.isEmpty());
+  customerCountRow_->setVisible(audience_ == u"selected" && !customers_.isEmpty());
+  customerCountIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 18, t.muted, devicePixelRatioF()));
   customerCount_->setText(QString::number(customers_.size()) + QLatin1Char(' ') + s[Txt::customers].toLower());
 
   send_->setText(sending_ ? QString() : QStringLiteral("Broadcast"));

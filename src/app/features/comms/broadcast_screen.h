@@ -107,6 +107,8 @@ class CommsScreen : public Screen {
   ChipFlow* groupChips_;
   QLabel* noGroups_;
   QPushButton* pickCustomers_;
+  QWidget* customerCountRow_;
+  QLabel* customerCountIcon_;
   QLabel* customerCount_;
   QPushButton* send_;
   QLabel* listHeading_;

@@ -11,7 +11,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QHelpEvent>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -70,6 +72,28 @@ class GroupMemberDelegate : public QStyledItemDelegate {
       return {option.rect.width(), inFeedAdHeight(screen_->ads_->loaded(), false)};
     return {option.rect.width(), kMemberRow};
   }
+  // The eye reads "Details" and the red mark "Remove" under the pointer.
+  bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (!screen_ || !e || e->type() != QEvent::ToolTip || !screen_->model_->rowAt(index.row()).member)
+      return QStyledItemDelegate::helpEvent(e, view, option, index);
+    const QString tip = memberButtonTip(screen_, option.rect, e->pos().x());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      return true;
+    }
+    QToolTip::showText(e->globalPos(), tip, view);
+    return true;
+  }
+  static QString memberButtonTip(const GroupDetailScreen* screen, const QRect& rowRect, int x) {
+    const Strings& s = currentStrings();
+    int right = rowRect.adjusted(4, 2, -4, -2).right() - 4;
+    if (screen->perm("manage_tags")) {
+      if (x > right - kMemberButton) return s[Txt::remove];
+      right -= kMemberButton;
+    }
+    return x > right - kMemberButton ? s[Txt::details] : QString();
+  }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (!screen_) return;
     const SkyTokens& t = sky();
@@ -123,7 +147,7 @@ class GroupMemberDelegate : public QStyledItemDelegate {
     if (manage) {
       const QRect remove(right - kMemberButton, r.center().y() - kMemberButton / 2, kMemberButton, kMemberButton);
       p->drawPixmap(remove.center() - QPoint(11, 11),
-                    IconRegistry::pixmap(QStringLiteral("round/remove_circle_outline"), 22, money().negative, p->device()->devicePixelRatioF()));
+                    IconRegistry::pixmap(QStringLiteral("outlined/person_remove"), 22, money().negative, p->device()->devicePixelRatioF()));
       right -= kMemberButton;
     }
     const QRect eye(right - kMemberButton, r.center().y() - kMemberButton / 2, kMemberButton, kMemberButton);

@@ -41,6 +41,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/stock_in_picker.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -443,11 +444,13 @@ QCoro::Task<> OfferFormScreen::saveTask(QPointer<OfferFormScreen> self) {
   OfferRepo& repo = c.read(offerRepoProvider);
   try {
     QString id;
-    if (!self->editing()) {
+    if (!self->editing() && !self->createdId_) {
       id = repo.create(*user, *self->biz_, discount, ends, self->productId_, starts, title);
+      // Stored now: a retry after a failed notification updates this offer, never a second one.
+      self->createdId_ = id;
       if (!self->active_->isChecked()) repo.setActive(id);
     } else {
-      id = *self->offerId_;
+      id = self->editing() ? *self->offerId_ : *self->createdId_;
       const WriteResult r = repo.update(discount, ends, self->active_->isChecked(), id, self->productId_, starts, title);
       if (!r.ok()) {
         self->saving_ = false;
@@ -472,7 +475,7 @@ QCoro::Task<> OfferFormScreen::saveTask(QPointer<OfferFormScreen> self) {
     if (!self) co_return;
     self->saving_ = false;
     self->scheduleRender();
-    showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+    showRefusalOrFailure(self, e, QStringLiteral("offer save"));
   }
 }
 

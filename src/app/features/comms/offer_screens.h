@@ -112,6 +112,7 @@ class OfferFormScreen : public Screen {
 
   QPointer<ProviderContainer> container_;
   std::optional<QString> offerId_;
+  std::optional<QString> createdId_;  // the new offer once stored by this form
   std::optional<QString> biz_;
   bool loaded_ = false;
   bool missing_ = false;

@@ -35,6 +35,7 @@
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/nav/app_router.h"
@@ -476,10 +477,16 @@ QCoro::Task<> ReportedProductsScreen::actTask(QPointer<ReportedProductsScreen> s
   if (!self || !self->container_) co_return;
   if (!currentUserId()) co_return;
   ProviderContainer& c = *self->container_;
-  c.read(productReportRepoProvider).setStatus(report.id(), status);
-  const auto product = Phase5Queries(c.read(dbProvider)).getProduct(report.productId());
-  if (status == u"removed" && product && product->isVisibleInShowcase() && !product->deletedAt())
-    c.read(productRepoProvider).setShowcaseVisible(product->id(), false);
+  // The report's answer and the product leaving the showcase are stored together or not at all.
+  const bool stored = runUserWrite(self, [&] {
+    c.read(dbProvider).asOneAction([&] {
+      c.read(productReportRepoProvider).setStatus(report.id(), status);
+      const auto product = Phase5Queries(c.read(dbProvider)).getProduct(report.productId());
+      if (status == u"removed" && product && product->isVisibleInShowcase() && !product->deletedAt())
+        c.read(productRepoProvider).setShowcaseVisible(product->id(), false);
+    });
+  }, QStringLiteral("report action"));
+  if (!stored) co_return;
   requestSync(c, self);
   showSnack(self, reportActionText(currentStrings(), status));
   co_return;

@@ -87,7 +87,7 @@ class TagCard : public QFrame {
         b->setObjectName(QStringLiteral("tagSend"));
         b->setAutoRaise(true);
         b->setToolTip(s[Txt::sendMessage]);
-        b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/chat_bubble"), 20, t.primary, devicePixelRatioF())));
+        b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/send"), 20, t.primary, devicePixelRatioF())));
         connect(b, &QToolButton::clicked, this, [self, id] {
           if (self) self->messageGroup(id);
         });
