@@ -204,6 +204,8 @@ TEST_F(NotificationTest, TheMessageDialogSitsOverAScrimWithAGradientHead) {
   auto* body = centreIn(window, {900, 700});
   notice(u"n1"_s, u"shop_news"_s, u"Eid timings"_s, at(11, 9), u"Open till 11 pm"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && !body->items().isEmpty(); }));
+  // A read mark the database refuses still opens the notice.
+  db->connection().exec(u"CREATE TEMP TRIGGER refuse_read BEFORE UPDATE ON notifications BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
   body->tap(u"n1"_s);
   QDialog* dialog = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QDialog*>(u"notificationMessage"_s)) && dialog->isVisible(); }));
@@ -221,6 +223,7 @@ TEST_F(NotificationTest, TheMessageDialogSitsOverAScrimWithAGradientHead) {
   EXPECT_FALSE(dialog->findChild<QLabel*>(u"notificationMessageClock"_s)->pixmap().isNull());
   dialog->findChild<QPushButton*>(u"notificationMessageOk"_s)->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"notificationMessageScrim"_s) == nullptr; }));
+  db->connection().exec(u"DROP TRIGGER refuse_read"_s);
 }
 
 // Swiping a tile towards the start edge pulls it along over the red bin while the button
@@ -437,12 +440,35 @@ TEST_F(NotificationTest, Looks) {
   notice(u"n3"_s, u"dispute_raised"_s, u"Dispute raised"_s, at(10, 17), u"Sara Bibi"_s);
   notice(u"n4"_s, u"new_offer"_s, u"Eid offer"_s, at(5, 10), u"10% off on all rice bags this week, while stock lasts"_s);
   db->connection().exec(u"UPDATE notifications SET read_at = 1 WHERE id IN ('n3', 'n4')"_s);
-  db->announce({u"notifications"_s});
+  // One loan past its day: the card above the list, its mark on a red tint, two lines and a chevron.
+  db->connection().exec(u"INSERT INTO loan_people (id, business_id, name, created_at, updated_at) VALUES ('l1', 'biz', 'Bashir', 0, 0)"_s);
+  db->connection().exec(u"INSERT INTO loan_txns (id, business_id, loan_person_id, kind, amount_paisa, tx_date, due_date, created_at, "
+                        "updated_at) VALUES ('lt1', 'biz', 'l1', 'given', 20000, %1, %2, 0, 0)"_s
+                            .arg(at(1, 10).toSecsSinceEpoch())
+                            .arg(at(5, 10).toSecsSinceEpoch()));
+  db->announce({u"notifications"_s, u"loan_people"_s, u"loan_txns"_s});
+  {
+    NotificationCenterBody body(*container);
+    body.resize(390, 700);
+    body.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      body.render();
+      return body.loansCardShown();
+    }));
+    EXPECT_EQ(body.findChild<QLabel*>(u"loansDueFirst"_s)->text(), u"1 loan is late"_s);
+    EXPECT_EQ(body.findChild<QLabel*>(u"loansDueSecond"_s)->text(), u"1 person"_s);
+    EXPECT_FALSE(body.findChild<QLabel*>(u"loansDueIcon"_s)->pixmap().isNull());
+    EXPECT_FALSE(body.findChild<QLabel*>(u"loansDueChevron"_s)->pixmap().isNull());
+  }
   eachLook([&](const QString& suffix, QSize size) {
     NotificationCenterScreen centre(*container);
     centre.resize(size.width() > 600 ? QSize(480, size.height()) : size);
     centre.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return centre.body()->items().size() == 6; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      centre.body()->render();
+      return centre.body()->loansCardShown();
+    }));
     settle();
     centre.renderNow();
     test::savePng(&centre, u"notifications"_s + suffix);

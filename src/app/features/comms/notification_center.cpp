@@ -38,6 +38,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "core/util/log.h"
 #include "features/comms/chat_messaging.h"
 #include "features/common/kit/in_feed_ads.h"
 #include "features/common/comms/chat_providers.h"
@@ -344,6 +345,29 @@ NotificationCenterBody::NotificationCenterBody(ProviderContainer& container, QWi
   loansCard_->setMinimumHeight(64);
   loansCard_->setCursor(Qt::PointingHandCursor);
   connect(loansCard_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/loans?who=overdue")); });
+  {
+    // The red mark on its tint, a bold first line over a small second one, and a chevron.
+    auto* row = new QHBoxLayout(loansCard_);
+    row->setContentsMargins(14, 10, 12, 10);
+    row->setSpacing(12);
+    auto* icon = new QLabel(loansCard_);
+    icon->setObjectName(QStringLiteral("loansDueIcon"));
+    icon->setFixedSize(38, 38);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    auto* first = new QLabel(loansCard_);
+    first->setObjectName(QStringLiteral("loansDueFirst"));
+    auto* second = new QLabel(loansCard_);
+    second->setObjectName(QStringLiteral("loansDueSecond"));
+    lines->addWidget(first);
+    lines->addWidget(second);
+    auto* chevron = new QLabel(loansCard_);
+    chevron->setObjectName(QStringLiteral("loansDueChevron"));
+    for (QLabel* l : {icon, first, second, chevron}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(icon);
+    row->addLayout(lines, 1);
+    row->addWidget(chevron);
+  }
   list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("notificationList"));
   model_ = new WatchedListModel<NotificationItem>(
@@ -445,7 +469,12 @@ void NotificationCenterBody::tap(const QString& rowId) {
   const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const db::AppNotification& r) { return r.id() == rowId; });
   if (it == rows_.end()) return;
   const db::AppNotification row = *it;
-  container_->read(notificationRepoProvider).markRead(row.id());
+  // A read mark that cannot be stored now does not keep the user from what the notice speaks of.
+  try {
+    container_->read(notificationRepoProvider).markRead(row.id());
+  } catch (const std::exception& e) {
+    logLine("[alerts] ", QStringLiteral("read mark not stored: ") + QString::fromUtf8(e.what()));
+  }
   if (const std::optional<QString> to = notificationDestination(*container_, row)) AppRouter::instance().pushLocation(*to);
   else showMessage(row);
 }
@@ -618,11 +647,31 @@ void NotificationCenterBody::render() {
     const QString second = due.people == 1 ? keyedText(s, "loanCountOne", "1 person")
                                            : fill(keyedText(s, "loanCount", "{n} people"),
                                                   {{QStringLiteral("{n}"), QString::number(due.people)}});
-    loansCard_->setText(first + QLatin1Char('\n') + second);
-    loansCard_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/event_busy"), 22, t.money.negative)));
-    loansCard_->setIconSize(QSize(22, 22));
-    loansCard_->setStyleSheet(QStringLiteral("QPushButton#loansDueCard { text-align: left; padding: 10px 14px; background: %1; border: 1px solid %2; border-radius: 14px; color: %3; font-weight: 700; }")
-                                  .arg(t.sky.card.name(), t.sky.line.name(), t.sky.ink.name()));
+    const qreal dpr = devicePixelRatioF();
+    QPixmap mark(QSize(38, 38) * dpr);
+    mark.setDevicePixelRatio(dpr);
+    mark.fill(Qt::transparent);
+    {
+      QPainter p(&mark);
+      p.setRenderHint(QPainter::Antialiasing);
+      QColor tint = t.money.negative;
+      tint.setAlphaF(0.13);
+      p.setPen(Qt::NoPen);
+      p.setBrush(tint);
+      p.drawEllipse(QRectF(0, 0, 38, 38));
+      p.drawPixmap(QPointF(8, 8), IconRegistry::pixmap(QStringLiteral("round/event_busy"), 22, t.money.negative, dpr));
+    }
+    loansCard_->findChild<QLabel*>(QStringLiteral("loansDueIcon"))->setPixmap(mark);
+    auto* firstLine = loansCard_->findChild<QLabel*>(QStringLiteral("loansDueFirst"));
+    firstLine->setText(first);
+    firstLine->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 700; background: transparent;").arg(t.sky.ink.name()));
+    auto* secondLine = loansCard_->findChild<QLabel*>(QStringLiteral("loansDueSecond"));
+    secondLine->setText(second);
+    secondLine->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(t.sky.muted.name()));
+    loansCard_->findChild<QLabel*>(QStringLiteral("loansDueChevron"))
+        ->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, t.sky.muted, dpr));
+    loansCard_->setStyleSheet(QStringLiteral("QPushButton#loansDueCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                                  .arg(t.sky.card.name(), t.sky.line.name()));
   }
   const bool has = watch_ != nullptr;
   const bool none = has && loaded_ && model_->rowCount() == 0;
