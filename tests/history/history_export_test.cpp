@@ -288,6 +288,15 @@ TEST_F(HistoryExportTest, KhataHistoryExportsItsRows) {
   EXPECT_TRUE(text.contains(u"Khata History"_s)) << text.toStdString();
   EXPECT_TRUE(text.contains(u"Corner Shop"_s)) << text.toStdString();
   EXPECT_TRUE(text.contains(u"Paid in cash"_s)) << text.toStdString();
+  // A read that fails makes no document and says so in the error snack.
+  db->connection().exec(u"ALTER TABLE khatas RENAME TO khatas_away"_s);
+  screen->exportPdf();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* host = SnackBarHost::of(&window);
+    return host && host->current() && host->current()->isError();
+  }, 10000));
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Something went wrong"_s);
+  db->connection().exec(u"ALTER TABLE khatas_away RENAME TO khatas"_s);
 }
 
 }  // namespace

@@ -76,6 +76,16 @@ TEST_F(LogsScreenTest, RouteArgumentsFiltersAndTheStrip) {
   EXPECT_EQ(screen->stripText(), u"01/01/2025 – 31/01/2025 · Rate corrections"_s);
   EXPECT_EQ(screen->shown().size(), 1);
   EXPECT_TRUE(screen->strip()->isVisible());
+  // One line, cut again to the width the window gives it, the whole text in the tooltip.
+  auto* line = screen->strip()->findChild<QLabel*>(u"logsStripText"_s);
+  ASSERT_TRUE(line);
+  for (const int width : {330, 390, 1000}) {
+    screen->resize(width, 844);
+    settle();
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << width;
+    EXPECT_EQ(line->text().endsWith(u'…'), line->fontMetrics().horizontalAdvance(screen->stripText()) > line->width()) << width;
+  }
+  EXPECT_EQ(line->toolTip(), screen->stripText());
   // The strip's close: everything again, no strip.
   screen->strip()->findChild<QToolButton*>(u"logsStripClose"_s)->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 3; }, 5000));
@@ -175,8 +185,9 @@ TEST_F(LogsScreenTest, AFailedPurgeSaysSo) {
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs"_s), 1);
   EXPECT_TRUE(screen->selecting());
   ASSERT_TRUE(SnackBarHost::of(&window)->current());
-  EXPECT_TRUE(SnackBarHost::of(&window)->current()->message().contains(u"disk is full"_s))
-      << SnackBarHost::of(&window)->current()->message().toStdString();
+  // The error snack; the database's own words go to the log, not to the shopkeeper.
+  EXPECT_TRUE(SnackBarHost::of(&window)->current()->isError());
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Something went wrong"_s);
 }
 
 TEST_F(LogsScreenTest, StaffWithoutTheRightSeeNoDeleteNorExpenseRows) {

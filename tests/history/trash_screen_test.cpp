@@ -286,6 +286,27 @@ TEST_F(TrashScreenTest, SelectionFollowsTheListedRows) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
   EXPECT_EQ(screen->selection(), QSet<QString>{u"e-disc"_s});
   EXPECT_EQ(screen->title(), u"1 selected"_s);
+  // The strip's one line is cut again when the window narrows, and whole again when it widens.
+  TrashFilter longest = entries;
+  longest.kind = TrashKind::walletEntries;
+  longest.period = TrashPeriod::custom;
+  longest.start = QDate(2025, 6, 1);
+  longest.end = QDate(2025, 6, 10);
+  screen->setFilter(longest);
+  auto* line = screen->findChild<QLabel*>(u"trashStripText"_s);
+  ASSERT_TRUE(line);
+  for (const int width : {330, 1000}) {
+    window.resize(width, 844);
+    screen->resize(width, 844);
+    settle();
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << width;
+    EXPECT_EQ(line->text() == screen->stripText(), line->fontMetrics().horizontalAdvance(screen->stripText()) <= line->width())
+        << width;
+  }
+  window.resize(390, 844);
+  screen->resize(390, 844);
+  screen->setFilter(entries);
+  settle();
   // Two entries listed, one picked: "Select all" picks the other too (ids compared, not counts).
   screen->pressSelectAll();
   EXPECT_EQ(screen->selection(), (QSet<QString>{u"e-disc"_s, u"e-gave"_s}));

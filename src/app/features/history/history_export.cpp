@@ -22,6 +22,7 @@
 #include "features/common/account/approval_gate.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/history/logs_logic.h"
 #include "features/common/documents/ledger_docs.h"
 #include "l10n/text_fields.h"
@@ -225,8 +226,10 @@ QCoro::Task<std::optional<QByteArray>> runExportTask(QPointer<QWidget> screen, s
     auto running = runWithProgress<std::optional<QByteArray>>(screen, std::move(task), currentStrings()[Txt::exportPdf], true,
                                                              historyExportSteps(currentStrings()));
     co_return co_await running;
-  } catch (const std::exception&) {
-    co_return QByteArray();  // an error ends the export without a PDF
+  } catch (const std::exception& e) {
+    // An error ends the export without a PDF, and the error snack says so.
+    if (screen) showFailure(screen, e, QStringLiteral("history export"));
+    co_return QByteArray();
   }
 }
 

@@ -31,6 +31,7 @@
 #include "core/util/errors.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/expense_privacy.h"
 #include "features/history/approvals_screen.h"
 #include "features/history/history_export.h"
@@ -191,6 +192,8 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
   sl->addWidget(stripIcon);
   stripText_ = new QLabel(strip_);
   stripText_->setObjectName(QStringLiteral("logsStripText"));
+  stripText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  stripText_->installEventFilter(this);
   sl->addWidget(stripText_, 1);
   auto* stripClose = new QToolButton(strip_);
   stripClose->setObjectName(QStringLiteral("logsStripClose"));
@@ -431,8 +434,8 @@ QCoro::Task<> logsRunPurge(QPointer<LogsScreen> self, QPointer<ProviderContainer
   try {
     db.transaction([&] { OutboxTx(db).purgeHistory(businessId, ids); });
   } catch (const std::exception& e) {
-    // Nothing changed; the selection stays, and the user hears why.
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+    // Nothing changed; the selection stays, and the error snack says so.
+    if (self) showFailure(self, e, QStringLiteral("history purge"));
     co_return;
   }
   requestSync(*container);
@@ -495,6 +498,9 @@ QCoro::Task<> LogsScreen::runExportFlow(QPointer<LogsScreen> self) {
 }
 
 bool LogsScreen::eventFilter(QObject* o, QEvent* e) {
+  // The strip's one line is cut again to its new width.
+  if (o == stripText_ && e->type() == QEvent::Resize && strip_->isVisible())
+    stripText_->setText(stripText_->fontMetrics().elidedText(stripText(), Qt::ElideRight, std::max(60, stripText_->width())));
   if (e->type() == QEvent::MouseButtonRelease) {
     auto* me = static_cast<QMouseEvent*>(e);
     if (o == list_->viewport() && me->button() == Qt::LeftButton) {

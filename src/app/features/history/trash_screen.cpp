@@ -204,6 +204,8 @@ TrashScreen::TrashScreen(ProviderContainer& container, QWidget* parent) : Screen
   sl->addWidget(stripIcon);
   stripLabel_ = new QLabel(strip_);
   stripLabel_->setObjectName(QStringLiteral("trashStripText"));
+  stripLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  stripLabel_->installEventFilter(this);
   sl->addWidget(stripLabel_, 1);
   auto* stripClose = new QToolButton(strip_);
   stripClose->setObjectName(QStringLiteral("trashStripClear"));
@@ -729,6 +731,9 @@ void TrashScreen::openFilterSheet() {
 // ---- input ----
 
 bool TrashScreen::eventFilter(QObject* o, QEvent* e) {
+  // The strip's one line is cut again to its new width.
+  if (o == stripLabel_ && e->type() == QEvent::Resize && !stripText().isEmpty())
+    stripLabel_->setText(QFontMetrics(stripLabel_->font()).elidedText(stripText(), Qt::ElideRight, std::max(40, stripLabel_->width())));
   if (o == strip_ && e->type() == QEvent::MouseButtonRelease) {
     openFilterSheet();
     return true;
