@@ -2,7 +2,9 @@
 // the header on page 1 only, totals, marks, roll heights and file names.
 #include <gtest/gtest.h>
 
+#include "core/format/money_format.h"
 #include "core/pdf/pdf_khata_docs.h"
+#include "core/pdf/pdf_layout.h"
 #include "core/pdf/pdf_stamps.h"
 #include "core/pdf/pdf_text.h"
 #include "doc_fixture.h"
@@ -84,6 +86,32 @@ TEST(KhataStatement, LateMeansDueBeforeToday) {
   EXPECT_TRUE(has(t, QStringLiteral("Due")));
 }
 
+// The schedule's columns follow its three switches; no installments, no table at all.
+TEST(KhataStatement, ScheduleColumnsFollowTheirSwitches) {
+  const QList<DocInstallment> inst{{"i1", 1, day(2026, 4, 5), 500000, 0}};
+  struct Case {
+    bool seq, paid, status;
+    QStringList shown, hidden;
+  } cases[] = {
+      {true, true, true, {"#", "Duedate", "Amount", "Paid", "Paymentdate", "Status"}, {}},
+      {false, false, false, {"Duedate", "Amount", "Paymentdate"}, {"#", "Status", "Paid"}},
+  };
+  for (const Case& c : cases) {
+    PdfDocConfig cfg = PdfDocConfig::defaultsFor(QStringLiteral("statement_khata"));
+    cfg.schedShowSeq = c.seq;
+    cfg.schedShowPaid = c.paid;
+    cfg.schedShowStatus = c.status;
+    const BlockPtr table = buildInstallmentScheduleTable(QColor(0x03, 0x69, 0xA1), cfg, QStringLiteral("PKR"), inst, {}, 400, day(2026, 3, 5));
+    ASSERT_TRUE(table);
+    ReadPdf pdf(renderSinglePage(SinglePage{PageFormat{595.28, 841.89, 24}, table}));
+    const QString t = pdf.text(0);
+    for (const QString& h : c.shown) EXPECT_TRUE(has(t, h)) << h.toStdString() << " in " << t.toStdString();
+    for (const QString& h : c.hidden) EXPECT_FALSE(t.contains(h)) << h.toStdString() << " in " << t.toStdString();
+  }
+  EXPECT_FALSE(buildInstallmentScheduleTable(Qt::black, PdfDocConfig::defaultsFor(QStringLiteral("statement_khata")), QStringLiteral("PKR"), {}, {}, 400,
+                                             day(2026, 3, 5)));
+}
+
 TEST(PartyStatement, SectionsPerOpenKhataInNumberOrder) {
   DocEnv env = shopEnv();
   QList<KhataDocData> ks;
@@ -141,6 +169,59 @@ TEST(EntryReceipt, RollReceiptGrowsToItsContentAndCarriesTheMark) {
             QStringLiteral("invoice-Star-Co-Pvt--0190ab.pdf"));
   EXPECT_EQ(entryInvoiceFileName(entry("0190ab12", "received", 1, day(2026, 1, 1)), QStringLiteral("Green Valley Store")),
             QStringLiteral("receipt-Green-Valley-Store-0190ab.pdf"));
+}
+
+// Pixels near the blue of a mark drawn in "blue" (the page's own blues are far from it).
+int markPixels(const QByteArray& pdf) {
+  const auto r = renderPdfToPngs(pdf, 96);
+  if (r.pages.isEmpty()) return 0;
+  const QImage img = QImage::fromData(r.pages.first()).convertToFormat(QImage::Format_ARGB32);
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (std::abs(c.red() - 0x1D) < 30 && std::abs(c.green() - 0x4E) < 30 && std::abs(c.blue() - 0xD8) < 30) ++n;
+    }
+  return n;
+}
+
+// What the one-entry document says follows the entry: its title, the type word, the amount's
+// label, the remaining amount without its sign, the late line even at zero, and a mark only
+// on a receipt.
+TEST(EntryReceipt, TitleTypeWordsAndMarkFollowTheEntry) {
+  struct Case {
+    const char* name;
+    QString type, paymentType;
+    qint64 balance;
+    QString title, typeWord, amountLabel;
+    bool mark;
+  } cases[] = {
+      {"card payment", "received", "card", 20000, "RECEIPT", "Card", "Amount received", true},
+      {"no payment type reads cash", "received", "", 20000, "RECEIPT", "Cash", "Amount received", true},
+      {"online payment", "received", "online", 0, "RECEIPT", "Online", "Amount received", true},
+      {"customer in advance", "received", "cash", -50000, "RECEIPT", "Cash", "Amount received", true},
+      {"a sale never carries a mark", "gave", "", 350000, "INVOICE", "Sale", "Amount", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfDocConfig cfg = PdfDocConfig::defaultsFor(QStringLiteral("entry_invoice"));
+    cfg.paperSize = QStringLiteral("a5");
+    cfg.entryShowOverdue = true;
+    cfg.stampColor = QStringLiteral("blue");
+    KhataDocData kd = ledgerKhata(1);
+    kd.overduePaisa = 0;
+    const DocEntry e = entry(QStringLiteral("e9"), c.type, 120000, day(2026, 3, 1), {}, {}, c.paymentType);
+    const QByteArray bytes = buildEntryInvoicePdfBytes(shopEnv(), c.balance, e, kd, party("Ali"), {cfg, false});
+    ReadPdf pdf(bytes);
+    ASSERT_EQ(pdf.pages(), 1);
+    const QString t = pdf.text(0);
+    EXPECT_TRUE(has(t, c.title));
+    EXPECT_TRUE(has(t, QStringLiteral("Type") + c.typeWord)) << t.toStdString();
+    EXPECT_TRUE(has(t, c.amountLabel + formatPaisaAscii(120000, u"PKR"))) << t.toStdString();
+    EXPECT_TRUE(has(t, QStringLiteral("Remaining") + formatPaisaAscii(std::llabs(c.balance), u"PKR"))) << t.toStdString();
+    EXPECT_TRUE(has(t, QStringLiteral("Late") + formatPaisaAscii(0, u"PKR"))) << "printed even when nothing is late";
+    EXPECT_EQ(markPixels(bytes) > 50, c.mark);
+  }
 }
 
 TEST(EntryReceipt, SaleInvoiceOnPageReadsSaleInRed) {
@@ -251,6 +332,33 @@ TEST(Marks, ClosedWinsAndColoursFollowTheSetting) {
   EXPECT_FALSE(khataClosedStampAllowed(QStringLiteral("employee"), false));
   EXPECT_TRUE(khataClosedStampAllowed(QStringLiteral("shopkeeper"), false));
   m.image.save(QStringLiteral(QIRVANE_TEST_PNG_DIR) + QStringLiteral("/documents/mark-closed.png"));
+}
+
+// The shop's own stamp is written into its settings beside everything else, and taken out
+// only when it is there.
+TEST(Marks, TheShopStampIsMergedAndClearedInTheSettings) {
+  StampDesign look;
+  look.businessName = QStringLiteral("Green Valley");
+  const auto merged = stampSettingsMerged(QStringLiteral(R"({"pdf_docs":{"sale_invoice":{}},"x":1})"), look);
+  EXPECT_TRUE(merged.contains("pdf_docs"));
+  EXPECT_EQ(merged.value("x", 0), 1);
+  EXPECT_EQ(merged["stamp"]["business_name"], "Green Valley");
+  const auto fresh = stampSettingsMerged(QStringLiteral("not json"), look);
+  EXPECT_EQ(fresh.size(), 1u);
+  EXPECT_TRUE(fresh.contains("stamp"));
+  struct Case {
+    const char* settings;
+    bool saved;
+  } cases[] = {{R"({"stamp":{"design":"rect"},"pdf_docs":{}})", true}, {R"({"pdf_docs":{}})", false}, {"[1,2]", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const auto cleared = stampSettingsCleared(QString::fromUtf8(c.settings));
+    ASSERT_EQ(cleared.has_value(), c.saved);
+    if (cleared) {
+      EXPECT_FALSE(cleared->contains("stamp"));
+      EXPECT_TRUE(cleared->contains("pdf_docs"));
+    }
+  }
 }
 
 }  // namespace
