@@ -117,6 +117,36 @@ TEST(KhataBoardTop, TheLastRowEndsAboveTheNewKhataButton) {
   }
 }
 
+// A press on empty space (the title, the bar between its items) takes the keyboard away
+// from the search field, as a press on the list does.
+TEST(KhataBoardTop, APressOnEmptySpaceTakesTheKeyboardFromTheSearch) {
+  BoardFixture f(3);
+  BoardWindow w(*f.container, QSize(420, 800));
+  auto* search = w.board->findChild<QLineEdit*>(QStringLiteral("khatasSearch"));
+  ASSERT_TRUE(search);
+  QWidget* bar = w.board->findChild<QWidget*>(QStringLiteral("khatasBar"));
+  ASSERT_TRUE(bar);
+  struct Case {
+    const char* name;
+    QWidget* where;
+    QPoint at;
+  } cases[] = {
+      {"the title", w.board->findChild<QLabel*>(QStringLiteral("khatasTitle")), QPoint(4, 4)},
+      {"the bar's start", bar, QPoint(2, bar->height() / 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.where);
+    w.window.activateWindow();
+    search->setFocus();
+    BoardFixture::settle();
+    ASSERT_TRUE(search->hasFocus());
+    QTest::mouseClick(c.where, Qt::LeftButton, {}, c.at);
+    BoardFixture::settle();
+    EXPECT_FALSE(search->hasFocus());
+  }
+}
+
 TEST(KhataBoardTop, RowsFollowTheCardWithoutABlankBand) {
   BoardFixture f(12);
   for (const QSize size : {QSize(420, 800), QSize(1280, 800)}) {

@@ -306,6 +306,9 @@ TEST(KhatasScreen, FilterMemoryWritesOnceAfterABurstAndComesBackOnTheTab) {
   {
     KhatasScreen screen(*f.container, {});
     BoardFixture::settle();
+    KbExportSetup setup = screen.exportSetup();
+    setup.format = QStringLiteral("excel");
+    screen.setExportSetup(setup);
     screen.withVm([](KhataFilterVm& vm) { vm.pickStatus(QStringLiteral("owing")); });
     time.advance(300);
     screen.withVm([](KhataFilterVm& vm) { vm.pickType(QStringLiteral("installment")); });
@@ -316,6 +319,7 @@ TEST(KhatasScreen, FilterMemoryWritesOnceAfterABurstAndComesBackOnTheTab) {
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->contains(QStringLiteral("\"status\":\"owing\"")));
     EXPECT_TRUE(stored->contains(QStringLiteral("\"type\":\"installment\"")));
+    EXPECT_TRUE(stored->contains(QStringLiteral("\"format\":\"excel\""))) << "the board's export setup goes with it";
     // A change left pending is written when the board closes.
     screen.withVm([](KhataFilterVm& vm) { vm.pickType(QStringLiteral("oneTime")); });
   }
@@ -330,6 +334,7 @@ TEST(KhatasScreen, FilterMemoryWritesOnceAfterABurstAndComesBackOnTheTab) {
   route.standalone = true;
   route.discountFrom = localMidnight(QDate(2024, 3, 1));
   route.discountTo = localMidnight(QDate(2024, 3, 31));
+  time.advance(1000);  // the restored tab writes its memory again first
   const QString before = *f.db->getSetting(kFilterMemoryKey);
   KhatasScreen standalone(*f.container, route);
   BoardFixture::settle();
@@ -582,6 +587,15 @@ TEST(KhatasScreen, ResettingThePresetsAsksWithTheErrorButton) {
     return nullptr;
   };
   const auto stored = [&] { return loadKbTemplates(f.container->read(userPrefsProvider), kBoardViewsKey).size(); };
+  // A summary too long for its card takes a second line; a short one keeps the card low.
+  {
+    QWidget* own = visible("preset:mine");
+    QWidget* recovery = visible("preset:def:recovery_month");
+    ASSERT_TRUE(own && recovery);
+    EXPECT_EQ(own->height(), 60) << "All  ·  Newest khata first";
+    EXPECT_EQ(recovery->height(), 78) << "Recovered · Settled shown  ·  Recently changed";
+    test::savePng(own->window(), QStringLiteral("khatas_presets_sheet_420"));
+  }
   struct Answer {
     const char* button;
     qsizetype ownLeft;

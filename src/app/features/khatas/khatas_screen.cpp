@@ -333,6 +333,8 @@ bool KhatasScreen::eventFilter(QObject* o, QEvent* e) {
     if (loading_ && !loading_->isVisible() && db()) renderBar();  // the home-tab back button follows the width
     fitBar();
   }
+  // A press on empty space takes the keyboard away from the search field.
+  if (o == master_ && e->type() == QEvent::MouseButtonPress) dropTypingFocus();
   if (o != list_->viewport()) return Screen::eventFilter(o, e);
   switch (e->type()) {
     case QEvent::Paint:
@@ -388,6 +390,10 @@ bool KhatasScreen::eventFilter(QObject* o, QEvent* e) {
       break;
   }
   return Screen::eventFilter(o, e);
+}
+
+void KhatasScreen::dropTypingFocus() {
+  if (QWidget* f = QApplication::focusWidget(); f && (f == this || isAncestorOf(f))) f->clearFocus();
 }
 
 void KhatasScreen::cancelHold() {

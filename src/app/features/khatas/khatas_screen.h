@@ -154,6 +154,7 @@ class KhatasScreen : public Screen {
   // A row's context menu: "Open" its ledger and "Details" (the quick view).
   void openRowMenu(const QString& khataId, QPoint globalPos);
   void cancelHold();
+  void dropTypingFocus();
   bool perm(const QString& key) const;
   QDateTime nowTime() const { return Clock::current().now(); }
   AppDb* db() const;

@@ -194,7 +194,9 @@ void KhatasScreen::flushFilterMemory() {
   AppDb* d = db();
   if (!uid || !d) return;
   try {
-    const KbExportTemplate filter = kbCaptureTemplate(st_, QStringLiteral("last"), QString(), QStringLiteral("pdf"));
+    // The filter with the board's export setup, as a template records it; only the
+    // filter is applied again.
+    const KbExportTemplate filter = captureTemplate(QStringLiteral("last"), QString());
     d->setSetting(kFilterMemoryKey, kbFilterMemoryText(*uid, biz_, filter));
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));

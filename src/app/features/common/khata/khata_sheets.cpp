@@ -8,9 +8,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/l10n/language_notifier.h"
@@ -55,6 +56,16 @@ class SheetRow : public QWidget {
     connect(tint_, &QVariantAnimation::valueChanged, this, [this] { update(); });
   }
   QSize sizeHint() const override { return {320, subtitle_.isEmpty() ? 48 : 60}; }
+  // A second line may take up to this many lines, cut with an ellipsis after the last.
+  void setSubtitleLines(int lines) {
+    subtitleLines_ = std::max(1, lines);
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return !subtitle_.isEmpty() && subtitleLines_ > 1; }
+  int heightForWidth(int w) const override {
+    if (!hasHeightForWidth()) return sizeHint().height();
+    return 60 + (subtitleLinesAt(w) - 1) * kSubtitleLineH;
+  }
 
  protected:
   void enterEvent(QEnterEvent* e) override {
@@ -90,7 +101,9 @@ class SheetRow : public QWidget {
       drawText(&p, QRectF(x, r.top(), r.right() - endPad - x, r.height()), title_, fontPx(15, current_ ? 700 : 500), ink);
     } else {
       drawText(&p, QRectF(x, r.top() + 6, r.right() - endPad - x, 22), title_, fontPx(15, 700), ink);
-      drawText(&p, QRectF(x, r.top() + 28, r.right() - endPad - x, 20), subtitle_, fontPx(12.5), t.muted);
+      const int lines = subtitleLinesAt(width());
+      drawText(&p, QRectF(x, r.top() + 28, r.right() - endPad - x, 20 + (lines - 1) * kSubtitleLineH), subtitle_, fontPx(12.5),
+               t.muted, lines);
     }
     if (current_) IconRegistry::paint(&p, QRectF(r.right() - 32, r.center().y() - 10, 20, 20), QStringLiteral("round/check"), 20, t.primary);
   }
@@ -108,7 +121,16 @@ class SheetRow : public QWidget {
     AnimationSpeed::start(tint_);
   }
 
+  static constexpr int kSubtitleLineH = 18;
+  // How many lines the second line takes in a row of this width.
+  int subtitleLinesAt(int w) const {
+    if (subtitleLines_ <= 1) return 1;
+    const qreal room = w - 8 - 12 - (icon_.isEmpty() ? 0 : 32) - (current_ ? 40 : 12);
+    return textWidth(subtitle_, fontPx(12.5)) > room ? subtitleLines_ : 1;
+  }
+
   QString icon_, title_, subtitle_;
+  int subtitleLines_ = 1;
   bool current_;
   bool hovered_ = false;
   std::function<void()> onTap_;
@@ -279,7 +301,7 @@ QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QSt
 }
 
 QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString start, NamePromptLook look) {
-  SheetBuilder build = [title, start, look]() -> QWidget* { return namePrompt(title, QString(), start, &look); };
+  SheetBuilder build = [title, start, look]() -> QWidget* { return namePrompt(title, look.hint, start, &look); };
   auto shown = showAppSheet(context, build, SheetOptions{});
   const NavResult r = co_await shown;
   co_return textOf(r);
@@ -392,6 +414,7 @@ class PresetsSheet : public QWidget {
       auto* card = new SheetRow(isDefaultPreset(v.id) ? QStringLiteral("outlined/auto_awesome") : QStringLiteral("outlined/bookmark_border"),
                                 v.name, kbPresetSummary(s, v), false, [this, v] { applyView(v); }, row);
       card->setObjectName(QStringLiteral("preset:") + v.id);
+      card->setSubtitleLines(2);
       rl->addWidget(card, 1);
       if (ports_.ready) {
         auto* menu = new QPushButton(row);

@@ -32,6 +32,7 @@ QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QSt
 struct NamePromptLook {
   QString fieldLabel;
   QString cancelText;
+  QString hint;  // the field's placeholder when it has no label
 };
 QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString start, NamePromptLook look);
 QCoro::Task<std::optional<QString>> askKhataGroupName(QWidget* context);
