@@ -95,6 +95,26 @@ TEST(KhataReminders, OneKhataReminderSaysWhyItWasNotSent) {
   EXPECT_EQ(remindOneNow(*f.container, itemOf(f, "k0002"), QStringLiteral("PKR"), now), RemindOneResult::NothingOwed);
 }
 
+// A one-khata reminder the store refuses says so with the error snack; nothing is sent.
+TEST(KhataReminders, AOneKhataReminderTheStoreRefusesShowsTheError) {
+  BoardFixture f(1);
+  auto& c = f.db->connection();
+  c.run(QStringLiteral("UPDATE parties SET linked_user_id = 'cust-1' WHERE id = 'p0001'"));
+  c.run(QStringLiteral("CREATE TRIGGER refuse_notifications BEFORE INSERT ON notifications BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  QWidget window;
+  window.resize(420, 800);
+  new QVBoxLayout(&window);
+  window.show();
+  BoardFixture::settle();
+  spawn(remindOne(&window, *f.container, itemOf(f, "k0001")), &window, QStringLiteral("test"));
+  BoardFixture::settle();
+  auto* host = SnackBarHost::of(&window);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), QStringLiteral("Something went wrong"));
+  EXPECT_TRUE(host->current()->isError());
+  EXPECT_EQ(query::scalar<qint64>(c, QStringLiteral("SELECT COUNT(*) FROM notifications")), 0);
+}
+
 QCoro::Task<CustomerLogin> remindLoginRefused(QString code) {
   throw AppError::withCode(code);
   co_return CustomerLogin{};

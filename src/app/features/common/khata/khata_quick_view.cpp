@@ -56,6 +56,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/khata/khata_reminders.h"
 #include "features/common/khata/khata_sheets.h"
 
@@ -303,7 +304,9 @@ QCoro::Task<> changeDueFlow(QPointer<QWidget> sheet, QuickViewCtx ctx) {
                               ctx.container->read(ledgerPermissionsProvider), ctx.item, *day,
                               currentActorId());
   } catch (const std::exception& e) {
-    logLine("khatas", QString::fromUtf8(e.what()));
+    // The due date stays as it was; the sheet stays open with the error.
+    showFailure(sheet ? sheet.data() : ctx.outer.data(), e, QStringLiteral("new due date"));
+    co_return;
   }
   if (!written) co_return;
   requestSync(*ctx.container, ctx.container);

@@ -29,6 +29,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/people/customer_login.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/khata/khata_sheets.h"
 
 namespace qirvane {
@@ -378,7 +379,9 @@ QCoro::Task<> remindOne(QWidget* outer, ProviderContainer& container, KhataBoard
   try {
     r = remindOneNow(container, item, currency, Clock::current().now());
   } catch (const std::exception& e) {
-    logLine("khatas", QString::fromUtf8(e.what()));
+    // Nothing was sent: the shopkeeper is told, not left waiting for a snack.
+    if (ctx) showFailure(ctx, e, QStringLiteral("khata reminder"));
+    else logLine("khatas", QString::fromUtf8(e.what()));
     co_return;
   }
   if (r == RemindOneResult::Sent) requestSync(container, &container);
