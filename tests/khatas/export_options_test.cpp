@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "features/khatas/khata_column_picker.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
+#include "support/memory_language.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -396,6 +398,20 @@ TEST(KhataExportOptions, TheColumnPickerChoosesByGroupAndMakesOwnColumns) {
   test::savePng(picker, QStringLiteral("khatas_export_column_picker"));
   ASSERT_TRUE(tap("pickDel:custom:1"));
   EXPECT_TRUE(board->exportSetup().options.customCols.isEmpty());
+  // The heading prompt hints "e.g. Received" and keeps "Cancel" in English in every language.
+  {
+    test::MemoryLanguage language(AppLanguage::ur);
+    ASSERT_TRUE(tap("pickerAdd"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("nameField") != nullptr; }, 3000));
+    auto* field = qobject_cast<QLineEdit*>(visible("nameField"));
+    auto* cancel = qobject_cast<QPushButton*>(visible("nameCancel"));
+    ASSERT_TRUE(field && cancel);
+    EXPECT_EQ(field->placeholderText(), "e.g. Received");
+    EXPECT_EQ(cancel->text(), "Cancel");
+    cancel->click();
+    BoardFixture::settle();
+    EXPECT_TRUE(board->exportSetup().options.customCols.isEmpty()) << "a cancelled heading adds nothing";
+  }
   EXPECT_FALSE(board->exportSetup().options.cols.contains("custom:1"));
   ASSERT_TRUE(tap("pickerClear"));
   EXPECT_EQ(countLine(), "0 of 25 chosen");

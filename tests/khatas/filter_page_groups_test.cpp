@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "core/nav/route_table.h"
 #include "core/repos/khata_group_repo.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
 #include "features/comms/chat_messaging.h"
 #include "features/common/kit/snack_bar.h"
 #include "core/repos/ledger_providers.h"
@@ -314,6 +316,26 @@ TEST(KhataGroups, EachRowsEyeAndRemoveIconActOnItsKhata) {
     ASSERT_TRUE(quick);
     if (NavStack* st = NavStack::of(quick)) st->pop();
     BoardFixture::settle();
+    ASSERT_FALSE(visible(QStringLiteral("khataQuickView")));
+    // A press held on the row opens the quick view too; its release opens no ledger.
+    {
+      QSignalSpy opened(list, &QListView::clicked);
+      ScopedVirtualTime time;
+      const QPoint at = list->visualRect(detail->model()->index(1, 0)).center() - QPoint(60, 0);
+      QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+      time.advance(499);
+      BoardFixture::settle();
+      EXPECT_FALSE(visible(QStringLiteral("khataQuickView")));
+      time.advance(1);
+      BoardFixture::settle();
+      quick = visible(QStringLiteral("khataQuickView"));
+      ASSERT_TRUE(quick);
+      QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+      BoardFixture::settle();
+      EXPECT_EQ(opened.count(), 0);
+      if (NavStack* st = NavStack::of(quick)) st->pop();
+      BoardFixture::settle();
+    }
     if (!manager) continue;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, remove.center());
     BoardFixture::settle();

@@ -228,7 +228,9 @@ void KhataColumnPicker::rebuild() {
   connect(add, &QPushButton::clicked, body, [self] {
     if (!self) return;
     spawn([](QPointer<KhataColumnPicker> p) -> QCoro::Task<> {
-      auto asked = askName(p, QStringLiteral("Column heading"), QStringLiteral("e.g. Received"), QString());
+      // "Cancel" reads the same in every language here.
+      auto asked = askName(p, QStringLiteral("Column heading"), QString(),
+                           NamePromptLook{QString(), QStringLiteral("Cancel"), QStringLiteral("e.g. Received")});
       const std::optional<QString> heading = co_await asked;
       if (p && heading) p->addOwnColumn(*heading);
     }(self), self, QStringLiteral("own column"));

@@ -1,6 +1,7 @@
 #include "features/khatas/khata_groups_screens.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,7 +264,7 @@ QCoro::Task<> KhataGroupsScreen::createGroup() {
   const QString biz = *biz_;
   // "Cancel" reads the same in every language here.
   auto asked = askName(this, currentStrings()[Txt::newGroup], QString(),
-                       NamePromptLook{currentStrings()[Txt::pFullName], QStringLiteral("Cancel")});
+                       NamePromptLook{currentStrings()[Txt::pFullName], QStringLiteral("Cancel"), {}});
   const std::optional<QString> name = co_await asked;
   if (!self || !name || name->trimmed().isEmpty() || !self->container_) co_return;
   const auto uid = currentUserId();
@@ -594,7 +595,7 @@ QCoro::Task<> KhataGroupDetailScreen::openMenu() {
 QCoro::Task<> KhataGroupDetailScreen::rename() {
   QPointer<KhataGroupDetailScreen> self(this);
   if (!group_) co_return;
-  auto asked = askName(this, currentStrings()[Txt::rename], group_->name(), NamePromptLook{currentStrings()[Txt::pFullName], {}});
+  auto asked = askName(this, currentStrings()[Txt::rename], group_->name(), NamePromptLook{currentStrings()[Txt::pFullName], {}, {}});
   const std::optional<QString> name = co_await asked;
   if (!self || !name || name->trimmed().isEmpty() || !self->group_ || !self->container_) co_return;
   self->container_->read(khataGroupRepoProvider).rename(*self->group_, name->trimmed());
@@ -820,8 +821,43 @@ QCoro::Task<std::optional<QStringList>> pickGroupMembers(QWidget* context, Provi
   co_return r.value->toStringList();
 }
 
+void KhataGroupDetailScreen::cancelHold() {
+  if (!holdTimer_) return;
+  TimerSource::current().cancel(holdTimer_);
+  holdTimer_ = 0;
+}
+
 bool KhataGroupDetailScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == list_->viewport() && container_) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* me = static_cast<QMouseEvent*>(e);
+      cancelHold();
+      holdFired_ = false;
+      const QModelIndex idx = list_->indexAt(me->position().toPoint());
+      if (me->button() == Qt::LeftButton && idx.isValid()) {
+        holdAt_ = me->position().toPoint();
+        const QString id = model_->rowAt(idx.row()).khata.id();
+        holdTimer_ = TimerSource::current().start(kHoldMs, this, [this, id] {
+          holdTimer_ = 0;
+          const int row = model_->indexOfKey(id);
+          if (row < 0 || !container_) return;
+          holdFired_ = true;
+          spawn(showKhataQuickView(this, *container_, model_->rowAt(row)), this, QStringLiteral("quick view"));
+        });
+      }
+    } else if (e->type() == QEvent::MouseMove) {
+      if (holdTimer_ && (static_cast<QMouseEvent*>(e)->position().toPoint() - holdAt_).manhattanLength() >
+                            QApplication::startDragDistance())
+        cancelHold();
+    }
+  }
   if (o == list_->viewport() && e->type() == QEvent::MouseButtonRelease && container_) {
+    cancelHold();
+    if (holdFired_) {
+      // The hold opened the quick view: the release opens nothing more.
+      holdFired_ = false;
+      return true;
+    }
     auto* me = static_cast<QMouseEvent*>(e);
     const QPoint at = me->position().toPoint();
     const QModelIndex idx = list_->indexAt(at);

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/db/watch.h"
+#include "core/util/clock.h"
 #include "core/nav/route_table.h"
 #include "core/nav/screen.h"
 #include "db/tables/khata_groups.h"
@@ -95,12 +96,18 @@ class KhataGroupDetailScreen : public Screen {
 
   // Starts the focused row's glow once its row is in the list.
   void startPulse();
+  void cancelHold();
 
   QPointer<ProviderContainer> container_;
   QString groupId_;
   std::optional<FocusTarget> focus_;
   QVariantAnimation* pulseAnim_ = nullptr;
   bool pulseStarted_ = false;
+  // A press held on a row opens its quick view, as on the board.
+  static constexpr int kHoldMs = 500;
+  TimerId holdTimer_ = 0;
+  QPoint holdAt_;
+  bool holdFired_ = false;
   std::optional<QString> biz_;
   QString search_;
   int limit_ = 200;
