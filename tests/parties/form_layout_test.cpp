@@ -137,6 +137,18 @@ TEST(PartyFormCustomizePage, RowsEndInASwitchOrALockAndThePageScrollsWhole) {
   const QRect last = list->visualItemRect(list->item(list->count() - 1));
   EXPECT_LE(last.bottom(), list->viewport()->height());
   EXPECT_LE(page.findChild<QWidget*>("partyCustomizeBody")->width(), 720);
+  // A name given less room than it needs keeps to one line and is cut with an ellipsis;
+  // the whole name stays its tooltip, and the row asks no width for it.
+  QLabel* name = nullptr;  // the row as drawn now (the switch above made the rows again)
+  for (QWidget* row : page.findChildren<QWidget*>("partyCustomize_whatsapp"))
+    if (row->isVisibleTo(&page)) name = row->findChild<QLabel*>("partyCustomizeName");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->minimumSizeHint().width(), 0);
+  name->resize(60, name->height());
+  EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+  EXPECT_EQ(name->toolTip(), "WhatsApp number");
+  name->resize(400, name->height());
+  EXPECT_EQ(name->text(), "WhatsApp number");
 }
 
 }  // namespace

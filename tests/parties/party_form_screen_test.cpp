@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QBuffer>
 #include <QImage>
 #include <QUrl>
 #include <QLabel>
@@ -245,6 +246,45 @@ TEST_F(PartyFormScreenTest, AnImageDroppedOnThePhotoBecomesThePartyPhoto) {
   EXPECT_EQ(badge->property("iconName").toString(), "round/edit");
 }
 
+// The identity card slots: an empty one shows its add mark and caption; a picture, the one
+// just picked or the stored one, fills the slot and carries a small edit mark.
+TEST_F(PartyFormScreenTest, ACardPictureFillsItsSlotWithAnEditMark) {
+  QImage image(60, 40, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  PartyFormScreen* s = open("customer");
+  test::click(s->findChild<QToolButton*>("partyCnicPhotos"));
+  settle();
+  s->mutableValues().cnicFront.bytes = png;
+  s->mutableValues().cnicFront.current = QString("biz/b1/cnic_photo/new.jpg");
+  s->mutableValues().cnicBack.current = QString("biz/b1/cnic_photo/old.jpg");
+  s->rebuildBody();
+  settle();
+  const struct {
+    const char* slot;
+    const char* picture;  // the child that fills the slot, or none
+  } cases[] = {{"cnic_front", "partyImagePicked"}, {"cnic_back", "partyImageStored"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    auto* b = s->findChild<QToolButton*>(QString("partyImage_") + c.slot);
+    ASSERT_TRUE(b);
+    QWidget* picture = b->findChild<QWidget*>(c.picture);
+    ASSERT_TRUE(picture);
+    EXPECT_GE(picture->width(), b->width() - 6);
+    EXPECT_GE(picture->height(), b->height() - 6);
+    EXPECT_TRUE(b->findChild<QLabel*>("partyImageEditMark"));
+  }
+  s->mutableValues().cnicBack.current.reset();
+  s->rebuildBody();
+  settle();
+  auto* empty = s->findChild<QToolButton*>("partyImage_cnic_back");
+  EXPECT_FALSE(empty->findChild<QLabel*>("partyImageEditMark"));
+  EXPECT_EQ(empty->text(), currentStrings()[Txt::cnicBack]);
+}
+
 // Names, a father's name, a shop's name and a new group start each typed word with a capital.
 TEST_F(PartyFormScreenTest, NamesStartEachWordWithACapital) {
   PartyFormScreen* s = open("supplier");
@@ -292,7 +332,25 @@ TEST_F(PartyFormScreenTest, TheGroupsTileShowsTheChosenGroupsAsChips) {
   QStringList chips;
   for (QLabel* chip : tile->findChildren<QLabel*>("partyGroupChip")) chips << chip->text();
   EXPECT_EQ(chips, QStringList{"Street"});
-  EXPECT_EQ(tile->findChild<QLabel*>("partyGroupsNone"), nullptr);
+  EXPECT_TRUE(tile->findChild<QLabel*>("partyGroupsNone")->isHidden());
+  // The tile follows the live groups: a group renamed elsewhere shows its new name at
+  // once, and a deleted one leaves the tile with its "Add group" hint.
+  const QString street = query::scalar<QString>(f.db->connection(), "SELECT id FROM tags WHERE name = 'Street'");
+  f.db->connection().run("UPDATE tags SET name = 'Main street' WHERE id = ?", street);
+  f.db->announce({"tags"});
+  settle();
+  const auto shownChips = [&] {
+    QStringList out;  // chips taken away are hidden at once and deleted later
+    for (QLabel* chip : tile->findChildren<QLabel*>("partyGroupChip"))
+      if (!chip->isHidden()) out << chip->text();
+    return out;
+  };
+  EXPECT_EQ(shownChips(), QStringList{"Main street"});
+  f.db->connection().run("UPDATE tags SET deleted_at = 9 WHERE id = ?", street);
+  f.db->announce({"tags"});
+  settle();
+  EXPECT_TRUE(shownChips().isEmpty());
+  EXPECT_FALSE(tile->findChild<QLabel*>("partyGroupsNone")->isHidden());
 }
 
 // With no group chosen the tile says "Add group" in the muted colour, as a hint, not in ink.

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -59,6 +60,27 @@ namespace qirvane {
 namespace {
 
 QIcon iconOf(const QString& name, const QColor& c) { return QIcon(IconRegistry::pixmap(name, 18, c)); }
+
+// A picture that fills its box, cropped to it, with rounded corners.
+class CoverPicture : public QWidget {
+ public:
+  CoverPicture(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 10, 10);
+    p.setClipPath(clip);
+    const QPixmap scaled = picture_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    p.drawPixmap(QPointF((width() - scaled.width()) / 2.0, (height() - scaled.height()) / 2.0), scaled);
+  }
+
+ private:
+  QPixmap picture_;
+};
 
 QToolButton* miniButton(QWidget* parent, const QString& key, const QString& label, const QString& icon) {
   auto* b = new QToolButton(parent);
@@ -138,7 +160,36 @@ PartyFormScreen::PartyFormScreen(ProviderContainer& container, QString kind, std
                    },
                    /*fireImmediately=*/true);
   container.listen(stringsProvider, this, [this](AppStrings&) { rebuildBody(); });
+  if (businessId_ && form_.kind != QLatin1String("supplier")) {
+    tagsWatch_ = Phase4Queries(container.read(dbProvider)).watchTags(*businessId_);
+    tags_ = tagsWatch_->value();
+    tagsWatch_->listen(this, [this](const QList<db::Tag>& rows) {
+      if (rows == tags_) return;
+      tags_ = rows;
+      fillGroupChips();
+    });
+  }
   rebuildBody();
+}
+
+void PartyFormScreen::fillGroupChips() {
+  if (!groupChips_ || !groupsNone_) return;
+  groupChips_->clear();
+  int shown = 0;
+  for (const db::Tag& t : tags_) {
+    if (!form_.groups.contains(t.id())) continue;  // a chosen group that is gone is not shown
+    auto* chip = new QLabel(t.name(), groupChips_);
+    chip->setObjectName(QStringLiteral("partyGroupChip"));
+    chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 2px 8px; }").arg(sky().line.name()));
+    groupChips_->add(chip);
+    ++shown;
+  }
+  groupChips_->setVisible(shown > 0);
+  groupsNone_->setVisible(shown == 0);
+  // The tile grows or shrinks with its chips.
+  if (QWidget* tile = groupChips_->parentWidget(); tile && tile->layout())
+    tile->setMinimumHeight(tile->layout()->sizeHint().height());
 }
 
 QString PartyFormScreen::title() const {
@@ -314,7 +365,35 @@ QWidget* PartyFormScreen::imageButton(const QString& slot, int row, const QStrin
   b->setText(caption);
   b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
   b->setMinimumSize(size, size);
-  if (pm.isNull() && s && s->current && container_) {
+  if (slot != QLatin1String("photo") && filled && container_) {
+    // A filled slot: the picture (the one just picked, else the stored one) fills it, with
+    // a small edit mark at its corner; the button takes the tap.
+    auto* g = new QGridLayout(b);
+    g->setContentsMargins(3, 3, 3, 3);
+    QWidget* picture = nullptr;
+    if (!pm.isNull()) {
+      picture = new CoverPicture(pm, b);
+      picture->setObjectName(QStringLiteral("partyImagePicked"));
+    } else {
+      picture = new R2Image(*container_, *s->current, ImageFit::cover, std::nullopt, b);
+      picture->setObjectName(QStringLiteral("partyImageStored"));
+    }
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    g->addWidget(picture, 0, 0);
+    auto* mark = new QLabel(b);
+    mark->setObjectName(QStringLiteral("partyImageEditMark"));
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mark->setFixedSize(22, 22);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setPixmap(IconRegistry::pixmap(QStringLiteral("round/edit"), 14, sky().brand, b->devicePixelRatioF()));
+    mark->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(sky().card.name()));
+    g->addWidget(mark, 0, 0, Qt::AlignTop | Qt::AlignRight);
+    b->setIcon(QIcon());
+    b->setText(QString());
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setToolTip(caption);
+  }
+  if (slot == QLatin1String("photo") && pm.isNull() && s && s->current && container_) {
     // A picture already stored (an edited party's) fills the slot; the button takes the tap.
     auto* l = new QVBoxLayout(b);
     l->setContentsMargins(3, 3, 3, 3);
@@ -598,10 +677,6 @@ void PartyFormScreen::rebuildBody() {
         auto* tile = new QPushButton(body_);
         tile->setObjectName(QStringLiteral("partyGroupsPicker"));
         tile->setProperty("qirvaneButton", QStringLiteral("outlined"));
-        QStringList names;
-        const auto tags = Phase4Queries(container_->read(dbProvider)).watchTags(*businessId_)->value();
-        for (const db::Tag& t : tags)
-          if (form_.groups.contains(t.id())) names << t.name();
         // The tile: a tag icon and the caption "Groups", the chosen groups as small chips, a chevron.
         tile->setAccessibleName(s[Txt::toolbarGroups]);
         auto* th = new QHBoxLayout(tile);
@@ -614,27 +689,21 @@ void PartyFormScreen::rebuildBody() {
         auto* caption = new QLabel(s[Txt::toolbarGroups], tile);
         caption->setObjectName(QStringLiteral("partyGroupsCaption"));
         tcol->addWidget(caption);
+        auto* none = new QLabel(s[Txt::addGroup], tile);
+        none->setObjectName(QStringLiteral("partyGroupsNone"));
+        // Inside a button a label paints in the button's text colour unless told otherwise.
+        none->setForegroundRole(QPalette::WindowText);
+        QPalette np = none->palette();
+        np.setColor(QPalette::WindowText, sky().muted);
+        none->setPalette(np);
+        tcol->addWidget(none);
         auto* chips = new ChipFlow(tile, 6);
         chips->setObjectName(QStringLiteral("partyGroupsChips"));
-        for (const QString& n : names) {
-          auto* chip = new QLabel(n, chips);
-          chip->setObjectName(QStringLiteral("partyGroupChip"));
-          chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 2px 8px; }").arg(sky().line.name()));
-          chips->add(chip);
-        }
-        if (names.isEmpty()) {
-          auto* none = new QLabel(s[Txt::addGroup], tile);
-          none->setObjectName(QStringLiteral("partyGroupsNone"));
-          // Inside a button a label paints in the button's text colour unless told otherwise.
-          none->setForegroundRole(QPalette::WindowText);
-          QPalette np = none->palette();
-          np.setColor(QPalette::WindowText, sky().muted);
-          none->setPalette(np);
-          tcol->addWidget(none);
-        }
-        tcol->addWidget(chips);
-        chips->setVisible(!names.isEmpty());
         chips->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tcol->addWidget(chips);
+        groupChips_ = chips;
+        groupsNone_ = none;
+        fillGroupChips();
         th->addLayout(tcol, 1);
         auto* chevron = new QLabel(tile);
         chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, sky().muted, tile->devicePixelRatioF()));

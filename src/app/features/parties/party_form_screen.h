@@ -7,12 +7,15 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
+#include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
 #include "features/parties/party_form_logic.h"
 #include "features/common/people/party_form_settings.h"
+#include "db/tables/tags.h"
 
 class QLabel;
 class QPushButton;
@@ -24,6 +27,7 @@ namespace qirvane {
 
 class AutoFormField;
 class AutoText;
+class ChipFlow;
 class WalletSaveButton;
 
 class PartyFormScreen : public Screen {
@@ -67,6 +71,9 @@ class PartyFormScreen : public Screen {
   AutoFormField* addField(QVBoxLayout* into, const QString& key, const QString& hint, const QString& text,
                           std::function<void(const QString&)> onChange, std::function<QString(const QString&)> check = {});
   QWidget* imageButton(const QString& slot, int row, const QString& caption, int size);
+  // The groups tile's chips from the business's live groups (a group renamed or deleted
+  // elsewhere shows at once).
+  void fillGroupChips();
   void closeWith(std::optional<QVariant> value);
 
   QPointer<ProviderContainer> container_;
@@ -87,6 +94,10 @@ class PartyFormScreen : public Screen {
   QScrollArea* scroll_ = nullptr;
   QWidget* body_ = nullptr;
   WalletSaveButton* save_ = nullptr;
+  std::shared_ptr<Watch<QList<db::Tag>>> tagsWatch_;
+  QList<db::Tag> tags_;
+  QPointer<ChipFlow> groupChips_;
+  QPointer<QLabel> groupsNone_;
 };
 
 // Registers the form for "/party/new" and "/party/:id/edit", and the pickers' way

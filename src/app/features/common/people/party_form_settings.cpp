@@ -180,6 +180,26 @@ const Family<AsyncCell<PartyFormLayout>, PartyFormLayoutKey> partyFormLayoutProv
 
 namespace {
 
+// A section's name on one line, cut with an ellipsis when the row is too narrow.
+class OneLineName : public QLabel {
+ public:
+  OneLineName(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(full_);
+    setText(full_);
+  }
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width())));
+  }
+
+ private:
+  QString full_;
+};
+
 // A row of the customise list: the drag handle, the section's icon and name, and at the
 // end its switch, or a lock for a section that is always shown.
 class PartyCustomizeRow : public QWidget {
@@ -197,7 +217,8 @@ class PartyCustomizeRow : public QWidget {
     auto* mark = new QLabel(this);
     mark->setPixmap(IconRegistry::pixmap(icon, 20, on ? sky().brand : sky().muted, devicePixelRatioF()));
     h->addWidget(mark);
-    auto* label = new QLabel(name, this);
+    auto* label = new OneLineName(name, this);
+    label->setObjectName(QStringLiteral("partyCustomizeName"));
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, on ? sky().ink : sky().muted);
     label->setPalette(p);
