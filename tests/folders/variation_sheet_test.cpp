@@ -12,6 +12,8 @@
 #include "core/auth/permission_providers.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/db/query.h"
+#include "core/nav/nav_stack.h"
+#include "core/util/async.h"
 #include "core/l10n/language_notifier.h"
 #include "core/repos/option_library_repo.h"
 #include "core/repos/variant_repo.h"
@@ -135,6 +137,35 @@ TEST_F(VariationSheet, AFourthKindTakesTheRoomOfAnEmptyOneOrIsRefused) {
   EXPECT_EQ(snack(&sheet), "A product can have 3 kinds of type at most");
   EXPECT_EQ(stage.axes().size(), 3);
   EXPECT_FALSE(sheet.chipSelected(fit, "Slim"));
+}
+
+// Many kinds on a narrow window: the opened sheet stops at the larger of 240 and 82 % of
+// the window less 48, the kinds scrolling inside and Done in view.
+TEST_F(VariationSheet, TheOpenedSheetStopsShortOfTheTop) {
+  OptionLibraryRepo lib(*db);
+  for (int k = 0; k < 10; ++k) {
+    const QString kind = *lib.createType("owner-1", "biz", QStringLiteral("Kind %1").arg(k));
+    for (int v = 0; v < 6; ++v) lib.addValue("owner-1", kind, QStringLiteral("Value %1-%2").arg(k).arg(v));
+  }
+  NavStack stack;
+  stack.resize(390, 844);
+  auto* page = new QWidget;
+  stack.pushPage(page, QStringLiteral("page"));
+  stack.show();
+  VariationStage stage;
+  spawn([](QWidget* ctx, ProviderContainer* c, VariationStage* st) -> QCoro::Task<> {
+    co_await openVariationPicker(ctx, *c, QStringLiteral("biz"), st, {});
+  }(page, container.get(), &stage), page);
+  VariationPickerSheet* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = stack.window()->findChild<VariationPickerSheet*>()) != nullptr; }));
+  QTest::qWait(50);
+  auto* card = stack.window()->findChild<QWidget*>(QStringLiteral("panelCard"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_LE(card->height(), std::max(240, int(844 * 0.82) - 48));
+  EXPECT_GT(card->height(), 400) << "a tall list still takes the room it may";
+  auto* done = sheet->findChild<QWidget*>(QStringLiteral("varPickerDone"));
+  ASSERT_NE(done, nullptr);
+  EXPECT_LE(done->mapTo(card, QPoint(0, done->height())).y(), card->height()) << "Done stays in view";
 }
 
 TEST_F(VariationSheet, WithoutTheRightValuesArePickedButNotTyped) {

@@ -2,12 +2,14 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -187,6 +189,16 @@ VariationPickerSheet::VariationPickerSheet(ProviderContainer& container, QString
       true);
   if (stage_) connect(stage_, &VariationStage::changed, this, [this] { rebuild(); });
   rebuild();
+}
+
+QSize VariationPickerSheet::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  const QWidget* host = window();
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  const int windowH = host && host != this ? host->height() : shown ? shown->availableGeometry().height() : 800;
+  constexpr int kSheetFrame = 40;  // the bottom sheet adds its handle and margins to this
+  hint.setHeight(std::min(hint.height(), std::max(240, int(windowH * 0.82) - 48) - kSheetFrame));
+  return hint;
 }
 
 void VariationPickerSheet::changeEvent(QEvent* e) {

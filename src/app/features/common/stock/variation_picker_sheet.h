@@ -70,6 +70,9 @@ class VariationPickerSheet : public QWidget {
   void manage();
   // Called after a combination's editor closes: the chips show the new texts.
   void refresh() { rebuild(); }
+  // As tall as the content wants, at most the larger of 240 and 82 % of the window less
+  // 48 (a bottom sheet's frame included); the kinds scroll inside.
+  QSize sizeHint() const override;
 
  protected:
   void changeEvent(QEvent* e) override;
