@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QScrollArea>
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -277,9 +278,10 @@ TEST(StockInScreen, StatusesAndCurrencyFollowWhileOpen) {
   EXPECT_FALSE(s->totalLabel()->text().startsWith("Rs")) << s->totalLabel()->text().toStdString();
 }
 
-// The supplier row reads the supplier's name by a truck, or the bazaar words muted by a
-// shop front, and a choice made in the picker shows at once.
-TEST(StockInScreen, TheSupplierRowNamesTheChoice) {
+// The header's rows carry their signs: the supplier row reads the supplier's name by a
+// truck, or the bazaar words muted by a shop front, and a choice made in the picker shows
+// at once; the bill number field starts with its receipt.
+TEST(StockInScreen, TheHeaderRowsCarryTheirSigns) {
   BillShop shop;
   StockInHooks& hooks = shop.container->read(stockInHooksProvider);
   hooks.pickSupplier = [](QWidget*) -> QCoro::Task<std::optional<StockInSupplierChoice>> {
@@ -299,6 +301,10 @@ TEST(StockInScreen, TheSupplierRowNamesTheChoice) {
   EXPECT_EQ(row->text(), "From the bazaar — no supplier");
   EXPECT_NE(row->palette().color(QPalette::ButtonText), named) << "the bazaar words are muted";
   EXPECT_TRUE(s->dirty()) << "a supplier chosen by hand";
+  bool receipt = false;
+  for (QAction* a : s->findChild<QLineEdit*>("siBillNo")->actions())
+    receipt = receipt || (a->objectName() == u"siBillNoIcon" && !a->icon().isNull());
+  EXPECT_TRUE(receipt);
 }
 
 // A return warns when it takes back more than was bought from the supplier, and the

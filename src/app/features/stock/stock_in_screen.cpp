@@ -5,6 +5,7 @@
 
 #include "features/stock/stock_in_screen_parts.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDebug>
 #include <QDialog>
@@ -148,6 +149,9 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   billNo_ = new QLineEdit(header);
   billNo_->setObjectName(QStringLiteral("siBillNo"));
   billNo_->setPlaceholderText(QStringLiteral("Bill / invoice no"));
+  auto* receipt = new QAction(billNo_);
+  receipt->setObjectName(QStringLiteral("siBillNoIcon"));
+  billNo_->addAction(receipt, QLineEdit::LeadingPosition);
   connect(billNo_, &QLineEdit::textEdited, this, [this](const QString& t) {
     bill_.billNo = t;
     bill_.billNoSuggested = false;

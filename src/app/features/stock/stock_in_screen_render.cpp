@@ -4,6 +4,7 @@
 #include "features/common/kit/stored_image.h"
 #include "features/stock/stock_in_screen_parts.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDebug>
 #include <QDialog>
@@ -130,6 +131,11 @@ void StockInScreen::render() {
   photoClear_->setVisible(bool(bill_.photo));
   photoClear_->setEnabled(!bill_.saving);
   photoClear_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted, devicePixelRatioF())));
+  for (QAction* icon : billNo_->actions())
+    if (icon->objectName() == u"siBillNoIcon" && icon->property("tone").value<QColor>() != t.muted) {
+      icon->setProperty("tone", t.muted);
+      icon->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/receipt_long"), 18, t.muted, devicePixelRatioF())));
+    }
   if (billNo_->text() != bill_.billNo) billNo_->setText(bill_.billNo);
   billNo_->setReadOnly(bill_.saving);
 
