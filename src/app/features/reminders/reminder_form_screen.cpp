@@ -35,6 +35,7 @@
 #include "core/repos/reminder_repo.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
+#include "core/text/auto_field.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -99,11 +100,12 @@ ReminderFormScreen::ReminderFormScreen(ProviderContainer& container, std::option
   scroll_ = area;
 
   topicLabel_ = sectionLabel(body, QStringLiteral("rfTopicLabel"));
-  topic_ = new QLineEdit(body);
+  // Both texts follow the script typed (Urdu right-aligned).
+  topic_ = new AutoField(body);
   topic_->setObjectName(QStringLiteral("reminderTopic"));
   topic_->setMinimumHeight(44);
   detailsLabel_ = sectionLabel(body, QStringLiteral("rfDetailsLabel"));
-  details_ = new QPlainTextEdit(body);
+  details_ = new AutoDirectionField(body);
   details_->setObjectName(QStringLiteral("reminderDetails"));
   details_->setMinimumHeight(80);
   details_->setMaximumHeight(170);

@@ -21,6 +21,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
 #include "core/providers/shared_providers.h"
+#include "core/text/auto_field.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -324,7 +325,8 @@ RemindersScreen::RemindersScreen(ProviderContainer& container, QWidget* parent)
 
   body_ = new QWidget(this);
   body_->setMaximumWidth(720);
-  search_ = new QLineEdit(body_);
+  // Follows the script typed: Urdu turns it right-aligned.
+  search_ = new AutoField(body_);
   search_->setObjectName(QStringLiteral("remindersSearch"));
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(44);
