@@ -473,7 +473,7 @@ void KhatasScreen::renderBar() {
     barRow_->addWidget(w);
   };
   if (perm(QStringLiteral("delete_khata")) || perm(QStringLiteral("manage_khata_groups")))
-    item(QStringLiteral("outlined/fact_check"), QStringLiteral("Select"), QStringLiteral("barSelect"), false, false,
+    item(QStringLiteral("round/checklist"), QStringLiteral("Select"), QStringLiteral("barSelect"), false, false,
          [this] { enterSelect(); });
   item(QStringLiteral("outlined/groups"), QStringLiteral("Groups"), QStringLiteral("barGroups"), false, false,
        [] { AppRouter::instance().pushLocation(QStringLiteral("/khata-groups")); });

@@ -456,7 +456,7 @@ QWidget* buildQuickView(const QuickViewCtx& ctx) {
 
   // Money card, from the item as it was when the sheet opened.
   const QString label = !seeBalances ? QStringLiteral("Balance") : b > 0 ? s[Txt::toReceive] : b < 0 ? s[Txt::toPay] : s[Txt::navSettled];
-  const QColor color = !seeBalances ? sky().muted : b > 0 ? money().positive : b < 0 ? money().negative : sky().muted;
+  const QColor color = !seeBalances ? sky().muted : b > 0 ? money().positive : b < 0 ? money().negative : money().zero;
   const auto due = quickViewDue(item, Clock::current().now());
   auto* card = new MoneyCard(label, amountText(b), color, due, item.effectiveDue ? formatDateShort(*item.effectiveDue) : QString(), content);
   card->setObjectName(QStringLiteral("qvMoney"));
