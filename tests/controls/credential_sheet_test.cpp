@@ -20,6 +20,7 @@
 #include "core/l10n/strings.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/account/credential_sheet.h"
 #include "features/common/kit/snack_bar.h"
 
@@ -76,6 +77,12 @@ TEST(CredentialSheet, ShowsTheLoginWithAReadableCodeAndCopies) {
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("credentialBusiness"))->text(), QStringLiteral("Madina Traders"));
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("credentialRow_video")) != nullptr, dark) << "video row for customers";
     EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("credentialRow_app")));
+    // The app link reads in the accent colour, as a link does.
+    const QImage link = sheet->findChild<QWidget*>(QStringLiteral("credentialValue_app"))->grab().toImage();
+    bool accent = false;
+    for (int y = 0; y < link.height() && !accent; ++y)
+      for (int x = 0; x < link.width() && !accent; ++x) accent = link.pixelColor(x, y) == sky().primary;
+    EXPECT_TRUE(accent) << (dark ? "dark" : "light");
     // The code reads back as the login QR text.
     const QImage code = sheet->findChild<QLabel*>(QStringLiteral("credentialQr"))->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
     QImage padded(code.width() + 40, code.height() + 40, QImage::Format_Grayscale8);

@@ -101,6 +101,12 @@ TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
       if (bar->isVisible()) shown = bar->message();
     return shown;
   };
+  // A refusal is reported in the error kind.
+  auto snackIsError = [&] {
+    for (SnackBar* bar : window.findChildren<SnackBar*>())
+      if (bar->isVisible()) return bar->isError();
+    return false;
+  };
   // Without a phone the snack says so and the customer's page opens to add one; from
   // that page itself nothing more opens.
   AppRouter::instance().setView(stack);
@@ -108,6 +114,7 @@ TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
   settle();
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(snack(), "Add a phone number to this customer first");
+  EXPECT_TRUE(snackIsError());
   EXPECT_EQ(AppRouter::instance().currentLocation(), "/customer/" + id);
   const int pages = stack->count();
   auto again = test::startVoid(createCustomerLogin(stack->top(), *f.container, party, ""));
@@ -124,6 +131,7 @@ TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(busy);
   EXPECT_EQ(snack(), "Something went wrong");
+  EXPECT_TRUE(snackIsError());
   // A failure that is no login failure goes on to the caller, and the busy mark (the
   // customer page's menu button) still comes back.
   f.container->read(customerLoginSeamProvider).create = [&](QString, QString, QString, QString) {

@@ -35,6 +35,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/qr_code.h"
 #include "features/common/kit/snack_bar.h"
@@ -218,6 +219,8 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
       link->setFixedHeight(24);  // one line, as tall as the values above it
       link->setCursor(Qt::PointingHandCursor);
       link->setToolTip(shown);
+      // In the accent colour: the card's own style sheet would otherwise paint it as plain text.
+      link->setStyleSheet(QStringLiteral("color: %1;").arg(t.primary.name()));
       alignButtonTextLeft(link);
       QObject::connect(link, &QPushButton::clicked, row, open);
       v = link;
@@ -231,14 +234,14 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
     copyButton->setObjectName(QStringLiteral("credentialCopy_") + key);
     copyButton->setAutoRaise(true);
     copyButton->setToolTip(QStringLiteral("Copy"));
-    copyButton->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/content_paste"), 18, t.muted, devicePixelRatioF())));
+    copyButton->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/content_copy"), 18, t.muted, devicePixelRatioF())));
     QObject::connect(copyButton, &QToolButton::clicked, this, [this, copyValue] { copy(copyValue); });
     h->addWidget(copyButton);
     rows->addWidget(row);
   };
   detailRow(QStringLiteral("username"), content_.username, QStringLiteral("filled/person"), QStringLiteral("Username"),
             content_.username, {});
-  detailRow(QStringLiteral("password"), content_.password, QStringLiteral("outlined/lock"), QStringLiteral("Password"),
+  detailRow(QStringLiteral("password"), content_.password, QStringLiteral("outlined/key"), QStringLiteral("Password"),
             content_.password, {});
   if (content_.showAppLink) {
     const QString link = content_.appLink;
@@ -256,6 +259,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   auto* copyAllButton = new QPushButton(QStringLiteral("Copy all details"), this);
   copyAllButton->setObjectName(QStringLiteral("credentialCopyAll"));
   copyAllButton->setProperty("qirvaneButton", QStringLiteral("text"));
+  copyAllButton->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/copy_all"), 18, t.primary, devicePixelRatioF())));
   connect(copyAllButton, &QPushButton::clicked, this, &CredentialSheet::copyAll);
   col->addWidget(copyAllButton, 0, Qt::AlignRight);
 
@@ -293,6 +297,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   auto* wa = new QPushButton(s[Txt::shareOnWhatsapp], this);
   wa->setObjectName(QStringLiteral("credentialWhatsApp"));
   wa->setProperty("qirvaneButton", QStringLiteral("filled"));
+  wa->setIcon(QIcon(WhatsAppIcon::mark(18, devicePixelRatioF())));
   const QString user = content_.username, text = content_.shareText;
   connect(wa, &QPushButton::clicked, this, [this, user, text] { spawn(whatsApp(user, text), this, QStringLiteral("whatsapp login")); });
   // The two ways to share side by side, so the sheet fits a 800 px window whole.
@@ -301,6 +306,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   shareRow->addWidget(wa, 1);
   auto* shareQrButton = new QPushButton(QStringLiteral("Share QR code"), this);
   shareQrButton->setObjectName(QStringLiteral("credentialShareQr"));
+  shareQrButton->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code"), 18, t.ink, devicePixelRatioF())));
   const QString qrText = content_.qrText;
   connect(shareQrButton, &QPushButton::clicked, this, [this, qrText, text] {
     spawn(shareQr(QPointer<QWidget>(this), qrText, text), this, QStringLiteral("share login qr"));

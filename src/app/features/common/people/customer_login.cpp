@@ -52,7 +52,7 @@ QCoro::Task<CustomerLogin> createTask(CustomerLoginSeam seam, QPointer<SyncEngin
 // A login call the server refused: its words, and the caller's controls back.
 void loginFailed(const QPointer<QWidget>& ctx, const LoginBusy& busy, const AppError& e) {
   if (!ctx) return;
-  showSnack(ctx, mapLoginError(currentStrings(), e.code()));
+  showSnack(ctx, mapLoginError(currentStrings(), e.code()), {.error = true});
   if (busy) busy(false);
 }
 
@@ -121,7 +121,7 @@ QCoro::Task<> createCustomerLogin(QWidget* context, ProviderContainer& container
   QPointer<QWidget> ctx(context);
   QPointer<ProviderContainer> c(&container);
   if (phone.trimmed().isEmpty()) {
-    showSnack(context, currentStrings()[Txt::addPhoneFirst]);
+    showSnack(context, currentStrings()[Txt::addPhoneFirst], {.error = true});
     // The phone is added on the customer's page: opened unless it is the one shown.
     const QString page = QStringLiteral("/customer/") + party.id();
     if (AppRouter::instance().currentLocation() != page && selectedDetailRoute(context) != page) openDetail(context, page);
