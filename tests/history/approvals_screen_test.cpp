@@ -17,6 +17,8 @@
 #include "features/history/approval_logic.h"
 #include "features/history/approvals_screen.h"
 
+#include "core/prefs/account_notifiers.h"
+
 using namespace Qt::StringLiterals;
 
 namespace qirvane {
@@ -183,6 +185,28 @@ TEST_F(ApprovalsScreenTest, TheFirstUseHintGoesOnceARequestWasDecided) {
   screen->renderNow();
   EXPECT_EQ(screen->emptyText(), u"No pending approvals"_s);
   EXPECT_FALSE(hint->isVisibleTo(screen.get()));
+}
+
+// Another shop chosen while the queue stands (the wide shell keeps the page): that
+// shop's requests, and no staff filter of the shop left behind.
+TEST_F(ApprovalsScreenTest, AnotherShopChosenShowsItsOwnQueue) {
+  db->connection().run(u"INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz2', "
+                       "'Second Shop', 'u1', 'PKR', 0, 0)"_s);
+  request(u"product_delete"_s, u"products"_s, u"x1"_s);
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+  ApprovalFilters bilal;
+  bilal.member = u"s1"_s;
+  screen->setFilters(bilal);
+  db->connection().run(u"INSERT INTO action_approvals (id, business_id, employee_id, action_type, target_table, target_row_id, "
+                       "summary, status, created_at, updated_at) VALUES ('other', 'biz2', 's9', 'product_edit', 'products', "
+                       "'x2', 'Price changed', 'pending', 10, 10)"_s);
+  db->announce({u"action_approvals"_s});
+  container->read(activeBusinessIdProvider).setBusiness(u"biz2"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1 && screen->cards().first().approval.id() == u"other"_s; }, 5000));
+  EXPECT_FALSE(screen->filters().member);
+  container->read(activeBusinessIdProvider).setBusiness(u"biz"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1 && screen->cards().first().approval.id() != u"other"_s; }, 5000));
 }
 
 // A rejection's reason shows whole: a long one makes its card taller, wrapped, not cut.

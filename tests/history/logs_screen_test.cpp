@@ -16,6 +16,8 @@
 #include "features/common/kit/snack_bar.h"
 #include "support/time_zone.h"
 
+#include "core/prefs/account_notifiers.h"
+
 using namespace Qt::StringLiterals;
 
 namespace qirvane {
@@ -92,6 +94,29 @@ TEST_F(LogsScreenTest, RouteArgumentsFiltersAndTheStrip) {
   screen->renderNow();
   EXPECT_FALSE(screen->strip()->isVisible());
   EXPECT_EQ(screen->filters().customFrom, QDate(2025, 1, 1));
+}
+
+// Another shop chosen while the history stands (the wide shell keeps the page): that
+// shop's rows; the period stays, the employee filter of the shop left behind goes.
+TEST_F(LogsScreenTest, AnotherShopChosenShowsItsOwnHistory) {
+  db->connection().run(u"INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz2', "
+                       "'Second Shop', 'u1', 'PKR', 0, 0)"_s);
+  log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"K\"}"_s, at(11, 8));
+  db->connection().run(u"INSERT INTO edit_logs (id, business_id, table_name, row_id, actor_user_id, action, after_json, at, "
+                       "client_created_at) VALUES ('there', 'biz2', 'khatas', 'k9', 'u7', 'create', '{}', ?, ?)"_s,
+                       at(11, 9).toSecsSinceEpoch(), at(11, 9).toSecsSinceEpoch());
+  announceLogs();
+  LogsScreenArgs args;
+  args.initialPeriod = LogPeriod::today;
+  auto screen = open(args);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1; }, 5000));
+  LogsFilters mine = screen->filters();
+  mine.actorUserId = u"u1"_s;
+  screen->setFilters(mine);
+  container->read(activeBusinessIdProvider).setBusiness(u"biz2"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1 && screen->shown().first().id() == u"there"_s; }, 5000));
+  EXPECT_FALSE(screen->filters().actorUserId);
+  EXPECT_EQ(screen->filters().period, LogPeriod::today);
 }
 
 TEST_F(LogsScreenTest, DayCloseCardAndTheEmptyText) {

@@ -286,6 +286,12 @@ TEST_F(TrashScreenTest, SelectionFollowsTheListedRows) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
   EXPECT_EQ(screen->selection(), QSet<QString>{u"e-disc"_s});
   EXPECT_EQ(screen->title(), u"1 selected"_s);
+  // Two entries listed, one picked: "Select all" picks the other too (ids compared, not counts).
+  screen->pressSelectAll();
+  EXPECT_EQ(screen->selection(), (QSet<QString>{u"e-disc"_s, u"e-gave"_s}));
+  EXPECT_EQ(screen->selectAllLabel(), u"Unselect all"_s);
+  screen->pressSelectAll();
+  EXPECT_TRUE(screen->selection().isEmpty());
   // The strip's one line is cut again when the window narrows, and whole again when it widens.
   TrashFilter longest = entries;
   longest.kind = TrashKind::walletEntries;
@@ -303,16 +309,6 @@ TEST_F(TrashScreenTest, SelectionFollowsTheListedRows) {
     EXPECT_EQ(line->text() == screen->stripText(), line->fontMetrics().horizontalAdvance(screen->stripText()) <= line->width())
         << width;
   }
-  window.resize(390, 844);
-  screen->resize(390, 844);
-  screen->setFilter(entries);
-  settle();
-  // Two entries listed, one picked: "Select all" picks the other too (ids compared, not counts).
-  screen->pressSelectAll();
-  EXPECT_EQ(screen->selection(), (QSet<QString>{u"e-disc"_s, u"e-gave"_s}));
-  EXPECT_EQ(screen->selectAllLabel(), u"Unselect all"_s);
-  screen->pressSelectAll();
-  EXPECT_TRUE(screen->selection().isEmpty());
 }
 
 TEST_F(TrashScreenTest, RestoreOneAndBulkRestoreWithRefusals) {

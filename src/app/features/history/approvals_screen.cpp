@@ -408,11 +408,30 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
   l->addLayout(host, 1);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  if (hasDb)
+  if (hasDb) {
     container.listen(appModeProvider, this, [this](AppModeNotifier&) {
       rewatch();
       scheduleRender();
     });
+    // Another shop chosen while the page stands (the wide shell keeps it): that shop's
+    // approvals; a staff member of the shop left behind is no filter here.
+    container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
+      const QString next = n.value().value_or(QString());
+      if (next == businessId_) return;
+      businessId_ = next;
+      filters_.member.reset();
+      limit_ = 100;
+      all_.clear();
+      memberIds_.clear();
+      names_.clear();
+      hadAny_.reset();
+      rawCount_ = 0;
+      loaded_ = false;
+      rebuildCards();
+      rewatch();
+      scheduleRender();
+    });
+  }
   rewatch();
   scheduleRender();
 }

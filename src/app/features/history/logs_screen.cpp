@@ -238,26 +238,19 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
   l->addLayout(host, 1);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  for (const char* key : {"delete_logs", "view_expenses", "view_personal_expenses", "view_expense_totals",
-                          "view_suppliers", "manage_guarantors"})
-    if (!businessId_.isEmpty()) container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) {
-      readPerms();
-      rewatch();
+  if (historyHasDb(container)) {
+    for (const char* key : {"delete_logs", "view_expenses", "view_personal_expenses", "view_expense_totals",
+                            "view_suppliers", "manage_guarantors"})
+      container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) {
+        readPerms();
+        rewatch();
+      });
+    // The wide shell keeps this page while another shop is chosen: that shop's history.
+    container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
+      followBusiness(n.value().value_or(QString()));
     });
-  readPerms();
-  if (!businessId_.isEmpty()) {
-    AppDb& db = container.read(dbProvider);
-    members_ = Phase4Queries(db).watchEmployees(businessId_);
-    members_->listen(this, [this](const QList<db::BusinessMember>& rows) {
-      ctx_.names.clear();
-      for (const auto& m : rows) ctx_.names.insert(m.userId(), logsMemberName(m));
-      list_->viewport()->update();
-      scheduleRender();
-    });
-    ctx_.currency = logsCurrency(container, businessId_);
   }
-  rewatch();
-  rewatchTotals();
+  readBusiness();
   if (args.exportOnOpen) {
     QPointer<LogsScreen> self(this);
     QMetaObject::invokeMethod(this, [self] {
@@ -268,6 +261,53 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
 }
 
 LogsScreen::~LogsScreen() = default;
+
+void LogsScreen::readBusiness() {
+  members_.reset();
+  ctx_.names.clear();
+  readPerms();
+  if (container_ && !businessId_.isEmpty()) {
+    AppDb& db = container_->read(dbProvider);
+    members_ = Phase4Queries(db).watchEmployees(businessId_);
+    members_->listen(this, [this](const QList<db::BusinessMember>& rows) {
+      ctx_.names.clear();
+      for (const auto& m : rows) ctx_.names.insert(m.userId(), logsMemberName(m));
+      list_->viewport()->update();
+      scheduleRender();
+    });
+    ctx_.currency = logsCurrency(*container_, businessId_);
+  }
+  rewatch();
+  rewatchTotals();
+}
+
+void LogsScreen::followBusiness(const QString& businessId) {
+  if (businessId == businessId_) return;
+  businessId_ = businessId;
+  // A staff member or customer of the shop left behind filters nothing here; the
+  // period, action and "what changed" stay.
+  filters_.actorUserId.reset();
+  filters_.party.reset();
+  filters_.partyEntryIds.reset();
+  setSelecting(false);
+  limit_ = 50;
+  loaded_ = false;
+  raw_.clear();
+  totals_ = DayCloseTotals{};
+  feed_.reset();
+  totalsWatch_.reset();
+  selectAllWatch_.reset();
+  pe_.reset();
+  pr_.reset();
+  pc_.reset();
+  personalExpenses_.reset();
+  personalRecurring_.reset();
+  personalCategories_.reset();
+  ctx_.currency.clear();
+  model_->setRows({});
+  readBusiness();
+  scheduleRender();
+}
 
 const QList<db::EditLog>& LogsScreen::shown() const { return model_->rows(); }
 

@@ -81,6 +81,8 @@ class LogsScreen : public Screen {
   void rewatchTotals();
   void applyRows();
   void readPerms();
+  void readBusiness();                             // the active shop's names, currency, feed and totals
+  void followBusiness(const QString& businessId);  // another shop chosen while the page stands
   std::optional<QSet<QString>> hiddenExpenseIds() const;
   void purge(const QStringList& ids);
   void onListRelease(const QPoint& pos);
