@@ -664,6 +664,9 @@ TEST(HomePeriods, CustomRangeIsPickedOrLeftAlone) {
   const QList<QDateEdit*> edits = dialog->findChildren<QDateEdit*>();
   ASSERT_EQ(edits.size(), 2);
   EXPECT_EQ(edits[0]->minimumDate(), QDate(2000, 1, 1));
+  // The buttons carry the program's words, not the toolkit's ("&OK", "&Cancel").
+  EXPECT_EQ(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->text(), currentStrings()[Txt::ok]);
+  EXPECT_EQ(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text(), currentStrings()[Txt::cancel]);
   dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->to, QDate(2024, 2, 29));

@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -238,6 +239,9 @@ QDialog* pickHomeDayRange(QWidget* parent, const std::optional<HomeDayRange>& in
   form->addRow(from);
   form->addRow(to);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  // The program's own words on the buttons, as on every dialog of the app.
+  buttons->button(QDialogButtonBox::Ok)->setText(currentStrings()[Txt::ok]);
+  buttons->button(QDialogButtonBox::Cancel)->setText(currentStrings()[Txt::cancel]);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, from, to, chosen = std::move(chosen)] {
     const HomeDayRange range{from->date(), std::max(from->date(), to->date())};
     dialog->accept();
