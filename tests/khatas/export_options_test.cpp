@@ -485,6 +485,26 @@ TEST(KhataExportOptions, TemplatesAreAppliedUpdatedAndDeleted) {
   EXPECT_EQ(t2->format, "excel");
   EXPECT_EQ(visible("template:t2")->accessibleDescription(), QString::fromUtf8("3 columns \u00B7 Excel"));
 
+  // A delete the store refuses says so, and the setup stays, stored and listed.
+  auto& c = f.db->connection();
+  const QStringList refusals{QStringLiteral("app_settings"), QStringLiteral("user_settings")};
+  for (const QString& table : refusals)
+    for (const char* when : {"INSERT", "UPDATE"})
+      c.run(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                .arg(table, QString::fromLatin1(when)));
+  QAction* refused = menuAction("t3", "templateDelete");
+  ASSERT_TRUE(refused);
+  refused->trigger();
+  BoardFixture::settle();
+  auto* host = SnackBarHost::of(visible("khataTemplatesSheet"));
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(loadKbTemplates(*board->prefs()).size(), kMaxSavedSetups - 1);
+  EXPECT_TRUE(visible("template:t3"));
+  for (const QString& table : refusals)
+    for (const char* when : {"INSERT", "UPDATE"})
+      c.run(QStringLiteral("DROP TRIGGER refuse_%1_%2").arg(table, QString::fromLatin1(when)));
+
   // A tap on a PDF setup applies it and the sheet closes.
   ASSERT_TRUE(tap("template:t3"));
   EXPECT_FALSE(visible("khataTemplatesSheet"));

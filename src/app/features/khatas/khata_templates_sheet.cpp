@@ -20,6 +20,7 @@
 #include "features/common/khata/khata_board_logic.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/widget_tint.h"
 #include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khatas_screen.h"
@@ -28,9 +29,12 @@ namespace qirvane {
 
 namespace {
 
-// Stores a changed list of setups (its first 20).
-void kbPersistTemplates(KhatasScreen* board, const QList<KbExportTemplate>& list) {
-  if (UserPrefs* prefs = board ? board->prefs() : nullptr) saveKbTemplates(*prefs, list);
+// Stores a changed list of setups (its first 20). A store that refuses it says so and
+// answers false; the stored list stays as it was.
+bool kbPersistTemplates(QWidget* context, KhatasScreen* board, const QList<KbExportTemplate>& list) {
+  UserPrefs* prefs = board ? board->prefs() : nullptr;
+  if (!prefs) return false;
+  return runUserWrite(context, [&] { saveKbTemplates(*prefs, list); }, QStringLiteral("export setups"));
 }
 
 QList<KbExportTemplate> kbStoredTemplates(KhatasScreen* board) {
@@ -97,7 +101,7 @@ void KhataTemplatesSheet::rebuild() {
       QList<KbExportTemplate> next = kbStoredTemplates(b);
       if (next.size() >= kMaxSavedSetups) co_return;
       next << b->captureTemplate(uuidV7(), *name);
-      kbPersistTemplates(b, next);
+      if (!kbPersistTemplates(sheet, b, next)) co_return;
       sheet->rebuild();
     }(self, board), self.data(), QStringLiteral("save setup"));
   });
@@ -160,7 +164,7 @@ void KhataTemplatesSheet::rebuild() {
       QList<KbExportTemplate> next = kbStoredTemplates(board);
       for (KbExportTemplate& x : next)
         if (x.id == id) x = board->captureTemplate(id, x.name);
-      kbPersistTemplates(board, next);
+      if (!kbPersistTemplates(self, board, next)) return;
       self->rebuild();
       showSnack(self, currentStrings()[Txt::done]);
     });
@@ -175,7 +179,7 @@ void KhataTemplatesSheet::rebuild() {
         QList<KbExportTemplate> next = kbStoredTemplates(b);
         for (KbExportTemplate& x : next)
           if (x.id == tid) x.name = *name;
-        kbPersistTemplates(b, next);
+        if (!kbPersistTemplates(sheet, b, next)) co_return;
         sheet->rebuild();
       }(self, board, id, start), self.data(), QStringLiteral("rename setup"));
     });
@@ -185,7 +189,7 @@ void KhataTemplatesSheet::rebuild() {
       if (!self || !board) return;
       QList<KbExportTemplate> next = kbStoredTemplates(board);
       next.removeIf([&id](const KbExportTemplate& x) { return x.id == id; });
-      kbPersistTemplates(board, next);
+      if (!kbPersistTemplates(self, board, next)) return;
       self->rebuild();
     });
     more->setMenu(menu);
