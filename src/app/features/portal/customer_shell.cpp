@@ -180,8 +180,19 @@ CustomerShell::CustomerShell(ProviderContainer& container, QWidget* parent) : Sc
     auto* profile = new QPushButton(sidebar_);
     profile->setObjectName(QStringLiteral("customerProfileButton"));
     profile->setFlat(true);
+    profile->setMinimumHeight(48);
     profile->setCursor(Qt::PointingHandCursor);
-    profile->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("filled/person"), 20, sky().muted)));
+    {
+      // A round avatar holding a person, and a vertical three-dot mark at the end (painted in render()).
+      profile->setIconSize(QSize(28, 28));
+      auto* dots = new QLabel(profile);
+      dots->setObjectName(QStringLiteral("customerProfileDots"));
+      dots->setAttribute(Qt::WA_TransparentForMouseEvents);
+      auto* inner = new QHBoxLayout(profile);
+      inner->setContentsMargins(0, 0, 10, 0);
+      inner->addStretch(1);
+      inner->addWidget(dots);
+    }
     connect(profile, &QPushButton::clicked, this, [this] { profileMenu(); });
     profile_ = profile;
     l->addWidget(profile);
@@ -314,6 +325,23 @@ void CustomerShell::render() {
   sidebar_->setPalette(pal);
   bottom_->setPalette(pal);
   static_cast<QPushButton*>(profile_)->setText(s[Txt::profile]);
+  {
+    QPixmap avatar(28, 28);
+    avatar.fill(Qt::transparent);
+    QPainter p(&avatar);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.selected);
+    p.drawEllipse(QRectF(0, 0, 28, 28));
+    p.drawPixmap(QPointF(5, 5), IconRegistry::pixmap(QStringLiteral("filled/person"), 18, t.primary));
+    p.end();
+    static_cast<QPushButton*>(profile_)->setIcon(QIcon(avatar));
+    if (auto* dots = profile_->findChild<QLabel*>(QStringLiteral("customerProfileDots")))
+      dots->setPixmap(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 20, t.muted));
+  }
+  profile_->setStyleSheet(
+      QStringLiteral("QPushButton { text-align: left; padding-left: 16px; border: none; font-weight: 600; color: %1; }")
+          .arg(t.ink.name()));
   const QStringList ids = previous_->ids();
   const int shown = displayedIndex();
   const auto& unreadCell = container_->read(customerUnreadMessagesProvider).value();
