@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <cstdlib>
+
 #include "core/pdf/pdf_chrome.h"
 #include "core/pdf/pdf_khata_docs.h"
 #include "core/pdf/pdf_png.h"
@@ -51,6 +53,20 @@ inline void savePages(const QByteArray& pdf, const QString& name, int dpi = 110)
     QImage img = QImage::fromData(r.pages[i]);
     img.save(dir + QLatin1Char('/') + name + QStringLiteral("-%1.png").arg(i + 1));
   }
+}
+
+// Pixels near the blue of a mark drawn in "blue" (the page's own blues are far from it).
+inline int markPixels(const QByteArray& pdf) {
+  const auto r = pdf::renderPdfToPngs(pdf, 96);
+  if (r.pages.isEmpty()) return 0;
+  const QImage img = QImage::fromData(r.pages.first()).convertToFormat(QImage::Format_ARGB32);
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (std::abs(c.red() - 0x1D) < 30 && std::abs(c.green() - 0x4E) < 30 && std::abs(c.blue() - 0xD8) < 30) ++n;
+    }
+  return n;
 }
 
 inline pdf::DocEnv shopEnv(const QString& businessName = QStringLiteral("Green Valley Store")) {

@@ -171,20 +171,6 @@ TEST(EntryReceipt, RollReceiptGrowsToItsContentAndCarriesTheMark) {
             QStringLiteral("receipt-Green-Valley-Store-0190ab.pdf"));
 }
 
-// Pixels near the blue of a mark drawn in "blue" (the page's own blues are far from it).
-int markPixels(const QByteArray& pdf) {
-  const auto r = renderPdfToPngs(pdf, 96);
-  if (r.pages.isEmpty()) return 0;
-  const QImage img = QImage::fromData(r.pages.first()).convertToFormat(QImage::Format_ARGB32);
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QColor c = img.pixelColor(x, y);
-      if (std::abs(c.red() - 0x1D) < 30 && std::abs(c.green() - 0x4E) < 30 && std::abs(c.blue() - 0xD8) < 30) ++n;
-    }
-  return n;
-}
-
 // What the one-entry document says follows the entry: its title, the type word, the amount's
 // label, the remaining amount without its sign, the late line even at zero, and a mark only
 // on a receipt.

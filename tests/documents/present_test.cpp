@@ -4,12 +4,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 
+#include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
 #include "core/l10n/strings.h"
+#include "core/nav/screen.h"
 #include "core/pdf/pdf_share.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
+#include "core/providers/shared_providers.h"
 #include "doc_fixture.h"
+#include "features/common/documents/ledger_docs.h"
 #include "support/await.h"
 
 #include <qcoro/qcorotimer.h>
@@ -96,6 +103,45 @@ TEST_F(Presenting, PrintDownloadAndImages) {
   EXPECT_EQ(snacks, QStringList{stringsFor(AppLanguage::en)[Txt::docMoreThan10Pages]});
   EXPECT_TRUE(printed.isEmpty());
   EXPECT_FALSE(presentingDocument());
+}
+
+// The "KHATA CLOSED" mark is the asking member's to print: the screen's context carries
+// his mode and right from the program's own container, and an employee without the
+// right gets a closing receipt without the mark.
+TEST_F(Presenting, TheClosingMarkFollowsTheAskingMembersRight) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/stamp_right.sqlite"), QStringLiteral("stamp_right"));
+  DocEnv env = shopEnv();
+  env.chrome.business->settingsJson = QStringLiteral(R"({"pdf_docs":{"entry_invoice":{"paper_size":"a5","stamp_color":"blue"}}})");
+  KhataDocData kd = ledgerKhata(2);
+  kd.khata->balancePaisa = 0;
+  struct Case {
+    const char* mode;
+    bool right;
+    bool mark;
+  } cases[] = {{"employee", false, false}, {"employee", true, true}, {"shopkeeper", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.right ? " with the right" : " without the right"));
+    const bool right = c.right;
+    ProviderContainer container(std::vector<Override>{
+        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+        hasPermProvider.overrideWith([right](Ref&, const QString& key) {
+          return std::make_shared<bool>(key == u"khata_closed_stamp" ? right : true);
+        })});
+    container.read(appModeProvider).set(QString::fromLatin1(c.mode));
+    QWidget screen;
+    setProviderContainer(&screen, &container);
+    PresentContext asked = ledgerPresentContext(&screen);
+    EXPECT_EQ(asked.appMode, QString::fromLatin1(c.mode));
+    asked.registry = &registry;
+    asked.strings = ctx.strings;
+    asked.choose = &Presenting::chooseDownload;
+    const QString file = saveTo + QStringLiteral("/khata-closed-101.pdf");
+    QFile::remove(file);
+    test::await(shareKhataCloseReceiptPdf(asked, env, kd, party("Ali")));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(markPixels(saved.readAll()) > 50, c.mark);
+  }
 }
 
 // A PDF that cannot be written where the user chose says so, and the dialog comes back

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 #include "core/pdf/pdf_png.h"
 
@@ -28,6 +29,10 @@ struct PresentContext {
   std::function<bool()> mounted = [] { return true; };
   std::function<void(const QString&)> snack = [](const QString&) {};
   std::function<QCoro::Task<DocChoice>(const QString& fileName)> choose;
+  // The asking member's app mode and "khata_closed_stamp" right, when the screen knows
+  // them: the khata documents' "KHATA CLOSED" mark follows them.
+  std::optional<QString> appMode;
+  bool khataClosedStampPerm = true;
 };
 
 // A call made while another presentation runs is ignored.

@@ -5,6 +5,13 @@
 namespace qirvane::pdf {
 
 namespace {
+// The closing mark is the asking member's to print: his mode and right, when known.
+void takeStampRight(DocEnv& env, const PresentContext& ctx) {
+  if (!ctx.appMode) return;
+  env.appMode = *ctx.appMode;
+  env.khataClosedStampPerm = ctx.khataClosedStampPerm;
+}
+
 QCoro::Task<> presentIfShown(PresentContext ctx, QByteArray bytes, QString fileName, bool asPng) {
   if (!ctx.mounted()) co_return;  // the screen that asked is gone: the bytes are dropped
   auto shown = presentPdf(std::move(ctx), std::move(bytes), std::move(fileName), asPng);
@@ -34,6 +41,7 @@ QCoro::Task<bool> sharePartyStatementPdf(PresentContext ctx, DocEnv env, QList<K
 
 QCoro::Task<> shareEntryInvoicePdf(PresentContext ctx, DocEnv env, qint64 balance, DocEntry entry, KhataDocData data, DocParty party,
                                    bool asPng, bool noSignature) {
+  takeStampRight(env, ctx);
   auto completing = completeChrome(env.chrome);
   env.chrome = co_await completing;
   const QByteArray bytes = buildEntryInvoicePdfBytes(env, balance, entry, data, party, {std::nullopt, noSignature});
@@ -42,6 +50,7 @@ QCoro::Task<> shareEntryInvoicePdf(PresentContext ctx, DocEnv env, qint64 balanc
 }
 
 QCoro::Task<> shareSaleInvoicePdf(PresentContext ctx, DocEnv env, KhataDocData data, DocParty party, bool asPng) {
+  takeStampRight(env, ctx);
   auto completing = completeChrome(env.chrome);
   env.chrome = co_await completing;
   const QByteArray bytes = buildSaleInvoicePdfBytes(env, data, party);
@@ -50,6 +59,7 @@ QCoro::Task<> shareSaleInvoicePdf(PresentContext ctx, DocEnv env, KhataDocData d
 }
 
 QCoro::Task<> shareKhataCloseReceiptPdf(PresentContext ctx, DocEnv env, KhataDocData data, DocParty party) {
+  takeStampRight(env, ctx);
   auto completing = completeChrome(env.chrome);
   env.chrome = co_await completing;
   const QByteArray bytes = buildKhataCloseReceiptPdfBytes(env, data, party);

@@ -1,8 +1,11 @@
 #include "features/common/documents/ledger_docs.h"
 
+#include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/screen.h"
 #include "db/tables/businesses.h"
 #include "core/providers/provider_container.h"
 #include "core/sync/sync_providers.h"
@@ -45,6 +48,11 @@ pdf::PresentContext ledgerPresentContext(QWidget* screen) {
   ctx.choose = [self](const QString& fileName) -> QCoro::Task<pdf::DocChoice> {
     return docReadyDialog(self, fileName, currentStrings());
   };
+  // An employee prints the "KHATA CLOSED" mark only with his right to it.
+  if (ProviderContainer* c = screen ? providerContainerOf(screen) : nullptr) {
+    ctx.appMode = c->read(appModeProvider).value().value_or(QStringLiteral("shopkeeper"));
+    ctx.khataClosedStampPerm = c->read(hasPermProvider(QStringLiteral("khata_closed_stamp")));
+  }
   return ctx;
 }
 
