@@ -98,7 +98,7 @@ QFrame* homeTapCard(QWidget* parent, const QString& name, std::function<void()> 
 ShopInviteCard::ShopInviteCard(QString icon, QString title, QString subtitle, std::function<void()> tap, QWidget* parent)
     : QWidget(parent), icon_(std::move(icon)), title_(std::move(title)), subtitle_(std::move(subtitle)), tap_(std::move(tap)) {
   setCursor(Qt::PointingHandCursor);
-  setMinimumHeight(92);
+  setMinimumHeight(99);  // the card, and room below it for its soft shadow
   shine_ = new ShineSweep(this, 16);
 }
 
@@ -110,7 +110,7 @@ void ShopInviteCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const SkyTokens& t = sky();
-  const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -7);
+  const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -14);
   QPainterPath path;
   path.addRoundedRect(box, 16, 16);
   // A soft shadow of the accent: 28 %, 6 px below, blurred 16.

@@ -333,7 +333,7 @@ void ReminderDetailScreen::render() {
     auto* name = new AutoText(controls::labelContent(party->name, controls::fontPx(14, 700), theme.sky.ink, 1), personCard_);
     name->setObjectName(QStringLiteral("reminderPersonName"));
     pl->addWidget(avatar);
-    pl->addWidget(name, 1);
+    pl->addWidget(name, 1, Qt::AlignVCenter);
     if (!personTarget_.isEmpty()) {
       auto* chevron = new QLabel(personCard_);
       chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, theme.sky.muted));
