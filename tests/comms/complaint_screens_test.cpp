@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
@@ -70,6 +71,11 @@ TEST_F(ComplaintScreensTest, ListEmptyThenSearchChipsAndNoResults) {
   {
     auto screen = openList();
     EXPECT_EQ(screen->messageText(), u"No complaints yet"_s);
+    // The floating button: a plus mark before its words, not a typed "+".
+    auto* add = screen->findChild<QPushButton*>(u"complaintsNew"_s);
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->text(), u"New complaint"_s);
+    EXPECT_FALSE(add->icon().isNull());
   }
   clock_.advance(1000);
   complaint(u"p1"_s, u"Fan stopped"_s, u"Broken fan"_s);
@@ -205,6 +211,18 @@ TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
   const QString id = complaint(u"p2"_s, u"Bill is wrong"_s, u"Bill"_s);
   auto screen = openDetail(id);
   EXPECT_EQ(screen->titleText(), u"Bill"_s);
+  // A long title keeps the bar to one line, cut with an ellipsis, whole in the tooltip.
+  {
+    const QString long_ = complaint(u"p2"_s, u"Fan"_s, u"The ceiling fan bought last Friday stopped turning after two days of use"_s);
+    auto longOne = openDetail(long_);
+    auto* title = longOne->findChild<QLabel*>(u"walletTitle"_s);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(longOne->titleText(), u"The ceiling fan bought last Friday stopped turning after two days of use"_s);
+    EXPECT_TRUE(title->text().endsWith(u'…'));
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+    EXPECT_EQ(title->toolTip(), longOne->titleText());
+    EXPECT_LE(longOne->menuButton()->geometry().right(), longOne->width());
+  }
   // Spaces only and no photos: nothing.
   screen->replyField()->setText(u"   "_s);
   screen->send();

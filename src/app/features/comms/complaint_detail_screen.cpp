@@ -85,7 +85,7 @@ bool ComplaintDetailScreen::allowed() const {
 
 bool ComplaintDetailScreen::gone() const { return !complaint_ || complaint_->deletedAt().has_value(); }
 
-QString ComplaintDetailScreen::titleText() const { return bar_->title(); }
+QString ComplaintDetailScreen::titleText() const { return fullBarTitle(bar_); }
 
 void ComplaintDetailScreen::rebuildHeader() {
   if (!container_ || gone()) return;
@@ -170,8 +170,8 @@ void ComplaintDetailScreen::render() {
   const QirvaneTheme& t = ThemeController::instance().theme();
   const bool ok = allowed();
   const QString title = ok && !gone() ? complaint_->title().value_or(QString()) : QString();
-  bar_->setTitle(title.isEmpty() ? s[Txt::complaints] : title);
   bar_->retheme();
+  setOneLineBarTitle(bar_, title.isEmpty() ? s[Txt::complaints] : title);
   menuBtn_->setVisible(ok && !gone());
   const bool showBody = ok && !gone();
   body_->parentWidget()->setVisible(showBody);

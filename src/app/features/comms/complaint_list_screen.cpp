@@ -570,7 +570,9 @@ void ComplaintsScreen::render() {
     emptyText_->setText(s[Txt::noResults]);
     emptyText_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(t.sky.muted.name()));
   }
-  add_->setText(QStringLiteral("+  ") + s[Txt::newComplaint]);
+  add_->setText(s[Txt::newComplaint]);
+  add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, t.scheme.onPrimary, devicePixelRatioF())));
+  add_->setIconSize(QSize(20, 20));
   add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px; "
                                      "padding: 0 22px; font-weight: 700; font-size: 15px; }")
                           .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));

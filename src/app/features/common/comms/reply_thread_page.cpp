@@ -27,6 +27,46 @@
 
 namespace qirvane {
 
+namespace {
+void fitBarTitle(QLabel* label) {
+  const QString full = label->property("fullTitle").toString();
+  const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, label->width()));
+  if (label->text() != shown) label->setText(shown);
+  label->setToolTip(shown == full ? QString() : full);
+}
+
+// Cuts the title again when its label is resized.
+class BarTitleFitter : public QObject {
+ public:
+  explicit BarTitleFitter(QLabel* label) : QObject(label), label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == label_ && e->type() == QEvent::Resize) fitBarTitle(label_);
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
+}  // namespace
+
+void setOneLineBarTitle(WalletAppBar* bar, const QString& title) {
+  bar->setTitle(title);
+  auto* label = bar->findChild<QLabel*>(QStringLiteral("walletTitle"));
+  if (!label) return;
+  label->setProperty("fullTitle", title);
+  if (!label->findChild<BarTitleFitter*>()) {
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+    new BarTitleFitter(label);
+  }
+  fitBarTitle(label);
+}
+
+QString fullBarTitle(const WalletAppBar* bar) {
+  const auto* label = bar->findChild<QLabel*>(QStringLiteral("walletTitle"));
+  return label ? label->property("fullTitle").toString() : bar->title();
+}
+
 ReplyBox::ReplyBox(int minLines, int maxLines, QWidget* parent) : ReplyBox(0, parent) {
   minLines_ = minLines;
   maxLines_ = maxLines;

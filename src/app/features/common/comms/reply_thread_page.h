@@ -36,6 +36,11 @@ class WalletAppBar;
 struct QirvaneTheme;
 class Strings;
 
+// The app bar's title on one line: cut with an ellipsis to the room it has, whole in
+// the tooltip, and cut again whenever that room changes. `fullBarTitle` gives it whole.
+void setOneLineBarTitle(WalletAppBar* bar, const QString& title);
+QString fullBarTitle(const WalletAppBar* bar);
+
 struct ReplyThreadLook {
   // object names: <prefix>Message, <prefix>Header, <prefix>Staged, <prefix>Composer,
   // <prefix>Attach, <prefix>Reply, <prefix>Send
