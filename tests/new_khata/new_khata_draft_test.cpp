@@ -337,6 +337,20 @@ TEST_F(NewKhataScreenTest, TheScanDoorAddsTheScannedItems) {
   EXPECT_EQ(s->lines()[0].qty, QString("2"));
   EXPECT_EQ(s->lines()[0].rate, QString("2500"));
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), QString("5000"));
+  // The shared item doors stand in one row over the lines: "Items", "Scan", "New item".
+  auto* pick = s->findChild<QPushButton*>("khPickProduct");
+  auto* fresh = s->findChild<QPushButton*>("khAddLine");
+  QWidget* line = s->findChild<QWidget*>("khLine0");
+  ASSERT_TRUE(pick && fresh && line);
+  EXPECT_EQ(pick->text(), QString("Items"));
+  EXPECT_EQ(fresh->text(), QString("New item"));
+  const auto top = [s](QWidget* w) { return w->mapTo(s, QPoint(0, 0)).y(); };
+  EXPECT_EQ(top(pick), top(scan));
+  EXPECT_EQ(top(fresh), top(scan));
+  EXPECT_LT(top(fresh), top(line));
+  click(fresh);
+  settle();
+  EXPECT_EQ(s->lines().size(), 2);
 }
 
 // A Credit khata's due box reads "Optional" until "Due" sets a date; its clear mark

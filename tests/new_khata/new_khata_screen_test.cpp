@@ -638,5 +638,27 @@ TEST_F(NewKhataScreenTest, APressOnEmptySpaceTakesTheFocusOffTheField) {
   }
 }
 
+// A plan whose payments run past the amount is refused with the error snack, and the
+// planner keeps what was typed.
+TEST_F(NewKhataScreenTest, APlanThatRunsPastTheAmountIsRefusedAsAnError) {
+  NewKhataScreen* s = nullptr;
+  auto* planner = fridgePlanner(&s);
+  ASSERT_TRUE(planner && planner->form());
+  auto* first = planner->form()->findChild<QLineEdit*>("plannerRowAmount0");
+  ASSERT_TRUE(first && !first->isReadOnly());
+  first->selectAll();
+  QTest::keyClicks(first, "2000");
+  settle();
+  EXPECT_FALSE(planner->form()->findChild<QPushButton*>("plannerSubmit")->isEnabled());
+  planner->form()->submit();
+  settle();
+  auto* host = SnackBarHost::of(planner);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), currentStrings()[Txt::paymentsAddUpMore]);
+  EXPECT_TRUE(host->current()->isError());
+  EXPECT_EQ(planner->form()->findChild<QLineEdit*>("plannerRowAmount0")->text(), "2000");
+  EXPECT_FALSE(s->plan());
+}
+
 }  // namespace
 }  // namespace qirvane::test

@@ -3,6 +3,7 @@
 #include "core/khata/khata_lines_load.h"
 #include "core/theme/icons.h"
 #include "features/new_khata/new_khata_screen.h"
+#include "features/common/stock/item_pick_doors.h"
 #include "features/common/stock/save_to_products.h"
 #include "core/auth/permission_providers.h"
 
@@ -370,10 +371,16 @@ void NewKhataScreen::rebuildLines() {
     linesLayout_->addWidget(card);
   }
   builtLines_ = int(lines_.size());
+  presentDoors();
+}
+
+void NewKhataScreen::presentDoors() {
+  ItemPickDoorsLook look;
+  look.withNew = true;
+  look.scanShown = container_ && bool(container_->read(itemScanHookProvider).scan);
   // Lines kept as stored are never written again, so none is added beside them.
-  const bool kept = std::any_of(lines_.begin(), lines_.end(), [](const ItemLine& l) { return l.keptAsStored; });
-  addLine_->setEnabled(!kept);
-  pickProduct_->setEnabled(!kept);
+  look.enabled = std::none_of(lines_.begin(), lines_.end(), [](const ItemLine& l) { return l.keptAsStored; });
+  doors_->present(look);
 }
 
 // A line not from the catalogue: the note that it counts no stock (nor profit without a

@@ -59,6 +59,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/comms/reply_thread_page.h"
+#include "features/common/stock/item_pick_doors.h"
 #include "features/common/stock/item_scan_hook.h"
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/snack_bar.h"
@@ -290,25 +291,21 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
 
   itemsLabel_ = sectionLabel(body);
   l->addWidget(itemsLabel_);
+  // The shared doors of a list of picked items, over the lines: the catalogue, the
+  // scanner (when the stock area lends one) and a line typed by hand.
+  doors_ = new ItemPickDoors(QStringLiteral("khPickProduct"), QStringLiteral("khScanProduct"), body);
+  doors_->onAdd = [this] { spawn(pickProduct(), this); };
+  doors_->onScan = [this] { spawn(scanProduct(), this); };
+  doors_->onNew = [this] { addManualLine(); };
+  pickProduct_ = doors_->addDoor();
+  scanProduct_ = doors_->scanDoor();
+  addLine_ = doors_->newDoor();
+  addLine_->setObjectName(QStringLiteral("khAddLine"));
+  l->addWidget(doors_);
   linesBox_ = new QWidget(body);
   linesLayout_ = new QVBoxLayout(linesBox_);
   linesLayout_->setContentsMargins(0, 0, 0, 0);
   l->addWidget(linesBox_);
-  addLine_ = new QPushButton(body);
-  addLine_->setObjectName(QStringLiteral("khAddLine"));
-  addLine_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  connect(addLine_, &QPushButton::clicked, this, &NewKhataScreen::addManualLine);
-  pickProduct_ = new QPushButton(body);
-  pickProduct_->setObjectName(QStringLiteral("khPickProduct"));
-  pickProduct_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  connect(pickProduct_, &QPushButton::clicked, this, [this] { spawn(pickProduct(), this); });
-  scanProduct_ = new QPushButton(body);
-  scanProduct_->setObjectName(QStringLiteral("khScanProduct"));
-  scanProduct_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  connect(scanProduct_, &QPushButton::clicked, this, [this] { spawn(scanProduct(), this); });
-  l->addWidget(pickProduct_);
-  l->addWidget(scanProduct_);
-  l->addWidget(addLine_);
   itemsErrorLabel_ = new QLabel(body);
   itemsErrorLabel_->setObjectName(QStringLiteral("khItemsError"));
   l->addWidget(itemsErrorLabel_);
@@ -754,11 +751,8 @@ void NewKhataScreen::render() {
   itemsLabel_->setText(s[Txt::items] + QStringLiteral(" *"));
   itemsLabel_->setVisible(itemsShown);
   linesBox_->setVisible(itemsShown);
-  addLine_->setVisible(itemsShown);
-  addLine_->setText(QStringLiteral("+ ") + nk::keyed(s, "khDoorWrite", QStringLiteral("Write an item")));
-  pickProduct_->setText(nk::keyed(s, "pickAddShort", QStringLiteral("Items")));
-  scanProduct_->setText(nk::keyed(s, "pickScanShort", QStringLiteral("Scan")));
-  scanProduct_->setVisible(itemsShown && container_ && bool(container_->read(itemScanHookProvider).scan));
+  doors_->setVisible(itemsShown);
+  presentDoors();
   {
     // Locked amounts: the sold items as the label "Products" with one editable name
     // (one item at most, with "edit_entry"), else as chips; and, while the plan may go

@@ -37,6 +37,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class ItemPickDoors;
 class ReplyBox;
 
 struct PickedItem;
@@ -122,6 +123,9 @@ class NewKhataScreen : public Screen {
   void load();
   QString editSignature() const;
   void rebuildLines();
+  // The item doors: "New item" beside the catalogue and the scanner, none reacting beside
+  // lines kept as stored.
+  void presentDoors();
   void addFreeLineParts(QWidget* card, QVBoxLayout* v, int index);
   void addPickedLines(const QList<PickedItem>& picks);
   // The due box: the date, or "Optional" without one.
@@ -224,6 +228,7 @@ class NewKhataScreen : public Screen {
   QLabel* itemsLabel_;
   QWidget* linesBox_;
   QVBoxLayout* linesLayout_;
+  ItemPickDoors* doors_;
   QPushButton* addLine_;
   QPushButton* pickProduct_;
   QPushButton* scanProduct_;

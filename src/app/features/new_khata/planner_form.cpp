@@ -496,8 +496,9 @@ void PlannerForm::submit() {
   afterChange();
   switch (result.error) {
     case PlannerModel::SubmitError::NoRows: return;
-    case PlannerModel::SubmitError::OverAmount: showSnack(this, s[Txt::paymentsAddUpMore]); return;
-    case PlannerModel::SubmitError::Unbalanced: showSnack(this, s[Txt::newTotalLessThanPaid]); return;
+    // Refusals: the error snack, and the form as it was typed.
+    case PlannerModel::SubmitError::OverAmount: showSnack(this, s[Txt::paymentsAddUpMore], SnackOptions{std::nullopt, true, {}}); return;
+    case PlannerModel::SubmitError::Unbalanced: showSnack(this, s[Txt::newTotalLessThanPaid], SnackOptions{std::nullopt, true, {}}); return;
     case PlannerModel::SubmitError::None: break;
   }
   if (result.draft && in_.onSubmit) in_.onSubmit(*result.draft);
