@@ -17,6 +17,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_seams.h"
+#include "core/responsive/master_detail_host.h"
 #include "features/common/account/business_switcher.h"
 #include "features/common/kit/list_tiles.h"
 #include "features/parties/party_roster.h"
@@ -166,6 +167,34 @@ TEST(ListTiles, TheMatchedFieldFollowsTheContactRight) {
   }
   // The item note is a khata's: a party row never matches it.
   EXPECT_FALSE(tileMatchedField("washing", party, std::nullopt, true));
+}
+
+// In a split, the row of the chosen detail takes the highlight and gives it up as
+// soon as another row is chosen, without waiting for the mouse to pass over it.
+TEST(ListTiles, TheHighlightFollowsTheSplitsSelection) {
+  test::PartiesFixture f;
+  TilesRows rows(f);
+  QWidget window;
+  window.resize(1280, 700);
+  auto* list = new QWidget;
+  auto* column = new QVBoxLayout(list);
+  auto* tile = new PartyTile(*f.container, rows.party(), "PKR", [] {});
+  column->addWidget(tile);
+  column->addStretch(1);
+  auto* host = new MasterDetailHost(list, [](const std::optional<QString>&) { return new QWidget; });
+  auto* l = new QVBoxLayout(&window);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(host);
+  window.show();
+  settle();
+  ASSERT_TRUE(host->inSplit());
+  EXPECT_FALSE(tile->highlighted());
+  host->select("/customer/" + rows.partyId);
+  settle();
+  EXPECT_TRUE(tile->highlighted());
+  host->select(QStringLiteral("/customer/another"));
+  settle();
+  EXPECT_FALSE(tile->highlighted());
 }
 
 TEST(ListTiles, TapPeekRemoveAndTheContextMenu) {

@@ -430,6 +430,14 @@ void ListTileBase::contextMenuEvent(QContextMenuEvent* e) {
 bool ListTileBase::event(QEvent* e) {
   if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange) rebuild();
   if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
+  if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange) {
+    // Another row chosen in the split takes the highlight from this one at once.
+    MasterDetailHost* host = MasterDetailHost::maybeOf(this);
+    if (host && host != followedHost_) {
+      followedHost_ = host;
+      connect(host, &MasterDetailHost::selectionChanged, this, [this] { update(); });
+    }
+  }
   return QWidget::event(e);
 }
 

@@ -124,6 +124,7 @@ class ListTileBase : public QWidget {
   bool highlighted_ = false;
   QColor background_;
   QVariantAnimation* fade_ = nullptr;
+  QPointer<QObject> followedHost_;  // the split whose selection this row's highlight follows
 };
 
 class KhataTile : public ListTileBase {
