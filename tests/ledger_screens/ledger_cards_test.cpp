@@ -412,6 +412,25 @@ TEST_F(LedgerCardsTest, DetailsCardParts) {
   change = window->findChild<QPushButton*>(QStringLiteral("privateNoteChange"));
   ASSERT_TRUE(change);
   EXPECT_EQ(change->text(), "Add note");
+  // A note the store refuses: the error snack, and the sheet open with the text typed.
+  test::click(change);
+  test::settle();
+  field = window->findChild<QPlainTextEdit*>(QStringLiteral("privateNoteField"));
+  ASSERT_TRUE(field);
+  field->setPlainText(QStringLiteral("keeps his word"));
+  for (const char* when : {"INSERT", "UPDATE"})
+    db->connection().run(QStringLiteral("CREATE TRIGGER refuse_note_%1 BEFORE %1 ON khata_private_notes BEGIN "
+                                        "SELECT RAISE(ABORT, 'disk is full'); END")
+                             .arg(QString::fromLatin1(when)));
+  test::click(window->findChild<QPushButton*>(QStringLiteral("privateNoteSave")));
+  test::settle();
+  EXPECT_EQ(snackText(), QStringLiteral("Something went wrong"));
+  auto* host = SnackBarHost::of(window.get());
+  EXPECT_TRUE(host && host->current() && host->current()->isError());
+  ASSERT_TRUE(field && field->isVisible());
+  EXPECT_EQ(field->toPlainText(), QStringLiteral("keeps his word"));
+  for (const char* when : {"INSERT", "UPDATE"})
+    db->connection().run(QStringLiteral("DROP TRIGGER refuse_note_%1").arg(QString::fromLatin1(when)));
   stack->pop();
   test::settle();
 }

@@ -603,7 +603,7 @@ QCoro::Task<bool> kbRunExport(QPointer<KhatasScreen> board, KbExportSetup setup,
     }
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
-    say(s[Txt::somethingWentWrong]);
+    if (QWidget* to = sheet ? sheet.data() : win.data()) showSnack(to, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
     co_return false;
   }
   co_return true;
@@ -645,7 +645,7 @@ QCoro::Task<> KhataExportSheet::exportNow() {
     made = co_await run;
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
-    if (self) showSnack(self, s[Txt::somethingWentWrong]);
+    if (self) showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
   }
   if (!self) co_return;
   // A made list closes the sheet; otherwise it stays for another try.

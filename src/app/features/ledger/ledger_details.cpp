@@ -613,7 +613,7 @@ void LedgerDetailsCard::openPrivateNoteSheet() {
       } catch (const std::exception&) {
         save->setEnabled(true);
         save->setProperty("saving", false);
-        showSnack(w, currentStrings()[Txt::somethingWentWrong]);
+        showSnack(w, currentStrings()[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
         return;
       }
       requestSync(*self->container_);
