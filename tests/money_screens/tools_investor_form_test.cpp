@@ -16,6 +16,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/tools/investor_form_screen.h"
+#include "features/common/kit/snack_bar.h"
 #include "support/dialogs.h"
 
 using namespace Qt::StringLiterals;
@@ -187,6 +188,14 @@ TEST_F(InvestorFormTest, ExtraFieldsAddedSavedForAllAndRemoved) {
   const auto rows = inv().watchInvestors("biz")->value();
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(decodeInvestorFields(rows.first().extraJson()), (QList<InvestorField>{{"Bike no", "text", "LEA-1234"}}));
+  // A field for all future investors that cannot be written adds no row and says why.
+  db->connection().exec("CREATE TEMP TRIGGER boom BEFORE INSERT ON custom_field_defs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  add("Licence", 0, true, true);
+  EXPECT_EQ(rowLabels(*form), QStringList{"Bike no/text"});
+  auto* snack = SnackBarHost::of(form.get())->current();
+  ASSERT_TRUE(snack);
+  EXPECT_TRUE(snack->isError());
+  EXPECT_TRUE(snack->message().contains("disk full")) << snack->message().toStdString();
 }
 
 // A photo row that holds a photo opens it with "Change" and "Delete"; "Delete" empties

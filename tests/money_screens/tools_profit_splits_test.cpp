@@ -232,6 +232,33 @@ TEST_F(ProfitSplitsTest, PostSheetAddsMissingSharesOnce) {
   EXPECT_EQ(postSheet(), nullptr);
 }
 
+// A post that cannot be written keeps the sheet open with its button working again and
+// says why; the next tap, once the write goes through, adds the shares.
+TEST_F(ProfitSplitsTest, APostThatFailsKeepsTheSheetAndCanBeTriedAgain) {
+  const QString a = investor("Asad", 1'000'000), b = investor("Bilal", 3'000'000);
+  const QString id = saveSplit({a, b}, 80'000);
+  auto screen = open<ProfitSplitDetailScreen>({390, 844}, id);
+  db->connection().exec("CREATE TEMP TRIGGER boom BEFORE INSERT ON investor_txns BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  screen->post();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return postSheet() != nullptr; }));
+  PostProfitSheet* sheet = postSheet();
+  sheet->post();
+  settle();
+  ASSERT_EQ(postSheet(), sheet);
+  auto* button = sheet->findChild<QPushButton*>("postProfitButton");
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(button->isEnabled());
+  auto* snack = SnackBarHost::of(sheet->window())->current();
+  ASSERT_TRUE(snack);
+  EXPECT_TRUE(snack->isError());
+  EXPECT_TRUE(snack->message().startsWith("Something went wrong: ")) << snack->message().toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add'"), 0);
+  db->connection().exec("DROP TRIGGER boom");
+  button->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return postSheet() == nullptr; }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 2);
+}
+
 TEST_F(ProfitSplitsTest, Looks) {
   const QString a = investor("Asad Mehmood", 3'000'000), b = investor("Bilal", 1'000'000);
   const QString c = investor("Chaudhry Nadeem", 250'000);

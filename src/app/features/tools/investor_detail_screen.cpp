@@ -511,7 +511,7 @@ QCoro::Task<> InvestorDetailScreen::deleteInvestor() {
     showSnack(self, s[Txt::apDeleted]);
     closeWalletPage(self);
   } catch (const std::exception& e) {
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), SnackOptions{{}, true});
   }
 }
 
@@ -566,7 +566,7 @@ void InvestorDetailScreen::writeMissingLine() {
     requestSync(*container_, this);
   } catch (const std::exception& e) {
     showSnack(this, container_->read(stringsProvider)[Txt::somethingWentWrong] + QStringLiteral(": ") +
-                        QString::fromUtf8(e.what()));
+                        QString::fromUtf8(e.what()), SnackOptions{{}, true});
   }
   busy_ = false;
   scheduleRender();

@@ -33,6 +33,7 @@
 #include "features/common/account/local_media.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/snack_bar.h"
+#include "core/util/errors.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/calc_formatters.h"
 #include "features/common/kit/calc_kit.h"
@@ -343,7 +344,7 @@ bool InvestorFormScreen::save() {
   const Strings& s = *container_->read(stringsProvider);
   const auto biz = toolsBusinessOf(*container_);
   if (!biz) {
-    showSnack(this, s[Txt::somethingWentWrong]);
+    showSnack(this, s[Txt::somethingWentWrong], SnackOptions{{}, true});
     return false;
   }
   saving_ = true;
@@ -376,7 +377,7 @@ bool InvestorFormScreen::save() {
     showSnack(this, s[Txt::done]);
     AppRouter::instance().back();
   } catch (const std::exception& e) {
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), SnackOptions{{}, true});
   }
   saving_ = false;
   scheduleRender();
@@ -473,8 +474,11 @@ QCoro::Task<> InvestorFormScreen::addFieldRow() {
       try {
         defId = self->container_->read(partyRepoProvider)
                     .createFieldDef(toolsActor(), *biz, choice->label, choice->type, true, 0, QStringLiteral("investor"));
-      } catch (const std::exception&) {
-        co_return;  // no row and no message
+      } catch (const std::exception& e) {
+        // Nothing was saved for the future investors: say so and add no row.
+        if (self)
+          showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
+        co_return;
       }
     }
   }
@@ -572,7 +576,7 @@ QCoro::Task<> InvestorFormScreen::deleteInvestor() {
     showSnack(self, s[Txt::apDeleted]);
     AppRouter::instance().back();
   } catch (const std::exception& e) {
-    showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), SnackOptions{{}, true});
   }
   if (self) {
     self->saving_ = false;

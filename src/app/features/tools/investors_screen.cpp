@@ -385,7 +385,8 @@ void InvestorsScreen::render() {
   card_->setOptions(o);
 
   search_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
-  add_->setText(QStringLiteral("+  ") + s[Txt::addInvestor]);
+  add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, sky().onBrand, devicePixelRatioF())));
+  add_->setText(s[Txt::addInvestor]);
   const int rows = model_->rowCount();
   count_->setFont(controls::fontPx(13, 600));
   QPalette cp = count_->palette();

@@ -106,7 +106,7 @@ void PostProfitSheet::post() {
   } catch (const std::exception& e) {
     posting_ = false;
     button_->setEnabled(true);
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
   }
 }
 

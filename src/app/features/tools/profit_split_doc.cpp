@@ -300,7 +300,7 @@ QCoro::Task<> shareProfitSplitDoc(QPointer<QWidget> context, QPointer<ProviderCo
     auto presenting = presentPdf(walletPresentContext(context), bytes, profitSplitFilename(split), asPng);
     co_await presenting;
   } catch (const std::exception& e) {
-    if (context) showSnack(context, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+    if (context) showSnack(context, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
   }
 }
 

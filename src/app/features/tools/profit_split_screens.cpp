@@ -552,7 +552,7 @@ QCoro::Task<> psDelete(QPointer<ProfitSplitDetailScreen> self, QPointer<Provider
       AppRouter::instance().back();
     }
   } catch (const std::exception& e) {
-    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
   }
   if (self) setBusy(false);
 }
