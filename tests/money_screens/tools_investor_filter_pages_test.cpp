@@ -64,6 +64,24 @@ TEST_F(InvestorFilterPages, LineAmountsAsTypedChipsAndReset) {
   InvestorTxnFilter seen;
   InvestorTxnFilterBody body("PKR", {}, [&](const InvestorTxnFilter& f) { seen = f; }, std::nullopt);
   body.show();
+  {
+    // The first bound typed on a fresh page brings the frame's "Clear" and count at
+    // once; the field being typed in stays with its text and focus.
+    QLineEdit* from = body.minField();
+    from->setFocus();
+    type(from, "500");
+    settle();
+    ASSERT_TRUE(body.shell()->resetButton());
+    EXPECT_EQ(body.shell()->countText(), "1 filters");
+    EXPECT_EQ(body.minField(), from);
+    EXPECT_EQ(from->text(), "500");
+    EXPECT_TRUE(from->isVisibleTo(&body));
+    // the last bound erased takes them away again
+    type(from, "");
+    settle();
+    EXPECT_FALSE(body.shell()->resetButton());
+    EXPECT_TRUE(body.shell()->countText().isEmpty());
+  }
   const struct {
     const char* from;
     const char* to;

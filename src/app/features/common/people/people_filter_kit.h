@@ -196,6 +196,18 @@ class PeopleFilterPage : public QWidget {
     Filter next = filter_.copyWith({.clearAmounts = true});
     next.minPaisa = lo;
     next.maxPaisa = hi;
+    if (next.active() != filter_.active() || next.activeCount() != filter_.activeCount()) {
+      // The frame's "Clear" and its count change: build the page again, the typing
+      // staying in its field where it was.
+      QLineEdit* typing = min_->hasFocus() ? min_ : max_->hasFocus() ? max_ : nullptr;
+      const int caret = typing ? typing->cursorPosition() : 0;
+      set(next);
+      if (typing) {
+        typing->setFocus();
+        typing->setCursorPosition(caret);
+      }
+      return;
+    }
     // The tile follows without rebuilding the fields being typed in.
     set(next, false);
     setFilterTileState(shell_, amountTile_, bool(lo || hi), amountBadge());
