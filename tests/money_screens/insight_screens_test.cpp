@@ -14,6 +14,7 @@
 
 #include "core/account/app_mode.h"
 #include "core/format/money_format.h"
+#include "core/theme/icons.h"
 #include "core/db/background_watch.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
@@ -115,11 +116,14 @@ TEST_F(InsightScreensTest, CustomizeWritesThePartsTheProfitScreenReads) {
   ASSERT_TRUE(waitFor(profit.get(), [&] { return profit->state().enabled.size() == 7; }));
   EXPECT_EQ(profit->hero()->title(), "Net profit");
   EXPECT_TRUE(profit->breakdown()->isVisibleTo(profit.get()));
+  EXPECT_EQ(std::pair(profit->dayBarsStart(), profit->monthBarsStart()), std::pair(0.3, 0.38));
   for (const QString& k : profitPartKeys())
     if (c->shown().contains(k)) c->toggle(k, false);
   EXPECT_EQ(stored("insights_profit_parts2:biz"), "[]");
   ASSERT_TRUE(waitFor(profit.get(), [&] { return profit->state().enabled.isEmpty() && profit->hero()->title() == "Gross profit"; }));
   EXPECT_FALSE(profit->breakdown()->isVisibleTo(profit.get()));
+  // Without the breakdown the bars come in sooner after the hero.
+  EXPECT_EQ(std::pair(profit->dayBarsStart(), profit->monthBarsStart()), std::pair(0.2, 0.28));
 
   // Worth: turning the investors off keeps the other eight; the bare key serves a business without its own.
   auto w = open<WorthCustomizeScreen>();
@@ -225,6 +229,34 @@ TEST_F(InsightScreensTest, HubFiguresAndRows) {
   ASSERT_TRUE(waitFor(hub.get(), [&] { return hub->state().currency == QStringLiteral("AED"); }));
   hub->renderNow();
   EXPECT_TRUE(hub->expenseRow()->amountView()->text().contains(QStringLiteral("AED"))) << hub->expenseRow()->amountView()->text().toStdString();
+}
+
+// The worth parts wear one mark each, the same on the breakdown and on the customize
+// rows, every one of them bundled; the investors, only shown, sit in the accent.
+TEST(WorthRows, EachPartHasItsOwnBundledMark) {
+  const Strings& en = stringsFor(AppLanguage::en);
+  const struct {
+    const char* key;
+    const char* icon;
+  } cases[] = {{"cash", "outlined/account_balance_wallet"}, {"custlena", "outlined/groups"},
+               {"suppliers", "outlined/local_shipping"},     {"loans", "outlined/volunteer_activism"},
+               {"stock", "outlined/inventory_2"},            {"staffadv", "outlined/badge"},
+               {"custdena", "outlined/assignment_return"},   {"salarydue", "outlined/payments"},
+               {"investor", "outlined/savings"}};
+  const QSet<QString> all(worthPartKeys().cbegin(), worthPartKeys().cend());
+  const QList<WorthPart> parts = buildWorthParts(WorthComponents{}, true, all, en);
+  const QList<PartsRow> rows = worthCustomizeRows(en, worthPartKeys());
+  ASSERT_EQ(rows.size(), 9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const QString key = QString::fromLatin1(c.key);
+    EXPECT_TRUE(IconRegistry::has(QString::fromLatin1(c.icon)));
+    for (const PartsRow& r : rows)
+      if (r.key == key) EXPECT_EQ(r.icon, c.icon);
+    for (const WorthPart& p : parts)
+      if (p.key == key) EXPECT_EQ(p.icon, c.icon);
+  }
+  EXPECT_EQ(parts.size(), 8);  // the investors never enter the breakdown
 }
 
 TEST(InsightControls, HeroSheenReplaysOnlyForANewAmount) {

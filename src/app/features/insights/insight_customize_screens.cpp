@@ -83,9 +83,9 @@ QList<PartsRow> worthCustomizeRows(const Strings& s, const QStringList& offered)
       {QStringLiteral("loans"), insightKeyed(s, "nwLoans"), insightKeyed(s, "nwLoansSub"), QStringLiteral("outlined/volunteer_activism"), true},
       {QStringLiteral("stock"), insightKeyed(s, "nwStock"), insightKeyed(s, "nwStockSub"), QStringLiteral("outlined/inventory_2"), true},
       {QStringLiteral("staffadv"), insightKeyed(s, "nwStaffAdv"), insightKeyed(s, "nwStaffAdvSub"), QStringLiteral("outlined/badge"), true},
-      {QStringLiteral("custdena"), insightKeyed(s, "nwCustDena"), insightKeyed(s, "nwCustDenaSub"), QStringLiteral("round/subdirectory_arrow_right"),
+      {QStringLiteral("custdena"), insightKeyed(s, "nwCustDena"), insightKeyed(s, "nwCustDenaSub"), QStringLiteral("outlined/assignment_return"),
        false},
-      {QStringLiteral("salarydue"), insightKeyed(s, "nwSalaryDue"), insightKeyed(s, "nwSalaryDueSub"), QStringLiteral("outlined/wallet"), false},
+      {QStringLiteral("salarydue"), insightKeyed(s, "nwSalaryDue"), insightKeyed(s, "nwSalaryDueSub"), QStringLiteral("outlined/payments"), false},
       {QStringLiteral("investor"), insightKeyed(s, "nwInvestor"), insightKeyed(s, "nwInvestorSub"), QStringLiteral("outlined/savings"), std::nullopt},
   };
   QList<PartsRow> out;
@@ -203,8 +203,11 @@ void PartsCustomizeScreen::render() {
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(12, 8, 12, 8);
       rl->setSpacing(10);
-      const QColor fg = !r.adds ? sky().brand : (*r.adds ? money().positive : money().negative);
-      const QColor bg = !r.adds ? sky().fill : (*r.adds ? money().positiveSoft : money().negativeSoft);
+      // A part that is only shown (the investors) sits in the accent on its light tint.
+      QColor accentTint = sky().accent;
+      accentTint.setAlphaF(0.12);
+      const QColor fg = !r.adds ? sky().accent : (*r.adds ? money().positive : money().negative);
+      const QColor bg = !r.adds ? accentTint : (*r.adds ? money().positiveSoft : money().negativeSoft);
       auto* tile = new QLabel(row);
       tile->setFixedSize(38, 38);
       tile->setAlignment(Qt::AlignCenter);

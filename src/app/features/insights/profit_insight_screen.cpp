@@ -163,6 +163,9 @@ QList<ProfitPart> profitParts(const Strings& s, const QSet<QString>& enabled, co
   return out;
 }
 
+qreal ProfitInsightScreen::dayBarsStart() const { return enter_->startOf(days_); }
+qreal ProfitInsightScreen::monthBarsStart() const { return enter_->startOf(months_); }
+
 ProfitInsightScreen::ProfitInsightScreen(ProviderContainer& container, QWidget* parent) : Screen(parent), container_(&container) {
   setObjectName(QStringLiteral("ProfitInsightScreen"));
   page_ = buildInsightPage(this, QStringLiteral("profit"));
@@ -451,6 +454,9 @@ void ProfitInsightScreen::render() {
   hero_->setAmount(shownProfit());
   hero_->setComparison(comparison());
   breakdown_->setVisible(!state_.enabled.isEmpty());
+  // Without the breakdown the bars follow the hero sooner.
+  enter_->setStart(days_, state_.enabled.isEmpty() ? 0.2 : 0.3);
+  enter_->setStart(months_, state_.enabled.isEmpty() ? 0.28 : 0.38);
   breakdown_->setTitle(QStringLiteral("Breakdown"));
   if (!state_.enabled.isEmpty()) renderBreakdown(s);
   else parts_.clear();

@@ -80,6 +80,9 @@ class ProfitInsightScreen : public Screen {
   InsightNote* uncostedNote() const { return uncosted_; }
   InsightNote* countingNote() const { return counting_; }
   QToolButton* filterButton() const { return filterButton_; }
+  // Where the day and month cards start in the entrance.
+  qreal dayBarsStart() const;
+  qreal monthBarsStart() const;
   QLabel* message() const { return page_.message; }
   void tapDay(const QDate& day);
   void tapMonth(const QDate& month);

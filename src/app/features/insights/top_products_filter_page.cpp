@@ -212,7 +212,7 @@ void TopProductsFilterBody::rebuild() {
   auto* count = new ChipFlow(nullptr, 7);
   for (const int n : {10, 25, 50, 500})
     chip(count, topLimitWord(s, n), f_.limit == n, C{.limit = n}, QStringLiteral("topLimit_") + QString::number(n));
-  tile(QStringLiteral("count"), QStringLiteral("round/view_list"), keyedText(s, "tpCountTitle", ""), keyedText(s, "tpCountSub", ""),
+  tile(QStringLiteral("count"), QStringLiteral("outlined/format_list_numbered"), keyedText(s, "tpCountTitle", ""), keyedText(s, "tpCountSub", ""),
        f_.limit != 25, topLimitWord(s, f_.limit), count);
 
   shell_ = new FilterShell(s, tiles, f_.activeCount(), f_.active(), [this] { set(TopSalesFilter{}); }, std::nullopt, {}, this);

@@ -146,8 +146,8 @@ QWidget* topExplainerSheet(const Strings& s) {
     r->addLayout(col, 1);
     l->addLayout(r);
   };
-  row(QStringLiteral("outlined/account_balance_wallet"), money().positive, keyedText(s, "tpRankMoney", ""), keyedText(s, "tpExplainMoney", ""));
-  row(QStringLiteral("round/tag"), sky().primary, keyedText(s, "tpRankQty", ""), keyedText(s, "tpExplainQty", ""));
+  row(QStringLiteral("outlined/payments"), money().positive, keyedText(s, "tpRankMoney", ""), keyedText(s, "tpExplainMoney", ""));
+  row(QStringLiteral("outlined/numbers"), sky().primary, keyedText(s, "tpRankQty", ""), keyedText(s, "tpExplainQty", ""));
   row(QStringLiteral("outlined/savings"), money().positive, keyedText(s, "tpRankProfit", ""), keyedText(s, "tpExplainProfit", ""));
   return w;
 }

@@ -361,6 +361,11 @@ WorthInsightScreen::WorthInsightScreen(ProviderContainer& container, QWidget* pa
   enter_->add(breakdown_, 0.16);
   enter_->add(investor_, 0.26);
   enter_->add(growth_, 0.32);
+  // The back pill and the notes take their own slices; shown later, they stand at once.
+  enter_->add(back_, 0.1);
+  enter_->add(noRate_, 0.42);
+  enter_->add(oldDay_, 0.46);
+  enter_->add(downloading_, 0.5);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(insightsOwnerProvider, this, [this](bool&) { follow(); });

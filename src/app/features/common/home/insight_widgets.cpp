@@ -661,7 +661,7 @@ void InsightRowCard::paintEvent(QPaintEvent*) {
     const qreal bw = QFontMetricsF(bf).horizontalAdvance(badge_) + 18;
     const QRectF pill(right - bw, full.center().y() - 10, bw, 20);
     p.setPen(Qt::NoPen);
-    p.setBrush(t.brand);
+    p.setBrush(t.accent);
     p.drawRoundedRect(pill, 10, 10);
     p.setFont(bf);
     p.setPen(Qt::white);
@@ -828,6 +828,18 @@ void StaggerIn::add(QWidget* block, qreal start) {
   // A block added after the entry ran shows at once.
   if (started_ && anim_->state() != QAbstractAnimation::Running) return;
   if (started_) apply(anim_->currentValue().toReal());
+}
+
+void StaggerIn::setStart(QWidget* block, qreal start) {
+  for (auto& [w, s] : blocks_)
+    if (w == block) s = start;
+  if (anim_->state() == QAbstractAnimation::Running) apply(anim_->currentValue().toReal());
+}
+
+qreal StaggerIn::startOf(QWidget* block) const {
+  for (const auto& [w, s] : blocks_)
+    if (w == block) return s;
+  return 0;
 }
 
 void StaggerIn::start() {

@@ -244,6 +244,10 @@ class StaggerIn : public QObject {
   StaggerIn(int durationMs, QObject* parent);
   // Wraps `block` (which keeps its place in the caller's layout) in the slice from `start`.
   void add(QWidget* block, qreal start);
+  // Moves the slice of a block already added (its place in the order depends on what
+  // shows above it).
+  void setStart(QWidget* block, qreal start);
+  qreal startOf(QWidget* block) const;
   void start();
   bool finished() const;
   // The progress of a block's slice (0..1) at the controller's value t.

@@ -22,8 +22,8 @@ const WorthPartSpec kWorthWorthPartSpecs[] = {
     {"loans", "nwLoans", "nwLoansSub", "outlined/volunteer_activism", "#84CC16", "/loans"},
     {"stock", "nwStock", "nwStockSub", "outlined/inventory_2", "#F59E0B", "/products"},
     {"staffadv", "nwStaffAdv", "nwStaffAdvSub", "outlined/badge", "#06B6D4", "/employees"},
-    {"custdena", "nwCustDena", "nwCustDenaSub", "round/subdirectory_arrow_right", "#F97316", "/khatas"},
-    {"salarydue", "nwSalaryDue", "nwSalaryDueSub", "outlined/wallet", "#EC4899", "/employees"},
+    {"custdena", "nwCustDena", "nwCustDenaSub", "outlined/assignment_return", "#F97316", "/khatas"},
+    {"salarydue", "nwSalaryDue", "nwSalaryDueSub", "outlined/payments", "#EC4899", "/employees"},
 };
 
 }  // namespace
