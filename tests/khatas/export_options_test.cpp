@@ -408,6 +408,8 @@ TEST(KhataExportOptions, TheColumnPickerChoosesByGroupAndMakesOwnColumns) {
     ASSERT_TRUE(field && cancel);
     EXPECT_EQ(field->placeholderText(), "e.g. Received");
     EXPECT_EQ(cancel->text(), "Cancel");
+    QTest::keyClicks(field, "cash in hand");
+    EXPECT_EQ(field->text(), "Cash In Hand") << "each word starts with a capital";
     cancel->click();
     BoardFixture::settle();
     EXPECT_TRUE(board->exportSetup().options.customCols.isEmpty()) << "a cancelled heading adds nothing";

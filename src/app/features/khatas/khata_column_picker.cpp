@@ -230,7 +230,7 @@ void KhataColumnPicker::rebuild() {
     spawn([](QPointer<KhataColumnPicker> p) -> QCoro::Task<> {
       // "Cancel" reads the same in every language here.
       auto asked = askName(p, QStringLiteral("Column heading"), QString(),
-                           NamePromptLook{QString(), QStringLiteral("Cancel"), QStringLiteral("e.g. Received")});
+                           NamePromptLook{QString(), QStringLiteral("Cancel"), QStringLiteral("e.g. Received"), true});
       const std::optional<QString> heading = co_await asked;
       if (p && heading) p->addOwnColumn(*heading);
     }(self), self, QStringLiteral("own column"));

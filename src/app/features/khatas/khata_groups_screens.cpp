@@ -264,7 +264,7 @@ QCoro::Task<> KhataGroupsScreen::createGroup() {
   const QString biz = *biz_;
   // "Cancel" reads the same in every language here.
   auto asked = askName(this, currentStrings()[Txt::newGroup], QString(),
-                       NamePromptLook{currentStrings()[Txt::pFullName], QStringLiteral("Cancel"), {}});
+                       NamePromptLook{currentStrings()[Txt::pFullName], QStringLiteral("Cancel"), {}, false});
   const std::optional<QString> name = co_await asked;
   if (!self || !name || name->trimmed().isEmpty() || !self->container_) co_return;
   const auto uid = currentUserId();
@@ -595,7 +595,7 @@ QCoro::Task<> KhataGroupDetailScreen::openMenu() {
 QCoro::Task<> KhataGroupDetailScreen::rename() {
   QPointer<KhataGroupDetailScreen> self(this);
   if (!group_) co_return;
-  auto asked = askName(this, currentStrings()[Txt::rename], group_->name(), NamePromptLook{currentStrings()[Txt::pFullName], {}, {}});
+  auto asked = askName(this, currentStrings()[Txt::rename], group_->name(), NamePromptLook{currentStrings()[Txt::pFullName], {}, {}, false});
   const std::optional<QString> name = co_await asked;
   if (!self || !name || name->trimmed().isEmpty() || !self->group_ || !self->container_) co_return;
   self->container_->read(khataGroupRepoProvider).rename(*self->group_, name->trimmed());

@@ -285,6 +285,16 @@ QWidget* namePrompt(const QString& title, const QString& hint, const QString& st
     buttons->addWidget(save);
     col->addLayout(buttons);
     col->addStretch(1);
+    if (look && look->capitaliseWords)
+      QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& typed) {
+        QString out = typed;
+        for (int i = 0; i < out.size(); ++i)
+          if (i == 0 || out[i - 1].isSpace()) out[i] = out[i].toUpper();
+        if (out == typed) return;
+        const int at = field->cursorPosition();
+        field->setText(out);
+        field->setCursorPosition(at);
+      });
     QObject::connect(cancel, &QPushButton::clicked, content, [content] { popWith(content, std::nullopt); });
     QObject::connect(save, &QPushButton::clicked, content, [content, field] { popWith(content, field->text()); });
     QObject::connect(field, &QLineEdit::returnPressed, content, [content, field] { popWith(content, field->text()); });
@@ -309,7 +319,7 @@ QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QSt
 
 QCoro::Task<std::optional<QString>> askKhataGroupName(QWidget* context) {
   const Strings& s = currentStrings();
-  auto asked = askName(context, s[Txt::newGroup], s[Txt::groupNameHint], QString());
+  auto asked = askName(context, s[Txt::newGroup], QString(), NamePromptLook{{}, {}, s[Txt::groupNameHint], true});
   std::optional<QString> out = co_await asked;
   co_return out;
 }
@@ -476,7 +486,7 @@ class PresetsSheet : public QWidget {
 
   static QCoro::Task<> askAndSave(QPointer<PresetsSheet> self) {
     if (!self) co_return;
-    auto asked = askName(self, currentStrings()[Txt::nameThisSetup], QString(), QString());
+    auto asked = askName(self, currentStrings()[Txt::nameThisSetup], QString(), NamePromptLook{{}, {}, {}, true});
     const std::optional<QString> name = co_await asked;
     if (!self || !name || name->trimmed().isEmpty()) co_return;
     if (self->model_.saveNew(*name))
@@ -487,7 +497,7 @@ class PresetsSheet : public QWidget {
 
   static QCoro::Task<> askRename(QPointer<PresetsSheet> self, KbExportTemplate v) {
     if (!self) co_return;
-    auto asked = askName(self, currentStrings()[Txt::rename], QString(), v.name);
+    auto asked = askName(self, currentStrings()[Txt::rename], v.name, NamePromptLook{{}, {}, {}, true});
     const std::optional<QString> name = co_await asked;
     if (!self || !name || name->trimmed().isEmpty()) co_return;
     if (self->model_.rename(v, *name))

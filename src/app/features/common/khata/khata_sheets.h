@@ -33,6 +33,7 @@ struct NamePromptLook {
   QString fieldLabel;
   QString cancelText;
   QString hint;  // the field's placeholder when it has no label
+  bool capitaliseWords = false;  // each typed word starts with a capital
 };
 QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString start, NamePromptLook look);
 QCoro::Task<std::optional<QString>> askKhataGroupName(QWidget* context);
