@@ -1,5 +1,6 @@
 #include "features/common/khata/khata_picker.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +20,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/avatar_paint.h"
 #include "features/common/account/control_seams.h"
@@ -112,6 +114,10 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   field_->setObjectName(QStringLiteral("khataPickerSearch"));
   field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   field_->setClearButtonEnabled(true);
+  // The search mark in front of the typing.
+  field_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 18, sky().muted, devicePixelRatioF())),
+                    QLineEdit::LeadingPosition)
+      ->setObjectName(QStringLiteral("searchMark"));
   col->addWidget(field_);
   list_ = new QListView(this);
   list_->setObjectName(QStringLiteral("khataPickerList"));

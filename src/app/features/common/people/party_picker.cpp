@@ -1,6 +1,7 @@
 #include "features/common/people/party_picker.h"
 
 #include <QHBoxLayout>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -198,11 +199,17 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
   field_->setObjectName(QStringLiteral("partyPickerSearch"));
   field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   field_->setClearButtonEnabled(true);
+  // The search mark in front of the typing.
+  field_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 18, sky().muted, devicePixelRatioF())),
+                    QLineEdit::LeadingPosition)
+      ->setObjectName(QStringLiteral("searchMark"));
   col->addWidget(field_);
   auto* chips = new QHBoxLayout;
   chips->setSpacing(8);
   sortChip_ = chip(partySortLabel(sort_), this);
   sortChip_->setObjectName(QStringLiteral("partyPickerSort"));
+  sortChip_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/swap_vert"), 18, sky().ink, devicePixelRatioF())));
+  sortChip_->setIconSize(QSize(18, 18));
   settledChip_ = chip(s[Txt::hideSettledRs0], this);
   settledChip_->setObjectName(QStringLiteral("partyPickerHideSettled"));
   settledChip_->setCheckable(true);
