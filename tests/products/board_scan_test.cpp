@@ -195,6 +195,39 @@ TEST(BoardScan, ScanToFillAnswersEveryCode) {
   EXPECT_EQ(rig.created, QStringList{"GT-1"}) << "a dismissed sheet makes nothing";
 }
 
+// The search box: a press on its padding puts the cursor in the field, a press on the
+// board elsewhere takes it out, and the clear button empties the query and the focus.
+TEST(BoardScan, TheSearchBoxTakesAndGivesUpTheCursor) {
+  ScanBoard rig;
+  ASSERT_TRUE(rig.board);
+  QWidget* window = rig.board->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  rig.board->toggleSearch();
+  rig.shop.settle();
+  QLineEdit* field = rig.board->searchField();
+  QWidget* box = field->parentWidget();
+  field->clearFocus();
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+  EXPECT_TRUE(field->hasFocus()) << "the box's padding";
+  QTest::mouseClick(rig.board, Qt::LeftButton, {}, QPoint(rig.board->width() / 2, 20));
+  EXPECT_FALSE(field->hasFocus()) << "a press elsewhere on the board";
+
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("egg"));
+  rig.board->searchNow(field->text());
+  rig.shop.settle();
+  ASSERT_EQ(rig.board->filter().query, "egg");
+  auto* clear = box->findChild<QWidget*>(QStringLiteral("searchClear"));
+  ASSERT_TRUE(clear && clear->isVisible());
+  QTest::mouseClick(clear, Qt::LeftButton);
+  rig.shop.settle();
+  EXPECT_EQ(rig.board->filter().query, "");
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_FALSE(field->hasFocus());
+  EXPECT_FALSE(clear->isVisible());
+}
+
 // The empty board's doors by place and right, and where each leads: at the root scan
 // to fill and the full form; in an empty folder a product or a folder made inside it.
 TEST(BoardScan, TheEmptyBoardsDoors) {

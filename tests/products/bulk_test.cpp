@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include "core/db/query.h"
@@ -232,6 +233,30 @@ TEST(ProductsBulk, SelectAllAndTheShowcase) {
   }
   EXPECT_FALSE(on.board->selecting()) << "a finished action leaves selection";
   EXPECT_TRUE(on.board->selectedProducts().isEmpty());
+}
+
+// Selecting hides the header's tools, filter button and summary; the chips of the
+// active filter stay, and clearing one still widens the rows.
+TEST(ProductsBulk, WhileSelectingTheFilterChipsStay) {
+  Shop shop;
+  shop.stock();
+  BoardOnStack on(shop);
+  on.board->setFilter(ProductFilter{}.copyWith({.stockStatus = QStringLiteral("inStock")}));
+  Shop::settle();
+  on.board->enterSelect();
+  on.board->renderNow();
+  const auto shown = [&](const char* key) {
+    auto* w = on.board->findChild<QWidget*>(QString::fromLatin1(key));
+    return w && w->isVisible();
+  };
+  EXPECT_TRUE(shown("activeFilterChips"));
+  for (const char* gone : {"productsSummaryCard", "productsFilterBtn", "productsToolsRow"}) EXPECT_FALSE(shown(gone)) << gone;
+  auto* chip = on.board->findChild<QWidget*>(QStringLiteral("activeChip"));
+  ASSERT_TRUE(chip && chip->isVisible());
+  QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+  Shop::settle();
+  EXPECT_FALSE(on.board->filter().active());
+  EXPECT_TRUE(on.board->selecting()) << "clearing a chip keeps the selection";
 }
 
 TEST(ProductsBulk, ActionsWriteTheProductsInTheOrderPicked) {

@@ -177,6 +177,10 @@ class ProductsScreen : public Screen {
  protected:
   void render() override;
   void resizeEvent(QResizeEvent* e) override;
+  // A press on the board outside the search field drops its keyboard focus; one on the
+  // search box's own padding or icon puts the cursor in the field.
+  void mousePressEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void buildUi();

@@ -5,6 +5,8 @@
 #include "features/products/products_board_parts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QConcatenateTablesProxyModel>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -188,7 +190,10 @@ void ProductsScreen::buildUi() {
   search_->setMinimumHeight(40);
   search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted)), QLineEdit::LeadingPosition);
   sl->addWidget(search_, 1);
-  sl->addWidget(new SearchClearButton(search_, [this] { searchNow(QString()); }, searchBox_));
+  sl->addWidget(new SearchClearButton(search_, [this] {
+    searchNow(QString());
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  }, searchBox_));
   scanBtn_ = new QPushButton(searchBox_);
   scanBtn_->setObjectName(QStringLiteral("productsScanBtn"));
   scanBtn_->setProperty("qirvaneButton", QStringLiteral("text"));
@@ -200,6 +205,7 @@ void ProductsScreen::buildUi() {
     TimerSource::current().cancel(searchTimer_);
     searchTimer_ = TimerSource::current().start(kBoardSearchDelayMs, this, [this, text] { searchNow(text); });
   });
+  searchBox_->installEventFilter(this);
   col->addWidget(searchBox_);
 
   summaryCard_ = new ProductsSummaryCard(this);
@@ -430,6 +436,19 @@ void ProductsScreen::placeFabs() {
     b->raise();
     right -= hint.width() + 10;
   }
+}
+
+void ProductsScreen::mousePressEvent(QMouseEvent* e) {
+  if (search_ && search_->hasFocus()) search_->clearFocus();
+  Screen::mousePressEvent(e);
+}
+
+bool ProductsScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == searchBox_ && e->type() == QEvent::MouseButtonPress && search_ && search_->isEnabled()) {
+    search_->setFocus(Qt::MouseFocusReason);
+    return true;
+  }
+  return Screen::eventFilter(watched, e);
 }
 
 void ProductsScreen::resizeEvent(QResizeEvent* e) {

@@ -475,7 +475,8 @@ void ProductsScreen::render() {
                                                                               : std::nullopt);
   }
   renderChips();
-  chips_->setVisible(access && !selecting_ && filter_.active());
+  // The chips stay while selecting: what narrows the rows can still be seen and cleared.
+  chips_->setVisible(access && filter_.active());
   renderFolders();
   renderBulkBar();
 
