@@ -2,6 +2,7 @@
 // window show, the writes of every control, and the preview's layout and pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QTest>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/products/product_view_providers.h"
 #include "features/products/products_view_settings_screen.h"
 #include "products/shop_fixture.h"
@@ -165,6 +167,10 @@ TEST(ProductsViewSettings, AFailedWriteLeavesTheStoredChoice) {
   ASSERT_TRUE(stock);
   EXPECT_TRUE(stock->isChecked()) << "the stored value, not the tap";
   EXPECT_TRUE(screen.look().showStock);
+  bool errorShown = false;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* bar = qobject_cast<SnackBar*>(w); bar && bar->isError()) errorShown = true;
+  EXPECT_TRUE(errorShown) << "the refusal is said, in the error kind";
 }
 
 // A right taken while the screen is open shows at once: the buying-rate row goes.

@@ -34,6 +34,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/stock/product_entry_delegate.h"
 #include "features/common/kit/product_page_aids.h"
+#include "features/common/kit/user_write.h"
 #include "features/products/products_board_parts.h"
 #include "features/products/products_screen.h"
 
@@ -393,11 +394,8 @@ ProductsViewLook ProductsViewSettingsScreen::look() const {
 
 void ProductsViewSettingsScreen::write(const QString& key, const QString& text) {
   if (!container_ || !biz_ || !hasAccess()) return;
-  try {
-    container_->read(userPrefsProvider).set(key, text);
-  } catch (const std::exception& e) {
-    // Nothing is said; the controls go back to what is stored.
-    logLine("[products] ", QStringLiteral("view preference not saved: %1").arg(QString::fromUtf8(e.what())));
+  // A refused write says so, and the controls go back to what is stored.
+  if (!runUserWrite(this, [&] { container_->read(userPrefsProvider).set(key, text); }, QStringLiteral("view preference"))) {
     sig_.clear();
     scheduleRender();
   }
