@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "core/pdf/pdf_present.h"
 #include "core/providers/shared_providers.h"
@@ -267,6 +269,40 @@ TEST(LowStockScreen, HoldingARowOpensItsMenuAndIsNoTap) {
   QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
   b.shop.settle();
   EXPECT_EQ(b.shop.stack->top(), s) << "the hold did not open the product";
+}
+
+// The painted buttons name themselves under the pointer: the group's WhatsApp and PDF
+// buttons and each row's pick toggle.
+TEST(LowStockScreen, ThePaintedButtonsNameThemselves) {
+  BuyShop b;
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  QListView* list = s->list();
+  auto* delegate = qobject_cast<BuyListDelegate*>(list->itemDelegate());
+  ASSERT_TRUE(delegate);
+  const auto* model = static_cast<const WatchedListModel<BuyEntry>*>(list->model());
+  const auto tipsOf = [&](int row) {
+    QSet<QString> tips;
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    for (int y = r.top(); y <= r.bottom(); y += 2)
+      for (int x = r.left(); x <= r.right(); x += 2)
+        if (const QString t = delegate->tipAt(r.adjusted(12, 0, -12, 0), model->rowAt(row), QPoint(x, y)); !t.isEmpty())
+          tips << t;
+    return tips;
+  };
+  // Row 0 is A Traders' title (with a phone), row 1 its eggs.
+  EXPECT_EQ(tipsOf(0), (QSet<QString>{QStringLiteral("Send on WhatsApp"), QStringLiteral("Share this list as PDF")}));
+  EXPECT_EQ(tipsOf(1), QSet<QString>{QStringLiteral("Add to the bill")});
+  // A real hover over the pick toggle shows its words.
+  const QRect r = list->visualRect(list->model()->index(1, 0));
+  for (int x = r.right(); x >= r.left(); --x) {
+    const QPoint at(x, r.center().y());
+    if (delegate->tipAt(r.adjusted(12, 0, -12, 0), model->rowAt(1), at).isEmpty()) continue;
+    QHelpEvent e(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &e);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Add to the bill"));
+    break;
+  }
 }
 
 TEST(LowStockScreen, TheShareMenuOffersThePaperAndItsSettingsByRight) {

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -139,6 +141,25 @@ BuyHit BuyListDelegate::hitAt(const QRect& rect, const BuyEntry& e, const QPoint
   if (z.whatsapp.contains(pos)) return BuyHit::whatsapp;
   if (z.share.contains(pos)) return BuyHit::sharePdf;
   return BuyHit::none;
+}
+
+QString BuyListDelegate::tipAt(const QRect& rect, const BuyEntry& e, const QPoint& pos) const {
+  switch (hitAt(rect, e, pos)) {
+    case BuyHit::pick: return blText("siFooterPick", "Add to the bill");
+    case BuyHit::whatsapp: return blText("reorderSendWhatsApp", "Send on WhatsApp");
+    case BuyHit::sharePdf: return blText("reorderShareSupplier", "Share this list as PDF");
+    default: return {};
+  }
+}
+
+bool BuyListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) {
+  if (!event || event->type() != QEvent::ToolTip || !index.isValid()) return QStyledItemDelegate::helpEvent(event, view, option, index);
+  const auto* model = static_cast<const WatchedListModel<BuyEntry>*>(index.model());
+  const QString tip = tipAt(option.rect.adjusted(12, 0, -12, 0), model->rowAt(index.row()), event->pos());
+  if (tip.isEmpty()) QToolTip::hideText();
+  else QToolTip::showText(event->globalPos(), tip, view);
+  return true;
 }
 
 void BuyListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {

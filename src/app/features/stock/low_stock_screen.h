@@ -82,6 +82,10 @@ class BuyListDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   BuyHit hitAt(const QRect& rect, const BuyEntry& entry, const QPoint& pos) const;
+  // The words of a painted button under the pointer; empty elsewhere.
+  QString tipAt(const QRect& rect, const BuyEntry& entry, const QPoint& pos) const;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 
  private:
   const LowStockScreen* screen_;
