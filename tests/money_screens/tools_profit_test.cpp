@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "core/nav/nav_stack.h"
@@ -11,6 +12,7 @@
 #include "core/util/async.h"
 #include "core/text/auto_text.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/tools/investor_profit_screen.h"
 #include "support/keyboard.h"
 
@@ -64,7 +66,7 @@ TEST_F(ProfitScreenTest, RowsShowAvatarsAndTheTickedCountInEachLanguage) {
   const QString a = make("Asad", 1'000'000);
   make("Bilal", 500'000);
   const std::pair<AppLanguage, const char*> cases[] = {
-      {AppLanguage::en, "INVESTORS · 1 SELECTED"}, {AppLanguage::ur, "SARMAYA KAR · 1 CHUNE GAYE"}, {AppLanguage::hi, "INVESTORS · 1 CHUNE GAYE"}};
+      {AppLanguage::en, "INVESTORS · 1 SELECTED"}, {AppLanguage::ur, "INVESTORS · 1 CHUNE GAYE"}, {AppLanguage::hi, "INVESTORS · 1 CHUNE GAYE"}};
   for (const auto& [lang, heading] : cases) {
     Language scope(*container, lang);
     auto screen = open();
@@ -163,8 +165,37 @@ TEST_F(ProfitScreenTest, CalculateHideSaveAndPostOnce) {
   const auto id = screen->save();
   ASSERT_TRUE(id);
   EXPECT_EQ(screen->save(), id);  // saved once
-  EXPECT_EQ(screen->postToKhatas(), 2);
-  EXPECT_EQ(screen->postToKhatas(), 0);
+  // The post button opens the sheet; its button adds both shares, after which the
+  // button reads as done and a second press finds nothing left to add.
+  const auto postButton = [&] {
+    screen->renderNow();
+    // the button drawn last (those drawn before are deleted later)
+    const auto all = screen->findChildren<QPushButton*>("invPostProfitBtn");
+    return all.isEmpty() ? nullptr : all.last();
+  };
+  const auto visibleSheet = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == "postProfitSheet" && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  ASSERT_TRUE(postButton());
+  EXPECT_EQ(postButton()->text(), "Add profit to 2 khatas");
+  postButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return visibleSheet() != nullptr; }));
+  visibleSheet()->findChild<QPushButton*>("postProfitButton")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 2);
+  EXPECT_EQ(postButton()->text(), "Profit added to khatas");
+  postButton()->click();
+  const auto snackText = [] {
+    QString text;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* snack = qobject_cast<SnackBar*>(w); snack && snack->isVisible()) text = snack->message();
+    return text;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return snackText() == "Nothing left to add"; })) << snackText().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+  EXPECT_EQ(visibleSheet(), nullptr);
   EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 1);
   // typing again hides the result
@@ -201,16 +232,38 @@ TEST_F(ProfitScreenTest, SavingAsksTheNameOnceAndADismissedSheetSavesNothing) {
   QMetaObject::invokeMethod(field, "returnPressed");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && screen->savedId().has_value(); }));
   EXPECT_EQ(text("SELECT note FROM profit_splits"), "July profit");
-  spawn(screen->saveFlow(), screen.get());
-  settle();
-  EXPECT_EQ(nameSheet(), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+  const auto savedOnce = screen->savedId();
+  for (int again = 0; again < 2; ++again) {
+    spawn(screen->saveFlow(), screen.get());
+    settle();
+    EXPECT_EQ(nameSheet(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+    EXPECT_EQ(screen->savedId(), savedOnce);  // the saved split stays the screen's, press after press
+  }
   EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 1);
   // a new result starts with an empty name
   screen->profitField()->setText("6,000");
   ASSERT_TRUE(screen->calculate().isEmpty());
   EXPECT_TRUE(screen->name().isEmpty());
   EXPECT_FALSE(screen->savedId());
+}
+
+// A split that cannot be written says so as an error; the result stays on screen, unsaved.
+TEST_F(ProfitScreenTest, ASaveThatCannotBeWrittenShowsTheErrorAndKeepsTheResult) {
+  const QString a = make("Asad", 1'000'000);
+  auto screen = open();
+  screen->toggle(a);
+  screen->profitField()->setText("5,000");
+  ASSERT_TRUE(screen->calculate().isEmpty());
+  db->connection().exec("CREATE TEMP TRIGGER boom BEFORE INSERT ON profit_splits BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_FALSE(screen->save());
+  auto* snack = SnackBarHost::of(screen.get())->current();
+  ASSERT_TRUE(snack);
+  EXPECT_TRUE(snack->isError());
+  EXPECT_TRUE(snack->message().startsWith("Something went wrong: ")) << snack->message().toStdString();
+  EXPECT_TRUE(screen->shownResult());
+  EXPECT_EQ(screen->profitField()->text(), "5,000");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 0);
 }
 
 // More than 4 investors bring the search: it narrows the rows by name, shop or phone,

@@ -81,6 +81,12 @@ QCoro::Task<std::optional<QString>> askSplitName(QWidget* context, QString curre
   co_return r.value->toString();
 }
 
+namespace {
+QString cssColor(const QColor& c) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+}  // namespace
+
 qint64 profitInputPaisa(const QString& text) {
   const QString t = text.trimmed();
   const qint64 v = paisaFromText(t);
@@ -212,7 +218,7 @@ std::optional<QString> InvestorProfitScreen::save() {
   const Strings& s = *container_->read(stringsProvider);
   const auto biz = toolsBusinessOf(*container_);
   if (!biz) {
-    showSnack(this, s[Txt::somethingWentWrong]);
+    showSnack(this, s[Txt::somethingWentWrong], SnackOptions{{}, true});
     return std::nullopt;
   }
   try {
@@ -221,37 +227,10 @@ std::optional<QString> InvestorProfitScreen::save() {
                    .saveSplit(toolsActor(), *biz, note.isEmpty() ? std::nullopt : std::optional<QString>(note), *result);
     requestSync(*container_, this);
   } catch (const std::exception& e) {
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
   }
   scheduleRender();
   return savedId_;
-}
-
-int InvestorProfitScreen::postToKhatas() {
-  if (!container_ || busy_) return 0;
-  const Strings& s = *container_->read(stringsProvider);
-  busy_ = true;
-  int added = 0;
-  try {
-    const auto id = save();
-    const auto biz = toolsBusinessOf(*container_);
-    InvestorRepo& repo = container_->read(investorRepoProvider);
-    const auto split = id ? repo.getSplit(*id) : std::nullopt;
-    if (split && biz) {
-      const auto shares = repo.sharesOf(split->id());
-      added = repo.postSplitToProfiles(toolsActor(), *biz, shares, *split);
-      requestSync(*container_, this);
-      posted_ = true;
-      showSnack(this, added == 0 ? keyedText(s, "invPostNothing", "Nothing left to add")
-                                 : fill(keyedText(s, "invPostedCount", "Profit added to {n} profiles"),
-                                        {{QStringLiteral("{n}"), QString::number(added)}}));
-    }
-  } catch (const std::exception& e) {
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-  }
-  busy_ = false;
-  scheduleRender();
-  return added;
 }
 
 void InvestorProfitScreen::setBusy(bool busy) {
@@ -261,10 +240,11 @@ void InvestorProfitScreen::setBusy(bool busy) {
 
 QCoro::Task<std::optional<QString>> InvestorProfitScreen::persistAsking() {
   QPointer<InvestorProfitScreen> self(this);
-  if (savedId_) co_return savedId_;
+  // A copy: a member handed to co_return as it is would be moved out of the screen.
+  if (savedId_) co_return std::optional<QString>(savedId_);
   if (!shownResult() || !container_) co_return std::nullopt;
   if (!toolsBusinessOf(*container_)) {
-    showSnack(this, currentStrings()[Txt::somethingWentWrong]);
+    showSnack(this, currentStrings()[Txt::somethingWentWrong], SnackOptions{{}, true});
     co_return std::nullopt;
   }
   auto asking = askSplitName(this, name_);
@@ -305,7 +285,7 @@ QCoro::Task<> InvestorProfitScreen::shareFlow() {
       }
     }
   } catch (const std::exception& e) {
-    if (self) showSnack(self, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+    if (self) showSnack(self, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
   }
   if (self) self->setBusy(false);
 }
@@ -332,7 +312,7 @@ QCoro::Task<> InvestorProfitScreen::postFlow() {
       }
     }
   } catch (const std::exception& e) {
-    if (self) showSnack(self, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+    if (self) showSnack(self, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{{}, true});
   }
   if (self) self->setBusy(false);
 }
@@ -355,7 +335,9 @@ void InvestorProfitScreen::render() {
   page_.bar->retheme();
   page_.bar->setTitle(s[Txt::investorProfit]);
   // The icon buttons' names, for hover help and screen readers.
-  if (auto* people = page_.bar->findChild<QToolButton*>(QStringLiteral("profitInvestors"))) people->setToolTip(s[Txt::investors]);
+  // "Investors" reads the same in every language here, on the button and over the rows.
+  const QString investorsWord = QStringLiteral("Investors");
+  if (auto* people = page_.bar->findChild<QToolButton*>(QStringLiteral("profitInvestors"))) people->setToolTip(investorsWord);
   if (auto* past = page_.bar->findChild<QToolButton*>(QStringLiteral("profitPastCalcs"))) past->setToolTip(s[Txt::pastCalculations]);
   // The hero holding the profit field, and the search field, stay out of the clear:
   // typing re-renders, and a rebuilt or re-parented field would lose its focus, caret
@@ -410,7 +392,7 @@ void InvestorProfitScreen::render() {
                                QStringLiteral("outlined/pie_chart"), money().forAmount(shown->restPaisa)));
     page_.column->addWidget(new CalcCard(pills, QMargins(10, 10, 10, 10), {}, QMargins(0, 0, 0, 12), page_.body));
   }
-  QString heading = s[Txt::investors];
+  QString heading = investorsWord;
   if (!ticked_.isEmpty())
     heading += QStringLiteral(" · ") + QString::number(ticked_.size()) + u' ' + keyedText(s, "invSelected", "selected");
   QWidget* trailing = nullptr;
@@ -530,7 +512,8 @@ void InvestorProfitScreen::render() {
       self->name_.clear();
       self->scheduleRender();
     });
-    auto* calc = new QPushButton(s[Txt::calculate]);
+    auto* calc = new QPushButton(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/calculate"), 20, sky().onBrand, 2)),
+                                 s[Txt::calculate]);
     calc->setObjectName(QStringLiteral("profitCalculate"));
     calc->setProperty("qirvaneButton", QStringLiteral("filled"));
     calc->setMinimumHeight(48);
@@ -538,7 +521,14 @@ void InvestorProfitScreen::render() {
     connect(calc, &QPushButton::clicked, this, [self] {
       if (self) self->calculate();
     });
-    parts << clear << calc;
+    // Clear takes one part of the width, Calculate two.
+    auto* pair = new QWidget;
+    auto* pl = new QHBoxLayout(pair);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(10);
+    pl->addWidget(clear, 1);
+    pl->addWidget(calc, 2);
+    parts << pair;
   } else {
     int n = 0;
     for (const auto& sh : shown->shares)
@@ -547,15 +537,28 @@ void InvestorProfitScreen::render() {
         posted_ ? keyedText(s, "invBtnProfilesDone", "Profit added to khatas")
         : n == 1 ? keyedText(s, "invBtnProfilesOne", "Add profit to his khata")
                  : fill(keyedText(s, "invBtnProfiles", "Add profit to {n} khatas"), {{QStringLiteral("{n}"), QString::number(n)}});
-    auto* post = new QPushButton(postLabel);
+    // Green money: its own text colour on green to add, a light green tint once everything is in.
+    const QColor green = money().positive;
+    const QColor onGreen = money().onPositive;
+    auto* post = new QPushButton(
+        QIcon(IconRegistry::pixmap(posted_ ? QStringLiteral("outlined/check_circle") : QStringLiteral("outlined/savings"), 20,
+                                   posted_ ? green : onGreen, 2)),
+        postLabel);
     post->setObjectName(QStringLiteral("invPostProfitBtn"));
-    post->setProperty("qirvaneButton", QStringLiteral("filled"));
     post->setMinimumHeight(48);
+    post->setCursor(Qt::PointingHandCursor);
+    post->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
+                                       "font-weight: 700; padding: 0 16px; } QPushButton:disabled { background: %3; }")
+                            .arg(cssColor(posted_ ? controls::withAlpha(green, 0.14) : green),
+                                 cssColor(posted_ ? green : onGreen),
+                                 cssColor(controls::withAlpha(green, posted_ ? 0.08 : 0.5))));
     post->setEnabled(!busy_);
     connect(post, &QPushButton::clicked, this, [self] {
       if (self) spawn(self->postFlow(), self, QStringLiteral("profit post"));
     });
-    auto* save = new QPushButton(s[Txt::save]);
+    auto* save = new QPushButton(
+        QIcon(IconRegistry::pixmap(QStringLiteral("outlined/bookmark_border"), 20, savedId_ ? sky().onBrand : sky().primary, 2)),
+        s[Txt::save]);
     save->setObjectName(QStringLiteral("profitSave"));
     save->setProperty("qirvaneButton", savedId_ ? QStringLiteral("filled") : QStringLiteral("outlined"));
     save->setMinimumHeight(48);
@@ -563,7 +566,7 @@ void InvestorProfitScreen::render() {
     connect(save, &QPushButton::clicked, this, [self] {
       if (self) spawn(self->saveFlow(), self, QStringLiteral("profit save"));
     });
-    auto* share = new QPushButton(s[Txt::share]);
+    auto* share = new QPushButton(QIcon(IconRegistry::pixmap(QStringLiteral("round/share"), 20, sky().onBrand, 2)), s[Txt::share]);
     share->setObjectName(QStringLiteral("profitShare"));
     share->setProperty("qirvaneButton", QStringLiteral("filled"));
     share->setMinimumHeight(48);

@@ -50,8 +50,6 @@ class InvestorProfitScreen : public Screen {
   std::optional<ProfitSplitResult> shownResult() const;
   // Saves the shown result (once); answers the saved id.
   std::optional<QString> save();
-  // Saves when needed and adds every share not yet added to its investor's khata; answers how many.
-  int postToKhatas();
   const QSet<QString>& ticked() const { return ticked_; }
   // The name the result is saved under (Calculate and Clear empty it).
   QString name() const { return name_; }
