@@ -27,6 +27,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "db/tables/parties.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/stored_image.h"
@@ -345,16 +346,15 @@ RemindersScreen::RemindersScreen(ProviderContainer& container, QWidget* parent)
   sl->setContentsMargins(4, 0, 0, 0);
   auto* tune = new QLabel(summary_);
   tune->setPixmap(IconRegistry::pixmap(QStringLiteral("round/tune"), 18, ThemeController::instance().theme().sky.primary));
-  summaryText_ = new QLabel(summary_);
+  summaryText_ = new AutoText(summary_);
   summaryText_->setObjectName(QStringLiteral("remindersSummary"));
-  summaryText_->setWordWrap(true);
   clear_ = new QPushButton(summary_);
   clear_->setObjectName(QStringLiteral("remindersClear"));
   clear_->setFlat(true);
   clear_->setCursor(Qt::PointingHandCursor);
   connect(clear_, &QPushButton::clicked, this, [this] { setFilter(filter_.cleared()); });
   sl->addWidget(tune);
-  sl->addWidget(summaryText_, 1);
+  sl->addWidget(summaryText_, 1, Qt::AlignVCenter);
   sl->addWidget(clear_);
 
   list_ = newPaintedList(body_, false, true);
@@ -604,8 +604,8 @@ void RemindersScreen::render() {
               fill(shownFor.done ? keyedText(s, "rmCountAlsoToDo", "{n} still to do")
                                 : keyedText(s, "rmCountAlsoDone", "{n} already done"),
                    {{QStringLiteral("{n}"), QString::number(answer_.otherCount)}});
-    summaryText_->setText(text);
-    summaryText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(theme.sky.primary.name()));
+    // Bold accent text of at most two lines, the second ending in an ellipsis.
+    summaryText_->setContent(controls::labelContent(text, controls::fontPx(13.5, 800), theme.sky.primary, 2));
     clear_->setText(s[Txt::clear]);
   }
 

@@ -25,6 +25,7 @@ class QHBoxLayout;
 
 namespace qirvane {
 
+class AutoText;
 class ProviderContainer;
 class WalletAppBar;
 
@@ -166,7 +167,7 @@ class RemindersScreen : public Screen {
   QWidget* chips_;
   QHBoxLayout* chipsLayout_;
   QWidget* summary_;
-  QLabel* summaryText_;
+  AutoText* summaryText_;  // at most two lines
   QPushButton* clear_;
   QLabel* message_;
   QWidget* empty_;
