@@ -333,6 +333,35 @@ TEST(StockInScreen, TheOverReturnWarningFollowsPurchasesWhileOpen) {
   })) << "6 bought now";
 }
 
+// "Already in my shop" is a switch with its line under it: on, it throws the typed
+// payment away, shows the note and saves the stock alone; off, the amount is back.
+TEST(StockInScreen, TheAlreadyHereSwitchDropsThePayment) {
+  BillShop shop;
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p3", 1}}));
+  ASSERT_TRUE(s);
+  s->bill().lines[0]->rateText = QStringLiteral("250");
+  s->scheduleRender();
+  shop.settle();
+  QTest::keyClicks(s->paidField(), "100");
+  shop.settle();
+  auto* sw = s->findChild<QCheckBox*>("siAlreadySwitch");
+  ASSERT_TRUE(sw && sw->isVisibleTo(s));
+  EXPECT_EQ(sw->text(), "Already in my shop");
+  auto* sub = s->findChild<QLabel*>("siAlreadySub");
+  ASSERT_TRUE(sub && sub->isVisibleTo(s));
+  EXPECT_EQ(sub->text(), "No money is counted");
+  sw->click();
+  shop.settle();
+  EXPECT_TRUE(s->bill().alreadyHere);
+  EXPECT_TRUE(s->bill().paid.isEmpty());
+  EXPECT_TRUE(s->findChild<QLabel*>("siAlreadyNote")->isVisibleTo(s));
+  EXPECT_EQ(s->saveButton()->text(), "Save the stock");
+  sw->click();
+  shop.settle();
+  EXPECT_FALSE(s->bill().alreadyHere);
+  EXPECT_EQ(s->saveButton()->text(), "Save — Rs 250");
+}
+
 // A picked bill photo shows small beside its box and its cross takes it off the bill
 // before saving; the bill is saved without it.
 TEST(StockInScreen, ABillPhotoIsRemovedBeforeSaving) {

@@ -199,7 +199,7 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   ssl->addWidget(iiCaption(statusSec_, iiText("siiStatus", "Status")));
   statusChips_ = new ChipFlow(statusSec_, 8);
   statusChips_->setObjectName(QStringLiteral("siiStatusChips"));
-  shelf_ = new QCheckBox(statusSec_);
+  shelf_ = new ProductSwitch(QString(), statusSec_);
   shelf_->setObjectName(QStringLiteral("siiShelfAnyway"));
   connect(shelf_, &QCheckBox::clicked, this, [this](bool on) {
     toShelf_ = on;

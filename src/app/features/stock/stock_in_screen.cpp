@@ -46,6 +46,7 @@
 #include "features/common/kit/date_pick.h"
 #include "features/common/money/dialog_run.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/turning_spinner.h"
 #include "core/stock/scan_resolver.h"
@@ -231,7 +232,7 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   tl->addLayout(top);
   alreadyNote_ = siSmallLabel(totals_, "siAlreadyNote", 12.5);
   mismatch_ = siSmallLabel(totals_, "siMismatch", 12.5);
-  already_ = new QCheckBox(totals_);
+  already_ = new ProductSwitch(QString(), totals_);
   already_->setObjectName(QStringLiteral("siAlreadySwitch"));
   connect(already_, &QCheckBox::clicked, this, [this](bool on) {
     if (bill_.saving) {
@@ -240,9 +241,11 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
     }
     setAlreadyHere(on);
   });
+  alreadySub_ = siSmallLabel(totals_, "siAlreadySub", 12.5);
   tl->addWidget(alreadyNote_);
   tl->addWidget(mismatch_);
   tl->addWidget(already_);
+  tl->addWidget(alreadySub_);
 
   payArea_ = new QWidget(totals_);
   auto* pl = new QVBoxLayout(payArea_);

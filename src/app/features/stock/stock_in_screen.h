@@ -144,6 +144,7 @@ class StockInScreen : public Screen {
   QLabel* alreadyNote_;
   QLabel* mismatch_;
   QCheckBox* already_;
+  QLabel* alreadySub_;
   QWidget* payArea_;
   QLabel* paidLabel_;
   QLineEdit* paid_;

@@ -201,7 +201,10 @@ void StockInScreen::renderTotals() {
   siTint(mismatch_, t.warn);
   already_->setVisible(!ret && hasLines && !bill_.alreadyHereLocked());
   already_->setChecked(bill_.alreadyHere);
-  already_->setText(siText("siAlready", "Already in my shop") + QStringLiteral(" — ") + siText("siAlreadySub", "No money is counted"));
+  already_->setText(siText("siAlready", "Already in my shop"));
+  alreadySub_->setVisible(already_->isVisibleTo(totals_));
+  alreadySub_->setText(siText("siAlreadySub", "No money is counted"));
+  siTint(alreadySub_, t.muted);
 
   const bool mayPay = perm("pay_suppliers");
   const bool many = bill_.editing() && bill_.billPayments.size() >= 2;
