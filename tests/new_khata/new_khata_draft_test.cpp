@@ -374,6 +374,16 @@ TEST_F(NewKhataScreenTest, TheDueDateReadsOptionalUntilSetAndClearsAgain) {
   s->renderNow();
   EXPECT_EQ(due->text(), currentStrings()[Txt::optional]);
   EXPECT_FALSE(s->formValues().dueDate);
+  // A day picked straight in the box is the due date too.
+  due->setDate(QDate(2024, 5, 2));
+  s->renderNow();
+  ASSERT_TRUE(s->formValues().dueDate);
+  EXPECT_EQ(s->formValues().dueDate->date(), QDate(2024, 5, 2));
+  EXPECT_TRUE(s->findChild<QCheckBox*>("khDueOn")->isChecked());
+  EXPECT_TRUE(clear->isVisibleTo(s));
+  click(clear);
+  s->renderNow();
+  EXPECT_FALSE(s->formValues().dueDate);
   s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
   due->setDate(QDate(2024, 4, 20));
   ASSERT_TRUE(await(s->save()));

@@ -430,7 +430,12 @@ TEST_F(NewKhataScreenTest, FieldSavedForAllKhatasIsOnTheNextForm) {
   ASSERT_EQ(s->extras().size(), 1);
   EXPECT_EQ(s->extras()[0].data.label, "Chassis");
   EXPECT_TRUE(s->extras()[0].data.text.isEmpty());
-  EXPECT_TRUE(s->findChild<QLineEdit*>("khExtraEdit0"));
+  auto* number = s->findChild<QLineEdit*>("khExtraEdit0");
+  ASSERT_TRUE(number);
+  // A number field takes what a decimal keyboard types: digits and one point.
+  QTest::keyClicks(number, "12a.5.6");
+  EXPECT_EQ(number->text(), "12.56");
+  EXPECT_EQ(s->extras()[0].data.text, "12.56");
   // Removing it asks; "Cancel" keeps it and its definition.
   auto removing = startVoid(s->removeExtra(s->extraUid(0)));
   settle();
@@ -519,8 +524,10 @@ TEST_F(NewKhataScreenTest, EditShowsStoredFieldsAndDropsEmptiedOnes) {
   auto* number = s->findChild<QLineEdit*>("khExtraEdit1");
   ASSERT_TRUE(number);
   EXPECT_EQ(number->text(), "77");
-  number->clear();
-  QTest::keyClicks(number, " ");
+  // Emptied (a number field takes no blanks): the stored value goes at the save.
+  number->selectAll();
+  QTest::keyClick(number, Qt::Key_Backspace);
+  EXPECT_TRUE(number->text().isEmpty());
   EXPECT_TRUE(s->dirty());
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE khata_id = 'k1' AND deleted_at IS NULL"), 1);

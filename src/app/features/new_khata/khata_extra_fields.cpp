@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -402,6 +404,9 @@ QWidget* NewKhataScreen::extraRow(int index) {
     auto* edit = new QLineEdit(x.data.text, row);
     edit->setObjectName(QStringLiteral("khExtraEdit%1").arg(index));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // A number as a decimal keyboard types it: digits and at most one point.
+    static const QRegularExpression decimal(QStringLiteral("[0-9]*\\.?[0-9]*"));
+    edit->setValidator(new QRegularExpressionValidator(decimal, edit));
     edit->setAccessibleName(x.data.label);
     connect(edit, &QLineEdit::textEdited, this, [this, uid](const QString& text) { setExtraText(uid, text); });
     col->addWidget(edit);

@@ -461,7 +461,15 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     scheduleRender();
   });
   connect(due_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-    if (dueDate_) dueDate_ = QDateTime(d, QTime(0, 0));
+    // A day picked in the box is the due date, whether or not the switch was on; the
+    // box's first day is the one that reads "Optional".
+    if (d == due_->minimumDate()) return;
+    dueDate_ = QDateTime(d, QTime(0, 0));
+    if (!dueOn_->isChecked()) {
+      const QSignalBlocker quiet(dueOn_);
+      dueOn_->setChecked(true);
+    }
+    scheduleRender();
   });
   auto* openedRow = new QHBoxLayout;
   openedRow->addWidget(opened_);
