@@ -300,6 +300,12 @@ TEST(StockExport, ExportClosesWithTheChoiceAndTheBoardOffersIt) {
   EXPECT_GE(sheet->height(), sheet->findChild<QPushButton*>(QStringLiteral("stkExportNow"))->geometry().bottom())
       << "tall enough for its rows";
   EXPECT_FALSE(test::savePng(&host, QStringLiteral("products_stock_export_sheet_390")).isEmpty());
+  // The filters row ends in "Change" and a drawn chevron, not a typed one.
+  auto* change = sheet->findChild<QLabel*>(QStringLiteral("stkChangeLabel"));
+  auto* mark = sheet->findChild<QLabel*>(QStringLiteral("stkChangeMark"));
+  ASSERT_TRUE(change && mark);
+  EXPECT_EQ(change->text(), "Change");
+  EXPECT_FALSE(mark->pixmap().isNull());
   sheet->setSort(QStringLiteral("priceLow"));
   sheet->exportNow();
   Shop::settle();

@@ -423,9 +423,18 @@ void StockExportSheet::build() {
 
   columnsRow_ = new ExportRow(QStringLiteral("stkExportColumns"), QStringLiteral("round/view_list"), body, [this] { openColumns(); });
   orderRow_ = new ExportRow(QStringLiteral("stkExportOrder"), QStringLiteral("round/sort"), body, [this] { openOrder(); });
-  auto* change = new QLabel;
-  change->setFont(fontPx(13, 700));
-  change->setObjectName(QStringLiteral("stkChangeLabel"));
+  // "Change" and a chevron, both in the accent colour.
+  auto* change = new QWidget;
+  auto* cl = new QHBoxLayout(change);
+  cl->setContentsMargins(0, 0, 0, 0);
+  cl->setSpacing(2);
+  auto* changeText = new QLabel(change);
+  changeText->setFont(fontPx(13, 700));
+  changeText->setObjectName(QStringLiteral("stkChangeLabel"));
+  cl->addWidget(changeText);
+  auto* changeMark = new QLabel(change);
+  changeMark->setObjectName(QStringLiteral("stkChangeMark"));
+  cl->addWidget(changeMark);
   filtersRow_ = new ExportRow(QStringLiteral("stkExportFilters"), QStringLiteral("round/tune"), body, [this] { openFilters(); }, change, true);
   brandingRow_ = new ExportRow(QStringLiteral("stkExportBranding"), QStringLiteral("outlined/format_paint"), body, [this] {
     // Leaves without a result, then opens the document settings.
@@ -488,11 +497,15 @@ void StockExportSheet::render() {
   static_cast<ExportRow*>(orderRow_)->setTexts(sxText("sort", "Sort"), productSortLabel(s, sort_));
   static_cast<ExportRow*>(filtersRow_)->setTexts(sxText("blFilters", "Filters"), filtersLine());
   if (auto* change = filtersRow_->findChild<QLabel*>(QStringLiteral("stkChangeLabel"))) {
-    change->setText(sxText("stkChange", "Change") + QStringLiteral("  \u203A"));
+    change->setText(sxText("stkChange", "Change"));
     QPalette p = change->palette();
     p.setColor(QPalette::WindowText, t.accent);
     change->setPalette(p);
   }
+  if (auto* mark = filtersRow_->findChild<QLabel*>(QStringLiteral("stkChangeMark")))
+    mark->setPixmap(IconRegistry::pixmap(layoutDirection() == Qt::RightToLeft ? QStringLiteral("round/chevron_left")
+                                                                              : QStringLiteral("round/chevron_right"),
+                                         20, t.accent, devicePixelRatioF()));
   static_cast<ExportRow*>(brandingRow_)->setTexts(sxText("stkBranding", "Customize branding"),
                                                   sxText("stkBrandingSub", "Header, footer, accent colour, paper size…"));
   brandingRow_->setVisible(brandingShown());
