@@ -297,6 +297,20 @@ TEST_F(ExpenseFormTest, ChecksShownAndSplitSavedWithRememberedAccount) {
   EXPECT_EQ(db->getSetting("expense.lastWalletId"), "wa");
 }
 
+// A device that refuses to remember the last account and category still saves the
+// expense and closes the form; the next form simply starts without them.
+TEST_F(ExpenseFormTest, ASavedExpenseStandsWhenTheDeviceCannotRememberItsChoices) {
+  db->connection().exec(QStringLiteral(
+      "CREATE TRIGGER refuse_settings BEFORE INSERT ON app_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  auto f = form("/expense/new?amount=50000&cat=" + cat("rent") + "&wallet=wa");
+  f->save();
+  EXPECT_TRUE(f->saved());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expenses WHERE amount_paisa = 50000"), 1);
+  EXPECT_FALSE(db->getSetting("expense.lastWalletId"));
+  auto g = form("/expense/new");
+  EXPECT_FALSE(g->categoryId());
+}
+
 TEST_F(ExpenseFormTest, EditingKeepsDueAndNamesADeletedExpense) {
   // A due expense: no legs, a due date, and the form keeps it due.
   const QString due = add(cat("rent"), 200000, {{"wa", 200000}});

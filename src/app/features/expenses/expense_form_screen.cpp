@@ -1,6 +1,7 @@
 #include "features/expenses/expense_form_screen.h"
 #include "core/nav/page_in_focus.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -351,11 +352,17 @@ void ExpenseFormScreen::save() {
     showFailure(this, e, QStringLiteral("expense save"));
     return;
   }
+  // The expense is stored: a device that cannot remember its last account and category
+  // only starts the next form empty.
   AppDb& db = container_->read(dbProvider);
-  if (legs) {
-    if (const auto primary = primaryLegId(*legs)) db.setSetting(kLastWallet, *primary);
+  try {
+    if (legs) {
+      if (const auto primary = primaryLegId(*legs)) db.setSetting(kLastWallet, *primary);
+    }
+    if (categoryId_) db.setSetting(kLastCategory, *categoryId_);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "expense form: last account and category not remembered:" << e.what();
   }
-  if (categoryId_) db.setSetting(kLastCategory, *categoryId_);
   saved_ = true;
   requestSync(*container_, this);
   closeWalletPage(this);
