@@ -294,6 +294,15 @@ TEST_F(InvestorsFiltered, TheFilterNarrowsSortsAndSwitchesToTheWindow) {
   EXPECT_EQ(screen->totalsCard()->options().amountPaisa, 0);
   EXPECT_EQ(screen->totalsCard()->options().stats.at(0).amountPaisa, 7000);
   EXPECT_TRUE(screen->totalsCard()->options().footText.contains("11 Mar \u2192 12 Mar"));
+  // The count line reads in full when there is room and is cut again when the width shrinks.
+  settle();
+  EXPECT_EQ(screen->countLine()->text(), "3 investors \u00b7 11 Mar \u2192 12 Mar");
+  screen->resize(140, 844);
+  settle();
+  EXPECT_TRUE(screen->countLine()->text().endsWith(QChar(0x2026))) << screen->countLine()->text().toStdString();
+  screen->resize(390, 844);
+  settle();
+  EXPECT_EQ(screen->countLine()->text(), "3 investors \u00b7 11 Mar \u2192 12 Mar");
   const Strings& s = stringsFor(AppLanguage::en);
   const auto bilal = screen->shownRows().at(1);
   ASSERT_EQ(InvestorRowDelegate::periodLines(s, bilal).size(), 1);

@@ -181,6 +181,10 @@ InvestorsScreen::InvestorsScreen(ProviderContainer& container, QWidget* parent)
   count_ = new QLabel(content_);
   count_->setObjectName(QStringLiteral("invCount"));
   count_->setTextFormat(Qt::PlainText);
+  // Elided text must not hold the label narrow: it takes the row's free width.
+  count_->setMinimumWidth(1);
+  count_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  count_->installEventFilter(this);
   clear_ = new QPushButton(content_);
   clear_->setObjectName(QStringLiteral("invFilterReset"));
   clear_->setProperty("qirvaneButton", QStringLiteral("text"));
@@ -396,8 +400,8 @@ void InvestorsScreen::render() {
   count_->setVisible(rows > 0);
   QString countText = fill(keyedText(s, "invCount", "{n} investors"), {{QStringLiteral("{n}"), QString::number(rows)}});
   if (windowed) countText += QStringLiteral(" \u00b7 ") + investorDateSummary(s, filter_.from, filter_.to);
-  count_->setText(count_->fontMetrics().elidedText(countText, Qt::ElideRight, std::max(80, count_->width())));
   count_->setToolTip(countText);
+  elideCount();
   clear_->setText(keyedText(s, "invClear", "Clear"));
   clear_->setVisible(rows > 0 && filter_.active());
   filterButton_->setCount(filter_.activeCount());
@@ -414,6 +418,16 @@ void InvestorsScreen::render() {
                           : s[Txt::noResults]);
   }
   list_->viewport()->update();
+}
+
+void InvestorsScreen::elideCount() {
+  const QString full = count_->toolTip();
+  count_->setText(count_->fontMetrics().elidedText(full, Qt::ElideRight, std::max(1, count_->width())));
+}
+
+bool InvestorsScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == count_ && event->type() == QEvent::Resize) elideCount();
+  return Screen::eventFilter(watched, event);
 }
 
 void registerInvestorsScreen(ProviderContainer& container) {

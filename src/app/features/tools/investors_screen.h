@@ -64,6 +64,7 @@ class InvestorsScreen : public Screen {
   QLineEdit* searchField() const { return search_; }
   BalanceHeroCard* totalsCard() const { return card_; }
   QLabel* message() const { return message_; }
+  QLabel* countLine() const { return count_; }
   QLabel* emptyIcon() const { return emptyIcon_; }
   bool locked() const { return locked_; }
   const InvestorListFilter& filter() const { return filter_; }
@@ -75,9 +76,12 @@ class InvestorsScreen : public Screen {
 
  protected:
   void render() override;
+  // The count line is cut again to its width whenever that width changes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void follow();
+  void elideCount();
   void refreshRows();
   void openFilter();
   void openPaperMenu();
