@@ -10,6 +10,8 @@
 #include "core/repos/expense_category_repo.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/expenses/expense_categories_screen.h"
+#include "features/expenses/expenses_screen.h"
+#include "core/nav/route_table.h"
 #include "features/expenses/expense_category_form_screen.h"
 #include "features/expenses/expense_controls.h"
 #include "features/common/money/wallet_controls.h"
@@ -121,6 +123,28 @@ TEST_F(ExpenseCategoriesTest, SeedsMenusAndHides) {
   screen->addSuggestion(*back);
   EXPECT_EQ(snack(screen.get()), "Rent added");
   EXPECT_FALSE(get(id("rent"))->hidden());
+}
+
+// Seeding the built-in categories is upkeep nobody asked for: when the database refuses
+// it, the list and the categories screen still open, and a later visit seeds them.
+TEST_F(ExpenseCategoriesTest, ARefusedSeedingLeavesTheScreensOpenAndIsTriedAgain) {
+  db->connection().exec(QStringLiteral(
+      "CREATE TRIGGER refuse_cats BEFORE INSERT ON expense_categories BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  const auto m = resolveLocation(QStringLiteral("/expenses"));
+  ASSERT_TRUE(m);
+  {
+    auto list = std::make_unique<ExpensesScreen>(*container, m->args);
+    list->resize(390, 844);
+    list->show();
+    settle();
+    list->renderNow();
+    auto screen = open();
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_FALSE(get(id("rent")));
+  }
+  db->connection().exec(QStringLiteral("DROP TRIGGER refuse_cats"));
+  auto again = open();
+  EXPECT_TRUE(get(id("rent")));
 }
 
 TEST_F(ExpenseCategoriesTest, RefusedAddSaysSoAndReorderWritesPositions) {

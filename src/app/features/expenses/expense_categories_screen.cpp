@@ -1,5 +1,7 @@
 #include "features/expenses/expense_categories_screen.h"
 
+#include <QDebug>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,10 +225,16 @@ void ExpenseCategoriesScreen::seed() {
   }
   ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
   UserPrefs& prefs = container_->read(userPrefsProvider);
-  int n = repo.ensureSeeded(*biz_, *user);
-  n += repo.retireDroppedSeeds(*biz_, *user, prefs);
-  n += repo.refreshTeaFoodIcon(*biz_, *user, prefs);
-  if (n > 0) requestSync(*container_, this);
+  // Upkeep the user did not ask for: a database that refuses it leaves the list as it is,
+  // and the next visit tries again.
+  try {
+    int n = repo.ensureSeeded(*biz_, *user);
+    n += repo.retireDroppedSeeds(*biz_, *user, prefs);
+    n += repo.refreshTeaFoodIcon(*biz_, *user, prefs);
+    if (n > 0) requestSync(*container_, this);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "expense categories: built-in categories not seeded:" << e.what();
+  }
 }
 
 QStringList ExpenseCategoriesScreen::menuLabels(const ExpenseCategory& c, bool main) const {

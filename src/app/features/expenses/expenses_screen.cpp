@@ -1,5 +1,7 @@
 #include "features/expenses/expenses_screen.h"
 
+#include <QDebug>
+
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -605,8 +607,14 @@ void ExpensesScreen::bootstrap() {
     return;
   }
   ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
-  const int n = repo.ensureSeeded(*biz, *user) + repo.retireDroppedSeeds(*biz, *user, container_->read(userPrefsProvider));
-  if (n > 0) requestSync(*container_, this);
+  // The built-in categories are upkeep the user did not ask for: a database that refuses
+  // them leaves the list as it is, and the next visit tries again.
+  try {
+    const int n = repo.ensureSeeded(*biz, *user) + repo.retireDroppedSeeds(*biz, *user, container_->read(userPrefsProvider));
+    if (n > 0) requestSync(*container_, this);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "expenses: built-in categories not seeded:" << e.what();
+  }
 }
 
 ExpenseFilterInputs ExpensesScreen::filterInputs() {
