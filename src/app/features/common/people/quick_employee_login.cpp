@@ -72,6 +72,8 @@ AddEmployeeSheet::AddEmployeeSheet(const QString& name, const std::optional<QStr
   v->addWidget(note);
   auto* done = new QPushButton(s[Txt::expDone], this);
   done->setObjectName(QStringLiteral("quickDone"));
+  done->setProperty("qirvaneButton", QStringLiteral("filled"));
+  done->setMinimumHeight(44);
   v->addWidget(done);
   v->addStretch(1);
   connect(name_, &QLineEdit::returnPressed, phone_, [this] { phone_->setFocus(); });
