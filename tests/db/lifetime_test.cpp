@@ -461,6 +461,27 @@ TEST(Boot, ADeleteLeftPartWayIsFinishedBeforeTheContainerExists) {
   test::await(AppBoot::disposeRest(std::move(boot)));
 }
 
+// A removal left for the next start whose bookkeeping cannot be written (a full disk,
+// say) must not keep the program from opening: the removal is done and its note stays
+// for the start after.
+TEST(Boot, AStartOpensEvenWhenALeftRemovalsNoteCannotBeWritten) {
+  const QString path = dbFile("boot_note");
+  {
+    auto db = AppDb::openFile(path);
+    seedEntries(*db, 50);
+    db->setSetting(QStringLiteral("danger_local_pending"),
+                   QStringLiteral("[{\"kind\":\"delete_business\",\"business_id\":\"") + kBiz + QStringLiteral("\"}]"));
+    db->connection().exec(QStringLiteral("CREATE TRIGGER note_kept BEFORE DELETE ON app_settings WHEN old.key = 'danger_local_pending' "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  }
+  std::unique_ptr<AppBoot> boot;
+  EXPECT_NO_THROW(boot = test::await(AppBoot::createAt(path, QStringLiteral("note"))));
+  ASSERT_TRUE(boot);
+  EXPECT_EQ(boot->db().localRowCount(QStringLiteral("entries")), 0);
+  EXPECT_TRUE(boot->db().getSetting(QStringLiteral("danger_local_pending")).has_value());
+  test::await(AppBoot::disposeRest(std::move(boot)));
+}
+
 TEST(Boot, DestroyedWithoutDisposalStillClosesInOrder) {
   bootLog().clear();
   copySeeded(dbFile("boot_dtor"));

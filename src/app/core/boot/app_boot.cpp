@@ -59,9 +59,14 @@ QCoro::Task<> AppBoot::finishPendingOf(AppDb& db) {
     logLine("[boot] ", QStringLiteral("unfinished bulk delete could not be finished: ") + QString::fromUtf8(e.what()));
   }
   // A removal the server already made but this device did not finish is retried.
-  if (DangerService::hasPendingLocalRemovals(db)) {
-    auto retrying = DangerService::finishLocalRemovals(db);
-    co_await retrying;
+  // Like the delete above, it never stops the start: what is left is tried next time.
+  try {
+    if (DangerService::hasPendingLocalRemovals(db)) {
+      auto retrying = DangerService::finishLocalRemovals(db);
+      co_await retrying;
+    }
+  } catch (const std::exception& e) {
+    logLine("[boot] ", QStringLiteral("unfinished local removal could not be finished: ") + QString::fromUtf8(e.what()));
   }
 }
 
