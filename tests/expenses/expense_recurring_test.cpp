@@ -348,6 +348,22 @@ TEST_F(ExpenseRecurringTest, PillsNotChosenReadInBothThemes) {
   ThemeController::instance().setTheme(buildQirvaneThemeLight());
 }
 
+// A new choice of frequency fades in over 220 ms while the old one fades out.
+TEST_F(ExpenseRecurringTest, TheChosenPillFadesInAndTheOldOneOut) {
+  auto f = form(std::nullopt);
+  auto* weekly = f->findChild<QWidget*>(QStringLiteral("recurringFreq-weekly"));
+  auto* monthly = f->findChild<QWidget*>(QStringLiteral("recurringFreq-monthly"));
+  ASSERT_TRUE(weekly && monthly);
+  const QString full = QStringLiteral("background:") + sky().brand.name(QColor::HexArgb);
+  EXPECT_TRUE(monthly->styleSheet().contains(full));
+  f->setFrequency("weekly");
+  f->renderNow();
+  EXPECT_FALSE(weekly->styleSheet().contains(full)) << "the new pill starts to fill";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return weekly->styleSheet().contains(full); }, 1000));
+  EXPECT_FALSE(monthly->styleSheet().contains(full)) << "the old pill has emptied";
+  EXPECT_TRUE(monthly->styleSheet().contains(QStringLiteral("background:#00"))) << monthly->styleSheet().toStdString();
+}
+
 TEST_F(ExpenseRecurringTest, Looks) {
   make("Shop rent for the main bazaar branch", cat("rent"));
   const QString p = make("Salary", cat("salary"), "weekly");

@@ -321,8 +321,10 @@ ExpenseCategoryPickerSheet::ExpenseCategoryPickerSheet(CategoryPickerInputs inpu
   sw->setContentsMargins(16, 8, 16, 8);
   sw->addWidget(search_);
   l->addLayout(sw);
-  create_ = new QPushButton(QStringLiteral("+  ") + s[Txt::newCategory], this);
+  create_ = new QPushButton(s[Txt::newCategory], this);
   create_->setObjectName(QStringLiteral("expenseCategoryPickerCreate"));
+  create_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_circle_outline"), 20, t.accent, devicePixelRatioF())));
+  create_->setIconSize(QSize(20, 20));
   create_->setProperty("qirvaneButton", QStringLiteral("text"));
   create_->setVisible(in_.allowCreate && !multi());
   connect(create_, &QPushButton::clicked, this, [this] { spawn(create(this), this, QStringLiteral("new category")); });

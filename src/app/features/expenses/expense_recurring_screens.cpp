@@ -1,5 +1,7 @@
 #include "features/expenses/expense_recurring_screens.h"
 
+#include <QVariantAnimation>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -610,27 +612,22 @@ void ExpenseRecurringFormScreen::render() {
   form_->render(s, saving_, PaymentDefault::cash);
   form_->name()->edit()->setPlaceholderText(s[Txt::shopRent]);
   howOften_->setText(s[Txt::reHowOften]);
-  const QStringList freqLabels{s[Txt::everyDay], s[Txt::everyWeek], s[Txt::everyMonth], s[Txt::everyYear]};
-  const QStringList freqIcons{QStringLiteral("outlined/today"), QStringLiteral("outlined/event_repeat"),
-                              QStringLiteral("outlined/event"), QStringLiteral("outlined/celebration")};
-  // The chosen pill is filled with the brand; the others are outlined, their words in the
-  // brand on a light page and in ink on a dark one, where the brand's navy would not read.
-  const bool dark = t.brightness == Brightness::dark;
-  const QColor outline = dark ? t.primary : t.brand;
-  const QColor offInk = dark ? t.ink : t.brand;
-  for (int i = 0; i < pills_.size(); ++i) {
-    QToolButton* b = pills_[i];
-    const bool on = b->property("freq").toString() == frequency_;
-    b->setText(freqLabels[i]);
-    b->setToolTip(freqLabels[i]);
-    b->setIcon(QIcon(IconRegistry::pixmap(freqIcons[i], 20, on ? t.onBrand : offInk, devicePixelRatioF())));
-    b->setFont(walletFont(12, on ? 700 : 600));
-    b->setEnabled(!saving_);
-    b->setStyleSheet(QStringLiteral("QToolButton{border-radius:14px;padding:4px 2px;border:1.5px solid %1;"
-                                    "background:%2;color:%3;}")
-                         .arg(on ? t.brand.name() : outline.name(), on ? t.brand.name() : QStringLiteral("transparent"),
-                              on ? t.onBrand.name() : offInk.name()));
+  if (pillsShown_.isEmpty()) pillsShown_ = frequency_;
+  if (frequency_ != pillsShown_) {
+    pillsLeaving_ = pillsShown_;
+    pillsShown_ = frequency_;
+    if (!pillFade_) {
+      pillFade_ = new QVariantAnimation(this);
+      pillFade_->setDuration(220);
+      pillFade_->setStartValue(0.0);
+      pillFade_->setEndValue(1.0);
+      pillFade_->setEasingCurve(QEasingCurve::OutCubic);
+      connect(pillFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { paintPills(v.toReal()); });
+    }
+    pillFade_->stop();
+    pillFade_->start();
   }
+  paintPills(pillFade_ && pillFade_->state() == QAbstractAnimation::Running ? pillFade_->currentValue().toReal() : 1.0);
   const bool dayShown = frequency_ == u"monthly" || frequency_ == u"yearly";
   dayTile_->setVisible(dayShown);
   dayTile_->setContent(QStringLiteral("outlined/today"), t.brand, s[Txt::dayOfMonth], QString::number(day_), true, 4, 1);
@@ -642,6 +639,42 @@ void ExpenseRecurringFormScreen::render() {
   saveButton_->setLabel(std::nullopt);
   saveButton_->setFill(t.brand);
   saveButton_->setBusy(saving_);
+}
+
+// The chosen pill is filled with the brand; the others are outlined, their words in the
+// brand on a light page and in ink on a dark one, where the brand's navy would not read.
+// While the choice changes, the new pill fills and the old one empties together.
+void ExpenseRecurringFormScreen::paintPills(qreal progress) {
+  const Strings& s = currentStrings();
+  const SkyTokens& t = sky();
+  const QStringList freqLabels{s[Txt::everyDay], s[Txt::everyWeek], s[Txt::everyMonth], s[Txt::everyYear]};
+  const QStringList freqIcons{QStringLiteral("outlined/today"), QStringLiteral("outlined/event_repeat"),
+                              QStringLiteral("outlined/event"), QStringLiteral("outlined/celebration")};
+  const bool dark = t.brightness == Brightness::dark;
+  const QColor outline = dark ? t.primary : t.brand;
+  const QColor offInk = dark ? t.ink : t.brand;
+  const auto mix = [](const QColor& a, const QColor& b, qreal k) {
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * k, a.greenF() + (b.greenF() - a.greenF()) * k,
+                            a.blueF() + (b.blueF() - a.blueF()) * k, a.alphaF() + (b.alphaF() - a.alphaF()) * k);
+  };
+  QColor clear = t.brand;
+  clear.setAlphaF(0);
+  for (int i = 0; i < pills_.size() && i < freqLabels.size(); ++i) {
+    QToolButton* b = pills_[i];
+    const QString freq = b->property("freq").toString();
+    const bool on = freq == frequency_;
+    const qreal k = on ? progress : freq == pillsLeaving_ ? 1.0 - progress : 0.0;
+    const QColor ink = mix(offInk, t.onBrand, k);
+    b->setText(freqLabels[i]);
+    b->setToolTip(freqLabels[i]);
+    b->setIcon(QIcon(IconRegistry::pixmap(freqIcons[i], 20, ink, devicePixelRatioF())));
+    b->setFont(walletFont(12, on ? 700 : 600));
+    b->setEnabled(!saving_);
+    b->setStyleSheet(QStringLiteral("QToolButton{border-radius:14px;padding:4px 2px;border:1.5px solid %1;"
+                                    "background:%2;color:%3;}")
+                         .arg(mix(outline, t.brand, k).name(QColor::HexArgb), mix(clear, t.brand, k).name(QColor::HexArgb),
+                              ink.name(QColor::HexArgb)));
+  }
 }
 
 void registerExpenseRecurringScreens(ProviderContainer& container) {

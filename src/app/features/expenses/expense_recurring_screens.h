@@ -23,6 +23,7 @@ class QListView;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+class QVariantAnimation;
 
 namespace qirvane {
 
@@ -152,6 +153,11 @@ class ExpenseRecurringFormScreen : public Screen {
   ExpensePlainForm* form_;
   QLabel* howOften_;
   QList<QToolButton*> pills_;
+  // The frequency pills fade between their two looks over 220 ms.
+  void paintPills(qreal progress);
+  QString pillsShown_;
+  QString pillsLeaving_;
+  QVariantAnimation* pillFade_ = nullptr;
   ExpenseFormTile* dayTile_;
   ExpenseFormTile* weekdayTile_;
   ExpenseFormTile* monthTile_;
