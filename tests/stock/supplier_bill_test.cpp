@@ -1,6 +1,7 @@
 // Supplier bills: lines and their stock (pack units in exact paisa), the edit that
 // re-posts stock in its old place in the cost history, cost corrections (returns as
-// outflows), a bill saved with its payment as one action, trash and restore.
+// outflows), a bill saved with its payment as one action, trash (with the payments made
+// with it) and restore.
 #include "stock_fixture.h"
 
 #include "core/db/queries/phase1_queries.h"
@@ -259,6 +260,49 @@ TEST_F(SupplierBillTest, TrashAndRestore) {
   ASSERT_TRUE(repo->trashPurchase(id, "u"));
   db->connection().run("UPDATE parties SET deleted_at = 1 WHERE id = 'S'");
   EXPECT_FALSE(repo->restorePurchase(id, "u"));
+}
+
+TEST_F(SupplierBillTest, TrashWithItsPayments) {
+  RecordingApprovals approvals;
+  SupplierRepo withApprovals(*db, &approvals);
+  const QString id = withApprovals.addPurchase(bill({line("P", 10, 100)})).value();
+  const QString other = withApprovals.addPurchase(bill({line("P", 1, 100)})).value();
+  for (const qint64 amount : {300, 250}) {
+    NewPayment pay;
+    pay.actorUserId = "u";
+    pay.amountPaisa = amount;
+    pay.businessId = "biz";
+    pay.walletId = QString("W1");
+    pay.date = clockNow();
+    pay.purchaseId = id;
+    pay.supplierPartyId = QString("S");
+    ASSERT_TRUE(withApprovals.addPayment(pay));
+  }
+  EXPECT_EQ(owed(), 1100 - 550);
+  approvals.offers.clear();
+
+  ASSERT_EQ(withApprovals.trashPurchaseWithPayments(id, "u"), 2);
+  QStringList summaries;
+  for (const auto& o : approvals.offers) summaries.append(o.actionType + ": " + o.summary);
+  EXPECT_EQ(summaries, QStringList({"supplier_payment_delete: Deleted with bill: payment Rs 3",
+                                    "supplier_payment_delete: Deleted with bill: payment Rs 2.50",
+                                    "supplier_purchase_delete: Deleted purchase Rs 10"}));
+  EXPECT_EQ(owed(), 100) << "the bill and both its payments leave the account";
+  EXPECT_EQ(cached("P"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE deleted_at IS NULL AND wallet_id = 'W1'"), 0);
+
+  // A trashed bill is refused with nothing written; a bill without payments counts none.
+  const qint64 outboxBefore = totalOutbox();
+  EXPECT_FALSE(withApprovals.trashPurchaseWithPayments(id, "u"));
+  EXPECT_FALSE(withApprovals.trashPurchaseWithPayments("missing", "u"));
+  EXPECT_EQ(totalOutbox(), outboxBefore);
+  EXPECT_EQ(withApprovals.trashPurchaseWithPayments(other, "u"), 0);
+
+  // The restore brings back the bill and its stock, not the payments.
+  ASSERT_TRUE(withApprovals.restorePurchase(id, "u"));
+  EXPECT_EQ(owed(), 1000);
+  EXPECT_EQ(cached("P"), 10);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM supplier_payments WHERE deleted_at IS NULL"), 0);
 }
 
 TEST_F(SupplierBillTest, SupplierChangeAndApprovals) {
