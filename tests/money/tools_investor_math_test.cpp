@@ -81,10 +81,14 @@ TEST(InvestorMath, SharesAndPercentText) {
                         Text{10000, "100"}, Text{1050, "10.50"}})
     EXPECT_EQ(percentText(t.bp), QString::fromLatin1(t.text));
   EXPECT_TRUE(toolsOwnerOnlyFor(std::nullopt));
-  EXPECT_TRUE(toolsOwnerOnlyFor(QStringLiteral("shopkeeper")));
-  // A check that fails closed: every other mode is kept out.
-  for (const char* mode : {"employee", "customer", "owner", "Shopkeeper", ""})
-    EXPECT_FALSE(toolsOwnerOnlyFor(QString::fromLatin1(mode))) << mode;
+  // Only the staff mode is kept out; the match is exact.
+  struct Mode {
+    const char* mode;
+    bool allowed;
+  };
+  for (const Mode& m : {Mode{"shopkeeper", true}, Mode{"customer", true}, Mode{"employee", false},
+                        Mode{"Employee", true}, Mode{"", true}})
+    EXPECT_EQ(toolsOwnerOnlyFor(QString::fromLatin1(m.mode)), m.allowed) << m.mode;
 }
 
 TEST(InvestorMath, RoundingHelpers) {

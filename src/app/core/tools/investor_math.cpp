@@ -83,10 +83,10 @@ QString percentText(qint64 bp) {
 }
 
 bool toolsOwnerOnlyFor(const std::optional<QString>& appMode) {
-  // Only the shop's own mode opens them: staff, a customer's portal and a mode this
-  // build does not know are all kept out. Before the first mode is set (the start-up
-  // decision sets it before any shell opens) nothing is known yet to keep out.
-  return !appMode || *appMode == QLatin1String("shopkeeper");
+  // The owner's tools are kept from staff only: a staff sign-in on this device must not
+  // reach partners, profit shares or zakat. The owner in his shop or in his own customer
+  // view keeps them, and before the first mode is set there is nobody yet to keep out.
+  return !appMode || *appMode != QLatin1String("employee");
 }
 
 WorkShareKind workShareKindOf(const QString& text) {
