@@ -74,6 +74,10 @@ TEST(TimeUtil, IsoAndDateForms) {
   EXPECT_EQ(isoUtcMicros(t.toMSecsSinceEpoch() * 1000 + 200), QStringLiteral("2024-03-05T07:08:09.010200Z"));
   EXPECT_EQ(isoUtcMicros(t.toMSecsSinceEpoch() * 1000), QStringLiteral("2024-03-05T07:08:09.010Z"));
   EXPECT_EQ(dateOnly(QDate(2024, 1, 2)), QStringLiteral("2024-01-02"));
+  EXPECT_EQ(dateOnly(QDate(7, 3, 5)), QStringLiteral("0007-03-05"));
+  // A time of another zone is the same instant in UTC; its own date stays its own.
+  const QDateTime karachi(QDate(2024, 3, 5), QTime(2, 30), QTimeZone(5 * 3600));
+  EXPECT_EQ(isoUtc(karachi), QStringLiteral("2024-03-04T21:30:00.000Z"));
 }
 
 TEST(TimeUtil, LenientParser) {
