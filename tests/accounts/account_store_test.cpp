@@ -46,6 +46,9 @@ TEST_F(AccountStoreTest, DatabaseNamesFirstUserDefaultLaterUsersOwnAndEntriesSta
   store.claimFile(QStringLiteral("u3"), QStringLiteral("qirvane"));
   EXPECT_FALSE(store.fileOf(QStringLiteral("u3")));
   EXPECT_EQ(store.ownerOf(QStringLiteral("qirvane")), QStringLiteral("u1"));
+  // An id that begins as the second user's does gets a name of its own, never his database.
+  EXPECT_EQ(store.dbNameFor(QStringLiteral("4f1c9a2e-9999-4aaa-8bbb-000000000000")), QStringLiteral("qirvane_u_4f1c9a2e9"));
+  store.release(QStringLiteral("4f1c9a2e-9999-4aaa-8bbb-000000000000"));
   // The second user keeps its entry after the default name is freed.
   store.release(QStringLiteral("u1"));
   EXPECT_EQ(store.dbNameFor(QStringLiteral("4f1c9a2e-77d0-4aaa-8bbb-000000000000")), QStringLiteral("qirvane_u_4f1c9a2e"));

@@ -139,6 +139,10 @@ QString AccountStore::dbNameFor(const QString& userId) {
     QString compact = userId;
     compact.remove(QLatin1Char('-'));
     name = QStringLiteral("qirvane_u_") + compact.left(8);
+    // Two ids that begin alike must never share a database: the later one takes more
+    // of its id until the name is free.
+    for (qsizetype n = 9; ownerOf(name) && n <= compact.size(); ++n) name = QStringLiteral("qirvane_u_") + compact.left(n);
+    if (ownerOf(name)) name = QStringLiteral("qirvane_u_") + compact + QStringLiteral("_") + QString::number(files_.size());
   }
   files_.append({userId, name});
   save();
