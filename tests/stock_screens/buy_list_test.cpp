@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QToolTip>
+#include <QBuffer>
 #include <QHelpEvent>
 
 #include "core/pdf/pdf_present.h"
@@ -20,6 +21,7 @@
 #include "core/stock/buy_list.h"
 #include "core/stock/buy_list_hides.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/stored_image.h"
 #include "features/stock/low_stock_screen.h"
 #include "stock_screens/stock_shop.h"
 
@@ -303,6 +305,45 @@ TEST(LowStockScreen, ThePaintedButtonsNameThemselves) {
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Add to the bill"));
     break;
   }
+}
+
+// Each row carries its product's photo as the device holds it, and the box sign without one.
+TEST(LowStockScreen, RowsShowTheProductsPhoto) {
+  BuyShop b;
+  QImage red(40, 40, QImage::Format_RGB32);
+  red.fill(QColor(220, 30, 30));
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+  }
+  b.shop.run("UPDATE products SET photo_url = 'biz/products/rice.png' WHERE id = 'p1'");
+  b.shop.container->read(imageSourceSeamProvider).peekImage = [png](const QString& ref, bool) -> std::optional<QByteArray> {
+    if (ref == u"biz/products/rice.png") return png;
+    return std::nullopt;
+  };
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  QListView* list = s->list();
+  const auto* model = static_cast<const WatchedListModel<BuyEntry>*>(list->model());
+  const auto photoPixel = [&](const char* product) {
+    for (int i = 0; i < model->rowCount(); ++i) {
+      const BuyEntry& e = model->rowAt(i);
+      if (!e.row || e.row->product.id() != QLatin1String(product)) continue;
+      const QRect r = list->visualRect(model->index(i, 0));
+      const QImage shot = list->viewport()->grab(r).toImage();
+      // The photo's frame starts 12 + 14 px in and is 38 px across, centred on the row.
+      return shot.pixelColor(int((12 + 14 + 19) * shot.devicePixelRatio()), int(shot.height() / 2));
+    }
+    return QColor();
+  };
+  const QColor rice = photoPixel("p1");
+  EXPECT_GT(rice.red(), 180);
+  EXPECT_LT(rice.green(), 80);
+  const QColor oil = photoPixel("p3");
+  EXPECT_TRUE(oil.isValid());
+  EXPECT_LT(oil.red(), 180) << "no photo: the box sign on its tint";
 }
 
 TEST(LowStockScreen, TheShareMenuOffersThePaperAndItsSettingsByRight) {

@@ -46,6 +46,7 @@
 #include "features/common/kit/outside_links.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/stored_image.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/stock/buy_list_hidden.h"
 #include "features/stock/buy_list_filter_page.h"
@@ -143,6 +144,20 @@ BuyHit BuyListDelegate::hitAt(const QRect& rect, const BuyEntry& e, const QPoint
   return BuyHit::none;
 }
 
+std::optional<QImage> LowStockScreen::photoFor(const QString& ref) const {
+  if (ref.isEmpty() || !container_) return std::nullopt;
+  if (const auto it = photos_.constFind(ref); it != photos_.constEnd()) return *it;
+  const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
+  if (!seam.peekImage) return std::nullopt;
+  std::optional<QByteArray> bytes = seam.peekImage(ref, true);
+  if (!bytes) bytes = seam.peekImage(ref, false);
+  if (!bytes) return std::nullopt;
+  const QImage image = QImage::fromData(*bytes);
+  if (image.isNull()) return std::nullopt;
+  photos_.insert(ref, image);
+  return image;
+}
+
 QString BuyListDelegate::tipAt(const QRect& rect, const BuyEntry& e, const QPoint& pos) const {
   switch (hitAt(rect, e, pos)) {
     case BuyHit::pick: return blText("siFooterPick", "Add to the bill");
@@ -217,7 +232,28 @@ void BuyListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->drawRoundedRect(QRectF(r.left(), r.top() + 8, 4, r.height() - 16), 2, 2);
   }
   const RowZones z = rowZones(r, screen_->stockInAllowed());
-  const int textLeft = r.left() + 16;
+  // The product's photo in a 38 px frame, or the box sign on a tint.
+  const QRectF photo(r.left() + 14, r.center().y() - 19, 38, 38);
+  {
+    QPainterPath clip;
+    clip.addRoundedRect(photo, 10, 10);
+    const std::optional<QImage> picture = screen_->photoFor(row.product.photoUrl().value_or(QString()).trimmed());
+    if (picture && !picture->isNull()) {
+      p->save();
+      p->setClipPath(clip);
+      const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+      const QSize px = (photo.size() * dpr).toSize();
+      const QImage scaled = picture->scaled(px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+      p->drawImage(photo, scaled, QRectF(QPointF((scaled.width() - px.width()) / 2.0, (scaled.height() - px.height()) / 2.0), QSizeF(px)));
+      p->restore();
+    } else {
+      QColor tint = t.accent;
+      tint.setAlphaF(0.12f);
+      p->fillPath(clip, tint);
+      IconRegistry::paint(p, photo, QStringLiteral("outlined/inventory_2"), 20, t.accent);
+    }
+  }
+  const int textLeft = int(photo.right()) + 10;
   const int textWidth = z.minus.left() - textLeft - 8;
   p->setFont(walletFont(14, 650));
   p->setPen(t.ink);

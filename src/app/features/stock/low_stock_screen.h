@@ -5,6 +5,7 @@
 // as text, a chat message or a PDF, and picked rows carried into a new stock-in bill.
 // The screen writes no product or stock record.
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -115,6 +116,8 @@ class LowStockScreen : public Screen {
   QString currency() const { return currency_; }
   std::optional<qint64> listTotal() const;
   QListView* list() const { return list_; }
+  // A row's photo as this device holds it, kept for the screen's life once read.
+  std::optional<QImage> photoFor(const QString& ref) const;
   QLabel* countLabel() const { return count_; }
   QLabel* valueLabel() const { return value_; }
   QLabel* emptyText() const { return empty_; }
@@ -189,6 +192,7 @@ class LowStockScreen : public Screen {
   QLabel* selected_;
   QListView* list_;
   WatchedListModel<BuyEntry>* model_;
+  mutable QHash<QString, QImage> photos_;
   QLabel* empty_;
   QPushButton* clearFilters_;
   QPushButton* stockInBar_;
