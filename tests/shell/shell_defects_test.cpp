@@ -192,8 +192,8 @@ TEST(ShellDefects, BlockScreenDrawsItsIconsButtonCodeAndFitsNarrowWindows) {
       if (width == 390) {
         EXPECT_LE(column->width(), 390 - 32);
       } else {
-        // The wide card's open button is 186 wide whatever its label.
-        EXPECT_EQ(open->width(), 186);
+        // The wide card's open button is at least 186 wide, wider for a longer label.
+        EXPECT_GE(open->width(), 186);
       }
       test::savePng(&window, QStringLiteral("shell_defects_block_%1_%2").arg(width).arg(dark ? u"dark" : u"light"));
     }

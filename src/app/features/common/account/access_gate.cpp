@@ -211,18 +211,9 @@ void AccessGateScaffold::rebuild() {
     // Placed by alignment, the label gets its one-line hint: room for every line it wraps to.
     cap->setMinimumHeight(cap->heightForWidth(168));
     right->addWidget(cap, 0, Qt::AlignHCenter);
-    // 186 wide, its label on one line: a label too long for it ends in an ellipsis
-    // (the whole label stays in the tip and the accessible name).
+    // At least 186 wide and wider when the phone icon and the label need it, so the
+    // label always reads whole on its one line.
     auto* ob = openButton(card_, 186);
-    ob->setFixedWidth(186);
-    const int room = 186 - ob->iconSize().width() - 40;
-    const QString full = content_.openLabel;
-    const QString shown = ob->fontMetrics().elidedText(full, Qt::ElideRight, room);
-    if (shown != full) {
-      ob->setText(shown);
-      ob->setToolTip(full);
-      ob->setAccessibleName(full);
-    }
     right->addWidget(ob, 0, Qt::AlignHCenter);
     right->addStretch();
     row->addLayout(right);
