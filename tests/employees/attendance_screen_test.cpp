@@ -359,6 +359,21 @@ TEST_F(AttendanceTest, ClearDayAndWeekOffsForEveryone) {
   ASSERT_TRUE(answer(true));
   EXPECT_EQ(statusOf("a") + statusOf("b"), "--");
 
+  // A row's "Clear the mark" clears the day even when the mark changed while the menu was open.
+  ASSERT_TRUE(page->mark("a", "absent"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a").has_value(); }));
+  spawn(page->rowMenu("a"), page.get(), "t");
+  ASSERT_TRUE(QTest::qWaitFor([] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* r = qobject_cast<ActionSheetRow*>(w); r && r->isVisible() && r->action().key == "attRowClear") return true;
+    return false;
+  }));
+  container->read(employeeRepoProvider).markDay("u1", QDateTime(QDate::currentDate(), QTime(0, 0)),
+                                                *container->read(employeeRepoProvider).getEmployee("a"),
+                                                AttendanceMark{"half", std::nullopt, std::nullopt, std::nullopt, 0, 0, QString()});
+  ASSERT_TRUE(choose("attRowClear"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf("a") == "-"; }));
+
   // The sheet starts on the shared day (Friday); its answer goes to everyone.
   spawn(page->weekOffForAll(), page.get(), "t");
   QWidget* sheet = nullptr;

@@ -428,6 +428,19 @@ bool AttendanceScreen::mark(const QString& employeeId, const QString& status) {
   });
 }
 
+bool AttendanceScreen::clearMark(const QString& employeeId) {
+  std::optional<Employee> who;
+  for (const Employee& e : employees_)
+    if (e.id() == employeeId) who = e;
+  if (!who) return false;
+  const QDateTime day(day_, QTime(0, 0));
+  const Employee e = *who;
+  const QString by = actor();
+  EmployeeRepo& repo = container_->read(employeeRepoProvider);
+  // Clears whatever the day holds now, even when the mark changed while the menu was open.
+  return guard([&] { repo.clearDay(by, day, e); });
+}
+
 void AttendanceScreen::markEveryone(const QString& status) {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
@@ -576,7 +589,12 @@ QCoro::Task<> AttendanceScreen::rowMenu(QString employeeId) {
   }
   if (const auto row = storedRowOf(employeeId))
     rows.append({QStringLiteral("outlined/backspace"), hourly ? keyedText(s, "empResetTimes", "Reset the time") : keyedText(s, "empClearMark", "Clear the mark"), std::nullopt,
-                 markLater(row->status()), {}, true, QStringLiteral("attRowClear")});
+                 [self, employeeId] {
+                   if (self)
+                     QMetaObject::invokeMethod(self, [self, employeeId] { if (self) self->clearMark(employeeId); },
+                                               Qt::QueuedConnection);
+                 },
+                 {}, true, QStringLiteral("attRowClear")});
   co_await showActionSheet(this, rows);
 }
 

@@ -83,6 +83,8 @@ class AttendanceScreen : public Screen {
 
   // Marks one employee (the status already there clears the day).
   bool mark(const QString& employeeId, const QString& status);
+  // Removes one employee's mark of the shown day, whatever it is.
+  bool clearMark(const QString& employeeId);
   void markEveryone(const QString& status);
   QCoro::Task<> clearEveryone();
   QCoro::Task<> weekOffForAll();
