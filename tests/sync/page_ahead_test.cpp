@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/sync/sync_catalogue.h"
@@ -211,6 +212,49 @@ TEST_F(PageAheadTest, AnEngineThatGoesWhileThePageAheadIsAskedForLeavesNothingBe
   untilAnswered(client);
   EXPECT_EQ(client.requests, 2);
   EXPECT_EQ(storedTags(), kTagsPage);  // the first page, whole: a page is one transaction
+}
+
+// A customer's pass ends by listing, page by page, the products, offers and variants its
+// shops show. An engine that goes while the first list is under way asks for no more.
+class ShowcaseBackend : public test::FakeBackendClient {
+ public:
+  QStringList idLists;            // the tables whose ids were listed
+  std::function<void()> onFirst;  // called as the first list goes out
+  QCoro::Task<QList<Payload>> select(TableQuery query, CallOptions options) override {
+    if (query.columns == QLatin1String("id") && query.table != QLatin1String("businesses")) {
+      idLists << query.table;
+      if (idLists.size() == 1) {
+        delayNext(100);
+        if (onFirst) onFirst();
+      }
+    }
+    return FakeBackendClient::select(std::move(query), std::move(options));
+  }
+};
+
+TEST(ShowcaseCheckTest, AnEngineThatGoesWhileTheShowcaseIsListedAsksForNoMore) {
+  QTemporaryDir dir;
+  auto db = test::openNewDb(dir.filePath(QStringLiteral("showcase.sqlite")), QStringLiteral("showcase"));
+  db->connection().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES ('b1', 'o1', 'Shop', 0, 0)"));
+  ShowcaseBackend client;
+  for (const sync::SyncTableEntry& t : sync::pullOrderedTables()) client.table(t.table);
+  BackendSession session;
+  session.accessToken = QStringLiteral("access");
+  session.refreshToken = QStringLiteral("refresh");
+  session.expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
+  session.user.id = QStringLiteral("c1");
+  session.user.email = QStringLiteral("c1@") + customerLoginDomain();
+  client.restoreSession(session);
+  auto engine = std::make_unique<SyncEngine>(*db, client);
+  client.onFirst = [&] { QTimer::singleShot(0, &client, [&] { engine.reset(); }); };
+  auto pulled = engine->pull();
+  for (int i = 0; i < 2000 && engine; ++i) test::waitForEvents();
+  ASSERT_FALSE(engine);
+  // Time for the held answer to come and for whatever would follow it.
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 400) test::waitForEvents();
+  EXPECT_EQ(client.idLists, QStringList{QStringLiteral("products")});
 }
 
 // A row of a page whose value does not fit its column is skipped and logged; the rest of

@@ -749,6 +749,7 @@ QCoro::Task<> SyncEngine::reconcileOwnedBusinesses(QString userId, SyncReport* r
 }
 
 QCoro::Task<QSet<QString>> SyncEngine::serverIds(QString table, QStringList businessIds) {
+  QPointer<SyncEngine> self(this);
   QSet<QString> out;
   for (int offset = 0;; offset += 1000) {
     TableQuery q;
@@ -760,6 +761,8 @@ QCoro::Task<QSet<QString>> SyncEngine::serverIds(QString table, QStringList busi
     q.limit = 1000;
     auto fetch = client_.select(q, CallOptions::limit(10s));
     const QList<Payload> rows = co_await fetch;
+    // The engine may have gone (a sign-out) while the page was asked for: no more pages.
+    if (!self) co_return out;
     for (const Payload& r : rows) out.insert(r.str(QStringLiteral("id")));
     if (rows.size() < 1000) break;
   }
@@ -773,8 +776,10 @@ QCoro::Task<> SyncEngine::reconcileShowcase() {
   const QStringList ids(local.begin(), local.end());
   auto p = serverIds(QStringLiteral("products"), ids);
   const QSet<QString> products = co_await p;
+  if (!self) co_return;
   auto o = serverIds(QStringLiteral("offers"), ids);
   const QSet<QString> offers = co_await o;
+  if (!self) co_return;
   auto v = serverIds(QStringLiteral("product_variants"), ids);
   const QSet<QString> variants = co_await v;
   if (!self) co_return;
