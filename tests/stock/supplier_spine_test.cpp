@@ -87,6 +87,44 @@ TEST_F(SupplierSpineTest, PaymentEditsTouchLegsOnlyWhenMoneyMoves) {
   EXPECT_EQ(account().owedPaisa(), -1000);
 }
 
+// Moving a payment back to an account that went to the trash meanwhile: a screen's
+// edit is refused, the approval undo puts the payment back without an account.
+TEST_F(SupplierSpineTest, PuttingAPaymentBackOnATrashedAccount) {
+  const struct {
+    const char* name;
+    bool dropUnusableWallet;
+    bool written;
+  } cases[] = {{"a screen's edit is refused", false, false}, {"the undo leaves the account off", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db->connection().run("UPDATE wallets SET deleted_at = NULL, deleted_by = NULL");
+    const QString id = pay(1000, {{"W1", 1000}});
+    SupplierRepo::PaymentEdit e;
+    e.paymentId = id;
+    e.actorUserId = "u";
+    e.amountPaisa = 1000;
+    e.direction = "out";
+    e.date = clockNow();
+    e.walletId = QString("W2");
+    ASSERT_TRUE(repo->editPayment(e));
+    const qint64 owed = account().owedPaisa();
+    // W1 holds no live money now and is trashed.
+    db->connection().run("UPDATE wallets SET deleted_at = 1, deleted_by = 'u' WHERE id = 'W1'");
+    e.walletId = QString("W1");
+    e.legs = QList<WalletLeg>{{"W1", 1000}};
+    e.dropUnusableWallet = c.dropUnusableWallet;
+    EXPECT_EQ(repo->editPayment(e), c.written);
+    const auto row = Phase1Queries(*db).getSupplierPayment(id).value();
+    EXPECT_EQ(row.walletId(), c.written ? std::nullopt : std::optional<QString>("W2"));
+    EXPECT_EQ(liveLegIds(id).size(), c.written ? 0 : 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = ? AND wallet_id = 'W1' "
+                    "AND deleted_at IS NULL", id), 0);
+    EXPECT_EQ(account().owedPaisa(), owed) << "the supplier's account is paid either way";
+    repo->trashPayment(id, "u", false);
+  }
+  EXPECT_EQ(balanceOf("W2"), 0);
+}
+
 TEST_F(SupplierSpineTest, CascadeTrashesAndRestoresTheSpine) {
   const QString alone = bill(500);
   const QString kept = bill(2000);

@@ -158,6 +158,7 @@ bool RepoStockUndo::editPaymentBack(const QString& paymentId, const QString& by,
   e.refNo = back.refNo;
   e.reason = back.reason;
   e.queueApproval = false;
+  e.dropUnusableWallet = true;
   return suppliers_.editPayment(e);
 }
 

@@ -190,8 +190,12 @@ class SupplierRepo {
     std::optional<std::optional<QString>> reason;           // absent: keep
     std::optional<QString> refNo;
     std::optional<std::optional<QString>> supplierPartyId;  // absent: keep; null: open market
+    // Putting a payment back as it was: an account trashed since is left off (the
+    // payment keeps no account and no legs) instead of refusing the whole undo.
+    bool dropUnusableWallet = false;
   };
-  // Refused like addPayment when a named account can no longer be used.
+  // Refused like addPayment when a named account can no longer be used, unless
+  // dropUnusableWallet is set.
   bool editPayment(const PaymentEdit& e);
   static Payload paymentUndoMapOf(const db::SupplierPayment& payment);
   Payload paymentUndoMapWithLegs(const db::SupplierPayment& payment);

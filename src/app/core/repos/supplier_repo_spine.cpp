@@ -60,7 +60,7 @@ bool SupplierRepo::editPayment(const PaymentEdit& e) {
     std::optional<QList<WalletLeg>> candidates = e.legs;
     if (!candidates && e.walletId) candidates = QList<WalletLeg>{{*e.walletId, e.amountPaisa}};
     const auto usable = usableLegs(candidates);
-    if (candidates && !candidates->isEmpty() && !usable) return false;
+    if (candidates && !candidates->isEmpty() && !usable && !e.dropUnusableWallet) return false;
     const std::optional<QString> wallet = usable ? std::optional<QString>(primaryLegOf(*usable).walletId) : std::nullopt;
     const bool splitChanged = e.legs && !sameComposition(*e.legs, wallets_.liveLegsFor(kSpineLegSource, e.paymentId));
     const bool supplierChanged = e.supplierPartyId && *e.supplierPartyId != stored->supplierPartyId();
@@ -88,7 +88,7 @@ bool SupplierRepo::editPayment(const PaymentEdit& e) {
     const db::SupplierPayment row = tx.update<db::SupplierPaymentsTable>(c);
     if (legsAffected) {
       wallets_.reverseSourceTransactions(e.paymentId, e.actorUserId, false);
-      std::optional<QList<WalletLeg>> legs = e.legs;
+      std::optional<QList<WalletLeg>> legs = usable ? e.legs : std::nullopt;
       if (!legs && stored->walletId() != wallet) legs = usable;
       deriveLegFor(row, e.actorUserId, e.legNote, legs);
     }
