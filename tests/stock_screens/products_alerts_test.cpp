@@ -6,7 +6,9 @@
 #include "core/l10n/language_notifier.h"
 #include "core/stock/buy_list_hides.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/money/money_screen_kit.h"
 #include "features/stock/products_alerts_screen.h"
+#include <QFontMetricsF>
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {
@@ -159,6 +161,25 @@ TEST(ProductAlerts, NoCostListNeedsTheCostRight) {
   EXPECT_EQ(page.message()->text(), "All done here");
   EXPECT_TRUE(page.sign()->isVisible());
   EXPECT_EQ(page.sign()->property("signIcon").toString(), "outlined/check_circle");
+}
+
+// A card's reason line takes at most two lines; words beyond them end in an ellipsis.
+TEST(ProductAlerts, TheReasonLineTakesAtMostTwoLines) {
+  const QFont font = walletFont(12.5, 400);
+  const QString word = QStringLiteral("khareedna ");
+  const struct {
+    int words;
+    int lines;
+    bool cut;
+  } cases[] = {{1, 1, false}, {6, 2, false}, {40, 2, true}};
+  const qreal width = QFontMetricsF(font).horizontalAdvance(word.repeated(4));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    const QStringList lines = alertReasonLines(word.repeated(c.words).trimmed(), font, width);
+    ASSERT_EQ(lines.size(), c.lines);
+    for (const QString& l : lines) EXPECT_LE(QFontMetricsF(font).horizontalAdvance(l), width + 0.5);
+    EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut);
+  }
 }
 
 TEST(ProductAlerts, Pictures) {

@@ -1,5 +1,8 @@
 #include "features/stock/products_alerts_screen.h"
 
+#include <QFontMetricsF>
+#include <QTextLayout>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,7 +146,10 @@ class AlertCardTile : public QWidget {
                p.fontMetrics().elidedText(title, Qt::ElideRight, w));
     p.setFont(walletFont(12.5, 400));
     p.setPen(t.muted);
-    p.drawText(QRectF(left, r.top() + 38, w, 36), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, why);
+    const QStringList lines = alertReasonLines(why, p.font(), w);
+    const qreal lh = p.fontMetrics().height();
+    for (int i = 0; i < lines.size(); ++i)
+      p.drawText(QRectF(left, r.top() + 38 + i * lh, w, lh), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
@@ -640,6 +646,24 @@ void ProductAlertListPage::render() {
 void ProductAlertListPage::signEmpty(bool noMatch) {
   showAlertSign(sign_, message_, noMatch ? QStringLiteral("round/search_off") : QStringLiteral("outlined/check_circle"),
                 noMatch ? money().zero : money().positive);
+}
+
+QStringList alertReasonLines(const QString& text, const QFont& font, qreal width) {
+  QStringList out;
+  if (text.isEmpty() || width <= 0) return out;
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (out.size() == 1) {
+      // The second line holds the rest, cut to fit.
+      out << QFontMetricsF(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+      break;
+    }
+    out << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return out;
 }
 
 void registerProductsAlertsScreen(ProviderContainer& container) {

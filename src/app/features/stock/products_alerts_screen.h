@@ -25,6 +25,9 @@ class QLineEdit;
 class QListView;
 class QVBoxLayout;
 
+#include <QFont>
+#include <QStringList>
+
 namespace qirvane {
 
 class ProviderContainer;
@@ -150,6 +153,10 @@ class ProductAlertListPage : public Screen {
   WatchedListModel<PendingGoodsCard>* cardsModel_ = nullptr;
   PendingGoodsDelegate* cardsDelegate_ = nullptr;
 };
+
+// A card's reason line laid out in `width`: at most two lines, the second cut with an
+// ellipsis when the words run on.
+QStringList alertReasonLines(const QString& text, const QFont& font, qreal width);
 
 void registerProductsAlertsScreen(ProviderContainer& container);
 
