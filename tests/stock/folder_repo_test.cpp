@@ -55,6 +55,7 @@ TEST_F(FolderRepoTest, TakingOutOfFoldersClearsALeftOverCategory) {
       {nullptr, nullptr, std::nullopt, 0},  // nothing to take out
       {"F", "Soaps", std::nullopt, 1},
       {"F", "Soaps", QString("F"), 0},  // already filed there
+      {"F", "Soap bars", QString("F"), 1},  // filed there under a stale name: it reads the folder's
   };
   const auto sqlText = [](const char* v, const QString& text) {
     return v ? QStringLiteral("'") + text + QStringLiteral("'") : QStringLiteral("NULL");

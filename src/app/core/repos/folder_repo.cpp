@@ -244,9 +244,10 @@ int FolderRepo::assignProducts(const QStringList& productIds, const std::optiona
                QStringLiteral("SELECT * FROM products WHERE deleted_at IS NULL AND id IN (") +
                    query::placeholders(slice.size()) + QLatin1Char(')'),
                slice))
-        // Products already filed there are not moved again, nor counted; taken out of
-        // folders, one without a folder that still carries a legacy category text loses it.
-        if ((!folder || p.businessId() == folder->businessId()) && (p.folderId() != folderId || (!folderId && p.category())))
+        // Products already filed there under the folder's name are not moved again, nor
+        // counted; one whose category text differs (a legacy text left without a folder, a
+        // stale name) is written so that it reads the folder's name, or none.
+        if ((!folder || p.businessId() == folder->businessId()) && (p.folderId() != folderId || p.category() != name))
           products.append(p);
     }
     if (products.isEmpty()) return 0;
