@@ -22,10 +22,13 @@ TEST_F(ToolsHubTest, CardsFollowTheAppMode) {
   settle();
   hub.renderNow();
   EXPECT_EQ(hub.cardTitles(), (QStringList{"More tools coming soon"}));
-  container->read(appModeProvider).set(appmode::kShopkeeper);
-  settle();
-  hub.renderNow();
-  EXPECT_EQ(hub.cardTitles().size(), 4);
+  // The owner in his own customer view keeps his tools; only staff are kept out.
+  for (const auto& mode : {appmode::kCustomer, appmode::kShopkeeper}) {
+    container->read(appModeProvider).set(mode);
+    settle();
+    hub.renderNow();
+    EXPECT_EQ(hub.cardTitles().size(), 4) << mode.toStdString();
+  }
   ToolsNotAllowedScreen locked(*container);
   locked.renderNow();
   auto* text = locked.findChild<AutoText*>("toolsNotAllowed");

@@ -113,6 +113,28 @@ TEST_F(InvestorDetailTest, TheHeroNamesHimAndItsPhoneDials) {
   phone->click();
   settle();
   EXPECT_EQ(opened, QStringList{"tel:03001234567"});
+  // The doors at the right are round icons named for screen readers; WhatsApp falls back
+  // to the phone.
+  auto* call = screen->findChild<QPushButton*>("invHeroCall");
+  auto* wa = screen->findChild<QPushButton*>("invHeroWhatsapp");
+  ASSERT_TRUE(call && wa);
+  EXPECT_TRUE(call->text().isEmpty() && wa->text().isEmpty());
+  EXPECT_EQ(call->accessibleName(), "Call");
+  EXPECT_EQ(wa->accessibleName(), "WhatsApp");
+  wa->click();
+  settle();
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_TRUE(opened.last().contains("3001234567")) << opened.last().toStdString();
+  // Nothing on the page is pushed past a phone-wide window, in the longest language.
+  Language urdu(*container, AppLanguage::ur);
+  screen->resize(360, 800);
+  settle();
+  for (const char* part : {"invHero", "invBalanceCard"}) {
+    auto* w = screen->findChild<QWidget*>(part);
+    ASSERT_TRUE(w) << part;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->mapTo(screen.get(), QPoint(w->width(), 0)).x() <= screen->width(); }))
+        << part << " ends at " << w->mapTo(screen.get(), QPoint(w->width(), 0)).x();
+  }
   PluginRegistry::setInstance(previous);
 }
 

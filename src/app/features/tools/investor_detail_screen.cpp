@@ -660,14 +660,38 @@ void InvestorDetailScreen::render() {
       wl->addWidget(phoneBtn, 0, Qt::AlignLeft);
     }
     rl->addWidget(who, 1);
-    if (!wa.isEmpty())
-      rl->addWidget(calcMiniBtn(QStringLiteral("WhatsApp"), QStringLiteral("round/chat"), [self, wa] {
+    // Round icon doors, named for screen readers: a worded button would push the row
+    // past a phone-wide window.
+    const auto roundDoor = [row](const QString& objectName, const QString& icon, const QColor& ink, const QString& name) {
+      auto* b = new QPushButton(row);
+      b->setObjectName(objectName);
+      b->setFixedSize(40, 40);
+      b->setCursor(Qt::PointingHandCursor);
+      b->setIcon(QIcon(IconRegistry::pixmap(icon, 20, ink, 2.0)));
+      b->setIconSize(QSize(20, 20));
+      b->setAccessibleName(name);
+      b->setToolTip(name);
+      QColor tint = ink;
+      tint.setAlphaF(0.14f);
+      b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }")
+                           .arg(tint.name(QColor::HexArgb)));
+      return b;
+    };
+    if (!wa.isEmpty()) {
+      auto* b = roundDoor(QStringLiteral("invHeroWhatsapp"), QStringLiteral("round/chat"), QColor(0x25, 0xD3, 0x66),
+                          QStringLiteral("WhatsApp"));
+      connect(b, &QPushButton::clicked, this, [self, wa] {
         if (self) spawn(openWhatsApp(wa), self, QStringLiteral("investor whatsapp"));
-      }, row));
-    if (!phone.isEmpty())
-      rl->addWidget(calcMiniBtn(s[Txt::call], QStringLiteral("round/phone"), [self, phone] {
+      });
+      rl->addWidget(b, 0, Qt::AlignTop);
+    }
+    if (!phone.isEmpty()) {
+      auto* b = roundDoor(QStringLiteral("invHeroCall"), QStringLiteral("round/phone"), sky().primary, s[Txt::call]);
+      connect(b, &QPushButton::clicked, this, [self, phone] {
         if (self) spawn(dialPhone(phone), self, QStringLiteral("investor call"));
-      }, row));
+      });
+      rl->addWidget(b, 0, Qt::AlignTop);
+    }
     topColumn_->addWidget(row);
   }
 
@@ -788,7 +812,7 @@ QWidget* InvestorDetailScreen::moneyButtons(const Strings& s) {
   static const Door doors[] = {
       {"invBtnReceived", "invBtnReceived", "Received", "round/south_west", InvestorTxnKind::investIn, 1},
       {"invBtnGave", "invBtnGave", "Gave", "round/north_east", InvestorTxnKind::profitPay, -1},
-      {"invBtnAddProfit", "invBtnAddProfit", "Add profit", "outlined/bar_chart", InvestorTxnKind::profitAdd, 0},
+      {"invBtnAddProfit", "invBtnAddProfit", "Add profit", "round/trending_up", InvestorTxnKind::profitAdd, 0},
       {"invBtnKeepProfit", "invBtnKeepProfit", "Profit → Investment", "round/refresh", InvestorTxnKind::profitToInvest, 0},
   };
   int i = 0;

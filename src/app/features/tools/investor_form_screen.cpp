@@ -219,7 +219,7 @@ void InvestorFormScreen::build() {
   name_->show();
   CalcFieldSpec shopSpec;
   shopSpec.label = s[Txt::hisShopName] + optional;
-  shopSpec.icon = QStringLiteral("round/add_business");
+  shopSpec.icon = QStringLiteral("outlined/storefront");
   col->addWidget(new CalcField(shop_, shopSpec, body));
   CalcFieldSpec phoneSpec;
   phoneSpec.label = s[Txt::phone];
@@ -243,6 +243,7 @@ void InvestorFormScreen::build() {
   if (!id_) {
     CalcFieldSpec startSpec;
     startSpec.label = keyedText(s, "invKindOpening", "Starting money");
+    startSpec.icon = QStringLiteral("outlined/flag");
     startSpec.prefixText = formatPaisa(0, currency_).section(u' ', 0, 0) + u' ';
     startSpec.formatter = new MoneyGroupFormatter(currency_, false);  // saved without a sign
     col->addWidget(new CalcField(start_, startSpec, body));
@@ -262,7 +263,7 @@ void InvestorFormScreen::build() {
   QPointer<InvestorFormScreen> self(this);
   const bool working = kind_ == InvestorKind::working;
   auto* kindSwitch = new CalcSegmented({{QStringLiteral("outlined/savings"), QStringLiteral("Sleeping partner"), false},
-                                        {QStringLiteral("round/add_business"), s[Txt::shopkeeper], true}},
+                                        {QStringLiteral("outlined/storefront"), s[Txt::shopkeeper], true}},
                                        working, [self](const QVariant& v) {
                                          if (self) self->setWorking(v.toBool());
                                        },
@@ -278,7 +279,7 @@ void InvestorFormScreen::build() {
                                kindBox));
     kl->addWidget(new AutoText(controls::labelContent(s[Txt::takenFirst], controls::fontPx(12), sky().muted, 2), kindBox));
     auto* shareSwitch = new CalcSegmented(
-        {{QStringLiteral("outlined/credit_card"), s[Txt::fixedAmount], int(WorkShareKind::amount)},
+        {{QStringLiteral("outlined/payments"), s[Txt::fixedAmount], int(WorkShareKind::amount)},
          {QStringLiteral("outlined/percent"), QStringLiteral("Percent"), int(WorkShareKind::percent)}},
         int(workKind_), [self](const QVariant& v) {
           if (self) self->setWorkShareKind(WorkShareKind(v.toInt()));

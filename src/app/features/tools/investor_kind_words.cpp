@@ -24,7 +24,7 @@ constexpr InvestorWords kInvestorWords[] = {
     {"invest_out", "invKindInvestOut", "Money returned", "invKindInvestOutSub", "He took some of his money back",
      "round/north_east"},
     {"profit_add", "invKindProfitAdd", "Profit added", "invKindProfitAddSub",
-     "You owe him this profit. No money moves anywhere.", "outlined/bar_chart"},
+     "You owe him this profit. No money moves anywhere.", "round/trending_up"},
     {"profit_pay", "invKindProfitPay", "Profit paid", "invKindProfitPaySub", "You are giving him his profit now",
      "outlined/payments"},
     {"profit_to_invest", "invKindProfitToInvest", "Profit kept as investment", "invKindProfitToInvestSub",
