@@ -1,6 +1,7 @@
 // The folder form, the icon picker and the board's folder menu on a small shop.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QToolButton>
 
 #include "core/db/query.h"
+#include "core/text/auto_text.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/nav/route_table.h"
@@ -257,6 +259,55 @@ TEST_F(FolderScreens, TheFolderMenuMovesThroughThePicker) {
   picker->chooseShown();
   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_folders WHERE id = 'b' AND parent_id IS NULL"), 1);
+}
+
+// Deleting asks first, trashes the whole subtree and puts its products back on the
+// main page; a folder already gone gets the error snack.
+TEST_F(FolderScreens, TheFolderMenuDeletesTheSubtreeAfterAsking) {
+  folder("a", "A");
+  folder("b", "B", "a");
+  folder("d", "D");
+  product(QStringLiteral("p1"), QStringLiteral("Kettle"), 1, 1000, QStringLiteral("b"));
+  const QList<db::ProductFolder> all = container->read(folderRepoProvider).liveFolders("biz");
+  const auto a = std::find_if(all.begin(), all.end(), [](const db::ProductFolder& f) { return f.id() == "a"; });
+  ASSERT_NE(a, all.end());
+  QWidget board;
+  board.resize(390, 844);
+  board.show();
+  const auto answer = [&](bool yes) {
+    bool done = false;
+    spawn([](QWidget* w, ProviderContainer* c, db::ProductFolder f, bool* flag) -> QCoro::Task<> {
+      co_await deleteProductFolder(w, c, std::move(f));
+      *flag = true;
+    }(&board, container.get(), *a, &done), &board);
+    QWidget* question = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      for (QWidget* w : QApplication::topLevelWidgets() + board.findChildren<QWidget*>())
+        if (w->objectName() == u"confirmDialog" && w->isVisible()) question = w;
+      return question != nullptr;
+    }));
+    if (!question) return;
+    const auto text = [&](const char* part) {
+      auto* t = question->findChild<AutoText*>(QLatin1String(part));
+      return t ? t->text() : QString();
+    };
+    EXPECT_EQ(text("confirmTitle"), "Delete this folder?");
+    EXPECT_EQ(text("confirmMessage"), "A\n\nThe products stay. They only come out of this folder.");
+    auto* button = question->findChild<QPushButton*>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+  };
+  const QString live = QStringLiteral("SELECT COUNT(*) FROM product_folders WHERE deleted_at IS NULL");
+  answer(false);
+  EXPECT_EQ(count(live), 3) << "declined: nothing changes";
+  answer(true);
+  EXPECT_EQ(count(live), 1) << "a and b go to the trash, d stays";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = 'p1' AND folder_id IS NULL AND deleted_at IS NULL"), 1);
+  EXPECT_EQ(snack(&board), "Folder moved to Trash. Its products are back on the main page.");
+  answer(true);
+  EXPECT_EQ(snack(&board), "That did not work. Please try again.");
+  EXPECT_EQ(count(live), 1);
 }
 
 TEST_F(FolderScreens, Looks) {
