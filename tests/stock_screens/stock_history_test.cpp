@@ -143,6 +143,7 @@ TEST(StockHistory, CountersAndKhatasSayWhoAndLead) {
   StockHistoryRow counter{db::StockMovement::fromJson(j)};
   const Strings& s = Strings::english();
   EXPECT_EQ(stockHistoryRowTexts(s, counter, {}).who, "Counter sale");
+  EXPECT_EQ(stockHistoryRowTexts(s, counter, {}).whoIcon, "outlined/point_of_sale") << "a till beside a counter sale";
   counter.counterLabel = QStringLiteral(" Walk-in ");
   EXPECT_EQ(stockHistoryRowTexts(s, counter, {}).who, QStringLiteral("Counter sale \u00B7 Walk-in"));
   j.erase("counterSaleId");
@@ -152,6 +153,12 @@ TEST(StockHistory, CountersAndKhatasSayWhoAndLead) {
   khata.khataId = QStringLiteral("k1");
   khata.customerName = QStringLiteral("Ali Raza");
   EXPECT_EQ(stockHistoryRowTexts(s, khata, {}).who, "To Ali Raza");
+  EXPECT_EQ(stockHistoryRowTexts(s, khata, {}).whoIcon, "outlined/person_outline");
+  j.erase("entryId");
+  j["reason"] = "restock";
+  j["qty"] = 5.0;
+  EXPECT_EQ(stockHistoryRowTexts(s, StockHistoryRow{db::StockMovement::fromJson(j)}, {}).whoIcon, "outlined/help_outline")
+      << "a row of no known origin carries a question mark";
   EXPECT_EQ(stockHistoryTap(khata, true).location, QStringLiteral("/ledger/k1?fk=entry&fid=e%201"));
 }
 

@@ -183,7 +183,7 @@ StockHistoryRowTexts stockHistoryRowTexts(const Strings& s, const StockHistoryRo
       if (!person.isEmpty()) t.who = dir + QLatin1Char(' ') + person;
       break;
     case StockProvenance::counter:
-      t.whoIcon = QStringLiteral("outlined/storefront");
+      t.whoIcon = QStringLiteral("outlined/point_of_sale");
       t.who = histText(s, "shCounter", "Counter sale");
       if (!person.isEmpty()) t.who += QStringLiteral(" \u00B7 ") + person;
       break;
@@ -198,7 +198,7 @@ StockHistoryRowTexts stockHistoryRowTexts(const Strings& s, const StockHistoryRo
       break;
     case StockProvenance::loss: break;
     case StockProvenance::none:
-      t.whoIcon = QStringLiteral("outlined/inventory_2");
+      t.whoIcon = QStringLiteral("outlined/help_outline");
       if (isBillessStockIn(row)) t.who = histText(s, "shNoBill", "No bill");
       break;
   }
