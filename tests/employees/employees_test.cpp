@@ -418,6 +418,13 @@ TEST_F(EmployeesScreenTest, EmptyBookAndProfilesForTeamMembers) {
     EXPECT_EQ(badge->property("icon").toString(), "round/badge");
     EXPECT_EQ(badge->isVisibleTo(screen.get()), screen->message()->isVisibleTo(screen.get()));
     EXPECT_TRUE(badge->isVisibleTo(screen.get()));
+    // Blanks typed in the search are a search: it found nothing.
+    screen->searchField()->setText("   ");
+    screen->renderNow();
+    EXPECT_EQ(screen->message()->text(), "No results");
+    screen->searchField()->clear();
+    screen->renderNow();
+    EXPECT_TRUE(screen->message()->text().contains("No employees yet"));
     // The floating buttons carry their icons: the attendance mark and the plus.
     auto* attendance = screen->findChild<WalletSaveButton*>(QStringLiteral("empAttendanceButton"));
     ASSERT_TRUE(attendance);

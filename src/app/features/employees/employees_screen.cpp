@@ -548,7 +548,8 @@ void EmployeesScreen::render() {
   message_->setVisible(rows == 0);
   if (rows == 0) {
     message_->setFont(walletFont(14, 500));
-    if (!query_.trimmed().isEmpty()) message_->setText(s[Txt::noResults]);
+    // Any typed text, blanks too, reads as a search that found nothing.
+    if (!query_.isEmpty()) message_->setText(s[Txt::noResults]);
     else
       message_->setText(QStringLiteral("<b>") + keyedText(s, "empNoneYet", "No employees yet").toHtmlEscaped() +
                         QStringLiteral("</b><br><br>") +
