@@ -3,6 +3,7 @@
 // link opens, the rights, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -81,6 +82,10 @@ TEST(SuppliersScreenTest, SearchNarrowsRowsAndTheBucket) {
   SuppliersScreen* s = listOf(shop);
   auto* search = s->findChild<QLineEdit*>(QStringLiteral("supSearch"));
   auto* bazaar = s->findChild<BazaarBucketCard*>();
+  // The field leads with a search sign.
+  auto* sign = search->findChild<QAction*>(QStringLiteral("supSearchIcon"));
+  ASSERT_TRUE(sign);
+  EXPECT_FALSE(sign->icon().isNull());
   search->setText(QStringLiteral("ali"));
   // Nothing changes before the pause ends.
   EXPECT_EQ(s->shownRows().size(), 3);

@@ -314,6 +314,8 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   search_->setObjectName(QStringLiteral("supSearch"));
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(44);
+  searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  searchIcon_->setObjectName(QStringLiteral("supSearchIcon"));
   searchTimer_.setSingleShot(true);
   searchTimer_.setInterval(250);
   connect(&searchTimer_, &QTimer::timeout, this, &SuppliersScreen::applySearch);
@@ -701,6 +703,7 @@ void SuppliersScreen::render() {
   totalsCard_->setOptions(o);
 
   search_->setPlaceholderText(s[Txt::searchNamePhoneShop]);
+  searchIcon_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
   const QList<ActiveFilterChip> chips = activeChips();
   chips_->setVisible(!chips.isEmpty());
   chips_->setChips(chips, s[Txt::clear], [self] {

@@ -2,6 +2,7 @@
 // "/suppliers": the business's suppliers with their balances, the balance card of all
 // suppliers and the bazaar, a search, the bazaar bucket, and the bonus view (who gave
 // how much bonus in a range) that "/suppliers?bonusFrom=…&bonusTo=…" opens.
+#include <QAction>
 #include <QDateTime>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -170,6 +171,7 @@ class SuppliersScreen : public Screen {
   WalletAppBar* bar_;
   BalanceHeroCard* totalsCard_;
   QLineEdit* search_;
+  QAction* searchIcon_ = nullptr;
   ActiveFilterChips* chips_;
   WalletFilterButton* filterButton_ = nullptr;
   BazaarBucketCard* bazaarCard_;
