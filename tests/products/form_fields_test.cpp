@@ -38,6 +38,8 @@
 #include "features/products/product_note_box.h"
 #include "features/common/people/party_support.h"
 #include "products/shop_fixture.h"
+#include "features/common/kit/snack_bar.h"
+#include <QDialog>
 
 namespace qirvane {
 namespace {
@@ -375,6 +377,68 @@ TEST(ProductFormFields, MoreInfoFieldsSaveAndSavedOnesComeBack) {
   ASSERT_EQ(edit.extras().size(), 1);
   EXPECT_EQ(edit.extras()[0].value, "12");
   EXPECT_TRUE(edit.extras()[0].defId.has_value());
+}
+
+// A saved field the store refuses to make or to stop says so and leaves the form as it
+// was; removing an empty saved field asks first, and once agreed new products lose it.
+TEST(ProductFormFields, SavedFieldWritesThatFailSaySo) {
+  Shop shop;
+  ProductFormScreen form(*shop.container, {});
+  form.show();
+  Shop::settle();
+  // The snacks shown since the last call.
+  auto snacks = [] {
+    QStringList out;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* bar = qobject_cast<SnackBar*>(w); bar && !bar->property("seen").toBool()) {
+        out << bar->message();
+        bar->setProperty("seen", true);
+      }
+    return out;
+  };
+  auto autoAdd = [&shop] {
+    return query::scalar<qint64>(shop.db->connection(),
+                                 QStringLiteral("SELECT COUNT(*) FROM custom_field_defs WHERE scope = 'product' AND auto_add = 1"));
+  };
+  const QString failed = QStringLiteral("Could not save. Please try again.");
+  auto& c = shop.db->connection();
+  c.run(QStringLiteral("CREATE TEMP TRIGGER no_defs BEFORE INSERT ON custom_field_defs BEGIN SELECT RAISE(ABORT, 'full'); END"));
+  EXPECT_FALSE(form.addExtraField(QStringLiteral("Warranty"), QStringLiteral("text"), true));
+  EXPECT_TRUE(form.extras().isEmpty());
+  EXPECT_EQ(snacks(), QStringList{failed});
+  c.run(QStringLiteral("DROP TRIGGER no_defs"));
+  ASSERT_TRUE(form.addExtraField(QStringLiteral("Warranty"), QStringLiteral("text"), true));
+  form.renderNow();
+  ASSERT_EQ(autoAdd(), 1);
+
+  auto confirm = []() -> QDialog* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "confirmDialog" && d->isVisible()) return d;
+    return nullptr;
+  };
+  c.run(QStringLiteral("CREATE TEMP TRIGGER no_stop BEFORE UPDATE ON custom_field_defs BEGIN SELECT RAISE(ABORT, 'full'); END"));
+  struct Case {
+    const char* what;
+    bool yes;
+    bool refused;
+    qsizetype fieldsAfter;
+    qint64 savedAfter;
+  };
+  for (const Case& k : {Case{"kept on cancel", false, true, 1, 1}, Case{"refused stop", true, true, 1, 1},
+                        Case{"stopped", true, false, 0, 0}}) {
+    SCOPED_TRACE(k.what);
+    if (!k.refused) c.run(QStringLiteral("DROP TRIGGER IF EXISTS no_stop"));
+    spawn(form.removeExtra(0), &form, QStringLiteral("remove field"));
+    QDialog* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = confirm()) != nullptr; }, 2000));
+    EXPECT_EQ(question->findChild<AutoText*>("confirmMessage")->text(),
+              "This field will stop appearing on new products. Products that already filled it keep their value.");
+    question->findChild<QPushButton*>(k.yes ? "confirmYes" : "confirmNo")->click();
+    Shop::settle();
+    EXPECT_EQ(form.extras().size(), k.fieldsAfter);
+    EXPECT_EQ(autoAdd(), k.savedAfter);
+    EXPECT_EQ(snacks(), k.yes && k.refused ? QStringList{failed} : QStringList{});
+  }
 }
 
 // The photos of the form: picked (several at once from the gallery, one through the

@@ -401,7 +401,9 @@ bool ProductFormScreen::addExtraField(const QString& labelIn, const QString& typ
       f.defId = PartyRepo(*d).createFieldDef(currentUserId().value_or(QStringLiteral("offline")), *biz_, label, type, true,
                                              extras_.size(), QStringLiteral("product"));
     } catch (const std::exception& e) {
+      // Nothing is added, so the user sees the field did not come and may try again.
       logLine("[products] ", QStringLiteral("saved field not made: %1").arg(QString::fromUtf8(e.what())));
+      showSnack(this, pfText("formSaveFailed", "Could not save. Please try again."), SnackOptions{std::nullopt, true, {}});
       return false;
     }
     if (container_) requestSync(*container_, container_);
@@ -468,8 +470,11 @@ QCoro::Task<> ProductFormScreen::removeExtra(int index) {
   if (index < 0 || index >= extras_.size()) co_return;
   const ProdExtra f = extras_[index];
   if (!f.hasValue() && f.autoAdd && f.defId) {
-    auto asking = confirmDialog(this, QStringLiteral("This field will stop appearing on new products. Products that already filled it keep their value."),
-                                QStringLiteral("Remove saved field?"), QStringLiteral("Remove"), currentStrings()[Txt::cancel]);
+    const Strings& s = currentStrings();
+    auto asking = confirmDialog(this,
+                                pfText("pfRemoveSavedFieldMsg",
+                                       "This field will stop appearing on new products. Products that already filled it keep their value."),
+                                pfText("ptyRemoveSavedFieldQ", "Remove saved field?"), s[Txt::remove], s[Txt::cancel]);
     const bool yes = co_await asking;
     if (!yes || !self) co_return;
     AppDb* d = db();
@@ -477,7 +482,9 @@ QCoro::Task<> ProductFormScreen::removeExtra(int index) {
     try {
       PartyRepo(*d).stopAutoAddField(*f.defId);
     } catch (const std::exception& e) {
+      // The field stays on the form and stays saved for new products.
       logLine("[products] ", QStringLiteral("saved field not stopped: %1").arg(QString::fromUtf8(e.what())));
+      showSnack(this, pfText("formSaveFailed", "Could not save. Please try again."), SnackOptions{std::nullopt, true, {}});
       co_return;
     }
     if (container_) requestSync(*container_, container_);
