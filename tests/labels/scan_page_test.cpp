@@ -266,6 +266,8 @@ TEST(ScanPage, NoCameraManualEntryAndKeyboardScanner) {
   rig.openContinuous(ScanFeed::sell);
   ASSERT_TRUE(rig.page);
   EXPECT_FALSE(rig.page->camera()->available());
+  EXPECT_FALSE(rig.page->findChild<QPushButton*>(QStringLiteral("scanEnterManually"))->icon().isNull())
+      << "the manual door carries its keyboard sign";
   // Manual entry: blanks around are dropped; a blank entry does nothing.
   for (const QString& typed : {QStringLiteral("  4006381333931 "), QStringLiteral("   ")}) {
     rig.page->findChild<QPushButton*>(QStringLiteral("scanEnterManually"))->click();

@@ -159,7 +159,7 @@ BarcodeScannerScreen::BarcodeScannerScreen(ProviderContainer& container, bool co
   setFocusPolicy(Qt::StrongFocus);
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
-  torch_ = bar_->addAction(QStringLiteral("scanTorch"), QStringLiteral("outlined/camera_alt"), QString());
+  torch_ = bar_->addAction(QStringLiteral("scanTorch"), QStringLiteral("outlined/lightbulb"), QString());
   flip_ = bar_->addAction(QStringLiteral("scanFlip"), QStringLiteral("round/photo_camera"), QString());
 
   const ScanDevices& devices = container.read(scanDevicesProvider);
@@ -507,6 +507,7 @@ void BarcodeScannerScreen::render() {
   manual_->setText(scanPageText("scanEnterManually", "Enter manually"));
   picture_->setText(scanPageText("scanFromPicture", "Read a picture file"));
   picture_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_photo_alternate"), 18, t.ink, devicePixelRatioF())));
+  manual_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/keyboard"), 18, t.ink, devicePixelRatioF())));
   manual_->setEnabled(!closed_);
 
   // Toasts, oldest first.
@@ -530,10 +531,15 @@ void BarcodeScannerScreen::render() {
     strip_->setStyleSheet(QStringLiteral("#scanContinuousStrip { border: 2px solid %1; border-radius: 14px; background: %2; }")
                               .arg(accent.name(), t.card.name()));
     stripTorch_->setToolTip(scanPageText("scanTorch", "Torch"));
-    stripTorch_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/camera_alt"), 20, t.ink, devicePixelRatioF())));
+    stripTorch_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/lightbulb"), 20,
+                                                    camera_->torchOn() ? accent : t.ink, devicePixelRatioF())));
     stripTorch_->setVisible(camera_->available());
     sound_->setToolTip(scanPageText("scanSound", "Beep"));
     sound_->setChecked(soundOn_);
+    // The speaker in ink while it beeps, greyed when silent.
+    sound_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sound_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/speaker"), 20, soundOn_ ? t.ink : t.muted,
+                                               devicePixelRatioF())));
     sound_->setText(scanPageText("scanSound", "Beep") + (soundOn_ ? QStringLiteral(" ✓") : QStringLiteral(" ✕")));
     count_->setText(scanRunningCount(hits_, qtyTotal_));
     count_->setFont(walletFont(16, 700));
