@@ -96,6 +96,16 @@ TEST(LoansBoard, TotalsWhoSearchAndTheDeadView) {
   shop.settle();
   EXPECT_FALSE(s->exportButton()->isVisible());
   EXPECT_EQ(s->findChild<QLabel*>("loanEmpty")->text(), "No results");
+  // Blanks are a search too: with a filter that leaves nobody they still find nothing.
+  s->setFilter(s->filter().copyWith({.minPaisa = qint64(900000000)}));
+  s->setQuery("   ");
+  ASSERT_TRUE(test::settleBackgroundReads());
+  s->renderNow();
+  EXPECT_EQ(s->findChild<QLabel*>("loanEmpty")->text(), "No results");
+  s->setQuery("");
+  ASSERT_TRUE(test::settleBackgroundReads());
+  s->renderNow();
+  EXPECT_TRUE(s->findChild<QLabel*>("loanEmpty")->text().contains("No loans yet"));
 
   auto* late = qobject_cast<LoansScreen*>(shop.open("/loans?who=overdue"));
   EXPECT_EQ(boardNames(late), QStringList{"Get"});
@@ -104,6 +114,7 @@ TEST(LoansBoard, TotalsWhoSearchAndTheDeadView) {
   auto* deadView = qobject_cast<LoansScreen*>(shop.open("/loans?who=dead"));
   EXPECT_EQ(boardNames(deadView), QStringList{"Dead"});
   EXPECT_EQ(deadView->card()->objectName(), "loanDeadCard");
+  EXPECT_EQ(deadView->card()->options().icon, "outlined/heart_broken");
   EXPECT_EQ(deadView->card()->options().amountPaisa, 20000);
   deadView->setFilter(deadView->filter().copyWith({.who = LoanWho::all, .hideSettled = true}));
   ASSERT_TRUE(test::settleBackgroundReads());

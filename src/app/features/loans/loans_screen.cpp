@@ -399,7 +399,7 @@ void LoansScreen::render() {
   if (ctx_.deadView) {
     card_->setObjectName(QStringLiteral("loanDeadCard"));
     const qint64 dead = deadTotal_;
-    o.icon = QStringLiteral("outlined/money_off");
+    o.icon = QStringLiteral("outlined/heart_broken");
     o.title = loanText(s, "insLoanOff", "Dead loans");
     o.amountPaisa = dead < 0 ? -dead : dead;
     o.amountKey = QStringLiteral("loanDeadTotal");
@@ -431,7 +431,8 @@ void LoansScreen::render() {
   message_->setVisible(rows == 0 && answered());
   if (rows == 0) {
     message_->setFont(walletFont(14, 500));
-    if (!query_.trimmed().isEmpty()) message_->setText(s[Txt::noResults]);
+    // Any typed text, blanks too, reads as a search that found nothing.
+    if (!query_.isEmpty()) message_->setText(s[Txt::noResults]);
     else
       message_->setText(QStringLiteral("<b>") + loanText(s, "loanNoneYet", "No loans yet").toHtmlEscaped() +
                         QStringLiteral("</b><br><br>") +
