@@ -3,6 +3,7 @@
 #include "wallets/wallet_fixture.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -294,6 +295,32 @@ TEST_F(InvestorDetailTest, TheDetailsTabListsHisParticulars) {
     // no phone row (only WhatsApp), the photo field is no row, a blank field is
     EXPECT_EQ(keys.join(","), "whatsapp," + kind + ",field,field,added") << c.what;
     EXPECT_EQ(work, c.work.isEmpty() ? QStringList{} : QStringList{c.work}) << c.what;
+  }
+}
+
+TEST_F(InvestorDetailTest, ADetailRowShowsWholeLinesUpToItsCap) {
+  const QString longText = QString("Ahmed Traders and General Order Suppliers of Anarkali Bazaar ").repeated(8);
+  InvestorDetails d;
+  d.name = "Bilal";
+  d.shopName = longText;
+  d.note = longText;
+  const auto row = *inv().getInvestor(inv().createInvestor("u1", "biz", d));
+  QWidget host;
+  host.resize(360, 800);
+  QWidget* tab = investorDetailsTab(*container, stringsFor(AppLanguage::en), row, "PKR", &host);
+  const struct {
+    const char* row;
+    int lines;
+  } cases[] = {{"invDetail_shop_", 2}, {"invDetail_note_", 6}};
+  for (const auto& c : cases) {
+    QLabel* value = nullptr;
+    for (auto* w : tab->findChildren<QWidget*>())
+      if (w->objectName().startsWith(c.row))
+        for (auto* l : w->findChildren<QLabel*>())
+          if (l->text() == longText.trimmed()) value = l;
+    ASSERT_NE(value, nullptr) << c.row;
+    // the cap is counted in the value's own font: no part of a further line shows
+    EXPECT_EQ(value->maximumHeight(), QFontMetrics(value->font()).lineSpacing() * c.lines) << c.row;
   }
 }
 

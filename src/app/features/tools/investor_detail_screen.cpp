@@ -372,9 +372,10 @@ void InvestorDetailScreen::openMenu() {
   QPointer<InvestorDetailScreen> self(this);
   SheetAction st{QStringLiteral("outlined/description"), keyedText(s, "invStatement", "Statement"), std::nullopt,
                  [self] { if (self) self->statement(false); }, {}, false, QStringLiteral("invMenuStatement")};
-  st.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
-    AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_investor"));
-  }, s[Txt::customize]};
+  if (toolsAllowed(*container_))
+    st.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
+      AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_investor"));
+    }, s[Txt::customize]};
   st.trailing << SheetTrailing{QStringLiteral("outlined/picture_as_pdf"), [self] { if (self) self->statement(false); },
                                s[Txt::sendAsPdf]};
   if (pdf::docPngSupported())

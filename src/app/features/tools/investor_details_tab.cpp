@@ -141,8 +141,9 @@ QWidget* investorDetailsTab(ProviderContainer& c, const Strings& s, const db::In
     ink(label, t.muted, 12);
     auto* value = new QLabel(r.value, row);
     value->setWordWrap(true);
-    value->setMaximumHeight(value->fontMetrics().lineSpacing() * (r.key == u"note" ? 6 : 2) + 24);
     ink(value, t.ink, 14, 600);
+    // Whole lines only: two (six for the note), the rest cut off below.
+    value->setMaximumHeight(value->fontMetrics().lineSpacing() * (r.key == u"note" ? 6 : 2));
     texts->addWidget(label);
     texts->addWidget(value);
     rl->addLayout(texts, 1);
