@@ -2,11 +2,16 @@
 // empty page, a trashed supplier and the rights; its pictures.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
+#include "core/platform/plugin_registry.h"
+#include "core/platform/channels.h"
 #include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/form_aids.h"
 #include "features/suppliers/supplier_details_screen.h"
 #include "suppliers/supplier_shop.h"
@@ -53,6 +58,62 @@ TEST(SupplierDetailsTest, RowsInOrderAndOnePerPhone) {
   shop.db->announce({QStringLiteral("parties")});
   ASSERT_TRUE(QTest::qWaitFor([&] { return labels(s).contains(QStringLiteral("Phone 2=0421234")); }));
   EXPECT_TRUE(labels(s).contains(QStringLiteral("Phone 1=03001234567")));
+}
+
+// The rows that call, chat or mail are buttons, opened by a tap anywhere on the card or by
+// the keyboard; the others are plain cards. The e-mail row shows an at sign.
+TEST(SupplierDetailsTest, ActionRowsAreButtonsThatOpenOutside) {
+  PluginRegistry registry;
+  PluginRegistry* previous = PluginRegistry::instance();
+  PluginRegistry::setInstance(&registry);
+  const auto restore = qScopeGuard([previous] { PluginRegistry::setInstance(previous); });
+  QStringList opened;
+  registry.registrarFor(QStringLiteral("UrlLauncherPlugin"))
+      ->channel(channels::urlLauncher())
+      .onSync(QStringLiteral("launch"), [&opened](const QVariantMap& a) -> QVariant {
+        opened << a.value(QStringLiteral("url")).toString();
+        return true;
+      });
+  {
+    SupplierShop shop;
+    seedDetails(shop);
+    shop.run("UPDATE parties SET email = 'ali@shop.pk' WHERE id = 's1'");
+    auto* s = qobject_cast<SupplierDetailsScreen*>(shop.open(QStringLiteral("/supplier/s1/details")));
+    ASSERT_TRUE(s);
+    const struct {
+      const char* key;
+      const char* url;  // empty: not a button
+      bool byKeyboard;
+    } cases[] = {
+        {"shop", "", false},          {"phone1", "tel:03001234567", true}, {"whatsapp", "https://wa.me/923110000000", false},
+        {"address", "", false},       {"email", "mailto:ali%40shop.pk", true}, {"cnic", "", false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.key);
+      QWidget* card = s->findChild<QWidget*>(QStringLiteral("supDetail_") + QString::fromLatin1(c.key));
+      ASSERT_TRUE(card);
+      auto* button = qobject_cast<QAbstractButton*>(card);
+      const QString url = QString::fromLatin1(c.url);
+      ASSERT_EQ(button != nullptr, !url.isEmpty());
+      if (!button) continue;
+      EXPECT_EQ(card->focusPolicy(), Qt::StrongFocus);
+      opened.clear();
+      if (c.byKeyboard) {
+        card->setFocus();
+        QTest::keyClick(card, Qt::Key_Space);
+      } else {
+        // Over the value text, not only the bare card.
+        QWidget* value = card->findChild<QWidget*>(QStringLiteral("supDetailValue"));
+        QTest::mouseClick(card, Qt::LeftButton, {}, value->geometry().center());
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 2000));
+      EXPECT_TRUE(opened.first().startsWith(url)) << opened.first().toStdString();
+    }
+    auto* at = s->findChild<QWidget*>(QStringLiteral("supDetail_email"))->findChild<QLabel*>(QStringLiteral("supDetailIcon"));
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->pixmap().toImage(),
+              IconRegistry::pixmap(QStringLiteral("round/alternate_email"), 22, sky().accent, at->devicePixelRatioF()).toImage());
+  }
 }
 
 TEST(SupplierDetailsTest, EmptyTrashedAndNoAccess) {

@@ -1,10 +1,12 @@
 #include "features/suppliers/supplier_details_screen.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,7 +42,7 @@ QList<SupplierDetailRow> supplierDetailRows(const Strings& s, const db::Party& p
                 QStringLiteral("round/phone"), phones[i].phone().trimmed(), A::call});
   add(QStringLiteral("whatsapp"), s[Txt::whatsappNumber], QStringLiteral("round/chat"), party.whatsapp(), A::whatsApp);
   add(QStringLiteral("address"), s[Txt::address], QStringLiteral("round/location_on"), party.address(), A::none);
-  add(QStringLiteral("email"), QStringLiteral("Email"), QStringLiteral("round/email"), party.email(), A::email);
+  add(QStringLiteral("email"), QStringLiteral("Email"), QStringLiteral("round/alternate_email"), party.email(), A::email);
   add(QStringLiteral("cnic"), s[Txt::cnicNumber], QStringLiteral("outlined/badge"), party.cnicNumber(), A::none);
   return out;
 }
@@ -55,21 +57,25 @@ void detailsInk(QLabel* l, const QColor& c, qreal px, int weight) {
   l->setPalette(p);
   l->setFont(walletFont(px, weight));
 }
-// A card that runs its action on a click anywhere on it.
-class DetailCard : public QWidget {
+// A row that does something: a button to the keyboard and to screen readers, tapped
+// anywhere on its card.
+class DetailButton : public QAbstractButton {
  public:
-  DetailCard(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  DetailButton(std::function<void()> onTap, QWidget* parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_StyledBackground);
-    if (onTap_) setCursor(Qt::PointingHandCursor);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::clicked, this, [tap = std::move(onTap)] { tap(); });
   }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (onTap_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
+  void paintEvent(QPaintEvent*) override {
+    // The card's own style sheet draws it; the layout holds what it says.
+    QStyleOption o;
+    o.initFrom(this);
+    QPainter p(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &o, &p, this);
   }
-
- private:
-  std::function<void()> onTap_;
 };
 }  // namespace
 
@@ -171,11 +177,16 @@ void SupplierDetailsScreen::render() {
   QPointer<SupplierDetailsScreen> self(this);
   for (const SupplierDetailRow& r : rows_) {
     const bool tappable = r.action != SupplierDetailRow::Action::none;
-    auto* card = new DetailCard(tappable ? std::function<void()>([self, r] {
-      if (self) self->act(r);
-    })
-                                         : std::function<void()>(),
-                                body_);
+    QWidget* card = nullptr;
+    if (tappable) {
+      card = new DetailButton([self, r] {
+        if (self) self->act(r);
+      }, body_);
+      card->setAccessibleName(r.label + QStringLiteral(": ") + r.value);
+    } else {
+      card = new QWidget(body_);
+      card->setAttribute(Qt::WA_StyledBackground);
+    }
     card->setObjectName(QStringLiteral("supDetail_") + r.key);
     card->setStyleSheet(QStringLiteral("#supDetail_%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
                             .arg(r.key, t.card.name(), t.line.name()));
@@ -189,6 +200,7 @@ void SupplierDetailsScreen::render() {
       row->addWidget(mark, 0, Qt::AlignVCenter);
     } else {
       auto* icon = new QLabel(card);
+      icon->setObjectName(QStringLiteral("supDetailIcon"));
       icon->setPixmap(IconRegistry::pixmap(r.icon, 22, t.accent, devicePixelRatioF()));
       row->addWidget(icon);
     }
