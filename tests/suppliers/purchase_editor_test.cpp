@@ -535,6 +535,15 @@ TEST(PurchaseEditorTest, MovingABillAndItsRefusals) {
   shop.settle();
   EXPECT_EQ(shop.snack(), QStringLiteral("This was deleted. You can find it in Trash."));
   EXPECT_EQ(shop.stack->top()->findChild<SupplierPurchaseScreen*>(), s);
+
+  // Opened from the trash, the bill shows what it holds, and saving it is still refused.
+  s = shop.editor(QStringLiteral("/supplier/s2/purchase/") + bill);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->amountField()->text(), QStringLiteral("500"));
+  s->save();
+  shop.settle();
+  EXPECT_EQ(shop.snack(), QStringLiteral("This was deleted. You can find it in Trash."));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases WHERE id = ? AND amount_paisa = 50000 AND deleted_at = 9", bill), 1);
 }
 
 TEST(PurchaseEditorTest, WhatTheRightsAndTheBillShow) {

@@ -248,7 +248,8 @@ void SupplierPurchaseScreen::load() {
     if (const auto party = q1.getParty(*supplierId_)) supplierName_ = party->name();
   }
   if (args_.billId) {
-    if (const auto bill = q1.getSupplierPurchase(*args_.billId); bill && !bill->deletedAt()) {
+    // A bill in the trash opens with what it holds; saving it is refused with its own words.
+    if (const auto bill = q1.getSupplierPurchase(*args_.billId)) {
       returnMode_ = bill->kind() == u"return";
       supplierId_ = loadedSupplierId_ = bill->supplierPartyId();
       supplierName_.reset();
