@@ -123,7 +123,7 @@ class ScanNotFoundSheet : public Screen {
     if (!container_) return;
     const Strings& s = currentStrings();
     const SkyTokens& t = sky();
-    icon_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 40, t.muted, devicePixelRatioF()));
+    icon_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/qr_code_scanner"), 40, t.muted, devicePixelRatioF()));
     heading_->setText(notFoundText("scanNotFound", "Not in your shop"));
     heading_->setFont(walletFont(18, 700));
     sub_->setText(notFoundText("scanNotFoundSub", "No product has this code yet."));
