@@ -2,6 +2,8 @@
 // user may not see, the user's layout, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -504,6 +506,10 @@ TEST(ProductForm, TheLockAndTheAddFieldDialogInEveryLanguage) {
     Shop::settle();
     form.renderNow();
     EXPECT_FALSE(form.findChild<QLabel*>(QStringLiteral("productFormLockIcon"))->isVisible());
+    auto* scan = form.findChild<QAbstractButton*>(QStringLiteral("pfScan"));
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->text(), s[Txt::scanBarcode]);
+    EXPECT_EQ(scan->toolTip(), s[Txt::scanBarcode]);
     form.findChild<QPushButton*>(QStringLiteral("pfAddField"))->click();
     Shop::settle();
     QDialog* dialog = nullptr;

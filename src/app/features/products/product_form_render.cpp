@@ -212,7 +212,8 @@ void ProductFormScreen::render() {
   const ProductHooks hooks = container_ ? container_->read(productHooksProvider) : ProductHooks{};
   // Scanning and making codes belong to the scanning area: hidden until it is there.
   scanBtn_->setVisible(bool(hooks.scanBarcode));
-  scanBtn_->setText(QStringLiteral("Scan barcode"));
+  scanBtn_->setText(s[Txt::scanBarcode]);
+  scanBtn_->setToolTip(s[Txt::scanBarcode]);
   makeBarcodeBtn_->setVisible(bool(hooks.generateUniqueEan13) && biz_.has_value());
   makeBarcodeBtn_->setText(pfText("bcGenerate", "Make a barcode"));
   addFieldBtn_->setText(QStringLiteral("+ ") + s[Txt::addField]);
