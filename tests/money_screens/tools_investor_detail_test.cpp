@@ -198,7 +198,13 @@ TEST_F(InvestorDetailTest, TheKhataFilterShowsCountsAndThePeriodBand) {
   screen->renderNow();
   EXPECT_EQ(amounts(), (QList<qint64>{50000}));
   EXPECT_EQ(screen->period(), (InvestorPeriod{50000, 0, 0, 1}));
-  EXPECT_NE(screen->findChild<QWidget*>("invPeriodBand"), nullptr);
+  auto* band = screen->findChild<QWidget*>("invPeriodBand");
+  ASSERT_NE(band, nullptr);
+  // its first row: a calendar mark before the window's days
+  auto* mark = band->findChild<QLabel*>("invPeriodMark");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->pixmap().isNull());
+  ASSERT_NE(band->findChild<AutoText*>("invPeriodDays"), nullptr);
   // nothing passes
   InvestorTxnFilter big;
   big.minPaisa = 1'000'000;

@@ -521,9 +521,23 @@ QWidget* InvestorDetailScreen::periodBand(const Strings& s) {
   auto* bl = new QVBoxLayout(band);
   bl->setContentsMargins(0, 0, 0, 0);
   bl->setSpacing(6);
-  bl->addWidget(new AutoText(controls::labelContent(investorDateSummary(s, filter_.from, filter_.to), fontPx(13, 700),
-                                                    sky().ink, 1),
-                             band));
+  {
+    // The window's days, behind a calendar mark.
+    auto* days = new QWidget(band);
+    auto* dl = new QHBoxLayout(days);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->setSpacing(8);
+    auto* mark = new QLabel(days);
+    mark->setObjectName(QStringLiteral("invPeriodMark"));
+    mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/calendar_month"), 16, sky().accent, devicePixelRatioF()));
+    mark->setFixedSize(18, 18);
+    dl->addWidget(mark, 0, Qt::AlignVCenter);
+    auto* summary = new AutoText(
+        controls::labelContent(investorDateSummary(s, filter_.from, filter_.to), fontPx(13, 700), sky().ink, 1), days);
+    summary->setObjectName(QStringLiteral("invPeriodDays"));
+    dl->addWidget(summary, 1);
+    bl->addWidget(days);
+  }
   const InvestorPeriod p = period();
   if (p.lineCount == 0) {
     bl->addWidget(new AutoText(controls::labelContent(keyedText(s, "invPeriodNothing", "Nothing moved in these dates"),
