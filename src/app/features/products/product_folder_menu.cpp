@@ -202,13 +202,21 @@ QCoro::Task<> showProductFolderMenu(QPointer<QWidget> board, QPointer<ProviderCo
         Phase5Queries(db).watchProductBoard(args.businessId, 2000, f));
     auto context = new QObject(board);
     (*watch)->listen(context, [watch, context, board, labels = hooks.labelsForProducts](const QList<db::Product>& rows) {
-      if (!*watch) return;
-      watch->reset();
-      context->deleteLater();
-      if (!board) return;
-      if (rows.isEmpty()) return showSnack(board, menuText("labelFolderEmpty", "No products in this folder"));
+      if (!*watch || context->property("done").toBool()) return;
+      context->setProperty("done", true);
+      // The rows belong to the watch, which may be delivering from its own call: take the
+      // ids, and end the watch on a later turn.
       QStringList ids;
       for (const auto& p : rows) ids << p.id();
+      QMetaObject::invokeMethod(
+          context,
+          [watch, context] {
+            watch->reset();
+            context->deleteLater();
+          },
+          Qt::QueuedConnection);
+      if (!board) return;
+      if (ids.isEmpty()) return showSnack(board, menuText("labelFolderEmpty", "No products in this folder"));
       if (labels) spawn(labels(board, ids), board, QStringLiteral("folder labels"));
     });
   } else {
