@@ -274,5 +274,33 @@ TEST(SupplierReads, KeepToTheBusinessAndCountTheShownBillsLines) {
   EXPECT_EQ(SupplierQueries::supplierTotalsOn(c, QStringLiteral("biz")), page.totals);
 }
 
+TEST(SupplierReads, SearchFindsTheTypedTextAsItIs) {
+  test::SupplierShop shop;
+  shop.supplier(QStringLiteral("s1"), QStringLiteral("Saleem Traders"), 0, {}, QStringLiteral("Saleem & Sons"), QStringLiteral("03001234567"));
+  shop.supplier(QStringLiteral("s2"), QStringLiteral("Ali_Oils"), 0, {}, QStringLiteral("Ali 50% Off"));
+  shop.supplier(QStringLiteral("s3"), QStringLiteral("Bilal"));
+  auto& c = shop.db->connection();
+  const struct {
+    const char* query;
+    QStringList ids;
+  } cases[] = {
+      {"", {QStringLiteral("s3"), QStringLiteral("s2"), QStringLiteral("s1")}},
+      {"  saleem ", {QStringLiteral("s1")}},
+      {"SONS", {QStringLiteral("s1")}},
+      {"_", {QStringLiteral("s2")}},
+      {"%", {QStringLiteral("s2")}},
+      {"0300 1234", {QStringLiteral("s1")}},
+      {"4567", {QStringLiteral("s1")}},
+      {"zz", {}},
+  };
+  for (const auto& k : cases) {
+    SupplierListArgs a;
+    a.query = QString::fromUtf8(k.query);
+    QStringList got;
+    for (const SupplierListItem& r : SupplierQueries::supplierListOn(c, QStringLiteral("biz"), a)) got << r.party.id();
+    EXPECT_EQ(got, k.ids) << k.query;
+  }
+}
+
 }  // namespace
 }  // namespace qirvane
