@@ -25,6 +25,7 @@
 #include "core/repos/investor_repo.h"
 #include "features/tools/investor_detail_screen.h"
 #include "features/tools/investor_details_tab.h"
+#include "features/tools/investor_filter_pages.h"
 
 namespace qirvane {
 namespace {
@@ -328,6 +329,34 @@ TEST_F(InvestorDetailTest, ADetailRowShowsWholeLinesUpToItsCap) {
     // the cap is counted in the value's own font: no part of a further line shows
     EXPECT_EQ(value->maximumHeight(), QFontMetrics(value->font()).lineSpacing() * c.lines) << c.row;
   }
+}
+
+TEST_F(InvestorDetailTest, LeavingTheStatementPageBuildsAndLogsNothing) {
+  const QString id = make("Sana", 10000);
+  auto screen = open(id);
+  const auto statementLogs = [&] {
+    return query::scalar<qint64>(db->connection(),
+                                 "SELECT COUNT(*) FROM edit_logs WHERE table_name = 'statement' AND row_id = ?", id);
+  };
+  screen->statement(false);
+  InvestorTxnFilterBody* body = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* b = qobject_cast<InvestorTxnFilterBody*>(w); b && b->isVisible()) body = b;
+    return body != nullptr;
+  }));
+  settle();
+  QPushButton* back = nullptr;
+  for (QWidget* w = body; w && !back; w = w->parentWidget()) back = w->findChild<QPushButton*>("filterBack");
+  ASSERT_TRUE(back);
+  back->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !body->isVisible(); }));
+  settle();
+  EXPECT_EQ(statementLogs(), 0);
+  // no progress dialog came up behind the page
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
+  EXPECT_EQ(screen->filter(), InvestorTxnFilter{});
 }
 
 TEST_F(InvestorDetailTest, TheTabsAndHisPhotos) {
