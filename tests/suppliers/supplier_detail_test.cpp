@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/format/money_format.h"
@@ -99,6 +101,27 @@ TEST(SupplierDetailTest, ALinkToAFoldedPaymentPointsAtItsBill) {
   EXPECT_EQ(s->focusKey(), QStringLiteral("bill:b12"));
   SupplierDetailScreen* t = pageOf(shop, QStringLiteral("/supplier/s1?pay=p15"));
   EXPECT_EQ(t->focusKey(), QStringLiteral("pay:p15"));
+}
+
+// The page lands on the linked record once; a later change of the timeline keeps the
+// place the user scrolled to.
+TEST(SupplierDetailTest, ALinkLandsOnceAndNotOnEveryChange) {
+  SupplierShop shop;
+  shop.supplier(QStringLiteral("s1"), QStringLiteral("Ali Traders"));
+  for (int d = 1; d <= 28; ++d)
+    shop.bill(QStringLiteral("b%1").arg(d), QStringLiteral("s1"), shopSecs(2024, 2, d), 10000 + d);
+  SupplierDetailScreen* s = pageOf(shop, QStringLiteral("/supplier/s1?pay=b1"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->focusKey(), QStringLiteral("bill:b1"));
+  auto* scroll = s->findChild<QScrollArea*>(QStringLiteral("supScroll"));
+  ASSERT_TRUE(scroll);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->value() > 0; })) << "lands on the oldest bill";
+  scroll->verticalScrollBar()->setValue(0);
+  shop.payment(QStringLiteral("p1"), QStringLiteral("s1"), shopSecs(2024, 3, 1), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return keys(s).value(0) == u"pay:p1"; }));
+  shop.settle();
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(s->focusKey(), QStringLiteral("bill:b1")) << "the mark stays";
 }
 
 TEST(SupplierDetailTest, TapsFollowTheRights) {

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
@@ -472,13 +473,16 @@ void SupplierDetailScreen::rebuildRows() {
     }
     rows.append(r);
   }
-  // The record a link points at, once per page: its card is marked and scrolled to.
+  // The record a link points at, once per page: its card is marked and scrolled to. The
+  // mark stays; the scroll is not replayed when the timeline changes later.
+  bool land = false;
   if (pay_ && !focusArmed_) {
     for (const SupplierTimelineRow& r : rows) {
       if ((r.card.kind == SupplierTimelineCard::Kind::bill || r.card.kind == SupplierTimelineCard::Kind::payment) &&
           entries[r.card.index].answersFor(*pay_)) {
         focusArmed_ = true;
         focusKey_ = r.card.key;
+        land = true;
         break;
       }
     }
@@ -486,16 +490,24 @@ void SupplierDetailScreen::rebuildRows() {
   rows_->setRows(rows);
   list_->setFixedHeight(int(rows.size()) * SupplierTimelineDelegate::kRowHeight);
   list_->doItemsLayout();
-  if (!focusKey_.isEmpty()) {
+  if (land) {
     for (int i = 0; i < rows.size(); ++i) {
       if (rows[i].card.key != focusKey_) continue;
       QPointer<SupplierDetailScreen> self(this);
       const int y = i * SupplierTimelineDelegate::kRowHeight;
-      QMetaObject::invokeMethod(
-          this, [self, y] {
-            if (self) self->scroll_->ensureVisible(0, self->list_->mapTo(self->scroll_->widget(), QPoint(0, y)).y(), 0, 160);
-          },
-          Qt::QueuedConnection);
+      auto step = std::make_shared<std::function<void(int)>>();
+      *step = [self, y, weak = std::weak_ptr<std::function<void(int)>>(step)](int tries) {
+        if (!self) return;
+        QScrollBar* bar = self->scroll_->verticalScrollBar();
+        const int at = self->list_->mapTo(self->scroll_->widget(), QPoint(0, y)).y();
+        // Until the page is laid out its scroll range is still empty: ask again shortly.
+        if (tries > 0 && at + SupplierTimelineDelegate::kRowHeight > self->scroll_->viewport()->height() && bar->maximum() == 0) {
+          if (auto again = weak.lock()) QTimer::singleShot(30, self, [again, tries] { (*again)(tries - 1); });
+          return;
+        }
+        self->scroll_->ensureVisible(0, at, 0, 160);
+      };
+      QMetaObject::invokeMethod(this, [step] { (*step)(20); }, Qt::QueuedConnection);
       break;
     }
   }
