@@ -244,10 +244,11 @@ int FolderRepo::assignProducts(const QStringList& productIds, const std::optiona
                QStringLiteral("SELECT * FROM products WHERE deleted_at IS NULL AND id IN (") +
                    query::placeholders(slice.size()) + QLatin1Char(')'),
                slice))
-        // Products already filed there under the folder's name are not moved again, nor
-        // counted; one whose category text differs (a legacy text left without a folder, a
+        // Products already filed there are not moved again, nor counted; one that carries a
+        // category text other than the folder's name (a legacy text left without a folder, a
         // stale name) is written so that it reads the folder's name, or none.
-        if ((!folder || p.businessId() == folder->businessId()) && (p.folderId() != folderId || p.category() != name))
+        if ((!folder || p.businessId() == folder->businessId()) &&
+            (p.folderId() != folderId || (p.category() && p.category() != name)))
           products.append(p);
     }
     if (products.isEmpty()) return 0;
