@@ -147,14 +147,8 @@ BuyHit BuyListDelegate::hitAt(const QRect& rect, const BuyEntry& e, const QPoint
 std::optional<QImage> LowStockScreen::photoFor(const QString& ref) const {
   if (ref.isEmpty() || !container_) return std::nullopt;
   if (const auto it = photos_.constFind(ref); it != photos_.constEnd()) return *it;
-  const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
-  if (!seam.peekImage) return std::nullopt;
-  std::optional<QByteArray> bytes = seam.peekImage(ref, true);
-  if (!bytes) bytes = seam.peekImage(ref, false);
-  if (!bytes) return std::nullopt;
-  const QImage image = QImage::fromData(*bytes);
-  if (image.isNull()) return std::nullopt;
-  photos_.insert(ref, image);
+  const std::optional<QImage> image = peekStoredImage(*container_, ref);
+  if (image) photos_.insert(ref, *image);
   return image;
 }
 

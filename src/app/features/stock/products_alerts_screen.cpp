@@ -29,6 +29,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/home/insight_widgets.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/stock/pending_filter_page.h"
 #include "features/common/stock/stock_labels.h"
@@ -440,14 +441,8 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
     cardLook_.photo = [c, photos](const QString& ref) -> std::optional<QImage> {
       if (const auto it = photos->constFind(ref); it != photos->constEnd()) return *it;
       if (!c) return std::nullopt;
-      const ImageSourceSeam& seam = c->read(imageSourceSeamProvider);
-      if (!seam.peekImage) return std::nullopt;
-      std::optional<QByteArray> bytes = seam.peekImage(ref, true);
-      if (!bytes) bytes = seam.peekImage(ref, false);
-      if (!bytes) return std::nullopt;
-      const QImage image = QImage::fromData(*bytes);
-      if (image.isNull()) return std::nullopt;
-      photos->insert(ref, image);
+      const std::optional<QImage> image = peekStoredImage(*c, ref);
+      if (image) photos->insert(ref, *image);
       return image;
     };
     list_->hide();
@@ -649,21 +644,8 @@ void ProductAlertListPage::signEmpty(bool noMatch) {
 }
 
 QStringList alertReasonLines(const QString& text, const QFont& font, qreal width) {
-  QStringList out;
-  if (text.isEmpty() || width <= 0) return out;
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    if (out.size() == 1) {
-      // The second line holds the rest, cut to fit.
-      out << QFontMetricsF(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
-      break;
-    }
-    out << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  return out;
+  // The second line holds the rest, cut to fit.
+  return wrapTextIntoLines(text, font, width, 2);
 }
 
 void registerProductsAlertsScreen(ProviderContainer& container) {

@@ -30,7 +30,7 @@ QStringList wrapTextIntoLines(const QString& text, const QFont& font, qreal widt
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
     if (out.size() == max - 1) {
-      out << QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+      out << QFontMetricsF(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
       break;
     }
     out << text.mid(line.textStart(), line.textLength()).trimmed();

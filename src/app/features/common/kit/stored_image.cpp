@@ -21,6 +21,18 @@ const SeamProvider<ImageSourceSeam> imageSourceSeamProvider{QStringLiteral("imag
 const Provider<UploadTracker> uploadTrackerProvider{QStringLiteral("uploadTrackerProvider"),
                                                     [](Ref&) { return std::make_shared<UploadTracker>(); }};
 
+std::optional<QImage> peekStoredImage(ProviderContainer& container, const QString& ref) {
+  if (ref.isEmpty()) return std::nullopt;
+  const ImageSourceSeam& seam = container.read(imageSourceSeamProvider);
+  if (!seam.peekImage) return std::nullopt;
+  std::optional<QByteArray> bytes = seam.peekImage(ref, true);
+  if (!bytes) bytes = seam.peekImage(ref, false);
+  if (!bytes) return std::nullopt;
+  QImage image = QImage::fromData(*bytes);
+  if (image.isNull()) return std::nullopt;
+  return image;
+}
+
 namespace {
 constexpr qint64 kRetryMs = 8000;
 

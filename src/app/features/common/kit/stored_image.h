@@ -24,6 +24,10 @@ struct ImageSourceSeam : ServiceSeam {
 };
 extern const SeamProvider<ImageSourceSeam> imageSourceSeamProvider;
 
+// A stored photo as the device already holds it (its thumbnail, else the full picture),
+// read without waiting for a download; none when it is not here or does not decode.
+std::optional<QImage> peekStoredImage(ProviderContainer& container, const QString& ref);
+
 // The tracker of photos whose upload may still be running.
 class UploadTracker : public QObject {
   Q_OBJECT
