@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include "core/account/account_startup.h"
 #include "core/account/account_store.h"
 #include "core/account/token_store.h"
 #include "core/db/app_db.h"
@@ -146,6 +147,27 @@ TEST_F(AccountStoreTest, DefaultsGoIntoAFreshDatabaseAndComeFromAnOlderOne) {
   EXPECT_EQ(second->getSetting(QStringLiteral("country")), QStringLiteral("PK"));
   EXPECT_EQ(second->getSetting(QStringLiteral("app_lock_pin")), QStringLiteral("abc"));
   EXPECT_FALSE(second->getSetting(QStringLiteral("unrelated")));
+}
+
+// A new account's database that refuses the copied defaults (a full disk) still opens:
+// it stays unset, and the next start copies them once writes go through again.
+TEST_F(AccountStoreTest, ARefusedCopyOfTheDefaultsNeverStopsTheStart) {
+  AccountStore& store = load();
+  auto older = AppDb::openFile(test::testDir() + QStringLiteral("/older.sqlite"), QStringLiteral("older"));
+  older->setSetting(QStringLiteral("country"), QStringLiteral("PK"));
+  older->setSetting(QStringLiteral("currency"), QStringLiteral("PKR"));
+  store.exchangeDefaults(*older);
+  auto fresh = AppDb::openFile(test::testDir() + QStringLiteral("/fresh.sqlite"), QStringLiteral("fresh"));
+  fresh->connection().exec(QStringLiteral(
+      "CREATE TRIGGER full_disk BEFORE INSERT ON app_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  StartPlan plan;
+  plan.dbName = QStringLiteral("fresh");
+  EXPECT_NO_THROW(test::await(settleOpenedDatabase(*fresh, plan)));
+  EXPECT_FALSE(fresh->getSetting(QStringLiteral("country")));
+  EXPECT_FALSE(fresh->getSetting(QStringLiteral("currency")));  // nothing half-copied
+  fresh->connection().exec(QStringLiteral("DROP TRIGGER full_disk"));
+  test::await(settleOpenedDatabase(*fresh, plan));
+  EXPECT_EQ(fresh->getSetting(QStringLiteral("currency")), QStringLiteral("PKR"));
 }
 
 TEST_F(AccountStoreTest, ClaimWipesOnlyForAnotherUser) {

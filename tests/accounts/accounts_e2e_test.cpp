@@ -181,6 +181,33 @@ TEST_F(AccountsEndToEnd, SignOutPurgesAnAccountWithNothingUnsentAndLandsOnSignIn
   EXPECT_NE(db().path(), QString());  // the nobody database is open again
 }
 
+// Two accounts asked to go in the same moment (their sign-outs meet in one reboot):
+// the files of both are deleted, not only of the last one asked.
+TEST_F(AccountsEndToEnd, EveryAccountAskedToGoLosesItsFilesInOneReboot) {
+  signIn("a@shop.pk");
+  start();
+  ASSERT_EQ(landing(), QStringLiteral("/create-business"));
+  AccountStore* roster = AccountStore::loaded();
+  const QStringList gone = {QStringLiteral("cccccccc-3333-4000-8000-000000000003"),
+                            QStringLiteral("dddddddd-4444-4000-8000-000000000004")};
+  QStringList files;
+  for (const QString& user : gone) {
+    const QString name = roster->dbNameFor(user);
+    AppDb::open(name)->close();
+    files << AppDb::fileFor(name);
+    ASSERT_TRUE(QFile::exists(files.last()));
+  }
+  const int boots = runner->boots();
+  for (const QString& user : gone) requestAppReboot(user);
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+  EXPECT_EQ(runner->boots(), boots + 1);
+  for (qsizetype i = 0; i < gone.size(); ++i) {
+    EXPECT_FALSE(roster->fileOf(gone[i])) << gone[i].toStdString();
+    EXPECT_FALSE(QFile::exists(files[i])) << files[i].toStdString();
+  }
+  EXPECT_EQ(roster->fileOf(idA()), QStringLiteral("qirvane"));  // the one signed in keeps its own
+}
+
 // The sign-in page after a sign-out takes the keyboard and the mouse: typed through
 // the window as a real keyboard would, which a window left blocked by the sign-out's
 // progress dialog drops.

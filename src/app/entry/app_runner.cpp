@@ -101,7 +101,7 @@ AppRunner::AppRunner(std::function<void(QWidget*)> setContent, QObject* parent)
   // first day of the week) follow it whatever the machine's.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
   setAppRebootHook([this](std::optional<QString> purge) {
-    if (purge) pendingPurge_ = purge;
+    askPurge(purge);
     if (busy_) {
       again_ = true;  // one more round once this one is up
       return;
@@ -378,8 +378,12 @@ void AppRunner::showError(const QString& detail) {
   dropFrame();
 }
 
+void AppRunner::askPurge(const std::optional<QString>& userId) {
+  if (userId && !userId->isEmpty() && !pendingPurges_.contains(*userId)) pendingPurges_.append(*userId);
+}
+
 QCoro::Task<> AppRunner::reboot(std::optional<QString> purgeUid) {
-  if (purgeUid) pendingPurge_ = purgeUid;
+  askPurge(purgeUid);
   if (busy_) {
     again_ = true;
     co_return;
@@ -398,10 +402,12 @@ QCoro::Task<> AppRunner::reboot(std::optional<QString> purgeUid) {
     co_await disposing;
     if (!self) co_return;
     // The old database is closed: a signed-out account's files can go.
-    if (const std::optional<QString> purge = std::exchange(pendingPurge_, std::nullopt)) {
+    if (!pendingPurges_.isEmpty()) {
+      const QStringList purges = std::exchange(pendingPurges_, QStringList());
       auto loading = AccountStore::load();
       AccountStore* roster = co_await loading;
-      roster->purgeAccountFile(*purge);
+      for (const QString& user : purges) roster->purgeAccountFile(user);
+      if (!self) co_return;
     }
   } catch (const std::exception& e) {
     // The window never stays blank: the error shows with its retry.

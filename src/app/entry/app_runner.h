@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -57,6 +58,8 @@ class AppRunner : public QObject {
   void started();
 
  private:
+  // Adds a signed-out account to the ones whose files the next reboot deletes.
+  void askPurge(const std::optional<QString>& userId);
   void showRoot();
   void showError(const QString& detail);
   void takeDown();
@@ -82,7 +85,9 @@ class AppRunner : public QObject {
   // The brand-coloured frame shown while a reboot runs.
   QPointer<QWidget> frame_;
   QString lastPlace_;
-  std::optional<QString> pendingPurge_;
+  // Signed-out accounts whose files go once the old database is closed: every one asked
+  // for, also when several sign-outs meet in one reboot.
+  QStringList pendingPurges_;
   // The signed-in user the running boot opened its database for (none when it opened
   // the signed-out or the offline account's file).
   std::optional<QString> bootUser_;

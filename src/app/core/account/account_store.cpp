@@ -14,6 +14,7 @@
 
 #include "core/account/token_store.h"
 #include "core/db/app_db.h"
+#include "core/util/log.h"
 
 namespace qirvane {
 
@@ -225,11 +226,17 @@ QCoro::Task<> AccountStore::migrateLegacyRoster(QString legacyJson) {
 
 void AccountStore::exchangeDefaults(AppDb& db) {
   if (!db.getSetting(QStringLiteral("country"))) {
-    db.transaction([&] {
-      for (const QString& key : defaultKeys()) {
-        if (defaults_.contains(key)) db.setSetting(key, defaults_.value(key).toString());
-      }
-    });
+    // The defaults only save a new account a few choices: a refused write (a full disk)
+    // leaves the database unset, the start goes on, and the next start tries again.
+    try {
+      db.transaction([&] {
+        for (const QString& key : defaultKeys()) {
+          if (defaults_.contains(key)) db.setSetting(key, defaults_.value(key).toString());
+        }
+      });
+    } catch (const std::exception& e) {
+      logLine("[boot] ", QStringLiteral("account defaults not copied: ") + QString::fromUtf8(e.what()));
+    }
     return;
   }
   for (const QString& key : defaultKeys()) {
