@@ -1,0 +1,136 @@
+// What the ledger writers keep in their rows: a khata made or reopened, an entry's day
+// and its history line, guarantor links that come back, the one private note row of a
+// khata, and the step a weekly reminder takes when it is ticked.
+#include "ledger_fixture.h"
+
+#include "core/repos/khata_repo.h"
+#include "core/repos/party_repo.h"
+#include "core/repos/reminder_repo.h"
+#include "core/repos/money_db.h"
+#include "db/tables/khata_guarantors.h"
+#include "db/tables/reminders.h"
+
+namespace qirvane {
+namespace {
+
+class KhataTableWrites : public test::LedgerFixture {
+ protected:
+  qint64 written() { return count("SELECT (SELECT COUNT(*) FROM outbox) + (SELECT COUNT(*) FROM edit_logs)"); }
+};
+
+TEST_F(KhataTableWrites, MakingAKhataLogsNothingAndReopeningAnOpenOneWritesNothing) {
+  KhataRepo khatas(*db, ports);
+  CreateKhataArgs a;
+  a.actorUserId = QStringLiteral("owner");
+  a.businessId = QStringLiteral("biz");
+  a.partyId = QStringLiteral("p1");
+  a.openedAt = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+  const CreateKhataResult made = khatas.createKhata(OwnerPermissions(), a);
+  ASSERT_EQ(made.result, LedgerResult::Written);
+  EXPECT_EQ(outbox("khatas"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM edit_logs WHERE table_name = 'khatas'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE id = ? AND status = 'active' AND in_hidden_group = 0 AND "
+                  "hidden_for_customer = 0 AND entries_local_complete = 1 AND created_at = updated_at",
+                  *made.id),
+            1);
+
+  const qint64 before = written();
+  EXPECT_EQ(khatas.setClosed(*made.id, "owner", false), LedgerResult::Written);
+  EXPECT_EQ(written(), before) << "an open khata reopened changes nothing";
+  EXPECT_TRUE(approvals.offers.isEmpty());
+}
+
+TEST_F(KhataTableWrites, AnEntryKeepsItsDayAndNamesItselfInItsHistory) {
+  const QString id = add(entry("gave", 900));  // recorded at 10:00 on 5 March
+  EXPECT_EQ(count("SELECT entry_date FROM entries WHERE id = ?", id),
+            toUnixSeconds(QDateTime(QDate(2024, 3, 5), QTime(0, 0))));
+  const Payload pushed = Payload::parse(query::scalar<QString>(
+      db->connection(), "SELECT payload_json FROM outbox WHERE table_name = 'entries' AND row_id = ?", id));
+  EXPECT_EQ(pushed.str("entry_date"), QStringLiteral("2024-03-05"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = ? AND created_at = updated_at AND created_at = "
+                  "client_created_at AND bill_id IS NULL AND is_edited = 0 AND duplicate_flag = 0",
+                  id),
+            1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM edit_logs WHERE table_name = 'entries' AND row_id = ? AND entry_id = ? "
+                  "AND at = client_created_at AND before_json IS NULL",
+                  id, id),
+            1);
+}
+
+TEST_F(KhataTableWrites, AGuarantorWhoReturnsGetsANewLinkAndLinksKeepTheirName) {
+  party("g1", "Guarantor One");
+  PartyRepo parties(*db, ports);
+  const auto links = [&] {
+    return query::queryList<db::KhataGuarantorsTable>(
+        db->connection(), QStringLiteral("SELECT * FROM khata_guarantors ORDER BY rowid"));
+  };
+  parties.setKhataGuarantors("owner", "biz", {"g1", "nobody"}, "k1");
+  ASSERT_EQ(links().size(), 2);
+  const QString first = links()[0].id();
+  EXPECT_EQ(links()[0].guarantorName(), QStringLiteral("Guarantor One"));
+  EXPECT_FALSE(links()[1].guarantorName().has_value()) << "no party row, no name";
+
+  run("UPDATE parties SET name = 'Renamed' WHERE id = 'g1'");
+  const qint64 before = written();
+  parties.setKhataGuarantors("owner", "biz", {"g1", "nobody"}, "k1");
+  EXPECT_EQ(written(), before);
+  EXPECT_EQ(links()[0].guarantorName(), QStringLiteral("Guarantor One")) << "the name of the day the link was made";
+
+  parties.setKhataGuarantors("owner", "biz", {}, "k1");
+  clock.advance(1000);
+  parties.setKhataGuarantors("owner", "biz", {"g1"}, "k1");
+  const QList<db::KhataGuarantor> all = links();
+  ASSERT_EQ(all.size(), 3);
+  EXPECT_EQ(all[0].id(), first);
+  EXPECT_TRUE(all[0].deletedAt().has_value()) << "the old link stays removed";
+  EXPECT_NE(all[2].id(), first);
+  EXPECT_FALSE(all[2].deletedAt().has_value());
+  EXPECT_EQ(all[2].guarantorName(), QStringLiteral("Renamed"));
+}
+
+TEST_F(KhataTableWrites, AKhataHasOneNoteRowAndReadsTheNewestLiveNote) {
+  KhataRepo khatas(*db, ports);
+  khatas.setPrivateNote("biz", "k1", "owner", QStringLiteral("  "));
+  EXPECT_EQ(outbox("khata_private_notes"), 0) << "blank on a khata without a note writes nothing";
+  khatas.setPrivateNote("biz", "k1", "owner", QStringLiteral(" first "));
+  const qint64 madeAt = count("SELECT created_at FROM khata_private_notes WHERE id = 'k1'");
+  clock.advance(60'000);
+  khatas.setPrivateNote("biz", "k1", "staff", QStringLiteral("second"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khata_private_notes"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khata_private_notes WHERE id = 'k1' AND khata_id = 'k1' AND created_at = ? "
+                  "AND updated_at = ? AND created_by = 'owner' AND note = 'second'",
+                  madeAt, madeAt + 60),
+            1);
+
+  // A second row for the same khata, as another device may send it: the newer one reads.
+  run("INSERT INTO khata_private_notes (id, business_id, khata_id, note, created_at, updated_at) "
+      "VALUES ('other', 'biz', 'k1', 'from the tablet', 0, ?)",
+      madeAt + 120);
+  EXPECT_EQ(khatas.privateNote("k1")->note(), QStringLiteral("from the tablet"));
+  run("UPDATE khata_private_notes SET updated_at = ? WHERE id = 'other'", madeAt - 1);
+  EXPECT_EQ(khatas.privateNote("k1")->note(), QStringLiteral("second"));
+}
+
+TEST_F(KhataTableWrites, TickingAWeeklyReminderStepsOneWeekFromItsAnchor) {
+  clock.advance(24 * 3600 * 1000);  // Wednesday 6 March
+  ReminderRepo repo(*db);
+  const QDateTime monday(QDate(2024, 3, 4), QTime(10, 0));
+  const QString weekly =
+      repo.createMine("owner", "biz", monday, {}, std::nullopt, std::nullopt, QStringLiteral("weekly"), QStringLiteral("Rent"));
+  run("UPDATE reminders SET notified_at = 5 WHERE id = ?", weekly);
+  const auto row = [&](const QString& id) { return *money::rowById<db::RemindersTable>(*db, id); };
+  const auto next = repo.tickDone(row(weekly));
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(row(weekly).dueAt(), monday.addDays(7));
+  EXPECT_EQ(row(weekly).repeatAnchorAt(), monday);
+  EXPECT_FALSE(row(weekly).notifiedAt().has_value());
+  EXPECT_EQ(row(weekly).status(), QStringLiteral("pending"));
+
+  const QString once = repo.createMine("owner", "biz", monday, {}, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Call"));
+  EXPECT_FALSE(repo.tickDone(row(once)).has_value());
+  EXPECT_EQ(row(once).status(), QStringLiteral("done"));
+  EXPECT_EQ(row(once).dueAt(), monday);
+}
+
+}  // namespace
+}  // namespace qirvane
