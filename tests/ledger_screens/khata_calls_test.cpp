@@ -277,6 +277,48 @@ TEST_F(KhataCallsTest, TwoHoursCountFromThePressAndDismissSavesOnlyWithANote) {
   EXPECT_EQ(saved()[0].outcome, "promised");
 }
 
+// A next call the database refuses to write (a full disk) shows the error and brings the
+// sheet back with the typed note and the chosen time; pressing Done again saves it. A sheet
+// dragged away whose save fails only shows the error.
+TEST_F(KhataCallsTest, ARefusedWriteBringsTheSheetBackWithTheNote) {
+  run("CREATE TRIGGER refuse_calls BEFORE INSERT ON call_logs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  auto got = openFor({QStringLiteral("k1")});
+  sheet()->noteField()->setPlainText(QStringLiteral("rice money on Friday"));
+  sheet()->tapTime(2);  // Tomorrow
+  sheet()->pressDone();
+  test::settle();
+  EXPECT_FALSE(got->done);
+  EXPECT_TRUE(saved().isEmpty());
+  auto* host = SnackBarHost::of(window.get());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_TRUE(host->current()->isError());
+  EXPECT_EQ(snackText(), "Something went wrong");
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(sheet()->noteField()->toPlainText(), "rice money on Friday");
+  EXPECT_TRUE(chip("callTime:2")->isSelected());
+  EXPECT_TRUE(sheet()->doneButton()->isEnabled());
+  run("DROP TRIGGER refuse_calls");
+  sheet()->pressDone();
+  test::settle();
+  ASSERT_TRUE(got->done);
+  EXPECT_TRUE(*got->value);
+  ASSERT_EQ(saved().size(), 1);
+  EXPECT_EQ(saved()[0].note, "rice money on Friday");
+  EXPECT_EQ(saved()[0].nextCallAt, at(QDate(2024, 3, 6)));
+
+  run("DELETE FROM call_logs");
+  run("CREATE TRIGGER refuse_calls BEFORE INSERT ON call_logs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  auto dragged = openFor({QStringLiteral("k1")});
+  sheet()->noteField()->setPlainText(QStringLiteral("rice money"));
+  sheet()->tapTime(2);
+  dismiss(sheet());
+  ASSERT_TRUE(dragged->done);
+  EXPECT_FALSE(*dragged->value);
+  EXPECT_FALSE(sheet());
+  EXPECT_EQ(snackText(), "Something went wrong");
+  EXPECT_TRUE(saved().isEmpty());
+}
+
 TEST_F(KhataCallsTest, RefusedWithoutTheRightOrKhatas) {
   auto none = openFor({});
   EXPECT_TRUE(none->done);

@@ -31,6 +31,7 @@
 #include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/util/log.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/call_repo.h"
@@ -358,6 +359,8 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
   noteBox->setObjectName(QStringLiteral("nextCallNoteBox"));
   note_ = noteBox->edit();
   note_->setObjectName(QStringLiteral("nextCallNote"));
+  // Choices kept from an earlier opening (a write that failed) come back as they were.
+  if (!choices_->note.isEmpty()) note_->setPlainText(choices_->note);
   connect(note_, &QPlainTextEdit::textChanged, this, [this] { noteChanged(); });
   col->addWidget(noteBox);
   col->addWidget(callsLabel(s[Txt::coNextCall], 14.5, 800, body));
@@ -484,27 +487,44 @@ QCoro::Task<bool> showNextCallSheet(QWidget* context, ProviderContainer& contain
   auto choices = std::make_shared<NextCallChoices>();
   SheetOptions options;
   options.showDragHandle = true;
-  auto sheet = showAppSheet(
-      context, [choices, opened, scopeLine]() -> QWidget* { return new NextCallSheet(choices, opened, scopeLine); },
-      options);
-  const NavResult result = co_await sheet;
-  if (!c) co_return false;
-  const QString note = choices->note.trimmed();
-  std::optional<QDateTime> at = callsTimeOf(result);
-  if (!at) {
-    if (choices->done || !saveOnSheetDismiss(choices->timeChosen(), note)) co_return false;
-    at = nextCallTime(choices->rule, opened, now());
-    if (!at) co_return false;
+  QStringList ids;
+  std::optional<QDateTime> at;
+  // A write that fails shows the error and opens the sheet again with what was chosen and
+  // typed; a dismissed sheet whose save fails only shows the error.
+  for (;;) {
+    auto sheet = showAppSheet(
+        ctx.data(), [choices, opened, scopeLine]() -> QWidget* { return new NextCallSheet(choices, opened, scopeLine); },
+        options);
+    const NavResult result = co_await sheet;
+    if (!c) co_return false;
+    const QString note = choices->note.trimmed();
+    at = callsTimeOf(result);
+    const bool pressed = at.has_value();
+    if (!at) {
+      if (choices->done || !saveOnSheetDismiss(choices->timeChosen(), note)) co_return false;
+      at = nextCallTime(choices->rule, opened, now());
+      if (!at) co_return false;
+    }
+    const auto business = callsBusinessOf(*c, khataIds);
+    if (!business) co_return false;
+    const QString outcome = !choices->outcome.isEmpty() ? choices->outcome
+                            : note.isEmpty()            ? QStringLiteral("no_answer")
+                                                        : QStringLiteral("promised");
+    try {
+      ids = c->read(callRepoProvider)
+                .showLater(currentActorId(), *business, khataIds,
+                           note.isEmpty() ? std::nullopt : std::optional<QString>(note), outcome, partyId, *at);
+      break;
+    } catch (const std::exception& e) {
+      logLine("khatas", QString::fromUtf8(e.what()));
+      if (!ctx) co_return false;
+      SnackOptions o;
+      o.error = true;
+      showSnack(ctx, currentStrings()[Txt::somethingWentWrong], o);
+      if (!pressed) co_return false;
+      choices->done = false;
+    }
   }
-  const auto business = callsBusinessOf(*c, khataIds);
-  if (!business) co_return false;
-  const QString outcome = !choices->outcome.isEmpty() ? choices->outcome
-                          : note.isEmpty()            ? QStringLiteral("no_answer")
-                                                      : QStringLiteral("promised");
-  const QStringList ids =
-      c->read(callRepoProvider)
-          .showLater(currentActorId(), *business, khataIds,
-                     note.isEmpty() ? std::nullopt : std::optional<QString>(note), outcome, partyId, *at);
   requestSync(*c);
   if (ctx) {
     const Strings& s = currentStrings();
