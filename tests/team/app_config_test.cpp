@@ -7,6 +7,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_provider.h"
 #include "core/repos/app_config_repo.h"
+#include "features/common/account/update_notices.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 
@@ -128,6 +129,58 @@ TEST_F(AppConfigTest, VersionsAndDesktopUpdate) {
   EXPECT_EQ(f.appDownloadLink(), "https://");
   f.appStoreUrl = "HTTP://store";
   EXPECT_EQ(f.appDownloadLink(), "HTTP://store");
+}
+
+// The update band and card of a boot follow what the configuration's desktop check
+// finds: a boot made after the refresh shows it at once, one made before follows it.
+TEST_F(AppConfigTest, TheDesktopCheckReachesTheUpdateNotices) {
+  ProviderContainer before;
+  DesktopUpdateSwitch& early = before.read(desktopUpdateSwitchProvider);
+  repo.applyRows({row("app_versions",
+                      R"({"latest_macos_version":"1.3","download_macos_url":" https://d/x ","desktop_message":" Faster "})")});
+  ProviderContainer after;
+  for (DesktopUpdateSwitch* s : {&early, &after.read(desktopUpdateSwitchProvider)}) {
+    EXPECT_TRUE(s->isOn());
+    EXPECT_EQ(s->downloadUrl(), "https://d/x");
+    EXPECT_EQ(s->message(), "Faster");
+  }
+  repo.applyRows({row("app_versions", R"({"latest_macos_version":"1.2.3","download_macos_url":"https://d/x"})")});
+  EXPECT_FALSE(early.isOn());
+}
+
+// A field of the wrong kind ends its row's work where it stands: what was set before it
+// stays, and nothing after it is applied.
+TEST_F(AppConfigTest, AFieldOfTheWrongKindEndsItsRow) {
+  const auto& n = AppConfigRepo::notifiers();
+  repo.applyRows({row("support", R"({"whatsapp":"0300","email":"a@x.pk"})"),
+                  row("app_versions", R"({"latest_macos_version":"2.0","download_macos_url":"https://a","desktop_message":"A"})")});
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* whatsapp;
+    const char* email;
+    const char* url;
+    const char* message;
+    bool update;
+  };
+  const Case cases[] = {
+      {"support", R"({"whatsapp":300,"email":"b@x.pk"})", "0300", "a@x.pk", "https://a", "A", true},
+      {"support", R"({"whatsapp":" 0311 ","email":["b@x.pk"]})", "0311", "a@x.pk", "https://a", "A", true},
+      {"app_versions", R"({"latest_macos_version":2,"download_macos_url":"https://b"})", "0311", "a@x.pk", "https://a", "A",
+       true},
+      {"app_versions", R"({"latest_macos_version":"1.0","download_macos_url":"https://b","desktop_message":{}})", "0311",
+       "a@x.pk", "https://b", "A", true},
+      {"app_versions", R"({"latest_macos_version":"1.0","download_macos_url":"https://b","desktop_message":null})", "0311",
+       "a@x.pk", "https://b", "", false},
+  };
+  for (const Case& c : cases) {
+    repo.applyRows({row(c.key, c.value)});
+    EXPECT_EQ(repo.supportWhatsapp, c.whatsapp) << c.value;
+    EXPECT_EQ(repo.supportEmail, c.email) << c.value;
+    EXPECT_EQ(n.desktopDownloadUrl, c.url) << c.value;
+    EXPECT_EQ(n.desktopMessage, c.message) << c.value;
+    EXPECT_EQ(n.desktopUpdate.value(), c.update) << c.value;
+  }
 }
 
 }  // namespace

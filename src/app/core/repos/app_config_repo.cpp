@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
@@ -42,6 +43,10 @@ std::optional<QString> trimmedText(const Json* v) {
   if (!v || !v->is_string()) return std::nullopt;
   return QString::fromStdString(v->get<std::string>()).trimmed();
 }
+
+// A field that must be text when present: a number, list or object there is an error
+// that ends the work of its row (what was already set stays). Null counts as absent.
+bool notText(const Json* v) { return v && !v->is_null() && !v->is_string(); }
 
 std::function<void(const Json&)>& ramadanHandler() {
   static std::function<void(const Json&)> h;
@@ -145,8 +150,12 @@ void AppConfigRepo::applyRow(const QString& key, const Json& value) {
     footer = QirvaneFooterConfig::fromJson(value);
     currentFooter() = footer;
   } else if (key == QLatin1String("support")) {
-    supportWhatsapp = trimmedText(configField(value, "whatsapp")).value_or(QString());
-    if (const auto email = usableText(configField(value, "email"))) supportEmail = *email;
+    const Json* whatsapp = configField(value, "whatsapp");
+    if (notText(whatsapp)) return;
+    supportWhatsapp = trimmedText(whatsapp).value_or(QString());
+    const Json* email = configField(value, "email");
+    if (notText(email)) return;
+    if (const auto usable = usableText(email)) supportEmail = *usable;
   } else if (key == QLatin1String("app_versions")) {
     applyDesktopUpdate(value);
   } else if (key == QLatin1String("auth")) {
@@ -228,9 +237,22 @@ bool AppConfigRepo::isNewerVersion(const QString& candidate, const QString& inst
 void AppConfigRepo::applyDesktopUpdate(const Json& value) {
   AppConfigNotifiers& n = notifiers();
   if (!installed()) installed() = QCoreApplication::applicationVersion();
-  const auto latest = trimmedText(configField(value, "latest_macos_version"));
-  n.desktopDownloadUrl = trimmedText(configField(value, "download_macos_url")).value_or(QString());
-  n.desktopMessage = trimmedText(configField(value, "desktop_message")).value_or(QString());
+  const bool wasOn = n.desktopUpdate.value();
+  const QString wasUrl = n.desktopDownloadUrl, wasMessage = n.desktopMessage;
+  const auto tell = qScopeGuard([&] {
+    if (wasOn != n.desktopUpdate.value() || wasUrl != n.desktopDownloadUrl || wasMessage != n.desktopMessage)
+      emit n.desktopNoticeChanged.changed();
+  });
+  // Step by step: a field that is not text ends the check there.
+  const Json* latestField = configField(value, "latest_macos_version");
+  if (notText(latestField)) return;
+  const auto latest = trimmedText(latestField);
+  const Json* urlField = configField(value, "download_macos_url");
+  if (notText(urlField)) return;
+  n.desktopDownloadUrl = trimmedText(urlField).value_or(QString());
+  const Json* messageField = configField(value, "desktop_message");
+  if (notText(messageField)) return;
+  n.desktopMessage = trimmedText(messageField).value_or(QString());
   n.desktopUpdate.set(latest && !latest->isEmpty() && !n.desktopDownloadUrl.isEmpty() &&
                       isNewerVersion(*latest, *installed()));
 }

@@ -59,6 +59,8 @@ struct AppConfigNotifiers {
   ValueNotifier<bool> customerLadderAd{true};
   QString desktopDownloadUrl;
   QString desktopMessage;
+  // Told after a desktop check that changed the switch, the address or the message.
+  NotifierBase desktopNoticeChanged;
 };
 
 class AppConfigRepo {

@@ -13,6 +13,7 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/repos/app_config_repo.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -73,8 +74,17 @@ void DesktopUpdateSwitch::applyAppVersions(const QString& latest, const QString&
   set(!v.isEmpty() && !u.isEmpty() && isNewerVersion(v, running), u, message.trimmed());
 }
 
+// Follows the remote configuration's desktop update check: what a refresh already found
+// at once, and every later change of its switch, address or message.
 const Provider<DesktopUpdateSwitch> desktopUpdateSwitchProvider{
-    QStringLiteral("desktopUpdateSwitchProvider"), [](Ref&) { return std::make_shared<DesktopUpdateSwitch>(); }};
+    QStringLiteral("desktopUpdateSwitchProvider"), [](Ref&) {
+      auto s = std::make_shared<DesktopUpdateSwitch>();
+      AppConfigNotifiers& n = AppConfigRepo::notifiers();
+      const auto follow = [sw = s.get(), &n] { sw->set(n.desktopUpdate.value(), n.desktopDownloadUrl, n.desktopMessage); };
+      if (n.desktopUpdate.value()) follow();
+      QObject::connect(&n.desktopNoticeChanged, &NotifierBase::changed, s.get(), follow);
+      return s;
+    }};
 
 QString defaultDownloadPage() {
   const QByteArray env = qgetenv("QIRVANE_DOWNLOAD_URL");
