@@ -12,7 +12,9 @@ QString conversationIdFor(const QString& businessId, const QString& partyId) {
 
 QString visibilitySettingIdFor(const QString& businessId, const QString& scope, const std::optional<QString>& tagId,
                                const std::optional<QString>& partyId, const QString& settingKey) {
-  const QString target = scope == QLatin1String("party") ? partyId.value_or(QString()) : tagId.value_or(QString());
+  QString target;
+  if (scope == QLatin1String("party")) target = partyId.value_or(QString());
+  else if (scope != QLatin1String("all")) target = tagId.value_or(QString());
   return derivedId(QStringLiteral("cvs"), businessId + QLatin1Char(':') + scope + QLatin1Char(':') + target +
                                               QLatin1Char(':') + settingKey);
 }

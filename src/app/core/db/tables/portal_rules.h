@@ -15,7 +15,8 @@ namespace qirvane {
 QString conversationIdFor(const QString& businessId, const QString& partyId);
 
 // One visibility row per business, scope, target and switch. The target is the party
-// for scope "party", else the tag (empty when there is none).
+// for scope "party", the tag for scope "tag" (empty when there is none) and empty for
+// scope "all", whatever ids the caller holds.
 QString visibilitySettingIdFor(const QString& businessId, const QString& scope, const std::optional<QString>& tagId,
                                const std::optional<QString>& partyId, const QString& settingKey);
 
