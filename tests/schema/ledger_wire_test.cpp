@@ -27,6 +27,7 @@ Json requiredKeys(const char* table) {
       {"khata_groups", {{"name", "Family"}}},
       {"call_logs", {{"party_id", "p1"}, {"outcome", "promised"}, {"called_at", "2024-03-05T10:00:00Z"}}},
       {"khata_guarantors", {{"khata_id", "k1"}, {"guarantor_party_id", "p2"}}},
+      {"entries", {{"khata_id", "k1"}, {"type", "gave"}, {"amount_paisa", 500}, {"entry_date", "2024-03-05"}}},
   };
   return kRequired.at(table);
 }
@@ -71,11 +72,18 @@ const LedgerPullCase kLedgerPullCases[] = {
     {"khata_due_null", "khatas", {{"due_date", nullptr}}, "due_date", schema::Value{}},
     {"installment_day", "installments", {}, "due_date", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
     {"reminder_images_missing", "reminders", {}, "images_json", s("[]")},
+    {"reminder_images_null", "reminders", {{"images_json", nullptr}}, "images_json", s("[]")},
     {"reminder_images_text", "reminders", {{"images_json", "[\"k1\"]"}}, "images_json", s("[\"k1\"]")},
     {"reminder_no_due_true", "reminders", {{"no_due", true}}, "no_due", true},
     {"reminder_no_due_null", "reminders", {{"no_due", nullptr}}, "no_due", false},
     {"template_without_business", "agreement_templates", {{"business_id", nullptr}}, "business_id", schema::Value{}},
     {"guarantee_text_null", "guarantees", {{"agreement_text", nullptr}}, "agreement_text", s("")},
+    {"guarantee_text_missing", "guarantees", {}, "agreement_text", s("")},
+    {"entry_flags_missing", "entries", {}, "duplicate_flag", false},
+    {"entry_edited_missing", "entries", {}, "is_edited", false},
+    {"entry_created_stands_for_client_time", "entries", {}, "client_created_at",
+     QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC)},
+    {"entry_day", "entries", {}, "entry_date", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
     {"group_hidden_null", "khata_groups", {{"hidden", nullptr}}, "hidden", false},
     {"group_hide_customers_null", "khata_groups", {{"hide_from_customers", nullptr}}, "hide_from_customers", false},
     {"group_position_missing", "khata_groups", {}, "position", qint64(0)},
@@ -129,6 +137,9 @@ const LedgerFailCase kLedgerFailCases[] = {
     {"call_called_at_null", "call_logs", {{"called_at", nullptr}}},
     {"call_outcome_number", "call_logs", {{"outcome", 3}}},
     {"call_channel_number", "call_logs", {{"channel", 1}}},
+    {"entry_type_null", "entries", {{"type", nullptr}}},
+    {"entry_amount_missing", "entries", {{"amount_paisa", dropped()}}},
+    {"entry_day_missing", "entries", {{"entry_date", dropped()}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(KhataLedger, LedgerRefusedRow, ::testing::ValuesIn(kLedgerFailCases),

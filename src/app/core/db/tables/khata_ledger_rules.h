@@ -21,10 +21,11 @@ namespace qirvane {
 // a rebuilt cache and a summed balance never disagree.
 qint64 entryBalanceEffect(const QString& type, qint64 amountPaisa);
 
-// Whether a khata's cached balance and its installments may be recomputed from the
-// entries held locally. A khata made on this device has every entry here
-// (`entries_local_complete`); otherwise the rebuild needs the account's whole entry
-// history to be local, or khatas never to have been pulled at all.
+// Whether a khata's installments may be recomputed from the entries held locally. A
+// khata made on this device has every entry here (`entries_local_complete`); otherwise
+// the recompute needs the account's whole entry history to be local, or khatas never to
+// have been pulled at all. The cached balance does not read the flag: it is summed again
+// only on those two account-wide grounds, and otherwise moved by the one change.
 struct KhataRebuildBasis {
   bool entriesLocalComplete = false;
   bool fullEntryHistoryLocal = false;
