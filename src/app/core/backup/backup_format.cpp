@@ -239,6 +239,20 @@ ParsedBackup parseBackupDocument(const QByteArray& utf8) {
       } else if (spec.name == QLatin1String("reminders")) {
         if (!obj.contains("imagesJson")) obj["imagesJson"] = "[]";
         if (!obj.contains("noDue")) obj["noDue"] = false;
+      } else if (spec.name == QLatin1String("loan_people")) {
+        // Written before a person had more phones and guarantors.
+        for (const char* k : {"phonesJson", "guarantorsJson"})
+          if (!obj.contains(k)) obj[k] = "[]";
+      } else if (spec.name == QLatin1String("investors")) {
+        // Written before partners had a kind and a work share: a sleeping partner.
+        if (!obj.contains("kind")) obj["kind"] = "sleeping";
+        if (!obj.contains("workShareKind")) obj["workShareKind"] = "none";
+        if (!obj.contains("workShareValue")) obj["workShareValue"] = 0;
+      } else if (spec.name == QLatin1String("profit_splits")) {
+        if (!obj.contains("workTotalPaisa")) obj["workTotalPaisa"] = 0;
+      } else if (spec.name == QLatin1String("profit_split_shares")) {
+        if (!obj.contains("investorKind")) obj["investorKind"] = "sleeping";
+        if (!obj.contains("workSharePaisa")) obj["workSharePaisa"] = 0;
       }
       try {
         rows.push_back(spec.fromLegacy(obj));

@@ -1,0 +1,121 @@
+// Old backups of the staff, loan, investor and portal tables, written in the rows' own
+// JSON form: which tables come back, what a row written before a later column existed
+// reads as, and which rows are left out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/backup/backup_format.h"
+#include "schema/schema_fixture.h"
+
+namespace qirvane::schematest {
+namespace ppbackup {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+// A row of the table with its required columns, in the rows' own JSON form.
+Json legacyRow(const char* table) {
+  MemoryDb db;
+  createSchema(db);
+  const TableDef& t = *schema::findTable(table);
+  insertColumns(db, t, requiredSample(t));
+  auto st = db.prepareUncached(selectAll(t));
+  EXPECT_TRUE(st.step());
+  return t.ops->readJson(st, {});
+}
+
+backup::ParsedBackup readOld(const char* table, const Json& row) {
+  Json doc = {{"app", "qirvane"}};
+  doc[table] = Json::array({row});
+  const std::string text = doc.dump();
+  return backup::parseBackupDocument(QByteArray(text.data(), qsizetype(text.size())));
+}
+
+Json without(Json j, const std::vector<const char*>& keys) {
+  for (const char* k : keys) j.erase(k);
+  return j;
+}
+
+Json setKey(Json j, const char* key, Json v) {
+  j[key] = std::move(v);
+  return j;
+}
+
+TEST(PeoplePortalOldBackups, EveryTableWithAReaderComesBackAndTheOthersAreLeftOut) {
+  const char* const withReader[] = {
+      "employees",    "employee_txns", "employee_attendance", "loan_people",       "loan_txns",   "investors",
+      "investor_txns", "profit_splits", "profit_split_shares", "capital_movements", "drawings",    "conversations",
+      "messages",     "complaints",    "complaint_updates",   "disputes",          "notifications", "shop_broadcasts",
+      "offers",       "product_reports", "payment_methods",   "payment_submissions"};
+  for (const char* t : withReader) {
+    const backup::ParsedBackup p = readOld(t, legacyRow(t));
+    EXPECT_EQ(p.tables.value(s(t)).size(), 1u) << t;
+    EXPECT_TRUE(p.completeTables.contains(s(t))) << t;
+  }
+  // Tables the old form never held: a row there is not taken, and the table is not whole.
+  for (const char* t : {"conversation_reports", "customer_visibility_settings", "zakat_records"}) {
+    const backup::ParsedBackup p = readOld(t, legacyRow(t));
+    EXPECT_TRUE(p.tables.value(s(t)).empty()) << t;
+    EXPECT_FALSE(p.completeTables.contains(s(t))) << t;
+  }
+}
+
+TEST(PeoplePortalOldBackups, ARowWrittenBeforeALaterColumnTakesWhatTheUpgradeGaveIt) {
+  struct Case {
+    const char* table;
+    std::vector<const char*> missing;  // keys of the row's own form
+    Json expected;                     // the row as it comes back, by wire key
+  };
+  const Case cases[] = {
+      {"loan_people", {"phonesJson", "guarantorsJson"}, {{"phones_json", "[]"}, {"guarantors_json", "[]"}}},
+      {"loan_people", {"fatherName", "cnic", "profession"}, {{"father_name", nullptr}, {"cnic", nullptr}}},
+      {"investors",
+       {"kind", "workShareKind", "workShareValue", "whatsapp", "shopName"},
+       {{"kind", "sleeping"}, {"work_share_kind", "none"}, {"work_share_value", 0}, {"whatsapp", nullptr},
+        {"shop_name", nullptr}}},
+      {"profit_splits", {"workTotalPaisa"}, {{"work_total_paisa", 0}}},
+      {"profit_split_shares",
+       {"investorKind", "workSharePaisa", "investorShopName"},
+       {{"investor_kind", "sleeping"}, {"work_share_paisa", 0}, {"investor_shop_name", nullptr}}},
+      {"employees", {"weekOffs"}, {{"week_offs", nullptr}}},
+      {"employee_attendance", {"punches"}, {{"punches", nullptr}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table + std::string(" without ") + c.missing.front());
+    const auto rows = readOld(c.table, without(legacyRow(c.table), c.missing)).tables.value(s(c.table));
+    ASSERT_EQ(rows.size(), 1u);
+    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(rows.at(0).at(key), value) << key;
+  }
+}
+
+TEST(PeoplePortalOldBackups, ARowThatBreaksItsColumnsIsLeftOut) {
+  struct Case {
+    const char* name;
+    const char* table;
+    Json row;
+    bool kept;
+  };
+  const Json investor = legacyRow("investors");
+  const Json line = legacyRow("loan_txns");
+  const Case cases[] = {
+      // A key that is there but null is not an older row: a NOT NULL column refuses it.
+      {"investor with a null kind", "investors", setKey(investor, "kind", nullptr), false},
+      {"investor without a name", "investors", without(investor, {"name"}), false},
+      {"investor with the capital as text", "investors", setKey(investor, "amountPaisa", "500"), false},
+      {"loan line without its person", "loan_txns", without(line, {"loanPersonId"}), false},
+      {"loan line dated in ISO text", "loan_txns", setKey(line, "txDate", "2024-03-05T00:00:00+05:00"), true},
+      {"loan line with a null due day", "loan_txns", setKey(line, "dueDate", nullptr), true},
+      {"offer switched on as a number", "offers", setKey(legacyRow("offers"), "isActive", 1), false},
+      {"notification without a business", "notifications", without(legacyRow("notifications"), {"businessId"}), true},
+      {"notification without its reader", "notifications", without(legacyRow("notifications"), {"userId"}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const backup::ParsedBackup p = readOld(c.table, c.row);
+    EXPECT_EQ(p.tables.value(s(c.table)).size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(p.completeTables.contains(s(c.table)), c.kept);
+  }
+}
+
+}  // namespace ppbackup
+}  // namespace qirvane::schematest
