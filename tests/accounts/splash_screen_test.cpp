@@ -16,6 +16,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/db/row_writes.h"
+#include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/stock/cost_engine.h"
 #include "db/tables/stock_movements.h"
@@ -177,6 +178,38 @@ TEST(SplashScreenTest, AnOwedCostRefoldRunsAtTheNextStart) {
     ASSERT_TRUE(refolded());
     EXPECT_EQ(readProductCost(db->connection(), QStringLiteral("biz"), QStringLiteral("P"), std::nullopt)->onHandValuePaisa(), 1000);
   }
+  setBackendClient(nullptr);
+  AccountStore::resetProcessStore();
+  RefreshTokenStore::setCurrent(nullptr);
+}
+
+// A device that cannot record today's trash purge (a refused write) skips the purge
+// without a word: nothing of it reaches the splash, which lands as usual.
+TEST(SplashScreenTest, ARefusedPurgeDayNeverReachesTheSplash) {
+  AccountStore::resetProcessStore();
+  RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(test::testDir() + QStringLiteral("/t-day.json")));
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/purgeday.sqlite"), QStringLiteral("purgeday"));
+  db->connection().exec(QStringLiteral(
+      "CREATE TRIGGER refuse_day BEFORE INSERT ON app_settings WHEN NEW.key = 'last_trash_purge_day' "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  QStringList escaped;
+  setSpawnErrorReporter([&](const QString& what, const std::exception&) { escaped << what; });
+  test::FakeBackendClient backend;
+  setBackendClient(&backend);
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  {
+    SplashScreen splash(c);
+    splash.resize(390, 844);
+    splash.show();
+    QElapsedTimer t;
+    t.start();
+    while (splash.landedOn().isEmpty() && t.elapsed() < 5000) qirvane::test::waitForEvents();
+    qirvane::test::waitForEvents();
+    EXPECT_EQ(splash.landedOn(), QStringLiteral("/login"));
+    EXPECT_EQ(escaped, QStringList());
+    EXPECT_FALSE(db->getSetting(QStringLiteral("last_trash_purge_day")));
+  }
+  setSpawnErrorReporter({});
   setBackendClient(nullptr);
   AccountStore::resetProcessStore();
   RefreshTokenStore::setCurrent(nullptr);

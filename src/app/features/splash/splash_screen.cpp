@@ -58,12 +58,13 @@ namespace qirvane {
 namespace {
 // Start-up housekeeping beside the decision: the daily purge of old trash, as a long
 // job of the account's database (a reboot cancels it). Its failure is ignored; the
-// day stays recorded.
+// day stays recorded. A day that cannot be recorded (a refused write) skips the purge
+// quietly: the next start tries again.
 QCoro::Task<> purgeTrashOncePerDay(QPointer<ProviderContainer> container) {
   if (!container) co_return;
-  DeletionQueries deletions(container->read(dbProvider));
-  if (!deletions.claimTrashPurgeDay()) co_return;
   try {
+    DeletionQueries deletions(container->read(dbProvider));
+    if (!deletions.claimTrashPurgeDay()) co_return;
     auto purge = deletions.purgeOldTrashAsJob();
     co_await purge;
   } catch (const std::exception&) {
