@@ -3,9 +3,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QHash>
-#include <QPainter>
+#include <QMutex>
 #include <QSaveFile>
 
 #include <exception>
@@ -48,23 +47,13 @@ QCoro::Task<std::optional<QByteArray>> pdfImagesRead(ImageBytesSource source, QS
 }  // namespace
 
 QImage builtInLogo() {
-  static const QImage logo = [] {
-    QImage img(256, 256, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colors::brandBlue);
-    p.drawEllipse(QRectF(0, 0, 256, 256));
-    QFont f(QStringLiteral("Nimbus Sans"));
-    f.setBold(true);
-    f.setPixelSize(170);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, 256, 246), Qt::AlignCenter, QStringLiteral("Q"));
-    return img;
-  }();
-  return logo;
+  // The program's own mark, read once from its resources and kept; a read that fails is
+  // not kept, so the next document tries again (until then the footer has no logo).
+  static QMutex guard;
+  static QImage kept;
+  const QMutexLocker lock(&guard);
+  if (kept.isNull()) kept = QImage(QStringLiteral(":/assets/icon/logo.png"));
+  return kept;
 }
 
 QCoro::Task<QImage> fetchPdfImage(ImageBytesSource source, QString key) {

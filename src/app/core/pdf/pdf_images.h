@@ -18,7 +18,7 @@ namespace qirvane::pdf {
 // Bytes of a stored image by its key or address; none when it cannot be had.
 using ImageBytesSource = std::function<QCoro::Task<std::optional<QByteArray>>(QString key)>;
 
-// The built-in logo (drawn once and kept).
+// The built-in logo: the program's own mark from its resources (none while it cannot be read).
 QImage builtInLogo();
 
 // A stored image as a picture: the memory cache (emptied when it holds more than 30),
