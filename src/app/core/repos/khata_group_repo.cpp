@@ -37,38 +37,54 @@ void KhataGroupRepo::rename(const KhataGroup& group, const QString& name) {
 }
 
 void KhataGroupRepo::setHidden(const KhataGroup& group, bool hidden) {
+  const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
     KhataGroupsCompanion c;
     c.id = group.id();
     c.hidden = hidden;
+    c.updatedAt = at;
     OutboxTx(db_).update<KhataGroupsTable>(c);
-    syncMirrors(khataIdsOf(group.id()));
+    syncMirrors(khataIdsOf(group.id()), at);
   });
 }
 
 void KhataGroupRepo::setHideFromCustomers(const KhataGroup& group, bool value) {
+  const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
     KhataGroupsCompanion c;
     c.id = group.id();
     c.hideFromCustomers = value;
+    c.updatedAt = at;
     OutboxTx(db_).update<KhataGroupsTable>(c);
-    syncMirrors(khataIdsOf(group.id()));
+    syncMirrors(khataIdsOf(group.id()), at);
   });
 }
 
 void KhataGroupRepo::remove(const KhataGroup& group, const QString& actor) {
+  // The group and its memberships leave with one stamp, so they read as one deletion.
+  const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
     OutboxTx tx(db_);
-    tx.softDelete<KhataGroupsTable>(group.id(), actor);
+    KhataGroupsCompanion g;
+    g.id = group.id();
+    g.deletedAt = std::optional<QDateTime>(at);
+    g.deletedBy = std::optional<QString>(actor);
+    g.updatedAt = at;
+    tx.update<KhataGroupsTable>(g);
     const QList<KhataGroupMember> members = query::queryList<KhataGroupMembersTable>(
         db_.connection(), QStringLiteral("SELECT * FROM khata_group_members WHERE group_id = ? AND deleted_at IS NULL"),
         group.id());
     QStringList khatas;
     for (const auto& m : members) {
-      tx.softDelete<KhataGroupMembersTable>(m.id(), actor);
+      KhataGroupMembersCompanion c;
+      c.id = m.id();
+      c.deletedAt = std::optional<QDateTime>(at);
+      c.deletedBy = std::optional<QString>(actor);
+      c.updatedAt = at;
+      tx.update<KhataGroupMembersTable>(c);
       khatas << m.khataId();
     }
-    syncMirrors(khatas);
+    syncMirrors(khatas, at);
   });
 }
 
@@ -81,6 +97,7 @@ QStringList KhataGroupRepo::khataIdsOf(const QString& groupId) {
 
 void KhataGroupRepo::addKhatas(const QString& businessId, const QString& groupId, const QString& actor,
                                const QStringList& khataIds, bool queueApproval) {
+  const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
     const QStringList existing = khataIdsOf(groupId);
     QStringList added;
@@ -89,10 +106,12 @@ void KhataGroupRepo::addKhatas(const QString& businessId, const QString& groupId
       if (existing.contains(k) || added.contains(k)) continue;
       KhataGroupMembersCompanion c = KhataGroupMembersCompanion::insert(uuidV7(), businessId, groupId, k);
       c.createdBy = actor;
+      c.createdAt = at;
+      c.updatedAt = at;
       tx.insert<KhataGroupMembersTable>(c);
       added << k;
     }
-    syncMirrors(added);
+    syncMirrors(added, at);
     if (queueApproval) queueGroupApproval(businessId, actor, groupId, true, added);
   });
 }
@@ -100,6 +119,7 @@ void KhataGroupRepo::addKhatas(const QString& businessId, const QString& groupId
 void KhataGroupRepo::removeKhatas(const QString& groupId, const QStringList& khataIds, const QString& actor,
                                   bool queueApproval) {
   if (khataIds.isEmpty()) return;
+  const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
     const QList<KhataGroupMember> members = query::queryList<KhataGroupMembersTable>(
         db_.connection(),
@@ -110,10 +130,15 @@ void KhataGroupRepo::removeKhatas(const QString& groupId, const QStringList& kha
     OutboxTx tx(db_);
     QStringList removed;
     for (const auto& m : members) {
-      tx.softDelete<KhataGroupMembersTable>(m.id(), actor);
+      KhataGroupMembersCompanion c;
+      c.id = m.id();
+      c.deletedAt = std::optional<QDateTime>(at);
+      c.deletedBy = std::optional<QString>(actor);
+      c.updatedAt = at;
+      tx.update<KhataGroupMembersTable>(c);
       removed << m.khataId();
     }
-    syncMirrors(removed);
+    syncMirrors(removed, at);
     if (queueApproval) queueGroupApproval(members.first().businessId(), actor, groupId, false, removed);
   });
 }
@@ -122,7 +147,7 @@ void KhataGroupRepo::removeKhata(const QString& groupId, const QString& khataId,
   removeKhatas(groupId, {khataId}, actor, true);
 }
 
-void KhataGroupRepo::syncMirrors(const QStringList& khataIds) {
+void KhataGroupRepo::syncMirrors(const QStringList& khataIds, const std::optional<QDateTime>& at) {
   if (khataIds.isEmpty()) return;
   struct Flag {
     QString khataId;
@@ -151,6 +176,7 @@ void KhataGroupRepo::syncMirrors(const QStringList& khataIds) {
     u.id = k.id();
     u.inHiddenGroup = h;
     u.hiddenForCustomer = c;
+    if (at) u.updatedAt = *at;
     tx.update<KhatasTable>(u);
   }
 }

@@ -3,6 +3,7 @@
 // customers too. Each member khata carries two mirror flags of its groups
 // (in_hidden_group, hidden_for_customer), recomputed whenever a membership or a group
 // changes. Adding and removing khatas offers an approval request with an undo map.
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,8 +33,9 @@ class KhataGroupRepo {
   void removeKhata(const QString& groupId, const QString& khataId, const QString& actorUserId);
 
   QStringList khataIdsOf(const QString& groupId);
-  // Writes (and queues) only the khatas whose flags change.
-  void syncMirrors(const QStringList& khataIds);
+  // Writes (and queues) only the khatas whose flags change; at: their updated_at (none:
+  // the time of each write).
+  void syncMirrors(const QStringList& khataIds, const std::optional<QDateTime>& at = std::nullopt);
 
  private:
   void queueGroupApproval(const QString& businessId, const QString& actorUserId, const QString& groupId, bool added,

@@ -278,11 +278,14 @@ void KhataRepo::setPrivateNote(const QString& businessId, const QString& khataId
     c.updatedAt = at;
     c.deletedAt = clear ? std::optional<QDateTime>(at) : std::nullopt;
     c.deletedBy = clear ? std::optional<QString>(actor) : std::nullopt;
-    if (!existing || !existing->createdBy()) {
-      c.createdBy = actor;
-      if (!existing) c.createdAt = at;
+    if (!existing || !existing->createdBy()) c.createdBy = actor;
+    if (!existing) {
+      c.createdAt = at;
+      OutboxTx(db_).insert<KhataPrivateNotesTable>(c);
+    } else {
+      // The row keeps its first created_at; a row that came without its writer takes this one.
+      OutboxTx(db_).update<KhataPrivateNotesTable>(c);
     }
-    OutboxTx(db_).upsert<KhataPrivateNotesTable>(c);
   });
 }
 
