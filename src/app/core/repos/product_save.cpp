@@ -4,6 +4,8 @@
 #include "core/repos/party_repo.h"
 #include "core/util/log.h"
 
+#include <stdexcept>
+
 namespace qirvane {
 
 ProductSaveResult saveProductAsOneAction(AppDb& db, ProductRepo& products, const ProductSaveRequest& r) {
@@ -14,6 +16,9 @@ ProductSaveResult saveProductAsOneAction(AppDb& db, ProductRepo& products, const
       if (r.isNew) {
         id = products.createProduct(r.create);
       } else {
+        // A product removed for good meanwhile (a sync, another device): the edit has
+        // nothing to change and must not be reported as saved.
+        if (!getProduct(db, r.update.productId)) throw std::runtime_error("the product is no longer on this device");
         products.updateProduct(r.update);
         id = r.update.productId;
       }
