@@ -38,6 +38,27 @@ TEST(ModeSwitchTest, ModesOfferedByLoginKind) {
   EXPECT_EQ(accountTypeText(QStringLiteral("ali@shop.pk")), QStringLiteral("Business"));
 }
 
+// A mode the device cannot store (a refused write) is never shown: the change throws
+// with the mode as it was, for choosing a mode and for clearing it alike.
+TEST(ModeSwitchTest, ARefusedModeWriteKeepsTheModeAsItWas) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/refused_mode.sqlite"), QStringLiteral("refused_mode"));
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  AppModeNotifier& mode = c.read(appModeProvider);
+  mode.set(appmode::kShopkeeper);
+  db->connection().exec(QStringLiteral(
+      "CREATE TRIGGER mode_kept_a BEFORE UPDATE ON app_settings WHEN old.key = 'app_mode' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  db->connection().exec(QStringLiteral(
+      "CREATE TRIGGER mode_kept_b BEFORE DELETE ON app_settings WHEN old.key = 'app_mode' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  int told = 0;
+  QObject listener;
+  c.listen(appModeProvider, &listener, [&](AppModeNotifier&) { ++told; });
+  EXPECT_ANY_THROW(mode.set(appmode::kEmployee));
+  EXPECT_ANY_THROW(mode.clear());
+  EXPECT_EQ(mode.value(), appmode::kShopkeeper);
+  EXPECT_EQ(db->getSetting(QStringLiteral("app_mode")), appmode::kShopkeeper);
+  EXPECT_EQ(told, 0);
+}
+
 TEST(ModeSwitchTest, SheetRowsAndPictures) {
   auto db = AppDb::openFile(test::testDir() + QStringLiteral("/m.sqlite"), QStringLiteral("m"));
   ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});

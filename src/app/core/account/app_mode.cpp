@@ -21,14 +21,16 @@ const Provider<AppModeNotifier> appModeProvider{QStringLiteral("appModeProvider"
   return std::make_shared<AppModeNotifier>(ref.watch(dbProvider));
 }};
 
+// Stored before it is told: a refused write throws with the mode as it was, so no
+// screen shows a mode the next start would not open in.
 void AppModeNotifier::set(const QString& mode) {
-  ValueNotifier::set(mode);
   db_->setSetting(QStringLiteral("app_mode"), mode);
+  ValueNotifier::set(mode);
 }
 
 void AppModeNotifier::clear() {
-  ValueNotifier::set(std::nullopt);
   db_->deleteSetting(QStringLiteral("app_mode"));
+  ValueNotifier::set(std::nullopt);
 }
 
 std::optional<QString> businessForMode(const QString& mode, const std::optional<QString>& active,
