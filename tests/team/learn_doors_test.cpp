@@ -6,6 +6,8 @@
 
 #include "core/account/app_mode.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/app_config_repo.h"
+#include "features/common/home/home_catalog.h"
 #include "entry/feature_hooks.h"
 #include "features/common/home/learn_providers.h"
 #include "features/learn/learn_screens.h"
@@ -63,6 +65,51 @@ TEST_F(LearnDoorsTest, TheNewMarkFollowsTheStoredLastVisitAndClearsOnOpeningLear
     if (c.visitHoursAgo) {
       EXPECT_TRUE(container->read(learnNewVideoIdsProvider).contains(QStringLiteral("c2")));
     }
+  }
+}
+
+// The home doors and shortcuts follow the switches: learning switched off by its own
+// content hides the learn shortcut, and a feature switched off in the remote
+// configuration hides its doors, at once and without a new start.
+TEST_F(LearnDoorsTest, HomeDoorsFollowTheLearnAndRemoteFeatureSwitches) {
+  container->read(appModeProvider).set(appmode::kShopkeeper);
+  const auto features = [](const char* json) {
+    Payload row;
+    row.json()["key"] = "features";
+    row.json()["value"] = Payload::Json::parse(json);
+    AppConfigRepo(nullptr).applyRows({row});
+  };
+  const QMap<QString, HomeDoor> doors = homeDoorsById();
+  const auto shown = [&] {
+    const HomeAccess access = homeAccessOf(*container);
+    QStringList out;
+    for (const char* id : {"cash", "daybook", "kharche", "suppliers"})
+      if (homeDoorAllowed(access, doors.value(QString::fromLatin1(id)))) out << QString::fromLatin1(id);
+    if (homeActionAllowed(access, QStringLiteral("learn"))) out << QStringLiteral("learn");
+    return out.join(QLatin1Char(','));
+  };
+  EXPECT_EQ(shown(), "cash,daybook,kharche,suppliers,learn") << "nothing loaded: all on";
+  struct Case {
+    const char* name;
+    const char* features;
+    bool learnOn;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"learning off", "{}", false, "cash,daybook,kharche,suppliers"},
+      {"wallets off", R"({"wallets":false})", true, "kharche,suppliers,learn"},
+      {"day book and expenses off", R"({"roznamcha":false,"expenses":false})", true, "cash,suppliers,learn"},
+      {"suppliers off, a text is not false", R"({"suppliers":false,"wallets":"no"})", true, "cash,daybook,kharche,learn"},
+      {"all back on", "{}", true, "cash,daybook,kharche,suppliers,learn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LearnData d;
+    d.config.enabled = c.learnOn;
+    setData(d);
+    features(c.features);
+    settle();
+    EXPECT_EQ(shown(), c.shown);
   }
 }
 

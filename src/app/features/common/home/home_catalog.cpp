@@ -12,12 +12,44 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/app_config_repo.h"
+#include "core/util/errors.h"
+#include "features/common/home/learn_providers.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
 
+// The remote configuration's feature switches and the learn content's own switch, taken
+// at once and followed. Without an account's database learning counts as on.
 const Provider<HomeFeatureSwitchesNotifier> homeFeatureSwitchesProvider{
-    QStringLiteral("homeFeatureSwitchesProvider"), [](Ref&) { return std::make_shared<HomeFeatureSwitchesNotifier>(); }};
+    QStringLiteral("homeFeatureSwitchesProvider"), [](Ref& ref) {
+      auto n = std::make_shared<HomeFeatureSwitchesNotifier>();
+      HomeFeatureSwitchesNotifier* self = n.get();
+      ProviderContainer* c = &ref.container();
+      const auto follow = [self, c] {
+        const AppConfigNotifiers& cfg = AppConfigRepo::notifiers();
+        HomeFeatureSwitches on;
+        on.wallets = cfg.walletsEnabled.value();
+        on.expenses = cfg.expensesEnabled.value();
+        on.suppliers = cfg.suppliersEnabled.value();
+        on.roznamcha = cfg.roznamchaEnabled.value();
+        try {
+          on.learn = c->read(learnEnabledProvider);
+        } catch (const AppError&) {
+        }
+        self->set(on);
+      };
+      AppConfigNotifiers& cfg = AppConfigRepo::notifiers();
+      for (NotifierBase* remote : std::initializer_list<NotifierBase*>{&cfg.walletsEnabled, &cfg.expensesEnabled,
+                                                                      &cfg.suppliersEnabled, &cfg.roznamchaEnabled})
+        QObject::connect(remote, &NotifierBase::changed, self, follow);
+      try {
+        c->listen(learnEnabledProvider, self, [follow](bool&) { follow(); });
+      } catch (const AppError&) {
+      }
+      follow();
+      return n;
+    }};
 
 bool HomeAccess::employee() const { return mode && *mode == appmode::kEmployee; }
 
