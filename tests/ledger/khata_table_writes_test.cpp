@@ -1,8 +1,11 @@
 // What the ledger writers keep in their rows: a khata made or reopened, an entry's day
 // and its history line, guarantor links that come back, the one private note row of a
-// khata, and the step a weekly reminder takes when it is ticked.
+// khata, the step a weekly reminder takes when it is ticked, and which call gives a
+// khata its next call.
 #include "ledger_fixture.h"
 
+#include "core/db/queries/khata_expressions.h"
+#include "core/repos/call_repo.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/reminder_repo.h"
@@ -38,6 +41,10 @@ TEST_F(KhataTableWrites, MakingAKhataLogsNothingAndReopeningAnOpenOneWritesNothi
   EXPECT_EQ(khatas.setClosed(*made.id, "owner", false), LedgerResult::Written);
   EXPECT_EQ(written(), before) << "an open khata reopened changes nothing";
   EXPECT_TRUE(approvals.offers.isEmpty());
+
+  // The number is the writers' to keep apart: the table takes a second khata #7.
+  khata("k7", "p1", 7);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE business_id = 'biz' AND khata_no = 7"), 2);
 }
 
 TEST_F(KhataTableWrites, AnEntryKeepsItsDayAndNamesItselfInItsHistory) {
@@ -130,6 +137,29 @@ TEST_F(KhataTableWrites, TickingAWeeklyReminderStepsOneWeekFromItsAnchor) {
   EXPECT_FALSE(repo.tickDone(row(once)).has_value());
   EXPECT_EQ(row(once).status(), QStringLiteral("done"));
   EXPECT_EQ(row(once).dueAt(), monday);
+}
+
+TEST_F(KhataTableWrites, TheLatestLiveCallGivesTheNextCallAndUndoHandsItBack) {
+  const auto call = [&](const char* id, qint64 calledAt, qint64 nextAt) {
+    run("INSERT INTO call_logs (id, business_id, party_id, khata_id, outcome, next_call_at, called_at, created_at, updated_at) "
+        "VALUES (?, 'biz', 'p1', 'k1', 'promised', ?, ?, ?, ?)",
+        QString::fromLatin1(id), nextAt, calledAt, calledAt, calledAt);
+  };
+  call("c-early", 100, 1000);
+  call("c-a", 200, 2000);
+  call("c-b", 200, 3000);  // the same moment: the larger id counts
+  const sql::Sql next = sql::Sql("SELECT ") + khsql::khNextCallAt(QStringLiteral("k")) + sql::Sql(" FROM khatas k WHERE k.id = 'k1'");
+  const auto current = [&] { return query::scalarOpt<qint64>(db->connection(), next.text, next.binds()); };
+  EXPECT_EQ(current(), 3000);
+  CallRepo calls(*db);
+  const QList<std::pair<QString, std::optional<qint64>>> undone = {
+      {QStringLiteral("c-b"), 2000}, {QStringLiteral("c-a"), 1000}, {QStringLiteral("c-early"), std::nullopt}};
+  for (const auto& [id, expected] : undone) {
+    calls.undo({id});
+    EXPECT_EQ(current(), expected) << id.toStdString();
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM call_logs WHERE deleted_at IS NOT NULL AND deleted_by IS NULL"), 3)
+      << "an undo leaves deleted_by as it was";
 }
 
 }  // namespace
