@@ -1,11 +1,15 @@
-// A group's deletion and a member's leaving carry one stamp even while the clock runs
-// on between the writes; a khata's private note keeps its first creation and takes a
+// A group's deletion and a member's leaving, a khata's removed field values and a
+// customer's cleared rules each carry one stamp even while the clock runs on between
+// the writes; a khata's private note keeps its first creation and takes a
 // writer when the stored row came without one.
 #include "ledger_fixture.h"
+
+#include <functional>
 
 #include "core/repos/khata_group_repo.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/money_db.h"
+#include "core/repos/visibility_repo.h"
 #include "db/tables/khata_groups.h"
 
 namespace qirvane {
@@ -58,6 +62,40 @@ TEST_F(GroupStamp, DeletingAndLeavingShareOneStamp) {
       << "the two members left with the group carry its stamp";
   EXPECT_EQ(count("SELECT COUNT(DISTINCT updated_at) FROM khatas WHERE id IN ('k1', 'k3')"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE in_hidden_group = 1"), 0);
+}
+
+TEST_F(GroupStamp, RemovedFieldValuesAndClearedRulesShareOneStamp) {
+  KhataRepo khatas(*db, ports);
+  VisibilityRepo rules(*db);
+  khatas.saveKhataFieldValues("owner", "biz", "k1", {{"A", "1"}, {"B", "2"}, {"C", "3"}});
+  for (const char* key : {"show_products", "show_item", "show_description"})
+    rules.setVisibility("owner", "biz", QString::fromUtf8(key), "party", false, QStringLiteral("p1"));
+  RunningClock running(clock.nowMs());
+  Clock::setCurrent(&running);
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    const char* stamps;
+    qint64 cleared;
+  } cases[] = {
+      {"field values", [&] { khatas.saveKhataFieldValues("owner", "biz", "k1", {{"C", "3"}}, {"A", "B", "C"}); },
+       "SELECT COUNT(*), COUNT(DISTINCT deleted_at), COUNT(DISTINCT updated_at) FROM custom_field_values "
+       "WHERE deleted_at IS NOT NULL",
+       2},
+      {"customer rules", [&] { rules.clearPartyOverrides("biz", "p1", "owner"); },
+       "SELECT COUNT(*), COUNT(DISTINCT deleted_at), COUNT(DISTINCT updated_at) FROM customer_visibility_settings "
+       "WHERE deleted_at IS NOT NULL",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    const auto row = query::queryMapped<QList<qint64>>(
+        db->connection(), QString::fromUtf8(c.stamps),
+        [](const sqlite::Statement& st) { return QList<qint64>{st.i64(0), st.i64(1), st.i64(2)}; });
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0], (QList<qint64>{c.cleared, 1, 1}));
+  }
 }
 
 class NoteRow : public test::LedgerFixture {};

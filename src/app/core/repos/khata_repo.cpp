@@ -243,7 +243,12 @@ void KhataRepo::saveKhataFieldValues(const QString& actor, const QString& busine
     for (const auto& r : rows) {
       // Every live value of a removed field goes, also an older one another device wrote.
       if (given.contains(r.defId()) || !knownDefIds.contains(r.defId())) continue;
-      tx.softDelete<CustomFieldValuesTable>(r.id(), actor);
+      CustomFieldValuesCompanion c;
+      c.id = r.id();
+      c.deletedAt = std::optional<QDateTime>(at);
+      c.deletedBy = std::optional<QString>(actor);
+      c.updatedAt = at;
+      tx.update<CustomFieldValuesTable>(c);
     }
   });
 }

@@ -43,6 +43,8 @@ void VisibilityRepo::clearTagOverrides(const QString& businessId, const QString&
 
 void VisibilityRepo::clearScope(const QString& businessId, const QString& actor, const QString& scope,
                                 const QString& targetId) {
+  // The rules of one clear share one deletion time.
+  const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
     const QStringList ids = query::queryMapped<QString>(
         db_.connection(),
@@ -53,7 +55,14 @@ void VisibilityRepo::clearScope(const QString& businessId, const QString& actor,
                              "AND deleted_at IS NULL ORDER BY rowid"),
         [](const sqlite::Statement& s) { return s.text(0); }, businessId, scope, targetId);
     OutboxTx tx(db_);
-    for (const auto& id : ids) tx.softDelete<CustomerVisibilitySettingsTable>(id, actor);
+    for (const auto& id : ids) {
+      CustomerVisibilitySettingsCompanion c;
+      c.id = id;
+      c.deletedAt = std::optional<QDateTime>(at);
+      c.deletedBy = std::optional<QString>(actor);
+      c.updatedAt = at;
+      tx.update<CustomerVisibilitySettingsTable>(c);
+    }
   });
 }
 
