@@ -303,6 +303,9 @@ std::optional<QString> FolderRepo::convertLegacyCategory(const QString& business
         c.deletedBy = std::optional<QString>();
         c.updatedAt = at;
         tx.update<ProductFoldersTable>(c);
+        // The folder may have carried another name (renamed since it was made): the
+        // products already in it read the name it has now.
+        stampBelt(businessId, name, at, {*id});
       }
       tx.writeEditLog({existing ? QStringLiteral("restore") : QStringLiteral("create"), actorUserId, businessId, *id,
                        QStringLiteral("product_folders"), std::nullopt,
