@@ -253,6 +253,9 @@ ParsedBackup parseBackupDocument(const QByteArray& utf8) {
       } else if (spec.name == QLatin1String("profit_split_shares")) {
         if (!obj.contains("investorKind")) obj["investorKind"] = "sleeping";
         if (!obj.contains("workSharePaisa")) obj["workSharePaisa"] = 0;
+      } else if (spec.name == QLatin1String("wallets")) {
+        // Written before wallets had extra fields.
+        if (!obj.contains("customFieldsJson")) obj["customFieldsJson"] = "[]";
       }
       try {
         rows.push_back(spec.fromLegacy(obj));

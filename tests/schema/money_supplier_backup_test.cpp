@@ -1,0 +1,126 @@
+// Old backups of the wallet, expense, cash and supplier tables, written in the rows' own
+// JSON form: which tables come back, what a row written before a later column existed
+// reads as, and which rows are left out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/backup/backup_format.h"
+#include "schema/schema_fixture.h"
+
+namespace qirvane::schematest {
+namespace msbackup {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+// A row of the table with its required columns, in the rows' own JSON form.
+Json legacyRow(const char* table) {
+  MemoryDb db;
+  createSchema(db);
+  const TableDef& t = *schema::findTable(table);
+  insertColumns(db, t, requiredSample(t));
+  auto st = db.prepareUncached(selectAll(t));
+  EXPECT_TRUE(st.step());
+  return t.ops->readJson(st, {});
+}
+
+backup::ParsedBackup readOld(const char* table, const Json& row) {
+  Json doc = {{"app", "qirvane"}};
+  doc[table] = Json::array({row});
+  const std::string text = doc.dump();
+  return backup::parseBackupDocument(QByteArray(text.data(), qsizetype(text.size())));
+}
+
+Json without(Json j, const std::vector<const char*>& keys) {
+  for (const char* k : keys) j.erase(k);
+  return j;
+}
+
+Json setKey(Json j, const char* key, Json v) {
+  j[key] = std::move(v);
+  return j;
+}
+
+TEST(MoneySupplierOldBackups, TheMoneyTablesComeBackAndTheSupplierTablesAreLeftOut) {
+  for (const char* t : {"wallets", "wallet_transactions", "expenses", "expense_categories", "recurring_expenses",
+                        "cash_entries"}) {
+    const backup::ParsedBackup p = readOld(t, legacyRow(t));
+    EXPECT_EQ(p.tables.value(s(t)).size(), 1u) << t;
+    EXPECT_TRUE(p.completeTables.contains(s(t))) << t;
+  }
+  // The supplier tables came after the old form: a row there is not taken, and the
+  // table is not whole.
+  for (const char* t : {"supplier_accounts", "supplier_purchases", "supplier_corrections", "purchase_items",
+                        "supplier_payments"}) {
+    const backup::ParsedBackup p = readOld(t, legacyRow(t));
+    EXPECT_TRUE(p.tables.value(s(t)).empty()) << t;
+    EXPECT_FALSE(p.completeTables.contains(s(t))) << t;
+  }
+}
+
+TEST(MoneySupplierOldBackups, ARowWrittenBeforeALaterColumnTakesWhatTheUpgradeGaveIt) {
+  struct Case {
+    const char* table;
+    std::vector<const char*> missing;  // keys of the row's own form
+    Json expected;                     // the row as it comes back, by wire key
+  };
+  const Case cases[] = {
+      // A wallet from before its bank details and extra fields: no fields, details unknown.
+      {"wallets",
+       {"customFieldsJson", "accountTitle", "accountNo", "iban", "branchCode", "branchName"},
+       {{"custom_fields", Json::array()}, {"account_title", nullptr}, {"iban", nullptr}, {"branch_name", nullptr},
+        {"is_cash_default", false}}},
+      // An expense from before statuses: the status stays unknown (the lists count it as paid).
+      {"expenses",
+       {"categoryId", "walletId", "status", "dueDate", "paidAt", "paidBy", "recurringId", "employeeId"},
+       {{"status", nullptr}, {"due_date", nullptr}, {"paid_at", nullptr}, {"employee_id", nullptr}}},
+      {"recurring_expenses",
+       {"frequency", "weekday", "monthOfYear"},
+       {{"frequency", nullptr}, {"weekday", nullptr}, {"month_of_year", nullptr}, {"active", true},
+        {"day_of_month", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table + std::string(" without ") + c.missing.front());
+    const backup::ParsedBackup p = readOld(c.table, without(legacyRow(c.table), c.missing));
+    const auto rows = p.tables.value(s(c.table));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(p.completeTables.contains(s(c.table)));
+    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(rows.at(0).at(key), value) << key;
+  }
+}
+
+TEST(MoneySupplierOldBackups, ARowThatBreaksItsColumnsIsLeftOut) {
+  struct Case {
+    const char* name;
+    const char* table;
+    Json row;
+    bool kept;
+  };
+  const Json wallet = legacyRow("wallets");
+  const Json leg = legacyRow("wallet_transactions");
+  const Case cases[] = {
+      // A key that is there but null is not an older row: a NOT NULL column refuses it.
+      {"wallet with null extra fields", "wallets", setKey(wallet, "customFieldsJson", nullptr), false},
+      {"wallet marked as the cash wallet by a number", "wallets", setKey(wallet, "isCashDefault", 1), false},
+      {"wallet marked as the cash wallet", "wallets", setKey(wallet, "isCashDefault", true), true},
+      {"wallet without a kind", "wallets", without(wallet, {"kind"}), false},
+      {"leg without its source", "wallet_transactions", without(leg, {"source"}), false},
+      {"leg dated in ISO text", "wallet_transactions", setKey(leg, "txDate", "2024-03-05T00:00:00+05:00"), true},
+      {"expense without its day", "expenses", without(legacyRow("expenses"), {"expenseDate"}), false},
+      {"category hidden as a number", "expense_categories", setKey(legacyRow("expense_categories"), "hidden", 0),
+       false},
+      {"category without a position", "expense_categories", without(legacyRow("expense_categories"), {"position"}),
+       false},
+      {"cash entry with the amount as text", "cash_entries", setKey(legacyRow("cash_entries"), "amountPaisa", "500"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const backup::ParsedBackup p = readOld(c.table, c.row);
+    EXPECT_EQ(p.tables.value(s(c.table)).size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(p.completeTables.contains(s(c.table)), c.kept);
+  }
+}
+
+}  // namespace msbackup
+}  // namespace qirvane::schematest
