@@ -103,6 +103,29 @@ TEST_F(UserPrefsTest, DeviceValuesAreAdoptedOnlyAfterTheFirstPull) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM user_settings WHERE value = 'name'"), 1);
 }
 
+// A device that refuses the adopting write (a full disk) still reads and watches the
+// device value; nothing half-written is left to push, and the next read adopts it.
+TEST_F(UserPrefsTest, ARefusedAdoptionNeverFailsTheRead) {
+  db->setSetting(QStringLiteral("khatas_sort"), QStringLiteral("name"));
+  db->setCursor(QStringLiteral("user_settings"), QDateTime::currentDateTimeUtc());
+  db->connection().exec(QStringLiteral(
+      "CREATE TRIGGER full_disk BEFORE INSERT ON user_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  signIn("u1");
+  UserPrefs prefs(*db);
+  EXPECT_EQ(prefs.get(QStringLiteral("khatas_sort")), QStringLiteral("name"));
+  std::shared_ptr<Watch<std::optional<QString>>> watch;
+  ASSERT_NO_THROW(watch = prefs.watch(QStringLiteral("khatas_sort")));
+  std::optional<QString> seen;
+  QObject ctx;
+  watch->listen(&ctx, [&](const std::optional<QString>& v) { seen = v; });
+  EXPECT_EQ(seen, QStringLiteral("name"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM user_settings"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 0);
+  db->connection().exec(QStringLiteral("DROP TRIGGER full_disk"));
+  EXPECT_EQ(prefs.get(QStringLiteral("khatas_sort")), QStringLiteral("name"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM user_settings WHERE value = 'name'"), 1);
+}
+
 TEST_F(UserPrefsTest, ANullRowHidesTheDeviceValueAndWatchSwitchesInOneStep) {
   db->setSetting(QStringLiteral("scan_sound"), QStringLiteral("1"));
   signIn("u1");

@@ -3,6 +3,7 @@
 #include "core/db/app_db.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/repo_base.h"
+#include "core/util/log.h"
 #include "core/util/uuid.h"
 #include "db/tables/user_settings.h"
 
@@ -40,7 +41,15 @@ std::optional<QString> UserPrefs::get(const QString& key) {
   const auto device = db_->getSetting(key);
   // Adopt an older device-only value, but only once the user's own preferences
   // have come down from the backend (before that a row may exist there).
-  if (device && db_->cursorFor(QStringLiteral("user_settings"))) set(key, device);
+  // The adoption is a copy of a value the device already holds: a refused write (a
+  // full disk) leaves it for the next read and never fails the read itself.
+  if (device && db_->cursorFor(QStringLiteral("user_settings"))) {
+    try {
+      set(key, device);
+    } catch (const std::exception& e) {
+      logLine("[prefs] ", QStringLiteral("device value of ") + key + QStringLiteral(" not adopted: ") + QString::fromUtf8(e.what()));
+    }
+  }
   return device;
 }
 
