@@ -5,7 +5,10 @@
 #include <QTest>
 #include <nlohmann/json.hpp>
 
+#include "core/engage/referral_providers.h"
+#include "core/providers/shared_providers.h"
 #include "core/repos/remote_content.h"
+#include "features/learn/coming_soon_screen.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 
@@ -51,6 +54,21 @@ TEST_F(RemoteContentTest, ComingSoonFreshCachedOrBuiltIn) {
   EXPECT_FALSE(d.enabled);
   EXPECT_TRUE(d.suggestionsEnabled);
   EXPECT_TRUE(d.items.isEmpty());
+}
+
+// The screen's list leaves out the referral item only where the programme runs.
+TEST_F(RemoteContentTest, TheScreensListFollowsTheReferralSwitch) {
+  for (const bool referral : {false, true}) {
+    SCOPED_TRACE(referral);
+    ProviderContainer c(std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+                                              referralEnabledProvider.overrideWithValue(std::make_shared<bool>(referral))});
+    AsyncCell<ComingSoonPtr>& cell = c.read(comingSoonProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell.value().hasValue(); }, 2000));
+    QStringList keys;
+    for (const ComingSoonItem& i : cell.value().value()->items) keys << i.key;
+    EXPECT_EQ(keys.contains("referral"), !referral) << keys.join(",").toStdString();
+    EXPECT_EQ(keys.size(), referral ? 3 : 4);
+  }
 }
 
 TEST_F(RemoteContentTest, BlogFeedParseSortAndCache) {

@@ -13,6 +13,7 @@
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/engage/referral_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/platform/facades.h"
@@ -33,8 +34,8 @@ namespace qirvane {
 
 namespace {
 
-QCoro::Task<ComingSoonPtr> loadComingSoonPtr(AppDb* db) {
-  ComingSoonData d = co_await loadComingSoon(backendClient(), db, {});
+QCoro::Task<ComingSoonPtr> loadComingSoonPtr(AppDb* db, QSet<QString> hidden) {
+  ComingSoonData d = co_await loadComingSoon(backendClient(), db, std::move(hidden));
   co_return std::make_shared<const ComingSoonData>(std::move(d));
 }
 
@@ -43,7 +44,10 @@ QCoro::Task<ComingSoonPtr> loadComingSoonPtr(AppDb* db) {
 }  // namespace
 
 const Provider<AsyncCell<ComingSoonPtr>> comingSoonProvider{QStringLiteral("comingSoonProvider"), [](Ref& ref) {
-  return futureCell(ref, loadComingSoonPtr(&ref.watch(dbProvider)));
+  // The referral item is not announced where the programme already runs.
+  QSet<QString> hidden;
+  if (ref.watch(referralEnabledProvider)) hidden.insert(QStringLiteral("referral"));
+  return futureCell(ref, loadComingSoonPtr(&ref.watch(dbProvider), std::move(hidden)));
 }};
 
 QString comingSoonIcon(const ComingSoonItem& item) {
