@@ -1,0 +1,54 @@
+// Sale lines as their readers take them: a line is costed only when both of its costs
+// are set, and the lines of one sale read in their place, then by id.
+#include <gtest/gtest.h>
+
+#include "core/db/queries/insight_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "stock_queries/fixture.h"
+
+namespace qirvane::test {
+namespace {
+
+class SaleLineReads : public StockDb {
+ protected:
+  void SetUp() override {
+    StockDb::SetUp();
+    ins("parties", {{"id", s("p")}, {"business_id", s("b")}, {"kind", s("customer")}});
+    ins("khatas", {{"id", s("k")}, {"business_id", s("b")}, {"party_id", s("p")}});
+    ins("entries", {{"id", s("e")}, {"business_id", s("b")}, {"khata_id", s("k")}, {"type", s("gave")}});
+  }
+  qint64 at() const { return QDateTime(day, QTime(12, 0)).toSecsSinceEpoch(); }
+  void line(const char* id, qint64 position, qint64 amount, std::optional<qint64> unitCost, std::optional<qint64> costValue) {
+    ins("sale_items", {{"id", s(id)}, {"business_id", s("b")}, {"entry_id", s("e")}, {"sale_date", at()}, {"name", s(id)},
+                       {"qty", 1.0}, {"amount_paisa", amount}, {"position", position},
+                       {"unit_cost_paisa", unitCost ? QVariant(*unitCost) : QVariant()},
+                       {"cost_value_paisa", costValue ? QVariant(*costValue) : QVariant()}});
+  }
+  const QDate day{2026, 3, 9};
+};
+
+TEST_F(SaleLineReads, ALineWithOnlyOneOfItsCostsIsUncosted) {
+  line("full", 0, 1000, 600, 600);
+  line("unit-only", 1, 300, 100, std::nullopt);
+  line("value-only", 2, 200, std::nullopt, 150);
+  line("none", 3, 50, std::nullopt, std::nullopt);
+  InsightQueries iq(*db);
+  EXPECT_EQ(iq.profitSaleRollup(s("b"), day, day),
+            (ProfitSaleRollup{.cogsPaisa = 600, .grossPaisa = 400, .revenuePaisa = 1000, .uncostedCount = 3, .uncostedPaisa = 550}));
+  EXPECT_EQ(iq.profitDayRows(s("b"), day, day), (QList<ProfitDayRow>{{day, 400}}));
+  EXPECT_EQ(iq.khataCostProfit(s("k")), (KhataCostProfit{.cogs = 600, .costed = 1, .revenue = 1000, .uncosted = 3}));
+}
+
+TEST_F(SaleLineReads, LinesOfOneSaleReadInPlaceThenById) {
+  line("c", 0, 1, std::nullopt, std::nullopt);
+  line("a", 1, 1, std::nullopt, std::nullopt);
+  line("b", 0, 1, std::nullopt, std::nullopt);
+  ins("sale_items", {{"id", s("gone")}, {"business_id", s("b")}, {"entry_id", s("e")}, {"sale_date", at()}, {"name", s("gone")},
+                     {"qty", 1.0}, {"position", 0}, {"deleted_at", 5}});
+  QStringList ids;
+  for (const auto& l : RedesignHomeQueries(*db).entrySaleItems(s("e"))) ids << l.id();
+  EXPECT_EQ(ids, (QStringList{s("b"), s("c"), s("a")}));
+}
+
+}  // namespace
+}  // namespace qirvane::test
