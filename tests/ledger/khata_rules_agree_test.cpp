@@ -12,6 +12,7 @@
 #include "core/repos/call_repo.h"
 #include "core/repos/expense_repo.h"
 #include "core/repos/khata_group_repo.h"
+#include "core/zakat/zakat_reminders.h"
 #include "db/tables/call_logs.h"
 #include "db/tables/edit_logs.h"
 #include "db/tables/installments.h"
@@ -200,6 +201,19 @@ TEST_F(KhataRulesAgree, StoredTextsReadAsTheRulesSay) {
     EXPECT_EQ(decodeReminderImages(QString::fromLatin1(text)), reminderPhotoKeys(QString::fromLatin1(text))) << text;
 
   EXPECT_EQ(reminderNoDueAt(), kNoDueAt());
+  const QList<std::optional<QString>> tags = {std::nullopt,           QStringLiteral("zakat"), QStringLiteral("zakat:1446:11"),
+                                              QStringLiteral("zakaat"), QStringLiteral("Zakat"), QStringLiteral("zakat2")};
+  for (int i = 0; i < tags.size(); ++i) {
+    const QString id = QStringLiteral("rem-%1").arg(i);
+    run("INSERT INTO reminders (id, business_id, kind, due_at, tag, created_at, updated_at) VALUES (?, 'biz', 'self', 0, ?, 0, 0)",
+        id, tags[i]);
+    EXPECT_EQ(isZakatReminder(*db, id), isZakatReminderTag(tags[i])) << tags[i].value_or(QStringLiteral("-")).toStdString();
+  }
+  const Strings& words = stringsFor(AppLanguage::en);
+  for (const char* action : {"create", "edit", "update", "delete", "restore"})
+    EXPECT_EQ(history::historyActionWord(QString::fromLatin1(action), words),
+              history::historyActionWord(editLogActionRead(QString::fromLatin1(action)), words))
+        << action;
   EXPECT_EQ(expenseReminderIdFor(QStringLiteral("exp-1")), expenseReminderId(QStringLiteral("exp-1")));
 
   const QList<std::pair<QString, std::optional<QString>>> logged = {
