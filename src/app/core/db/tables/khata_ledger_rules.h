@@ -2,7 +2,7 @@
 // Rules that the khata ledger tables keep beyond their column definitions: how an
 // entry moves a balance, when a khata may be rebuilt from its local entries, the
 // khata mirror flags of hidden groups, suspected duplicates, installment states,
-// reminder markers, call promises and the readings of logged actions.
+// reminder markers, call promises and how logged actions are named.
 
 #include <QDate>
 #include <QDateTime>
