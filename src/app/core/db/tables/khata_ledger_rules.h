@@ -1,6 +1,6 @@
 #pragma once
 // Rules that the khata ledger tables keep beyond their column definitions: how an
-// entry moves a balance, when a khata may be rebuilt from its local entries, the
+// entry moves a balance, when a khata's installments may follow its local entries, the
 // khata mirror flags of hidden groups, suspected duplicates, installment states,
 // reminder markers, call promises and how logged actions are named.
 
