@@ -5,6 +5,7 @@
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/repos/lot_repo.h"
+#include "support/time_zone.h"
 #include "db/tables/stock_lots.h"
 #include "db/tables/stock_movements.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 class StockSalesLifecycle : public StockFixture {
  protected:
+  // The fixture works in Karachi time; the rest of this suite keeps the zone it started in.
+  ScopedTimeZone zone_{"Asia/Karachi"};
   db::StockMovement movement(const QString& id) {
     return query::queryOne<db::StockMovementsTable>(db->connection(), "SELECT * FROM stock_movements WHERE id = ?", id)
         .value();

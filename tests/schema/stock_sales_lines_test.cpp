@@ -5,12 +5,15 @@
 #include "core/db/queries/insight_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "stock_queries/fixture.h"
+#include "support/time_zone.h"
 
 namespace qirvane::test {
 namespace {
 
 class SaleLineReads : public StockDb {
  protected:
+  // The fixture works in Karachi time; the rest of this suite keeps the zone it started in.
+  ScopedTimeZone zone_{"Asia/Karachi"};
   void SetUp() override {
     StockDb::SetUp();
     ins("parties", {{"id", s("p")}, {"business_id", s("b")}, {"kind", s("customer")}});
