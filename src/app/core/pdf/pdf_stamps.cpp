@@ -1,5 +1,6 @@
 #include "core/pdf/pdf_stamps.h"
 
+#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
@@ -65,7 +67,7 @@ void keepPng(const QString& key, const RenderedStamp& stamp) {
 }
 
 QString scaleText(double s) {
-  QString t = QString::number(s, 'g', 17);
+  QString t = QString::number(s, 'g', QLocale::FloatingPointShortest);
   if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'))) t += QStringLiteral(".0");
   return t;
 }
@@ -88,13 +90,27 @@ struct StampLine {
   double h;
 };
 
+// The drawn width of a stamp text. Latin text has the document font's own advances; Urdu
+// is drawn in a face the font system supplies, so it is measured as that face lays it out
+// (on a 72 dpi device, where a point is one logical unit).
+double stampTextWidth(const QString& text, double size, double spacing = 0) {
+  if (!pdfHasRtl(text)) return textWidth(text, size, true, spacing);
+  static const QImage device = [] {
+    QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(2835);
+    img.setDotsPerMeterY(2835);
+    return img;
+  }();
+  return QFontMetricsF(stampFont(size, true, spacing), &device).horizontalAdvance(text);
+}
+
 StampLine tp(const QString& text, double size, double spacing = 0, double maxWidth = 1e9) {
   QString t = text;
-  if (textWidth(t, size, true, spacing) > maxWidth) {
-    while (!t.isEmpty() && textWidth(t + QChar(0x2026), size, true, spacing) > maxWidth) t.chop(1);
+  if (stampTextWidth(t, size, spacing) > maxWidth) {
+    while (!t.isEmpty() && stampTextWidth(t + QChar(0x2026), size, spacing) > maxWidth) t.chop(1);
     t += QChar(0x2026);
   }
-  return {t, size, spacing, textWidth(t, size, true, spacing), lineHeightFor(size)};
+  return {t, size, spacing, stampTextWidth(t, size, spacing), lineHeightFor(size)};
 }
 
 void drawLaid(QPainter& p, const StampLine& l, double left, double top) {
@@ -105,7 +121,7 @@ void drawLaid(QPainter& p, const StampLine& l, double left, double top) {
 double fitSize(const QString& text, double start, double maxWidth, double spacing = 0) {
   double size = start;
   while (size > 8) {
-    if (textWidth(text, size, true, spacing) <= maxWidth) break;
+    if (stampTextWidth(text, size, spacing) <= maxWidth) break;
     size -= 0.5;
   }
   return size;

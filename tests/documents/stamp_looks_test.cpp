@@ -1,0 +1,61 @@
+// The business stamp as the shopkeeper sees it: Urdu names drawn straight and centred,
+// and one picture per stamp and scale.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "core/pdf/pdf_stamps.h"
+
+using namespace qirvane::pdf;
+
+namespace {
+
+// The left and right columns where two pictures of one size differ, between two heights.
+std::pair<int, int> changedColumns(const QImage& a, const QImage& b, int top, int bottom) {
+  int left = a.width(), right = -1;
+  for (int y = std::max(0, top); y < std::min(a.height(), bottom); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 100) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return {left, right};
+}
+
+}  // namespace
+
+TEST(StampLooks, UrduNameAndPhoneAreDrawnStraightAndCentred) {
+  struct Case {
+    const char* what;
+    QString name, phone, file;
+  };
+  const Case cases[] = {
+      {"a short Urdu name", QStringLiteral("سبز وادی سٹور"), QStringLiteral("۰۳۰۰۱۲۳۴۵۶۷"), QStringLiteral("stamp-circle-urdu")},
+      {"a long Urdu name", QStringLiteral("سبز وادی الیکٹرانکس اینڈ موبائل سٹور لاہور"), QString(), QStringLiteral("stamp-circle-urdu-long")},
+  };
+  const QString dir = QStringLiteral(QIRVANE_TEST_PNG_DIR) + QStringLiteral("/documents");
+  QDir().mkpath(dir);
+  for (const Case& c : cases) {
+    StampDesign s;
+    s.businessName = c.name;
+    s.phone = c.phone;
+    const int scale = 3;
+    const RenderedStamp r = renderStampPng(s, scale);
+    r.image.save(dir + QLatin1Char('/') + c.file + QStringLiteral(".png"));
+    // The same stamp without texts: the rings and stars alone.
+    StampDesign bare = s;
+    bare.businessName = QStringLiteral(" ");
+    bare.phone.clear();
+    const QImage rings = renderStampPng(bare, scale).image;
+    ASSERT_EQ(rings.size(), r.image.size());
+    const auto [nl, nr] = changedColumns(r.image, rings, 0, 60 * scale);
+    ASSERT_LT(nl, nr) << c.what << ": the name is drawn";
+    EXPECT_NEAR((nl + nr) / 2.0 / scale, 115, 4) << c.what << ": the name centred on the stamp";
+    EXPECT_LE((nr - nl) / double(scale), 150 + 2) << c.what << ": at most 150 wide";
+    const auto [pl, pr] = changedColumns(r.image, rings, 180 * scale, 230 * scale);
+    EXPECT_EQ(pl < pr, !c.phone.isEmpty()) << c.what;
+    if (!c.phone.isEmpty()) {
+      EXPECT_NEAR((pl + pr) / 2.0 / scale, 115, 4) << c.what << ": the phone centred";
+    }
+  }
+}
