@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/repos/lot_repo.h"
+#include "core/util/errors.h"
 
 namespace qirvane {
 namespace {
@@ -103,7 +104,12 @@ TEST_F(StockOpsTest, LegacyStampWindow) {
 
 TEST_F(StockOpsTest, BadLinkColumnThrowsEvenForNoValues) {
   db->transaction([&] {
-    EXPECT_THROW(repo->stock().reverseMovementGroupIn("u", "bill_id", false, std::nullopt, {}), std::invalid_argument);
+    try {
+      repo->stock().reverseMovementGroupIn("u", "bill_id", false, std::nullopt, {});
+      ADD_FAILURE() << "no error";
+    } catch (const ArgumentError& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("reverseMovementGroup: bad column bill_id"));
+    }
     EXPECT_NO_THROW(repo->stock().reverseMovementGroupIn("u", "entry_id", false, std::nullopt, {}));
   });
 }

@@ -9,6 +9,7 @@
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/stock/cost_engine.h"
+#include "core/util/errors.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 
@@ -98,7 +99,7 @@ void StockOps::reverseMovementGroup(const QString& actorUserId, const QString& c
 
 void StockOps::reverseMovementGroupIn(const QString& actorUserId, const QString& column, bool restore,
                                       const std::optional<QDateTime>& stamp, const QStringList& values) {
-  if (!isLinkColumn(column)) throw std::invalid_argument(("reverseMovementGroup: bad column " + column).toStdString());
+  if (!isLinkColumn(column)) throw ArgumentError(QStringLiteral("reverseMovementGroup: bad column ") + column);
   if (values.isEmpty()) return;
   reverse(actorUserId, restore, {column, values}, stamp);
 }

@@ -60,7 +60,7 @@ class StockOps {
 
   void reverseMovementGroup(const QString& actorUserId, const QString& column, bool restore,
                             const std::optional<QDateTime>& stamp, const QString& value);
-  // Throws std::invalid_argument "reverseMovementGroup: bad column <name>" for a column
+  // Throws ArgumentError "reverseMovementGroup: bad column <name>" for a column
   // outside the six link columns, also for an empty list.
   void reverseMovementGroupIn(const QString& actorUserId, const QString& column, bool restore,
                               const std::optional<QDateTime>& stamp, const QStringList& values);
