@@ -1,6 +1,6 @@
 // What the stock writers keep of the movement and lot rows through their lives: a
 // reversed movement changes only its deletion marks, and a sale line takes only live
-// pieces in stock of its own product and variant, found by any of their codes.
+// lots in stock of its own product and variant, found by any of their codes.
 #include "stock/stock_fixture.h"
 
 #include "core/db/queries/phase5_queries.h"
@@ -71,14 +71,14 @@ TEST_F(StockSalesLifecycle, AReversedMovementChangesOnlyItsDeletionMarks) {
   EXPECT_EQ(restored.updatedAt(), fromUnixSeconds(toUnixSeconds(clockNow())));
 }
 
-TEST_F(StockSalesLifecycle, ALineTakesOnlyLivePiecesInStockOfItsOwnVariant) {
+TEST_F(StockSalesLifecycle, ALineTakesOnlyLiveLotsInStockOfItsOwnVariant) {
   const QString looseIn = *move("P", 3, "restock", 100);
   const QString variantIn = *move("P", 2, "restock", 100, {}, QString("V"));
   const QStringList loose = intake(looseIn, {"L1", "L2", "L3"}, std::nullopt);
   const QStringList ofVariant = intake(variantIn, {"V1", "V2"}, QString("V"));
   ASSERT_EQ(loose.size(), 3);
   ASSERT_EQ(ofVariant.size(), 2);
-  // States this system never writes, and a trashed piece.
+  // States this system never writes, and a trashed lot.
   db->connection().run(QString("UPDATE stock_lots SET status = 'returned' WHERE id = '%1'").arg(loose[1]));
   db->connection().run(QString("UPDATE stock_lots SET status = 'lost' WHERE id = '%1'").arg(loose[2]));
   db->connection().run(QString("UPDATE stock_lots SET deleted_at = 1 WHERE id = '%1'").arg(ofVariant[1]));
@@ -99,7 +99,7 @@ TEST_F(StockSalesLifecycle, ALineTakesOnlyLivePiecesInStockOfItsOwnVariant) {
     EXPECT_EQ(quoted.lotIds, c.taken);
   }
   EXPECT_TRUE(LotRepo(*db).quoteUnits("biz", loose, "BOX", std::nullopt).lotIds.isEmpty());
-  EXPECT_EQ(Phase5Queries(*db).liveProductLotCount("P", "biz"), 2) << "only live pieces in stock count";
+  EXPECT_EQ(Phase5Queries(*db).liveProductLotCount("P", "biz"), 2) << "only live lots in stock count";
 
   const QString sale = *move("P", -1, "sale");
   const LotCost sold = db->transaction([&] { return LotRepo(*db).sellUnits("biz", sale, loose + ofVariant, "P", std::nullopt); });
@@ -113,7 +113,7 @@ TEST_F(StockSalesLifecycle, ALineTakesOnlyLivePiecesInStockOfItsOwnVariant) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_lots WHERE consumed_by_movement_id IS NOT NULL"), 1);
 }
 
-TEST_F(StockSalesLifecycle, ACodeFindsThePieceInStockAndAmongEqualsTheNewest) {
+TEST_F(StockSalesLifecycle, ACodeFindsTheLotInStockAndAmongEqualsTheNewest) {
   const QString in = *move("P", 3, "restock", 100);
   const QStringList first = intake(in, {"DUP"}, std::nullopt);
   const QString sale = *move("P", -1, "sale");
@@ -128,7 +128,7 @@ TEST_F(StockSalesLifecycle, ACodeFindsThePieceInStockAndAmongEqualsTheNewest) {
   EXPECT_EQ(q.lotByCode("biz", "DUP-serial")->id(), third[0]) << "the serial number finds it too";
   EXPECT_FALSE(q.lotByCode("other-biz", "DUP"));
   db->connection().run("UPDATE stock_lots SET deleted_at = 1");
-  EXPECT_FALSE(q.lotByCode("biz", "DUP")) << "a trashed piece is never found";
+  EXPECT_FALSE(q.lotByCode("biz", "DUP")) << "a trashed lot is never found";
 }
 
 }  // namespace
