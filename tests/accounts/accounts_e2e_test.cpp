@@ -3,6 +3,7 @@
 // elsewhere and the app lock. Each case ends where the splash decision sends it.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -28,6 +29,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_engine.h"
+#include "core/text/auto_text.h"
 #include "core/sync/sync_providers.h"
 #include "core/util/clock.h"
 #include "entry/app_runner.h"
@@ -206,6 +208,51 @@ TEST_F(AccountsEndToEnd, EveryAccountAskedToGoLosesItsFilesInOneReboot) {
     EXPECT_FALSE(QFile::exists(files[i])) << files[i].toStdString();
   }
   EXPECT_EQ(roster->fileOf(idA()), QStringLiteral("qirvane"));  // the one signed in keeps its own
+}
+
+// Changes that cannot go up (here stuck ones) make the sign-out ask first, with their
+// number; "Cancel" keeps the account signed in, "Sign out" goes on and leaves the
+// account's file, its waiting changes, its app mode and its shop on the device.
+TEST_F(AccountsEndToEnd, ASignOutWithUnsentChangesAsksAndKeepsTheAccountsFile) {
+  signIn("a@shop.pk");
+  start();
+  ownBusiness(idA());
+  test::await(runner->reboot(std::nullopt));
+  ASSERT_EQ(landing(), QStringLiteral("/"));
+  db().connection().run(QStringLiteral("DELETE FROM outbox"));  // only the three below wait
+  for (const char* group : {"g1", "g2", "g3"})
+    db().connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json, attempts, op_group) "
+                                         "VALUES ('businesses', 'biz-aaaa', '{\"id\":\"biz-aaaa\"}', ?, ?)"),
+                          qint64(AppDb::kStuckAttempts), QString::fromLatin1(group));
+  const auto question = []() -> QDialog* {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == QLatin1String("confirmDialog") && d->isVisible()) return d;
+    return nullptr;
+  };
+  const QString file = db().path();
+  const int boots = runner->boots();
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    signOutCurrentAccount(runner->root(), container());
+    QDialog* asked = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (asked = question()) != nullptr; }, 3000));
+    auto* message = asked->findChild<AutoText*>(QStringLiteral("confirmMessage"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("3 changes have not uploaded yet.")));
+    asked->findChild<QPushButton*>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"))->click();
+    if (!yes) {
+      qirvane::test::waitForEvents();
+      EXPECT_EQ(runner->boots(), boots);
+      EXPECT_TRUE(backend->currentSession());
+    }
+  }
+  EXPECT_EQ(landing(boots), QStringLiteral("/login"));
+  EXPECT_EQ(AccountStore::loaded()->fileOf(idA()), QStringLiteral("qirvane"));
+  ASSERT_TRUE(QFile::exists(file));
+  auto kept = AppDb::openFile(file, QStringLiteral("kept"));
+  EXPECT_EQ(kept->localRowCount(QStringLiteral("outbox")), 3);
+  EXPECT_EQ(kept->getSetting(QStringLiteral("app_mode")), appmode::kShopkeeper);
+  EXPECT_EQ(kept->getSetting(QStringLiteral("active_business_id")), QStringLiteral("biz-aaaa"));
 }
 
 // The sign-in page after a sign-out takes the keyboard and the mouse: typed through
