@@ -167,6 +167,42 @@ TEST_F(ConfirmPayments, RejectionStoresTheReasonAndTellsTheCustomer) {
   }
 }
 
+TEST_F(ConfirmPayments, ARejectionOfAnAnsweredReportIsRefusedByTheStoredRow) {
+  // The shop's list was read while the report was pending; it was answered since.
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> meanwhile;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"confirmed on another device",
+       [this](const QString& id) { ASSERT_EQ(repo().confirmWithEntry(u"cust-user"_s, submission(id), received(800)).result, LedgerResult::Written); },
+       "confirmed"},
+      {"rejected before", [this](const QString& id) { ASSERT_TRUE(repo().reject(std::nullopt, u"Wrong amount"_s, submission(id))); }, "rejected"},
+      {"trashed by a pull", [this](const QString& id) { run("UPDATE payment_submissions SET deleted_at = '2024-03-05T00:00:00' WHERE id = ?", id); },
+       "pending"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = submit(800);
+    const db::PaymentSubmission asListed = submission(id);
+    c.meanwhile(id);
+    const db::PaymentSubmission before = submission(id);
+    const qint64 entries = liveEntries();
+    const qint64 balance = khataBalance();
+    const qint64 outbox = count("SELECT COUNT(*) FROM outbox");
+    EXPECT_FALSE(repo().reject(u"cust-user"_s, u"Not received"_s, asListed));
+    const db::PaymentSubmission after = submission(id);
+    EXPECT_EQ(after.status(), QString::fromLatin1(c.status));
+    EXPECT_EQ(after.confirmedEntryId(), before.confirmedEntryId());
+    EXPECT_EQ(after.rejectionReason(), before.rejectionReason());
+    EXPECT_EQ(liveEntries(), entries);
+    EXPECT_EQ(khataBalance(), balance);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), outbox);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE kind = 'payment_rejected'"), 0);
+}
+
 // ---- the methods' fields -------------------------------------------------------------
 
 TEST_F(ConfirmPayments, TheFieldsObjectKeepsItsOrderAndFirstNames) {

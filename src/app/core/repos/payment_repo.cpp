@@ -87,11 +87,16 @@ AddEntryResult PaymentRepo::confirmWithEntry(const std::optional<QString>& custo
   });
 }
 
-void PaymentRepo::reject(const std::optional<QString>& customerUserId, const std::optional<QString>& reason,
+bool PaymentRepo::reject(const std::optional<QString>& customerUserId, const std::optional<QString>& reason,
                          const PaymentSubmission& s) {
   const QString trimmed = reason.value_or(QString()).trimmed();
   const std::optional<QString> why = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+  bool rejected = false;
   db_.transaction([&] {
+    // The stored status decides: a payment confirmed meanwhile keeps its received entry
+    // and its status, whatever the caller's copy still says.
+    const auto stored = money::rowById<PaymentSubmissionsTable>(db_, s.id());
+    if (!stored || stored->deletedAt() || stored->status() != QLatin1String("pending")) return;
     PaymentSubmissionsCompanion c;
     c.id = s.id();
     c.status = QStringLiteral("rejected");
@@ -103,7 +108,9 @@ void PaymentRepo::reject(const std::optional<QString>& customerUserId, const std
       notifyCustomer(*customerUserId, s, QStringLiteral("payment_rejected"), QStringLiteral("Payment not confirmed"),
                      why.value_or(QStringLiteral("Please check the details.")), data);
     }
+    rejected = true;
   });
+  return rejected;
 }
 
 QString PaymentRepo::saveMethod(const SaveMethodArgs& a) {

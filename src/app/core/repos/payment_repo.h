@@ -58,7 +58,10 @@ class PaymentRepo {
   // with nothing written.
   AddEntryResult confirmWithEntry(const std::optional<QString>& customerUserId, const db::PaymentSubmission& submission,
                                   AddEntryArgs entry);
-  void reject(const std::optional<QString>& customerUserId, const std::optional<QString>& reason,
+  // Rejects a submission that is still pending in the stored row, and answers true.
+  // One answered meanwhile (confirmed or rejected here, on another device or through a
+  // pull), trashed or missing is left as it is, with no notification, and answers false.
+  bool reject(const std::optional<QString>& customerUserId, const std::optional<QString>& reason,
               const db::PaymentSubmission& submission);
   QString saveMethod(const SaveMethodArgs& a);
   void deleteMethod(const QString& id, const QString& actorUserId);

@@ -406,9 +406,12 @@ void ConfirmationsScreen::rejectWith(const QString& submissionId, const QString&
   std::optional<QString> linked;
   if (row->party && row->party->linkedUserId() && !row->party->linkedUserId()->isEmpty()) linked = row->party->linkedUserId();
   const QString why = reason.trimmed();
+  bool rejected = true;
   (void)runUserWrite(this, [&] {
-    container_->read(paymentRepoProvider).reject(linked, why.isEmpty() ? std::nullopt : std::optional<QString>(why), *stored);
+    rejected = container_->read(paymentRepoProvider).reject(linked, why.isEmpty() ? std::nullopt : std::optional<QString>(why), *stored);
   }, QStringLiteral("payment reject"));
+  // Answered on another device between the check above and the write.
+  if (!rejected) showSnack(this, keyedText(currentStrings(), "pcAnswered", "This payment was already answered"), SnackOptions{std::nullopt, true, {}});
 }
 
 void registerConfirmationsScreen(ProviderContainer& container) {
