@@ -233,7 +233,14 @@ ParsedBackup parseBackupDocument(const QByteArray& utf8) {
         continue;
       }
       Json obj = el;
-      if (spec.name == QLatin1String("khatas")) {
+      if (spec.name == QLatin1String("businesses")) {
+        // Written before a business had its phones and extra profile fields.
+        if (!obj.contains("phonesJson")) obj["phonesJson"] = "[]";
+        if (!obj.contains("customFieldsJson")) obj["customFieldsJson"] = "{}";
+      } else if (spec.name == QLatin1String("custom_field_defs")) {
+        // Written before a field could be added to new khatas by itself.
+        if (!obj.contains("autoAdd")) obj["autoAdd"] = false;
+      } else if (spec.name == QLatin1String("khatas")) {
         for (const char* k : {"inHiddenGroup", "hiddenForCustomer", "entriesLocalComplete"})
           if (!obj.contains(k)) obj[k] = false;
       } else if (spec.name == QLatin1String("reminders")) {

@@ -1,0 +1,118 @@
+// Old backups of the business, team and party tables, written in the rows' own JSON
+// form: which tables come back, what a row written before a later column existed reads
+// as, and which rows are left out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/backup/backup_format.h"
+#include "schema/schema_fixture.h"
+
+namespace qirvane::schematest {
+namespace partybackup {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+// A row of the table with its required columns, in the rows' own JSON form.
+Json legacyRow(const char* table) {
+  MemoryDb db;
+  createSchema(db);
+  const TableDef& t = *schema::findTable(table);
+  insertColumns(db, t, requiredSample(t));
+  auto st = db.prepareUncached(selectAll(t));
+  EXPECT_TRUE(st.step());
+  return t.ops->readJson(st, {});
+}
+
+backup::ParsedBackup readOld(const char* table, const Json& row) {
+  Json doc = {{"app", "qirvane"}};
+  doc[table] = Json::array({row});
+  const std::string text = doc.dump();
+  return backup::parseBackupDocument(QByteArray(text.data(), qsizetype(text.size())));
+}
+
+Json without(Json j, const std::vector<const char*>& keys) {
+  for (const char* k : keys) j.erase(k);
+  return j;
+}
+
+Json setKey(Json j, const char* key, Json v) {
+  j[key] = std::move(v);
+  return j;
+}
+
+TEST(PartyTablesOldBackups, EveryTableWithAReaderComesBackAndTheOthersAreLeftOut) {
+  for (const char* t : {"businesses", "business_members", "action_approvals", "parties", "party_phones",
+                        "custom_field_defs", "custom_field_values", "sections", "tags", "party_tags",
+                        "party_assignments"}) {
+    const backup::ParsedBackup p = readOld(t, legacyRow(t));
+    EXPECT_EQ(p.tables.value(s(t)).size(), 1u) << t;
+    EXPECT_TRUE(p.completeTables.contains(s(t))) << t;
+  }
+  // Profiles come back only from the account's own rows, staff groups only through sync.
+  for (const char* t : {"profiles", "member_tag_assignments"}) {
+    const backup::ParsedBackup p = readOld(t, legacyRow(t));
+    EXPECT_TRUE(p.tables.value(s(t)).empty()) << t;
+    EXPECT_FALSE(p.completeTables.contains(s(t))) << t;
+  }
+}
+
+TEST(PartyTablesOldBackups, ARowWrittenBeforeALaterColumnTakesWhatTheUpgradeGaveIt) {
+  struct Case {
+    const char* table;
+    std::vector<const char*> missing;  // keys of the row's own form
+    Json expected;                     // the row as it comes back, by wire key
+  };
+  const Case cases[] = {
+      {"businesses",
+       {"phonesJson", "address", "taxNumber"},
+       {{"phones", Json::array()}, {"address", nullptr}, {"tax_number", nullptr}}},
+      {"businesses",
+       {"customFieldsJson", "logoUrl", "signatureUrl", "email"},
+       {{"custom_fields", Json::object()}, {"logo_url", nullptr}, {"signature_url", nullptr}, {"email", nullptr}}},
+      {"custom_field_defs", {"autoAdd"}, {{"auto_add", false}}},
+      {"custom_field_values", {"khataId"}, {{"khata_id", nullptr}}},
+      {"parties",
+       {"whatsapp", "email", "cnicPhotoBackUrl", "profession", "fatherName", "shopName", "alertPrefs"},
+       {{"whatsapp", nullptr}, {"email", nullptr}, {"cnic_photo_back_url", nullptr}, {"profession", nullptr},
+        {"father_name", nullptr}, {"shop_name", nullptr}, {"alert_prefs", nullptr}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table + std::string(" without ") + c.missing.front());
+    const backup::ParsedBackup p = readOld(c.table, without(legacyRow(c.table), c.missing));
+    const auto rows = p.tables.value(s(c.table));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(p.completeTables.contains(s(c.table)));
+    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(rows.at(0).at(key), value) << key;
+  }
+}
+
+TEST(PartyTablesOldBackups, ARowThatBreaksItsColumnsIsLeftOut) {
+  struct Case {
+    const char* name;
+    const char* table;
+    Json row;
+    bool kept;
+  };
+  const Json business = legacyRow("businesses");
+  const Json def = legacyRow("custom_field_defs");
+  const Case cases[] = {
+      // A key that is there but null is not an older row: a NOT NULL column refuses it.
+      {"business with null phones", "businesses", setKey(business, "phonesJson", nullptr), false},
+      {"business without an owner", "businesses", without(business, {"ownerId"}), false},
+      {"field without its label", "custom_field_defs", without(def, {"label"}), false},
+      {"field added by itself as a number", "custom_field_defs", setKey(def, "autoAdd", 1), false},
+      {"party without a kind", "parties", without(legacyRow("parties"), {"kind"}), false},
+      {"member switched off", "business_members", setKey(legacyRow("business_members"), "isActive", false), true},
+      {"approval without a status", "action_approvals", without(legacyRow("action_approvals"), {"status"}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const backup::ParsedBackup p = readOld(c.table, c.row);
+    EXPECT_EQ(p.tables.value(s(c.table)).size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(p.completeTables.contains(s(c.table)), c.kept);
+  }
+}
+
+}  // namespace partybackup
+}  // namespace qirvane::schematest
