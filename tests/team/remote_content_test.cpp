@@ -93,8 +93,18 @@ TEST_F(RemoteContentTest, BlogFeedParseSortAndCache) {
 
   site.body = QByteArray(R"({"posts":[]})");  // not a list: the copy stays
   EXPECT_FALSE(test::await(repo.fetchFresh()));
-  site.body = QByteArray(R"([{"slug":7,"titles":{},"urls":{"en":"x"}}])");  // wrong type: unreadable
-  EXPECT_FALSE(test::await(repo.fetchFresh()));
+  // A value of the wrong type anywhere, even in a post that would be dropped, makes the
+  // feed unreadable: nothing is taken and the copy stays.
+  const char* unreadable[] = {
+      R"([{"slug":7,"titles":{},"urls":{"en":"x"}}])",
+      R"([{"slug":"e","titles":{"en":"E"},"urls":{"en":"x"}},{"date":20240101,"titles":{},"urls":{"en":"y"}}])",
+      R"([{"slug":"e","titles":{"en":"E"},"urls":{"en":"x"}},{"slug":"f","category":5,"titles":"F","urls":{"en":"y"}}])",
+      R"([{"slug":"e","titles":{"en":"E"},"urls":{"en":"x"}},{"slug":"g","titles":{"ur":1},"urls":{"en":""}}])",
+  };
+  for (const char* body : unreadable) {
+    site.body = QByteArray(body);
+    EXPECT_FALSE(test::await(repo.fetchFresh())) << body;
+  }
   site.body.reset();
   EXPECT_EQ(test::await(repo.load()).size(), 3);
 

@@ -155,21 +155,28 @@ std::optional<BlogPost> BlogPost::fromJson(const Json& map) {
     if (!it->is_string()) throw AppError::withCode(QStringLiteral("bad_feed"), QString::fromLatin1(key));
     return QString::fromStdString(it->get<std::string>());
   };
+  // Every present text is checked before a post is dropped: a value of the wrong type
+  // anywhere makes the feed unreadable, even in a post that would be dropped.
   const auto slug = str(map, "slug");
   str(map, "type");
+  const auto category = str(map, "category");
+  const auto date = str(map, "date");
   const auto titles = map.find("titles");
   const auto urls = map.find("urls");
-  if (!slug || slug->isEmpty()) return std::nullopt;
-  if (titles == map.end() || !titles->is_object() || urls == map.end() || !urls->is_object()) return std::nullopt;
-  const auto urlEn = str(*urls, "en");
-  if (!urlEn || urlEn->isEmpty()) return std::nullopt;
+  const bool titlesOk = titles != map.end() && titles->is_object();
+  const bool urlsOk = urls != map.end() && urls->is_object();
+  const auto titleEn = titlesOk ? str(*titles, "en") : std::nullopt;
+  const auto titleUr = titlesOk ? str(*titles, "ur") : std::nullopt;
+  const auto urlEn = urlsOk ? str(*urls, "en") : std::nullopt;
+  const auto urlUr = urlsOk ? str(*urls, "ur") : std::nullopt;
+  if (!slug || slug->isEmpty() || !titlesOk || !urlEn || urlEn->isEmpty()) return std::nullopt;
   BlogPost p;
-  p.category = str(map, "category").value_or(QString());
-  p.date = str(map, "date").value_or(QString());
-  p.titleEn = str(*titles, "en").value_or(QString());
-  p.titleUr = str(*titles, "ur").value_or(p.titleEn);
+  p.category = category.value_or(QString());
+  p.date = date.value_or(QString());
+  p.titleEn = titleEn.value_or(QString());
+  p.titleUr = titleUr.value_or(p.titleEn);
   p.urlEn = *urlEn;
-  p.urlUr = str(*urls, "ur").value_or(p.urlEn);
+  p.urlUr = urlUr.value_or(p.urlEn);
   return p;
 }
 
