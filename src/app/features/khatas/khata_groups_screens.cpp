@@ -23,6 +23,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/highlight_pulse.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/widget_tint.h"
@@ -262,14 +263,25 @@ QCoro::Task<> KhataGroupsScreen::createGroup() {
   QPointer<KhataGroupsScreen> self(this);
   if (!biz_) co_return;
   const QString biz = *biz_;
-  // "Cancel" reads the same in every language here.
-  auto asked = askName(this, currentStrings()[Txt::newGroup], QString(),
-                       NamePromptLook{currentStrings()[Txt::pFullName], QStringLiteral("Cancel"), {}, false});
-  const std::optional<QString> name = co_await asked;
-  if (!self || !name || name->trimmed().isEmpty() || !self->container_) co_return;
-  const auto uid = currentUserId();
-  if (!uid) co_return;
-  const QString id = self->container_->read(khataGroupRepoProvider).create(biz, *uid, name->trimmed());
+  QString typed;
+  QString id;
+  // A name the database refuses to store shows the error and is asked again as typed.
+  for (;;) {
+    // "Cancel" reads the same in every language here.
+    auto asked = askName(self, currentStrings()[Txt::newGroup], typed,
+                         NamePromptLook{currentStrings()[Txt::pFullName], QStringLiteral("Cancel"), {}, false});
+    const std::optional<QString> name = co_await asked;
+    if (!self || !name || name->trimmed().isEmpty() || !self->container_) co_return;
+    const auto uid = currentUserId();
+    if (!uid) co_return;
+    try {
+      id = self->container_->read(khataGroupRepoProvider).create(biz, *uid, name->trimmed());
+      break;
+    } catch (const std::exception& e) {
+      showFailure(self, e, QStringLiteral("new khata group"));
+      typed = *name;
+    }
+  }
   // The new group opens only over a list still shown.
   if (!self || !self->container_) co_return;
   requestSync(*self->container_, self);
@@ -595,10 +607,20 @@ QCoro::Task<> KhataGroupDetailScreen::openMenu() {
 QCoro::Task<> KhataGroupDetailScreen::rename() {
   QPointer<KhataGroupDetailScreen> self(this);
   if (!group_) co_return;
-  auto asked = askName(this, currentStrings()[Txt::rename], group_->name(), NamePromptLook{currentStrings()[Txt::pFullName], {}, {}, false});
-  const std::optional<QString> name = co_await asked;
-  if (!self || !name || name->trimmed().isEmpty() || !self->group_ || !self->container_) co_return;
-  self->container_->read(khataGroupRepoProvider).rename(*self->group_, name->trimmed());
+  QString typed = group_->name();
+  // A name the database refuses to store shows the error and is asked again as typed.
+  for (;;) {
+    auto asked = askName(self, currentStrings()[Txt::rename], typed, NamePromptLook{currentStrings()[Txt::pFullName], {}, {}, false});
+    const std::optional<QString> name = co_await asked;
+    if (!self || !name || name->trimmed().isEmpty() || !self->group_ || !self->container_) co_return;
+    try {
+      self->container_->read(khataGroupRepoProvider).rename(*self->group_, name->trimmed());
+      break;
+    } catch (const std::exception& e) {
+      showFailure(self, e, QStringLiteral("rename khata group"));
+      typed = *name;
+    }
+  }
   if (self->container_) requestSync(*self->container_, self);
 }
 
