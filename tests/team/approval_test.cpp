@@ -402,6 +402,47 @@ TEST_F(ApprovalTest, UnknownActionAndDocumentRequests) {
   EXPECT_EQ(lastOutbox("notifications").str("body"), "Did it was rejected.");
 }
 
+// The staff member reads the decision in one notice, for the clicked request only.
+TEST_F(ApprovalTest, DecisionNoticesCarryTheirTitleAndBody) {
+  struct Case {
+    const char* name;
+    const char* action;
+    bool approve;
+    bool withSummary;
+    std::optional<QString> reason;
+    const char* title;  // nullptr: no notice
+    const char* body;
+  };
+  const Case cases[] = {
+      {"rejected with a reason", "entry_add", false, true, QString("Wrong khata"), "Rejected", "Did it — Wrong khata"},
+      {"rejected without one", "entry_add", false, true, std::nullopt, "Rejected", "Did it was rejected and undone."},
+      {"rejected, no summary", "entry_add", false, false, std::nullopt, "Rejected", " was rejected and undone."},
+      {"document rejected", "document_generate", false, true, std::nullopt, "Rejected", "Did it was rejected."},
+      {"document approved, no summary", "document_generate", true, false, std::nullopt, "Approved",
+       "Your document was approved — you can generate it now."},
+      {"action approved", "entry_add", true, true, std::nullopt, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool document = QLatin1String(c.action) == QLatin1String("document_generate");
+    const QString id = request(c.action, document ? "statement_khata" : "entries", uuidV7());
+    if (!c.withSummary) run("UPDATE action_approvals SET summary = NULL WHERE id = ?", id);
+    const qint64 notices = count("SELECT COUNT(*) FROM notifications");
+    ASSERT_TRUE(c.approve ? repo->approve(id, "o") : repo->reject(id, "o", c.reason));
+    EXPECT_EQ(status(id), c.approve ? "approved" : "rejected");
+    if (!c.title) {
+      EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), notices);
+      continue;
+    }
+    ASSERT_EQ(count("SELECT COUNT(*) FROM notifications"), notices + 1);
+    const Payload n = lastOutbox("notifications");
+    EXPECT_EQ(n.str("title"), c.title);
+    EXPECT_EQ(n.str("body"), c.body);
+    EXPECT_EQ(n.str("kind"), "approval_decided");
+    EXPECT_EQ(n.str("user_id"), "m");
+  }
+}
+
 // An approved document request opens the gate once across the member's devices: its
 // use is queued on the request ("approved" becomes "consumed") besides the device's own
 // record, so a device without that record does not open it again.

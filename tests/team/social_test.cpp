@@ -86,6 +86,50 @@ TEST_F(SocialTest, ComplaintLifecycle) {
   EXPECT_EQ(lastOutbox("edit_logs").str("action"), "delete");
 }
 
+TEST_F(SocialTest, AStatusChangeReadsTheStoredComplaintNotTheCallersCopy) {
+  ComplaintRepo repo(*db);
+  // Two screens hold the same pending complaint; one of them moves it first.
+  struct Case {
+    const char* name;
+    const char* first;
+    const char* second;
+    qint64 items;
+    const char* before;
+  };
+  const Case cases[] = {
+      {"the same move twice", "solving", "solving", 1, "pending"},
+      {"a further move", "solving", "solved", 2, "solving"},
+      {"back to where the copy stood", "solving", "pending", 2, "solving"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = repo.open("cu1", "Late", "biz", {}, "p1", std::nullopt);
+    const auto stale = query::queryOne<db::ComplaintsTable>(db->connection(), QStringLiteral("SELECT * FROM complaints WHERE id = ?"), id);
+    repo.setStatus("o", *stale, std::nullopt, c.first);
+    const qint64 logs = outboxRows("edit_logs");
+    repo.setStatus("o", *stale, QString("again"), c.second);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM complaint_updates WHERE complaint_id = ? AND kind = 'status'", id), c.items);
+    EXPECT_EQ(text("SELECT status FROM complaints WHERE id = ?", id), c.second);
+    EXPECT_EQ(outboxRows("edit_logs"), logs + c.items - 1);
+    if (c.items > 1) {
+      EXPECT_EQ(lastOutbox("edit_logs").object("before")->str("status"), c.before);
+    }
+  }
+  // Deleted from one copy, then deleted or moved from the other: one deletion, one
+  // history line, the status it was deleted with.
+  const QString id = repo.open("cu1", "Wrong item", "biz", {}, "p1", std::nullopt);
+  const auto copy = query::queryOne<db::ComplaintsTable>(db->connection(), QStringLiteral("SELECT * FROM complaints WHERE id = ?"), id);
+  repo.softDelete("o", *copy);
+  const QString deletedAt = text("SELECT deleted_at FROM complaints WHERE id = ?", id);
+  const qint64 outbox = totalOutbox();
+  repo.softDelete("o2", *copy);
+  repo.setStatus("o2", *copy, std::nullopt, "solved");
+  EXPECT_EQ(totalOutbox(), outbox);
+  EXPECT_EQ(text("SELECT status FROM complaints WHERE id = ?", id), "pending");
+  EXPECT_EQ(text("SELECT deleted_at FROM complaints WHERE id = ?", id), deletedAt);
+  EXPECT_EQ(text("SELECT deleted_by FROM complaints WHERE id = ?", id), "o");
+}
+
 TEST_F(SocialTest, BroadcastRecipientsAndChannels) {
   BroadcastRepo repo(*db, [](const db::Party& p) { return p.id() != "p3"; });
   Payload group;

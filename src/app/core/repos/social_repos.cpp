@@ -187,9 +187,14 @@ QString ComplaintRepo::addUpdate(const QString& authorUserId, const std::optiona
 
 void ComplaintRepo::setStatus(const QString& actorUserId, const db::Complaint& complaint,
                               const std::optional<QString>& note, const QString& newStatus) {
-  if (newStatus == complaint.status()) return;
   const QDateTime at = now();
   db_.transaction([&] {
+    // The stored row decides, not the caller's copy: a status set meanwhile (another
+    // screen, another device, a pull) is neither set again nor logged twice, and a
+    // complaint deleted meanwhile keeps the status it was deleted with.
+    const auto stored = query::queryOne<db::ComplaintsTable>(
+        db_.connection(), QStringLiteral("SELECT * FROM complaints WHERE id = ? LIMIT 1"), complaint.id());
+    if (!stored || stored->deletedAt() || stored->status() == newStatus) return;
     OutboxTx tx(db_);
     db::ComplaintsCompanion c;
     c.id = complaint.id();
@@ -207,13 +212,18 @@ void ComplaintRepo::setStatus(const QString& actorUserId, const db::Complaint& c
     tx.insert<db::ComplaintUpdatesTable>(db::ComplaintUpdatesCompanion::insert(
         uuidV7(), complaint.businessId(), complaint.id(), complaint.partyId(), u));
     tx.writeEditLog({QStringLiteral("edit"), actorUserId, complaint.businessId(), complaint.id(),
-                     QStringLiteral("complaints"), Payload().set("status", complaint.status()),
+                     QStringLiteral("complaints"), Payload().set("status", stored->status()),
                      Payload().set("status", newStatus), std::nullopt});
   });
 }
 
 void ComplaintRepo::softDelete(const QString& actorUserId, const db::Complaint& complaint) {
   db_.transaction([&] {
+    // Deleted meanwhile (another device, a pull): the first deletion and its history
+    // line stand.
+    const auto stored = query::queryOne<db::ComplaintsTable>(
+        db_.connection(), QStringLiteral("SELECT * FROM complaints WHERE id = ? LIMIT 1"), complaint.id());
+    if (!stored || stored->deletedAt()) return;
     OutboxTx(db_).softDelete<db::ComplaintsTable>(complaint.id(), actorUserId,
                                                   ChangeLog{actorUserId, complaint.businessId()});
   });
