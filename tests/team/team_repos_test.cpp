@@ -148,6 +148,13 @@ TEST_F(TeamReposTest, NotificationsReadAndRemoved) {
   EXPECT_EQ(repo.deleteAll("u", "u"), 0);
   run("DELETE FROM notifications WHERE kind <> 'chat_message'");
   EXPECT_EQ(repo.deleteAll("u", "u"), 0);
+  // A removal of an unread notice sends it as still unread, with who removed it.
+  add("n6", "broadcast");
+  repo.softDelete("n6", "v");
+  const Payload removed = lastOutbox("notifications");
+  EXPECT_TRUE(removed.has("read_at") && removed.isNull("read_at"));
+  EXPECT_EQ(removed.str("deleted_by"), "v");
+  EXPECT_FALSE(removed.isNull("deleted_at"));
 }
 
 }  // namespace
