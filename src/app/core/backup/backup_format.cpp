@@ -238,7 +238,7 @@ ParsedBackup parseBackupDocument(const QByteArray& utf8) {
         if (!obj.contains("phonesJson")) obj["phonesJson"] = "[]";
         if (!obj.contains("customFieldsJson")) obj["customFieldsJson"] = "{}";
       } else if (spec.name == QLatin1String("custom_field_defs")) {
-        // Written before a field could be added to new khatas by itself.
+        // Written before a field could be put on the form of every new record by itself.
         if (!obj.contains("autoAdd")) obj["autoAdd"] = false;
       } else if (spec.name == QLatin1String("khatas")) {
         for (const char* k : {"inHiddenGroup", "hiddenForCustomer", "entriesLocalComplete"})
