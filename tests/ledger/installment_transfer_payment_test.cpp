@@ -109,6 +109,26 @@ TEST_F(Installments, RemoveAndReplaceBookTheMarkupBackInOneTransaction) {
   EXPECT_EQ(standingMarkup(), 0);
 }
 
+// A replaced plan's markup is booked back as a settlement; that is no payment, so the new
+// plan's installments stay as paid as the customer's real payments make them.
+TEST_F(Installments, AReplacedPlansMarkupReversalPaysNoInstallment) {
+  InstallmentRepo r(*db, ports);
+  add(entry("gave", 3000));
+  const PlanResult first = r.createPlan(owner, plan(900));
+  add(entry("received", 400));
+  const db::InstallmentPlan p1 = *Phase3Queries(*db).getInstallmentPlan(*first.planId);
+  const PlanResult second = r.replacePlan(owner, p1, plan(600));
+  ASSERT_EQ(second.result, LedgerResult::Written);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE settlement = 'markup' AND amount_paisa = 900 AND deleted_at IS NULL"), 1);
+  EXPECT_EQ(count("SELECT COALESCE(SUM(paid_paisa), 0) FROM installments WHERE plan_id = ?", *second.planId), 400);
+  EXPECT_EQ(count("SELECT status = 'partial' FROM installments WHERE plan_id = ? AND seq = 1", *second.planId), 1);
+  // A discount still counts as settled.
+  AddEntryArgs discount = entry("received", 700);
+  discount.settlement = QStringLiteral("discount");
+  add(discount);
+  EXPECT_EQ(count("SELECT COALESCE(SUM(paid_paisa), 0) FROM installments WHERE plan_id = ?", *second.planId), 1100);
+}
+
 class Transfers : public test::LedgerFixture {
  protected:
   void SetUp() override {

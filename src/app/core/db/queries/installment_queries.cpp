@@ -60,9 +60,14 @@ void Phase3Queries::reconcileInstallmentsForKhata(const QString& khataId) {
       db_.cursorFor(QStringLiteral("khatas")).has_value())
     return;
   const bool hidden = khata && khata->inHiddenGroup();
+  // Payments, discounts and write-offs pour over the schedule. A markup reversal does not:
+  // it only takes back the profit of a plan that was cancelled or replaced, which the plan
+  // in force never charged, so counting it would mark installments paid with money
+  // nobody paid.
   const qint64 received = query::scalar<qint64>(
       db_.connection(),
-      QStringLiteral("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND type = 'received' AND deleted_at IS NULL"),
+      QStringLiteral("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND type = 'received' "
+                     "AND (settlement IS NULL OR settlement <> 'markup') AND deleted_at IS NULL"),
       khataId);
   qint64 pool = std::max<qint64>(0, received - plan->downPaymentPaisa());
   const QDateTime at = now();
