@@ -35,6 +35,7 @@ TEST_F(SocialTest, ChatSendBlockReadAndReport) {
   EXPECT_EQ(lastOutbox("notifications").str("title"), "New message");
   ASSERT_EQ(pushes.size(), 1);
   EXPECT_EQ(pushes[0].title, "New message");
+  EXPECT_EQ(pushes[0].body, "📷");
   EXPECT_EQ(pushes[0].data.str("notif_id"), text("SELECT id FROM notifications"));
 
   chat().setBlocked(true, "biz", "p1", true);
