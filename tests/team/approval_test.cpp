@@ -394,6 +394,51 @@ TEST_F(ApprovalTest, EditSnapshotPutsBackEditableFieldsAndKeepsTodaysState) {
   EXPECT_TRUE(ports->calls.contains("recomputeParty:p1"));
 }
 
+// A product or khata snapshot puts back what the member edited; today's stock, hidden
+// flags and the fields the snapshot lacks stay, on this device and in what is pushed.
+TEST_F(ApprovalTest, ProductAndKhataSnapshotsKeepTodaysStockFlagsAndMissingFields) {
+  run("INSERT INTO products (id, business_id, name, stock_cached, track_units, product_no_suffix, created_at, updated_at) "
+      "VALUES ('pr1', 'biz', 'New tea', 7.5, 1, 'X', 0, 0)");
+  run("INSERT INTO khatas (id, business_id, party_id, name, khata_no, khata_no_suffix, hidden_for_customer, "
+      "in_hidden_group, balance_paisa, created_at, updated_at) VALUES ('k1', 'biz', 'p1', 'New', 4, 'B', 1, 1, 0, 0, 0)");
+  struct Case {
+    const char* action;
+    const char* table;
+    const char* row;
+    const char* snapshot;
+    const char* nameColumn;
+    const char* oldName;
+    const char* keptSql;  // a value today's row keeps
+    const char* kept;
+    const char* wireKey;  // and the pushed row carries
+    const char* wireKept;
+  };
+  const Case cases[] = {
+      {"product_edit", "products", "pr1",
+       R"({"id":"pr1","business_id":"biz","name":"Old tea","stock_cached":99,"track_units":false})", "name",
+       "Old tea", "SELECT stock_cached || '/' || track_units || '/' || product_no_suffix FROM products", "7.5/1/X",
+       "stock_cached", "7.5"},
+      {"khata_edit", "khatas", "k1",
+       R"({"id":"k1","business_id":"biz","party_id":"p1","name":"Old","khata_no":4,"hidden_for_customer":false,"in_hidden_group":false})",
+       "name", "Old",
+       "SELECT khata_no_suffix || '/' || hidden_for_customer || '/' || in_hidden_group FROM khatas", "B/1/1",
+       "khata_no_suffix", "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    const QString id = request(c.action, c.table, c.row, QString::fromUtf8(c.snapshot));
+    ASSERT_TRUE(repo->reject(id, "o", std::nullopt));
+    EXPECT_EQ(text(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(c.nameColumn, c.table), c.row), c.oldName);
+    EXPECT_EQ(text(c.keptSql), c.kept);
+    const Payload sent = lastOutbox(c.table);
+    EXPECT_EQ(sent.str(c.nameColumn), c.oldName);
+    ASSERT_TRUE(sent.json().contains(c.wireKey));
+    const auto& wire = sent.json().at(c.wireKey);
+    EXPECT_EQ(wire.is_number() ? QString::number(wire.get<double>()) : QString::fromStdString(wire.get<std::string>()),
+              c.wireKept);
+  }
+}
+
 TEST_F(ApprovalTest, UnknownActionAndDocumentRequests) {
   const QString odd = request("entry_merge", "entries", "e1");
   EXPECT_FALSE(repo->reject(odd, "o", std::nullopt));
