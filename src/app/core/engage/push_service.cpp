@@ -232,7 +232,8 @@ QCoro::Task<> PushService::releaseDeviceLogin() {
 QCoro::Task<std::optional<QDateTime>> PushService::deviceRevokedAt() {
   const std::optional<QString> device = pushState().deviceId;
   const std::optional<QString> user = pushSignedInUser();
-  BackendClient* c = pushClient();
+  // The client may go while the first read waits (a sign-out or an account switch).
+  QPointer<BackendClient> c = pushClient();
   if (!device || !user || !c) co_return std::nullopt;
   std::optional<QDateTime> latest;
   const auto take = [&latest](const QList<Payload>& rows) {
@@ -253,6 +254,7 @@ QCoro::Task<std::optional<QDateTime>> PushService::deviceRevokedAt() {
   } catch (const std::exception& e) {
     pushSkipped("revoked check skipped: ", e);
   }
+  if (!c) co_return latest;
   try {
     TableQuery q{QStringLiteral("device_logins"), QStringLiteral("revoked_at"),
                  {RowFilter::eq(QStringLiteral("device_id"), *device), RowFilter::eq(QStringLiteral("user_id"), *user),
