@@ -1,9 +1,11 @@
 // Sale lines as their readers take them: a line is costed only when both of its costs
-// are set, and the lines of one sale read in their place, then by id.
+// are set, and the lines of one sale read in their place, then by id; the money of a
+// counter sale as its wallet leg takes it.
 #include <gtest/gtest.h>
 
 #include "core/db/queries/insight_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/repos/wallet_repo.h"
 #include "stock_queries/fixture.h"
 #include "support/time_zone.h"
 
@@ -51,6 +53,37 @@ TEST_F(SaleLineReads, LinesOfOneSaleReadInPlaceThenById) {
   QStringList ids;
   for (const auto& l : RedesignHomeQueries(*db).entrySaleItems(s("e"))) ids << l.id();
   EXPECT_EQ(ids, (QStringList{s("b"), s("c"), s("a")}));
+}
+
+TEST_F(SaleLineReads, ACounterSaleLegTakesItsFactsAndAReturnPaysOut) {
+  struct Case {
+    const char* id;
+    const char* kind;  // "": left to the column's default
+    qint64 deletedAt;  // 0: live
+    std::optional<const char*> direction;  // none: no leg
+  };
+  const Case cases[] = {
+      {"sale", "", 0, "in"},
+      {"ret", "return", 0, "out"},
+      {"other", "exchange", 0, "in"},
+      {"gone", "sale", 5, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ins("counter_sales", {{"id", s(c.id)}, {"business_id", s("b")}, {"sale_date", at()}, {"total_paisa", 1250},
+                          {"wallet_id", s("w1")}, {"deleted_at", c.deletedAt ? QVariant(c.deletedAt) : QVariant()}});
+    if (*c.kind) db->connection().run(QStringLiteral("UPDATE counter_sales SET kind = ? WHERE id = ?"), s(c.kind), s(c.id));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto leg = WalletRepo(*db).sourceLegFacts(s("counter_sale"), s(c.id));
+    ASSERT_EQ(leg.has_value(), c.direction.has_value());
+    if (!leg) continue;
+    EXPECT_EQ(leg->direction, s(*c.direction));
+    EXPECT_EQ(leg->amountPaisa, 1250);
+    EXPECT_EQ(leg->day, QDateTime::fromSecsSinceEpoch(at()));
+    EXPECT_EQ(leg->scalar, s("w1"));
+  }
+  EXPECT_FALSE(WalletRepo(*db).sourceLegFacts(s("counter_sale"), s("missing")));
 }
 
 }  // namespace
