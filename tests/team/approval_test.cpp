@@ -341,6 +341,31 @@ TEST_F(ApprovalTest, ExpenseRestoreRefusedKeepsTheRequestPending) {
   EXPECT_EQ(status(id), "pending");
 }
 
+// A supplier payment comes back out of the trash only onto a wallet that can take its
+// leg; otherwise the rejection is refused and nothing is restored.
+TEST_F(ApprovalTest, ASupplierPaymentRestoreNeedsAWalletThatCanTakeTheLeg) {
+  run("INSERT INTO wallets (id, business_id, kind, name, created_at, updated_at, deleted_at) VALUES "
+      "('live', 'biz', 'bank', 'Bank', 0, 0, NULL), ('gone', 'biz', 'bank', 'Old bank', 0, 0, 1)");
+  struct Case {
+    const char* wallet;  // nullptr: paid without a wallet
+    bool restored;
+  };
+  const Case cases[] = {{"live", true}, {nullptr, true}, {"gone", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wallet ? c.wallet : "none");
+    ports->calls.clear();
+    const QString pay = uuidV7();
+    run("INSERT INTO supplier_payments (id, business_id, payment_date, amount_paisa, wallet_id, created_at, updated_at, "
+        "deleted_at) VALUES (?, 'biz', 0, 500, ?, 0, 0, 1)",
+        pay, c.wallet ? QVariant(QString::fromLatin1(c.wallet)) : QVariant());
+    const QString id = request("supplier_payment_delete", "supplier_payments", pay,
+                               QStringLiteral(R"({"payment_id":"%1","undo_restore":true})").arg(pay));
+    EXPECT_EQ(repo->reject(id, "o", std::nullopt), c.restored);
+    EXPECT_EQ(ports->calls.contains("restorePayment:" + pay), c.restored);
+    EXPECT_EQ(status(id), c.restored ? "rejected" : "pending");
+  }
+}
+
 // Requests come through sync from any team member: only catalogue tables and
 // actions, and only rows of the request's own business, are acted on.
 TEST_F(ApprovalTest, RequestsOutsideTheCatalogueOrTheBusinessAreRefused) {
