@@ -127,12 +127,11 @@ TEST(PartySave, NewCustomerWithFieldsAndGroupsThenAnEditThatKeepsUntouchedValues
   EXPECT_EQ(f.count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Unused'"), 0);  // an empty field gets no definition
   EXPECT_EQ(Phase4Queries(*f.db).partyTagsOf(r.partyId).size(), 2);
 
-  // Edit: leave a field empty (its stored value stays), remove another, drop a group, rate 0.
+  // Edit: leave a field untouched (its stored value stays), remove another, drop a group, rate 0.
   PartyFormValues edit = loadPartyForm(*f.db, "customer", r.partyId, QString("b1"));
   ASSERT_EQ(edit.rows.size(), 2);
   EXPECT_EQ(edit.groups, (QSet<QString>{vip, street}));
   const int landmark = edit.rows[0].label == "Landmark" ? 0 : 1;
-  edit.rows[1 - landmark].text.clear();
   const auto stored = q.fieldValuesOfParty(r.partyId);
   for (const auto& v : stored)
     if (v.id() == edit.rows[landmark].valueId) edit.removedValues << v;
@@ -146,6 +145,53 @@ TEST(PartySave, NewCustomerWithFieldsAndGroupsThenAnEditThatKeepsUntouchedValues
   EXPECT_EQ(values[0].value(), "12");
   EXPECT_EQ(Phase4Queries(*f.db).partyTagsOf(r.partyId).size(), 1);
   EXPECT_FALSE(q.getParty(r.partyId)->rating());
+}
+
+// Clearing a field that holds a stored value and saving blanks the stored value: the form
+// opens with the field empty and the change goes out to the backend.
+TEST(PartySave, AClearedFieldIsStoredEmptyAndOpensEmpty) {
+  const struct {
+    const char* name;
+    const char* type;
+    QString cleared;  // the text the user leaves in a text field
+  } cases[] = {
+      {"text emptied", "text", ""},
+      {"text left as spaces", "number", "   "},
+      {"photo taken away", "photo", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PartiesFixture f;
+    Saver s{f};
+    PartyFormValues form = loadPartyForm(*f.db, "customer", std::nullopt, QString("b1"));
+    form.name = "Zahid Khan";
+    form.phones = {"0300 1234567"};
+    CustomRow row{std::nullopt, std::nullopt, "Landmark", QString::fromLatin1(c.type), false, "Near mosque", {}};
+    if (row.type == "photo") row.image.current = row.image.loaded = QString("biz/b1/party_photo/gate.jpg");
+    form.rows << row;
+    const QString id = s.save(form).partyId;
+
+    PartyFormValues edit = loadPartyForm(*f.db, "customer", id, QString("b1"));
+    ASSERT_EQ(edit.rows.size(), 1);
+    ASSERT_TRUE(edit.rows[0].valueId);
+    edit.rows[0].text = c.cleared;
+    edit.rows[0].image.current.reset();
+    const qint64 queuedBefore = f.count("SELECT COUNT(*) FROM outbox WHERE table_name = 'custom_field_values'");
+    s.save(edit);
+
+    const auto values = Phase1Queries(*f.db).fieldValuesOfParty(id);
+    ASSERT_EQ(values.size(), 1);
+    EXPECT_EQ(values[0].id(), *edit.rows[0].valueId);
+    EXPECT_TRUE(values[0].value().value_or(QString()).isEmpty());
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM outbox WHERE table_name = 'custom_field_values'"), queuedBefore + 1);
+    const PartyFormValues reopened = loadPartyForm(*f.db, "customer", id, QString("b1"));
+    ASSERT_EQ(reopened.rows.size(), 1);
+    EXPECT_TRUE(reopened.rows[0].text.isEmpty());
+    EXPECT_FALSE(reopened.rows[0].image.filled());
+    // Saving again with the field still empty writes nothing more.
+    s.save(reopened);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM outbox WHERE table_name = 'custom_field_values'"), queuedBefore + 1);
+  }
 }
 
 // A picture slot holding an upload's placeholder never stores it: the party keeps the

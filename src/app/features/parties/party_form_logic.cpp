@@ -100,7 +100,11 @@ PartyFormValues loadPartyForm(AppDb& db, const QString& kind, const std::optiona
         r.valueId = v.id();
         r.label = it->label();
         r.type = it->type();
-        if (r.type == QLatin1String("photo")) r.image = {v.value(), v.value(), {}};
+        if (r.type == QLatin1String("photo")) {
+          // A blanked picture value is no picture.
+          const std::optional<QString> key = v.value() && !v.value()->isEmpty() ? v.value() : std::nullopt;
+          r.image = {key, key, {}};
+        }
         else r.text = v.value().value_or(QString());
         f.rows << r;
       }
@@ -169,7 +173,9 @@ PartySaveResult savePartyForm(AppDb& db, PartyRepo& parties, TagRepo& tags, Supp
       std::optional<QString> defId = r.defId;
       if (!defId && (!value.isEmpty() || r.autoAdd))
         defId = parties.createFieldDef(actor, businessId, r.label, r.type, r.autoAdd, i);
-      if (defId && !value.isEmpty()) f.customValues.append({*defId, value});
+      // A stored value whose text was cleared is passed empty, so the stored row is blanked
+      // instead of keeping the old text.
+      if (defId && (!value.isEmpty() || r.valueId)) f.customValues.append({*defId, value});
     }
     f.name = form.name.trimmed();
     f.address = noneIfEmpty(form.address);
