@@ -190,13 +190,14 @@ void SectionRepo::rename(const db::Section& section, const QString& name) {
 }
 
 void SectionRepo::deleteSection(const db::Section& section, const QString& actorUserId) {
-  const QStringList parties = query::queryMapped<QString>(
-      db_.connection(),
-      QStringLiteral("SELECT id FROM parties WHERE business_id = ? AND section_id = ? AND deleted_at IS NULL"),
-      [](const sqlite::Statement& s) { return s.text(0); }, section.businessId(), section.id());
-  for (const auto& p : parties) setSection_(p, actorUserId, std::nullopt);
   const QDateTime at = now();
+  // One transaction: a failure anywhere leaves the members in the section that still shows.
   db_.transaction([&] {
+    const QStringList parties = query::queryMapped<QString>(
+        db_.connection(),
+        QStringLiteral("SELECT id FROM parties WHERE business_id = ? AND section_id = ? AND deleted_at IS NULL"),
+        [](const sqlite::Statement& s) { return s.text(0); }, section.businessId(), section.id());
+    for (const auto& p : parties) setSection_(p, actorUserId, std::nullopt);
     db::SectionsCompanion c;
     c.id = section.id();
     c.deletedAt = std::optional<QDateTime>(at);

@@ -25,6 +25,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/nav/app_router.h"
@@ -170,16 +171,24 @@ void SectionsManagerScreen::openMenu(const QString& id) {
 
 QCoro::Task<> SectionsManagerScreen::nameTask(QPointer<SectionsManagerScreen> self, std::optional<db::Section> section) {
   if (!self) co_return;
-  const Strings& s = currentStrings();
-  auto asked = askName(self, section ? s[Txt::rename] : s[Txt::addSection], s[Txt::pFullName],
-                       section ? section->name() : QString());
-  const std::optional<QString> name = co_await asked;
-  if (!self || !self->container_ || !self->biz_ || !name || name->trimmed().isEmpty()) co_return;
-  const std::optional<QString> user = currentUserId();
-  if (!user) co_return;
-  SectionRepo& repo = self->container_->read(sectionRepoProvider);
-  if (section) repo.rename(*section, name->trimmed());
-  else repo.create(*self->biz_, *user, name->trimmed());
+  QString typed = section ? section->name() : QString();
+  // A name the database refuses to store shows the error and is asked again as typed.
+  for (;;) {
+    const Strings& s = currentStrings();
+    auto asked = askName(self, section ? s[Txt::rename] : s[Txt::addSection], s[Txt::pFullName], typed);
+    const std::optional<QString> name = co_await asked;
+    if (!self || !self->container_ || !self->biz_ || !name || name->trimmed().isEmpty()) co_return;
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return;
+    SectionRepo& repo = self->container_->read(sectionRepoProvider);
+    const QString biz = *self->biz_;
+    if (runUserWrite(self, [&] {
+          if (section) repo.rename(*section, name->trimmed());
+          else repo.create(biz, *user, name->trimmed());
+        }, section ? QStringLiteral("rename section") : QStringLiteral("add section")))
+      break;
+    typed = *name;
+  }
   requestSync(*self->container_, self);
 }
 
@@ -191,7 +200,8 @@ QCoro::Task<> SectionsManagerScreen::deleteTask(QPointer<SectionsManagerScreen> 
   if (!yes || !self || !self->container_) co_return;
   const std::optional<QString> user = currentUserId();
   if (!user) co_return;
-  self->container_->read(sectionRepoProvider).deleteSection(section, *user);
+  SectionRepo& repo = self->container_->read(sectionRepoProvider);
+  if (!runUserWrite(self, [&] { repo.deleteSection(section, *user); }, QStringLiteral("delete section"))) co_return;
   requestSync(*self->container_, self);
 }
 

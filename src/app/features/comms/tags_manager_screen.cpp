@@ -25,6 +25,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/common/money/money_screen_kit.h"
 
@@ -260,15 +261,24 @@ void TagsManagerScreen::openMenu(const QString& tagId) {
 
 QCoro::Task<> TagsManagerScreen::nameTask(QPointer<TagsManagerScreen> self, std::optional<db::Tag> tag) {
   if (!self) co_return;
-  const Strings& s = currentStrings();
-  auto asked = askName(self, tag ? s[Txt::rename] : s[Txt::addGroup], s[Txt::pFullName], tag ? tag->name() : QString());
-  const std::optional<QString> name = co_await asked;
-  if (!self || !self->container_ || !name || name->trimmed().isEmpty() || !self->biz_) co_return;
-  const std::optional<QString> user = currentUserId();
-  if (!user) co_return;
-  TagRepo& repo = self->container_->read(tagRepoProvider);
-  if (tag) repo.rename(*tag, name->trimmed());
-  else repo.create(*self->biz_, *user, name->trimmed());
+  QString typed = tag ? tag->name() : QString();
+  // A name the database refuses to store shows the error and is asked again as typed.
+  for (;;) {
+    const Strings& s = currentStrings();
+    auto asked = askName(self, tag ? s[Txt::rename] : s[Txt::addGroup], s[Txt::pFullName], typed);
+    const std::optional<QString> name = co_await asked;
+    if (!self || !self->container_ || !name || name->trimmed().isEmpty() || !self->biz_) co_return;
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return;
+    TagRepo& repo = self->container_->read(tagRepoProvider);
+    const QString biz = *self->biz_;
+    if (runUserWrite(self, [&] {
+          if (tag) repo.rename(*tag, name->trimmed());
+          else repo.create(biz, *user, name->trimmed());
+        }, tag ? QStringLiteral("rename group") : QStringLiteral("add group")))
+      break;
+    typed = *name;
+  }
   requestSync(*self->container_, self);
 }
 
@@ -280,7 +290,8 @@ QCoro::Task<> TagsManagerScreen::deleteTask(QPointer<TagsManagerScreen> self, db
   if (!yes || !self || !self->container_) co_return;
   const std::optional<QString> user = currentUserId();
   if (!user) co_return;
-  self->container_->read(tagRepoProvider).deleteGroup(tag, *user);
+  TagRepo& repo = self->container_->read(tagRepoProvider);
+  if (!runUserWrite(self, [&] { repo.deleteGroup(tag, *user); }, QStringLiteral("delete group"))) co_return;
   requestSync(*self->container_, self);
 }
 
