@@ -167,6 +167,17 @@ TEST(PurchaseViewPage, WhatEachRightHides) {
   EXPECT_FALSE(v->lineTexts().first().contains(QStringLiteral("\u00D7")));
   EXPECT_FALSE(v->editAction()->isVisibleTo(v));
   EXPECT_FALSE(v->deleteAction()->isVisibleTo(v));
+  // "record_purchase" edits the bill; its bin takes "delete_supplier_record" too.
+  for (const bool canDelete : {false, true}) {
+    SCOPED_TRACE(canDelete);
+    QSet<QString> rights{QStringLiteral("view_suppliers"), QStringLiteral("record_purchase")};
+    if (canDelete) rights.insert(QStringLiteral("delete_supplier_record"));
+    BillShop recorder(rights);
+    PurchaseViewScreen* r = recorder.view(QStringLiteral("b1"));
+    ASSERT_TRUE(r && r->showsBill());
+    EXPECT_TRUE(r->editAction()->isVisibleTo(r));
+    EXPECT_EQ(r->deleteAction()->isVisibleTo(r), canDelete);
+  }
 }
 
 TEST(PurchaseViewPage, AReturnAndTheBazaar) {

@@ -166,7 +166,8 @@ int supTimelineRowOf(const SupplierDetailScreen* s, const QString& key) {
 
 // Each card's menu offers what the user's rights allow: the starting balance and a
 // correction are changed only with "manage_suppliers", a bill's menu needs
-// "record_purchase" and a payment's "pay_suppliers".
+// "record_purchase" and a payment's "pay_suppliers"; their delete rows need
+// "delete_supplier_record" too.
 TEST(SupplierDetailTest, CardMenusFollowTheRights) {
   const QString all = QStringLiteral("*");
   struct Case {
@@ -186,6 +187,11 @@ TEST(SupplierDetailTest, CardMenusFollowTheRights) {
       {{all}, QStringLiteral("pay:p15"), true, {"supPayOpenRow", "supPayDeleteRow"}},
       {{QStringLiteral("view_suppliers"), QStringLiteral("pay_suppliers")}, QStringLiteral("bill:b12"), true, {}},
       {{QStringLiteral("view_suppliers"), QStringLiteral("record_purchase")}, QStringLiteral("pay:p15"), true, {}},
+      // Moving a bill or a payment to the trash takes "delete_supplier_record" as well.
+      {viewer, QStringLiteral("bill:b12"), true, {"supBillOpenRow"}},
+      {viewer, QStringLiteral("pay:p15"), true, {"supPayOpenRow"}},
+      {viewer + QStringList{QStringLiteral("delete_supplier_record")}, QStringLiteral("bill:b12"), true, {"supBillOpenRow", "supBillDeleteRow"}},
+      {viewer + QStringList{QStringLiteral("delete_supplier_record")}, QStringLiteral("pay:p15"), true, {"supPayOpenRow", "supPayDeleteRow"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.rights.join(u',') + u' ' + c.card).toStdString());

@@ -157,6 +157,18 @@ TEST(SupplierPaymentView, WhatEachRightShows) {
     EXPECT_FALSE(v->editAction()->isVisibleTo(v));
     EXPECT_FALSE(v->deleteAction()->isVisibleTo(v));
   }
+  // "pay_suppliers" edits; moving the payment to the trash takes "delete_supplier_record" too.
+  for (const bool canDelete : {false, true}) {
+    SCOPED_TRACE(canDelete);
+    QSet<QString> rights{QStringLiteral("view_suppliers"), QStringLiteral("pay_suppliers")};
+    if (canDelete) rights.insert(QStringLiteral("delete_supplier_record"));
+    ViewShop shop(rights);
+    shop.payment(QStringLiteral("p1"), QStringLiteral("s1"), shopSecs(2024, 3, 12), 7000);
+    auto* v = shop.view(QStringLiteral("/supplier/s1/payment/p1"));
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->editAction()->isVisibleTo(v));
+    EXPECT_EQ(v->deleteAction()->isVisibleTo(v), canDelete);
+  }
   {
     ViewShop shop(QSet<QString>{QStringLiteral("pay_suppliers")});
     shop.payment(QStringLiteral("p1"), QStringLiteral("s1"), shopSecs(2024, 3, 12), 7000);

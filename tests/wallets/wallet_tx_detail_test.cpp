@@ -189,19 +189,25 @@ TEST_F(WalletTxDetailTest, ASupplierPaymentLegIsEditedAndDeletedWithThePayRight)
     const char* who;
     std::optional<QHash<QString, QString>> staff;  // none: the owner
     bool actions;
+    bool deletes;  // the trash also takes "delete_supplier_record"
   };
   const QHash<QString, QString> sees{{"view_wallets", "true"}, {"view_wallet_entries", "true"},
                                      {"view_wallet_other_accounts", "true"}, {"view_suppliers", "true"}};
   QHash<QString, QString> pays = sees;
   pays.insert("pay_suppliers", "true");
-  const Case cases[] = {{"owner", std::nullopt, true}, {"staff who pays suppliers", pays, true}, {"staff who only sees", sees, false}};
+  QHash<QString, QString> paysAndDeletes = pays;
+  paysAndDeletes.insert("delete_supplier_record", "true");
+  const Case cases[] = {{"owner", std::nullopt, true, true},
+                        {"staff who pays suppliers", pays, true, false},
+                        {"staff who pays and deletes", paysAndDeletes, true, true},
+                        {"staff who only sees", sees, false, false}};
   for (const Case& c : cases) {
     if (c.staff) asStaff(*c.staff);
     else container->read(walletViewerProvider).set(WalletViewer{});
     WalletTxDetailScreen screen(*container, "a", legId);
     screen.renderNow();
     EXPECT_EQ(screen.canEdit(), c.actions) << c.who;
-    EXPECT_EQ(screen.canDelete(), c.actions) << c.who;
+    EXPECT_EQ(screen.canDelete(), c.deletes) << c.who;
     EXPECT_EQ(icon(screen, "supplier"), "outlined/local_shipping") << c.who;  // a named supplier: the truck
   }
   container->read(walletViewerProvider).set(WalletViewer{});

@@ -21,6 +21,7 @@
 #include "features/common/kit/user_write.h"
 #include "features/suppliers/purchase_view_screen.h"
 #include "features/common/money/supplier_pay_logic.h"
+#include "features/common/people/supplier_providers.h"
 
 namespace qirvane {
 
@@ -78,7 +79,7 @@ QCoro::Task<bool> confirmDeletePayment(QWidget* context, ProviderContainer* cont
                                        std::optional<QString> supplierId) {
   QPointer<QWidget> self(context);
   QPointer<ProviderContainer> c(container);
-  if (!self || !c) co_return false;
+  if (!self || !c || !c->read(canDeleteSupplierRecordProvider)) co_return false;
   const Strings& s = *c->read(stringsProvider);
   const bool yes = co_await confirmDialog(self, keyedText(s, "supPayDeleteSub", "Its Cash & Bank entry is reversed. The payment moves to Trash for 30 days."),
                                           keyedText(s, "supPayDelete", "Delete payment") + QLatin1Char('?'), s[Txt::deleteAction]);
@@ -101,7 +102,7 @@ QCoro::Task<bool> confirmDeletePayment(QWidget* context, ProviderContainer* cont
 QCoro::Task<bool> confirmDeleteBill(QWidget* context, ProviderContainer* container, QString purchaseId) {
   QPointer<QWidget> self(context);
   QPointer<ProviderContainer> c(container);
-  if (!self || !c) co_return false;
+  if (!self || !c || !c->read(canDeleteSupplierRecordProvider)) co_return false;
   const Strings& s = *c->read(stringsProvider);
   QString message = keyedText(s, "pvDeleteBillSub", "The bill, its items and their stock go to Trash for 30 days.");
   if (const auto n = c->read(supplierRepoProvider).paymentsBornWith(purchaseId).size(); n > 0)

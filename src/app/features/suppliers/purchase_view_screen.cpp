@@ -275,7 +275,7 @@ void PurchaseViewScreen::render() {
   scroll_->setVisible(shown);
   message_->setVisible(!shown);
   edit_->setVisible(shown && record);
-  delete_->setVisible(shown && record);
+  delete_->setVisible(shown && record && container_->read(canDeleteSupplierRecordProvider));
   edit_->setToolTip(keyedText(s, "siEditTitle", "Edit bill"));
   delete_->setToolTip(keyedText(s, "pvDeleteBill", "Delete bill"));
   // The bin is red; the bar's retheme paints every action in ink.

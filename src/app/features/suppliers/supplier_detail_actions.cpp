@@ -23,6 +23,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/money/wallet_screen_logic.h"
+#include "features/common/people/supplier_providers.h"
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/suppliers/supplier_detail_screen.h"
 #include "features/suppliers/supplier_opening_sheet.h"
@@ -50,11 +51,13 @@ QCoro::Task<> showSupplierRecordMenu(QWidget* page, ProviderContainer* container
   if (!self || !c) co_return;
   const Strings& s = *c->read(stringsProvider);
   QList<SheetAction> actions;
+  const bool canDelete = c->read(canDeleteSupplierRecordProvider);
   if (entry.purchase) {
     const QString id = entry.purchase->id();
     actions.append(SheetAction{QStringLiteral("outlined/receipt_long"), supActText(s, "phOpenBill", "Open bill"), std::nullopt,
                                [id, partyId] { openPurchaseView(id, partyId); }, {}, false, QStringLiteral("supBillOpenRow")});
-    actions.append(SheetAction{QStringLiteral("round/delete"), supActText(s, "pvDeleteBill", "Delete bill"), std::nullopt,
+    if (canDelete)
+      actions.append(SheetAction{QStringLiteral("round/delete"), supActText(s, "pvDeleteBill", "Delete bill"), std::nullopt,
                                [self, c, id] {
                                  if (self && c) spawn(supActRun(confirmDeleteBill(self, c, id)), self, QStringLiteral("supplier bill delete"));
                                },
@@ -65,7 +68,8 @@ QCoro::Task<> showSupplierRecordMenu(QWidget* page, ProviderContainer* container
                                      : QStringLiteral("/suppliers/bazaar/payment/") + id;
     actions.append(SheetAction{QStringLiteral("outlined/payments"), supActText(s, "supPayOpen", "Open payment"), std::nullopt,
                                [location] { AppRouter::instance().pushLocation(location); }, {}, false, QStringLiteral("supPayOpenRow")});
-    actions.append(SheetAction{QStringLiteral("round/delete"), supActText(s, "supPayDelete", "Delete payment"), std::nullopt,
+    if (canDelete)
+      actions.append(SheetAction{QStringLiteral("round/delete"), supActText(s, "supPayDelete", "Delete payment"), std::nullopt,
                                [self, c, id, partyId] {
                                  if (self && c)
                                    spawn(supActRun(confirmDeletePayment(self, c, id, partyId)), self, QStringLiteral("supplier payment delete"));

@@ -140,7 +140,7 @@ void SupplierPaymentViewScreen::render() {
   scroll_->setVisible(shown);
   message_->setVisible(!shown);
   edit_->setVisible(shown && pay);
-  delete_->setVisible(shown && pay);
+  delete_->setVisible(shown && pay && container_->read(canDeleteSupplierRecordProvider));
   edit_->setToolTip(keyedText(s, "nkEdit", "Edit"));
   delete_->setToolTip(keyedText(s, "supPayDelete", "Delete payment"));
   if (!shown) {

@@ -512,7 +512,8 @@ void WalletTxDetailScreen::render() {
         canEdit_ = v.hasPerm(QStringLiteral("edit_entry"));
         canDelete_ = v.hasPerm(QStringLiteral("delete_entry"));
       } else if (src == u"supplier_payment") {
-        canEdit_ = canDelete_ = v.hasPerm(QStringLiteral("pay_suppliers"));
+        canEdit_ = v.hasPerm(QStringLiteral("pay_suppliers"));
+        canDelete_ = canEdit_ && v.hasPerm(QStringLiteral("delete_supplier_record"));
       } else if (src == u"employee") {
         canDelete_ = v.hasPerm(QStringLiteral("pay_employee"));
         canEdit_ = canDelete_ && bool(container_->read(employeeDoorsProvider).money);

@@ -37,6 +37,8 @@ const Provider<bool> canRecordPurchaseProvider{QStringLiteral("canRecordPurchase
 const Provider<bool> canSupplierStatementsProvider{QStringLiteral("canSupplierStatementsProvider"), permFlag("supplier_statements"),
                                                    true};
 const Provider<bool> canSeeSupplierRatesProvider{QStringLiteral("canSeeSupplierRatesProvider"), permFlag("view_supplier_rates"), true};
+const Provider<bool> canDeleteSupplierRecordProvider{QStringLiteral("canDeleteSupplierRecordProvider"),
+                                                     permFlag("delete_supplier_record"), true};
 const Provider<bool> canPickSupplierProvider{QStringLiteral("canPickSupplierProvider"),
                                              [](Ref& ref) {
                                                const bool see = ref.watch(canSeeSuppliersProvider);

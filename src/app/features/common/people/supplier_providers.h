@@ -35,6 +35,9 @@ extern const Provider<bool> canManageSuppliersProvider;      // "manage_supplier
 extern const Provider<bool> canRecordPurchaseProvider;       // "record_purchase"
 extern const Provider<bool> canSupplierStatementsProvider;   // "supplier_statements"
 extern const Provider<bool> canSeeSupplierRatesProvider;     // "view_supplier_rates"
+// "delete_supplier_record": moving a bill or a payment to the trash, on top of the
+// right that opens it (recording purchases, paying suppliers).
+extern const Provider<bool> canDeleteSupplierRecordProvider;
 // Seeing the suppliers, or else "pick_supplier": who may choose a supplier on a form.
 extern const Provider<bool> canPickSupplierProvider;
 
