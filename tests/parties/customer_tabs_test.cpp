@@ -440,6 +440,18 @@ TEST_F(CustomerActionsTest, TheReviewIsEditedFromTheDetailsTab) {
   auto* locked = other->findChild<QToolButton*>("custReview");
   ASSERT_TRUE(locked);
   EXPECT_FALSE(locked->isEnabled());
+  // The right to rate alone opens the stars and the review, and a star is stored.
+  f.perms.insert("rate_customer");
+  auto* rater = open(party);
+  rater->setTab(2);
+  settle();
+  ASSERT_TRUE(rater->findChild<QToolButton*>("custReview"));
+  EXPECT_TRUE(rater->findChild<QToolButton*>("custReview")->isEnabled());
+  auto* star = rater->findChild<QToolButton*>("custStar2");
+  ASSERT_TRUE(star && star->isEnabled());
+  star->click();
+  settle();
+  EXPECT_EQ(f.count("SELECT rating FROM parties WHERE id = '" + party + "'"), 2);
 }
 
 QCoro::Task<std::optional<PartyImagePick>> pickedPhoto() {

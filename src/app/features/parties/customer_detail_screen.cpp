@@ -172,7 +172,7 @@ CustomerDetailScreen::CustomerDetailScreen(ProviderContainer& container, QString
   container.listen(stringsProvider, this, [this](AppStrings&) { rebuild(); });
   // The action row, the menu's door and the tabs follow a change of rights at once.
   for (const char* key : {"edit_customer", "view_customer_contact", "create_customer_login", "send_reminders", "chat_customers",
-                          "view_balances", "add_khata"})
+                          "view_balances", "add_khata", "rate_customer"})
     container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { rebuild(); });
   if (!party_) {
     requestSync(container, this);

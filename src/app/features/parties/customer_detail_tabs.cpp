@@ -558,8 +558,9 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     connect(b, &QPushButton::clicked, this, [this] { spawn(openAlertsSheet(), this, QStringLiteral("alerts")); });
     l->addWidget(b);
   }
-  // Rating (private).
+  // Rating (private): the edit right, or the right to rate alone.
   {
+    const bool canRate = canEdit || partyHasPerm(c, QStringLiteral("rate_customer"));
     auto* r = cust_ui::card(w);
     r->setObjectName(QStringLiteral("custRatingCard"));
     auto* rl = new QVBoxLayout(r);
@@ -570,7 +571,7 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
       auto* st = new QToolButton(r);
       st->setObjectName(QStringLiteral("custStar") + QString::number(n));
       st->setAutoRaise(true);
-      st->setEnabled(canEdit);
+      st->setEnabled(canRate);
       st->setIcon(QIcon(IconRegistry::pixmap(n <= rating ? QStringLiteral("round/star") : QStringLiteral("round/star_outline"), 24, sky().gold)));
       const QString id = p.id();
       const std::optional<QString> note = p.ratingNote();
@@ -596,8 +597,8 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     QPalette rp = review->palette();
     rp.setColor(QPalette::ButtonText, note.isEmpty() ? sky().muted : sky().ink);
     review->setPalette(rp);
-    review->setEnabled(canEdit);
-    if (canEdit) {
+    review->setEnabled(canRate);
+    if (canRate) {
       review->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 16, sky().muted)));
       const QString id = p.id();
       const std::optional<qint64> stars = p.rating();
