@@ -44,7 +44,7 @@ Json setKey(Json j, const char* key, Json v) {
   return j;
 }
 
-TEST(StockSalesLegacyBackup, OnlyTheOlderTablesComeBackAndAProductMissingAColumnIsDropped) {
+TEST(StockSalesLegacyBackup, OnlyTheOlderTablesComeBackAndAProductMissingAColumnOfEveryReleaseIsDropped) {
   struct Case {
     const char* name;
     const char* table;
@@ -57,9 +57,12 @@ TEST(StockSalesLegacyBackup, OnlyTheOlderTablesComeBackAndAProductMissingAColumn
       {"product as written", "products", product, true},
       // A nullable column an older release did not have yet reads as NULL.
       {"product without a description", "products", dropKey(product, "description"), true},
-      // Nothing is filled in for a NOT NULL column: the product is left out.
-      {"product without photos", "products", dropKey(product, "imagesJson"), false},
-      {"product without extra fields", "products", dropKey(product, "extraJson"), false},
+      // A product written before its photos, extra fields or tracked units comes back
+      // with what the upgrade gives such a row.
+      {"product without photos", "products", dropKey(product, "imagesJson"), true},
+      {"product without extra fields", "products", dropKey(product, "extraJson"), true},
+      {"product without tracked units", "products", dropKey(product, "trackUnits"), true},
+      // A column every release wrote: the product is left out.
       {"product without a unit", "products", dropKey(product, "unit"), false},
       {"product without its stock", "products", dropKey(product, "stockCached"), false},
       {"product with a null name", "products", setKey(product, "name", nullptr), false},
@@ -92,6 +95,12 @@ TEST(StockSalesLegacyBackup, OnlyTheOlderTablesComeBackAndAProductMissingAColumn
   EXPECT_TRUE(kept.at(0).at("description").is_null());
   EXPECT_EQ(kept.at(0).at("name"), product.at("name"));
   EXPECT_EQ(kept.at(0).at("images"), Json::array());
+  const auto old = readLegacy("products", dropKey(dropKey(dropKey(product, "imagesJson"), "extraJson"), "trackUnits"))
+                       .tables.value(s("products"));
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_EQ(old.at(0).at("images"), Json::array());
+  EXPECT_EQ(old.at(0).at("extra_json"), "[]");
+  EXPECT_EQ(old.at(0).at("track_units"), false);
   const auto iso = readLegacy("stock_movements", setKey(movement, "createdAt", "2024-01-02T03:04:05Z"));
   EXPECT_EQ(iso.tables.value(s("stock_movements")).at(0).at("created_at"), "2024-01-02T03:04:05.000Z");
 }

@@ -260,6 +260,11 @@ ParsedBackup parseBackupDocument(const QByteArray& utf8) {
       } else if (spec.name == QLatin1String("profit_split_shares")) {
         if (!obj.contains("investorKind")) obj["investorKind"] = "sleeping";
         if (!obj.contains("workSharePaisa")) obj["workSharePaisa"] = 0;
+      } else if (spec.name == QLatin1String("products")) {
+        // Written before products had photos, extra fields or tracked units.
+        if (!obj.contains("imagesJson")) obj["imagesJson"] = "[]";
+        if (!obj.contains("extraJson")) obj["extraJson"] = "[]";
+        if (!obj.contains("trackUnits")) obj["trackUnits"] = false;
       } else if (spec.name == QLatin1String("wallets")) {
         // Written before wallets had extra fields.
         if (!obj.contains("customFieldsJson")) obj["customFieldsJson"] = "[]";
