@@ -77,14 +77,19 @@ TEST_F(AccountStoreTest, MalformedRostersLoadEmpty) {
 }
 
 TEST_F(AccountStoreTest, InlineTokensMoveToTheTokenStoreAndNeverComeBack) {
-  writeRoster(R"({"v":1,"files":{},"accounts":[{"userId":"u1","email":"a@b.c","label":"A","rt":"secret-1"}],"defaults":{}})");
+  // The store already holds a newer token for u3: the roster's old copy is dropped.
+  test::await(RefreshTokenStore::current().write(QStringLiteral("u3"), QStringLiteral("newer-3")));
+  writeRoster(R"({"v":1,"files":{},"accounts":[{"userId":"u1","email":"a@b.c","label":"A","rt":"secret-1"},)"
+              R"({"userId":"u3","rt":"old-3"}],"defaults":{}})");
   AccountStore& store = load();
   EXPECT_EQ(test::await(RefreshTokenStore::current().read(QStringLiteral("u1"))), QStringLiteral("secret-1"));
+  EXPECT_EQ(test::await(RefreshTokenStore::current().read(QStringLiteral("u3"))), QStringLiteral("newer-3"));
   EXPECT_FALSE(rosterText().contains("secret-1"));
+  EXPECT_FALSE(rosterText().contains("old-3"));
   EXPECT_FALSE(store.accounts().first().contains(QStringLiteral("rt")));
   // A legacy list only fills an empty roster, and its tokens move too.
   test::await(store.migrateLegacyRoster(QStringLiteral(R"([{"userId":"u2","rt":"secret-2"}])")));
-  EXPECT_EQ(store.accounts().size(), 1);
+  EXPECT_EQ(store.accounts().size(), 2);
   AccountStore::resetProcessStore();
   writeRoster("{}");
   AccountStore& fresh = load();

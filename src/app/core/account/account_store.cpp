@@ -97,6 +97,9 @@ QCoro::Task<bool> AccountStore::moveInlineTokens(QList<QJsonObject>& list) {
     }
     const QString userId = account.value(QStringLiteral("userId")).toString();
     if (rt.isEmpty() || userId.isEmpty()) continue;
+    // A token the store already holds is the newer one: an inline copy never replaces it.
+    auto reading = RefreshTokenStore::current().read(userId);
+    if (!(co_await reading).isEmpty()) continue;
     auto write = RefreshTokenStore::current().write(userId, rt);
     co_await write;
   }
