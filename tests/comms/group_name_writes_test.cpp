@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "comms/broadcast_shop.h"
+#include "features/comms/group_detail_screen.h"
 #include "features/comms/sections_manager_screen.h"
 #include "features/comms/tags_manager_screen.h"
 
@@ -54,6 +55,9 @@ TEST(GroupNameWrites, ARefusedNameIsAskedAgainAsTyped) {
       {"new group", "/tags", "tags", "INSERT", [](QWidget* s) { qobject_cast<TagsManagerScreen*>(s)->addGroup(); },
        "SELECT COUNT(*) FROM tags WHERE name = 'Bazaar side' AND deleted_at IS NULL"},
       {"group rename", "/tags", "tags", "UPDATE", [](QWidget* s) { qobject_cast<TagsManagerScreen*>(s)->renameGroup("t1"); },
+       "SELECT COUNT(*) FROM tags WHERE id = 't1' AND name = 'Bazaar side'"},
+      {"rename on the group's page", "/group/t1", "tags", "UPDATE",
+       [](QWidget* s) { qobject_cast<GroupDetailScreen*>(s)->rename(); },
        "SELECT COUNT(*) FROM tags WHERE id = 't1' AND name = 'Bazaar side'"},
       {"new section", "/sections", "sections", "INSERT",
        [](QWidget* s) { qobject_cast<SectionsManagerScreen*>(s)->addSection(); },

@@ -33,6 +33,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/people/party_picker.h"
@@ -502,11 +503,18 @@ QCoro::Task<> GroupDetailScreen::removeTask(QPointer<GroupDetailScreen> self, db
 
 QCoro::Task<> GroupDetailScreen::renameTask(QPointer<GroupDetailScreen> self) {
   if (!self || !self->group_ || !self->perm("manage_tags")) co_return;
-  const Strings& s = currentStrings();
-  auto asked = askName(self, s[Txt::rename], s[Txt::pFullName], self->group_->name());
-  const std::optional<QString> name = co_await asked;
-  if (!self || !self->container_ || !self->group_ || !name || name->trimmed().isEmpty()) co_return;
-  self->container_->read(tagRepoProvider).rename(*self->group_, name->trimmed());
+  QString typed = self->group_->name();
+  // A name the database refuses to store shows the error and is asked again as typed.
+  for (;;) {
+    const Strings& s = currentStrings();
+    auto asked = askName(self, s[Txt::rename], s[Txt::pFullName], typed);
+    const std::optional<QString> name = co_await asked;
+    if (!self || !self->container_ || !self->group_ || !name || name->trimmed().isEmpty()) co_return;
+    TagRepo& repo = self->container_->read(tagRepoProvider);
+    const db::Tag group = *self->group_;
+    if (runUserWrite(self, [&] { repo.rename(group, name->trimmed()); }, QStringLiteral("rename group"))) break;
+    typed = *name;
+  }
   requestSync(*self->container_, self);
 }
 
