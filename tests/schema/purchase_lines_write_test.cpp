@@ -61,6 +61,8 @@ TEST_F(PurchaseLineWrites, EachLineIsStoredWithTheKeyAndAmountOfItsItem) {
       {"a typed name", line(nullptr, nullptr, "  Basmati RICE ", 0.25, 199), "basmati rice", std::nullopt, 50},
       {"a variant without its product", line(nullptr, "V", "Loose Dal", std::nullopt, 700), "loose dal", std::nullopt,
        700},
+      {"an exact half of a decimal quantity", line(nullptr, nullptr, "Chalk", 4.1, 15), "chalk", std::nullopt, 62},
+      {"an exact half below a paisa", line(nullptr, nullptr, "Thread", 1.005, 100), "thread", std::nullopt, 101},
   };
   QList<PurchaseLine> lines;
   for (const Case& c : cases) lines << c.line;

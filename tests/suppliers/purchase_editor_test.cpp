@@ -175,6 +175,18 @@ TEST(PurchaseEditorRows, WhatEachRowBecomes) {
   half.qty = QStringLiteral("0.5");
   half.rate = QStringLiteral("0.05");
   EXPECT_EQ(purchaseEditorLinesSum({half}), 3);  // 2.5 paisa rounds away from zero
+  // The total counts each quantity as typed: exact halves round up, never down.
+  struct TypedHalf {
+    const char* qty;
+    const char* rate;
+    qint64 total;
+  };
+  for (const TypedHalf& c : {TypedHalf{"4.1", "0.15", 62}, TypedHalf{"1.005", "1", 101}, TypedHalf{"2.5", "0.01", 3}}) {
+    PurchaseEditorRow r;
+    r.qty = QString::fromLatin1(c.qty);
+    r.rate = QString::fromLatin1(c.rate);
+    EXPECT_EQ(purchaseEditorLinesSum({r}), c.total) << c.qty << " x " << c.rate;
+  }
 
   EXPECT_EQ(purchaseEditorQtyText(3.0), QStringLiteral("3"));
   EXPECT_EQ(purchaseEditorQtyText(2.25), QStringLiteral("2.25"));

@@ -46,7 +46,9 @@ QString kindWord(const QString& kind) { return kind == kReturnKind ? QStringLite
 // ---- lines ----
 
 qint64 PurchaseLine::amountFor(std::optional<double> qty, qint64 ratePaisa) {
-  return roundHalfAwayPaisa(qty.value_or(1.0) * double(ratePaisa));
+  // The table's own rule: the quantity counts as the decimal typed, so an exact half
+  // (15 x 4.1 = 61.5) rounds up instead of falling to the binary fraction below it.
+  return purchaseLineAmount(ratePaisa, qty);
 }
 
 bool PurchaseLine::movesStock() const { return !blank(productId) && qty.value_or(0) > 0; }

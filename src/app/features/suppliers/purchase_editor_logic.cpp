@@ -2,6 +2,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/db/tables/money_supplier_rules.h"
 #include "core/format/money_format.h"
 #include "core/repos/wallet_ops.h"
 #include "core/util/errors.h"
@@ -105,7 +106,7 @@ qint64 purchaseEditorLinesSum(const QList<PurchaseEditorRow>& rows) {
   for (const PurchaseEditorRow& r : rows) {
     const auto q = purchaseEditorQty(r.qty);
     const qint64 rate = paisaFromText(r.rate);
-    if (q && rate > 0) total += PurchaseLine::amountFor(q, rate);
+    if (q && rate > 0) total += purchaseLineAmount(rate, q);
   }
   return total;
 }
