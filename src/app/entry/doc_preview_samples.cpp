@@ -87,7 +87,11 @@ QCoro::Task<std::optional<QByteArray>> areaDocPreviewPdf(QPointer<ProviderContai
     co_return buildWalletDetailsPdfBytes(chrome, strings, accounts, config);
   }
   if (docType == u"statement_wallet") {
-    if (!previewMay(c, "view_wallets")) co_return std::nullopt;
+    // As the account screens offer statements: the right to them, with the entries and
+    // their amounts.
+    if (!previewMay(c, "view_wallets") || !previewMay(c, "wallet_statements") || !previewMay(c, "view_wallet_entries") ||
+        !previewMay(c, "view_wallet_entry_amounts"))
+      co_return std::nullopt;
     const WalletGroupPerms balances = c.read(walletBalancePermsProvider);
     for (const db::Wallet& w : previewWallets(c, businessId)) {
       if (!walletBalanceAllowed(w, businessId, balances)) continue;
