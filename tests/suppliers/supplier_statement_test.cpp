@@ -217,6 +217,47 @@ TEST(SupplierMenu, TheCorrectBalanceRowSavesThroughTheSheet) {
   }));
 }
 
+// A correction that cannot be stored keeps the sheet with what was typed and says so;
+// the next "Save" writes it and closes the sheet.
+TEST(SupplierMenu, AFailedCorrectionKeepsTheSheetWithTheTypedAmount) {
+  StatementShop shop;
+  const auto party = *Phase1Queries(*shop.db).getParty(QStringLiteral("s1"));
+  const qint64 before = supplierCorrectionCurrent(*shop.container, QStringLiteral("biz"), QStringLiteral("s1"));
+  shop.run("CREATE TRIGGER refuse_fix BEFORE INSERT ON supplier_corrections BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  for (const SheetAction& a : supplierMenuActions(shop.base, shop.container.get(), party, true, true))
+    if (a.key == QStringLiteral("supMenuCorrect")) a.onSelect();
+  QPointer<CorrectBalanceSheet> sheet;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
+    return sheet != nullptr;
+  }));
+  sheet->amountField()->setText(QStringLiteral("1200"));
+  sheet->noteField()->setText(QStringLiteral("Counted again"));
+  if (!sheet->positive()) sheet->flipDirection();
+  sheet->save();
+  shop.settle();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  EXPECT_EQ(sheet->amountField()->text(), QStringLiteral("1200"));
+  EXPECT_EQ(sheet->noteField()->text(), QStringLiteral("Counted again"));
+  EXPECT_TRUE(sheet->positive());
+  auto* host = SnackBarHost::of(shop.window.get());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), QStringLiteral("Something went wrong"));
+  EXPECT_TRUE(host->current()->isError());
+  EXPECT_EQ(supplierCorrectionCurrent(*shop.container, QStringLiteral("biz"), QStringLiteral("s1")), before);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_corrections WHERE supplier_party_id = 's1'"), 1);
+
+  shop.run("DROP TRIGGER refuse_fix");
+  sheet->save();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
+  EXPECT_EQ(supplierCorrectionCurrent(*shop.container, QStringLiteral("biz"), QStringLiteral("s1")), 120000);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* h = SnackBarHost::of(shop.window.get());
+    return h && h->current() && h->current()->message() == QStringLiteral("Balance corrected");
+  }));
+}
+
 // "Move to Trash" takes the supplier and his bills away and leaves the page; a second
 // try (already in the trash) is refused, said, and the page stays.
 TEST(SupplierMenu, MoveToTrashLeavesThePageOnlyWhenWritten) {

@@ -1,5 +1,7 @@
 #include "features/suppliers/supplier_opening_sheet.h"
 
+#include <memory>
+
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -43,21 +45,31 @@ QCoro::Task<bool> showSupplierCorrectBalanceSheet(QPointer<QWidget> context, QPo
   const Strings& s = currentStrings();
   const qint64 current = supplierCorrectionCurrent(*container, *biz, partyId);
   const QString currency = walletCurrencyOf(container->read(dbProvider), biz);
+  // The correction is written from the sheet: a write that fails shows its error and
+  // keeps the sheet with the typed amount, date and note for another try.
+  struct Outcome {
+    bool done = false;
+    std::optional<QString> id;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  CorrectionCommit commit = [container, partyId, outcome](QWidget* sheet, const CorrectionResult& r) {
+    if (!container) return true;
+    const std::optional<std::optional<QString>> written =
+        userWriteValue(sheet, [&] { return saveSupplierCorrection(*container, partyId, r); }, QStringLiteral("supplier correction"));
+    if (!written) return false;
+    outcome->done = true;
+    outcome->id = *written;
+    return true;
+  };
   auto asking = showCorrectBalanceSheet(context, currency, current, s, DirectionLabels{s[Txt::advanceWord], s[Txt::toPay]}, std::nullopt,
                                         std::nullopt, keyedText(s, "supCorrectBalSub", "Write what you still have to pay him right now. We will fix the balance for you."),
-                                        keyedText(s, "supCorrectBal", "Correct balance"));
-  const std::optional<CorrectionResult> result = co_await asking;
-  if (!result || !context || !container) co_return false;
-  bool failed = false;
-  const std::optional<std::optional<QString>> written =
-      userWriteValue(context, [&] { return saveSupplierCorrection(*container, partyId, *result); }, QStringLiteral("supplier correction"));
-  if (!written) failed = true;
-  const std::optional<QString> id = written.value_or(std::nullopt);
+                                        keyedText(s, "supCorrectBal", "Correct balance"), commit);
+  co_await asking;
+  const std::optional<QString> id = outcome->id;
+  if (!outcome->done || !context || !container) co_return id.has_value();
   if (id) requestSync(*container, context);
-  if (context && !failed) {
-    if (id) showSnack(context, keyedText(s, "supCorrectBalSaved", "Balance corrected"));
-    else showSnack(context, s[Txt::belongsToDeletedSupplier], SnackOptions{std::nullopt, true, {}});
-  }
+  if (id) showSnack(context, keyedText(s, "supCorrectBalSaved", "Balance corrected"));
+  else showSnack(context, s[Txt::belongsToDeletedSupplier], SnackOptions{std::nullopt, true, {}});
   co_return id.has_value();
 }
 

@@ -330,6 +330,11 @@ CorrectionResult CorrectBalanceSheet::result() const {
 
 void CorrectBalanceSheet::save() {
   const CorrectionResult r = result();
+  if (in_.commit) {
+    QPointer<CorrectBalanceSheet> self(this);
+    const bool close = in_.commit(this, r);
+    if (!self || !close) return;
+  }
   QVariantMap v{{QStringLiteral("targetPaisa"), r.targetPaisa}, {QStringLiteral("when"), r.when}};
   if (r.note) v.insert(QStringLiteral("note"), *r.note);
   if (NavStack* nav = NavStack::of(this)) nav->pop(v);
@@ -353,12 +358,12 @@ QCoro::Task<std::optional<CorrectionResult>> showCorrectBalanceSheet(QWidget* co
                                                                      DirectionLabels labels,
                                                                      std::optional<QDateTime> date,
                                                                      std::optional<QString> note, QString subtitle,
-                                                                     QString title) {
+                                                                     QString title, CorrectionCommit commit) {
   SheetOptions options;
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
   const Strings* s = &strings;
-  CorrectBalanceSheet::Input in{currency, currentPaisa, labels, date, note, subtitle, title};
+  CorrectBalanceSheet::Input in{currency, currentPaisa, labels, date, note, subtitle, title, std::move(commit)};
   auto opening = showAppSheet(
       context, [in, s] { return new CorrectBalanceSheet(in, *s); }, options);
   const NavResult r = co_await opening;

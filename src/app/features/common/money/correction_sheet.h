@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 #include "core/l10n/strings.h"
@@ -39,8 +40,12 @@ QString correctionNoMoney(const Strings& strings);
 // formatPaisa(0) for 0, else the absolute amount, " · " and the label of its side.
 QString correctionSigned(qint64 paisa, const QString& currency, const DirectionLabels& labels);
 
-// The form in which the user types the right balance. Writes nothing: "Save" closes
-// it with the result.
+// Writes the typed result from inside the sheet: true closes it, false keeps it open
+// with what was typed (the write has already said why).
+using CorrectionCommit = std::function<bool(QWidget* sheet, const CorrectionResult& result)>;
+
+// The form in which the user types the right balance. Without a commit it writes
+// nothing: "Save" closes it with the result.
 class CorrectBalanceSheet : public QWidget {
   Q_OBJECT
  public:
@@ -52,6 +57,7 @@ class CorrectBalanceSheet : public QWidget {
     std::optional<QString> note;
     QString subtitle;
     QString title;
+    CorrectionCommit commit;
   };
   CorrectBalanceSheet(Input input, const Strings& strings, QWidget* parent = nullptr);
 
@@ -95,7 +101,8 @@ QCoro::Task<std::optional<CorrectionResult>> showCorrectBalanceSheet(QWidget* co
                                                                      DirectionLabels labels,
                                                                      std::optional<QDateTime> date = {},
                                                                      std::optional<QString> note = {},
-                                                                     QString subtitle = {}, QString title = {});
+                                                                     QString subtitle = {}, QString title = {},
+                                                                     CorrectionCommit commit = {});
 
 // The card that explains a stored correction: what the balance was, what it is now,
 // the change, the date, the reason, and that no money moved.
