@@ -3,31 +3,18 @@
 // with that column's default, NULL, or the JSON value its text stood for.
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "core/backup/backup_format.h"
-#include "schema/schema_fixture.h"
+#include "schema/legacy_backup_rows.h"
 
 namespace qirvane::schematest {
 namespace ledgerbackup {
 
-// A row of the table with its required columns, in the rows' own JSON form.
-Json oldRow(const char* table) {
-  MemoryDb db;
-  createSchema(db);
-  const TableDef& t = *schema::findTable(table);
-  insertColumns(db, t, requiredSample(t));
-  auto st = db.prepareUncached(selectAll(t));
-  EXPECT_TRUE(st.step());
-  return t.ops->readJson(st, {});
-}
+using legacy::legacyRow;
+using legacy::readOld;
+using legacy::s;
+using legacy::setKey;
+using legacy::without;
 
-backup::ParsedBackup readOld(const char* table, const Json& row) {
-  Json doc = {{"app", "qirvane"}};
-  doc[table] = Json::array({row});
-  const std::string text = doc.dump();
-  return backup::parseBackupDocument(QByteArray(text.data(), qsizetype(text.size())));
-}
+Json oldRow(const char* table) { return legacyRow(table); }
 
 const char* const kLedgerTables[] = {"khatas", "entries", "edit_logs", "khata_guarantors", "khata_private_notes",
                                      "entry_private_notes", "installment_plans", "installments", "reminders",

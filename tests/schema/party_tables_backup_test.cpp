@@ -3,43 +3,16 @@
 // as, and which rows are left out.
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "core/backup/backup_format.h"
-#include "schema/schema_fixture.h"
+#include "schema/legacy_backup_rows.h"
 
 namespace qirvane::schematest {
 namespace partybackup {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
-
-// A row of the table with its required columns, in the rows' own JSON form.
-Json legacyRow(const char* table) {
-  MemoryDb db;
-  createSchema(db);
-  const TableDef& t = *schema::findTable(table);
-  insertColumns(db, t, requiredSample(t));
-  auto st = db.prepareUncached(selectAll(t));
-  EXPECT_TRUE(st.step());
-  return t.ops->readJson(st, {});
-}
-
-backup::ParsedBackup readOld(const char* table, const Json& row) {
-  Json doc = {{"app", "qirvane"}};
-  doc[table] = Json::array({row});
-  const std::string text = doc.dump();
-  return backup::parseBackupDocument(QByteArray(text.data(), qsizetype(text.size())));
-}
-
-Json without(Json j, const std::vector<const char*>& keys) {
-  for (const char* k : keys) j.erase(k);
-  return j;
-}
-
-Json setKey(Json j, const char* key, Json v) {
-  j[key] = std::move(v);
-  return j;
-}
+using legacy::legacyRow;
+using legacy::readOld;
+using legacy::s;
+using legacy::setKey;
+using legacy::without;
 
 TEST(PartyTablesOldBackups, EveryTableWithAReaderComesBackAndTheOthersAreLeftOut) {
   for (const char* t : {"businesses", "business_members", "action_approvals", "parties", "party_phones",

@@ -3,46 +3,25 @@
 // pulled rows that carry no sort position, and the names their text forms print.
 #include <gtest/gtest.h>
 
-#include "core/backup/backup_format.h"
-#include "schema/schema_fixture.h"
+#include "schema/legacy_backup_rows.h"
 
 namespace qirvane::schematest {
 namespace stocksales {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using legacy::legacyRow;
+using legacy::readOld;
+using legacy::s;
+using legacy::setKey;
+using legacy::without;
 
 const char* const kStockSales[] = {"products",        "stock_movements",  "sale_items",         "counter_sales",
                                    "stock_lots",      "product_costs",    "cost_corrections",   "product_folders",
                                    "variation_types", "variation_values", "product_variants",   "product_rates",
                                    "bills",           "bill_items",       "returns",            "stock_count_drafts"};
 
-// A row of the table with its required columns, in the legacy (row class) JSON form.
-Json legacyRow(const char* table) {
-  MemoryDb db;
-  createSchema(db);
-  const TableDef& t = *schema::findTable(table);
-  insertColumns(db, t, requiredSample(t));
-  auto st = db.prepareUncached(selectAll(t));
-  EXPECT_TRUE(st.step());
-  return t.ops->readJson(st, {});
-}
+backup::ParsedBackup readLegacy(const char* table, const Json& row) { return readOld(table, row); }
 
-backup::ParsedBackup readLegacy(const char* table, const Json& row) {
-  Json doc = {{"app", "qirvane"}};
-  doc[table] = Json::array({row});
-  const std::string text = doc.dump();
-  return backup::parseBackupDocument(QByteArray(text.data(), qsizetype(text.size())));
-}
-
-Json dropKey(Json j, const char* key) {
-  j.erase(key);
-  return j;
-}
-
-Json setKey(Json j, const char* key, Json v) {
-  j[key] = std::move(v);
-  return j;
-}
+Json dropKey(Json j, const char* key) { return without(std::move(j), {key}); }
 
 TEST(StockSalesLegacyBackup, OnlyTheOlderTablesComeBackAndAProductMissingAColumnOfEveryReleaseIsDropped) {
   struct Case {
