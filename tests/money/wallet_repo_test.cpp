@@ -92,13 +92,37 @@ TEST_F(WalletRepoTest, OrderUpdateAndEditLog) {
   repo->addManual("u", 300, "biz", "in", std::nullopt, day(2024, 3, 5), "a");
   WalletUpdate u{"a", "u", "bank", "Renamed", QString("HBL"), std::nullopt, QString("1234"), std::nullopt,
                  std::nullopt, std::nullopt, std::nullopt, {}, 1000, std::nullopt};
-  repo->updateWallet(u);
+  EXPECT_TRUE(repo->updateWallet(u));
   EXPECT_EQ(balanceOf("a"), 1300);
   EXPECT_EQ(lastOutbox("wallets").i64("balance_paisa"), 1300);
   const auto log = Payload::parse(query::scalar<QString>(
       db->connection(), "SELECT after_json FROM edit_logs WHERE action = 'edit' AND row_id = 'a'"));
   EXPECT_EQ(log.i64("opening_paisa"), 1000);
   EXPECT_EQ(repo->getWallet("a")->accountNoLast4(), QString("1234"));
+}
+
+TEST_F(WalletRepoTest, AnEditOfAGoneOrTrashedWalletIsRefusedAndWritesNothing) {
+  make("T", 700);
+  ASSERT_TRUE(repo->trashWallet("T", "u"));
+  struct Case {
+    const char* what;
+    QString id;
+  };
+  for (const Case& c : {Case{"trashed meanwhile", "T"}, Case{"never stored or removed", "gone"}}) {
+    SCOPED_TRACE(c.what);
+    const qint64 outbox = totalOutbox();
+    const qint64 logs = count("SELECT COUNT(*) FROM edit_logs");
+    WalletUpdate u{c.id, "u", "bank", "Renamed", QString("HBL"), std::nullopt, std::nullopt, std::nullopt,
+                   std::nullopt, std::nullopt, std::nullopt, {}, 99, std::nullopt};
+    EXPECT_FALSE(repo->updateWallet(u));
+    EXPECT_EQ(totalOutbox(), outbox);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM edit_logs"), logs);
+  }
+  const auto t = repo->getWallet("T");
+  EXPECT_EQ(t->name(), "Wallet T");
+  EXPECT_EQ(t->openingPaisa(), 700);
+  EXPECT_TRUE(t->deletedAt());
+  EXPECT_FALSE(repo->getWallet("gone"));
 }
 
 TEST_F(WalletRepoTest, ManualMovesAndTransfers) {

@@ -17,6 +17,7 @@
 #include "core/repos/wallet_fields.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/people/party_support.h"
+#include "features/common/kit/snack_bar.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_form_screen.h"
 #include "features/common/money/wallet_screen_logic.h"
@@ -187,6 +188,33 @@ TEST_F(WalletFormTest, MissingOrHiddenAccountAndNoAccess) {
   WalletFormScreen g(*container, std::nullopt, false);
   g.renderNow();
   EXPECT_EQ(g.message()->text(), "You don't have access to this");
+}
+
+TEST_F(WalletFormTest, AnAccountTrashedWhileItsFormIsOpenIsNotSavedAndTheFormStays) {
+  const QString id = bank("hbl", "HBL", 5000);
+  WalletFormScreen f(*container, id, false);
+  f.show();
+  settle();
+  f.renderNow();
+  ASSERT_TRUE(f.formShown());
+  ASSERT_TRUE(repo().trashWallet(id, "u1"));  // on another screen or device
+  settle();
+  type(f, "provider", "Meezan");
+  f.box("opening")->edit()->setText("80");
+  f.save();
+  settle();
+  auto* host = SnackBarHost::of(&f);
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), "This account was deleted");
+  EXPECT_FALSE(f.saving());
+  EXPECT_FALSE(f.savedId());
+  EXPECT_EQ(f.box("provider")->edit()->text(), "Meezan");  // the typing is kept
+  EXPECT_EQ(f.box("opening")->edit()->text(), "80");
+  const db::Wallet w = stored(id);
+  EXPECT_TRUE(w.deletedAt());
+  EXPECT_EQ(w.name(), "HBL");
+  EXPECT_FALSE(w.providerName());
+  EXPECT_EQ(w.openingPaisa(), 5000);
 }
 
 TEST_F(WalletFormTest, DrawerTwinRestoresTheOldDrawerWithItsOwnOpening) {

@@ -138,11 +138,15 @@ QString WalletRepo::createWallet(const NewWallet& w) {
   return id;
 }
 
-void WalletRepo::updateWallet(const WalletUpdate& u) {
+bool WalletRepo::updateWallet(const WalletUpdate& u) {
   const QDateTime at = money::nowSeconds();
+  bool written = false;
   db_.transaction([&] {
+    // Read inside the write: a wallet removed or trashed meanwhile (another device, another
+    // screen) is not written back to life under the user's typing.
     const auto old = getWallet(u.walletId);
-    if (!old) return;
+    if (!old || old->deletedAt()) return;
+    written = true;
     db_.connection().run(
         QStringLiteral("UPDATE wallets SET kind = ?, name = ?, provider_name = ?, account_no = ?, account_no_last4 = ?, "
                        "account_title = ?, iban = ?, branch_code = ?, branch_name = ?, custom_fields_json = ?, "
@@ -164,6 +168,7 @@ void WalletRepo::updateWallet(const WalletUpdate& u) {
         .set("opening_paisa", u.openingPaisa);
     OutboxTx(db_).writeEditLog({QStringLiteral("edit"), u.actorUserId, old->businessId(), u.walletId, kWallets, before, after});
   });
+  return written;
 }
 
 void WalletRepo::saveOrder(const QList<Wallet>& wallets) {

@@ -91,7 +91,8 @@ class WalletRepo {
   QList<db::Wallet> listWallets(const QString& businessId);  // live, by position then name
   std::shared_ptr<Watch<QList<db::Wallet>>> watchWallets(const QString& businessId);
   QString createWallet(const NewWallet& w);
-  void updateWallet(const WalletUpdate& u);
+  // False, with nothing written, when the wallet is gone or in the trash.
+  bool updateWallet(const WalletUpdate& u);
   void saveOrder(const QList<db::Wallet>& wallets);
 
   // Built-in cash wallets.

@@ -316,7 +316,7 @@ void WalletDetailScreen::writeOpening(const QString& message, std::optional<QDat
     u.customFields = decodeWalletFields(row->customFieldsJson());
     u.openingPaisa = paisa;
     u.openingAsOf = asOf;
-    repo.updateWallet(u);
+    if (!repo.updateWallet(u)) throw AppError::withMessage((*container_->read(stringsProvider))[Txt::accountWasDeleted]);
     requestSync(*container_, this);
     showSnack(this, message);
   } catch (const std::exception& e) {

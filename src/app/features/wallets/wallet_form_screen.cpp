@@ -629,7 +629,8 @@ QCoro::Task<> WalletFormScreen::saveTask(QPointer<WalletFormScreen> self) {
       savedId = repo.createWallet(walletFormNew(in, named.name, *user, *biz));
     } else {
       if (!self->stored_) throw AppError::withMessage(s[Txt::accountWasDeleted]);
-      repo.updateWallet(walletFormUpdate(in, named.name, *user, *self->stored_, fixed));
+      if (!repo.updateWallet(walletFormUpdate(in, named.name, *user, *self->stored_, fixed)))
+        throw AppError::withMessage(s[Txt::accountWasDeleted]);
       savedId = *self->id_;
     }
     self->finishSave(savedId);
