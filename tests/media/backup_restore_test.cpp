@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/backup/backup_service.h"
+#include "core/db/tables/money_supplier_rules.h"
 #include "core/db/query.h"
 #include "core/providers/shared_providers.h"
 #include "core/util/payload.h"
@@ -170,6 +171,35 @@ TEST_F(BackupRestoreTest, OfflineRestoreWithoutAnEngineCompletesLocally) {
   // Every restored row waits in the outbox, in one operation group.
   EXPECT_EQ(outboxRows(one), r.restored);
   EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(DISTINCT op_group) FROM outbox")), 1);
+}
+
+// The wallets' and suppliers' cached balances are worked out again from the restored
+// rows, whatever figures the backup's copies of those accounts carried.
+TEST_F(BackupRestoreTest, WalletAndSupplierBalancesFollowTheRestoredRows) {
+  sqlite::Connection& c = one.db->connection();
+  c.run(QStringLiteral("INSERT INTO wallets (id, business_id, kind, name, opening_paisa, balance_paisa) "
+                       "VALUES ('w1', ?, 'bank', 'Meezan', 1000, 99999)"),
+        biz);
+  c.run(QStringLiteral("INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, "
+                       "source) VALUES ('t1', ?1, 'w1', 'in', 500, 1709251200, 'manual'), "
+                       "('t2', ?1, 'w1', 'out', 200, 1709251200, 'manual')"),
+        biz);
+  c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name) VALUES ('s1', ?, 'supplier', 'Ali Traders')"), biz);
+  const QString account = supplierAccountIdFor(biz, QStringLiteral("s1"));
+  c.run(QStringLiteral("INSERT INTO supplier_accounts (id, business_id, party_id, opening_owed_paisa, owed_paisa) "
+                       "VALUES (?, ?, 's1', 300, 777)"),
+        account, biz);
+  c.run(QStringLiteral("INSERT INTO supplier_purchases (id, business_id, supplier_party_id, kind, purchase_date, "
+                       "amount_paisa) VALUES ('b1', ?, 's1', 'purchase', 1709251200, 4000)"),
+        biz);
+  c.run(QStringLiteral("INSERT INTO supplier_payments (id, business_id, supplier_party_id, direction, payment_date, "
+                       "amount_paisa) VALUES ('m1', ?, 's1', 'out', 1709251200, 1500)"),
+        biz);
+  backup::ParsedBackup own = collect(one);
+  backup::BackupService local(*one.db, nullptr);
+  await(local.applyRestore(own, owner, {}), 60000);
+  EXPECT_EQ(query::scalar<qint64>(c, QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = 'w1'")), 1300);
+  EXPECT_EQ(query::scalar<qint64>(c, QStringLiteral("SELECT owed_paisa FROM supplier_accounts WHERE id = ?"), account), 2800);
 }
 
 // The balances are worked out in the restore's own transaction: when that fails, the

@@ -5,6 +5,7 @@
 #include "core/db/app_db.h"
 #include "core/db/bulk_delete.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/supplier_queries.h"
 #include "core/db/query.h"
 #include "core/db/schema/table_base.h"
 #include "core/db/transaction.h"
@@ -339,6 +340,10 @@ void restoreBody(sqlite::Connection& c, const ParsedBackup& parsed, const QStrin
     // The balances too, in the same transaction: a failure here leaves the old data
     // rather than replaced data under an error.
     recomputeAllBalances(c);
+    // The wallets' and suppliers' caches follow their restored rows, not the figures
+    // the backup carried (a skipped row or a stale cache would stay on screen).
+    recomputeWalletBalances(c);
+    recomputeSupplierBalances(c);
   });
 }
 

@@ -42,7 +42,9 @@ SupplierTotals readTotals(const sqlite::Statement& s) {
 
 }  // namespace
 
-void SupplierQueries::recomputeSupplierBalances() { db_.connection().run(supq("UPDATE supplier_accounts SET owed_paisa = ") + supq(kOwedExpr)); }
+void recomputeSupplierBalances(sqlite::Connection& c) { c.run(supq("UPDATE supplier_accounts SET owed_paisa = ") + supq(kOwedExpr)); }
+
+void SupplierQueries::recomputeSupplierBalances() { qirvane::recomputeSupplierBalances(db_.connection()); }
 
 QStringList SupplierQueries::supplierAccountIds() {
   return query::queryMapped<QString>(db_.connection(), QStringLiteral("SELECT id FROM supplier_accounts ORDER BY id"),

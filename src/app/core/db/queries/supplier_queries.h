@@ -20,6 +20,10 @@ namespace sqlite {
 class Connection;
 }
 
+// Every supplier account's owed cache from its opening amount and live bills and
+// payments, on any connection (a restore runs on its long job's own).
+void recomputeSupplierBalances(sqlite::Connection& c);
+
 struct SupplierTotals {
   qint64 advancePaisa = 0;
   qint64 owedPaisa = 0;
