@@ -121,6 +121,8 @@ KhatasScreen::KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, 
     if (n.value()) applyPendingDue(*n.value());
   }, true);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The rights this page reads follow the member's row while it is open.
+  container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) { scheduleRender(); });
   container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier& n) {
     hidden_ = n.value();
     scheduleRender();

@@ -205,6 +205,8 @@ EntryDetailScreen::EntryDetailScreen(ProviderContainer& container, QString entry
     scheduleRender();
   });
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The rights this page reads follow the member's row while it is open.
+  container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) { scheduleRender(); });
   scheduleRender();
 }
 

@@ -404,6 +404,8 @@ PaymentMethodsScreen::PaymentMethodsScreen(ProviderContainer& container, QWidget
   connect(add_, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The rights this page reads follow the member's row while it is open.
+  container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) { scheduleRender(); });
   followBusinessAndRight(container, this, QStringLiteral("manage_payment_methods"), [this] {
     rebuildWatch();
     scheduleRender();
