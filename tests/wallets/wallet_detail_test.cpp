@@ -417,6 +417,28 @@ TEST_F(WalletDetailTest, RemovingTheStartingBalance) {
   EXPECT_EQ(snack(&screen), "Starting balance removed");
 }
 
+// An account trashed on another device while its starting balance is being removed
+// keeps its figure: the write is refused and said, never reported as done.
+TEST_F(WalletDetailTest, RemovingTheStartingBalanceOfAnAccountTrashedMeanwhileIsRefused) {
+  const qint64 before = repo().getWallet("a")->openingPaisa();
+  WalletDetailScreen screen(*container, "a");
+  screen.show();
+  show(screen);
+  screen.openOpeningMenu();
+  settle();
+  auto* row = screen.window()->findChild<QWidget*>("walOpenDeleteRow");
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton);
+  settle(20);
+  ASSERT_TRUE(repo().trashWallet("a", "u1"));
+  ASSERT_TRUE(answer(true));
+  settle(20);
+  EXPECT_EQ(snack(&screen), "This account was deleted");
+  const auto w = repo().getWallet("a");
+  EXPECT_EQ(w->openingPaisa(), before);
+  EXPECT_TRUE(w->deletedAt());
+}
+
 // The strip opens into the account's card: each value copies itself (the number as
 // stored, not grouped) and says "Copied"; the photo details show as thumbnails that
 // open the photo; "Hide details" folds it again.
