@@ -3,15 +3,19 @@
 // payment, the rights, a trashed supplier, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include "core/format/money_format.h"
+#include "core/text/auto_field.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/filter_kit.h"
+#include "features/common/money/correction_sheet.h"
 #include "features/suppliers/supplier_detail_screen.h"
 #include "suppliers/supplier_shop.h"
 
@@ -262,6 +266,38 @@ TEST(SupplierDetailTest, CardMenusWriteTheirChanges) {
   ASSERT_TRUE(shop.answer(true));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'p15' AND deleted_at IS NOT NULL"), 1);
   EXPECT_EQ(shop.snack(), QStringLiteral("Payment moved to Trash"));
+}
+
+// An edited correction that cannot be stored keeps the sheet with the typed figure and
+// says so; the next "Save" writes it.
+TEST(SupplierDetailTest, AFailedCorrectionEditKeepsTheSheet) {
+  SupplierShop shop;
+  seedPage(shop);
+  SupplierDetailScreen* s = pageOf(shop);
+  ASSERT_TRUE(s);
+  const qint64 target = shop.count("SELECT target_paisa FROM supplier_corrections WHERE id = 'c13'");
+  shop.run("CREATE TRIGGER refuse_fix BEFORE UPDATE ON supplier_corrections BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  s->tapRow(supTimelineRowOf(s, QStringLiteral("fix:c13")));
+  shop.settle();
+  chooseRow(shop, QStringLiteral("supFixEditRow"));
+  QPointer<CorrectBalanceSheet> sheet;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
+    return sheet != nullptr;
+  }));
+  sheet->amountField()->setText(QStringLiteral("900"));
+  sheet->save();
+  shop.settle();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  EXPECT_EQ(sheet->amountField()->text(), QStringLiteral("900"));
+  EXPECT_EQ(shop.snack(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(shop.count("SELECT target_paisa FROM supplier_corrections WHERE id = 'c13'"), target);
+  shop.run("DROP TRIGGER refuse_fix");
+  sheet->save();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.snack() == QStringLiteral("Balance corrected"); }));
+  EXPECT_NE(shop.count("SELECT target_paisa FROM supplier_corrections WHERE id = 'c13'"), target);
 }
 
 TEST(SupplierDetailTest, NoAccessAndATrashedSupplier) {

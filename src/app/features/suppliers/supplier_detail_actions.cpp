@@ -2,6 +2,8 @@
 // a correction (details, edit, trash), and a bill's or a payment's (open, delete).
 #include <QListView>
 
+#include <memory>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/format/date_format.h"
@@ -209,23 +211,42 @@ QCoro::Task<> SupplierDetailScreen::editCorrectionTask(QPointer<SupplierDetailSc
   const Strings& s = currentStrings();
   const auto account = self->container_->read(supplierRepoProvider).accountOf(*biz, self->partyId_);
   const qint64 owed = account ? account->owedPaisa() : 0;
-  const std::optional<CorrectionResult> result = co_await showCorrectBalanceSheet(
+  // The edit is written from the sheet: a write that fails shows its error and keeps the
+  // sheet with what was typed for another try.
+  struct Outcome {
+    bool unchanged = false;
+    std::optional<bool> edited;  // none: closed without a write
+  };
+  auto outcome = std::make_shared<Outcome>();
+  QPointer<ProviderContainer> container = self->container_;
+  CorrectionCommit commit = [container, c, owed, outcome](QWidget* sheet, const CorrectionResult& r) {
+    const auto user = currentUserId();
+    if (!container || !user) return true;
+    if (r.targetPaisa == owed && r.note.value_or(QString()) == c.note().value_or(QString()) &&
+        r.when.date() == c.correctedOn().date()) {
+      outcome->unchanged = true;
+      return true;
+    }
+    const std::optional<bool> edited = userWriteValue(sheet, [&] {
+      return container->read(supplierRepoProvider).editCorrection(c.id(), *user, r.when, r.note, r.targetPaisa);
+    }, QStringLiteral("supplier correction edit"));
+    if (!edited) return false;
+    outcome->edited = *edited;
+    return true;
+  };
+  auto asking = showCorrectBalanceSheet(
       self, self->currencyNow(), owed, s, DirectionLabels{s[Txt::advanceWord], s[Txt::toPay]}, c.correctedOn(), c.note(),
       supActText(s, "supCorrectBalSub", "Write what you still have to pay him right now. We will fix the balance for you."),
-      supActText(s, "supCorrectBal", "Correct balance"));
-  const auto user = currentUserId();
-  if (!result || !self || !self->container_ || !user) co_return;
+      supActText(s, "supCorrectBal", "Correct balance"), commit);
+  co_await asking;
+  if (!self || !self->container_) co_return;
   const Strings& now = currentStrings();
-  if (result->targetPaisa == owed && result->note.value_or(QString()) == c.note().value_or(QString()) &&
-      result->when.date() == c.correctedOn().date()) {
+  if (outcome->unchanged) {
     showSnack(self, supActText(now, "balFixNothing", "The balance is already that"));
     co_return;
   }
-  const std::optional<bool> edited = userWriteValue(self, [&] {
-    return self->container_->read(supplierRepoProvider).editCorrection(c.id(), *user, result->when, result->note, result->targetPaisa);
-  }, QStringLiteral("supplier correction edit"));
-  if (!edited || !self) co_return;
-  if (*edited) {
+  if (!outcome->edited) co_return;
+  if (*outcome->edited) {
     showSnack(self, supActText(now, "supCorrectBalSaved", "Balance corrected"));
     requestSync(*self->container_, self);
   } else {
