@@ -379,6 +379,35 @@ TEST_F(EmployeeDetailTest, CorrectionWritesTheDifferenceAsOneAdjustRecord) {
   EXPECT_EQ(page->balanceCard()->options().amountPaisa, 2000);
 }
 
+// A correction the database refuses keeps the sheet with the figure typed; Save again writes it.
+TEST_F(EmployeeDetailTest, ARefusedCorrectionKeepsTheSheetWithTheFigure) {
+  hire("e1", "Bilal");
+  add("e1", EmployeeTxnKind::salaryDue, 5000);
+  auto page = open("e1");
+  db->connection().run(QStringLiteral(
+      "CREATE TRIGGER refuse_fix BEFORE INSERT ON employee_txns BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  spawn(EmployeeDetailScreen::correctBalance(page.get()), page.get(), "t");
+  QPointer<CorrectBalanceSheet> sheet;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
+    return sheet != nullptr;
+  }));
+  sheet->amountField()->setText("20");
+  if (sheet->positive()) sheet->flipDirection();
+  sheet->save();
+  settle();
+  ASSERT_TRUE(sheet && sheet->isVisible()) << "the sheet stays with what was typed";
+  EXPECT_EQ(sheet->amountField()->text(), "20");
+  EXPECT_FALSE(sheet->positive());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'adjust'"), 0);
+  db->connection().run(QStringLiteral("DROP TRIGGER refuse_fix"));
+  sheet->save();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'adjust'") == 1; }));
+  EXPECT_EQ(count("SELECT amount_paisa FROM employee_txns WHERE kind = 'adjust'"), -7000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
+}
+
 TEST_F(EmployeeDetailTest, LeavingTakesTheLoginOnlyInTheOwnersView) {
   hire("e1", "Bilal", QString("u7"));
   hire("e2", "Sana");

@@ -2,6 +2,9 @@
 // who views from the route, search and filter, the dead view, the rows' late marks,
 // the person's figures and line filter, the menu's one-at-a-time rule and its
 // correction, and the export's table.
+#include <QPointer>
+#include <QTest>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QListView>
@@ -10,6 +13,7 @@
 #include <QToolButton>
 
 #include "core/format/money_format.h"
+#include "core/text/auto_field.h"
 #include "core/pdf/pdf_present.h"
 #include "features/common/money/balance_hero_card.h"
 #include "features/loans/loan_detail_screen.h"
@@ -17,6 +21,7 @@
 #include "features/loans/loan_statement.h"
 #include "features/loans/loans_screen.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/money/correction_sheet.h"
 #include "features/common/money/wallet_controls.h"
 #include "money_screens/loan_shop.h"
 
@@ -249,6 +254,38 @@ TEST(LoanDetail, FiguresLateMarksFilterAndOneActionAtATime) {
   s->correctBalance();
   shop.settle();
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'adjust'"), 0);
+}
+
+// A correction the database refuses keeps the sheet with the figure and note typed and
+// says so in the error kind; Save again writes it.
+TEST(LoanDetail, ARefusedCorrectionKeepsTheSheetWithWhatWasTyped) {
+  LoanShop shop;
+  const QString p = shop.person("Bilal");
+  auto* s = qobject_cast<LoanDetailScreen*>(shop.open("/loan/" + p));
+  ASSERT_TRUE(s);
+  shop.run("CREATE TRIGGER refuse_fix BEFORE INSERT ON loan_txns BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  s->correctBalance();
+  QPointer<CorrectBalanceSheet> sheet;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
+    return sheet != nullptr;
+  }));
+  sheet->amountField()->setText(QStringLiteral("500"));
+  sheet->noteField()->setText(QStringLiteral("Counted again"));
+  sheet->save();
+  shop.settle();
+  ASSERT_TRUE(sheet && sheet->isVisible());
+  EXPECT_EQ(sheet->amountField()->text(), QStringLiteral("500"));
+  EXPECT_EQ(sheet->noteField()->text(), QStringLiteral("Counted again"));
+  EXPECT_EQ(shop.snack(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'adjust'"), 0);
+  shop.run("DROP TRIGGER refuse_fix");
+  sheet->save();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'adjust' AND note = 'Counted again'"), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.snack() == QStringLiteral("Balance corrected"); }));
+  EXPECT_FALSE(s->busy());
 }
 
 // The more menu by the rights and the person's state: a viewer gets the statement alone,

@@ -181,30 +181,43 @@ QCoro::Task<> EmployeeDetailScreen::correctBalance(QPointer<EmployeeDetailScreen
   const Strings& s = *c.read(stringsProvider);
   const Employee employee = *self->employee_;
   const qint64 present = employeeFigures(c.read(employeeRepoProvider).liveTxnsOf(employee.id())).totals.balancePaisa;
+  // The write runs from the sheet's Save: a failed one keeps the sheet with what was typed.
+  enum class Outcome { none, same, written, refused };
+  auto outcome = std::make_shared<Outcome>(Outcome::none);
+  QPointer<ProviderContainer> container(&c);
+  CorrectionCommit commit = [container, present, employee, outcome](QWidget* sheet, const CorrectionResult& r) {
+    if (!container) return true;
+    if (r.targetPaisa == present) {
+      *outcome = Outcome::same;
+      return true;
+    }
+    const auto biz = container->read(activeBusinessIdProvider).value();
+    if (!biz) return true;
+    AddTxnArgs args;
+    args.note = r.note;
+    const auto id = userWriteValue(sheet, [&] {
+      return container->read(employeeRepoProvider).addTxn(emp_ui::actor(), r.targetPaisa - present, *biz, employee,
+                                                          EmployeeTxnKind::adjust, r.when, args);
+    }, QStringLiteral("balance correction"));
+    if (!id) return false;
+    // Refused without a throw: the employee gone meanwhile.
+    *outcome = *id ? Outcome::written : Outcome::refused;
+    return true;
+  };
   auto asking = showCorrectBalanceSheet(self, self->currency(), present, s,
-                                        DirectionLabels{keyedText(s, "empHeOwes", "Advance"), keyedText(s, "empWeOwe", "To pay")});
-  const auto result = co_await asking;
-  if (!result || !self || !self->container_) co_return;
-  if (result->targetPaisa == present) {
-    showSnack(self, textOr(s.extraTexts(), QStringLiteral("balFixNothing"), QString()));
-    co_return;
+                                        DirectionLabels{keyedText(s, "empHeOwes", "Advance"), keyedText(s, "empWeOwe", "To pay")},
+                                        std::nullopt, std::nullopt, {}, {}, commit);
+  co_await asking;
+  if (!self || !self->container_) co_return;
+  switch (*outcome) {
+    case Outcome::none: break;
+    case Outcome::same: showSnack(self, textOr(s.extraTexts(), QStringLiteral("balFixNothing"), QString())); break;
+    case Outcome::refused: showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}}); break;
+    case Outcome::written:
+      showSnack(self, keyedText(s, "balFixSaved", "Balance corrected"));
+      requestSync(c, self);
+      break;
   }
-  const auto biz = c.read(activeBusinessIdProvider).value();
-  if (!biz) co_return;
-  AddTxnArgs args;
-  args.note = result->note;
-  const auto id = userWriteValue(self, [&] {
-    return c.read(employeeRepoProvider).addTxn(emp_ui::actor(), result->targetPaisa - present, *biz, employee, EmployeeTxnKind::adjust,
-                                               result->when, args);
-  }, QStringLiteral("balance correction"));
-  if (!self || !id) co_return;
-  if (!*id) {
-    // Refused without a throw (the employee gone meanwhile).
-    showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
-    co_return;
-  }
-  showSnack(self, keyedText(s, "balFixSaved", "Balance corrected"));
-  requestSync(c, self);
 }
 
 QCoro::Task<> EmployeeDetailScreen::leftJob(QPointer<EmployeeDetailScreen> self) {

@@ -316,22 +316,35 @@ QCoro::Task<bool> EmployeeTxnDetailScreen::editCorrection(QPointer<EmployeeTxnDe
   const EmployeeTxn record = *self->record_;
   const Employee employee = self->employee_;
   const qint64 without = employeeBalanceWithout(c.read(employeeRepoProvider).liveTxnsOf(employee.id()), record.id());
+  // The write runs from the sheet's Save: a failed one keeps the sheet with what was typed.
+  enum class Outcome { none, same, written, refused };
+  auto outcome = std::make_shared<Outcome>(Outcome::none);
+  QPointer<ProviderContainer> container(&c);
+  CorrectionCommit commit = [container, without, employee, record, outcome](QWidget* sheet, const CorrectionResult& r) {
+    if (!container) return true;
+    if (r.targetPaisa == without) {
+      *outcome = Outcome::same;
+      return true;
+    }
+    const auto id = userWriteValue(sheet, [&] {
+      return container->read(employeeRepoProvider).editTxn(detailActor(), r.targetPaisa - without, employee, r.note, r.when,
+                                                           record);
+    }, QStringLiteral("employee correction"));
+    if (!id) return false;
+    // A refusal answers no id without a throw: it has said nothing yet.
+    *outcome = *id ? Outcome::written : Outcome::refused;
+    return true;
+  };
   auto asking = showCorrectBalanceSheet(self, self->currency(), without + record.amountPaisa(), s, staffSides(s),
-                                        record.txDate(), record.note());
-  const auto result = co_await asking;
-  if (!result || !self || !self->container_) co_return false;
-  if (result->targetPaisa == without) {
-    showSnack(self, keyedText(s, "balFixNothing", "The balance is already that"));
-    co_return false;
+                                        record.txDate(), record.note(), {}, {}, commit);
+  co_await asking;
+  if (!self || !self->container_) co_return false;
+  switch (*outcome) {
+    case Outcome::none: co_return false;
+    case Outcome::same: showSnack(self, keyedText(s, "balFixNothing", "The balance is already that")); co_return false;
+    case Outcome::refused: showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}}); co_return false;
+    case Outcome::written: break;
   }
-  const auto id = userWriteValue(self, [&] {
-    return c.read(employeeRepoProvider).editTxn(detailActor(), result->targetPaisa - without, employee, result->note,
-                                                result->when, record);
-  }, QStringLiteral("employee correction"));
-  if (!self) co_return false;
-  // A refusal answers no id without a throw: it has said nothing yet.
-  if (id && !*id) showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
-  if (!id || !*id) co_return false;
   requestSync(c, self);
   co_return true;
 }

@@ -353,42 +353,56 @@ void LoanDetailScreen::correctBalance() {
     const Strings& s = currentStrings();
     const qint64 current = self->balance();
     const db::LoanPerson person = *self->person_;
+    // The write runs from the sheet's Save: a failed one keeps the sheet with what was typed.
+    enum class Outcome { none, same, written, gone };
+    auto outcome = std::make_shared<Outcome>(Outcome::none);
+    QPointer<ProviderContainer> container(self->container_);
+    CorrectionCommit commit = [self, container, current, person, outcome](QWidget* sheet, const CorrectionResult& r) {
+      if (!self || !container) return true;
+      // The balance the sheet was opened with: a second correction made meanwhile is not doubled.
+      if (r.targetPaisa == self->balance() && r.targetPaisa == current) {
+        *outcome = Outcome::same;
+        return true;
+      }
+      const auto biz = loanBusinessId(*container);
+      if (!biz) return true;
+      LoanTxnArgs a;
+      a.note = r.note;
+      std::optional<std::optional<QString>> written = userWriteValue(
+          sheet,
+          [&]() -> std::optional<QString> {
+            // Against the balance now, so a line added while the sheet was open is counted.
+            const qint64 change = r.targetPaisa - container->read(loanRepoProvider).balanceOf(person.id());
+            if (change == 0) return QString();
+            return container->read(loanRepoProvider).addTxn(loanActor(), change, *biz, QStringLiteral("adjust"), person,
+                                                            r.when, a);
+          },
+          QStringLiteral("loan person"));
+      if (!written) return false;
+      if (*written && (*written)->isEmpty()) *outcome = Outcome::same;
+      else *outcome = *written ? Outcome::written : Outcome::gone;
+      return true;
+    };
     auto asking = showCorrectBalanceSheet(self, loanCurrency(*self->container_), current, s,
                                           DirectionLabels{loanText(s, "loanSideGive", "Will give"),
-                                                          loanText(s, "loanSideGet", "Will get")});
-    const auto r = co_await asking;
+                                                          loanText(s, "loanSideGet", "Will get")},
+                                          std::nullopt, std::nullopt, {}, {}, commit);
+    co_await asking;
     if (!self) co_return;
     self->end();
-    if (!r || !self->container_) co_return;
-    // The balance the sheet was opened with: a second correction made meanwhile is not doubled.
-    if (r->targetPaisa == self->balance() && r->targetPaisa == current) {
-      showSnack(self, keyedText(s, "balFixNothing", "The balance is already that"));
-      co_return;
+    if (!self->container_) co_return;
+    switch (*outcome) {
+      case Outcome::none: break;
+      case Outcome::same: showSnack(self, keyedText(s, "balFixNothing", "The balance is already that")); break;
+      case Outcome::written:
+        requestSync(*self->container_, self);
+        showSnack(self, keyedText(s, "balFixSaved", "Balance corrected"));
+        break;
+      case Outcome::gone:
+        showSnack(self, loanGoneText(*self->container_, s, person.id(), std::nullopt).value_or(s[Txt::somethingWentWrong]),
+                  SnackOptions{std::nullopt, true, {}});
+        break;
     }
-    const auto biz = loanBusinessId(*self->container_);
-    if (!biz) co_return;
-    LoanTxnArgs a;
-    a.note = r->note;
-    // Against the balance now, so a line added while the sheet was open is counted.
-    const qint64 now = self->container_->read(loanRepoProvider).balanceOf(person.id());
-    const qint64 change = r->targetPaisa - now;
-    if (change == 0) {
-      showSnack(self, keyedText(s, "balFixNothing", "The balance is already that"));
-      co_return;
-    }
-    std::optional<QString> id;
-    try {
-      id = self->container_->read(loanRepoProvider).addTxn(loanActor(), change, *biz, QStringLiteral("adjust"), person,
-                                                           r->when, a);
-    } catch (const std::exception& e) {
-      showFailure(self, e, QStringLiteral("loan person"));
-      co_return;
-    }
-    requestSync(*self->container_, self);
-    if (id) showSnack(self, keyedText(s, "balFixSaved", "Balance corrected"));
-    else
-      showSnack(self, loanGoneText(*self->container_, s, person.id(), std::nullopt).value_or(s[Txt::somethingWentWrong]),
-                SnackOptions{std::nullopt, true, {}});
   }(this), this, QStringLiteral("loan correct balance"));
 }
 
