@@ -2,8 +2,11 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include "core/media/upload_service.h"
 #include "core/pdf/pdf_doc_config.h"
+#include "core/util/async.h"
 #include "core/util/clock.h"
 
 namespace qirvane {
@@ -18,6 +21,29 @@ QStringList buyListPhotoKeys(const QList<ReorderRow>& rows) {
     if (!key.trimmed().isEmpty() && !keys.contains(key)) keys << key;
   }
   return keys;
+}
+
+// The answer of one download or the end of the budget, whichever comes first, on the
+// program's timer source (virtual in tests).
+class BudgetWaker : public QObject {
+  Q_OBJECT
+ public:
+  std::optional<QByteArray> bytes;
+  bool answered = false;
+ signals:
+  void woken();
+};
+
+// A download that outlives it runs on to its own limit and keeps its thumbnail for the
+// next list; its answer is dropped.
+QCoro::Task<> fetchInto(QPointer<UploadService> service, QString key, std::shared_ptr<BudgetWaker> waker) {
+  if (!service) co_return;
+  auto fetch = service->thumbBytes(key);
+  std::optional<QByteArray> bytes = co_await fetch;
+  if (waker->answered) co_return;
+  waker->answered = true;
+  waker->bytes = std::move(bytes);
+  emit waker->woken();
 }
 
 void addBuyListPhoto(QHash<QString, QImage>& out, const QString& key, const std::optional<QByteArray>& bytes) {
@@ -47,12 +73,25 @@ QCoro::Task<QHash<QString, QImage>> loadBuyListPhotos(UploadService* uploads, QL
   const qint64 started = Clock::current().nowMs();
   for (const QString& key : buyListPhotoKeys(rows)) {
     if (out.contains(key)) continue;
-    if (!service || Clock::current().nowMs() - started >= kBuyListPhotoBudgetMs) break;
-    auto fetch = service->thumbBytes(key);
-    const std::optional<QByteArray> bytes = co_await fetch;
-    addBuyListPhoto(out, key, bytes);
+    const qint64 left = kBuyListPhotoBudgetMs - (Clock::current().nowMs() - started);
+    if (!service || left <= 0) break;
+    // Each download gets what is left of the budget; one that runs past it counts as no photo.
+    auto waker = std::make_shared<BudgetWaker>();
+    BudgetWaker* w = waker.get();
+    const TimerId timer = TimerSource::current().start(left, w, [w] {
+      if (w->answered) return;
+      w->answered = true;
+      emit w->woken();
+    });
+    auto woken = qCoro(w, &BudgetWaker::woken);
+    spawn(fetchInto(service, key, waker), nullptr, QStringLiteral("buy list photo"));
+    if (!w->answered) co_await woken;
+    TimerSource::current().cancel(timer);
+    addBuyListPhoto(out, key, waker->bytes);
   }
   co_return out;
 }
 
 }  // namespace qirvane
+
+#include "buy_list_photos.moc"

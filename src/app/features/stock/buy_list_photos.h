@@ -1,7 +1,8 @@
 #pragma once
 // The photos a buy list prints beside its lines, by photo key: what the device holds
-// first, then downloads while the list's budget of 12 seconds lasts. A photo that is not
-// found, or does not come in time, leaves its line's frame empty.
+// first, then downloads while the list's budget of 12 seconds lasts, each given what is
+// left of it. A photo that is not found, or does not come in time, leaves its line's
+// frame empty; a download cut off that way runs on and keeps its thumbnail for later.
 #include <QHash>
 #include <QImage>
 #include <QList>
