@@ -47,9 +47,13 @@ TEST(BuyListPhotoBudget, ADownloadPastTheBudgetCountsAsNoPhoto) {
   settle();
   ASSERT_TRUE(got->done) << "a download still waiting at the end of the budget is dropped";
   EXPECT_TRUE(got->value->isEmpty());
-  // The dropped downloads run on to their own limits without touching the finished list.
-  clock.advance(120'000);
-  settle();
+  // The dropped download runs on to its own limits (the thumbnail's, then the photo's)
+  // and ends without touching the finished list.
+  for (int i = 0; i < 8; ++i) {
+    clock.advance(15'000);
+    settle();
+  }
+  EXPECT_TRUE(got->value->isEmpty());
 }
 
 }  // namespace
