@@ -358,17 +358,20 @@ TEST_F(EmployeeDetailTest, ThePointedCardPulsesWhenShownAnewAndTheTabsSlide) {
   EXPECT_EQ(plays.count(), 1);
 }
 
+// The "Correct balance" sheet on screen, if one shows.
+CorrectBalanceSheet* shownCorrectionSheet() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) return c;
+  return nullptr;
+}
+
 TEST_F(EmployeeDetailTest, CorrectionWritesTheDifferenceAsOneAdjustRecord) {
   hire("e1", "Bilal");
   add("e1", EmployeeTxnKind::salaryDue, 5000);
   auto page = open("e1");
   spawn(EmployeeDetailScreen::correctBalance(page.get()), page.get(), "t");
-  CorrectBalanceSheet* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
-    return sheet != nullptr;
-  }));
+  QPointer<CorrectBalanceSheet> sheet;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = shownCorrectionSheet()) != nullptr; }));
   sheet->amountField()->setText("20");
   if (sheet->positive()) sheet->flipDirection();
   sheet->save();
@@ -388,11 +391,7 @@ TEST_F(EmployeeDetailTest, ARefusedCorrectionKeepsTheSheetWithTheFigure) {
       "CREATE TRIGGER refuse_fix BEFORE INSERT ON employee_txns BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
   spawn(EmployeeDetailScreen::correctBalance(page.get()), page.get(), "t");
   QPointer<CorrectBalanceSheet> sheet;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
-    return sheet != nullptr;
-  }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = shownCorrectionSheet()) != nullptr; }));
   sheet->amountField()->setText("20");
   if (sheet->positive()) sheet->flipDirection();
   sheet->save();
