@@ -41,4 +41,18 @@ inline Json setKey(Json j, const char* key, Json v) {
   return j;
 }
 
+// The one row an old backup of the table brings back holds these values.
+inline void expectOneRowWith(const backup::ParsedBackup& p, const char* table, const Json& expected) {
+  const auto rows = p.tables.value(s(table));
+  ASSERT_EQ(rows.size(), 1u);
+  for (const auto& [key, value] : expected.items()) EXPECT_EQ(rows.at(0).at(key), value) << key;
+}
+
+// An old backup holding just this row brings it back (and its table whole), or leaves it out.
+inline void expectKept(const char* table, const Json& row, bool kept) {
+  const backup::ParsedBackup p = readOld(table, row);
+  EXPECT_EQ(p.tables.value(s(table)).size(), kept ? 1u : 0u);
+  EXPECT_EQ(p.completeTables.contains(s(table)), kept);
+}
+
 }  // namespace qirvane::schematest::legacy

@@ -13,6 +13,8 @@ using legacy::readOld;
 using legacy::s;
 using legacy::setKey;
 using legacy::without;
+using legacy::expectKept;
+using legacy::expectOneRowWith;
 
 TEST(MoneySupplierOldBackups, TheMoneyTablesComeBackAndTheSupplierTablesAreLeftOut) {
   for (const char* t : {"wallets", "wallet_transactions", "expenses", "expense_categories", "recurring_expenses",
@@ -55,10 +57,8 @@ TEST(MoneySupplierOldBackups, ARowWrittenBeforeALaterColumnTakesWhatTheUpgradeGa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table + std::string(" without ") + c.missing.front());
     const backup::ParsedBackup p = readOld(c.table, without(legacyRow(c.table), c.missing));
-    const auto rows = p.tables.value(s(c.table));
-    ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(p.completeTables.contains(s(c.table)));
-    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(rows.at(0).at(key), value) << key;
+    expectOneRowWith(p, c.table, c.expected);
   }
 }
 
@@ -89,9 +89,7 @@ TEST(MoneySupplierOldBackups, ARowThatBreaksItsColumnsIsLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const backup::ParsedBackup p = readOld(c.table, c.row);
-    EXPECT_EQ(p.tables.value(s(c.table)).size(), c.kept ? 1u : 0u);
-    EXPECT_EQ(p.completeTables.contains(s(c.table)), c.kept);
+    expectKept(c.table, c.row, c.kept);
   }
 }
 

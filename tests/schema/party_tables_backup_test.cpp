@@ -13,6 +13,8 @@ using legacy::readOld;
 using legacy::s;
 using legacy::setKey;
 using legacy::without;
+using legacy::expectKept;
+using legacy::expectOneRowWith;
 
 TEST(PartyTablesOldBackups, EveryTableWithAReaderComesBackAndTheOthersAreLeftOut) {
   for (const char* t : {"businesses", "business_members", "action_approvals", "parties", "party_phones",
@@ -53,10 +55,8 @@ TEST(PartyTablesOldBackups, ARowWrittenBeforeALaterColumnTakesWhatTheUpgradeGave
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table + std::string(" without ") + c.missing.front());
     const backup::ParsedBackup p = readOld(c.table, without(legacyRow(c.table), c.missing));
-    const auto rows = p.tables.value(s(c.table));
-    ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(p.completeTables.contains(s(c.table)));
-    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(rows.at(0).at(key), value) << key;
+    expectOneRowWith(p, c.table, c.expected);
   }
 }
 
@@ -81,9 +81,7 @@ TEST(PartyTablesOldBackups, ARowThatBreaksItsColumnsIsLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const backup::ParsedBackup p = readOld(c.table, c.row);
-    EXPECT_EQ(p.tables.value(s(c.table)).size(), c.kept ? 1u : 0u);
-    EXPECT_EQ(p.completeTables.contains(s(c.table)), c.kept);
+    expectKept(c.table, c.row, c.kept);
   }
 }
 

@@ -13,6 +13,8 @@ using legacy::readOld;
 using legacy::s;
 using legacy::setKey;
 using legacy::without;
+using legacy::expectKept;
+using legacy::expectOneRowWith;
 
 TEST(PeoplePortalOldBackups, EveryTableWithAReaderComesBackAndTheOthersAreLeftOut) {
   const char* const withReader[] = {
@@ -55,9 +57,7 @@ TEST(PeoplePortalOldBackups, ARowWrittenBeforeALaterColumnTakesWhatTheUpgradeGav
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table + std::string(" without ") + c.missing.front());
-    const auto rows = readOld(c.table, without(legacyRow(c.table), c.missing)).tables.value(s(c.table));
-    ASSERT_EQ(rows.size(), 1u);
-    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(rows.at(0).at(key), value) << key;
+    expectOneRowWith(readOld(c.table, without(legacyRow(c.table), c.missing)), c.table, c.expected);
   }
 }
 
@@ -84,9 +84,7 @@ TEST(PeoplePortalOldBackups, ARowThatBreaksItsColumnsIsLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const backup::ParsedBackup p = readOld(c.table, c.row);
-    EXPECT_EQ(p.tables.value(s(c.table)).size(), c.kept ? 1u : 0u);
-    EXPECT_EQ(p.completeTables.contains(s(c.table)), c.kept);
+    expectKept(c.table, c.row, c.kept);
   }
 }
 
