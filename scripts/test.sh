@@ -25,6 +25,14 @@ if [ "$preset" = "ci" ] || [ "${QIRVANE_FUZZ:-}" = "1" ]; then fuzz=1; fi
 
 start=$(date +%s)
 cmake --preset "$preset"
+# The presets built outside CI (the package's release, the benchmarks, the developers'
+# build) must cut the same unity batches as CI's, or a file that a batch lends an
+# include here could fail there: CI configures them (a few seconds, nothing built) and
+# compares their batches with its own.
+if [ "$preset" = "ci" ]; then
+  for other in release bench dev; do cmake --preset "$other" >/dev/null; done
+  python3 scripts/unity-batches.py build/ci build/release build/bench build/dev
+fi
 cmake --build --preset "$preset" -j "$(nproc)"
 built=$(date +%s)
 echo "build took $((built - start)) s"

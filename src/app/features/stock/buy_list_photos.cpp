@@ -1,6 +1,7 @@
 #include "features/stock/buy_list_photos.h"
 
 #include <QPointer>
+#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
