@@ -18,6 +18,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -27,6 +28,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "core/repos/app_config_repo.h"
 #include "features/common/home/home_catalog.h"
+#include "features/home/home_group_card.h"
 #include "features/common/money/journal_access.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/account/reveal_gate.h"
@@ -271,7 +273,35 @@ HomeBalancesBlock::HomeBalancesBlock(ProviderContainer& container, const QString
   } catch (const std::exception&) {
     // An unreadable choice leaves the lifetime totals.
   }
+  // The period and today's line are days counted from today: a new day moves them on.
+  onNewDay(container, this, [this](const QDate&) { watchTotals(); });
   watchTotals();
+  if (!preview_) {
+    // The pill is drawn by the block; this key makes it a stop for Tab and the arrows,
+    // and Enter or Space offers the periods as a tap does.
+    pillKey_ = new HomeGroupCardKey(QStringLiteral("homePeriodPill"), QString(), this);
+    pillKey_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(pillKey_, &QAbstractButton::clicked, this, [this] {
+      emit pickPeriodRequested();
+      pickPeriod();
+    });
+    placePillKey();
+  }
+}
+
+void HomeBalancesBlock::placePillKey() {
+  if (!pillKey_ || !container_) return;
+  const QRectF pill = pillRect();
+  pillKey_->setVisible(!pill.isEmpty());
+  const QString name = homePeriodLabel(choice_.period, *container_->read(stringsProvider));
+  pillKey_->setText(name);
+  pillKey_->setAccessibleName(name);
+  pillKey_->setGeometry(pill.toAlignedRect());
+}
+
+void HomeBalancesBlock::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placePillKey();
 }
 
 void HomeBalancesBlock::setPeriod(const HomePeriodChoice& choice) {
@@ -281,6 +311,7 @@ void HomeBalancesBlock::setPeriod(const HomePeriodChoice& choice) {
     runUserWrite(this, [&] { persistHomePeriod(prefs, choice_); }, QStringLiteral("home period"));
   }
   watchTotals();
+  placePillKey();
   update();
 }
 
@@ -402,7 +433,10 @@ void HomeBalancesBlock::pickPeriod() {
 }
 
 void HomeBalancesBlock::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange) update();
+  if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange) {
+    placePillKey();
+    update();
+  }
   QWidget::changeEvent(e);
 }
 

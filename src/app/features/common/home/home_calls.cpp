@@ -22,6 +22,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
@@ -410,6 +411,10 @@ HomeCallsSection::HomeCallsSection(ProviderContainer& container, const QString& 
   col->addStretch(1);
   container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) { subscribe(); });
   container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { rebuildRows(); });
+  // A new five-minute step (a new day starts on one) renews the streams: a promise
+  // whose time has come shows, and after midnight "Today" and "Late" count from the
+  // new day.
+  onClockStep(container, this, [this](const ClockStep&) { subscribe(); });
   subscribe();
 }
 
@@ -441,14 +446,16 @@ void HomeCallsSection::subscribe() {
   if (!container_) return;
   AppDb& db = container_->read(dbProvider);
   const std::optional<QString> member = container_->read(assignedFilterUserIdProvider);
+  const QString before = query_.key();
+  auto list = query_.list(db, businessId_, member, filter_);
+  auto count = query_.count(db, businessId_, member, filter_);
+  if (watchContext_ && query_.key() == before) return;  // the same streams, already followed
   delete watchContext_.data();
   watchContext_ = new QObject(this);
   // The rows shown stay until the new list, read off the UI thread, arrives; rows
   // read for another member's customers go at once.
   if (member != shownMember_) items_.reset();
   shownMember_ = member;
-  auto list = query_.list(db, businessId_, member, filter_);
-  auto count = query_.count(db, businessId_, member, filter_);
   count->listen(watchContext_, [this](const qint64& n) { header_->setCount(n); });
   list->listen(watchContext_, [this](const QList<AttentionItem>& items) {
     items_ = items;

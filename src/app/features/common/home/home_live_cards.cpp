@@ -19,6 +19,7 @@
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/employee_repo.h"
@@ -64,6 +65,7 @@ HomeStaffCard::HomeStaffCard(ProviderContainer& container, bool preview, QWidget
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { follow(); });
   container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { recompute(); });
   container.listen(stringsProvider, this, [this](AppStrings&) { recompute(); });
+  onNewDay(container, this, [this](const QDate&) { recompute(); });  // "this month" moves on
   follow();
 }
 
@@ -162,6 +164,7 @@ HomeProfitCard::HomeProfitCard(ProviderContainer& container, bool preview, QWidg
   else
     setCursor(Qt::PointingHandCursor);
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { follow(); });
+  onNewDay(container, this, [this](const QDate&) { follow(); });  // the month runs through today
   follow();
 }
 
