@@ -93,4 +93,15 @@ const Provider<bool> employeeDeactivatedProvider{QStringLiteral("employeeDeactiv
                                                        employeeDeactivated(a.mode, a.member()));
                                                  }};
 
+const Provider<QString> accessKeyProvider{QStringLiteral("accessKeyProvider"), [](Ref& ref) {
+                                            const AccessNow a = accessNow(ref);
+                                            QString key = a.mode.value_or(QString()) + QLatin1Char('|');
+                                            // Outside the employee's view the row decides nothing.
+                                            if (a.mode == appmode::kEmployee && a.row)
+                                              key += a.row->role() + QLatin1Char('|') +
+                                                     QString::number(int(a.row->isActive())) + QLatin1Char('|') +
+                                                     a.row->permissionsJson();
+                                            return std::make_shared<QString>(key);
+                                          }};
+
 }  // namespace qirvane

@@ -20,5 +20,8 @@ extern const Family<bool, QString> permKeyPresentProvider;
 extern const Provider<std::optional<QSet<QString>>> allowedWalletIdsProvider;
 extern const Provider<bool> canSeeAlertsProvider;
 extern const Provider<bool> employeeDeactivatedProvider;
+// Everything the checks above read, as one text: it changes exactly when a right,
+// the scope of customers or wallets, or the member's standing may read otherwise.
+extern const Provider<QString> accessKeyProvider;
 
 }  // namespace qirvane

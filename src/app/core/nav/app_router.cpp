@@ -4,6 +4,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/nav/open_pages.h"
 #include "core/nav/route_guard.h"
 #include "core/nav/screen.h"
 #include "core/theme/icons.h"
@@ -98,7 +99,9 @@ void AppRouter::go(const QString& location, const QVariant& extra) {
   bool redirected = false;
   const QString target = guarded(location, &redirected);
   auto match = resolveLocation(target, redirected ? QVariant() : extra);
-  view_->replaceAll(buildPage(match, target), target);
+  QWidget* page = buildPage(match, target);
+  if (!redirected && extra.isValid()) page->setProperty("qirvaneExtra", extra);
+  view_->replaceAll(page, target);
   emit locationChanged(target);
 }
 
@@ -118,6 +121,7 @@ std::shared_ptr<NavResultSlot> AppRouter::pushLocation(const QString& location, 
   auto match = resolveLocation(target, extra);
   const int panel = match ? match->panelWidth() : 0;
   QWidget* page = buildPage(match, target);
+  if (extra.isValid()) page->setProperty("qirvaneExtra", extra);
   if (auto* back = page->findChild<QToolButton*>(QStringLiteral("pageBack"), Qt::FindDirectChildrenOnly)) back->show();
   auto slot = view_->pushPage(page, target, panel);
   emit locationChanged(target);
@@ -143,6 +147,12 @@ bool AppRouter::back() {
   const bool ok = view_->maybePop();
   if (ok) emit locationChanged(currentLocation());
   return ok;
+}
+
+void AppRouter::setView(NavStack* stack) {
+  view_ = stack;
+  if (!stack || stack->findChild<OpenPagesFollower*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  if (ProviderContainer* container = providerContainerOf(stack)) new OpenPagesFollower(*stack, *container);
 }
 
 QString AppRouter::currentLocation() const { return view_ ? view_->topName() : QString(); }

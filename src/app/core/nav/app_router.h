@@ -65,8 +65,10 @@ class AppRouter : public QObject {
     return resolveLocation(location, extra);
   }
 
-  // The root page stack the router shows its pages in.
-  void setView(NavStack* stack) { view_ = stack; }
+  // The root page stack the router shows its pages in. A stack of a boot's container
+  // gets an OpenPagesFollower (open_pages.h): its pages follow the active business
+  // and the member's access.
+  void setView(NavStack* stack);
   NavStack* view() const { return view_; }
 
   // Replaces the page stack with the location (after the guard).

@@ -1,6 +1,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/page_in_focus.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -193,6 +194,33 @@ void NavStack::popToFirst() {
   if (pages_.size() <= 1) return;
   while (pages_.size() > 1) removeAt(pages_.size() - 1, NavResult{}, false);
   emit poppedToFirst();
+}
+
+void NavStack::replacePageAt(int i, QWidget* page) {
+  if (i < 0 || i >= count() || !page) return;
+  Page& p = pages_[size_t(i)];
+  QPointer<QWidget> old = p.widget;
+  p.widget = page;
+  page->setParent(this);
+  connect(page, &QObject::destroyed, this, &NavStack::pageDestroyed);
+  if (p.panelWidth > 0) {
+    page->setAutoFillBackground(true);
+    // The dim beside the panel belongs to the page it closes.
+    if (p.barrier) p.barrier->deleteLater();
+    p.barrier = new PanelBarrier(this, style_.barrierAlpha, page, [this, w = QPointer<QWidget>(page)] {
+      if (w && pagesFromTopMayPop(*this, w)) popPage(w);
+    });
+  }
+  if (old) {
+    QObject::disconnect(old, &QObject::destroyed, this, &NavStack::pageDestroyed);
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (old == focus || old->isAncestorOf(focus));
+    old->hide();
+    old->deleteLater();
+    if (hadFocus) page->setFocus();
+  }
+  relayout();
+  emit pagesChanged();
 }
 
 QWidget* NavStack::top() const { return pages_.empty() ? nullptr : pages_.back().widget.data(); }

@@ -50,6 +50,9 @@ class PopGuard {
  public:
   virtual ~PopGuard() = default;
   virtual bool canPop() = 0;
+  // Whether the page holds input the user typed and has not saved (asked without
+  // any question; a rebuild of the page would lose it).
+  virtual bool holdsUnsavedInput() { return false; }
 };
 
 // Motion and colours of the right-hand panel pages.
@@ -88,6 +91,10 @@ class NavStack : public QWidget {
   // own back handling.
   bool maybePop();
   void popToFirst();
+  // Puts `page` in the place of the page at `i`: its name, panel width and result slot
+  // stay (an awaiter gets what the new page pops with); the old page goes on a later
+  // turn, so code of it still running finishes first.
+  void replacePageAt(int i, QWidget* page);
 
   int count() const { return int(pages_.size()); }
   QWidget* top() const;

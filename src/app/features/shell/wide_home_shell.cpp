@@ -217,6 +217,20 @@ void WideHomeShell::render(const HomeShellState& state) {
   firstRender_ = false;
   lastTab_ = tab;
   lastDest_ = state.wideDest;
+  // The in-shell pages follow the business and the member's access as the stack's
+  // pages do: the stale ones go, and the one shown is built again from its route.
+  if (ProviderContainer* c = owner_.container()) {
+    destBasis_.follow(*c, destPages_.values(), [this](QWidget* stale) {
+      for (auto it = destPages_.begin(); it != destPages_.end(); ++it)
+        if (it.value() == stale) {
+          destPages_.erase(it);
+          break;
+        }
+      content_->removeWidget(stale);
+      stale->hide();
+      stale->deleteLater();
+    });
+  }
   if (state.wideDest && isInShellRoute(*state.wideDest)) {
     QWidget*& page = destPages_[*state.wideDest];
     if (!page) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/nav/nav_stack.h"
+#include "core/nav/open_pages.h"
 #include "features/shell/home_shell_owner.h"
 
 class QStackedWidget;
@@ -53,6 +54,7 @@ class WideHomeShell : public QWidget, public BackHandler {
   QStackedWidget* content_;
   QWidget* tabsHolder_;
   QHash<QString, QWidget*> destPages_;
+  ShellPagesBasis destBasis_;  // what the in-shell pages were built on
   std::optional<QString> shownDest_;
   int lastTab_ = -1;
   std::optional<QString> lastDest_;

@@ -1,0 +1,142 @@
+#include "core/nav/open_pages.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "core/auth/permission_providers.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/util/errors.h"
+
+namespace qirvane {
+
+namespace {
+
+bool builtFromRoute(const QWidget* page) { return page && page->property("qirvaneLocation").isValid(); }
+
+QString locationOf(const QWidget* page) { return page->property("qirvaneLocation").toString(); }
+
+// Whether the page was opened on something of one business: a row named in its
+// path, a value in its query, an in-memory extra, or no route at all (a panel or
+// page a screen pushed with its own rows).
+bool openedOnRows(const QWidget* page) {
+  if (!builtFromRoute(page)) return true;
+  if (page->property("qirvaneExtra").isValid()) return true;
+  const QString location = locationOf(page);
+  if (!Location::parse(location).query.isEmpty()) return true;
+  const auto match = resolveLocation(location);
+  if (!match) return false;
+  for (const RouteParam& p : match->route->params)
+    if (p.kind == ParamKind::path) return true;
+  return false;
+}
+
+// Builds the page at `i` anew from its location (and extra), in its place.
+void rebuildAt(NavStack& stack, int i) {
+  QWidget* old = stack.pageAt(i);
+  const QString location = locationOf(old);
+  const QVariant extra = old->property("qirvaneExtra");
+  AppRouter& router = AppRouter::instance();
+  QWidget* page = router.buildPage(router.resolve(location, extra), location);
+  if (extra.isValid()) page->setProperty("qirvaneExtra", extra);
+  if (i > 0)
+    if (auto* back = page->findChild<QToolButton*>(QStringLiteral("pageBack"), Qt::FindDirectChildrenOnly)) back->show();
+  stack.replacePageAt(i, page);
+}
+
+// The first page of a stack when it is a shell (it handles back itself, or its
+// route is one of the shells) follows on its own.
+bool followsOnItsOwn(NavStack& stack, int i) {
+  if (i != 0) return false;
+  QWidget* page = stack.pageAt(0);
+  if (dynamic_cast<BackHandler*>(page) || !builtFromRoute(page)) return true;
+  const auto match = resolveLocation(locationOf(page));
+  return match && match->route->area == RouteArea::shell;
+}
+
+}  // namespace
+
+bool pageHoldsTypedInput(QWidget* page) {
+  if (!page) return false;
+  QList<QWidget*> widgets = page->findChildren<QWidget*>();
+  widgets.prepend(page);
+  for (QWidget* w : widgets) {
+    if (auto* guard = dynamic_cast<PopGuard*>(w); guard && guard->holdsUnsavedInput()) return true;
+    if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->isReadOnly() && line->isModified()) return true;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && !plain->isReadOnly() && plain->document()->isModified())
+      return true;
+    if (auto* rich = qobject_cast<QTextEdit*>(w); rich && !rich->isReadOnly() && rich->document()->isModified())
+      return true;
+  }
+  return false;
+}
+
+PagesBasis pagesBasisOf(ProviderContainer& container) {
+  try {
+    return {container.read(activeBusinessIdProvider).value(), container.read(accessKeyProvider)};
+  } catch (const AppError&) {
+    return {};
+  }
+}
+
+OpenPagesFollower::OpenPagesFollower(NavStack& stack, ProviderContainer& container)
+    : QObject(&stack), stack_(&stack), container_(&container) {
+  setObjectName(QStringLiteral("openPagesFollower"));
+  try {
+    basis_ = {container.read(activeBusinessIdProvider).value(), container.read(accessKeyProvider)};
+    container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { businessChanged(); });
+    container.listen(accessKeyProvider, this, [this](QString&) { accessChanged(); });
+  } catch (const AppError&) {
+    // A container without an account's database: nothing to follow.
+  }
+}
+
+void OpenPagesFollower::businessChanged() {
+  if (!container_) return;
+  const std::optional<QString> now = container_->read(activeBusinessIdProvider).value();
+  if (now == basis_.business) return;
+  basis_.business = now;
+  AppRouter& router = AppRouter::instance();
+  if (!stack_ || router.view() != stack_ || stack_->count() == 0) return;
+  ++businessFollows_;
+  NavStack& stack = *stack_;
+  // A first page opened on the left business's rows gives way to the home.
+  if (!followsOnItsOwn(stack, 0) && openedOnRows(stack.pageAt(0))) {
+    router.go(QStringLiteral("/"));
+    return;
+  }
+  const int before = stack.count();
+  for (int i = 1; i < stack.count(); ++i) {
+    if (!openedOnRows(stack.pageAt(i))) continue;
+    stack.popPage(stack.pageAt(i));
+    break;
+  }
+  for (int i = 0; i < stack.count(); ++i)
+    if (!followsOnItsOwn(stack, i)) rebuildAt(stack, i);
+  if (stack.count() != before) emit router.locationChanged(router.currentLocation());
+}
+
+void OpenPagesFollower::accessChanged() {
+  if (!container_) return;
+  const QString now = container_->read(accessKeyProvider);
+  if (now == basis_.access) return;
+  basis_.access = now;
+  if (!stack_ || AppRouter::instance().view() != stack_) return;
+  ++accessFollows_;
+  NavStack& stack = *stack_;
+  for (int i = 0; i < stack.count(); ++i) {
+    QWidget* page = stack.pageAt(i);
+    if (followsOnItsOwn(stack, i) || !builtFromRoute(page) || pageHoldsTypedInput(page)) continue;
+    rebuildAt(stack, i);
+  }
+  // What stays (the shell, its tabs, sheets, a form kept for its input) reads the
+  // rights again as it renders.
+  for (Screen* s : stack.window()->findChildren<Screen*>()) s->scheduleRender();
+}
+
+}  // namespace qirvane
