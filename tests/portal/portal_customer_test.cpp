@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
+#include <functional>
 
 #include "comms/comms_fixture.h"
 #include "core/l10n/language_notifier.h"
@@ -377,6 +378,58 @@ TEST_F(PortalScreens, AnEntryIsDisputedOnceAndOnlyOnTheCustomersOwnKhata) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return again.disputeBox()->text().endsWith(u"Wrong amount"_s); }));
   EXPECT_FALSE(again.reportButton()->isVisibleTo(&again));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 1);
+}
+
+// The sheet reads its entry again at each render: an entry that reaches the device
+// after the sheet opened, or that the shop changed meanwhile, shows at the next render,
+// and the dispute of an entry that arrived late is followed too.
+TEST_F(PortalScreens, TheEntrySheetReadsItsEntryAgainAtEachRender) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  const auto arrive = [this] { entries(u"mine"_s, 1); };
+  const auto dispute = [this] {
+    run(u"INSERT INTO disputes (id, business_id, entry_id, party_id, reason, created_at, updated_at) VALUES ('d1', 'biz', "
+        "'mine_gave0', 'me', 'Not mine', 0, 0)"_s);
+  };
+  const struct {
+    const char* name;
+    bool there;                     // the entry is on the device when the sheet opens
+    std::function<void()> change;   // while the sheet is open
+    bool byDispute;                 // the render comes from the dispute's watch, else from opening the form
+    const char* amount;
+  } cases[] = {
+      {"arrives after opening", false, arrive, false, "Rs 100"},
+      {"changed by the shop", true, [this] { run(u"UPDATE entries SET amount_paisa = 25000, type = 'received'"_s); }, false,
+       "Rs 250"},
+      {"arrives, then is disputed", false, [&] { arrive(); dispute(); }, true, "Rs 100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(u"DELETE FROM disputes"_s);
+    run(u"DELETE FROM entries"_s);
+    if (c.there) arrive();
+    CustomerEntryDetail sheet(*container, u"PKR"_s, u"mine_gave0"_s);
+    EXPECT_EQ(sheet.amountLabel()->isVisibleTo(&sheet), c.there);
+    c.change();
+    if (c.byDispute) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.disputeBox()->text().endsWith(u"Not mine"_s); }));
+      EXPECT_FALSE(sheet.reportButton()->isVisibleTo(&sheet));
+    } else {
+      sheet.openForm();
+      EXPECT_TRUE(sheet.submitButton()->isVisibleTo(&sheet));
+    }
+    EXPECT_TRUE(sheet.amountLabel()->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.amountLabel()->text(), QString::fromLatin1(c.amount));
+    EXPECT_NE(sheet.docBar(), nullptr);
+  }
+  // The kind read last decides the document: the changed entry is a payment now.
+  run(u"DELETE FROM entries"_s);
+  arrive();
+  CustomerEntryDetail sheet(*container, u"PKR"_s, u"mine_gave0"_s);
+  EXPECT_EQ(sheet.docTitle(), u"Invoice"_s);
+  run(u"UPDATE entries SET type = 'received'"_s);
+  sheet.openForm();
+  EXPECT_EQ(sheet.docTitle(), u"Receipt"_s);
+  ASSERT_NE(sheet.docBar(), nullptr);
 }
 
 // A report that cannot be written says so and leaves the form as it was, usable again.

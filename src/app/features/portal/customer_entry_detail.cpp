@@ -72,39 +72,6 @@ CustomerEntryDetail::CustomerEntryDetail(ProviderContainer& container, QString c
   l->addWidget(amount_);
   l->addWidget(kind_);
   l->addWidget(note_);
-  AppDb* db = detailDb(container_);
-  if (db) {
-    // Only an entry of a khata the customer may see opens here.
-    entry_ = Phase1Queries(*db).getEntry(entryId_);
-    const std::optional<db::Khata> khata = entry_ ? Phase1Queries(*db).getKhata(entry_->khataId()) : std::nullopt;
-    const std::optional<db::Party> party = khata ? Phase2Queries(*db).getPartyById(khata->partyId()) : std::nullopt;
-    if (!customerMayOpenKhata(khata, party, currentUserId())) entry_.reset();
-  }
-  if (entry_ && entry_->photoUrl() && !entry_->photoUrl()->isEmpty()) {
-    auto* photo = new R2Image(container, *entry_->photoUrl(), ImageFit::cover, false, this);
-    photo->setObjectName(QStringLiteral("custEntryPhoto"));
-    photo->setFixedHeight(160);
-    photo->setCursor(Qt::PointingHandCursor);
-    photo->installEventFilter(this);
-    photo_ = photo;
-    l->addWidget(photo);
-  }
-  if (entry_ && customerEntryKind(*entry_) != CustomerEntryKind::settled) {
-    const Strings& s = currentStrings();
-    QPointer<CustomerEntryDetail> self(this);
-    docTitle_ = customerEntryKind(*entry_) == CustomerEntryKind::received ? s[Txt::receipt] : s[Txt::invoice];
-    docBar_ = new DocFormatBar(
-        docTitle_, s,
-        [self] {
-          if (self) spawn(shareDocument(self, false), self, QStringLiteral("entry receipt"));
-        },
-        [self] {
-          if (self) spawn(shareDocument(self, true), self, QStringLiteral("entry receipt"));
-        },
-        {}, this);
-    docBar_->setObjectName(QStringLiteral("custEntryDocBar"));
-    l->addWidget(docBar_);
-  }
   disputeBox_ = new QFrame(this);
   disputeBox_->setObjectName(QStringLiteral("custDisputeBox"));
   {
@@ -151,7 +118,9 @@ CustomerEntryDetail::CustomerEntryDetail(ProviderContainer& container, QString c
   }
   l->addWidget(form_);
   l->addStretch(1);
-  if (db && entry_) {
+  // The dispute is followed from the start, also while the entry is not on the device
+  // yet: it shows as soon as both are there.
+  if (AppDb* db = detailDb(container_)) {
     disputeWatch_ = Phase2Queries(*db).watchDisputeOfEntry(entryId_);
     disputeWatch_->listen(this, [this](const std::optional<db::Dispute>& d) {
       dispute_ = d;
@@ -159,6 +128,64 @@ CustomerEntryDetail::CustomerEntryDetail(ProviderContainer& container, QString c
     });
   }
   render();
+}
+
+std::optional<db::Entry> CustomerEntryDetail::readEntry() const {
+  AppDb* db = detailDb(container_);
+  if (!db) return std::nullopt;
+  // Only an entry of a khata the customer may see opens here.
+  std::optional<db::Entry> entry = Phase1Queries(*db).getEntry(entryId_);
+  const std::optional<db::Khata> khata = entry ? Phase1Queries(*db).getKhata(entry->khataId()) : std::nullopt;
+  const std::optional<db::Party> party = khata ? Phase2Queries(*db).getPartyById(khata->partyId()) : std::nullopt;
+  if (!customerMayOpenKhata(khata, party, currentUserId())) return std::nullopt;
+  return entry;
+}
+
+void CustomerEntryDetail::placeEntryParts() {
+  auto* l = static_cast<QVBoxLayout*>(layout());
+  const auto drop = [l](QWidget*& w) {
+    if (!w) return;
+    l->removeWidget(w);
+    w->hide();
+    w->deleteLater();
+    w = nullptr;
+  };
+  const QString photoKey = entry_ ? entry_->photoUrl().value_or(QString()) : QString();
+  if (photoKey != photoKey_ || (!photoKey.isEmpty() && !photo_)) {
+    drop(photo_);
+    photoKey_ = photoKey;
+    if (!photoKey.isEmpty() && container_) {
+      auto* photo = new R2Image(*container_, photoKey, ImageFit::cover, false, this);
+      photo->setObjectName(QStringLiteral("custEntryPhoto"));
+      photo->setFixedHeight(160);
+      photo->setCursor(Qt::PointingHandCursor);
+      photo->installEventFilter(this);
+      photo_ = photo;
+      l->insertWidget(l->indexOf(note_) + 1, photo);
+    }
+  }
+  const Strings& s = currentStrings();
+  QString title;
+  if (entry_ && customerEntryKind(*entry_) != CustomerEntryKind::settled)
+    title = customerEntryKind(*entry_) == CustomerEntryKind::received ? s[Txt::receipt] : s[Txt::invoice];
+  if (title == docTitle_ && (docBar_ != nullptr) == !title.isEmpty()) return;
+  QWidget* bar = docBar_;
+  drop(bar);
+  docBar_ = nullptr;
+  docTitle_ = title;
+  if (title.isEmpty()) return;
+  QPointer<CustomerEntryDetail> self(this);
+  docBar_ = new DocFormatBar(
+      title, s,
+      [self] {
+        if (self) spawn(shareDocument(self, false), self, QStringLiteral("entry receipt"));
+      },
+      [self] {
+        if (self) spawn(shareDocument(self, true), self, QStringLiteral("entry receipt"));
+      },
+      {}, this);
+  docBar_->setObjectName(QStringLiteral("custEntryDocBar"));
+  l->insertWidget(l->indexOf(photo_ ? photo_ : static_cast<QWidget*>(note_)) + 1, docBar_);
 }
 
 void CustomerEntryDetail::openForm() {
@@ -248,6 +275,10 @@ void CustomerEntryDetail::changeEvent(QEvent* e) {
 }
 
 void CustomerEntryDetail::render() {
+  // The entry is read again at each render, so a row that arrives or changes while the
+  // sheet is open shows at its next render.
+  entry_ = readEntry();
+  placeEntryParts();
   const Strings& s = currentStrings();
   title_->setText(s[Txt::entryDetail]);
   customerInk(title_, sky().ink, 16, 700);

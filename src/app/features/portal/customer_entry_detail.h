@@ -57,6 +57,9 @@ class CustomerEntryDetail : public QWidget {
 
  private:
   void render();
+  std::optional<db::Entry> readEntry() const;
+  // The photo and the document bar, as the entry now read asks for them.
+  void placeEntryParts();
 
   QPointer<ProviderContainer> container_;
   QString currency_;
@@ -74,6 +77,7 @@ class CustomerEntryDetail : public QWidget {
   QLabel* kind_;
   QLabel* note_;
   QWidget* photo_ = nullptr;
+  QString photoKey_;
   DocFormatBar* docBar_ = nullptr;
   QString docTitle_;
   QWidget* disputeBox_;
