@@ -549,6 +549,25 @@ TEST_F(ExpenseFormTest, DetailDeleteAndLiveRow) {
   EXPECT_TRUE(edited);
 }
 
+// An expense that reaches the device after its page opened (by a sync) shows the
+// accounts it was paid from.
+TEST_F(ExpenseFormTest, AnExpenseThatArrivesAfterOpeningShowsItsLegs) {
+  const QString rent = add(cat("rent"), 500000, {{"wa", 300000}, {"wb", 200000}});
+  const auto move = [&](const QString& from, const QString& to) {
+    db->connection().exec(QStringLiteral("UPDATE expenses SET id = '%1' WHERE id = '%2'").arg(to, from));
+    db->announce({QStringLiteral("expenses")});
+  };
+  move(rent, QStringLiteral("elsewhere"));
+  ExpenseDetailScreen d(*container, rent);
+  d.resize(390, 844);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.page() == ExpenseDetailScreen::Page::deleted; }));
+  EXPECT_TRUE(d.legs().isEmpty());
+  move(QStringLiteral("elsewhere"), rent);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.page() == ExpenseDetailScreen::Page::detail; }));
+  EXPECT_EQ(d.legs().size(), 2);
+}
+
 TEST_F(ExpenseFormTest, TemplatePickerLooks) {
   ExpenseTemplate rent;
   rent.id = "t1";

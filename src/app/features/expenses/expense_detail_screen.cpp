@@ -254,11 +254,14 @@ ExpenseDetailScreen::ExpenseDetailScreen(ProviderContainer& container, QString i
   redrawOnExpensesSwitch(this, container);
   rowWatch_ = container.read(expenseRepoProvider).watchExpense(id_);
   rowWatch_->listen(this, [this](const std::optional<Expense>& row) {
-    const bool first = !rowLoaded_;
     rowLoaded_ = true;
     row_ = row;
-    // The legs are read once per opening.
-    if (first && row && container_) legs_ = expenseLegsOf(*container_, id_);
+    // The legs are read once per opening: with the first answer that holds the row, so
+    // that a row reaching the device after the page opened shows its legs too.
+    if (!legsRead_ && row && container_) {
+      legsRead_ = true;
+      legs_ = expenseLegsOf(*container_, id_);
+    }
     scheduleRender();
   });
   if (biz_) {
