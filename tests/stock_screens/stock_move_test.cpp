@@ -309,6 +309,35 @@ TEST(StockMovementSheet, TransferToAnotherShopMatchesByBarcode) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason = 'transfer_in' AND qty = 4 AND product_id = 'q1'"), 1);
 }
 
+// The shops offered follow the shop list while the sheet is open: one made meanwhile
+// comes in, and a chosen one trashed meanwhile goes, choice and all.
+TEST(StockMovementSheet, TheShopsOfferedFollowTheShopList) {
+  StockShop shop;
+  secondShop(shop);
+  setStock(shop, "p1", 10);
+  StockMovementSheet* sheet = openMove(shop, "p1", StockMoveDoor::transfer);
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->targets().size(), 1);
+  sheet->findChild<QPushButton*>(QStringLiteral("moveTarget-biz2"))->click();
+  const auto change = [&](const char* sql) {
+    shop.run(sql);
+    shop.db->announce({QStringLiteral("businesses")});
+    shop.settle();
+  };
+  change("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz3', 'owner', "
+         "'Saddar two', 'PKR', 0, 0)");
+  EXPECT_EQ(sheet->targets().size(), 2);
+  EXPECT_NE(sheet->findChild<QPushButton*>(QStringLiteral("moveTarget-biz3")), nullptr);
+  change("UPDATE businesses SET deleted_at = 1 WHERE id = 'biz2'");
+  ASSERT_EQ(sheet->targets().size(), 1);
+  EXPECT_EQ(sheet->targets().front().id(), QStringLiteral("biz3"));
+  sheet->looseField()->setText(QStringLiteral("4"));
+  sheet->saveButton()->click();
+  shop.settle();
+  EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("Please say where it went")) << "the trashed shop is no longer chosen";
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason LIKE 'transfer%'"), 0);
+}
+
 TEST(StockOutSheet, DoorsFollowRights) {
   {
     StockShop shop(QSet<QString>{QStringLiteral("view_products")});

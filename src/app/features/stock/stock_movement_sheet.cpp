@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/nav/page_in_focus.h"
@@ -101,7 +102,11 @@ StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product
   AppDb& db = container.read(dbProvider);
   variants_ = ProductVariantQueries(db).liveVariants(product_.id());
   if (product_.trackUnits()) livePieces_ = hasLivePieces(db, product_.businessId(), product_.id());
-  targets_ = transferTargets(db, currentUserId(), activeBizOf(container));
+  // The shops a transfer may go to follow the shop list and the member's grants while
+  // the sheet is open: a shop trashed, or whose grant was taken away, leaves the chips.
+  targetsWatch_ = db.watch<QList<db::Business>>(
+      [db = &db, user = currentUserId(), biz = activeBizOf(container)] { return transferTargets(*db, user, biz); });
+  targets_ = targetsWatch_->value();
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(18, 14, 18, 18);
@@ -222,6 +227,14 @@ StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product
   for (WalletTextBox* box : {packs_, loose_, rate_, dest_})
     connect(box->edit(), &QLineEdit::textChanged, this, [this] { render(); });
   rebuildTargets();
+  targetsWatch_->listen(this, [this](const QList<db::Business>& list) {
+    if (list == targets_ || saved()) return;
+    targets_ = list;
+    if (target_ && std::none_of(list.begin(), list.end(), [this](const db::Business& b) { return b.id() == target_->id(); }))
+      setTargetShop(std::nullopt);
+    rebuildTargets();
+    render();
+  });
   watchCost();
   render();
   followLive([this] {

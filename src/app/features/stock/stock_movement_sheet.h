@@ -93,6 +93,7 @@ class StockMovementSheet : public StockSheet {
   QString outKind_ = QStringLiteral("returned");
   StockSupplierChoice supplier_;
   QList<db::Business> targets_;
+  std::shared_ptr<Watch<QList<db::Business>>> targetsWatch_;
   std::optional<db::Business> target_;
   std::optional<db::Product> destProduct_;
   std::optional<db::ProductVariant> destVariant_;
