@@ -19,9 +19,9 @@ if [[ -z "${QIRVANE_BACKEND_URL:-}" ]] && ! grep -qs '^url=' "$config_ini"; then
   mkdir -p "$(dirname "$data")"
   QIRVANE_BACKEND_KEY="$("$backend" print-key --data "$data" --create)"
   export QIRVANE_BACKEND_KEY
-  # This computer reaches the backend on the loopback address whatever it listens on.
-  host=127.0.0.1
-  case "$bind" in 0.0.0.0|::|127.*) ;; *) host="$bind" ;; esac
+  # This computer reaches the backend where it listens: on one that listens on every
+  # address, at the loopback address of its family.
+  case "$bind" in 0.0.0.0) host=127.0.0.1 ;; ::|::0) host=::1 ;; *) host="$bind" ;; esac
   [[ "$host" == *:* ]] && host="[$host]"
   export QIRVANE_BACKEND_URL="http://$host:$port"
   "$backend" serve --data "$data" --port "$port" --bind "$bind" &

@@ -118,6 +118,16 @@ bool LocalBackendLauncher::provesKey(const QString& host, quint16 port, const QB
   return false;
 }
 
+QString LocalBackendLauncher::hostForBind(const QString& bind) {
+  const QHostAddress address(bind);
+  // Listening on every address of a family: this computer reaches it on that family's
+  // loopback address (one bound to every IPv6 address takes no IPv4 connection).
+  if (address.isNull() || address == QHostAddress::AnyIPv4) return QStringLiteral("127.0.0.1");
+  if (address == QHostAddress::AnyIPv6 || address == QHostAddress::Any) return QStringLiteral("::1");
+  // One address, loopback or not: only there.
+  return address.toString();
+}
+
 LocalBackendLauncher::LocalBackendLauncher(Options options) : options_(std::move(options)) {
   proofTimer_.setInterval(50);
   QObject::connect(&proofTimer_, &QTimer::timeout, &context_, [this] { tryProof(); });
@@ -175,12 +185,7 @@ bool LocalBackendLauncher::startIfNeeded() {
     return false;
   }
 
-  // This computer reaches the backend on the loopback address whatever it listens on.
-  host_ = QStringLiteral("127.0.0.1");
-  const QHostAddress bindAddress(bind_);
-  if (!bindAddress.isNull() && !bindAddress.isLoopback() && bindAddress != QHostAddress::AnyIPv4 &&
-      bindAddress != QHostAddress::AnyIPv6 && bindAddress != QHostAddress::Any)
-    host_ = bind_;
+  host_ = hostForBind(bind_);
   port_ = port;
   appPort_ = port;
 

@@ -68,6 +68,9 @@ class LocalBackendLauncher {
   // within waitMs, which only a backend that read this user's data can give. Nothing
   // secret is sent: a listener of another user learns nothing it could use.
   static bool provesKey(const QString& host, quint16 port, const QByteArray& key, int waitMs);
+  // The address this computer reaches a backend at that listens on `bind`: that address
+  // itself, or the loopback address of its family for one that listens on all of them.
+  static QString hostForBind(const QString& bind);
   // The port was held by something that is not this user's backend, and none was used.
   bool notOwn() const { return state_ == State::unavailable; }
   QString url() const { return url_; }
