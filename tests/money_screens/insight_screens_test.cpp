@@ -15,6 +15,7 @@
 #include "core/account/app_mode.h"
 #include "core/format/money_format.h"
 #include "core/theme/icons.h"
+#include "core/util/clock.h"
 #include "core/db/background_watch.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
@@ -32,6 +33,10 @@ class InsightScreensTest : public test::WalletFixture {
  protected:
   void SetUp() override {
     WalletFixture::SetUp();
+    // The screens read "today" from the program's clock: pinned, so no test depends on the
+    // day it runs (a mid-month Wednesday unless a test picks another day).
+    pinDay(QDate(2026, 4, 15));
+    Clock::setCurrent(&clock_);
     setInsightReducedMotion(true);  // end states at once: the tests read figures, not frames
     PastWorthMemo::instance().clear();
     container->read(appModeProvider).set(appmode::kShopkeeper);
@@ -41,8 +46,14 @@ class InsightScreensTest : public test::WalletFixture {
   void TearDown() override {
     setInsightReducedMotion(std::nullopt);
     WalletFixture::TearDown();
+    Clock::setCurrent(nullptr);
   }
+  void pinDay(const QDate& day) { clock_.setNow(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch()); }
   static QDate today() { return insightToday(); }
+  // The first day of the window this month is compared with: the month before, or in
+  // January, January last year.
+  static QDate comparedFirst(const QDate& first) { return first.month() == 1 ? first.addYears(-1) : first.addMonths(-1); }
+  VirtualTime clock_;  // the program's clock only; timers stay real
   void expense(const char* key, qint64 paisa, const QDate& day) {
     bank("wx", "Cash box", 100'000'000);
     ASSERT_TRUE(container->read(expenseRepoProvider)
@@ -141,10 +152,14 @@ TEST_F(InsightScreensTest, CustomizeWritesThePartsTheProfitScreenReads) {
   EXPECT_EQ(worth->parts()[0].label, "Cash & Bank");
 }
 
-TEST_F(InsightScreensTest, ProfitOfAMonthWithItsExpensesAndTheMonthBefore) {
+// On a mid-month day and on 1 January, whose month is compared with January last year.
+class InsightProfitOnADayTest : public InsightScreensTest, public ::testing::WithParamInterface<QDate> {};
+
+TEST_P(InsightProfitOnADayTest, ProfitOfAMonthWithItsExpensesAndTheMonthBefore) {
+  pinDay(GetParam());
   const QDate first(today().year(), today().month(), 1);
   expense("rent", 11'200, first);
-  expense("rent", 10'000, first.addMonths(-1));
+  expense("rent", 10'000, comparedFirst(first));
   expense("salary", 5'000, first);  // its own part, never counted as a plain expense
   container->read(userPrefsProvider).set(profitComponentsPrefKey("biz"), "[\"expenses\"]");
   auto p = open<ProfitInsightScreen>(QSize(1280, 800));
@@ -173,6 +188,11 @@ TEST_F(InsightScreensTest, ProfitOfAMonthWithItsExpensesAndTheMonthBefore) {
   ASSERT_TRUE(waitFor(p.get(), [&] { return p->state().period == "all" && p->state().now.rollup.has_value(); }));
   EXPECT_FALSE(p->comparison());
 }
+
+INSTANTIATE_TEST_SUITE_P(Days, InsightProfitOnADayTest, ::testing::Values(QDate(2026, 4, 15), QDate(2027, 1, 1)),
+                         [](const ::testing::TestParamInfo<QDate>& info) {
+                           return info.param.toString(u"MMMd").toStdString();
+                         });
 
 TEST_F(InsightScreensTest, TheGrowthLineFollowsARecordMovedBetweenPastDays) {
   // One wallet, 1,000 rupees put in ten days ago: every day of the last week holds it.

@@ -103,6 +103,11 @@ TEST(TopSalesFilterValue, WindowsAndTheirComparisonWindows) {
   EXPECT_EQ(topPrevWindow(topWindow(day, tpd(2024, 5, 1))), TpWindow(tpd(2024, 4, 1), tpd(2024, 4, 1)));
   EXPECT_EQ(topPrevWindow(topWindow(day, tpd(2024, 1, 1))), TpWindow(tpd(2023, 1, 1), tpd(2023, 1, 1)));
   EXPECT_EQ(topPrevWindow(topWindow(def, tpd(2024, 1, 1))), TpWindow(tpd(2023, 1, 1), tpd(2023, 1, 1)));
+  // The month read on its last day: 31 December against all of November, the 31st after a
+  // 30-day month against all of it.
+  EXPECT_EQ(topPrevWindow(topWindow(def, tpd(2024, 12, 31))), TpWindow(tpd(2024, 11, 1), tpd(2024, 11, 30)));
+  EXPECT_EQ(topPrevWindow(topWindow(def, tpd(2024, 5, 31))), TpWindow(tpd(2024, 4, 1), tpd(2024, 4, 30)));
+  EXPECT_EQ(topPrevWindow(topWindow(day, tpd(2024, 12, 31))), TpWindow(tpd(2024, 12, 30), tpd(2024, 12, 30)));
   // A week starting on Monday the 1st compares with the first days of the month before.
   EXPECT_EQ(topPrevWindow(topWindow(def.copyWith({.period = QStringLiteral("week")}), tpd(2024, 7, 3))),
             TpWindow(tpd(2024, 6, 1), tpd(2024, 6, 3)));

@@ -16,6 +16,7 @@
 #include "core/db/schema/registry.h"
 #include "core/format/money_format.h"
 #include "core/nav/route_table.h"
+#include "core/util/clock.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/home/home_charts.h"
 #include "features/common/home/insight_providers.h"
@@ -31,6 +32,10 @@ class TopProductsTest : public test::WalletFixture {
  protected:
   void SetUp() override {
     WalletFixture::SetUp();
+    // The screen reads "today" from the program's clock: pinned, so no test depends on the
+    // day it runs (a mid-month Wednesday unless a test picks another day).
+    pinDay(QDate(2026, 4, 15));
+    Clock::setCurrent(&clock_);
     setInsightReducedMotion(true);
     container->read(appModeProvider).set(appmode::kShopkeeper);
     row("counter_sales", {{"id", "cs"}, {"business_id", "biz"}, {"kind", "sale"}});
@@ -38,8 +43,13 @@ class TopProductsTest : public test::WalletFixture {
   void TearDown() override {
     setInsightReducedMotion(std::nullopt);
     WalletFixture::TearDown();
+    Clock::setCurrent(nullptr);
   }
+  void pinDay(const QDate& day) { clock_.setNow(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch()); }
   static QDate today() { return insightToday(); }
+  // The day this month's window is compared with: the same day of the month before, or in
+  // January of January last year.
+  static QDate comparedDay(const QDate& d) { return d.month() == 1 ? d.addYears(-1) : d.addMonths(-1); }
   // One row; the required columns it does not name get "x" or 0.
   void row(const char* table, std::initializer_list<std::pair<const char*, QVariant>> cols) {
     const auto* t = schema::findTable(table);
@@ -75,7 +85,8 @@ class TopProductsTest : public test::WalletFixture {
                        {"product_id", product ? QVariant(QString::fromLatin1(product)) : QVariant()}, {"name", name}, {"qty", qty}});
   }
   // Rice 50,000 (profit 20,000), Tea 30,000 (profit 6,000), Sugar 15,000 at a loss of
-  // 1,000, a free-text "Bag" of 5,000 without a rate, all today; 40,000 a month ago.
+  // 1,000, a free-text "Bag" of 5,000 without a rate, all today; 40,000 on the day this
+  // month is compared with.
   void shop() {
     product("rice", "Rice", "kg");
     product("tea", "Tea");
@@ -85,7 +96,7 @@ class TopProductsTest : public test::WalletFixture {
     sale("s2", d, 30'000, 24'000, "tea", "Tea", 10);
     sale("s3", d, 15'000, 16'000, "sugar", "Sugar", 3);
     sale("s4", d, 5'000, std::nullopt, nullptr, "Bag", 1);
-    sale("s5", d.addMonths(-1), 40'000, 30'000, "rice", "Rice", 2);
+    sale("s5", comparedDay(d), 40'000, 30'000, "rice", "Rice", 2);
   }
   std::unique_ptr<TopProductsScreen> open(std::optional<TopSalesFilter> f = std::nullopt, QSize size = QSize(390, 844)) {
     auto s = std::make_unique<TopProductsScreen>(*container, f);
@@ -104,6 +115,7 @@ class TopProductsTest : public test::WalletFixture {
     });
   }
   static bool loaded(TopProductsScreen* s) { return s->state().now.has_value() && s->state().prev.has_value(); }
+  VirtualTime clock_;  // the program's clock only; timers stay real
 };
 
 TEST_F(TopProductsTest, OnlyTheShopOwnerSeesFigures) {
@@ -115,17 +127,20 @@ TEST_F(TopProductsTest, OnlyTheShopOwnerSeesFigures) {
   EXPECT_FALSE(s->hero()->isVisibleTo(s.get()));
 }
 
-TEST_F(TopProductsTest, FiguresCardsAndList) {
+// On a mid-month day and on 1 January, whose window is compared with January last year.
+class TopProductsOnADayTest : public TopProductsTest, public ::testing::WithParamInterface<QDate> {};
+
+TEST_P(TopProductsOnADayTest, FiguresCardsAndList) {
+  pinDay(GetParam());
   shop();
   auto s = open(std::nullopt, QSize(1280, 800));
   ASSERT_TRUE(waitFor(s.get(), [&] { return loaded(s.get()) && s->state().rows.size() == 4 && !s->state().leaders.isEmpty(); }));
-  // Sales value, against 40,000 the month before (first days against first days, today in both).
+  // Sales value, against 40,000 in the window compared (first days against first days,
+  // today in both).
   EXPECT_EQ(s->hero()->amount(), 100'000);
   ASSERT_TRUE(s->growth());
-  if (today().day() <= 28) {
-    EXPECT_EQ(s->growth()->percent, 150);
-    EXPECT_TRUE(s->growth()->caption.endsWith(formatPaisa(40'000, u"PKR")));
-  }
+  EXPECT_EQ(s->growth()->percent, 150);
+  EXPECT_TRUE(s->growth()->caption.endsWith(formatPaisa(40'000, u"PKR")));
   EXPECT_FALSE(s->funnelBand()->isVisibleTo(s.get()));
   EXPECT_FALSE(s->filterDot());
   EXPECT_FALSE(s->emptyCard()->isVisibleTo(s.get()));
@@ -147,6 +162,11 @@ TEST_F(TopProductsTest, FiguresCardsAndList) {
   ASSERT_TRUE(s->uncostedNote()->isVisibleTo(s.get()));
   EXPECT_TRUE(s->uncostedNote()->text().startsWith("1 sale lines had no buying rate"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Days, TopProductsOnADayTest, ::testing::Values(QDate(2026, 4, 15), QDate(2027, 1, 1)),
+                         [](const ::testing::TestParamInfo<QDate>& info) {
+                           return info.param.toString(u"MMMd").toStdString();
+                         });
 
 TEST_F(TopProductsTest, BarsAndFiltersChangeTheWindowAndTheMeasure) {
   shop();
