@@ -130,6 +130,33 @@ TEST_F(DocScreensTest, SwitchesChipsAndSwatchesStoreAtOnce) {
   EXPECT_TRUE(page.findChild<QAbstractButton*>("docPaper_a5")->isChecked());
 }
 
+// The stamp card follows a stamp removed or made elsewhere (another device, a sync)
+// while the page is open.
+TEST_F(DocScreensTest, TheStampCardFollowsAStampChangedElsewhere) {
+  ScopedVirtualTime time;
+  DocSettingsPage page(*shop.container, QStringLiteral("statement_khata"));
+  page.editor()->setRenderer(&noPicture);
+  const auto stored = [&](const QString& json) {
+    shop.setSettings(json);
+    shop.db->announce({QStringLiteral("businesses")});
+    QApplication::processEvents();
+  };
+  const struct {
+    const char* settings;
+    bool stamp;
+  } steps[] = {
+      {"{}", false},
+      {R"({"stamp":{"design":"circle","color":"red","business_name":"New"}})", true},
+  };
+  ASSERT_FALSE(page.findChild<QWidget*>("docStampImage")->isHidden());
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.settings);
+    stored(QString::fromUtf8(step.settings));
+    EXPECT_EQ(!page.findChild<QWidget*>("docStampImage")->isHidden(), step.stamp);
+    EXPECT_EQ(!page.findChild<QWidget*>("docToggle_show_stamp")->isHidden(), step.stamp);
+  }
+}
+
 TEST_F(DocScreensTest, StoredOldPaperShowsItsChipUntilOneIsChosen) {
   shop.setSettings(QStringLiteral("{\"pdf_docs\":{\"entry_invoice\":{\"paper_size\":\"roll80\"}}}"));
   DocSettingsPage page(*shop.container, QStringLiteral("entry_invoice"));

@@ -513,7 +513,7 @@ QWidget* DocSettingsPage::buildStampCard(QWidget* card) {
   });
   QPointer<ProviderContainer> cont = container_;
   auto drawnKey = std::make_shared<QString>();
-  syncs_.append([link, image, plus, sw, note, ed, cont, drawnKey] {
+  auto sync = std::make_shared<std::function<void()>>([link, image, plus, sw, note, ed, cont, drawnKey] {
     std::optional<pdf::StampDesign> stamp;
     if (cont) {
       if (const auto biz = ed->businessId())
@@ -537,6 +537,28 @@ QWidget* DocSettingsPage::buildStampCard(QWidget* card) {
     const pdf::RenderedStamp r = pdf::renderStampPng(*stamp, 1.5);
     image->setPixmap(QPixmap::fromImage(r.image).scaled(image->size() - QSize(6, 6), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   });
+  syncs_.append([sync] { (*sync)(); });
+  // The card follows a stamp made or removed elsewhere (another device, a sync): the
+  // business row is watched, and a new stamp redraws the card and the picture.
+  if (cont) {
+    AppDb& db = cont->read(dbProvider);
+    QPointer<DocSettingsEditor> edp(ed);
+    stampWatch_ = db.watch<QString>([db = &db, edp]() -> QString {
+      if (!edp) return {};
+      const std::optional<QString> biz = edp->businessId();
+      if (!biz) return {};
+      const auto row = Phase1Queries(*db).getBusiness(*biz);
+      const std::optional<pdf::StampDesign> stamp = row ? pdf::StampDesign::of(row->settingsJson()) : std::nullopt;
+      return stamp ? stamp->cacheKey() : QString();
+    });
+    auto seen = std::make_shared<QString>(stampWatch_->value());
+    stampWatch_->listen(box, [sync, edp, seen](const QString& key) {
+      if (key == *seen) return;
+      *seen = key;
+      (*sync)();
+      if (edp) edp->schedulePreview();
+    });
+  }
   return box;
 }
 

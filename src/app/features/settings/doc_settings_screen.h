@@ -9,8 +9,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "features/settings/doc_settings_table.h"
 
@@ -88,6 +90,7 @@ class DocSettingsPage : public Screen {
   QPlainTextEdit* terms_ = nullptr;
   QLineEdit* tableTitle_ = nullptr;
   QList<std::function<void()>> syncs_;
+  std::shared_ptr<Watch<QString>> stampWatch_;  // the business's stamp, for the stamp card
   bool wide_ = false;
   bool placed_ = false;
   bool topButtons_ = false;
