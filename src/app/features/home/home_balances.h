@@ -1,6 +1,7 @@
 #pragma once
 // The money cards of the home: the credit totals over a chosen period ("Total sales"
 // with today's collection, "Total received", "Remaining") and the period choice.
+#include <QAbstractButton>
 #include <QDate>
 #include <QDateTime>
 #include <QPointer>
@@ -112,9 +113,11 @@ class HomeBalancesBlock : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
+  void placePillKey();
   bool shows(const char* card) const { return cards_.contains(QString::fromLatin1(card)); }
   bool showsPair() const { return shows("received") || shows("remaining"); }
   bool dayBookDoor() const;
@@ -123,6 +126,7 @@ class HomeBalancesBlock : public QWidget {
   void pickPeriod();
 
   QPointer<ProviderContainer> container_;
+  QPointer<QAbstractButton> pillKey_;  // the pill's keyboard stop
   QString businessId_;
   QString currency_;
   QStringList cards_;
