@@ -1,6 +1,7 @@
 #include "core/responsive/app_sheet.h"
 #include "core/nav/page_in_focus.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -160,7 +162,12 @@ class SheetOverlay : public QWidget {
     place();
     show();
     raise();
-    setFocus();
+    // The keyboard goes to the sheet's first control, also when what opened it takes
+    // the focus back as its own key or click ends.
+    card_->takeFocus();
+    QTimer::singleShot(0, card_, [card = QPointer<PanelCard>(card_)] {
+      if (card && card->isVisible()) card->takeFocus();
+    });
     if (AnimationSpeed::instant()) return;
     auto* fx = new QGraphicsOpacityEffect(card_);
     card_->setGraphicsEffect(fx);
@@ -205,6 +212,10 @@ class SheetOverlay : public QWidget {
     if (leaving_) return;
     if (!card_->geometry().contains(e->pos())) stack()->maybePop();
   }
+  bool focusNextPrevChild(bool) override {
+    if (!leaving_) card_->takeFocus();
+    return true;
+  }
   void keyPressEvent(QKeyEvent* e) override {
     if (e->key() == Qt::Key_Escape) {
       if (!leaving_) stack()->maybePop();
@@ -242,13 +253,19 @@ std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder&
   // The slot may finish while the overlay is mid-teardown (its stack goes with it),
   // when it is no longer a SheetOverlay: then it only goes.
   QPointer<QObject> guard = overlay;
-  auto closeOverlay = [guard] {
+  // The keys go back to what had them when the sheet opened (the control that opened it).
+  QPointer<QWidget> opener = QApplication::focusWidget();
+  auto closeOverlay = [guard, opener] {
     if (!guard) return;
-    if (auto* layer = dynamic_cast<SheetOverlay*>(guard.data())) layer->leave();
+    auto* layer = dynamic_cast<SheetOverlay*>(guard.data());
+    if (layer) layer->leave();
     else guard->deleteLater();
+    if (layer && opener && opener->isVisible() && !layer->isAncestorOf(opener)) opener->setFocus(Qt::OtherFocusReason);
   };
   QObject::connect(slot.get(), &NavResultSlot::finished, overlay, closeOverlay);
   QObject::connect(overlay->stack(), &NavStack::poppedToFirst, overlay, closeOverlay);
+  // The sheet goes with the page that opened it.
+  if (context != window) QObject::connect(context, &QObject::destroyed, overlay, closeOverlay);
   overlay->animateIn();
   return slot;
 }
@@ -262,7 +279,16 @@ std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder
   const SheetPlacement where =
       placeSheet(context->window()->width(), options.intent, hostWidth, host && host->ownsContext(context));
   switch (where.container) {
-    case SheetContainer::docked: return host->open(builder, where.width);
+    case SheetContainer::docked: {
+      auto slot = host->open(builder, where.width);
+      // The panel goes with the page that opened it.
+      QPointer<NavStack> panel = host->panelStack();
+      QObject::connect(context, &QObject::destroyed, host, [host, panel, done = std::weak_ptr<NavResultSlot>(slot)] {
+        const auto open = done.lock();
+        if (panel && panel == host->panelStack() && open && !open->isDone()) panel->popToFirst();
+      });
+      return slot;
+    }
     case SheetContainer::floating: return openOverlay(context, builder, false, where.width, options);
     case SheetContainer::bottomSheet: break;
   }

@@ -1,5 +1,6 @@
 #include "core/responsive/panel_card.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -105,6 +106,35 @@ void PanelCard::paintEvent(QPaintEvent*) {
 }  // namespace qirvane
 
 namespace qirvane {
+
+namespace {
+// The card's controls that Tab stops at, in the window's focus order.
+QList<QWidget*> tabStopsIn(QWidget* card) {
+  QList<QWidget*> stops;
+  for (QWidget* w = card->nextInFocusChain(); w && w != card; w = w->nextInFocusChain())
+    if (card->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+        w->isVisible() && w->isEnabled())
+      stops << w;
+  return stops;
+}
+}  // namespace
+
+void PanelCard::takeFocus() {
+  if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f) && f->isVisible()) return;
+  const QList<QWidget*> stops = tabStopsIn(this);
+  if (stops.isEmpty()) setFocus(Qt::OtherFocusReason);
+  else stops.first()->setFocus(Qt::TabFocusReason);
+}
+
+bool PanelCard::focusNextPrevChild(bool next) {
+  const QList<QWidget*> stops = tabStopsIn(this);
+  if (stops.isEmpty()) return true;
+  const qsizetype at = stops.indexOf(QApplication::focusWidget());
+  const qsizetype n = stops.size();
+  const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+  stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
 
 void PanelCard::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {

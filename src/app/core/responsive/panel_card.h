@@ -19,8 +19,15 @@ class PanelCard : public QWidget {
     squareBottom_ = square;
     update();
   }
+  // Puts the keyboard focus on the first control of the open page, unless a control in
+  // the card holds it already (the card itself when none takes it).
+  void takeFocus();
 
  protected:
+  // While the card is open Tab and Shift+Tab go round its own controls: the screen
+  // behind it never gets the focus.
+  bool focusNextPrevChild(bool next) override;
+
   void paintEvent(QPaintEvent* e) override;
   // Escape asks the panel's stack to pop its top page (the page may refuse).
   void keyPressEvent(QKeyEvent* e) override;

@@ -1,6 +1,7 @@
 #include "features/common/people/party_picker.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,10 +70,13 @@ class PartyRowDelegate : public QStyledItemDelegate {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QRect r = option.rect.adjusted(6, 0, -6, 0);
-    if (option.state & QStyle::State_MouseOver) {
-      p->setPen(Qt::NoPen);
+    // The keyboard's current row, while the list has the focus, wears the hover fill
+    // and the primary edge.
+    const bool current = option.state & QStyle::State_HasFocus;
+    if (option.state & QStyle::State_MouseOver || current) {
+      p->setPen(current ? QPen(t.primary, 1.5) : QPen(Qt::NoPen));
       p->setBrush(t.selected);
-      p->drawRoundedRect(r, 10, 10);
+      p->drawRoundedRect(QRectF(r).adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
     }
     if (multiple_) {
       const bool on = index.data(kPickedRole).toBool();
@@ -135,6 +139,31 @@ class PartyPeekClicks : public QObject {
  private:
   QListView* list_;
   std::function<void(const QModelIndex&)> peek_;
+};
+
+// The list by keys: it takes the focus with its first row current, the arrows move the
+// current row, and Enter or Space picks it as a click does.
+class PartyListKeys : public QObject {
+ public:
+  PartyListKeys(QListView* list, std::function<void(const QModelIndex&)> pick)
+      : QObject(list), list_(list), pick_(std::move(pick)) {
+    list->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn && list_->model() && !list_->currentIndex().isValid() &&
+        list_->model()->rowCount() > 0)
+      list_->setCurrentIndex(list_->model()->index(0, 0));
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->modifiers() & ~Qt::KeypadModifier) return false;
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter && k->key() != Qt::Key_Space) return false;
+    if (!k->isAutoRepeat() && list_->currentIndex().isValid()) pick_(list_->currentIndex());
+    return true;
+  }
+
+ private:
+  QListView* list_;
+  std::function<void(const QModelIndex&)> pick_;
 };
 
 }  // namespace
@@ -259,6 +288,9 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
   connect(sortChip_, &QPushButton::clicked, this, &RichPartyPicker::pickSort);
   connect(createRow_, &QPushButton::clicked, this, &RichPartyPicker::createNew);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (model_ && i.isValid()) choose(model_->rowAt(i.row()).party.id());
+  });
+  new PartyListKeys(list_, [this](const QModelIndex& i) {
     if (model_ && i.isValid()) choose(model_->rowAt(i.row()).party.id());
   });
   new PartyPeekClicks(list_, [this](const QModelIndex& i) {
