@@ -553,6 +553,7 @@ void HomeGroupCard::placeKeys() {
       k->deleteLater();
     }
   keys_.clear();
+  placeDoorKeys();
   if (!edit_ || drag_ || !container_) return;
   const Strings& s = *container_->read(stringsProvider);
   const QString blockId = edit_->blockId;
@@ -585,6 +586,50 @@ void HomeGroupCard::placeKeys() {
     add(QStringLiteral("hlAddItem_") + blockId, name, cell.toAlignedRect(), [onAdd] {
       if (onAdd) onAdd();
     });
+  }
+}
+
+void HomeGroupCard::placeDoorKeys() {
+  // Outside the editor every door drawn is a keyboard stop: Tab and the arrows reach it,
+  // Enter and Space open it. The pointer still meets the card, which draws the press.
+  const HomeGroupGeometry g = geometry(width());
+  const int shown = edit_ || drag_ || !container_ ? 0 : std::min<int>(g.shown, int(doors_.size()));
+  QStringList ids;
+  for (int i = 0; i < shown; ++i) ids << doors_[i].id;
+  QStringList had;
+  for (const QPointer<HomeGroupCardKey>& k : std::as_const(doorKeys_))
+    had << (k ? k->property("doorId").toString() : QString());
+  if (had != ids) {
+    for (const QPointer<HomeGroupCardKey>& k : std::as_const(doorKeys_))
+      if (k) {
+        k->setObjectName(QString());
+        k->hide();
+        k->deleteLater();
+      }
+    doorKeys_.clear();
+    for (int i = 0; i < shown; ++i) {
+      const HomeDoor door = doors_[i];
+      auto* k = new HomeGroupCardKey(QStringLiteral("homeDoor_") + door.id, QString(), this);
+      k->setProperty("doorId", door.id);
+      k->setAttribute(Qt::WA_TransparentForMouseEvents);
+      connect(k, &QAbstractButton::clicked, this, [this, door] {
+        if (!container_) return;
+        emit doorOpened(door.id);
+        openHomeDoor(door, this, *container_);
+      });
+      k->show();
+      doorKeys_ << k;
+    }
+  }
+  const QRectF card = cardRect(width());
+  const qreal pad = (config_.style == HomeTileStyle::big || config_.style == HomeTileStyle::list) ? 0 : cardStyle().pad;
+  for (int i = 0; i < doorKeys_.size(); ++i) {
+    HomeGroupCardKey* k = doorKeys_[i];
+    if (!k) continue;
+    const QString name = doors_[i].label(*container_->read(stringsProvider));
+    k->setText(name);
+    k->setAccessibleName(name);
+    k->setGeometry(g.cells[i].translated(card.topLeft() + QPointF(pad, pad)).toAlignedRect());
   }
 }
 

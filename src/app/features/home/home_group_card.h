@@ -166,6 +166,8 @@ class HomeGroupCard : public QWidget {
   void placeLearnDot();
   // Lays the keyed tap targets over the badges and the add cell (none while a door is dragged).
   void placeKeys();
+  // The keyboard's stops over the doors drawn (none in edit mode).
+  void placeDoorKeys();
   void stopHold();
   void lift();
 
@@ -188,6 +190,7 @@ class HomeGroupCard : public QWidget {
   quint64 hold_ = 0;     // the running hold of a pressed door
   QPoint lastGlobal_;    // where the pointer was last seen while a door is pressed
   QList<QPointer<HomeGroupCardKey>> keys_;
+  QList<QPointer<HomeGroupCardKey>> doorKeys_;
   QString title_;
   QPointer<QWidget> corner_;
   bool learnUnseen_ = false;
