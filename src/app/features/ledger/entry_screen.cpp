@@ -48,6 +48,7 @@
 #include "features/common/money/money_direction.h"
 #include "features/common/kit/note_suggest_box.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/tab_order.h"
 #include "features/common/khata/ledger_texts.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/ledger/tone_button.h"
@@ -305,6 +306,9 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   // switch, while the form is open.
   container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) { scheduleRender(); });
   connect(&AppConfigRepo::notifiers().khataWalletsEnabled, &NotifierBase::changed, this, [this] { scheduleRender(); });
+  // The account buttons and parts that come with an amount stand before the note and
+  // Save, and Tab meets them there.
+  keepTabOrderAsLaidOut(this);
   scheduleRender();
 }
 

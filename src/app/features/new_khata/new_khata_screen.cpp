@@ -63,6 +63,7 @@
 #include "features/common/stock/item_scan_hook.h"
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/tab_order.h"
 #include "features/common/money/payment_split_card.h"
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/common/khata/nk_support.h"
@@ -677,20 +678,9 @@ void NewKhataScreen::addGuarantor(const db::Party& party) {
   scheduleRender();
 }
 
-// Tab walks the form in its order, the item lines (built after the rest) in their place,
-// and ends on Save.
-void NewKhataScreen::orderTabs() {
-  QWidget* holder = formViewport_ ? static_cast<QScrollArea*>(formViewport_->parentWidget())->widget() : nullptr;
-  if (!holder) return;
-  QWidget* prev = nullptr;
-  for (QWidget* w : holder->findChildren<QWidget*>()) {
-    if (!(w->focusPolicy() & Qt::TabFocus)) continue;
-    if (w->parentWidget() && w->parentWidget()->focusProxy() == w) continue;  // a spin box's own field
-    if (prev) QWidget::setTabOrder(prev, w);
-    prev = w;
-  }
-  if (prev) QWidget::setTabOrder(prev, save_);
-}
+// Tab walks the form as it stands, the item lines (built after the rest, and again as
+// lines come and go) in their place, and ends on Save.
+void NewKhataScreen::orderTabs() { keepTabOrderAsLaidOut(this); }
 
 void NewKhataScreen::render() {
   if (!container_) return;
