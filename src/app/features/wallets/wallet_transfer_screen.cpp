@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "core/nav/app_router.h"
+#include "core/db/app_db.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
