@@ -55,6 +55,24 @@ TEST(DocFormatBar, ImageButtonOnlyWherePagesCanBeRendered) {
   pdf::DocPngSupport::instance().set(true);
 }
 
+// The buttons' tooltips in each language, the tune button's in the bar's own words.
+TEST(DocFormatBar, TooltipsInEachLanguage) {
+  const struct {
+    AppLanguage lang;
+    QStringList tips;
+  } cases[] = {
+      {AppLanguage::en, {"Send as PDF", "Send as image", "Customize"}},
+      {AppLanguage::ur, {"PDF bhejein", "Image bhejein", "Apni marzi ka banayein"}},
+      {AppLanguage::hi, {"PDF bhejein", "Image bhejein", "Apni marzi ka banayein"}},
+  };
+  for (const auto& c : cases) {
+    DocFormatBar bar(QStringLiteral("Invoice"), stringsFor(c.lang), [] {}, [] {}, [] {});
+    QStringList tips;
+    for (QToolButton* b : bar.findChildren<QToolButton*>()) tips << b->toolTip();
+    EXPECT_EQ(tips, c.tips);
+  }
+}
+
 // Each of the bar's buttons eases its fill to a tint of the brand colour over 200 ms under
 // the pointer (deeper while pressed, gone when the pointer leaves) and sends a ripple out
 // from the press point; the ink follows the theme.

@@ -82,6 +82,10 @@ TEST(StockReport, LongReportRepeatsHeadingsAndTotals) {
   ReadPdf none(buildStockReportPdfBytes(shopEnv().chrome, emptyIn).bytes);
   EXPECT_EQ(none.pages(), 1);
   EXPECT_TRUE(has(none.text(0), "PRODUCTS"));
+  StockReportInput goneFolder;
+  goneFolder.filter.folderId = QStringLiteral("gone");
+  ReadPdf gone(buildStockReportPdfBytes(shopEnv().chrome, goneFolder).bytes);
+  EXPECT_TRUE(has(gone.text(0), "Folder: ?")) << "a folder that is gone is named as unknown";
 }
 
 ReorderRow reorder(const QString& name, double qty, std::optional<qint64> cost, std::optional<QString> supplier = std::nullopt,
@@ -227,6 +231,25 @@ TEST_F(SeededShop, PreviewBuildsTheRealDocumentAndCachesIt) {
   EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "roznamcha", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
   EXPECT_EQ(buildDocPreview(db->connection(), env, {}, "statement_khata", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
   EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "stock_report", PdfDocConfig{}, 40).miss, PreviewMiss::noData) << "no products";
+}
+
+// The buy list's preview reads the document's own rows: a product bought from a supplier
+// is listed under that supplier, one never bought under the bazaar.
+TEST_F(SeededShop, BuyListRowsCarryTheSupplierOfTheLatestPurchase) {
+  auto& c = db->connection();
+  c.run(QStringLiteral("INSERT INTO parties (id, business_id, name, kind, created_at, updated_at) VALUES "
+                       "('sup-old', 'B1', 'Old Supplier', 'supplier', 0, 0), ('sup-new', 'B1', 'Madina Wholesale', 'supplier', 0, 0)"));
+  c.run(QStringLiteral("INSERT INTO products (id, business_id, name, stock_cached, low_stock_threshold, created_at, updated_at) VALUES "
+                       "('p-oil', 'B1', 'Oil', 1, 5, 0, 0), ('p-salt', 'B1', 'Salt', 0, 3, 0, 0)"));
+  c.run(QStringLiteral("INSERT INTO purchase_items (id, business_id, purchase_id, supplier_party_id, purchase_date, product_id, item_name, "
+                       "item_key, created_at, updated_at) VALUES "
+                       "('pi1', 'B1', 'bill1', 'sup-old', 100, 'p-oil', 'Oil', 'oil', 0, 0), "
+                       "('pi2', 'B1', 'bill2', 'sup-new', 200, 'p-oil', 'Oil', 'oil', 0, 0)"));
+  QHash<QString, std::optional<QString>> supplierOf;
+  for (const ReorderRow& r : loadReorderRows(c, QStringLiteral("B1"))) supplierOf.insert(r.product.id(), r.supplierName);
+  ASSERT_EQ(supplierOf.size(), 2);
+  EXPECT_EQ(supplierOf.value("p-oil"), QString("Madina Wholesale"));
+  EXPECT_EQ(supplierOf.value("p-salt"), std::nullopt);
 }
 
 TEST_F(SeededShop, PreviewTakesTheFilledInChrome) {

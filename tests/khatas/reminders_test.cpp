@@ -8,6 +8,10 @@
 #include <QVBoxLayout>
 
 #include "board_fixture.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "features/common/people/customer_login.h"
 #include "core/util/errors.h"
 #include "core/db/query.h"
 #include "core/db/queries/redesign_home_queries.h"
@@ -113,6 +117,39 @@ TEST(KhataReminders, AOneKhataReminderTheStoreRefusesShowsTheError) {
   EXPECT_EQ(host->current()->message(), QStringLiteral("Something went wrong"));
   EXPECT_TRUE(host->current()->isError());
   EXPECT_EQ(query::scalar<qint64>(c, QStringLiteral("SELECT COUNT(*) FROM notifications")), 0);
+}
+
+// A one-khata reminder for a customer without a login offers "Create app login", which
+// opens the customer's page, where logins are made; nothing is made from the snack itself.
+TEST(KhataReminders, NoLoginOffersTheCustomersPage) {
+  BoardFixture f(1);
+  int made = 0;
+  f.container->read(customerLoginSeamProvider).create = [&](QString, QString, QString, QString) -> QCoro::Task<CustomerLogin> {
+    ++made;
+    co_return CustomerLogin{};
+  };
+  QWidget window;
+  window.resize(420, 800);
+  auto* l = new QVBoxLayout(&window);
+  auto* stack = new NavStack(&window);
+  l->addWidget(stack);
+  setProviderContainer(&window, f.container.get());
+  stack->replaceAll(new QLabel(QStringLiteral("home")), QStringLiteral("home"));
+  window.show();
+  AppRouter::instance().setView(stack);
+  BoardFixture::settle();
+  spawn(remindOne(stack->top(), *f.container, itemOf(f, "k0001")), &window, QStringLiteral("test"));
+  BoardFixture::settle();
+  auto* host = SnackBarHost::of(stack->top());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), QStringLiteral("This customer has no app login yet"));
+  ASSERT_TRUE(host->current()->actionButton());
+  EXPECT_EQ(host->current()->actionButton()->text(), QStringLiteral("Create app login"));
+  host->current()->actionButton()->click();
+  BoardFixture::settle();
+  EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/customer/p0001"));
+  EXPECT_EQ(made, 0);
+  AppRouter::instance().setView(nullptr);
 }
 
 QCoro::Task<CustomerLogin> remindLoginRefused(QString code) {

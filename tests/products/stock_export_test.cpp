@@ -249,13 +249,13 @@ TEST(StockExport, ThePreviewShowsTheFirstPage) {
   EXPECT_FALSE(zoom->image().isNull());
 }
 
-TEST(StockExport, AGoneFolderNarrowsNothingButIsNamedEmpty) {
+TEST(StockExport, AGoneFolderNarrowsNothingAndIsNamedUnknown) {
   Shop shop;
   shop.stock();
   StockExportSheet sheet(*shop.container, true, ProductFilter{}.copyWith({.folderId = QStringLiteral("nope")}), foldersOf(shop), {});
   Shop::settle();
   EXPECT_TRUE(sheet.scope().isEmpty());
-  EXPECT_TRUE(sheet.filtersLine().startsWith("Folder: ")) << sheet.filtersLine().toStdString();
+  EXPECT_TRUE(sheet.filtersLine().startsWith("Folder: ?")) << sheet.filtersLine().toStdString();
   EXPECT_EQ(sheet.matchCount(), 5) << "the whole business within the other facets";
 
   StockExportSheet kitchen(*shop.container, true, ProductFilter{}.copyWith({.folderId = QStringLiteral("fk")}), foldersOf(shop), {});

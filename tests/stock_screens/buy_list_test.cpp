@@ -375,18 +375,22 @@ TEST(LowStockScreen, TheShareMenuOffersThePaperAndItsSettingsByRight) {
   }
 }
 
-// The owner's approvals name the supplier whose list is asked for.
+// The owner's approvals name the supplier whose list is asked for, in English whatever the member's language.
 TEST(LowStockScreen, TheApprovalOfOneSuppliersListNamesTheSupplier) {
   const struct {
     std::optional<QString> supplier;
     QString summary;
+    AppLanguage language = AppLanguage::en;
   } cases[] = {
       {std::nullopt, QStringLiteral("What to buy")},
       {QStringLiteral("A Traders"), QString::fromUtf8("What to buy — A Traders")},
       {QStringLiteral("  Main Depot (North) "), QString::fromUtf8("What to buy — Main Depot (North)")},
       {QStringLiteral("   "), QStringLiteral("What to buy")},
+      {QStringLiteral("A Traders"), QString::fromUtf8("What to buy — A Traders"), AppLanguage::ur},
+      {std::nullopt, QStringLiteral("What to buy"), AppLanguage::hi},
   };
   for (const auto& c : cases) {
+    test::MemoryLanguage language(c.language);
     BuyShop b;
     LowStockScreen* s = b.open();
     ASSERT_TRUE(s);

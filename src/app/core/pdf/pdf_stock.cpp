@@ -122,7 +122,7 @@ StockReportPdf buildStockReportPdfBytes(const ChromeInputs& chromeIn, const Stoc
   qint64 valueTotal = 0;
   if (in.canViewCost)
     for (const auto& r : in.rows) valueTotal += r.cost.onHandValuePaisa;
-  const QStringList narrow = stockNarrowParts(in.filter, !in.filter.folderId ? std::nullopt : std::optional<QString>(in.filterFolderName.value_or(QString())));
+  const QStringList narrow = stockNarrowParts(in.filter, in.filterFolderName);
   const bool filtered = !narrow.isEmpty();
   const QDate today = in.today.isValid() ? in.today : QDate::currentDate();
   QStringList info{QStringLiteral("As on ") + today.toString(QStringLiteral("dd/MM/yyyy")), QString::number(counts.total) + QStringLiteral(" products")};
@@ -432,25 +432,13 @@ QByteArray buildBuyListPdfBytes(const ChromeInputs& chromeIn, const BuyListInput
 }
 
 QList<ReorderRow> loadReorderRows(sqlite::Connection& c, const QString& businessId, int limit) {
-  QList<ReorderRow> out;
-  auto s = c.prepareUncached(QStringLiteral(
-      "SELECT p.*, pc.last_cost_paisa AS last_cost FROM products p "
-      "LEFT JOIN product_costs pc ON pc.product_id = p.id AND pc.variant_id IS NULL "
-      "WHERE p.business_id = ? AND p.deleted_at IS NULL AND p.low_stock_threshold IS NOT NULL AND p.stock_cached <= p.low_stock_threshold "
-      "ORDER BY (p.stock_cached <= 0) DESC, p.stock_cached, p.name COLLATE NOCASE LIMIT ?"));
-  s.bind(1, businessId);
-  s.bind(2, qint64(limit));
-  if (!s.step()) return out;
-  db::ProductsTable::Reader reader(s);
-  do {
-    ReorderRow r{reader.read()};
-    const db::Product& p = r.product;
-    r.suggestedQty = p.reorderQty() ? *p.reorderQty() : std::max(1.0, p.lowStockThreshold().value_or(0.0) - p.stockCached());
-    r.lastCostPaisa = s.optI64(QStringLiteral("last_cost"));
-    r.valuePaisa = r.lastCostPaisa ? std::llround(r.suggestedQty * double(*r.lastCostPaisa)) : 0;
-    out.append(std::move(r));
-  } while (s.step());
-  return out;
+  // The buy list's own query: every product at or under its alert, with the supplier of
+  // its latest purchase, so a preview groups by supplier as the document does.
+  ReorderQuery q;
+  q.businessId = businessId;
+  q.limit = limit;
+  q.onlyWithAlert = true;
+  return ProductCostQueries::reorderRowsOn(c, q);
 }
 
 }  // namespace qirvane::pdf

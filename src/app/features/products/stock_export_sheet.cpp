@@ -268,7 +268,7 @@ std::optional<QString> StockExportSheet::folderName() const {
   if (!filter_.folderId) return std::nullopt;
   for (const auto& f : folders_)
     if (f.id() == *filter_.folderId) return f.name();
-  return QString();
+  return std::nullopt;
 }
 
 pdf::PdfDocConfig StockExportSheet::config() const {

@@ -751,8 +751,8 @@ void LowStockScreen::shareDoc(std::optional<int> group, bool asPng) {
 QCoro::Task<> shareBuyListDoc(QPointer<QWidget> self, QPointer<ProviderContainer> c, QString biz, pdf::BuyListInput in,
                               bool asPng) {
   if (!self || !c || biz.isEmpty()) co_return;
-  const QString heading = blText("reorderTitle", "What to buy");
-  // One supplier's list says whose it is in the owner's approvals.
+  // The approval's title is fixed English like every other document kind's; one supplier's list says whose it is.
+  const QString heading = QStringLiteral("What to buy");
   const QString summary = in.supplierName && !in.supplierName->trimmed().isEmpty()
                               ? heading + QStringLiteral(" — ") + in.supplierName->trimmed()
                               : heading;

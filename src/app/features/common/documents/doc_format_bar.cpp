@@ -27,7 +27,7 @@ DocFormatBar::DocFormatBar(QString title, const Strings& strings, std::function<
     : QWidget(parent), title_(std::move(title)) {
   pdf_ = makeButton(QStringLiteral("filled/description"), strings[Txt::sendAsPdf], std::move(onPdf));
   image_ = makeButton(QStringLiteral("round/add_photo_alternate"), strings[Txt::sendAsImage], std::move(onImage));
-  if (onCustomize) customize_ = makeButton(QStringLiteral("round/tune"), strings[Txt::customize], std::move(onCustomize));
+  if (onCustomize) customize_ = makeButton(QStringLiteral("round/tune"), strings[Txt::formatBarCustomize], std::move(onCustomize));
   image_->setVisible(pdf::docPngSupported());
   connect(&pdf::DocPngSupport::instance(), &pdf::DocPngSupport::changed, this, [this](bool supported) {
     image_->setVisible(supported);

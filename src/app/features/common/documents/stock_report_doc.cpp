@@ -37,13 +37,14 @@ QString businessCurrency(AppDb& db, const QString& businessId) {
   return cur.value(0).isEmpty() ? QStringLiteral("PKR") : cur.value(0);
 }
 
-// The folder's name, the empty text when it is gone, none when no folder is set.
+// The folder's name; none when no folder is set or the folder is gone (the report then prints "?").
 std::optional<QString> folderNameOf(sqlite::Connection& c, const std::optional<QString>& folderId) {
   if (!folderId) return std::nullopt;
   const QStringList names = query::queryMapped<QString>(
       c, QStringLiteral("SELECT name FROM product_folders WHERE id = ? AND deleted_at IS NULL"),
       [](const sqlite::Statement& s) { return s.text(0); }, *folderId);
-  return names.value(0);
+  if (names.isEmpty()) return std::nullopt;
+  return names.first();
 }
 }  // namespace
 

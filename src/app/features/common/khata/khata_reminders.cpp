@@ -391,9 +391,8 @@ QCoro::Task<> remindOne(QWidget* outer, ProviderContainer& container, KhataBoard
     case RemindOneResult::NoLogin: {
       SnackOptions o;
       o.actionLabel = s[Txt::createAppLogin];
-      o.onAction = [ctx, c = QPointer<ProviderContainer>(&container), party = item.party] {
-        spawn(createLoginNow(ctx, c, party), ctx, QStringLiteral("create login"));
-      };
+      // Logins are made on the customer's own screen.
+      o.onAction = [partyId = item.party.id()] { AppRouter::instance().pushLocation(QStringLiteral("/customer/") + partyId); };
       showSnack(ctx, s[Txt::noAppLoginYet], o);
       break;
     }
