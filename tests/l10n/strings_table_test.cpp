@@ -276,6 +276,12 @@ TEST(StringsTable, ScreensShowTheirQuotedWordsInEveryLanguage) {
       {true, "invClear", u"Clear"_s, u"Hata dein"_s, u"Clear"_s},
       {true, "invChooseDates", u"Choose dates"_s, u"Tareekhein chunein"_s, u"Dates chuno"_s},
       {true, "insExpensesRow", u"Expenses"_s, u"Kharchey"_s, u"Kharche"_s},
+      {false, "firstNRows", u"First {n} rows"_s, u"Pehli {n} rows"_s, u"Pehli {n} rows"_s},
+      {false, "customize", u"Customize"_s, u"Customize"_s, u"Customize"_s},
+      {false, "formatBarCustomize", u"Customize"_s, u"Apni marzi ka banayein"_s, u"Apni marzi ka banayein"_s},
+      {true, "purReduceStockQ", u"Reduce stock too?"_s, u"Stock bhi kam karein?"_s, u"Stock bhi kam karein?"_s},
+      {true, "purReduceStockBody", u"This sale will also be taken off the new product's stock."_s,
+       u"Yeh sale naye product ke stock se bhi kam ho jayegi."_s, u"Yeh sale naye product ke stock se bhi kam ho jayegi."_s},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -498,6 +498,23 @@ TEST_F(LedgerCardsTest, TheDetailsHeaderAndItsTappableRows) {
   }
 }
 
+// Guarantors written from the card: a refused write shows the error snack and the links stay as they were.
+TEST_F(LedgerCardsTest, AGuarantorWriteTheStoreRefusesShowsTheError) {
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('g1', 'biz', 'guarantor', 'Bilal', 0, 0)");
+  const auto links = [&] { return count("SELECT COUNT(*) FROM khata_guarantors WHERE deleted_at IS NULL"); };
+  run("CREATE TRIGGER refuse_links BEFORE INSERT ON khata_guarantors BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  s->detailsCard()->writeGuarantors({"g1"});
+  test::settle();
+  EXPECT_EQ(snackText(), "Something went wrong");
+  EXPECT_EQ(links(), 0);
+  run("DROP TRIGGER refuse_links");
+  s->detailsCard()->writeGuarantors({"g1"});
+  test::settle();
+  EXPECT_EQ(links(), 1);
+}
+
 TEST_F(LedgerCardsTest, TheGuarantorsSheetFollowsTheLinksWhileOpen) {
   auto* s = openLedger();
   ASSERT_TRUE(s);

@@ -448,6 +448,17 @@ TEST_F(LedgerScreenTest, ARingTurnsUntilTheKhataAndItsCustomerAreRead) {
   EXPECT_TRUE(s->findChild<QWidget*>(QStringLiteral("ledgerAppBar"))->isVisible());
   EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("ledgerTitle"))->text(), "Sana");
   EXPECT_TRUE(s->summaryCard()->isVisible());
+  // A long name takes one line, cut with "…" at the title's width, whole in the tooltip.
+  const QString longName = QStringLiteral("Muhammad Bilal Hussain Qureshi of Anarkali Bazaar, Lahore, Punjab, Pakistan");
+  run("UPDATE parties SET name = ? WHERE id = 'p9'", longName);
+  window->resize(420, 760);
+  test::settle(8);
+  auto* title = s->findChild<QPushButton*>(QStringLiteral("ledgerTitle"));
+  EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+  EXPECT_EQ(title->toolTip(), longName);
+  window->resize(1000, 760);
+  test::settle(8);
 }
 
 TEST_F(LedgerScreenTest, TitleRowAndAddButtonsCarryTheAvatarAndArrows) {
@@ -649,6 +660,47 @@ TEST_F(LedgerScreenTest, AReceiptIsMadeBehindTheProgressDialog) {
       if (w->isVisible() && qobject_cast<LoginProgressDialog*>(w)) return false;
     return true;
   }, 5000));
+}
+
+// The document bar's tune button, only with "edit_business", opens the settings of the
+// document the entry prints: the sale invoice for the khata's principal sale, else the entry invoice.
+TEST_F(LedgerScreenTest, TheEntrysDocumentBarOpensItsOwnSettings) {
+  const QString sale = addStored(QStringLiteral("gave"), 100000);
+  const QString paid = addStored(QStringLiteral("received"), 30000);
+  const struct {
+    QString entry;
+    bool editBusiness;
+    const char* location;  // none: no tune button
+  } cases[] = {
+      {sale, true, "/document-settings?type=sale_invoice"},
+      {paid, true, "/document-settings?type=entry_invoice"},
+      {paid, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location ? c.location : "no tune");
+    if (c.editBusiness) denied.remove(QStringLiteral("edit_business"));
+    else denied.insert(QStringLiteral("edit_business"));
+    container->invalidate(hasPermProvider(QStringLiteral("edit_business")));
+    AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + c.entry);
+    test::settle(8);
+    auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+    ASSERT_TRUE(detail);
+    auto* bar = detail->findChild<DocFormatBar*>(QStringLiteral("entryDetailDocs"));
+    ASSERT_TRUE(bar);
+    QToolButton* tune = nullptr;
+    for (auto* b : bar->findChildren<QToolButton*>())
+      if (b->toolTip() == QStringLiteral("Customize")) tune = b;
+    ASSERT_EQ(tune != nullptr, c.location != nullptr);
+    if (tune) {
+      tune->click();
+      test::settle();
+      EXPECT_EQ(AppRouter::instance().currentLocation(), QString::fromLatin1(c.location));
+      stack->pop();
+      test::settle();
+    }
+    stack->pop();
+    test::settle();
+  }
 }
 
 TEST_F(LedgerScreenTest, TheEntrysPhotoShowsOnItsDetailAndOpensWhole) {

@@ -510,6 +510,35 @@ TEST_F(NewKhataScreenTest, TheTypeCardsFollowTheChosenKind) {
   EXPECT_EQ(checked(s), QStringList{"khTypeInstallments"});
 }
 
+// A khata on a plan shows the plan's total, its markup included, and its down payment;
+// removing the plan brings back the opening sale, and the save leaves the sale as it was.
+TEST_F(NewKhataScreenTest, APlansKhataShowsThePlansTotalAndDownPayment) {
+  const QString id = savedFanKhata(true);
+  run("INSERT INTO installment_plans (id, business_id, khata_id, total_paisa, down_payment_paisa, created_at, updated_at) "
+      "VALUES ('plan1', 'biz', ?, 11000, 2000, 0, 0)",
+      id);
+  NewKhataScreen* s = openEdit(id);
+  ASSERT_TRUE(s && s->kind() == KhataKind::Installments);
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "110");
+  EXPECT_EQ(s->findChild<QLineEdit*>("khAdvance")->text(), "20");
+  EXPECT_FALSE(s->dirty());
+  // The plan's row: its title over what the khata holds.
+  ASSERT_TRUE(s->findChild<QLabel*>("khPlanTitle") && s->findChild<QLabel*>("khPlanSub"));
+  EXPECT_EQ(s->findChild<QLabel*>("khPlanTitle")->text(), currentStrings()[Txt::datesAmountsMarkup]);
+  EXPECT_EQ(s->findChild<QLabel*>("khPlanSub")->text(), currentStrings()[Txt::installmentPlan]);
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  QDialog* question = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));
+  question->findChild<QPushButton*>("confirmYes")->click();
+  settle();
+  EXPECT_EQ(s->kind(), KhataKind::Credit);
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "100");
+  EXPECT_EQ(s->findChild<QLineEdit*>("khAdvance")->text(), "");
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(live("type = 'gave' AND amount_paisa = 10000", id), 1);
+  EXPECT_EQ(khataBalance(id), -10000);
+}
+
 // By keys alone: Tab walks the form with the item lines before "Save khata", which comes
 // last, and every field the focus reaches is scrolled into view.
 TEST_F(NewKhataScreenTest, TabReachesTheItemsBeforeSaveWithEachFieldInView) {

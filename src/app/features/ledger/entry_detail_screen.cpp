@@ -1,5 +1,6 @@
 #include "features/ledger/entry_detail_screen.h"
 
+#include <cmath>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/nav/app_router.h"
+#include "features/common/kit/fit_text.h"
 #include "core/nav/nav_stack.h"
 #include "core/pdf/pdf_share.h"
 #include "core/providers/provider_container.h"
@@ -416,6 +418,14 @@ void EntryDetailScreen::render() {
   // 1. Header.
   auto* head = card(body_);
   head->setObjectName(QStringLiteral("entryDetailHeader"));
+  {
+    // Tinted with the entry's colour: 12 % of it over the card.
+    const QColor base = sky().card;
+    const auto mix = [&](int a, int b) { return int(std::lround(a * 0.88 + b * 0.12)); };
+    QPalette hp = head->palette();
+    hp.setColor(QPalette::Window, QColor(mix(base.red(), color.red()), mix(base.green(), color.green()), mix(base.blue(), color.blue())));
+    head->setPalette(hp);
+  }
   auto* hl = new QVBoxLayout(head);
   hl->setContentsMargins(18, 16, 18, 16);
   // A handshake for a settlement, else an arrow into or out of the shop.
@@ -429,8 +439,9 @@ void EntryDetailScreen::render() {
   hl->addWidget(mark);
   amount_ = textLabel(formatPaisa(shown, cur), head, color, 30, 800);
   amount_->setObjectName(QStringLiteral("entryDetailAmount"));
-  amount_->setWordWrap(false);  // an amount is never broken over two lines
+  amount_->setWordWrap(false);  // an amount is never broken over two lines, only drawn smaller to fit
   hl->addWidget(amount_);
+  new ShrinkLabelToFit(amount_, 30);
   kind_ = textLabel(kind, head, t.ink, 14, 600);
   kind_->setObjectName(QStringLiteral("entryDetailKind"));
   hl->addWidget(kind_);
@@ -701,7 +712,16 @@ void EntryDetailScreen::render() {
         [self, copy] {
           if (self) spawn(runGenerate(self, copy, true), self, QStringLiteral("entry receipt"));
         },
-        {}, body_);
+        perm("edit_business") ? std::function<void()>([self, copy] {
+          if (!self || !self->container_) return;
+          // The principal sale prints the detailed sale invoice, every other entry the entry invoice.
+          const auto principal = RedesignHomeQueries(self->container_->read(dbProvider)).principalGaveEntry(copy.khataId());
+          const bool isPrincipal = principal && principal->id() == copy.id();
+          AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=") +
+                                             (isPrincipal ? QStringLiteral("sale_invoice") : QStringLiteral("entry_invoice")));
+        })
+                              : std::function<void()>(),
+        body_);
     docBar->setObjectName(QStringLiteral("entryDetailDocs"));
     bodyLayout_->addWidget(docBar);
   }

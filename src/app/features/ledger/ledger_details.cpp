@@ -36,6 +36,7 @@
 #include "core/sync/request_sync.h"
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
@@ -386,7 +387,7 @@ QCoro::Task<> LedgerDetailsCard::removeGuarantor(QString partyId) {
   QStringList ids;
   for (const auto& link : Phase1Queries(container_->read(dbProvider)).guarantorLinksOfKhata(khataId_))
     if (link.guarantorPartyId() != partyId) ids << link.guarantorPartyId();
-  container_->read(partyRepoProvider).setKhataGuarantors(currentActorId(), khata_->businessId(), ids, khataId_);
+  writeGuarantors(ids);
 }
 
 QCoro::Task<> LedgerDetailsCard::addGuarantor() {
@@ -401,7 +402,16 @@ QCoro::Task<> LedgerDetailsCard::addGuarantor() {
   const auto chosen = co_await pick;
   if (!chosen || !self || !container_ || !khata_) co_return;
   ids << chosen->id();
-  container_->read(partyRepoProvider).setKhataGuarantors(currentActorId(), khata_->businessId(), ids, khataId_);
+  writeGuarantors(ids);
+}
+
+void LedgerDetailsCard::writeGuarantors(const QStringList& ids) {
+  if (!container_ || !khata_) return;
+  ProviderContainer& c = *container_;
+  const QString business = khata_->businessId();
+  const bool written = runUserWrite(this, [&] { c.read(partyRepoProvider).setKhataGuarantors(currentActorId(), business, ids, khataId_); },
+                                    QStringLiteral("khata guarantors"));
+  if (written) requestSync(c);
 }
 
 void LedgerDetailsCard::openGuarantorsSheet() {

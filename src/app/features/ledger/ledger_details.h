@@ -47,6 +47,8 @@ class LedgerDetailsCard : public QWidget {
 
   QCoro::Task<> removeGuarantor(QString partyId);
   QCoro::Task<> addGuarantor();
+  // Stores the khata's guarantors and asks for a push at once; a refused write shows the error snack.
+  void writeGuarantors(const QStringList& ids);
   void openPrivateNoteSheet();
   void openGuarantorsSheet();
   // A guarantor chip cuts the name at this width.

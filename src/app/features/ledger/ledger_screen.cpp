@@ -39,6 +39,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/button_text_align.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/widget_tint.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/layout_aids.h"
@@ -137,6 +138,9 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   title_->setObjectName(QStringLiteral("ledgerTitle"));
   title_->setProperty("qirvaneButton", QStringLiteral("text"));
   alignButtonTextLeft(title_);
+  // The name takes one line, cut with "…" at the width the bar leaves it.
+  title_->setSizePolicy(QSizePolicy::Ignored, title_->sizePolicy().verticalPolicy());
+  title_->installEventFilter(new ElideButtonText(title_));
   connect(title_, &QPushButton::clicked, this, [this] {
     if (state_.party) openLocation(QStringLiteral("/customer/") + state_.party->id());
   });
@@ -662,12 +666,12 @@ void LedgerScreen::render() {
   loading_->setColor(t.primary);
   page_->setVisible(ready);
   more_->setVisible(ready);
-  title_->setText(ready ? state_.party->name() : QStringLiteral("Khata"));
-  syncTitleAvatar();
   QFont tf = title_->font();
   tf.setPixelSize(18);
   tf.setBold(true);
   title_->setFont(tf);
+  ElideButtonText::setFullText(title_, ready ? state_.party->name() : QStringLiteral("Khata"));
+  syncTitleAvatar();
   if (!ready) {
     bottomBar_->hide();
     return;

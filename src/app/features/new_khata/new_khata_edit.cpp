@@ -150,8 +150,16 @@ void NewKhataScreen::load() {
   mode_ = plan ? KhataKind::Installments
                : (amounts.totalPaisa > 0 && amounts.advancePaisa == amounts.totalPaisa ? KhataKind::FullPayment
                                                                                        : KhataKind::Credit);
-  total_->setText(amounts.totalPaisa > 0 ? paisaToRupees(amounts.totalPaisa) : QString());
-  advance_->setText(mode_ == KhataKind::Credit && amounts.advancePaisa > 0 ? paisaToRupees(amounts.advancePaisa) : QString());
+  openingTotalPaisa_ = amounts.totalPaisa;
+  openingAdvancePaisa_ = amounts.advancePaisa;
+  if (plan) {
+    // A plan's khata shows what the plan sells for (its markup included) and its down payment.
+    total_->setText(plan->totalPaisa() > 0 ? paisaToRupees(plan->totalPaisa()) : QString());
+    advance_->setText(plan->downPaymentPaisa() > 0 ? paisaToRupees(plan->downPaymentPaisa()) : QString());
+  } else {
+    total_->setText(amounts.totalPaisa > 0 ? paisaToRupees(amounts.totalPaisa) : QString());
+    advance_->setText(mode_ == KhataKind::Credit && amounts.advancePaisa > 0 ? paisaToRupees(amounts.advancePaisa) : QString());
+  }
   if (open.gave) {
     // The lines come back only while nothing but the opening entries stands on the khata.
     if (!hasLaterEntries_) lines_ = openingSaleLines(db, *open.gave, perms().has(permkey::viewBuyRate));
@@ -211,8 +219,11 @@ QCoro::Task<bool> NewKhataScreen::confirmRemovePlan(bool resetType) {
       nk::keyed(s, "removePlanConfirm", QStringLiteral("Remove plan")), s[Txt::cancel]);
   const bool yes = co_await ask;
   if (!self || !yes) co_return false;
-  // The save removes the plan; the amounts are the form's again.
+  // The save removes the plan; the amounts are the form's again, starting from the opening
+  // entries (the plan's markup goes with the plan, never into the sale).
   self->loaded_.planRemoved = true;
+  self->total_->setText(self->openingTotalPaisa_ > 0 ? paisaToRupees(self->openingTotalPaisa_) : QString());
+  self->advance_->setText(self->openingAdvancePaisa_ > 0 ? paisaToRupees(self->openingAdvancePaisa_) : QString());
   if (resetType) self->applyKind(KhataKind::FullPayment);
   self->showKindOnCards();
   self->recalcLines();

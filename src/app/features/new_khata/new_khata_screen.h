@@ -196,6 +196,9 @@ class NewKhataScreen : public Screen {
   // Edit mode.
   khata::LoadedKhata loaded_;
   bool hasStoredPlan_ = false;
+  // The opening sale and advance as loaded; the fields go back to them when a stored plan is removed.
+  qint64 openingTotalPaisa_ = 0;
+  qint64 openingAdvancePaisa_ = 0;
   bool hasLaterEntries_ = false;
   QString name_ = QStringLiteral("Khata");
   QString editBaseline_;

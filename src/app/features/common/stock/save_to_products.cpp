@@ -86,9 +86,8 @@ QCoro::Task<> saveLineToProducts(QWidget* contextIn, ProviderContainer& containe
   auto adding = showRapidAddSheet(context, containerRef, a);
   const std::optional<db::Product> product = co_await adding;
   if (!product || !context || !container) co_return;
-  auto asking = confirmDialog(context, QStringLiteral("This sale will also be taken off the new product's stock."),
-                              QStringLiteral("Reduce stock too?"), QStringLiteral("OK"),
-                              currentStrings()[Txt::cancel]);
+  auto asking = confirmDialog(context, stText("purReduceStockBody", "This sale will also be taken off the new product's stock."),
+                              stText("purReduceStockQ", "Reduce stock too?"), currentStrings()[Txt::ok], currentStrings()[Txt::cancel]);
   const bool reduce = co_await asking;
   if (reduce && container) {
     try {
