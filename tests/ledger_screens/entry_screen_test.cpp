@@ -147,6 +147,24 @@ TEST_F(EntryScreenTest, RefusalSnackHasTheErrorLookAndLeavesTheSaveButtonInSight
   }
 }
 
+// The amount is drawn 24 points extra bold and the Save label 16 points bold, points
+// drawn as pixels like the rest of the program.
+TEST_F(EntryScreenTest, TheAmountAndSaveTakeTheirSizes) {
+  auto* s = openNew(QStringLiteral("received"));
+  const struct {
+    const char* name;
+    int px;
+    int weight;
+  } cases[] = {{"entryAmount", 24, QFont::ExtraBold}, {"entrySave", 16, QFont::Bold}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* w = s->findChild<QWidget*>(QString::fromLatin1(c.name));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->font().pixelSize(), c.px);
+    EXPECT_EQ(w->font().weight(), c.weight);
+  }
+}
+
 TEST_F(EntryScreenTest, AmountsThatAreNoNumberAskForAnAmount) {
   auto* s = openNew(QStringLiteral("gave"));
   for (const char* typed : {"", "0", "nan", "inf", "-inf", "abc"}) {

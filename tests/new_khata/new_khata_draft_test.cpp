@@ -81,6 +81,12 @@ TEST_F(NewKhataScreenTest, AFreeLineTakesItsBuyingRateBehindItsDoor) {
   settle();
   auto* cost = s->findChild<QLineEdit*>("khLineCost0");
   ASSERT_TRUE(cost);
+  // Captioned above, hinted and ended like the rate beside it.
+  ASSERT_TRUE(s->findChild<QLabel*>("khLineCostCaption0"));
+  EXPECT_EQ(s->findChild<QLabel*>("khLineCostCaption0")->text(), QString("Buying rate (optional)"));
+  EXPECT_EQ(cost->placeholderText(), QString("Rs 0"));
+  ASSERT_TRUE(cost->findChild<QLabel*>("fieldSuffix"));
+  EXPECT_EQ(cost->findChild<QLabel*>("fieldSuffix")->text(), QString("PKR"));
   QTest::keyClicks(cost, "30");
   settle();
   EXPECT_EQ(s->findChild<QLabel*>("khFreeNote0")->text(), QString("This item is not in your products. No stock will be counted."));
@@ -203,8 +209,16 @@ TEST_F(NewKhataScreenTest, GuarantorRowsAreCaptioned) {
   EXPECT_EQ(caption->text(), currentStrings()[Txt::guarantor]);
   EXPECT_EQ(name->text(), party("g1").name());
   EXPECT_LT(caption->mapTo(s, QPoint(0, 0)).y(), name->mapTo(s, QPoint(0, 0)).y());
-  EXPECT_EQ(s->findChild<QPushButton*>("khAddGuarantor")->text(),
-            currentStrings()[Txt::nkAddGuarantor] + "\n" + currentStrings()[Txt::optional]);
+  // "Add guarantor" over its caption "Optional", both whole inside the button.
+  auto* add = s->findChild<QPushButton*>("khAddGuarantor");
+  auto* addTitle = s->findChild<QLabel*>("khAddGuarantorTitle");
+  auto* addSub = s->findChild<QLabel*>("khAddGuarantorSub");
+  ASSERT_TRUE(add && addTitle && addSub);
+  EXPECT_EQ(addTitle->text(), currentStrings()[Txt::nkAddGuarantor]);
+  EXPECT_EQ(addSub->text(), currentStrings()[Txt::optional]);
+  EXPECT_TRUE(add->rect().contains(addTitle->geometry()) && add->rect().contains(addSub->geometry()));
+  EXPECT_LT(addTitle->geometry().bottom(), addSub->geometry().top());
+  EXPECT_GE(addTitle->width(), addTitle->fontMetrics().horizontalAdvance(addTitle->text()));
 }
 
 // Neither picker offers a party that already stands on the khata: the customer picker

@@ -333,6 +333,54 @@ TEST_F(NewKhataScreenTest, TheNewFormsAdvanceAccountsGoThroughThePlannerAndThePi
   EXPECT_EQ(walletBalance("mobile"), 5000);
 }
 
+// Parts typed past a typed amount raise it: the advance on credit, the total on a full
+// payment; with item lines the amount stays and the card says "too much".
+TEST_F(NewKhataScreenTest, PartsTypedPastTheAmountRaiseIt) {
+  const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
+  const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
+  ASSERT_TRUE(bank && mobile);
+  const struct {
+    const char* name;
+    KhataKind kind;
+    bool lines;
+    const char* field;
+    const char* typed;
+    const char* after;
+  } cases[] = {
+      {"credit", KhataKind::Credit, false, "khAdvance", "300", "500"},
+      {"full payment", KhataKind::FullPayment, false, "khTotal", "300", "500"},
+      {"credit with an item", KhataKind::Credit, true, "khAdvance", "300", "300"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    s->setKind(c.kind);
+    if (c.lines) {
+      s->addManualLine();
+      s->setLine(0, "Fan", "1", "1000");
+    } else if (c.kind == KhataKind::Credit) {
+      s->findChild<QLineEdit*>("khTotal")->setText("1000");
+    }
+    auto* field = s->findChild<QLineEdit*>(c.field);
+    field->setText(QString::fromLatin1(c.typed));
+    s->setAdvanceSplit(PaymentSplit{{PaymentLeg{*bank, 0}, PaymentLeg{*mobile, 0}}});
+    settle();
+    auto* first = s->findChild<QLineEdit*>("paySplitAmt-0");
+    ASSERT_TRUE(first);
+    first->setFocus();
+    QTest::keyClicks(first, "300");
+    settle();
+    auto* second = s->findChild<QLineEdit*>("paySplitAmt-1");
+    ASSERT_TRUE(second);
+    second->setFocus();
+    QTest::keyClicks(second, "200");
+    settle();
+    EXPECT_EQ(s->findChild<QLineEdit*>(c.field)->text(), QString::fromLatin1(c.after));
+    AppRouter::instance().go("/");
+    settle();
+  }
+}
+
 // A new form proposes the number that continues the series of the newest khata.
 TEST_F(NewKhataScreenTest, ANewFormProposesTheNextNumberOfTheNewestSeries) {
   struct Case {

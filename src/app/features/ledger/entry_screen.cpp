@@ -645,7 +645,7 @@ void EntryScreen::render() {
   amountLabel_->setText(s[Txt::ledAmount]);
   amountPrefix_->setText(currencySymbolOf(args_.currency) + QStringLiteral("  "));
   QFont af = amount_->font();
-  af.setPixelSize(style_.amountSize + 8);
+  af.setPixelSize(style_.amountSize);
   af.setWeight(QFont::ExtraBold);
   amount_->setFont(af);
   QPalette ap = amount_->palette();
@@ -708,7 +708,7 @@ void EntryScreen::render() {
   static_cast<ToneButton*>(save_)->setIconName(state_.saving ? QString() : QStringLiteral("round/check"));
   save_->setEnabled(!state_.saving);
   QFont sf = save_->font();
-  sf.setPixelSize(style_.saveTextSize + 2);
+  sf.setPixelSize(style_.saveTextSize);
   sf.setBold(true);
   save_->setFont(sf);
   static_cast<ToneButton*>(save_)->setTone(side, onSide);

@@ -408,7 +408,17 @@ void NewKhataScreen::addFreeLineParts(QWidget* card, QVBoxLayout* v, int i) {
     auto* cost = new QLineEdit(lines_[i].cost, card);
     cost->setObjectName(QStringLiteral("khLineCost%1").arg(i));
     capMoneyInput(cost);
-    cost->setPlaceholderText(caption);
+    // Captioned "Buying rate (optional)", with the rate field's hint and currency.
+    const QString currency = container_ ? nk::currencyOf(*container_, businessId()) : QStringLiteral("PKR");
+    auto* costCaption = new QLabel(caption, card);
+    costCaption->setObjectName(QStringLiteral("khLineCostCaption%1").arg(i));
+    QFont small = costCaption->font();
+    small.setPixelSize(11);
+    costCaption->setFont(small);
+    tint(costCaption, QPalette::WindowText, sky().muted);
+    v->addWidget(costCaption);
+    cost->setPlaceholderText(currencySymbolOf(currency) + QStringLiteral(" 0"));
+    setFieldAffix(cost, currency, false);
     cost->setToolTip(caption);
     v->addWidget(cost);
     connect(cost, &QLineEdit::textEdited, this, [this, i, note, noteText](const QString& t) {
@@ -547,6 +557,14 @@ void NewKhataScreen::refreshSplitCard() {
   in.onChanged = [self](const PaymentSplit& split) {
     if (self) self->setAdvanceSplit(split);
   };
+  // Parts typed past a typed amount raise it to their sum: the advance on credit, the total
+  // on a full payment. Item lines or a plan fix the amount, so then they only show "too much".
+  if (mode_ != KhataKind::Installments && usableLines(lines_).isEmpty())
+    in.onRaiseTotal = [self](qint64 paisa) {
+      if (!self) return;
+      (self->mode_ == KhataKind::Credit ? self->advance_ : self->total_)->setText(paisaToRupees(paisa));
+      self->refreshTotals();
+    };
   splitCard_->setInputs(in);
 }
 

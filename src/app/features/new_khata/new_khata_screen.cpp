@@ -200,6 +200,42 @@ QLineEdit* edit(QWidget* parent, const char* name) {
   return e;
 }
 
+// An action row: a bold title over a muted subtitle inside the button, each on one line,
+// the button as tall as the two lines need.
+void setActionRowTexts(QPushButton* b, const QString& title, const QString& subtitle) {
+  auto* top = b->findChild<QLabel*>(b->objectName() + QStringLiteral("Title"));
+  auto* sub = b->findChild<QLabel*>(b->objectName() + QStringLiteral("Sub"));
+  if (!top || !sub) {
+    auto* l = new QVBoxLayout(b);
+    l->setContentsMargins(16, 8, 16, 8);
+    l->setSpacing(2);
+    top = new QLabel(b);
+    top->setObjectName(b->objectName() + QStringLiteral("Title"));
+    QFont f = top->font();
+    f.setPixelSize(15);
+    f.setWeight(QFont::DemiBold);
+    top->setFont(f);
+    sub = new QLabel(b);
+    sub->setObjectName(b->objectName() + QStringLiteral("Sub"));
+    QFont g = sub->font();
+    g.setPixelSize(13);
+    sub->setFont(g);
+    for (QLabel* label : {top, sub}) {
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      label->setAlignment(Qt::AlignCenter);
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      l->addWidget(label);
+    }
+    b->setMinimumHeight(std::max(52, l->minimumSize().height()));
+  }
+  b->setText(QString());
+  b->setAccessibleName(title + QStringLiteral(", ") + subtitle);
+  top->setText(title);
+  sub->setText(subtitle);
+  tint(top, QPalette::WindowText, sky().ink);
+  tint(sub, QPalette::WindowText, sky().muted);
+}
+
 }  // namespace
 
 NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget* parent)
@@ -807,7 +843,7 @@ void NewKhataScreen::render() {
   else if (planDraft_)
     planTitle = s[Txt::installments] + QStringLiteral(": ") + QString::number(planDraft_->count) + QStringLiteral(" \u00B7 ") +
                 (planDraft_->frequency == kWeekly ? s[Txt::weekly] : s[Txt::monthly]);
-  planButton_->setText(planTitle + QStringLiteral("\n") + s[Txt::datesAmountsMarkup]);
+  setActionRowTexts(planButton_, s[Txt::datesAmountsMarkup], planTitle);
   const bool guarantors = mode_ != KhataKind::FullPayment && pm.has(permkey::manageGuarantors);
   guarantorsLabel_->setText(s[Txt::guarantors]);
   QStringList names;
@@ -856,7 +892,7 @@ void NewKhataScreen::render() {
     guarantorRowsLayout_->addWidget(row);
   }
   // "Add guarantor" with its caption "Optional" beneath.
-  addGuarantor_->setText(s[Txt::nkAddGuarantor] + QLatin1Char('\n') + s[Txt::optional]);
+  setActionRowTexts(addGuarantor_, s[Txt::nkAddGuarantor], s[Txt::optional]);
   extrasLabel_->setText(s[Txt::extraFields]);
   if (extrasBuiltIn_ != &s) rebuildExtras();
   const bool note = pm.has(permkey::viewPrivateNotes);
