@@ -312,6 +312,14 @@ TEST_F(WalletDetailTest, DrawerWithCashIsNeverDeletedHere) {
   EXPECT_EQ(dialogText("confirmTitle"), "Move the cash out first");
   ASSERT_TRUE(answer(false));
   EXPECT_FALSE(repo().getWallet(drawer)->deletedAt());
+  // The drawer's own transfer button reads the text table's word.
+  for (const auto& [lang, word] : {std::pair{AppLanguage::en, "Transfer"}, {AppLanguage::ur, "Muntaqili"}}) {
+    Language scope(*container, lang);
+    show(screen);
+    auto* transfer = screen.findChild<QPushButton*>(QStringLiteral("drawerTransferBtn"));
+    ASSERT_TRUE(transfer && transfer->isVisibleTo(&screen));
+    EXPECT_EQ(transfer->text(), QString::fromLatin1(word));
+  }
 }
 
 TEST_F(WalletDetailTest, MenuRowsAndEntryDeletion) {

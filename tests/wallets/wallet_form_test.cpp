@@ -97,11 +97,11 @@ TEST_F(WalletFormTest, ExtraDetailsSavedFieldsAndLimits) {
   f.renderNow();
   ASSERT_EQ(f.rowCount(), 2);  // the saved fields, text first
   ASSERT_TRUE(f.rowEdit(0));
-  EXPECT_EQ(f.rowEdit(0)->maxLength(), 400);
+  EXPECT_EQ(f.rowEdit(0)->maxLength(), 200);
   EXPECT_FALSE(f.rowEdit(1));  // the photo row has no text
   f.addField({"Limit", "number", false});
   ASSERT_EQ(f.rowCount(), 3);
-  EXPECT_EQ(f.rowEdit(2)->maxLength(), 40);
+  EXPECT_EQ(f.rowEdit(2)->maxLength(), 20);
   f.rowEdit(2)->setText("50000");
   f.addField({"Empty label kept", "text", false});
   f.rowEdit(3)->setText(" ");  // a label alone is not kept
@@ -131,10 +131,14 @@ TEST_F(WalletFormTest, ExtraDetailsSavedFieldsAndLimits) {
   const auto left = Phase1Queries(*db).autoAddFieldDefs("biz", "wallet");
   for (const auto& d : left) EXPECT_NE(d.id(), textDef);
 
-  // Editing an existing account adds no saved fields.
+  // Editing an existing account adds, empty, the saved fields it does not have yet (here
+  // "Cheque" and "Future" after its own "Limit"); empty rows change nothing to save.
   WalletFormScreen edit(*container, *f.savedId(), false);
   settle();
-  EXPECT_EQ(edit.rowCount(), 1);
+  EXPECT_EQ(edit.rowCount(), 3);
+  ASSERT_TRUE(edit.rowEdit(0));
+  EXPECT_EQ(edit.rowEdit(0)->text(), "50000");
+  EXPECT_FALSE(edit.dirty());
 }
 
 TEST_F(WalletFormTest, EditKeepsZeroOpeningEmptyAndBuiltInCashShowsOnlyItsBalance) {

@@ -145,6 +145,15 @@ TEST_F(WalletsScreenTest, EmptyCardsDrawerTileAndButtons) {
   EXPECT_EQ(screen.content()->findChildren<WalletCard*>().size(), 2);
   EXPECT_EQ(screen.content()->findChildren<WalletAddDrawerTile*>().size(), 1);
   EXPECT_TRUE(screen.transferButton()->isVisibleTo(&screen));
+  // The buttons read the text table's words and carry the swap and plus icons.
+  for (const auto& [lang, transfer] : {std::pair{AppLanguage::en, "Transfer"}, {AppLanguage::ur, "Muntaqili"}, {AppLanguage::hi, "Transfer"}}) {
+    Language scope(*container, lang);
+    show(screen);
+    EXPECT_EQ(screen.transferButton()->text(), QString::fromLatin1(transfer));
+    EXPECT_FALSE(screen.transferButton()->icon().isNull());
+    EXPECT_FALSE(screen.addButton()->icon().isNull());
+    EXPECT_FALSE(screen.addButton()->text().startsWith(u'+'));
+  }
   repo().ensureDrawerWallet("biz", "u1");
   show(screen);
   EXPECT_EQ(screen.content()->findChildren<WalletAddDrawerTile*>().size(), 0);

@@ -424,7 +424,7 @@ void WalletDetailScreen::render() {
   if (wallet_) header_->setInputs(*wallet_, walletDisplayName(s, *wallet_), currency, totals_, narrow.active(), balance,
                                    container_->read(balancesHiddenProvider).value());
   drawerTransfer_->setVisible(wallet_ && isDrawerWallet(*wallet_) && manual);
-  drawerTransfer_->setText(QStringLiteral("Transfer"));
+  drawerTransfer_->setText(s[Txt::transfer]);
   drawerTransfer_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/swap_horiz"), 18, sky().accent, devicePixelRatioF())));
 
   // Details strip.

@@ -5,6 +5,8 @@
 #include "features/common/kit/stored_image.h"
 #include "features/wallets/wallet_form_screen.h"
 
+#include <QTimer>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -224,7 +226,11 @@ WalletFormScreen::WalletFormScreen(ProviderContainer& container, std::optional<Q
           if (!cell.value().hasValue()) return;
           loaded_ = true;
           const auto& w = cell.value().value();
-          if (!filled_ && w && !w->deletedAt()) fill(*w);  // once: later changes never overwrite typing
+          if (!filled_ && w && !w->deletedAt()) {
+            fill(*w);  // once: later changes never overwrite typing
+            // After the filled form is up, the fields saved for every account that this one lacks.
+            QTimer::singleShot(0, this, [this] { mergeTemplates(); });
+          }
           scheduleRender();
         },
         true);
@@ -317,7 +323,6 @@ void WalletFormScreen::fill(const db::Wallet& w) {
 void WalletFormScreen::mergeTemplates() {
   if (merged_ || !container_) return;
   merged_ = true;
-  if (id_) return;  // an existing account keeps its own details
   const auto biz = container_->read(activeBusinessIdProvider).value();
   if (!biz) return;
   QSet<QString> before;
@@ -371,7 +376,7 @@ void WalletFormScreen::rebuildRows() {
       auto* edit = new QLineEdit(w);
       edit->setObjectName(QStringLiteral("walletFieldEdit%1").arg(i));
       edit->setPlaceholderText(s[Txt::detail]);
-      edit->setMaxLength(r.data.type == u"number" ? 40 : 400);
+      edit->setMaxLength(r.data.type == u"number" ? 20 : 200);
       if (r.data.type == u"number") edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
       edit->setText(r.data.value);
       r.edit = edit;

@@ -572,9 +572,14 @@ void WalletsScreen::render() {
   // Bottom bar.
   bottom_->setVisible(manage || manual);
   transfer_->setVisible(manual && wallets_.size() > 1);
-  transfer_->setText(QStringLiteral("\u21C4  ") + QStringLiteral("Transfer"));
+  transfer_->setText(s[Txt::transfer]);
+  transfer_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/swap_horiz"), 20, sky().accent, devicePixelRatioF())));
+  transfer_->setIconSize(QSize(20, 20));
   add_->setVisible(manage);
-  add_->setText(QStringLiteral("+  ") + s[Txt::cbAddAccount]);
+  add_->setText(s[Txt::cbAddAccount]);
+  add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, ThemeController::instance().theme().scheme.onPrimary,
+                                           devicePixelRatioF())));
+  add_->setIconSize(QSize(20, 20));
 
   const bool showTotal = walletTotalCardShown(wallets_, bizId, balancePerms, v.hasPerm(QStringLiteral("view_wallet_total")));
   const auto totalCard = [&] {

@@ -214,7 +214,8 @@ void WalletTotalCard::paintEvent(QPaintEvent*) {
   p.setBrush(g);
   p.drawRoundedRect(QRectF(rect()), 20, 20);
   const QColor ink = t.onBrand;
-  drawText(&p, QRectF(20, 14, width() - 40, 20), s[Txt::totalEverywhere], fontPx(13, 600), withAlpha(ink, 0.85));
+  IconRegistry::paint(&p, QRectF(20, 16, 16, 16), QStringLiteral("outlined/savings"), 16, withAlpha(ink, 0.85));
+  drawText(&p, QRectF(42, 14, width() - 62, 20), s[Txt::totalEverywhere], fontPx(13, 600), withAlpha(ink, 0.85));
   drawText(&p, QRectF(20, 36, width() - 40, 40), totalText(), fontPx(28, 800), ink);
   if (onEye_)
     IconRegistry::paint(&p, eyeRect(), hidden_ ? QStringLiteral("outlined/visibility_off") : QStringLiteral("outlined/visibility"),
@@ -407,14 +408,16 @@ void WalletOpeningRow::paintEvent(QPaintEvent*) {
   if (tappable_) IconRegistry::paint(&p, QRectF(width() - 36, (height() - 20) / 2.0, 20, 20), QStringLiteral("round/more_vert"), 20, t.muted);
   right -= aw + 10;
   const qreal x = icon.right() + 12;
-  drawText(&p, QRectF(x, 12, right - x, 22), textOr(s.extraTexts(), QStringLiteral("walOpenLine"), s[Txt::startingBalance]),
-           fontPx(14.5, 700), t.ink);
   const QString sub = wallet_.openingAsOf()
                           ? textOr(s.extraTexts(), QStringLiteral("walOpenStartsFrom"), QString()) + QLatin1Char(' ') +
                                 wallet_.openingAsOf()->toString(QStringLiteral("dd/MM/yyyy"))
                           : textOr(s.extraTexts(), QStringLiteral("walOpenNoDate"), QString());
   const QFont sf = fontPx(12, 500);
-  drawText(&p, QRectF(x, 36, right - x, 18), elided(sub, sf, right - x), sf, t.muted);
+  // The second line takes up to two lines; the title moves up to make room.
+  const bool twoLines = textWidth(sub, sf) > right - x;
+  drawText(&p, QRectF(x, twoLines ? 5 : 12, right - x, 22), textOr(s.extraTexts(), QStringLiteral("walOpenLine"), s[Txt::startingBalance]),
+           fontPx(14.5, 700), t.ink);
+  drawText(&p, twoLines ? QRectF(x, 29, right - x, 34) : QRectF(x, 36, right - x, 18), sub, sf, t.muted, 2);
 }
 
 // ---- Add-drawer tile -------------------------------------------------------------------
@@ -440,10 +443,12 @@ void WalletAddDrawerTile::paintEvent(QPaintEvent*) {
   IconRegistry::paint(&p, icon, QStringLiteral("outlined/storefront"), st.iconSize, t.accent);
   const qreal x = icon.right() + 12;
   const qreal right = width() - st.padding - 28;
-  drawText(&p, QRectF(x, height() / 2.0 - 21, right - x, 22), s[Txt::addCashInDrawer], fontPx(15, 600), t.ink);
+  // The help line takes up to two lines; the title moves up to make room for a second.
   const QFont sf = fontPx(12, 500);
-  drawText(&p, QRectF(x, height() / 2.0 + 2, right - x, 18), elided(s[Txt::cashInDrawerHelp], sf, right - x), sf,
-           t.muted);
+  const bool twoLines = textWidth(s[Txt::cashInDrawerHelp], sf) > right - x;
+  drawText(&p, QRectF(x, height() / 2.0 - (twoLines ? 28 : 21), right - x, 22), s[Txt::addCashInDrawer], fontPx(15, 600), t.ink);
+  drawText(&p, twoLines ? QRectF(x, height() / 2.0 - 5, right - x, 32) : QRectF(x, height() / 2.0 + 2, right - x, 18),
+           s[Txt::cashInDrawerHelp], sf, t.muted, 2);
   p.setPen(QPen(t.accent, 1.8));
   p.setBrush(Qt::NoBrush);
   const QRectF plus(width() - st.padding - 22, height() / 2.0 - 11, 22, 22);
