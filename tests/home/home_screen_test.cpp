@@ -530,6 +530,39 @@ TEST_F(HomeScreenTest, WideHomeChartsAreTheOwnersOnly) {
   }
 }
 
+// The wide home follows the width its page offers: resized across the 900-point split it
+// is the home built at the new width, and the balances column keeps its share beside the flow card.
+TEST_F(HomeScreenTest, TheWideHomeFollowsThePageWidth) {
+  container->read(appModeProvider).set(appmode::kShopkeeper);
+  const auto shape = [](HomeScreen& screen) {
+    QStringList out;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* card : screen.findChildren<DesktopChartCard*>()) out << QString::number(int(card->kind()));
+    if (auto* balances = screen.findChild<HomeBalancesBlock*>()) out << (balances->maximumWidth() < QWIDGETSIZE_MAX ? u"fixed"_s : u"free"_s);
+    return out;
+  };
+  const auto settleAt = [](HomeScreen& screen, QSize size) {
+    screen.resize(size);
+    for (int i = 0; i < 4; ++i) {
+      QApplication::processEvents();
+      screen.renderNow();
+    }
+  };
+  for (const auto& [from, to] : {std::pair{QSize(1066, 800), QSize(846, 800)}, std::pair{QSize(846, 800), QSize(1066, 800)}}) {
+    SCOPED_TRACE(from.width());
+    auto direct = show(to);
+    auto resized = show(from);
+    settleAt(*resized, to);
+    EXPECT_EQ(shape(*resized), shape(*direct));
+  }
+  auto screen = show(QSize(1066, 800));
+  auto* balances = screen->findChild<HomeBalancesBlock*>();
+  ASSERT_TRUE(balances);
+  const int before = balances->width();
+  settleAt(*screen, QSize(1260, 800));
+  EXPECT_GT(balances->width(), before) << "the balances column widens with the page";
+}
+
 TEST_F(HomeScreenTest, Pictures) {
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());

@@ -117,7 +117,7 @@ TEST(KhataBoardTop, TheLastRowEndsAboveTheNewKhataButton) {
   }
 }
 
-// A press on empty space (the title, the bar between its items) takes the keyboard away
+// A press on empty space (the bar between its items) takes the keyboard away
 // from the search field, as a press on the list does.
 TEST(KhataBoardTop, APressOnEmptySpaceTakesTheKeyboardFromTheSearch) {
   BoardFixture f(3);
@@ -131,7 +131,6 @@ TEST(KhataBoardTop, APressOnEmptySpaceTakesTheKeyboardFromTheSearch) {
     QWidget* where;
     QPoint at;
   } cases[] = {
-      {"the title", w.board->findChild<QLabel*>(QStringLiteral("khatasTitle")), QPoint(4, 4)},
       {"the bar's start", bar, QPoint(2, bar->height() / 2)},
   };
   for (const Case& c : cases) {

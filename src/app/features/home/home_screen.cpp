@@ -416,7 +416,16 @@ void HomeScreen::resizeEvent(QResizeEvent* e) {
   Screen::resizeEvent(e);
   const bool wide = isWide(this);
   const int n = defaultShortcutCountFor(window() ? window()->width() : width());
-  if (wide != state_.wide || (state_.business && n != state_.shortcutCount)) scheduleRender();
+  // The wide dashboard orders its cards by the width the page offers: crossing the split
+  // builds it again, and the balances column keeps its share of the width.
+  const bool split = wide && scroll_->viewport()->width() >= pageStyle().wideSplit;
+  if (wide != state_.wide || split != wideSplit_ || (state_.business && n != state_.shortcutCount)) scheduleRender();
+  else if (wideBalances_) wideBalances_->setFixedWidth(wideBalancesWidth());
+}
+
+int HomeScreen::wideBalancesWidth() const {
+  const int W = std::min(scroll_->viewport()->width(), pageStyle().wideMax);
+  return int((W - 56) * 5.0 / 12.0);
 }
 
 void HomeScreen::render() {
@@ -447,10 +456,12 @@ void HomeScreen::render() {
     ensureShortcutsLoaded();
     watchLayout();
   }
+  wideSplit_ = state_.wide && scroll_->viewport()->width() >= pageStyle().wideSplit;
   const QString key = QStringList{state_.wide ? u"w"_qs : u"n"_qs, state_.business ? state_.business->id : QString(),
                                   state_.business ? state_.business->name + state_.business->currency : QString(),
                                   state_.storedLayout ? state_.storedLayout->value_or(QStringLiteral("<none>")) : QStringLiteral("<loading>"),
-                                  state_.shortcutIds.join(u','), QString::number(state_.shortcutCount)}
+                                  state_.shortcutIds.join(u','), QString::number(state_.shortcutCount),
+                                  wideSplit_ ? u"s"_qs : QString()}
                           .join(QChar(0x1f));
   if (key == builtKey_ && scroll_->widget()) return;
   builtKey_ = key;
@@ -576,7 +587,7 @@ QWidget* HomeScreen::buildWide() {
   col->setContentsMargins(st.wideLeft, st.wideTop, st.wideRight, st.wideBottom);
   col->setSpacing(0);
   const int M = scroll_->viewport()->width();
-  const int W = std::min(M, st.wideMax);
+  wideBalances_ = nullptr;
   QWidget* balances = totals ? new HomeBalancesBlock(*container_, state_.business->id, state_.business->currency,
                                                      {QStringLiteral("sales"), QStringLiteral("received"), QStringLiteral("remaining")},
                                                      false, column)
@@ -589,7 +600,8 @@ QWidget* HomeScreen::buildWide() {
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(16);
     balances->setParent(row);
-    balances->setFixedWidth(int((W - 56) * 5.0 / 12.0));
+    balances->setFixedWidth(wideBalancesWidth());
+    wideBalances_ = balances;
     rl->addWidget(balances, 0, Qt::AlignTop);
     auto* flow = new DesktopChartCard(*container_, DesktopChartCard::Kind::flow, true, row);
     flow->setMinimumHeight(balances->heightForWidth(balances->width()));

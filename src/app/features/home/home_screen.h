@@ -83,6 +83,7 @@ class HomeScreen : public Screen {
  protected:
   void render() override;
   void resizeEvent(QResizeEvent* e) override;
+  int wideBalancesWidth() const;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -136,6 +137,9 @@ class HomeScreen : public Screen {
   std::shared_ptr<Watch<std::optional<QString>>> layoutWatch_;
   QPointer<QObject> layoutContext_;
   QString builtKey_;
+  // Whether the wide body was built at or above the split width, and its balances column.
+  bool wideSplit_ = false;
+  QPointer<QWidget> wideBalances_;
   QString leaving_;  // the deleted business being cleared away
 };
 

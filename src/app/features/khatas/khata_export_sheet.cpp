@@ -1,4 +1,6 @@
 #include "features/khatas/khata_export_sheet.h"
+#include "features/common/kit/turning_spinner.h"
+#include "features/common/kit/widget_tint.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -558,8 +560,38 @@ void KhataExportSheet::rebuild() {
   col_->addStretch(1);
 
   go_->setEnabled(!busy_);
-  go_->setText(busy_ ? s[Txt::exporting] : s[Txt::expExport]);
-  go_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/download"), 20, QColor(Qt::white), devicePixelRatioF())));
+  // While busy a 16-point ring stands where the download icon was, before the same label.
+  auto* busyRow = go_->findChild<QWidget*>(QStringLiteral("exportBusy"), Qt::FindDirectChildrenOnly);
+  if (busy_ && !busyRow) {
+    busyRow = new QWidget(go_);
+    busyRow->setObjectName(QStringLiteral("exportBusy"));
+    busyRow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* h = new QHBoxLayout(busyRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    h->addStretch(1);
+    auto* ring = new TurningRing(busyRow, 16);
+    ring->setObjectName(QStringLiteral("busyRing"));
+    h->addWidget(ring, 0, Qt::AlignVCenter);
+    auto* label = new QLabel(busyRow);
+    label->setObjectName(QStringLiteral("exportBusyLabel"));
+    h->addWidget(label, 0, Qt::AlignVCenter);
+    h->addStretch(1);
+    auto* fill = new QHBoxLayout(go_);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(busyRow);
+  }
+  if (busyRow) {
+    busyRow->setVisible(busy_);
+    if (auto* ring = busyRow->findChild<TurningRing*>(QStringLiteral("busyRing"))) ring->setColor(go_->palette().color(QPalette::Disabled, QPalette::ButtonText));
+    if (auto* label = busyRow->findChild<QLabel*>(QStringLiteral("exportBusyLabel"))) {
+      label->setText(s[Txt::expExport]);
+      label->setFont(go_->font());
+      tint(label, QPalette::WindowText, go_->palette().color(QPalette::Disabled, QPalette::ButtonText));
+    }
+  }
+  go_->setText(busy_ ? QString() : s[Txt::expExport]);
+  go_->setIcon(busy_ ? QIcon() : QIcon(IconRegistry::pixmap(QStringLiteral("round/download"), 20, QColor(Qt::white), devicePixelRatioF())));
 }
 
 std::optional<KbExportBuild> KhataExportSheet::build() const {
@@ -669,6 +701,8 @@ QCoro::Task<> showKhataExportSheet(KhatasScreen* board) {
   SheetBuilder build = [b]() -> QWidget* { return new KhataExportSheet(b); };
   SheetOptions options;
   options.intent = SheetIntent::form;
+  options.showDragHandle = true;
+  options.maxHeight = 0.85;
   auto shown = showAppSheet(board, build, options);
   co_await shown;
   // However the sheet closed, its choices are kept for the business.

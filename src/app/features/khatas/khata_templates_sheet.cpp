@@ -212,6 +212,7 @@ QCoro::Task<std::optional<QString>> showKhataTemplatesSheet(KhatasScreen* board)
   SheetOptions options;
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
+  options.maxHeight = 0.8;
   auto shown = showAppSheet(board, build, options);
   co_await shown;
   co_return *answer;

@@ -180,12 +180,6 @@ void KhatasScreen::buildUi() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
-  title_ = new QLabel(master_);
-  title_->setObjectName(QStringLiteral("khatasTitle"));
-  title_->setFont(fontPx(17, 700));
-  title_->setContentsMargins(16, 12, 16, 0);
-  col->addWidget(title_);
-
   bar_ = new QWidget(master_);
   bar_->setObjectName(QStringLiteral("khatasBar"));
   bar_->setFixedHeight(62);
@@ -416,8 +410,6 @@ void KhatasScreen::openQuickView(const QString& khataId) {
 void KhatasScreen::renderBar() {
   const Strings& s = currentStrings();
   const bool active = filtersActive();
-  title_->setText(s[Txt::khatas]);
-  title_->setVisible(!selecting_);
   const QString sig = QString::number(int(selecting_)) + u'|' + QString::number(selected_.size()) + u'|' +
                       QString::number(int(active)) + u'|' + s[Txt::toolbarSort] + u'|' +
                       QString::number(int(perm(QStringLiteral("delete_khata")))) +
@@ -625,7 +617,10 @@ void KhatasScreen::render() {
 
   newKhata_->setVisible(perm(QStringLiteral("add_khata")));
   extendListEnd();
-  newKhata_->setText(QStringLiteral("+  ") + s[Txt::newKhata]);
+  newKhata_->setText(s[Txt::newKhata]);
+  newKhata_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, ThemeController::instance().theme().scheme.onPrimary,
+                                                devicePixelRatioF())));
+  newKhata_->setIconSize(QSize(20, 20));
   placeFloating();
   emit boardChanged();
 }

@@ -223,7 +223,6 @@ class KhatasScreen : public Screen {
 
   MasterDetailHost* host_ = nullptr;
   QWidget* master_ = nullptr;
-  QLabel* title_ = nullptr;  // "Khatas", as the customers page names itself
   QWidget* bar_ = nullptr;
   QWidget* loading_ = nullptr;  // the title and spinner until the account is there
   QHBoxLayout* barRow_ = nullptr;
