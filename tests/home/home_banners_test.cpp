@@ -157,6 +157,7 @@ TEST(WhatsNew, TheDimmedWindowClosesIt) {
     const QRect small = grow->startValue().toRect();
     EXPECT_EQ(small.size(), full.size() * 0.9);
     EXPECT_LE((small.center() - full.center()).manhattanLength(), 1);
+    EXPECT_EQ(grow->easingCurve().type(), QEasingCurve::OutBack) << "it overshoots slightly, then settles";
     ASSERT_TRUE(QTest::qWaitFor([&] { return grow->state() == QAbstractAnimation::Stopped; }, 2000));
     EXPECT_EQ(dialog->geometry(), full);
     window.resize(1000, 760);  // it follows the window

@@ -91,7 +91,8 @@ TEST_F(SheetTest, QuickViewActionsFollowContactRightsAndNumbers) {
   EXPECT_TRUE(sheet->findChild<QToolButton*>("qvDetails"));
   EXPECT_TRUE(sheet->findChild<QLabel*>("qvStar3on"));
   EXPECT_TRUE(sheet->findChild<QLabel*>("qvStar4off"));
-  EXPECT_TRUE(sheet->findChild<QLabel*>("qvNoKhatas"));
+  ASSERT_TRUE(sheet->findChild<QLabel*>("qvNoKhatas"));
+  EXPECT_EQ(sheet->findChild<QLabel*>("qvNoKhatas")->palette().color(QPalette::WindowText), sky().muted) << "the muted line";
   for (const bool dark : {false, true}) {
     test::ThemeScope theme(dark);
     test::savePng(&window, QStringLiteral("customer_quick_view_%1").arg(dark ? "dark" : "light"));

@@ -170,6 +170,19 @@ TEST_F(RosterTest, EmptyStatePermissionsAndSortFollowTheController) {
   guarantors.renderNow();
   EXPECT_TRUE(guarantors.findChild<QWidget*>("partyEmpty")->isVisible());
   EXPECT_EQ(guarantors.findChild<QPushButton*>("partyEmptyAdd")->text(), "Add guarantor");
+  EXPECT_TRUE(guarantors.findChild<QLabel*>("partyEmptyIcon")->isVisible());
+  {
+    // Without the right to add, the message stands alone: no button, no picture.
+    f.perms.remove("add_customer");
+    PartyRosterBody bare(*f.container, business(), "guarantor", nullptr, 16, &window);
+    bare.show();
+    settle();
+    bare.renderNow();
+    EXPECT_FALSE(bare.findChild<QPushButton*>("partyEmptyAdd")->isVisible());
+    EXPECT_FALSE(bare.findChild<QLabel*>("partyEmptyIcon")->isVisible());
+    f.perms.insert("add_customer");
+    settle();
+  }
   EXPECT_FALSE(guarantors.canDelete());
   EXPECT_TRUE(guarantors.canGroup());
   f.party("B old");
@@ -517,7 +530,9 @@ TEST(RosterRights, TheCustomersBarAndTheAddButtonsFollowRightsWhileOpen) {
     EXPECT_EQ(customers.findChild<QWidget*>("custBarSelect")->isVisible(), c.select);
     EXPECT_EQ(customers.findChild<QPushButton*>("custAddParty")->isVisible(), c.add);
     EXPECT_EQ(guarantors.findChild<QPushButton*>("guarantor_fab")->isVisible(), c.add);
-    EXPECT_EQ(customers.roster()->bottomPadding(), c.add ? 72 : 16);
+    EXPECT_EQ(customers.roster()->bottomPadding(), c.add ? 150 : 16);
+    ASSERT_TRUE(guarantors.findChild<PartyRosterBody*>());
+    EXPECT_EQ(guarantors.findChild<PartyRosterBody*>()->bottomPadding(), c.add ? 96 : 16);
   }
 }
 

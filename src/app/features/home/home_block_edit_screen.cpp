@@ -1,6 +1,7 @@
 // The pages behind the home editor: picking doors to add, and editing one block (its
 // look, columns, name and doors, or a ready-made group in its place).
 #include "features/home/home_editor_screens.h"
+#include "features/common/kit/fit_text.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -514,6 +515,7 @@ void HomeBlockEditScreen::render() {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
         stack->addWidget(part);
       }
+      new ShrinkLabelToFit(name, 12);  // one line, drawn smaller when five share a narrow width
       const HomeTileStyle st = style;
       connect(b, &QPushButton::clicked, this, [this, st] { setStyle(st); });
       b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // five share a phone's width

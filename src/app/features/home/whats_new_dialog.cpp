@@ -230,7 +230,7 @@ void showWhatsNewDialog(QWidget* context, const Strings& s, bool english) {
   grow->setDuration(AnimationSpeed::scaled(260));
   grow->setStartValue(small);
   grow->setEndValue(full);
-  grow->setEasingCurve(QEasingCurve::OutCubic);
+  grow->setEasingCurve(QEasingCurve::OutBack);  // a slight overshoot before it settles
   AnimationSpeed::start(grow);  // kept with the dialog, which frees it
 }
 

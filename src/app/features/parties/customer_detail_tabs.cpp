@@ -302,14 +302,14 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
     }
     const QString wa = p.whatsapp().value_or(QString());
     if (!wa.isEmpty())
-      l->addWidget(cust_ui::detailRow(w, QStringLiteral("outlined/chat_bubble"), s[Txt::whatsappNumber], wa,
+      l->addWidget(cust_ui::detailRow(w, QStringLiteral("whatsapp"), s[Txt::whatsappNumber], wa,
                                       rowAction(QStringLiteral("custWhatsAppOpen"), QStringLiteral("round/open_in_new"),
                                                 QColor(0x25, 0xD3, 0x66), s[Txt::messageOnWhatsapp],
                                                 [wa] { return openWhatsApp(wa); })));
   }
   const QString email = p.email().value_or(QString());
   if (!email.isEmpty())
-    l->addWidget(cust_ui::detailRow(w, QStringLiteral("round/text_fields"), s[Txt::email], email,
+    l->addWidget(cust_ui::detailRow(w, QStringLiteral("round/alternate_email"), s[Txt::email], email,
                                     rowAction(QStringLiteral("custMailOpen"), QStringLiteral("round/email"), sky().brand,
                                               s[Txt::email], [email] { return openEmail(email); })));
   const QString cnic = p.cnicNumber().value_or(QString());

@@ -1,6 +1,7 @@
 // The small painted pieces the customer page is built from: labels, cards, the round
 // quick-action buttons and the icon rows of the details tab.
 #include "features/parties/customer_detail_widgets.h"
+#include "features/common/kit/form_aids.h"
 
 #include <QPainter>
 
@@ -247,7 +248,8 @@ QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption,
   auto* w = card(parent);
   auto* l = new QHBoxLayout(w);
   auto* ic = new QLabel(w);
-  ic->setPixmap(IconRegistry::pixmap(icon, 20, sky().brand));
+  // "whatsapp" names the WhatsApp mark in its own green; any other name an icon in the brand colour.
+  ic->setPixmap(icon == u"whatsapp" ? WhatsAppIcon::mark(20, w->devicePixelRatioF()) : IconRegistry::pixmap(icon, 20, sky().brand));
   l->addWidget(ic);
   auto* col = new QVBoxLayout;
   col->addWidget(label(w, caption, 12, false, sky().muted));

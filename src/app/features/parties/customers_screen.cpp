@@ -1,4 +1,5 @@
 #include "features/parties/customers_screen.h"
+#include "features/common/kit/turning_spinner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,6 +28,22 @@
 namespace qirvane {
 
 namespace {
+
+// Room under the last row so the floating buttons never cover it: on the customers page
+// the add button with the back-to-top button stacked above it, on the guarantors page the add button.
+constexpr int kCustomersEndRoom = 150;
+constexpr int kGuarantorsEndRoom = 96;
+
+// Without an active business the page shows only a centred progress ring.
+QWidget* waitingRing(QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("partiesWaiting"));
+  auto* l = new QVBoxLayout(w);
+  auto* ring = new TurningRing(w, 28);
+  ring->setColor(sky().accent);
+  l->addWidget(ring, 0, Qt::AlignCenter);
+  return w;
+}
 QToolButton* barItem(QWidget* parent, const QString& key) {
   auto* b = new QToolButton(parent);
   b->setObjectName(key);
@@ -120,15 +137,14 @@ void CustomersScreen::rebuild() {
   roster_ = nullptr;
   host_ = nullptr;
   if (!business) {
-    content_ = new QLabel(QStringLiteral("\u2026"), this);
-    static_cast<QLabel*>(content_)->setAlignment(Qt::AlignCenter);
+    content_ = waitingRing(this);
   } else {
     auto* master = new QWidget;
     // The list fills the pane to its bottom; the buttons float over its bottom padding.
     auto* ml = new QGridLayout(master);
     ml->setContentsMargins(0, 0, 0, 0);
     const bool canAdd = partyHasPerm(*container_, QStringLiteral("add_customer"));
-    roster_ = new PartyRosterBody(*container_, *business, QStringLiteral("customer"), ctl_, canAdd ? 72 : 16, master);
+    roster_ = new PartyRosterBody(*container_, *business, QStringLiteral("customer"), ctl_, canAdd ? kCustomersEndRoom : 16, master);
     ml->addWidget(roster_, 0, 0);
     auto* fabs = new QWidget(master);
     fabs->setObjectName(QStringLiteral("custFabs"));
@@ -203,7 +219,7 @@ void CustomersScreen::render() {
   add_->setVisible(canAdd && roster_);
   add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, t.onBrand)));
   add_->setText(s[Txt::addCustomer]);
-  if (roster_) roster_->setBottomPadding(canAdd ? 72 : 16);
+  if (roster_) roster_->setBottomPadding(canAdd ? kCustomersEndRoom : 16);
 }
 
 void CustomersScreen::resizeEvent(QResizeEvent* e) {
@@ -239,12 +255,10 @@ GuarantorsScreen::GuarantorsScreen(ProviderContainer& container, QWidget* parent
   const std::optional<db::Business> business = activeBusinessOf(container);
   const bool canAdd = partyHasPerm(container, QStringLiteral("add_customer"));
   if (business) {
-    roster_ = new PartyRosterBody(container, *business, QStringLiteral("guarantor"), nullptr, canAdd ? 64 : 16, this);
+    roster_ = new PartyRosterBody(container, *business, QStringLiteral("guarantor"), nullptr, canAdd ? kGuarantorsEndRoom : 16, this);
     l->addWidget(roster_, 1);
   } else {
-    auto* wait = new QLabel(QStringLiteral("\u2026"), this);
-    wait->setAlignment(Qt::AlignCenter);
-    l->addWidget(wait, 1);
+    l->addWidget(waitingRing(this), 1);
   }
   add_ = new QPushButton(this);
   add_->setObjectName(QStringLiteral("guarantor_fab"));
@@ -295,7 +309,7 @@ void GuarantorsScreen::render() {
   if (container_) {
     const bool canAdd = partyHasPerm(*container_, QStringLiteral("add_customer"));
     add_->setVisible(canAdd && roster_);
-    if (roster_) roster_->setBottomPadding(canAdd ? 64 : 16);
+    if (roster_) roster_->setBottomPadding(canAdd ? kGuarantorsEndRoom : 16);
   }
 }
 

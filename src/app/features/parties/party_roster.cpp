@@ -317,6 +317,7 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   el->setSpacing(12);
   el->addStretch(1);
   auto* icon = new QLabel(empty_);
+  icon->setObjectName(QStringLiteral("partyEmptyIcon"));
   icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 64, sky().muted));
   el->addWidget(icon, 0, Qt::AlignHCenter);
   emptyText_ = new AutoText(empty_);
@@ -716,7 +717,10 @@ void PartyRosterBody::render() {
   et.text = kind_ == QLatin1String("guarantor") ? s[Txt::noGuarantorsYet] : s[Txt::noCustomersYet];
   et.style.color = t.muted;
   emptyText_->setContent(et);
-  emptyButton_->setVisible(partyHasPerm(*container_, QStringLiteral("add_customer")));
+  // Without the right to add, the message stands alone.
+  const bool mayAdd = partyHasPerm(*container_, QStringLiteral("add_customer"));
+  emptyButton_->setVisible(mayAdd);
+  if (auto* icon = empty_->findChild<QLabel*>(QStringLiteral("partyEmptyIcon"))) icon->setVisible(mayAdd);
   emptyButton_->setText(kind_ == QLatin1String("guarantor") ? s[Txt::nkAddGuarantor] : s[Txt::addFirstCustomer]);
 }
 

@@ -26,6 +26,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/widget_tint.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/people/party_support.h"
 
@@ -160,9 +161,13 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
   if (first && contact)
     actions->addWidget(actionTile(w, QStringLiteral("qvCall"), QStringLiteral("round/phone"), s[Txt::call],
                                   [w, p = *first] { spawn(dialPhone(p), w, QStringLiteral("dial")); }));
-  if (wa && contact)
-    actions->addWidget(actionTile(w, QStringLiteral("qvWhatsApp"), QStringLiteral("outlined/chat_bubble"),
-                                  QStringLiteral("WhatsApp"), [w, p = *wa] { spawn(openWhatsApp(p), w, QStringLiteral("whatsapp")); }));
+  if (wa && contact) {
+    auto* tile = static_cast<QToolButton*>(actionTile(w, QStringLiteral("qvWhatsApp"), QStringLiteral("outlined/chat_bubble"),
+                                                      QStringLiteral("WhatsApp"),
+                                                      [w, p = *wa] { spawn(openWhatsApp(p), w, QStringLiteral("whatsapp")); }));
+    tile->setIcon(QIcon(WhatsAppIcon::mark(22, w->devicePixelRatioF())));
+    actions->addWidget(tile);
+  }
   const QString id = party.id();
   actions->addWidget(actionTile(w, QStringLiteral("qvDetails"), QStringLiteral("filled/person"), s[Txt::details], [w, id] {
     if (NavStack* nav = NavStack::of(w)) nav->pop();
@@ -243,6 +248,7 @@ QWidget* buildQuickView(QWidget* parent, ProviderContainer& c, const db::Party& 
     if (shown == 0) {
       auto* none = new QLabel(currentStrings()[Txt::noKhatasYet], w);
       none->setObjectName(QStringLiteral("qvNoKhatas"));
+      tint(none, QPalette::WindowText, sky().muted);
       list->addWidget(none);
     }
   });
