@@ -161,3 +161,25 @@ TEST_F(HomeStorage, SaveResetAndAllShops) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// The shortcuts whose pictures the table names draw those pictures.
+TEST(HomeCatalog, ShortcutsDrawTheirOwnIcons) {
+  const struct {
+    const char* id;
+    const char* icon;
+  } cases[] = {{"guarantors", "outlined/verified_user"}, {"new_guarantor", "outlined/handshake"}, {"tags", "outlined/groups"},
+               {"sections", "round/dashboard"}, {"reported", "outlined/report"}};
+  const QList<HomeAction> catalog = homeActionCatalog();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto it = std::find_if(catalog.begin(), catalog.end(), [&](const HomeAction& a) { return a.id == QLatin1String(c.id); });
+    ASSERT_NE(it, catalog.end());
+    EXPECT_EQ(it->icon, QLatin1String(c.icon));
+  }
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -819,7 +819,7 @@ TEST_F(NewKhataScreenTest, Pictures) {
 
 TEST_F(NewKhataScreenTest, ItemsDoorPicksCatalogueProducts) {
   run("INSERT INTO products (id, business_id, name, unit, price_paisa, stock_cached, created_at, updated_at) VALUES "
-      "('pr1', 'biz', 'Ceiling fan', 'piece', 850000, 4, 0, 0), ('pr2', 'biz', 'Iron', 'piece', 300000, 0, 0, 0)");
+      "('pr1', 'biz', 'Ceiling fan', 'piece', 850050, 4, 0, 0), ('pr2', 'biz', 'Iron', 'piece', 300000, 0, 0, 0)");
   NewKhataScreen* s = open("/new-khata?party=p1");
   ASSERT_TRUE(s);
   click(s->findChild<QPushButton*>("khPickProduct"));
@@ -838,14 +838,14 @@ TEST_F(NewKhataScreenTest, ItemsDoorPicksCatalogueProducts) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
   settle();
   EXPECT_EQ(picker->findChild<QLabel*>("pickCount")->text(), "1 item");
-  EXPECT_EQ(picker->findChild<QLabel*>("pickTotal")->text(), "Rs 17,000");
+  EXPECT_EQ(picker->findChild<QLabel*>("pickTotal")->text(), "Rs 17,001");
   picker->findChild<QPushButton*>("pickDone")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !s->lines().isEmpty(); }));
   ASSERT_EQ(s->lines().size(), 1);
   EXPECT_EQ(s->lines()[0].productId, "pr1");
   EXPECT_EQ(s->lines()[0].name, "Ceiling fan");
   EXPECT_EQ(s->lines()[0].qty, "2");
-  EXPECT_EQ(s->lines()[0].rate, "8500");
+  EXPECT_EQ(s->lines()[0].rate, "8500.5") << "the price as the user would type it";
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ void NewKhataScreen::addPickedLines(const QList<PickedItem>& picks) {
     line.name = pick.variant ? pick.product.name() + QStringLiteral(" · ") + pick.variant->name() : pick.product.name();
     line.qty = formatQty(pick.qty > 0 ? pick.qty : 1);
     const qint64 price = pick.variant && pick.variant->pricePaisa() ? *pick.variant->pricePaisa() : pick.product.pricePaisa();
-    line.rate = price > 0 ? paisaToRupees(price) : QString();
+    line.rate = price > 0 ? rupeesFromPaisa(price) : QString();  // "57.5", as the user would type it
     line.trackUnits = pick.product.trackUnits();
     line.minPricePaisa = lowestRateOf(container_->read(dbProvider), line.productId.value_or(QString()), line.variantId);
     lines_ << line;
@@ -162,7 +162,7 @@ void NewKhataScreen::addManualLine() {
   ItemLine line;
   if (lines_.isEmpty()) {
     const qint64 typed = typedPaisa(total_->text());
-    if (typed > 0) line.rate = paisaToRupees(typed);
+    if (typed > 0) line.rate = rupeesFromPaisa(typed);
   }
   lines_ << line;
   itemsError_.clear();

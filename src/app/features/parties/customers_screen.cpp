@@ -199,7 +199,7 @@ void CustomersScreen::render() {
   title_->setText(sel ? fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(ctl_->selected.size())}})
                       : s[Txt::customers]);
   selectAll_->setVisible(sel);
-  dress(selectAll_, QStringLiteral("round/check"), s[Txt::selectAll], t.ink);
+  dress(selectAll_, QStringLiteral("round/done_all"), s[Txt::selectAll], t.ink);
   addToGroup_->setVisible(sel && canTags);
   addToGroup_->setEnabled(!ctl_->selected.isEmpty());
   dress(addToGroup_, QStringLiteral("outlined/groups"), s[Txt::addToGroup], t.ink);

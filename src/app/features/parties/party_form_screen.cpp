@@ -720,7 +720,7 @@ void PartyFormScreen::rebuildBody() {
         const CustomRow& r = form_.rows[i];
         auto* row = new QHBoxLayout;
         if (r.type == QLatin1String("photo")) {
-          row->addWidget(imageButton(QStringLiteral("row"), i, r.label + (r.image.filled() ? QString() : QStringLiteral("\n") + s[Txt::addPhoto]), 56), 1);
+          row->addWidget(imageButton(QStringLiteral("row"), i, r.label + (r.image.filled() ? QString() : QStringLiteral("\n") + s[Txt::addPhoto]), 40), 1);
         } else {
           auto* col = new QVBoxLayout;
           auto* f = addField(col, QStringLiteral("extra") + QString::number(i), r.label, r.text,

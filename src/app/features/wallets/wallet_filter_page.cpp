@@ -145,6 +145,7 @@ class WalletFilterBody : public QWidget {
       auto* host = new QWidget(inner);
       auto* hl = new QHBoxLayout(host);
       hl->setContentsMargins(0, 0, 0, 0);
+      hl->setSpacing(10);  // the two amount fields side by side, 10 points apart
       const QString symbol = WalletAmountField::currencySymbol(args_.currency) + QLatin1Char(' ');
       for (QLineEdit** e : {&min_, &max_}) {
         *e = new QLineEdit(host);
