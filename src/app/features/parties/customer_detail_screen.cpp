@@ -437,6 +437,7 @@ void CustomerDetailScreen::rebuildBody() {
       nk->setText(QStringLiteral("+  ") + currentStrings()[Txt::newKhata]);
       nk->setObjectName(QStringLiteral("custNewKhata"));
       nk->setOutline(sky().accent);
+      nk->setDashes(1.5, 5, 9);  // dashes 5 long, one starting every 9
       const QString id = party_->id();
       connect(nk, &QPushButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/new-khata?party=") + id); });
       cl->addWidget(nk);

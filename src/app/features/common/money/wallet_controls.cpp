@@ -254,10 +254,11 @@ void DashedAddButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath outline;
-  outline.addRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 14, 14);
-  QPen pen(outline_.isValid() ? outline_ : t.line, 1.4);
+  const qreal in = stroke_ / 2;
+  outline.addRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), 14, 14);
+  QPen pen(outline_.isValid() ? outline_ : t.line, stroke_);
   pen.setCapStyle(Qt::FlatCap);
-  pen.setDashPattern({6.0 / 1.4, 4.0 / 1.4});  // in pen widths: 6 drawn, 4 left out
+  pen.setDashPattern({dash_ / stroke_, (step_ - dash_) / stroke_});  // in pen widths
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
   p.drawPath(outline);

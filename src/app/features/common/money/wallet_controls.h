@@ -123,6 +123,13 @@ class DashedAddButton : public QPushButton {
  public:
   explicit DashedAddButton(QWidget* parent = nullptr);
   void setOutline(const QColor& color);
+  // The stroke's width, its dashes' length and the step from one dash's start to the next.
+  void setDashes(qreal stroke, qreal dash, qreal step) {
+    stroke_ = stroke;
+    dash_ = dash;
+    step_ = step;
+    update();
+  }
   QSize sizeHint() const override;
 
  protected:
@@ -130,6 +137,9 @@ class DashedAddButton : public QPushButton {
 
  private:
   QColor outline_;
+  qreal stroke_ = 1.4;
+  qreal dash_ = 6;
+  qreal step_ = 10;
 };
 
 // A bordered box with a caption above a one-line input; the caption turns into the
