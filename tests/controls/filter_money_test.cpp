@@ -386,6 +386,17 @@ TEST(FilterUndoPill, SlidesFor350MsAndFadesFor250MsBothWays) {
   clock.step(100);
   EXPECT_EQ(pill->y(), shownY);
   EXPECT_FALSE(pill->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+  // A new pill (each "Clear" makes one) enters the same way.
+  delete pill;
+  auto* next = new FilterUndoPill(QStringLiteral("2 filters turned off"), std::nullopt, QStringLiteral("Undo"), {}, &host);
+  auto nextOpacity = [next] { return static_cast<QGraphicsOpacityEffect*>(next->graphicsEffect())->opacity(); };
+  clock.step(125);
+  EXPECT_NEAR(nextOpacity(), 0.5, 0.05) << "it fades in";
+  EXPECT_GT(next->y(), shownY) << "and slides up into place";
+  clock.step(225);
+  EXPECT_DOUBLE_EQ(nextOpacity(), 1.0);
+  EXPECT_EQ(next->y(), shownY);
 }
 
 TEST(FilterPulse, RunsLinearlyFor750MsDeepestAt225) {

@@ -677,9 +677,11 @@ FilterUndoPill::FilterUndoPill(QString title, std::optional<QString> subtitle, Q
     shadow_ = new PillShadow(parent);
     connect(this, &QObject::destroyed, shadow_, &QObject::deleteLater);
   }
-  // A pill made on a page already showing is shown and placed at once; one made before
-  // its page shows takes its place when the page is sized.
-  place();
+  // Each new pill (one per "Clear") fades and slides in; a pill made before its page
+  // shows takes its place when the page is sized.
+  shown_ = false;
+  slide_ = fade_ = 0;
+  setShown(true);
 }
 
 double FilterUndoPill::barFraction() const {
