@@ -143,6 +143,31 @@ TEST(HomeShortcutPage, MovesAndCaps) {
   EXPECT_EQ(wide.working().last(), u"trash"_s);
 }
 
+// The page's own back arrow leaves without handing a list back; "Done" hands it back.
+TEST(HomeShortcutPage, BackLeavesWithoutAList) {
+  for (const char* button : {"esBack", "esDone"}) {
+    SCOPED_TRACE(button);
+    QWidget window;
+    auto* l = new QVBoxLayout(&window);
+    auto* stack = new NavStack(&window);
+    l->addWidget(stack);
+    stack->pushPage(new QWidget, u"base"_s);
+    auto* page = new EditShortcutsPage(u"biz"_s, {u"logs"_s, u"trash"_s}, 390);
+    bool handed = false;
+    QObject::connect(page, &EditShortcutsPage::done, page, [&handed](const QStringList&) { handed = true; });
+    auto slot = stack->pushPage(page, u"EditShortcutsScreen"_s);
+    window.show();
+    page->renderNow();
+    page->removeAt(0);
+    auto* b = page->findChild<QAbstractButton*>(QString::fromLatin1(button));
+    ASSERT_TRUE(b);
+    b->click();
+    QApplication::processEvents();
+    EXPECT_EQ(stack->count(), 1);
+    EXPECT_EQ(handed, QLatin1String(button) == QLatin1String("esDone"));
+  }
+}
+
 // A shortcut is dragged by its grip straight to where it is let go, down or up.
 TEST(HomeShortcutPage, AShortcutIsDraggedByItsGrip) {
   const QStringList ids = {u"logs"_s, u"trash"_s, u"tags"_s, u"export"_s};

@@ -109,6 +109,12 @@ void EditShortcutsPage::render() {
   auto* bar = new QWidget(body_);
   auto* bl = new QHBoxLayout(bar);
   bl->setContentsMargins(0, 0, 0, 8);
+  // Back leaves without storing anything; "Done" hands the list back.
+  auto* back = home_ui::iconButton(QStringLiteral("round/arrow_back"), QStringLiteral("esBack"), QStringLiteral("Back"), bar, sky().ink);
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (NavStack* stack = NavStack::of(this)) stack->popPage(this);
+  });
+  bl->addWidget(back);
   auto* title = new QLabel(s[Txt::editShortcuts], bar);
   QFont tf = title->font();
   tf.setPixelSize(18);
