@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <coroutine>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/hard_delete.h"
@@ -100,6 +103,79 @@ TEST_F(Trash, ARowRestoredWhileThePurgeRunsStays) {
   c().run(s("UPDATE khatas SET deleted_at = NULL WHERE id = ?"), left);
   job.runAll(c());
   EXPECT_TRUE(has("khatas", left));
+}
+
+// A trashed row with the rows that hang from it, for the restore-while-purging table.
+struct PurgedGroup {
+  const char* name;
+  const char* table;  // the row itself
+  std::function<void(const QString& id, qint64 deletedAt)> add;
+  std::vector<std::pair<const char*, const char*>> dependents;  // table, id suffix
+};
+
+TEST_F(Trash, ARowRestoredBetweenThePurgeStepsKeepsWhatHangsFromIt) {
+  const auto dep = [](const QString& id, const char* suffix) { return id + s(suffix); };
+  const std::vector<PurgedGroup> groups = {
+      {"entry", "entries",
+       [&](const QString& id, qint64 at) {
+         ins("entries", {{"id", id}, {"deleted_at", at}});
+         ins("wallet_transactions", {{"id", dep(id, "-leg")}, {"source", s("entry")}, {"source_id", id}});
+         ins("sale_items", {{"id", dep(id, "-line")}, {"entry_id", id}});
+         ins("stock_movements", {{"id", dep(id, "-out")}, {"entry_id", id}});
+         ins("stock_movements", {{"id", dep(id, "-in")}, {"supplier_entry_id", id}});
+       },
+       {{"wallet_transactions", "-leg"}, {"sale_items", "-line"}, {"stock_movements", "-out"}, {"stock_movements", "-in"}}},
+      {"loan line", "loan_txns",
+       [&](const QString& id, qint64 at) {
+         ins("loan_txns", {{"id", id}, {"loan_person_id", s("lp")}, {"deleted_at", at}});
+         ins("wallet_transactions", {{"id", dep(id, "-leg")}, {"source", s("loan")}, {"source_id", id}});
+       },
+       {{"wallet_transactions", "-leg"}}},
+      {"loan person", "loan_people",
+       [&](const QString& id, qint64 at) {
+         ins("loan_people", {{"id", id}, {"deleted_at", at}});
+         ins("loan_txns", {{"id", dep(id, "-line")}, {"loan_person_id", id}});
+         ins("wallet_transactions", {{"id", dep(id, "-leg")}, {"source", s("loan")}, {"source_id", dep(id, "-line")}});
+       },
+       {{"loan_txns", "-line"}, {"wallet_transactions", "-leg"}}},
+      {"supplier payment", "supplier_payments",
+       [&](const QString& id, qint64 at) {
+         ins("supplier_payments", {{"id", id}, {"deleted_at", at}});
+         ins("wallet_transactions", {{"id", dep(id, "-leg")}, {"source", s("supplier_payment")}, {"source_id", id}});
+       },
+       {{"wallet_transactions", "-leg"}}},
+      {"supplier purchase", "supplier_purchases",
+       [&](const QString& id, qint64 at) {
+         ins("supplier_purchases", {{"id", id}, {"deleted_at", at}});
+         ins("purchase_items", {{"id", dep(id, "-item")}, {"purchase_id", id}});
+       },
+       {{"purchase_items", "-item"}}},
+      {"counter sale", "counter_sales",
+       [&](const QString& id, qint64 at) {
+         ins("counter_sales", {{"id", id}, {"deleted_at", at}});
+         ins("sale_items", {{"id", dep(id, "-line")}, {"counter_sale_id", id}});
+         ins("stock_movements", {{"id", dep(id, "-out")}, {"counter_sale_id", id}});
+         ins("wallet_transactions", {{"id", dep(id, "-leg")}, {"source", s("counter_sale")}, {"source_id", id}});
+       },
+       {{"sale_items", "-line"}, {"stock_movements", "-out"}, {"wallet_transactions", "-leg"}}},
+  };
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.name);
+    const QString a = s(g.table) + s("-a"), b = s(g.table) + s("-b");
+    g.add(a, ago(40 * 86400));
+    g.add(b, ago(40 * 86400));
+    hd::TrashPurgeJob job(fixedNow(), 1);
+    // Run until the first of the two rows goes, then restore the other one.
+    while (has(g.table, a) && has(g.table, b)) ASSERT_TRUE(job.step(c()));
+    const QString gone = has(g.table, a) ? b : a, kept = gone == a ? b : a;
+    c().run(QStringLiteral("UPDATE \"%1\" SET deleted_at = NULL WHERE id = ?").arg(s(g.table)), kept);
+    job.runAll(c());
+    EXPECT_TRUE(has(g.table, kept));
+    for (const auto& [table, suffix] : g.dependents) {
+      EXPECT_TRUE(has(table, dep(kept, suffix))) << table << suffix;
+      EXPECT_FALSE(has(table, dep(gone, suffix))) << table << suffix;
+    }
+  }
 }
 
 // ---- delete forever: local halves

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <span>
 #include <utility>
 
 #include <sqlite3.h>
@@ -509,22 +510,52 @@ QSet<QString> pendingOutboxRowIds(Connection& c, const QString& tableName) {
 
 namespace {
 
+// A row that goes with the step's row, in the same transaction: `where` names the
+// step's rows still to be removed as IDS.
+struct PurgeDependent {
+  const char* table;
+  const char* where;
+  bool withOutbox;
+};
+
 struct PurgeStep {
   const char* table;
-  const char* where;  // on the table itself; ? is the cutoff, as often as it appears
+  const char* where;  // on the table itself; :cut is the cutoff, as often as it appears
   bool withOutbox;
+  // Removed with each row of the step, so that a row restored while the purge runs
+  // never comes back without them.
+  std::span<const PurgeDependent> dependents = {};
 };
 
 // "aged" is deleted_at below the cutoff; the table is referred to by its own name.
 #define AGED(t) t ".deleted_at IS NOT NULL AND " t ".deleted_at < :cut"
+#define IDS "(SELECT value FROM json_each(:ids))"
+const PurgeDependent kEntryRows[] = {
+    {"wallet_transactions", "source = 'entry' AND source_id IN " IDS, true},
+    {"sale_items", "entry_id IN " IDS, true},
+    {"stock_movements", "entry_id IN " IDS " OR supplier_entry_id IN " IDS, true},
+};
+const PurgeDependent kLoanLineRows[] = {
+    {"wallet_transactions", "source = 'loan' AND source_id IN " IDS, true},
+};
+const PurgeDependent kLoanPersonRows[] = {
+    {"wallet_transactions", "source = 'loan' AND source_id IN (SELECT id FROM loan_txns WHERE loan_person_id IN " IDS ")", true},
+    {"loan_txns", "loan_person_id IN " IDS, true},
+};
+const PurgeDependent kSupplierPaymentRows[] = {
+    {"wallet_transactions", "source = 'supplier_payment' AND source_id IN " IDS, true},
+};
+const PurgeDependent kSupplierPurchaseRows[] = {
+    {"purchase_items", "purchase_id IN " IDS, false},
+};
+const PurgeDependent kCounterSaleRows[] = {
+    {"sale_items", "counter_sale_id IN " IDS, true},
+    {"stock_movements", "counter_sale_id IN " IDS, true},
+    {"wallet_transactions", "source = 'counter_sale' AND source_id IN " IDS, true},
+};
+#undef IDS
 const PurgeStep kPurge[] = {
-    {"wallet_transactions", "source = 'entry' AND EXISTS (SELECT 1 FROM entries e WHERE e.id = wallet_transactions.source_id AND e.deleted_at < :cut)", true},
-    {"sale_items", "EXISTS (SELECT 1 FROM entries e WHERE e.id = sale_items.entry_id AND e.deleted_at < :cut)", true},
-    {"stock_movements",
-     "EXISTS (SELECT 1 FROM entries e WHERE e.id = stock_movements.entry_id AND e.deleted_at < :cut) OR "
-     "EXISTS (SELECT 1 FROM entries e WHERE e.id = stock_movements.supplier_entry_id AND e.deleted_at < :cut)",
-     true},
-    {"entries", AGED("entries"), false},
+    {"entries", AGED("entries"), false, kEntryRows},
     {"khatas", AGED("khatas"), false},
     {"party_phones", AGED("party_phones"), false},
     {"custom_field_values", AGED("custom_field_values"), false},
@@ -543,14 +574,8 @@ const PurgeStep kPurge[] = {
     {"employee_attendance", AGED("employee_attendance"), false},
     {"employee_txns", AGED("employee_txns"), false},
     {"employees", AGED("employees"), false},
-    {"wallet_transactions",
-     "source = 'loan' AND EXISTS (SELECT 1 FROM loan_txns t WHERE t.id = wallet_transactions.source_id AND (t.deleted_at < :cut OR "
-     "EXISTS (SELECT 1 FROM loan_people lp WHERE lp.id = t.loan_person_id AND lp.deleted_at < :cut)))",
-     true},
-    {"loan_txns",
-     "loan_txns.deleted_at < :cut OR EXISTS (SELECT 1 FROM loan_people lp WHERE lp.id = loan_txns.loan_person_id AND lp.deleted_at < :cut)",
-     true},
-    {"loan_people", AGED("loan_people"), true},
+    {"loan_txns", AGED("loan_txns"), true, kLoanLineRows},
+    {"loan_people", AGED("loan_people"), true, kLoanPersonRows},
     {"wallet_transactions", AGED("wallet_transactions"), false},
     {"wallets", AGED("wallets") " AND NOT EXISTS (SELECT 1 FROM wallet_transactions w WHERE w.wallet_id = wallets.id)", false},
     {"expense_categories",
@@ -561,29 +586,15 @@ const PurgeStep kPurge[] = {
     {"recurring_expenses", AGED("recurring_expenses"), false},
     {"drawings", AGED("drawings"), false},
     {"capital_movements", AGED("capital_movements"), false},
-    {"purchase_items",
-     "purchase_items.deleted_at < :cut OR EXISTS (SELECT 1 FROM supplier_purchases sp WHERE sp.id = purchase_items.purchase_id AND "
-     "sp.deleted_at < :cut)",
-     false},
-    {"wallet_transactions",
-     "source = 'supplier_payment' AND EXISTS (SELECT 1 FROM supplier_payments sp WHERE sp.id = wallet_transactions.source_id AND "
-     "sp.deleted_at < :cut)",
-     true},
-    {"supplier_payments", AGED("supplier_payments"), false},
-    {"supplier_purchases", AGED("supplier_purchases") " AND NOT EXISTS (SELECT 1 FROM purchase_items i WHERE i.purchase_id = supplier_purchases.id)",
-     false},
+    {"purchase_items", AGED("purchase_items"), false},
+    {"supplier_payments", AGED("supplier_payments"), false, kSupplierPaymentRows},
+    {"supplier_purchases", AGED("supplier_purchases"), false, kSupplierPurchaseRows},
     {"supplier_accounts",
      AGED("supplier_accounts") " AND NOT EXISTS (SELECT 1 FROM supplier_purchases sp WHERE sp.supplier_party_id = supplier_accounts.party_id) "
                                "AND NOT EXISTS (SELECT 1 FROM supplier_payments py WHERE py.supplier_party_id = supplier_accounts.party_id)",
      false},
-    {"sale_items",
-     "sale_items.deleted_at < :cut OR EXISTS (SELECT 1 FROM counter_sales cs WHERE cs.id = sale_items.counter_sale_id AND cs.deleted_at < :cut)",
-     true},
-    {"stock_movements", "EXISTS (SELECT 1 FROM counter_sales cs WHERE cs.id = stock_movements.counter_sale_id AND cs.deleted_at < :cut)", true},
-    {"wallet_transactions",
-     "source = 'counter_sale' AND EXISTS (SELECT 1 FROM counter_sales cs WHERE cs.id = wallet_transactions.source_id AND cs.deleted_at < :cut)",
-     true},
-    {"counter_sales", AGED("counter_sales"), true},
+    {"sale_items", AGED("sale_items"), true},
+    {"counter_sales", AGED("counter_sales"), true, kCounterSaleRows},
     {"stock_lots", AGED("stock_lots"), true},
     {"product_rates", AGED("product_rates"), true},
     {"product_variants", AGED("product_variants") " AND NOT EXISTS (SELECT 1 FROM stock_lots l WHERE l.variant_id = product_variants.id)", true},
@@ -598,12 +609,22 @@ const PurgeStep kPurge[] = {
 #undef AGED
 constexpr int kPurgeSteps = int(sizeof(kPurge) / sizeof(kPurge[0]));
 
-// The step's condition with the cutoff bound by name.
-sqlite::Statement purgeStatement(Connection& c, const QString& sql, qint64 cutoff) {
+// The step's condition with the cutoff and the ids (a JSON array) bound by name.
+sqlite::Statement purgeStatement(Connection& c, const QString& sql, qint64 cutoff, const QString& ids = {}) {
   sqlite::Statement s = c.prepareUncached(sql);
-  const int idx = sqlite3_bind_parameter_index(s.handle(), ":cut");
-  if (idx > 0) s.bind(idx, cutoff);
+  if (const int idx = sqlite3_bind_parameter_index(s.handle(), ":cut"); idx > 0) s.bind(idx, cutoff);
+  if (const int idx = sqlite3_bind_parameter_index(s.handle(), ":ids"); idx > 0) s.bind(idx, ids);
   return s;
+}
+
+QString purgeIdsJson(const QStringList& ids) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+}
+
+QStringList stepIds(sqlite::Statement& s) {
+  QStringList out;
+  while (s.step()) out.append(s.text(0));
+  return out;
 }
 
 }  // namespace
@@ -631,15 +652,23 @@ bool TrashPurgeJob::step(Connection& c) {
     const QStringList slice = pending_->mid(done_, sliceSize_);
     done_ += slice.size();
     runInTransaction(c, [&] {
-      // The condition is checked again: a row restored since the step began stays.
-      auto s = purgeStatement(c, q("DELETE FROM ") + q(st.table) + q(" WHERE ") + where + q(" AND ") + in(q("id"), slice.size()) +
-                                     q(" RETURNING id"),
-                              cutoff_);
-      const int first = sqlite3_bind_parameter_count(s.handle()) - int(slice.size()) + 1;
-      query::bindList(s, first, slice);
-      QStringList removed;
-      while (s.step()) removed.append(s.text(0));
-      if (st.withOutbox) dropOutbox(c, removed);
+      // The condition is checked again: a row restored since the step began stays, and
+      // so does every row that goes with it.
+      auto check = purgeStatement(c, q("SELECT id FROM ") + q(st.table) + q(" WHERE ") + where + q(" AND id IN (SELECT value FROM json_each(:ids))"),
+                                  cutoff_, purgeIdsJson(slice));
+      const QStringList rows = stepIds(check);
+      if (rows.isEmpty()) return;
+      const QString ids = purgeIdsJson(rows);
+      QStringList outbox;
+      for (const PurgeDependent& d : st.dependents) {
+        auto s = purgeStatement(c, q("DELETE FROM ") + q(d.table) + q(" WHERE ") + q(d.where) + q(" RETURNING id"), cutoff_, ids);
+        const QStringList removed = stepIds(s);
+        if (d.withOutbox) outbox += removed;
+      }
+      auto s = purgeStatement(c, q("DELETE FROM ") + q(st.table) + q(" WHERE id IN (SELECT value FROM json_each(:ids))"), cutoff_, ids);
+      s.run();
+      if (st.withOutbox) outbox += rows;
+      dropOutbox(c, outbox);
     });
     return true;
   }

@@ -100,6 +100,10 @@ inline constexpr qint64 kTrashAgeSeconds = 2'592'000;  // 30 days
 // when the step starts (so a trashed folder chain loses one level per purge, as a
 // single pass would) and removed in slices of `sliceSize`, each slice one short
 // transaction that checks the rows' condition again (a row restored meanwhile stays).
+// A row that others hang from (an entry's legs, lines and movements, a loan line's
+// leg, a loan person's lines, a supplier payment's leg, a purchase's items, a counter
+// sale's lines, movements and legs) goes in the same transaction as they do, so a
+// restore between two steps never finds it without them.
 class TrashPurgeJob {
  public:
   explicit TrashPurgeJob(const QDateTime& now, int sliceSize = 500);
