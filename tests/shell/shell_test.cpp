@@ -37,6 +37,7 @@
 #include "features/shell/home_shell.h"
 #include "features/shell/sidebar_editor.h"
 #include "features/shell/wide_home_shell.h"
+#include "features/splash/update_required_screen.h"
 #include "features/backup/media_job_banner.h"
 #include "core/theme/qirvane_theme.h"
 #include "qt_print.h"
@@ -415,6 +416,51 @@ TEST(DesktopShortcuts, EscapeAndAltLeftLeaveAPushedPage) {
     QApplication::processEvents();
     QTest::keyClick(field, key, mods);
     EXPECT_EQ(AppRouter::instance().locations().size(), 1) << int(key);
+  }
+}
+
+// The update notice keeps the keyboard: Tab stays on it, and the keys the window
+// would act on, and typed text, reach nothing of the page hidden under it (the shell
+// itself, then a page pushed over it).
+TEST(DesktopShortcuts, TheUpdateNoticeKeepsEveryKey) {
+  for (const bool pushed : {false, true}) {
+    SCOPED_TRACE(pushed);
+    ShellFixture f(1280, 800);
+    int palettes = 0;
+    shellActions().showCommandPalette = [&](QWidget*) { ++palettes; };
+    f.setTab(3);
+    if (pushed) QTest::keyClick(f.shell, Qt::Key_N);
+    const qsizetype pages = AppRouter::instance().locations().size();
+    ASSERT_EQ(pages, pushed ? 2 : 1);
+    QWidget* page = pushed ? AppRouter::instance().view()->top() : f.shell->tabs()->widget(3);
+    auto* field = new QLineEdit(page);
+    field->show();
+    installUpdateGate(f.root, f.container);
+    f.container.read(updateRequiredProvider).set(true);
+    QApplication::processEvents();
+    auto* notice = f.root->findChild<UpdateRequiredScreen*>();
+    ASSERT_TRUE(notice);
+    const struct {
+      Qt::Key key;
+      Qt::KeyboardModifiers mods;
+    } keys[] = {{Qt::Key_Tab, {}},       {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Tab, {}},
+                {Qt::Key_Escape, {}},    {Qt::Key_Left, Qt::AltModifier},      {Qt::Key_Backspace, {}},
+                {Qt::Key_N, {}},         {Qt::Key_K, Qt::ControlModifier},     {Qt::Key_A, {}}};
+    for (const auto& k : keys) {
+      SCOPED_TRACE(int(k.key));
+      QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : &f.window;
+      QTest::keyClick(to, k.key, k.mods);
+      QApplication::processEvents();
+      EXPECT_EQ(QApplication::focusWidget(), notice);
+      EXPECT_EQ(AppRouter::instance().locations().size(), pages);
+      EXPECT_EQ(palettes, 0);
+      EXPECT_TRUE(field->text().isEmpty());
+    }
+    // Focus that a page below takes for itself comes back to the notice.
+    field->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), notice);
+    f.container.read(updateRequiredProvider).set(false);
   }
 }
 

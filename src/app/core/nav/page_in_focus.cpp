@@ -1,6 +1,8 @@
 #include "core/nav/page_in_focus.h"
 
 #include <QAbstractAnimation>
+#include <QApplication>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -34,6 +36,32 @@ void focusWhenPageIn(QWidget* field) {
       if (f) f->setFocus(Qt::OtherFocusReason);
     });
   });
+}
+
+namespace {
+QList<QPointer<QWidget>>& keyboardHolders() {
+  static QList<QPointer<QWidget>> holders;
+  return holders;
+}
+}  // namespace
+
+void holdKeyboard(QWidget* cover) {
+  if (!cover) return;
+  keyboardHolders().removeIf([](const QPointer<QWidget>& p) { return p.isNull(); });
+  keyboardHolders().append(cover);
+  QPointer<QWidget> c(cover);
+  QObject::connect(qApp, &QApplication::focusChanged, cover, [c](QWidget*, QWidget* now) {
+    if (!c || !c->isVisible() || !now || now == c || c->isAncestorOf(now) || now->window() != c->window()) return;
+    c->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+bool keyboardHeldIn(const QWidget* w) {
+  if (!w) return false;
+  const QWidget* window = w->window();
+  for (const QPointer<QWidget>& c : keyboardHolders())
+    if (c && c->isVisible() && c->window() == window) return true;
+  return false;
 }
 
 }  // namespace qirvane

@@ -14,4 +14,11 @@ inline constexpr const char* kPageEntryAnimation = "pageEntry";
 // finishes. A page dismissed before it arrived, or a field gone by then, takes none.
 void focusWhenPageIn(QWidget* field);
 
+// A layer laid over every page that keeps the keyboard to itself (the update notice):
+// while it is shown, focus that goes anywhere else in its window comes back to it.
+void holdKeyboard(QWidget* cover);
+// Whether a shown keyboard-holding layer covers the window of `w`: the window-wide
+// shortcuts then leave every key alone.
+bool keyboardHeldIn(const QWidget* w);
+
 }  // namespace qirvane

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "core/nav/app_router.h"
+#include "core/nav/page_in_focus.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/dock_panel_host.h"
 #include "features/shell/home_shell.h"
@@ -30,6 +31,8 @@ bool DesktopShortcuts::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != shell_->window()) return false;
+  // Under a layer that holds the keyboard (the update notice) the keys are its own.
+  if (keyboardHeldIn(w)) return false;
   // Only the widget the key is delivered to decides, not each of its parents.
   if (w != QApplication::focusWidget() && !(QApplication::focusWidget() == nullptr && w == w->window())) return false;
   auto* key = static_cast<QKeyEvent*>(event);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/l10n/language_notifier.h"
+#include "core/nav/page_in_focus.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -35,10 +36,23 @@ UpdateRequiredScreen::UpdateRequiredScreen(ProviderContainer& container, QWidget
   l->addWidget(message_);
   l->addStretch(1);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The focus stays here: nothing typed reaches the page below.
+  holdKeyboard(this);
   scheduleRender();
 }
 
+bool UpdateRequiredScreen::event(QEvent* e) {
+  // No shortcut of the window fires under the notice, and no composed text goes anywhere.
+  if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::InputMethod) {
+    e->accept();
+    return true;
+  }
+  return Screen::event(e);
+}
+
 void UpdateRequiredScreen::keyPressEvent(QKeyEvent* e) { e->accept(); }  // back and every other key do nothing
+
+bool UpdateRequiredScreen::focusNextPrevChild(bool) { return true; }  // Tab stays on the notice
 
 void UpdateRequiredScreen::render() {
   if (!container_) return;

@@ -24,7 +24,9 @@ class UpdateRequiredScreen : public Screen {
 
  protected:
   void render() override;
+  bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   QPointer<ProviderContainer> container_;
