@@ -657,7 +657,9 @@ QCoro::Task<> ChatScreen::toggleBlockTask(QPointer<ChatScreen> self) {
     const bool yes = co_await confirmDialog(self, s[Txt::blockChatQ], s[Txt::block], s[Txt::block]);
     if (!yes || !self || !self->container_) co_return;
   }
-  self->container_->read(chatRepoProvider).setBlocked(!mine, self->businessId_, self->partyId_, self->amStaff());
+  if (!runUserWrite(self, [&] { self->container_->read(chatRepoProvider).setBlocked(!mine, self->businessId_, self->partyId_, self->amStaff()); },
+                    QStringLiteral("block chat")))
+    co_return;
   requestSync(*self->container_);
 }
 

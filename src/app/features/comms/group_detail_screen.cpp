@@ -482,7 +482,9 @@ QCoro::Task<> GroupDetailScreen::addTask(QPointer<GroupDetailScreen> self) {
   if (!self || !self->container_ || !picked) co_return;
   const std::optional<QString> user = currentUserId();
   if (!user) co_return;
-  self->container_->read(tagRepoProvider).setMembers(*self->biz_, self->id_, *user, *picked);
+  if (!runUserWrite(self, [&] { self->container_->read(tagRepoProvider).setMembers(*self->biz_, self->id_, *user, *picked); },
+                    QStringLiteral("add group members")))
+    co_return;
   requestSync(*self->container_, self);
 }
 
@@ -497,7 +499,9 @@ QCoro::Task<> GroupDetailScreen::removeTask(QPointer<GroupDetailScreen> self, db
   QStringList ids;
   for (const auto& m : self->members_)
     if (m.id() != member.id()) ids << m.id();
-  self->container_->read(tagRepoProvider).setMembers(*self->biz_, self->id_, *user, ids);
+  if (!runUserWrite(self, [&] { self->container_->read(tagRepoProvider).setMembers(*self->biz_, self->id_, *user, ids); },
+                    QStringLiteral("remove group member")))
+    co_return;
   requestSync(*self->container_, self);
 }
 
@@ -527,7 +531,8 @@ QCoro::Task<> GroupDetailScreen::deleteTask(QPointer<GroupDetailScreen> self) {
   if (!yes || !self || !self->container_) co_return;
   const std::optional<QString> user = currentUserId();
   if (!user) co_return;
-  self->container_->read(tagRepoProvider).deleteGroup(group, *user);
+  if (!runUserWrite(self, [&] { self->container_->read(tagRepoProvider).deleteGroup(group, *user); }, QStringLiteral("delete group")))
+    co_return;
   requestSync(*self->container_, self);
   NavStack* nav = NavStack::of(self);
   if (nav && nav->count() > 1) closeWalletPage(self);

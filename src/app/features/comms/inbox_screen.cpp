@@ -37,6 +37,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -600,8 +601,8 @@ TeamMessagesScreen::TeamMessagesScreen(ProviderContainer& container, QWidget* pa
     });
     // Opening marks them read, once.
     QPointer<ProviderContainer> c(&container);
-    QTimer::singleShot(0, this, [c, u] {
-      if (c) c->read(notificationRepoProvider).markTeamMessagesRead(u);
+    QTimer::singleShot(0, this, [this, c, u] {
+      if (c) runUserWrite(this, [&] { c->read(notificationRepoProvider).markTeamMessagesRead(u); }, QStringLiteral("mark team messages read"));
     });
   }
   scheduleRender();

@@ -49,6 +49,7 @@
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/sync_refresh_button.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/loan_providers.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/engage/tap_routing.h"
@@ -708,7 +709,9 @@ QCoro::Task<> AlertsDeleteAllButton::run(QPointer<AlertsDeleteAllButton> self) {
   if (!yes || !self || !self->container_) co_return;
   const std::optional<QString> user = currentUserId();
   if (!user) co_return;
-  self->container_->read(notificationRepoProvider).deleteAll(*user, *user);
+  if (!runUserWrite(self, [&] { self->container_->read(notificationRepoProvider).deleteAll(*user, *user); },
+                    QStringLiteral("delete all alerts")))
+    co_return;
   if (self) showSnack(self, s[Txt::apDeleted]);
 }
 
@@ -724,8 +727,9 @@ NotificationCenterScreen::NotificationCenterScreen(ProviderContainer& container,
   markAll_->setFlat(true);
   markAll_->setCursor(Qt::PointingHandCursor);
   QPointer<ProviderContainer> c(&container);
-  connect(markAll_, &QPushButton::clicked, this, [c] {
-    if (c && currentUserId()) c->read(notificationRepoProvider).markAllRead(*currentUserId());
+  connect(markAll_, &QPushButton::clicked, this, [this, c] {
+    if (c && currentUserId())
+      runUserWrite(this, [&] { c->read(notificationRepoProvider).markAllRead(*currentUserId()); }, QStringLiteral("mark alerts read"));
   });
   bar_->actions()->addWidget(markAll_);
   deleteAll_ = new AlertsDeleteAllButton(container, bar_);
@@ -763,8 +767,9 @@ AlertsScreen::AlertsScreen(ProviderContainer& container, QWidget* parent) : Scre
   markAll_->setFlat(true);
   markAll_->setCursor(Qt::PointingHandCursor);
   QPointer<ProviderContainer> c(&container);
-  connect(markAll_, &QPushButton::clicked, this, [c] {
-    if (c && currentUserId()) c->read(notificationRepoProvider).markAllRead(*currentUserId());
+  connect(markAll_, &QPushButton::clicked, this, [this, c] {
+    if (c && currentUserId())
+      runUserWrite(this, [&] { c->read(notificationRepoProvider).markAllRead(*currentUserId()); }, QStringLiteral("mark alerts read"));
   });
   bar_->actions()->addWidget(markAll_);
   deleteAll_ = new AlertsDeleteAllButton(container, bar_);

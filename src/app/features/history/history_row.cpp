@@ -29,6 +29,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/turning_spinner.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/money/money_screen_kit.h"
 #include "l10n/text_fields.h"
 
@@ -155,7 +156,10 @@ bool undoGuarantorRemoval(ProviderContainer& container, const db::EditLog& log) 
   for (const auto& link : Phase1Queries(db).guarantorLinksOfKhata(*khataId))
     if (!ids.contains(link.guarantorPartyId())) ids << link.guarantorPartyId();
   if (!ids.contains(*guarantor)) ids << *guarantor;
-  container.read(partyRepoProvider).setKhataGuarantors(*me, log.businessId(), ids, *khataId);
+  // A refused write shows its snack on the window in front; the row stays as it was.
+  if (!runUserWrite(nullptr, [&] { container.read(partyRepoProvider).setKhataGuarantors(*me, log.businessId(), ids, *khataId); },
+                    QStringLiteral("undo guarantor removal")))
+    return false;
   requestSync(container);
   return true;
 }

@@ -55,7 +55,8 @@ std::optional<QString> historyRoute(const db::EditLog& log,
 // Undo of a guarantor removal is offered and runs only with "manage_guarantors".
 bool historyMayUndo(ProviderContainer& container, const db::EditLog& log);
 // Re-links the removed guarantor; false (nothing done) without the right, without a
-// signed-in user or without the ids the removal logged.
+// signed-in user or without the ids the removal logged, and when the database refuses
+// the write (the error snack then shows on the window in front).
 bool undoGuarantorRemoval(ProviderContainer& container, const db::EditLog& log);
 
 // Opens the record of a row, or the detail sheet when it has none.

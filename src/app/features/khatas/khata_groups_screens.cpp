@@ -574,13 +574,15 @@ void KhataGroupDetailScreen::checkPaging() {
 
 void KhataGroupDetailScreen::setHidden(bool hidden) {
   if (!group_ || !container_) return;
-  container_->read(khataGroupRepoProvider).setHidden(*group_, hidden);
+  if (!runUserWrite(this, [&] { container_->read(khataGroupRepoProvider).setHidden(*group_, hidden); }, QStringLiteral("hide khata group")))
+    return;
   if (container_) requestSync(*container_, this);
 }
 
 void KhataGroupDetailScreen::toggleHideFromCustomers() {
   if (!group_ || !container_) return;
-  container_->read(khataGroupRepoProvider).setHideFromCustomers(*group_, !group_->hideFromCustomers());
+  runUserWrite(this, [&] { container_->read(khataGroupRepoProvider).setHideFromCustomers(*group_, !group_->hideFromCustomers()); },
+               QStringLiteral("hide khata group from customers"));
 }
 
 QCoro::Task<> KhataGroupDetailScreen::openMenu() {
@@ -632,7 +634,9 @@ QCoro::Task<> KhataGroupDetailScreen::remove() {
   const bool ok = co_await asked;
   const auto uid = currentUserId();
   if (!ok || !self || !self->group_ || !self->container_ || !uid) co_return;
-  self->container_->read(khataGroupRepoProvider).remove(*self->group_, *uid);
+  if (!runUserWrite(self, [&] { self->container_->read(khataGroupRepoProvider).remove(*self->group_, *uid); },
+                    QStringLiteral("delete khata group")))
+    co_return;
   if (self->container_) requestSync(*self->container_, self);
   AppRouter::instance().back();
 }
@@ -644,7 +648,9 @@ QCoro::Task<> KhataGroupDetailScreen::removeKhata(QString khataId, QString text)
   const bool ok = co_await asked;
   const auto uid = currentUserId();
   if (!ok || !self || !self->container_ || !uid) co_return;
-  self->container_->read(khataGroupRepoProvider).removeKhata(self->groupId_, khataId, *uid);
+  if (!runUserWrite(self, [&] { self->container_->read(khataGroupRepoProvider).removeKhata(self->groupId_, khataId, *uid); },
+                    QStringLiteral("remove khata from group")))
+    co_return;
   if (self->container_) requestSync(*self->container_, self);
 }
 
@@ -665,11 +671,13 @@ QCoro::Task<> KhataGroupDetailScreen::changeMembers(bool adding) {
   const auto uid = currentUserId();
   if (!uid) co_return;
   KhataGroupRepo& repo = self->container_->read(khataGroupRepoProvider);
-  if (adding)
-    repo.addKhatas(biz, self->groupId_, *uid, *ids);
-  else
-    repo.removeKhatas(self->groupId_, *ids, *uid);
-  if (self->container_) requestSync(*self->container_, self);
+  const bool written = runUserWrite(self, [&] {
+    if (adding)
+      repo.addKhatas(biz, self->groupId_, *uid, *ids);
+    else
+      repo.removeKhatas(self->groupId_, *ids, *uid);
+  }, QStringLiteral("change khata group"));
+  if (written && self->container_) requestSync(*self->container_, self);
 }
 
 // ---- member picker -------------------------------------------------------------------

@@ -48,6 +48,7 @@
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/common/khata/nk_support.h"
 #include "features/common/khata/nk_texts.h"
@@ -198,7 +199,7 @@ QCoro::Task<> NewKhataScreen::addExtraField() {
   name->setMinimumHeight(40);
   l->addWidget(name);
   auto type = std::make_shared<QString>(kFieldText);
-  auto* typeRow = new FieldTypeRow([type](const QString& k) { *type = k; }, kFieldText, s[Txt::text], s[Txt::pType], dlg);
+  auto* typeRow = fieldTypePicker(type, s[Txt::text], s[Txt::pType], dlg);
   typeRow->setObjectName(QStringLiteral("khFieldType"));
   l->addWidget(typeRow);
   auto* all = new QCheckBox(nk::keyed(s, "nkhSaveForAllKhatas", QStringLiteral("Save for all future khatas")), dlg);
@@ -243,7 +244,9 @@ QCoro::Task<> NewKhataScreen::removeExtra(int uid) {
                                 s[Txt::ptyRemoveSavedFieldQ], s[Txt::remove], s[Txt::cancel]);
     const bool yes = co_await asking;
     if (!yes || !self || !self->container_) co_return;
-    self->container_->read(partyRepoProvider).stopAutoAddField(defId);
+    // Not stopped: the field stays, here and on every new khata.
+    if (!runUserWrite(self, [&] { self->container_->read(partyRepoProvider).stopAutoAddField(defId); }, QStringLiteral("stop field")))
+      co_return;
     requestSync(*self->container_, self->container_);
   }
   self->extras_.removeIf([uid](const ExtraField& f) { return f.uid == uid; });

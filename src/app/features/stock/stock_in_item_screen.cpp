@@ -39,6 +39,7 @@
 
 #include "core/auth/permission_providers.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/stock/product_detail_logic.h"
 #include "core/nav/app_router.h"
 #include "core/db/queries/phase5_queries.h"
@@ -406,8 +407,12 @@ void StockInItemScreen::writeStockAlert() {
     value = v;
   }
   if (value == alertWas_) return;
-  ProductRepo(container_->read(dbProvider)).setLowStockThreshold(product_.id(), currentUserId().value_or(QStringLiteral("offline")), value);
-  alertWas_ = value;
+  // The item goes back to the bill whatever becomes of the alert: a refusal shows its
+  // snack and the next Done tries it again.
+  if (runUserWrite(this, [&] {
+        ProductRepo(container_->read(dbProvider)).setLowStockThreshold(product_.id(), currentUserId().value_or(QStringLiteral("offline")), value);
+      }, QStringLiteral("stock alert")))
+    alertWas_ = value;
 }
 
 QString StockInItemScreen::effRateText(const StockInLine& line) const {
