@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <utility>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include "features/common/kit/image_viewer.h"
 #include "features/products/product_form_logic.h"
 #include "features/products/product_form_screen.h"
+#include "features/products/product_note_box.h"
 #include "features/common/stock/product_hooks.h"
 #include "features/common/stock/product_form_settings.h"
 #include "core/theme/icons.h"
@@ -438,6 +440,27 @@ TEST(ProductFormFields, SavedFieldWritesThatFailSaySo) {
     EXPECT_EQ(form.extras().size(), k.fieldsAfter);
     EXPECT_EQ(autoAdd(), k.savedAfter);
     EXPECT_EQ(snacks(), k.yes && k.refused ? QStringList{failed} : QStringList{});
+  }
+}
+
+// Two fields of one name are two rows: closing one takes that one, with its own text.
+TEST(ProductFormFields, ClosingOneOfTwoFieldsOfOneNameClosesThatOne) {
+  Shop shop;
+  for (const auto& [close, kept] : {std::pair{1, "Red"}, std::pair{0, "Blue"}}) {
+    SCOPED_TRACE(close);
+    ProductFormScreen form(*shop.container, {});
+    form.show();
+    Shop::settle();
+    ASSERT_TRUE(form.addExtraField(QStringLiteral("Colour"), QStringLiteral("text"), false));
+    ASSERT_TRUE(form.addExtraField(QStringLiteral("Colour"), QStringLiteral("text"), false));
+    form.renderNow();
+    ASSERT_TRUE(form.extraNote(0) && form.extraNote(1));
+    form.extraNote(0)->setText(QStringLiteral("Red"));
+    form.extraNote(1)->setText(QStringLiteral("Blue"));
+    form.findChild<QPushButton*>(QStringLiteral("pfExtraRemove_%1").arg(close))->click();
+    Shop::settle();
+    ASSERT_EQ(form.extras().size(), 1);
+    EXPECT_EQ(form.extras()[0].value, kept);
   }
 }
 

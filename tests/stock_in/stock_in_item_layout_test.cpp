@@ -331,6 +331,20 @@ TEST(StockInItemLayout, TheStockAlertIsStoredWhenDone) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM products WHERE id = 'p1' AND low_stock_threshold IS NULL"), 1);
 }
 
+TEST(StockInItemLayout, AnAlertThatCannotBeWrittenDoesNotHoldTheItemBack) {
+  FormShop shop;
+  shop.run("CREATE TRIGGER refuse_alert BEFORE UPDATE ON products BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  StockInItemScreen* form = shop.open("p1");
+  ASSERT_TRUE(form);
+  form->alertField()->setText(QStringLiteral("7"));
+  form->done(false);
+  shop.settle();
+  ASSERT_TRUE(shop.result);
+  EXPECT_EQ(shop.result->lines.size(), 1);
+  EXPECT_EQ(shop.stack->top(), shop.base);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM products WHERE id = 'p1' AND low_stock_threshold IS NULL"), 1);
+}
+
 TEST(StockInItemLayout, ExtraFieldsComeBackOnTheLinesAndCanBeKeptForEveryItem) {
   FormShop shop;
   StockInItemScreen* form =
@@ -377,6 +391,29 @@ TEST(StockInItemLayout, ExtraFieldsComeBackOnTheLinesAndCanBeKeptForEveryItem) {
   EXPECT_TRUE(form->extras().isEmpty());
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE auto_add = 1"), 0);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Expiry'"), 1);
+}
+
+TEST(StockInItemLayout, ClosingOneOfTwoFieldsOfOneNameClosesThatOne) {
+  const struct {
+    int close;
+    const char* kept;
+  } cases[] = {{1, "one"}, {0, "two"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.close);
+    FormShop shop;
+    StockInItemScreen* form = shop.open("p1");
+    ASSERT_TRUE(form);
+    form->addExtra(QStringLiteral("Batch"), QStringLiteral("text"), false);
+    form->addExtra(QStringLiteral("Batch"), QStringLiteral("text"), false);
+    shop.settle();
+    QTest::keyClicks(form->findChild<QLineEdit*>("siiExtra-0"), "one");
+    QTest::keyClicks(form->findChild<QLineEdit*>("siiExtra-1"), "two");
+    form->findChild<QToolButton*>(QStringLiteral("siiExtraDel-%1").arg(c.close))->click();
+    shop.settle();
+    ASSERT_EQ(form->extras().size(), 1);
+    EXPECT_EQ(form->extras()[0].value, c.kept);
+    EXPECT_EQ(form->findChild<QLineEdit*>("siiExtra-0")->text(), c.kept);
+  }
 }
 
 TEST(StockInItemLayout, APhotoFieldPicksItsPhotoAndCanLoseItAgain) {

@@ -19,9 +19,18 @@ struct ProdExtra {
   std::optional<QString> defId;           // the saved field it belongs to
   bool autoAdd = false;                   // offered on every new product
   QString value;                          // text, or a photo field's object key
+  // The row's own name on the form, kept by its copies and no part of its value: two
+  // fields with one label stay two rows, and a closed one is found again as itself.
+  quint64 uid = nextUid();
+  static quint64 nextUid() {
+    static quint64 last = 0;
+    return ++last;
+  }
   bool isPhoto() const { return type == u"photo"; }
   bool hasValue() const { return !value.trimmed().isEmpty(); }
-  friend bool operator==(const ProdExtra&, const ProdExtra&) = default;
+  friend bool operator==(const ProdExtra& a, const ProdExtra& b) {
+    return a.label == b.label && a.type == b.type && a.defId == b.defId && a.autoAdd == b.autoAdd && a.value == b.value;
+  }
 };
 
 // The stored list; anything unreadable gives no fields at all.

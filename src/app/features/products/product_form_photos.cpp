@@ -255,14 +255,22 @@ QCoro::Task<> ProductFormScreen::openExtraPhoto(int index) {
     co_return;
   }
   const QString key = extras_[index].value;
-  // The field may have moved or gone while the preview was open: each action looks first.
-  const auto stillThere = [self, index, key] { return self && index < self->extras_.size() && self->extras_[index].value == key; };
-  const auto onChange = [self, index, stillThere] {
-    if (stillThere()) spawn(self->pickExtraPhoto(index), self, QStringLiteral("photo field change"));
+  const quint64 uid = extras_[index].uid;
+  // The field may have moved or gone while the preview was open: each action finds it
+  // again as itself, still holding that photo.
+  const auto stillThere = [self, uid, key]() -> int {
+    if (!self) return -1;
+    for (int i = 0; i < self->extras_.size(); ++i)
+      if (self->extras_[i].uid == uid) return self->extras_[i].value == key ? i : -1;
+    return -1;
   };
-  const auto onDelete = [self, index, key, stillThere] {
-    if (!stillThere()) return;
-    self->extras_[index].value.clear();
+  const auto onChange = [self, stillThere] {
+    if (const int at = stillThere(); at >= 0) spawn(self->pickExtraPhoto(at), self, QStringLiteral("photo field change"));
+  };
+  const auto onDelete = [self, key, stillThere] {
+    const int at = stillThere();
+    if (at < 0) return;
+    self->extras_[at].value.clear();
     self->extraPhotoBytes_.remove(key);
     self->scheduleRender();
   };
@@ -284,7 +292,11 @@ QCoro::Task<> ProductFormScreen::pickExtraPhoto(int index) {
   auto picking = seam.pick(this, *biz_, QStringLiteral("product_photo"));
   const std::optional<PartyImagePick> picked = co_await picking;
   if (!self || !picked || picked->key.isEmpty()) co_return;
-  if (index >= self->extras_.size() || self->extras_[index].label != field.label || !self->extras_[index].isPhoto()) co_return;
+  // The field found again as itself: others may have come or gone while the picker was open.
+  index = -1;
+  for (int i = 0; i < self->extras_.size(); ++i)
+    if (self->extras_[i].uid == field.uid) index = i;
+  if (index < 0) co_return;
   self->extras_[index].value = picked->key;
   if (!picked->bytes.isEmpty()) self->extraPhotoBytes_.insert(picked->key, picked->bytes);
   self->scheduleRender();

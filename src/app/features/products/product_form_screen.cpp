@@ -489,10 +489,12 @@ QCoro::Task<> ProductFormScreen::removeExtra(int index) {
     }
     if (container_) requestSync(*container_, container_);
   }
-  // The list may have changed while the question was open: take out that field.
+  // The list may have changed while the question was open: take out that very field,
+  // and its box, so that the boxes left still read into their own fields.
   for (int i = 0; i < extras_.size(); ++i)
-    if (extras_[i].label == f.label && extras_[i].type == f.type && extras_[i].defId == f.defId) {
+    if (extras_[i].uid == f.uid) {
       extras_.removeAt(i);
+      if (i < extraEdits_.size()) extraEdits_.removeAt(i);
       break;
     }
   extrasSig_.clear();

@@ -54,6 +54,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/product_page_aids.h"
 #include "features/common/stock/stock_labels.h"
@@ -71,12 +72,13 @@ void StockInItemScreen::buildExtras() {
   }
   for (int i = 0; i < extras_.size(); ++i) {
     const Extra& e = extras_[i];
+    const quint64 uid = e.uid;
     if (e.isPhoto()) {
       const QString n = QString::number(i);
       extrasBox_->addWidget(photoFieldRow(
           container_, nullptr, QStringLiteral("siiExtra-") + n, QStringLiteral("siiExtraThumb-") + n,
-          QStringLiteral("siiExtraDel-") + n, e.label, e.value, [this, i] { spawn(openExtraPhoto(QString(), i), this); },
-          [this, i] { spawn(removeExtra(i), this); }));
+          QStringLiteral("siiExtraDel-") + n, e.label, e.value, [this, uid] { spawn(openExtraPhoto(QString(), uid), this); },
+          [this, uid] { spawn(removeExtraFrom(QString(), uid), this); }));
       continue;
     }
     auto* row = new QWidget;
@@ -90,8 +92,8 @@ void StockInItemScreen::buildExtras() {
     field->setText(e.value);
     if (e.type == u"number")
       field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), field));
-    connect(field, &QLineEdit::textEdited, this, [this, i](const QString& t) {
-      if (i < extras_.size()) extras_[i].value = t;
+    connect(field, &QLineEdit::textEdited, this, [this, uid](const QString& t) {
+      if (Extra* own = findExtra(QString(), uid)) own->value = t;
     });
     box->addWidget(field);
     rl->addLayout(box, 1);
@@ -99,7 +101,7 @@ void StockInItemScreen::buildExtras() {
     remove->setObjectName(QStringLiteral("siiExtraDel-%1").arg(i));
     remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 16, sky().muted)));
     remove->setAutoRaise(true);
-    connect(remove, &QToolButton::clicked, this, [this, i] { spawn(removeExtra(i), this); });
+    connect(remove, &QToolButton::clicked, this, [this, uid] { spawn(removeExtraFrom(QString(), uid), this); });
     rl->addWidget(remove, 0, Qt::AlignBottom);
     extrasBox_->addWidget(row);
   }
@@ -114,10 +116,15 @@ void StockInItemScreen::addExtraTo(const QString& rowKey, const QString& label, 
   if (name.isEmpty() || !container_) return;
   Extra e{name, type, QString(), std::nullopt, false};
   if (forEveryItem && canEdit()) {
-    PartyRepo repo(container_->read(dbProvider));
-    e.defId = repo.createFieldDef(currentUserId().value_or(QStringLiteral("offline")), args_.businessId, name, type, true, 0,
-                                  QStringLiteral("purchase_item"));
-    e.autoAdd = e.defId && !e.defId->isEmpty();
+    // A field that could not be kept for every item is not added: the snack says so.
+    const std::optional<QString> defId = userWriteValue(this, [&] {
+      return PartyRepo(container_->read(dbProvider))
+          .createFieldDef(currentUserId().value_or(QStringLiteral("offline")), args_.businessId, name, type, true, 0,
+                          QStringLiteral("purchase_item"));
+    }, QStringLiteral("field for every item"));
+    if (!defId) return;
+    e.defId = defId;
+    e.autoAdd = !defId->isEmpty();
   }
   if (rowKey.isEmpty()) {
     extras_ << e;
@@ -129,27 +136,36 @@ void StockInItemScreen::addExtraTo(const QString& rowKey, const QString& label, 
   scheduleRender();
 }
 
-QCoro::Task<> StockInItemScreen::removeExtra(int index) { return removeExtraFrom(QString(), index); }
+StockInItemScreen::Extra* StockInItemScreen::findExtra(const QString& rowKey, quint64 uid) {
+  if (!rowKey.isEmpty() && !varExtras_.contains(rowKey)) return nullptr;
+  QList<Extra>& list = rowKey.isEmpty() ? extras_ : varExtras_[rowKey];
+  const auto it = std::find_if(list.begin(), list.end(), [uid](const Extra& e) { return e.uid == uid; });
+  return it == list.end() ? nullptr : &*it;
+}
 
-QCoro::Task<> StockInItemScreen::removeExtraFrom(QString rowKey, int index) {
+QCoro::Task<> StockInItemScreen::removeExtra(int index) {
+  if (index < 0 || index >= extras_.size()) co_return;
+  auto removing = removeExtraFrom(QString(), extras_[index].uid);
+  co_await removing;
+}
+
+QCoro::Task<> StockInItemScreen::removeExtraFrom(QString rowKey, quint64 uid) {
   QPointer<StockInItemScreen> self = this;
-  auto listOf = [this, rowKey]() -> QList<Extra>& { return rowKey.isEmpty() ? extras_ : varExtras_[rowKey]; };
-  if (index < 0 || index >= listOf().size()) co_return;
-  const Extra e = listOf()[index];
+  const Extra* found = findExtra(rowKey, uid);
+  if (!found) co_return;
+  const Extra e = *found;
   if (e.autoAdd && e.defId && !e.hasValue() && canEdit()) {
     const bool ok = co_await confirmDialog(this, iiText("siiStopFieldSub", "Items that already have it keep their answer."),
                                            iiText("siiStopFieldQ", "Stop showing this field on every item?"),
                                            currentStrings()[Txt::remove]);
     if (!self || !ok || !container_) co_return;
-    PartyRepo(container_->read(dbProvider)).stopAutoAddField(*e.defId);
+    // Not stopped: the field stays, on this item and on every new one.
+    if (!runUserWrite(this, [&] { PartyRepo(container_->read(dbProvider)).stopAutoAddField(*e.defId); }, QStringLiteral("stop field")))
+      co_return;
   }
-  // Found again: the list may have changed while the question was open.
-  QList<Extra>& list = listOf();
-  for (int i = 0; i < list.size(); ++i)
-    if (list[i].label == e.label && list[i].defId == e.defId && list[i].type == e.type) {
-      list.removeAt(i);
-      break;
-    }
+  // Found again by its own name: the list may have changed while the question was open.
+  if (rowKey.isEmpty() || varExtras_.contains(rowKey))
+    (rowKey.isEmpty() ? extras_ : varExtras_[rowKey]).removeIf([uid](const Extra& x) { return x.uid == uid; });
   if (rowKey.isEmpty()) buildExtras();
   else linesSig_.clear();
   scheduleRender();
@@ -209,24 +225,24 @@ QCoro::Task<> StockInItemScreen::promptAddFieldTo(QString rowKey) {
   addExtraTo(rowKey, answer->label, answer->type, answer->every);
 }
 
-QCoro::Task<> StockInItemScreen::openExtraPhoto(QString rowKey, int index) {
+QCoro::Task<> StockInItemScreen::openExtraPhoto(QString rowKey, quint64 uid) {
   QPointer<StockInItemScreen> self(this);
-  auto listOf = [this, rowKey]() -> QList<Extra>& { return rowKey.isEmpty() ? extras_ : varExtras_[rowKey]; };
-  if (index < 0 || index >= listOf().size() || !listOf()[index].isPhoto()) co_return;
-  if (!listOf()[index].hasValue()) {
-    co_await pickExtraPhoto(rowKey, index);
+  const Extra* found = findExtra(rowKey, uid);
+  if (!found || !found->isPhoto()) co_return;
+  if (!found->hasValue()) {
+    co_await pickExtraPhoto(rowKey, uid);
     co_return;
   }
-  const Extra field = listOf()[index];
+  const Extra field = *found;
   const QString key = field.value;
   // The field may have moved or gone while the preview was open: each action looks first.
-  const auto stillThere = [self, rowKey, index, key]() -> Extra* {
+  const auto stillThere = [self, rowKey, uid, key]() -> Extra* {
     if (!self) return nullptr;
-    QList<Extra>& list = rowKey.isEmpty() ? self->extras_ : self->varExtras_[rowKey];
-    return index < list.size() && list[index].value == key ? &list[index] : nullptr;
+    Extra* e = self->findExtra(rowKey, uid);
+    return e && e->value == key ? e : nullptr;
   };
-  const auto onChange = [self, rowKey, index, stillThere] {
-    if (stillThere()) spawn(self->pickExtraPhoto(rowKey, index), self);
+  const auto onChange = [self, rowKey, uid, stillThere] {
+    if (stillThere()) spawn(self->pickExtraPhoto(rowKey, uid), self);
   };
   const auto onDelete = [self, rowKey, stillThere] {
     Extra* e = stillThere();
@@ -244,21 +260,19 @@ QCoro::Task<> StockInItemScreen::openExtraPhoto(QString rowKey, int index) {
   co_await showImagePreview(this, bytes, objectKey, onChange, onDelete);
 }
 
-QCoro::Task<> StockInItemScreen::pickExtraPhoto(QString rowKey, int index) {
+QCoro::Task<> StockInItemScreen::pickExtraPhoto(QString rowKey, quint64 uid) {
   QPointer<StockInItemScreen> self(this);
   if (!container_ || args_.businessId.isEmpty()) co_return;
-  auto listOf = [this, rowKey]() -> QList<Extra>& { return rowKey.isEmpty() ? extras_ : varExtras_[rowKey]; };
-  if (index < 0 || index >= listOf().size() || !listOf()[index].isPhoto()) co_return;
-  const QString label = listOf()[index].label;
+  if (const Extra* e = findExtra(rowKey, uid); !e || !e->isPhoto()) co_return;
   const PartyImageSeam& seam = container_->read(partyImageSeamProvider);
   if (!seam.pick) co_return;
   auto picking = seam.pick(this, args_.businessId, QStringLiteral("product"));
   const std::optional<PartyImagePick> picked = co_await picking;
   if (!self || !picked || picked->key.isEmpty()) co_return;
-  QList<Extra>& list = listOf();
-  if (index >= list.size() || list[index].label != label || !list[index].isPhoto()) co_return;
-  list[index].value = picked->key;
-  list[index].photoBytes = picked->bytes;
+  Extra* e = findExtra(rowKey, uid);
+  if (!e) co_return;
+  e->value = picked->key;
+  e->photoBytes = picked->bytes;
   if (rowKey.isEmpty()) buildExtras();
   else linesSig_.clear();
   scheduleRender();
@@ -268,12 +282,13 @@ void StockInItemScreen::buildExtraFields(QVBoxLayout* into, const QString& rowKe
   const QList<Extra> list = varExtras_.value(rowKey);
   for (int i = 0; i < list.size(); ++i) {
     const Extra& e = list[i];
+    const quint64 uid = e.uid;
     const QString n = rowKey + u'-' + QString::number(i);
     if (e.isPhoto()) {
       into->addWidget(photoFieldRow(container_, nullptr, QStringLiteral("siiRowExtra-") + n, QStringLiteral("siiRowExtraThumb-") + n,
                                     QStringLiteral("siiRowExtraDel-") + n, e.label, e.value,
-                                    [this, rowKey, i] { spawn(openExtraPhoto(rowKey, i), this); },
-                                    [this, rowKey, i] { spawn(removeExtraFrom(rowKey, i), this); }));
+                                    [this, rowKey, uid] { spawn(openExtraPhoto(rowKey, uid), this); },
+                                    [this, rowKey, uid] { spawn(removeExtraFrom(rowKey, uid), this); }));
       continue;
     }
     auto* field = new QWidget;
@@ -289,9 +304,8 @@ void StockInItemScreen::buildExtraFields(QVBoxLayout* into, const QString& rowKe
     edit->setText(e.value);
     if (e.type == u"number")
       edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), edit));
-    connect(edit, &QLineEdit::textEdited, this, [this, rowKey, i](const QString& text) {
-      QList<Extra>& own = varExtras_[rowKey];
-      if (i < own.size()) own[i].value = text;
+    connect(edit, &QLineEdit::textEdited, this, [this, rowKey, uid](const QString& text) {
+      if (Extra* own = findExtra(rowKey, uid)) own->value = text;
     });
     box->addWidget(edit);
     rl->addLayout(box, 1);
@@ -299,7 +313,7 @@ void StockInItemScreen::buildExtraFields(QVBoxLayout* into, const QString& rowKe
     remove->setObjectName(QStringLiteral("siiRowExtraDel-%1-%2").arg(rowKey).arg(i));
     remove->setAutoRaise(true);
     remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 16, sky().muted)));
-    connect(remove, &QToolButton::clicked, this, [this, rowKey, i] { spawn(removeExtraFrom(rowKey, i), this); });
+    connect(remove, &QToolButton::clicked, this, [this, rowKey, uid] { spawn(removeExtraFrom(rowKey, uid), this); });
     rl->addWidget(remove, 0, Qt::AlignBottom);
     into->addWidget(field);
   }

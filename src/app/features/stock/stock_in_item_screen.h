@@ -79,6 +79,13 @@ class StockInItemScreen : public Screen {
     std::optional<QString> defId;
     bool autoAdd = false;
     QByteArray photoBytes;  // a photo picked on this page; `value` holds its key
+    // The row's own name on this page, kept by its copies: two fields with one label
+    // stay two rows, and a closed one is found again whatever moved meanwhile.
+    quint64 uid = nextUid();
+    static quint64 nextUid() {
+      static quint64 last = 0;
+      return ++last;
+    }
     bool isPhoto() const { return type == u"photo"; }
     bool hasValue() const { return !value.trimmed().isEmpty(); }
   };
@@ -123,11 +130,13 @@ class StockInItemScreen : public Screen {
                 std::function<void()> onTap, const QString& removeKey = {}, std::function<void()> onRemove = {});
   void buildExtraFields(QVBoxLayout* into, const QString& rowKey);
   QCoro::Task<> promptAddFieldTo(QString rowKey);
-  QCoro::Task<> removeExtraFrom(QString rowKey, int index);
+  QCoro::Task<> removeExtraFrom(QString rowKey, quint64 uid);
   // A photo field: an empty one picks its photo; a filled one opens the preview, whose
   // change picks another and whose delete leaves the field empty.
-  QCoro::Task<> openExtraPhoto(QString rowKey, int index);
-  QCoro::Task<> pickExtraPhoto(QString rowKey, int index);
+  QCoro::Task<> openExtraPhoto(QString rowKey, quint64 uid);
+  QCoro::Task<> pickExtraPhoto(QString rowKey, quint64 uid);
+  // The field of that row (the shared ones for an empty key), or none once it is gone.
+  Extra* findExtra(const QString& rowKey, quint64 uid);
   void addExtraTo(const QString& rowKey, const QString& label, const QString& type, bool forEveryItem);
   bool variantMode() const;
   std::optional<VariantSaleChange> saleMsgFor(const QString& key) const;
