@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -29,6 +30,7 @@
 #include <optional>
 
 #include "bench_await.h"
+#include "file_writes.h"
 #include "raw_sqlite.h"
 #include "core/backend/http_backend_client.h"
 #include "core/db/app_db.h"
@@ -103,14 +105,27 @@ struct LoopbackBackend {
   QString owner;
 };
 
-// Bytes this process has handed to write() so far (Linux), to tell the sync's own
-// writes from the rest of its time.
-double writtenBytes() {
+// A field of /proc/self/io (Linux): "wchar", the bytes this process has handed to
+// write() so far (its sockets' included), or "write_bytes", those it sent to the storage.
+double ioField(const char* field) {
   QFile io(QStringLiteral("/proc/self/io"));
   if (!io.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray key = QByteArray(field) + ':';
   for (const QByteArray& line : io.readAll().split('\n'))
-    if (line.startsWith("wchar:")) return line.mid(6).trimmed().toDouble();
+    if (line.startsWith(key)) return line.mid(key.size()).trimmed().toDouble();
   return 0;
+}
+double writtenBytes() { return ioField("wchar"); }
+
+// What SQLite wrote of the new device's file and of its log, in MB.
+struct DeviceWrites {
+  double file = 0, log = 0;
+  double sum() const { return file + log; }
+};
+DeviceWrites deviceWrites() {
+  const benchutil::FileWrites::Kind* k = benchutil::FileWrites::install({}).kind("new.sqlite");
+  if (!k) return {};
+  return {double(k->file.bytes.load()) / 1e6, double(k->log.bytes.load()) / 1e6};
 }
 
 // This process's processor time (the pull's pages are stored on a worker thread): on a
@@ -357,9 +372,19 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
 // store's own upsert, the checks of a client's push included), then pulled whole by a
 // device with an empty file: the time of that first sync, and what it queued to push
 // back (nothing, or it would echo every row to the backend).
+// Each first sync's size, time and bytes written, in the order they ran, for the ratios
+// printed at the end (a larger shop against the one run just before it).
+struct FirstSyncFigures {
+  int size = 1;
+  double seconds = 0, deviceWrittenPerFile = 0, storageWrittenPerFile = 0;
+};
+QList<FirstSyncFigures> g_firstSyncs;
+
+// state.range(0): the shop's size (0: QIRVANE_BENCH_SIZE's).
 void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
   for (auto _ : state) {
-    const bench::BusinessShape shape = bench::BusinessShape::fromEnvironment();
+    const int size = int(state.range(0)) > 0 ? int(state.range(0)) : std::max(1, qEnvironmentVariableIntValue("QIRVANE_BENCH_SIZE"));
+    const bench::BusinessShape shape = size > 1 ? bench::BusinessShape().scaled(size) : bench::BusinessShape();
     ShiftedClock clock(shape.asOf.toMSecsSinceEpoch());
     QTemporaryDir dir;
     LoopbackBackend backend(dir);
@@ -433,15 +458,39 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     // requests' own lines summed (the time the pull awaited the backend and transport).
     QStringList timeline;
     qint64 requests = 0, requestMs = 0;
+    struct Span {
+      int answers = 0;
+      qint64 firstMs = 0, lastMs = 0;
+      double firstMb = 0, lastMb = 0;
+    };
+    QHash<QString, Span> spans;
+    QStringList spanOrder;
     engine.logSink = [&](const QString& line) {
       lastLine = line;
       const qsizetype ok = line.lastIndexOf(QLatin1String(" ok in "));
       if (ok > 0 && line.endsWith(QLatin1String("ms"))) {
         ++requests;
         requestMs += line.mid(ok + 7, line.size() - ok - 9).toLongLong();
+        // Each table's span of answers, and what the device had written at its ends.
+        const QString what = line.left(ok);
+        const DeviceWrites w = deviceWrites();
+        auto& span = spans[what];
+        if (span.answers++ == 0) {
+          span.firstMs = turns.elapsed();
+          span.firstMb = w.sum();
+          spanOrder << what;
+        }
+        span.lastMs = turns.elapsed();
+        span.lastMb = w.sum();
         return;
       }
-      timeline << QStringLiteral("%1 ms: %2").arg(turns.elapsed()).arg(line);
+      const DeviceWrites w = deviceWrites();
+      timeline << QStringLiteral("%1 ms [%2 MB written: file %3, log %4]: %5")
+                      .arg(turns.elapsed())
+                      .arg(w.sum(), 0, 'f', 0)
+                      .arg(w.file, 0, 'f', 0)
+                      .arg(w.log, 0, 'f', 0)
+                      .arg(line);
     };
     qint64 lastTurnNs = 0, lastWriteNs = -1, longestTurnNs = 0, longestWriteNs = 0, writes = 0;
     // Every turn over 16 ms and every write over 50 ms, with the line before it.
@@ -488,6 +537,8 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
       lastTurnNs = turns.nsecsElapsed();
     });
     const double writtenBefore = writtenBytes();
+    const double storedBefore = ioField("write_bytes");
+    const DeviceWrites deviceBefore = deviceWrites();
     // The device's memory: the process's peak over the sync (the backend's thread and its
     // store included, so an upper bound of the device's own).
     const double residentBefore = residentMb();
@@ -523,7 +574,27 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     std::fprintf(stderr, "%lld requests awaited for %lld ms in all\n", static_cast<long long>(requests),
                  static_cast<long long>(requestMs));
     for (const QString& line : timeline) std::fprintf(stderr, "  %s\n", qPrintable(line));
+    // The requests that answered for longest, with the device's writes over their span
+    // (tables pulled side by side share theirs).
+    std::sort(spanOrder.begin(), spanOrder.end(),
+              [&](const QString& a, const QString& b) { return spans[a].lastMs - spans[a].firstMs > spans[b].lastMs - spans[b].firstMs; });
+    for (qsizetype i = 0; i < std::min<qsizetype>(spanOrder.size(), 12); ++i) {
+      const Span& sp = spans[spanOrder[i]];
+      std::fprintf(stderr, "  %s: %d answers from %lld to %lld ms, the device writing %.0f MB meanwhile\n", qPrintable(spanOrder[i]),
+                   sp.answers, static_cast<long long>(sp.firstMs), static_cast<long long>(sp.lastMs), sp.lastMb - sp.firstMb);
+    }
     state.counters["written_mb"] = (writtenBytes() - writtenBefore) / 1e6;
+    // What reached the storage (the kernel's count, the backend's few writes included),
+    // and what SQLite wrote of the device's file and its log, beside the file's size.
+    state.counters["storage_written_mb"] = (ioField("write_bytes") - storedBefore) / 1e6;
+    const DeviceWrites device = deviceWrites();
+    state.counters["device_file_written_mb"] = device.file - deviceBefore.file;
+    state.counters["device_log_written_mb"] = device.log - deviceBefore.log;
+    const double fileMb = QFileInfo(dir.filePath(QStringLiteral("new.sqlite"))).size() / 1e6;
+    state.counters["device_written_per_file"] = fileMb > 0 ? (device.sum() - deviceBefore.sum()) / fileMb : 0;
+    state.counters["storage_written_per_file"] = fileMb > 0 ? (ioField("write_bytes") - storedBefore) / 1e6 / fileMb : 0;
+    g_firstSyncs << FirstSyncFigures{size, seconds, state.counters["device_written_per_file"],
+                                     state.counters["storage_written_per_file"]};
     // What the UI connection copied of the log inside its own commits, at most.
     const AppDb::LogCopyFigures logCopies = db->logCopyFigures();
     state.counters["ui_log_copy_ms"] = logCopies.writerCopyUsMost / 1e3;
@@ -678,18 +749,48 @@ void BM_WholeBusinessPushFromDeviceA(benchmark::State& state) {
 
 BENCHMARK(BM_PushAndPull10k)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyVsRawSqlite)->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstSyncOfTheBenchmarkBusiness)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_WholeBusinessPushFromDeviceA)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   qirvane::readLocalZoneOnce();
+  // Before any connection opens: every file SQLite writes is counted from here on.
+  benchutil::FileWrites::install({"new.sqlite", "backend.sqlite"});
   QCoreApplication app(argc, argv);
+  // The first sync once at QIRVANE_BENCH_SIZE's size, or at each size of
+  // QIRVANE_BENCH_FIRST_SYNC_SIZES ("1,4,1,4" runs them in that order, one after the other).
+  {
+    QList<int> sizes;
+    for (const QString& part : qEnvironmentVariable("QIRVANE_BENCH_FIRST_SYNC_SIZES").split(QLatin1Char(','), Qt::SkipEmptyParts))
+      if (part.trimmed().toInt() > 0) sizes << part.trimmed().toInt();
+    if (sizes.isEmpty()) sizes << 0;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+      const std::string name = sizes[i] == 0 ? std::string("BM_FirstSyncOfTheBenchmarkBusiness")
+                                             : "BM_FirstSyncOfTheBenchmarkBusiness/" + std::to_string(sizes[i]) + "x/run:" + std::to_string(i + 1);
+      benchmark::RegisterBenchmark(name.c_str(), BM_FirstSyncOfTheBenchmarkBusiness)
+          ->Arg(sizes[i])
+          ->Iterations(1)
+          ->Unit(benchmark::kSecond);
+    }
+  }
+  benchmark::RegisterBenchmark("BM_WholeBusinessPushFromDeviceA", BM_WholeBusinessPushFromDeviceA)->Iterations(1)->Unit(benchmark::kSecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (g_push > 0)
     std::printf("push %d rows: %.3f s (%.0f rows/s); pull of them on the other device: %.3f s (%.0f rows/s)\n", kRows + 1,
                 g_push, (kRows + 1) / g_push, g_pull, (kRows + 1) / g_pull);
+  for (qsizetype i = 0; i < g_firstSyncs.size(); ++i) {
+    const FirstSyncFigures& f = g_firstSyncs[i];
+    std::printf("first sync %dx: %.2f s, the device's file and log written %.1fx the file (%.1fx reached the storage)", f.size, f.seconds,
+                f.deviceWrittenPerFile, f.storageWrittenPerFile);
+    // Against the nearest smaller shop run before it.
+    for (qsizetype j = i - 1; j >= 0; --j) {
+      if (g_firstSyncs[j].size >= f.size) continue;
+      std::printf("; %.2fx the time of the %dx run before it, for %dx the shop", f.seconds / g_firstSyncs[j].seconds,
+                  g_firstSyncs[j].size, f.size / g_firstSyncs[j].size);
+      break;
+    }
+    std::printf("\n");
+  }
   if (g_apply > 0) {
     std::printf("pull apply step %.3f s (%.0f rows/s, %d transactions) vs raw sqlite in the same transactions %.3f s (%.0f rows/s): ratio %.2f (best "
                 "of %d turns; each turn:",
