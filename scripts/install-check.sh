@@ -9,8 +9,10 @@
 # never uses or sends its key to a listener on the port that is not this user's backend,
 # and its data folders are the user's alone. Ended under the running program, the
 # backend comes back (on a free port when another listener took its own) and proves
-# itself again; two users (two homes) starting at the same moment both get their own
-# backend and their window within seconds.
+# itself again, also when another's listener holds its port on the IPv6 loopback; two
+# users (two homes) starting at the same moment both get their own backend and their
+# window within seconds; a second login of the user (another display, one runtime folder)
+# is told in a window of its own that the program is open on the first.
 #   scripts/install-check.sh [build folder]     (build/ci by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +22,9 @@ backend_pid=""
 program_pid=""
 foreign_pid=""
 xvfb_pid=""
+xvfb_pids=""
 cleanup() {
-  for pid in $program_pid "$backend_pid" "$foreign_pid" "$xvfb_pid"; do
+  for pid in $program_pid "$backend_pid" "$foreign_pid" "$xvfb_pid" $xvfb_pids; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   done
   # A backend the program started and failed to stop, found by its throwaway data folder.
@@ -166,15 +169,69 @@ if command -v Xvfb >/dev/null; then
   xvfb_pid=""
   wait_program "a lost display"
   backend_stopped "a lost display"
+
+  # Two logins of the user: two displays, one runtime folder (as a second graphical login
+  # of one user gets). A start on the program's own display hands over and ends; one on
+  # the other display says in a window there, at once, that the program is open.
+  # Starts an Xvfb display; its name in $started_display.
+  start_display() {
+    exec 3>"$work/display-$1"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >"$work/xvfb-$1.log" 2>&1 &
+    xvfb_pids="$xvfb_pids $!"
+    exec 3>&-
+    for _ in $(seq 1 100); do [ -s "$work/display-$1" ] && break; sleep 0.1; done
+    [ -s "$work/display-$1" ] || { cat "$work/xvfb-$1.log" >&2; fail "Xvfb did not start"; }
+    started_display=":$(head -n 1 "$work/display-$1")"
+  }
+  start_display first; first_display=$started_display
+  start_display second; second_display=$started_display
+  mkdir -m 700 "$work/run"
+  start_program keep QT_QPA_PLATFORM=xcb DISPLAY="$first_display" XDG_RUNTIME_DIR="$work/run"
+  wait_window "two logins"
+  # The same display: the running one takes it.
+  env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=xcb DISPLAY="$first_display" XDG_RUNTIME_DIR="$work/run" \
+    ASAN_OPTIONS="$ASAN_OPTIONS" QIRVANE_REPORT_FIRST_PAINT=keep "$prefix/bin/qirvane" >"$work/same.log" 2>&1 &
+  same_pid=$!
+  for _ in $(seq 1 100); do kill -0 "$same_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$same_pid" 2>/dev/null && { kill "$same_pid"; cat "$work/same.log" >&2; fail "two logins: a start on the program's own display did not hand over"; }
+  rc=0; wait "$same_pid" || rc=$?
+  [ "$rc" = 0 ] || { cat "$work/same.log" >&2; fail "two logins: a start on the program's own display ended with exit code $rc"; }
+  # The other display: a window there says so, and the running one's window stays on its own.
+  env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=xcb DISPLAY="$second_display" XDG_RUNTIME_DIR="$work/run" \
+    ASAN_OPTIONS="$ASAN_OPTIONS" QIRVANE_REPORT_FIRST_PAINT=keep "$prefix/bin/qirvane" >"$work/other.log" 2>&1 &
+  other_pid=$!
+  program_pid="$program_pid $other_pid"
+  told=""
+  for _ in $(seq 1 50); do
+    kill -0 "$other_pid" 2>/dev/null || break
+    if command -v xwininfo >/dev/null; then
+      DISPLAY="$second_display" xwininfo -root -children 2>/dev/null | grep -q '"Qirvane"' && { told=yes; break; }
+    else
+      grep -q "open for this user on another display" "$work/other.log" && { told=yes; break; }
+    fi
+    sleep 0.1
+  done
+  [ -n "$told" ] || { cat "$work/other.log" >&2; fail "two logins: a start on another display showed nothing there within 5 s"; }
+  grep -q "open for this user on another display" "$work/other.log" || { cat "$work/other.log" >&2; fail "two logins: the window on the other display is not the one that says the program is open"; }
+  grep -q "^first paint:" "$work/other.log" && fail "two logins: a second program ran beside the first"
+  grep -q "a start on another display was told" "$log" || { cat "$log" >&2; fail "two logins: the running one did not answer the other display's start"; }
+  kill -TERM "$other_pid"; wait "$other_pid" 2>/dev/null || true
+  program_pid="${program_pid% *}"
+  kill -TERM "$program_pid"
+  wait_program "two logins"
+  backend_stopped "two logins"
 else
-  echo "install check: no Xvfb here; the lost display is not checked" >&2
+  echo "install check: no Xvfb here; the lost display and two logins are not checked" >&2
 fi
 
-# A listener of someone else on port $1: it answers every request with "{}" and writes
-# down what it was sent (the key header, the authorization and the body) in foreign.log.
+# A listener of someone else on port $1 (of 127.0.0.1, or of the address $2): it answers
+# every request with "{}" and writes down what it was sent (the key header, the
+# authorization and the body) in foreign.log.
 start_foreign() {
-  python3 - "$1" "$work/foreign.log" >"$work/foreign.out" 2>&1 <<'PY' &
-import http.server, socketserver, sys
+  local address="${2:-127.0.0.1}" url_host="${2:-127.0.0.1}"
+  case "$address" in *:*) url_host="[$address]" ;; esac
+  python3 - "$1" "$work/foreign.log" "$address" >"$work/foreign.out" 2>&1 <<'PY' &
+import http.server, socket, socketserver, sys
 class Answer(http.server.BaseHTTPRequestHandler):
     def answer(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -188,12 +245,14 @@ class Answer(http.server.BaseHTTPRequestHandler):
     do_GET = do_POST = do_HEAD = answer
     def log_message(self, *args):
         pass
-socketserver.TCPServer.allow_reuse_address = True
-http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Answer).serve_forever()
+class Server(http.server.HTTPServer):
+    allow_reuse_address = True
+    address_family = socket.AF_INET6 if ":" in sys.argv[3] else socket.AF_INET
+Server((sys.argv[3], int(sys.argv[1])), Answer).serve_forever()
 PY
   foreign_pid=$!
-  for _ in $(seq 1 100); do answers "http://127.0.0.1:$1/" && break; sleep 0.1; done
-  answers "http://127.0.0.1:$1/" || { cat "$work/foreign.out" >&2; fail "the foreign listener does not answer"; }
+  for _ in $(seq 1 100); do answers "http://$url_host:$1/" && break; sleep 0.1; done
+  answers "http://$url_host:$1/" || { cat "$work/foreign.out" >&2; fail "the foreign listener does not answer"; }
 }
 
 # A listener of someone else on the port: it never gets this user's key or password,
@@ -281,6 +340,31 @@ for _ in $(seq 1 100); do [ -z "$(backend_pids)" ] && break; sleep 0.1; done
 kill "$foreign_pid"; wait "$foreign_pid" 2>/dev/null || true
 foreign_pid=""
 
+# Another's listener on the usual port of the IPv6 loopback only: the program's
+# connections to 127.0.0.1 never reach it, and this user's backend takes a free port
+# rather than share the number with it (never killed and started again on that port).
+if python3 -c 'import socket; socket.socket(socket.AF_INET6).bind(("::1", 0))' 2>/dev/null; then
+  : >"$work/foreign.log"
+  default_port=54321
+  for _ in $(seq 1 100); do port_free "$default_port" && break; sleep 0.1; done
+  start_foreign "$default_port" ::1
+  start_program keep QIRVANE_BACKEND_PORT=
+  for _ in $(seq 1 100); do grep -q "started the local backend at" "$log" && break; kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  grep -q "started the local backend at" "$log" || { cat "$log" >&2; fail "a listener on [::1]: this user's backend was not proved within 10 s"; }
+  beside=$(backend_port "$log")
+  [ "$beside" != "$default_port" ] || { cat "$log" >&2; fail "a listener on [::1]: this user's backend shares port $default_port with it"; }
+  answers "http://127.0.0.1:$beside/rest/v1/" || fail "a listener on [::1]: the backend on port $beside does not answer"
+  [ ! -s "$work/foreign.log" ] || { cat "$work/foreign.log" >&2; fail "a listener on [::1]: the program sent it something"; }
+  kill -TERM "$program_pid"
+  wait_program "a listener on [::1]"
+  for _ in $(seq 1 100); do [ -z "$(backend_pids)" ] && break; sleep 0.1; done
+  [ -z "$(backend_pids)" ] || fail "a listener on [::1]: the backend still runs after the program ended"
+  kill "$foreign_pid"; wait "$foreign_pid" 2>/dev/null || true
+  foreign_pid=""
+else
+  echo "install check: no IPv6 loopback here; a listener on [::1] is not checked" >&2
+fi
+
 # Two users (two homes) starting at the same moment on the usual port: each gets a
 # backend of its own, proved, and its window within seconds (no start waits out the
 # other's backend).
@@ -308,4 +392,4 @@ program_pid=""
 for _ in $(seq 1 100); do [ -z "$(backend_pids)" ] && break; sleep 0.1; done
 [ -z "$(backend_pids)" ] || fail "two users at once: a backend still runs after its program ended"
 
-echo "install check: the installed tree starts, reaches its window against its own backend, stops it on every way it ends, brings it back when it ends under the program, refuses a foreign one, survives two users starting at once and keeps its data folders private"
+echo "install check: the installed tree starts, reaches its window against its own backend, stops it on every way it ends, brings it back when it ends under the program, refuses a foreign one (and never shares its port with one on [::1]), survives two users starting at once, tells a second login of the user where it is open and keeps its data folders private"

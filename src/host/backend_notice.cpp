@@ -25,6 +25,7 @@ QString LocalBackendNotice::textFor(LocalBackendLauncher::State state) {
   switch (state) {
     case LocalBackendLauncher::State::down: return s[Txt::localBackendDown];
     case LocalBackendLauncher::State::unavailable: return s[Txt::syncNotAvailable];
+    case LocalBackendLauncher::State::gone: return s[Txt::localBackendRemoved];
     case LocalBackendLauncher::State::none:
     case LocalBackendLauncher::State::starting:
     case LocalBackendLauncher::State::up: break;

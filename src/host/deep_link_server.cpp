@@ -2,22 +2,75 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
+
+#include "core/util/log.h"
 
 namespace qirvane {
 
 namespace {
 constexpr qint64 kMaxLinkBytes = 64 * 1024;
+// The start's message: its link and its place, a line each.
+constexpr qint64 kMaxMessageBytes = kMaxLinkBytes + 4096;
+
+// An X display as one server names it: ":0", "unix:0" and ":0.0" are the same one.
+QString xDisplay(const QString& name) {
+  static const QRegularExpression form(QStringLiteral("^(.*):(\\d+)(\\.\\d+)?$"));
+  const QRegularExpressionMatch m = form.match(name.trimmed());
+  if (!m.hasMatch()) return name.trimmed();
+  const QString host = m.captured(1) == QLatin1String("unix") ? QString() : m.captured(1);
+  return host + QLatin1Char(':') + m.captured(2);
 }
 
-DeepLinkServer::DeepLinkServer(QString serverName, QObject* parent) : QObject(parent), name_(std::move(serverName)) {}
+QString envText(const char* name) { return QString::fromLocal8Bit(qgetenv(name)).trimmed(); }
+}  // namespace
+
+DeepLinkServer::DeepLinkServer(QString serverName, QString place, QObject* parent)
+    : QObject(parent), name_(std::move(serverName)), place_(std::move(place)) {}
+
+QString DeepLinkServer::thisPlace() {
+  QJsonObject place;
+  if (const QString x = envText("DISPLAY"); !x.isEmpty()) place[QStringLiteral("x")] = xDisplay(x);
+  QString wayland = envText("WAYLAND_DISPLAY");
+  if (wayland.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    wayland = QStringLiteral("wayland-0");  // what the platform connects to when none is named
+  if (!wayland.isEmpty()) {
+    // A name is a socket in the runtime folder.
+    const QString runtime = envText("XDG_RUNTIME_DIR");
+    if (!QDir::isAbsolutePath(wayland) && !runtime.isEmpty()) wayland = runtime + QLatin1Char('/') + wayland;
+    place[QStringLiteral("wayland")] = QDir::cleanPath(wayland);
+  }
+  if (const QString session = envText("XDG_SESSION_ID"); !session.isEmpty()) place[QStringLiteral("session")] = session;
+  return QString::fromUtf8(QJsonDocument(place).toJson(QJsonDocument::Compact));
+}
+
+bool DeepLinkServer::samePlace(const QString& a, const QString& b) {
+  const QJsonObject one = QJsonDocument::fromJson(a.toUtf8()).object();
+  const QJsonObject two = QJsonDocument::fromJson(b.toUtf8()).object();
+  const auto both = [&](const char* key) { return one.contains(QLatin1String(key)) && two.contains(QLatin1String(key)); };
+  const auto equal = [&](const char* key) { return one.value(QLatin1String(key)) == two.value(QLatin1String(key)); };
+  // The display decides: a window shown on it is on that screen, whichever session
+  // started the program.
+  if (both("wayland")) return equal("wayland");
+  if (both("x")) return equal("x");
+  const auto hasDisplay = [](const QJsonObject& o) {
+    return o.contains(QLatin1String("x")) || o.contains(QLatin1String("wayland"));
+  };
+  if (hasDisplay(one) || hasDisplay(two)) return false;
+  // Neither names a display (a console's or an offscreen platform): their login sessions.
+  return !both("session") || equal("session");
+}
 
 DeepLinkServer::~DeepLinkServer() = default;
 
@@ -47,12 +100,13 @@ QString DeepLinkServer::linkFromArguments(const QStringList& arguments) {
   return {};
 }
 
-bool DeepLinkServer::forward(const QString& serverName, const QString& link, int timeoutMs, int ackMs) {
+DeepLinkServer::Answer DeepLinkServer::forward(const QString& serverName, const QString& link, int timeoutMs, int ackMs,
+                                               const QString& place) {
   QLocalSocket socket;
   socket.connectToServer(serverName);
-  if (!socket.waitForConnected(timeoutMs)) return false;
-  socket.write(link.toUtf8() + '\n');
-  bool shown = false;
+  if (!socket.waitForConnected(timeoutMs)) return Answer::none;
+  socket.write(link.toUtf8() + '\n' + place.toUtf8() + '\n');
+  Answer answer = Answer::none;
   if (socket.waitForBytesWritten(timeoutMs)) {
     // An instance that is ending (its window closed) never answers.
     QElapsedTimer waited;
@@ -60,11 +114,13 @@ bool DeepLinkServer::forward(const QString& serverName, const QString& link, int
     while (!socket.canReadLine() && waited.elapsed() < ackMs &&
            socket.waitForReadyRead(int(std::max<qint64>(1, ackMs - waited.elapsed())))) {
     }
-    shown = socket.canReadLine() && socket.readLine(64).trimmed() == kShown;
+    const QByteArray line = socket.canReadLine() ? socket.readLine(64).trimmed() : QByteArray();
+    if (line == kShown) answer = Answer::shown;
+    else if (line == kElsewhere) answer = Answer::elsewhere;
   }
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-  return shown;
+  return answer;
 }
 
 bool DeepLinkServer::listen() {
@@ -94,11 +150,26 @@ void DeepLinkServer::accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxLinkBytes) socket->abort();
+      // The whole message: the link's line and the place's.
+      const QByteArray waiting = socket->peek(kMaxMessageBytes);
+      const qsizetype linkEnd = waiting.indexOf('\n');
+      const qsizetype placeEnd = linkEnd < 0 ? -1 : waiting.indexOf('\n', linkEnd + 1);
+      if (placeEnd < 0) {
+        if (socket->bytesAvailable() >= kMaxMessageBytes || linkEnd > kMaxLinkBytes) socket->abort();
         return;
       }
-      const QString link = QString::fromUtf8(socket->readLine(kMaxLinkBytes)).trimmed();
+      const QByteArray message = socket->read(placeEnd + 1);
+      const QString link = QString::fromUtf8(message.left(linkEnd)).trimmed();
+      const QString place = QString::fromUtf8(message.mid(linkEnd + 1, placeEnd - linkEnd - 1));
+      if (!samePlace(place, place_)) {
+        // Another display of this user (another login): the window stays on its own
+        // screen, and the start there says where it is.
+        logLine("[host] ", QStringLiteral("a start on another display was told Qirvane is open here"));
+        socket->write(QByteArray(kElsewhere) + '\n');
+        socket->flush();
+        socket->disconnectFromServer();
+        return;
+      }
       QPointer<QLocalSocket> guard(socket);
       emit linkReceived(link);  // the window is shown before the answer goes
       if (!guard) return;

@@ -8,13 +8,17 @@ class QLocalServer;
 namespace qirvane {
 
 // Keeps one running Qirvane per user: the first start listens on a local socket, a
-// second start hands its link (possibly empty) to it and exits once the running one
-// answers that its window is shown. A running one whose window has closed stops
-// listening first, so a start that comes while it ends starts on its own.
+// second start hands its link (possibly empty) and the display it runs on to it. On the
+// same display the running one shows its window and answers "shown", and the second
+// start exits; a start on another display (another login of the user, which shares the
+// runtime folder) is answered "elsewhere" and the window stays where it is. A running
+// one whose window has closed stops listening first, so a start that comes while it
+// ends starts on its own.
 class DeepLinkServer : public QObject {
   Q_OBJECT
  public:
-  explicit DeepLinkServer(QString serverName, QObject* parent = nullptr);
+  // The running one's display: `place` (this process's by default).
+  explicit DeepLinkServer(QString serverName, QString place = thisPlace(), QObject* parent = nullptr);
   ~DeepLinkServer() override;
 
   // The socket name for this user's configuration folder, so that separate
@@ -22,11 +26,25 @@ class DeepLinkServer : public QObject {
   static QString defaultServerName();
   // The first qirvane: link among the program's arguments; empty when none.
   static QString linkFromArguments(const QStringList& arguments);
-  // Hands the link to a running instance; true once it answers that its window is
-  // shown (within ackMs), false when none listens or none answers.
-  static bool forward(const QString& serverName, const QString& link, int timeoutMs = 1000, int ackMs = 5000);
-  // What the running instance answers after its window is shown.
+  // Where this process shows its windows: its X display, its Wayland display, or for
+  // neither its login session; one line.
+  static QString thisPlace();
+  // True when windows of the two places show on one screen.
+  static bool samePlace(const QString& a, const QString& b);
+  // What a running instance answered a start.
+  enum class Answer {
+    none,       // none listens, or none answered (it is ending)
+    shown,      // its window is shown on this start's display
+    elsewhere,  // it runs on another display: its window is not on this start's screen
+  };
+  // Hands the link to a running instance, from a start on `place`; what it answered
+  // within ackMs.
+  static Answer forward(const QString& serverName, const QString& link, int timeoutMs = 1000, int ackMs = 5000,
+                        const QString& place = thisPlace());
+  // What the running instance answers after its window is shown, and to a start on
+  // another display.
   static constexpr char kShown[] = "shown";
+  static constexpr char kElsewhere[] = "elsewhere";
 
   // False when another live instance already holds the name.
   bool listen();
@@ -42,6 +60,7 @@ class DeepLinkServer : public QObject {
  private:
   void accept();
   QString name_;
+  QString place_;
   QLocalServer* server_ = nullptr;
 };
 

@@ -65,6 +65,14 @@ class GuardedApplication : public QApplication {
   }
 };
 
+// The program runs for this user on another display (another login): this start says
+// so in a window on its own screen and ends.
+int openOnAnotherDisplay() {
+  logLine("[host] ", QStringLiteral("Qirvane is open for this user on another display"));
+  tellAlreadyOpen();
+  return 1;
+}
+
 // Quits the application once the main window has closed (a close it refused leaves
 // the window shown).
 class QuitWithWindow : public QObject {
@@ -117,8 +125,10 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
 
   const QString link = DeepLinkServer::linkFromArguments(QApplication::arguments());
   const QString serverName = DeepLinkServer::defaultServerName();
-  // A running one shows its window and answers: this start is done.
-  if (DeepLinkServer::forward(serverName, link)) return 0;
+  // A running one on this display shows its window and answers: this start is done.
+  const DeepLinkServer::Answer answer = DeepLinkServer::forward(serverName, link);
+  if (answer == DeepLinkServer::Answer::shown) return 0;
+  if (answer == DeepLinkServer::Answer::elsewhere) return openOnAnotherDisplay();
   // None answered. One may still be ending (its window closed): its account databases
   // are its own until it has ended, and two processes never open one.
   const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -137,7 +147,9 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   DeepLinkServer links(serverName);
   if (!links.listen()) {
     // Another start won the name between our two tries: it is the running one.
-    if (DeepLinkServer::forward(serverName, link)) return 0;
+    const DeepLinkServer::Answer raced = DeepLinkServer::forward(serverName, link);
+    if (raced == DeepLinkServer::Answer::shown) return 0;
+    if (raced == DeepLinkServer::Answer::elsewhere) return openOnAnotherDisplay();
     logLine("[host] ", QStringLiteral("links from a second start cannot be received"));
   }
   // From the window's close on, a second start is not handed to this process, which

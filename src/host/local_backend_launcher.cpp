@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUrl>
 #include <QEventLoop>
 #include <QElapsedTimer>
 
@@ -53,22 +54,32 @@ bool answers(const QString& host, quint16 port, int waitMs) {
   return ok;
 }
 
-// A port the system has free on the listening address now, for this user's own backend
-// when the usual one is held by another.
+// A port the system has free on the listening address now, and nothing listens on at
+// any other address either, for this user's own backend when the usual one is held.
 quint16 freePort(const QString& bind) {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress(bind), 0)) return 0;
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return port;
+  for (int tries = 0; tries < 20; ++tries) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(bind), 0)) return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    if (!loopback::listenerUser(port)) return port;
+  }
+  return 0;
 }
 
-// True when nothing listens on the port of the listening address now.
+// True when nothing listens on the port now, at the listening address or any other of
+// either family: this user's backend never shares its port number with another's
+// listener (on the other family's loopback, say), which its own checks would meet.
 bool portFree(const QString& bind, quint16 port) {
   QTcpServer probe;
   const bool free = probe.listen(QHostAddress(bind), port);
   probe.close();
-  return free;
+  return free && !loopback::listenerUser(port);
+}
+
+QString urlOf(const QString& host, quint16 port) {
+  const QString urlHost = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
+  return QStringLiteral("http://%1:%2").arg(urlHost).arg(port);
 }
 
 // Real time, whatever clock the app runs on.
@@ -107,7 +118,7 @@ bool LocalBackendLauncher::provesKey(const QString& host, quint16 port, const QB
   const QDeadlineTimer deadline(waitMs);
   if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
   socket.write("GET " + QByteArray(kLocalBackendProofPath) + "?nonce=" + nonce + " HTTP/1.1\r\nHost: " +
-               host.toUtf8() + "\r\nConnection: close\r\n\r\n");
+               QUrl(urlOf(host, port)).authority().toUtf8() + "\r\nConnection: close\r\n\r\n");
   const QByteArray expected = "\"" + localBackendProof(key, nonce, port) + "\"";
   QByteArray reply;
   while (!deadline.hasExpired() && reply.size() < 4096) {
@@ -191,8 +202,12 @@ bool LocalBackendLauncher::startIfNeeded() {
 
   // The key and, later, the user's password go only to a backend that proves it is this
   // user's own: any process of any user may listen on the port first.
-  if (answers(host_, port, 300)) {
-    if (provesKey(host_, port, key_, 3000)) {
+  // Another's listener at another address of the port (the other family's loopback)
+  // takes none of this program's connections, but a loopback backend does not share the
+  // port number with it either.
+  const bool answering = answers(host_, port, 300);
+  if (answering || (isLoopback(bind_) && loopback::listenerUser(port))) {
+    if (answering && provesKey(host_, port, key_, 3000)) {
       adopted_ = true;
       proven_ = true;
       pointAppAt();
@@ -200,7 +215,10 @@ bool LocalBackendLauncher::startIfNeeded() {
       logLine(kLog, QStringLiteral("using the local backend that already answers at %1").arg(url_));
       return true;
     }
-    logLine(kLog, QStringLiteral("what answers at %1 is not this user's backend; nothing is sent to it").arg(url_));
+    if (answering)
+      logLine(kLog, QStringLiteral("what answers at %1 is not this user's backend; nothing is sent to it").arg(urlOf(host_, port)));
+    else
+      logLine(kLog, QStringLiteral("port %1 is held by another at another address; nothing is sent there").arg(port));
     // Other computers know the backend by its port: only a loopback one moves.
     const quint16 other = portGiven_ || !isLoopback(bind_) ? 0 : freePort(bind_);
     if (other == 0) {
@@ -272,10 +290,7 @@ void LocalBackendLauncher::launch() {
   });
   QObject::connect(child, &QProcess::finished, &context_, [this, child] { childEnded(child); });
   QObject::connect(child, &QProcess::errorOccurred, &context_, [this, child](QProcess::ProcessError e) {
-    if (e == QProcess::FailedToStart) {
-      logLine(kLog, QStringLiteral("the local backend did not start: %1").arg(child->errorString()));
-      childEnded(child);
-    }
+    if (e == QProcess::FailedToStart) childEnded(child);
   });
   startedAtMs_ = monotonicMs();
   if (state_ != State::down) setState(State::starting);
@@ -295,13 +310,36 @@ void LocalBackendLauncher::childEnded(QProcess* child) {
   if (stopping_) return;
   const bool quick = monotonicMs() - startedAtMs_ < kQuickEndMs;
   quickEnds_ = quick ? quickEnds_ + 1 : 0;
-  logLine(kLog, QStringLiteral("the local backend ended (exit code %1); starting it again").arg(child->exitCode()));
+  QString how;
+  if (child->error() == QProcess::FailedToStart)
+    how = QStringLiteral("the local backend did not start (%1)").arg(child->errorString());
+  else if (child->exitStatus() == QProcess::CrashExit)
+    how = QStringLiteral("the local backend ended on signal %1").arg(child->exitCode());
+  else
+    how = QStringLiteral("the local backend ended (exit code %1)").arg(child->exitCode());
+  if (programGone()) {
+    logLine(kLog, how);
+    return;
+  }
+  logLine(kLog, how + QStringLiteral("; starting it again"));
   setState(State::down);
   againTimer_.start(quickEnds_ == 0 ? 0 : std::min(10000, 250 << std::min(quickEnds_ - 1, 6)));
 }
 
+bool LocalBackendLauncher::programGone() {
+  if (QFileInfo(program_).isExecutable()) return false;
+  // Removed from this computer (the package uninstalled) under the running program:
+  // nothing is started again, and the window says why.
+  if (state_ != State::gone)
+    logLine(kLog, QStringLiteral("%1 is no longer installed; the local backend is not started again").arg(program_));
+  againTimer_.stop();
+  setState(State::gone);
+  return true;
+}
+
 void LocalBackendLauncher::startAgain() {
   if (stopping_ || child_ || (adopted_ && proven_)) return;
+  if (programGone()) return;
   if (!portFree(bind_, port_)) {
     // Still this user's own, started by hand or by another program on the same data:
     // used as it is rather than a second server on one data file.
@@ -350,9 +388,12 @@ void LocalBackendLauncher::tryProof() {
 }
 
 bool LocalBackendLauncher::listenerIsOurs() const {
+  // Judged at the address this program's connections go to: another's listener on the
+  // port at another address (the other family's loopback) takes none of them.
   const quint16 port = port_;
-  if (adopted_) return loopback::listenerUser(port) == uint(::getuid());
-  return loopback::listenerIsProcess(port, childPid_);
+  const QHostAddress host(host_);
+  if (adopted_) return loopback::listenerUser(host, port) == uint(::getuid());
+  return loopback::listenerIsProcess(host, port, childPid_);
 }
 
 quint16 LocalBackendLauncher::route(const QString& host, quint16 port) {

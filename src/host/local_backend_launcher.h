@@ -47,8 +47,9 @@ class LocalBackendLauncher {
   };
   // Where the backend stands for the app: none (not this launcher's business), starting
   // (started, not proved yet), up (proved), down (ended; being started again),
-  // unavailable (the port is another's and may not move: nothing is sent).
-  enum class State { none, starting, up, down, unavailable };
+  // unavailable (the port is another's and may not move: nothing is sent), gone (ended,
+  // and its program is no longer installed: not started again).
+  enum class State { none, starting, up, down, unavailable, gone };
 
   explicit LocalBackendLauncher(Options options);
   ~LocalBackendLauncher();
@@ -87,6 +88,8 @@ class LocalBackendLauncher {
   void launch();
   void childEnded(QProcess* child);
   void startAgain();
+  // True (and the state gone) once the backend's program is no longer there to start.
+  bool programGone();
   void tryProof();
   void setState(State s);
   // The port to dial for an address of the app's (0: none now), and whether a made

@@ -11,29 +11,53 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 namespace qirvane::loopback {
 
 namespace {
 
-// One row of a socket table: its two ends (address in the table's hex, port), its
-// state, user and inode.
+// One row of a socket table: its two ends (address, port), its state, user and inode,
+// and whether it is of the IPv6 table. An IPv4 address written in IPv6 form (a dual-stack
+// socket's IPv4 peer) is read as the IPv4 address.
 struct Row {
-  QByteArray localAddress;
+  QHostAddress localAddress;
   quint16 localPort = 0;
-  QByteArray remoteAddress;
+  QHostAddress remoteAddress;
   quint16 remotePort = 0;
   int state = 0;
   uint user = 0;
   quint64 inode = 0;
+  bool v6 = false;
 };
 
 constexpr int kListen = 0x0A;
 constexpr int kEstablished = 0x01;
 
-bool splitEnd(const QByteArray& text, QByteArray& address, quint16& port) {
+// An address as the tables write it: the address's bytes as native 32-bit words in hex
+// (one for IPv4, four for IPv6).
+bool readAddress(const QByteArray& text, QHostAddress& address) {
+  if (text.size() != 8 && text.size() != 32) return false;
+  quint8 bytes[16];
+  for (qsizetype word = 0; word * 8 < text.size(); ++word) {
+    bool ok = false;
+    const quint32 value = text.mid(word * 8, 8).toUInt(&ok, 16);
+    if (!ok) return false;
+    std::memcpy(bytes + word * 4, &value, 4);
+  }
+  if (text.size() == 8) {
+    address.setAddress(qFromBigEndian<quint32>(bytes));
+    return true;
+  }
+  static constexpr quint8 kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::memcmp(bytes, kMapped, 12) == 0) address.setAddress(qFromBigEndian<quint32>(bytes + 12));
+  else address.setAddress(bytes);
+  return true;
+}
+
+bool splitEnd(const QByteArray& text, QHostAddress& address, quint16& port) {
   const qsizetype colon = text.indexOf(':');
-  if (colon < 0) return false;
-  address = text.left(colon);
+  if (colon < 0 || !readAddress(text.left(colon), address)) return false;
   bool ok = false;
   port = quint16(text.mid(colon + 1).toUInt(&ok, 16));
   return ok;
@@ -41,14 +65,15 @@ bool splitEnd(const QByteArray& text, QByteArray& address, quint16& port) {
 
 QList<Row> rows() {
   QList<Row> out;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    QFile f(QString::fromLatin1(table));
+  for (const bool v6 : {false, true}) {
+    QFile f(QString::fromLatin1(v6 ? "/proc/net/tcp6" : "/proc/net/tcp"));
     if (!f.open(QIODevice::ReadOnly)) continue;
     f.readLine();  // the heading
     while (!f.atEnd()) {
       const QList<QByteArray> cols = f.readLine().simplified().split(' ');
       if (cols.size() < 10) continue;
       Row r;
+      r.v6 = v6;
       bool ok = splitEnd(cols[1], r.localAddress, r.localPort) && splitEnd(cols[2], r.remoteAddress, r.remotePort);
       bool stateOk = false, userOk = false, inodeOk = false;
       r.state = cols[3].toInt(&stateOk, 16);
@@ -60,12 +85,32 @@ QList<Row> rows() {
   return out;
 }
 
-// An IPv4 address as the table writes it (the address's bytes as a native word).
-QByteArray tableText(const QHostAddress& address) {
+// The address a table's row holds in the family it is compared in (an IPv4-mapped
+// address as IPv4).
+QHostAddress plain(const QHostAddress& address) {
   bool v4 = false;
   const quint32 a = address.toIPv4Address(&v4);
-  if (!v4) return {};
-  return QByteArray::number(qToBigEndian(a), 16).rightJustified(8, '0').toUpper();
+  return v4 ? QHostAddress(a) : address;
+}
+
+// True when a connection to `host` may be taken by a socket listening on `listener`:
+// the same address, or every address of a family that carries it (an IPv6 socket on
+// every address may take IPv4 connections too).
+bool reaches(const QHostAddress& host, const Row& listener) {
+  const QHostAddress to = plain(host);
+  if (listener.localAddress == to) return true;
+  if (to.protocol() == QAbstractSocket::IPv4Protocol)
+    return listener.localAddress == QHostAddress(QHostAddress::AnyIPv4) ||
+           (listener.v6 && listener.localAddress == QHostAddress(QHostAddress::AnyIPv6));
+  return listener.v6 && listener.localAddress == QHostAddress(QHostAddress::AnyIPv6);
+}
+
+// The listeners a connection to host:port may reach.
+QList<Row> listenersFor(const QHostAddress& host, quint16 port) {
+  QList<Row> out;
+  for (const Row& r : rows())
+    if (r.state == kListen && r.localPort == port && reaches(host, r)) out.append(r);
+  return out;
 }
 
 QSet<quint64> socketInodes(qint64 pid) {
@@ -90,26 +135,32 @@ std::optional<uint> listenerUser(quint16 port) {
   return std::nullopt;
 }
 
-bool listenerIsProcess(quint16 port, qint64 pid) {
+std::optional<uint> listenerUser(const QHostAddress& host, quint16 port) {
+  const QList<Row> listeners = listenersFor(host, port);
+  if (listeners.isEmpty()) return std::nullopt;
+  for (const Row& r : listeners)
+    if (r.user != listeners.first().user) return std::nullopt;
+  return listeners.first().user;
+}
+
+bool listenerIsProcess(const QHostAddress& host, quint16 port, qint64 pid) {
   if (pid <= 0) return false;
-  QList<quint64> listeners;
-  for (const Row& r : rows())
-    if (r.state == kListen && r.localPort == port) listeners.append(r.inode);
+  const QList<Row> listeners = listenersFor(host, port);
   if (listeners.isEmpty()) return false;
   const QSet<quint64> own = socketInodes(pid);
-  for (quint64 inode : listeners)
-    if (inode == 0 || !own.contains(inode)) return false;
+  for (const Row& r : listeners)
+    if (r.inode == 0 || !own.contains(r.inode)) return false;
   return true;
 }
 
 std::optional<uint> peerUser(const QAbstractSocket& socket) {
   if (socket.state() != QAbstractSocket::ConnectedState) return std::nullopt;
   // The far end's row: its local end is this socket's peer, its remote end this socket.
-  const QByteArray peerAddress = tableText(socket.peerAddress());
-  const QByteArray ownAddress = tableText(socket.localAddress());
+  const QHostAddress peer = plain(socket.peerAddress());
+  const QHostAddress own = plain(socket.localAddress());
   for (const Row& r : rows()) {
     if (r.state != kEstablished || r.localPort != socket.peerPort() || r.remotePort != socket.localPort()) continue;
-    if (!peerAddress.isEmpty() && (r.localAddress != peerAddress || r.remoteAddress != ownAddress)) continue;
+    if (r.localAddress != peer || r.remoteAddress != own) continue;
     return r.user;
   }
   return std::nullopt;

@@ -121,8 +121,9 @@ int main(int argc, char** argv) {
   // and --create make the file.
   if (command != QLatin1String("serve") && !p.isSet(create) && !QFileInfo::exists(p.value(data))) {
     std::fprintf(stderr,
-                 "no backend data at %s\nRun this as the user who runs scripts/run.sh (it makes the data), or name "
-                 "the data file with --data.\n",
+                 "no backend data at %s\nEach user of this computer has a backend of their own: start qirvane once "
+                 "as the user whose shop it is (that makes the data), then run this as that user, or name the data "
+                 "file with --data.\n",
                  qPrintable(p.value(data)));
     return 2;
   }

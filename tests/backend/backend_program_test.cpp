@@ -37,6 +37,10 @@ TEST(BackendProgram, CreatesOwnersAndServesThem) {
                    "first-password\n", &code);
     EXPECT_EQ(code, 2) << command;
     EXPECT_TRUE(refused.contains("no backend data at")) << refused.toStdString();
+    // It names what an installed user does (start qirvane once as that user), not a
+    // script the package does not ship.
+    EXPECT_TRUE(refused.contains("start qirvane once")) << refused.toStdString();
+    EXPECT_FALSE(refused.contains(".sh")) << refused.toStdString();
     EXPECT_FALSE(QFileInfo::exists(data)) << command;
   }
   // run.sh makes the store with the key it hands to the app.

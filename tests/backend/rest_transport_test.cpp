@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "core/backend/http_backend_client.h"
+#include "core/backend/http_keep_alive.h"
 #include "scripted_server.h"
 #include "support/await.h"
 
@@ -245,6 +246,22 @@ TEST_F(RestTransportTest, AnHttpsAddressIsSpokenToInTls) {
   EXPECT_EQ(failure(secure->select(parties())), QStringLiteral("network"));
   auto plain = clientOf(QStringLiteral("http://127.0.0.1:%1").arg(clear.serverPort()));
   EXPECT_EQ(await(plain->select(parties())).size(), 1);
+}
+
+// A backend that moved to another port (the guard sends the connections there) is named
+// by the port they reach in each request's Host, not the address the app was given.
+TEST_F(RestTransportTest, AConnectionSentToAnotherPortNamesItInItsHost) {
+  QTcpServer given;  // the app's address: held, so nothing else takes it, never dialled
+  ASSERT_TRUE(given.listen(QHostAddress::LocalHost, 0));
+  const quint16 moved = quint16(QUrl(server.baseUrl()).port());
+  http::KeepAlive::setConnectionGuard(
+      {[&](const QString&, quint16 port) { return port == given.serverPort() ? moved : port; }, {}});
+  auto client = clientOf(QStringLiteral("http://127.0.0.1:%1").arg(given.serverPort()));
+  server.reply(200, R"([{"id":"a"}])");
+  const QList<Payload> rows = await(client->select(parties()));
+  http::KeepAlive::setConnectionGuard({});
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(server.last().headers.value("host"), "127.0.0.1:" + QByteArray::number(moved));
 }
 
 }  // namespace

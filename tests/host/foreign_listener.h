@@ -1,6 +1,6 @@
 #pragma once
-// A listener on 127.0.0.1 that answers every connection with an empty 200 and keeps
-// what it was sent: not a backend of this user's.
+// A listener on 127.0.0.1 (or ::1) that answers every connection with an empty 200 and
+// keeps what it was sent: not a backend of this user's.
 #include <QtGlobal>
 
 #include <netinet/in.h>
@@ -16,19 +16,29 @@ namespace qirvane::test {
 
 class ForeignListener {
  public:
-  // On `port` (0: one the system has free).
-  explicit ForeignListener(quint16 port = 0) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // On `port` (0: one the system has free), of the IPv4 loopback or the IPv6 one.
+  explicit ForeignListener(quint16 port = 0, bool ipv6 = false) {
+    fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    socklen_t len = sizeof a;
+    sockaddr_storage a{};
+    socklen_t len = 0;
+    if (ipv6) {
+      auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
+      a6->sin6_family = AF_INET6;
+      a6->sin6_addr = in6addr_loopback;
+      a6->sin6_port = htons(port);
+      len = sizeof(sockaddr_in6);
+    } else {
+      auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
+      a4->sin_family = AF_INET;
+      a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a4->sin_port = htons(port);
+      len = sizeof(sockaddr_in);
+    }
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0) return;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&a)->sin6_port : reinterpret_cast<sockaddr_in*>(&a)->sin_port);
     thread_ = std::thread([this] {
       while (!stop_) {
         const int c = ::accept(fd_, nullptr, nullptr);

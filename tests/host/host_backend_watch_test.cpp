@@ -15,7 +15,11 @@
 #include <memory>
 #include <thread>
 
+#include "backend_notice.h"
 #include "core/backend/http_backend_client.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/util/log.h"
 #include "foreign_listener.h"
 #include "local_backend_launcher.h"
 #include "localbackend/backend_store.h"
@@ -50,7 +54,7 @@ bool meanwhile(const std::function<bool()>& done, int ms = 10000) {
 }
 
 // What takes the port once the backend has ended.
-enum class Taker { foreignListener, anotherBackend, nothing };
+enum class Taker { foreignListener, foreignListenerOnIPv6, anotherBackend, nothing };
 
 class HostBackendWatch : public ::testing::TestWithParam<Taker> {
  protected:
@@ -101,6 +105,14 @@ TEST_P(HostBackendWatch, NothingReachesWhatTakesThePortAndTheUsersOwnComesBack) 
         return foreign->port() == first;
       }));
       break;
+    case Taker::foreignListenerOnIPv6:
+      // On the other family's loopback: none of the program's connections reach it, but
+      // this user's backend does not share the port number with it.
+      ASSERT_TRUE(meanwhile([&] {
+        foreign = std::make_unique<ForeignListener>(first, true);
+        return foreign->port() == first;
+      }));
+      break;
     case Taker::anotherBackend: {
       // Another user's: a backend of other data, with a key of its own.
       ASSERT_TRUE(meanwhile([&] { return !loopback::listenerUser(first); }));
@@ -147,10 +159,12 @@ TEST_P(HostBackendWatch, NothingReachesWhatTakesThePortAndTheUsersOwnComesBack) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Takers, HostBackendWatch,
-                         ::testing::Values(Taker::foreignListener, Taker::anotherBackend, Taker::nothing),
+                         ::testing::Values(Taker::foreignListener, Taker::foreignListenerOnIPv6, Taker::anotherBackend,
+                                           Taker::nothing),
                          [](const ::testing::TestParamInfo<Taker>& info) {
                            switch (info.param) {
                              case Taker::foreignListener: return std::string("ForeignListener");
+                             case Taker::foreignListenerOnIPv6: return std::string("ForeignListenerOnIPv6");
                              case Taker::anotherBackend: return std::string("AnotherUsersBackend");
                              case Taker::nothing: return std::string("Nothing");
                            }
@@ -162,6 +176,79 @@ INSTANTIATE_TEST_SUITE_P(Takers, HostBackendWatch,
 
 namespace qirvane {
 namespace {
+
+class HostBackendBeside : public HostBackendWatch {};
+
+// Another's listener on the port at the other family's loopback (::1) takes none of the
+// program's connections to 127.0.0.1: one that comes while the backend runs changes
+// nothing, and with the port given, one there from the start keeps the port from this
+// user's backend as one on 127.0.0.1 does (no backend started beside it to be killed
+// and started again).
+TEST_F(HostBackendBeside, AListenerOnTheOtherLoopbackNeverStopsTheUsersSync) {
+  {
+    LocalBackendLauncher launcher({QStringLiteral(QIRVANE_BACKEND_BINARY), QString()});
+    ASSERT_TRUE(launcher.startIfNeeded());
+    ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::up; }));
+    ForeignListener beside(launcher.port(), true);
+    ASSERT_EQ(beside.port(), launcher.port());
+    const auto settings = BackendSettings::load(QString());
+    ASSERT_TRUE(settings && settings->isValid());
+    HttpBackendClient client(*settings);
+    EXPECT_NO_THROW(test::await(client.signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a"))));
+    EXPECT_NO_THROW(test::await(client.select(TableQuery{QStringLiteral("businesses")})));
+    EXPECT_EQ(launcher.state(), LocalBackendLauncher::State::up);
+    EXPECT_EQ(beside.received(), std::string());
+    launcher.stop();
+  }
+  for (const char* name : {"QIRVANE_BACKEND_URL", "QIRVANE_BACKEND_KEY"}) qunsetenv(name);
+
+  ForeignListener held(0, true);
+  ASSERT_NE(held.port(), 0);
+  qputenv("QIRVANE_BACKEND_PORT", QByteArray::number(held.port()));
+  {
+    LocalBackendLauncher launcher({QStringLiteral(QIRVANE_BACKEND_BINARY), QString()});
+    EXPECT_FALSE(launcher.startIfNeeded());
+    EXPECT_EQ(launcher.state(), LocalBackendLauncher::State::unavailable);
+    EXPECT_FALSE(launcher.started());
+  }
+  qunsetenv("QIRVANE_BACKEND_PORT");
+  EXPECT_EQ(held.received(), std::string());
+}
+
+// The backend's program goes under the running one: a start that fails is logged as
+// one (not as an exit code), and once the program is no longer installed the launcher
+// says so and stops starting it.
+TEST_F(HostBackendBeside, ABackendWhoseProgramIsRemovedIsNotStartedAgain) {
+  QTemporaryDir bin;
+  const QString program = bin.filePath(QStringLiteral("qirvane-backend"));
+  ASSERT_TRUE(QFile::link(QStringLiteral(QIRVANE_BACKEND_BINARY), program));
+  QStringList log;
+  setLogSink([&](const QString& line) { log << line; });
+  const auto logged = [&](const char* text) { return log.join(QLatin1Char('\n')).contains(QLatin1String(text)); };
+  LocalBackendLauncher launcher({program, QString()});
+  ASSERT_TRUE(launcher.startIfNeeded());
+  ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::up; }));
+
+  // Replaced by a file the system cannot run: the next start fails.
+  ASSERT_TRUE(QFile::remove(program));
+  {
+    QFile junk(program);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(64, '\0'));
+  }
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ::kill(pid_t(launcher.processId()), SIGKILL);
+  ASSERT_TRUE(eventually([&] { return logged("did not start"); })) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(logged("ended on signal 9; starting it again")) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(logged("exit code 0")) << log.join(QLatin1Char('\n')).toStdString();
+
+  ASSERT_TRUE(QFile::remove(program));
+  ASSERT_TRUE(eventually([&] { return launcher.state() == LocalBackendLauncher::State::gone; }));
+  EXPECT_TRUE(logged("is no longer installed")) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(launcher.processId(), 0);
+  EXPECT_EQ(LocalBackendNotice::textFor(LocalBackendLauncher::State::gone), currentStrings()[Txt::localBackendRemoved]);
+  setLogSink({});
+}
 
 // The backend's data folder, opened to others by hand, is the user's alone again after
 // the next start of the backend, named as the program names it (--data of the default).

@@ -57,12 +57,35 @@ const QStringList kPluginOrder = {
     "SharePlugin",             "SharedPreferencesPlugin", "AppleSignInPlugin", "UrlLauncherPlugin",
     "WebViewPlugin"};
 
-// A second start's hand-over, run beside this test's event loop, from which the
-// running instance answers.
-bool forwardFromAnotherStart(const QString& name, const QString& link, int ackMs = 5000) {
-  QFuture<bool> handed = QtConcurrent::run([name, link, ackMs] { return DeepLinkServer::forward(name, link, 1000, ackMs); });
+// A second start's hand-over from `place`, run beside this test's event loop, from which
+// the running instance answers.
+DeepLinkServer::Answer answerToAnotherStart(const QString& name, const QString& link, int ackMs = 5000,
+                                            const QString& place = DeepLinkServer::thisPlace()) {
+  QFuture<DeepLinkServer::Answer> handed =
+      QtConcurrent::run([name, link, ackMs, place] { return DeepLinkServer::forward(name, link, 1000, ackMs, place); });
   while (!handed.isFinished()) qirvane::test::waitForEvents();
   return handed.result();
+}
+bool forwardFromAnotherStart(const QString& name, const QString& link, int ackMs = 5000) {
+  return answerToAnotherStart(name, link, ackMs) == DeepLinkServer::Answer::shown;
+}
+
+// The place of a start with these display variables (unset when empty).
+QString placeWith(const char* display, const char* wayland, const char* session) {
+  const QList<std::pair<const char*, const char*>> vars{
+      {"DISPLAY", display}, {"WAYLAND_DISPLAY", wayland}, {"XDG_SESSION_ID", session}};
+  QList<std::pair<const char*, QByteArray>> kept;
+  for (const auto& [name, value] : vars) {
+    kept.append({name, qgetenv(name)});
+    if (*value) qputenv(name, value);
+    else qunsetenv(name);
+  }
+  const QString place = DeepLinkServer::thisPlace();
+  for (const auto& [name, value] : kept) {
+    if (value.isEmpty()) qunsetenv(name);
+    else qputenv(name, value);
+  }
+  return place;
 }
 
 void plainContent(QMainWindow* window, PluginRegistry*) {
@@ -288,8 +311,55 @@ TEST(DeepLinks, ASecondStartHandsItsLinkToTheRunningOne) {
   EXPECT_EQ(links, QList<QUrl>{QUrl(QStringLiteral("qirvane://khata/42?tab=ledger"))});
 
   // Nobody listens on another name: the start goes on as the first one.
-  EXPECT_FALSE(DeepLinkServer::forward(name + QStringLiteral("-other"), link));
+  EXPECT_EQ(DeepLinkServer::forward(name + QStringLiteral("-other"), link), DeepLinkServer::Answer::none);
   EXPECT_EQ(DeepLinkServer::linkFromArguments({QStringLiteral("Qirvane"), QStringLiteral("https://x.org")}), QString());
+}
+
+// Another login of the same user shares the runtime folder, so its start reaches the
+// running one: on another display it is answered "elsewhere" at once and nothing is
+// raised or handed over; on the same display the window comes forward as before.
+TEST(DeepLinks, AStartOnAnotherDisplayIsToldSoAndRaisesNothing) {
+  struct Case {
+    const char* name;
+    const char* display[3];  // DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_ID of the running one
+    const char* start[3];    // of the start
+    bool same;
+  };
+  const QList<Case> cases{
+      {"one X display, written two ways", {":1", "", "3"}, {"unix:1.0", "", "7"}, true},
+      {"another X display", {":1", "", "3"}, {":2", "", "3"}, false},
+      {"one Wayland display, named and by path", {":0", "wayland-0", "3"}, {"", "/run/user/1000/wayland-0", ""}, true},
+      {"another Wayland display over one X display", {":0", "wayland-0", "3"}, {":0", "wayland-1", "3"}, false},
+      {"a Wayland login and an X login", {"", "wayland-0", "3"}, {":1", "", "4"}, false},
+      {"no display: the same session", {"", "", "3"}, {"", "", "3"}, true},
+      {"no display: another session", {"", "", "3"}, {"", "", "4"}, false},
+      {"a display and none", {":1", "", "3"}, {"", "", "3"}, false},
+  };
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString running = placeWith(c.display[0], c.display[1], c.display[2]);
+    const QString start = placeWith(c.start[0], c.start[1], c.start[2]);
+    EXPECT_EQ(DeepLinkServer::samePlace(running, start), c.same) << running.toStdString() << " " << start.toStdString();
+    EXPECT_EQ(DeepLinkServer::samePlace(start, running), c.same);
+  }
+  qputenv("XDG_RUNTIME_DIR", runtime);
+
+  const QString name = QStringLiteral("qirvane-test-place-%1").arg(QCoreApplication::applicationPid());
+  const QString here = placeWith(":1", "", "3");
+  DeepLinkServer running(name, here);
+  ASSERT_TRUE(running.listen());
+  QStringList received;
+  QObject::connect(&running, &DeepLinkServer::linkReceived, &running, [&](const QString& link) { received << link; });
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_EQ(answerToAnotherStart(name, QStringLiteral("qirvane://party/4"), 5000, placeWith(":2", "", "4")),
+            DeepLinkServer::Answer::elsewhere);
+  EXPECT_LT(waited.elapsed(), 3000);
+  EXPECT_TRUE(received.isEmpty()) << "a start on another display raised the window";
+  EXPECT_EQ(answerToAnotherStart(name, QStringLiteral("qirvane://party/5"), 5000, here), DeepLinkServer::Answer::shown);
+  EXPECT_EQ(received, QStringList{QStringLiteral("qirvane://party/5")});
 }
 
 TEST(DeepLinks, AStartAfterACrashTakesOverTheLeftSocketButNeverALiveOne) {
@@ -310,7 +380,7 @@ TEST(DeepLinks, AStartAfterACrashTakesOverTheLeftSocketButNeverALiveOne) {
     ::close(fd);
     ASSERT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(path)));
 
-    EXPECT_FALSE(DeepLinkServer::forward(name, QStringLiteral("qirvane://x")));  // nobody to hand it to
+    EXPECT_EQ(DeepLinkServer::forward(name, QStringLiteral("qirvane://x")), DeepLinkServer::Answer::none);  // nobody to hand it to
     auto server = std::make_unique<DeepLinkServer>(name);
     ASSERT_TRUE(server->listen());
     QSignalSpy received(server.get(), &DeepLinkServer::linkReceived);

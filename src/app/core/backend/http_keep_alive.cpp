@@ -153,9 +153,9 @@ std::shared_ptr<KeepAlive::Exchange> KeepAlive::send(const QByteArray& method, c
   ex->repeatable = repeatable;
   ex->limit = replyLimit;
   ex->done = std::move(done);
+  ex->line = method + ' ' + target + " HTTP/1.1\r\n";
   QByteArray& r = ex->request;
   r.reserve(256 + body.size());
-  r += method + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader_ + "\r\n";
   bool encoding = false;
   for (const auto& [k, v] : headers) {
     r += k + ": " + v + "\r\n";
@@ -195,7 +195,7 @@ KeepAlive::Conn* KeepAlive::newConn() {
     if (admit && !admit(*c->socket)) return refuse(c->socket);
     c->ready = true;
     c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (c->ex) c->socket->write(c->ex->request);
+    if (c->ex) writeRequest(c);
   };
   if (tls_) connect(static_cast<QSslSocket*>(s), &QSslSocket::encrypted, this, onReady);
   else connect(s, &QTcpSocket::connected, this, onReady);
@@ -233,7 +233,21 @@ void KeepAlive::startOn(Conn* c, const std::shared_ptr<Exchange>& ex) {
   c->bodyBytes = 0;
   c->gzip.reset();
   c->keep = true;
-  if (c->ready) c->socket->write(ex->request);
+  if (c->ready) writeRequest(c);
+}
+
+void KeepAlive::writeRequest(Conn* c) {
+  // A connection the guard sent to another port (the backend moved there) names it.
+  const quint16 port = quint16(origin_.port(tls_ ? 443 : 80));
+  QByteArray host = hostHeader_;
+  if (c->socket->peerPort() != 0 && c->socket->peerPort() != port) {
+    host = origin_.host(QUrl::FullyEncoded).toUtf8();
+    if (host.contains(':')) host = '[' + host + ']';
+    host += ':' + QByteArray::number(c->socket->peerPort());
+  }
+  c->socket->write(c->ex->line);
+  c->socket->write("Host: " + host + "\r\n");
+  c->socket->write(c->ex->request);
 }
 
 void KeepAlive::onReadable(Conn* c) {

@@ -44,7 +44,8 @@ class KeepAlive : public QObject {
    private:
     friend class KeepAlive;
     KeepAlive* owner = nullptr;
-    QByteArray request;  // the bytes sent, kept for one resend
+    QByteArray line;     // the request line
+    QByteArray request;  // the bytes sent after the request line and the Host, kept for one resend
     bool head = false;   // a HEAD request: no body comes
     bool repeatable = false;
     qint64 limit = 0;
@@ -88,6 +89,8 @@ class KeepAlive : public QObject {
   void begin(const std::shared_ptr<Exchange>& ex);
   void startOn(Conn* c, const std::shared_ptr<Exchange>& ex);
   Conn* newConn();
+  // Writes c's request, naming the port the connection reached in its Host.
+  void writeRequest(Conn* c);
   void onReadable(Conn* c);
   // Reads what c holds; true when its answer is whole. False too when it ended the
   // exchange (a malformed answer, or one over the limit).
