@@ -584,7 +584,10 @@ TEST_F(HomeScreenTest, TheWideHomeFollowsThePageWidth) {
   auto* balances = screen->findChild<HomeBalancesBlock*>();
   ASSERT_TRUE(balances);
   const int before = balances->width();
-  settleAt(*screen, QSize(1260, 800));
+  settleAt(*screen, QSize(1100, 800));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  balances = screen->findChild<HomeBalancesBlock*>();
+  ASSERT_TRUE(balances);
   EXPECT_GT(balances->width(), before) << "the balances column widens with the page";
 }
 

@@ -536,7 +536,7 @@ TEST_F(NewKhataScreenTest, APlansKhataShowsThePlansTotalAndDownPayment) {
   EXPECT_EQ(s->findChild<QLineEdit*>("khAdvance")->text(), "");
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(live("type = 'gave' AND amount_paisa = 10000", id), 1);
-  EXPECT_EQ(khataBalance(id), -10000);
+  EXPECT_EQ(khataBalance(id), 10000) << "the sale as it was, without the plan's markup";
 }
 
 // By keys alone: Tab walks the form with the item lines before "Save khata", which comes

@@ -223,15 +223,19 @@ void setActionRowTexts(QPushButton* b, const QString& title, const QString& subt
     for (QLabel* label : {top, sub}) {
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
       label->setAlignment(Qt::AlignCenter);
-      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       l->addWidget(label);
     }
-    b->setMinimumHeight(std::max(52, l->minimumSize().height()));
   }
   b->setText(QString());
   b->setAccessibleName(title + QStringLiteral(", ") + subtitle);
   top->setText(title);
   sub->setText(subtitle);
+  // The button is never narrower or lower than its two lines need.
+  if (QLayout* l = b->layout()) {
+    l->invalidate();
+    const QSize need = l->minimumSize();
+    b->setMinimumSize(need.width(), std::max(52, need.height()));
+  }
   tint(top, QPalette::WindowText, sky().ink);
   tint(sub, QPalette::WindowText, sky().muted);
 }
