@@ -344,10 +344,10 @@ foreign_pid=""
 # connections to 127.0.0.1 never reach it, and this user's backend takes a free port
 # rather than share the number with it (never killed and started again on that port).
 if python3 -c 'import socket; socket.socket(socket.AF_INET6).bind(("::1", 0))' 2>/dev/null; then
-  : >"$work/foreign.log"
   default_port=54321
   for _ in $(seq 1 100); do port_free "$default_port" && break; sleep 0.1; done
   start_foreign "$default_port" ::1
+  : >"$work/foreign.log"  # what it heard from here on (not the check that it answers)
   start_program keep QIRVANE_BACKEND_PORT=
   for _ in $(seq 1 100); do grep -q "started the local backend at" "$log" && break; kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
   grep -q "started the local backend at" "$log" || { cat "$log" >&2; fail "a listener on [::1]: this user's backend was not proved within 10 s"; }
