@@ -496,6 +496,26 @@ TEST_F(StaffMoney, RightsDeleteAndEditOfARecord) {
   EXPECT_EQ(p->findChild<QLabel*>("empTxnMessage")->text(), "His salary and khata are hidden for you.");
 }
 
+// The money right given and taken away while a record's page is open: the record
+// arrives, then hides again, without opening the page anew.
+TEST_F(StaffMoney, ARecordPageFollowsTheMoneyRightWhileOpen) {
+  const QString fine = add(K::fine, 5000, QDate(2025, 5, 3));
+  deny("view_employee_money");
+  auto* p = record(fine);
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->record());
+  for (const bool granted : {true, false}) {
+    SCOPED_TRACE(granted);
+    if (granted) denied_->remove(QStringLiteral("view_employee_money"));
+    else denied_->insert(QStringLiteral("view_employee_money"));
+    container->invalidate(hasPermProvider(QStringLiteral("view_employee_money")));
+    settle();
+    p->renderNow();
+    EXPECT_EQ(bool(p->record()), granted);
+    EXPECT_EQ(p->findChild<QLabel*>("empTxnMessage")->isVisibleTo(p), !granted);
+  }
+}
+
 TEST_F(StaffMoney, EditingACorrectionWritesTargetMinusEveryOtherRecord) {
   add(K::salaryDue, 10000, QDate(2025, 5, 1));
   const QString adj = add(K::adjust, -2000, QDate(2025, 5, 2));

@@ -146,23 +146,38 @@ EmployeeTxnDetailScreen::EmployeeTxnDetailScreen(ProviderContainer& container, E
   connect(page_.edit, &QPushButton::clicked, this, &EmployeeTxnDetailScreen::edit);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(canSeeEmployeeMoneyProvider, this, [this](bool&) { scheduleRender(); });
+  // The records are read only while the money may be seen: a right given while the
+  // page is open starts the read, one taken away drops it.
+  container.listen(canSeeEmployeeMoneyProvider, this, [this](bool&) {
+    followMoneyRight();
+    scheduleRender();
+  });
   container.listen(canPayEmployeeProvider, this, [this](bool&) { scheduleRender(); });
-  if (mayView()) {
-    watch_ = container.read(employeeRepoProvider).watchTxns(employee_.id());
-    watch_->listen(this, [this](const QList<EmployeeTxn>& rows) {
-      emitted_ = true;
-      records_ = rows;
-      record_.reset();
-      for (const EmployeeTxn& t : rows)
-        if (t.id() == recordId_) {
-          record_ = t;
-          break;
-        }
-      scheduleRender();
-    });
-  }
+  followMoneyRight();
   scheduleRender();
+}
+
+void EmployeeTxnDetailScreen::followMoneyRight() {
+  if (!mayView()) {
+    watch_.reset();
+    emitted_ = false;
+    records_.clear();
+    record_.reset();
+    return;
+  }
+  if (watch_ || !container_) return;
+  watch_ = container_->read(employeeRepoProvider).watchTxns(employee_.id());
+  watch_->listen(this, [this](const QList<EmployeeTxn>& rows) {
+    emitted_ = true;
+    records_ = rows;
+    record_.reset();
+    for (const EmployeeTxn& t : rows)
+      if (t.id() == recordId_) {
+        record_ = t;
+        break;
+      }
+    scheduleRender();
+  });
 }
 
 EmployeeTxnDetailScreen::~EmployeeTxnDetailScreen() = default;

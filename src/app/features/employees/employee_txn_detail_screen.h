@@ -64,6 +64,7 @@ class EmployeeTxnDetailScreen : public Screen {
 
  private:
   bool mayView() const;
+  void followMoneyRight();
   bool mayPay() const;
   QString currency() const;
   void rebuild();

@@ -454,6 +454,11 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
   l->addWidget(bar_);
   l->addWidget(centredBody(this, column), 1);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The rows and what their cards show follow the member's rights while the list is open.
+  container.listen(accessKeyProvider, this, [this](QString&) {
+    rebuildWatch();
+    scheduleRender();
+  });
   rebuildWatch();
   scheduleRender();
 }
