@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 
 #include <atomic>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "core/pdf/pdf_doc_config.h"
 #include "core/pdf/pdf_exports.h"
+#include "core/pdf/pdf_layout.h"
 #include "core/pdf/pdf_png.h"
 #include "core/pdf/pdf_stamps.h"
 #include "core/pdf/pdf_text.h"
@@ -65,6 +67,9 @@ TEST(PdfText, RightToLeftPicturesAreCachedAtFourTimesThePointSize) {
   EXPECT_EQ(pdfUrduCacheSize(), 1) << "widths rounding to one point share a picture";
   EXPECT_EQ(a.img, b.img);
   EXPECT_LE(a.w, 400);
+  // Text longer than one line keeps the whole given width, wrapped or not.
+  const RtlRaster wrapped = rtlRaster(urdu.repeated(6), false, Qt::black, 200, true, 100, 9);
+  EXPECT_EQ(wrapped.w, 400);
   EXPECT_GE(a.h, 2 * 9 + 36) << "tight padding of 9 pixels above and below";
   // A long line limited to one line ends in "..": narrower than the unlimited picture's height.
   const QString longText = urdu.repeated(8);
@@ -207,6 +212,49 @@ TEST(Stamps, PreviewsAndDocumentsDrawStampsOnSeveralThreadsAtOnce) {
   for (auto& w : workers) w.join();
   EXPECT_EQ(drawn.load(), 48);
   EXPECT_LE(stampPngCacheSize(), 9);
+}
+
+TEST(PdfText, UrduTablesAndTextAreDrawnOnSeveralThreadsAtOnce) {
+  // Previews, reports and table exports are drawn on workers while the UI thread draws
+  // too; every table empties the shared picture cache, and every text is measured.
+  const QString urdu = QStringLiteral("\u0645\u062D\u0645\u062F \u0627\u0633\u0644\u0645");
+  std::vector<std::thread> workers;
+  std::atomic<int> drawn{0};
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([t, &drawn, &urdu] {
+      for (int i = 0; i < 25; ++i) {
+        const QString name = urdu + QStringLiteral(" %1-%2").arg(t).arg(i);
+        const QList<QStringList> rows{{name, QStringLiteral("Ali %1").arg(i), QStringLiteral("1,200")},
+                                      {QStringLiteral("Bilal"), urdu, QStringLiteral("35")}};
+        auto table = pdfUrduTable(QColor(0x03, 0x69, 0xA1), {"Name", "Note", "Amount"}, {2}, rows, 480);
+        auto text = pdfUrduText(name, 200, 9 + i % 3);
+        if (table->heightFor(480) > 0 && text->naturalWidth() > 0 && pdfTextWidth(name, i % 2) > 0) ++drawn;
+      }
+    });
+  for (int i = 0; i < 25; ++i) pdfUrduText(urdu + QString::number(i), 200, 9);
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(drawn.load(), 100);
+}
+
+TEST(PdfLayout, ABoxScaledDownIsCentredInItsPlace) {
+  CustomBlock box(174, 58, [](QPainter& p, const QRectF& r) { p.fillRect(r, Qt::black); });
+  QImage img(120, 58, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    box.paint(p, QRectF(0, 0, 120, box.heightFor(120)));
+  }
+  int top = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y)
+    if (img.pixelColor(60, y) == Qt::black) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  const double drawn = 58 * 120.0 / 174;
+  EXPECT_NEAR(top, (58 - drawn) / 2, 1);
+  EXPECT_NEAR(58 - 1 - bottom, (58 - drawn) / 2, 1);
+  EXPECT_EQ(img.pixelColor(0, 29), Qt::black) << "the whole width";
+  EXPECT_EQ(img.pixelColor(119, 29), Qt::black);
 }
 
 TEST(Stamps, CacheEmptiesWholeAndPdfSizesFitTheBox) {

@@ -29,8 +29,10 @@ struct Metrics {
   double descent = 0.285;
 };
 
+// Documents are measured on worker threads too: each thread keeps its own fonts and
+// advance tables, so no thread writes a table another is reading.
 Metrics& metrics() {
-  static Metrics m = [] {
+  thread_local Metrics m = [] {
     Metrics out;
     QFont f(QString::fromLatin1(kFamily));
     f.setPixelSize(1000);
@@ -417,9 +419,9 @@ void CustomBlock::paint(QPainter& p, const QRectF& r) const {
   p.save();
   QRectF area(r.left(), r.top(), stretch_ ? r.width() : w_, h_);
   if (!stretch_ && r.width() < w_) {
-    // Scaled down (never up) to fit the width it is given, centred.
+    // Scaled down (never up) to fit the width it is given, centred in the height it keeps.
     const double s = r.width() / w_;
-    p.translate(r.left(), r.top());
+    p.translate(r.left(), r.top() + std::max(0.0, (r.height() - h_ * s) / 2));
     p.scale(s, s);
     area = QRectF(0, 0, w_, h_);
   }

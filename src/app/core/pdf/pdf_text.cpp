@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -93,6 +95,14 @@ QByteArray RtlRaster::png() const {
 
 namespace {
 
+// Documents are drawn on the UI thread and on worker threads (previews, reports, table
+// exports) at the same time: the picture cache is only touched under this lock, and the
+// pictures are drawn outside it. A table emptying the cache while another document is
+// being drawn only costs that document a redraw of its next pictures.
+QMutex& rasterCacheLock() {
+  static QMutex m;
+  return m;
+}
 QHash<QString, RtlRaster>& rasterCache() {
   static QHash<QString, RtlRaster> cache;
   return cache;
@@ -199,7 +209,8 @@ RtlRaster renderRaster(const QString& source, QColor color, int maxLines, bool t
     laid = layOut(layout, lineWidth, maxLines, lineStep);
   }
   const int pad = static_cast<int>(std::ceil(sizePx * (tight ? 0.24 : 0.6)));
-  const int w = std::clamp(static_cast<int>(std::ceil(std::min(lineWidth, std::max(1.0, laid.width)))), 1, 8000);
+  // As wide as the text on one line, at most the given width (wrapped text keeps that width).
+  const int w = std::clamp(static_cast<int>(std::ceil(std::max(1.0, lineWidth))), 1, 8000);
   const int h = std::clamp(static_cast<int>(2 * pad + std::ceil(laid.height)), 1, 8000);
   QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
@@ -221,16 +232,25 @@ RtlRaster rtlRaster(const QString& text, bool bold, QColor color, int maxLines, 
   const QString key = QStringList{text, QString::number(fontSize), QString::number(c.rgba()), bold ? "true" : "false",
                                   QString::number(std::lround(maxWidth)), QString::number(maxLines), tight ? "true" : "false"}
                           .join(QLatin1Char('|'));
-  auto& cache = rasterCache();
-  auto it = cache.constFind(key);
-  if (it != cache.cend()) return *it;
+  {
+    const QMutexLocker lock(&rasterCacheLock());
+    const auto& cache = rasterCache();
+    if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+  }
   RtlRaster r = renderRaster(text, c, maxLines, tight, bold, maxWidth * 4, fontSize * 4);
-  cache.insert(key, r);
+  const QMutexLocker lock(&rasterCacheLock());
+  rasterCache().insert(key, r);
   return r;
 }
 
-void clearPdfUrduCache() { rasterCache().clear(); }
-int pdfUrduCacheSize() { return rasterCache().size(); }
+void clearPdfUrduCache() {
+  const QMutexLocker lock(&rasterCacheLock());
+  rasterCache().clear();
+}
+int pdfUrduCacheSize() {
+  const QMutexLocker lock(&rasterCacheLock());
+  return static_cast<int>(rasterCache().size());
+}
 
 BlockPtr pdfPlainText(const QString& text, bool bold, QColor color, int maxLines, double fontSize, Qt::Alignment align) {
   return std::make_shared<TextBlock>(pdfSafeText(text), TextStyle{fontSize, bold, color, 0}, align,
