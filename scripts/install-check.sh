@@ -333,12 +333,16 @@ moved=$(backend_port "$log")
 [ "$moved" != "$usual" ] || { cat "$log" >&2; fail "a port taken meanwhile: the program took the foreign listener for its backend"; }
 answers "http://127.0.0.1:$moved/rest/v1/" || fail "a port taken meanwhile: the backend on port $moved does not answer"
 if grep -q "apikey=local-\|auth=Bearer\|password" "$work/foreign.log"; then cat "$work/foreign.log" >&2; fail "a port taken meanwhile: the program sent its key or a secret to the foreign listener"; fi
-kill -TERM "$program_pid"
-wait_program "a port taken meanwhile"
-for _ in $(seq 1 100); do [ -z "$(backend_pids)" ] && break; sleep 0.1; done
-[ -z "$(backend_pids)" ] || fail "a port taken meanwhile: the backend still runs after the program ended"
-kill "$foreign_pid"; wait "$foreign_pid" 2>/dev/null || true
-foreign_pid=""
+# Ends the program (SIGTERM) and then the foreign listener; the backend has gone with the program.
+end_beside_foreign() {
+  kill -TERM "$program_pid"
+  wait_program "$1"
+  for _ in $(seq 1 100); do [ -z "$(backend_pids)" ] && break; sleep 0.1; done
+  [ -z "$(backend_pids)" ] || fail "$1: the backend still runs after the program ended"
+  kill "$foreign_pid"; wait "$foreign_pid" 2>/dev/null || true
+  foreign_pid=""
+}
+end_beside_foreign "a port taken meanwhile"
 
 # Another's listener on the usual port of the IPv6 loopback only: the program's
 # connections to 127.0.0.1 never reach it, and this user's backend takes a free port
@@ -355,12 +359,7 @@ if python3 -c 'import socket; socket.socket(socket.AF_INET6).bind(("::1", 0))' 2
   [ "$beside" != "$default_port" ] || { cat "$log" >&2; fail "a listener on [::1]: this user's backend shares port $default_port with it"; }
   answers "http://127.0.0.1:$beside/rest/v1/" || fail "a listener on [::1]: the backend on port $beside does not answer"
   [ ! -s "$work/foreign.log" ] || { cat "$work/foreign.log" >&2; fail "a listener on [::1]: the program sent it something"; }
-  kill -TERM "$program_pid"
-  wait_program "a listener on [::1]"
-  for _ in $(seq 1 100); do [ -z "$(backend_pids)" ] && break; sleep 0.1; done
-  [ -z "$(backend_pids)" ] || fail "a listener on [::1]: the backend still runs after the program ended"
-  kill "$foreign_pid"; wait "$foreign_pid" 2>/dev/null || true
-  foreign_pid=""
+  end_beside_foreign "a listener on [::1]"
 else
   echo "install check: no IPv6 loopback here; a listener on [::1] is not checked" >&2
 fi
