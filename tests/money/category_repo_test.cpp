@@ -1,4 +1,4 @@
-// Expense categories: derived seed ids, seeding with a hidden parent, the "other"
+// Expense categories: derived seed ids, seeding under a hidden, trashed or nested parent, the "other"
 // category, moves between levels, order, usage counts and the one-time repairs.
 #include "money_fixture.h"
 
@@ -25,22 +25,50 @@ TEST_F(CategoryRepoTest, Seeding) {
   EXPECT_EQ(repo->ensureSeeded("B", "u"), 0);  // never pulled
   EXPECT_FALSE(repo->ensureLoanLossCategory("B", "u"));
   db->setCursor("expense_categories", QDateTime::currentDateTime());
-  // "tea_food" present but hidden: "tea" waits.
+  // "tea_food" present but hidden: "tea" is seeded under it all the same.
   db->connection().run("INSERT INTO expense_categories (id, business_id, key, hidden, created_at, updated_at) VALUES "
                        "(?, 'B', 'tea_food', 1, 0, 0)",
                        expCatIdFor("B", "tea_food"));
-  EXPECT_EQ(repo->ensureSeeded("B", "u"), 12);
-  EXPECT_FALSE(repo->get(expCatIdFor("B", "tea")));
+  EXPECT_EQ(repo->ensureSeeded("B", "u"), 13);
+  EXPECT_EQ(repo->get(expCatIdFor("B", "tea"))->parentId(), expCatIdFor("B", "tea_food"));
   const auto rent = repo->get(expCatIdFor("B", "rent"));
   EXPECT_EQ(rent->position(), 0);
   EXPECT_EQ(repo->get(expCatIdFor("B", "other"))->position(), 11);
   EXPECT_EQ(repo->get(expCatIdFor("B", "other"))->createdAt().secsTo(rent->createdAt()), -11);
-  ASSERT_TRUE(repo->setHidden(expCatIdFor("B", "tea_food"), false, "u"));
-  EXPECT_EQ(repo->ensureSeeded("B", "u"), 1);
-  EXPECT_EQ(repo->get(expCatIdFor("B", "tea"))->parentId(), expCatIdFor("B", "tea_food"));
+  EXPECT_EQ(repo->ensureSeeded("B", "u"), 0);
   EXPECT_FALSE(repo->setHidden(expCatIdFor("B", "other"), true, "u"));
   EXPECT_EQ(repo->ensureLoanLossCategory("B", "u"), expCatIdFor("B", "loan_loss"));
   EXPECT_EQ(repo->get(expCatIdFor("B", "loan_loss"))->position(), 900);
+}
+
+// "tea" sits under "tea_food" only while that is a live top-level category; a trashed or
+// nested "tea_food" leaves it at the top, never unseeded.
+TEST_F(CategoryRepoTest, TeaIsSeededWhateverBecameOfItsParent) {
+  db->setCursor("expense_categories", QDateTime::currentDateTime());
+  db->connection().run("INSERT INTO expense_categories (id, business_id, name, created_at, updated_at) VALUES "
+                       "('top', 'B', 'Shop', 0, 0)");
+  struct Case {
+    const char* business;
+    const char* parentState;  // the columns of the business's "tea_food" row
+    bool underParent;
+  } cases[] = {
+      {"B1", "hidden = 0", true},
+      {"B2", "hidden = 1", true},
+      {"B3", "deleted_at = 5", false},
+      {"B4", "parent_id = 'top'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parentState);
+    db->connection().run("INSERT INTO expense_categories (id, business_id, key, created_at, updated_at) VALUES "
+                         "(?, ?, 'tea_food', 0, 0)",
+                         expCatIdFor(c.business, "tea_food"), QString::fromLatin1(c.business));
+    db->connection().run(QStringLiteral("UPDATE expense_categories SET %1 WHERE id = ?").arg(QString::fromLatin1(c.parentState)),
+                         expCatIdFor(c.business, "tea_food"));
+    repo->ensureSeeded(c.business, "u");
+    const auto tea = repo->get(expCatIdFor(c.business, "tea"));
+    ASSERT_TRUE(tea);
+    EXPECT_EQ(tea->parentId(), c.underParent ? std::optional<QString>(expCatIdFor(c.business, "tea_food")) : std::nullopt);
+  }
 }
 
 TEST_F(CategoryRepoTest, LevelsOrderAndRepairs) {

@@ -2,6 +2,7 @@
 // and three languages, and the card's behaviour through its controls.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,6 +14,8 @@
 
 #include "controls/controls_test_util.h"
 #include "core/repos/wallet_repo.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/money/payment_split_card.h"
@@ -227,6 +230,31 @@ TEST(PayChipsRow, CashAndAccount) {
   test::settle();
   test::click(withClear.cashChip());
   EXPECT_TRUE(cleared);
+}
+
+// A chip is announced as a button; a change of selection blends its fill in over a
+// short moment instead of jumping.
+TEST(PayChipsRow, AChipIsAButtonAndItsSelectionBlendsIn) {
+  PayChip chip(PayChipLook{.icon = PayChipIcons::cash(), .label = "Cash"}, [] {});
+  chip.resize(160, 48);
+  chip.show();
+  test::settle();
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&chip);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->role(), QAccessible::Button);
+  EXPECT_EQ(access->text(QAccessible::Name), "Cash");
+  chip.setLook(PayChipLook{.icon = PayChipIcons::cash(), .label = "Cash", .semanticLabel = QString("Pay in cash")});
+  EXPECT_EQ(access->text(QAccessible::Name), "Pay in cash");
+  const QPoint inside(20, 6);
+  auto fill = [&] { return chip.grab().toImage().pixelColor(inside); };
+  EXPECT_EQ(fill(), sky().card);
+  AnimationSpeed::setInstant(false);
+  chip.setLook(PayChipLook{.selected = true, .icon = PayChipIcons::cash(), .label = "Cash"});
+  EXPECT_NE(fill(), sky().brand) << "not filled at once";
+  QTRY_COMPARE_WITH_TIMEOUT(fill(), sky().brand, 2000);
+  AnimationSpeed::setInstant(true);
+  chip.setLook(PayChipLook{.icon = PayChipIcons::cash(), .label = "Cash"});
+  EXPECT_EQ(fill(), sky().card);
 }
 
 }  // namespace

@@ -114,9 +114,11 @@ int ExpenseCategoryRepo::ensureSeeded(const QString& businessId, const QString& 
       const QString id = expCatIdFor(businessId, QString::fromLatin1(seed.key));
       std::optional<QString> parentId;
       if (seed.parentKey) {
-        parentId = expCatIdFor(businessId, QString::fromLatin1(seed.parentKey));
-        const auto parent = get(*parentId);
-        if (!parent || parent->deletedAt() || parent->hidden()) continue;
+        // Under its parent while that is a live top-level category (hidden or not),
+        // else at the top: a removed parent never keeps its child from the list.
+        const QString parentKeyId = expCatIdFor(businessId, QString::fromLatin1(seed.parentKey));
+        const auto parent = get(parentKeyId);
+        if (parent && !parent->deletedAt() && !parent->parentId()) parentId = parentKeyId;
       }
       if (get(id)) continue;  // arrived meanwhile: kept as it is
       const QDateTime stamp = at.addSecs(i);

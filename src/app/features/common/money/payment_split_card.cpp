@@ -1,7 +1,10 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/money/payment_split_card.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include "core/repos/money_providers.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/control_support.h"
@@ -59,17 +63,48 @@ QString extraOr(const Strings& s, const QString& key, const QString& fallback) {
 
 // ---- PayChip ----
 
+namespace {
+constexpr int kChipSelectMs = 160;
+
+// Screen readers hear a chip as a button.
+QAccessibleInterface* payChipAccess(const QString& className, QObject* object) {
+  if (auto* chip = qobject_cast<PayChip*>(object); chip && className == QLatin1String(chip->metaObject()->className()))
+    return new QAccessibleWidget(chip, QAccessible::Button);
+  return nullptr;
+}
+}  // namespace
+
 PayChip::PayChip(PayChipLook look, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), look_(std::move(look)), onTap_(std::move(onTap)) {
+    : QWidget(parent), look_(std::move(look)), onTap_(std::move(onTap)), shownSelected_(look_.selected ? 1 : 0) {
+  static const bool accessInstalled = [] {
+    QAccessible::installFactory(payChipAccess);
+    return true;
+  }();
+  (void)accessInstalled;
   setFixedHeight(kChipHeight);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName(look_.label);
+  setAccessibleName(look_.semanticLabel.value_or(look_.label));
+  selectAnim_ = new QVariantAnimation(this);
+  selectAnim_->setDuration(kChipSelectMs);
+  selectAnim_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(selectAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    shownSelected_ = v.toReal();
+    update();
+  });
 }
 
 void PayChip::setLook(PayChipLook look) {
+  const bool wasSelected = look_.selected;
   look_ = std::move(look);
-  setAccessibleName(look_.label);
+  setAccessibleName(look_.semanticLabel.value_or(look_.label));
+  if (look_.selected != wasSelected) {
+    selectAnim_->stop();
+    selectAnim_->setStartValue(shownSelected_);
+    selectAnim_->setEndValue(look_.selected ? 1.0 : 0.0);
+    AnimationSpeed::start(selectAnim_);
+    if (AnimationSpeed::instant()) shownSelected_ = look_.selected ? 1 : 0;
+  }
   updateGeometry();
   update();
 }
@@ -102,14 +137,16 @@ void PayChip::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   if (!look_.enabled) p.setOpacity(0.55);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  // Selected as every other choice is: the brand fill of the selected khata type.
-  const QColor fill = look_.selected ? sky().brand : sky().card;
-  const QColor ink = look_.selected ? sky().onBrand : sky().ink;
+  // Selected as every other choice is: the brand fill of the selected khata type,
+  // blended in and out while the selection changes.
+  const qreal on = shownSelected_;
+  const QColor fill = lerpColor(sky().card, sky().brand, on);
+  const QColor ink = lerpColor(sky().ink, sky().onBrand, on);
   QPainterPath path;
   path.addRoundedRect(r, kChipRadius, kChipRadius);
   p.fillPath(path, fill);
-  if (!look_.selected) {
-    p.setPen(QPen(sky().line, 1));
+  if (on < 1) {
+    p.setPen(QPen(controls::withAlpha(sky().line, 1 - on), 1));
     p.drawPath(path);
   }
   if (hasFocus()) {
@@ -145,7 +182,7 @@ void PayChip::paintEvent(QPaintEvent*) {
   }
   if (look_.sub) {
     p.setFont(subFont);
-    p.setPen(look_.selected ? QColor(Qt::white) : sky().muted);
+    p.setPen(lerpColor(sky().muted, QColor(Qt::white), on));
     p.drawText(QRectF(x, 0, subW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, *look_.sub);
   }
 }

@@ -22,6 +22,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+class QVariantAnimation;
+
 namespace qirvane {
 
 // Icons of the chips (names in the vendored icon set).
@@ -45,6 +47,8 @@ struct PayChipLook {
   bool door = false;
   double maxWidth = 10000;
   bool alignStart = false;
+  // What a screen reader announces; the label when absent.
+  std::optional<QString> semanticLabel;
 };
 
 class PayChip : public QWidget {
@@ -67,6 +71,9 @@ class PayChip : public QWidget {
  private:
   PayChipLook look_;
   std::function<void()> onTap_;
+  // How selected the chip is drawn, 0..1: a change of selection blends over 160 ms.
+  qreal shownSelected_ = 0;
+  QVariantAnimation* selectAnim_ = nullptr;
 };
 
 // Opens the account picker and answers with the chosen wallet (or none when closed).
