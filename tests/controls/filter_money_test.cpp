@@ -391,9 +391,10 @@ TEST(FilterUndoPill, SlidesFor350MsAndFadesFor250MsBothWays) {
   delete pill;
   auto* next = new FilterUndoPill(QStringLiteral("2 filters turned off"), std::nullopt, QStringLiteral("Undo"), {}, &host);
   auto nextOpacity = [next] { return static_cast<QGraphicsOpacityEffect*>(next->graphicsEffect())->opacity(); };
-  clock.step(125);
-  EXPECT_NEAR(nextOpacity(), 0.5, 0.05) << "it fades in";
-  EXPECT_GT(next->y(), shownY) << "and slides up into place";
+  clock.step(40);
+  EXPECT_GT(next->y(), shownY) << "it slides up into place";
+  clock.step(85);
+  EXPECT_NEAR(nextOpacity(), 0.5, 0.05) << "and fades in";
   clock.step(225);
   EXPECT_DOUBLE_EQ(nextOpacity(), 1.0);
   EXPECT_EQ(next->y(), shownY);
