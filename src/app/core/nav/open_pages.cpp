@@ -67,10 +67,14 @@ bool pageHoldsTypedInput(QWidget* page) {
   widgets.prepend(page);
   for (QWidget* w : widgets) {
     if (auto* guard = dynamic_cast<PopGuard*>(w); guard && guard->holdsUnsavedInput()) return true;
-    if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->isReadOnly() && line->isModified()) return true;
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && !plain->isReadOnly() && plain->document()->isModified())
+    // A field the user emptied holds nothing to lose.
+    if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->isReadOnly() && line->isModified() && !line->text().isEmpty())
       return true;
-    if (auto* rich = qobject_cast<QTextEdit*>(w); rich && !rich->isReadOnly() && rich->document()->isModified())
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w);
+        plain && !plain->isReadOnly() && plain->document()->isModified() && !plain->document()->isEmpty())
+      return true;
+    if (auto* rich = qobject_cast<QTextEdit*>(w);
+        rich && !rich->isReadOnly() && rich->document()->isModified() && !rich->document()->isEmpty())
       return true;
   }
   return false;
@@ -105,6 +109,13 @@ void OpenPagesFollower::businessChanged() {
   if (!stack_ || router.view() != stack_ || stack_->count() == 0) return;
   ++businessFollows_;
   NavStack& stack = *stack_;
+  // No business any more (a sign-out, the last shop deleted): its pages go, and the
+  // flow that cleared it leads on.
+  if (!now) {
+    stack.popToFirst();
+    emit router.locationChanged(router.currentLocation());
+    return;
+  }
   // A first page opened on the left business's rows gives way to the home.
   if (!followsOnItsOwn(stack, 0) && openedOnRows(stack.pageAt(0))) {
     router.go(QStringLiteral("/"));
@@ -127,16 +138,26 @@ void OpenPagesFollower::accessChanged() {
   if (now == basis_.access) return;
   basis_.access = now;
   if (!stack_ || AppRouter::instance().view() != stack_) return;
+  // Signed out (no app mode): the sign-out leads away from every page.
+  if (now.startsWith(QLatin1Char('|'))) return;
   ++accessFollows_;
   NavStack& stack = *stack_;
+  QList<QWidget*> kept;
   for (int i = 0; i < stack.count(); ++i) {
     QWidget* page = stack.pageAt(i);
-    if (followsOnItsOwn(stack, i) || !builtFromRoute(page) || pageHoldsTypedInput(page)) continue;
-    rebuildAt(stack, i);
+    if (followsOnItsOwn(stack, i) || !builtFromRoute(page)) continue;
+    if (pageHoldsTypedInput(page)) kept << page;
+    else rebuildAt(stack, i);
   }
   // What stays (the shell, its tabs, sheets, a form kept for its input) reads the
-  // rights again as it renders.
+  // rights again as it renders; a kept form at once, so it never offers what was
+  // just taken away.
   for (Screen* s : stack.window()->findChildren<Screen*>()) s->scheduleRender();
+  for (QWidget* page : kept) {
+    QList<Screen*> screens = page->findChildren<Screen*>();
+    if (auto* s = qobject_cast<Screen*>(page)) screens.prepend(s);
+    for (Screen* s : screens) s->renderNow();
+  }
 }
 
 }  // namespace qirvane
