@@ -87,6 +87,7 @@ class DiscardGuard : public QWidget, public PopGuard {
                QString confirmLabel, QString cancelLabel, QWidget* parent = nullptr);
   void setEnabledGuard(bool enabled) { enabled_ = enabled; }
   bool canPop() override;
+  bool holdsUnsavedInput() override { return enabled_ && dirty_ && dirty_(); }
   bool asking() const { return asking_; }
 
  protected:
