@@ -280,7 +280,12 @@ std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder
       placeSheet(context->window()->width(), options.intent, hostWidth, host && host->ownsContext(context));
   switch (where.container) {
     case SheetContainer::docked: {
+      QPointer<QWidget> opener = QApplication::focusWidget();
       auto slot = host->open(builder, where.width);
+      // The keys go back to the control that opened the panel.
+      QObject::connect(slot.get(), &NavResultSlot::finished, host, [opener, host] {
+        if (opener && opener->isVisible() && !host->ownsContext(opener)) opener->setFocus(Qt::OtherFocusReason);
+      });
       // The panel goes with the page that opened it.
       QPointer<NavStack> panel = host->panelStack();
       QObject::connect(context, &QObject::destroyed, host, [host, panel, done = std::weak_ptr<NavResultSlot>(slot)] {

@@ -120,7 +120,10 @@ QList<QWidget*> tabStopsIn(QWidget* card) {
 }  // namespace
 
 void PanelCard::takeFocus() {
-  if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f) && f->isVisible()) return;
+  // A control of the card keeps it; the page itself (given it as it was pushed) passes it on.
+  if (QWidget* f = QApplication::focusWidget();
+      f && isAncestorOf(f) && f->isVisible() && (f->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+    return;
   const QList<QWidget*> stops = tabStopsIn(this);
   if (stops.isEmpty()) setFocus(Qt::OtherFocusReason);
   else stops.first()->setFocus(Qt::TabFocusReason);
