@@ -1,5 +1,7 @@
 #include "features/home/home_group_card.h"
 
+#include <QKeyEvent>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -186,6 +188,14 @@ HomeGroupCardKey::HomeGroupCardKey(const QString& key, const QString& name, QWid
   setText(name);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
+}
+
+void HomeGroupCardKey::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    if (!e->isAutoRepeat()) click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(e);
 }
 
 qreal homeWobbleValue(qreal drive, int idx) {

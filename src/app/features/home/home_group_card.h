@@ -72,6 +72,8 @@ class HomeGroupCardKey : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override {}
+  // Enter and keypad Enter press it as Space does.
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 class HomeGroupCard : public QWidget {
