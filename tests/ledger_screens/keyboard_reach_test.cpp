@@ -240,6 +240,31 @@ TEST_F(KeyboardReachTest, APaymentIsSavedAndDatedByKeysAlone) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE deleted_at IS NULL AND amount_paisa = 25000"), 1);
 }
 
+// The account buttons that come with the amount stand where they are drawn: after the
+// amount and before the note and "✓ Save", however late they were made.
+TEST_F(KeyboardReachTest, TheAccountsThatComeWithTheAmountStandBeforeSave) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+  EntryScreen* s = openEntry(QStringLiteral("received"));
+  ASSERT_TRUE(s);
+  s->findChild<QLineEdit*>(QStringLiteral("entryAmount"))->setFocus();
+  turn();
+  ASSERT_TRUE(typeSteps({reachTyped("500")}));
+  ASSERT_TRUE(s->findChild<QWidget*>(QStringLiteral("payCashChip")));
+  QStringList walked{focusName()};
+  while (walked.last() != u"entrySave" && walked.size() < 40) {
+    QTest::keyClick(keyTarget(window->windowHandle()), Qt::Key_Tab);
+    turn();
+    walked << focusName();
+  }
+  const QString order = walked.join(u' ');
+  ASSERT_EQ(walked.last(), QStringLiteral("entrySave")) << order.toStdString();
+  const auto at = [&](const char* name) { return walked.indexOf(QString::fromLatin1(name)); };
+  for (const char* name : {"payCashChip", "payAccountChip", "entryNote"}) EXPECT_GE(at(name), 0) << name << ": " << order.toStdString();
+  EXPECT_LT(at("payCashChip"), at("payAccountChip")) << order.toStdString();
+  EXPECT_LT(at("payAccountChip"), at("entryNote")) << order.toStdString();
+}
+
 // Each Tab stop shows where the focus is: a text input its primary border, any other
 // control the ring around it.
 TEST_F(KeyboardReachTest, EveryTabStopShowsTheFocus) {
