@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/form_aids.h"
 
 namespace qirvane {
@@ -25,6 +26,22 @@ TEST(FieldTypeRow, ChipsReportTheirKeysEvenWhenSelected) {
   EXPECT_DOUBLE_EQ(row.chipRect(1).width(), row.chipRect(0).width());
   EXPECT_DOUBLE_EQ(row.chipRect(1).left() - row.chipRect(0).right(), 8);
   EXPECT_EQ(row.selected(), QStringLiteral("number")) << "the caller keeps the selection";
+}
+
+// The add-field dialogs' picker: the tapped chip shows selected and is the kept key.
+TEST(FieldTypeRow, ThePickerFollowsTheTappedChip) {
+  auto type = std::make_shared<QString>(QStringLiteral("text"));
+  std::unique_ptr<FieldTypeRow> row(fieldTypePicker(type, QStringLiteral("Text"), QStringLiteral("Type")));
+  row->resize(330, row->sizeHint().height());
+  row->show();
+  for (const int chip : {2, 1, 1, 0}) {
+    test::click(row.get(), row->chipRect(chip).center().toPoint());
+    EXPECT_EQ(*type, FieldTypeRow::keys()[chip]);
+    EXPECT_EQ(row->selected(), FieldTypeRow::keys()[chip]);
+    const QImage shown = row->grab().toImage();
+    const QPoint inside = row->chipRect(chip).topLeft().toPoint() + QPoint(14, 6);
+    EXPECT_EQ(shown.pixelColor(inside * shown.devicePixelRatio()), sky().brand) << "chip " << chip << " filled";
+  }
 }
 
 TEST(FieldTapArea, TapOnTheLabelFocusesTheField) {

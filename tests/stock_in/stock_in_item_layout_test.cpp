@@ -15,6 +15,7 @@
 #include "core/db/queries/phase5_queries.h"
 #include "core/util/async.h"
 #include "features/common/stock/customize_frame.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/people/party_support.h"
 #include "features/stock/stock_in_item_layout.h"
@@ -361,7 +362,10 @@ TEST(StockInItemLayout, ExtraFieldsComeBackOnTheLinesAndCanBeKeptForEveryItem) {
       if (w->objectName() == "siiAddFieldDialog") dialog = qobject_cast<QDialog*>(w);
   ASSERT_TRUE(dialog);
   QTest::keyClicks(dialog->findChild<QLineEdit*>("siiFieldLabel"), "  Expiry ");
-  dialog->findChild<QComboBox*>("siiFieldType")->setCurrentIndex(1);
+  auto* types = dialog->findChild<FieldTypeRow*>("siiFieldType");
+  ASSERT_TRUE(types) << "the shared type picker of every add-field dialog";
+  QTest::mouseClick(types, Qt::LeftButton, {}, types->chipRect(1).center().toPoint());
+  EXPECT_EQ(types->selected(), "number");
   dialog->findChild<QCheckBox*>("siiSaveField")->setChecked(true);
   dialog->findChild<QPushButton*>("siiFieldSave")->click();
   shop.settle();

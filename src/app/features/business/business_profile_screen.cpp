@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -34,6 +33,7 @@
 #include "core/sync/request_sync.h"
 #include "db/tables/businesses.h"
 #include "features/common/kit/drop_paste_image.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/account/local_media.h"
 #include "features/common/kit/snack_bar.h"
@@ -309,21 +309,10 @@ void BusinessProfileScreen::askForField() {
   name->setObjectName(QStringLiteral("profileFieldName"));
   name->setPlaceholderText(s[Txt::fieldName]);
   l->addWidget(name);
-  l->addWidget(new QLabel(s[Txt::pType], dialog));
-  auto* chips = new QHBoxLayout;
-  const std::pair<QString, QString> kinds[] = {{QStringLiteral("text"), s[Txt::text]},
-                                               {QStringLiteral("number"), QStringLiteral("Number")},
-                                               {QStringLiteral("photo"), QStringLiteral("Photo")}};
-  QList<QRadioButton*> buttons;
-  for (const auto& [kind, label] : kinds) {
-    auto* b = new QRadioButton(label, dialog);
-    b->setObjectName(QStringLiteral("profileFieldType_") + kind);
-    b->setProperty("kind", kind);
-    b->setChecked(kind == QLatin1String("text"));
-    chips->addWidget(b);
-    buttons << b;
-  }
-  l->addLayout(chips);
+  auto kind = std::make_shared<QString>(QStringLiteral("text"));
+  auto* typeRow = fieldTypePicker(kind, s[Txt::text], s[Txt::pType], dialog);
+  typeRow->setObjectName(QStringLiteral("profileFieldType"));
+  l->addWidget(typeRow);
   auto* box = new QDialogButtonBox(dialog);
   box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
   box->addButton(s[Txt::save], QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("profileFieldSave"));
@@ -331,12 +320,9 @@ void BusinessProfileScreen::askForField() {
   connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   l->addWidget(box);
   QPointer<BusinessProfileScreen> self(this);
-  connect(dialog, &QDialog::accepted, this, [self, name, buttons] {
+  connect(dialog, &QDialog::accepted, this, [self, name, kind] {
     if (!self) return;
-    QString kind = QStringLiteral("text");
-    for (QRadioButton* b : buttons)
-      if (b->isChecked()) kind = b->property("kind").toString();
-    self->addExtraField(name->text(), kind);
+    self->addExtraField(name->text(), *kind);
   });
   dialog->open();
 }

@@ -208,8 +208,7 @@ QCoro::Task<> PartyFormScreen::askAddField(QPointer<PartyFormScreen> self) {
   name->setPlaceholderText(s[Txt::fieldName]);
   l->addWidget(name);
   auto type = std::make_shared<QString>(QStringLiteral("text"));
-  QWidget* typeRow = fieldTypeRow([type](const QString& k) { *type = k; }, QStringLiteral("text"), s[Txt::text], s[Txt::pType]);
-  typeRow->setParent(dlg);
+  QWidget* typeRow = fieldTypePicker(type, s[Txt::text], s[Txt::pType], dlg);
   l->addWidget(typeRow);
   auto* all = new QCheckBox(s[Txt::ptySaveForAllCustomers], dlg);
   all->setObjectName(QStringLiteral("partyFieldForAll"));

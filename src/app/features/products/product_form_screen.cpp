@@ -429,7 +429,7 @@ QCoro::Task<> ProductFormScreen::promptAddField() {
   name->setMinimumHeight(44);
   col->addWidget(name);
   auto type = std::make_shared<QString>(QStringLiteral("text"));
-  col->addWidget(fieldTypeRow([type](const QString& t) { *type = t; }, *type, s[Txt::text], s[Txt::pType]));
+  col->addWidget(fieldTypePicker(type, s[Txt::text], s[Txt::pType], dialog));
   auto* forAll = new QCheckBox(pfText("saveForFuture", "Save for all products"), dialog);
   forAll->setObjectName(QStringLiteral("pfAddFieldForAll"));
   col->addWidget(forAll);

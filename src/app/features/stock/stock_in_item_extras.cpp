@@ -18,9 +18,9 @@
 #include "features/common/stock/variation_picker_sheet.h"
 #include "features/common/stock/variation_stage.h"
 #include "features/common/stock/stock_sheet_kit.h"
+#include "features/common/kit/form_aids.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QPalette>
 #include <QDialog>
 #include <QIcon>
@@ -188,13 +188,10 @@ QCoro::Task<> StockInItemScreen::promptAddFieldTo(QString rowKey) {
   name->setObjectName(QStringLiteral("siiFieldLabel"));
   name->setPlaceholderText(currentStrings()[Txt::fieldName]);
   l->addWidget(name);
-  l->addWidget(iiCaption(d, currentStrings()[Txt::pType]));
-  auto* type = new QComboBox(d);
-  type->setObjectName(QStringLiteral("siiFieldType"));
-  type->addItem(currentStrings()[Txt::text], QStringLiteral("text"));
-  type->addItem(currentStrings()[Txt::number], QStringLiteral("number"));
-  type->addItem(currentStrings()[Txt::pPhoto], QStringLiteral("photo"));
-  l->addWidget(type);
+  auto type = std::make_shared<QString>(QStringLiteral("text"));
+  auto* typeRow = fieldTypePicker(type, currentStrings()[Txt::text], currentStrings()[Txt::pType], d);
+  typeRow->setObjectName(QStringLiteral("siiFieldType"));
+  l->addWidget(typeRow);
   auto* save = new QCheckBox(iiText("siiSaveField", "Save for every item"), d);
   save->setObjectName(QStringLiteral("siiSaveField"));
   save->setVisible(canEdit());
@@ -211,7 +208,7 @@ QCoro::Task<> StockInItemScreen::promptAddFieldTo(QString rowKey) {
   };
   auto answer = std::make_shared<Answer>();
   connect(ok, &QPushButton::clicked, d, [d, answer, name, type, save] {
-    *answer = Answer{name->text(), type->currentData().toString(), save->isVisible() && save->isChecked()};
+    *answer = Answer{name->text(), *type, save->isVisible() && save->isChecked()};
     d->accept();
   });
   row->addStretch(1);

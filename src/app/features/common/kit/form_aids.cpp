@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -159,9 +160,27 @@ void FieldTypeRow::mouseReleaseEvent(QMouseEvent* e) {
     if (chipRect(i).contains(e->position()) && onPick_) return onPick_(keys()[i]);
 }
 
+void FieldTypeRow::setSelected(const QString& key) {
+  if (selected_ == key) return;
+  selected_ = key;
+  update();
+}
+
 QWidget* fieldTypeRow(std::function<void(const QString&)> onPick, const QString& selected, const QString& firstLabel,
                       const QString& caption) {
   return new FieldTypeRow(std::move(onPick), selected, firstLabel, caption);
+}
+
+FieldTypeRow* fieldTypePicker(std::shared_ptr<QString> type, const QString& firstLabel, const QString& caption,
+                              QWidget* parent) {
+  auto row = std::make_shared<QPointer<FieldTypeRow>>();
+  *row = new FieldTypeRow(
+      [type, row](const QString& key) {
+        *type = key;
+        if (*row) (*row)->setSelected(key);
+      },
+      *type, firstLabel, caption, parent);
+  return *row;
 }
 
 // ---- Form row tap target -----------------------------------------------------------

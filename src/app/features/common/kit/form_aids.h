@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/nav/nav_stack.h"
@@ -38,6 +39,7 @@ class FieldTypeRow : public QWidget {
   static QStringList keys() { return {QStringLiteral("text"), QStringLiteral("number"), QStringLiteral("photo")}; }
   QRectF chipRect(int i) const;
   QString selected() const { return selected_; }
+  void setSelected(const QString& key);
   QSize sizeHint() const override;
 
  protected:
@@ -53,6 +55,11 @@ class FieldTypeRow : public QWidget {
 
 QWidget* fieldTypeRow(std::function<void(const QString&)> onPick, const QString& selected, const QString& firstLabel,
                       const QString& caption);
+
+// The type picker of an add-field dialog: `type` holds the chosen key, starts the
+// selection and follows each tapped chip, which then shows selected.
+FieldTypeRow* fieldTypePicker(std::shared_ptr<QString> type, const QString& firstLabel, const QString& caption,
+                              QWidget* parent = nullptr);
 
 // ---- Form row tap target --------------------------------------------------------------
 
