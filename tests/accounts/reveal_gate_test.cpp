@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
@@ -120,6 +122,8 @@ TEST_F(RevealGateTest, Pictures) {
         type(sheet, QStringLiteral("25"));
         sheet.show();
         QApplication::processEvents();
+        EXPECT_FALSE(sheet.findChild<QPushButton*>(QStringLiteral("revealBiometric"))->icon().isNull())
+            << "the fingerprint button carries its icon";
         test::savePng(&sheet, QStringLiteral("reveal_pin_%1_%2_%3")
                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
                                   .arg(width));

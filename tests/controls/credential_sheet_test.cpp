@@ -52,6 +52,18 @@ TEST(CredentialContent, AppLinkVideoAndShareText) {
                                                        QStringLiteral("https://v/x"));
   EXPECT_EQ(customer.shareText,
             QStringLiteral("Qirvane\nUsername: ali\nPassword: pw\n\nHow to login and use your khata (video):\nhttps://v/x"));
+  // A customer's share text tells of the video in the shop's language.
+  struct Lang {
+    const Strings& strings;
+    const char* line;
+  };
+  for (const Lang& l : {Lang{Strings::romanUrdu(), "Apna khata login aur istemal kaise karein (video):"},
+                        Lang{Strings::hinglish(), "Apna khata login aur use kaise karein (video):"}}) {
+    const CredentialContent cc = credentialContent(l.strings, QStringLiteral("ali"), QStringLiteral("pw"), true, {}, {},
+                                                   QStringLiteral("https://v/x"));
+    EXPECT_TRUE(cc.shareText.endsWith(QStringLiteral("\n\n") + QString::fromUtf8(l.line) + QStringLiteral("\nhttps://v/x")))
+        << cc.shareText.toStdString();
+  }
 }
 
 TEST(CredentialSheet, ShowsTheLoginWithAReadableCodeAndCopies) {

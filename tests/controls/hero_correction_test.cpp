@@ -202,7 +202,19 @@ TEST_F(CorrectionSheetTest, SavesTheSignedTargetAndTrimmedNote) {
   test::click(sheet()->findChild<QPushButton*>(QStringLiteral("balFixDirPos")));
   EXPECT_FALSE(sheet()->positive()) << "three flips end on the other side";
   EXPECT_EQ(amount->text(), QStringLiteral("2.50")) << "flipping keeps the amount";
-  sheet()->noteField()->setText(QStringLiteral("   "));
+  {
+    // The reason takes one line, grows to a second, and no further.
+    AutoDirectionField* note = sheet()->noteField();
+    const int one = note->height();
+    note->setPlainText(QStringLiteral("Counted the drawer twice ").repeated(3));
+    settle();
+    const int two = note->height();
+    EXPECT_GT(two, one + note->fontMetrics().lineSpacing() / 2);
+    note->setPlainText(QStringLiteral("Counted the drawer twice ").repeated(12));
+    settle();
+    EXPECT_EQ(note->height(), two);
+  }
+  sheet()->noteField()->setPlainText(QStringLiteral("   "));
   test::click(sheet()->findChild<QPushButton*>(QStringLiteral("balFixSave")));
   settle();
   ASSERT_TRUE(got->done);

@@ -115,6 +115,14 @@ TEST_F(PartyPickerTest, ListsSortsSearchesAndChoosesOneParty) {
   picker()->findChild<QLineEdit*>(QStringLiteral("partyPickerSearch"))->setText(QStringLiteral("nobody"));
   settle();
   EXPECT_TRUE(picker()->showsEmptyText());
+  {
+    // A search typed in Urdu script is right-aligned, and a Latin one goes back to the start.
+    QLineEdit* search = picker()->findChild<QLineEdit*>(QStringLiteral("partyPickerSearch"));
+    search->setText(QStringLiteral("\u0632\u0627\u06C1\u062F"));
+    EXPECT_TRUE(search->alignment() & Qt::AlignRight);
+    search->setText(QStringLiteral("Zahid"));
+    EXPECT_FALSE(search->alignment() & Qt::AlignRight);
+  }
   picker()->findChild<QLineEdit*>(QStringLiteral("partyPickerSearch"))->clear();
   settle();
   picker()->choose(QStringLiteral("p1"));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/account/app_mode.h"
+#include "core/theme/icons.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/learn/coming_soon_screen.h"
 #include "features/learn/computer_setup_screen.h"
@@ -282,6 +283,21 @@ TEST_F(LearnCtaTest, ComingSoonListAndComputerSetup) {
 
 // With nothing to show, the layout editor's preview is a 16 : 9 banner whose two texts
 // keep to two lines each above the pill, however narrow.
+// The icon names a coming-soon row may carry, each drawn as the glyph it names.
+TEST(ComingSoonIcons, EachNameShowsItsOwnGlyph) {
+  struct Case {
+    const char* name;
+    const char* icon;
+  } cases[] = {{"bar_chart", "outlined/bar_chart"},   {"trending_up", "round/trending_up"},
+               {"star", "round/star_outline"},        {"cloud", "outlined/cloud"},
+               {"pie_chart", "outlined/pie_chart"},   {"rocket_ship", "outlined/auto_awesome"}};
+  for (const Case& c : cases) {
+    const ComingSoonItem item{QStringLiteral("x"), QStringLiteral("Item"), QString(), QString::fromLatin1(c.name)};
+    EXPECT_EQ(comingSoonIcon(item), QString::fromLatin1(c.icon)) << c.name;
+    EXPECT_TRUE(IconRegistry::has(comingSoonIcon(item))) << c.icon;
+  }
+}
+
 TEST_F(LearnCtaTest, ThePreviewsBannerKeepsItsTextsAboveThePill) {
   setData(data({}));
   eachLook([&](const QString& suffix, QSize size) {

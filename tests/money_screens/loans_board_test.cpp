@@ -272,12 +272,12 @@ TEST(LoanDetail, ARefusedCorrectionKeepsTheSheetWithWhatWasTyped) {
     return sheet != nullptr;
   }));
   sheet->amountField()->setText(QStringLiteral("500"));
-  sheet->noteField()->setText(QStringLiteral("Counted again"));
+  sheet->noteField()->setPlainText(QStringLiteral("Counted again"));
   sheet->save();
   shop.settle();
   ASSERT_TRUE(sheet && sheet->isVisible());
   EXPECT_EQ(sheet->amountField()->text(), QStringLiteral("500"));
-  EXPECT_EQ(sheet->noteField()->text(), QStringLiteral("Counted again"));
+  EXPECT_EQ(sheet->noteField()->toPlainText(), QStringLiteral("Counted again"));
   EXPECT_EQ(shop.snack(), QStringLiteral("Something went wrong"));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'adjust'"), 0);
   shop.run("DROP TRIGGER refuse_fix");

@@ -233,13 +233,13 @@ TEST(SupplierMenu, AFailedCorrectionKeepsTheSheetWithTheTypedAmount) {
     return sheet != nullptr;
   }));
   sheet->amountField()->setText(QStringLiteral("1200"));
-  sheet->noteField()->setText(QStringLiteral("Counted again"));
+  sheet->noteField()->setPlainText(QStringLiteral("Counted again"));
   if (!sheet->positive()) sheet->flipDirection();
   sheet->save();
   shop.settle();
   ASSERT_TRUE(sheet && sheet->isVisible());
   EXPECT_EQ(sheet->amountField()->text(), QStringLiteral("1200"));
-  EXPECT_EQ(sheet->noteField()->text(), QStringLiteral("Counted again"));
+  EXPECT_EQ(sheet->noteField()->toPlainText(), QStringLiteral("Counted again"));
   EXPECT_TRUE(sheet->positive());
   auto* host = SnackBarHost::of(shop.window.get());
   ASSERT_TRUE(host && host->current());

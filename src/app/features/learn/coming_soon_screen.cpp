@@ -52,15 +52,15 @@ const Provider<AsyncCell<ComingSoonPtr>> comingSoonProvider{QStringLiteral("comi
 
 QString comingSoonIcon(const ComingSoonItem& item) {
   static const QHash<QString, QString> icons = {
-      {"local_shipping", "outlined/local_shipping"}, {"trending_up", "round/north_east"},
+      {"local_shipping", "outlined/local_shipping"}, {"trending_up", "round/trending_up"},
       {"inventory", "outlined/inventory_2"},         {"receipt_long", "outlined/receipt_long"},
       {"card_giftcard", "outlined/card_giftcard"},   {"menu_book", "outlined/menu_book"},
       {"today", "outlined/today"},                   {"people", "outlined/groups"},
-      {"bar_chart", "outlined/pie_chart"},           {"notifications", "outlined/notifications"},
+      {"bar_chart", "outlined/bar_chart"},           {"notifications", "outlined/notifications"},
       {"handshake", "outlined/handshake"},           {"badge", "outlined/badge"},
       {"currency_exchange", "outlined/currency_exchange"}, {"pie_chart", "outlined/pie_chart"},
       {"calculate", "outlined/calculate"},           {"lock", "outlined/lock"},
-      {"cloud", "outlined/wifi"},                    {"star", "round/star"}};
+      {"cloud", "outlined/cloud"},                    {"star", "round/star_outline"}};
   // Any other name (the item decodes it to "auto_awesome") shows the sparkle.
   return icons.value(item.iconName(), QStringLiteral("outlined/auto_awesome"));
 }

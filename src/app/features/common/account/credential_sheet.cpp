@@ -106,7 +106,7 @@ CredentialContent credentialContent(const Strings& s, const QString& username, c
   QString t = s[Txt::appName] + u'\n' + s[Txt::username] + QStringLiteral(": ") + username + u'\n' + s[Txt::password] +
               QStringLiteral(": ") + password;
   if (c.showAppLink) t += u'\n' + s[Txt::getTheApp] + QStringLiteral(": ") + c.appLink;
-  if (customer) t += QStringLiteral("\n\nHow to login and use your khata (video):\n") + videoLink;
+  if (customer) t += QStringLiteral("\n\n") + s[Txt::loginVideoLine] + u'\n' + videoLink;
   c.shareText = t;
   return c;
 }
@@ -175,7 +175,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
     if (rows->count() > 0) {
       auto* line = new QFrame(card);
       line->setFixedHeight(1);
-      line->setStyleSheet(QStringLiteral("background: %1; margin-left: 46px;").arg(t.line.name()));
+      line->setStyleSheet(QStringLiteral("background: %1; margin-left: 58px;").arg(t.line.name()));
       rows->addWidget(line);
     }
     auto* row = new QWidget(card);
@@ -251,7 +251,7 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   if (content_.customer) {
     const QString link = content_.videoLink;
     detailRow(QStringLiteral("video"), link, QStringLiteral("outlined/play_circle"),
-              QStringLiteral("Video for your customer: how to login & use it"), withoutScheme(link),
+              s[Txt::loginVideoTitle], withoutScheme(link),
               [link] { QDesktopServices::openUrl(QUrl(link)); });
   }
   col->addWidget(card);

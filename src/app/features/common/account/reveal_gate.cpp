@@ -1,5 +1,6 @@
 #include "features/common/account/reveal_gate.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -180,6 +181,7 @@ void RevealPinSheet::render() {
   title_->setContent(title);
   dots_->setCount(int(entered_.size()));
   bio_->setText(s[Txt::useFingerprint]);
+  bio_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/fingerprint"), 20, t.primary, devicePixelRatioF())));
 }
 
 }  // namespace qirvane

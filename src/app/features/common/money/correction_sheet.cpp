@@ -1,7 +1,9 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/money/correction_sheet.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
+#include <QTextDocument>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,10 +247,20 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   connect(dateRow_, &QPushButton::clicked, this, &CorrectBalanceSheet::pickDate);
   column->addWidget(dateRow_);
 
-  note_ = new AutoField(this);
+  // One line, growing to a second for a longer reason (then it scrolls).
+  note_ = new AutoDirectionField(this);
   note_->setObjectName(QStringLiteral("balFixNote"));
+  note_->setTabChangesFocus(true);
   note_->setPlaceholderText(keyedText(strings_, "balFixWhy", "Why? (optional)"));
-  if (in_.note) note_->setText(*in_.note);
+  if (in_.note) note_->setPlainText(*in_.note);
+  const auto fitNote = [note = note_] {
+    const int lines = std::clamp(int(std::ceil(note->document()->size().height())), 1, 2);
+    const QMargins m = note->contentsMargins();
+    note->setFixedHeight(lines * note->fontMetrics().lineSpacing() + int(2 * note->document()->documentMargin()) + m.top() +
+                         m.bottom() + 2 * note->frameWidth());
+  };
+  fitNote();
+  connect(note_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, note_, fitNote);
   column->addWidget(note_);
 
   auto* info = label(QStringLiteral("\u24D8  ") + keyedText(strings_, "balFixNoMoneyLong",
@@ -323,7 +335,7 @@ void CorrectBalanceSheet::setChosenDate(const QDateTime& when) {
 
 CorrectionResult CorrectBalanceSheet::result() const {
   const qint64 amount = paisaFromText(amount_->text());
-  const QString note = note_->text().trimmed();
+  const QString note = note_->toPlainText().trimmed();
   return CorrectionResult{note.isEmpty() ? std::nullopt : std::optional<QString>(note), positive_ ? amount : -amount,
                           when_};
 }

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace qirvane {
 
+class AutoDirectionField;
 class AutoField;
 class AutoText;
 
@@ -65,7 +66,7 @@ class CorrectBalanceSheet : public QWidget {
   QDateTime chosenDate() const { return when_; }
   QString nowText() const;
   AutoField* amountField() const { return amount_; }
-  AutoField* noteField() const { return note_; }
+  AutoDirectionField* noteField() const { return note_; }
   // What "Save" closes the sheet with.
   CorrectionResult result() const;
   void flipDirection();
@@ -92,7 +93,7 @@ class CorrectBalanceSheet : public QWidget {
   AutoField* amount_ = nullptr;
   QPushButton* chip_ = nullptr;
   QPushButton* dateRow_ = nullptr;
-  AutoField* note_ = nullptr;
+  AutoDirectionField* note_ = nullptr;
 };
 
 // Opens the sheet; completes with what was typed, or nothing when dismissed.

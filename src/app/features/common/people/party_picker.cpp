@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "core/text/auto_field.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
@@ -224,7 +225,8 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
   title_->setObjectName(QStringLiteral("partyPickerTitle"));
   title_->setFont(fontPx(16, 800));
   col->addWidget(title_);
-  field_ = new QLineEdit(this);
+  // A name typed in Urdu script turns the search right-aligned, in Nastaliq.
+  field_ = new AutoField(this);
   field_->setObjectName(QStringLiteral("partyPickerSearch"));
   field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   field_->setClearButtonEnabled(true);
