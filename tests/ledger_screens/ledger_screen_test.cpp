@@ -823,6 +823,38 @@ TEST_F(LedgerScreenTest, DetailRowsLeadWithIconsAndPartWithIndentedRules) {
   }
 }
 
+// The entry's private note is followed while the detail is open: a note written,
+// changed or removed on another device shows at once.
+TEST_F(LedgerScreenTest, DetailFollowsThePrivateNote) {
+  const QString id = addStored(QStringLiteral("gave"), 5000);
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  const auto shown = [&] {
+    auto* note = detail->findChild<QLabel*>(QStringLiteral("entryDetailPrivateNote"));
+    return note ? note->text() : QString();
+  };
+  const struct {
+    const char* sql;
+    const char* shown;
+  } steps[] = {
+      {"INSERT INTO entry_private_notes (id, business_id, entry_id, note, created_at, updated_at) VALUES ('n1', 'biz', ?, "
+       "'keeps the old bill', 0, 0)",
+       "keeps the old bill"},
+      {"UPDATE entry_private_notes SET note = 'paid in cash', updated_at = 5 WHERE entry_id = ?", "paid in cash"},
+      {"UPDATE entry_private_notes SET deleted_at = 9 WHERE entry_id = ?", ""},
+  };
+  EXPECT_EQ(shown(), QString());
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.sql);
+    run(step.sql, id);
+    db->announce({QStringLiteral("entry_private_notes")});
+    test::settle(4);
+    EXPECT_EQ(shown(), QString::fromUtf8(step.shown));
+  }
+}
+
 TEST_F(LedgerScreenTest, DetailRefusedDeleteSaysNotDeletedAndStays) {
   const QString id = addStored(QStringLiteral("gave"), 5000);
   AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);

@@ -556,8 +556,20 @@ void EntryDetailScreen::render() {
   bodyLayout_->addWidget(rowsCard);
 
   // 3. Private note.
+  // Watched while the right holds (a note changed on another device shows); without
+  // it the note is not read at all.
+  if (!perm("view_private_notes")) noteWatch_.reset();
   if (perm("view_private_notes")) {
-    const auto pn = c.read(entryRepoProvider).privateNote(e.id());
+    if (!noteWatch_) {
+      noteWatch_ = c.read(entryRepoProvider).watchPrivateNote(e.id());
+      auto seen = std::make_shared<std::optional<db::EntryPrivateNote>>(noteWatch_->value());
+      noteWatch_->listen(this, [this, seen](const std::optional<db::EntryPrivateNote>& note) {
+        if (note == *seen) return;
+        *seen = note;
+        scheduleRender();
+      });
+    }
+    const std::optional<db::EntryPrivateNote> pn = noteWatch_->value();
     if (pn && pn->note() && !pn->note()->trimmed().isEmpty()) {
       auto* pc = card(body_);
       auto* pl = new QHBoxLayout(pc);

@@ -14,6 +14,7 @@
 #include "core/nav/screen.h"
 #include "db/tables/edit_logs.h"
 #include "db/tables/entries.h"
+#include "db/tables/entry_private_notes.h"
 #include "db/tables/khatas.h"
 #include "db/tables/wallet_transactions.h"
 
@@ -66,6 +67,7 @@ class EntryDetailScreen : public Screen {
   std::shared_ptr<Watch<std::optional<db::Khata>>> khataWatch_;
   std::shared_ptr<Watch<QList<db::WalletTransaction>>> legsWatch_;
   std::shared_ptr<Watch<QList<db::EditLog>>> logsWatch_;
+  std::shared_ptr<Watch<std::optional<db::EntryPrivateNote>>> noteWatch_;  // while the right holds
   std::optional<db::Entry> entry_;
   std::optional<db::Khata> khata_;
   QList<db::WalletTransaction> legs_;
