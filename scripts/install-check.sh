@@ -260,7 +260,7 @@ PY
 start_foreign "$port"
 start_program 1
 wait_program "a foreign listener"
-grep -q "is not this user's backend; nothing is sent to it" "$log" || { cat "$log" >&2; fail "the program took a foreign listener for its backend"; }
+grep -q "what answers at http://127.0.0.1:$port is not this user's backend; nothing is sent to it" "$log" || { cat "$log" >&2; fail "the program took a foreign listener for its backend (or did not say where it answers)"; }
 if grep -q "using the local backend\|started the local backend" "$log"; then cat "$log" >&2; fail "the program used a backend on a port held by another"; fi
 if grep -q "apikey=local-" "$work/foreign.log" 2>/dev/null; then cat "$work/foreign.log" >&2; fail "the program sent its key to a foreign listener"; fi
 [ -z "$(backend_pids)" ] || fail "a backend was left running beside the foreign listener"
