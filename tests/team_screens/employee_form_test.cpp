@@ -225,6 +225,16 @@ TEST_F(EmployeeFormTest, OwnKhataIsWrittenOnlyWhenChanged) {
   EXPECT_FALSE(g->findChild<QCheckBox*>(QStringLiteral("ownKhata"))->isVisibleTo(g));
 }
 
+// A business with no accounts: the accounts picker says so, not the groups' empty line.
+TEST_F(EmployeeFormTest, TheEmptyAccountsPickerSaysThereAreNoAccounts) {
+  db->connection().run(QStringLiteral("DELETE FROM wallets"));
+  auto* f = open(std::nullopt);
+  f->pickWalletIds();
+  QLabel* empty = nullptr;
+  ASSERT_TRUE(until([&] { return (empty = window->findChild<QLabel*>(QStringLiteral("tickEmpty"))) != nullptr; }));
+  EXPECT_EQ(empty->text(), QStringLiteral("No accounts yet"));
+}
+
 TEST_F(EmployeeFormTest, SwitchingOnAskesForTheKeysItNeeds) {
   QString key;
   for (const QString& k : kAllPermKeys())

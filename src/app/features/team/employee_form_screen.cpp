@@ -450,8 +450,9 @@ struct EmployeeFormSteps {
     SheetOptions options;
     options.intent = SheetIntent::picker;
     const QString saveText = s[Txt::save];
+    const QString emptyText = wallets ? s[Txt::noAccountsYet] : QStringLiteral("No tags yet");
     auto sheet = showAppSheet(
-        self, [heading, rows, picked, saveText] { return tickSheet(heading, rows, picked, QStringLiteral("No tags yet"), saveText); },
+        self, [heading, rows, picked, emptyText, saveText] { return tickSheet(heading, rows, picked, emptyText, saveText); },
         options);
     const NavResult result = co_await sheet;
     if (!self || !result.value) co_return;
