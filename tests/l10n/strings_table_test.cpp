@@ -12,7 +12,7 @@ namespace qirvane {
 namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
-constexpr int kFullTextCount = 1969;
+constexpr int kFullTextCount = 1970;
 constexpr int kFullExtraCount = 2161;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
