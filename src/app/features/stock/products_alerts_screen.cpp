@@ -168,12 +168,6 @@ QLabel* mutedLabel(QWidget* parent, const char* name) {
   return l;
 }
 
-void setMuted(QLabel* l, qreal px, int weight = 500) {
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, sky().muted);
-  l->setPalette(p);
-  l->setFont(walletFont(px, weight));
-}
 }  // namespace
 
 // ---- The screen --------------------------------------------------------------------------
@@ -287,7 +281,7 @@ void ProductsAlertsScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(alertText(s, "alertsTitle", "Needs attention"));
-  setMuted(message_, 15);
+  setMutedLabel(message_, 15);
   while (QLayoutItem* item = cardsLayout_->takeAt(0)) {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
@@ -316,7 +310,7 @@ void ProductsAlertsScreen::render() {
   };
   if (anyAlert) {
     auto* intro = mutedLabel(body_, "alertsIntro");
-    setMuted(intro, 13.5);
+    setMutedLabel(intro, 13.5);
     intro->setText(alertText(s, "alertsIntro", "Fix these and your shop's numbers stay right."));
     cardsLayout_->addWidget(intro);
     for (const AlertCard& c : cards_) tile(c);
@@ -333,7 +327,7 @@ void ProductsAlertsScreen::render() {
     title->setFont(walletFont(18, 800));
     auto* sub = mutedLabel(good, "alertsAllGoodSub");
     sub->setAlignment(Qt::AlignCenter);
-    setMuted(sub, 13.5);
+    setMutedLabel(sub, 13.5);
     sub->setText(alertText(s, "alertsAllGoodSub", "No product needs attention right now."));
     gl->addWidget(icon);
     gl->addWidget(title);
@@ -591,9 +585,9 @@ void ProductAlertListPage::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(alertTitle(s, kind_));
-  setMuted(why_, 13.5);
-  setMuted(limit_, 12.5);
-  setMuted(message_, 15);
+  setMutedLabel(why_, 13.5);
+  setMutedLabel(limit_, 12.5);
+  setMutedLabel(message_, 15);
   const bool ok = container_->read(activeBusinessIdProvider).value() && productAreaAllowed(*container_);
   why_->setVisible(ok);
   search_->setVisible(ok);

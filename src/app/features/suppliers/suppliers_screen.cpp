@@ -68,12 +68,6 @@ QColor supTinted(QColor c, qreal a) {
   return c;
 }
 QColor toneColor(int tone) { return tone > 0 ? money().negative : tone < 0 ? money().positive : sky().muted; }
-void setMuted(QLabel* l, qreal px, int weight = 500) {
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, sky().muted);
-  l->setPalette(p);
-  l->setFont(walletFont(px, weight));
-}
 void paintIconTile(QPainter* p, const QRectF& r, const QString& icon) {
   const SkyTokens& t = sky();
   QPainterPath path;
@@ -651,7 +645,7 @@ void SuppliersScreen::render() {
   lockIcon_->setVisible(!ok);
   if (!ok) {
     foot_->hide();
-    setMuted(lock_, 15);
+    setMutedLabel(lock_, 15);
     lockIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 56, t.muted, devicePixelRatioF()));
     lock_->setText(s[Txt::noAccessToThis]);
     return;
@@ -724,12 +718,12 @@ void SuppliersScreen::render() {
   }
   const int n = bonus ? bonusRows_->rowCount() : rows_->rowCount();
   const bool answered = bonus ? bonusWatch_ && bonusWatch_->lastValue().has_value() : listAnswered_;
-  setMuted(count_, 12.5);
+  setMutedLabel(count_, 12.5);
   count_->setText(fill(s[Txt::nSuppliers], {{QStringLiteral("{n}"), QString::number(n)}}));
   count_->setVisible(n > 0);
   listsStage_->setVisible(n > 0);
   empty_->setVisible(n == 0);
-  setMuted(empty_, 15);
+  setMutedLabel(empty_, 15);
   emptyIcon_->setVisible(n == 0 && answered);
   if (n == 0 && answered)
     emptyIcon_->setPixmap(IconRegistry::pixmap(bonus ? QStringLiteral("outlined/card_giftcard") : QStringLiteral("outlined/local_shipping"),

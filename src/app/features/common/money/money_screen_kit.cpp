@@ -71,6 +71,13 @@ QScrollArea* centredScroll(QWidget* parent, QWidget* column, const QString& obje
 
 QFont walletFont(qreal px, int weight) { return fontPx(px, weight); }
 
+void setMutedLabel(QLabel* l, qreal px, int weight) {
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, sky().muted);
+  l->setPalette(p);
+  l->setFont(walletFont(px, weight));
+}
+
 void paintCanvas(QWidget* w) {
   w->setAutoFillBackground(true);
   QPalette p = w->palette();

@@ -55,5 +55,7 @@ QScrollArea* centredScroll(QWidget* parent, QWidget* column, const QString& obje
 // Sets the canvas background of a screen.
 void paintCanvas(QWidget* w);
 QFont walletFont(qreal px, int weight = 400);
+// A label in the canvas's muted colour at `px` and `weight`.
+void setMutedLabel(QLabel* l, qreal px, int weight = 500);
 
 }  // namespace qirvane
