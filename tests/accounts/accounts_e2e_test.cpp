@@ -448,6 +448,22 @@ TEST_F(AccountsEndToEnd, AStartResumesTheLastPlaceOfTheSameUserAndMode) {
     qirvane::test::waitForEvents();
   EXPECT_EQ(AppRouter::instance().locations(), (QStringList{QStringLiteral("/"), QStringLiteral("/khatas")}));
   EXPECT_EQ(container().read(homeTabProvider).value(), 1);
+  // A quick view left open over the home itself is taken up again over the home.
+  const auto place = ResumeSession::read(db());
+  ASSERT_TRUE(place);
+  ResumeSession::save(db(), place->mode, QStringLiteral("/"), 0, place->uid);
+  QuickViewResume::opened(db(), QStringLiteral("k-home"), true, place->mode, true, place->uid);
+  runner.reset();
+  setJustRebooted(false);
+  runner = std::make_unique<AppRunner>([this](QWidget* w) {
+    if (w) window.layout()->addWidget(w);
+  });
+  start();
+  landing();
+  t.restart();
+  while (t.elapsed() < 1000 && QuickViewResume::pending()) qirvane::test::waitForEvents();
+  EXPECT_FALSE(QuickViewResume::pending()) << "the home's quick view was taken up";
+  EXPECT_EQ(AppRouter::instance().locations(), QStringList{QStringLiteral("/")});
 }
 
 TEST_F(AccountsEndToEnd, AFailedRebootShowsItsErrorWithARetry) {

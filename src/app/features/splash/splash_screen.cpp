@@ -369,10 +369,11 @@ struct SplashDecider {
       const bool enabled = resumeRecorderArmed(c.read(userPrefsProvider).get(QStringLiteral("resume_last_screen")));
       c.read(resumeEnabledProvider).set(enabled);
       const bool rebooted = takeJustRebooted();
+      const auto sessionUser = AccountSwitcher::sessionUserId(backendClient());
+      // A new khata is returned to only while its user's draft is fresh (known on every
+      // landing, resumed or not).
+      newKhataDraftFresh() = khata::KhataDraftStore::hasFresh(db, sessionUser, now());
       if (enabled && !rebooted) {
-        const auto sessionUser = AccountSwitcher::sessionUserId(backendClient());
-        // A new khata is returned to only while its user's draft is fresh.
-        newKhataDraftFresh() = khata::KhataDraftStore::hasFresh(db, sessionUser, now());
         const auto place = ResumeSession::read(db);
         if (place && place->usableFor(mode, sessionUser) && AppRouter::instance().resolve(place->route)) {
           target = place->route;
@@ -387,12 +388,14 @@ struct SplashDecider {
     screen->goTo(QStringLiteral("/"));
     // A notice tapped during start-up opens once the home is there.
     PushService::flushPendingTapSoon();
-    if (target && *target != QStringLiteral("/")) {
-      screen->resumedTo_ = *target;
+    if (target) {
+      // The home itself is already there; any other place is pushed over it.
+      const bool push = *target != QStringLiteral("/");
+      if (push) screen->resumedTo_ = *target;
       const QString route = *target;
       QPointer<ProviderContainer> container(&c);
-      QTimer::singleShot(0, &AppRouter::instance(), [route, container] {
-        AppRouter::instance().pushLocation(route);
+      QTimer::singleShot(0, &AppRouter::instance(), [route, push, container] {
+        if (push) AppRouter::instance().pushLocation(route);
         // The quick view that was open over that place comes back over it.
         const auto sheet = QuickViewResume::pending();
         QuickViewResume::pending().reset();
