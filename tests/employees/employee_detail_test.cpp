@@ -262,6 +262,20 @@ TEST_F(EmployeeDetailTest, BalanceCardButtonsAndRecords) {
   EXPECT_EQ(page->balanceCard()->options().sideText, "To pay");
 }
 
+// A currency changed while the page is open shows on its amounts at once.
+TEST_F(EmployeeDetailTest, TheCurrencyIsFollowedWhileOpen) {
+  hire("e1", "Bilal");
+  add("e1", EmployeeTxnKind::advance, 6500);
+  auto page = open("e1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownRecords().size() == 1; }));
+  page->renderNow();
+  EXPECT_EQ(page->balanceCard()->options().currency, "PKR");
+  db->connection().run(QStringLiteral("INSERT OR REPLACE INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
+                                      "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->balanceCard()->options().currency == u"INR"; }));
+}
+
 TEST_F(EmployeeDetailTest, RightsDecideWhatShows) {
   hire("e1", "Bilal");
   hire("e2", "Sana", QString("u1"));

@@ -516,6 +516,22 @@ TEST_F(StaffMoney, ARecordPageFollowsTheMoneyRightWhileOpen) {
   }
 }
 
+// A currency changed while a record's page is open shows on its amount at once.
+TEST_F(StaffMoney, ARecordPageFollowsTheCurrencyWhileOpen) {
+  const QString fine = add(K::fine, 5000, QDate(2025, 5, 3));
+  auto* p = record(fine);
+  ASSERT_TRUE(p);
+  auto figure = [&] {
+    auto* l = p->findChild<QLabel*>(QStringLiteral("empTxnAmount"));
+    return l ? l->text() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return figure() == formatPaisa(5000, u"PKR"); })) << figure().toStdString();
+  db->connection().run(QStringLiteral("INSERT OR REPLACE INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
+                                      "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return figure() == formatPaisa(5000, u"INR"); })) << figure().toStdString();
+}
+
 TEST_F(StaffMoney, EditingACorrectionWritesTargetMinusEveryOtherRecord) {
   add(K::salaryDue, 10000, QDate(2025, 5, 1));
   const QString adj = add(K::adjust, -2000, QDate(2025, 5, 2));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/format/money_format.h"
 #include "core/repos/employee_repo.h"
 #include "features/common/people/employee_doors.h"
 #include "features/employees/my_khata_screen.h"
@@ -72,6 +73,21 @@ TEST_F(MyKhataTest, TheMonthGridComesWithTheFirstMarkedDay) {
     auto* grid = page->findChild<QLabel*>(QStringLiteral("testMonthGrid"));
     return grid && grid->isVisibleTo(page.get());
   }));
+}
+
+// A currency changed while the screen is open shows on its amounts at once.
+TEST_F(MyKhataTest, TheCurrencyIsFollowedWhileOpen) {
+  hire(true);
+  auto page = open();
+  auto salaryText = [&] {
+    auto* l = page->findChild<QLabel*>(QStringLiteral("myKhataSalary"));
+    return l ? l->text() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return salaryText().contains(formatPaisa(2'000'000, u"PKR")); }));
+  db->connection().run(QStringLiteral("INSERT OR REPLACE INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
+                                      "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return salaryText().contains(formatPaisa(2'000'000, u"INR")); })) << salaryText().toStdString();
 }
 
 TEST_F(MyKhataTest, PeriodNarrowsTheLinesNotTheBalance) {

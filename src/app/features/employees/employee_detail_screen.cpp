@@ -284,6 +284,8 @@ EmployeeDetailScreen::EmployeeDetailScreen(ProviderContainer& container, QString
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(appModeProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(activeBusinessIdProvider, this, [this](auto&) { scheduleRender(); });
+  // The business row: every amount follows a currency changed while the page is open.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   for (const Provider<bool>* p : {&canSeeEmployeesProvider, &canSeeOtherEmployeesProvider, &canSeeEmployeeMoneyProvider,
                                   &canPayEmployeeProvider, &canManageEmployeesProvider, &canSeeEmployeeContactProvider})
     container.listen(*p, this, [this](bool&) {

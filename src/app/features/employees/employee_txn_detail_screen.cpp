@@ -153,6 +153,8 @@ EmployeeTxnDetailScreen::EmployeeTxnDetailScreen(ProviderContainer& container, E
     scheduleRender();
   });
   container.listen(canPayEmployeeProvider, this, [this](bool&) { scheduleRender(); });
+  // The business row: the amounts follow a currency changed while the page is open.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   followMoneyRight();
   scheduleRender();
 }

@@ -216,6 +216,8 @@ MyKhataScreen::MyKhataScreen(ProviderContainer& container, QWidget* parent) : Sc
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(activeBusinessIdProvider, this, [this](auto&) { scheduleRender(); });
+  // The business row: every amount follows a currency changed while the screen is open.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(myEmployeeProfileProvider, this, [this](AsyncCell<std::optional<Employee>>& cell) {
     me_ = cell.value().valueOr(std::nullopt);
     follow();
