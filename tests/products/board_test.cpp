@@ -2,6 +2,8 @@
 // figures, business switches, access, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
+
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -240,6 +242,29 @@ TEST(ProductsBoard, ViewPreferencesAndTaps) {
   EXPECT_EQ(board.look().columns, 6) << "a wide window always has six columns";
   EXPECT_TRUE(board.look().table) << "a wide window shows the table";
   EXPECT_TRUE(board.findChild<QWidget*>(QStringLiteral("productsTableHeader"))->isVisible());
+  {
+    // Beside a sidebar in an 800-wide window the board is under 600 wide, and still wide.
+    QWidget window;
+    window.resize(800, 700);
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* sidebar = new QWidget(&window);
+    sidebar->setFixedWidth(236);
+    row->addWidget(sidebar);
+    board.setParent(&window);
+    row->addWidget(&board, 1);
+    window.show();
+    Shop::settle();
+    board.renderNow();
+    EXPECT_LT(board.width(), 600);
+    EXPECT_TRUE(board.look().table) << "the window is wide";
+    row->removeWidget(&board);
+    board.setParent(nullptr);
+    board.resize(1280, 800);
+    board.show();
+    Shop::settle();
+    board.renderNow();
+  }
   EXPECT_EQ(ProductTableHeader::titles(), (QStringList{"PRODUCT NAME", "CATEGORY", "IN STOCK", "PRICE"}));
 
   // While selecting a tap toggles instead of opening.

@@ -422,7 +422,9 @@ void ProductsScreen::render() {
   const bool narrowed = productBoardNarrowed(filter_);
 
   // The view preferences, with their defaults until stored values arrive.
-  const bool wide = width() >= 600;
+  // Wide by the window, as the view settings decide it: a sidebar beside the board
+  // never turns a wide window's board into the phone layout.
+  const bool wide = isWide(this);
   look_.grid = prefs_.grid;
   look_.table = wide;
   look_.columns = tileGridCols(wide, prefs_.phoneCols);
