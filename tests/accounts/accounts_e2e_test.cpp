@@ -418,6 +418,16 @@ TEST_F(AccountsEndToEnd, ASecondFactorIsAskedBeforeAnythingElse) {
 }
 
 TEST_F(AccountsEndToEnd, AStartResumesTheLastPlaceOfTheSameUserAndMode) {
+  // A new start of the program (not a reboot), up to its landing.
+  auto startAgain = [this] {
+    runner.reset();
+    setJustRebooted(false);
+    runner = std::make_unique<AppRunner>([this](QWidget* w) {
+      if (w) window.layout()->addWidget(w);
+    });
+    start();
+    landing();
+  };
   signIn("a@shop.pk");
   start();
   ownBusiness(idA());
@@ -435,13 +445,7 @@ TEST_F(AccountsEndToEnd, AStartResumesTheLastPlaceOfTheSameUserAndMode) {
   container().read(homeTabProvider).set(1);
   AppRouter::instance().go(QStringLiteral("/khatas?open=filters"));
   // A new start of the program resumes: home, then the place pushed over it.
-  runner.reset();
-  setJustRebooted(false);
-  runner = std::make_unique<AppRunner>([this](QWidget* w) {
-    if (w) window.layout()->addWidget(w);
-  });
-  start();
-  landing();
+  startAgain();
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < 1000 && AppRouter::instance().currentLocation() != QStringLiteral("/khatas"))
@@ -453,13 +457,7 @@ TEST_F(AccountsEndToEnd, AStartResumesTheLastPlaceOfTheSameUserAndMode) {
   ASSERT_TRUE(place);
   ResumeSession::save(db(), place->mode, QStringLiteral("/"), 0, place->uid);
   QuickViewResume::opened(db(), QStringLiteral("k-home"), true, place->mode, true, place->uid);
-  runner.reset();
-  setJustRebooted(false);
-  runner = std::make_unique<AppRunner>([this](QWidget* w) {
-    if (w) window.layout()->addWidget(w);
-  });
-  start();
-  landing();
+  startAgain();
   t.restart();
   while (t.elapsed() < 1000 && QuickViewResume::pending()) qirvane::test::waitForEvents();
   EXPECT_FALSE(QuickViewResume::pending()) << "the home's quick view was taken up";
