@@ -24,6 +24,7 @@
 #include "core/platform/channels.h"
 #include "core/platform/facades.h"
 #include "core/platform/plugin_registry.h"
+#include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -155,6 +156,47 @@ TEST_F(DocScreensTest, TheStampCardFollowsAStampChangedElsewhere) {
     EXPECT_EQ(!page.findChild<QWidget*>("docStampImage")->isHidden(), step.stamp);
     EXPECT_EQ(!page.findChild<QWidget*>("docToggle_show_stamp")->isHidden(), step.stamp);
   }
+}
+
+// The signature tile follows the user's profile: a signature drawn or removed (here or
+// on another device) shows on the tile while the page is open. The extra table's title
+// keeps its label over the field.
+TEST_F(DocScreensTest, TheSignatureTileFollowsTheProfile) {
+  ScopedVirtualTime time;
+  setLastKnownUserId(QStringLiteral("u1"));
+  shop.db->connection().run(QStringLiteral("INSERT INTO profiles (user_id) VALUES ('u1')"));
+  shop.setSettings(QStringLiteral(R"({"pdf_docs":{"statement_khata":{"signature_mode":"digital"}}})"));
+  {
+    DocSettingsPage page(*shop.container, QStringLiteral("statement_khata"));
+    page.editor()->setRenderer(&noPicture);
+    QWidget* tile = page.findChild<QWidget*>("docSignatureTile");
+    ASSERT_NE(tile, nullptr);
+    const auto shows = [tile](const QString& text) {
+      const auto labels = tile->findChildren<QLabel*>();
+      return std::any_of(labels.begin(), labels.end(), [&text](const QLabel* l) { return l->text() == text; });
+    };
+    EXPECT_TRUE(shows(QStringLiteral("Tap to draw or upload")));
+    const struct {
+      const char* ref;
+      const char* subtitle;
+    } steps[] = {
+        {"biz/b1/signatures/u1.png", "Saved · tap to change"},
+        {nullptr, "Tap to draw or upload"},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.subtitle);
+      shop.db->connection().run(QStringLiteral("UPDATE profiles SET signature_url = ? WHERE user_id = 'u1'"),
+                                step.ref ? QVariant(QString::fromLatin1(step.ref)) : QVariant());
+      shop.db->announce({QStringLiteral("profiles")});
+      test::settle();
+      EXPECT_TRUE(shows(QString::fromUtf8(step.subtitle)));
+    }
+    if (auto* label = page.findChild<QLabel*>("docTableTitleLabel")) {
+      EXPECT_EQ(label->text(), "Table title (optional)");
+      EXPECT_EQ(page.findChild<QLineEdit*>("docTableTitle")->placeholderText(), "e.g. Bank details");
+    }
+  }
+  forgetLastKnownUserId();
 }
 
 TEST_F(DocScreensTest, StoredOldPaperShowsItsChipUntilOneIsChosen) {

@@ -378,7 +378,7 @@ QWidget* DocSettingsPage::buildControl(const DocControl& c, QWidget* card) {
       link->layout()->addWidget(holder);
       auto shownRef = std::make_shared<QString>(QStringLiteral("\x01"));
       QPointer<ProviderContainer> cont = container_;
-      syncs_.append([link, holder, ed, c, cont, shownRef] {
+      auto syncTile = std::make_shared<std::function<void()>>([link, holder, ed, c, cont, shownRef] {
         link->setVisible(c.shown(ed->config()));
         if (!cont || link->isHidden()) return;
         const auto uid = currentUserId();
@@ -394,6 +394,23 @@ QWidget* DocSettingsPage::buildControl(const DocControl& c, QWidget* card) {
         holder->setVisible(!ref.isEmpty());
         if (!ref.isEmpty()) holder->layout()->addWidget(new UploadableImage(*cont, ref, ImageFit::contain, std::nullopt, holder));
       });
+      syncs_.append([syncTile] { (*syncTile)(); });
+      // The tile follows the profile: a signature drawn, replaced or removed here or on
+      // another device shows at once.
+      if (cont) {
+        AppDb& db = cont->read(dbProvider);
+        signatureWatch_ = db.watch<QString>([db = &db]() -> QString {
+          const auto uid = currentUserId();
+          const auto profile = uid ? Phase1Queries(*db).getProfile(*uid) : std::nullopt;
+          return profile && profile->signatureUrl() ? *profile->signatureUrl() : QString();
+        });
+        auto seen = std::make_shared<QString>(signatureWatch_->value());
+        signatureWatch_->listen(link, [syncTile, seen](const QString& ref) {
+          if (ref == *seen) return;
+          *seen = ref;
+          (*syncTile)();
+        });
+      }
       return link;
     }
     case DocCtl::signatureNote: {
@@ -568,9 +585,14 @@ QWidget* DocSettingsPage::buildExtraTable(QWidget* card) {
   auto* l = new QVBoxLayout(box);
   l->setContentsMargins(0, 4, 0, 0);
   l->setSpacing(6);
+  // The field keeps its label over it, so it still says what it holds once typed in.
+  QLabel* titleLabel = docNoteLabel(QStringLiteral("Table title (optional)"), box);
+  titleLabel->setObjectName(QStringLiteral("docTableTitleLabel"));
+  l->addWidget(titleLabel);
   tableTitle_ = new QLineEdit(box);
   tableTitle_->setObjectName(QStringLiteral("docTableTitle"));
-  tableTitle_->setPlaceholderText(QStringLiteral("Table title (optional) — e.g. Bank details"));
+  tableTitle_->setPlaceholderText(QStringLiteral("e.g. Bank details"));
+  titleLabel->setBuddy(tableTitle_);
   tableTitle_->setText(ed->titleDraft);
   connect(tableTitle_, &QLineEdit::textEdited, this, [ed](const QString& t) { ed->titleDraft = t; });
   connect(tableTitle_, &QLineEdit::editingFinished, this, [ed] { ed->saveExtra(); });

@@ -91,6 +91,7 @@ class DocSettingsPage : public Screen {
   QLineEdit* tableTitle_ = nullptr;
   QList<std::function<void()>> syncs_;
   std::shared_ptr<Watch<QString>> stampWatch_;  // the business's stamp, for the stamp card
+  std::shared_ptr<Watch<QString>> signatureWatch_;  // the user's signature, for its tile
   bool wide_ = false;
   bool placed_ = false;
   bool topButtons_ = false;
