@@ -12,6 +12,7 @@
 #include "core/auth/permission_providers.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/supplier_repo.h"
 #include "core/repos/transfer_repo.h"
 #include "core/util/async.h"
 #include "entry/feature_hooks.h"
@@ -352,6 +353,50 @@ TEST(StockOutSheet, DoorsFollowRights) {
     StockOutSheet* sheet = openOut(shop, "p1");
     EXPECT_EQ(sheet->doorNames(), (QStringList{"soutKhata", "soutStockOut", "soutBroken", "soutLost", "soutWaste", "soutTransfer"}))
         << "no return door without a supplier who sold it, no spreading without variants";
+  }
+}
+
+// Two suppliers sold the rice: the return door asks which, its search hint in the member's language.
+TEST(StockOutSheet, TheReturnPickerSearchReadsTheMembersLanguage) {
+  const struct {
+    AppLanguage language;
+    const char* hint;
+  } cases[] = {
+      {AppLanguage::en, "Search name, phone, bill no\u2026"},
+      {AppLanguage::ur, "Naam ya phone\u2026"},
+      {AppLanguage::hi, "Naam, phone, bill no\u2026 dhoondein"},
+  };
+  for (const auto& c : cases) {
+    StockShop shop;
+    shop.language.notifier().setValue(c.language);
+    shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+             "('sa', 'biz', 'supplier', 'A Traders', 0, 0), ('sb', 'biz', 'supplier', 'B Traders', 0, 0)");
+    for (const char* supplier : {"sa", "sb"}) {
+      NewPurchase p;
+      p.actorUserId = QStringLiteral("owner");
+      p.businessId = QStringLiteral("biz");
+      PurchaseLine l;
+      l.productId = QStringLiteral("p1");
+      l.itemName = QStringLiteral("Basmati rice");
+      l.qty = 3;
+      l.ratePaisa = 100;
+      p.lines = {l};
+      p.amountPaisa = l.amountPaisa();
+      p.date = QDateTime::currentDateTime();
+      p.supplierPartyId = QString::fromLatin1(supplier);
+      ASSERT_TRUE(SupplierRepo(*shop.db).addPurchase(p));
+    }
+    StockOutSheet* sheet = openOut(shop, "p1");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return sheet->door(QStringLiteral("soutToSupplier")) != nullptr; }, 3000));
+    sheet->door(QStringLiteral("soutToSupplier"))->click();
+    QLineEdit* search = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      shop.settle();
+      search = shop.window->findChild<QLineEdit*>(QStringLiteral("soutSupplierSearch"));
+      return search != nullptr;
+    }, 3000));
+    EXPECT_EQ(search->placeholderText(), QString::fromUtf8(c.hint)) << appLanguageName(c.language).toStdString();
   }
 }
 

@@ -77,7 +77,7 @@ class ReturnSupplierPicker : public QWidget {
     l->setContentsMargins(16, 14, 16, 16);
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("soutSupplierSearch"));
-    search_->setPlaceholderText(moveText("searchNamePhoneBill", "Search name, phone, bill no\u2026"));
+    search_->setPlaceholderText(currentStrings()[Txt::searchNamePhoneBill]);
     search_->setFont(walletFont(14));
     l->addWidget(search_);
     list_ = new QWidget(this);
