@@ -257,6 +257,28 @@ TEST(LowStockScreen, HandPicksAndStockInCarryTheQuantities) {
     EXPECT_FALSE(qobject_cast<LowStockScreen*>(b.shop.stack->pageAt(i))) << "the buy list gave its place to the bill";
 }
 
+TEST(LowStockScreen, OneSuppliersFilterKeepsTheWholeListsDocumentAndItsHandPicks) {
+  BuyShop b;
+  b.shop.product("p4", QStringLiteral("Sugar"), "kg");
+  b.shop.run("UPDATE products SET stock_cached = 100 WHERE id = 'p4'");
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  s->setFilter(s->filter().copyWith({.supplierId = QStringLiteral("sa")}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 1; }, 3000));
+  QStringList whole;
+  for (const auto& r : s->wholeListRows()) whole << r.product.id();
+  whole.sort();
+  EXPECT_EQ(whole, (QStringList{"p1", "p2", "p3"})) << "the whole list's paper covers every supplier";
+  // Rice is on the list, only out of view under the filter: it takes the quantity and stays
+  // out of view; sugar is not on the list and is added.
+  s->addPicks({{QStringLiteral("p1"), 7}, {QStringLiteral("p4"), 2}});
+  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 2; }, 3000));
+  EXPECT_EQ(s->extraIds(), QStringList{QStringLiteral("p4")});
+  EXPECT_EQ(s->overrides().value(QStringLiteral("p1")), 7);
+  s->setFilter(s->filter().copyWith({.clearSupplier = true}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 4; }, 3000));
+}
+
 TEST(LowStockScreen, HoldingARowOpensItsMenuAndIsNoTap) {
   BuyShop b;
   LowStockScreen* s = b.open();

@@ -567,11 +567,27 @@ void LowStockScreen::toggleAll(int group) {
 }
 
 void LowStockScreen::addPicks(const QList<BuyPick>& picks) {
+  // "Already on the list" means the list itself, whatever the search, filter or hides keep
+  // out of view: such a product only gets its quantity.
+  QSet<QString> onList = mainIds_;
+  if (container_ && biz_) {
+    ReorderQuery all;
+    all.businessId = *biz_;
+    for (const auto& r : ProductCostQueries::reorderRowsOn(container_->read(dbProvider).connection(), all)) onList.insert(r.product.id());
+  }
   for (const BuyPick& p : sumBuyPicks(picks)) {
     overrides_.insert(p.productId, p.qty);
-    if (!mainIds_.contains(p.productId) && !extraIds_.contains(p.productId)) extraIds_ << p.productId;
+    if (!onList.contains(p.productId) && !extraIds_.contains(p.productId)) extraIds_ << p.productId;
   }
   rebuildWatches();
+}
+
+QList<ReorderRow> LowStockScreen::wholeListRows() const {
+  if (!container_ || !biz_ || !mainKey_ || (!mainKey_->main.supplierId && !mainKey_->main.bazaarOnly)) return shown_;
+  BuyListKey key = *mainKey_;
+  key.main.supplierId.reset();
+  key.main.bazaarOnly = false;
+  return readBuyListView(container_->read(dbProvider).connection(), *biz_, key).shown;
 }
 
 void LowStockScreen::removeExtra(const QString& productId) {
@@ -729,7 +745,7 @@ void LowStockScreen::shareDoc(std::optional<int> group, bool asPng) {
   if (!container_ || !biz_) return;
   pdf::BuyListInput in;
   // The whole list's document covers every supplier; a group's narrows to it.
-  in.rows = shown_;
+  in.rows = group ? shown_ : wholeListRows();
   in.showSuppliers = suppliersShown_;
   in.canViewCost = costShown_;
   in.currency = currency_;

@@ -104,6 +104,9 @@ class LowStockScreen : public Screen {
   QLineEdit* searchField() const { return search_; }
   void applySearch();
   const QList<ReorderRow>& shownRows() const { return shown_; }
+  // The rows of the whole list's document: the list as filtered and searched, of every
+  // supplier and the open market even while the filter names one.
+  QList<ReorderRow> wholeListRows() const;
   const QList<BuyGroup>& groups() const { return groups_; }
   const QSet<QString>& picked() const { return picked_; }
   const QStringList& extraIds() const { return extraIds_; }
