@@ -181,7 +181,9 @@ TEST_F(UploadServiceTest, KeysNotOfTheStagingsFormNeverTouchTheDiskOrTheBackend)
                            QStringLiteral("/etc/passwd"),
                            QStringLiteral("https://example.test/x.jpg"),
                            QStringLiteral("queue/biz/b1/product_photo/x.jpg"),
-                           QStringLiteral("biz/b1/product_photo/x.jpg/..")};
+                           QStringLiteral("biz/b1/product_photo/x.jpg/.."),
+                           QStringLiteral("biz/b_1/product_photo/x.jpg"),
+                           QStringLiteral("biz/b1/product_photo/x_y.jpg")};
   for (const QString& key : bad) {
     EXPECT_FALSE(isMediaKey(key)) << key.toStdString();
     EXPECT_FALSE(await(svc->imageBytes(key))) << key.toStdString();

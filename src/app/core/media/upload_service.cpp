@@ -40,7 +40,7 @@ const QString kUploadMediaBucket = QStringLiteral("media");
 
 const QRegularExpression& uploadMediaKeyPattern() {
   static const QRegularExpression re(
-      QStringLiteral("^biz/[A-Za-z0-9_-]+/[a-z_]+/[A-Za-z0-9_-]+\\.(jpg|jpeg|png|webp)$"));
+      QStringLiteral("^biz/[A-Za-z0-9-]+/[a-z_]+/[A-Za-z0-9-]+\\.(jpg|jpeg|png|webp)$"));
   return re;
 }
 
