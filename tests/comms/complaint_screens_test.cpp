@@ -261,6 +261,20 @@ TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->thread().size() == 3; }));
 }
 
+// The header follows the customer: a rename while the complaint is open shows at once.
+TEST_F(ComplaintScreensTest, TheHeaderFollowsTheCustomersName) {
+  auto screen = openDetail(complaint(u"p1"_s, u"Fan stopped"_s));
+  const auto party = [&] {
+    for (auto* l : screen->findChildren<QLabel*>(u"complaintParty"_s))
+      if (l->isVisibleTo(screen.get())) return l->text();
+    return QString();
+  };
+  EXPECT_EQ(party(), u"Ali Khan"_s);
+  run(u"UPDATE parties SET name = 'Ali Raza' WHERE id = 'p1'"_s);
+  db->announce({u"parties"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return party() == u"Ali Raza"_s; })) << party().toStdString();
+}
+
 TEST_F(ComplaintScreensTest, StatusChangeAndDeleteAfterAsking) {
   QWidget window;
   window.resize(390, 844);

@@ -12,6 +12,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -72,7 +73,13 @@ ComplaintDetailScreen::ComplaintDetailScreen(ProviderContainer& container, QStri
 void ComplaintDetailScreen::rowArrived() {
   if (complaint_ && !partyRead_ && container_) {
     partyRead_ = true;
-    party_ = Phase2Queries(container_->read(dbProvider)).getPartyById(complaint_->partyId());
+    AppDb& db = container_->read(dbProvider);
+    party_ = Phase2Queries(db).getPartyById(complaint_->partyId());
+    partyWatch_ = Phase1Queries(db).watchParty(complaint_->partyId());
+    partyWatch_->listen(this, [this](const std::optional<db::Party>& p) {
+      party_ = p;
+      scheduleRender();
+    });
   }
   scheduleRender();
 }
@@ -91,7 +98,10 @@ void ComplaintDetailScreen::rebuildHeader() {
   if (!container_ || gone()) return;
   const Complaint& c = *complaint_;
   const QString key = c.status() + QLatin1Char('|') + c.title().value_or(QString()) + QLatin1Char('|') + c.body() +
-                      QLatin1Char('|') + c.imagesJson() + QLatin1Char('|') + (party_ ? party_->name() : QString());
+                      QLatin1Char('|') + c.imagesJson() + QLatin1Char('|') + (party_ ? party_->name() + QLatin1Char('|') +
+                                                                   party_->photoUrl().value_or(QString()) +
+                                                                   (party_->deletedAt() ? QStringLiteral("|x") : QString())
+                                                             : QString());
   QVBoxLayout* l = beginHeader(key, 14, 12);
   if (!l) return;
   const Strings& s = currentStrings();

@@ -4,8 +4,10 @@
 // changes split by day, a reply bar with up to six photos and "Delete" in the menu.
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
+#include "core/db/watch.h"
 #include "db/tables/parties.h"
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/comms/complaint_thread.h"
@@ -45,6 +47,7 @@ class ComplaintDetailScreen : public ComplaintThreadScreen {
 
   std::optional<db::Party> party_;
   bool partyRead_ = false;
+  std::shared_ptr<Watch<std::optional<db::Party>>> partyWatch_;  // a rename or new photo redraws the header
   QToolButton* menuBtn_;
 };
 
