@@ -245,6 +245,33 @@ TEST_F(HubBannerTest, EachBannerStaysItsOwnFiveSeconds) {
   EXPECT_FALSE(n.value().has_value());
 }
 
+// The card spans the window's top edge, cuts a long body on its second line with an
+// ellipsis, and slides away before the host hides when the banner is cleared.
+TEST_F(HubBannerTest, TheCardSpansTheTopAndCutsItsBodyOnTheSecondLine) {
+  QWidget window;
+  window.resize(1280, 800);
+  InAppBannerHost host(*container, &window);
+  window.show();
+  InAppBannerNotifier& n = container->read(inAppBannerProvider);
+  const QString longBody = QStringLiteral("Cash payment for khata #7 was confirmed by the shop. ").repeated(12).trimmed();
+  n.show(QStringLiteral("Ali"), longBody, QStringLiteral("chat_message"), {});
+  settle();
+  EXPECT_EQ(host.geometry().left(), 0);
+  EXPECT_EQ(host.width(), window.width());
+  const QStringList lines = host.bodyText().split(u'\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(longBody.startsWith(lines[0]));
+  EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+  n.show(QStringLiteral("Ali"), QStringLiteral("Paid Rs 500"), QStringLiteral("chat_message"), {});
+  settle();
+  EXPECT_EQ(host.bodyText(), "Paid Rs 500");  // a short body stays whole on one line
+  n.clear();
+  settle();
+  EXPECT_FALSE(host.cardShown());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.isHidden(); }));
+  EXPECT_LT(host.findChild<QWidget*>("inAppBannerCard")->y(), 0);  // it left upwards
+}
+
 TEST(HubBannerLook, ToneFollowsTheKindInOrder) {
   const struct {
     const char* kind;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,6 +68,25 @@ InAppBannerHost::~InAppBannerHost() {
   if (timerSet_) TimerSource::current().cancel(timer_);
 }
 
+namespace {
+// The body on at most two lines of the given width, the second cut with an ellipsis.
+QString twoLinesElided(const QString& text, const QFont& font, int width) {
+  const QFontMetrics fm(font);
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine first = layout.createLine();
+  if (!first.isValid()) {
+    layout.endLayout();
+    return text;
+  }
+  first.setLineWidth(width);
+  const int rest = first.textStart() + first.textLength();
+  layout.endLayout();
+  if (rest >= text.size()) return text;
+  return text.left(rest).trimmed() + u'\n' + fm.elidedText(text.mid(rest).trimmed(), Qt::ElideRight, width);
+}
+}  // namespace
+
 bool InAppBannerHost::cardShown() const { return isVisible() && shownId_ >= 0; }
 QString InAppBannerHost::titleText() const { return title_->text(); }
 QString InAppBannerHost::bodyText() const { return body_->text(); }
@@ -76,8 +96,8 @@ bool InAppBannerHost::bodyShown() const { return !body_->isHidden(); }
 void InAppBannerHost::place() {
   QWidget* w = parentWidget();
   if (!w) return;
-  const int width = std::min(w->width(), 720);
-  setGeometry((w->width() - width) / 2, 0, width, kBannerCardHeight + 16);
+  const int width = w->width();
+  setGeometry(0, 0, width, kBannerCardHeight + 16);
   card_->setGeometry(8, card_->y(), width - 16, kBannerCardHeight);
   raise();
 }
@@ -86,8 +106,20 @@ void InAppBannerHost::follow() {
   if (!container_) return;
   const std::optional<InAppBanner>& banner = container_->read(inAppBannerProvider).value();
   if (!banner) {
+    if (shownId_ < 0) return;
     shownId_ = -1;
-    hide();
+    // The cleared card leaves the way it came: up past the top edge, then the host hides.
+    for (auto* a : findChildren<QPropertyAnimation*>()) a->stop();
+    auto* away = new QPropertyAnimation(card_, "pos", this);
+    away->setDuration(kBannerSlideMs);
+    away->setEasingCurve(QEasingCurve::InCubic);
+    away->setStartValue(card_->pos());
+    away->setEndValue(QPoint(8, -kBannerCardHeight));
+    QPointer<InAppBannerHost> self(this);
+    connect(away, &QAbstractAnimation::finished, this, [self] {
+      if (self && self->shownId_ < 0) self->hide();
+    });
+    away->start(QAbstractAnimation::DeleteWhenStopped);
     return;
   }
   // Arm the auto-hide once per banner.
@@ -118,7 +150,7 @@ void InAppBannerHost::follow() {
   place();
   title_->setText(QFontMetrics(title_->font()).elidedText(banner->title, Qt::ElideRight, std::max(40, card_->width() - 120)));
   const QString body = banner->body.value_or(QString()).trimmed();
-  body_->setText(body);
+  body_->setText(twoLinesElided(body, body_->font(), std::max(40, card_->width() - 120)));
   body_->setVisible(!body.isEmpty());
   const bool fresh = banner->id != shownId_;
   shownId_ = banner->id;
@@ -126,6 +158,7 @@ void InAppBannerHost::follow() {
   raise();
   if (fresh) {
     // Every new banner slides down from one card height above its place.
+    for (auto* a : findChildren<QPropertyAnimation*>()) a->stop();
     auto* slide = new QPropertyAnimation(card_, "pos", this);
     slide->setDuration(kBannerSlideMs);
     slide->setEasingCurve(QEasingCurve::OutCubic);
@@ -151,7 +184,8 @@ void InAppBannerHost::closeBanner() {
 
 bool InAppBannerHost::eventFilter(QObject* o, QEvent* e) {
   if (o == parentWidget() && e->type() == QEvent::Resize) {
-    if (isVisible()) place();
+    if (isVisible() && shownId_ >= 0) follow();  // the body is cut again for the new width
+    else if (isVisible()) place();
   } else if (o == card_ && e->type() == QEvent::MouseButtonPress) {
     pressAt_ = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
   } else if (o == card_ && e->type() == QEvent::MouseButtonRelease) {
