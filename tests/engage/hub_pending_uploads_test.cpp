@@ -1,5 +1,6 @@
 // "Waiting to upload": the outbox gathered into actions and described in words, the
 // refused changes with "Send again" and "Clear this list", and how the screen looks.
+#include <QLocale>
 #include "engage/hub_fixture.h"
 
 #include <QFileInfo>
@@ -114,7 +115,8 @@ TEST_F(HubPendingTest, RefusalTitlesAndTimes) {
   EXPECT_EQ(refusedTitle(s, refusal("stock_lots", "{}")), "Not accepted");
   const QDateTime now(QDate(2026, 3, 5), QTime(18, 0));
   EXPECT_EQ(pendingWhen(QDateTime(QDate(2026, 3, 4), QTime(23, 59)), now), "04/03/2026");
-  EXPECT_NE(pendingWhen(QDateTime(QDate(2026, 3, 5), QTime(9, 5)), now), "05/03/2026");
+  EXPECT_EQ(pendingWhen(QDateTime(QDate(2026, 3, 5), QTime(9, 5)), now),
+            QLocale::system().toString(QTime(9, 5), QLocale::ShortFormat));
 }
 
 TEST_F(HubPendingTest, ScreenListsActionsAndRefusalsAndActsOnThem) {

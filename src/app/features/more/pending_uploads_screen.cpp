@@ -184,7 +184,7 @@ void PendingRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
                     IconRegistry::pixmap(icon, 24, c.action.stuck ? puDanger() : t.brand, dpr));
       const bool opens = c.desc.purchaseId || c.desc.route;
       p->drawPixmap(QPointF(card.right() - 30, card.center().y() - 10),
-                    IconRegistry::pixmap(opens ? QStringLiteral("round/chevron_right") : QStringLiteral("round/arrow_upward"), 20,
+                    IconRegistry::pixmap(opens ? QStringLiteral("round/chevron_right") : QStringLiteral("outlined/cloud_upload"), 20,
                                          t.muted, dpr));
       const int left = card.left() + 48, w = card.right() - 36 - left;
       p->setFont(puFont(14, 700));
