@@ -213,13 +213,20 @@ TEST_F(LearnCtaTest, WritesTheStoreRefusesEndNothing) {
 TEST_F(LearnCtaTest, SuggestionSending) {
   QList<Payload> bodies;
   Payload answer = Payload().set("ok", true).set("replied", true);
+  QWidget* shown = nullptr;
+  QStringList sendLooks;  // the send button while each suggestion is on its way
   backend.setFunction(QStringLiteral("feature-suggestion"), [&](const Payload& body) {
     bodies << body;
+    if (auto* send = shown ? shown->findChild<QPushButton*>(QStringLiteral("suggestSend")) : nullptr) {
+      const QWidget* ring = send->findChild<QWidget*>(QStringLiteral("busyRing"));
+      sendLooks << send->text() + (ring && ring->isVisibleTo(send) ? QStringLiteral("(ring)") : QString());
+    }
     return answer;
   });
   QWidget window;
   window.resize(500, 700);
   SuggestSheet sheet(*container, &window);
+  shown = &sheet;
   window.show();
   // Four characters after trimming are refused and nothing is sent.
   sheet.setText(QStringLiteral("  abcd  "));
@@ -242,6 +249,7 @@ TEST_F(LearnCtaTest, SuggestionSending) {
   test::await(sheet.send());
   EXPECT_TRUE(sheet.sent());
   EXPECT_EQ(sheet.thanksText(), "Got it — thank you! Your idea is with the Qirvane team.");
+  EXPECT_EQ(sendLooks, QStringList({"(ring)", "(ring)"}));
   test::await(sheet.send());  // sent is final
   EXPECT_EQ(bodies.size(), 2);
   SuggestSheet second(*container, &window);

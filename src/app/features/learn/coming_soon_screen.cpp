@@ -25,6 +25,7 @@
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/turning_spinner.h"
 #include "core/util/async.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/home/learn_controls.h"
@@ -241,7 +242,11 @@ void SuggestSheet::relook() {
   form_->setVisible(!sent_);
   done_->setVisible(sent_);
   send_->setEnabled(!sending_);
-  send_->setText(sending_ ? QStringLiteral("\u2026") : currentStrings()[Txt::sendSuggestion]);
+  // While it sends, the button shows a small turning ring in place of its words and arrow.
+  send_->setText(sending_ ? QString() : currentStrings()[Txt::sendSuggestion]);
+  send_->setIcon(sending_ ? QIcon()
+                          : QIcon(IconRegistry::pixmap(QStringLiteral("round/north_east"), 18, sky().onBrand, devicePixelRatioF())));
+  showButtonRing(send_, sending_, sky().onBrand);
   thanks_->setText(replied_ ? currentStrings()[Txt::ideaThanksEmailed] : currentStrings()[Txt::ideaThanks]);
 }
 

@@ -123,9 +123,11 @@ void LearnPage::render() {
   column->setContentsMargins(16, 12, 16, 28);
   column->setSpacing(12);
   if (content_.loading) {
-    auto* spin = mutedLine(QStringLiteral("\u2026"), body);
+    auto* spin = new TurningRing(body, 32);
     spin->setObjectName(QStringLiteral("learnLoading"));
-    column->addWidget(spin);
+    spin->setColor(sky().brand);
+    column->addSpacing(48);
+    column->addWidget(spin, 0, Qt::AlignHCenter);
   } else {
     fill(column, s);
   }
