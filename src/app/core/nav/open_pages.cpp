@@ -49,13 +49,16 @@ void rebuildAt(NavStack& stack, int i) {
   stack.replacePageAt(i, page);
 }
 
-// The first page of a stack when it is a shell (it handles back itself, or its
-// route is one of the shells) follows on its own.
+// A page of the start and sign-in flows (the splash, sign-in, a code being typed, a
+// first business being made) holds no business's rows and runs its flow once when it is
+// built, so it is never built anew; and the first page of a stack when it is a shell (it
+// handles back itself, or its route is one of the shells) follows on its own.
 bool followsOnItsOwn(NavStack& stack, int i) {
+  QWidget* page = stack.pageAt(i);
+  const auto match = builtFromRoute(page) ? resolveLocation(locationOf(page)) : std::nullopt;
+  if (match && match->route->area == RouteArea::start) return true;
   if (i != 0) return false;
-  QWidget* page = stack.pageAt(0);
   if (dynamic_cast<BackHandler*>(page) || !builtFromRoute(page)) return true;
-  const auto match = resolveLocation(locationOf(page));
   return match && match->route->area == RouteArea::shell;
 }
 
@@ -123,7 +126,7 @@ void OpenPagesFollower::businessChanged() {
   }
   const int before = stack.count();
   for (int i = 1; i < stack.count(); ++i) {
-    if (!openedOnRows(stack.pageAt(i))) continue;
+    if (followsOnItsOwn(stack, i) || !openedOnRows(stack.pageAt(i))) continue;
     stack.popPage(stack.pageAt(i));
     break;
   }

@@ -282,15 +282,21 @@ std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder
     case SheetContainer::docked: {
       QPointer<QWidget> opener = QApplication::focusWidget();
       auto slot = host->open(builder, where.width);
+      // Both follow-ups may run while the host itself is being destroyed (the page that
+      // opened the panel is one of its children): the cast through its meta-object finds
+      // no DockPanelHost then, and they do nothing.
+      const QPointer<QObject> hostObject = host;
       // The keys go back to the control that opened the panel.
-      QObject::connect(slot.get(), &NavResultSlot::finished, host, [opener, host] {
-        if (opener && opener->isVisible() && !host->ownsContext(opener)) opener->setFocus(Qt::OtherFocusReason);
+      QObject::connect(slot.get(), &NavResultSlot::finished, host, [opener, hostObject] {
+        auto* h = qobject_cast<DockPanelHost*>(hostObject.data());
+        if (h && opener && opener->isVisible() && !h->ownsContext(opener)) opener->setFocus(Qt::OtherFocusReason);
       });
       // The panel goes with the page that opened it.
       QPointer<NavStack> panel = host->panelStack();
-      QObject::connect(context, &QObject::destroyed, host, [host, panel, done = std::weak_ptr<NavResultSlot>(slot)] {
+      QObject::connect(context, &QObject::destroyed, host, [hostObject, panel, done = std::weak_ptr<NavResultSlot>(slot)] {
+        auto* h = qobject_cast<DockPanelHost*>(hostObject.data());
         const auto open = done.lock();
-        if (panel && panel == host->panelStack() && open && !open->isDone()) panel->popToFirst();
+        if (h && panel && panel == h->panelStack() && open && !open->isDone()) panel->popToFirst();
       });
       return slot;
     }
