@@ -436,12 +436,39 @@ TEST(StockInBill, OverReturnWarningToleratesRounding) {
     bool warns;
   };
   for (const Case& c : {Case{{0.1, 0.2}, 0.3, false}, Case{{0.7, 0.1, 0.1}, 0.9, false}, Case{{4}, 4, false},
-                        Case{{5}, 4, true}, Case{{0.2, 0.2}, 0.3, true}}) {
+                        Case{{5}, 4, true}, Case{{0.2, 0.2}, 0.3, true},
+                        // More went back than was bought, and nothing is typed yet.
+                        Case{{0}, -1, false}}) {
     bill->lines.clear();
     for (const double q : c.returned) bill->lines << shop.line("p1", q, "10");
     const auto cards = stockInCards(*bill, {{QStringLiteral("p1"), c.bought}}, {}, Strings::english());
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(!cards[0].facts.overText.isEmpty(), c.warns) << c.bought << " " << cards[0].facts.overText.toStdString();
+  }
+}
+
+// A card names each line's status once: a status of the list by its name, a key the list
+// no longer holds as it is stored, and "received" not at all.
+TEST(StockInBill, CardTagsNameStatusesAndKeepUnknownKeys) {
+  Bills shop;
+  auto bill = shop.bill(supplierArgs());
+  QList<StockInStatus> statuses = builtInStockInStatuses();
+  statuses << StockInStatus{QStringLiteral("at_shop"), QStringLiteral("At the shop"), true};
+  struct Case {
+    QStringList lineStatuses;
+    QString tags;
+  };
+  for (const Case& c : {Case{{"received"}, ""}, Case{{"pending"}, "Pending"}, Case{{"on_hold"}, "on_hold"},
+                        Case{{" at_shop ", "on_hold", "at_shop"}, "At the shop \u00b7 on_hold"}}) {
+    bill->lines.clear();
+    for (const QString& st : c.lineStatuses) {
+      auto l = shop.line("p1", 1, "10");
+      l->status = st;
+      bill->lines << l;
+    }
+    const auto cards = stockInCards(*bill, {}, statuses, Strings::english());
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].facts.tags, c.tags) << c.lineStatuses.join(',').toStdString();
   }
 }
 

@@ -287,7 +287,7 @@ TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
   stored->done(false);
   shop.settle();
 
-  // Eggs last bought at Rs 10.50 each: a dozen's rate under the box, and the box stays blank.
+  // Eggs last bought at Rs 10.50 each: a dozen's rate under the box, and the blank box takes it.
   shop.move("p2", 24, "restock", 1050);
   StockInItemScreen* eggs = shop.open("p2");
   ASSERT_TRUE(eggs);
@@ -296,7 +296,32 @@ TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
     return eggs->findChild<QLabel*>("siiLastCost")->isVisibleTo(eggs);
   }));
   EXPECT_EQ(eggs->findChild<QLabel*>("siiLastCost")->text(), "Last buying rate Rs 126");
-  EXPECT_TRUE(eggs->rateField()->text().isEmpty());
+  EXPECT_EQ(eggs->rateField()->text(), "126");
+  eggs->done(false);
+  shop.settle();
+
+  // A rate already on the line, or one the user cleared, is left as it is.
+  auto typed = std::make_shared<StockInLine>(shop.productRow("p2"));
+  typed->rateText = QStringLiteral("130");
+  typed->setBase(12);
+  StockInItemArgs b;
+  b.businessId = QStringLiteral("biz");
+  b.lines = {typed};
+  spawn([](QWidget* at, ProviderContainer* c, StockInItemArgs a) -> QCoro::Task<> { co_await openStockInItem(at, *c, a); }(
+            shop.base, shop.container.get(), b),
+        shop.base);
+  shop.settle();
+  auto* kept = qobject_cast<StockInItemScreen*>(shop.stack->top());
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return kept->findChild<QLabel*>("siiLastCost")->isVisibleTo(kept);
+  }));
+  EXPECT_EQ(kept->rateField()->text(), "130");
+  kept->rateField()->selectAll();
+  QTest::keyClick(kept->rateField(), Qt::Key_Backspace);
+  kept->renderNow();
+  EXPECT_TRUE(kept->rateField()->text().isEmpty());
 }
 
 TEST(StockInItemLayout, TheStockAlertIsStoredWhenDone) {
@@ -423,8 +448,11 @@ TEST(StockInItemLayout, ClosingOneOfTwoFieldsOfOneNameClosesThatOne) {
 TEST(StockInItemLayout, APhotoFieldPicksItsPhotoAndCanLoseItAgain) {
   FormShop shop;
   int picks = 0;
-  shop.container->read(partyImageSeamProvider).pick = [&picks](QWidget*, QString, QString) -> QCoro::Task<std::optional<PartyImagePick>> {
+  QString kind;
+  shop.container->read(partyImageSeamProvider).pick = [&picks, &kind](QWidget*, QString, QString uploadKind)
+      -> QCoro::Task<std::optional<PartyImagePick>> {
     ++picks;
+    kind = uploadKind;
     co_return PartyImagePick{QByteArray("png"), QStringLiteral("local://bill-%1").arg(picks)};
   };
   StockInItemScreen* form = shop.open("p1");
@@ -436,6 +464,7 @@ TEST(StockInItemLayout, APhotoFieldPicksItsPhotoAndCanLoseItAgain) {
   row()->click();
   shop.settle();
   EXPECT_EQ(picks, 1);
+  EXPECT_EQ(kind, "product_photo") << "stored with the product photos";
   EXPECT_EQ(form->extras()[0].value, "local://bill-1");
   // A filled field opens the preview; its delete leaves the field empty.
   row()->click();

@@ -95,8 +95,12 @@ QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, do
       chips << (l->variant ? l->variant->name() + QStringLiteral(" \u00d7 ") : QString()) + packQtyLabel(product, l->baseQty());
       // "Old" (any line) leads, then each status label once, in line order.
       if (l->condition.trimmed() == u"old") old = true;
-      for (const QString& tag : stockFactTags(s, StockFact{std::nullopt, l->status}, statuses))
+      // A status the list no longer holds shows its key as stored, as the item form does.
+      const QString status = l->status.trimmed();
+      if (!status.isEmpty() && status != u"received") {
+        const QString tag = stockInStatusLabelFor(s, status, statuses);
         if (!tags.contains(tag)) tags << tag;
+      }
     }
     if (old) tags.prepend(keyedText(s, "siiCondOld", "Old"));
     StockInCardFacts f;
@@ -113,7 +117,7 @@ QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, do
     if (bill.isReturn()) {
       const double bought = net.value(id) + (bill.editing() ? bill.loadedBaseQty.value(id) : 0);
       // A hair over is rounding of fractional quantities, not a return of more.
-      if (qty > bought + 0.0001)
+      if (qty > 0 && qty > bought + 0.0001)
         f.overText = keyedText(s, "siReturnOverQty", "Bought {b}, returning {q} — more than records show")
                          .replace(QStringLiteral("{b}"), packQtyLabel(product, bought))
                          .replace(QStringLiteral("{q}"), packQtyLabel(product, qty));

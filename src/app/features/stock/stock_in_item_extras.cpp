@@ -263,7 +263,7 @@ QCoro::Task<> StockInItemScreen::pickExtraPhoto(QString rowKey, quint64 uid) {
   if (const Extra* e = findExtra(rowKey, uid); !e || !e->isPhoto()) co_return;
   const PartyImageSeam& seam = container_->read(partyImageSeamProvider);
   if (!seam.pick) co_return;
-  auto picking = seam.pick(this, args_.businessId, QStringLiteral("product"));
+  auto picking = seam.pick(this, args_.businessId, QStringLiteral("product_photo"));
   const std::optional<PartyImagePick> picked = co_await picking;
   if (!self || !picked || picked->key.isEmpty()) co_return;
   Extra* e = findExtra(rowKey, uid);

@@ -162,7 +162,9 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   cl->addWidget(iiCaption(column, iiText("moveCostRate", "Buying rate") + QStringLiteral(" · ") + perUnit));
   rate_ = iiNumberField(column, QStringLiteral("siiRate"), QStringLiteral("0"));
   rate_->setText(rateFrom->rateText);
+  rateSettled_ = !rateFrom->rateText.trimmed().isEmpty();
   connect(rate_, &QLineEdit::textEdited, this, [this] {
+    rateSettled_ = true;
     applyRate();
     scheduleRender();
   });
@@ -497,6 +499,12 @@ void StockInItemScreen::render() {
   renderCondition();
   renderStatus();
   if (const auto last = lastBuyingRate()) {
+    if (!rateSettled_ && anyFollows && rate_->text().trimmed().isEmpty()) {
+      rateSettled_ = true;
+      rate_->setText(rupeesFromPaisa(*last));
+      applyRate();
+      scheduleRender();  // the Done total follows the rate
+    }
     lastCost_->setText(iiText("moveLastCost", "Last buying rate") + u' ' +
                        formatPaisa(*last, walletCurrencyOf(container_->read(dbProvider), args_.businessId)));
     QPalette lp = lastCost_->palette();

@@ -174,6 +174,8 @@ class StockInItemScreen : public Screen {
   QString status_ = QStringLiteral("received");
   bool toShelf_ = true;
   bool tried_ = false;
+  // A blank rate box takes the last buying rate once, until the user types in it.
+  bool rateSettled_ = false;
   QList<StockInStatus> statuses_;
   std::shared_ptr<Watch<std::optional<QString>>> statusesWatch_;
   std::shared_ptr<Watch<std::optional<QString>>> layoutWatch_;
