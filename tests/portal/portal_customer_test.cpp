@@ -308,6 +308,20 @@ TEST_F(PortalScreens, GuaranteesKeepSettledKhatasUnlessTheShopHidesThem) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return list.kept().size() == 3; }));
   settle();
   savePng(&list, u"portal_guarantees_390"_s);
+
+  // The shop hides the item while the list is open: the card's title drops it.
+  const auto subs = [&] {
+    QStringList out;
+    for (auto* l : list.findChildren<QLabel*>(u"guaranteeCardSub"_s))
+      if (l->isVisibleTo(&list)) out << l->text();
+    return out.join(u" | "_s);
+  };
+  ASSERT_TRUE(subs().contains(u"Car"_s)) << subs().toStdString();
+  run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "
+      "VALUES ('v3', 'gulf', 'all', 'show_item', 0, 0, 0)"_s);
+  db->announce({u"customer_visibility_settings"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return subs().contains(u"Gulf Traders"_s) && !subs().contains(u"Car"_s); }))
+      << subs().toStdString();
 }
 
 TEST_F(PortalScreens, TheGuarantorViewCallsAndChatsThroughTheSharedLinks) {

@@ -173,6 +173,14 @@ void GuaranteesList::rebuild() {
   setVisible(user.has_value());
   const QSet<QString> settled = container_->read(settledHiddenBusinessIdsProvider).value().valueOr({});
   kept_ = keptGuarantees(rows_, settled);
+  // A khata's title hides its item when its shop says so, also when that setting changes
+  // while the list is open.
+  for (const KhataIGuarantee& row : kept_) {
+    const QString biz = row.khata.businessId();
+    if (hiddenKeysFollowed_.contains(biz)) continue;
+    hiddenKeysFollowed_.insert(biz);
+    container_->listen(hiddenVisibilityKeysProvider(biz), this, [this](auto&) { rebuild(); });
+  }
   currencies_ = guaranteeCurrencies(kept_);
   const Strings& s = currentStrings();
   empty_->setText(s[Txt::notGuaranteeingAnyone]);

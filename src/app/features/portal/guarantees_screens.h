@@ -54,6 +54,7 @@ class GuaranteesList : public QWidget {
   bool answered_ = false;
   QList<KhataIGuarantee> rows_;
   QList<KhataIGuarantee> kept_;
+  QSet<QString> hiddenKeysFollowed_;  // the shops whose hidden keys redraw the list
   QStringList currencies_;
   QScrollArea* scroll_;
   QVBoxLayout* column_;
