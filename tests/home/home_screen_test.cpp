@@ -414,7 +414,7 @@ TEST_F(HomeScreenTest, TheAlertsBellShowsWhatIsUnread) {
   };
   const Case cases[] = {
       {3, 2, true, true, u"3"_s},      {0, 2, true, true, u""_s},  {0, 2, true, false, std::nullopt},
-      {3, 0, false, true, std::nullopt}, {0, 0, true, true, std::nullopt}, {120, 0, true, false, u"99+"_s},
+      {3, 0, false, true, std::nullopt}, {0, 0, true, true, std::nullopt}, {120, 0, true, false, u"120"_s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.alerts << " " << c.messages << " " << c.viewAlerts << c.chat);

@@ -14,6 +14,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/money_form_base.h"
+#include "features/common/money/money_screen_kit.h"
 #include "features/tools/investor_detail_screen.h"
 #include "features/common/money/investor_doors.h"
 #include "features/tools/investor_kind_words.h"
@@ -159,6 +160,25 @@ TEST_F(InvestorMoney, ANewMoneyLineStartsOnTheRememberedLiveAccountElseCash) {
     settle();
   }
   EXPECT_TRUE(form(IK::profitAdd)->form().split().legs.isEmpty());
+}
+
+// The form's title for money he brings and the amount's caption, in each language.
+TEST_F(InvestorMoney, TheTitleAndAmountCaptionReadInEachLanguage) {
+  const struct {
+    AppLanguage lang;
+    const char* title;
+    const char* caption;
+  } cases[] = {{AppLanguage::en, "Received", "Amount"}, {AppLanguage::ur, "Mila", "Raqam"}, {AppLanguage::hi, "Mila", "Rakam"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(appLanguageName(c.lang).toStdString());
+    Language scope(*container, c.lang);
+    auto* s = form(IK::investIn);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->findChild<WalletAppBar*>()->title(), c.title);
+    EXPECT_EQ(s->form().amountField()->caption(), c.caption);
+    stack_->pop();
+    settle();
+  }
 }
 
 TEST_F(InvestorMoney, DirectionChipsColoursAndTheAccountCard) {

@@ -15,7 +15,7 @@ namespace qirvane {
 namespace {
 
 TEST(ShopBellBadge, TextByCount) {
-  for (const auto& [n, text] : std::vector<std::pair<qint64, QString>>{{0, u""_s}, {-3, u""_s}, {1, u"1"_s}, {99, u"99"_s}, {100, u"99+"_s}})
+  for (const auto& [n, text] : std::vector<std::pair<qint64, QString>>{{0, u""_s}, {-3, u""_s}, {1, u"1"_s}, {99, u"99"_s}, {100, u"100"_s}, {150, u"150"_s}})
     EXPECT_EQ(NotificationBell::badgeText(n), text) << n;
 }
 

@@ -149,6 +149,7 @@ void InvestorMoneyScreen::renderLock(const Strings& s) {
 }
 
 void InvestorMoneyScreen::renderAmountHints() {
+  form_->amountField()->setCaption(keyedText(currentStrings(), "invAmount", "Amount"));
   form_->amountField()->edit()->setInputMethodHints(negativeAllowed() ? Qt::ImhFormattedNumbersOnly
                                                                       : Qt::ImhPreferNumbers);
 }

@@ -1,5 +1,7 @@
 #include "features/common/home/notification_bell.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,11 +35,11 @@ NotificationBell::NotificationBell(ProviderContainer& container, QWidget* parent
 
 QString NotificationBell::badgeText(qint64 unread) {
   if (unread <= 0) return {};
-  return unread > 99 ? QStringLiteral("99+") : QString::number(unread);
+  return QString::number(unread);
 }
 
 void NotificationBell::restyle() {
-  setToolTip(currentStrings()[Txt::alerts]);
+  setToolTip(keyedText(currentStrings(), "bellAlerts", "Alerts"));
   setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/notifications_none"), 22, sky().ink, devicePixelRatioF())));
 }
 
@@ -54,7 +56,8 @@ void NotificationBell::paintEvent(QPaintEvent* e) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setFont(walletFont(10, 800));
   const qreal w = std::max<qreal>(16, p.fontMetrics().horizontalAdvance(text) + 8);
-  const QRectF badge(width() / 2.0 + 1, 4, w, 16);
+  // A long count grows the badge to the left rather than past the button's edge.
+  const QRectF badge(std::min(width() / 2.0 + 1, width() - w), 4, w, 16);
   QPainterPath path;
   path.addRoundedRect(badge, 8, 8);
   p.fillPath(path, ThemeController::instance().theme().money.negative);

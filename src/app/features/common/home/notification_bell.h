@@ -13,7 +13,7 @@ class NotificationBell : public QToolButton {
  public:
   explicit NotificationBell(ProviderContainer& container, QWidget* parent = nullptr);
   qint64 unread() const { return unread_; }
-  // The badge's text: empty at 0, "99+" above 99.
+  // The badge's text: empty at 0, else the whole count.
   static QString badgeText(qint64 unread);
 
  protected:
