@@ -14,9 +14,11 @@
 #include "core/repos/investor_repo.h"
 #include "core/text/auto_field.h"
 #include "core/util/async.h"
+#include "core/text/auto_text.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/tools/investor_form_screen.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/stored_image.h"
 #include "support/dialogs.h"
 
 using namespace Qt::StringLiterals;
@@ -223,6 +225,33 @@ TEST_F(InvestorFormTest, APhotoRowOpensItsPhotoWithChangeAndDelete) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shownNamed("viewerDelete"); }));
   ASSERT_TRUE(form->save());
   EXPECT_EQ(decodeInvestorFields(inv().getInvestor(id)->extraJson()), (QList<InvestorField>{{"Bank", "text", "HBL"}}));
+}
+
+// A photo row's second line says what a tap does; a placeholder of an older version
+// shows the camera in place of a picture it cannot name.
+TEST_F(InvestorFormTest, APhotoRowSaysChangeAndShowsWhatItHolds) {
+  struct Case {
+    const char* stored;
+    const char* line;
+    bool picture;
+  };
+  for (const Case& c : {Case{"k/cnic.jpg", "Change", true}, Case{"local://old-1", "Change", false}}) {
+    SCOPED_TRACE(c.stored);
+    InvestorDetails d;
+    d.name = "Sana";
+    d.fields = {{"CNIC", "photo", c.stored}};
+    auto form = open(inv().createInvestor("u1", "biz", d));
+    settle();
+    form->renderNow();
+    QWidget* tile = nullptr;
+    for (QWidget* w : form->findChildren<QWidget*>("invFieldPhoto0"))
+      if (w->isVisibleTo(form.get())) tile = w;
+    ASSERT_TRUE(tile);
+    QStringList texts;
+    for (AutoText* t : tile->findChildren<AutoText*>()) texts << t->text();
+    EXPECT_EQ(texts, (QStringList{"CNIC", c.line}));
+    EXPECT_EQ(bool(tile->findChild<UploadableImage*>()), c.picture);
+  }
 }
 
 // The WhatsApp "Open" button shows exactly while there is a number: typed, copied from

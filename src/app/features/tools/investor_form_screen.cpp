@@ -428,7 +428,8 @@ QWidget* InvestorFormScreen::photoRowTile(const FieldRow& r, int index, std::fun
   auto* l = new QHBoxLayout(inner);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(12);
-  if (r.photo) {
+  // A placeholder of an older version names no image: it shows the camera, as an empty row.
+  if (r.photo && !r.photo->startsWith(QLatin1String("local://"))) {
     auto* thumb = new UploadableImage(*container_, *r.photo, ImageFit::cover, true, inner);
     thumb->setFixedSize(40, 40);
     l->addWidget(thumb);
@@ -443,7 +444,7 @@ QWidget* InvestorFormScreen::photoRowTile(const FieldRow& r, int index, std::fun
   texts->setSpacing(2);
   texts->addWidget(new AutoText(controls::labelContent(r.label, controls::fontPx(13, 700), t.ink, 1), inner));
   texts->addWidget(new AutoText(
-      controls::labelContent(r.photo ? keyedText(s, "movePhotoAdded", "Photo added") : s[Txt::addPhoto], controls::fontPx(12), t.muted, 1),
+      controls::labelContent(r.photo ? s[Txt::change] : s[Txt::addPhoto], controls::fontPx(12), t.muted, 1),
       inner));
   l->addLayout(texts, 1);
   QWidget* x = calcIconBtn(QStringLiteral("round/close"), std::move(remove), inner);
