@@ -211,6 +211,24 @@ TEST(LoanMoneyForm, PhotosOfThePaper) {
             R"(["biz/entry_photo/2.jpg"])");
 }
 
+// An edit stores the photo keys the line holds; a placeholder an older version left in
+// the row names no photo any more and is left out.
+TEST(LoanMoneyForm, AnEditLeavesOutAPlaceholderThatNamesNoPhoto) {
+  MoneyShop shop;
+  const QString p = shop.person("Bilal");
+  const QString line = shop.line(p, "given", 40000, loanDay(2024, 3, 1));
+  shop.db->connection().run(QStringLiteral("UPDATE loan_txns SET images_json = ? WHERE id = ?"),
+                            QStringLiteral(R"(["local://old-1","biz/entry_photo/1.jpg"])"), line);
+  auto* s = shop.form("/loan/" + p + "/money?kind=given&txn=" + line);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->photos(), (QStringList{"local://old-1", "biz/entry_photo/1.jpg"}));
+  s->form().setSplit(PaymentSplit{{PaymentLeg{}}});
+  s->save();
+  shop.settle();
+  EXPECT_EQ(query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT images_json FROM loan_txns WHERE deleted_at IS NULL")),
+            R"(["biz/entry_photo/1.jpg"])");
+}
+
 TEST(LoanMoneyForm, WithoutTheRightOnlyTheMessageShows) {
   MoneyShop shop(QSet<QString>{"view_loans", "edit_loan_money"});
   const QString p = shop.person("Bilal");

@@ -14,6 +14,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/media/upload_service.h"
 #include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
 #include "core/providers/provider_container.h"
@@ -226,7 +227,13 @@ void LoanMoneyScreen::save() {
     const QString note = note_->text().trimmed();
     a.note = note.isEmpty() ? std::nullopt : std::optional<QString>(note);
     if (kind_ == u"given" || kind_ == u"taken") a.dueDate = due_;
-    a.imagesJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(photos_)).toJson(QJsonDocument::Compact));
+    // The keys to store: a placeholder an older version left in the row names no photo
+    // any more (its bytes are not in the form), so it is left out rather than kept.
+    QStringList keys;
+    const UploadService& uploads = container_->read(uploadServiceProvider);
+    for (const QString& ref : photos_)
+      if (const auto key = uploads.resolve(ref)) keys << *key;
+    a.imagesJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
     LoanRepo& repo = container_->read(loanRepoProvider);
     std::optional<QString> id;
     if (!editing_) id = repo.addTxn(actor, *amount, *biz, kind_, *person_, date_, a);
