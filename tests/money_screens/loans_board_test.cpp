@@ -240,6 +240,9 @@ TEST(LoanDetail, FiguresLateMarksFilterAndOneActionAtATime) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->balance(), 300000);
   EXPECT_EQ(s->findChild<QLabel*>("loanBalance")->text(), formatPaisa(300000, u"PKR"));
+  // The figure stands under a divider and its small "Balance" caption.
+  EXPECT_EQ(s->findChild<QLabel*>("loanBalanceCaption")->text(), "Balance");
+  EXPECT_TRUE(s->findChild<QWidget*>("loanSummaryDivider"));
   EXPECT_EQ(s->shownLines().size(), 2);
   s->setFilter(s->filter().copyWith({.side = QStringLiteral("received")}));
   EXPECT_EQ(s->shownLines().size(), 1);

@@ -1,3 +1,4 @@
+#include "features/common/kit/thin_divider.h"
 #include "features/loans/loan_detail_screen.h"
 
 #include <QHBoxLayout>
@@ -233,6 +234,13 @@ LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personI
   figures->addWidget(gave_, 1);
   figures->addWidget(received_, 1);
   sl->addLayout(figures);
+  sl->addSpacing(8);
+  sl->addWidget(thinDivider(summary, QStringLiteral("loanSummaryDivider")));
+  sl->addSpacing(6);
+  balanceCaption_ = new QLabel(summary);
+  balanceCaption_->setObjectName(QStringLiteral("loanBalanceCaption"));
+  balanceCaption_->setAlignment(Qt::AlignCenter);
+  sl->addWidget(balanceCaption_);
   balance_ = new QLabel(summary);
   balance_->setObjectName(QStringLiteral("loanBalance"));
   balance_->setAlignment(Qt::AlignCenter);
@@ -576,6 +584,8 @@ void LoanDetailScreen::render() {
     balance_->setText(formatPaisa(b < 0 ? -b : b, ctx_.currency));
     loanDetailInk(balance_, b > 0 ? money().positive : money().negative, 26, 800);
   }
+  balanceCaption_->setText(s[Txt::colBalance]);
+  loanDetailInk(balanceCaption_, t.muted, 12);
   side_->setVisible(b != 0);
   side_->setText(loanSideWord(s, b));
   loanDetailInk(side_, t.muted, 12.5);

@@ -97,6 +97,7 @@ class LoanDetailScreen : public Screen {
   QPushButton* whatsapp_;
   QLabel* gave_;
   QLabel* received_;
+  QLabel* balanceCaption_ = nullptr;
   QLabel* balance_;
   QLabel* side_;
   QLabel* header_;
