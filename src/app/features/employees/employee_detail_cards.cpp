@@ -112,7 +112,7 @@ void EmployeeLoginCard::paintEvent(QPaintEvent*) {
   QPainterPath tp;
   tp.addRoundedRect(tile, 10, 10);
   p.fillPath(tp, emp_ui::tint(hasLogin_ ? t.accent : t.muted, 0.14));
-  IconRegistry::paint(&p, tile.adjusted(8, 8, -8, -8), hasLogin_ ? QStringLiteral("outlined/key") : QStringLiteral("round/block"), 20,
+  IconRegistry::paint(&p, tile.adjusted(8, 8, -8, -8), hasLogin_ ? QStringLiteral("outlined/key") : QStringLiteral("outlined/key_off"), 20,
                       hasLogin_ ? t.accent : t.muted);
   const int x = 62;
   const int end = width() - (tappable_ ? 40 : 14);
