@@ -432,7 +432,7 @@ void ReadyDocumentsScreen::render() {
   const bool none = model_->rowCount() == 0;
   empty_->setVisible(shown && none && loaded());
   list_->setVisible(shown && !none);
-  emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 48, t.muted, devicePixelRatioF()));
+  emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/download_done"), 48, t.muted, devicePixelRatioF()));
   emptyTitle_->setText(QStringLiteral("No documents waiting."));
   emptyTitle_->setFont(walletFont(15, 700));
   emptyHint_->setText(QStringLiteral("Approved documents show up here to download."));
