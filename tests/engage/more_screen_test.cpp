@@ -3,9 +3,15 @@
 #include "wallets/wallet_fixture.h"
 
 #include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
 
 #include "core/account/app_mode.h"
+#include "features/common/kit/form_aids.h"
 #include "features/more/more_screen.h"
 #include "features/more/more_widgets.h"
 
@@ -30,6 +36,10 @@ TEST_F(MoreScreenTest, ListFollowsTheModeAndShowsTheSections) {
   for (const char* k : {"moreApprovals", "moreDangerZone", "moreSignOut", "moreTools"}) EXPECT_TRUE(owner.contains(k)) << k;
   EXPECT_EQ(more.sectionTitles(), (QStringList{"MY BUSINESS", "CUSTOMERS", "MESSAGES", "MY DATA", "APP", "HELP", "DANGER ZONE"}));
   EXPECT_EQ(more.profileTitle(), "—");  // no profile row
+  // The WhatsApp row ends with the WhatsApp mark in place of the chevron.
+  const QWidget* whatsApp = more.findChild<QWidget*>(QStringLiteral("moreWhatsApp"));
+  ASSERT_NE(whatsApp, nullptr);
+  EXPECT_NE(whatsApp->findChild<WhatsAppIcon*>(), nullptr);
 
   container->read(appModeProvider).set(appmode::kEmployee);
   settle();
@@ -37,6 +47,29 @@ TEST_F(MoreScreenTest, ListFollowsTheModeAndShowsTheSections) {
   EXPECT_EQ(more.sectionTitles(), (QStringList{"APP", "HELP"}));
   EXPECT_FALSE(more.entryKeys().contains("moreDangerZone"));
   EXPECT_TRUE(more.entryKeys().contains("moreSignOut"));
+}
+
+// The profile row leads with the user's avatar: the photo when one is set, else the
+// name's initial.
+TEST_F(MoreScreenTest, TheProfileRowShowsTheUsersAvatar) {
+  const struct {
+    const char* photo;
+    std::optional<QString> key;
+  } cases[] = {{"NULL", std::nullopt}, {"'biz/biz/profile_photo/p1.jpg'", QStringLiteral("biz/biz/profile_photo/p1.jpg")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.photo);
+    db->connection().exec(QStringLiteral("DELETE FROM profiles"));
+    db->connection().exec(
+        QStringLiteral("INSERT INTO profiles (user_id, full_name, photo_url) VALUES ('u1', 'Zara Khan', %1)").arg(QString::fromLatin1(c.photo)));
+    MoreScreen more(*container);
+    more.show();
+    settle();
+    more.renderNow();
+    const auto* avatar = more.findChild<AvatarCircle*>(QStringLiteral("moreProfileAvatar"));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->initial(), "Z");
+    EXPECT_EQ(avatar->photoKey(), c.key);
+  }
 }
 
 TEST_F(MoreScreenTest, SyncRowsFollowTheDatabase) {
@@ -69,6 +102,15 @@ TEST_F(MoreScreenTest, FeatureSearchShowsHitsAndEmptiesOnChoice) {
   EXPECT_EQ(search->hitIds().value(0), "cash");
   search->field()->setText(QStringLiteral("a"));
   EXPECT_EQ(search->hitIds().size(), 8);  // never more than 8
+  settle();
+  // Hits stand apart by thin dividers, each label on one line cut with an ellipsis.
+  const auto dividers = search->findChildren<QFrame*>(QStringLiteral("featureHitDivider"));
+  EXPECT_EQ(std::count_if(dividers.begin(), dividers.end(), [](const QFrame* d) { return !d->isHidden(); }), 7);
+  for (const QLabel* title : search->findChildren<QLabel*>(QStringLiteral("moreTileTitle"))) {
+    if (!title->isVisibleTo(search)) continue;  // a row of an earlier query, on its way out
+    EXPECT_FALSE(title->wordWrap()) << title->toolTip().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width()) << title->toolTip().toStdString();
+  }
   search->field()->setText(QStringLiteral("grahak"));
   ASSERT_EQ(search->hitIds().value(0), "customers");
   search->choose(QStringLiteral("customers"));  // a tab door: switches the home tab

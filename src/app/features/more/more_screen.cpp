@@ -31,6 +31,7 @@
 #include "core/util/async.h"
 #include "features/common/account/mode_switch.h"
 #include "features/common/account/sign_out.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/outside_links.h"
 #include "features/common/documents/signature_manager.h"
@@ -318,6 +319,7 @@ QWidget* MoreScreen::trailingFor(const MoreEntry& entry) {
     case MoreBadge::none: break;
   }
   if (n > 0) return moreCountBadge(n, nullptr);
+  if (entry.action == MoreAction::whatsApp) return new WhatsAppIcon(20);  // the chat's own mark, not a chevron
   if (entry.action == MoreAction::storage) {
     const StorageLines lines = storageLines(storage_.value(followedBusiness_).value_or(StorageUsage{}));
     auto* pct = new QLabel(lines.percent);
@@ -380,6 +382,22 @@ void MoreScreen::render() {
   QString who = QStringLiteral("—");
   if (profileKnown_) who = !profileName_.trimmed().isEmpty() ? profileName_ : profilePhone_.value_or(QString());
   profile_->findChild<QLabel*>(QStringLiteral("moreTileTitle"))->setText(who);
+  // The profile's photo, or the name's initial, in a circle where other rows hold an icon.
+  if (profileKnown_) {
+    const QString name = !profileName_.trimmed().isEmpty() ? profileName_ : profilePhone_.value_or(QString());
+    const QString drawn = name + QChar(0x1F) + profilePhoto_.value_or(QString());
+    auto* row = static_cast<QHBoxLayout*>(profile_->layout());
+    QWidget* lead = row->itemAt(0) ? row->itemAt(0)->widget() : nullptr;
+    if (lead && profile_->property("avatarFor").toString() != drawn) {
+      auto* avatar = new AvatarCircle(name, 18, profilePhoto_, profile_);
+      avatar->setObjectName(QStringLiteral("moreProfileAvatar"));
+      avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+      delete row->replaceWidget(lead, avatar);
+      lead->hide();
+      lead->deleteLater();
+      profile_->setProperty("avatarFor", drawn);
+    }
+  }
   profile_->setVisible(currentUserId().has_value());
   profile_->parentWidget()->setVisible(currentUserId().has_value());
 

@@ -43,6 +43,27 @@ using controls::fontPx;
 
 namespace {
 
+// Keeps a label on one line, cut with an ellipsis to the width it is given.
+class OneLineElider : public QObject {
+ public:
+  explicit OneLineElider(QLabel* label) : QObject(label), label_(label), full_(label->text()) {
+    label->setWordWrap(false);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+    label->setToolTip(full_);
+    label->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize)
+      label_->setText(label_->fontMetrics().elidedText(full_, Qt::ElideRight, label_->width()));
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+  QString full_;
+};
+
 QPixmap moreIcon(const QString& name, int size, const QColor& color, const QWidget* w) {
   return IconRegistry::pixmap(name, size, color, w ? w->devicePixelRatioF() : 1.0);
 }
@@ -333,6 +354,14 @@ void FeatureSearchCard::rerank() {
     auto* row = new MoreTile(door.icon, sky().brand, door.label ? door.label(s) : door.id,
                              homeDoorSectionTitle(door.section, s), [this, id] { choose(id); }, box_);
     row->setObjectName(QStringLiteral("featureHit_") + door.id);
+    if (auto* title = row->findChild<QLabel*>(QStringLiteral("moreTileTitle"))) new OneLineElider(title);
+    if (hitIds_.size() > 1) {  // a thin divider between hits
+      auto* divider = new QFrame(box_);
+      divider->setObjectName(QStringLiteral("featureHitDivider"));
+      divider->setFixedHeight(1);
+      divider->setStyleSheet(QStringLiteral("background:%1;margin-left:14px;").arg(sky().line.name()));
+      rows_->addWidget(divider);
+    }
     rows_->addWidget(row);
   }
   empty_->setText(s[Txt::nothingFoundTryAnother]);
