@@ -33,6 +33,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "entry/app_root.h"
+#include "support/event_wait.h"
 #include "support/fresh_db.h"
 #include "support/test_env.h"
 
@@ -40,17 +41,7 @@ namespace qirvane {
 namespace {
 
 bool keysRunUntil(const std::function<bool()>& done, int timeoutMs = 8000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start();
-  loop.exec();
-  return done();
+  return test::runEventsUntil(done, timeoutMs);
 }
 
 // The event loop until no read runs off the UI thread for a short quiet time.

@@ -32,6 +32,7 @@
 #include "entry/app_root.h"
 #include "features/portal/customer_mode.h"
 #include "shell/unbuilt_fixture.h"
+#include "support/event_wait.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
@@ -49,17 +50,7 @@ inline bool isUnbuilt(const QString& screenId) {
 
 // Runs the event loop (no sleeps between turns) until `done` holds or the time is up.
 inline bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start();
-  loop.exec();
-  return done();
+  return runEventsUntil(done, timeoutMs);
 }
 
 // Runs the event loop until no read is running off the UI thread and nothing new has
