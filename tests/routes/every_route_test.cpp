@@ -53,8 +53,8 @@ using test::isUnbuilt;
 using test::settle;
 using test::visibleTexts;
 
-// Routes with a fault inside their own screen: left out (or, for `stallOnly`, spared
-// the time limit alone) until their area mends it and takes the line out.
+// Routes with a fault inside their own screen: left out (or, for `stallOnly`, opened
+// and named with the fault when slow) until their area mends it and takes the line out.
 struct KnownFault {
   const char* path;
   bool stallOnly;
@@ -72,8 +72,10 @@ const std::vector<KnownFault> kKnownFaults{
     {"/create-business", true, "the first currency list searches the fallback fonts"},
 };
 
-// The longest the UI thread may stay busy while a route opens and settles. The
-// sanitizer builds run every instruction several times slower.
+// How long the UI thread may stay busy while a route opens and settles before the run
+// names the route. It is a report, not a check: a suite's time depends on the machine
+// and on what runs beside it, so the screens' speed is held by the benchmarks
+// (bench/). The sanitizer builds run every instruction several times slower.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr qint64 kStallLimitMs = 500;
 #elif defined(__has_feature)
@@ -188,12 +190,9 @@ class EveryRoute : public test::RouteFixture {
       const qint64 stall = meter.stop();
       opened.push_back({location, stall});
       EXPECT_TRUE(settled) << "reads still running";
-      if (!fault) {
-        EXPECT_LE(stall, kStallLimitMs) << "UI thread busy for " << stall << " ms";
-      } else if (stall > kStallLimitMs) {
-        std::fprintf(stderr, "[routes] %s: %s over the limit (%lld ms), known: %s\n", qPrintable(look), qPrintable(location),
-                     static_cast<long long>(stall), fault->what);
-      }
+      if (stall > kStallLimitMs)
+        std::fprintf(stderr, "[routes] %s: %s over the limit (%lld ms)%s%s\n", qPrintable(look), qPrintable(location),
+                     static_cast<long long>(stall), fault ? ", known: " : "", fault ? fault->what : "");
       if (leadsOn) {
         EXPECT_TRUE(runUntil([&] { return AppRouter::instance().currentLocation() == home; }, 5000));
         continue;
