@@ -226,6 +226,36 @@ TEST_F(NotificationTest, TheMessageDialogSitsOverAScrimWithAGradientHead) {
   db->connection().exec(u"DROP TRIGGER refuse_read"_s);
 }
 
+// Work bound to run before a notice's message (an update notice's configuration read)
+// ends before the dialog opens, and a failure of it still opens the message.
+TEST_F(NotificationTest, TheMessageWaitsForTheWorkBoundBeforeIt) {
+  QWidget window;
+  auto* body = centreIn(window, {900, 700});
+  notice(u"n1"_s, u"app_update"_s, u"New version"_s, at(11, 9), u"Update now"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body->loaded() && !body->items().isEmpty(); }));
+  bool ran = false;
+  bool dialogBefore = true;
+  QString askedFor;
+  container->read(notificationTapHookProvider).beforeMessage = [&](ProviderContainer&, const QString& kind,
+                                                                  const QJsonObject&) -> std::function<QCoro::Task<>()> {
+    askedFor = kind;
+    return [&]() -> QCoro::Task<> {
+      dialogBefore = window.findChild<QDialog*>(u"notificationMessage"_s) != nullptr;
+      ran = true;
+      throw std::runtime_error("offline");
+      co_return;
+    };
+  };
+  body->tap(u"n1"_s);
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QDialog*>(u"notificationMessage"_s)) && dialog->isVisible(); }));
+  EXPECT_EQ(askedFor, u"app_update"_s);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(dialogBefore);
+  dialog->findChild<QPushButton*>(u"notificationMessageOk"_s)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>(u"notificationMessageScrim"_s) == nullptr; }));
+}
+
 // Swiping a tile towards the start edge pulls it along over the red bin while the button
 // is held; letting go far enough deletes it and puts the list back.
 TEST_F(NotificationTest, ASwipeUncoversTheBinAndDeletesOnRelease) {

@@ -114,6 +114,10 @@ TEST_F(HubTapRoutingTest, CentreAndTrayDifferWhereTheRulesSaySo) {
   EXPECT_EQ(hook.destination(*container, QStringLiteral("installment_due"), QJsonObject()), QStringLiteral("/customer-pay"));
   EXPECT_TRUE(container->read(pendingPayNowProvider).value());
   EXPECT_EQ(hook.destination(*container, QStringLiteral("app_update"), QJsonObject()), std::nullopt);
+  // Only an update notice reads the configuration again before its message.
+  ASSERT_TRUE(hook.beforeMessage);
+  EXPECT_TRUE(hook.beforeMessage(*container, QStringLiteral("app_update"), QJsonObject()));
+  EXPECT_FALSE(hook.beforeMessage(*container, QStringLiteral("shop_news"), QJsonObject()));
 }
 
 TEST(HubUpdateStore, AFailedRefreshStillRunsTheAction) {

@@ -476,8 +476,24 @@ void NotificationCenterBody::tap(const QString& rowId) {
   } catch (const std::exception& e) {
     logLine("[alerts] ", QStringLiteral("read mark not stored: ") + QString::fromUtf8(e.what()));
   }
-  if (const std::optional<QString> to = notificationDestination(*container_, row)) AppRouter::instance().pushLocation(*to);
-  else showMessage(row);
+  if (const std::optional<QString> to = notificationDestination(*container_, row)) {
+    AppRouter::instance().pushLocation(*to);
+    return;
+  }
+  const NotificationTapHook& hook = container_->read(notificationTapHookProvider);
+  std::function<QCoro::Task<>()> first =
+      hook.beforeMessage ? hook.beforeMessage(*container_, row.kind(), notificationData(row.dataJson())) : nullptr;
+  if (!first) {
+    showMessage(row);
+    return;
+  }
+  // The message opens once that is done, if the list is still on screen.
+  QPointer<NotificationCenterBody> self(this);
+  spawn(openUpdateStore(std::move(first),
+                        [self, row] {
+                          if (self && self->isVisible()) self->showMessage(row);
+                        }),
+        this, QStringLiteral("notice before its message"));
 }
 
 void NotificationCenterBody::remove(const QString& rowId) {

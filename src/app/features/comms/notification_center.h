@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,11 @@ struct QirvaneTheme;
 struct NotificationTapHook {
   std::function<std::optional<QString>(ProviderContainer& container, const QString& kind, const QJsonObject& data)>
       destination;
+  // Work to finish before a notice's own message opens (an update notice first reads the
+  // remote configuration again); unset or empty, the message opens at once. A failure of
+  // that work still opens the message.
+  std::function<std::function<QCoro::Task<>()>(ProviderContainer& container, const QString& kind, const QJsonObject& data)>
+      beforeMessage;
 };
 extern const Provider<NotificationTapHook> notificationTapHookProvider;
 

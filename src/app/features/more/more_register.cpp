@@ -4,6 +4,7 @@
 
 #include "core/engage/tap_routing.h"
 #include "core/nav/screen.h"
+#include "core/repos/app_config_provider.h"
 #include "core/util/async.h"
 #include "features/common/comms/chat_providers.h"
 #include "features/common/comms/complaint_pieces.h"
@@ -40,6 +41,13 @@ void bindTapRouting(ProviderContainer& container) {
     if (!screen) return std::nullopt;  // the centre shows the message itself
     if (screen->prepare) screen->prepare(c);
     return screen->route;
+  };
+  // An update notice reads the remote configuration again before its message opens.
+  container.read(notificationTapHookProvider).beforeMessage =
+      [](ProviderContainer& c, const QString& kind, const QJsonObject& data) -> std::function<QCoro::Task<>()> {
+    if (!std::holds_alternative<AlertStorePage>(resolveAlertDestination(c, kind, data, true))) return {};
+    const SharedAppConfig repo = c.read(appConfigRepoProvider);
+    return [repo] { return repo->refresh(); };
   };
 }
 
