@@ -422,6 +422,34 @@ TEST(StockInItemLayout, ExtraFieldsComeBackOnTheLinesAndCanBeKeptForEveryItem) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Expiry'"), 1);
 }
 
+TEST(StockInItemLayout, TypingInAnyBoxTakesTheQuantityWarningAway) {
+  FormShop shop;
+  StockInItemScreen* form =
+      shop.open("p1", false, {QVariantMap{{"label", "Batch"}, {"type", "text"}, {"value", ""}}});
+  ASSERT_TRUE(form);
+  auto* qty = form->findChild<QLineEdit*>("siiQty");
+  ASSERT_TRUE(qty);
+  qty->selectAll();
+  QTest::keyClick(qty, Qt::Key_Backspace);
+  auto warned = [&] {
+    shop.settle();
+    auto* warn = form->findChild<QLabel*>("siiNeedQty");
+    return warn && warn->isVisibleTo(form);
+  };
+  for (const char* box : {"siiExtra-0", "siiRate", "siiSale", "siiStockAlert", "siiQty"}) {
+    SCOPED_TRACE(box);
+    form->done(false);
+    ASSERT_TRUE(warned()) << "Done with no quantity warns";
+    auto* field = form->findChild<QLineEdit*>(box);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "0");
+    EXPECT_FALSE(warned());
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+  }
+  EXPECT_FALSE(shop.result) << "nothing was counted";
+}
+
 TEST(StockInItemLayout, ClosingOneOfTwoFieldsOfOneNameClosesThatOne) {
   const struct {
     int close;

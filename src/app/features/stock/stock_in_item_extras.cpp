@@ -94,6 +94,7 @@ void StockInItemScreen::buildExtras() {
       field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), field));
     connect(field, &QLineEdit::textEdited, this, [this, uid](const QString& t) {
       if (Extra* own = findExtra(QString(), uid)) own->value = t;
+      typedInBox();
     });
     box->addWidget(field);
     rl->addLayout(box, 1);
@@ -303,6 +304,7 @@ void StockInItemScreen::buildExtraFields(QVBoxLayout* into, const QString& rowKe
       edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), edit));
     connect(edit, &QLineEdit::textEdited, this, [this, rowKey, uid](const QString& text) {
       if (Extra* own = findExtra(rowKey, uid)) own->value = text;
+      typedInBox();
     });
     box->addWidget(edit);
     rl->addLayout(box, 1);

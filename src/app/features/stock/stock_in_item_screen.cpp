@@ -166,7 +166,7 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   connect(rate_, &QLineEdit::textEdited, this, [this] {
     rateSettled_ = true;
     applyRate();
-    scheduleRender();
+    typedInBox();
   });
   cl->addWidget(rate_);
   lastCost_ = new QLabel(column);
@@ -181,6 +181,7 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   sb->addWidget(saleLabel_);
   sale_ = iiNumberField(saleBox_, QStringLiteral("siiSale"), QStringLiteral("0"));
   sale_->setText(rupeesFromPaisa(first->newSalePaisa.value_or(saleBasePaisa_)));
+  connect(sale_, &QLineEdit::textEdited, this, [this] { typedInBox(); });
   sb->addWidget(sale_);
   cl->addWidget(saleBox_);
 
@@ -233,6 +234,7 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   alert_->setMinimumHeight(40);
   alertWas_ = product_.lowStockThreshold();
   alert_->setText(alertWas_ ? formatQty(*alertWas_) : QString());
+  connect(alert_, &QLineEdit::textEdited, this, [this] { typedInBox(); });
   alertUnit_ = iiCaption(alertSec_, product_.unit());
   alertRow->addWidget(alert_, 1);
   alertRow->addWidget(alertUnit_);

@@ -125,6 +125,7 @@ class StockInItemScreen : public Screen {
                   const QString& key, double stock);
   QWidget* numBox(QWidget* parent, const QString& key, const QString& label, const QString& text, const QString& suffix,
                   std::function<void(const QString&)> onChanged, QLineEdit** field = nullptr);
+  void typedInBox();
   QWidget* lineTotal(QWidget* parent, const StockInLinePtr& line);
   QWidget* chip(QWidget* parent, const QString& key, const QString& label, bool selected, bool muted,
                 std::function<void()> onTap, const QString& removeKey = {}, std::function<void()> onRemove = {});

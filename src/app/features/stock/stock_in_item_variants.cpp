@@ -178,8 +178,7 @@ QWidget* StockInItemScreen::numBox(QWidget* parent, const QString& key, const QS
   e->setText(text);
   connect(e, &QLineEdit::textEdited, this, [this, onChanged](const QString& t) {
     if (onChanged) onChanged(t);
-    tried_ = false;
-    scheduleRender();
+    typedInBox();
   });
   row->addWidget(e, 1);
   if (!suffix.trimmed().isEmpty()) {
@@ -191,6 +190,13 @@ QWidget* StockInItemScreen::numBox(QWidget* parent, const QString& key, const QS
   l->addLayout(row);
   if (field) *field = e;
   return box;
+}
+
+void StockInItemScreen::typedInBox() {
+  // Typing in any box of the form takes the "Write how many" warning away until Done is
+  // pressed again; totals and warnings follow the typing.
+  tried_ = false;
+  scheduleRender();
 }
 
 QWidget* StockInItemScreen::lineTotal(QWidget* parent, const StockInLinePtr& line) {
