@@ -499,6 +499,59 @@ TEST_F(LedgerCardsTest, TheDetailsHeaderAndItsTappableRows) {
 }
 
 // Guarantors written from the card: a refused write shows the error snack and the links stay as they were.
+// The card follows the note's and the guarantors' rights while the ledger stays open:
+// a note goes when "view_private_notes" is taken and comes back when it is given, and
+// the guarantors' edit mark follows "manage_guarantors".
+TEST_F(LedgerCardsTest, TheDetailsCardFollowsRightsWhileOpen) {
+  run("UPDATE khatas SET description = 'Fridge on credit' WHERE id = 'k1'");
+  container->read(khataRepoProvider).setPrivateNote("biz", "k1", "owner", QStringLiteral("pays late"));
+  run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) "
+      "VALUES ('g1', 'biz', 'guarantor', 'Bilal', NULL, 0, 0)");
+  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1"}, "k1");
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  LedgerDetailsCard* card = s->detailsCard();
+  const struct {
+    const char* key;
+    bool granted;
+    bool note;
+    bool editMark;
+  } steps[] = {
+      {"view_private_notes", false, false, true},
+      {"manage_guarantors", false, false, false},
+      {"view_private_notes", true, true, false},
+      {"manage_guarantors", true, true, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.key) + (step.granted ? " given" : " taken"));
+    const QString key = QString::fromLatin1(step.key);
+    if (step.granted) denied.remove(key);
+    else denied.insert(key);
+    container->invalidate(hasPermProvider(key));
+    test::settle(4);
+    EXPECT_EQ(card->summaryText().contains(QStringLiteral("Private note")), step.note);
+    EXPECT_EQ(bool(card->findChild<QPushButton*>("detailsNoteEdit")), step.note);
+    auto* heading = card->findChild<QPushButton*>("detailsGuarantors");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(bool(heading->findChild<QLabel*>("detailsGuarantorsEditMark")), step.editMark);
+  }
+  // Taken, the note is not read either: a change made meanwhile shows once it is given.
+  denied.insert(QStringLiteral("view_private_notes"));
+  container->invalidate(hasPermProvider(QStringLiteral("view_private_notes")));
+  test::settle(4);
+  container->read(khataRepoProvider).setPrivateNote("biz", "k1", "owner", QStringLiteral("call after Asr"));
+  test::settle(4);
+  EXPECT_FALSE(card->findChild<QPushButton*>("detailsNoteEdit"));
+  denied.remove(QStringLiteral("view_private_notes"));
+  container->invalidate(hasPermProvider(QStringLiteral("view_private_notes")));
+  test::settle(4);
+  auto* noteRow = card->findChild<QPushButton*>("detailsNoteEdit");
+  ASSERT_TRUE(noteRow);
+  bool found = false;
+  for (auto* l : noteRow->findChildren<QLabel*>()) found = found || l->text() == QStringLiteral("call after Asr");
+  EXPECT_TRUE(found);
+}
+
 TEST_F(LedgerCardsTest, AGuarantorWriteTheStoreRefusesShowsTheError) {
   auto* s = openLedger();
   ASSERT_TRUE(s);

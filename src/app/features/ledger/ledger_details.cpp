@@ -127,14 +127,29 @@ LedgerDetailsCard::LedgerDetailsCard(ProviderContainer& container, QString khata
   });
   // The labels' colours are the theme's of the moment they are built.
   connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &LedgerDetailsCard::rebuild);
-  // Without the right the note is never read.
-  if (container.read(hasPermProvider(QStringLiteral("view_private_notes")))) {
-    noteWatch_ = container.read(khataRepoProvider).watchPrivateNote(khataId_);
-    noteWatch_->listen(this, [this](const std::optional<db::KhataPrivateNote>& n) {
-      note_ = n && n->note() ? n->note()->trimmed() : QString();
+  // A right given or taken while the card is shown: the note and the guarantor
+  // controls follow it.
+  for (const char* key : {"view_private_notes", "manage_guarantors"})
+    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) {
+      followNoteRight();
       rebuild();
     });
+  followNoteRight();
+}
+
+void LedgerDetailsCard::followNoteRight() {
+  // Without the right the note is never read, and one already shown goes.
+  if (!container_ || !container_->read(hasPermProvider(QStringLiteral("view_private_notes")))) {
+    noteWatch_.reset();
+    note_.clear();
+    return;
   }
+  if (noteWatch_) return;
+  noteWatch_ = container_->read(khataRepoProvider).watchPrivateNote(khataId_);
+  noteWatch_->listen(this, [this](const std::optional<db::KhataPrivateNote>& n) {
+    note_ = n && n->note() ? n->note()->trimmed() : QString();
+    rebuild();
+  });
 }
 
 void LedgerDetailsCard::setKhata(const db::Khata& khata) {

@@ -65,6 +65,8 @@ class LedgerDetailsCard : public QWidget {
 
  private:
   void rebuild();
+  // Starts or ends the private note's watch as "view_private_notes" is granted or taken.
+  void followNoteRight();
 
   QPointer<ProviderContainer> container_;
   QString khataId_;
