@@ -72,6 +72,32 @@ TEST_F(MoreScreenTest, TheProfileRowShowsTheUsersAvatar) {
   }
 }
 
+// The profile row follows the profile while the tab is open: a new name or photo, and
+// a switch of shop, show at once.
+TEST_F(MoreScreenTest, TheProfileRowFollowsAChangeWhileOpen) {
+  db->connection().exec(QStringLiteral("DELETE FROM profiles"));
+  db->connection().exec(QStringLiteral("INSERT INTO profiles (user_id, full_name) VALUES ('u1', 'Zara Khan')"));
+  MoreScreen more(*container);
+  more.show();
+  settle();
+  const auto avatar = [&] { return more.findChild<AvatarCircle*>(QStringLiteral("moreProfileAvatar")); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return more.profileTitle() == "Zara Khan" && avatar(); }));
+  db->connection().exec(
+      QStringLiteral("UPDATE profiles SET full_name = 'Bilal Ahmed', photo_url = 'biz/biz/profile_photo/p2.jpg' WHERE user_id = 'u1'"));
+  db->announce({QStringLiteral("profiles")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return more.profileTitle() == "Bilal Ahmed"; })) << more.profileTitle().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return avatar() && avatar()->initial() == "B"; }));
+  EXPECT_EQ(avatar()->photoKey(), QStringLiteral("biz/biz/profile_photo/p2.jpg"));
+  // Another shop: the same user's profile still heads the list, and still follows.
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz2"));
+  settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return more.profileTitle() == "Bilal Ahmed"; }));
+  db->connection().exec(QStringLiteral("UPDATE profiles SET full_name = 'Sana Mir', photo_url = NULL WHERE user_id = 'u1'"));
+  db->announce({QStringLiteral("profiles")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return more.profileTitle() == "Sana Mir" && avatar() && !avatar()->photoKey(); }))
+      << more.profileTitle().toStdString();
+}
+
 TEST_F(MoreScreenTest, SyncRowsFollowTheDatabase) {
   MoreScreen more(*container);
   more.show();

@@ -243,13 +243,16 @@ void MoreScreen::follow() {
   if (watches_ && biz == followedBusiness_) return;
   followedBusiness_ = biz;
   delete watches_.data();
+  held_.clear();
   watches_ = new QObject(this);
   QObject* ctx = watches_;
   counts_ = {};
   sidebarIds_.clear();
   AppDb& db = *moreDbOf(&c);
   if (const std::optional<QString> user = currentUserId()) {
-    Phase1Queries(db).watchProfile(*user)->listen(ctx, [this](const std::optional<db::Profile>& p) {
+    auto profile = Phase1Queries(db).watchProfile(*user);
+    held_.push_back(profile);
+    profile->listen(ctx, [this](const std::optional<db::Profile>& p) {
       profileKnown_ = p.has_value();
       profileName_ = p ? p->fullName() : QString();
       profilePhone_ = p ? p->phone() : std::nullopt;
@@ -259,6 +262,7 @@ void MoreScreen::follow() {
   }
   if (biz.isEmpty()) return;
   auto count = [this, ctx](std::shared_ptr<Watch<qint64>> w, qint64 Counts::*field) {
+    held_.push_back(w);
     w->listen(ctx, [this, field](const qint64& n) {
       counts_.*field = n;
       scheduleRender();
@@ -266,7 +270,9 @@ void MoreScreen::follow() {
   };
   count(Phase4ReportQueries(db).watchPendingApprovalCount(biz), &Counts::approvals);
   count(Phase2Queries(db).watchPendingComplaintCount(biz), &Counts::complaints);
-  Phase2Queries(db).watchPendingSubmissions(biz)->listen(ctx, [this](const QList<db::PaymentSubmission>& rows) {
+  auto submissions = Phase2Queries(db).watchPendingSubmissions(biz);
+  held_.push_back(submissions);
+  submissions->listen(ctx, [this](const QList<db::PaymentSubmission>& rows) {
     counts_.confirmations = rows.size();
     scheduleRender();
   });

@@ -4,7 +4,9 @@
 #include <QHash>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/nav/screen.h"
 #include "features/more/more_entries.h"
@@ -16,6 +18,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class FeatureSearchCard;
+class WatchCore;
 class MoreSyncRows;
 class MoreTile;
 class ProviderContainer;
@@ -60,6 +63,8 @@ class MoreScreen : public Screen {
   QWidget* listHost_;
   QVBoxLayout* list_;
   QPointer<QObject> watches_;
+  // The watched reads of the followed shop and user, held while they are followed.
+  std::vector<std::shared_ptr<WatchCore>> held_;
   QString followedBusiness_;
   struct Counts {
     qint64 approvals = 0, confirmations = 0, complaints = 0, readyDocs = 0;
