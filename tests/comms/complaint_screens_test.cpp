@@ -333,6 +333,14 @@ TEST_F(ComplaintScreensTest, NewComplaintChecksSavesAndOpensIt) {
   form->titleField()->setText(u"   "_s);
   form->bodyField()->setPlainText(u" Fan stopped working "_s);
   form->chooseStatus(u"solved"_s);
+  // Filled in, each field still says what it holds.
+  for (const auto& [label, text] : {std::pair{u"complaintTitleLabel"_s, u"Short title (optional)"_s},
+                                    std::pair{u"complaintBodyLabel"_s, u"Write the problem"_s}}) {
+    const auto* l = form->findChild<QLabel*>(label);
+    ASSERT_TRUE(l) << label.toStdString();
+    EXPECT_TRUE(l->isVisibleTo(form));
+    EXPECT_EQ(l->text(), text);
+  }
   // Refused by the database: the error snack, the form as it was and ready again.
   db->connection().exec(u"CREATE TEMP TRIGGER refuse_complaint BEFORE INSERT ON complaints BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
   EXPECT_FALSE(form->save());

@@ -61,18 +61,29 @@ ComplaintNewScreen::ComplaintNewScreen(ProviderContainer& container, QWidget* pa
   });
   l->addWidget(customerTile_);
 
+  // Each field keeps its label over it, so a filled form still says which is which.
+  titleLabel_ = new QLabel(form_);
+  titleLabel_->setObjectName(QStringLiteral("complaintTitleLabel"));
   title_ = new QLineEdit(form_);
   title_->setObjectName(QStringLiteral("complaintTitle"));
   title_->setMinimumHeight(44);
+  titleLabel_->setBuddy(title_);
   l->addSpacing(12);
+  l->addWidget(titleLabel_);
+  l->addSpacing(4);
   l->addWidget(title_);
 
+  bodyLabel_ = new QLabel(form_);
+  bodyLabel_->setObjectName(QStringLiteral("complaintBodyLabel"));
   body_ = new QTextEdit(form_);
   body_->setObjectName(QStringLiteral("complaintBodyField"));
   body_->setAcceptRichText(false);
   body_->setMinimumHeight(84);
   body_->setMaximumHeight(150);
+  bodyLabel_->setBuddy(body_);
   l->addSpacing(12);
+  l->addWidget(bodyLabel_);
+  l->addSpacing(4);
   l->addWidget(body_);
 
   photosHost_ = new QWidget(form_);
@@ -254,7 +265,8 @@ void ComplaintNewScreen::render() {
     auto* icon = new QLabel(customerTile_);
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.sky.primary));
+    icon->setObjectName(QStringLiteral("complaintCustomerPick"));
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/person_search"), 20, t.sky.primary, devicePixelRatioF()));
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;").arg(t.sky.selected.name()));
     tl->addWidget(icon);
   }
@@ -276,9 +288,12 @@ void ComplaintNewScreen::render() {
 
   const QString field = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px 10px; color: %3; font-size: 14px;")
                             .arg(t.sky.card.name(), t.sky.line.name(), t.sky.ink.name());
-  title_->setPlaceholderText(s[Txt::shortTitleOptional]);
+  const QString caption = QStringLiteral("color: %1; font-size: 12px; font-weight: 600; background: transparent;").arg(t.sky.muted.name());
+  titleLabel_->setText(s[Txt::shortTitleOptional]);
+  titleLabel_->setStyleSheet(caption);
+  bodyLabel_->setText(s[Txt::writeTheProblem]);
+  bodyLabel_->setStyleSheet(caption);
   title_->setStyleSheet(QStringLiteral("QLineEdit { ") + field + QStringLiteral(" }"));
-  body_->setPlaceholderText(s[Txt::writeTheProblem]);
   body_->setStyleSheet(QStringLiteral("QTextEdit { ") + field + QStringLiteral(" }"));
   title_->setEnabled(!saving_);
   body_->setEnabled(!saving_);

@@ -68,7 +68,9 @@ class ComplaintNewScreen : public Screen {
   QWidget* form_;
   QWidget* scroll_;
   QPushButton* customerTile_;
+  QLabel* titleLabel_;
   QLineEdit* title_;
+  QLabel* bodyLabel_;
   QTextEdit* body_;
   QWidget* photosHost_;
   QVBoxLayout* photosLayout_;
