@@ -73,6 +73,14 @@ TEST(OffersList, NewestFirstAndNotifyingFromTheList) {
   EXPECT_FALSE(CommsShop::openConfirm());
 }
 
+// The trailing campaign mark names itself, and only for those who manage offers.
+TEST(OffersList, TheCampaignMarkSaysNotifyCustomers) {
+  const QRect row(0, 0, 390, 68);
+  EXPECT_EQ(offerRowTip(row, {380, 34}, true), "Notify customers");
+  EXPECT_EQ(offerRowTip(row, {380, 34}, false), QString());
+  EXPECT_EQ(offerRowTip(row, {200, 34}, true), QString());  // the title, not the mark
+}
+
 TEST(OffersList, EmptyShowsNoOffersYet) {
   CommsShop shop;
   auto* s = qobject_cast<OffersScreen*>(shop.open("/offers"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QEvent>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "features/comms/comms_reads.h"
@@ -52,6 +54,15 @@ namespace {
 constexpr int kOfferRow = 68;
 constexpr int kOfferButton = 48;
 const QColor kOfferBlue(0x03, 0x69, 0xA1);
+
+}  // namespace
+
+QString offerRowTip(const QRect& row, const QPoint& pos, bool manage) {
+  if (!manage || !row.contains(pos) || pos.x() <= row.right() - 8 - kOfferButton) return {};
+  return currentStrings()[Txt::notifyCustomers];
+}
+
+namespace {
 
 class OfferRowDelegate : public QStyledItemDelegate {
  public:
@@ -97,6 +108,15 @@ class OfferRowDelegate : public QStyledItemDelegate {
       p->drawLine(QPointF(x, r.bottom() + 0.5), QPointF(r.right() - 8, r.bottom() + 0.5));
     }
     p->restore();
+  }
+  // The campaign mark reads "Notify customers" under the pointer.
+  bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (!e || e->type() != QEvent::ToolTip || !index.isValid()) return QStyledItemDelegate::helpEvent(e, view, option, index);
+    const QString tip = offerRowTip(option.rect, e->pos(), manage_());
+    if (tip.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(e->globalPos(), tip, view);
+    return true;
   }
 
  private:

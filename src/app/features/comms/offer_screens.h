@@ -31,6 +31,10 @@ namespace qirvane {
 class ChipFlow;
 class ProviderContainer;
 
+// The tooltip over a point of an offer's row: "Notify customers" on the trailing
+// campaign mark (shown only to those who manage offers), else none.
+QString offerRowTip(const QRect& row, const QPoint& pos, bool manage);
+
 class OffersScreen : public Screen {
   Q_OBJECT
  public:
