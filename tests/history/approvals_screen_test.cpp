@@ -12,6 +12,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
+#include "core/theme/icons.h"
 #include "support/dialogs.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/history/approval_logic.h"
@@ -80,7 +81,15 @@ TEST_F(ApprovalsScreenTest, WordsOfACard) {
   const auto add = approval(request(u"entry_add"_s, u"entries"_s, u"e2"_s));
   const ApprovalContext ca = resolveApprovalContext(d, s, add);
   EXPECT_EQ(approvalTitle(s, add, ca), u"Discount given"_s);
-  EXPECT_EQ(approvalVisual(add.actionType(), ca.entryType).second, u"outlined/account_balance_wallet"_s);
+  EXPECT_EQ(approvalVisual(add.actionType(), ca.entryType).second, u"outlined/payments"_s);
+  // Each kind's mark, drawn from the program's icons.
+  for (const auto& [type, icon] : {std::pair{u"next_call"_s, u"outlined/phone_in_talk"_s},
+                                   std::pair{u"group_customer_remove"_s, u"outlined/group_remove"_s},
+                                   std::pair{u"group_khata_add"_s, u"outlined/group_add"_s},
+                                   std::pair{u"entry_add"_s, u"outlined/sell"_s}}) {
+    EXPECT_EQ(approvalVisual(type, std::nullopt).second, icon) << type.toStdString();
+    EXPECT_TRUE(IconRegistry::has(icon)) << icon.toStdString();
+  }
   const auto sup = approval(request(u"supplier_payment_add"_s, u"supplier_payments"_s, u"x"_s));
   EXPECT_EQ(approvalTitle(s, sup, {}), u"Did it"_s);
   const auto doc = approval(request(u"document_generate"_s, u"receipt_counter"_s, u"x"_s));

@@ -442,9 +442,9 @@ void CommsScreen::render() {
   pickCustomers_->setVisible(audience_ == u"selected");
   pickCustomers_->setText(s[Txt::selectedCustomers] + QStringLiteral(" (") + QString::number(customers_.size()) +
                           QLatin1Char(')'));
-  commsStyleButton(pickCustomers_, false, QStringLiteral("outlined/groups"));
+  commsStyleButton(pickCustomers_, false, QStringLiteral("outlined/people_outline"));
   customerCountRow_->setVisible(audience_ == u"selected" && !customers_.isEmpty());
-  customerCountIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 18, t.muted, devicePixelRatioF()));
+  customerCountIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/people_outline"), 18, t.muted, devicePixelRatioF()));
   customerCount_->setText(QString::number(customers_.size()) + QLatin1Char(' ') + s[Txt::customers].toLower());
 
   send_->setText(sending_ ? QString() : QStringLiteral("Broadcast"));

@@ -248,16 +248,16 @@ std::pair<int, QString> approvalVisual(const QString& t, const std::optional<QSt
   enum { red, green, amber, blue };
   if (t == u"document_generate") return {blue, QStringLiteral("outlined/description")};
   if (t == u"entry_add")
-    return entryType == QStringLiteral("received") ? std::make_pair(int(green), QStringLiteral("outlined/account_balance_wallet"))
+    return entryType == QStringLiteral("received") ? std::make_pair(int(green), QStringLiteral("outlined/payments"))
                                                    : std::make_pair(int(red), QStringLiteral("outlined/sell"));
   if (t.endsWith(QLatin1String("_delete"))) return {red, QStringLiteral("outlined/delete")};
   if (t.endsWith(QLatin1String("_edit"))) return {amber, QStringLiteral("outlined/edit")};
   if (t == u"product_add") return {green, QStringLiteral("outlined/inventory_2")};
   if (t == u"customer_add") return {blue, QStringLiteral("outlined/person_add")};
-  if (t == u"next_call") return {blue, QStringLiteral("round/phone")};
+  if (t == u"next_call") return {blue, QStringLiteral("outlined/phone_in_talk")};
   if (t.startsWith(QLatin1String("group_")))
-    return t.endsWith(QLatin1String("_remove")) ? std::make_pair(int(red), QStringLiteral("round/remove_circle_outline"))
-                                                : std::make_pair(int(blue), QStringLiteral("outlined/groups"));
+    return t.endsWith(QLatin1String("_remove")) ? std::make_pair(int(red), QStringLiteral("outlined/group_remove"))
+                                                : std::make_pair(int(blue), QStringLiteral("outlined/group_add"));
   return {blue, QStringLiteral("round/add")};
 }
 

@@ -107,7 +107,7 @@ void ReadyDocDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   p->setBrush(tint);
   p->drawEllipse(circle);
   p->drawPixmap(QPointF(circle.center().x() - 10, circle.center().y() - 10),
-                IconRegistry::pixmap(ready ? QStringLiteral("round/check") : QStringLiteral("outlined/schedule"), 20, tone, dpr));
+                IconRegistry::pixmap(ready ? QStringLiteral("round/check") : QStringLiteral("outlined/hourglass_empty"), 20, tone, dpr));
   const bool madeHere = !readyDocPlace(a.targetTable());
   int right = card.right() - 14;
   if (ready && madeHere) {

@@ -873,7 +873,7 @@ void TrashScreen::render() {
   }
   setButton(selectAllBtn_, selectLabel, box, t.primary);
   setButton(restoreAllBtn_, restoreLabel, IconRegistry::pixmap(QStringLiteral("outlined/history"), 18, t.primary, dpr), t.primary);
-  setButton(deleteAllBtn_, deleteLabel, IconRegistry::pixmap(QStringLiteral("outlined/delete"), 18, money().negative, dpr),
+  setButton(deleteAllBtn_, deleteLabel, IconRegistry::pixmap(QStringLiteral("outlined/delete_forever"), 18, money().negative, dpr),
             money().negative);
   list_->viewport()->update();
 }
