@@ -237,6 +237,23 @@ TEST_F(LogsScreenTest, GuarantorUndoNeedsTheGuarantorRight) {
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM khata_guarantors"_s), 0);
 }
 
+// The row's two trailing marks name themselves under the pointer; the rest of the row
+// shows no tooltip.
+TEST_F(LogsScreenTest, TheTrailingMarksCarryTheirTooltips) {
+  log(u"entries"_s, u"create"_s, std::nullopt, entry(500), at(10, 9));
+  auto screen = open();
+  QListView* list = screen->list();
+  auto* rows = qobject_cast<HistoryRowDelegate*>(list->itemDelegate());
+  ASSERT_TRUE(rows);
+  const QRect r = list->visualRect(list->model()->index(0, 0)).adjusted(0, 0, 0, -rows->footerHeight(0));
+  const db::EditLog row = screen->shown().first();
+  const int cy = r.center().y();
+  EXPECT_EQ(rows->tipAt(row, r, {r.right() - 8 - 20, cy}, false), u"Open"_s);
+  EXPECT_EQ(rows->tipAt(row, r, {r.right() - 8 - 60, cy}, false), u"Details"_s);
+  EXPECT_EQ(rows->tipAt(row, r, {r.left() + 8 + 20, cy}, true), u"Open"_s);  // right to left
+  EXPECT_EQ(rows->tipAt(row, r, {r.center().x(), cy}, false), QString());
+}
+
 TEST_F(LogsScreenTest, FilterSheetDraftRules) {
   staff(u"s1"_s, u"Bilal"_s);
   LogsFilterSheet sheet(*container, u"biz"_s, {}, {{u"u1"_s, u"Owner"_s}, {u"s1"_s, u"Bilal"_s}});

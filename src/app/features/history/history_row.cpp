@@ -2,11 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "core/auth/permission_providers.h"
@@ -317,6 +319,29 @@ HistoryRowDelegate::Hit HistoryRowDelegate::hitAt(const db::EditLog& log, const 
   return Hit::row;
 }
 
+QString HistoryRowDelegate::tipAt(const db::EditLog& log, const QRect& rect, const QPoint& pos, bool rtl) const {
+  if (!rect.contains(pos)) return {};
+  switch (hitAt(log, rect, pos, rtl)) {
+    case Hit::details: return currentStrings()[Txt::details];
+    case Hit::open: return QStringLiteral("Open");
+    default: return {};
+  }
+}
+
+bool HistoryRowDelegate::helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) {
+  if (!e || e->type() != QEvent::ToolTip || !index.isValid() || index.row() >= model_->rowCount())
+    return QStyledItemDelegate::helpEvent(e, view, option, index);
+  const QRect row = option.rect.adjusted(0, 0, 0, -footerHeight(index.row()));
+  const QString tip = tipAt(model_->rowAt(index.row()), row, e->pos(), option.direction == Qt::RightToLeft);
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    return true;
+  }
+  QToolTip::showText(e->globalPos(), tip, view);
+  return true;
+}
+
 void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const db::EditLog& log = model_->rowAt(index.row());
   const Strings& s = currentStrings();
@@ -327,7 +352,9 @@ void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   const int footer = footerHeight(index.row());
   const QRect r = option.rect.adjusted(0, 0, 0, -footer);
   if (option.state & QStyle::State_MouseOver) p->fillRect(r, t.fill);
-  p->setPen(QPen(t.line, 1));
+  QColor divider = t.line;  // the border colour at half opacity
+  divider.setAlphaF(divider.alphaF() * 0.5);
+  p->setPen(QPen(divider, 1));
   const bool dividerUnder = index.row() < model_->rowCount() - 1 ||
                             (footer > 0 && ctx_->footer != HistoryRowContext::Footer::gap);
   if (dividerUnder) p->drawLine(r.bottomLeft(), r.bottomRight());

@@ -95,6 +95,11 @@ class HistoryRowDelegate : public QStyledItemDelegate {
   enum class Hit { row, details, open, undo, check };
   // Which part of the row at `rect` a point falls on.
   Hit hitAt(const db::EditLog& log, const QRect& rect, const QPoint& pos, bool rtl) const;
+  // The tooltip of the trailing mark under a point: "Details" for the eye, "Open" for
+  // the open mark, empty elsewhere.
+  QString tipAt(const db::EditLog& log, const QRect& rect, const QPoint& pos, bool rtl) const;
+  bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
   // The room under the row at `row` taken by the list's footer (0 but for the last row).
   int footerHeight(int row) const;
   static constexpr int kRowHeight = 78;
