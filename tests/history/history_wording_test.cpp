@@ -59,6 +59,24 @@ TEST(HistoryWording, TitlesByTableAndAction) {
   }
 }
 
+// The two employee tables and the members table read differently outside English.
+TEST(HistoryWording, EmployeesAndMembersHaveTheirOwnWords) {
+  const struct {
+    const char* table;
+    AppLanguage language;
+    const char* title;
+  } cases[] = {
+      {"employees", AppLanguage::ur, "Mulazim"},         {"employee_txns", AppLanguage::ur, "Mulazim"},
+      {"employees", AppLanguage::hi, "Employees"},       {"business_members", AppLanguage::ur, "Mulazimeen"},
+      {"business_members", AppLanguage::hi, "Staff"},    {"business_members", AppLanguage::en, "Employees"},
+  };
+  for (const auto& c : cases) {
+    const Strings& s = stringsFor(c.language);
+    const QString title = history::historyTitle(logOf(QString::fromLatin1(c.table), u"restore"_s, std::nullopt, std::nullopt), s);
+    EXPECT_TRUE(title.endsWith(u" · "_s + QString::fromUtf8(c.title))) << c.table << " " << title.toStdString();
+  }
+}
+
 struct ChangeCase {
   const char* table;
   const char* action;

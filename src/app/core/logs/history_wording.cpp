@@ -248,7 +248,7 @@ QString historyEntity(const QString& table, const Strings& s) {
   if (table == u"reminders") return keyedText(s, "rmTitle", "My reminders");
   if (table == u"offers") return QStringLiteral("Offers");
   if (table == u"loan_people" || table == u"loan_txns") return keyedText(s, "loanTitle", "Loans");
-  if (table == u"employees" || table == u"employee_txns") return s[Txt::employees];
+  if (table == u"employees" || table == u"employee_txns") return keyedText(s, "empEmployeesEntity", "Employees");
   if (table == u"business_members") return s[Txt::employees2];
   if (table == u"cost_corrections") return keyedText(s, "insRateFix", "Rate correction");
   return table;
