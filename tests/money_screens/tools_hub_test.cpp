@@ -4,8 +4,15 @@
 
 #include <QFileInfo>
 
+#include <QHBoxLayout>
+
 #include "core/account/app_mode.h"
+#include "core/nav/app_router.h"
+#include "features/common/money/money_screen_kit.h"
+#include "features/tools/investor_profit_screen.h"
+#include "features/tools/investors_screen.h"
 #include "features/tools/tools_hub_screen.h"
+#include "features/tools/tools_screens.h"
 
 namespace qirvane {
 namespace {
@@ -34,6 +41,72 @@ TEST_F(ToolsHubTest, CardsFollowTheAppMode) {
   auto* text = locked.findChild<AutoText*>("toolsNotAllowed");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), "Only the shop owner can open Business Tools.");
+}
+
+// Staff opening an owner's tool by its route get the not-allowed page in its place,
+// with its own bar; the owner gets the tool.
+TEST_F(ToolsHubTest, StaffGetTheNotAllowedPageOnEveryInvestorRoute) {
+  registerToolsScreens(*container);
+  const auto build = [&](const QString& location) -> std::unique_ptr<QWidget> {
+    const auto match = AppRouter::instance().resolve(location);
+    if (!match) return nullptr;
+    const ScreenFactory* make = container->read(screenRegistryProvider).screen(match->screenId());
+    if (!make) return nullptr;
+    return std::unique_ptr<QWidget>((*make)(*match, *container, nullptr));
+  };
+  const QStringList routes{"/tools/investors",    "/tools/investor-profit", "/tools/profit-splits",
+                           "/tools/profit-split/x", "/tools/investor/new",    "/tools/investor/x",
+                           "/tools/investor/x/edit"};
+  container->read(appModeProvider).set(appmode::kEmployee);
+  settle();
+  for (const QString& route : routes) {
+    auto page = build(route);
+    ASSERT_NE(page, nullptr) << route.toStdString();
+    EXPECT_EQ(page->objectName(), "ToolsNotAllowedScreen") << route.toStdString();
+  }
+  container->read(appModeProvider).set(appmode::kShopkeeper);
+  settle();
+  for (const QString& route : routes) {
+    auto page = build(route);
+    ASSERT_NE(page, nullptr) << route.toStdString();
+    EXPECT_NE(page->objectName(), "ToolsNotAllowedScreen") << route.toStdString();
+  }
+}
+
+// A tool kept open while the app turns to staff (it holds typed input) locks its bar
+// too: the not-allowed title and none of the tool's buttons.
+TEST_F(ToolsHubTest, AToolLockedWhileOpenDropsItsBarButtons) {
+  InvestorsScreen list(*container);
+  InvestorProfitScreen calc(*container);
+  const auto barOf = [](QWidget& screen) { return screen.findChild<WalletAppBar*>(); };
+  const auto shownButtons = [](QWidget& screen) {
+    int n = 0;
+    QHBoxLayout* actions = screen.findChild<WalletAppBar*>()->actions();
+    for (int i = 0; i < actions->count(); ++i)
+      if (QWidget* w = actions->itemAt(i)->widget()) n += w->isVisibleTo(&screen);
+    return n;
+  };
+  for (QWidget* w : {static_cast<QWidget*>(&list), static_cast<QWidget*>(&calc)}) {
+    w->resize(390, 844);
+    w->show();
+  }
+  list.renderNow();
+  calc.renderNow();
+  EXPECT_EQ(barOf(list)->title(), "Investors");
+  EXPECT_EQ(shownButtons(list), 3);
+  EXPECT_EQ(shownButtons(calc), 2);
+  container->read(appModeProvider).set(appmode::kEmployee);
+  settle();
+  list.renderNow();
+  calc.renderNow();
+  for (QWidget* w : {static_cast<QWidget*>(&list), static_cast<QWidget*>(&calc)}) {
+    EXPECT_EQ(barOf(*w)->title(), "Business Tools") << w->objectName().toStdString();
+    EXPECT_EQ(shownButtons(*w), 0) << w->objectName().toStdString();
+  }
+  container->read(appModeProvider).set(appmode::kShopkeeper);
+  settle();
+  calc.renderNow();
+  EXPECT_EQ(shownButtons(calc), 2);
 }
 
 TEST_F(ToolsHubTest, Looks) {

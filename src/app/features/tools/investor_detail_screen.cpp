@@ -48,6 +48,7 @@
 #include "features/tools/investor_txn_detail_screen.h"
 #include "features/common/money/tools_support.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/tools/tools_hub_screen.h"
 
 namespace qirvane {
 
@@ -863,7 +864,7 @@ void InvestorDetailScreen::openMoney(InvestorTxnKind kind, std::optional<db::Inv
 }
 
 void registerInvestorDetailScreen(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("InvestorDetailScreen"),
+  registerOwnerToolScreen(container, QStringLiteral("InvestorDetailScreen"),
                  [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new InvestorDetailScreen(c, m.args.str(QStringLiteral("id")), parent);
                  });

@@ -38,6 +38,7 @@
 #include "features/common/kit/calc_formatters.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/tools/tools_hub_screen.h"
 #include "core/util/typed_text.h"
 
 namespace qirvane {
@@ -598,7 +599,7 @@ void registerInvestorFormScreen(ProviderContainer& container) {
     guard->setObjectName(QStringLiteral("InvestorFormGuard"));
     return guard;
   };
-  registerScreen(container, QStringLiteral("InvestorFormScreen"), factory);
+  registerOwnerToolScreen(container, QStringLiteral("InvestorFormScreen"), factory);
 }
 
 }  // namespace qirvane

@@ -32,6 +32,7 @@
 #include "features/tools/profit_split_doc.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/tools/investor_money_screen.h"
+#include "features/tools/tools_hub_screen.h"
 
 namespace qirvane {
 
@@ -333,7 +334,8 @@ void InvestorProfitScreen::render() {
   const Strings& s = *container_->read(stringsProvider);
   currency_ = toolsCurrency(*container_);
   page_.bar->retheme();
-  page_.bar->setTitle(s[Txt::investorProfit]);
+  locked_ = !toolsAllowed(*container_);
+  lockToolsBar(page_.bar, locked_, s[Txt::investorProfit]);
   // The icon buttons' names, for hover help and screen readers.
   // "Investors" reads the same in every language here, on the button and over the rows.
   const QString investorsWord = QStringLiteral("Investors");
@@ -346,7 +348,6 @@ void InvestorProfitScreen::render() {
   page_.column->removeWidget(search_);
   clearColumn(page_.column);
   clearColumn(static_cast<QVBoxLayout*>(foot_->layout()));
-  locked_ = !toolsAllowed(*container_);
   if (locked_) {
     dropHero();
     search_->hide();
@@ -622,7 +623,7 @@ void InvestorProfitScreen::resizeEvent(QResizeEvent* e) {
 }
 
 void registerInvestorProfitScreen(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("InvestorProfitScreen"),
+  registerOwnerToolScreen(container, QStringLiteral("InvestorProfitScreen"),
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new InvestorProfitScreen(c, parent);
                  });

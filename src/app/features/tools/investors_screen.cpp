@@ -36,6 +36,7 @@
 #include "features/common/money/tools_support.h"
 #include "features/common/money/wallet_cards.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/tools/tools_hub_screen.h"
 
 namespace qirvane {
 
@@ -346,10 +347,10 @@ void InvestorsScreen::render() {
   const SkyTokens& t = sky();
   paintCanvas(this);
   bar_->retheme();
-  bar_->setTitle(QStringLiteral("Investors"));
+  locked_ = !toolsAllowed(*container_);
+  lockToolsBar(bar_, locked_, QStringLiteral("Investors"));
   if (auto* b = bar_->findChild<QToolButton*>(QStringLiteral("invSplitButton")))
     b->setToolTip(textOr(s.extraTexts(), QStringLiteral("invProfitSplitTool"), s[Txt::investorProfit]));
-  locked_ = !toolsAllowed(*container_);
   lockedBody_->setVisible(locked_);
   content_->setVisible(!locked_);
   if (locked_) return;
@@ -431,7 +432,7 @@ bool InvestorsScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void registerInvestorsScreen(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("InvestorsScreen"),
+  registerOwnerToolScreen(container, QStringLiteral("InvestorsScreen"),
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new InvestorsScreen(c, parent);
                  });

@@ -40,6 +40,7 @@
 #include "features/tools/profit_split_doc.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/documents/wallet_statement_pdf.h"
+#include "features/tools/tools_hub_screen.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {
@@ -639,11 +640,11 @@ void ProfitSplitDetailScreen::render() {
 }
 
 void registerProfitSplitScreens(ProviderContainer& container) {
-  registerScreen(container, QStringLiteral("ProfitSplitsScreen"),
+  registerOwnerToolScreen(container, QStringLiteral("ProfitSplitsScreen"),
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new ProfitSplitsScreen(c, parent);
                  });
-  registerScreen(container, QStringLiteral("ProfitSplitDetailScreen"),
+  registerOwnerToolScreen(container, QStringLiteral("ProfitSplitDetailScreen"),
                  [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new ProfitSplitDetailScreen(c, m.args.str(QStringLiteral("id")), parent);
                  });

@@ -73,6 +73,14 @@ void ToolsNotAllowedScreen::render() {
   page_.column->addStretch(1);
 }
 
+void registerOwnerToolScreen(ProviderContainer& container, const QString& screenId, ScreenFactory factory) {
+  registerScreen(container, screenId,
+                 [factory = std::move(factory)](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   if (!toolsAllowed(c)) return new ToolsNotAllowedScreen(c, parent);
+                   return factory(m, c, parent);
+                 });
+}
+
 void registerToolsHubScreen(ProviderContainer& container) {
   registerScreen(container, QStringLiteral("ToolsHubScreen"),
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {

@@ -3,6 +3,7 @@
 // zakat) and, for staff, only the intro and the muted "coming soon" card.
 #include <QPointer>
 
+#include "core/nav/app_router.h"
 #include "core/nav/screen.h"
 #include "features/common/money/tools_support.h"
 
@@ -39,6 +40,11 @@ class ToolsNotAllowedScreen : public Screen {
   QPointer<ProviderContainer> container_;
   ToolsPage page_;
 };
+
+// Registers one of the owner's tool screens: for staff the route builds the
+// not-allowed page in its place, so nothing of the tool shows, not even its bar.
+// A page kept open through a change of the app mode keeps its own locked body.
+void registerOwnerToolScreen(ProviderContainer& container, const QString& screenId, ScreenFactory factory);
 
 void registerToolsHubScreen(ProviderContainer& container);
 

@@ -77,6 +77,13 @@ QWidget* toolsNotAllowedBody(const Strings& s, QWidget* parent) {
   return t;
 }
 
+void lockToolsBar(WalletAppBar* bar, bool locked, const QString& title) {
+  bar->setTitle(locked ? QStringLiteral("Business Tools") : title);
+  QHBoxLayout* actions = bar->actions();
+  for (int i = 0; i < actions->count(); ++i)
+    if (QWidget* w = actions->itemAt(i)->widget()) w->setVisible(!locked);
+}
+
 void redrawOnToolsInputs(Screen* screen, ProviderContainer& c) {
   c.listen(stringsProvider, screen, [screen](AppStrings&) { screen->scheduleRender(); });
   c.listen(appModeProvider, screen, [screen](AppModeNotifier&) { screen->scheduleRender(); });

@@ -35,6 +35,9 @@ QString toolsCurrency(ProviderContainer& c);
 QString toolsActor();
 // The centred "only the shop owner" text that stands in for a tool's content.
 QWidget* toolsNotAllowedBody(const Strings& s, QWidget* parent);
+// The bar of a tool that turned locked while open reads like the not-allowed page:
+// "Business Tools" and no buttons. Unlocked, it carries `title` and its buttons.
+void lockToolsBar(WalletAppBar* bar, bool locked, const QString& title);
 // Redraws the screen on language, app mode and active business changes.
 void redrawOnToolsInputs(Screen* screen, ProviderContainer& c);
 
