@@ -1,5 +1,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QTest>
 
@@ -10,6 +13,7 @@
 #include "core/text/auto_field.h"
 #include "features/common/kit/calc_formatters.h"
 #include "features/common/kit/calc_kit.h"
+#include "features/common/kit/form_aids.h"
 
 namespace qirvane {
 namespace {
@@ -186,6 +190,35 @@ TEST(CalcKitTest, ComingSoonToolCardHasNoChevronAndHeroShowsZero) {
   delete open;
   CalcHero hero(QStringLiteral("Profit"), std::nullopt, nullptr, QStringLiteral("PKR"));
   EXPECT_EQ(hero.amountText(), QStringLiteral("Rs 0"));
+}
+
+// A hero figure or pill value wider than its room is scaled down whole, never cut:
+// every digit stays, and no ink falls outside the room.
+TEST(CalcKitTest, WideAmountsShrinkToFitInsteadOfLosingDigits) {
+  const qint64 big = 9'999'999'999'999;
+  CalcHero hero(QStringLiteral("Profit"), big, nullptr, QStringLiteral("PKR"));
+  hero.resize(220, 160);
+  hero.show();
+  QCoreApplication::processEvents();
+  auto* amount = hero.findChild<ShrinkTitle*>(QStringLiteral("calcHeroAmount"));
+  ASSERT_TRUE(amount);
+  EXPECT_EQ(amount->text(), hero.amountText());
+  EXPECT_LT(amount->scale(), 1.0);
+  EXPECT_LE(amount->geometry().right(), hero.width());
+
+  QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  const QRectF box(120, 0, 80, 40);
+  const qreal scale = paintShrunkLine(&p, box, hero.amountText(), QFont(), Qt::black, Qt::AlignRight);
+  p.end();
+  EXPECT_LT(scale, 1.0);
+  bool inkInside = false, inkOutside = false;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > 0) (x >= 118 ? inkInside : inkOutside) = true;
+  EXPECT_TRUE(inkInside);
+  EXPECT_FALSE(inkOutside);
 }
 
 TEST(CalcKitTest, FieldRunsItsValidatorAndFormatter) {

@@ -195,12 +195,13 @@ void CalcPill::paintEvent(QPaintEvent*) {
   p.setBrush(sky().fill);
   p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
   IconRegistry::paint(&p, QRectF(12, 0, 16, height()), icon_, 16, sky().accent);
+  // The value keeps every digit: past six tenths of the pill it is scaled down.
   const QFont vf = fontPx(13, 800);
   const qreal vw = std::min(textWidth(value_, vf) + 2, r.width() * 0.6);
   const qreal labelX = 34;
   drawText(&p, QRectF(labelX, 0, r.width() - labelX - vw - 20, height()), label_, fontPx(12), sky().muted);
-  drawText(&p, QRectF(r.right() - 12 - vw, 0, vw, height()), value_, vf, valueColor_.value_or(sky().ink), 1,
-           Qt::AlignRight);
+  paintShrunkLine(&p, QRectF(r.right() - 12 - vw, 0, vw, height()), value_, vf, valueColor_.value_or(sky().ink),
+                  Qt::AlignRight);
 }
 
 void CalcPill::mousePressEvent(QMouseEvent* e) {
@@ -718,23 +719,30 @@ CalcHero::CalcHero(QString label, std::optional<qint64> amountPaisa, QWidget* va
     col->addWidget(valueView);
   } else {
     const QColor ink = negative ? QColor(0xFF, 0xC9, 0xC9) : QColor(Qt::white);
-    amountLabel_ = new AutoText(controls::labelContent(amountText(), fontPx(30, 800), ink, 1), this);
+    // Scaled down to the block's width rather than cut, so no digit is lost.
+    amountLabel_ = new ShrinkTitle(amountText(), this);
     amountLabel_->setObjectName(QStringLiteral("calcHeroAmount"));
-    auto c = amountLabel_->content();
-    c.overflow = TextOverflow::ellipsis;
-    amountLabel_->setContent(c);
+    amountLabel_->setFont(fontPx(30, 800));
+    QPalette pal = amountLabel_->palette();
+    pal.setColor(QPalette::WindowText, ink);
+    amountLabel_->setPalette(pal);
     col->addWidget(amountLabel_);
   }
   if (!stats.isEmpty()) {
     auto* flow = new ChipFlow(this, 6);
     flow->setObjectName(QStringLiteral("calcHeroStats"));
     for (const auto& s : stats) {
+      // The label and the value on one line, each cut on its own: the label gives way
+      // first, so a narrow pill still shows the figure.
       class StatPill : public QWidget {
        public:
-        StatPill(QString text, QColor fill) : text_(std::move(text)), fill_(std::move(fill)) {
+        StatPill(QString label, QString value, QColor fill)
+            : label_(std::move(label) + QStringLiteral(": ")), value_(std::move(value)), fill_(std::move(fill)) {
           setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         }
-        QSize sizeHint() const override { return {int(textWidth(text_, fontPx(11.5, 700))) + 22, 26}; }
+        QSize sizeHint() const override {
+          return {int(textWidth(label_, labelFont()) + textWidth(value_, valueFont())) + 24, 26};
+        }
         QSize minimumSizeHint() const override { return {40, 26}; }
         void paintEvent(QPaintEvent*) override {
           QPainter p(this);
@@ -742,12 +750,21 @@ CalcHero::CalcHero(QString label, std::optional<qint64> amountPaisa, QWidget* va
           p.setPen(Qt::NoPen);
           p.setBrush(fill_.isValid() ? fill_ : withAlpha(Qt::white, 0.16));
           p.drawRoundedRect(QRectF(rect()), 13, 13);
-          drawText(&p, QRectF(10, 0, width() - 20, height()), text_, fontPx(11.5, 700), Qt::white);
+          const qreal room = width() - 20;
+          const qreal vw = std::min(textWidth(value_, valueFont()) + 1, room * 0.7);
+          const qreal lw = std::min(textWidth(label_, labelFont()) + 1, room - vw);
+          const bool rtl = layoutDirection() == Qt::RightToLeft;
+          const QRectF labelBox(rtl ? width() - 10 - lw : 10, 0, lw, height());
+          const QRectF valueBox(rtl ? width() - 10 - lw - vw : 10 + lw, 0, vw, height());
+          drawText(&p, labelBox, label_, labelFont(), withAlpha(Qt::white, 0.9));
+          drawText(&p, valueBox, value_, valueFont(), Qt::white);
         }
-        QString text_;
+        static QFont labelFont() { return fontPx(11.5, 600); }
+        static QFont valueFont() { return fontPx(11.5, 800); }
+        QString label_, value_;
         QColor fill_;
       };
-      auto* pill = new StatPill(s.label + QStringLiteral(": ") + s.value, s.fill);
+      auto* pill = new StatPill(s.label, s.value, s.fill);
       pill->setObjectName(QStringLiteral("calcHeroStat"));
       pill->setProperty("statFill", s.fill);
       flow->add(pill);

@@ -23,6 +23,7 @@ namespace qirvane {
 
 class AutoFormField;
 class AutoText;
+class ShrinkTitle;
 
 struct CalcStyle {
   int cardRadius = 20;
@@ -289,7 +290,7 @@ class CalcHero : public QWidget {
   QString currency_;
   std::optional<qint64> amount_;
   bool tinted_ = true;
-  AutoText* amountLabel_ = nullptr;
+  ShrinkTitle* amountLabel_ = nullptr;
 };
 
 // The hero's amount input: the currency symbol and a large white field grouping as typed.

@@ -277,6 +277,13 @@ ShrinkTitle::ShrinkTitle(QString text, QWidget* parent) : QWidget(parent), text_
   setObjectName(QStringLiteral("shrinkTitle"));
 }
 
+void ShrinkTitle::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  updateGeometry();
+  update();
+}
+
 qreal ShrinkTitle::scale() const {
   const qreal natural = controls::textWidth(text_, font());
   return natural <= width() || natural <= 0 ? 1.0 : width() / natural;
@@ -286,16 +293,26 @@ QSize ShrinkTitle::sizeHint() const {
   return {int(controls::textWidth(text_, font())) + 1, int(std::ceil(QFontMetricsF(font()).height()))};
 }
 
+qreal paintShrunkLine(QPainter* p, const QRectF& box, const QString& text, const QFont& font, const QColor& color,
+                      Qt::Alignment horizontal, Qt::LayoutDirection direction) {
+  const qreal natural = controls::textWidth(text, font);
+  const qreal s = natural <= box.width() || natural <= 0 ? 1.0 : box.width() / natural;
+  const qreal h = QFontMetricsF(font).height();
+  const bool rtl = hasRtl(text) ? autoTextDirection(text).value_or(direction) == Qt::RightToLeft
+                                : direction == Qt::RightToLeft;
+  const bool right = rtl || (horizontal & Qt::AlignRight);
+  p->save();
+  p->translate(right ? box.right() - natural * s : box.left(), box.top() + (box.height() - h * s) / 2);
+  p->scale(s, s);
+  controls::drawText(p, QRectF(0, 0, natural + 1, h), text, font, color, 1);
+  p->restore();
+  return s;
+}
+
 void ShrinkTitle::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const qreal s = scale();
-  const qreal natural = controls::textWidth(text_, font());
-  const qreal h = QFontMetricsF(font()).height();
-  const bool rtl = hasRtl(text_) ? autoTextDirection(text_).value_or(layoutDirection()) == Qt::RightToLeft
-                                 : layoutDirection() == Qt::RightToLeft;
-  p.translate(rtl ? width() - natural * s : 0, (height() - h * s) / 2);
-  p.scale(s, s);
-  controls::drawText(&p, QRectF(0, 0, natural + 1, h), text_, font(), palette().color(QPalette::WindowText), 1);
+  paintShrunkLine(&p, QRectF(rect()), text_, font(), palette().color(QPalette::WindowText), Qt::AlignLeft,
+                  layoutDirection());
 }
 
 // ---- Avatars ----------------------------------------------------------------------------

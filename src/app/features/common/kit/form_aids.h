@@ -11,6 +11,8 @@
 
 #include "core/nav/nav_stack.h"
 
+class QPainter;
+
 namespace qirvane {
 
 class R2Image;
@@ -159,11 +161,20 @@ class ShrinkText : public QWidget {
   QColor color_;
 };
 
-// One line that scales down as a whole (never up) to fit; for app bar titles.
+// Paints one line of `text` in `box`, scaled down as a whole (never up) when it is
+// wider than the box, at the box's left, right (`Qt::AlignRight`) or, for right-to-left
+// text, its right edge, and centred in height. Answers the scale used.
+qreal paintShrunkLine(QPainter* p, const QRectF& box, const QString& text, const QFont& font, const QColor& color,
+                      Qt::Alignment horizontal = Qt::AlignLeft, Qt::LayoutDirection direction = Qt::LeftToRight);
+
+// One line that scales down as a whole (never up) to fit; for app bar titles and
+// amounts that must never lose a digit.
 class ShrinkTitle : public QWidget {
   Q_OBJECT
  public:
   explicit ShrinkTitle(QString text, QWidget* parent = nullptr);
+  QString text() const { return text_; }
+  void setText(const QString& text);
   qreal scale() const;
   QSize sizeHint() const override;
 
