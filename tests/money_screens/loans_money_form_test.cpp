@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "core/format/money_format.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/common/money/money_form_base.h"
 #include "features/loans/loan_money_screen.h"
 #include "features/common/people/party_support.h"
@@ -153,8 +154,14 @@ TEST(LoanMoneyForm, EditingSwitchesKindAndTheDirectionClearsTheDueDay) {
   s->setReceived(true);
   EXPECT_EQ(s->kind(), "taken");
   EXPECT_FALSE(s->dueDate());
-  s->findChild<QLineEdit*>("loanMoneyNote")->setText("for rent");
+  auto* note = s->findChild<ReplyBox*>("loanMoneyNote");
+  ASSERT_TRUE(note);
+  note->setText("for rent");
   EXPECT_TRUE(s->dirty());
+  // The note is one line, grows to a second for a longer text and stops there.
+  EXPECT_EQ(note->shownLines(), 1);
+  note->setText(QString("rent for the shop at the corner of the market ").repeated(6));
+  EXPECT_EQ(note->shownLines(), 2);
 }
 
 // The give-back day reads "Not set" until one is chosen, and the chosen day once it is.

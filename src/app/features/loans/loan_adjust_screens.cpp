@@ -25,6 +25,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/money_form_base.h"
@@ -107,9 +108,9 @@ LoanAdjustBase::LoanAdjustBase(ProviderContainer& container, QString personId, Q
   helpRow->addWidget(helpIcon_, 0, Qt::AlignTop);
   helpRow->addWidget(help_, 1);
   bodyLayout_->addLayout(helpRow);
-  note_ = new QLineEdit(body_);
+  // One line, growing to a second for a longer reason (then it scrolls).
+  note_ = new ReplyBox(1, 2, body_);
   note_->setObjectName(QStringLiteral("loanAdjustNote"));
-  note_->setMinimumHeight(44);
   bodyLayout_->addWidget(note_);
   bodyLayout_->addStretch(1);
   scroll_ = centredScroll(this, body_, QString());

@@ -21,6 +21,7 @@ namespace qirvane {
 
 class LoanPersonCard;
 class ProviderContainer;
+class ReplyBox;
 class Strings;
 class WalletAmountField;
 class WalletAppBar;
@@ -37,7 +38,7 @@ class LoanAdjustBase : public Screen {
  public:
   LoanAdjustBase(ProviderContainer& container, QString personId, QWidget* parent);
   WalletAmountField* amountField() const { return amount_; }
-  QLineEdit* noteField() const { return note_; }
+  ReplyBox* noteField() const { return note_; }
   std::optional<QString> message() const { return message_; }
   bool saving() const { return saving_; }
   void setDate(const QDateTime& d);
@@ -66,7 +67,7 @@ class LoanAdjustBase : public Screen {
   QLabel* help_;
   // The trend mark before the help line (only the write-off shows one).
   QLabel* helpIcon_;
-  QLineEdit* note_;
+  ReplyBox* note_;
   WalletSaveButton* save_;
 };
 

@@ -25,6 +25,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/money/money_direction.h"
 #include "features/common/money/money_form_base.h"
@@ -99,7 +100,7 @@ LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs arg
   photoLayout_->setContentsMargins(0, 0, 0, 0);
   photoLayout_->setSpacing(6);
   bl->addWidget(photoRows_);
-  note_ = addPersonMoneyNote(body_, bl, QStringLiteral("loanMoneyNote"), [this] { scheduleRender(); });
+  note_ = addPersonMoneyNoteBox(body_, bl, QStringLiteral("loanMoneyNote"), [this] { scheduleRender(); });
 
   const PersonMoneyPage page = buildPersonMoneyPage(this, bar_, lock_, body_, QStringLiteral("loanMoneySave"));
   scroll_ = page.scroll;

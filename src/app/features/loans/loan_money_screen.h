@@ -24,6 +24,7 @@ class LoanPersonCard;
 class MoneyDirectionSwitch;
 class MoneyFormBase;
 class ProviderContainer;
+class ReplyBox;
 class WalletAppBar;
 class WalletDateTile;
 class WalletSaveButton;
@@ -93,7 +94,7 @@ class LoanMoneyScreen : public Screen {
   MoneyFormBase* form_;
   QWidget* photoRows_;
   QVBoxLayout* photoLayout_;
-  QLineEdit* note_;
+  ReplyBox* note_;
   WalletSaveButton* save_;
 };
 

@@ -14,6 +14,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/wallet_controls.h"
@@ -76,13 +77,34 @@ QLineEdit* addPersonMoneyNote(QWidget* body, QVBoxLayout* column, const QString&
   return note;
 }
 
-void renderPersonMoneyFoot(QLineEdit* note, WalletSaveButton* save, const QString& placeholder, const QColor& fill,
-                           bool saving) {
+ReplyBox* addPersonMoneyNoteBox(QWidget* body, QVBoxLayout* column, const QString& name, std::function<void()> changed) {
+  auto* note = new ReplyBox(1, 2, body);
+  note->setObjectName(name);
+  QObject::connect(note, &QPlainTextEdit::textChanged, body, [changed = std::move(changed)] { changed(); });
+  column->addWidget(note);
+  column->addStretch(1);
+  return note;
+}
+
+namespace {
+template <typename Note>
+void renderFoot(Note* note, WalletSaveButton* save, const QString& placeholder, const QColor& fill, bool saving) {
   note->setPlaceholderText(placeholder);
   note->setEnabled(!saving);
   save->setFill(fill);
   save->setBusy(saving);
   save->setEnabled(!saving);
+}
+}  // namespace
+
+void renderPersonMoneyFoot(QLineEdit* note, WalletSaveButton* save, const QString& placeholder, const QColor& fill,
+                           bool saving) {
+  renderFoot(note, save, placeholder, fill, saving);
+}
+
+void renderPersonMoneyFoot(ReplyBox* note, WalletSaveButton* save, const QString& placeholder, const QColor& fill,
+                           bool saving) {
+  renderFoot(note, save, placeholder, fill, saving);
 }
 
 QString personSignedAmountText(qint64 paisa) {

@@ -25,6 +25,7 @@ namespace qirvane {
 
 class AvatarCircle;
 class NavStack;
+class ReplyBox;
 class WalletSaveButton;
 
 // The colour (of text and of button text) and the font of a control on these forms.
@@ -49,8 +50,14 @@ void pickPersonMoneyDay(QWidget* owner, QDate initial, std::function<void(QDate)
 // Adds the note line and the stretch under it to the column.
 QLineEdit* addPersonMoneyNote(QWidget* body, QVBoxLayout* column, const QString& name, std::function<void()> changed);
 
+// The note of one line that grows to a second with a longer text (then it scrolls),
+// and the stretch under it.
+ReplyBox* addPersonMoneyNoteBox(QWidget* body, QVBoxLayout* column, const QString& name, std::function<void()> changed);
+
 // The note and the save button as the state has them.
 void renderPersonMoneyFoot(QLineEdit* note, WalletSaveButton* save, const QString& placeholder, const QColor& fill,
+                           bool saving);
+void renderPersonMoneyFoot(ReplyBox* note, WalletSaveButton* save, const QString& placeholder, const QColor& fill,
                            bool saving);
 
 // A stored amount as the field shows it: blank for 0, a leading "-" below 0.
