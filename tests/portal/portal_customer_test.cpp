@@ -30,6 +30,7 @@
 #include "features/portal/customer_view_logic.h"
 #include "features/portal/guarantees_screens.h"
 #include "features/common/kit/shine_sweep.h"
+#include "features/common/kit/sync_refresh_button.h"
 #include "entry/app_root.h"
 #include "support/test_env.h"
 
@@ -324,15 +325,37 @@ TEST_F(PortalScreens, GuaranteesKeepSettledKhatasUnlessTheShopHidesThem) {
       << subs().toStdString();
 }
 
+// The guarantees tab gives a sync button beside its title, where a phone pulls the list down.
+TEST_F(PortalScreens, TheGuaranteesTabCanRunASync) {
+  GuaranteesTabScreen tab(*container);
+  tab.resize(390, 844);
+  tab.show();
+  tab.renderNow();
+  auto* refresh = qobject_cast<SyncRefreshButton*>(tab.refreshButton());
+  ASSERT_TRUE(refresh);
+  EXPECT_TRUE(refresh->isVisibleTo(&tab));
+}
+
 TEST_F(PortalScreens, TheGuarantorViewCallsAndChatsThroughTheSharedLinks) {
   khata(u"g1"_s, u"other"_s, u"Khata"_s, u"UPDATE khatas SET balance_paisa = 120000 WHERE id = 'g1'"_s);
   run(u"INSERT INTO party_phones (id, business_id, party_id, phone, created_at, updated_at) VALUES ('ph', 'biz', 'other', "
       "'0092 300-1234567', 0, 0)"_s);
+  {
+    // A khata not on the device yet: the turning ring, no text.
+    GuarantorKhataDetailScreen waiting(*container, u"not-here-yet"_s);
+    waiting.show();
+    waiting.renderNow();
+    const auto* ring = waiting.findChild<QWidget*>(u"guarantorSpinner"_s);
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisibleTo(&waiting));
+    EXPECT_FALSE(waiting.findChild<QLabel*>(u"guarantorMessage"_s)->isVisibleTo(&waiting));
+  }
   GuarantorKhataDetailScreen screen(*container, u"g1"_s);
   screen.resize(390, 844);
   screen.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
   screen.renderNow();
+  EXPECT_FALSE(screen.findChild<QWidget*>(u"guarantorSpinner"_s)->isVisibleTo(&screen));
   EXPECT_EQ(screen.titleText(), u"Someone"_s);
   EXPECT_EQ(screen.callLink(), QUrl(u"tel:00923001234567"_s));
   EXPECT_EQ(screen.chatLink().toString(), u"https://wa.me/923001234567"_s);
@@ -465,6 +488,18 @@ TEST_F(PortalScreens, ADisputeThatCannotBeWrittenKeepsTheForm) {
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 1);
 }
 
+// The shop's change of an entry shows in its open sheet.
+TEST_F(PortalScreens, AnOpenEntrySheetFollowsTheShopsEdit) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  entries(u"mine"_s, 1);
+  CustomerEntryDetail sheet(*container, u"PKR"_s, u"mine_gave0"_s);
+  EXPECT_EQ(sheet.amountLabel()->text(), u"Rs 100"_s);
+  run(u"UPDATE entries SET amount_paisa = 25000, type = 'received' WHERE id = 'mine_gave0'"_s);
+  db->announce({u"entries"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.amountLabel()->text() == u"Rs 250"_s; })) << sheet.amountLabel()->text().toStdString();
+  EXPECT_TRUE(sheet.kindLabel()->text().startsWith(u"Paid · "_s));
+}
+
 TEST_F(PortalScreens, AnEntrysDocumentBarFollowsItsKind) {
   khata(u"mine"_s, u"me"_s, u"Fridge"_s);
   entries(u"mine"_s, 1);
@@ -539,6 +574,13 @@ TEST_F(PortalScreens, StatementsListTheKhatasTheCustomerIsShownOnly) {
     return home.statementPdfButton()->isVisibleTo(&home);
   }));
   EXPECT_EQ(home.statementPdfButton()->toolTip(), u"Statement PDF"_s);
+  // A khata card leads with its mark in a 38-pixel tile and ends in a column at most 168 wide.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    home.renderNow();
+    return home.findChild<QLabel*>(u"custKhataCardTile"_s) != nullptr;
+  }));
+  EXPECT_EQ(home.findChild<QLabel*>(u"custKhataCardTile"_s)->size(), QSize(38, 38));
+  EXPECT_EQ(home.findChild<QWidget*>(u"custKhataCardEnd"_s)->maximumWidth(), 168);
   EXPECT_EQ(home.statementPngButton()->isVisibleTo(&home), pdf::docPngSupported());
   auto screen = ledger(u"mine"_s);
   EXPECT_TRUE(QTest::qWaitFor([&] { return screen->statementPdfButton()->isVisibleTo(screen.get()); }));

@@ -126,6 +126,14 @@ CustomerEntryDetail::CustomerEntryDetail(ProviderContainer& container, QString c
       dispute_ = d;
       render();
     });
+    // The shop's edit or removal of the entry shows while the sheet is open.
+    entryWatch_ = Phase1Queries(*db).watchEntry(entryId_);
+    auto seen = std::make_shared<std::optional<std::optional<db::Entry>>>();
+    entryWatch_->listen(this, [this, seen](const std::optional<db::Entry>& e) {
+      const bool first = !seen->has_value();
+      *seen = e;
+      if (!first) render();
+    });
   }
   render();
 }

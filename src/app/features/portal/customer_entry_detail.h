@@ -67,6 +67,7 @@ class CustomerEntryDetail : public QWidget {
   std::optional<db::Entry> entry_;
   std::optional<db::Dispute> dispute_;
   std::shared_ptr<Watch<std::optional<db::Dispute>>> disputeWatch_;
+  std::shared_ptr<Watch<std::optional<db::Entry>>> entryWatch_;
   bool formOpen_ = false;
   bool busy_ = false;
   bool picking_ = false;

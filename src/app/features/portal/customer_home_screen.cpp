@@ -505,7 +505,19 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
     row->setSpacing(10);
     const QString icon = closed ? QStringLiteral("outlined/lock")
                                 : card.isInstallment ? QStringLiteral("outlined/event_repeat") : QStringLiteral("outlined/menu_book");
-    row->addWidget(customerIcon(box, icon, 22, closed ? sky().muted : sky().brand));
+    {
+      // The mark in a 38-pixel tile tinted with its own colour.
+      const QColor tone = closed ? sky().muted : sky().brand;
+      QColor tint = tone;
+      tint.setAlphaF(0.12);
+      auto* tile = new QLabel(box);
+      tile->setObjectName(QStringLiteral("custKhataCardTile"));
+      tile->setFixedSize(38, 38);
+      tile->setAlignment(Qt::AlignCenter);
+      tile->setPixmap(IconRegistry::pixmap(icon, 22, tone, tile->devicePixelRatioF()));
+      tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(tint.name(QColor::HexArgb)));
+      row->addWidget(tile);
+    }
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     const QString title = (hideItem || k.name() == u"Khata") ? customerKhataNumbered(s, k) : customerKhataLabel(s, k, false);
@@ -527,7 +539,13 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
       text->addWidget(sub);
     }
     row->addLayout(text, 1);
-    auto* end = new QVBoxLayout;
+    // The trailing column is at most 168 wide.
+    auto* endBox = new QWidget(box);
+    endBox->setObjectName(QStringLiteral("custKhataCardEnd"));
+    endBox->setMaximumWidth(168);
+    endBox->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* end = new QVBoxLayout(endBox);
+    end->setContentsMargins(0, 0, 0, 0);
     end->setSpacing(2);
     const qint64 b = k.balancePaisa();
     auto* amount = new QLabel(formatPaisa(qAbs(b), currency), box);
@@ -543,11 +561,15 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
       pill->setObjectName(QStringLiteral("custKhataChip"));
       pill->setMaximumWidth(168);
       const bool red = !closed && card.overduePaisa > 0;
-      pill->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; padding: 2px 8px; font-size: 11px; font-weight: 600; }")
-                              .arg((red ? money().negativeSoft : sky().fill).name(), (red ? customerDueColor() : sky().muted).name()));
+      // One line, the text shrunk until it fits the column.
+      qreal size = 11;
+      while (size > 7 && QFontMetricsF(walletFont(size, 600)).horizontalAdvance(*chip) > 168 - 16) size -= 0.5;
+      pill->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; padding: 2px 8px; font-size: %3px; font-weight: 600; }")
+                              .arg((red ? money().negativeSoft : sky().fill).name(), (red ? customerDueColor() : sky().muted).name())
+                              .arg(size));
       end->addWidget(pill, 0, Qt::AlignRight);
     }
-    row->addLayout(end);
+    row->addWidget(endBox);
     col->addSpacing(10);
     col->addWidget(box);
   }

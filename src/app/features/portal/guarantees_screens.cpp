@@ -27,6 +27,8 @@
 #include "core/util/async.h"
 #include "features/common/comms/chat_providers.h"
 #include "features/common/kit/outside_links.h"
+#include "features/common/kit/sync_refresh_button.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/people/party_balance_card.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/khata/installment_schedule_view.h"
@@ -255,10 +257,16 @@ GuaranteesTabScreen::GuaranteesTabScreen(ProviderContainer& container, QWidget* 
   paintCanvas(this);
   title_ = new QLabel(this);
   title_->setContentsMargins(16, 14, 16, 6);
+  refresh_ = new SyncRefreshButton(container, this);
+  refresh_->setObjectName(QStringLiteral("guaranteesRefresh"));
   list_ = new GuaranteesList(container, {}, this);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(title_);
+  auto* head = new QHBoxLayout;
+  head->setContentsMargins(0, 0, 12, 0);
+  head->addWidget(title_, 1);
+  head->addWidget(refresh_, 0, Qt::AlignVCenter);
+  l->addLayout(head);
   l->addWidget(list_, 1);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   scheduleRender();
@@ -282,6 +290,9 @@ GuarantorKhataDetailScreen::GuarantorKhataDetailScreen(ProviderContainer& contai
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
   message_->setContentsMargins(28, 28, 28, 28);
+  auto* ring = new TurningRing(this, 32);
+  ring->setObjectName(QStringLiteral("guarantorSpinner"));
+  spinner_ = ring;
   body_ = new QWidget;
   body_->setMaximumWidth(760);
   column_ = new QVBoxLayout(body_);
@@ -293,6 +304,7 @@ GuarantorKhataDetailScreen::GuarantorKhataDetailScreen(ProviderContainer& contai
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addWidget(message_, 1);
+  l->addWidget(spinner_, 1, Qt::AlignCenter);
   l->addWidget(scroll_, 1);
   closeOnEscape(this);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
@@ -379,9 +391,11 @@ void GuarantorKhataDetailScreen::render() {
   bar_->setTitle(titleText());
   const bool wait = loading();
   const bool refuse = refused();
-  message_->setVisible(wait || refuse);
+  message_->setVisible(!wait && refuse);
+  spinner_->setVisible(wait);
+  static_cast<TurningRing*>(spinner_)->setColor(sky().primary);
   scroll_->setVisible(!wait && !refuse);
-  message_->setText(wait ? QStringLiteral("…") : s[Txt::notGuaranteeingAnyone]);
+  message_->setText(s[Txt::notGuaranteeingAnyone]);
   customerMuted(message_, 14);
   if (wait || refuse) return;
   bool waiting = true;

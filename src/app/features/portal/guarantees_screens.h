@@ -19,6 +19,7 @@
 #include "db/tables/parties.h"
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -66,12 +67,15 @@ class GuaranteesTabScreen : public Screen {
  public:
   GuaranteesTabScreen(ProviderContainer& container, QWidget* parent = nullptr);
   GuaranteesList* list() const { return list_; }
+  // Runs a sync, the desktop's stand-in for pulling the list down.
+  QPushButton* refreshButton() const { return refresh_; }
 
  protected:
   void render() override;
 
  private:
   QLabel* title_;
+  QPushButton* refresh_;
   GuaranteesList* list_;
 };
 
@@ -115,6 +119,7 @@ class GuarantorKhataDetailScreen : public Screen {
   QString whatsApp_;
   WalletAppBar* bar_;
   QLabel* message_;
+  QWidget* spinner_;  // the turning ring while the khata or the shop's hidden keys load
   QScrollArea* scroll_;
   QWidget* body_;
   QVBoxLayout* column_;
