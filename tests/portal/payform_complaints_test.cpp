@@ -3,6 +3,7 @@
 // one pending complaint it writes, and how both look.
 #include "portal/payform_fixture.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -131,6 +132,12 @@ TEST_F(CustomerComplaintsTest, FormChecksPhotosAndWritesOnePendingComplaint) {
   EXPECT_TRUE(form->photos().last().startsWith(u"biz/biz/complaint_photo/"_s));
   form->titleField()->setText(u"   "_s);
   form->bodyField()->setPlainText(u"  Fridge is not cooling  "_s);
+  form->renderNow();
+  // Typed in, the title still says what it is.
+  const auto* titleLabel = form->findChild<QLabel*>(u"ccTitleLabel"_s);
+  ASSERT_TRUE(titleLabel);
+  EXPECT_TRUE(titleLabel->isVisibleTo(form));
+  EXPECT_EQ(titleLabel->text(), u"Short title (optional)"_s);
   // A complaint that cannot be stored says so and keeps the form as it was.
   run(u"CREATE TEMP TRIGGER refuse_complaint BEFORE INSERT ON complaints BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
   EXPECT_FALSE(form->submit());

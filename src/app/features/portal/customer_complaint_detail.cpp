@@ -18,6 +18,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/comms/chat_providers.h"
 #include "features/common/comms/complaint_pieces.h"
 #include "features/common/kit/layout_aids.h"
@@ -188,9 +189,10 @@ void CustomerComplaintDetailScreen::render() {
                                        "color: %3; font-size: 14px; } QPlainTextEdit:focus { border-color: %4; }")
                             .arg(t.sky.fill.name(), t.sky.line.name(), t.sky.ink.name(), t.sky.primary.name()));
   page_.sendBtn->setToolTip(s[Txt::send]);
-  page_.sendBtn->setIcon(QIcon(IconRegistry::pixmap(busy_ ? QStringLiteral("outlined/schedule") : QStringLiteral("round/send"),
-                                               busy_ ? 18 : 20, t.scheme.onPrimary)));
-  page_.sendBtn->setIconSize(busy_ ? QSize(18, 18) : QSize(20, 20));
+  // While a reply goes, a small turning ring stands in the send mark's place.
+  page_.sendBtn->setIcon(busy_ ? QIcon() : QIcon(IconRegistry::pixmap(QStringLiteral("round/send"), 20, t.scheme.onPrimary)));
+  page_.sendBtn->setIconSize(QSize(20, 20));
+  showButtonRing(page_.sendBtn, busy_, t.scheme.onPrimary);
 }
 
 }  // namespace qirvane

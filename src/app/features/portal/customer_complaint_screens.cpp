@@ -1,3 +1,4 @@
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/user_write.h"
 #include "features/portal/customer_complaint_screens.h"
 
@@ -7,7 +8,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
@@ -131,12 +131,12 @@ class CustomerComplaintDelegate : public QStyledItemDelegate {
   QPointer<ProviderContainer> container_;
 };
 
+// The turning ring in the middle of the page while its reads come in.
 QWidget* ccSpinner(QWidget* parent) {
-  auto* bar = new QProgressBar(parent);
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedSize(140, 6);
-  return bar;
+  auto* ring = new TurningRing(parent, 32);
+  ring->setObjectName(QStringLiteral("ccSpinner"));
+  ring->setColor(sky().primary);
+  return ring;
 }
 
 QString ccFilled(const QirvaneTheme& t) {
@@ -191,7 +191,7 @@ CustomerComplaintsScreen::CustomerComplaintsScreen(ProviderContainer& container,
   list_ = newPaintedList(this, true, true);
   list_->setObjectName(QStringLiteral("ccList"));
   list_->setItemDelegate(new CustomerComplaintDelegate(&container, list_));
-  list_->setContentsMargins(16, 8, 16, 0);
+  list_->setContentsMargins(16, 12, 16, 0);
   connect(list_, &QListView::clicked, this, [](const QModelIndex& index) {
     const QString id = index.data(WatchedListModel<db::Complaint>::keyRole()).toString();
     if (!id.isEmpty())
@@ -328,8 +328,11 @@ CustomerComplaintNewScreen::CustomerComplaintNewScreen(ProviderContainer& contai
   l->setContentsMargins(16, 14, 16, 24);
   l->setSpacing(0);
   heading_ = new QLabel(form);
+  titleLabel_ = new QLabel(form);
+  titleLabel_->setObjectName(QStringLiteral("ccTitleLabel"));
   title_ = new QLineEdit(form);
   title_->setObjectName(QStringLiteral("ccTitle"));
+  titleLabel_->setBuddy(title_);
   title_->setMinimumHeight(42);
   bodyLabel_ = new QLabel(form);
   text_ = new QTextEdit(form);
@@ -349,7 +352,10 @@ CustomerComplaintNewScreen::CustomerComplaintNewScreen(ProviderContainer& contai
   photosLayout_->setContentsMargins(0, 0, 0, 0);
   photosLayout_->setSpacing(10);
   l->addWidget(heading_);
+  // The title keeps its label over it, as the problem does.
   l->addSpacing(12);
+  l->addWidget(titleLabel_);
+  l->addSpacing(4);
   l->addWidget(title_);
   l->addSpacing(12);
   l->addWidget(bodyLabel_);
@@ -521,7 +527,8 @@ void CustomerComplaintNewScreen::render() {
   heading_->setText(s[Txt::tellTheShop]);
   heading_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 14px;").arg(t.sky.muted.name()));
   const QString field = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px 10px; color: %3; font-size: 14px;");
-  title_->setPlaceholderText(s[Txt::shortTitleOptional]);
+  titleLabel_->setText(s[Txt::shortTitleOptional]);
+  titleLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(t.sky.muted.name()));
   title_->setStyleSheet(QStringLiteral("QLineEdit { ") + field.arg(t.sky.card.name(), t.sky.line.name(), t.sky.ink.name()) + QStringLiteral(" }"));
   const QString red = t.money.negative.name();
   bodyLabel_->setText(s[Txt::writeTheProblem] + QStringLiteral(" *"));

@@ -120,6 +120,7 @@ class CustomerComplaintNewScreen : public Screen {
   QLabel* message_;
   QWidget* scroll_;
   QLabel* heading_;
+  QLabel* titleLabel_;
   QLineEdit* title_;
   QLabel* bodyLabel_;
   QTextEdit* text_;
