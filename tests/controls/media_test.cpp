@@ -231,6 +231,20 @@ TEST_F(GalleryTest, MakeMainDeleteAndZoomBlocksSwipe) {
 
 QCoro::Task<std::optional<QByteArray>> replaceWith(std::optional<QByteArray> bytes) { co_return bytes; }
 
+// A viewer zooms to its own limit unless given a nearer one.
+TEST(ZoomLimit, AViewerStopsAtItsLimit) {
+  const struct {
+    std::optional<double> max;
+    double reached;
+  } cases[] = {{std::nullopt, 5}, {4, 4}};
+  for (const auto& c : cases) {
+    ZoomImageView view;
+    if (c.max) view.setMaxZoom(*c.max);
+    view.setScale(10);
+    EXPECT_DOUBLE_EQ(view.scale(), c.reached);
+  }
+}
+
 TEST_F(GalleryTest, ReplaceAndBrokenPhotos) {
   std::optional<QByteArray> next;
   GalleryCallbacks cb;

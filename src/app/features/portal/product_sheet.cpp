@@ -124,7 +124,10 @@ void ProductPhotoPager::setPage(int page) {
 }
 
 void ProductPhotoPager::openFull() {
-  if (!keys_.isEmpty()) spawn(showImageGallery(this, keys_, page_), this, QStringLiteral("product photos"));
+  // The customer's full view zooms up to four times.
+  GalleryCallbacks look;
+  look.maxZoom = 4;
+  if (!keys_.isEmpty()) spawn(showImageGallery(this, keys_, page_, std::move(look)), this, QStringLiteral("product photos"));
 }
 
 void ProductPhotoPager::resizeEvent(QResizeEvent*) {

@@ -91,7 +91,7 @@ void ZoomImageView::clampPan() {
 
 void ZoomImageView::setScale(double scale, std::optional<QPointF> around) {
   const auto& st = viewerStyle();
-  const double next = std::clamp(scale, st.minZoom, st.maxZoom);
+  const double next = std::clamp(scale, st.minZoom, std::max(st.minZoom, maxZoom_.value_or(st.maxZoom)));
   if (around) {
     // Keep the point under the pointer still while zooming.
     const QPointF c = QPointF(width() / 2.0, height() / 2.0) + pan_;
@@ -440,6 +440,7 @@ ImageGallery::ImageGallery(QWidget* window, QStringList keys, int initialIndex, 
   int id = 0;
   for (const QString& k : keys) pages_.push_back(Page{k, std::nullopt, false, false, ++id});
   view_ = new ZoomImageView(this);
+  if (callbacks_.maxZoom) view_->setMaxZoom(*callbacks_.maxZoom);
   connect(view_, &ZoomImageView::zoomChanged, this, [this](bool z) {
     if (z != zoomed_) zoomed_ = z;
     view_->setSwipeEnabled(!zoomed_);

@@ -57,6 +57,8 @@ class ZoomImageView : public QWidget {
   void setScale(double scale, std::optional<QPointF> around = std::nullopt);
   bool zoomed() const { return zoomed_; }
   void setSwipeEnabled(bool on) { swipeEnabled_ = on; }
+  // The furthest it zooms in (the style's limit until set).
+  void setMaxZoom(double max) { maxZoom_ = max; }
 
  signals:
   void zoomChanged(bool zoomed);
@@ -77,6 +79,7 @@ class ZoomImageView : public QWidget {
   void clampPan();
   QImage image_;
   double scale_ = 1;
+  std::optional<double> maxZoom_;
   QPointF pan_;
   bool zoomed_ = false;
   std::optional<QPointF> pressAt_;
@@ -182,6 +185,8 @@ struct GalleryCallbacks {
   // closes the gallery ("galleryCaption", "galleryClose").
   QString caption;
   QString closeLabel;
+  // How far the photos zoom in; unset, the viewer's own limit.
+  std::optional<double> maxZoom;
 };
 
 class ImageGallery : public ImageViewerFrame {
