@@ -229,6 +229,21 @@ TEST(LoanStatement, RunningBalanceCarriesTheEarlierLinesIn) {
   EXPECT_EQ(all.period, "All time");
 }
 
+// A balance too wide for a narrow card is scaled down as a whole, never cut.
+TEST(LoanDetail, AWideBalanceShrinksToFitTheCard) {
+  LoanShop shop(std::nullopt, QSize(300, 700));
+  const QString p = shop.person("Bilal");
+  shop.line(p, "given", 9'999'999'999'999'900, loanDay(2024, 2, 1));
+  auto* s = qobject_cast<LoanDetailScreen*>(shop.open("/loan/" + p));
+  ASSERT_TRUE(s);
+  shop.settle();
+  auto* balance = s->findChild<ShrinkTitle*>("loanBalance");
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->text(), formatPaisa(9'999'999'999'999'900, u"PKR"));
+  EXPECT_LT(balance->scale(), 1.0);
+  EXPECT_LE(balance->geometry().right(), balance->parentWidget()->width());
+}
+
 TEST(LoanDetail, FiguresLateMarksFilterAndOneActionAtATime) {
   LoanShop shop;
   const QString p = shop.person("Bilal", QString("0300"));
@@ -239,7 +254,7 @@ TEST(LoanDetail, FiguresLateMarksFilterAndOneActionAtATime) {
   auto* s = qobject_cast<LoanDetailScreen*>(shop.open("/loan/" + p));
   ASSERT_TRUE(s);
   EXPECT_EQ(s->balance(), 300000);
-  EXPECT_EQ(s->findChild<QLabel*>("loanBalance")->text(), formatPaisa(300000, u"PKR"));
+  EXPECT_EQ(s->findChild<ShrinkTitle*>("loanBalance")->text(), formatPaisa(300000, u"PKR"));
   // The figure stands under a divider and its small "Balance" caption.
   EXPECT_EQ(s->findChild<QLabel*>("loanBalanceCaption")->text(), "Balance");
   EXPECT_TRUE(s->findChild<QWidget*>("loanSummaryDivider"));

@@ -241,13 +241,18 @@ LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personI
   balanceCaption_->setObjectName(QStringLiteral("loanBalanceCaption"));
   balanceCaption_->setAlignment(Qt::AlignCenter);
   sl->addWidget(balanceCaption_);
-  balance_ = new QLabel(summary);
+  // The balance, centred and scaled down as a whole to fit a narrow card.
+  balance_ = new ShrinkTitle(QString(), summary);
   balance_->setObjectName(QStringLiteral("loanBalance"));
-  balance_->setAlignment(Qt::AlignCenter);
   side_ = new QLabel(summary);
   side_->setObjectName(QStringLiteral("loanBalanceSide"));
   side_->setAlignment(Qt::AlignCenter);
-  sl->addWidget(balance_);
+  auto* balanceRow = new QHBoxLayout;
+  balanceRow->setContentsMargins(0, 0, 0, 0);
+  balanceRow->addStretch(1);
+  balanceRow->addWidget(balance_);
+  balanceRow->addStretch(1);
+  sl->addLayout(balanceRow);
   sl->addWidget(side_);
   pl->addWidget(summary);
   auto* head = new QHBoxLayout;

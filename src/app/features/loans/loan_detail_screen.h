@@ -21,6 +21,7 @@ class QToolButton;
 namespace qirvane {
 
 class ProviderContainer;
+class ShrinkTitle;
 class WalletAppBar;
 class WalletFilterButton;
 class WalletSaveButton;
@@ -98,7 +99,7 @@ class LoanDetailScreen : public Screen {
   QLabel* gave_;
   QLabel* received_;
   QLabel* balanceCaption_ = nullptr;
-  QLabel* balance_;
+  ShrinkTitle* balance_;
   QLabel* side_;
   QLabel* header_;
   QLabel* count_;
