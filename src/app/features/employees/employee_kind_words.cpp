@@ -31,8 +31,8 @@ constexpr KindWords kKinds[] = {
     {"salary_due", "empKindSalaryDue", "Salary written", "empKindSalaryDueSub", "outlined/event_note"},
     {"bonus_due", "empKindBonusDue", "Bonus written", "empKindBonusDueSub", "outlined/card_giftcard"},
     {"salary_paid", "empKindSalaryPaid", "Salary given", "empKindSalaryPaidSub", "outlined/payments"},
-    // A bonus given has a gift of its own, apart from the bonus written.
-    {"bonus_paid", "empKindBonusPaid", "Bonus given", "empKindBonusPaidSub", "outlined/redeem"},
+    // A bonus given shows the filled gift card, the bonus written the outlined one.
+    {"bonus_paid", "empKindBonusPaid", "Bonus given", "empKindBonusPaidSub", "filled/card_giftcard"},
     {"advance", "empKindAdvance", "Advance", "empKindAdvanceSub", "round/north_east"},
     {"fine", "empKindFine", "Fine", "empKindFineSub", "outlined/gavel"},
     {"received", "empKindReceived", "Money back", "empKindReceivedSub", "round/south_west"},

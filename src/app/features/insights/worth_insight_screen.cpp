@@ -69,8 +69,8 @@ QWidget* worthExplainerSheet(const Strings& s) {
     r->addLayout(col, 1);
     l->addLayout(r);
   };
-  row(QStringLiteral("round/arrow_upward"), money().positive, insightKeyed(s, "nwExplainPlus"), insightKeyed(s, "nwExplainPlusSub"));
-  row(QStringLiteral("outlined/money_off"), money().negative, insightKeyed(s, "nwExplainMinus"), insightKeyed(s, "nwExplainMinusSub"));
+  row(QStringLiteral("round/add"), money().positive, insightKeyed(s, "nwExplainPlus"), insightKeyed(s, "nwExplainPlusSub"));
+  row(QStringLiteral("round/remove"), money().negative, insightKeyed(s, "nwExplainMinus"), insightKeyed(s, "nwExplainMinusSub"));
   row(QStringLiteral("outlined/savings"), sky().brand, insightKeyed(s, "nwExplainInvestor"), insightKeyed(s, "nwExplainInvestorSub"));
   return w;
 }
@@ -530,7 +530,7 @@ void WorthInsightScreen::render() {
   hero_->setComparison(comparison());
   back_->setVisible(!today);
   back_->setText(insightKeyed(s, "nwBackToToday"));
-  back_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 18, sky().brand, devicePixelRatioF())));
+  back_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/replay"), 18, sky().brand, devicePixelRatioF())));
 
   QSet<QString> enabled = state_.enabled.value_or(QSet<QString>(worthPartKeys().cbegin(), worthPartKeys().cend()));
   const QStringList offered = worthOfferedParts(container_->read(worthOutsideHooksProvider));
