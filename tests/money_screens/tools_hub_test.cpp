@@ -57,19 +57,14 @@ TEST_F(ToolsHubTest, StaffGetTheNotAllowedPageOnEveryInvestorRoute) {
   const QStringList routes{"/tools/investors",    "/tools/investor-profit", "/tools/profit-splits",
                            "/tools/profit-split/x", "/tools/investor/new",    "/tools/investor/x",
                            "/tools/investor/x/edit"};
-  container->read(appModeProvider).set(appmode::kEmployee);
-  settle();
-  for (const QString& route : routes) {
-    auto page = build(route);
-    ASSERT_NE(page, nullptr) << route.toStdString();
-    EXPECT_EQ(page->objectName(), "ToolsNotAllowedScreen") << route.toStdString();
-  }
-  container->read(appModeProvider).set(appmode::kShopkeeper);
-  settle();
-  for (const QString& route : routes) {
-    auto page = build(route);
-    ASSERT_NE(page, nullptr) << route.toStdString();
-    EXPECT_NE(page->objectName(), "ToolsNotAllowedScreen") << route.toStdString();
+  for (const auto& [mode, locked] : {std::pair{appmode::kEmployee, true}, std::pair{appmode::kShopkeeper, false}}) {
+    container->read(appModeProvider).set(mode);
+    settle();
+    for (const QString& route : routes) {
+      auto page = build(route);
+      ASSERT_NE(page, nullptr) << route.toStdString();
+      EXPECT_EQ(page->objectName() == "ToolsNotAllowedScreen", locked) << route.toStdString();
+    }
   }
 }
 
