@@ -39,17 +39,14 @@ ReferralStatus statusOf(const char* json) { return *ReferralStatus::read(Json::p
 TEST(ShineSweepTest, TheBandCrossesThenRestsAndNothingMovesUnderReducedMotion) {
   struct Case {
     double phase;
-    std::optional<double> band;
+    double band;  // the band's alignment, -1 at the start edge
     double nudge;
   };
-  const Case cases[] = {{0, -0.25, 0}, {0.225, 0.5, 3}, {0.45, std::nullopt, 0}, {0.9, std::nullopt, 0}, {1.225, 0.5, 3}};
+  const Case cases[] = {{0, -1, 0},     {0.1125, -0.2, 1.5}, {0.225, 0.6, 3}, {0.45, 2.2, 0},
+                        {0.9, 2.2, 0},  {1.225, 0.6, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
-    const std::optional<double> band = shineBandAt(c.phase);
-    ASSERT_EQ(band.has_value(), c.band.has_value());
-    if (band) {
-      EXPECT_NEAR(*band, *c.band, 1e-9);
-    }
+    EXPECT_NEAR(shineBandAt(c.phase), c.band, 1e-9);
     EXPECT_NEAR(shineNudgeAt(c.phase), c.nudge, 1e-9);
   }
   const QByteArray before = qgetenv("QIRVANE_REDUCED_MOTION");
@@ -80,9 +77,9 @@ TEST(ShineSweepTest, TheBandCrossesThenRestsAndNothingMovesUnderReducedMotion) {
       sweep->paintBand(&p, QRectF(0, 0, 200, 60));
     }
     EXPECT_NE(lit, dark) << "the band lights the card mid-sweep";
-    QImage black(200, 60, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    EXPECT_EQ(dark, black) << "no band while it rests";
+    EXPECT_GT(qRed(lit.pixel(100, 30)), 0) << "mid-sweep the band stands in the middle";
+    // At rest the band waits at the end edge: the rest of the card is dark.
+    for (int x = 0; x < 150; x += 10) EXPECT_EQ(dark.pixel(x, 30), qRgb(0, 0, 0)) << x;
     card.hide();
     EXPECT_FALSE(sweep->running());
   }

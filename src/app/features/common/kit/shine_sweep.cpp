@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/util/animation_speed.h"
@@ -18,20 +19,18 @@ namespace {
 // The band crosses in the first part of the cycle and rests for the rest of it.
 constexpr double kShineCrossShare = 0.45;
 constexpr double kShineNudgePx = 3.0;
-double shineEased(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2; }
+// How far through its crossing the band is (0 to 1).
+double shineSweepT(double phase) {
+  const double p = phase - std::floor(phase);
+  return std::clamp(p / kShineCrossShare, 0.0, 1.0);
+}
 }  // namespace
 
-std::optional<double> shineBandAt(double phase) {
-  const double p = phase - std::floor(phase);
-  if (p >= kShineCrossShare) return std::nullopt;
-  // From a band's width before the card to a band's width past it.
-  return -0.25 + 1.5 * shineEased(p / kShineCrossShare);
-}
+double shineBandAt(double phase) { return 3.2 * shineSweepT(phase) - 1; }
 
 double shineNudgeAt(double phase) {
-  const double p = phase - std::floor(phase);
-  if (p >= kShineCrossShare) return 0;
-  return kShineNudgePx * std::sin(M_PI * p / kShineCrossShare);
+  const double t = shineSweepT(phase);
+  return kShineNudgePx * (1 - std::abs(2 * t - 1));
 }
 
 bool shineReducedMotion() {
@@ -75,26 +74,28 @@ bool ShineSweep::eventFilter(QObject* watched, QEvent* event) {
 
 void ShineSweep::paintBand(QPainter* p, const QRectF& rect) const {
   if (!running()) return;
-  const std::optional<double> at = shineBandAt(phase_);
-  if (!at) return;
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   QPainterPath clip;
   clip.addRoundedRect(rect, radius_, radius_);
   p->setClipPath(clip);
-  // A band at 45 degrees: its centre runs along the diagonal from the top-left corner.
-  const double run = rect.width() + rect.height();
-  const double centre = rect.left() + *at * run;
-  const double half = 0.12 * run;
-  QLinearGradient band(QPointF(centre - half, rect.top()), QPointF(centre + half, rect.top() + 2 * half));
+  // A box 45 % as wide as the card and as high, placed by its alignment along the card,
+  // turned 0.35 radians about its centre and lit across by a white gradient.
+  const double width = 0.45 * rect.width();
+  const double left = rect.left() + (rect.width() - width) * (shineBandAt(phase_) + 1) / 2;
+  const QPointF centre(left + width / 2, rect.center().y());
+  p->translate(centre);
+  p->rotate(0.35 * 180 / M_PI);
+  const QRectF box(-width / 2, -rect.height() / 2, width, rect.height());
+  QLinearGradient band(box.topLeft(), box.topRight());
   QColor light(Qt::white);
   light.setAlphaF(0);
   band.setColorAt(0, light);
-  light.setAlphaF(0.28);
+  light.setAlphaF(0.22);
   band.setColorAt(0.5, light);
   light.setAlphaF(0);
   band.setColorAt(1, light);
-  p->fillRect(rect, band);
+  p->fillRect(box, band);
   p->restore();
 }
 

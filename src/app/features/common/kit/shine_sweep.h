@@ -17,11 +17,12 @@ class QWidget;
 
 namespace qirvane {
 
-// Where the band's centre stands at a point of the cycle (0 to 1), as a share of the
-// card's diagonal run (below 0 and above 1 it is outside the card), or none while it
-// rests between two sweeps.
-std::optional<double> shineBandAt(double phase);
-// How far an icon stands aside at that point: 0 at rest, at most 3 px mid-sweep.
+// Where the band stands at a point of the cycle (0 to 1): its horizontal alignment in
+// the card, from -1 (at the start edge) to 2.2 (beyond the end edge), reached at 45 % of
+// the cycle and held there for the rest of it.
+double shineBandAt(double phase);
+// How far an icon stands aside at that point: rising evenly to 3 px mid-sweep and back
+// to 0 at its end, 0 at rest.
 double shineNudgeAt(double phase);
 // Whether motion is asked to stop.
 bool shineReducedMotion();
