@@ -22,6 +22,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/stock_in_bill.h"
+#include "features/common/stock/stock_in_line.h"
 #include "features/common/stock/stock_supplier_picker.h"
 #include "features/suppliers/supplier_form_bits.h"
 #include "features/suppliers/purchase_editor_logic.h"
@@ -451,6 +452,53 @@ TEST(PurchaseEditorTest, HeldRowsAreReceivedOneByOneOrAllAtOnce) {
                        "AND deleted_at IS NULL",
                        bill),
             1);
+}
+
+// While the bill is open, the paid-now card follows the business's accounts and a held
+// row's chip the business's own stock-in statuses, as they change elsewhere.
+TEST(PurchaseEditorTest, AccountsAndStatusesChangedElsewhereShowWhileOpen) {
+  PurchaseShop shop;
+  PurchaseLine held = PurchaseShop::line(QStringLiteral("rice"), QStringLiteral("Rice"), 5, 10000, false);
+  held.status = QStringLiteral("transit");
+  const QString bill = shop.storedBill(QStringLiteral("s1"), 50000, {held});
+  SupplierPurchaseScreen* s = shop.editor(QStringLiteral("/supplier/s1/purchase/") + bill);
+  ASSERT_TRUE(s && s->itemised());
+  QLabel* chip = s->rowWidget(0)->statusChip();
+  EXPECT_EQ(chip->text(), QStringLiteral("transit"));  // not a status of the business yet
+  struct Case {
+    StockInStatus status;
+    bool shown;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("transit"), QStringLiteral("On the way"), false}, true, "On the way"},
+      {{QStringLiteral("transit"), QStringLiteral("Rasta mein"), false}, true, "Rasta mein"},
+      {{QStringLiteral("transit"), QStringLiteral("Rasta mein"), true}, false, "Rasta mein"},  // goes on the shelf: no chip
+  };
+  for (const Case& c : cases) {
+    shop.container->read(userPrefsProvider).set(stockInStatusesKey(QStringLiteral("biz")), encodeStockInStatuses({c.status}));
+    shop.settle();
+    EXPECT_EQ(chip->isVisibleTo(s), c.shown) << c.text;
+    EXPECT_EQ(chip->text(), QString::fromUtf8(c.text));
+  }
+
+  s->setPaidNow(true);
+  s->paidField()->setText(QStringLiteral("100"));
+  shop.settle();
+  ASSERT_TRUE(s->findChild<QWidget*>(QStringLiteral("purSplit")));
+  const auto splitOffered = [s] {
+    for (QWidget* w : s->findChildren<QWidget*>(QStringLiteral("paySplitOpen")))
+      if (w->isVisibleTo(s)) return true;
+    return false;
+  };
+  EXPECT_TRUE(splitOffered());  // the bank account
+  shop.run("UPDATE wallets SET is_archived = 1 WHERE id = 'w-bank'");
+  shop.announce(QStringLiteral("wallets"));
+  EXPECT_FALSE(splitOffered());
+  shop.run("UPDATE wallets SET is_archived = 0 WHERE id = 'w-bank'");
+  shop.announce(QStringLiteral("wallets"));
+  EXPECT_TRUE(splitOffered());
+  EXPECT_EQ(s->paidField()->text(), QStringLiteral("100"));
 }
 
 TEST(PurchaseEditorTest, AnEditThatNeverMovedStockAsksBeforeAddingIt) {

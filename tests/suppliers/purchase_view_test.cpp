@@ -13,6 +13,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/supplier_repo.h"
+#include "core/theme/icons.h"
 #include "features/common/stock/stock_in_line.h"
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/suppliers/purchase_view_screen.h"
@@ -194,6 +195,13 @@ TEST(PurchaseViewPage, AReturnAndTheBazaar) {
   EXPECT_TRUE(v->part(QStringLiteral("pvNoItems")));
   EXPECT_FALSE(v->part(QStringLiteral("pvMismatch")));
   ASSERT_TRUE(v->part(QStringLiteral("pvReceiveRefund")));
+  // The refund button leads with the south-west arrow in the money-in colour.
+  auto* refund = qobject_cast<QPushButton*>(v->part(QStringLiteral("pvReceiveRefund")));
+  ASSERT_TRUE(refund);
+  EXPECT_EQ(refund->icon().pixmap(QSize(20, 20), v->devicePixelRatioF()).toImage(),
+            QIcon(IconRegistry::pixmap(QStringLiteral("round/south_west"), 20, money().positive, v->devicePixelRatioF()))
+                .pixmap(QSize(20, 20), v->devicePixelRatioF())
+                .toImage());
   v->receiveRefund();
   shop.settle();
   EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/supplier/s1/receive?bill=r1"));

@@ -20,6 +20,7 @@
 #include "features/suppliers/supplier_form_bits.h"
 #include "features/common/money/supplier_pay_logic.h"
 #include "features/suppliers/supplier_pay_screen.h"
+#include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_controls.h"
 #include "suppliers/supplier_shop.h"
 
@@ -30,7 +31,7 @@ using test::shopSecs;
 using test::SupplierShop;
 
 struct PayShop : SupplierShop {
-  PayShop() {
+  explicit PayShop(std::optional<QSet<QString>> rights = std::nullopt) : SupplierShop(std::move(rights)) {
     supplier(QStringLiteral("s1"), QStringLiteral("Ali Traders"));
     bill(QStringLiteral("b1"), QStringLiteral("s1"), shopSecs(2024, 3, 10), 500000);
     db->setCursor(QStringLiteral("wallets"), QDateTime::currentDateTime());
@@ -197,6 +198,30 @@ TEST(SupplierPayScreenTest, NoCashAccountOnTheDeviceWritesNothing) {
   EXPECT_EQ(shop.stack->top()->findChild<SupplierPayScreen*>(), s);
 }
 
+// The account card follows the business's accounts while the form is open: a bank
+// account added on another device offers the split, and archiving it takes it away.
+TEST(SupplierPayScreenTest, TheAccountCardFollowsAccountsChangedElsewhere) {
+  PayShop shop;
+  SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+  ASSERT_TRUE(s && s->loaded());
+  s->amountField()->setText(QStringLiteral("100"));
+  shop.settle();
+  const auto splitOffered = [s] {
+    for (QWidget* w : s->findChildren<QWidget*>(QStringLiteral("paySplitOpen")))
+      if (w->isVisibleTo(s)) return true;
+    return false;
+  };
+  ASSERT_TRUE(s->findChild<QWidget*>(QStringLiteral("payCashChip")));
+  EXPECT_FALSE(splitOffered());
+  shop.run("INSERT INTO wallets (id, business_id, kind, name, created_at, updated_at) VALUES ('w-bank', 'biz', 'bank', 'Meezan', 0, 0)");
+  shop.announce(QStringLiteral("wallets"));
+  EXPECT_TRUE(splitOffered());
+  shop.run("UPDATE wallets SET is_archived = 1 WHERE id = 'w-bank'");
+  shop.announce(QStringLiteral("wallets"));
+  EXPECT_FALSE(splitOffered());
+  EXPECT_EQ(s->amountField()->text(), QStringLiteral("100"));  // what was typed stays
+}
+
 TEST(SupplierPayScreenTest, RefusalsSayWhatWasDeleted) {
   {
     PayShop shop;
@@ -220,6 +245,19 @@ TEST(SupplierPayScreenTest, RefusalsSayWhatWasDeleted) {
     EXPECT_EQ(shop.snack(), QStringLiteral("This belongs to a deleted supplier \u2014 restore the supplier first"));
     EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments"), 0);
   }
+}
+
+// Without the pay right the screen keeps its own title and shows a lock over the text.
+TEST(SupplierPayScreenTest, WithoutThePayRightALockAndTheTitle) {
+  PayShop shop(QSet<QString>{QStringLiteral("view_suppliers")});
+  SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/receive"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->findChild<WalletAppBar*>()->title(), QStringLiteral("Money came back"));
+  auto* lock = s->findChild<QLabel*>(QStringLiteral("supPayLockIcon"));
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->isVisibleTo(s));
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("supPayLock"))->text(), QStringLiteral("You don't have access to this"));
+  EXPECT_FALSE(s->amountField()->isVisibleTo(s));
 }
 
 TEST(SupplierPayScreenTest, LeavingANewPaymentAsksOnlyWithAnAmount) {

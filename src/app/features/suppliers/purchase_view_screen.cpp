@@ -1,6 +1,7 @@
 #include "features/suppliers/purchase_view_screen.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,6 +62,48 @@ QLabel* pvLabel(QWidget* parent, const QString& name, const QString& text, const
   pvInk(l, c, px, weight);
   return l;
 }
+
+// Keeps a label to one line at the width it has, following every resize: `elide` cuts
+// the whole text with an ellipsis; otherwise the text is drawn smaller (down to half its
+// size) until it fits.
+class PvOneLine : public QObject {
+ public:
+  PvOneLine(QLabel* label, bool elide) : QObject(label), label_(label), full_(label->text()), font_(label->font()), elide_(elide) {
+    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+    label->setWordWrap(false);
+    label->installEventFilter(this);
+    fit();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == label_ && e->type() == QEvent::Resize) fit();
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  void fit() {
+    const int room = label_->contentsRect().width();
+    if (room <= 0) return;
+    if (elide_) {
+      const QString shown = QFontMetrics(font_).elidedText(full_, Qt::ElideRight, room);
+      if (label_->text() != shown) label_->setText(shown);
+      label_->setToolTip(shown == full_ ? QString() : full_);
+      return;
+    }
+    QFont f = font_;
+    const qreal base = font_.pointSizeF();
+    for (qreal size = base; size > base / 2; size -= 0.5) {
+      f.setPointSizeF(size);
+      if (QFontMetricsF(f).horizontalAdvance(full_) <= room) break;
+    }
+    if (label_->font() != f) label_->setFont(f);
+  }
+  QLabel* label_;
+  QString full_;
+  QFont font_;
+  bool elide_;
+};
 
 // A fixed-size painted glyph.
 class PvGlyph : public QWidget {
@@ -350,6 +393,7 @@ void PurchaseViewScreen::buildBody() {
     pl->addWidget(line);
     pl->addWidget(pvLabel(paper, QStringLiteral("pvTotalLabel"), isReturn ? s[Txt::spReturn] : keyedText(s, "siTotal", "Total"), t.muted, 13, 600));
     QLabel* total = pvLabel(paper, QStringLiteral("pvTotal"), formatPaisa(bill.amountPaisa(), currency), tone, 28, 800);
+    new PvOneLine(total, false);  // a long amount stays on one line, smaller
     pl->addWidget(total);
   }
   const QString note = bill.note().value_or(QString()).trimmed();
@@ -428,6 +472,7 @@ void PurchaseViewScreen::buildBody() {
       if (!product.isEmpty()) top->addWidget(new PvGlyph(QStringLiteral("round/chevron_right"), t.muted, 18, QColor(), lineBox));
       ll->addLayout(top);
       QLabel* qty = pvLabel(lineBox, QStringLiteral("pvLineQty"), texts.qty, t.muted, 13, 500);
+      new PvOneLine(qty, true);
       ll->addWidget(qty);
       QStringList all{it.itemName()};
       all << texts.tags << texts.qty;
@@ -505,6 +550,8 @@ void PurchaseViewScreen::buildBody() {
     refund->setObjectName(QStringLiteral("pvReceiveRefund"));
     refund->setMinimumHeight(48);
     refund->setCursor(Qt::PointingHandCursor);
+    refund->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/south_west"), 20, money().positive, devicePixelRatioF())));
+    refund->setIconSize(QSize(20, 20));
     refund->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; border-radius: 14px; background: transparent; "
                                          "font-weight: 600; }")
                               .arg(money().positive.name()));

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -163,6 +164,20 @@ void SupplierPhotoRow::setValues(const QString& label, const QString& added, con
     thumb_ = new UploadableImage(*container_, *p, ImageFit::cover, true, thumbHost_);
     thumbHost_->layout()->addWidget(thumb_);
   }
+}
+
+void supplierFieldMark(QLineEdit* field, const QString& icon) {
+  if (!field) return;
+  const QIcon mark(IconRegistry::pixmap(icon, 18, sky().muted, field->devicePixelRatioF()));
+  for (QAction* a : field->actions())
+    if (a->objectName() == u"supFieldMark") {
+      a->setIcon(mark);
+      a->setData(icon);
+      return;
+    }
+  QAction* a = field->addAction(mark, QLineEdit::LeadingPosition);
+  a->setObjectName(QStringLiteral("supFieldMark"));
+  a->setData(icon);
 }
 
 }  // namespace qirvane

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 
@@ -27,6 +28,10 @@ QCoro::Task<std::optional<QString>> pickSupplierPhoto(QPointer<QWidget> context,
 // The reference a save stores: a staged key is final already, so the trimmed text, or
 // none for an empty one.
 std::optional<QString> resolveSupplierPhoto(const std::optional<QString>& photo);
+
+// A text field's leading mark: `icon` in the muted colour of the current theme; called
+// again on each render it only redraws the one mark.
+void supplierFieldMark(QLineEdit* field, const QString& icon);
 
 // Whom a bill or payment is for: a delivery truck and the supplier's name, or a shop
 // front and the muted "From the bazaar — no supplier" when the name is none or blank;

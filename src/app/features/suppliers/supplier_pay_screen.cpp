@@ -31,6 +31,7 @@
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/money/money_direction.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/stock_supplier_picker.h"
@@ -40,6 +41,7 @@
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/payment_split_card.h"
 #include "features/common/money/wallet_controls.h"
+#include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
 #include "core/nav/app_router.h"
@@ -155,20 +157,19 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
   scroll->setWidget(centredBody(scroll, body_));
   scroll->viewport()->setAutoFillBackground(false);
   scroll->widget()->setAutoFillBackground(false);
-  lock_ = new QLabel(this);
-  lock_->setObjectName(QStringLiteral("supPayLock"));
-  lock_->setAlignment(Qt::AlignCenter);
-  lock_->setWordWrap(true);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addWidget(scroll, 1);
-  l->addWidget(lock_, 1);
+  lock_ = productLockView(this, l, QStringLiteral("supPayLockIcon"), QStringLiteral("supPayLock"));
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(myMembershipProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(suppliersEnabledProvider, this, [this](auto&) { scheduleRender(); });
+  // The account card lists the business's accounts: one added, renamed or archived
+  // elsewhere shows while the form is open.
+  container.listen(walletsProvider, this, [this](AsyncCell<QList<db::Wallet>>&) { scheduleRender(); });
   load();
   scheduleRender();
 }
@@ -450,15 +451,13 @@ void SupplierPayScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   const bool ok = allowed();
-  lock_->setVisible(!ok);
   scroll_->setVisible(ok);
+  bar_->setTitle(args_.paymentId ? s[Txt::editPayment] : args_.receive ? s[Txt::moneyCameBack] : s[Txt::newPayment]);
   if (!ok) {
-    bar_->setTitle(s[Txt::suppliers]);
-    payInk(lock_, t.muted, 15);
-    lock_->setText(s[Txt::noAccessToThis]);
+    lock_.show(s[Txt::noAccessToThis]);
     return;
   }
-  bar_->setTitle(args_.paymentId ? s[Txt::editPayment] : args_.receive ? s[Txt::moneyCameBack] : s[Txt::newPayment]);
+  lock_.hide();
   const bool in = direction_ == u"in";
   const QColor ink = in ? money().positive : money().negative;
   const QString cur = currency();
@@ -481,6 +480,8 @@ void SupplierPayScreen::render() {
   dateTile_->setDate(date_);
   method_->setPlaceholderText(s[Txt::methodRefNo]);
   note_->setPlaceholderText(s[Txt::note]);
+  supplierFieldMark(method_, QStringLiteral("round/tag"));
+  supplierFieldMark(note_, QStringLiteral("outlined/edit_note"));
   photoRow_->setValues(keyedText(s, "payProofPhoto", "Proof photo"), keyedText(s, "movePhotoAdded", "Photo added"), photo_, !saving_);
   const bool hint = fresh && amount > 0 && owed_ > 0;
   remaining_->setVisible(hint);

@@ -9,6 +9,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/money/payment_leg_resolver.h"
 
 class QLabel;
@@ -114,7 +115,7 @@ class SupplierPayScreen : public Screen {
   SupplierPhotoRow* photoRow_;
   QLabel* remaining_;
   WalletSaveButton* saveButton_;
-  QLabel* lock_;
+  ProductLockView lock_;
 };
 
 void registerSupplierPayScreen(ProviderContainer& container);

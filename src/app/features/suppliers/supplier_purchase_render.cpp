@@ -40,6 +40,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/stock_in_line.h"
 #include "features/common/stock/stock_supplier_picker.h"
@@ -74,7 +75,7 @@ void SupplierPurchaseScreen::renderItems(const Strings& s) {
   if (!show) return;
   openItems_->setVisible(!itemised_);
   openItems_->setText(s[Txt::addItems] + QStringLiteral(" (") + s[Txt::optional].toLower() + QLatin1Char(')'));
-  openItems_->setIcon(purIcon(QStringLiteral("round/add"), t.primary));
+  openItems_->setIcon(purIcon(QStringLiteral("round/playlist_add"), t.primary));
   itemsHeading_->setVisible(itemised_);
   addItems_->setVisible(itemised_);
   itemsHeading_->setText(s[Txt::itemsRates]);
@@ -83,12 +84,10 @@ void SupplierPurchaseScreen::renderItems(const Strings& s) {
   addItems_->setIcon(purIcon(QStringLiteral("round/add"), t.primary));
   purInk(addItems_, t.primary, 13.5, 600);
   if (rowsDirty_) rebuildRows();
-  const QList<StockInStatus> statuses =
-      businessId() ? parseStockInStatuses(container_->read(userPrefsProvider).get(stockInStatusesKey(*businessId()))) : builtInStockInStatuses();
   int held = 0;
   for (int i = 0; i < rowWidgets_.size(); ++i) {
     rowWidgets_[i]->setVisible(itemised_);
-    rowWidgets_[i]->refresh(s, i, statuses);
+    rowWidgets_[i]->refresh(s, i, statuses_);
     if (rows_[i]->isHeld()) ++held;
   }
   receiveAll_->setVisible(itemised_ && held >= 2);
@@ -120,6 +119,7 @@ void SupplierPurchaseScreen::renderPaid(const Strings& s) {
   purInk(paidSwitch_, t.ink, 14, 600);
   paid_->setVisible(paidNow_);
   paid_->setPlaceholderText(s[Txt::colAmount]);
+  supplierFieldMark(paid_, QStringLiteral("outlined/payments"));
   const qint64 b = paisaFromText(paid_->text());
   const bool card = paidNow_ && b > 0;
   cardHolder_->setVisible(card);
@@ -157,20 +157,18 @@ void SupplierPurchaseScreen::renderPaid(const Strings& s) {
 void SupplierPurchaseScreen::render() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
-  const SkyTokens& t = sky();
   paintCanvas(this);
   bar_->retheme();
   const bool ok = allowed();
-  lock_->setVisible(!ok);
   spinner_->setVisible(ok && !loaded_);
   scroll_->setVisible(ok && loaded_);
   findChild<QWidget*>(QStringLiteral("purSaveHost"))->setVisible(ok && loaded_);
   if (!ok) {
     bar_->setTitle(title());
-    purInk(lock_, t.muted, 15);
-    lock_->setText(QStringLiteral("\U0001F512\n") + s[Txt::noAccessToThis]);
+    lock_.show(s[Txt::noAccessToThis]);
     return;
   }
+  lock_.hide();
   if (!loaded_) {
     bar_->setTitle(QString());
     return;
@@ -189,6 +187,8 @@ void SupplierPurchaseScreen::render() {
   dateTile_->setDate(date_);
   billNo_->setPlaceholderText(s[Txt::billInvoiceNo]);
   note_->setPlaceholderText(s[Txt::note]);
+  supplierFieldMark(billNo_, QStringLiteral("outlined/receipt"));
+  supplierFieldMark(note_, QStringLiteral("outlined/edit_note"));
   photoRow_->setValues(keyedText(s, "purBillPhoto", "Bill photo"), keyedText(s, "movePhotoAdded", "Photo added"), photo_, !busy_);
   renderItems(s);
   renderPaid(s);

@@ -42,6 +42,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/stock/stock_in_line.h"
 #include "features/common/stock/stock_in_picker.h"
@@ -51,6 +52,7 @@
 #include "features/common/money/account_picker_sheet.h"
 #include "features/common/money/payment_split_card.h"
 #include "features/common/money/wallet_controls.h"
+#include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/common/money/wallet_screen_logic.h"
 
@@ -119,6 +121,7 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
   il->setSpacing(8);
   openItems_ = new QPushButton(items_);
   openItems_->setObjectName(QStringLiteral("purOpenItems"));
+  openItems_->setProperty("qirvaneButton", QStringLiteral("outlined"));
   openItems_->setMinimumHeight(44);
   openItems_->setCursor(Qt::PointingHandCursor);
   connect(openItems_, &QPushButton::clicked, this, &SupplierPurchaseScreen::openItems);
@@ -187,10 +190,6 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
   sl->setContentsMargins(16, 4, 16, 12);
   saveButton_->setMaximumWidth(588);
   sl->addWidget(saveButton_);
-  lock_ = new QLabel(this);
-  lock_->setObjectName(QStringLiteral("purLock"));
-  lock_->setAlignment(Qt::AlignCenter);
-  lock_->setWordWrap(true);
   spinner_ = new QLabel(QStringLiteral("\u2026"), this);
   spinner_->setAlignment(Qt::AlignCenter);
   auto* l = new QVBoxLayout(this);
@@ -199,13 +198,23 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
   l->addWidget(bar_);
   l->addWidget(scroll_, 1);
   l->addWidget(saveHost);
-  l->addWidget(lock_, 1);
+  lock_ = productLockView(this, l, QStringLiteral("purLockIcon"), QStringLiteral("purLock"));
   l->addWidget(spinner_, 1);
   saveHost->setObjectName(QStringLiteral("purSaveHost"));
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(myMembershipProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(suppliersEnabledProvider, this, [this](auto&) { scheduleRender(); });
+  // The paid-now card lists the business's accounts, and the held rows name the
+  // business's own stock-in statuses: a change of either made elsewhere shows at once.
+  container.listen(walletsProvider, this, [this](AsyncCell<QList<db::Wallet>>&) { scheduleRender(); });
+  if (const auto biz = businessId()) {
+    statusesWatch_ = container.read(userPrefsProvider).watch(stockInStatusesKey(*biz));
+    statusesWatch_->listen(this, [this](const std::optional<QString>& text) {
+      statuses_ = parseStockInStatuses(text);
+      scheduleRender();
+    });
+  }
   load();
   amount_->edit()->setFocus();
   scheduleRender();

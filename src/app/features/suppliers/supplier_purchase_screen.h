@@ -11,9 +11,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/db/watch.h"
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
 #include "core/stock/stock_facts.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/suppliers/purchase_editor_logic.h"
 #include "features/common/money/payment_leg_resolver.h"
 
@@ -132,11 +134,14 @@ class SupplierPurchaseScreen : public Screen {
   std::optional<QString> amountError_;
   std::optional<QString> splitError_;
   bool rowsDirty_ = true;
+  // The business's stock-in statuses, followed while the bill is open.
+  std::shared_ptr<Watch<std::optional<QString>>> statusesWatch_;
+  QList<StockInStatus> statuses_ = builtInStockInStatuses();
 
   WalletAppBar* bar_;
   QScrollArea* scroll_;
   QWidget* body_;
-  QLabel* lock_;
+  ProductLockView lock_;
   QLabel* spinner_;
   WalletAmountField* amount_;
   QLabel* amountErrorLabel_;
