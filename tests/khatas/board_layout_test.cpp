@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@
 #include "features/khatas/balances_card.h"
 #include "features/khatas/khata_row_delegate.h"
 #include "features/khatas/khatas_screen.h"
+#include "features/common/kit/layout_aids.h"
 
 namespace qirvane {
 namespace {
@@ -194,6 +196,37 @@ TEST(KhataBoardTop, HomeTabBackOnlyOnANarrowTabWithoutTheBottomMenu) {
   standalone.renderNow();
   EXPECT_FALSE(standalone.findChild<QWidget*>(QStringLiteral("homeTabBack")));
   EXPECT_TRUE(standalone.findChild<QWidget*>(QStringLiteral("khatasBack")));
+}
+
+// Too narrow for its items, the tab's bar draws them smaller together; the standalone
+// board keeps them at their size and scrolls them sideways.
+TEST(KhataBoardTop, ANarrowBarShrinksOnTheTabAndScrollsOnTheStandaloneBoard) {
+  BoardFixture f(3);
+  for (const bool standalone : {false, true}) {
+    SCOPED_TRACE(standalone ? "standalone" : "tab");
+    KhatasScreenArgs args;
+    args.standalone = standalone;
+    KhatasScreen screen(*f.container, args);
+    screen.resize(300, 800);
+    screen.show();
+    BoardFixture::settle();
+    screen.renderNow();
+    BoardFixture::settle();
+    const QList<LabeledBarItem*> items = screen.findChildren<LabeledBarItem*>();
+    ASSERT_FALSE(items.isEmpty());
+    int natural = 0;
+    for (LabeledBarItem* item : items) natural += item->naturalSize().width();
+    ASSERT_GT(natural, 300) << "the bar is too narrow for its items";
+    auto* strip = screen.findChild<QScrollArea*>(QStringLiteral("khatasBarStrip"));
+    EXPECT_EQ(strip != nullptr, standalone);
+    for (LabeledBarItem* item : items) {
+      if (standalone)
+        EXPECT_EQ(item->scale(), 1.0) << item->label().toStdString();
+      else
+        EXPECT_LT(item->scale(), 1.0) << item->label().toStdString();
+    }
+    if (strip) EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
+  }
 }
 
 TEST(KhataBoardTop, WithoutABusinessOnlyTheTitledBarShows) {

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QDialog>
 
@@ -20,6 +21,9 @@
 #include "core/prefs/user_prefs.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/pull_refresh.h"
+#include "features/common/kit/sync_refresh_button.h"
+#include "core/nav/nav_stack.h"
 #include "features/khatas/balances_card.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
@@ -690,6 +694,48 @@ TEST(KhatasScreen, Pictures) {
   f.container->read(languageProvider).setValue(AppLanguage::en);
   setCurrentLanguage(nullptr);
   ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
+QCoro::Task<SyncNowOutcome> heldBoardSync(std::shared_ptr<NavResultSlot> gate) {
+  auto waiting = awaitNavResult(gate);
+  co_await waiting;
+  co_return SyncNowOutcome{};
+}
+
+// Pulling the board down past its top runs one sync and the ring turns until that run
+// ends; a pull while it runs starts nothing, and an empty board pulls as well.
+TEST(KhatasScreen, PullingTheListDownRunsOneSyncWithTheRingTurning) {
+  for (const int khatas : {12, 0}) {
+    SCOPED_TRACE(khatas);
+    BoardFixture f(khatas, QStringLiteral("pull%1").arg(khatas));
+    auto gate = std::make_shared<NavResultSlot>();
+    int runs = 0;
+    f.container->read(syncNowSeamProvider).run = [gate, &runs] {
+      ++runs;
+      return heldBoardSync(gate);
+    };
+    KhatasScreen screen(*f.container, {});
+    screen.resize(420, 800);
+    screen.show();
+    BoardFixture::settle();
+    ASSERT_NE(screen.puller(), nullptr);
+    QWidget* viewport = screen.list()->viewport();
+    const auto wheelUp = [viewport](int notches) {
+      QWheelEvent e(QPointF(40, 40), viewport->mapToGlobal(QPointF(40, 40)), QPoint(), QPoint(0, 120 * notches),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(viewport, &e);
+    };
+    EXPECT_FALSE(screen.pullRing()->isVisible());
+    wheelUp(2);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(screen.puller()->refreshing());
+    EXPECT_TRUE(screen.pullRing()->isVisible());
+    wheelUp(3);
+    EXPECT_EQ(runs, 1) << "no second run while one goes";
+    gate->complete(NavResult{false, std::nullopt});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.puller()->refreshing(); }));
+    EXPECT_FALSE(screen.pullRing()->isVisible());
+  }
 }
 
 }  // namespace

@@ -48,7 +48,6 @@
 #include "features/common/money/dialog_run.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/kit/snack_bar.h"
-#include "features/common/kit/sync_refresh_button.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/money/loan_providers.h"
 #include "features/common/money/money_screen_kit.h"
@@ -329,15 +328,6 @@ void NotificationRowDelegate::setSwipe(int row, qreal dx) {
 
 // ---- Body ----------------------------------------------------------------------------
 
-namespace {
-// One sync run, awaited; without a sync engine it ends at once.
-QCoro::Task<> syncForPull(QPointer<ProviderContainer> c) {
-  if (!c) co_return;
-  auto running = c->read(syncNowSeamProvider).runNow();
-  co_await running;
-}
-}  // namespace
-
 NotificationCenterBody::NotificationCenterBody(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(&container) {
   setObjectName(QStringLiteral("notificationCenterBody"));
@@ -383,10 +373,7 @@ NotificationCenterBody::NotificationCenterBody(ProviderContainer& container, QWi
   });
   container.listen(showAdsProvider, this, [this](bool&) { rebuild(); });
   list_->viewport()->installEventFilter(this);
-  {
-    QPointer<ProviderContainer> c(&container);
-    pull_ = new PullToRefresh(list_, [c] { return syncForPull(c); });
-  }
+  pull_ = pullToSync(list_, container);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (!i.isValid()) return;
     const NotificationItem& item = model_->rowAt(i.row());

@@ -61,19 +61,11 @@
 #include "l10n/text_fields.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/pull_refresh.h"
-#include "features/common/kit/sync_refresh_button.h"
 #include "features/common/kit/user_write.h"
 
 namespace qirvane {
 
 namespace {
-
-// A pull of the home page: one sync run, however it ends.
-QCoro::Task<> homePullSync(QPointer<ProviderContainer> c) {
-  if (!c) co_return;
-  auto running = c->read(syncNowSeamProvider).runNow();
-  co_await running;
-}
 
 // Measures of the home page.
 struct HomePageStyle {
@@ -222,10 +214,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   col->addWidget(scroll_, 1);
-  {
-    QPointer<ProviderContainer> c(&container);
-    puller_ = new PullToRefresh(scroll_, [c] { return homePullSync(c); });
-  }
+  puller_ = pullToSync(scroll_, container);
 
   try {
     container.read(dbProvider);

@@ -1,6 +1,8 @@
 #include "features/khatas/khatas_screen.h"
 
+#include "features/common/kit/pull_refresh.h"
 #include "features/common/kit/scroll_foot.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/khata/khata_calls.h"
 
 #include <QApplication>
@@ -248,6 +250,17 @@ void KhatasScreen::buildUi() {
   connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { extendListEnd(); });
   connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
   col->addWidget(list_, 1);
+  puller_ = pullToSync(list_, *container_);
+  auto* ring = new TurningRing(list_->viewport(), 24);
+  ring->setObjectName(QStringLiteral("khatasPullRing"));
+  ring->hide();
+  pullRing_ = ring;
+  connect(puller_, &PullToRefresh::refreshingChanged, ring, [this, ring](bool on) {
+    ring->setColor(sky().primary);
+    ring->move((list_->viewport()->width() - ring->width()) / 2, 12);
+    ring->setVisible(on);
+    ring->raise();
+  });
 
   empty_ = new QWidget(list_->viewport());
   empty_->setObjectName(QStringLiteral("khatasEmpty"));
@@ -459,12 +472,32 @@ void KhatasScreen::renderBar() {
                [] { AppRouter::instance().back(); });
   else if (QWidget* back = db() ? homeTabBackButton(bar_, *container_) : nullptr)
     barRow_->addWidget(back);
-  barRow_->addStretch(1);
+  // On the tab the items shrink together to fit the bar (fitBar); the standalone board
+  // keeps them at their size in a strip that scrolls sideways.
+  QHBoxLayout* row = barRow_;
+  QWidget* itemParent = bar_;
+  if (args_.standalone) {
+    auto* strip = new QScrollArea(bar_);
+    strip->setObjectName(QStringLiteral("khatasBarStrip"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    strip->viewport()->setAutoFillBackground(false);
+    itemParent = new QWidget(strip);
+    itemParent->setAutoFillBackground(false);
+    row = new QHBoxLayout(itemParent);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(barRow_->spacing());
+    strip->setWidget(itemParent);
+    barRow_->addWidget(strip, 1);
+  }
+  row->addStretch(1);
   auto item = [&](const QString& icon, const QString& label, const QString& name, bool on, bool dot,
                   std::function<void()> fn) {
-    auto* w = new LabeledBarItem(icon, label, std::move(fn), on, dot, bar_);
+    auto* w = new LabeledBarItem(icon, label, std::move(fn), on, dot, itemParent);
     w->setObjectName(name);
-    barRow_->addWidget(w);
+    row->addWidget(w);
   };
   if (perm(QStringLiteral("delete_khata")) || perm(QStringLiteral("manage_khata_groups")))
     item(QStringLiteral("round/checklist"), QStringLiteral("Select"), QStringLiteral("barSelect"), false, false,
@@ -483,7 +516,7 @@ void KhatasScreen::renderBar() {
   if (perm(QStringLiteral("export_data")))
     item(QStringLiteral("round/download"), QStringLiteral("Export"), QStringLiteral("barExport"), false, false,
          [this] { spawn(showKhataExportSheet(this), this, QStringLiteral("export")); });
-  barRow_->addStretch(1);
+  row->addStretch(1);
   fitBar();
 }
 

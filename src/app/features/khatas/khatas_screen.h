@@ -34,6 +34,7 @@ class AppDb;
 class BalancesCard;
 class UserPrefs;
 class MasterDetailHost;
+class PullToRefresh;
 class ProviderContainer;
 
 struct KhatasScreenArgs {
@@ -59,6 +60,9 @@ class KhatasScreen : public Screen {
   BalancesCard* card() const { return card_; }
   bool hasResult() const { return hasResult_; }
   KhataRowDelegate* rowDelegate() const { return delegate_; }
+  // Pulling the list down past its top runs one sync; the ring turns until it ends.
+  PullToRefresh* puller() const { return puller_; }
+  QWidget* pullRing() const { return pullRing_; }
   int deliveries() const { return deliveries_; }
   // A later page is being read.
   bool paging() const { return paging_; }
@@ -228,6 +232,8 @@ class KhatasScreen : public Screen {
   QHBoxLayout* barRow_ = nullptr;
   QLineEdit* search_ = nullptr;
   QListView* list_ = nullptr;
+  PullToRefresh* puller_ = nullptr;
+  QWidget* pullRing_ = nullptr;
   KhataBoardModel* model_ = nullptr;
   KhataRowDelegate* delegate_ = nullptr;
   BalancesCard* card_ = nullptr;

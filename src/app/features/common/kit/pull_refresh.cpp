@@ -5,7 +5,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "core/providers/provider_container.h"
 #include "core/util/async.h"
+#include "features/common/kit/sync_refresh_button.h"
 #include "features/common/kit/layout_aids.h"
 
 namespace qirvane {
@@ -77,6 +79,20 @@ bool PullToRefresh::eventFilter(QObject*, QEvent* e) {
     default: break;
   }
   return false;
+}
+
+namespace {
+// The container goes by value into the run's frame: the puller may go while it runs.
+QCoro::Task<> syncOnce(QPointer<ProviderContainer> c) {
+  if (!c) co_return;
+  auto running = c->read(syncNowSeamProvider).runNow();
+  co_await running;
+}
+}  // namespace
+
+PullToRefresh* pullToSync(QAbstractScrollArea* area, ProviderContainer& container) {
+  QPointer<ProviderContainer> c(&container);
+  return new PullToRefresh(area, [c] { return syncOnce(c); });
 }
 
 }  // namespace qirvane

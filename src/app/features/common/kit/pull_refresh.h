@@ -13,6 +13,8 @@ class QAbstractScrollArea;
 
 namespace qirvane {
 
+class ProviderContainer;
+
 class PullToRefresh : public QObject {
   Q_OBJECT
  public:
@@ -41,5 +43,9 @@ class PullToRefresh : public QObject {
   double pulled_ = 0;
   std::optional<double> dragY_;
 };
+
+// A pull of the area that runs one sync of the container (through its sync-now seam)
+// and ends when that run ends, however it ends.
+PullToRefresh* pullToSync(QAbstractScrollArea* area, ProviderContainer& container);
 
 }  // namespace qirvane
