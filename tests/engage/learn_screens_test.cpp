@@ -69,6 +69,7 @@ TEST_F(LearnScreensTest, HubSectionsFollowTheContent) {
   setData(off);
   hub.renderNow();
   EXPECT_TRUE(has(&hub, "learnEmpty"));
+  EXPECT_TRUE(has(&hub, "learnEmptyMark"));
   EXPECT_TRUE(has(&hub, "learnFollowRow"));
   EXPECT_EQ(names<QWidget>(&hub, "learnFollow_"), (QStringList{"youtube", "facebook", "instagram", "tiktok", "whatsapp"}));
 }

@@ -203,7 +203,16 @@ void LearnScreen::fill(QVBoxLayout* column, const Strings& s) {
   const bool staff = c.staff;
   const QList<LearnVideo> visible = c.data ? c.data->visibleVideos(staff) : QList<LearnVideo>{};
   if (c.failed || !c.data || !c.data->config.enabled || visible.isEmpty()) {
-    column->addWidget(emptyView(s, body));
+    // The hub's own empty state: a large video screen over the shared line.
+    auto* mark = new QLabel(body);
+    mark->setObjectName(QStringLiteral("learnEmptyMark"));
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setContentsMargins(16, 48, 16, 0);
+    mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/tv"), 72, sky().muted, devicePixelRatioF()));
+    column->addWidget(mark);
+    QWidget* empty = emptyView(s, body);
+    empty->setContentsMargins(16, 12, 16, 16);
+    column->addWidget(empty);
     column->addWidget(learnFollowRow(s[Txt::followQirvane], body));
     return;
   }

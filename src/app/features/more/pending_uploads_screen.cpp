@@ -299,7 +299,7 @@ void PendingUploadsScreen::render() {
   bar_->retheme();
   bar_->setTitle(puKeyed("poTitle"));
   const SkyTokens& t = sky();
-  emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 72,
+  emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/cloud_done"), 72,
                                              t.brightness == Brightness::dark ? QColor(0x3B, 0xD8, 0x9C) : QColor(0x15, 0x80, 0x3D),
                                              devicePixelRatioF()));
   emptyText_->setFont(puFont(15, 600));

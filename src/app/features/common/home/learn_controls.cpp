@@ -162,13 +162,13 @@ void LearnThumb::paintEvent(QPaintEvent*) {
   p.fillRect(r, t.fill);
   const qreal dpr = devicePixelRatioF();
   // The picture once it is here; while it comes the placeholder stays plain. When it
-  // cannot come, a video mark: in the corner, since the play button holds the middle.
+  // cannot come, a video screen in the middle, large enough to frame the play button.
   if (const QImage picture = picture_.image(); !picture.isNull()) {
     drawPictureCovering(p, r, picture);
   } else if (picture_.failed()) {
-    const int mark = std::max(14, int(std::min(r.width(), r.height()) * 0.16));
-    p.drawPixmap(QPointF(r.left() + 8, r.bottom() - mark - 6),
-                 IconRegistry::pixmap(QStringLiteral("outlined/videocam"), mark, t.muted, dpr));
+    const int mark = std::max(28, int(std::min(r.width(), r.height()) * 0.62));
+    p.drawPixmap(QPointF(r.center().x() - mark / 2.0, r.center().y() - mark / 2.0),
+                 IconRegistry::pixmap(QStringLiteral("outlined/tv"), mark, t.muted, dpr));
   }
   if (watched_) p.fillRect(r, QColor(0, 0, 0, 110));
   const int play = std::clamp(int(std::min(r.width(), r.height()) * 0.3), 22, 64);
