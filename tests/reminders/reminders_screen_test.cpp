@@ -309,6 +309,36 @@ TEST_F(RemindersScreenTest, LongHeadlinesTakeTwoLines) {
   }
 }
 
+// A row's chips wrap onto another line where one line cannot hold them, and the row
+// grows for it; none is cut off.
+TEST_F(RemindersScreenTest, ChipsWrapOnANarrowRow) {
+  db->connection().exec(u"INSERT INTO parties (id, business_id, name, kind, created_at, updated_at) VALUES "
+                        u"('p1', 'biz', 'Haji Abdul Ghaffar Cloth House and Sons', 'customer', 0, 0)"_s);
+  db->announce({u"parties"_s});
+  add(u"Collect"_s, at(11, 9), u"monthly"_s, u"p1"_s, {u"a.jpg"_s, u"b.jpg"_s});
+  struct Case {
+    QSize size;
+    bool grows;
+  };
+  for (const Case c : {Case{{360, 844}, true}, Case{{1280, 800}, false}}) {
+    SCOPED_TRACE(c.size.width());
+    auto screen = open(c.size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 1; }));
+    waitList(*screen);
+    QListView* list = screen->list();
+    const int last = list->model()->rowCount() - 1;
+    const int height = list->visualRect(list->model()->index(last, 0)).height() - 96;  // less the list's end space
+    // Each further line of chips adds a chip's height and the gap above it.
+    if (c.grows) {
+      EXPECT_GT(height, ReminderRowDelegate::kRowHeight);
+      EXPECT_EQ((height - ReminderRowDelegate::kRowHeight) % (ReminderChip::kHeight + 6), 0) << height;
+    } else {
+      EXPECT_EQ(height, ReminderRowDelegate::kRowHeight);
+    }
+    test::savePng(screen.get(), u"reminders_chips_wrap_"_s + QString::number(c.size.width()));
+  }
+}
+
 TEST_F(RemindersScreenTest, Looks) {
   db->connection().exec(u"INSERT INTO parties (id, business_id, name, kind, created_at, updated_at) VALUES ('p1', 'biz', 'Ali Traders', 'customer', 0, 0)"_s);
   db->announce({u"parties"_s});

@@ -164,6 +164,50 @@ qreal reminderTextWidth(qreal rowWidth, bool hasPhoto) {
   const qreal width = rowWidth - 1.0 - ReminderRowDelegate::kTickWidth - 2 - 12 - (hasPhoto ? 46 + 10 : 0);
   return std::max<qreal>(40, width);
 }
+
+// A row's chips: when (in the row's colour), then repeat, person and photo count.
+struct RowChip {
+  QString label, icon;
+  bool emphasis;
+  bool when;
+};
+QList<RowChip> reminderRowChips(const Strings& s, const Reminder& rem, const ReminderRowContext& ctx) {
+  const bool late = !reminderIsDone(rem) && reminderBucket(rem, ctx.now) == ReminderBucket::late;
+  QList<RowChip> chips;
+  chips.append({reminderWhenLabel(s, rem, ctx.now, ctx.twentyFourHour),
+                reminderHasNoDate(rem) ? QStringLiteral("outlined/push_pin") : QStringLiteral("outlined/schedule"), late, true});
+  if (const auto rep = reminderRepeatLabel(s, rem.repeatRule())) chips.append({*rep, QStringLiteral("outlined/event_repeat"), false, false});
+  if (rem.partyId() && ctx.parties.contains(*rem.partyId()))
+    chips.append({ctx.parties.value(*rem.partyId()).name, QStringLiteral("outlined/person_outline"), false, false});
+  const int photos = int(decodeReminderImages(rem.imagesJson()).size());
+  if (photos >= 2) chips.append({QString::number(photos), QStringLiteral("outlined/photo_library"), false, false});
+  return chips;
+}
+
+// The chips wrapped into `width`, 6 apart both ways: each one's start from the line's
+// start, its line and its width (a chip wider than a line is cut to it).
+constexpr int kChipGap = 6;
+struct ChipPlace {
+  qreal x;
+  int line;
+  qreal width;
+};
+QList<ChipPlace> reminderChipPlaces(const QList<RowChip>& chips, qreal width) {
+  QList<ChipPlace> places;
+  qreal x = 0;
+  int line = 0;
+  for (const RowChip& c : chips) {
+    const qreal w = std::min<qreal>(ReminderChip::widthFor(c.label, c.icon, c.emphasis), width);
+    if (x > 0 && x + w > width) {
+      ++line;
+      x = 0;
+    }
+    places.append({x, line, w});
+    x += w + kChipGap;
+  }
+  return places;
+}
+int reminderChipLines(const QList<ChipPlace>& places) { return places.isEmpty() ? 1 : places.last().line + 1; }
 }  // namespace
 
 ReminderRowDelegate::ReminderRowDelegate(ProviderContainer* container, const ReminderRowContext* ctx,
@@ -176,7 +220,8 @@ int ReminderRowDelegate::cardHeight(const ReminderListItem& item, int rowWidth) 
   const QFont hf = reminderHeadlineFont(reminderIsDone(rem));
   const qreal width = reminderTextWidth(rowWidth, !decodeReminderImages(rem.imagesJson()).isEmpty());
   const bool twoLines = reminderHeadlineLines(reminderHeadline(currentStrings(), rem), hf, width).size() > 1;
-  return kRowHeight + (twoLines ? QFontMetrics(hf).height() : 0);
+  const int chipLines = reminderChipLines(reminderChipPlaces(reminderRowChips(currentStrings(), rem, *ctx_), width));
+  return kRowHeight + (twoLines ? QFontMetrics(hf).height() : 0) + (chipLines - 1) * (ReminderChip::kHeight + kChipGap);
 }
 
 QSize ReminderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -284,27 +329,16 @@ void ReminderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                 nm.elidedText(note.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight, int(textWidth)));
     y += nm.height() + 2;
   }
-  y = std::max(y + 4, card.bottom() - 10 - ReminderChip::kHeight);
-  struct Chip {
-    QString label, icon;
-    bool emphasis;
-  };
-  QList<Chip> chips;
-  chips.append({reminderWhenLabel(s, rem, ctx_->now, ctx_->twentyFourHour),
-                reminderHasNoDate(rem) ? QStringLiteral("outlined/push_pin") : QStringLiteral("outlined/schedule"),
-                !done && bucket == ReminderBucket::late});
-  if (const auto rep = reminderRepeatLabel(s, rem.repeatRule())) chips.append({*rep, QStringLiteral("outlined/event_repeat"), false});
-  if (rem.partyId() && ctx_->parties.contains(*rem.partyId()))
-    chips.append({ctx_->parties.value(*rem.partyId()).name, QStringLiteral("outlined/person_outline"), false});
-  if (photos.size() >= 2) chips.append({QString::number(photos.size()), QStringLiteral("outlined/photo_library"), false});
-  qreal x = rtl ? textEnd : textStart;
-  for (const Chip& c : chips) {
-    const qreal room = rtl ? x - textStart : textEnd - x;
-    if (room < 40) break;
-    const int cw = ReminderChip::widthFor(c.label, c.icon, c.emphasis);
-    const qreal w = std::min<qreal>(cw, room);
-    const int drawn = ReminderChip::paint(p, QPointF(rtl ? x - w : x, y), c.label, c.icon, colour, c.emphasis, w);
-    x += rtl ? -(drawn + 6) : drawn + 6;
+  const QList<RowChip> chips = reminderRowChips(s, rem, *ctx_);
+  const QList<ChipPlace> places = reminderChipPlaces(chips, textWidth);
+  const int lines = reminderChipLines(places);
+  y = std::max(y + 4, card.bottom() - 10 - ReminderChip::kHeight - (lines - 1) * (ReminderChip::kHeight + kChipGap));
+  for (qsizetype i = 0; i < chips.size(); ++i) {
+    const RowChip& c = chips[i];
+    const ChipPlace& at = places[i];
+    const qreal x = rtl ? textEnd - at.x - at.width : textStart + at.x;
+    ReminderChip::paint(p, QPointF(x, y + at.line * (ReminderChip::kHeight + kChipGap)), c.label, c.icon,
+                        c.when ? colour : theme.sky.muted, c.emphasis, at.width);
   }
   p->restore();
 }
