@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,10 +60,10 @@ QString ccdLabelCss(qreal px, int weight, const QColor& c) {
 CustomerComplaintDetailScreen::CustomerComplaintDetailScreen(ProviderContainer& container, QString id, QWidget* parent)
     : ComplaintThreadScreen(container, std::move(id), kCustomerThreadLook, parent) {
   setObjectName(QStringLiteral("CustomerComplaintDetailScreen"));
-  auto* spinner = new QProgressBar(this);
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(140, 6);
+  // The turning ring in the middle of the page while the complaint is read.
+  auto* spinner = new TurningRing(this, 32);
+  spinner->setObjectName(QStringLiteral("ccdSpinner"));
+  spinner->setColor(sky().primary);
   loading_ = spinner;
 
   auto* l = new QVBoxLayout(this);
