@@ -34,6 +34,7 @@
 #include "features/common/money/loan_kit.h"
 #include "features/common/money/loan_providers.h"
 #include "features/common/money/wallet_controls.h"
+#include "features/common/people/person_money_kit.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
@@ -109,7 +110,7 @@ LoanAdjustBase::LoanAdjustBase(ProviderContainer& container, QString personId, Q
   helpRow->addWidget(help_, 1);
   bodyLayout_->addLayout(helpRow);
   // One line, growing to a second for a longer reason (then it scrolls).
-  note_ = new ReplyBox(1, 2, body_);
+  note_ = newPersonNoteBox(body_);
   note_->setObjectName(QStringLiteral("loanAdjustNote"));
   bodyLayout_->addWidget(note_);
   bodyLayout_->addStretch(1);
@@ -173,6 +174,7 @@ void LoanAdjustBase::renderFrame(const QString& title, bool shown, const QString
   messageLabel_->setVisible(message_.has_value());
   messageLabel_->setText(message_.value_or(QString()));
   loanAdjustInk(messageLabel_, money().negative, 12.5, 600);
+  paintPersonNoteBox(note_);
   note_->setPlaceholderText(s[Txt::addNote]);
   note_->setEnabled(!saving_);
   save_->setBusy(saving_);

@@ -77,8 +77,31 @@ QLineEdit* addPersonMoneyNote(QWidget* body, QVBoxLayout* column, const QString&
   return note;
 }
 
+namespace {
+// 13 above and below one line make the box as tall as a one-line field.
+class PersonNoteBox : public ReplyBox {
+ public:
+  explicit PersonNoteBox(QWidget* parent) : ReplyBox(1, 2, parent) { setViewportMargins(14, 13, 14, 13); }
+};
+}  // namespace
+
+ReplyBox* newPersonNoteBox(QWidget* parent) {
+  auto* note = new PersonNoteBox(parent);
+  // A longer text scrolls inside the second line without a bar of its own.
+  note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  note->setMinimumHeight(44);
+  paintPersonNoteBox(note);
+  return note;
+}
+
+void paintPersonNoteBox(ReplyBox* note) {
+  const SkyTokens& t = sky();
+  note->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; }")
+                          .arg(t.card.name(), t.line.name(), t.ink.name()));
+}
+
 ReplyBox* addPersonMoneyNoteBox(QWidget* body, QVBoxLayout* column, const QString& name, std::function<void()> changed) {
-  auto* note = new ReplyBox(1, 2, body);
+  auto* note = newPersonNoteBox(body);
   note->setObjectName(name);
   QObject::connect(note, &QPlainTextEdit::textChanged, body, [changed = std::move(changed)] { changed(); });
   column->addWidget(note);
@@ -104,6 +127,7 @@ void renderPersonMoneyFoot(QLineEdit* note, WalletSaveButton* save, const QStrin
 
 void renderPersonMoneyFoot(ReplyBox* note, WalletSaveButton* save, const QString& placeholder, const QColor& fill,
                            bool saving) {
+  paintPersonNoteBox(note);
   renderFoot(note, save, placeholder, fill, saving);
 }
 
