@@ -12,6 +12,7 @@
 #include "core/stock/product_view_prefs.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/stock/product_entry_delegate.h"
+#include "core/nav/nav_stack.h"
 #include "features/products/products_screen.h"
 #include "support/test_env.h"
 #include "products/shop_fixture.h"
@@ -131,6 +132,40 @@ TEST(ProductsBoardRows, ATableRowTakesTheTintUnderTheMouse) {
   QApplication::sendEvent(viewport, &leave);
   QCoreApplication::processEvents();
   EXPECT_EQ(tintAt(second), plain) << "nothing is tinted once the mouse leaves the list";
+}
+
+TEST(ProductsBoardRows, TheLongPressedProductIsDrawnSelectedWhileItsSheetIsUp) {
+  // Cards and tiles follow the selected set whether or not the board is selecting.
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Ceiling fan"), 5, 450000);
+  shop.product(QStringLiteral("p2"), QStringLiteral("Iron"), 4, 250000);
+  auto& prefs = shop.container->read(userPrefsProvider);
+  for (const char* view : {"list", "grid"}) {
+    SCOPED_TRACE(view);
+    prefs.set(productsViewKey(QStringLiteral("biz")), QString::fromLatin1(view));
+    NavStack stack;
+    stack.resize(390, 844);
+    auto* board = new ProductsScreen(*shop.container, {std::nullopt, true});
+    stack.pushPage(board, QStringLiteral("ProductsScreen"));
+    stack.show();
+    Shop::settle();
+    board->renderNow();
+    ASSERT_FALSE(board->look().table);
+    QListView* list = board->list();
+    const auto spotOf = [&](const QString& id) {
+      const int row = board->model()->rows().at(0).id() == id ? 0 : 1;
+      const QRect r = list->visualRect(list->model()->index(row, 0));
+      // Inside the card's padding, or inside the tile's picture.
+      return QPoint(r.left() + 16, r.top() + 16);
+    };
+    const auto colourAt = [&](const QString& id) { return list->viewport()->grab().toImage().pixel(spotOf(id)); };
+    const QRgb fan = colourAt(QStringLiteral("p1")), iron = colourAt(QStringLiteral("p2"));
+    board->rowLongPress(QStringLiteral("p1"));
+    Shop::settle();
+    ASSERT_FALSE(board->selecting());
+    EXPECT_NE(colourAt(QStringLiteral("p1")), fan) << "the held product is tinted";
+    EXPECT_EQ(colourAt(QStringLiteral("p2")), iron);
+  }
 }
 
 }  // namespace

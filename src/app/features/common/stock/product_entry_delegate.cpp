@@ -431,10 +431,11 @@ void ProductEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     const bool rtl = option.direction == Qt::RightToLeft;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
+    const qreal highlight = option.state & QStyle::State_MouseOver ? 0.6 : 0.0;
     if (look_->grid) paintFolderEntry(p, QRectF(option.rect).adjusted(kProductTileGapX, 8, 0, -kProductTileGapY), true, f,
-                                      merged_->counts.value(f.id()), worth, merged_->look, rtl);
+                                      merged_->counts.value(f.id()), worth, merged_->look, rtl, highlight);
     else paintFolderEntry(p, QRectF(option.rect).adjusted(12, 4, -12, -kCardGap + 4), false, f, merged_->counts.value(f.id()), worth,
-                          merged_->look, rtl);
+                          merged_->look, rtl, highlight);
     p->restore();
     return;
   }
@@ -470,7 +471,7 @@ void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Pro
   const MoneyColors& m = money();
   const qreal s = look_->scale;
   const qreal thumbSide = 44 * std::min(s, 1.16);
-  const bool selected = look_->selecting && look_->selected.contains(product.id());
+  const bool selected = look_->selected.contains(product.id());
   QPainterPath card;
   card.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
   p->fillPath(card, selected ? t.selected : t.card);
@@ -498,8 +499,14 @@ void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Pro
                     look_->currency, 14 * s, Qt::AlignRight);
     }
     if (!code.isEmpty()) {
-      QFont f = fontPx(10.5 * std::min(s, 1.16), 500);
+      // A long code shrinks to fit the block rather than ending in an ellipsis.
+      const qreal size = 10.5 * std::min(s, 1.16);
+      QFont f = fontPx(size, 500);
       f.setStyleHint(QFont::TypeWriter);
+      if (const qreal cw = textWidth(code, f); cw > blockW) {
+        f = fontPx(std::max<qreal>(6, size * blockW / cw), 500);
+        f.setStyleHint(QFont::TypeWriter);
+      }
       drawText(p, QRectF(block.left(), block.center().y() + (rates.empty() ? -8 : 2), blockW, 16), code, f, t.muted, 1,
                Qt::AlignRight);
     }
@@ -597,7 +604,7 @@ void ProductEntryDelegate::paintTile(QPainter* p, const QRectF& r, const db::Pro
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
   const qreal k = look_->textScale;
-  const bool selected = look_->selecting && look_->selected.contains(product.id());
+  const bool selected = look_->selected.contains(product.id());
   const QRectF face(r.left(), r.top(), r.width(), r.width());
   paintThumb(p, face, product, 14);
   if (selected) {

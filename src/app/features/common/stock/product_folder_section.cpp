@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -118,6 +119,7 @@ ProductFolderSection::ProductFolderSection(QWidget* parent) : QWidget(parent) {
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
   setCursor(Qt::PointingHandCursor);
+  setMouseTracking(true);
   hold_ = new QTimer(this);
   hold_->setSingleShot(true);
   hold_->setInterval(500);
@@ -215,7 +217,8 @@ QString ProductFolderSection::rowSubline(const QString& folderId) const {
 }
 
 void paintFolderEntry(QPainter* p, const QRectF& r, bool tile, const db::ProductFolder& f, qint64 count,
-                      const std::optional<FolderWorthRecord>& worth, const FolderSectionLook& look, bool rtl) {
+                      const std::optional<FolderWorthRecord>& worth, const FolderSectionLook& look, bool rtl,
+                      qreal highlight) {
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
   const bool dark = t.brightness == Brightness::dark;
@@ -227,8 +230,15 @@ void paintFolderEntry(QPainter* p, const QRectF& r, bool tile, const db::Product
   const QColor colour = folderGlyphColor(f, dark);
   if (tile) {
     const QRectF face(r.left(), r.top(), r.width(), r.width());
-    if (selected) roundRect(p, face.adjusted(1, 1, -1, -1), 14, withAlpha(t.accent, 0.16), t.accent);
+    if (highlight > 0) roundRect(p, r, 14, withAlpha(t.selected, std::min<qreal>(highlight, 1)));
     paintFolderGlyph(*p, face, colour, dark, glyphIcon(f));
+    if (selected) {
+      QPainterPath path;
+      path.addRoundedRect(face.adjusted(1, 1, -1, -1), 14, 14);
+      p->fillPath(path, withAlpha(t.selected, 0.55));
+      p->setPen(QPen(t.accent, 2));
+      p->drawPath(path);
+    }
     if (look.selecting) {
       const QRectF mark(rtl ? face.right() - 26 : face.left() + 4, face.top() + 4, 22, 22);
       IconRegistry::paint(p, mark, selected ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"), 22,
@@ -262,7 +272,8 @@ void paintFolderEntry(QPainter* p, const QRectF& r, bool tile, const db::Product
   }
   // A row.
   const qreal s = look.rowScale;
-  roundRect(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 14, selected ? withAlpha(t.accent, 0.14) : t.card, selected ? t.accent : t.line);
+  roundRect(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 14, selected ? t.selected : lerpColor(t.card, t.selected, std::min<qreal>(highlight, 1)),
+            selected ? t.accent : t.line);
   qreal x = 10 * s;
   if (look.selecting) {
     const QRectF mark(rtl ? r.right() - x - 22 : r.left() + x, r.center().y() - 11, 22, 22);
@@ -347,7 +358,8 @@ void ProductFolderSection::paintEvent(QPaintEvent*) {
     if (!f) continue;
     const std::optional<FolderWorthRecord> worth =
         worth_ && worth_->contains(id) ? std::optional<FolderWorthRecord>(worth_->value(id)) : std::nullopt;
-    paintFolderEntry(&p, r, tile, *f, counts_.value(id), worth, look_, rtl);
+    const qreal highlight = key == pressed_ ? 1.0 : key == hovered_ ? 0.6 : 0.0;
+    paintFolderEntry(&p, r, tile, *f, counts_.value(id), worth, look_, rtl, highlight);
   }
 }
 
@@ -373,6 +385,7 @@ void ProductFolderSection::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = keyAt(e->position());
   held_ = false;
+  update();
   if (!pressed_.isEmpty() && onMenu && look_.canManage) hold_->start();
 }
 
@@ -382,9 +395,25 @@ void ProductFolderSection::mouseReleaseEvent(QMouseEvent* e) {
   const QString key = keyAt(e->position());
   const bool held = held_;
   held_ = false;
-  if (held || key.isEmpty() || key != pressed_) return;
-  pressed_.clear();
+  const QString was = std::exchange(pressed_, QString());
+  update();
+  if (held || key.isEmpty() || key != was) return;
   tap(key);
+}
+
+void ProductFolderSection::mouseMoveEvent(QMouseEvent* e) {
+  QString key = keyAt(e->position());
+  if (key.startsWith(u"folderSuggest_")) key.clear();
+  if (key == hovered_) return;
+  hovered_ = key;
+  update();
+}
+
+void ProductFolderSection::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  if (hovered_.isEmpty()) return;
+  hovered_.clear();
+  update();
 }
 
 void ProductFolderSection::contextMenuEvent(QContextMenuEvent* e) {

@@ -59,8 +59,10 @@ struct FolderSectionLook {
 QString folderRowSubline(qint64 count, double stockQty, const FolderSectionLook& look);
 // One folder entry drawn into a rect: a tile (the glyph square over the name and worth
 // lines) or a row. The folder section and the board's merged list both draw with it.
+// `highlight` (0..1) is the hover or press tint in the soft accent background.
 void paintFolderEntry(QPainter* p, const QRectF& r, bool tile, const db::ProductFolder& f, qint64 count,
-                      const std::optional<FolderWorthRecord>& worth, const FolderSectionLook& look, bool rtl);
+                      const std::optional<FolderWorthRecord>& worth, const FolderSectionLook& look, bool rtl,
+                      qreal highlight = 0);
 // A folder row's height at a list size and text scale.
 double folderRowHeight(double rowScale, double textScale);
 
@@ -93,6 +95,8 @@ class ProductFolderSection : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
@@ -107,6 +111,7 @@ class ProductFolderSection : public QWidget {
   FolderSectionLook look_;
   QTimer* hold_ = nullptr;
   QString pressed_;
+  QString hovered_;  // the entry under the mouse: drawn with the hover tint
   bool held_ = false;
 };
 
