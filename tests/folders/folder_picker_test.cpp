@@ -131,7 +131,13 @@ TEST(FolderPicker, TheSheetWalksLevelsAndChoosesThroughItsBottomBar) {
   picker.setSearch(QStringLiteral("nothing like it"));
   EXPECT_TRUE(picker.showsEmptyBlock());
   EXPECT_EQ(picker.emptyText(), "No folder found");
+  auto* sign = picker.findChild<QLabel*>(QStringLiteral("folderPickEmptyIcon"));
+  ASSERT_TRUE(sign);
+  EXPECT_FALSE(sign->isHidden()) << "the empty block has its sign";
+  const QImage searchOff = sign->pixmap().toImage();
+  EXPECT_FALSE(searchOff.isNull());
   picker.setSearch(QString());
+  EXPECT_TRUE(sign->isHidden());
   EXPECT_EQ(picker.logic().shownLevel(), QStringLiteral("shoes"));
   picker.chooseShown();
   ASSERT_TRUE(picker.choice().has_value());
@@ -139,6 +145,10 @@ TEST(FolderPicker, TheSheetWalksLevelsAndChoosesThroughItsBottomBar) {
 
   ProductFolderPicker empty({});
   EXPECT_EQ(empty.emptyText(), "No folder inside this one");
+  auto* folderSign = empty.findChild<QLabel*>(QStringLiteral("folderPickEmptyIcon"));
+  ASSERT_TRUE(folderSign);
+  EXPECT_FALSE(folderSign->isHidden());
+  EXPECT_NE(folderSign->pixmap().toImage(), searchOff) << "a folder sign, not the search one";
 }
 
 // The sheet on a page stack: the opener's future tells a choice of "no folder" from a

@@ -336,11 +336,18 @@ void ProductFolderPicker::build() {
   lb->setSpacing(0);
   list_ = new FolderPickList([this](const QString& id) { tapRow(id); }, listBody);
   lb->addWidget(list_);
+  // The empty block: a sign over the centred text.
+  emptyIcon_ = new QLabel(listBody);
+  emptyIcon_->setObjectName(QStringLiteral("folderPickEmptyIcon"));
+  emptyIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  emptyIcon_->setMinimumHeight(64);
+  lb->addWidget(emptyIcon_);
   empty_ = new QLabel(listBody);
   empty_->setObjectName(QStringLiteral("folderPickEmpty"));
-  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   empty_->setWordWrap(true);
-  empty_->setMinimumHeight(140);
+  empty_->setMinimumHeight(76);
+  empty_->setContentsMargins(0, 8, 0, 0);
   lb->addWidget(empty_);
   lb->addStretch(1);
   listArea_->setWidget(listBody);
@@ -455,7 +462,11 @@ void ProductFolderPicker::refresh() {
   list_->setRows(rows);
   list_->setVisible(!rows.isEmpty());
   empty_->setVisible(rows.isEmpty());
+  emptyIcon_->setVisible(rows.isEmpty());
   empty_->setText(searching ? pickText("folderNoMatch", "No folder found") : pickText("folderInsideNone", "No folder inside this one"));
+  if (rows.isEmpty())
+    emptyIcon_->setPixmap(IconRegistry::pixmap(searching ? QStringLiteral("round/search_off") : QStringLiteral("outlined/folder"), 40,
+                                               sky().muted, devicePixelRatioF()));
 
   // Bottom bar.
   bottom_->setVisible(!searching);

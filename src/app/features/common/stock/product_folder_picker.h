@@ -136,6 +136,7 @@ class ProductFolderPicker : public QWidget {
   QScrollArea* listArea_ = nullptr;
   FolderPickList* list_ = nullptr;
   QLabel* empty_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;  // the sign over the empty block's text
   QWidget* bottom_ = nullptr;
   QPushButton* select_ = nullptr;
   QPushButton* none_ = nullptr;
