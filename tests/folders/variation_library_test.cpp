@@ -2,6 +2,8 @@
 // action, the row-move index rule, which kinds count as hidden.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -104,6 +106,13 @@ TEST_F(VariationLibrary, TheManagerListsSearchesAndCountsHiddenKinds) {
   show(hidden);
   EXPECT_EQ(hidden.title(), "Hidden variations");
   EXPECT_EQ(hidden.rowNames(), (QStringList{"Old kind|Add value"}));
+  // The hidden kind's name stands alone, with a "Hidden" badge after it; the manager's rows have none.
+  hidden.renderNow();
+  auto* badge = hidden.findChild<QLabel*>(QStringLiteral("varHiddenBadge"));
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->text(), "Hidden");
+  EXPECT_EQ(hidden.findChild<QLabel*>(QStringLiteral("varRowName"))->text(), "Old kind");
+  EXPECT_FALSE(m.findChild<QLabel*>(QStringLiteral("varHiddenBadge")));
   hidden.setHidden(old, false);
   ASSERT_TRUE(QTest::qWaitFor([&] {
     settle();

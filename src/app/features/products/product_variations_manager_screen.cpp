@@ -57,11 +57,27 @@ class VariationRow : public QWidget {
     l->setContentsMargins(14, 10, 6, 10);
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
-    auto* title = new QLabel(hidden ? name + QStringLiteral("  \u00B7 ") + varText("varHidden", "Hidden") : name, this);
+    auto* title = new QLabel(name, this);
+    title->setObjectName(QStringLiteral("varRowName"));
     title->setFont(walletFont(15, 700));
+    title->setTextFormat(Qt::PlainText);
+    title->setMinimumWidth(10);
     QPalette tp = title->palette();
     tp.setColor(QPalette::WindowText, hidden ? t.muted : t.ink);
     title->setPalette(tp);
+    // A hidden kind's name carries a small "Hidden" badge after it.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(title, 0);
+    if (hidden) {
+      auto* badge = new QLabel(varText("varHidden", "Hidden"), this);
+      badge->setObjectName(QStringLiteral("varHiddenBadge"));
+      badge->setFont(walletFont(11, 700));
+      badge->setStyleSheet(QStringLiteral("#varHiddenBadge { background: %1; color: %2; border-radius: 8px; padding: 1px 7px; }")
+                               .arg(t.fill.name(), t.muted.name()));
+      titleRow->addWidget(badge, 0, Qt::AlignVCenter);
+    }
+    titleRow->addStretch(1);
     auto* sub = new QLabel(values, this);
     sub->setFont(walletFont(12.5));
     QPalette sp = sub->palette();
@@ -69,7 +85,7 @@ class VariationRow : public QWidget {
     sub->setPalette(sp);
     sub->setTextFormat(Qt::PlainText);
     sub->setMinimumWidth(10);
-    col->addWidget(title);
+    col->addLayout(titleRow);
     col->addWidget(sub);
     l->addLayout(col, 1);
     auto* more = new QToolButton(this);
