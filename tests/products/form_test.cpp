@@ -508,8 +508,11 @@ TEST(ProductForm, TheLockAndTheAddFieldDialogInEveryLanguage) {
     EXPECT_FALSE(form.findChild<QLabel*>(QStringLiteral("productFormLockIcon"))->isVisible());
     auto* scan = form.findChild<QAbstractButton*>(QStringLiteral("pfScan"));
     ASSERT_TRUE(scan);
-    EXPECT_EQ(scan->text(), s[Txt::scanBarcode]);
+    // An icon button inside the barcode box, named by its tooltip.
+    EXPECT_TRUE(scan->text().isEmpty());
+    EXPECT_FALSE(scan->icon().isNull());
     EXPECT_EQ(scan->toolTip(), s[Txt::scanBarcode]);
+    EXPECT_EQ(scan->parentWidget()->objectName(), "pfBarcode");
     form.findChild<QPushButton*>(QStringLiteral("pfAddField"))->click();
     Shop::settle();
     QDialog* dialog = nullptr;

@@ -74,6 +74,66 @@ namespace qirvane {
 
 using namespace controls;
 
+namespace {
+
+constexpr int kInsideButton = 32;
+
+// Keeps a box's trailing buttons at its end, the shown ones side by side, and the text
+// clear of them; follows the box's size and the buttons being shown or hidden.
+class InsideButtons : public QObject {
+ public:
+  static InsideButtons* of(QLineEdit* edit) {
+    if (auto* own = static_cast<InsideButtons*>(edit->property("qirvaneInsideButtons").value<QObject*>())) return own;
+    auto* made = new InsideButtons(edit);
+    edit->setProperty("qirvaneInsideButtons", QVariant::fromValue<QObject*>(made));
+    return made;
+  }
+  void add(QPushButton* b) {
+    buttons_ << b;
+    b->installEventFilter(this);
+    place();
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::ShowToParent:
+      case QEvent::HideToParent:
+      case QEvent::LayoutDirectionChange:
+        place();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  explicit InsideButtons(QLineEdit* edit) : QObject(edit), edit_(edit) { edit->installEventFilter(this); }
+  void place() {
+    const bool rtl = edit_->layoutDirection() == Qt::RightToLeft;
+    int used = 0;
+    for (auto it = buttons_.crbegin(); it != buttons_.crend(); ++it) {
+      QPushButton* b = *it;
+      if (b->isHidden()) continue;
+      used += kInsideButton;
+      const int x = rtl ? 4 + used - kInsideButton : edit_->width() - 4 - used;
+      b->move(x, (edit_->height() - kInsideButton) / 2);
+    }
+    QMargins m = edit_->textMargins();
+    if (rtl) m.setLeft(used ? used + 4 : 0);
+    else m.setRight(used ? used + 4 : 0);
+    if (m != edit_->textMargins()) edit_->setTextMargins(m);
+  }
+  QLineEdit* edit_;
+  QList<QPushButton*> buttons_;
+};
+
+}  // namespace
+
 void ProductFormScreen::buildUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -193,22 +253,16 @@ void ProductFormScreen::buildUi() {
     box->layout()->addWidget(description_);
   }
   field(QStringLiteral("itemCode"), QStringLiteral("pfProductNo"), productNo_);
-  const auto buttonUnder = [this](const QString& section, const QString& key, const QString& icon) {
-    QWidget* box = sections_.value(section);
-    auto* b = new QPushButton(box);
+  // The code and barcode actions: icon buttons at the end inside their box.
+  const auto buttonInside = [](QLineEdit* edit, const QString& key, const QString& icon) {
+    auto* b = new QPushButton(edit);
     b->setObjectName(key);
     b->setProperty("qirvaneButton", QStringLiteral("text"));
-    b->setIcon(QIcon(IconRegistry::pixmap(icon, 18, sky().accent)));
-    QWidget* row = box->findChild<QWidget*>(section + QStringLiteral("_buttons"));
-    if (!row) {
-      row = new QWidget(box);
-      row->setObjectName(section + QStringLiteral("_buttons"));
-      auto* h = new QHBoxLayout(row);
-      h->setContentsMargins(0, 0, 0, 0);
-      h->addStretch(1);
-      box->layout()->addWidget(row);
-    }
-    static_cast<QHBoxLayout*>(row->layout())->addWidget(b);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(kInsideButton, kInsideButton);
+    b->setIconSize(QSize(20, 20));
+    b->setIcon(QIcon(IconRegistry::pixmap(icon, 20, sky().accent)));
+    InsideButtons::of(edit)->add(b);
     return b;
   };
   // Each box leads with the icon of what it holds.
@@ -222,11 +276,11 @@ void ProductFormScreen::buildUi() {
     QAction* mark = edit->addAction(QIcon(IconRegistry::pixmap(QString::fromLatin1(icon), 20, sky().accent)), QLineEdit::LeadingPosition);
     mark->setObjectName(QStringLiteral("pfIcon"));
   }
-  makeNoBtn_ = buttonUnder(QStringLiteral("itemCode"), QStringLiteral("pfMakeNo"), QStringLiteral("outlined/bolt"));
+  makeNoBtn_ = buttonInside(productNo_, QStringLiteral("pfMakeNo"), QStringLiteral("outlined/auto_awesome"));
   connect(makeNoBtn_, &QPushButton::clicked, this, [this] { makeProductNo(); });
-  scanBtn_ = buttonUnder(QStringLiteral("barcode"), QStringLiteral("pfScan"), QStringLiteral("round/qr_code_2"));
+  scanBtn_ = buttonInside(barcode_, QStringLiteral("pfScan"), QStringLiteral("round/qr_code_scanner"));
   connect(scanBtn_, &QPushButton::clicked, this, [this] { spawn(scanBarcode(), this, QStringLiteral("scan barcode")); });
-  makeBarcodeBtn_ = buttonUnder(QStringLiteral("barcode"), QStringLiteral("pfMakeBarcode"), QStringLiteral("outlined/bolt"));
+  makeBarcodeBtn_ = buttonInside(barcode_, QStringLiteral("pfMakeBarcode"), QStringLiteral("outlined/auto_awesome"));
   connect(makeBarcodeBtn_, &QPushButton::clicked, this, [this] { makeBarcode(); });
 
   {
@@ -306,7 +360,7 @@ void ProductFormScreen::buildUi() {
   ml->addWidget(extrasBox_);
   addFieldBtn_ = new QPushButton(moreBox);
   addFieldBtn_->setObjectName(QStringLiteral("pfAddField"));
-  addFieldBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  addFieldBtn_->setCursor(Qt::PointingHandCursor);
   addFieldBtn_->setMinimumHeight(44);
   connect(addFieldBtn_, &QPushButton::clicked, this, [this] { spawn(promptAddField(), this, QStringLiteral("add field")); });
   ml->addWidget(addFieldBtn_);

@@ -208,15 +208,21 @@ void ProductFormScreen::render() {
     findChild<QLabel*>(QStringLiteral("cap_pfBarcode"))->setText(barcode.isEmpty() ? QStringLiteral("Barcode") : barcode);
   }
   findChild<QLabel*>(QStringLiteral("cap_pfMore"))->setText(pfText("formMore", "More info"));
-  makeNoBtn_->setText(pfText("pnoGenerate", "Make a number"));
+  makeNoBtn_->setToolTip(pfText("pnoGenerate", "Make a number"));
   const ProductHooks hooks = container_ ? container_->read(productHooksProvider) : ProductHooks{};
   // Scanning and making codes belong to the scanning area: hidden until it is there.
   scanBtn_->setVisible(bool(hooks.scanBarcode));
-  scanBtn_->setText(s[Txt::scanBarcode]);
   scanBtn_->setToolTip(s[Txt::scanBarcode]);
   makeBarcodeBtn_->setVisible(bool(hooks.generateUniqueEan13) && biz_.has_value());
-  makeBarcodeBtn_->setText(pfText("bcGenerate", "Make a barcode"));
-  addFieldBtn_->setText(QStringLiteral("+ ") + s[Txt::addField]);
+  makeBarcodeBtn_->setToolTip(pfText("bcGenerate", "Make a barcode"));
+  // The add-field box: a dashed outline in the border colour round a plus and "Add field".
+  addFieldBtn_->setText(s[Txt::addField]);
+  addFieldBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, t.accent)));
+  if (const QString look = QStringLiteral("QPushButton#pfAddField{border:1px dashed %1;border-radius:12px;background:transparent;"
+                                          "color:%2;font-weight:600;padding:0 12px;}")
+                               .arg(t.line.name(), t.accent.name());
+      addFieldBtn_->styleSheet() != look)
+    addFieldBtn_->setStyleSheet(look);
   renderExtras();
   findChild<QLabel*>(QStringLiteral("cap_pfPhotos"))->setText(pfText("formPhotos", "Photos"));
   // No heading over the photos when they lead the form.
