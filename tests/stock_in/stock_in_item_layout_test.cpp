@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "core/db/queries/phase5_queries.h"
+#include "core/text/auto_text.h"
 #include "core/util/async.h"
 #include "features/common/stock/customize_frame.h"
 #include "features/common/kit/form_aids.h"
@@ -186,18 +187,19 @@ TEST(StockInItemLayout, TheHeaderFollowsTheProductAndOpensItsForm) {
     StockInItemScreen* form = shop.open("p2");
     ASSERT_TRUE(form);
     form->renderNow();
-    auto* name = form->findChild<QLabel*>("siiProductName");
+    auto* name = form->findChild<AutoText*>("siiProductName");
     auto* stock = form->findChild<QLabel*>("siiHeaderStock");
     auto* edit = form->findChild<QToolButton*>("siiHeaderEdit");
     ASSERT_TRUE(name && stock && edit);
-    EXPECT_EQ(name->text(), "Eggs");
+    EXPECT_EQ(name->content().text, "Eggs");
+    EXPECT_EQ(name->content().maxLines.value_or(0), 2) << "the name takes at most two lines";
     EXPECT_EQ(stock->text(), "Nothing in stock yet");
     // Renamed and restocked elsewhere: the header follows.
     shop.run("UPDATE products SET name = 'Desi eggs', stock_cached = 30 WHERE id = 'p2'");
     shop.db->announce({QStringLiteral("products")});
     ASSERT_TRUE(QTest::qWaitFor([&] {
       shop.settle();
-      return name->text() == u"Desi eggs";
+      return name->content().text == u"Desi eggs";
     }));
     EXPECT_TRUE(stock->text().startsWith(QStringLiteral("In stock: "))) << stock->text().toStdString();
     EXPECT_EQ(stock->text(), QStringLiteral("In stock: ") + packQtyLabel(shop.productRow("p2"), 30));
@@ -229,10 +231,12 @@ TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
   EXPECT_TRUE(shelf->isVisibleTo(form));
   EXPECT_FALSE(shelf->isChecked());
   EXPECT_EQ(note->text(), "Stock not added yet.");
+  EXPECT_EQ(note->parentWidget()->objectName(), "siiPendingNote") << "the note with its info sign";
   shelf->click();
   form->renderNow();
   EXPECT_TRUE(form->toShelf());
   EXPECT_EQ(note->text(), "Stock will be added now.");
+  EXPECT_EQ(note->parentWidget()->objectName(), "siiShelfAnywayNote") << "the note with its check sign";
   // Removing the own status that is chosen falls back to "received". A status another
   // device added while the form was open stays in the stored list.
   chip("siiStatus-ordered")->click();
@@ -436,7 +440,7 @@ TEST(StockInItemLayout, TypingInAnyBoxTakesTheQuantityWarningAway) {
     auto* warn = form->findChild<QLabel*>("siiNeedQty");
     return warn && warn->isVisibleTo(form);
   };
-  for (const char* box : {"siiExtra-0", "siiRate", "siiSale", "siiStockAlert", "siiQty"}) {
+  for (const char* box : {"siiExtra-0", "siiRate", "siiSaleRate", "siiStockAlert", "siiQty"}) {
     SCOPED_TRACE(box);
     form->done(false);
     ASSERT_TRUE(warned()) << "Done with no quantity warns";
@@ -489,6 +493,8 @@ TEST(StockInItemLayout, APhotoFieldPicksItsPhotoAndCanLoseItAgain) {
   shop.settle();
   auto row = [&] { return form->findChild<QPushButton*>("siiExtra-0"); };
   ASSERT_TRUE(row());
+  ASSERT_TRUE(form->findChild<QWidget*>("siiExtraThumb-0"));
+  EXPECT_EQ(form->findChild<QWidget*>("siiExtraThumb-0")->size(), QSize(44, 44)) << "the item page's photo square";
   row()->click();
   shop.settle();
   EXPECT_EQ(picks, 1);

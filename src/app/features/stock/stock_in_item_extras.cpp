@@ -65,6 +65,10 @@ namespace qirvane {
 
 using namespace siikit;
 
+namespace {
+constexpr int kExtraPhotoSide = 44;  // an extra field's photo square on the item page
+}  // namespace
+
 void StockInItemScreen::buildExtras() {
   while (QLayoutItem* it = extrasBox_->takeAt(0)) {
     if (QWidget* w = it->widget()) w->deleteLater();
@@ -78,7 +82,7 @@ void StockInItemScreen::buildExtras() {
       extrasBox_->addWidget(photoFieldRow(
           container_, nullptr, QStringLiteral("siiExtra-") + n, QStringLiteral("siiExtraThumb-") + n,
           QStringLiteral("siiExtraDel-") + n, e.label, e.value, [this, uid] { spawn(openExtraPhoto(QString(), uid), this); },
-          [this, uid] { spawn(removeExtraFrom(QString(), uid), this); }));
+          [this, uid] { spawn(removeExtraFrom(QString(), uid), this); }, kExtraPhotoSide));
       continue;
     }
     auto* row = new QWidget;
@@ -286,7 +290,7 @@ void StockInItemScreen::buildExtraFields(QVBoxLayout* into, const QString& rowKe
       into->addWidget(photoFieldRow(container_, nullptr, QStringLiteral("siiRowExtra-") + n, QStringLiteral("siiRowExtraThumb-") + n,
                                     QStringLiteral("siiRowExtraDel-") + n, e.label, e.value,
                                     [this, rowKey, uid] { spawn(openExtraPhoto(rowKey, uid), this); },
-                                    [this, rowKey, uid] { spawn(removeExtraFrom(rowKey, uid), this); }));
+                                    [this, rowKey, uid] { spawn(removeExtraFrom(rowKey, uid), this); }, kExtraPhotoSide));
       continue;
     }
     auto* field = new QWidget;

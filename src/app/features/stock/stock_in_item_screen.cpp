@@ -49,6 +49,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/product_repo.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/util/async.h"
 #include "features/common/money/dialog_run.h"
@@ -129,10 +130,9 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   hl->addWidget(headerThumb_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  name_ = new QLabel(product_.name(), header_);
+  // The name in bold on at most two lines, cut with an ellipsis.
+  name_ = new AutoText(header_);
   name_->setObjectName(QStringLiteral("siiProductName"));
-  name_->setFont(controls::fontPx(16, 700));
-  name_->setWordWrap(true);
   name_->setAttribute(Qt::WA_TransparentForMouseEvents);
   headerStock_ = new QLabel(header_);
   headerStock_->setObjectName(QStringLiteral("siiHeaderStock"));
@@ -159,31 +159,26 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   const QString perUnit = iiText("siPerUnit", "per {u}")
                               .replace(QStringLiteral("{u}"), first->packed() ? product_.packUnit().value_or(QString()).trimmed()
                                                                                : product_.unit());
-  cl->addWidget(iiCaption(column, iiText("moveCostRate", "Buying rate") + QStringLiteral(" · ") + perUnit));
-  rate_ = iiNumberField(column, QStringLiteral("siiRate"), QStringLiteral("0"));
-  rate_->setText(rateFrom->rateText);
+  // One row: the buying-rate box ("per {u}" at its end) and, beside it, the sale-rate box.
   rateSettled_ = !rateFrom->rateText.trimmed().isEmpty();
-  connect(rate_, &QLineEdit::textEdited, this, [this] {
-    rateSettled_ = true;
-    applyRate();
-    typedInBox();
-  });
-  cl->addWidget(rate_);
+  auto* rateRow = new QHBoxLayout;
+  rateRow->setSpacing(10);
+  rateRow->addWidget(numBox(column, QStringLiteral("siiRate"), iiText("moveCostRate", "Buying rate"), rateFrom->rateText, perUnit,
+                            [this](const QString&) {
+                              rateSettled_ = true;
+                              applyRate();
+                            },
+                            &rate_),
+                     1);
+  saleBox_ = numBox(column, QStringLiteral("siiSaleRate"), iiText("saleRate", "Sale rate"),
+                    rupeesFromPaisa(first->newSalePaisa.value_or(saleBasePaisa_)), QString(), {}, &sale_);
+  rateRow->addWidget(saleBox_, 1);
+  cl->addLayout(rateRow);
   lastCost_ = new QLabel(column);
   lastCost_->setObjectName(QStringLiteral("siiLastCost"));
   lastCost_->setFont(controls::fontPx(12));
   lastCost_->hide();
   cl->addWidget(lastCost_);
-  saleBox_ = new QWidget(column);
-  auto* sb = new QVBoxLayout(saleBox_);
-  sb->setContentsMargins(0, 0, 0, 0);
-  saleLabel_ = iiCaption(saleBox_, QString());
-  sb->addWidget(saleLabel_);
-  sale_ = iiNumberField(saleBox_, QStringLiteral("siiSale"), QStringLiteral("0"));
-  sale_->setText(rupeesFromPaisa(first->newSalePaisa.value_or(saleBasePaisa_)));
-  connect(sale_, &QLineEdit::textEdited, this, [this] { typedInBox(); });
-  sb->addWidget(sale_);
-  cl->addWidget(saleBox_);
 
   // The optional sections, placed in the user's order on every render.
   sectionsBox_ = new QVBoxLayout;
@@ -209,13 +204,22 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
     toShelf_ = on;
     scheduleRender();
   });
-  statusNote_ = new QLabel(statusSec_);
+  // The note under the switch: its sign (info, or a check) and its text.
+  statusNoteRow_ = new QWidget(statusSec_);
+  auto* nrl = new QHBoxLayout(statusNoteRow_);
+  nrl->setContentsMargins(0, 0, 0, 0);
+  nrl->setSpacing(6);
+  statusNoteIcon_ = new QLabel(statusNoteRow_);
+  statusNoteIcon_->setObjectName(QStringLiteral("siiStatusNoteIcon"));
+  nrl->addWidget(statusNoteIcon_, 0, Qt::AlignTop);
+  statusNote_ = new QLabel(statusNoteRow_);
   statusNote_->setObjectName(QStringLiteral("siiStatusNote"));
   statusNote_->setWordWrap(true);
   statusNote_->setFont(controls::fontPx(12.5));
+  nrl->addWidget(statusNote_, 1);
   ssl->addWidget(statusChips_);
   ssl->addWidget(shelf_);
-  ssl->addWidget(statusNote_);
+  ssl->addWidget(statusNoteRow_);
   // Condition directly followed by status: one row of the two.
   merged_ = new QWidget(column);
   merged_->setObjectName(QStringLiteral("siiCondStatus"));
@@ -487,7 +491,6 @@ void StockInItemScreen::render() {
   captions_.clear();
   alertUnit_->setText(product_.unit());
   addField_->setText(QStringLiteral("+ ") + currentStrings()[Txt::addExtraField]);
-  saleLabel_->setText(iiText("siiSaleRateSub", "What you sell one for"));
   const QString sig = linesSignature();
   if (sig != linesSig_) {
     linesSig_ = sig;
@@ -548,7 +551,7 @@ void StockInItemScreen::renderHeader() {
   const db::Product& p = live_ ? *live_ : product_;
   header_->setStyleSheet(QStringLiteral("#siiHeader { background: %1; border: 1px solid %2; border-radius: 14px; text-align: left; }")
                              .arg(t.card.name(), t.line.name()));
-  name_->setText(p.name());
+  name_->setContent(controls::labelContent(p.name(), controls::fontPx(16, 700), t.ink, 2));
   const double stock = p.stockCached();
   headerStock_->setText(stock > 0 ? iiText("siNowInStock", "In stock:") + u' ' + packQtyLabel(p, stock)
                                   : iiText("siNothingYet", "Nothing in stock yet"));
@@ -613,7 +616,11 @@ void StockInItemScreen::renderStatus() {
                        : view.note == Note::shelvedAnyway ? iiText("siiShelfAnywayOn", "Stock will be added now.")
                                                           : QString();
   const QColor colour = view.note == Note::pending ? money().negative : t.accent;
-  statusNote_->setVisible(!note.isEmpty());
+  statusNoteRow_->setVisible(!note.isEmpty());
+  statusNoteRow_->setObjectName(view.note == Note::pending ? QStringLiteral("siiPendingNote") : QStringLiteral("siiShelfAnywayNote"));
+  if (!note.isEmpty())
+    statusNoteIcon_->setPixmap(IconRegistry::pixmap(view.note == Note::pending ? QStringLiteral("outlined/info") : QStringLiteral("round/check"),
+                                                    16, colour, devicePixelRatioF()));
   statusNote_->setText(note);
   QPalette np = statusNote_->palette();
   np.setColor(QPalette::WindowText, colour);

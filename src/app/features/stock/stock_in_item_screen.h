@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class AutoText;
 class ProviderContainer;
 class ChipFlow;
 class R2Image;
@@ -192,20 +193,21 @@ class StockInItemScreen : public Screen {
   QToolButton* headerEdit_;
   std::optional<db::Product> live_;  // the product as stored now
   std::shared_ptr<Watch<std::optional<db::Product>>> liveWatch_;
-  QLabel* name_;
+  AutoText* name_;
   QVBoxLayout* linesBox_;
   QLineEdit* rate_;
   QLabel* lastCost_;
   std::optional<CostFacts> productCost_;
   std::shared_ptr<Watch<CostFacts>> productCostWatch_;
   QLineEdit* sale_;
-  QLabel* saleLabel_;
   ChipFlow* condChips_;
   ChipFlow* statusChips_;
   QString statusSig_;
   bool statusOnShelf_ = true;
   QCheckBox* shelf_;
   QLabel* statusNote_;
+  QWidget* statusNoteRow_ = nullptr;  // "siiPendingNote" or "siiShelfAnywayNote": the sign and the note
+  QLabel* statusNoteIcon_ = nullptr;
   QPushButton* addNext_;
   QPushButton* done_;
   QWidget* saleBox_;

@@ -245,13 +245,13 @@ QWidget* filterChipFlow(QWidget* parent, const QList<QWidget*>& chips) {
 
 QPushButton* photoFieldRow(ProviderContainer* container, QWidget* parent, const QString& name, const QString& thumbName,
                            const QString& removeName, const QString& label, const QString& value,
-                           std::function<void()> onTap, std::function<void()> onRemove) {
+                           std::function<void()> onTap, std::function<void()> onRemove, int side) {
   const SkyTokens& t = sky();
-  // The whole row is the tap target; the thumbnail and label let presses through.
+  // The whole row is the tap target; the thumbnail (a square of `side`) and label let presses through.
   auto* row = new QPushButton(parent);
   row->setObjectName(name);
   row->setFlat(true);
-  row->setMinimumHeight(72);
+  row->setMinimumHeight(side + 16);
   row->setCursor(Qt::PointingHandCursor);
   row->setStyleSheet(QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 12px; text-align: left; }")
                          .arg(name, t.line.name()));
@@ -262,7 +262,7 @@ QPushButton* photoFieldRow(ProviderContainer* container, QWidget* parent, const 
   if (!value.trimmed().isEmpty() && container) {
     auto* frame = new QWidget(row);
     auto* img = new UploadableImage(*container, value, ImageFit::cover, true, frame);
-    img->setGeometry(0, 0, 56, 56);
+    img->setGeometry(0, 0, side, side);
     thumb = frame;
   } else {
     auto* empty = new QLabel(row);
@@ -272,7 +272,7 @@ QPushButton* photoFieldRow(ProviderContainer* container, QWidget* parent, const 
     thumb = empty;
   }
   thumb->setObjectName(thumbName);
-  thumb->setFixedSize(56, 56);
+  thumb->setFixedSize(side, side);
   thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(thumb);
   // The label in bold, at most two lines, the second cut with an ellipsis.

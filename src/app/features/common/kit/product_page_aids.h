@@ -45,7 +45,7 @@ class ProductPageCard : public QWidget {
 // named `name`, its square `thumbName` and the button `removeName`.
 QPushButton* photoFieldRow(ProviderContainer* container, QWidget* parent, const QString& name, const QString& thumbName,
                            const QString& removeName, const QString& label, const QString& value,
-                           std::function<void()> onTap, std::function<void()> onRemove);
+                           std::function<void()> onTap, std::function<void()> onRemove, int side = 56);
 // An on/off switch: a track in the accent colour while on with a round knob, and its
 // text (when it has one) at the start of the row; the whole row toggles.
 class ProductSwitch : public QCheckBox {
