@@ -304,16 +304,40 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   il->addWidget(totals_);
   cl->addWidget(itemsSection_);
 
-  note_ = new QPlainTextEdit(column_);
+  // The note: a bordered box with the notes sign and the "Note" label at the top, over
+  // one to four lines of text.
+  noteBox_ = new QFrame(column_);
+  noteBox_->setObjectName(QStringLiteral("siNoteBox"));
+  auto* nb = new QHBoxLayout(noteBox_);
+  nb->setContentsMargins(12, 8, 12, 6);
+  nb->setSpacing(10);
+  noteIcon_ = new QLabel(noteBox_);
+  noteIcon_->setObjectName(QStringLiteral("siNoteIcon"));
+  nb->addWidget(noteIcon_, 0, Qt::AlignTop);
+  auto* nc = new QVBoxLayout;
+  nc->setSpacing(0);
+  noteLabel_ = new QLabel(QStringLiteral("Note"), noteBox_);
+  noteLabel_->setObjectName(QStringLiteral("siNoteLabel"));
+  noteLabel_->setFont(controls::fontPx(12, 600));
+  nc->addWidget(noteLabel_);
+  note_ = new QPlainTextEdit(noteBox_);
   note_->setObjectName(QStringLiteral("siNote"));
-  note_->setPlaceholderText(QStringLiteral("Note"));
-  note_->setMaximumHeight(96);
+  note_->setFrameShape(QFrame::NoFrame);
+  note_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;border:none;}"));
+  note_->document()->setDocumentMargin(0);
+  {
+    const int line = note_->fontMetrics().lineSpacing();
+    note_->setMinimumHeight(line + 6);
+    note_->setMaximumHeight(4 * line + 6);
+  }
+  nc->addWidget(note_);
+  nb->addLayout(nc, 1);
   connect(note_, &QPlainTextEdit::textChanged, this, [this] {
     if (bill_.note == note_->toPlainText()) return;
     bill_.note = note_->toPlainText();
     bill_.headerTouched = true;
   });
-  cl->addWidget(note_);
+  cl->addWidget(noteBox_);
   cl->addStretch(1);
 
   scroll_ = new QScrollArea(this);

@@ -21,6 +21,7 @@
 class QCheckBox;
 class QHBoxLayout;
 class QToolButton;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -94,6 +95,8 @@ class StockInScreen : public Screen {
   bool supplierRight() const;
   QString itemsWord(int n) const;
   void buildGroups();
+  // Scrolls (over 250 ms) so that an item's group stands 30 % down the free room.
+  void showGroup(QWidget* anchor);
   void renderTotals();
   void refreshNet();
   void touchHeader();
@@ -155,6 +158,9 @@ class StockInScreen : public Screen {
   QLabel* owed_;
   QLabel* payMany_;
   QPlainTextEdit* note_;
+  QFrame* noteBox_ = nullptr;
+  QLabel* noteIcon_ = nullptr;
+  QLabel* noteLabel_ = nullptr;
   QPushButton* save_;
 };
 

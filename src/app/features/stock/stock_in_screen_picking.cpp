@@ -160,7 +160,7 @@ StockInLinePtr StockInScreen::addScanned(const db::Product& product, const std::
     if (!self) return;
     self->renderNow();
     if (QWidget* anchor = self->cards_->cardOf(id))
-      self->scroll_->ensureWidgetVisible(anchor, 0, self->scroll_->viewport()->height() * 3 / 10);
+      self->showGroup(anchor);
   });
   return line;
 }

@@ -4,6 +4,8 @@
 #include "features/common/kit/stored_image.h"
 #include "features/stock/stock_in_screen_parts.h"
 
+#include <cmath>
+#include <QPropertyAnimation>
 #include <QAction>
 #include <QCheckBox>
 #include <QDebug>
@@ -38,6 +40,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
+#include "core/util/animation_speed.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -166,7 +169,28 @@ void StockInScreen::render() {
   doors.enabled = !bill_.saving;
   doors_->present(doors);
   note_->setReadOnly(bill_.saving);
+  if (const QString box = QStringLiteral("#siNoteBox{background:%1;border:1px solid %2;border-radius:12px;}").arg(t.card.name(), t.line.name());
+      noteBox_->styleSheet() != box)
+    noteBox_->setStyleSheet(box);
+  noteIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/note_alt"), 20, t.muted, devicePixelRatioF()));
+  siTint(noteLabel_, t.muted);
   renderTotals();
+}
+
+void StockInScreen::showGroup(QWidget* anchor) {
+  QWidget* content = scroll_->widget();
+  if (!anchor || !content || !content->isAncestorOf(anchor)) return;
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  const int top = anchor->mapTo(content, QPoint(0, 0)).y();
+  const int room = scroll_->viewport()->height() - anchor->height();
+  const int target = std::clamp(top - int(std::lround(0.3 * room)), bar->minimum(), bar->maximum());
+  if (target == bar->value()) return;
+  auto* move = new QPropertyAnimation(bar, "value", bar);
+  move->setDuration(250);
+  move->setEasingCurve(QEasingCurve::InOutCubic);
+  move->setStartValue(bar->value());
+  move->setEndValue(target);
+  AnimationSpeed::start(move, true);
 }
 
 void StockInScreen::buildGroups() { cards_->sync(stockInCards(bill_, net_, statuses_, currentStrings())); }

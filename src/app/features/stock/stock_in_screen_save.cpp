@@ -163,7 +163,7 @@ QCoro::Task<> StockInScreen::save() {
       stop();
       if (QWidget* anchor = cards_->cardOf(missing->product.id()))
         QTimer::singleShot(0, this, [this, a = QPointer<QWidget>(anchor)] {
-          if (a) scroll_->ensureWidgetVisible(a, 0, scroll_->viewport()->height() * 3 / 10);
+          if (a) showGroup(a);
         });
       refuse(siText("siNeedQty", "Write how many"));
       co_return;
