@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "core/text/auto_text.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/repos/ledger_providers.h"
@@ -397,6 +398,13 @@ TEST(StockOutSheet, TheReturnPickerSearchReadsTheMembersLanguage) {
       return search != nullptr;
     }, 3000));
     EXPECT_EQ(search->placeholderText(), QString::fromUtf8(c.hint)) << appLanguageName(c.language).toStdString();
+    // Each supplier's row keeps the name to one line over the quantity sold.
+    auto* row = shop.window->findChild<QPushButton*>(QStringLiteral("soutSupplier-sa"));
+    ASSERT_TRUE(row);
+    auto* name = row->findChild<AutoText*>(QStringLiteral("soutSupplierName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->content().text, "A Traders");
+    EXPECT_EQ(name->content().maxLines.value_or(0), 1);
   }
 }
 

@@ -21,12 +21,14 @@
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/rounding.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/button_text_align.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/image_picking.h"
 #include "features/common/account/local_media.h"
@@ -40,6 +42,8 @@
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
+
+using controls::labelContent;
 
 QString stockLossReason(StockLoss kind) {
   switch (kind) {
@@ -97,13 +101,30 @@ class ReturnSupplierPicker : public QWidget {
       delete it;
     }
     for (const auto& r : matchingSoldRows(rows_, search_->text())) {
-      auto* b = new QPushButton(soldRowName(r) + QStringLiteral("\n") + formatQty(r.netQty), list_);
+      // The sign, then the name on one line (cut with an ellipsis) over the quantity sold.
+      const SkyTokens& t = sky();
+      auto* b = new QPushButton(list_);
       b->setObjectName(QStringLiteral("soutSupplier-") + r.supplierPartyId.value_or(QStringLiteral("bazaar")));
-      b->setIcon(QIcon(IconRegistry::pixmap(
-          r.supplierPartyId ? QStringLiteral("filled/person") : QStringLiteral("outlined/storefront"), 20, sky().ink)));
-      b->setFont(walletFont(14, 600));
       b->setFlat(true);
-      alignButtonTextLeft(b, 10);
+      b->setCursor(Qt::PointingHandCursor);
+      auto* bl = new QHBoxLayout(b);
+      bl->setContentsMargins(10, 6, 10, 6);
+      bl->setSpacing(12);
+      auto* sign = new QLabel(b);
+      sign->setPixmap(IconRegistry::pixmap(r.supplierPartyId ? QStringLiteral("filled/person") : QStringLiteral("outlined/storefront"), 20,
+                                           t.ink, b->devicePixelRatioF()));
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(0);
+      auto* name = new AutoText(labelContent(soldRowName(r), walletFont(14, 600), t.ink, 1), b);
+      name->setObjectName(QStringLiteral("soutSupplierName"));
+      auto* qty = new AutoText(labelContent(formatQty(r.netQty), walletFont(12.5, 500), t.muted, 1), b);
+      texts->addWidget(name);
+      texts->addWidget(qty);
+      bl->addWidget(sign);
+      bl->addLayout(texts, 1);
+      for (QWidget* w : {static_cast<QWidget*>(sign), static_cast<QWidget*>(name), static_cast<QWidget*>(qty)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+      b->setMinimumHeight(bl->sizeHint().height());
       const ProductSupplierQty row = r;
       connect(b, &QPushButton::clicked, this, [this, row] {
         closeWalletPage(this, QVariant(row.supplierPartyId ? *row.supplierPartyId : QStringLiteral("\x01bazaar")));
@@ -131,9 +152,11 @@ QPushButton* doorButton(QWidget* parent, const QString& name, const QString& tit
   auto* head = stockSheetText(b, 14, 700);
   head->setObjectName(QStringLiteral("doorTitle"));
   head->setText(title);
-  auto* line = stockSheetText(b, 12, 500, true);
-  line->setText(sub);
-  for (QLabel* label : {head, line}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The subtitle takes at most two lines, cut with an ellipsis.
+  auto* line = new AutoText(labelContent(sub, walletFont(12, 500), t.muted, 2), b);
+  line->setObjectName(QStringLiteral("doorSubtitle"));
+  head->setAttribute(Qt::WA_TransparentForMouseEvents);
+  line->setAttribute(Qt::WA_TransparentForMouseEvents);
   texts->addWidget(head);
   texts->addWidget(line);
   l->addLayout(texts, 1);
