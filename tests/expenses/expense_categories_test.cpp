@@ -4,7 +4,9 @@
 #include "wallets/wallet_fixture.h"
 
 #include <QFileInfo>
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 
 #include "core/repos/expense_category_repo.h"
@@ -147,6 +149,33 @@ TEST_F(ExpenseCategoriesTest, ARefusedSeedingLeavesTheScreensOpenAndIsTriedAgain
   EXPECT_TRUE(get(id("rent")));
 }
 
+// Dragging a main block by its handle: the card follows the pointer, and dropping it
+// over the lower half of the last block moves it to the end.
+TEST_F(ExpenseCategoriesTest, ADraggedBlockFollowsThePointerAndDropsInPlace) {
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->blocks().size() >= 3; }));
+  QStringList before;
+  for (const auto& b : screen->blocks()) before << b.head.id();
+  QWidget* first = screen->findChild<QWidget*>("categoryBlock-" + before.first());
+  QWidget* last = screen->findChild<QWidget*>("categoryBlock-" + before.last());
+  ASSERT_TRUE(first && last);
+  const auto send = [](QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  };
+  const QPoint handle(first->width() - 56, 20);
+  const int startY = first->y();
+  send(first, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+  ASSERT_EQ(first->cursor().shape(), Qt::ClosedHandCursor) << first->width() << " " << first->metaObject()->className();
+  // Down to the lower part of the last block.
+  const int dy = last->y() + last->height() * 3 / 4 - (startY + handle.y());
+  send(first, QEvent::MouseMove, handle + QPoint(0, dy), Qt::LeftButton);
+  EXPECT_EQ(first->y(), startY + dy);
+  send(first, QEvent::MouseButtonRelease, handle, Qt::NoButton);  // the card moved with the pointer
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->blocks().isEmpty() && screen->blocks().last().head.id() == before.first(); }));
+  EXPECT_EQ(count("SELECT position FROM expense_categories WHERE id = '" + before.first() + "'"), before.size() - 1);
+}
+
 TEST_F(ExpenseCategoriesTest, RefusedAddSaysSoAndReorderWritesPositions) {
   auto screen = open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->blocks().size() >= 4; }));
@@ -269,6 +298,7 @@ TEST_F(ExpenseCategoriesTest, FormChecksLevelsAndRefusals) {
   EXPECT_FALSE(locked->formShown());
   EXPECT_EQ(locked->title(), "New category");
   EXPECT_EQ(locked->message()->text(), "You don't have access to this");
+  EXPECT_TRUE(locked->findChild<QLabel*>("categoryFormMessageLock")->isVisibleTo(locked.get()));
 }
 
 TEST_F(ExpenseCategoriesTest, Looks) {

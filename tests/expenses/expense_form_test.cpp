@@ -375,6 +375,7 @@ TEST_F(ExpenseFormTest, GateAndTemplates) {
   EXPECT_FALSE(locked->formShown());
   EXPECT_EQ(locked->message()->text(), "You don't have access to this");
   EXPECT_EQ(locked->title(), "New expense");
+  EXPECT_TRUE(locked->findChild<QLabel*>("expenseFormMessageLock")->isVisibleTo(locked.get()));
 
   container->read(walletViewerProvider).set(WalletViewer{});
   ExpenseTemplate t;

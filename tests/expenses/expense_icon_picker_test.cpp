@@ -128,6 +128,7 @@ TEST_F(ExpenseIconPickerTest, NoIconBadColourAndRights) {
   screen->renderNow();
   EXPECT_TRUE(screen->groups().isEmpty());
   EXPECT_EQ(screen->message()->text(), "You don't have access to this");
+  EXPECT_TRUE(screen->findChild<QLabel*>("expenseIconMessageLock")->isVisibleTo(screen.get()));
   EXPECT_FALSE(screen->searchField()->isVisibleTo(screen.get()));
 }
 

@@ -128,9 +128,13 @@ TEST_F(ExpenseReportTest, RightsLockThePage) {
   auto r = open();
   EXPECT_EQ(r->message()->text(), "You don't have access to this");
   EXPECT_FALSE(r->filterButton()->isVisibleTo(r.get()));
+  auto* lock = r->findChild<QLabel*>("expenseReportMessageLock");
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->isVisibleTo(r.get()));
   asStaff({{"view_expenses", "true"}, {"expense_reports", "true"}, {"view_expense_total_card", "true"}});
   r->renderNow();
   EXPECT_FALSE(r->message()->isVisibleTo(r.get()));
+  EXPECT_FALSE(lock->isVisibleTo(r.get()));
 }
 
 TEST_F(ExpenseReportTest, Looks) {

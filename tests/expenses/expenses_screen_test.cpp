@@ -18,6 +18,8 @@
 #include <QToolButton>
 
 #include "core/nav/route_table.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "core/repos/approval_repo.h"
@@ -25,6 +27,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/money/wallet_cards.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/expenses/expenses_screen.h"
 #include "support/background_reads.h"
@@ -190,6 +193,11 @@ TEST_F(ExpensesScreenTest, NoAccessWithoutTheRight) {
   EXPECT_TRUE(screen->message()->isVisibleTo(screen.get()));
   EXPECT_EQ(screen->message()->text(), "You don't have access to this");
   EXPECT_FALSE(screen->list()->isVisibleTo(screen.get()));
+  // A large muted lock over the text.
+  auto* mark = screen->findChild<QLabel*>("expensesMark");
+  ASSERT_TRUE(mark);
+  EXPECT_TRUE(mark->isVisibleTo(screen.get()));
+  EXPECT_EQ(mark->pixmap().toImage(), IconRegistry::pixmap("outlined/lock", 56, sky().muted, screen->devicePixelRatioF()).toImage());
 }
 
 TEST_F(ExpensesScreenTest, SearchAndEmptyTexts) {
@@ -219,6 +227,10 @@ TEST_F(ExpensesScreenTest, RouteFilterAndChips) {
   EXPECT_TRUE(f.includePersonal);
   EXPECT_EQ(f.activeCount(), 3);
   EXPECT_TRUE(screen->chips()->isVisibleTo(screen.get()));
+  // The filter button's badge counts them.
+  auto* button = qobject_cast<WalletFilterButton*>(screen->filterButton());
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->count(), 3);
   // Unknown categories read "Category"; three chips and "Clear".
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownChips(*screen).size() == 4; })) << shownChips(*screen).size();
   QStringList labels;

@@ -2,7 +2,9 @@
 
 #include <QDebug>
 
+#include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -135,20 +137,32 @@ class CategoryBlockCard : public QWidget {
   void mousePressEvent(QMouseEvent* e) override {
     dragging_ = manage_ && dragOn_ && e->position().x() >= width() - 72 && e->position().x() < width() - 40 &&
                 e->position().y() < 4 + kRow;
+    if (!dragging_) return;
+    // The card lifts and follows the pointer up and down until it is dropped.
+    pressY_ = e->globalPosition().y();
+    origin_ = pos();
+    raise();
+    setCursor(Qt::ClosedHandCursor);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!dragging_) return;
+    move(origin_.x(), origin_.y() + int(e->globalPosition().y() - pressY_));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (!manage_ || !screen_) return;
     if (dragging_) {
       dragging_ = false;
+      unsetCursor();
       // Dropped over another block: before it when over its upper half, else after it.
       QWidget* host = parentWidget();
       const QPoint at = mapTo(host, e->position().toPoint());
       for (auto* other : host->findChildren<CategoryBlockCard*>(Qt::FindDirectChildrenOnly)) {
-        if (!other->geometry().contains(QPoint(other->geometry().center().x(), at.y()))) continue;
+        if (other == this || !other->geometry().contains(QPoint(other->geometry().center().x(), at.y()))) continue;
         const int to = other->index() + (at.y() > other->geometry().center().y() ? 1 : 0);
-        if (other != this) screen_->reorder(index_, to);
+        screen_->reorder(index_, to);
         return;
       }
+      move(origin_);  // dropped nowhere: back in its place
       return;
     }
     if (!rect().contains(e->position().toPoint())) return;
@@ -164,8 +178,36 @@ class CategoryBlockCard : public QWidget {
   bool manage_;
   bool dragOn_;
   bool dragging_ = false;
+  qreal pressY_ = 0;
+  QPoint origin_;
   QPointer<ExpenseCategoriesScreen> screen_;
 };
+
+// A chip's label on one line: the whole text cut with an ellipsis at the width the
+// label is given, following every resize.
+class ChipLabelElide : public QObject {
+ public:
+  ChipLabelElide(QLabel* label, QString full) : QObject(label), label_(label), full_(std::move(full)) {
+    label->installEventFilter(this);
+    fit();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == label_ && e->type() == QEvent::Resize) fit();
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  void fit() {
+    const int room = label_->contentsRect().width();
+    label_->setText(room > 0 ? label_->fontMetrics().elidedText(full_, Qt::ElideRight, room) : full_);
+  }
+  QLabel* label_;
+  QString full_;
+};
+
+void elideChipLabel(QLabel* label, const QString& text) { new ChipLabelElide(label, text); }
 
 }  // namespace
 
@@ -371,15 +413,37 @@ void ExpenseCategoriesScreen::rebuildBody() {
     const int cols = width() >= 700 ? 3 : 2;
     for (int i = 0; i < suggestions_.size(); ++i) {
       const CatSuggestion sug = suggestions_[i];
-      auto* chip = new QPushButton(QStringLiteral("+  ") + sug.label, body);
+      // The suggestion's icon in its colour, the label on one line cut with an ellipsis,
+      // then a plus.
+      auto* chip = new QPushButton(body);
       chip->setObjectName(QStringLiteral("readyChip-") + sug.label);
-      chip->setIcon(QIcon(IconRegistry::pixmap(expCatIconOf(sug.icon), 18, sug.color(), devicePixelRatioF())));
+      chip->setAccessibleName(sug.label);
+      chip->setToolTip(sug.label);
       chip->setMinimumHeight(38);
       // The grid decides the width; a long label never widens the page.
       chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-      chip->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 10px; border: 1px solid %1; "
-                                         "border-radius: 19px; background: %2; color: %3; }")
-                              .arg(t.line.name(), t.card.name(), t.ink.name()));
+      chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 19px; background: %2; }")
+                              .arg(t.line.name(), t.card.name()));
+      auto* cl = new QHBoxLayout(chip);
+      cl->setContentsMargins(10, 0, 10, 0);
+      cl->setSpacing(6);
+      const auto mark = [chip](const QString& icon, const QColor& color) {
+        auto* l = new QLabel(chip);
+        l->setPixmap(IconRegistry::pixmap(icon, 18, color, chip->devicePixelRatioF()));
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return l;
+      };
+      cl->addWidget(mark(expCatIconOf(sug.icon), sug.color()));
+      auto* label = new QLabel(chip);
+      label->setObjectName(QStringLiteral("readyChipLabel"));
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      QPalette lp2 = label->palette();
+      lp2.setColor(QPalette::WindowText, t.ink);
+      label->setPalette(lp2);
+      elideChipLabel(label, sug.label);
+      cl->addWidget(label, 1);
+      cl->addWidget(mark(QStringLiteral("round/add"), t.muted));
       QPointer<ExpenseCategoriesScreen> self(this);
       connect(chip, &QPushButton::clicked, this, [self, sug] {
         if (self) self->addSuggestion(sug);
@@ -410,6 +474,7 @@ void ExpenseCategoriesScreen::render() {
   add_->setVisible(manage);
   add_->setLabel(QStringLiteral("+  ") + s[Txt::newCategory]);
   add_->setFill(t.brand);
+  setExpenseLocked(message_, !allowed);
   if (!allowed) {
     message_->setText(s[Txt::noAccessToThis]);
     message_->show();

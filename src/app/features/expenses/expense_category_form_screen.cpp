@@ -271,6 +271,7 @@ void ExpenseCategoryFormScreen::render() {
   renderFrame();
   const ExpenseCategory* e = edited();
   bool show = false;
+  setExpenseLocked(message_, !allowed());
   if (!allowed()) {
     bar_->setTitle(s[Txt::newCategory]);
     message_->setText(s[Txt::noAccessToThis]);

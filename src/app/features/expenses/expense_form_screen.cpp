@@ -349,7 +349,7 @@ void ExpenseFormScreen::save() {
   } catch (const std::exception& e) {
     saving_ = false;
     redraw();
-    showFailure(this, e, QStringLiteral("expense save"));
+    showRefusalOrFailure(this, e, QStringLiteral("expense save"));
     return;
   }
   // The expense is stored: a device that cannot remember its last account and category
@@ -413,12 +413,14 @@ void ExpenseFormScreen::render() {
   bar_->retheme();
   setMutedText(message_);
   bool showForm = false;
+  setExpenseLocked(message_, !allowed());
+  setExpenseLoading(message_, allowed() && args_.id && !prefilled_ && !loaded_ && !missing_);
   if (!allowed()) {
     bar_->setTitle(s[Txt::newExpense]);
     message_->setText(s[Txt::noAccessToThis]);
   } else if (args_.id && !prefilled_ && (!loaded_ || missing_)) {
     bar_->setTitle(s[Txt::editExpense]);
-    message_->setText(missing_ ? s[Txt::expenseWasDeleted] : QStringLiteral("\u2026"));
+    message_->setText(missing_ ? s[Txt::expenseWasDeleted] : QString());
   } else {
     showForm = true;
     bar_->setTitle(args_.id ? s[Txt::editExpense] : s[Txt::newExpense]);

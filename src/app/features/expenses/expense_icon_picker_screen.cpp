@@ -244,6 +244,7 @@ void ExpenseIconPickerScreen::render() {
   bar_->retheme();
   setMutedText(message_);
   bar_->setTitle(s[Txt::chooseIcon]);
+  setExpenseLocked(message_, !allowed());
   if (!allowed()) {
     groups_.clear();
     header_->hide();

@@ -575,7 +575,7 @@ void ExpenseRecurringFormScreen::save() {
   } catch (const std::exception& e) {
     saving_ = false;
     redraw();
-    showFailure(this, e, QStringLiteral("repeating expense save"));
+    showRefusalOrFailure(this, e, QStringLiteral("repeating expense save"));
     return;
   }
   saved_ = true;

@@ -42,6 +42,7 @@
 #include "features/common/home/home_charts.h"
 #include "features/common/money/wallet_providers.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_cards.h"
 #include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
@@ -170,6 +171,7 @@ struct ShareRow {
   QColor color;
   QString trailing;  // e.g. "42%"; empty: a bar under the row
   std::function<void()> onTap;
+  QString subTail;  // after the muted line and never cut (an account's "•••• 1234")
 };
 
 class ShareRows : public QWidget {
@@ -220,11 +222,17 @@ class ShareRows : public QWidget {
       p.setPen(t.ink);
       p.drawText(QRect(left, box.top(), lw, 22), Qt::AlignLeft | Qt::AlignVCenter,
                  p.fontMetrics().elidedText(r.label, Qt::ElideRight, lw));
-      if (!r.sub.isEmpty()) {
+      if (!r.sub.isEmpty() || !r.subTail.isEmpty()) {
         p.setFont(walletFont(12.5, 400));
         p.setPen(t.muted);
-        p.drawText(QRect(left, box.top() + 20, width() - left, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(r.sub, Qt::ElideRight, width() - left));
+        // The tail keeps its whole width; the sub-heading gives way before it.
+        const QString tail = r.sub.isEmpty() || r.subTail.isEmpty() ? r.subTail : QStringLiteral("  ") + r.subTail;
+        const int tailW = tail.isEmpty() ? 0 : p.fontMetrics().horizontalAdvance(tail) + 1;
+        const int subW = std::max(0, width() - left - tailW);
+        const QString shown = p.fontMetrics().elidedText(r.sub, Qt::ElideRight, subW);
+        const int shownW = r.sub.isEmpty() ? 0 : p.fontMetrics().horizontalAdvance(shown);
+        p.drawText(QRect(left, box.top() + 20, subW, 18), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        if (!tail.isEmpty()) p.drawText(QRect(left + shownW, box.top() + 20, tailW, 18), Qt::AlignLeft | Qt::AlignVCenter, tail);
       }
       if (bars_) {
         const qreal frac = std::clamp(double(r.paisa) / double(max), 0.02, 1.0);
@@ -259,8 +267,10 @@ ExpenseReportScreen::ExpenseReportScreen(ProviderContainer& container, QWidget* 
   bar_ = page.bar;
   message_ = page.message;
   scroll_ = page.scroll;
-  filterButton_ = bar_->addAction(QStringLiteral("expenseReportFilter"), QStringLiteral("round/tune"), QString());
-  connect(filterButton_, &QToolButton::clicked, this, &ExpenseReportScreen::openFilters);
+  // The tune mark with a small badge counting the filters in use.
+  filterButton_ = new WalletFilterButton(0, [this] { openFilters(); }, bar_);
+  filterButton_->setObjectName(QStringLiteral("expenseReportFilter"));
+  bar_->actions()->addWidget(filterButton_);
   body_ = new QWidget;
   body_->setMaximumWidth(860);
   bodyLayout_ = new QVBoxLayout(body_);
@@ -392,15 +402,14 @@ void ExpenseReportScreen::render() {
   setMutedText(message_);
   bar_->setTitle(s[Txt::expenseInsights]);
   const bool ok = allowed();
+  setExpenseLocked(message_, !ok);
   message_->setText(s[Txt::noAccessToThis]);
   message_->setVisible(!ok);
   scroll_->setVisible(ok);
   filterButton_->setVisible(ok);
   if (!ok) return;
-  filterButton_->setToolTip(filter_.activeCount() > 0
-                                ? s[Txt::expFilters] + QStringLiteral(" (") + QString::number(filter_.activeCount()) +
-                                      QLatin1Char(')')
-                                : s[Txt::expFilters]);
+  filterButton_->setToolTip(s[Txt::expFilters]);
+  static_cast<WalletFilterButton*>(filterButton_)->setCount(filter_.activeCount());
   rebuildBody();
 }
 
@@ -560,7 +569,7 @@ void ExpenseReportScreen::rebuildBody() {
         r.sub = walletSubHead(s, w).value_or(QString());
         const QString last4 = w.accountNoLast4().value_or(QString()).trimmed();
         if (!w.isCashDefault() && !isDrawerWallet(w) && !last4.isEmpty())
-          r.sub += (r.sub.isEmpty() ? QString() : QStringLiteral("  ")) + QStringLiteral("\u2022\u2022\u2022\u2022 ") + last4;
+          r.subTail = QStringLiteral("\u2022\u2022\u2022\u2022 ") + last4;
         r.icon = walletIconPath(w);
         if (openWallets) r.onTap = [id = w.id()] { AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id); };
       }

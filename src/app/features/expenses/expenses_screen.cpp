@@ -44,7 +44,10 @@
 #include "features/expenses/expense_controls.h"
 #include "features/common/money/expense_screen_kit.h"
 #include "features/common/money/wallet_controls.h"
+#include "features/common/kit/highlight_pulse.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/money/money_screen_kit.h"
+#include "features/common/money/wallet_cards.h"
 #include "features/common/money/wallet_screen_logic.h"
 
 namespace qirvane {
@@ -114,8 +117,7 @@ void ExpenseRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   const QRect card = r.adjusted(0, 3, 0, -3);
   QPainterPath path;
   path.addRoundedRect(card, 14, 14);
-  const bool focus = ctx_->focusId && *ctx_->focusId == e.id();
-  p->fillPath(path, focus ? t.selected : t.card);
+  p->fillPath(path, t.card);  // a row a link pointed at is marked by the pulse laid over it
   p->setPen(QPen(t.line, 1));
   p->drawPath(path);
 
@@ -136,7 +138,7 @@ void ExpenseRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   QPainterPath boxPath;
   boxPath.addRoundedRect(box, 12, 12);
   p->fillPath(boxPath, soft);
-  IconRegistry::paint(p, box, cat ? expCatIconOf(cat->icon()) : QStringLiteral("outlined/receipt_long"), 22, color);
+  IconRegistry::paint(p, box, cat ? expCatIconOf(cat->icon()) : QStringLiteral("outlined/receipt"), 22, color);
 
   QString amount;
   if (ctx_->showAmounts) amount = formatPaisa(e.amountPaisa(), ctx_->currency);
@@ -248,8 +250,10 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   setObjectName(QStringLiteral("ExpensesScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
-  filterButton_ = bar_->addAction(QStringLiteral("expensesFilter"), QStringLiteral("round/tune"), QString());
-  connect(filterButton_, &QToolButton::clicked, this, &ExpensesScreen::openFilters);
+  // The tune mark with a small badge counting the filters in use.
+  filterButton_ = new WalletFilterButton(0, [this] { openFilters(); }, bar_);
+  filterButton_->setObjectName(QStringLiteral("expensesFilter"));
+  bar_->actions()->addWidget(filterButton_);
   more_ = bar_->addAction(QStringLiteral("expensesMore"), QStringLiteral("round/more_vert"), QString());
   connect(more_, &QToolButton::clicked, this, &ExpensesScreen::openMenu);
 
@@ -276,8 +280,16 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
 
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("expensesMessage"));
-  message_->setAlignment(Qt::AlignCenter);
+  message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   message_->setWordWrap(true);
+  mark_ = new QLabel(this);
+  mark_->setObjectName(QStringLiteral("expensesMark"));
+  mark_->setContentsMargins(0, 0, 0, 12);
+  mark_->hide();
+  auto* ring = new TurningRing(this, 32);
+  ring->setObjectName(QStringLiteral("expensesLoading"));
+  ring->hide();
+  ring_ = ring;
 
   list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("expensesList"));
@@ -298,6 +310,7 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
     if (i.isValid()) rowActions(model_->rowAt(i.row()).id());
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+    placePulse();
     scrolledTo(list_->verticalScrollBar()->maximum() - v);
   });
 
@@ -339,8 +352,12 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   auto* stage = new QWidget(body);
   auto* grid = new QGridLayout(stage);
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->addWidget(message_, 0, 0);
-  grid->addWidget(list_, 0, 0);
+  grid->addWidget(mark_, 0, 0, Qt::AlignHCenter | Qt::AlignBottom);
+  grid->addWidget(ring_, 0, 0, Qt::AlignHCenter | Qt::AlignBottom);
+  grid->addWidget(message_, 1, 0);
+  grid->setRowStretch(0, 1);
+  grid->setRowStretch(1, 1);
+  grid->addWidget(list_, 0, 0, 2, 1);
   topCorner_ = new QWidget(stage);
   auto* cl = new QVBoxLayout(topCorner_);
   cl->setContentsMargins(0, 0, 16, 0);
@@ -348,7 +365,7 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   scrollTop_->setObjectName(QStringLiteral("expensesScrollTop"));
   scrollTop_->setThreshold(400);
   cl->addWidget(scrollTop_, 0, Qt::AlignRight);
-  grid->addWidget(topCorner_, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+  grid->addWidget(topCorner_, 0, 0, 2, 1, Qt::AlignBottom | Qt::AlignRight);
   topCorner_->raise();
   bodyLayout->addWidget(stage, 1);
   l->addWidget(bottom_);
@@ -576,15 +593,36 @@ void ExpensesScreen::rebuildWatches() {
   });
 }
 
+void ExpensesScreen::placePulse() {
+  if (!pulse_ || !focusId_) return;
+  const int at = model_->indexOfKey(*focusId_);
+  if (at < 0 || !list_->isVisibleTo(this)) {
+    if (pulseView_) pulseView_->hide();
+    return;
+  }
+  if (!pulseView_) {
+    pulseView_ = overlayPulse(list_->viewport(), 14);
+    pulseView_->setObjectName(QStringLiteral("expensesFocusPulse"));
+  }
+  // Over the row's card: the bottom of its rect, below a day header when it has one.
+  const QRect r = list_->visualRect(model_->index(at));
+  const int h = ExpenseRowDelegate::kRowHeight;
+  pulseView_->setGeometry(QRect(r.left(), r.bottom() + 1 - h, r.width(), h).adjusted(0, 3, 0, -3));
+  pulseView_->show();
+  pulseView_->raise();
+  pulseView_->setActive(true);
+}
+
 void ExpensesScreen::maybeFocus() {
   if (!focusId_ || focused_) return;
   const int at = model_->indexOfKey(*focusId_);
   if (at >= 0) {
     focused_ = pulse_ = true;
-    ctx_.focusId = focusId_;
     QPointer<ExpensesScreen> self = this;
     QMetaObject::invokeMethod(this, [self, at] {
-      if (self) self->list_->scrollTo(self->model_->index(at), QAbstractItemView::PositionAtCenter);
+      if (!self) return;
+      self->list_->scrollTo(self->model_->index(at), QAbstractItemView::PositionAtCenter);
+      self->placePulse();
     }, Qt::QueuedConnection);
     return;
   }
@@ -779,6 +817,7 @@ void ExpensesScreen::render() {
     filterButton_->hide();
     message_->show();
     message_->setText(s[Txt::noAccessToThis]);
+    showMark(QStringLiteral("outlined/lock"));
     return;
   }
   if (!bootstrapped_ && perm("manage_expenses"))
@@ -794,6 +833,7 @@ void ExpensesScreen::render() {
   more_->show();
   filterButton_->show();
   filterButton_->setToolTip(s[Txt::expFilters]);
+  static_cast<WalletFilterButton*>(filterButton_)->setCount(filter_.activeCount());
   bottom_->setVisible(perm("manage_expenses"));
   add_->setLabel(s[Txt::addExpense]);
   add_->setIconName(QStringLiteral("round/add"));
@@ -894,16 +934,25 @@ void ExpensesScreen::render() {
     list_->hide();
     topCorner_->hide();
     message_->show();
-    message_->setText(QStringLiteral("\u2026"));
+    message_->clear();
+    showMark(QString(), true);
     return;
   }
   const bool empty = model_->rowCount() == 0 && (!biz || listAnswered_);
   message_->setVisible(empty);
+  showMark(empty ? QStringLiteral("outlined/receipt_long") : QString());
   list_->setVisible(!empty);
   topCorner_->setVisible(!empty);
   if (empty)
     message_->setText(filter_.query.isEmpty() && !filter_.active() ? s[Txt::noExpensesYet] : s[Txt::noExpensesFound]);
   list_->viewport()->update();
+}
+
+void ExpensesScreen::showMark(const QString& icon, bool loading) {
+  mark_->setVisible(!icon.isEmpty());
+  if (!icon.isEmpty()) mark_->setPixmap(IconRegistry::pixmap(icon, 56, sky().muted, devicePixelRatioF()));
+  static_cast<TurningRing*>(ring_)->setColor(sky().primary);
+  ring_->setVisible(loading);
 }
 
 void registerExpensesScreen(ProviderContainer& container) {

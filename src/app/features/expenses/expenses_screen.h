@@ -43,6 +43,7 @@ class WalletAppBar;
 class WalletSaveButton;
 class ExpenseSummaryCard;
 class ScrollTopFab;
+class HighlightPulse;
 
 // What every painted row of the list reads.
 struct ExpenseRowContext {
@@ -51,7 +52,6 @@ struct ExpenseRowContext {
   QMap<QDate, qint64> dayTotals;
   QString currency = QStringLiteral("PKR");
   bool showAmounts = true;
-  std::optional<QString> focusId;
   QDate today;
 };
 
@@ -114,6 +114,8 @@ class ExpensesScreen : public Screen {
   // What the filter page is opened with now.
   ExpenseFilterInputs filterInputs();
   void openFilters();
+  // The mark over the message: `icon` (none: no mark), or the turning ring.
+  void showMark(const QString& icon, bool loading = false);
   // The report of what the list shows (same filter, search and hidden categories,
   // without the row limit), as a PDF or page images; one at a time.
   void downloadReport(bool asPng);
@@ -144,6 +146,9 @@ class ExpensesScreen : public Screen {
   std::optional<QString> focusId_;
   bool focused_ = false;
   bool pulse_ = false;
+  // The highlight over the row a link pointed at; it plays once and fades.
+  QPointer<HighlightPulse> pulseView_;
+  void placePulse();
   bool bootstrapped_ = false;
   std::optional<QString> lastBiz_;
   ExpenseQuery query_;
@@ -180,6 +185,10 @@ class ExpensesScreen : public Screen {
   QHBoxLayout* chipsLayout_;
   ExpenseSummaryCard* card_;
   QLabel* message_;
+  // Over the message: the lock of a refused page, the receipt of an empty list, or the
+  // turning ring while the categories load.
+  QLabel* mark_;
+  QWidget* ring_;
   QListView* list_;
   QWidget* topCorner_ = nullptr;
   ScrollTopFab* scrollTop_ = nullptr;

@@ -1,7 +1,9 @@
 #include "features/common/money/expense_screen_kit.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -10,10 +12,59 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/app_config_repo.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/money/money_screen_kit.h"
 
 namespace qirvane {
+
+namespace {
+// The lock over a page's message follows the message's own visibility.
+class ExpenseLockFollower : public QObject {
+ public:
+  ExpenseLockFollower(QLabel* message, QLabel* lock, TurningRing* ring) : QObject(message), lock_(lock), ring_(ring) {
+    message->installEventFilter(this);
+  }
+  bool locked = false;
+  bool loading = false;
+  QPointer<QLabel> lock_;
+  QPointer<TurningRing> ring_;
+
+  void follow(QLabel* message, bool shown) {
+    if (lock_) lock_->setVisible(locked && shown);
+    if (ring_) ring_->setVisible(loading && !locked && shown);
+    message->setAlignment(locked || loading ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show || e->type() == QEvent::Hide) follow(static_cast<QLabel*>(watched), e->type() == QEvent::Show);
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+ExpenseLockFollower* followerOf(QLabel* message) {
+  return message ? message->findChild<ExpenseLockFollower*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+}  // namespace
+
+void setExpenseLocked(QLabel* message, bool locked) {
+  ExpenseLockFollower* follower = followerOf(message);
+  if (!follower || !follower->lock_) return;
+  follower->locked = locked;
+  if (locked)
+    follower->lock_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 56, sky().muted, follower->lock_->devicePixelRatioF()));
+  follower->follow(message, message->isVisibleTo(message->parentWidget()));
+}
+
+void setExpenseLoading(QLabel* message, bool loading) {
+  ExpenseLockFollower* follower = followerOf(message);
+  if (!follower || !follower->ring_) return;
+  follower->loading = loading;
+  follower->ring_->setColor(sky().primary);
+  follower->follow(message, message->isVisibleTo(message->parentWidget()));
+}
 
 ExpensePage buildExpensePage(Screen* screen, const QString& prefix, QWidget* foot, QLayout* header) {
   ExpensePage p;
@@ -31,6 +82,17 @@ ExpensePage buildExpensePage(Screen* screen, const QString& prefix, QWidget* foo
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(p.bar);
   if (header) l->addLayout(header);
+  auto* lock = new QLabel(screen);
+  lock->setObjectName(prefix + QStringLiteral("MessageLock"));
+  lock->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  lock->setContentsMargins(0, 0, 0, 12);
+  lock->hide();
+  auto* ring = new TurningRing(screen, 32);
+  ring->setObjectName(prefix + QStringLiteral("MessageLoading"));
+  ring->hide();
+  new ExpenseLockFollower(p.message, lock, ring);
+  l->addWidget(lock, 1, Qt::AlignHCenter | Qt::AlignBottom);
+  l->addWidget(ring, 1, Qt::AlignHCenter | Qt::AlignBottom);
   l->addWidget(p.message, 1);
   l->addWidget(p.scroll, 1);
   if (foot) l->addWidget(foot);

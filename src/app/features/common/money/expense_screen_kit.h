@@ -22,6 +22,14 @@ struct ExpensePage {
   QScrollArea* scroll = nullptr;
 };
 
+// The page's message as a refusal: a muted lock (named prefix + "MessageLock") over the text,
+// the two meeting in the middle of the page, shown and hidden with the message. Off,
+// the message is a plain centred text again.
+void setExpenseLocked(QLabel* message, bool locked);
+// The same place while something loads: a turning ring (prefix + "MessageLoading") over
+// the (empty) message.
+void setExpenseLoading(QLabel* message, bool loading);
+
 // Lays the screen out: bar, the message (named prefix + "Message"), the scrolling body
 // and, when given, the foot under it (a widget, or a layout of one widget with the
 // page's side insets).
