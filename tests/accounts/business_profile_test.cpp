@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTest>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,31 @@ TEST_F(BusinessProfileTest, FillsOnceSharesTheStoredNameAndSavesEverythingBack) 
   EXPECT_FALSE(stored("settings_json").contains(QStringLiteral("whatsapp")));  // cleared number leaves the settings
   EXPECT_TRUE(stored("settings_json").contains(QStringLiteral("theme")));
   EXPECT_GE(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'")), 1);
+}
+
+// The profile needs only the name: address, WhatsApp and the first phone go without
+// the star the create form gives them, and the form passes with all three empty.
+TEST_F(BusinessProfileTest, OnlyTheNameCarriesTheRequiredStar) {
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+  BusinessProfileScreen screen(*container);
+  screen.resize(1000, 800);
+  screen.show();
+  waitLoaded(screen);
+  ASSERT_TRUE(screen.loaded());
+  screen.renderNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the phone rows laid out anew
+  BusinessFormFields* form = screen.form();
+  const auto caption = [&](const char* name) {
+    for (QLabel* l : form->findChildren<QLabel*>(QString::fromLatin1(name)))
+      if (l->isVisibleTo(&screen)) return l->text();
+    return QStringLiteral("<none>");
+  };
+  EXPECT_TRUE(caption("bizNameLabel").endsWith(QStringLiteral(" *")));
+  EXPECT_EQ(caption("bizAddressLabel"), QStringLiteral("Address"));
+  EXPECT_EQ(caption("bizWhatsappLabel"), QStringLiteral("WhatsApp"));
+  EXPECT_EQ(caption("bizPhone1Label"), QStringLiteral("Phone 1"));
+  for (const char* f : {"bizAddress", "bizWhatsapp", "bizPhone1", "bizPhone2"}) form->field(QString::fromLatin1(f))->setText(QString());
+  EXPECT_TRUE(form->validate());
 }
 
 QByteArray pngOf(QColor colour) {

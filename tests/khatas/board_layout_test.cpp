@@ -207,11 +207,7 @@ TEST(KhataBoardTop, ANarrowBarShrinksOnTheTabAndScrollsOnTheStandaloneBoard) {
     KhatasScreenArgs args;
     args.standalone = standalone;
     KhatasScreen screen(*f.container, args);
-    screen.resize(300, 800);
-    screen.show();
-    BoardFixture::settle();
-    screen.renderNow();
-    BoardFixture::settle();
+    showBoardAt(screen, QSize(300, 800));
     const QList<LabeledBarItem*> items = screen.findChildren<LabeledBarItem*>();
     ASSERT_FALSE(items.isEmpty());
     int natural = 0;

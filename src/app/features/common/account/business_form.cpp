@@ -363,7 +363,7 @@ void BusinessFormFields::layoutPhones() {
     const Strings& en = stringsFor(AppLanguage::en);
     for (int i = 0; i < phoneCaptions_.size(); ++i)
       phoneCaptions_[i]->setText(en[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1) +
-                                 (i == 0 ? QStringLiteral(" *") : QString()));
+                                 (i == 0 && !profile_ ? QStringLiteral(" *") : QString()));
     if (auto* add = phoneBox_->findChild<QToolButton*>(QStringLiteral("bizAddPhone"))) add->setToolTip(en[Txt::addPhone]);
   }
 }
@@ -372,14 +372,17 @@ void BusinessFormFields::retranslate(const AppStrings& app) {
   const Strings& s = *app;
   strings_ = &s;
   nameLabel_ = s[Txt::nameRequired];
-  // The fields a business needs carry a star from the start, before any press.
+  // The fields a business needs carry a star from the start, before any press; the
+  // profile needs only the name, so its address and WhatsApp go without.
   const QString star = QStringLiteral(" *");
+  const QString neededStar = profile_ ? QString() : star;
   captions_.value(name_)->setText(s[Txt::businessName] + star);
   // Name, type, e-mail and "optional" follow the language; the form's other labels
   // and messages read the same English in every language.
   const Strings& en = stringsFor(AppLanguage::en);
-  captions_.value(address_)->setText(en[Txt::address] + star);
-  captions_.value(whatsapp_)->setText(textOr(s.extraTexts(), QStringLiteral("bizFormWhatsapp"), QStringLiteral("WhatsApp")) + star);
+  captions_.value(address_)->setText(en[Txt::address] + neededStar);
+  captions_.value(whatsapp_)->setText(textOr(s.extraTexts(), QStringLiteral("bizFormWhatsapp"), QStringLiteral("WhatsApp")) +
+                                      neededStar);
   captions_.value(type_)->setText(s[Txt::businessType]);
   captions_.value(email_)->setText(s[Txt::email] + QStringLiteral(" (") + s[Txt::optional].toLower() + QLatin1Char(')'));
   captions_.value(tax_)->setText(textOr(s.extraTexts(), QStringLiteral("bizFormTax"), QStringLiteral("Tax / NTN number")));
