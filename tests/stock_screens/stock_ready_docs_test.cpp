@@ -13,6 +13,10 @@
 #include "support/await.h"
 #include "stock_screens/stock_shop.h"
 #include "core/stock/buy_list.h"
+#include "core/media/upload_service.h"
+#include "core/pdf/pdf_png.h"
+#include "entry/doc_preview_samples.h"
+#include <QBuffer>
 
 namespace qirvane {
 namespace {
@@ -134,6 +138,46 @@ TEST(StockMoveNewItemThere, QuickAddStartsFromTheSentProduct) {
     EXPECT_EQ(a.pricePaisa, 32000);
     EXPECT_EQ(a.barcode, c.expected);
   }
+}
+
+
+// The document settings' picture of the buy list shows the photo the device holds beside
+// its line, as the list itself does; a photo it does not hold leaves the empty frame.
+TEST(StockReadyDocs, TheBuyListPictureShowsThePhotosTheDeviceHolds) {
+  const auto redPixels = [](bool held) {
+    StockShop shop;
+    lowStock(shop);
+    QImage red(96, 96, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    red.save(&buf, "PNG");
+    const QString key = held ? shop.container->read(uploadServiceProvider).stage(QStringLiteral("biz"), bytes, QStringLiteral("product_photo"))
+                             : QStringLiteral("biz/biz/product_photo/gone.jpg");
+    EXPECT_FALSE(key.isEmpty());
+    shop.run("UPDATE products SET photo_url = ? WHERE id = 'p1'", key);
+    pdf::PdfDocConfig config = pdf::PdfDocConfig::defaultsFor(QStringLiteral("buy_list"));
+    config.buyShowPhotos = true;
+    const std::optional<QByteArray> pdf = test::await(areaDocPreviewPdf(
+        shop.container.get(), QStringLiteral("biz"), QStringLiteral("buy_list"), pdf::ChromeInputs{}, QStringLiteral("PKR"), config));
+    EXPECT_TRUE(pdf && pdf->startsWith("%PDF"));
+    if (!pdf) return 0;
+    const auto pages = pdf::renderPdfToPngs(*pdf, 72);
+    EXPECT_FALSE(pages.pages.isEmpty());
+    if (pages.pages.isEmpty()) return 0;
+    const QImage page = QImage::fromData(pages.pages.first()).convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) {
+        const QColor c = page.pixelColor(x, y);
+        if (c.red() > 230 && c.green() < 30 && c.blue() < 30) ++n;
+      }
+    return n;
+  };
+  EXPECT_TRUE(isAreaDocPreviewType(QStringLiteral("buy_list"))) << "the settings ask this picture of the stock area";
+  EXPECT_GT(redPixels(true), 50) << "the held photo is drawn";
+  EXPECT_EQ(redPixels(false), 0) << "none held: the empty frame";
 }
 
 }  // namespace

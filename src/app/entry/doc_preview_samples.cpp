@@ -8,6 +8,8 @@
 #include "core/db/queries/supplier_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/media/upload_service.h"
+#include "core/pdf/pdf_stock.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -28,6 +30,7 @@
 #include "features/common/money/wallet_providers.h"
 #include "features/common/documents/wallet_statement_pdf.h"
 #include "features/expenses/expense_report_pdf.h"
+#include "features/stock/buy_list_photos.h"
 #include "features/loans/loan_statement.h"
 #include "features/tools/investor_statement.h"
 #include "features/wallets/wallet_details.h"
@@ -70,7 +73,7 @@ bool isAreaDocPreviewType(const QString& docType) {
   static const QStringList types{QStringLiteral("wallet_details"),   QStringLiteral("statement_wallet"),
                                  QStringLiteral("statement_supplier"), QStringLiteral("statement_loan"),
                                  QStringLiteral("expense_report"),     QStringLiteral("roznamcha"),
-                                 QStringLiteral("statement_investor")};
+                                 QStringLiteral("statement_investor"), QStringLiteral("buy_list")};
   return types.contains(docType);
 }
 
@@ -80,6 +83,22 @@ QCoro::Task<std::optional<QByteArray>> areaDocPreviewPdf(QPointer<ProviderContai
   if (!container || businessId.isEmpty()) co_return std::nullopt;
   ProviderContainer& c = *container;
   const Strings& strings = currentStrings();
+  if (docType == u"buy_list") {
+    // The list's own rows, with the photos the device holds beside its lines (no download:
+    // the picture follows each setting at once).
+    if (!previewMay(c, "view_products") || !previewMay(c, "view_buy_list")) co_return std::nullopt;
+    pdf::BuyListInput in;
+    in.rows = pdf::loadReorderRows(c.read(dbProvider).connection(), businessId);
+    if (in.rows.isEmpty()) co_return std::nullopt;
+    in.showSuppliers = previewMay(c, "view_suppliers");
+    in.canViewCost = previewMay(c, "view_cost");
+    in.currency = currency;
+    in.configOverride = config;
+    in.today = Clock::current().now().toLocalTime().date();
+    in.language = c.read(languageProvider).value();
+    if (config.buyShowPhotos) in.thumbnails = localBuyListPhotos(c.read(uploadServiceProvider), in.rows);
+    co_return pdf::buildBuyListPdfBytes(chrome, in);
+  }
   if (docType == u"wallet_details") {
     if (!previewMay(c, "view_wallets")) co_return std::nullopt;
     const QList<db::Wallet> accounts = walletShareCandidates(previewWallets(c, businessId), strings);

@@ -1,7 +1,8 @@
 #pragma once
 // The live pictures of the document types whose documents are built by their own areas
-// (accounts, suppliers, loans, expenses, the day book, investors): each from the business's latest
-// records, with the settings being edited, under the rights its area asks for.
+// (accounts, suppliers, loans, expenses, the day book, investors, the buy list): each
+// from the business's latest records, with the settings being edited, under the rights
+// its area asks for.
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
