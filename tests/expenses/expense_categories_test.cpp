@@ -166,7 +166,7 @@ TEST_F(ExpenseCategoriesTest, ADraggedBlockFollowsThePointerAndDropsInPlace) {
   const QPoint handle(first->width() - 56, 20);
   const int startY = first->y();
   send(first, QEvent::MouseButtonPress, handle, Qt::LeftButton);
-  ASSERT_EQ(first->cursor().shape(), Qt::ClosedHandCursor) << first->width() << " " << first->metaObject()->className();
+  ASSERT_EQ(first->cursor().shape(), Qt::ClosedHandCursor) << "the card lifts";
   // Down to the lower part of the last block.
   const int dy = last->y() + last->height() * 3 / 4 - (startY + handle.y());
   send(first, QEvent::MouseMove, handle + QPoint(0, dy), Qt::LeftButton);

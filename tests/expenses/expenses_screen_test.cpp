@@ -25,6 +25,7 @@
 #include "core/repos/approval_repo.h"
 #include "core/repos/expense_category_repo.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/highlight_pulse.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/money/wallet_cards.h"
@@ -274,6 +275,11 @@ TEST_F(ExpensesScreenTest, PagesByFiftyAndFocusesADeepLinkedExpense) {
 
   auto focus = open("/expenses?exp=" + target);
   ASSERT_TRUE(QTest::qWaitFor([&] { return focus->focusPulsing(); }));
+  // The highlight plays over the row.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* pulse = focus->findChild<HighlightPulse*>("expensesFocusPulse");
+    return pulse && pulse->isVisibleTo(focus.get()) && pulse->isActive();
+  }));
   EXPECT_EQ(focus->rowLimit(), 150);
   auto missing = open("/expenses?exp=nope");
   ASSERT_TRUE(QTest::qWaitFor([&] { return missing->rowLimit() >= 150 && missing->shownRows().size() == 130; }));

@@ -29,6 +29,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 #include "features/expenses/expense_controls.h"
@@ -182,32 +183,6 @@ class CategoryBlockCard : public QWidget {
   QPoint origin_;
   QPointer<ExpenseCategoriesScreen> screen_;
 };
-
-// A chip's label on one line: the whole text cut with an ellipsis at the width the
-// label is given, following every resize.
-class ChipLabelElide : public QObject {
- public:
-  ChipLabelElide(QLabel* label, QString full) : QObject(label), label_(label), full_(std::move(full)) {
-    label->installEventFilter(this);
-    fit();
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == label_ && e->type() == QEvent::Resize) fit();
-    return QObject::eventFilter(watched, e);
-  }
-
- private:
-  void fit() {
-    const int room = label_->contentsRect().width();
-    label_->setText(room > 0 ? label_->fontMetrics().elidedText(full_, Qt::ElideRight, room) : full_);
-  }
-  QLabel* label_;
-  QString full_;
-};
-
-void elideChipLabel(QLabel* label, const QString& text) { new ChipLabelElide(label, text); }
 
 }  // namespace
 
@@ -437,11 +412,10 @@ void ExpenseCategoriesScreen::rebuildBody() {
       auto* label = new QLabel(chip);
       label->setObjectName(QStringLiteral("readyChipLabel"));
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
-      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       QPalette lp2 = label->palette();
       lp2.setColor(QPalette::WindowText, t.ink);
       label->setPalette(lp2);
-      elideChipLabel(label, sug.label);
+      new ElideLabelText(label, sug.label);
       cl->addWidget(label, 1);
       cl->addWidget(mark(QStringLiteral("round/add"), t.muted));
       QPointer<ExpenseCategoriesScreen> self(this);

@@ -29,6 +29,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/kit/fit_text.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
@@ -63,14 +64,12 @@ QLabel* pvLabel(QWidget* parent, const QString& name, const QString& text, const
   return l;
 }
 
-// Keeps a label to one line at the width it has, following every resize: `elide` cuts
-// the whole text with an ellipsis; otherwise the text is drawn smaller (down to half its
-// size) until it fits.
-class PvOneLine : public QObject {
+// Keeps a label's text on one line at the width it has, following every resize: the
+// text is drawn smaller (down to half its size) until it fits.
+class PvShrink : public QObject {
  public:
-  PvOneLine(QLabel* label, bool elide) : QObject(label), label_(label), full_(label->text()), font_(label->font()), elide_(elide) {
+  explicit PvShrink(QLabel* label) : QObject(label), label_(label), font_(label->font()) {
     label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
-    label->setWordWrap(false);
     label->installEventFilter(this);
     fit();
   }
@@ -85,24 +84,16 @@ class PvOneLine : public QObject {
   void fit() {
     const int room = label_->contentsRect().width();
     if (room <= 0) return;
-    if (elide_) {
-      const QString shown = QFontMetrics(font_).elidedText(full_, Qt::ElideRight, room);
-      if (label_->text() != shown) label_->setText(shown);
-      label_->setToolTip(shown == full_ ? QString() : full_);
-      return;
-    }
     QFont f = font_;
     const qreal base = font_.pointSizeF();
     for (qreal size = base; size > base / 2; size -= 0.5) {
       f.setPointSizeF(size);
-      if (QFontMetricsF(f).horizontalAdvance(full_) <= room) break;
+      if (QFontMetricsF(f).horizontalAdvance(label_->text()) <= room) break;
     }
     if (label_->font() != f) label_->setFont(f);
   }
   QLabel* label_;
-  QString full_;
   QFont font_;
-  bool elide_;
 };
 
 // A fixed-size painted glyph.
@@ -393,7 +384,7 @@ void PurchaseViewScreen::buildBody() {
     pl->addWidget(line);
     pl->addWidget(pvLabel(paper, QStringLiteral("pvTotalLabel"), isReturn ? s[Txt::spReturn] : keyedText(s, "siTotal", "Total"), t.muted, 13, 600));
     QLabel* total = pvLabel(paper, QStringLiteral("pvTotal"), formatPaisa(bill.amountPaisa(), currency), tone, 28, 800);
-    new PvOneLine(total, false);  // a long amount stays on one line, smaller
+    new PvShrink(total);  // a long amount stays on one line, smaller
     pl->addWidget(total);
   }
   const QString note = bill.note().value_or(QString()).trimmed();
@@ -472,7 +463,7 @@ void PurchaseViewScreen::buildBody() {
       if (!product.isEmpty()) top->addWidget(new PvGlyph(QStringLiteral("round/chevron_right"), t.muted, 18, QColor(), lineBox));
       ll->addLayout(top);
       QLabel* qty = pvLabel(lineBox, QStringLiteral("pvLineQty"), texts.qty, t.muted, 13, 500);
-      new PvOneLine(qty, true);
+      new ElideLabelText(qty, texts.qty);
       ll->addWidget(qty);
       QStringList all{it.itemName()};
       all << texts.tags << texts.qty;

@@ -41,6 +41,35 @@ class ElideButtonText : public QObject {
   QPushButton* button_;
 };
 
+// A label's text on one line, cut with "…" at the width the label has: the whole text is
+// kept aside (and shown as the tooltip when cut) and the shown text follows every resize.
+// The label asks for no width of its own.
+class ElideLabelText : public QObject {
+ public:
+  ElideLabelText(QLabel* label, QString full) : QObject(label), label_(label), full_(std::move(full)) {
+    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+    label->setWordWrap(false);
+    label->installEventFilter(this);
+    fit();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == label_ && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)) fit();
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  void fit() {
+    const int room = label_->contentsRect().width();
+    const QString shown = room > 0 ? label_->fontMetrics().elidedText(full_, Qt::ElideRight, room) : full_;
+    if (label_->text() != shown) label_->setText(shown);
+    label_->setToolTip(shown == full_ ? QString() : full_);
+  }
+  QLabel* label_;
+  QString full_;
+};
+
 // A one-line label drawn at its font's size when the text fits, else smaller (down to
 // half) until it does; it follows every resize. The label asks for no width of its own.
 class ShrinkLabelToFit : public QObject {
