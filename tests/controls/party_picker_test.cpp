@@ -268,6 +268,20 @@ TEST_F(PartyPickerTest, RightsChangedWhileOpenShowAtOnce) {
   dismiss();
 }
 
+// The shop's currency changed on another device while the picker is open: the amounts follow.
+TEST_F(PartyPickerTest, ACurrencyChangedWhileOpenShowsOnTheAmounts) {
+  auto got = openSingle(QStringLiteral("customer"));
+  ASSERT_TRUE(picker());
+  auto* list = picker()->findChild<QListView*>(QStringLiteral("partyPickerList"));
+  EXPECT_EQ(picker()->currency(), u"PKR");
+  const QImage inRupees = list->viewport()->grab().toImage();
+  db->transaction([&] { db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'INR' WHERE id = 'b1'")); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picker()->currency() == u"INR"; }));
+  settle();
+  EXPECT_NE(list->viewport()->grab().toImage(), inRupees);
+  dismiss();
+}
+
 TEST_F(PartyPickerTest, MultipleChoiceTogglesSavesAndDismisses) {
   for (bool dark : {false, true}) {
     test::ThemeScope theme(dark);

@@ -20,6 +20,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/responsive/app_sheet.h"
@@ -64,6 +65,7 @@ class PartyRowDelegate : public QStyledItemDelegate {
     showBalance_ = showBalance;
     showContacts_ = showContacts;
   }
+  void setCurrency(const QString& currency) { currency_ = currency; }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const SkyTokens& t = sky();
     const auto* item = static_cast<const PartyListItem*>(index.data(kPartyRole).value<const void*>());
@@ -211,12 +213,7 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
     : QWidget(parent), container_(&container), settings_(std::move(settings)), picked_(settings_.initiallyPicked) {
   setObjectName(QStringLiteral("richPartyPicker"));
   picked_.removeDuplicates();
-  AppDb& db = container.read(dbProvider);
-  const QString currency = query::scalarOpt<QString>(db.connection(),
-                                                     QStringLiteral("SELECT currency FROM businesses WHERE id = ?"),
-                                                     settings_.businessId)
-                               .value_or(QString());
-  if (!currency.isEmpty()) currency_ = currency;
+  currency_ = businessCurrency();
   const Strings& s = currentStrings();
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(16, 12, 16, 12);
@@ -307,6 +304,8 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
     for (const char* key : {"add_customer", "view_balances", "view_customer_contact"})
       container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { applyRights(); });
     container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) { applyRights(); });
+    // The shop's row: a currency changed while the picker is open shows on every amount.
+    container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>&) { followCurrency(); });
   } catch (const std::exception&) {
     // Without an account database there are no rights to follow.
   }
@@ -325,6 +324,22 @@ void RichPartyPicker::applyRights() {
     requery();
     return;
   }
+  list_->viewport()->update();
+}
+
+QString RichPartyPicker::businessCurrency() const {
+  const QString currency =
+      query::scalarOpt<QString>(container_->read(dbProvider).connection(),
+                                QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), settings_.businessId)
+          .value_or(QString());
+  return currency.isEmpty() ? QStringLiteral("PKR") : currency;
+}
+
+void RichPartyPicker::followCurrency() {
+  const QString currency = businessCurrency();
+  if (currency == currency_) return;
+  currency_ = currency;
+  static_cast<PartyRowDelegate*>(list_->itemDelegate())->setCurrency(currency_);
   list_->viewport()->update();
 }
 

@@ -56,6 +56,8 @@ class RichPartyPicker : public QWidget {
   QStringList shownIds() const;
   bool showsCreateRow() const;
   bool showsEmptyText() const;
+  // The currency the amounts are shown in: the shop's, followed while the picker is open.
+  const QString& currency() const { return currency_; }
   const QStringList& picked() const { return picked_; }
   void toggle(const QString& partyId);
   // Choosing a row: single choice closes with the party's id; multiple toggles it.
@@ -69,6 +71,8 @@ class RichPartyPicker : public QWidget {
   void render();
   // Takes the user's rights and member filter as they are now.
   void applyRights();
+  QString businessCurrency() const;
+  void followCurrency();
   void closeWith(QVariant value);
   friend QCoro::Task<> createPartyFromPicker(QPointer<RichPartyPicker> picker);
 
