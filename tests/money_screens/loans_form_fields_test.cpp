@@ -17,6 +17,7 @@
 #include "core/repos/party_repo.h"
 #include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/common/people/party_form_settings.h"
 #include "features/common/people/party_support.h"
@@ -259,7 +260,7 @@ TEST(LoanFields, BoxesWearTheirMarksAndTheirButtonsTheirIcons) {
     const char* mark;
   } boxes[] = {{"loanName", "outlined/person_outline"}, {"loanPhone", "round/phone"},   {"loanPhone1", "round/phone"},
                {"loanWhatsapp", "whatsapp"},           {"loanAddress", "round/location_on"}, {"loanCnic", "outlined/badge"},
-               {"loanProfession", "round/work"},       {"loanNote", "outlined/sticky_note_2"}};
+               {"loanProfession", "round/work"}};
   for (const auto& b : boxes) {
     SCOPED_TRACE(b.box);
     QLineEdit* f = form->field(QString::fromLatin1(b.box));
@@ -311,7 +312,15 @@ TEST(LoanFields, TheFixedWordsStayInEveryLanguage) {
     EXPECT_EQ(shownChild<QPushButton>(form, "loanSoBtn")->text(), "S/O");
     EXPECT_EQ(shownChild<QPushButton>(form, "loanWhatsappOpen")->text(), "Open");
     EXPECT_EQ(shownChild<QPushButton>(form, "loanCnicPhotos")->text(), "Photos");
-    EXPECT_EQ(form->field("loanNote")->placeholderText(), "Note");
+    auto* note = form->findChild<ReplyBox*>("loanNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->placeholderText(), "Note");
+    auto* noteMark = form->findChild<QLabel*>("loanNoteIcon");
+    ASSERT_TRUE(noteMark);
+    EXPECT_EQ(noteMark->property("loanIcon").toString(), "outlined/sticky_note_2");
+    // The note wraps, growing to three lines and no further.
+    note->setText(QString("paid back half on Eid and the rest after the harvest ").repeated(8));
+    EXPECT_EQ(note->shownLines(), 3);
   }
 }
 

@@ -38,7 +38,9 @@
 #include "features/common/account/control_seams.h"
 #include "features/common/money/dialog_run.h"
 #include "features/common/money/extra_field_dialog.h"
+#include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/people/person_money_kit.h"
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/outside_links.h"
@@ -118,7 +120,8 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
   address_ = makeField(QStringLiteral("loanAddress"), body_);
   cnic_ = makeField(QStringLiteral("loanCnic"), body_);
   profession_ = makeField(QStringLiteral("loanProfession"), body_);
-  note_ = makeField(QStringLiteral("loanNote"), body_);
+  note_ = newPersonNoteBox(body_, 3);
+  note_->setObjectName(QStringLiteral("loanNote"));
   phones_ << makeField(QStringLiteral("loanPhone"), body_);
   nameError_ = new QLabel(body_);
   nameError_->setObjectName(QStringLiteral("loanNameError"));
@@ -505,11 +508,12 @@ void LoanFormScreen::rebuildSections() {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
   // Keep the fields: take them out before the old rows go.
-  QList<QLineEdit*> keep{name_, father_, whatsapp_, address_, cnic_, profession_, note_};
+  QList<QLineEdit*> keep{name_, father_, whatsapp_, address_, cnic_, profession_};
   keep << phones_;
   for (const FieldRow& r : rows_)
     if (r.input) keep << r.input;
   for (auto* f : keep) f->setParent(body_);
+  note_->setParent(body_);
   nameError_->setParent(body_);
   phoneErrors_.clear();
   while (QLayoutItem* item = sections_->takeAt(0)) {
@@ -521,6 +525,7 @@ void LoanFormScreen::rebuildSections() {
     delete item;
   }
   for (auto* f : keep) f->hide();
+  note_->hide();
   // Each box's leading mark, set once per box and kept through the rebuilds; the
   // WhatsApp box wears the WhatsApp logo instead of an icon.
   const auto lead = [&](QLineEdit* f, const QString& icon) {
@@ -537,7 +542,7 @@ void LoanFormScreen::rebuildSections() {
     a->setObjectName(QStringLiteral("loanLeadIcon"));
     a->setProperty("loanIcon", icon.isEmpty() ? QStringLiteral("whatsapp") : icon);
   };
-  const auto row = [&](QLineEdit* f, const QString& placeholder, QWidget* trailing = nullptr) {
+  const auto row = [&](auto* f, const QString& placeholder, QWidget* trailing = nullptr) {
     auto* w = new QWidget(body_);
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
@@ -639,8 +644,23 @@ void LoanFormScreen::rebuildSections() {
       lead(profession_, QStringLiteral("round/work"));
       row(profession_, loanText(s, "professionLabel", "Profession"));
     } else if (e.id == u"note") {
-      lead(note_, QStringLiteral("outlined/sticky_note_2"));
-      row(note_, QStringLiteral("Note"));
+      // The note grows to three lines; its mark stands beside the box, at its first line.
+      auto* mark = new QLabel(body_);
+      mark->setObjectName(QStringLiteral("loanNoteIcon"));
+      mark->setProperty("loanIcon", QStringLiteral("outlined/sticky_note_2"));
+      mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/sticky_note_2"), 18, t.muted, devicePixelRatioF()));
+      auto* w = new QWidget(body_);
+      auto* h = new QHBoxLayout(w);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(8);
+      h->addWidget(mark, 0, Qt::AlignTop);
+      mark->setContentsMargins(0, 13, 0, 0);
+      note_->setParent(w);
+      note_->setPlaceholderText(QStringLiteral("Note"));
+      paintPersonNoteBox(note_);
+      note_->show();
+      h->addWidget(note_, 1);
+      sections_->addWidget(w);
     } else if (e.id == u"pickfrom") {
       const bool linked = partyId_.has_value();
       auto* b = mini(QStringLiteral("loanPickPersonBtn"),

@@ -28,6 +28,7 @@ namespace qirvane {
 
 class AutoFormField;
 class ProviderContainer;
+class ReplyBox;
 class WalletAppBar;
 class WalletSaveButton;
 
@@ -148,7 +149,8 @@ class LoanFormScreen : public Screen {
   QScrollArea* scroll_;
   QWidget* body_;
   QVBoxLayout* sections_;
-  QLineEdit *name_, *father_, *whatsapp_, *address_, *cnic_, *profession_, *note_;
+  QLineEdit *name_, *father_, *whatsapp_, *address_, *cnic_, *profession_;
+  ReplyBox* note_;  // up to three lines
   QList<QLineEdit*> phones_;
   QLabel* nameError_;
   QList<QLabel*> phoneErrors_;  // one under each phone box, made with the sections

@@ -81,13 +81,13 @@ namespace {
 // 13 above and below one line make the box as tall as a one-line field.
 class PersonNoteBox : public ReplyBox {
  public:
-  explicit PersonNoteBox(QWidget* parent) : ReplyBox(1, 2, parent) { setViewportMargins(14, 13, 14, 13); }
+  PersonNoteBox(QWidget* parent, int maxLines) : ReplyBox(1, maxLines, parent) { setViewportMargins(14, 13, 14, 13); }
 };
 }  // namespace
 
-ReplyBox* newPersonNoteBox(QWidget* parent) {
-  auto* note = new PersonNoteBox(parent);
-  // A longer text scrolls inside the second line without a bar of its own.
+ReplyBox* newPersonNoteBox(QWidget* parent, int maxLines) {
+  auto* note = new PersonNoteBox(parent, maxLines);
+  // A longer text scrolls inside the last line without a bar of its own.
   note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   note->setMinimumHeight(44);
   paintPersonNoteBox(note);

@@ -53,9 +53,10 @@ QLineEdit* addPersonMoneyNote(QWidget* body, QVBoxLayout* column, const QString&
 // The note of one line that grows to a second with a longer text (then it scrolls),
 // and the stretch under it.
 ReplyBox* addPersonMoneyNoteBox(QWidget* body, QVBoxLayout* column, const QString& name, std::function<void()> changed);
-// A note box of one to two lines drawn like the form's other fields: as tall as
-// they are for one line, rounded, on the card colour with the line colour's border.
-ReplyBox* newPersonNoteBox(QWidget* parent);
+// A note box of one line growing to `maxLines` (then it scrolls), drawn like the
+// form's other fields: as tall as they are for one line, rounded, on the card colour
+// with the line colour's border.
+ReplyBox* newPersonNoteBox(QWidget* parent, int maxLines = 2);
 // Its colours, again on each render so a theme change reaches it.
 void paintPersonNoteBox(ReplyBox* note);
 
