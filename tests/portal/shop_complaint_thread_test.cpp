@@ -4,6 +4,7 @@
 #include "portal/payform_fixture.h"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,6 +114,28 @@ TEST_F(CustomerComplaintThreadTest, HeaderWithoutTitleAndReplies) {
     return mine == 2;
   }));
   EXPECT_EQ(page->headerStatus(), u"solved"_s);
+}
+
+// The customer reads a status change on one line, its note after a dash.
+TEST_F(CustomerComplaintThreadTest, AStatusChangeReadsOnOneLine) {
+  const QString id = complaint(u"p1"_s, u"Fan stopped"_s);
+  complaints().setStatus(u"u1"_s, complaintRow(id), u"ok"_s, u"solved"_s);
+  auto page = open(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    page->renderNow();
+    for (const ComplaintThreadItem& i : page->thread())
+      if (i.kind == ComplaintThreadItem::Kind::status) return true;
+    return false;
+  }));
+  ComplaintThreadDelegate* rows = nullptr;
+  QListView* list = nullptr;
+  for (QListView* l : page->findChildren<QListView*>())
+    if (auto* d = qobject_cast<ComplaintThreadDelegate*>(l->itemDelegate())) rows = d, list = l;
+  ASSERT_TRUE(rows);
+  EXPECT_TRUE(rows->oneLineStatus());
+  for (int i = 0; i < list->model()->rowCount(); ++i)
+    if (page->thread()[i].kind == ComplaintThreadItem::Kind::status)
+      EXPECT_EQ(list->visualRect(list->model()->index(i, 0)).height(), 50);  // one line, though it has a note
 }
 
 TEST_F(CustomerComplaintThreadTest, SixStagedPhotosAreTheLimit) {

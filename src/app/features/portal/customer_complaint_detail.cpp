@@ -75,6 +75,8 @@ CustomerComplaintDetailScreen::CustomerComplaintDetailScreen(ProviderContainer& 
   l->addWidget(message_);
   l->addWidget(centredBody(this, body_), 100);
   l->addStretch(1);
+  // The customer's thread tells a status change in one line.
+  if (auto* rows = qobject_cast<ComplaintThreadDelegate*>(list_->itemDelegate())) rows->setOneLineStatus(true);
 
   container.listen(myPartyProvider, this, [this](auto&) { follow(); }, true);
   // Nothing to read: "No results".

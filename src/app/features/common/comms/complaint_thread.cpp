@@ -100,7 +100,7 @@ QSize ComplaintThreadDelegate::sizeHint(const QStyleOptionViewItem& option, cons
     case ComplaintThreadItem::Kind::day: return {width, 44};
     case ComplaintThreadItem::Kind::status: {
       const bool note = !item.update.body().value_or(QString()).trimmed().isEmpty();
-      return {width, note ? 70 : 50};
+      return {width, note && !oneLineStatus_ ? 70 : 50};
     }
     case ComplaintThreadItem::Kind::bubble: break;
   }
@@ -146,6 +146,24 @@ void ComplaintThreadDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     const QColor c = complaintStatusColor(t, status);
     const QString line = complaintStatusLine(s, item.update);
     const QString note = item.update.body().value_or(QString()).trimmed();
+    if (oneLineStatus_) {
+      const QString text = note.isEmpty() ? line : line + QStringLiteral(" — ") + note;
+      const QFont f = threadFont(12, 700);
+      const QFontMetrics fm(f);
+      const qreal w = std::min<qreal>(r.width() - 24, fm.horizontalAdvance(text) + 28);
+      const qreal h = fm.height() + 12;
+      const QRectF pill(r.center().x() - w / 2, r.top() + (r.height() - h) / 2, w, h);
+      QColor fill = c;
+      fill.setAlphaF(t.brightness == Brightness::dark ? 0.18 : 0.12);
+      p->setPen(Qt::NoPen);
+      p->setBrush(fill);
+      p->drawRoundedRect(pill, h / 2, h / 2);
+      p->setFont(f);
+      p->setPen(c);
+      p->drawText(pill.adjusted(14, 0, -14, 0), Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, int(w - 28)));
+      p->restore();
+      return;
+    }
     const QFont lf = threadFont(12, 800);
     const QFont nf = threadFont(11.5);
     const QFontMetrics lm(lf), nm(nf);

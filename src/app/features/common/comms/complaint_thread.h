@@ -43,9 +43,14 @@ class ComplaintThreadDelegate : public QStyledItemDelegate {
   // The bubble and its photo boxes for a row drawn in `rect`.
   QRectF bubbleRect(const ComplaintThreadItem& item, const QRect& rect) const;
   QList<QRectF> photoRects(const ComplaintThreadItem& item, const QRect& rect) const;
+  // A status change as one line, "Status changed to Done — ok", in a fully rounded pill
+  // (the customer's thread); else the label over its note in a bordered box.
+  void setOneLineStatus(bool on) { oneLineStatus_ = on; }
+  bool oneLineStatus() const { return oneLineStatus_; }
 
  private:
   QSizeF bubbleSize(const ComplaintThreadItem& item, int width) const;
+  bool oneLineStatus_ = false;
   QPointer<ProviderContainer> container_;
   const WatchedListModel<ComplaintThreadItem>* model_;
 };
