@@ -607,13 +607,7 @@ void ProductEntryDelegate::paintTile(QPainter* p, const QRectF& r, const db::Pro
   const bool selected = look_->selected.contains(product.id());
   const QRectF face(r.left(), r.top(), r.width(), r.width());
   paintThumb(p, face, product, 14);
-  if (selected) {
-    QPainterPath path;
-    path.addRoundedRect(face.adjusted(1, 1, -1, -1), 14, 14);
-    p->fillPath(path, withAlpha(t.selected, 0.55));
-    p->setPen(QPen(t.accent, 2));
-    p->drawPath(path);
-  }
+  if (selected) paintSelectedTileFace(p, face);
   if (look_->selecting) paintProductMark(p, QRectF(face.left() + 4, face.top() + 4, 20, 20), selected);
   if (product.isVisibleInShowcase())
     IconRegistry::paint(p, QRectF(face.right() - 18, face.top() + 4, 14, 14), QStringLiteral("outlined/storefront"), 14, t.accent);

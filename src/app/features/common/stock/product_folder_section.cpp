@@ -216,6 +216,15 @@ QString ProductFolderSection::rowSubline(const QString& folderId) const {
   return folderRowSubline(counts_.value(folderId), stock, look_);
 }
 
+void paintSelectedTileFace(QPainter* p, const QRectF& face) {
+  const SkyTokens& t = sky();
+  QPainterPath path;
+  path.addRoundedRect(face.adjusted(1, 1, -1, -1), 14, 14);
+  p->fillPath(path, withAlpha(t.selected, 0.55));
+  p->setPen(QPen(t.accent, 2));
+  p->drawPath(path);
+}
+
 void paintFolderEntry(QPainter* p, const QRectF& r, bool tile, const db::ProductFolder& f, qint64 count,
                       const std::optional<FolderWorthRecord>& worth, const FolderSectionLook& look, bool rtl,
                       qreal highlight) {
@@ -232,13 +241,7 @@ void paintFolderEntry(QPainter* p, const QRectF& r, bool tile, const db::Product
     const QRectF face(r.left(), r.top(), r.width(), r.width());
     if (highlight > 0) roundRect(p, r, 14, withAlpha(t.selected, std::min<qreal>(highlight, 1)));
     paintFolderGlyph(*p, face, colour, dark, glyphIcon(f));
-    if (selected) {
-      QPainterPath path;
-      path.addRoundedRect(face.adjusted(1, 1, -1, -1), 14, 14);
-      p->fillPath(path, withAlpha(t.selected, 0.55));
-      p->setPen(QPen(t.accent, 2));
-      p->drawPath(path);
-    }
+    if (selected) paintSelectedTileFace(p, face);
     if (look.selecting) {
       const QRectF mark(rtl ? face.right() - 26 : face.left() + 4, face.top() + 4, 22, 22);
       IconRegistry::paint(p, mark, selected ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"), 22,

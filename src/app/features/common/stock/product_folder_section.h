@@ -63,6 +63,9 @@ QString folderRowSubline(qint64 count, double stockQty, const FolderSectionLook&
 void paintFolderEntry(QPainter* p, const QRectF& r, bool tile, const db::ProductFolder& f, qint64 count,
                       const std::optional<FolderWorthRecord>& worth, const FolderSectionLook& look, bool rtl,
                       qreal highlight = 0);
+// The selected look of a tile's square (a product's picture or a folder's glyph): the
+// soft accent over it and a 2-point accent border.
+void paintSelectedTileFace(QPainter* p, const QRectF& face);
 // A folder row's height at a list size and text scale.
 double folderRowHeight(double rowScale, double textScale);
 
