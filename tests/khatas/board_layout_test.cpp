@@ -220,8 +220,13 @@ TEST(KhataBoardTop, ANarrowBarShrinksOnTheTabAndScrollsOnTheStandaloneBoard) {
         EXPECT_EQ(item->scale(), 1.0) << item->label().toStdString();
       else
         EXPECT_LT(item->scale(), 1.0) << item->label().toStdString();
+      // Whatever the strip's scroll bar takes, an item keeps its full height.
+      EXPECT_GE(item->height(), item->sizeHint().height()) << item->label().toStdString();
     }
-    if (strip) EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
+    if (strip) {
+      EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
+    }
+    test::savePng(&screen, standalone ? QStringLiteral("khatas_board_bar_300_standalone") : QStringLiteral("khatas_board_bar_300_tab"));
   }
 }
 
