@@ -44,6 +44,7 @@
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/product_page_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/stock/stock_in_line.h"
 #include "features/common/stock/stock_in_picker.h"
 #include "features/common/stock/stock_supplier_picker.h"
@@ -190,8 +191,10 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
   sl->setContentsMargins(16, 4, 16, 12);
   saveButton_->setMaximumWidth(588);
   sl->addWidget(saveButton_);
-  spinner_ = new QLabel(QStringLiteral("\u2026"), this);
-  spinner_->setAlignment(Qt::AlignCenter);
+  auto* ring = new TurningRing(this, 32);
+  ring->setObjectName(QStringLiteral("purLoading"));
+  ring->setColor(sky().primary);
+  spinner_ = ring;
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
@@ -199,7 +202,7 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
   l->addWidget(scroll_, 1);
   l->addWidget(saveHost);
   lock_ = productLockView(this, l, QStringLiteral("purLockIcon"), QStringLiteral("purLock"));
-  l->addWidget(spinner_, 1);
+  l->addWidget(spinner_, 1, Qt::AlignCenter);
   saveHost->setObjectName(QStringLiteral("purSaveHost"));
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });

@@ -142,7 +142,7 @@ class SupplierPurchaseScreen : public Screen {
   QScrollArea* scroll_;
   QWidget* body_;
   ProductLockView lock_;
-  QLabel* spinner_;
+  QWidget* spinner_;  // the turning ring while the bill loads
   WalletAmountField* amount_;
   QLabel* amountErrorLabel_;
   SupplierPickRow* supplierRow_;
