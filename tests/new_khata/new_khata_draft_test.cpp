@@ -632,6 +632,41 @@ TEST_F(NewKhataScreenTest, HeldItemsShowAsChipsAndTheirRowRemovesThePlan) {
   }
 }
 
+// With a later payment the form holds no lines, and the chips are the khata's sold
+// products as they stand: a sale changed while the form is open shows at once.
+TEST_F(NewKhataScreenTest, HeldChipsFollowTheSoldProductsWhileOpen) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  ASSERT_TRUE(await(s->save()));
+  const QString id = newestKhata();
+  const QString sale = query::scalar<QString>(db->connection(), "SELECT id FROM entries WHERE khata_id = ? AND type = 'gave'", id);
+  run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) VALUES "
+      "('fan', 'biz', 'Fan', 5000, 0, 0), ('iron', 'biz', 'Iron', 4000, 0, 0)");
+  run("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, updated_at) "
+      "VALUES ('m1', 'biz', 'fan', -2, 'sale', ?, 1, 1), ('m2', 'biz', 'iron', -1, 'sale', ?, 2, 2)",
+      sale, sale);
+  received(id, 2000, now().date().addDays(1));
+  s = openEdit(id);
+  ASSERT_TRUE(s && s->isEdit() && s->amountsLocked());
+  auto* wrap = s->findChild<QWidget*>("khItemChips");
+  ASSERT_TRUE(wrap);
+  const auto chips = [&] {
+    QStringList shown;
+    for (int i = 0; auto* chip = wrap->findChild<QLabel*>(QStringLiteral("khItemChip%1").arg(i)); ++i)
+      shown << chip->property("fullText").toString();
+    return shown;
+  };
+  EXPECT_EQ(chips(), (QStringList{QString("Fan  \u00D72"), QString("Iron  \u00D71")}));
+  run("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, updated_at) "
+      "VALUES ('m3', 'biz', 'iron', -1, 'sale', ?, 3, 3)",
+      sale);
+  db->announce({QStringLiteral("stock_movements")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chips().value(1) == QString("Iron  \u00D72"); }));
+  EXPECT_EQ(chips().size(), 2);
+}
+
 // The advance's split is part of the draft: a restored form holds the same accounts,
 // and an account gone meanwhile gives the cash chip the whole amount.
 TEST_F(NewKhataScreenTest, TheDraftKeepsTheAdvanceSplit) {

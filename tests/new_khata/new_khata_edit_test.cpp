@@ -3,6 +3,9 @@
 
 #include "new_khata/new_khata_form_fixture.h"
 
+#include "core/account/app_mode.h"
+#include "core/repos/ledger_providers.h"
+
 namespace qirvane::test {
 namespace {
 
@@ -33,6 +36,46 @@ TEST_F(NewKhataScreenTest, TheDescriptionAndNoteTakeSeveralLines) {
   ASSERT_TRUE(await(s->save()));
   const QString id = newestKhata();
   for (const auto& b : boxes) EXPECT_EQ(count(b.sql, id, QString("Blue fan\nwith remote")), 1) << b.box;
+}
+
+// A right given or taken while an edit form with typed input is open shows at once. The
+// private note of a member given "view_private_notes" is read then, so saving keeps the
+// stored note instead of writing the empty box over it.
+TEST_F(NewKhataScreenTest, RightsChangedWhileEditingShowAtOnceAndKeepTheNote) {
+  const QString id = savedFanKhata(false);
+  ASSERT_FALSE(id.isEmpty());
+  container->read(khataRepoProvider).setPrivateNote("biz", id, "owner", QStringLiteral("pays late"));
+  // A member without a row of rights here: none is granted.
+  container->read(appModeProvider).set(appmode::kEmployee);
+  settle();
+  NewKhataScreen* s = openEdit(id);
+  ASSERT_TRUE(s && s->isEdit());
+  auto* note = s->findChild<ReplyBox*>("khPrivateNote");
+  ASSERT_TRUE(note);
+  EXPECT_FALSE(note->isVisibleTo(s));
+  EXPECT_EQ(note->toPlainText(), QString());
+  const auto setMode = [&](const QString& mode, bool shown) {
+    container->read(appModeProvider).set(mode);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note->isVisibleTo(s) == shown; })) << mode.toStdString();
+    settle();
+  };
+  // A form holding typed input stays open across the change. The rights come: the note
+  // shows as stored beside what was typed, and a save keeps it.
+  s->findChild<ReplyBox*>("khDesc")->setPlainText(QStringLiteral("Blue fan"));
+  settle();
+  ASSERT_TRUE(s->dirty());
+  QPointer<NewKhataScreen> kept(s);
+  setMode(appmode::kShopkeeper, true);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(note->toPlainText(), QStringLiteral("pays late"));
+  // They go again: the note's box goes with them.
+  setMode(appmode::kEmployee, false);
+  setMode(appmode::kShopkeeper, true);
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khata_private_notes WHERE khata_id = ? AND deleted_at IS NULL AND note = ?", id,
+                  QStringLiteral("pays late")),
+            1);
 }
 
 TEST_F(NewKhataScreenTest, LeavingAsksOnlyWithUnsavedInput) {

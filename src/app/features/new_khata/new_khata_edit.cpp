@@ -86,6 +86,16 @@ void NewKhataScreen::showAmountLock() {
   if (amountsLocked()) showSnack(this, amountLockMessage());
 }
 
+void NewKhataScreen::readPrivateNote() {
+  // The note is read only for a user who may see it. One given the right while the form
+  // is open gets the note then, so a save never writes an empty note over one never shown.
+  if (!isEdit() || noteRead_ || !container_ || !perms().has(permkey::viewPrivateNotes)) return;
+  noteRead_ = true;
+  const bool unchanged = !editBaseline_.isEmpty() && editSignature() == editBaseline_;
+  if (auto note = container_->read(khataRepoProvider).privateNote(*args_.id)) privateNote_->setText(note->note().value_or(QString()));
+  if (unchanged) editBaseline_ = editSignature();
+}
+
 void NewKhataScreen::load() {
   AppDb& db = container_->read(dbProvider);
   const QString id = *args_.id;
@@ -122,9 +132,7 @@ void NewKhataScreen::load() {
     dueOn_->setChecked(dueDate_.has_value());
   }
   showDueDate();
-  // The private note is read only for a user who may see it.
-  if (perms().has(permkey::viewPrivateNotes))
-    if (auto note = container_->read(khataRepoProvider).privateNote(id)) privateNote_->setText(note->note().value_or(QString()));
+  readPrivateNote();
   const QStringList gIds = query::queryMapped<QString>(
       db.connection(),
       QStringLiteral("SELECT guarantor_party_id FROM khata_guarantors WHERE khata_id = ? AND deleted_at IS NULL "
@@ -239,16 +247,22 @@ QStringList NewKhataScreen::lockedItemChips(int* itemCount) {
   QList<std::pair<QString, double>> items;
   for (const ItemLine& line : lines_)
     if (!line.name.trimmed().isEmpty()) items.append({line.name.trimmed(), std::max(1.0, line.qty.toDouble())});
+  // Both are watched while the form is open: a sale changed meanwhile shows in the chips.
+  if (!soldWatch_) {
+    RedesignHomeQueries q(container_->read(dbProvider));
+    soldWatch_ = q.watchKhataProductLines(*args_.id);
+    soldWatch_->listen(this, [this](const QList<KhataProductLine>&) { scheduleRender(); });
+    itemNoteWatch_ = q.watchKhataPrincipalItemNote(*args_.id);
+    itemNoteWatch_->listen(this, [this](const std::optional<QString>&) { scheduleRender(); });
+  }
   if (items.isEmpty()) {
-    // A copy: the watch is a temporary, gone before a loop over its value would start.
-    const QList<KhataProductLine> sold = RedesignHomeQueries(container_->read(dbProvider)).watchKhataProductLines(*args_.id)->value();
+    const QList<KhataProductLine> sold = soldWatch_->value();
     for (const KhataProductLine& p : sold) items.append({p.name, p.qty});
   }
   *itemCount = int(items.size());
   for (const auto& [name, qty] : items) chips << name + QStringLiteral("  \u00D7") + formatQty(qty);
   if (items.isEmpty()) {
-    const auto note = RedesignHomeQueries(container_->read(dbProvider)).watchKhataPrincipalItemNote(*args_.id)->value();
-    const QString trimmed = note.value_or(QString()).trimmed();
+    const QString trimmed = itemNoteWatch_->value().value_or(QString()).trimmed();
     if (!trimmed.isEmpty()) chips << trimmed;
   }
   return chips;

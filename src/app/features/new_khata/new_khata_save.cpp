@@ -225,6 +225,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
   QPointer<NewKhataScreen> self(this);
   if (saving_ || !container_) co_return false;
   if (!businessId()) co_return false;
+  readPrivateNote();
   if (!amountsLocked()) {
     applyTypedTotal(lines_, typedPaisa(total_->text()));
     rebuildLines();

@@ -642,6 +642,11 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     editBaseline_ = editSignature();
     loaded_.saleLines = formSaleLines(lines_, perms().has(permkey::viewBuyRate));
   }
+  // A right given or taken on another computer shows at once: its sections come or go.
+  container.listen(ledgerPermissionsProvider, this, [this](LedgerPermissions&) {
+    readPrivateNote();
+    scheduleRender();
+  });
   scheduleRender();
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -41,6 +42,9 @@ class ItemPickDoors;
 class ReplyBox;
 
 struct PickedItem;
+struct KhataProductLine;
+template <typename T>
+class Watch;
 
 class PaymentSplitCard;
 class Strings;
@@ -121,6 +125,9 @@ class NewKhataScreen : public Screen {
 
  private:
   void load();
+  // An edited khata's private note, read once the user may see it (at load, or when the
+  // right is given while the form is open).
+  void readPrivateNote();
   QString editSignature() const;
   void rebuildLines();
   // The item doors: "New item" beside the catalogue and the scanner, none reacting beside
@@ -192,6 +199,11 @@ class NewKhataScreen : public Screen {
   bool spreading_ = false;
   bool offeringDraft_ = false;
   bool draftSaved_ = false;
+  // An edited khata's sold products and its opening sale's item note, watched for the
+  // locked items' chips.
+  std::shared_ptr<Watch<QList<KhataProductLine>>> soldWatch_;
+  std::shared_ptr<Watch<std::optional<QString>>> itemNoteWatch_;
+  bool noteRead_ = false;  // the edited khata's private note is in the form
   bool closingWithTheProgram_ = false;  // the window closed: the draft stays for the next start
   // Edit mode.
   khata::LoadedKhata loaded_;
