@@ -171,7 +171,7 @@ TEST(HomeCatalog, ShortcutsDrawTheirOwnIcons) {
     const char* id;
     const char* icon;
   } cases[] = {{"guarantors", "outlined/verified_user"}, {"new_guarantor", "outlined/handshake"}, {"tags", "outlined/groups"},
-               {"sections", "round/dashboard"}, {"reported", "outlined/report"}};
+               {"sections", "round/dashboard"}, {"reported", "outlined/report"}, {"users", "outlined/people_outline"}};
   const QList<HomeAction> catalog = homeActionCatalog();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

@@ -132,6 +132,31 @@ TEST_F(WalletTxDetailTest, SplitPaymentCountsHiddenLegsInTheTotal) {
   EXPECT_TRUE(screen.splitPills()[0].startsWith("Meezan"));
 }
 
+// The split card's other legs are pills in a wrap: each names its account with the
+// masked number after it and the leg's amount, and stays inside a narrow card.
+TEST_F(WalletTxDetailTest, SplitLegsArePillsThatFitAndOpenTheirAccount) {
+  db->connection().exec("UPDATE wallets SET name = 'Meezan Bank current account for the shop and the stores', "
+                        "account_no_last4 = '4321' WHERE id = 'b'");
+  leg("l1", "a", 10000, "expense", "x1");
+  leg("l2", "b", 20000, "expense", "x1");
+  leg("l3", "c", 30000, "expense", "x1");
+  WalletTxDetailScreen screen(*container, "a", "l1");
+  screen.resize(360, 800);
+  screen.show();
+  screen.renderNow();
+  settle();
+  auto* flow = screen.findChild<QWidget*>("walletTxSplitPills");
+  ASSERT_TRUE(flow);
+  EXPECT_FALSE(screen.findChild<QLabel*>("walletTxSplitIcon")->pixmap().isNull());
+  auto* pill = screen.findChild<QAbstractButton*>("wtxSplitLeg_l2");
+  ASSERT_TRUE(pill);
+  EXPECT_TRUE(pill->accessibleName().contains(QString::fromUtf8("\u2022\u2022\u2022\u2022 4321"))) << pill->accessibleName().toStdString();
+  EXPECT_TRUE(pill->accessibleName().endsWith("Rs 200")) << pill->accessibleName().toStdString();
+  EXPECT_LE(pill->geometry().right(), flow->width());
+  ASSERT_TRUE(screen.findChild<QAbstractButton*>("wtxSplitLeg_l3"));
+  EXPECT_FALSE(screen.findChild<QAbstractButton*>("wtxSplitLeg_l1"));
+}
+
 TEST_F(WalletTxDetailTest, InvestorLinesOnlyForTheOwner) {
   db->connection().exec(
       "INSERT INTO investors (id, business_id, name, created_at, updated_at) VALUES ('inv', 'biz', 'Asad', 0, 0)");

@@ -207,7 +207,7 @@ void CustomersScreen::render() {
   delete_->setEnabled(!ctl_->selected.isEmpty());
   dress(delete_, QStringLiteral("round/delete"), s[Txt::deleteAction], t.bad);
   select_->setVisible(!sel && (canDelete || canTags));
-  dress(select_, QStringLiteral("round/check"), s[Txt::toolbarSelect], t.ink);
+  dress(select_, QStringLiteral("round/checklist"), s[Txt::toolbarSelect], t.ink);
   groups_->setVisible(!sel && canTags);
   dress(groups_, QStringLiteral("outlined/groups"), s[Txt::toolbarGroups], t.ink);
   sort_->setVisible(!sel);

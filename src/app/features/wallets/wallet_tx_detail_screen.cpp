@@ -2,12 +2,16 @@
 
 #include "core/hooks/entry_form_seam.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -47,6 +51,7 @@
 #include "db/tables/investors.h"
 #include "db/tables/loan_people.h"
 #include "db/tables/loan_txns.h"
+#include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/money/money_changed_note.h"
 #include "features/common/kit/snack_bar.h"
@@ -99,6 +104,68 @@ std::optional<QString> shownNote(const WalletTransaction& tx) {
   if (note.isEmpty()) return std::nullopt;
   return note;
 }
+
+// One other leg of a split payment, as a pill: the account's name, cut with an
+// ellipsis when the row is too narrow, its masked number always whole after it, the
+// leg's amount when amounts may be shown, then a small chevron.
+class SplitLegPill : public QAbstractButton {
+ public:
+  SplitLegPill(QString name, QString tail, QString amount, QWidget* parent)
+      : QAbstractButton(parent), name_(std::move(name)), tail_(std::move(tail)), amount_(std::move(amount)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    QStringList parts{name_};
+    if (!tail_.isEmpty()) parts << tail_;
+    if (!amount_.isEmpty()) parts << amount_;
+    setText(parts.join(QLatin1Char(' ')));
+    setAccessibleName(text());
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    qreal w = kPad * 2 + controls::textWidth(name_, nameFont()) + kChevron + kGap;
+    if (!tail_.isEmpty()) w += kTailGap + controls::textWidth(tail_, nameFont());
+    if (!amount_.isEmpty()) w += kGap + controls::textWidth(amount_, amountFont());
+    return {int(std::ceil(w)) + 2, kHeight};
+  }
+  QSize minimumSizeHint() const override { return {kHeight * 2, kHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(hasFocus() ? t.primary : t.line, 1));
+    p.setBrush(isDown() ? controls::withAlpha(t.primary, 0.10) : t.card);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    qreal right = width() - kPad;
+    const QRectF chevron(right - kChevron, (height() - kChevron) / 2.0, kChevron, kChevron);
+    IconRegistry::paint(&p, chevron, QStringLiteral("round/chevron_right"), kChevron, t.muted);
+    right = chevron.left() - kGap;
+    if (!amount_.isEmpty()) {
+      const qreal aw = controls::textWidth(amount_, amountFont()) + 1;
+      controls::drawText(&p, QRectF(right - aw, 0, aw, height()), amount_, amountFont(), t.ink);
+      right -= aw + kGap;
+    }
+    const qreal tw = tail_.isEmpty() ? 0 : controls::textWidth(tail_, nameFont()) + 1;
+    const qreal nameW = std::max<qreal>(0, right - kPad - (tail_.isEmpty() ? 0 : tw + kTailGap));
+    const qreal shownName = std::min(nameW, controls::textWidth(name_, nameFont()) + 1);
+    controls::drawText(&p, QRectF(kPad, 0, nameW, height()), name_, nameFont(), t.ink);
+    if (!tail_.isEmpty()) controls::drawText(&p, QRectF(kPad + shownName + kTailGap, 0, tw, height()), tail_, nameFont(), t.muted);
+  }
+
+ private:
+  static QFont nameFont() { return controls::fontPx(13, 600); }
+  static QFont amountFont() { return controls::fontPx(13, 700); }
+  static constexpr int kHeight = 36;
+  static constexpr qreal kPad = 14;
+  static constexpr qreal kGap = 8;
+  static constexpr qreal kTailGap = 4;
+  static constexpr qreal kChevron = 16;
+  QString name_;
+  QString tail_;
+  QString amount_;
+};
 
 }  // namespace
 
@@ -387,38 +454,67 @@ void WalletTxDetailScreen::render() {
                                                    s, currency, legs.size() < 2, body_));
 
   // Split payment over several accounts.
-  QList<QPair<QString, QString>> pillRoutes;
   if (legs.size() > 1) {
     qint64 total = 0;
     for (const auto& leg : legs) total += leg.amountPaisa();
     if (amounts) splitTotal_ = s[Txt::cbTotal] + QLatin1Char(' ') + formatPaisa(total, currency);
-    QStringList lines{QStringLiteral("<b>") + txKeyed(s, "wtxSplit", QStringLiteral("Split payment")).toHtmlEscaped() +
-                      QStringLiteral("</b>   ") + splitTotal_.toHtmlEscaped()};
+    // The card: a split mark, "Split payment" and the total at the end; then "Rest of
+    // this payment" over a wrap of the other legs' pills.
+    auto* card = new QFrame(body_);
+    card->setObjectName(QStringLiteral("walletTxSplit"));
+    auto* cl = new QVBoxLayout(card);
+    cl->setContentsMargins(14, 10, 14, 4);
+    cl->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto* mark = new QLabel(card);
+    mark->setObjectName(QStringLiteral("walletTxSplitIcon"));
+    mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/call_split"), 20, t.primary, devicePixelRatioF()));
+    head->addWidget(mark, 0, Qt::AlignTop);
+    auto* title = new QLabel(txKeyed(s, "wtxSplit", QStringLiteral("Split payment")), card);
+    title->setObjectName(QStringLiteral("walletTxSplitTitle"));
+    title->setFont(controls::fontPx(14, 700));
+    title->setWordWrap(true);
+    head->addWidget(title, 1);
+    if (!splitTotal_.isEmpty()) {
+      auto* totalLabel = new QLabel(splitTotal_, card);
+      totalLabel->setObjectName(QStringLiteral("walletTxSplitTotal"));
+      totalLabel->setFont(controls::fontPx(14, 700));
+      head->addWidget(totalLabel, 0, Qt::AlignTop);
+    }
+    cl->addLayout(head);
+    ChipFlow* flow = nullptr;
     for (const auto& leg : legs) {
       if (leg.id() == tx.id()) continue;
       const auto lw = visible(leg.walletId());
       if (!lw) continue;
-      QString pill = walletDisplayName(s, *lw);
-      if (const auto head2 = walletSubHead(s, *lw)) pill += QStringLiteral(" \u00B7 ") + *head2;
-      if (const auto maskText = walletMaskOf(*lw)) pill += QLatin1Char(' ') + *maskText;
-      if (amounts) pill += QStringLiteral("  ") + formatPaisa(leg.amountPaisa(), currency);
-      pills_ << pill;
-      pillRoutes << qMakePair(leg.id(), QStringLiteral("/wallet/") + leg.walletId() + QStringLiteral("?tx=") + leg.id());
+      QString name = walletDisplayName(s, *lw);
+      if (const auto head2 = walletSubHead(s, *lw)) name += QStringLiteral(" \u00B7 ") + *head2;
+      const QString tail = walletMaskOf(*lw).value_or(QString());
+      const QString amount = amounts ? formatPaisa(leg.amountPaisa(), currency) : QString();
+      QString pillText = name;
+      if (!tail.isEmpty()) pillText += QLatin1Char(' ') + tail;
+      if (!amount.isEmpty()) pillText += QStringLiteral("  ") + amount;
+      pills_ << pillText;
+      if (!flow) {
+        auto* rest = new QLabel(txKeyed(s, "wtxSplitRest", QStringLiteral("Rest of this payment")), card);
+        rest->setObjectName(QStringLiteral("walletTxSplitRest"));
+        rest->setWordWrap(true);
+        QPalette rp = rest->palette();
+        rp.setColor(QPalette::WindowText, t.muted);
+        rest->setPalette(rp);
+        cl->addWidget(rest);
+        flow = new ChipFlow(card, 8);
+        flow->setObjectName(QStringLiteral("walletTxSplitPills"));
+        cl->addWidget(flow);
+      }
+      const QString route = QStringLiteral("/wallet/") + leg.walletId() + QStringLiteral("?tx=") + leg.id();
+      auto* pill = new SplitLegPill(name, tail, amount, flow);
+      pill->setObjectName(QStringLiteral("wtxSplitLeg_") + leg.id());
+      connect(pill, &QAbstractButton::clicked, this, [route] { AppRouter::instance().pushLocation(route); });
+      flow->add(pill);
     }
-    if (!pills_.isEmpty()) lines << txKeyed(s, "wtxSplitRest", QStringLiteral("Rest of this payment")).toHtmlEscaped();
-    auto* split = new QLabel(lines.join(QStringLiteral("<br>")), body_);
-    split->setObjectName(QStringLiteral("walletTxSplit"));
-    split->setWordWrap(true);
-    split->setContentsMargins(14, 10, 14, 4);
-    bodyLayout_->addWidget(split);
-    for (int i = 0; i < pills_.size(); ++i) {
-      const QString route = pillRoutes[i].second;
-      auto* pill = new QPushButton(pills_[i] + QStringLiteral("  \u203A"), body_);
-      pill->setObjectName(QStringLiteral("wtxSplitLeg_") + pillRoutes[i].first);
-      pill->setProperty("qirvaneButton", QStringLiteral("outlined"));
-      connect(pill, &QPushButton::clicked, this, [route] { AppRouter::instance().pushLocation(route); });
-      bodyLayout_->addWidget(pill, 0, Qt::AlignLeft);
-    }
+    bodyLayout_->addWidget(card);
   }
 
   // Detail rows.

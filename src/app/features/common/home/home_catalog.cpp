@@ -97,7 +97,7 @@ const QList<ActionRow>& actionRows() {
       {"guarantors", "outlined/verified_user", field(Txt::guarantors), "/guarantors", "", "manage_guarantors"},
       {"new_guarantor", "outlined/handshake", field(Txt::addGuarantor), "/party/new?kind=guarantor", "", "manage_guarantors"},
       {"team", "outlined/groups", field(Txt::employees), "/team", "", "__owner__"},
-      {"users", "filled/person", literal("Users"), "/users", "", "__owner__"},
+      {"users", "outlined/people_outline", literal("Users"), "/users", "", "__owner__"},
       {"new_product", "outlined/add_box", field(Txt::addProduct), "/product/new", "", "add_product"},
       {"offers", "outlined/local_offer", literal("Offers"), "/offers", "", "manage_offers"},
       {"showcase", "outlined/storefront", literal("Showcase preview"), "/showcase-preview", "", "manage_showcase"},
