@@ -725,8 +725,17 @@ TEST(KhatasScreen, PullingTheListDownRunsOneSyncWithTheRingTurning) {
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
       QCoreApplication::sendEvent(viewport, &e);
     };
+    // The first pull is a drag down from wherever the pointer stands (on an empty board,
+    // over the empty state that covers the list), delivered as the window delivers it.
+    const QPoint at(viewport->width() / 2, 200);
+    QWidget* under = viewport->childAt(at);
+    if (khatas == 0) EXPECT_NE(under, nullptr) << "the empty state covers the list";
+    QWidget* target = under ? under : viewport;
+    const QPoint from = target->mapFrom(viewport, at);
     EXPECT_FALSE(screen.pullRing()->isVisible());
-    wheelUp(2);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(target, from + QPoint(0, 100));
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, 100));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(screen.puller()->refreshing());
     EXPECT_TRUE(screen.pullRing()->isVisible());
