@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/account/app_mode.h"
 #include "core/nav/route_table.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -28,6 +29,7 @@
 #include "features/common/kit/highlight_pulse.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/money/expense_screen_kit.h"
 #include "features/common/money/wallet_cards.h"
 #include "features/common/money/wallet_controls.h"
 #include "features/expenses/expenses_screen.h"
@@ -199,6 +201,25 @@ TEST_F(ExpensesScreenTest, NoAccessWithoutTheRight) {
   ASSERT_TRUE(mark);
   EXPECT_TRUE(mark->isVisibleTo(screen.get()));
   EXPECT_EQ(mark->pixmap().toImage(), IconRegistry::pixmap("outlined/lock", 56, sky().muted, screen->devicePixelRatioF()).toImage());
+}
+
+// A customer holds no right of the shop; the page follows the app mode while it is open.
+TEST_F(ExpensesScreenTest, CustomerModeHoldsNoRight) {
+  add(cat("rent"), 500000, daysAgo(0));
+  auto screen = open();
+  AppModeNotifier& mode = container->read(appModeProvider);
+  struct Case {
+    QString mode;
+    bool listed;
+  };
+  for (const Case c : {Case{appmode::kCustomer, false}, Case{appmode::kShopkeeper, true}, Case{appmode::kCustomer, false}}) {
+    SCOPED_TRACE(c.mode.toStdString());
+    mode.set(c.mode);
+    EXPECT_EQ(expensePerm(container.get(), "view_expenses"), c.listed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->list()->isVisibleTo(screen.get()) == c.listed; }));
+    EXPECT_EQ(screen->message()->isVisibleTo(screen.get()), !c.listed);
+    if (!c.listed) EXPECT_EQ(screen->message()->text(), "You don't have access to this");
+  }
 }
 
 TEST_F(ExpensesScreenTest, SearchAndEmptyTexts) {

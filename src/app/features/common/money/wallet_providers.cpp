@@ -143,9 +143,12 @@ WalletTxFilter loadWalletFilter(UserPrefs& prefs, const QString& key) {
 
 namespace {
 // The viewer of an app mode and the signed-in member's row of the active business (none
-// while it loads or when there is none): the owner outside employee mode and for the
-// business's owner; otherwise a staff member with the row's keys (none unless active).
+// while it loads or when there is none): in customer mode no key of the shop at all, as
+// the shared permission check gives; the owner in any other mode outside employee mode
+// and for the business's owner; otherwise a staff member with the row's keys (none
+// unless active).
 WalletViewer walletViewerFor(const std::optional<QString>& appMode, const db::BusinessMember* member) {
+  if (appMode == appmode::kCustomer) return WalletViewer{true, {}};
   if (appMode != appmode::kEmployee) return {};
   if (member && member->role() == QLatin1String("owner")) return {};
   // A member not loaded yet, gone or switched off holds no key: no wallet, no balance.

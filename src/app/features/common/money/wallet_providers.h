@@ -63,9 +63,10 @@ std::optional<QString> walletEmployeeName(const QString& permissionsJson);
 void saveWalletFilter(UserPrefs& prefs, const QString& key, const WalletTxFilter& filter);
 WalletTxFilter loadWalletFilter(UserPrefs& prefs, const QString& key);
 
-// The viewer of this boot: the owner outside employee mode and for the business's owner,
-// else the signed-in member with the keys of its row of the active business (none while
-// the row loads or when the member is switched off). It follows the mode and the row.
+// The viewer of this boot: none of the shop's keys in customer mode; the owner in any
+// other mode outside employee mode and for the business's owner, else the signed-in
+// member with the keys of its row of the active business (none while the row loads or
+// when the member is switched off). It follows the mode and the row.
 extern const Provider<ValueNotifier<WalletViewer>> walletViewerProvider;
 extern const Provider<WalletGroupPerms> walletGroupPermsProvider;
 extern const Provider<WalletGroupPerms> walletBalancePermsProvider;
