@@ -201,21 +201,42 @@ TEST_F(InsightScreensTest, TheGrowthLineFollowsARecordMovedBetweenPastDays) {
   container->read(userPrefsProvider).set(worthComponentsPrefKey("biz"), "[\"cash\"]");
   auto w = open<WorthInsightScreen>();
   w->setPeriod("7d");
+  w->renderNow();
+  // Until the new period's series comes, its room holds the turning ring, not an empty chart.
+  EXPECT_EQ(w->growthLoading()->isVisibleTo(w.get()), !w->state().series.has_value());
+  EXPECT_EQ(w->chart()->isVisibleTo(w.get()), w->state().series.has_value());
   auto series = [&] {
     QList<qint64> v;
     for (const WorthPoint& p : w->state().series.value_or(QList<WorthPoint>{})) v << p.paisa;
     return v;
   };
   ASSERT_TRUE(waitFor(w.get(), [&] { return series() == QList<qint64>(7, 100'000); }));
+  EXPECT_FALSE(w->growthLoading()->isVisibleTo(w.get()));
+  EXPECT_TRUE(w->chart()->isVisibleTo(w.get()));
+  // The chip of the shown period is the one that cannot be tapped; each keeps a 48-high target.
+  for (const QString& period : {QStringLiteral("7d"), QStringLiteral("30d"), QStringLiteral("6m"), QStringLiteral("1y")}) {
+    auto* chip = w->findChild<QPushButton*>(QStringLiteral("worthPeriod_") + period);
+    ASSERT_TRUE(chip) << period.toStdString();
+    EXPECT_EQ(chip->isEnabled(), period != u"7d") << period.toStdString();
+    EXPECT_GE(chip->height(), 48);
+  }
   EXPECT_EQ(w->total(), 100'000);
   const auto [sentence, percent] = w->growthSummary(stringsFor(AppLanguage::en));
   EXPECT_EQ(sentence, "No change in 7 days");
   EXPECT_EQ(percent, "0%");
+  // The band: the flat mark, the sentence, and the percent set apart from it.
+  EXPECT_EQ(w->growthSentence()->text(), sentence);
+  EXPECT_EQ(w->growthPercent()->text(), "0%");
+  EXPECT_EQ(w->growthTrendMark()->property("mark").toString(), "round/trending_flat");
   // Moved to two days ago: today's figures, the parts and the record counts stay the
   // same, yet the four days before that held nothing. The line must show it.
   ASSERT_TRUE(repo().updateTransaction("u1", 100'000, "in", std::nullopt, QDateTime(today().addDays(-2), QTime(10, 0)), tx));
   const QList<qint64> want{0, 0, 0, 0, 100'000, 100'000, 100'000};
   ASSERT_TRUE(waitFor(w.get(), [&] { return series() == want; })) << series().size();
+  // Grown from nothing: the rising mark, and no percent over an earlier 0.
+  EXPECT_EQ(w->growthTrendMark()->property("mark").toString(), "round/trending_up");
+  EXPECT_FALSE(w->growthPercent()->isVisibleTo(w.get()));
+  EXPECT_TRUE(w->growthSentence()->text().startsWith(QStringLiteral("Grew "))) << w->growthSentence()->text().toStdString();
   EXPECT_EQ(w->comparison()->caption.section(QStringLiteral(" \u00B7 "), 1), formatPaisa(0, u"PKR"));
   EXPECT_FALSE(w->comparison()->percent);  // the earlier worth is 0
   // A past day: its own figures, no comparison, the back pill and the old-day note.
@@ -230,6 +251,33 @@ TEST_F(InsightScreensTest, TheGrowthLineFollowsARecordMovedBetweenPastDays) {
   repo().addManual("u1", 5'000, "biz", "in", std::nullopt, QDateTime(today(), QTime(0, 5)), "wa");
   const QList<qint64> later{0, 0, 0, 0, 100'000, 100'000, 105'000};
   ASSERT_TRUE(waitFor(w.get(), [&] { return series() == later && w->total() == 105'000; })) << series().size();
+}
+
+// New figures of the same days move the line there over a short glide, ending on the
+// figures themselves; a series of another length is drawn at once.
+TEST_F(InsightScreensTest, TheGrowthLineMovesToNewFigures) {
+  setInsightReducedMotion(false);
+  WorthChart chart;
+  chart.resize(320, 172);
+  auto points = [&](std::initializer_list<qint64> values) {
+    QList<WorthPoint> out;
+    int i = 0;
+    for (const qint64 v : values) out << WorthPoint{today().addDays(i++ - int(values.size()) + 1), v};
+    return out;
+  };
+  chart.setSeries(points({0, 0, 0}), false, "PKR");
+  EXPECT_FALSE(chart.moving());  // the first figures are drawn where they are
+  chart.setSeries(points({0, 60'000, 120'000}), false, "PKR");
+  ASSERT_TRUE(chart.moving());
+  const QList<WorthPoint> start = chart.shownPoints();
+  EXPECT_LT(start[2].paisa, 120'000);
+  chart.setSeries(points({0, 60'000, 120'000}), false, "PKR");  // the same figures again do not restart it
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.moving(); }, 5000));
+  QList<qint64> shown;
+  for (const WorthPoint& p : chart.shownPoints()) shown << p.paisa;
+  EXPECT_EQ(shown, (QList<qint64>{0, 60'000, 120'000}));
+  chart.setSeries(points({5, 6, 7, 8}), false, "PKR");
+  EXPECT_FALSE(chart.moving());
 }
 
 TEST_F(InsightScreensTest, HubFiguresAndRows) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/date_pick.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/home/home_charts.h"
 #include "features/insights/insight_rows.h"
 #include "features/common/money/money_screen_kit.h"
@@ -154,11 +156,45 @@ WorthChart::WorthChart(QWidget* parent) : QWidget(parent) {
 }
 
 void WorthChart::setSeries(QList<WorthPoint> points, bool monthly, const QString& currency) {
-  points_ = std::move(points);
+  const bool sameShape = points.size() == points_.size() &&
+                         std::equal(points.begin(), points.end(), points_.begin(), [](const WorthPoint& a, const WorthPoint& b) {
+                           return a.day == b.day && a.paisa == b.paisa;
+                         });
+  if (!sameShape) {
+    // The line moves from where it is drawn to the new figures over 150 ms, evenly; a
+    // series of another length (a new period) is drawn at once.
+    const bool glide = !points_.isEmpty() && points.size() == points_.size() && !insightReducedMotion();
+    from_.clear();
+    if (glide)
+      for (const WorthPoint& p : shownPoints()) from_ << p.paisa;
+    points_ = std::move(points);
+    marked_ = -1;
+    if (!move_) {
+      move_ = new QVariantAnimation(this);
+      move_->setStartValue(0.0);
+      move_->setEndValue(1.0);
+      move_->setDuration(150);
+      move_->setEasingCurve(QEasingCurve::Linear);
+      connect(move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        progress_ = v.toDouble();
+        update();
+      });
+    }
+    move_->stop();
+    progress_ = glide ? 0.0 : 1.0;
+    if (glide) move_->start();
+  }
   monthly_ = monthly;
   currency_ = currency;
-  marked_ = -1;
   update();
+}
+
+QList<WorthPoint> WorthChart::shownPoints() const {
+  if (progress_ >= 1.0 || from_.size() != points_.size()) return points_;
+  QList<WorthPoint> shown = points_;
+  for (int i = 0; i < shown.size(); ++i)
+    shown[i].paisa = from_[i] + qint64(std::llround(double(points_[i].paisa - from_[i]) * progress_));
+  return shown;
 }
 
 std::pair<qint64, qint64> WorthChart::paddedSpan(const QList<WorthPoint>& points) {
@@ -182,11 +218,12 @@ QString WorthChart::dayLabel(int i) const {
 QRectF WorthChart::plot() const { return QRectF(48, 8, std::max(1, width() - 56), height() - 8 - 24); }
 
 QPointF WorthChart::pointAt(int i) const {
-  const auto [lo, hi] = paddedSpan(points_);
+  const QList<WorthPoint> shown = shownPoints();
+  const auto [lo, hi] = paddedSpan(shown);
   const QRectF r = plot();
-  const int n = int(points_.size());
+  const int n = int(shown.size());
   const double span = std::max<double>(1, double(hi - lo));
-  return QPointF(r.left() + r.width() * i / std::max(1, n - 1), r.bottom() - r.height() * double(points_[i].paisa - lo) / span);
+  return QPointF(r.left() + r.width() * i / std::max(1, n - 1), r.bottom() - r.height() * double(shown[i].paisa - lo) / span);
 }
 
 int WorthChart::hit(const QPointF& pos) const {
@@ -220,7 +257,7 @@ void WorthChart::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const auto [lo, hi] = paddedSpan(points_);
+  const auto [lo, hi] = paddedSpan(shownPoints());
   const QRectF r = plot();
   QFont lf = walletFont(9);
   p.setFont(lf);
@@ -325,20 +362,49 @@ WorthInsightScreen::WorthInsightScreen(ProviderContainer& container, QWidget* pa
   for (const QString& period : kWorthPeriods) {
     auto* chip = new QPushButton(growth_);
     chip->setObjectName(QStringLiteral("worthPeriod_") + period);
-    chip->setMinimumHeight(36);
+    chip->setFixedHeight(48);  // the tap target; the pill is drawn inside it
     chip->setMinimumWidth(0);
     chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // four share the row at any width
+    chip->setFont(walletFont(12, 700));
     chip->setProperty("period", period);
     connect(chip, &QPushButton::clicked, this, [this, period] { setPeriod(period); });
     chipRow->addWidget(chip, 1);
     chips_ << chip;
   }
   growth_->content()->addLayout(chipRow);
-  summary_ = new QLabel(growth_);
+  // Until the series arrives: the chart's room with a small ring in its middle.
+  seriesLoading_ = new QWidget(growth_);
+  seriesLoading_->setObjectName(QStringLiteral("worthGrowthLoading"));
+  seriesLoading_->setFixedHeight(172);
+  {
+    auto* ll = new QVBoxLayout(seriesLoading_);
+    ll->setContentsMargins(0, 0, 0, 0);
+    auto* ring = new TurningRing(seriesLoading_, 22);
+    ring->setObjectName(QStringLiteral("worthGrowthRing"));
+    ll->addWidget(ring, 0, Qt::AlignCenter);
+  }
+  growth_->content()->addWidget(seriesLoading_);
+  summary_ = new QWidget(growth_);
   summary_->setObjectName(QStringLiteral("worthGrowthSummary"));
-  summary_->setWordWrap(true);
-  summary_->setContentsMargins(12, 8, 12, 8);
-  summary_->setFont(walletFont(12.5, 700));
+  summary_->setAttribute(Qt::WA_StyledBackground);
+  {
+    auto* sl = new QHBoxLayout(summary_);
+    sl->setContentsMargins(12, 8, 12, 8);
+    sl->setSpacing(8);
+    trendIcon_ = new QLabel(summary_);
+    trendIcon_->setObjectName(QStringLiteral("worthGrowthTrend"));
+    trendIcon_->setFixedSize(18, 18);
+    sentence_ = new QLabel(summary_);
+    sentence_->setObjectName(QStringLiteral("worthGrowthSentence"));
+    sentence_->setWordWrap(true);
+    sentence_->setFont(walletFont(12.5, 700));
+    percent_ = new QLabel(summary_);
+    percent_->setObjectName(QStringLiteral("worthGrowthPercent"));
+    percent_->setFont(walletFont(12.5, 800));
+    sl->addWidget(trendIcon_, 0, Qt::AlignVCenter);
+    sl->addWidget(sentence_, 1);
+    sl->addWidget(percent_, 0, Qt::AlignVCenter);
+  }
   growth_->content()->addWidget(summary_);
   chart_ = new WorthChart(growth_);
   growth_->content()->addWidget(chart_);
@@ -579,18 +645,31 @@ void WorthInsightScreen::render() {
     const bool current = period == state_.period;
     chip->setText(insightKeyed(s, ("nwP" + period.toStdString()).c_str()));
     chip->setEnabled(!current);
-    chip->setProperty("qirvaneButton", current ? QStringLiteral("filled") : QStringLiteral("outlined"));
-    chip->style()->unpolish(chip);
-    chip->style()->polish(chip);
+    // A fully rounded pill, 36 high inside its 48-high target: the current period on the
+    // accent, the others on the soft fill with muted text.
+    const QColor bg = current ? sky().primary : sky().fill;
+    const QColor fg = current ? sky().onBrand : sky().muted;
+    chip->setStyleSheet(QStringLiteral("QPushButton{margin:6px 0;padding:0 6px;border:none;border-radius:18px;background:%1;color:%2;}")
+                            .arg(bg.name(QColor::HexArgb), fg.name(QColor::HexArgb)));
   }
+  const bool seriesKnown = state_.series.has_value();
+  seriesLoading_->setVisible(!seriesKnown);
+  chart_->setVisible(seriesKnown);
   const auto [sentence, percent] = growthSummary(s);
   summary_->setVisible(!sentence.isEmpty());
-  summary_->setText(percent.isEmpty() ? sentence : sentence + QStringLiteral("  ") + percent);
+  sentence_->setText(sentence);
+  percent_->setText(percent);
+  percent_->setVisible(!percent.isEmpty());
   {
     const qint64 diff = state_.series && state_.series->size() >= 2 ? state_.series->last().paisa - state_.series->first().paisa : 0;
     const QColor fg = diff > 0 ? money().positive : diff < 0 ? money().negative : sky().muted;
     const QColor bg = diff > 0 ? money().positiveSoft : diff < 0 ? money().negativeSoft : sky().fill;
-    summary_->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:12px;}").arg(fg.name(), bg.name(QColor::HexArgb)));
+    const QString mark = diff > 0 ? QStringLiteral("round/trending_up") : diff < 0 ? QStringLiteral("round/trending_down") : QStringLiteral("round/trending_flat");
+    trendIcon_->setPixmap(IconRegistry::pixmap(mark, 18, fg, trendIcon_->devicePixelRatioF()));
+    trendIcon_->setProperty("mark", mark);
+    summary_->setStyleSheet(QStringLiteral("#worthGrowthSummary{background:%1;border-radius:12px;} QLabel{color:%2;background:transparent;}")
+                                .arg(bg.name(QColor::HexArgb), fg.name()));
+    if (auto* ring = seriesLoading_->findChild<QWidget*>(QStringLiteral("worthGrowthRing"))) static_cast<TurningRing*>(ring)->setColor(sky().primary);
   }
   chart_->setSeries(state_.series.value_or(QList<WorthPoint>{}), state_.period == u"6m" || state_.period == u"1y", state_.currency);
 

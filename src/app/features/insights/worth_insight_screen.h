@@ -20,6 +20,7 @@
 #include "features/common/money/worth_parts.h"
 
 class QPushButton;
+class QVariantAnimation;
 class QToolButton;
 
 namespace qirvane {
@@ -38,6 +39,10 @@ class WorthChart : public QWidget {
   static std::pair<qint64, qint64> paddedSpan(const QList<WorthPoint>& points);
   QString dayLabel(int index) const;
   QSize sizeHint() const override { return QSize(320, 172); }
+  // The points as drawn now: on their way from the last figures to the new ones while
+  // the line moves, the series itself otherwise.
+  QList<WorthPoint> shownPoints() const;
+  bool moving() const { return progress_ < 1.0; }
 
  signals:
   void tappedDay(const QDate& day);
@@ -56,6 +61,9 @@ class WorthChart : public QWidget {
   bool monthly_ = false;
   QString currency_;
   int marked_ = -1;
+  QList<qint64> from_;
+  double progress_ = 1.0;
+  QVariantAnimation* move_ = nullptr;
 };
 
 class WorthInsightScreen : public Screen {
@@ -87,6 +95,14 @@ class WorthInsightScreen : public Screen {
   QWidget* investorBand() const { return investor_; }
   QPushButton* backToToday() const { return back_; }
   QList<InsightNote*> notes() const { return {noRate_, oldDay_, downloading_}; }
+  // The growth card's parts: the waiting area while the series loads, the summary band
+  // (trend mark, sentence, percent) and the chart.
+  QWidget* growthLoading() const { return seriesLoading_; }
+  QWidget* growthSummaryBand() const { return summary_; }
+  QLabel* growthSentence() const { return sentence_; }
+  QLabel* growthPercent() const { return percent_; }
+  QLabel* growthTrendMark() const { return trendIcon_; }
+  WorthChart* chart() const { return chart_; }
   QLabel* message() const { return page_.message; }
   void chooseDay(const std::optional<QDate>& day);
   void setPeriod(const QString& period);
@@ -115,7 +131,11 @@ class WorthInsightScreen : public Screen {
   QWidget* investor_;
   InsightCard* growth_;
   QList<QPushButton*> chips_;
-  QLabel* summary_;
+  QWidget* seriesLoading_;
+  QWidget* summary_;
+  QLabel* trendIcon_;
+  QLabel* sentence_;
+  QLabel* percent_;
   WorthChart* chart_;
   InsightNote* noRate_;
   InsightNote* oldDay_;
