@@ -308,9 +308,7 @@ TEST(Lifetimes, TheWalIsCutBackOnceAPullsWideLogIsLetGo) {
     }
   }
   RecordProperty("largest_wal_bytes", std::to_string(largest));
-  // A holder that never awaits a copy: past 32,000 frames (the 24,000 its holders would
-  // await a copy at and a further step) the writer copies the rest itself.
-  EXPECT_LT(largest, 136ll * 1024 * 1024);
+  EXPECT_LT(largest, 96ll * 1024 * 1024);
   test::await(db->longJobsDone());
   for (int more = 0; more < 3; ++more) {
     commit();
@@ -322,8 +320,8 @@ TEST(Lifetimes, TheWalIsCutBackOnceAPullsWideLogIsLetGo) {
 
 // A page run holds a WideLog and, when asked, awaits the log's copy on a worker before
 // its next slice: the UI connection then copies nothing inside its commits, the log
-// stays under its bound (24,000 frames plus the slices committed while the copy ran,
-// held here at 104 MB), and a reader holding old frames makes the run wait at most once
+// stays under its bound (8,000 frames plus the slices committed while the copy ran,
+// held here at 40 MB), and a reader holding old frames makes the run wait at most once
 // a step of the log's growth, not slice after slice.
 TEST(Lifetimes, APageRunAwaitsTheLogsCopyInsteadOfCopyingInItsCommits) {
   for (const bool readerHolds : {false, true}) {
@@ -378,7 +376,7 @@ TEST(Lifetimes, APageRunAwaitsTheLogsCopyInsteadOfCopyingInItsCommits) {
       reader.close();
     } else {
       EXPECT_GT(figures.logPagesMost, 1000) << "the slices never grew the log far enough to need a copy";
-      EXPECT_LT(largest, 104ll * 1024 * 1024);
+      EXPECT_LT(largest, 40ll * 1024 * 1024);
     }
     // Once the run is over the log restarts and is cut back as before.
     test::await(db->longJobsDone());

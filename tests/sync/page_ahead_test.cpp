@@ -430,7 +430,7 @@ TEST(PageJobTest, ThePagesLogStaysBoundedWhileItIsCopiedBesideThem) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("log.sqlite"));
   auto db = test::openNewDb(path, QStringLiteral("log"));
-  constexpr int kPages = 80, kRows = 300;
+  constexpr int kPages = 40, kRows = 300;
   const QString value(12 * 1024, QLatin1Char('v'));  // about 900 frames a page
   test::WalGrowth wal(path);
   {
@@ -450,8 +450,8 @@ TEST(PageJobTest, ThePagesLogStaysBoundedWhileItIsCopiedBesideThem) {
   test::await(db->longJobsDone(), 30000);
   RecordProperty("largest_wal_bytes", std::to_string(wal.largest));
   RecordProperty("appended_wal_bytes", std::to_string(wal.appended));
-  // Its bound (96 MB) and what the pages commit while the job waits for the copy.
-  EXPECT_LT(wal.largest, 112ll * 1024 * 1024);
+  // Its bound (32 MB) and what the pages commit while the job waits for the copy.
+  EXPECT_LT(wal.largest, 48ll * 1024 * 1024);
   EXPECT_GE(wal.restarts, 2);
   EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'k%'")),
             kPages * kRows);

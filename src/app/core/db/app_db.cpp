@@ -23,14 +23,6 @@
 namespace qirvane {
 
 namespace {
-
-// While a WideLog is held the log grows by steps of 32 MB between copies (a page job's
-// copies beside it ask for one each step, see long_job.cpp), and its holder awaits a copy
-// only past three steps: each copy writes a page the run's commits changed once, at its
-// last version, however many commits changed it meanwhile.
-constexpr int kWideStepPages = 8000;
-constexpr int kWideCopyAtPages = 3 * kWideStepPages;
-
 void pointSqliteTempAtPlatformTemp() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -94,7 +86,6 @@ void AppDb::openAndMigrate() {
   // A write of this (the UI) thread waits for at most one short transaction of a long
   // job, and the WAL is checkpointed on a worker instead of inside a commit here.
   longjob::installUiBusyHandler(conn_.handle(), jobs_->turn().get());
-  log_->copyAt = kWideCopyAtPages;
   sqlite3_wal_hook(conn_.handle(), &AppDb::walCommitted, this);
 }
 
@@ -109,7 +100,7 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   if (pages < kCheckpointPages) {
     // The log restarted (or is still small).
     db->nextCheckpointAt_ = kCheckpointPages;
-    log.copyAt = kWideCopyAtPages;
+    log.copyAt = kWideLogPages;
     log.copyDue = false;
     if (!jobs.checkpointRunning()) jobs.forgetCheckpointedFrames();
     return SQLITE_OK;
@@ -136,10 +127,8 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
     if (tailLeft || pages >= log.copyAt) {
       log.copyDue = true;
     } else if (!jobs.checkpointRunning() && pages >= db->nextCheckpointAt_) {
-      // Once a step: a copy after each of this thread's writes (a user's, a few times a
-      // second) would write the pages the run's commits keep changing once each time.
       jobs.startCheckpoint(db->path_);
-      db->nextCheckpointAt_ = pages + kWideStepPages;
+      db->nextCheckpointAt_ = pages + kCheckpointTailPages;
     }
     return SQLITE_OK;
   }

@@ -1,6 +1,5 @@
 #include "core/db/long_job.h"
 
-#include <QFile>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -11,8 +10,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include <unistd.h>
 
 #include "core/db/change_bus.h"
 #include "core/db/wal_log_count.h"
@@ -100,15 +97,6 @@ QThreadPool& readPool() {
   return *pool;
 }
 
-// A copy of the log writes each page once, at its last version: a b-tree page that the
-// commits of many transactions change (a pull's pages land all over its date indexes) is
-// written to the file once a copy, not once a commit. So the copies beside a job are asked
-// for once the log grew this many frames since the last one, and the job waits for them
-// and copies the rest itself only past the bound, after which its next transaction starts
-// the log again.
-constexpr int kCopyBesideStepPages = 8000;                         // 32 MB of 4 KB pages
-constexpr int kCopyBesideBoundPages = 3 * kCopyBesideStepPages;   // 96 MB
-
 // Passive checkpoints of one database on a thread and connection of its own, one at a
 // time: an ask while one runs makes one more after it.
 class JobState::LogCopier {
@@ -129,29 +117,6 @@ class JobState::LogCopier {
     {
       const std::lock_guard<std::mutex> lock(m_);
       asked_ = true;
-    }
-    wake_.notify_all();
-  }
-  // Job thread only: asks for a copy once the log (`pages` frames) grew a step since the
-  // last ask; a log that started again starts the count again.
-  bool askEachStep(int pages) {
-    if (pages < askedAt_) askedAt_ = 0;
-    if (pages < askedAt_ + kCopyBesideStepPages) return false;
-    askedAt_ = pages;
-    ask();
-    return true;
-  }
-  void logStartsAgain() { askedAt_ = 0; }
-  // Job thread only: the log's frames written since the last flush reach the disk on the
-  // copier's thread (a copy flushes the log first anyway). The UI connection's commits
-  // flush the log, and a flush writes out every frame not yet flushed: between two copies
-  // a user's write would otherwise wait for the tens of megabytes the pages wrote.
-  void askFlush(int pages) {
-    if (!diskFlush_ || pages == flushedAt_) return;
-    flushedAt_ = pages;
-    {
-      const std::lock_guard<std::mutex> lock(m_);
-      flushAsked_ = true;
     }
     wake_.notify_all();
   }
@@ -183,20 +148,11 @@ class JobState::LogCopier {
       idle_.notify_all();
       return;
     }
-    QFile log(file_ + QStringLiteral("-wal"));
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-      wake_.wait(lock, [this] { return asked_ || flushAsked_ || stop_; });
+      wake_.wait(lock, [this] { return asked_ || stop_; });
       if (stop_) break;
-      if (!asked_) {
-        flushAsked_ = false;
-        lock.unlock();
-        if (log.isOpen() || log.open(QIODevice::ReadOnly)) ::fdatasync(log.handle());
-        lock.lock();
-        continue;
-      }
       asked_ = false;
-      flushAsked_ = false;
       copying_ = true;
       lock.unlock();
       sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -213,8 +169,7 @@ class JobState::LogCopier {
   const bool diskFlush_;
   std::mutex m_;
   std::condition_variable wake_, idle_;
-  bool asked_ = false, flushAsked_ = false, copying_ = false, stop_ = false, failed_ = false;
-  int askedAt_ = 0, flushedAt_ = 0;  // job thread: the log's size at the last ask of each
+  bool asked_ = false, copying_ = false, stop_ = false, failed_ = false;
   sqlite3* handle_ = nullptr;  // the copies' connection while it is open
   std::thread thread_;  // last: it starts once the rest is made
 };
@@ -264,12 +219,11 @@ void JobState::checkpointIfDue() {
     copier_ = std::move(copier);
   }
   if (copier_) {
-    if (walPages_ < kCopyBesideBoundPages) {
-      if (!copier_->askEachStep(walPages_)) copier_->askFlush(walPages_);
+    if (walPages_ < kCopiedBesideBound) {
+      copier_->ask();
       return;
     }
     copier_->waitIdle();
-    copier_->logStartsAgain();
   }
   walPages_ = 0;
   sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
