@@ -14,7 +14,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
-#include "features/common/comms/reply_thread_page.h"
+#include "features/common/kit/reply_box.h"
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/money/wallet_controls.h"
