@@ -137,6 +137,60 @@ TEST(StockInItemLayout, TheLayoutPlacesThePageSections) {
   EXPECT_FALSE(form->saleField()->isVisibleTo(form));
 }
 
+// Condition directly followed by status: one wrap, its lines centred, of the label
+// "Condition", the two chips, the label "Status" and the status chips; the switch and the
+// note stand under it. Apart, each section has its own caption and chips again.
+TEST(StockInItemLayout, MergedConditionAndStatusAreOneCentredWrap) {
+  FormShop shop;
+  StockInItemScreen* form = shop.open("p1");
+  ASSERT_TRUE(form);
+  form->resize(600, 900);
+  form->show();
+  form->renderNow();
+  ASSERT_EQ(form->shownSections().value(0), "condition+status");
+  // Chips are drawn anew on a change; the ones let go stay hidden until deleted.
+  auto shown = [&](const char* name) -> QWidget* {
+    for (QWidget* w : form->findChildren<QWidget*>(QString::fromLatin1(name)))
+      if (w->isVisibleTo(form)) return w;
+    return nullptr;
+  };
+  auto* wrap = form->findChild<QWidget*>("siiCondStatusChips");
+  ASSERT_TRUE(wrap && wrap->isVisibleTo(form));
+  QStringList order;
+  for (QObject* o : wrap->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isHidden())
+      order << (qobject_cast<QLabel*>(w) ? static_cast<QLabel*>(w)->text() : w->findChild<QPushButton*>()->objectName());
+  EXPECT_EQ(order.join(',').toStdString(), "Condition,siiCondNew,siiCondOld,Status,siiStatus-received,siiStatus-pending");
+  // One line here: its items sit as far from the left edge as from the right.
+  QRect line;
+  for (QObject* o : wrap->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isHidden()) line |= w->geometry();
+  EXPECT_GT(line.left(), 0);
+  EXPECT_LE(std::abs(line.left() - (wrap->width() - line.right() - 1)), 1) << line.left() << " " << wrap->width();
+  // Held: the switch under the wrap, and the separate sections' own chips unused.
+  ASSERT_TRUE(qobject_cast<QPushButton*>(shown("siiStatus-pending")));
+  qobject_cast<QPushButton*>(shown("siiStatus-pending"))->click();
+  form->renderNow();
+  auto* shelf = form->findChild<QCheckBox*>("siiShelfAnyway");
+  ASSERT_TRUE(shelf && shelf->isVisibleTo(form));
+  EXPECT_TRUE(wrap->isAncestorOf(shown("siiStatus-pending")));
+  EXPECT_GT(shelf->mapTo(form, QPoint()).y(), wrap->mapTo(form, QPoint()).y() + wrap->height() - 1);
+  EXPECT_FALSE(form->findChild<QWidget*>("siiStatusChips")->isVisibleTo(form));
+  // Parted by the stock alert, each section holds its own chips again, the choice kept.
+  shop.setLayout("[{\"id\":\"condition\"},{\"id\":\"stockAlert\"},{\"id\":\"status\"}]");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->shownSections().join(',') == u"condition,stockAlert,status,moreInfo"; }, 2000));
+  form->renderNow();
+  auto* statusChips = form->findChild<QWidget*>("siiStatusChips");
+  auto* pending = shown("siiStatus-pending");
+  ASSERT_TRUE(statusChips && pending);
+  EXPECT_TRUE(statusChips->isVisibleTo(form));
+  EXPECT_TRUE(statusChips->isAncestorOf(pending));
+  EXPECT_TRUE(form->findChild<QWidget*>("siiCondChips")->isAncestorOf(shown("siiCondNew")));
+  EXPECT_FALSE(wrap->isVisibleTo(form));
+  EXPECT_TRUE(shelf->isVisibleTo(form)) << "the pending status kept";
+  EXPECT_TRUE(qobject_cast<QPushButton*>(pending)->isChecked());
+}
+
 TEST(StockInItemRules, LastBuyingRateAndStatusView) {
   const CostFacts facts{.avgCostPaisa = 990, .lastCostPaisa = 1050};
   const CostFacts avgOnly{.avgCostPaisa = 990};

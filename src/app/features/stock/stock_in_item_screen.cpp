@@ -195,7 +195,8 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   statusSec_ = new QWidget(column);
   auto* ssl = new QVBoxLayout(statusSec_);
   ssl->setContentsMargins(0, 0, 0, 0);
-  ssl->addWidget(iiCaption(statusSec_, iiText("siiStatus", "Status")));
+  statusCaption_ = iiCaption(statusSec_, iiText("siiStatus", "Status"));
+  ssl->addWidget(statusCaption_);
   statusChips_ = new ChipFlow(statusSec_, 8);
   statusChips_->setObjectName(QStringLiteral("siiStatusChips"));
   shelf_ = new ProductSwitch(QString(), statusSec_);
@@ -220,12 +221,17 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   ssl->addWidget(statusChips_);
   ssl->addWidget(shelf_);
   ssl->addWidget(statusNoteRow_);
-  // Condition directly followed by status: one row of the two.
+  // Condition directly followed by status: one centred wrap of both, the status
+  // section's switch and note under it.
   merged_ = new QWidget(column);
   merged_->setObjectName(QStringLiteral("siiCondStatus"));
-  auto* ml = new QHBoxLayout(merged_);
+  auto* ml = new QVBoxLayout(merged_);
   ml->setContentsMargins(0, 0, 0, 0);
-  ml->setSpacing(16);
+  ml->setSpacing(8);
+  mergedChips_ = new ChipFlow(merged_, 8);
+  mergedChips_->setObjectName(QStringLiteral("siiCondStatusChips"));
+  mergedChips_->setCentred(true);
+  ml->addWidget(mergedChips_);
 
   alertSec_ = new QWidget(column);
   auto* asl = new QVBoxLayout(alertSec_);
@@ -363,10 +369,12 @@ void StockInItemScreen::placeSections() {
   const StockInItemLayout layout = stockInItemLayoutOf(*container_, args_.businessId);
   saleBox_->setVisible(canEdit() && !args_.isReturn && stockInSectionOn(layout, QStringLiteral("saleRate")));
   while (QLayoutItem* it = sectionsBox_->takeAt(0)) delete it;
-  auto* mergedRow = static_cast<QHBoxLayout*>(merged_->layout());
-  while (QLayoutItem* it = mergedRow->takeAt(0)) delete it;
+  auto* mergedCol = static_cast<QVBoxLayout*>(merged_->layout());
+  if (mergedCol->count() > 1) delete mergedCol->takeAt(1);  // the status section of the last placing
   for (QWidget* w : {condSec_, statusSec_, merged_, alertSec_, moreSec_}) w->hide();
   shown_.clear();
+  const bool wasMerged = mergedMode_;
+  mergedMode_ = false;
   auto place = [this](QWidget* w, const QString& id) {
     if (w->parentWidget() != sectionsBox_->parentWidget()) w->setParent(sectionsBox_->parentWidget());
     sectionsBox_->addWidget(w);
@@ -379,11 +387,9 @@ void StockInItemScreen::placeSections() {
     const bool nextStatusOn = i + 1 < layout.size() && layout[i + 1].id == u"status" && layout[i + 1].on;
     if (e.id == u"condition") {
       if (!args_.isReturn && nextStatusOn) {
-        condSec_->setParent(merged_);
+        mergedMode_ = true;
         statusSec_->setParent(merged_);
-        mergedRow->addWidget(condSec_, 0, Qt::AlignTop);
-        mergedRow->addWidget(statusSec_, 1, Qt::AlignTop);
-        condSec_->show();
+        mergedCol->addWidget(statusSec_);
         statusSec_->show();
         place(merged_, QStringLiteral("condition+status"));
       } else {
@@ -401,6 +407,10 @@ void StockInItemScreen::placeSections() {
       addField_->setVisible(!variantMode());
     }
   }
+  // Merged, the chips stand in the shared wrap; apart, in each section's own.
+  statusCaption_->setVisible(!mergedMode_);
+  statusChips_->setVisible(!mergedMode_);
+  if (mergedMode_ != wasMerged) condSig_.clear(), statusSig_.clear(), mergedSig_.clear();
 }
 
 void StockInItemScreen::writeStockAlert() {
@@ -531,19 +541,39 @@ std::optional<qint64> StockInItemScreen::lastBuyingRate() const {
 }
 
 // The two condition chips, "New" and "Old", the chosen one filled.
-void StockInItemScreen::renderCondition() {
-  const QString sig = condition_ + u'|' + sky().card.name() + u'|' + iiText("siiCondNew", "New") + u'|' + iiText("siiCondOld", "Old");
-  if (sig == condSig_) return;
-  condSig_ = sig;
-  condChips_->clear();
+QString StockInItemScreen::conditionSig() const {
+  return condition_ + u'|' + sky().card.name() + u'|' + iiText("siiCondNew", "New") + u'|' + iiText("siiCondOld", "Old");
+}
+
+void StockInItemScreen::addConditionChips(ChipFlow* flow) {
   for (const auto& [word, key, label] : {std::tuple{QStringLiteral("new"), QStringLiteral("siiCondNew"), iiText("siiCondNew", "New")},
                                          std::tuple{QStringLiteral("old"), QStringLiteral("siiCondOld"), iiText("siiCondOld", "Old")}}) {
     const QString w = word;
-    condChips_->add(chip(condChips_, key, label, condition_ == w, false, [this, w] {
+    flow->add(chip(flow, key, label, condition_ == w, false, [this, w] {
       condition_ = w;
       scheduleRender();
     }));
   }
+}
+
+void StockInItemScreen::renderCondition() {
+  if (mergedMode_) {
+    // One wrap, centred: "Condition", its chips, "Status", the status chips.
+    const QString sig = conditionSig() + u'#' + statusSig() + u'#' + iiText("siiCondition", "Condition");
+    if (sig == mergedSig_) return;
+    mergedSig_ = sig;
+    mergedChips_->clear();
+    mergedChips_->add(iiCaption(mergedChips_, iiText("siiCondition", "Condition")));
+    addConditionChips(mergedChips_);
+    mergedChips_->add(iiCaption(mergedChips_, iiText("siiStatus", "Status")));
+    addStatusChips(mergedChips_);
+    return;
+  }
+  const QString sig = conditionSig();
+  if (sig == condSig_) return;
+  condSig_ = sig;
+  condChips_->clear();
+  addConditionChips(condChips_);
 }
 
 void StockInItemScreen::renderHeader() {
@@ -567,45 +597,57 @@ void StockInItemScreen::renderHeader() {
 }
 
 // The status chips (an unknown stored status first), the shelf switch and the notes.
+QString StockInItemScreen::statusSig() const {
+  QString sig = status_ + u'|' + sky().card.name() + u'|' + iiText("siiStatus", "Status");
+  for (const auto& st : statuses_) sig += u'|' + st.key + u'=' + stockInStatusLabel(currentStrings(), st);
+  return sig;
+}
+
+void StockInItemScreen::addStatusChips(ChipFlow* flow) {
+  const StockInStatusView view = stockInStatusView(statuses_, status_, statusOnShelf_, toShelf_, args_.isReturn);
+  if (!view.listed)
+    flow->add(chip(flow, QStringLiteral("siiStatus-unknown"), stockInStatusLabelFor(currentStrings(), status_, statuses_),
+                             true, false, {}));
+  for (const StockInStatus& st : statuses_) {
+    const QString key = st.key;
+    std::function<void()> onRemove;
+    if (!isBuiltInStockInStatus(key))
+      onRemove = [this, key] {
+        if (!container_) return;
+        // The stored list as it is now (another device may have added to it since the
+        // form opened), without this status.
+        UserPrefs& prefs = container_->read(userPrefsProvider);
+        const QString prefKey = stockInStatusesKey(args_.businessId);
+        const QList<StockInStatus> left = withoutStockInStatus(parseStockInStatuses(prefs.get(prefKey)), key);
+        if (!runUserWrite(this, [&] { prefs.set(prefKey, encodeStockInStatuses(left)); }, QStringLiteral("stock-in status removal"))) return;
+        statuses_ = left;
+        if (status_ == key) {
+          status_ = QStringLiteral("received");
+          statusOnShelf_ = toShelf_ = true;
+        }
+        scheduleRender();
+      };
+    const bool intoStock = st.intoStock;
+    flow->add(chip(flow, QStringLiteral("siiStatus-") + key, stockInStatusLabel(currentStrings(), st), key == status_,
+                           false,
+                           [this, key, intoStock] {
+                             status_ = key;
+                             statusOnShelf_ = toShelf_ = intoStock;
+                             scheduleRender();
+                           },
+                           QStringLiteral("siiStatusRemove-") + key, onRemove));
+  }
+}
+
 void StockInItemScreen::renderStatus() {
   const SkyTokens& t = sky();
   const StockInStatusView view = stockInStatusView(statuses_, status_, statusOnShelf_, toShelf_, args_.isReturn);
-  QString sig = status_ + u'|' + t.card.name() + u'|' + iiText("siiStatus", "Status");
-  for (const auto& st : statuses_) sig += u'|' + st.key + u'=' + stockInStatusLabel(currentStrings(), st);
-  if (sig != statusSig_) {
-    statusSig_ = sig;
-    statusChips_->clear();
-    if (!view.listed)
-      statusChips_->add(chip(statusChips_, QStringLiteral("siiStatus-unknown"), stockInStatusLabelFor(currentStrings(), status_, statuses_),
-                             true, false, {}));
-    for (const StockInStatus& st : statuses_) {
-      const QString key = st.key;
-      std::function<void()> onRemove;
-      if (!isBuiltInStockInStatus(key))
-        onRemove = [this, key] {
-          if (!container_) return;
-          // The stored list as it is now (another device may have added to it since the
-          // form opened), without this status.
-          UserPrefs& prefs = container_->read(userPrefsProvider);
-          const QString prefKey = stockInStatusesKey(args_.businessId);
-          const QList<StockInStatus> left = withoutStockInStatus(parseStockInStatuses(prefs.get(prefKey)), key);
-          if (!runUserWrite(this, [&] { prefs.set(prefKey, encodeStockInStatuses(left)); }, QStringLiteral("stock-in status removal"))) return;
-          statuses_ = left;
-          if (status_ == key) {
-            status_ = QStringLiteral("received");
-            statusOnShelf_ = toShelf_ = true;
-          }
-          scheduleRender();
-        };
-      const bool intoStock = st.intoStock;
-      statusChips_->add(chip(statusChips_, QStringLiteral("siiStatus-") + key, stockInStatusLabel(currentStrings(), st), key == status_,
-                             false,
-                             [this, key, intoStock] {
-                               status_ = key;
-                               statusOnShelf_ = toShelf_ = intoStock;
-                               scheduleRender();
-                             },
-                             QStringLiteral("siiStatusRemove-") + key, onRemove));
+  if (!mergedMode_) {
+    const QString sig = statusSig();
+    if (sig != statusSig_) {
+      statusSig_ = sig;
+      statusChips_->clear();
+      addStatusChips(statusChips_);
     }
   }
   shelf_->setVisible(view.showShelf);

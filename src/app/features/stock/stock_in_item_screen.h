@@ -148,6 +148,10 @@ class StockInItemScreen : public Screen {
   void writeStockAlert();
   void renderStatus();
   void renderCondition();
+  QString conditionSig() const;
+  QString statusSig() const;
+  void addConditionChips(ChipFlow* flow);
+  void addStatusChips(ChipFlow* flow);
   // The last buying rate shown under the rate box: per pack on a packed line; none below 1 paisa.
   std::optional<qint64> lastBuyingRate() const;
   bool canEdit() const;
@@ -215,6 +219,12 @@ class StockInItemScreen : public Screen {
   QWidget* condSec_;
   QWidget* statusSec_;
   QWidget* merged_;
+  // Condition directly followed by status: one centred wrap of the two labels and their
+  // chips, over the status section's switch and note (its own caption and chips hidden).
+  ChipFlow* mergedChips_ = nullptr;
+  QLabel* statusCaption_ = nullptr;
+  bool mergedMode_ = false;
+  QString mergedSig_;
   QWidget* alertSec_;
   QLineEdit* alert_;
   QLabel* alertUnit_;

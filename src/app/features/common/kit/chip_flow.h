@@ -18,6 +18,12 @@ class ChipFlow : public QWidget {
   // Removes every item (deleted later).
   void clear();
   const QList<QWidget*>& items() const { return items_; }
+  // Each line's items centred across the width, and each item centred in its line's
+  // height (off by default: lines start at the leading edge, items at the top).
+  void setCentred(bool on) {
+    centred_ = on;
+    place(width(), true);
+  }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return place(width, false); }
   QSize sizeHint() const override { return {220, heightForWidth(220)}; }
@@ -29,6 +35,7 @@ class ChipFlow : public QWidget {
  private:
   int place(int width, bool apply) const;
   int gap_;
+  bool centred_ = false;
   QList<QWidget*> items_;
 };
 
