@@ -125,6 +125,35 @@ TEST_F(Trash, ARowRestoredBetweenThePurgeStepsKeepsWhatHangsFromIt) {
          ins("stock_movements", {{"id", dep(id, "-in")}, {"supplier_entry_id", id}});
        },
        {{"wallet_transactions", "-leg"}, {"sale_items", "-line"}, {"stock_movements", "-out"}, {"stock_movements", "-in"}}},
+      // A khata restored after the entries step keeps its aged trashed entry; a purged
+      // one takes its live entries too.
+      {"khata", "khatas",
+       [&](const QString& id, qint64 at) {
+         ins("khatas", {{"id", id}, {"deleted_at", at}});
+         ins("entries", {{"id", dep(id, "-live")}, {"khata_id", id}});
+         ins("wallet_transactions", {{"id", dep(id, "-leg")}, {"source", s("entry")}, {"source_id", dep(id, "-live")}});
+         ins("entries", {{"id", dep(id, "-old")}, {"khata_id", id}, {"deleted_at", at}});
+         ins("sale_items", {{"id", dep(id, "-line")}, {"entry_id", dep(id, "-old")}});
+         ins("installment_plans", {{"id", dep(id, "-plan")}, {"khata_id", id}});
+         ins("installments", {{"id", dep(id, "-due")}, {"plan_id", dep(id, "-plan")}});
+         ins("khata_private_notes", {{"id", dep(id, "-note")}, {"khata_id", id}});
+       },
+       {{"entries", "-live"},
+        {"wallet_transactions", "-leg"},
+        {"entries", "-old"},
+        {"sale_items", "-line"},
+        {"installment_plans", "-plan"},
+        {"installments", "-due"},
+        {"khata_private_notes", "-note"}}},
+      // A party restored after the khatas step keeps the khatas trashed with it.
+      {"party", "parties",
+       [&](const QString& id, qint64 at) {
+         ins("parties", {{"id", id}, {"deleted_at", at}});
+         ins("khatas", {{"id", dep(id, "-k")}, {"party_id", id}, {"deleted_at", at}});
+         ins("entries", {{"id", dep(id, "-e")}, {"khata_id", dep(id, "-k")}});
+         ins("stock_movements", {{"id", dep(id, "-out")}, {"entry_id", dep(id, "-e")}});
+       },
+       {{"khatas", "-k"}, {"entries", "-e"}, {"stock_movements", "-out"}}},
       {"loan line", "loan_txns",
        [&](const QString& id, qint64 at) {
          ins("loan_txns", {{"id", id}, {"loan_person_id", s("lp")}, {"deleted_at", at}});

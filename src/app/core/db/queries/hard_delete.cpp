@@ -525,6 +525,9 @@ struct PurgeStep {
   // Removed with each row of the step, so that a row restored while the purge runs
   // never comes back without them.
   std::span<const PurgeDependent> dependents = {};
+  // How many rows hang from one row of the step (an expression over the table's own
+  // row), so that a slice of khatas or parties holding many entries stays short.
+  const char* weight = nullptr;
 };
 
 // "aged" is deleted_at below the cutoff; the table is referred to by its own name.
@@ -535,6 +538,34 @@ const PurgeDependent kEntryRows[] = {
     {"sale_items", "entry_id IN " IDS, true},
     {"stock_movements", "entry_id IN " IDS " OR supplier_entry_id IN " IDS, true},
 };
+// What a khata holds, `K` naming the khatas (a sub-select): its entries with their
+// legs, lines, movements, disputes and notes, its guarantors, notes, guarantees, field
+// values and instalment plans. Its totals leave first, so that deleting the entries
+// does not compute them again entry by entry.
+#define ENTRIES_OF(K) "(SELECT id FROM entries WHERE khata_id IN " K ")"
+#define KHATA_HOLDINGS(K)                                                                                       \
+  {"khata_cache", "khata_id IN " K, false},                                                                     \
+      {"wallet_transactions", "source = 'entry' AND source_id IN " ENTRIES_OF(K), true},                        \
+      {"sale_items", "entry_id IN " ENTRIES_OF(K), true},                                                       \
+      {"stock_movements",                                                                                       \
+       "entry_id IN " ENTRIES_OF(K) " OR supplier_entry_id IN " ENTRIES_OF(K) " OR bill_id IN " ENTRIES_OF(K), \
+       true},                                                                                                   \
+      {"disputes", "entry_id IN " ENTRIES_OF(K), true}, {"entry_private_notes", "entry_id IN " ENTRIES_OF(K), true}, \
+      {"entries", "khata_id IN " K, true}, {"khata_guarantors", "khata_id IN " K, true},                          \
+      {"khata_private_notes", "khata_id IN " K, true}, {"guarantees", "khata_id IN " K, true},                    \
+      {"custom_field_values", "khata_id IN " K, true},                                                          \
+      {"installments", "plan_id IN (SELECT id FROM installment_plans WHERE khata_id IN " K ")", true},         \
+  {                                                                                                             \
+    "installment_plans", "khata_id IN " K, true                                                                 \
+  }
+const PurgeDependent kKhataRows[] = {KHATA_HOLDINGS(IDS)};
+#define KHATAS_OF_PARTIES "(SELECT id FROM khatas WHERE party_id IN " IDS ")"
+const PurgeDependent kPartyRows[] = {
+    KHATA_HOLDINGS(KHATAS_OF_PARTIES),
+    {"khatas", "party_id IN " IDS, true},
+};
+#undef KHATAS_OF_PARTIES
+#undef KHATA_HOLDINGS
 const PurgeDependent kLoanLineRows[] = {
     {"wallet_transactions", "source = 'loan' AND source_id IN " IDS, true},
 };
@@ -555,8 +586,14 @@ const PurgeDependent kCounterSaleRows[] = {
 };
 #undef IDS
 const PurgeStep kPurge[] = {
-    {"entries", AGED("entries"), false, kEntryRows},
-    {"khatas", AGED("khatas"), false},
+    // An entry of a trashed khata, and a khata of a trashed party, goes with its khata
+    // or party (whose restore brings it back), never before.
+    {"entries",
+     AGED("entries") " AND NOT EXISTS (SELECT 1 FROM khatas k WHERE k.id = entries.khata_id AND k.deleted_at IS NOT NULL)", false,
+     kEntryRows},
+    {"khatas",
+     AGED("khatas") " AND NOT EXISTS (SELECT 1 FROM parties p WHERE p.id = khatas.party_id AND p.deleted_at IS NOT NULL)", false,
+     kKhataRows, "(SELECT COUNT(*) FROM entries e WHERE e.khata_id = khatas.id)"},
     {"party_phones", AGED("party_phones"), false},
     {"custom_field_values", AGED("custom_field_values"), false},
     {"cash_entries", AGED("cash_entries"), false},
@@ -565,7 +602,8 @@ const PurgeStep kPurge[] = {
     {"party_assignments", AGED("party_assignments"), false},
     {"shop_broadcasts", AGED("shop_broadcasts"), false},
     {"tags", AGED("tags"), false},
-    {"parties", AGED("parties"), false},
+    {"parties", AGED("parties"), false, kPartyRows,
+     "(SELECT COUNT(*) FROM khatas k LEFT JOIN entries e ON e.khata_id = k.id WHERE k.party_id = parties.id)"},
     {"sections", AGED("sections"), false},
     {"profit_split_shares", AGED("profit_split_shares"), false},
     {"profit_splits", AGED("profit_splits"), false},
@@ -607,6 +645,7 @@ const PurgeStep kPurge[] = {
      true},
 };
 #undef AGED
+#undef ENTRIES_OF
 constexpr int kPurgeSteps = int(sizeof(kPurge) / sizeof(kPurge[0]));
 
 // The step's condition with the cutoff and the ids (a JSON array) bound by name.
@@ -637,10 +676,15 @@ bool TrashPurgeJob::step(Connection& c) {
     const PurgeStep& st = kPurge[stepIndex_];
     const QString where = q("(") + q(st.where) + q(")");
     if (!pending_) {
-      // The step's rows as they stand when it starts.
+      // The step's rows as they stand when it starts, each with what hangs from it.
       QStringList ids;
-      auto s = purgeStatement(c, q("SELECT id FROM ") + q(st.table) + q(" WHERE ") + where, cutoff_);
-      while (s.step()) ids.append(s.text(0));
+      weights_.clear();
+      auto s = purgeStatement(c, q("SELECT id, ") + (st.weight ? q(st.weight) : q("0")) + q(" FROM ") + q(st.table) + q(" WHERE ") + where,
+                              cutoff_);
+      while (s.step()) {
+        ids.append(s.text(0));
+        weights_.append(s.i64(1));
+      }
       pending_ = ids;
       done_ = 0;
     }
@@ -649,8 +693,15 @@ bool TrashPurgeJob::step(Connection& c) {
       ++stepIndex_;
       continue;
     }
-    const QStringList slice = pending_->mid(done_, sliceSize_);
-    done_ += slice.size();
+    // A slice holds at most `sliceSize_` rows counted with their dependents, and at
+    // least one row (which goes whole, however much it holds).
+    qsizetype end = done_;
+    for (qint64 load = 0; end < pending_->size(); ++end) {
+      load += 1 + weights_.at(end);
+      if (end > done_ && load > sliceSize_) break;
+    }
+    const QStringList slice = pending_->mid(done_, end - done_);
+    done_ = end;
     runInTransaction(c, [&] {
       // The condition is checked again: a row restored since the step began stays, and
       // so does every row that goes with it.
@@ -661,7 +712,8 @@ bool TrashPurgeJob::step(Connection& c) {
       const QString ids = purgeIdsJson(rows);
       QStringList outbox;
       for (const PurgeDependent& d : st.dependents) {
-        auto s = purgeStatement(c, q("DELETE FROM ") + q(d.table) + q(" WHERE ") + q(d.where) + q(" RETURNING id"), cutoff_, ids);
+        auto s = purgeStatement(c, q("DELETE FROM ") + q(d.table) + q(" WHERE ") + q(d.where) + (d.withOutbox ? q(" RETURNING id") : QString()),
+                                cutoff_, ids);
         const QStringList removed = stepIds(s);
         if (d.withOutbox) outbox += removed;
       }

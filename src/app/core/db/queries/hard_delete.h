@@ -100,10 +100,13 @@ inline constexpr qint64 kTrashAgeSeconds = 2'592'000;  // 30 days
 // when the step starts (so a trashed folder chain loses one level per purge, as a
 // single pass would) and removed in slices of `sliceSize`, each slice one short
 // transaction that checks the rows' condition again (a row restored meanwhile stays).
-// A row that others hang from (an entry's legs, lines and movements, a loan line's
-// leg, a loan person's lines, a supplier payment's leg, a purchase's items, a counter
-// sale's lines, movements and legs) goes in the same transaction as they do, so a
-// restore between two steps never finds it without them.
+// A row that others hang from (an entry's legs, lines and movements, a khata's entries
+// and what they hold, a party's khatas, a loan line's leg, a loan person's lines, a
+// supplier payment's leg, a purchase's items, a counter sale's lines, movements and
+// legs) goes in the same transaction as they do, so a restore between two steps never
+// finds it without them; an aged entry of a trashed khata, and an aged khata of a
+// trashed party, waits for its khata or party. A slice counts the rows with what
+// hangs from them.
 class TrashPurgeJob {
  public:
   explicit TrashPurgeJob(const QDateTime& now, int sliceSize = 500);
@@ -123,6 +126,7 @@ class TrashPurgeJob {
   int sliceSize_;
   int stepIndex_ = 0;
   std::optional<QStringList> pending_;
+  QList<qint64> weights_;  // per pending row: how many rows hang from it
   qsizetype done_ = 0;
 };
 
