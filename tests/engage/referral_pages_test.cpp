@@ -78,8 +78,11 @@ TEST(ShineSweepTest, TheBandCrossesThenRestsAndNothingMovesUnderReducedMotion) {
     }
     EXPECT_NE(lit, dark) << "the band lights the card mid-sweep";
     EXPECT_GT(qRed(lit.pixel(100, 30)), 0) << "mid-sweep the band stands in the middle";
-    // At rest the band waits at the end edge: the rest of the card is dark.
-    for (int x = 0; x < 150; x += 10) EXPECT_EQ(dark.pixel(x, 30), qRgb(0, 0, 0)) << x;
+    // At rest the band waits past the end edge: nothing of it lies on the card, the end
+    // edge included.
+    QImage black(200, 60, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    EXPECT_EQ(dark, black) << "no band lies on the card between sweeps";
     card.hide();
     EXPECT_FALSE(sweep->running());
   }

@@ -74,6 +74,9 @@ bool ShineSweep::eventFilter(QObject* watched, QEvent* event) {
 
 void ShineSweep::paintBand(QPainter* p, const QRectF& rect) const {
   if (!running()) return;
+  // Between sweeps the band waits past the end edge, out of sight: its rotated box would
+  // otherwise leave a faint glow lying along that edge for most of each cycle.
+  if (shineSweepT(phase_) >= 1) return;
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   QPainterPath clip;
