@@ -99,6 +99,25 @@ TEST(HomeCharts, NewFiguresMoveToTheirPlaces) {
   EXPECT_NE(flow.animation()->state(), QAbstractAnimation::Running);
   EXPECT_EQ(flow.drawnRows(), longer);
 
+  // Month bars grow from where they stood to their new heights over 250 ms; bars for
+  // other months show at once.
+  const QDate jan(2024, 1, 1), feb(2024, 2, 1), mar(2024, 3, 1);
+  MonthBars bars({{u"Jan"_s, jan, 10'000}, {u"Feb"_s, feb, 0}});
+  EXPECT_EQ(bars.drawnHeights(), (QList<qreal>{86, 4}));
+  bars.setBars({{u"Jan"_s, jan, 10'000}, {u"Feb"_s, feb, 20'000}});
+  ASSERT_EQ(bars.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(bars.animation()->duration(), 250);
+  EXPECT_EQ(bars.drawnHeights(), (QList<qreal>{86, 4}));
+  bars.animation()->setCurrentTime(125);
+  const QList<qreal> midway = bars.drawnHeights();
+  EXPECT_GT(midway[0], 43);
+  EXPECT_LT(midway[0], 86);
+  EXPECT_GT(midway[1], 45);  // eased out: past the half at half the time
+  EXPECT_LT(midway[1], 86);
+  bars.setBars({{u"Feb"_s, feb, 20'000}, {u"Mar"_s, mar, 5'000}});
+  EXPECT_NE(bars.animation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(bars.drawnHeights(), (QList<qreal>{86, 21.5}));
+
   const auto values = [](const QList<DonutSection>& sections) {
     QList<qint64> out;
     for (const DonutSection& d : sections) out << d.value;

@@ -482,14 +482,15 @@ void ProfitInsightScreen::render() {
     QStringList sig;
     for (const MonthBar& b : list) sig << b.label + QString::number(b.paisa);
     const QString signature = sig.join(QLatin1Char('|'));
-    if (!bars || card->property("sig").toString() != signature) {
-      delete bars.data();
+    if (!bars) {
       bars = new MonthBars(list, card);
       bars->setColor(money().positive);
       card->content()->addWidget(bars);
-      card->setProperty("sig", signature);
       connect(bars, &MonthBars::tapped, this, [this, byDayMode](const QDate& d) { byDayMode ? tapDay(d) : tapMonth(d); });
+    } else if (card->property("sig").toString() != signature) {
+      bars->setBars(list);
     }
+    card->setProperty("sig", signature);
   };
   days_->setTitle(s[Txt::last7Days]);
   place(days_, dayBars_, dayBars, true);

@@ -449,16 +449,22 @@ void TopProductsScreen::render() {
     monthBars << MonthBar{insightMonthAbbr(m.month()), m, byMonth.value(m.year() * 12 + m.month())};
   }
   auto place = [this, rank](InsightCard* card, QPointer<MonthBars>& bars, const QList<MonthBar>& list, bool byDayMode) {
-    QStringList sig{topRankOrder(rank), sky().primary.name(), money().positive.name()};
+    // A new rank or colour makes the bars anew; new amounts move the bars standing.
+    const QString look = QStringList{topRankOrder(rank), sky().primary.name(), money().positive.name()}.join(u'|');
+    QStringList sig;
     for (const MonthBar& b : list) sig << b.label + QString::number(b.paisa);
     const QString signature = sig.join(QLatin1Char('|'));
-    if (!bars || card->property("sig").toString() != signature) {
+    if (bars && card->property("look").toString() == look) {
+      if (card->property("sig").toString() != signature) bars->setBars(list);
+      card->setProperty("sig", signature);
+    } else {
       delete bars.data();
       bars = new MonthBars(list, card);
       bars->setColor(rank == TopRank::qty ? sky().primary : money().positive);
       if (rank == TopRank::qty) bars->setValueLabel([](qint64 v) { return topQtyBarLabel(v); });
       card->content()->addWidget(bars);
       card->setProperty("sig", signature);
+      card->setProperty("look", look);
       connect(bars, &MonthBars::tapped, this, [this, byDayMode](const QDate& d) { byDayMode ? tapDay(d) : tapMonth(d); });
     }
   };

@@ -72,9 +72,65 @@ qreal monthBarHeight(qint64 paisa, qint64 top) {
   return std::clamp(double(paisa) * 86.0 / double(std::max<qint64>(top, 1)), 4.0, 86.0);
 }
 
+namespace {
+
+// A chart's move from the old data to the new, eased out; repaints the chart.
+QVariantAnimation* chartMove(QWidget* chart, QVariantAnimation*& anim, int ms = 150) {
+  if (!anim) {
+    anim = new QVariantAnimation(chart);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setDuration(ms);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(anim, &QVariantAnimation::valueChanged, chart, [chart] { chart->update(); });
+  }
+  return anim;
+}
+
+// How far a chart's move has come: 1 when none runs.
+qreal chartMoveShare(const QVariantAnimation* anim) {
+  return anim && anim->state() == QAbstractAnimation::Running ? anim->currentValue().toReal() : 1.0;
+}
+
+qint64 chartLerp(qint64 from, qint64 to, qreal t) { return from + qint64(std::llround(double(to - from) * t)); }
+
+}  // namespace
+
 MonthBars::MonthBars(QList<MonthBar> bars, QWidget* parent) : QWidget(parent), bars_(std::move(bars)) {
   setMinimumHeight(132);
   setCursor(Qt::PointingHandCursor);
+}
+
+QList<qreal> MonthBars::targetHeights() const {
+  qint64 top = 1;
+  for (const MonthBar& b : bars_) top = std::max(top, b.paisa);
+  QList<qreal> out;
+  for (const MonthBar& b : bars_) out << monthBarHeight(b.paisa, top);
+  return out;
+}
+
+QList<qreal> MonthBars::drawnHeights() const {
+  QList<qreal> to = targetHeights();
+  const qreal t = chartMoveShare(anim_);
+  if (t >= 1.0 || from_.size() != to.size()) return to;
+  for (int i = 0; i < to.size(); ++i) to[i] = from_[i] + (to[i] - from_[i]) * t;
+  return to;
+}
+
+void MonthBars::setBars(QList<MonthBar> bars) {
+  bool moves = bars_.size() == bars.size() && !bars.isEmpty();
+  for (int i = 0; moves && i < bars.size(); ++i) moves = bars_[i].month == bars[i].month;
+  if (moves) {
+    bool changed = false;
+    for (int i = 0; i < bars.size(); ++i) changed = changed || bars_[i].paisa != bars[i].paisa;
+    moves = changed;
+  }
+  from_ = moves ? drawnHeights() : QList<qreal>{};
+  bars_ = std::move(bars);
+  QVariantAnimation* a = chartMove(this, anim_, 250);
+  a->stop();
+  if (moves) AnimationSpeed::start(a);
+  update();
 }
 
 void MonthBars::setSelected(std::optional<QDate> selected, bool byDay) {
@@ -94,8 +150,7 @@ void MonthBars::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  qint64 top = 1;
-  for (const MonthBar& b : bars_) top = std::max(top, b.paisa);
+  const QList<qreal> heights = drawnHeights();
   const qreal slot = width() / qreal(bars_.size());
   const qreal base = height() - 14 - 5;
   for (int i = 0; i < bars_.size(); ++i) {
@@ -104,7 +159,7 @@ void MonthBars::paintEvent(QPaintEvent*) {
     p.setPen(t.muted);
     p.setFont(fitted(sized(font(), 10.5), b.label, col.width()));
     p.drawText(QRectF(col.left(), height() - 14, col.width(), 14), Qt::AlignCenter, b.label);
-    const qreal h = monthBarHeight(b.paisa, top);
+    const qreal h = heights[i];
     const bool sel = selected_ && selected_->year() == b.month.year() && selected_->month() == b.month.month() &&
                      (!byDay_ || selected_->day() == b.month.day());
     const QColor c = sel ? t.selected : (b.paisa > 0 ? color_.value_or(money().negative) : t.fill);
@@ -158,29 +213,6 @@ DailyFlowChart::DailyFlowChart(QWidget* parent) : QWidget(parent) {
   setMinimumHeight(168);
 }
 
-namespace {
-
-// A chart's 150 ms move from the old data to the new, eased out; repaints the chart.
-QVariantAnimation* chartMove(QWidget* chart, QVariantAnimation*& anim) {
-  if (!anim) {
-    anim = new QVariantAnimation(chart);
-    anim->setStartValue(0.0);
-    anim->setEndValue(1.0);
-    anim->setDuration(150);
-    anim->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(anim, &QVariantAnimation::valueChanged, chart, [chart] { chart->update(); });
-  }
-  return anim;
-}
-
-// How far a chart's move has come: 1 when none runs.
-qreal chartMoveShare(const QVariantAnimation* anim) {
-  return anim && anim->state() == QAbstractAnimation::Running ? anim->currentValue().toReal() : 1.0;
-}
-
-qint64 chartLerp(qint64 from, qint64 to, qreal t) { return from + qint64(std::llround(double(to - from) * t)); }
-
-}  // namespace
 
 void DailyFlowChart::setRows(QList<DailyFlow> rows) {
   const bool moves = !rows_.isEmpty() && rows_.size() == rows.size() && rows_ != rows;

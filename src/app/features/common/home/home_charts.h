@@ -41,6 +41,13 @@ class MonthBars : public QWidget {
   Q_OBJECT
  public:
   explicit MonthBars(QList<MonthBar> bars, QWidget* parent = nullptr);
+  // New bars for the same months grow or shrink to their heights over 250 ms; others
+  // show at once.
+  void setBars(QList<MonthBar> bars);
+  const QList<MonthBar>& bars() const { return bars_; }
+  // Each bar's height as drawn now (between the old and the new while they move).
+  QList<qreal> drawnHeights() const;
+  QVariantAnimation* animation() const { return anim_; }
   void setSelected(std::optional<QDate> selected, bool byDay = false);
   void setColor(std::optional<QColor> color) { color_ = color; update(); }
   void setValueLabel(std::function<QString(qint64)> label) { valueLabel_ = std::move(label); update(); }
@@ -54,7 +61,10 @@ class MonthBars : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  QList<qreal> targetHeights() const;
   QList<MonthBar> bars_;
+  QList<qreal> from_;
+  QVariantAnimation* anim_ = nullptr;
   std::optional<QDate> selected_;
   bool byDay_ = false;
   std::optional<QColor> color_;
