@@ -176,6 +176,7 @@ TEST(StockInItemLayout, MergedConditionAndStatusAreOneCentredWrap) {
   EXPECT_TRUE(wrap->isAncestorOf(shown("siiStatus-pending")));
   EXPECT_GT(shelf->mapTo(form, QPoint()).y(), wrap->mapTo(form, QPoint()).y() + wrap->height() - 1);
   EXPECT_FALSE(form->findChild<QWidget*>("siiStatusChips")->isVisibleTo(form));
+  EXPECT_FALSE(test::savePng(form, QStringLiteral("stock_in_item_condition_status")).isEmpty());
   // Parted by the stock alert, each section holds its own chips again, the choice kept.
   shop.setLayout("[{\"id\":\"condition\"},{\"id\":\"stockAlert\"},{\"id\":\"status\"}]");
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->shownSections().join(',') == u"condition,stockAlert,status,moreInfo"; }, 2000));
