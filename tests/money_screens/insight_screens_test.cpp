@@ -219,6 +219,8 @@ TEST_F(InsightScreensTest, TheGrowthLineFollowsARecordMovedBetweenPastDays) {
     ASSERT_TRUE(chip) << period.toStdString();
     EXPECT_EQ(chip->isEnabled(), period != u"7d") << period.toStdString();
     EXPECT_GE(chip->height(), 48);
+    // Its word on one line, made smaller where the narrow row asks.
+    EXPECT_LE(QFontMetricsF(chip->font()).horizontalAdvance(chip->text()), chip->width() - 12) << period.toStdString();
   }
   EXPECT_EQ(w->total(), 100'000);
   const auto [sentence, percent] = w->growthSummary(stringsFor(AppLanguage::en));

@@ -149,6 +149,28 @@ class WorthInvestorBand : public QWidget {
 
 // ---- growth line ----
 
+namespace {
+// A period chip's word on one line, its 12-point bold type made smaller as far as the
+// chip's width asks (a long word in a narrow row), again on every resize.
+void fitChipText(QPushButton* chip) {
+  QFont f = walletFont(12, 700);
+  const qreal room = chip->width() - 12 - 6;
+  const qreal need = QFontMetricsF(f).horizontalAdvance(chip->text());
+  if (room > 0 && need > room) f.setPointSizeF(std::max(7.0, f.pointSizeF() * room / need));
+  chip->setFont(f);
+}
+class ChipTextFit : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize) fitChipText(static_cast<QPushButton*>(watched));
+    return QObject::eventFilter(watched, e);
+  }
+};
+}  // namespace
+
 WorthChart::WorthChart(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("worthChart"));
   setFixedHeight(172);
@@ -366,6 +388,7 @@ WorthInsightScreen::WorthInsightScreen(ProviderContainer& container, QWidget* pa
     chip->setMinimumWidth(0);
     chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // four share the row at any width
     chip->setFont(walletFont(12, 700));
+    chip->installEventFilter(new ChipTextFit(chip));
     chip->setProperty("period", period);
     connect(chip, &QPushButton::clicked, this, [this, period] { setPeriod(period); });
     chipRow->addWidget(chip, 1);
@@ -651,6 +674,7 @@ void WorthInsightScreen::render() {
     const QColor fg = current ? sky().onBrand : sky().muted;
     chip->setStyleSheet(QStringLiteral("QPushButton{margin:6px 0;padding:0 6px;border:none;border-radius:18px;background:%1;color:%2;}")
                             .arg(bg.name(QColor::HexArgb), fg.name(QColor::HexArgb)));
+    fitChipText(chip);  // after the sheet, which sets the type again
   }
   const bool seriesKnown = state_.series.has_value();
   seriesLoading_->setVisible(!seriesKnown);
