@@ -558,7 +558,7 @@ void InvestorProfitScreen::render() {
       if (self) spawn(self->postFlow(), self, QStringLiteral("profit post"));
     });
     auto* save = new QPushButton(
-        QIcon(IconRegistry::pixmap(QStringLiteral("outlined/bookmark_border"), 20, savedId_ ? sky().onBrand : sky().primary, 2)),
+        QIcon(IconRegistry::pixmap(savedId_ ? QStringLiteral("filled/bookmark") : QStringLiteral("outlined/bookmark_border"), 20, savedId_ ? sky().onBrand : sky().primary, 2)),
         s[Txt::save]);
     save->setObjectName(QStringLiteral("profitSave"));
     save->setProperty("qirvaneButton", savedId_ ? QStringLiteral("filled") : QStringLiteral("outlined"));
