@@ -511,7 +511,6 @@ ProfitSplitDetailScreen::ProfitSplitDetailScreen(ProviderContainer& container, Q
   auto* fl = new QVBoxLayout(foot_);
   fl->setContentsMargins(0, 0, 0, 0);
   page_ = buildToolsPage(this, QString(), foot_);
-  page_.body->setMaximumWidth(560);  // a receipt reads best at about paper width
   delete_ = page_.bar->addAction(QStringLiteral("psDelete"), QStringLiteral("outlined/delete"), QString());
   connect(delete_, &QToolButton::clicked, this, [this] { deleteSplit(); });
   redrawOnToolsInputs(this, container);
