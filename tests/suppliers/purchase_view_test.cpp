@@ -142,6 +142,22 @@ TEST(PurchaseViewPage, ABillWithItsLinesPaymentsAndMismatch) {
   EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/supplier/s1"));
 }
 
+// The shop's currency changed while the bill is open shows on its amounts.
+TEST(PurchaseViewPage, TheAmountsFollowTheShopsCurrency) {
+  BillShop shop;
+  PurchaseViewScreen* v = shop.view(QStringLiteral("b1"), QStringLiteral("s1"));
+  ASSERT_TRUE(v && v->showsBill());
+  ASSERT_EQ(v->partText(QStringLiteral("pvTotal")), formatPaisa(1250000, u"PKR"));
+  ASSERT_NE(formatPaisa(1250000, u"USD"), formatPaisa(1250000, u"PKR"));
+  shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  shop.announce(QStringLiteral("businesses"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return v->partText(QStringLiteral("pvTotal")) == formatPaisa(1250000, u"USD");
+  }));
+  EXPECT_EQ(v->partText(QStringLiteral("pvItemsSum")), formatPaisa(1200000, u"USD"));
+}
+
 // A stock-in status named on another device renames the line's tag at once.
 TEST(PurchaseViewPage, TheLinesFollowTheStoredStatuses) {
   BillShop shop;

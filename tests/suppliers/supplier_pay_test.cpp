@@ -222,6 +222,22 @@ TEST(SupplierPayScreenTest, TheAccountCardFollowsAccountsChangedElsewhere) {
   EXPECT_EQ(s->amountField()->text(), QStringLiteral("100"));  // what was typed stays
 }
 
+// The shop's currency changed while the form is open shows on "Pay full" at once.
+TEST(SupplierPayScreenTest, PayFullFollowsTheShopsCurrency) {
+  PayShop shop;
+  SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+  ASSERT_TRUE(s && s->loaded());
+  auto* full = s->findChild<QPushButton*>(QStringLiteral("supPayFull"));
+  ASSERT_TRUE(full && full->isVisibleTo(s));
+  ASSERT_TRUE(full->text().contains(formatPaisa(shop.owed(), u"PKR"))) << full->text().toStdString();
+  shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  shop.announce(QStringLiteral("businesses"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return full->text().contains(formatPaisa(shop.owed(), u"USD"));
+  })) << full->text().toStdString();
+}
+
 TEST(SupplierPayScreenTest, RefusalsSayWhatWasDeleted) {
   {
     PayShop shop;

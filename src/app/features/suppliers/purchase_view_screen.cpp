@@ -262,6 +262,8 @@ PurchaseViewScreen::PurchaseViewScreen(ProviderContainer& container, QString bil
     scheduleRender();
   });
   container.listen(myMembershipProvider, this, redraw);
+  // The shop's row: a currency changed while the bill is open shows on every amount.
+  container.listen(activeBusinessProvider, this, redraw);
   scheduleRender();
 }
 

@@ -167,6 +167,8 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(myMembershipProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(suppliersEnabledProvider, this, [this](auto&) { scheduleRender(); });
+  // The shop's row: a currency changed elsewhere shows on the amounts at once.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   // The account card lists the business's accounts: one added, renamed or archived
   // elsewhere shows while the form is open.
   container.listen(walletsProvider, this, [this](AsyncCell<QList<db::Wallet>>&) { scheduleRender(); });

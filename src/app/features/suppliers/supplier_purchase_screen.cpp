@@ -208,6 +208,8 @@ SupplierPurchaseScreen::SupplierPurchaseScreen(ProviderContainer& container, Sup
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(myMembershipProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(suppliersEnabledProvider, this, [this](auto&) { scheduleRender(); });
+  // The shop's row: a currency changed elsewhere shows on the amounts at once.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   // The paid-now card lists the business's accounts, and the held rows name the
   // business's own stock-in statuses: a change of either made elsewhere shows at once.
   container.listen(walletsProvider, this, [this](AsyncCell<QList<db::Wallet>>&) { scheduleRender(); });
