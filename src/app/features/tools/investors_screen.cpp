@@ -41,7 +41,7 @@
 namespace qirvane {
 
 namespace {
-constexpr int kRowHeight = 78;
+constexpr int kInvestorRowHeight = 78;
 constexpr int kFootRoom = 84;
 }  // namespace
 
@@ -51,7 +51,7 @@ InvestorRowDelegate::InvestorRowDelegate(const InvestorRowContext* ctx,
 
 QSize InvestorRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const auto& r = model_->rowAt(index.row());
-  const int h = kRowHeight + (r.shopName.isEmpty() ? 0 : 16);
+  const int h = kInvestorRowHeight + (r.shopName.isEmpty() ? 0 : 16);
   return {option.rect.width(), h + (index.row() == model_->rowCount() - 1 ? kFootRoom : 0)};
 }
 
