@@ -10,6 +10,7 @@
 #include "core/engage/tap_routing.h"
 #include "core/nav/app_router.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/app_config_provider.h"
 #include "core/repos/app_config_repo.h"
 #include "core/util/async.h"
 
@@ -37,7 +38,8 @@ QCoro::Task<> routeTrayTap(QPointer<ProviderContainer> container, QJsonObject da
     if (s->replace) AppRouter::instance().go(s->route);
     else AppRouter::instance().pushLocation(s->route);
   } else if (std::holds_alternative<AlertStorePage>(d)) {
-    auto repo = std::make_shared<AppConfigRepo>(backendClient());
+    // The configuration every screen reads, so what the read brings shows everywhere.
+    const SharedAppConfig repo = container->read(appConfigRepoProvider);
     auto opening = openUpdateStore([repo] { return repo->refresh(); },
                                    [] { AppRouter::instance().pushLocation(QStringLiteral("/notifications")); });
     co_await opening;
