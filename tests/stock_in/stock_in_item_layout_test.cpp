@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -173,6 +174,10 @@ TEST(StockInItemLayout, MergedConditionAndStatusAreOneCentredWrap) {
   form->renderNow();
   auto* shelf = form->findChild<QCheckBox*>("siiShelfAnyway");
   ASSERT_TRUE(shelf && shelf->isVisibleTo(form));
+  // The switch stands in its bordered box with the stock sign.
+  auto* shelfBox = form->findChild<QFrame*>("siiShelfBox");
+  ASSERT_TRUE(shelfBox && shelfBox->isAncestorOf(shelf));
+  EXPECT_TRUE(shelfBox->styleSheet().contains("border:1px solid"));
   EXPECT_TRUE(wrap->isAncestorOf(shown("siiStatus-pending")));
   EXPECT_GT(shelf->mapTo(form, QPoint()).y(), wrap->mapTo(form, QPoint()).y() + wrap->height() - 1);
   EXPECT_FALSE(form->findChild<QWidget*>("siiStatusChips")->isVisibleTo(form));

@@ -199,7 +199,16 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   ssl->addWidget(statusCaption_);
   statusChips_ = new ChipFlow(statusSec_, 8);
   statusChips_->setObjectName(QStringLiteral("siiStatusChips"));
-  shelf_ = new ProductSwitch(QString(), statusSec_);
+  // "Add to stock now": a bordered box with the stock sign, the words and the switch.
+  shelfBox_ = new QFrame(statusSec_);
+  shelfBox_->setObjectName(QStringLiteral("siiShelfBox"));
+  auto* sbl = new QHBoxLayout(shelfBox_);
+  sbl->setContentsMargins(12, 6, 8, 6);
+  sbl->setSpacing(10);
+  shelfIcon_ = new QLabel(shelfBox_);
+  sbl->addWidget(shelfIcon_);
+  shelf_ = new ProductSwitch(QString(), shelfBox_);
+  sbl->addWidget(shelf_, 1);
   shelf_->setObjectName(QStringLiteral("siiShelfAnyway"));
   connect(shelf_, &QCheckBox::clicked, this, [this](bool on) {
     toShelf_ = on;
@@ -219,7 +228,7 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   statusNote_->setFont(controls::fontPx(12.5));
   nrl->addWidget(statusNote_, 1);
   ssl->addWidget(statusChips_);
-  ssl->addWidget(shelf_);
+  ssl->addWidget(shelfBox_);
   ssl->addWidget(statusNoteRow_);
   // Condition directly followed by status: one centred wrap of both, the status
   // section's switch and note under it.
@@ -259,7 +268,7 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   msl->addLayout(extrasBox_);
   addField_ = new QPushButton(moreSec_);
   addField_->setObjectName(QStringLiteral("siiAddField"));
-  addField_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  addField_->setCursor(Qt::PointingHandCursor);
   addField_->setMinimumHeight(40);
   connect(addField_, &QPushButton::clicked, this, [this] { spawn(promptAddField(), this); });
   msl->addWidget(addField_, 0, Qt::AlignLeft);
@@ -500,7 +509,14 @@ void StockInItemScreen::render() {
   for (QLabel* c : captions_) c->deleteLater();
   captions_.clear();
   alertUnit_->setText(product_.unit());
-  addField_->setText(QStringLiteral("+ ") + currentStrings()[Txt::addExtraField]);
+  // The add-field tile: a dashed rounded outline round a plus and "Add extra field".
+  addField_->setText(currentStrings()[Txt::addExtraField]);
+  addField_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, t.accent, devicePixelRatioF())));
+  if (const QString look = QStringLiteral("QPushButton#siiAddField{border:1px dashed %1;border-radius:12px;background:transparent;"
+                                          "color:%2;font-weight:600;padding:0 12px;}")
+                               .arg(t.line.name(), t.accent.name());
+      addField_->styleSheet() != look)
+    addField_->setStyleSheet(look);
   const QString sig = linesSignature();
   if (sig != linesSig_) {
     linesSig_ = sig;
@@ -650,7 +666,11 @@ void StockInItemScreen::renderStatus() {
       addStatusChips(statusChips_);
     }
   }
-  shelf_->setVisible(view.showShelf);
+  shelfBox_->setVisible(view.showShelf);
+  if (const QString look = QStringLiteral("#siiShelfBox{border:1px solid %1;border-radius:12px;background:%2;}").arg(t.line.name(), t.card.name());
+      shelfBox_->styleSheet() != look)
+    shelfBox_->setStyleSheet(look);
+  shelfIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/inventory_2"), 20, t.muted, devicePixelRatioF()));
   shelf_->setText(iiText("siiShelfAnyway", "Add to stock now"));
   shelf_->setChecked(toShelf_);
   using Note = StockInStatusView::Note;

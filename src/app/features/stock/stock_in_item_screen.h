@@ -26,6 +26,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -209,6 +210,8 @@ class StockInItemScreen : public Screen {
   QString statusSig_;
   bool statusOnShelf_ = true;
   QCheckBox* shelf_;
+  QFrame* shelfBox_ = nullptr;  // "siiShelfBox": the sign, the words and the switch
+  QLabel* shelfIcon_ = nullptr;
   QLabel* statusNote_;
   QWidget* statusNoteRow_ = nullptr;  // "siiPendingNote" or "siiShelfAnywayNote": the sign and the note
   QLabel* statusNoteIcon_ = nullptr;
