@@ -318,6 +318,9 @@ TEST(LoanFields, TheFixedWordsStayInEveryLanguage) {
     auto* noteMark = form->findChild<QLabel*>("loanNoteIcon");
     ASSERT_TRUE(noteMark);
     EXPECT_EQ(noteMark->property("loanIcon").toString(), "outlined/sticky_note_2");
+    // Mark and note share one box, drawn like the other fields.
+    EXPECT_EQ(noteMark->parentWidget(), note->parentWidget());
+    EXPECT_EQ(note->parentWidget()->objectName(), "loanNoteFrame");
     // The note wraps, growing to three lines and no further.
     note->setText(QString("paid back half on Eid and the rest after the harvest ").repeated(8));
     EXPECT_EQ(note->shownLines(), 3);
