@@ -32,6 +32,7 @@
 #include "features/common/money/expense_screen_kit.h"
 #include "features/common/money/wallet_cards.h"
 #include "features/common/money/wallet_controls.h"
+#include "features/expenses/expense_report_screen.h"
 #include "features/expenses/expenses_screen.h"
 #include "support/background_reads.h"
 
@@ -113,6 +114,28 @@ TEST_F(ExpensesScreenTest, ListsByDayWithTotals) {
   const QRect shown(list->mapTo(screen.get(), QPoint(0, 0)), list->size());
   EXPECT_LE(shown.width(), 1360);
   EXPECT_NEAR(shown.center().x(), 950, 2);
+}
+
+// The shop's currency changed while the list or the report is open shows on their totals.
+TEST_F(ExpensesScreenTest, TheTotalsFollowTheShopsCurrency) {
+  db->connection().run(
+      "INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz', 'Shop', 'u1', 'PKR', 0, 0)");
+  add(cat("rent"), 500000, daysAgo(0));
+  auto list = open();
+  auto report = std::make_unique<ExpenseReportScreen>(*container);
+  report->resize(390, 844);
+  report->show();
+  const auto shownCurrency = [&](Screen* s) {
+    QApplication::processEvents();
+    s->renderNow();
+    auto* card = s->findChild<ExpenseSummaryCard*>();
+    return card && card->isVisibleTo(s) ? card->currency() : QString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownCurrency(list.get()) == "PKR" && shownCurrency(report.get()) == "PKR"; }));
+  db->connection().run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownCurrency(list.get()) == "USD"; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownCurrency(report.get()) == "USD"; }));
 }
 
 TEST_F(ExpensesScreenTest, StaffNeverSeePersonalExpensesTrashedCategoryIncluded) {

@@ -379,6 +379,8 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
     rebuildWatches();
     scheduleRender();
   });
+  // The shop's row: a currency changed while the list is open shows on every amount.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(expensesEnabledProvider, this, [this](bool&) {
     rebuildWatches();
     scheduleRender();

@@ -205,6 +205,7 @@ class ExpenseSummaryCard : public QWidget {
   explicit ExpenseSummaryCard(QWidget* parent = nullptr);
   void setValues(const ExpenseTotals& totals, const QString& currency, bool showPersonal);
   bool showsPersonalRow() const { return showPersonal_ && totals_.personalPaisa > 0; }
+  const QString& currency() const { return currency_; }
   QSize sizeHint() const override;
 
  protected:

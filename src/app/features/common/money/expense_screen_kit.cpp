@@ -114,6 +114,8 @@ QWidget* expenseFoot(QWidget* parent, QWidget* content) {
 void redrawOnTextsAndRights(Screen* screen, ProviderContainer& container) {
   container.listen(stringsProvider, screen, [screen](AppStrings&) { screen->scheduleRender(); });
   container.listen(walletViewerProvider, screen, [screen](ValueNotifier<WalletViewer>&) { screen->scheduleRender(); });
+  // The shop's row: a currency changed while the page is open shows on its amounts.
+  container.listen(activeBusinessProvider, screen, [screen](auto&) { screen->scheduleRender(); });
 }
 
 bool expensePerm(ProviderContainer* container, const char* key) {
