@@ -31,6 +31,7 @@
 #include "features/portal/guarantees_screens.h"
 #include "features/common/kit/shine_sweep.h"
 #include "features/common/kit/sync_refresh_button.h"
+#include "features/common/money/money_screen_kit.h"
 #include "entry/app_root.h"
 #include "support/test_env.h"
 
@@ -325,15 +326,21 @@ TEST_F(PortalScreens, GuaranteesKeepSettledKhatasUnlessTheShopHidesThem) {
       << subs().toStdString();
 }
 
-// The guarantees tab gives a sync button beside its title, where a phone pulls the list down.
+// The guarantees tab is an app bar titled "Guaranteeing" over the list, with a sync button
+// in the bar where a phone pulls the list down.
 TEST_F(PortalScreens, TheGuaranteesTabCanRunASync) {
   GuaranteesTabScreen tab(*container);
   tab.resize(390, 844);
   tab.show();
   tab.renderNow();
+  auto* bar = tab.findChild<WalletAppBar*>(u"guaranteesBar"_s);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->title(), u"Guaranteeing"_s);
+  EXPECT_FALSE(bar->findChild<QWidget*>(u"walletBack"_s)->isVisibleTo(&tab));
   auto* refresh = qobject_cast<SyncRefreshButton*>(tab.refreshButton());
   ASSERT_TRUE(refresh);
   EXPECT_TRUE(refresh->isVisibleTo(&tab));
+  EXPECT_TRUE(bar->isAncestorOf(refresh));
 }
 
 TEST_F(PortalScreens, TheGuarantorViewCallsAndChatsThroughTheSharedLinks) {

@@ -255,18 +255,18 @@ void GuaranteesList::rebuild() {
 GuaranteesTabScreen::GuaranteesTabScreen(ProviderContainer& container, QWidget* parent) : Screen(parent) {
   setObjectName(QStringLiteral("guaranteesTabScreen"));
   paintCanvas(this);
-  title_ = new QLabel(this);
-  title_->setContentsMargins(16, 14, 16, 6);
-  refresh_ = new SyncRefreshButton(container, this);
+  bar_ = new WalletAppBar(this);
+  bar_->setObjectName(QStringLiteral("guaranteesBar"));
+  // A tab of the shell: nothing to go back to.
+  if (auto* back = bar_->findChild<QWidget*>(QStringLiteral("walletBack"))) back->hide();
+  refresh_ = new SyncRefreshButton(container, bar_);
   refresh_->setObjectName(QStringLiteral("guaranteesRefresh"));
+  bar_->actions()->addWidget(refresh_, 0, Qt::AlignVCenter);
   list_ = new GuaranteesList(container, {}, this);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
-  auto* head = new QHBoxLayout;
-  head->setContentsMargins(0, 0, 12, 0);
-  head->addWidget(title_, 1);
-  head->addWidget(refresh_, 0, Qt::AlignVCenter);
-  l->addLayout(head);
+  l->setSpacing(0);
+  l->addWidget(bar_);
   l->addWidget(list_, 1);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   scheduleRender();
@@ -274,8 +274,8 @@ GuaranteesTabScreen::GuaranteesTabScreen(ProviderContainer& container, QWidget* 
 
 void GuaranteesTabScreen::render() {
   paintCanvas(this);
-  title_->setText(currentStrings()[Txt::guaranteeing]);
-  customerInk(title_, sky().ink, 20, 800);
+  bar_->setTitle(currentStrings()[Txt::guaranteeing]);
+  bar_->retheme();
 }
 
 // ---- The guarantor's view of one khata ------------------------------------------

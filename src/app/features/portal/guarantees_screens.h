@@ -74,7 +74,7 @@ class GuaranteesTabScreen : public Screen {
   void render() override;
 
  private:
-  QLabel* title_;
+  WalletAppBar* bar_;
   QPushButton* refresh_;
   GuaranteesList* list_;
 };
