@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "core/db/queries/phase5_queries.h"
+#include "core/l10n/language_notifier.h"
 #include "core/text/auto_text.h"
 #include "core/util/async.h"
 #include "features/common/stock/customize_frame.h"
@@ -195,6 +196,33 @@ TEST(StockInItemLayout, MergedConditionAndStatusAreOneCentredWrap) {
   EXPECT_FALSE(wrap->isVisibleTo(form));
   EXPECT_TRUE(shelf->isVisibleTo(form)) << "the pending status kept";
   EXPECT_TRUE(qobject_cast<QPushButton*>(pending)->isChecked());
+}
+
+// The page's captions, built once with it, take the language chosen while it is open.
+TEST(StockInItemLayout, TheCaptionsFollowALanguageChosenWhileOpen) {
+  FormShop shop;
+  shop.setLayout("[{\"id\":\"condition\"},{\"id\":\"stockAlert\"},{\"id\":\"status\"}]");
+  setCurrentLanguage(&shop.language.notifier());
+  StockInItemScreen* form = shop.open("p1");
+  ASSERT_TRUE(form);
+  form->renderNow();
+  const std::pair<const char*, const char*> captions[] = {{"moveCostRate", "Buying rate"}, {"saleRate", "Sale rate"},
+                                                          {"siiCondition", "Condition"},   {"siiStatus", "Status"},
+                                                          {"stockAlertAt", "Stock alert at"}, {"formMore", "More info"}};
+  const auto shows = [&](const QString& text) {
+    for (QLabel* l : form->findChildren<QLabel*>())
+      if (l->isVisibleTo(form) && l->text() == text) return true;
+    return false;
+  };
+  for (const auto& [key, fallback] : captions) EXPECT_TRUE(shows(keyedText(stringsFor(AppLanguage::en), key, fallback))) << key;
+  shop.language.notifier().setValue(AppLanguage::ur);
+  for (const auto& [key, fallback] : captions) {
+    const QString urdu = keyedText(stringsFor(AppLanguage::ur), key, fallback);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(urdu); }, 2000)) << key << " " << urdu.toStdString();
+  }
+  EXPECT_EQ(form->findChild<QToolButton*>("siiCustomize")->toolTip(),
+            keyedText(stringsFor(AppLanguage::ur), "formCustomize", "Customize this page"));
+  setCurrentLanguage(nullptr);
 }
 
 TEST(StockInItemRules, LastBuyingRateAndStatusView) {

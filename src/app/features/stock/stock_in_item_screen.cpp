@@ -103,6 +103,7 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   bar_ = new WalletAppBar(this);
   QToolButton* customize = bar_->addAction(QStringLiteral("siiCustomize"), QStringLiteral("round/tune"),
                                            iiText("formCustomize", "Customize this page"));
+  wordings_ << [customize] { customize->setToolTip(iiText("formCustomize", "Customize this page")); };
   connect(customize, &QToolButton::clicked, this, [this] {
     spawn([](QPointer<StockInItemScreen> self) -> QCoro::Task<> {
       if (!self || !self->container_) co_return;
@@ -156,9 +157,8 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   linesBox_->setSpacing(8);
   cl->addLayout(linesBox_);
 
-  const QString perUnit = iiText("siPerUnit", "per {u}")
-                              .replace(QStringLiteral("{u}"), first->packed() ? product_.packUnit().value_or(QString()).trimmed()
-                                                                               : product_.unit());
+  const QString rateUnit = first->packed() ? product_.packUnit().value_or(QString()).trimmed() : product_.unit();
+  const QString perUnit = iiText("siPerUnit", "per {u}").replace(QStringLiteral("{u}"), rateUnit);
   // One row: the buying-rate box ("per {u}" at its end) and, beside it, the sale-rate box.
   rateSettled_ = !rateFrom->rateText.trimmed().isEmpty();
   auto* rateRow = new QHBoxLayout;
@@ -172,6 +172,15 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
                      1);
   saleBox_ = numBox(column, QStringLiteral("siiSaleRate"), iiText("saleRate", "Sale rate"),
                     rupeesFromPaisa(first->newSalePaisa.value_or(saleBasePaisa_)), QString(), {}, &sale_);
+  if (QWidget* rateBox = rate_->parentWidget()) {
+    const QList<QLabel*> words = rateBox->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    keepWorded(words.value(0), "moveCostRate", "Buying rate");
+    if (QLabel* unitLabel = words.value(1))
+      wordings_ << [unitLabel, rateUnit] {
+        unitLabel->setText(iiText("siPerUnit", "per {u}").replace(QStringLiteral("{u}"), rateUnit));
+      };
+  }
+  keepWorded(saleBox_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).value(0), "saleRate", "Sale rate");
   rateRow->addWidget(saleBox_, 1);
   cl->addLayout(rateRow);
   lastCost_ = new QLabel(column);
@@ -187,7 +196,9 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   condSec_ = new QWidget(column);
   auto* csl = new QVBoxLayout(condSec_);
   csl->setContentsMargins(0, 0, 0, 0);
-  csl->addWidget(iiCaption(condSec_, iiText("siiCondition", "Condition")));
+  QLabel* condCaption = iiCaption(condSec_, iiText("siiCondition", "Condition"));
+  keepWorded(condCaption, "siiCondition", "Condition");
+  csl->addWidget(condCaption);
   condChips_ = new ChipFlow(condSec_, 8);
   condChips_->setObjectName(QStringLiteral("siiCondChips"));
   csl->addWidget(condChips_);
@@ -196,6 +207,7 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   auto* ssl = new QVBoxLayout(statusSec_);
   ssl->setContentsMargins(0, 0, 0, 0);
   statusCaption_ = iiCaption(statusSec_, iiText("siiStatus", "Status"));
+  keepWorded(statusCaption_, "siiStatus", "Status");
   ssl->addWidget(statusCaption_);
   statusChips_ = new ChipFlow(statusSec_, 8);
   statusChips_->setObjectName(QStringLiteral("siiStatusChips"));
@@ -245,7 +257,9 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   alertSec_ = new QWidget(column);
   auto* asl = new QVBoxLayout(alertSec_);
   asl->setContentsMargins(0, 0, 0, 0);
-  asl->addWidget(iiCaption(alertSec_, iiText("stockAlertAt", "Stock alert at")));
+  QLabel* alertCaption = iiCaption(alertSec_, iiText("stockAlertAt", "Stock alert at"));
+  keepWorded(alertCaption, "stockAlertAt", "Stock alert at");
+  asl->addWidget(alertCaption);
   auto* alertRow = new QHBoxLayout;
   alert_ = new QLineEdit(alertSec_);
   alert_->setObjectName(QStringLiteral("siiStockAlert"));
@@ -262,7 +276,9 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   moreSec_ = new QWidget(column);
   auto* msl = new QVBoxLayout(moreSec_);
   msl->setContentsMargins(0, 0, 0, 0);
-  msl->addWidget(iiCaption(moreSec_, iiText("formMore", "More info")));
+  QLabel* moreCaption = iiCaption(moreSec_, iiText("formMore", "More info"));
+  keepWorded(moreCaption, "formMore", "More info");
+  msl->addWidget(moreCaption);
   extrasBox_ = new QVBoxLayout;
   extrasBox_->setSpacing(6);
   msl->addLayout(extrasBox_);
@@ -369,6 +385,10 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
     scheduleRender();
   });
   scheduleRender();
+}
+
+void StockInItemScreen::keepWorded(QLabel* label, const char* key, const char* fallback) {
+  if (label) wordings_ << [label, key, fallback] { label->setText(iiText(key, fallback)); };
 }
 
 bool StockInItemScreen::canEdit() const { return container_ && stockPerm(*container_, "edit_product"); }
@@ -523,6 +543,7 @@ void StockInItemScreen::render() {
     buildLines();
   }
   for (const auto& refresh : std::as_const(refreshers_)) refresh();
+  for (const auto& word : std::as_const(wordings_)) word();
   // The shared rate is for the lines that follow it; with every line on its own, it rests.
   bool anyFollows = lines_.all().isEmpty();
   for (const auto& l : lines_.all()) anyFollows = anyFollows || !l->ownRate || l->rateText.trimmed().isEmpty();

@@ -173,6 +173,9 @@ class StockInItemScreen : public Screen {
   QList<std::shared_ptr<StockCostFollow>> costFollows_;
   QString linesSig_;
   QList<std::function<void()>> refreshers_;
+  // The words of the boxes built once with the page, set again in the language shown now.
+  QList<std::function<void()>> wordings_;
+  void keepWorded(QLabel* label, const char* key, const char* fallback);
   VariationStage* stage_ = nullptr;
   bool varBusy_ = false;
   qint64 saleBasePaisa_ = 0;
