@@ -53,14 +53,18 @@ class CustomerComplaintDelegate : public QStyledItemDelegate {
  public:
   CustomerComplaintDelegate(ProviderContainer* container, QObject* parent)
       : QStyledItemDelegate(parent), container_(container) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return {option.rect.width(), 86};
+  static constexpr int kCardHeight = 86;
+  // Room below the last card for the floating button.
+  static constexpr int kListFoot = 96;
+  static bool isLast(const QModelIndex& index) { return index.row() == index.model()->rowCount() - 1; }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {option.rect.width(), kCardHeight + (isLast(index) ? kListFoot : 0)};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QirvaneTheme& t = ThemeController::instance().theme();
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(option.rect).adjusted(0.5, 5.5, -0.5, -4.5);
+    const QRectF box = QRectF(option.rect.left(), option.rect.top(), option.rect.width(), kCardHeight).adjusted(0.5, 5.5, -0.5, -4.5);
     QPainterPath path;
     path.addRoundedRect(box, 16, 16);
     p->fillPath(path, option.state & QStyle::State_MouseOver ? t.sky.selected : t.sky.card);
@@ -188,11 +192,14 @@ CustomerComplaintsScreen::CustomerComplaintsScreen(ProviderContainer& container,
   el->addSpacing(18);
   el->addWidget(emptyButton_, 0, Qt::AlignHCenter);
   el->addStretch(2);
-  list_ = newPaintedList(this, true, true);
+  // Not uniform: the last row carries the room for the floating button.
+  list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("ccList"));
   list_->setItemDelegate(new CustomerComplaintDelegate(&container, list_));
   list_->setContentsMargins(16, 12, 16, 0);
-  connect(list_, &QListView::clicked, this, [](const QModelIndex& index) {
+  onRowClick(list_, this, [this](const QModelIndex& index, QPoint at) {
+    // The room under the last card is no part of it.
+    if (at.y() >= list_->visualRect(index).top() + CustomerComplaintDelegate::kCardHeight) return;
     const QString id = index.data(WatchedListModel<db::Complaint>::keyRole()).toString();
     if (!id.isEmpty())
       AppRouter::instance().pushLocation(QStringLiteral("/customer-complaint/") + QString::fromUtf8(QUrl::toPercentEncoding(id)));
