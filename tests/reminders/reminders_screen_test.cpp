@@ -57,6 +57,32 @@ TEST_F(RemindersScreenTest, SectionsCountsAndTheDoneList) {
   EXPECT_TRUE(screen->headings().isEmpty());
 }
 
+// The sections follow the clock while the list stays open: a time that has passed
+// turns late at the next five-minute mark, and at midnight tomorrow becomes today.
+TEST_F(RemindersScreenTest, SectionsFollowTheClock) {
+  struct Timers {
+    explicit Timers(TimerSource* t) { TimerSource::setCurrent(t); }
+    ~Timers() { TimerSource::setCurrent(nullptr); }
+  } timers(&clock_);
+  add(u"Soon"_s, at(11, 12, 3));
+  add(u"Next day"_s, at(12, 9));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 2; }));
+  struct Step {
+    qint64 advanceMs;
+    QStringList headings;
+  };
+  for (const Step& step : {Step{0, {u"Today"_s, u"Tomorrow"_s}},
+                           Step{5 * 60'000, {u"Late"_s, u"Tomorrow"_s}},
+                           Step{12 * 3600'000 - 5 * 60'000, {u"Late"_s, u"Today"_s}}}) {
+    clock_.advance(step.advanceMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      screen->renderNow();
+      return screen->headings() == step.headings;
+    })) << screen->headings().join(u", "_s).toStdString();
+  }
+}
+
 TEST_F(RemindersScreenTest, SummaryLineSearchAndClear) {
   add(u"Rent"_s, at(12, 9), u"monthly"_s);
   for (int i = 0; i < 4; ++i) reminders().tickDone(row(add(u"Old %1"_s.arg(i), at(1, 9), std::nullopt)));

@@ -20,6 +20,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/shared_providers.h"
 #include "core/text/auto_field.h"
 #include "core/theme/icons.h"
@@ -476,6 +477,11 @@ RemindersScreen::RemindersScreen(ProviderContainer& container, QWidget* parent)
   container.listen(activeBusinessIdProvider, this, [this](auto&) {
     rebuildWatches();
     scheduleRender();
+  });
+  // The sections hang on the time: a reminder whose time has passed turns late, and at
+  // a new day tomorrow's become today's, while the list stays open.
+  onClockStep(container, this, [this](const ClockStep&) {
+    if (listWatch_) watchList();
   });
   rebuildWatches();
   scheduleRender();
