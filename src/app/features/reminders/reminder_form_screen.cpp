@@ -437,12 +437,14 @@ void ReminderFormScreen::render() {
   }
   const QString labelStyle =
       QStringLiteral("color: %1; font-size: 12px; font-weight: 800; margin-top: 8px;").arg(theme.sky.muted.name());
-  const auto label = [&](QLabel* l, const char* key, const char* en) {
-    l->setText(keyedText(s, key, en).toUpper());
+  // Section labels in upper case; the two field labels as they are written.
+  const auto label = [&](QLabel* l, const char* key, const char* en, bool section = true) {
+    const QString text = keyedText(s, key, en);
+    l->setText(section ? text.toUpper() : text);
     l->setStyleSheet(labelStyle);
   };
-  label(topicLabel_, "rmTopic", "Topic");
-  label(detailsLabel_, "rmDetails", "Details");
+  label(topicLabel_, "rmTopic", "Topic", false);
+  label(detailsLabel_, "rmDetails", "Details", false);
   label(whenLabel_, "rmWhen", "When to remind me");
   label(repeatLabel_, "rmRepeat", "Repeat");
   label(aboutLabel_, "rmAbout", "About someone");
