@@ -18,6 +18,7 @@
 #include "core/format/money_format.h"
 #include "core/theme/icons.h"
 #include "core/nav/route_table.h"
+#include "core/providers/shared_providers.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/documents/doc_format_bar.h"
 #include "features/common/documents/doc_ready_dialog.h"
@@ -623,7 +624,7 @@ TEST_F(LedgerScreenTest, AddEditAndDeleteWithSplitsThroughTheScreens) {
   EXPECT_GE(outbox("entries"), 1);
 }
 
-// A payment's receipt is made behind the progress dialog, before the document is offered.
+// A payment's receipt is made behind the progress dialog, which goes when the document is offered.
 TEST_F(LedgerScreenTest, AReceiptIsMadeBehindTheProgressDialog) {
   container->read(docGenGateSeamProvider).gate = [](AppDb&, QString, QString, QString, QString,
                                                      QString) -> QCoro::Task<DocGenGate> { co_return DocGenGate::allow; };
@@ -640,22 +641,33 @@ TEST_F(LedgerScreenTest, AReceiptIsMadeBehindTheProgressDialog) {
     if (b->accessibleName() == QStringLiteral("Send as PDF")) pdfButton = b;
   ASSERT_TRUE(pdfButton);
   pdfButton->click();
-  bool progress = false, offered = false;
+  bool progress = false, offered = false, progressBehindOffer = false;
   EXPECT_TRUE(QTest::qWaitFor([&] {
+    bool progressNow = false;
+    DocReadyDialog* offer = nullptr;
     for (QWidget* w : QApplication::allWidgets()) {
-      if (!w->isVisible()) continue;
+      // The progress stands until the task ends, hidden once the document is offered.
       if (qobject_cast<LoginProgressDialog*>(w)) progress = true;
-      if (auto* d = qobject_cast<DocReadyDialog*>(w)) {
-        offered = true;
-        d->reject();
-      }
+      if (!w->isVisible()) continue;
+      if (qobject_cast<LoginProgressDialog*>(w)) progressNow = true;
+      if (auto* d = qobject_cast<DocReadyDialog*>(w)) offer = d;
+    }
+    if (offer) {
+      offered = true;
+      progressBehindOffer = progressNow;
+      // The choice is the user's: however long it is left open, no progress comes back.
+      clock.advance(2000);
+      test::settle(4);
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->isVisible() && qobject_cast<LoginProgressDialog*>(w)) progressBehindOffer = true;
+      offer->reject();
     }
     return offered;
   }, 10000));
   EXPECT_TRUE(progress);
-  // Its "Done" is held on the virtual clock before it closes.
+  // Once the document is offered the progress has stepped aside, and it is gone after the choice.
+  EXPECT_FALSE(progressBehindOffer);
   EXPECT_TRUE(QTest::qWaitFor([&] {
-    clock.advance(100);
     for (QWidget* w : QApplication::allWidgets())
       if (w->isVisible() && qobject_cast<LoginProgressDialog*>(w)) return false;
     return true;
@@ -821,6 +833,43 @@ TEST_F(LedgerScreenTest, DetailRowsLeadWithIconsAndPartWithIndentedRules) {
     stack->pop();
     test::settle();
   }
+}
+
+// "Added by" names the user's own entry "Me", also on a device where nobody signed in
+// (his writes are recorded as "offline"), a staff member's by his name, else "—".
+TEST_F(LedgerScreenTest, DetailNamesWhoAddedTheEntry) {
+  run("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
+      "VALUES ('m-ali', 'biz', 'ali', 'employee', '{\"_name\":\"Ali\"}', 1, 0, 0)");
+  const QString id = addStored(QStringLiteral("received"), 500);
+  const struct {
+    const char* createdBy;
+    std::optional<QString> signedIn;
+    QString shown;
+  } cases[] = {
+      {"owner", QStringLiteral("owner"), QStringLiteral("Me")},
+      {"offline", std::nullopt, QStringLiteral("Me")},
+      {"ali", QStringLiteral("owner"), QStringLiteral("Ali")},
+      {"ghost", QStringLiteral("owner"), QStringLiteral("\u2014")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.createdBy);
+    setLastKnownUserId(c.signedIn);
+    run("UPDATE entries SET created_by = ? WHERE id = ?", QString::fromLatin1(c.createdBy), id);
+    AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);
+    test::settle(8);
+    auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+    ASSERT_TRUE(detail);
+    QString shown;
+    for (auto* l : detail->findChildren<QLabel*>())
+      if (l->objectName().startsWith("entryDetailIcon") && l->property("iconName") == "outlined/person_outline") {
+        auto* v = detail->findChild<QLabel*>(QStringLiteral("entryDetailValue") + l->objectName().mid(15));
+        if (v) shown = v->text();
+      }
+    EXPECT_EQ(shown, c.shown);
+    stack->pop();
+    test::settle();
+  }
+  setLastKnownUserId(std::nullopt);
 }
 
 // The entry's private note is followed while the detail is open: a note written,

@@ -541,7 +541,9 @@ void EntryDetailScreen::render() {
   const QString by = e.createdBy().value_or(QString());
   if (!by.isEmpty()) {
     QString who = QStringLiteral("\u2014");
-    if (currentUserId() == by) {
+    // The user's own entry: his id, or, on a device where nobody has signed in, the
+    // "offline" every write of this device is recorded under.
+    if (currentActorId() == by) {
       who = s[Txt::me];
     } else {
       const auto perms = query::scalarOpt<QString>(

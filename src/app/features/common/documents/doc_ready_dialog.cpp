@@ -10,6 +10,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/kit/progress_runner.h"
 
 namespace qirvane {
 
@@ -115,6 +116,9 @@ void DocReadyDialog::paintEvent(QPaintEvent*) {
 QCoro::Task<pdf::DocChoice> docReadyDialog(QWidget* context, QString fileName, const Strings& strings) {
   if (!context) co_return pdf::DocChoice::Dismissed;
   auto slot = std::make_shared<NavResultSlot>();
+  // The document is made: the progress that stood over its making goes rather than
+  // turning on behind the choice.
+  stepAsideRunningProgress(context->window());
   auto* dialog = new DocReadyDialog(context->window(), fileName, strings);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, slot.get(), [slot, dialog](int) {

@@ -209,6 +209,23 @@ void LoginProgressDialog::finish(std::exception_ptr error) {
   end();
 }
 
+void LoginProgressDialog::stepAside() {
+  if (ended_) return;
+  hold_ = false;
+  TimerSource::current().cancel(tickTimer_);
+  tickTimer_ = 0;
+  TimerSource::current().cancel(holdTimer_);
+  holdTimer_ = 0;
+  hide();
+  if (done_) end();  // its hold was already running
+}
+
+void stepAsideRunningProgress(QWidget* window) {
+  if (!window) return;
+  for (auto* d : window->findChildren<LoginProgressDialog*>(Qt::FindDirectChildrenOnly))
+    if (d->isVisible()) d->stepAside();
+}
+
 void LoginProgressDialog::end() {
   if (ended_) return;
   ended_ = true;

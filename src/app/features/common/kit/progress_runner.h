@@ -48,6 +48,9 @@ class LoginProgressDialog : public QDialog {
   static double nextProgress(double p);
   // Called by the task runner when the task has ended.
   void finish(std::exception_ptr error);
+  // The task's work is done and it now waits on the user (a finished document offered
+  // to save or print): the dialog hides and, once the task ends, closes without its hold.
+  void stepAside();
 
  public slots:
   void reject() override {}  // neither Escape nor back closes it
@@ -111,6 +114,10 @@ inline QCoro::Task<> runVoid(std::function<QCoro::Task<>()> task) {
 
 // The fixed steps used when a caller gives none.
 QStringList defaultProgressSteps();
+
+// Hides the progress dialogs running over window (see LoginProgressDialog::stepAside):
+// called by a dialog that asks the user something once the long work is done.
+void stepAsideRunningProgress(QWidget* window);
 
 // Runs one long task behind the progress dialog and hands back its result, or
 // rethrows its failure, after the dialog has closed.
