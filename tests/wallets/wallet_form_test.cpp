@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVariantAnimation>
 
 #include "core/db/queries/phase1_queries.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/wallet_fields.h"
+#include "core/util/animation_speed.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/people/party_support.h"
 #include "features/common/kit/snack_bar.h"
@@ -126,6 +128,8 @@ TEST_F(WalletFormTest, ExtraDetailsSavedFieldsAndLimits) {
   g.removeRow(0);
   settle();
   EXPECT_EQ(g.rowCount(), 3);  // waiting for the answer
+  EXPECT_EQ(dialogText("confirmMessage"),
+            "This field will stop appearing on new accounts. Accounts that already filled it keep their value.");
   ASSERT_TRUE(answer(true));
   EXPECT_EQ(g.rowCount(), 2);
   const auto left = Phase1Queries(*db).autoAddFieldDefs("biz", "wallet");
@@ -409,6 +413,47 @@ TEST_F(WalletFormTest, TheChosenKindReadsOnItsBrandFill) {
     }
   }
   ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+// A new choice of kind blends the two pills over 220 ms: the picked one from the plain
+// card to the brand fill, the one left from the brand fill back to the card.
+TEST_F(WalletFormTest, PickingAKindBlendsThePillsFills) {
+  WalletFormScreen form(*container, std::nullopt, false);
+  form.resize(390, 844);
+  form.show();
+  settle();
+  form.renderNow();
+  auto pill = [&](const char* kind) {
+    return form.findChild<QPushButton*>(QStringLiteral("walletKind_") + QString::fromLatin1(kind));
+  };
+  auto fill = [](QPushButton* p) { return p->property("kindFill").value<QColor>(); };
+  ASSERT_TRUE(pill("bank") && pill("mobile_wallet"));
+  EXPECT_EQ(fill(pill("bank")), sky().brand);
+  EXPECT_EQ(fill(pill("mobile_wallet")), sky().card);
+  EXPECT_FALSE(form.dirty());  // opened and left at once: nothing to discard
+  struct LiveBlend {
+    LiveBlend() { AnimationSpeed::setInstant(false); }
+    ~LiveBlend() { AnimationSpeed::setInstant(true); }
+  } live;
+  QTest::mouseClick(pill("mobile_wallet"), Qt::LeftButton);
+  form.renderNow();
+  for (const char* kind : {"bank", "mobile_wallet"}) {
+    SCOPED_TRACE(kind);
+    auto* blend = pill(kind)->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(blend);
+    EXPECT_EQ(blend->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(blend->duration(), 220);
+    blend->setCurrentTime(110);
+    const QColor mid = fill(pill(kind));
+    EXPECT_NE(mid, sky().brand);
+    EXPECT_NE(mid, sky().card);
+    blend->setCurrentTime(220);
+  }
+  EXPECT_EQ(fill(pill("mobile_wallet")), sky().brand);
+  EXPECT_EQ(fill(pill("bank")), sky().card);
+  auto* name = pill("mobile_wallet")->findChild<QLabel*>(QStringLiteral("walletKindName"));
+  EXPECT_EQ(name->palette().color(name->foregroundRole()), sky().onBrand);
+  EXPECT_TRUE(form.dirty());  // another kind is a change worth asking about
 }
 
 TEST_F(WalletFormTest, Pictures) {

@@ -13,11 +13,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
@@ -34,6 +36,8 @@
 #include "core/repos/party_repo.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/theme/theme_tokens.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
@@ -64,6 +68,76 @@ class UpperCaseValidator : public QValidator {
     input = input.toUpper();
     return Acceptable;
   }
+};
+
+// A kind pill draws its own fill: the chosen one turns to the brand colour with its icon
+// and name in the colour that reads on it, and a change of choice blends over 220 ms.
+class KindPill : public QPushButton {
+ public:
+  KindPill(QString iconName, QWidget* parent) : QPushButton(parent), icon_(std::move(iconName)) {
+    anim_ = new QVariantAnimation(this);
+    anim_->setDuration(220);
+    anim_->setEasingCurve(easeOut());
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      t_ = v.toReal();
+      paintParts();
+    });
+  }
+
+  // The first call takes the state as it is; later changes of the choice blend.
+  void showChosen(bool on, const QString& label) {
+    const qreal target = on ? 1 : 0;
+    label_ = label;
+    if (!shown_) {
+      shown_ = true;
+      t_ = target;
+    } else if (anim_->endValue().isValid() ? anim_->endValue().toReal() != target : t_ != target) {
+      anim_->stop();
+      anim_->setStartValue(t_);
+      anim_->setEndValue(target);
+      AnimationSpeed::start(anim_);
+    }
+    setChecked(on);
+    paintParts();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = lerpColor(t.card, t.brand, t_);
+    if (isDown()) fill = lerpColor(t.fill, t.brandDeep, t_);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = std::min<qreal>(ThemeController::instance().theme().metrics.buttonRadius, r.height() / 2);
+    p.setPen(QPen(lerpColor(t.line, t.brand, t_), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, radius, radius);
+  }
+
+ private:
+  void paintParts() {
+    const SkyTokens& t = sky();
+    const QColor ink = lerpColor(t.ink, t.onBrand, t_);
+    setProperty("kindFill", lerpColor(t.card, t.brand, t_));
+    if (auto* icon = findChild<QLabel*>(QStringLiteral("walletKindIcon")))
+      icon->setPixmap(IconRegistry::pixmap(icon_, 20, lerpColor(t.accent, t.onBrand, t_), devicePixelRatioF()));
+    if (auto* name = findChild<QLabel*>(QStringLiteral("walletKindName"))) {
+      name->setText(label_);
+      name->setFont(walletFont(13, 700));
+      // Inside a button a label draws in the button's text role: both roles take the ink.
+      QPalette np = name->palette();
+      np.setColor(QPalette::WindowText, ink);
+      np.setColor(QPalette::ButtonText, ink);
+      name->setPalette(np);
+    }
+    update();
+  }
+
+  QString icon_, label_;
+  qreal t_ = 0;
+  bool shown_ = false;
+  QVariantAnimation* anim_;
 };
 
 QLabel* caption(QWidget* parent) {
@@ -129,7 +203,7 @@ WalletFormScreen::WalletFormScreen(ProviderContainer& container, std::optional<Q
   auto* kl = new QHBoxLayout(kindRow_);
   kl->setContentsMargins(0, 0, 0, 0);
   for (const QString& k : kKinds) {
-    auto* pill = new QPushButton(kindRow_);
+    auto* pill = new KindPill(walletKindIcon(k), kindRow_);
     pill->setObjectName(QStringLiteral("walletKind_") + k);
     pill->setCheckable(true);
     pill->setMinimumHeight(64);
@@ -556,7 +630,7 @@ void WalletFormScreen::dropRow(int index) {
 
 QCoro::Task<> WalletFormScreen::removeRowTask(QPointer<WalletFormScreen> self, int index) {
   const Strings& s = currentStrings();
-  auto asking = confirmDialog(self, s[Txt::savedFieldRemoveHelp], s[Txt::removeSavedFieldQ], s[Txt::remove],
+  auto asking = confirmDialog(self, s[Txt::walRemoveSavedFieldMsg], s[Txt::removeSavedFieldQ], s[Txt::remove],
                               s[Txt::cancel]);
   const bool yes = co_await asking;
   if (!self || !yes || !self->container_ || index >= self->rowCount()) co_return;
@@ -711,23 +785,8 @@ void WalletFormScreen::render() {
   const QStringList pillLabels{QStringLiteral("Bank account"), QStringLiteral("Digital wallet"), s[Txt::cbOther]};
   for (int i = 0; i < kindPills_.size(); ++i) {
     QPushButton* pill = kindPills_[i];
-    const bool on = kKinds[i] == kind_;
-    const QColor ink = on ? t.onBrand : t.ink;  // the brand fill carries its own text colour
-    auto* icon = pill->findChild<QLabel*>(QStringLiteral("walletKindIcon"));
-    auto* name = pill->findChild<QLabel*>(QStringLiteral("walletKindName"));
-    icon->setPixmap(IconRegistry::pixmap(walletKindIcon(kKinds[i]), 20, on ? ink : t.accent, devicePixelRatioF()));
-    name->setText(pillLabels[i]);
-    name->setFont(walletFont(13, 700));
-    // Inside a button a label draws in the button's text role: both roles take the ink.
-    QPalette np = name->palette();
-    np.setColor(QPalette::WindowText, ink);
-    np.setColor(QPalette::ButtonText, ink);
-    name->setPalette(np);
     pill->setAccessibleName(pillLabels[i]);
-    pill->setChecked(on);
-    pill->setProperty("qirvaneButton", on ? QStringLiteral("filled") : QStringLiteral("outlined"));
-    pill->style()->unpolish(pill);
-    pill->style()->polish(pill);
+    static_cast<KindPill*>(pill)->showChosen(kKinds[i] == kind_, pillLabels[i]);
   }
   for (QLabel* c : {fixedCaption_, detailsCaption_, ownCaption_}) {
     QPalette p = c->palette();
