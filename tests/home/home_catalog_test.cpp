@@ -2,6 +2,7 @@
 // the stored layout.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -171,13 +172,15 @@ TEST(HomeCatalog, ShortcutsDrawTheirOwnIcons) {
     const char* id;
     const char* icon;
   } cases[] = {{"guarantors", "outlined/verified_user"}, {"new_guarantor", "outlined/handshake"}, {"tags", "outlined/groups"},
-               {"sections", "round/dashboard"}, {"reported", "outlined/report"}, {"users", "outlined/people_outline"}};
+               {"sections", "round/dashboard"}, {"reported", "outlined/report"}, {"users", "outlined/people_outline"},
+               {"add_entry", "round/edit_square"}};
   const QList<HomeAction> catalog = homeActionCatalog();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     const auto it = std::find_if(catalog.begin(), catalog.end(), [&](const HomeAction& a) { return a.id == QLatin1String(c.id); });
     ASSERT_NE(it, catalog.end());
     EXPECT_EQ(it->icon, QLatin1String(c.icon));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/") + it->icon + QStringLiteral(".svg")));
   }
 }
 

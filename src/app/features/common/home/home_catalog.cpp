@@ -92,7 +92,7 @@ const QList<ActionRow>& actionRows() {
       {"learn", "outlined/play_circle", field(Txt::learn), "/learn", "", nullptr},
       {"new_khata", "outlined/note_add", field(Txt::newKhata), "/new-khata", "", "add_khata"},
       {"receive", "outlined/payments", field(Txt::receive), "", "/customer/", "add_entry"},
-      {"add_entry", "round/edit", field(Txt::addEntry), "", "/new-khata?party=", "add_entry"},
+      {"add_entry", "round/edit_square", field(Txt::addEntry), "", "/new-khata?party=", "add_entry"},
       {"new_customer", "outlined/person_add", field(Txt::addCustomer), "/party/new?kind=customer", "", "add_customer"},
       {"guarantors", "outlined/verified_user", field(Txt::guarantors), "/guarantors", "", "manage_guarantors"},
       {"new_guarantor", "outlined/handshake", field(Txt::addGuarantor), "/party/new?kind=guarantor", "", "manage_guarantors"},
