@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -676,6 +677,17 @@ TEST(KhataExportOptions, Pictures) {
         sheet.show();
         BoardFixture::settle();
         test::savePng(&sheet, QStringLiteral("khatas_export_options_") + look);
+        // The card of the filters that decide the rows stands out from the others.
+        auto face = [&](const char* name) {
+          QAbstractButton* card = option(sheet, name);
+          if (!card) return QColor();
+          const QImage img = card->grab().toImage();
+          return img.pixelColor(int(6 * img.devicePixelRatio()), img.height() / 2);
+        };
+        const QColor plain = face("exportColumns");
+        const QColor tinted = face("exportFilters");
+        ASSERT_TRUE(plain.isValid() && tinted.isValid()) << look.toStdString();
+        EXPECT_NE(tinted, plain) << look.toStdString();
       }
     }
   }

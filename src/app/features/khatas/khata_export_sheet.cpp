@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <tuple>
 
 #include "core/db/app_db.h"
@@ -146,6 +147,38 @@ bool saveKbExportChoices(ProviderContainer& container, const QString& businessId
 }
 
 namespace {
+// A card of the sheet: an outlined button the theme paints, with, when given, a tint
+// laid over its face (the theme's button style paints the face itself and reads no
+// palette colour for it).
+class ExportCard : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  void setTint(const QColor& c) {
+    tint_ = c;
+    update();
+  }
+  QColor tintColor() const { return tint_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPushButton::paintEvent(e);
+    if (!tint_.isValid()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QVariant own = property("qirvaneRadius");
+    const qreal radius = std::min<qreal>(own.isValid() && own.toReal() > 0 ? own.toReal()
+                                                                          : qreal(ThemeController::instance().theme().metrics.buttonRadius),
+                                         r.height() / 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint_);
+    p.drawRoundedRect(r, radius, radius);
+  }
+
+ private:
+  QColor tint_;
+};
+
 // One option: its name over a muted line of what it does, and a switch at the end;
 // the whole row toggles.
 class ExportOptionSwitch : public QAbstractButton {
@@ -417,7 +450,7 @@ void KhataExportSheet::rebuild() {
   // A card: icon, title over what it holds, and where a tap leads.
   auto card = [&](const char* name, const QString& icon, const QString& title, const QString& subtitle,
                   const QString& trailing, bool tinted) {
-    auto* b = new QPushButton(body);
+    auto* b = new ExportCard(body);
     b->setObjectName(QString::fromLatin1(name));
     b->setProperty("qirvaneButton", QStringLiteral("outlined"));
     b->setMinimumHeight(subtitle.size() > 28 ? 72 : 60);
@@ -457,12 +490,8 @@ void KhataExportSheet::rebuild() {
     chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, t.accent, devicePixelRatioF()));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     l->addWidget(chevron);
-    if (tinted) {
-      // The card of what decides the rows stands out in the primary tint.
-      QPalette bp = b->palette();
-      bp.setColor(QPalette::Button, withAlpha(t.primary, 0.10));
-      b->setPalette(bp);
-    }
+    // The card of what decides the rows stands out in the primary tint.
+    if (tinted) b->setTint(withAlpha(t.primary, 0.10));
     b->setEnabled(!busy_);
     col_->addWidget(b);
     return b;
