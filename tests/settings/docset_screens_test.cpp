@@ -366,6 +366,28 @@ TEST_F(DocScreensTest, StampMakerOpensFromTheBusinessAndFollowsTheName) {
   EXPECT_EQ(screen.previewGeneration(), before + 1) << "one picture, 250 ms after the last key";
 }
 
+// The bin follows the stored stamp while the maker is open: a stamp made or removed on
+// another device shows or hides it without reopening the page.
+TEST_F(DocScreensTest, StampMakerBinFollowsAStampChangedElsewhere) {
+  shop.setSettings(QStringLiteral("{}"));
+  StampMakerScreen screen(*shop.container);
+  screen.renderNow();
+  const struct {
+    const char* settings;
+    bool bin;
+  } steps[] = {
+      {R"({"stamp":{"design":"circle","color":"red","business_name":"New"}})", true},
+      {R"({"theme":"x"})", false},
+  };
+  ASSERT_TRUE(screen.removeButton()->isHidden());
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.settings);
+    shop.setSettings(QString::fromUtf8(step.settings));
+    shop.db->announce({QStringLiteral("businesses")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.removeButton()->isHidden() != step.bin; }, 2000));
+  }
+}
+
 TEST_F(DocScreensTest, StampMakerReadsAnOddStoredStampAndSavesOnlyTheStampKey) {
   shop.setSettings(QStringLiteral("{\"theme\":\"x\",\"stamp\":{\"design\":\"oval\",\"color\":\"purple\",\"business_name\":\" Madina \"}}"));
   StampMakerScreen screen(*shop.container);

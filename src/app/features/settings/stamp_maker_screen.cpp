@@ -199,6 +199,8 @@ StampMakerScreen::StampMakerScreen(ProviderContainer& container, QWidget* parent
   }
   container.listen(stringsProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(activeBusinessIdProvider, this, [this](auto&) { scheduleRender(); });
+  // A stamp made or removed on another device shows or hides the bin while the page is open.
+  container.listen(businessesProvider, this, [this](auto&) { showRemove(); });
   refreshPreview();
   scheduleRender();
 }
@@ -346,6 +348,11 @@ QCoro::Task<> StampMakerScreen::download(QPointer<StampMakerScreen> self) {
   if (self->container_) showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
 }
 
+void StampMakerScreen::showRemove() {
+  const auto settings = settingsOfActive(nullptr);
+  remove_->setVisible(settings && pdf::StampDesign::of(*settings).has_value());
+}
+
 void StampMakerScreen::render() {
   if (!container_) return;
   const AppStrings& s = container_->read(stringsProvider);
@@ -354,8 +361,7 @@ void StampMakerScreen::render() {
   bar_->retheme();
   remove_->setToolTip(s[Txt::remove]);
   remove_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, t.ink, devicePixelRatioF())));
-  const auto settings = settingsOfActive(nullptr);
-  remove_->setVisible(settings && pdf::StampDesign::of(*settings).has_value());
+  showRemove();
   designHeading_->setText(s[Txt::design]);
   inkHeading_->setText(s[Txt::inkColour]);
   for (const auto& shape : shapes_) {

@@ -72,6 +72,7 @@ class StampMakerScreen : public Screen {
   void refreshPreview();
   void schedulePreview();
   std::optional<QString> settingsOfActive(QString* businessId) const;
+  void showRemove();
   void close();
 
   QPointer<ProviderContainer> container_;
