@@ -25,7 +25,7 @@ const QList<DocPaperGroup>& docPaperCatalogue() {
       {QStringLiteral("Partners"),
        QColor(0x63, 0x66, 0xF1),
        {{"statement_investor", "Investor statement", QStringLiteral("One investor or all — money and profit"), "outlined/handshake"},
-        {"statement_loan", "Loan statement", QStringLiteral("One loan person — given, received, balance"), "outlined/currency_exchange"}}},
+        {"statement_loan", "Loan statement", QStringLiteral("One loan person — given, received, balance"), "filled/currency_exchange"}}},
   };
   return groups;
 }
