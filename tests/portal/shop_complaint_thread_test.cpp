@@ -138,6 +138,52 @@ TEST_F(CustomerComplaintThreadTest, AStatusChangeReadsOnOneLine) {
       EXPECT_EQ(list->visualRect(list->model()->index(i, 0)).height(), 50);  // one line, though it has a note
 }
 
+// The customer's bubbles: 96-pixel photos wrapping 6 apart inside 78 % of the row, the
+// date under the text; the shop's page keeps its stacked photos.
+TEST_F(CustomerComplaintThreadTest, ABubbleWrapsItsPhotosAndEndsInTheDate) {
+  const QString id = complaint(u"p1"_s, u"Fan stopped"_s, u"Fan"_s);
+  const QStringList keys{u"biz/biz/complaint_photo/a.jpg"_s, u"biz/biz/complaint_photo/b.jpg"_s,
+                         u"biz/biz/complaint_photo/c.jpg"_s};
+  complaints().addUpdate(u"u1"_s, u"  Sent a man  "_s, complaintRow(id), keys);
+  complaints().addUpdate(u"cu"_s, std::nullopt, complaintRow(id), {keys[0]});
+  auto page = open(id);
+  ComplaintThreadDelegate* rows = nullptr;
+  for (QListView* l : page->findChildren<QListView*>())
+    if (auto* d = qobject_cast<ComplaintThreadDelegate*>(l->itemDelegate())) rows = d;
+  ASSERT_TRUE(rows);
+  EXPECT_TRUE(rows->customerBubbles());
+  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->thread().size() == 3; }));
+  const QRect row(0, 0, 390, 400);
+  struct Case {
+    int item;
+    QList<QPointF> photoOffsets;  // from the bubble's first photo
+    bool end;                      // on the end side: the customer's own
+  };
+  for (const Case& c : {Case{1, {{0, 0}, {102, 0}, {0, 102}}, false}, Case{2, {{0, 0}}, true}}) {
+    const ComplaintThreadItem& item = page->thread()[c.item];
+    ASSERT_EQ(item.kind, ComplaintThreadItem::Kind::bubble);
+    const QRectF bubble = rows->bubbleRect(item, row);
+    const QList<QRectF> photos = rows->photoRects(item, row);
+    ASSERT_EQ(photos.size(), c.photoOffsets.size()) << c.item;
+    for (int i = 0; i < photos.size(); ++i) {
+      EXPECT_EQ(photos[i].size(), QSizeF(96, 96));
+      EXPECT_EQ(photos[i].topLeft() - photos[0].topLeft(), c.photoOffsets[i]) << c.item << " photo " << i;
+      EXPECT_TRUE(bubble.contains(photos[i])) << c.item;
+    }
+    EXPECT_LE(bubble.width(), 390 * 0.78);
+    EXPECT_EQ(bubble.left() > row.left(), c.end) << c.item;
+    // Room for the date line under the last photo.
+    EXPECT_GE(bubble.bottom() - photos.last().bottom(), 14) << c.item;
+  }
+  // The shop's page stacks its photos.
+  rows->setCustomerBubbles(false);
+  const QList<QRectF> stacked = rows->photoRects(page->thread()[1], row);
+  ASSERT_EQ(stacked.size(), 3);
+  EXPECT_EQ(stacked[1].left(), stacked[0].left());
+  EXPECT_GT(stacked[1].top(), stacked[0].bottom());
+  rows->setCustomerBubbles(true);
+}
+
 TEST_F(CustomerComplaintThreadTest, SixStagedPhotosAreTheLimit) {
   const QString id = complaint(u"p1"_s, u"Bill is wrong"_s, u"Bill"_s);
   auto page = open(id);

@@ -75,8 +75,11 @@ CustomerComplaintDetailScreen::CustomerComplaintDetailScreen(ProviderContainer& 
   l->addWidget(message_);
   l->addWidget(centredBody(this, body_), 100);
   l->addStretch(1);
-  // The customer's thread tells a status change in one line.
-  if (auto* rows = qobject_cast<ComplaintThreadDelegate*>(list_->itemDelegate())) rows->setOneLineStatus(true);
+  // The customer's thread tells a status change in one line and draws its own bubbles.
+  if (auto* rows = qobject_cast<ComplaintThreadDelegate*>(list_->itemDelegate())) {
+    rows->setOneLineStatus(true);
+    rows->setCustomerBubbles(true);
+  }
 
   container.listen(myPartyProvider, this, [this](auto&) { follow(); }, true);
   // Nothing to read: "No results".

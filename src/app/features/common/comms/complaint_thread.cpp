@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/format/date_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/comms/complaint_pieces.h"
@@ -68,7 +69,48 @@ ComplaintThreadDelegate::ComplaintThreadDelegate(ProviderContainer* container,
                                                  const WatchedListModel<ComplaintThreadItem>* model, QObject* parent)
     : QStyledItemDelegate(parent), container_(container), model_(model) {}
 
+namespace {
+constexpr qreal kCustomerPhoto = 96;
+constexpr qreal kCustomerPhotoGap = 6;
+constexpr qreal kCustomerPadX = 12;
+constexpr qreal kCustomerPadY = 9;
+}  // namespace
+
+ComplaintThreadDelegate::CustomerBubble ComplaintThreadDelegate::customerBubble(const ComplaintThreadItem& item,
+                                                                                int width) const {
+  CustomerBubble out;
+  const qreal maxW = std::max(140.0, width * 0.78);
+  const qreal room = maxW - 2 * kCustomerPadX;
+  const qsizetype photos = decodeImageKeys(item.update.imagesJson()).size();
+  const QString text = item.update.body().value_or(QString()).trimmed();
+  const QString date = formatDate(item.update.createdAt());
+  const int perRow = std::max(1, int((room + kCustomerPhotoGap) / (kCustomerPhoto + kCustomerPhotoGap)));
+  qreal inner = 0, y = kCustomerPadY;
+  for (qsizetype i = 0; i < photos; ++i) {
+    const int col = int(i % perRow), row = int(i / perRow);
+    const QRectF box(kCustomerPadX + col * (kCustomerPhoto + kCustomerPhotoGap),
+                     kCustomerPadY + row * (kCustomerPhoto + kCustomerPhotoGap), kCustomerPhoto, kCustomerPhoto);
+    out.photos.append(box);
+    inner = std::max(inner, box.right() - kCustomerPadX);
+  }
+  if (!out.photos.isEmpty()) y = out.photos.last().bottom() + (text.isEmpty() ? 0 : kCustomerPhotoGap);
+  if (!text.isEmpty()) {
+    const QRect r = QFontMetrics(threadFont(14)).boundingRect(QRect(0, 0, int(room), 100000), Qt::TextWordWrap, text);
+    out.text = QRectF(kCustomerPadX, y, r.width(), r.height());
+    inner = std::max<qreal>(inner, r.width());
+    y = out.text.bottom();
+  }
+  const QFontMetricsF dm(threadFont(10.5));
+  out.date = QRectF(kCustomerPadX, y + 2, dm.horizontalAdvance(date), dm.height());
+  inner = std::max(inner, out.date.width());
+  out.size = QSizeF(std::min(maxW, inner + 2 * kCustomerPadX), out.date.bottom() + kCustomerPadY);
+  out.text.setWidth(out.size.width() - 2 * kCustomerPadX);
+  out.date.setWidth(out.size.width() - 2 * kCustomerPadX);
+  return out;
+}
+
 QSizeF ComplaintThreadDelegate::bubbleSize(const ComplaintThreadItem& item, int width) const {
+  if (customerBubbles_) return customerBubble(item, width).size;
   const qreal maxW = std::max(120.0, width * 0.78);
   const QStringList photos = decodeImageKeys(item.update.imagesJson());
   const QString text = item.update.body().value_or(QString());
@@ -117,6 +159,10 @@ QList<QRectF> ComplaintThreadDelegate::photoRects(const ComplaintThreadItem& ite
   QList<QRectF> out;
   if (item.kind != ComplaintThreadItem::Kind::bubble) return out;
   const QRectF b = bubbleRect(item, rect);
+  if (customerBubbles_) {
+    for (const QRectF& box : customerBubble(item, rect.width()).photos) out.append(box.translated(b.topLeft()));
+    return out;
+  }
   const int n = int(decodeImageKeys(item.update.imagesJson()).size());
   for (int i = 0; i < n; ++i) out.append(QRectF(b.left() + 4, b.top() + 4 + i * (kPhotoH + 4), kPhotoW, kPhotoH));
   return out;
@@ -149,8 +195,9 @@ void ComplaintThreadDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     if (oneLineStatus_) {
       const QString text = note.isEmpty() ? line : line + QStringLiteral(" — ") + note;
       const QFont f = threadFont(12, 700);
-      const QFontMetrics fm(f);
-      const qreal w = std::min<qreal>(r.width() - 24, fm.horizontalAdvance(text) + 28);
+      // Measured on the device drawn on, so that a line that fits is never cut short.
+      const QFontMetricsF fm(f, p->device());
+      const qreal w = std::min<qreal>(r.width() - 24, std::ceil(fm.horizontalAdvance(text)) + 30);
       const qreal h = fm.height() + 12;
       const QRectF pill(r.center().x() - w / 2, r.top() + (r.height() - h) / 2, w, h);
       QColor fill = c;
@@ -160,7 +207,7 @@ void ComplaintThreadDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
       p->drawRoundedRect(pill, h / 2, h / 2);
       p->setFont(f);
       p->setPen(c);
-      p->drawText(pill.adjusted(14, 0, -14, 0), Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, int(w - 28)));
+      p->drawText(pill.adjusted(14, 0, -14, 0), Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, w - 28));
       p->restore();
       return;
     }
@@ -187,6 +234,40 @@ void ComplaintThreadDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
       p->drawText(QRectF(box.left() + 12, box.top() + 6 + lm.height() + 2, box.width() - 24, nm.height()), Qt::AlignCenter,
                   nm.elidedText(note, Qt::ElideRight, int(box.width() - 24)));
     }
+  } else if (customerBubbles_) {
+    const QRectF b = bubbleRect(item, r);
+    const CustomerBubble parts = customerBubble(item, r.width());
+    // item.shop marks the tinted bubble on the end side: here the customer's own.
+    p->setPen(item.shop ? QPen(Qt::NoPen) : QPen(t.sky.line, 1));
+    p->setBrush(item.shop ? t.sky.selected : t.sky.card);
+    p->drawRoundedRect(b.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    const QStringList photos = decodeImageKeys(item.update.imagesJson());
+    for (int i = 0; i < parts.photos.size() && i < photos.size(); ++i) {
+      const QRectF box = parts.photos[i].translated(b.topLeft());
+      QPainterPath clip;
+      clip.addRoundedRect(box, 10, 10);
+      p->save();
+      p->setClipPath(clip);
+      std::optional<QByteArray> bytes;
+      if (container_) {
+        const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
+        if (seam.peekImage) bytes = seam.peekImage(photos[i], true);
+      }
+      const QImage img = bytes ? QImage::fromData(*bytes) : QImage();
+      if (!img.isNull()) paintImageBytes(p, box, img, ImageFit::cover);
+      else paintImagePlaceholder(p, box);
+      p->restore();
+    }
+    const QString text = item.update.body().value_or(QString()).trimmed();
+    const Qt::Alignment side = Qt::AlignLeading | Qt::AlignTop;
+    if (!text.isEmpty()) {
+      p->setFont(threadFont(14));
+      p->setPen(t.sky.ink);
+      p->drawText(parts.text.translated(b.topLeft()), Qt::TextWordWrap | side, text);
+    }
+    p->setFont(threadFont(10.5));
+    p->setPen(t.sky.muted);
+    p->drawText(parts.date.translated(b.topLeft()), side, formatDate(item.update.createdAt()));
   } else {
     const QRectF b = bubbleRect(item, r);
     const bool right = item.shop != (QGuiApplication::layoutDirection() == Qt::RightToLeft);

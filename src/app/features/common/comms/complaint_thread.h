@@ -47,10 +47,24 @@ class ComplaintThreadDelegate : public QStyledItemDelegate {
   // (the customer's thread); else the label over its note in a bordered box.
   void setOneLineStatus(bool on) { oneLineStatus_ = on; }
   bool oneLineStatus() const { return oneLineStatus_; }
+  // The customer's bubbles: 96-pixel photos in a wrapping row over the text and the
+  // date, all corners round; the own bubble tinted without a border, the shop's on the
+  // card colour with a thin one. Else the shop's page: photos stacked, the clock time.
+  void setCustomerBubbles(bool on) { customerBubbles_ = on; }
+  bool customerBubbles() const { return customerBubbles_; }
 
  private:
+  // Where a customer bubble's parts go, relative to the bubble's top left.
+  struct CustomerBubble {
+    QSizeF size;
+    QList<QRectF> photos;
+    QRectF text;
+    QRectF date;
+  };
+  CustomerBubble customerBubble(const ComplaintThreadItem& item, int width) const;
   QSizeF bubbleSize(const ComplaintThreadItem& item, int width) const;
   bool oneLineStatus_ = false;
+  bool customerBubbles_ = false;
   QPointer<ProviderContainer> container_;
   const WatchedListModel<ComplaintThreadItem>* model_;
 };
