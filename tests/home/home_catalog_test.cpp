@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/l10n/strings.h"
+#include "core/theme/icons.h"
 #include "core/prefs/user_prefs.h"
 #include "features/common/home/home_catalog.h"
 #include "features/common/home/home_storage.h"
@@ -181,6 +183,12 @@ TEST(HomeCatalog, ShortcutsDrawTheirOwnIcons) {
     ASSERT_NE(it, catalog.end());
     EXPECT_EQ(it->icon, QLatin1String(c.icon));
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/") + it->icon + QStringLiteral(".svg")));
+    // The mark draws: a tinted picture with ink in it, not an empty square.
+    const QImage drawn = IconRegistry::pixmap(it->icon, 24, Qt::black).toImage();
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) inked += qAlpha(drawn.pixel(x, y)) > 128;
+    EXPECT_GT(inked, 40);
   }
 }
 
