@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 
 #include "core/nav/nav_stack.h"
@@ -270,6 +272,63 @@ TEST_F(WalletDetailTest, DeepLinkChoosesItsDirectionOverTheStoredOne) {
   EXPECT_EQ(screen.focusPulse(), pulse);
   EXPECT_FALSE(pulse->isHidden());
   EXPECT_EQ(pulse->geometry(), screen.rowFor(spent)->geometry());
+}
+
+// An account's page left open past midnight calls its rows of the day before
+// "Yesterday", with no change of rows to set it off.
+TEST_F(WalletDetailTest, DayHeadersMoveOnAtMidnight) {
+  ScopedVirtualTime time(QDateTime(QDate(2025, 3, 12), QTime(23, 55)).toMSecsSinceEpoch());
+  add("in", 5000, QDate(2025, 3, 12));
+  add("in", 2000, QDate(2025, 3, 11));
+  WalletDetailScreen screen(*container, "a");
+  show(screen);
+  const auto headers = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList texts;
+    for (auto* l : screen.findChild<QWidget*>(QStringLiteral("walletDetailList"))
+                       ->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+      texts << l->text();
+    return texts;
+  };
+  EXPECT_EQ(headers(), (QStringList{"Today", "Yesterday", "10/03/2025"}));
+  time.advance(10 * 60 * 1000);
+  settle();
+  EXPECT_EQ(headers(), (QStringList{"Yesterday", "11/03/2025", "10/03/2025"}));
+}
+
+// The received / spent switch scrolls up with the page until it meets the top, then
+// stays there drawn over the rows passing under it, and goes back to its place.
+TEST_F(WalletDetailTest, TheDirectionSwitchStaysAtTheTopOverTheRows) {
+  for (int i = 0; i < 40; ++i) add("in", 100 + i, QDate(2025, 3, 1).addDays(i % 20));
+  WalletDetailScreen screen(*container, "a");
+  screen.resize(420, 700);
+  screen.show();
+  show(screen);
+  auto* pinned = screen.findChild<QWidget*>(QStringLiteral("walletDirectionSwitch"));
+  auto* slot = screen.findChild<QWidget*>(QStringLiteral("walletSwitchSlot"));
+  ASSERT_TRUE(pinned && slot);
+  QWidget* viewport = pinned->parentWidget();
+  auto* scroll = qobject_cast<QScrollArea*>(viewport->parentWidget());
+  ASSERT_TRUE(scroll && scroll->viewport() == viewport);
+  const auto onTop = [&] {
+    QWidget* hit = viewport->childAt(pinned->geometry().center());
+    return hit && (hit == pinned || pinned->isAncestorOf(hit));
+  };
+  const int home = slot->mapTo(viewport, QPoint(0, 0)).y();
+  ASSERT_TRUE(pinned->isVisible());
+  EXPECT_GT(home, 0);
+  EXPECT_EQ(pinned->y(), home);
+  EXPECT_EQ(pinned->height(), slot->height());
+  EXPECT_TRUE(onTop());
+  for (const int down : {home + 40, scroll->verticalScrollBar()->maximum() / 2, scroll->verticalScrollBar()->maximum()}) {
+    SCOPED_TRACE(down);
+    scroll->verticalScrollBar()->setValue(down);
+    EXPECT_EQ(pinned->y(), 0);
+    EXPECT_TRUE(onTop());
+    EXPECT_TRUE(pinned->autoFillBackground());  // the rows never show through it
+  }
+  scroll->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(pinned->y(), home);
 }
 
 TEST_F(WalletDetailTest, ARareDirectionGrowsThePageByItself) {
@@ -718,6 +777,11 @@ TEST_F(WalletDetailTest, Pictures) {
     screen.show();
     show(screen);
     EXPECT_GT(QFileInfo(test::savePng(&screen, "wallet_detail" + suffix)).size(), 0);
+    // Scrolled to the end: the received / spent switch holds the top over the rows.
+    auto* scroll = qobject_cast<QScrollArea*>(screen.findChild<QWidget*>("walletDirectionSwitch")->parentWidget()->parentWidget());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_GT(QFileInfo(test::savePng(&screen, "wallet_detail_scrolled" + suffix)).size(), 0);
+    scroll->verticalScrollBar()->setValue(0);
     screen.findChild<QPushButton*>("walletDetailsStrip")->click();
     show(screen);
     EXPECT_GT(QFileInfo(test::savePng(&screen, "wallet_detail_open" + suffix)).size(), 0);

@@ -31,6 +31,7 @@
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_providers.h"
@@ -170,9 +171,16 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   chips_ = new ActiveFilterChips(body_);
   chips_->setObjectName(QStringLiteral("walletDetailChips"));
   bl->addWidget(chips_);
-  switch_ = new QWidget(body_);
+  // The received / spent switch scrolls with the page until it reaches the top, then
+  // stays there over the rows: it lives on the viewport, above the page, and a slot of
+  // its height keeps its place in the body (placeSwitch).
+  switchSlot_ = new QWidget(body_);
+  switchSlot_->setObjectName(QStringLiteral("walletSwitchSlot"));
+  switchSlot_->installEventFilter(this);
+  switch_ = new QWidget(scroll_->viewport());
+  switch_->setObjectName(QStringLiteral("walletDirectionSwitch"));
   auto* sl = new QHBoxLayout(switch_);
-  sl->setContentsMargins(0, 0, 0, 0);
+  sl->setContentsMargins(0, 4, 0, 4);
   inBtn_ = new QPushButton(switch_);
   inBtn_->setObjectName(QStringLiteral("walInBtn"));
   outBtn_ = new QPushButton(switch_);
@@ -183,7 +191,8 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   }
   connect(inBtn_, &QPushButton::clicked, this, [this] { pickDirection(QStringLiteral("in")); });
   connect(outBtn_, &QPushButton::clicked, this, [this] { pickDirection(QStringLiteral("out")); });
-  bl->addWidget(switch_);
+  switchSlot_->setFixedHeight(switch_->sizeHint().height());
+  bl->addWidget(switchSlot_);
   list_ = new QWidget(body_);
   list_->setObjectName(QStringLiteral("walletDetailList"));
   listLayout_ = new QVBoxLayout(list_);
@@ -218,6 +227,7 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
     QScrollBar* bar = scroll_->verticalScrollBar();
     toTop_->setVisible(value > 600);
     toTop_->raise();
+    placeSwitch();
     if (bar->maximum() - value < 400 && rows_.size() >= limit_) loadMore();
   });
 
@@ -258,6 +268,8 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
+  // Past midnight the day headers say "Yesterday" for what was today.
+  onNewDay(container, this, [this](const QDate&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) {
     rebuildQueries();
     scheduleRender();
@@ -373,6 +385,31 @@ void WalletDetailScreen::prepareFocus() {
 
 WalletResultRow* WalletDetailScreen::rowFor(const QString& txId) const {
   return list_->findChild<WalletResultRow*>(QStringLiteral("walletTx_") + txId);
+}
+
+void WalletDetailScreen::placeSwitch() {
+  if (switchSlot_->isHidden()) {
+    switch_->hide();
+    return;
+  }
+  switchSlot_->setFixedHeight(switch_->sizeHint().height());
+  const QPoint at = switchSlot_->mapTo(scroll_->viewport(), QPoint(0, 0));
+  switch_->setGeometry(at.x(), std::max(0, at.y()), switchSlot_->width(), switchSlot_->height());
+  switch_->show();
+  switch_->raise();
+}
+
+bool WalletDetailScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == switchSlot_) {
+    switch (e->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide: placeSwitch(); break;
+      default: break;
+    }
+  }
+  return Screen::eventFilter(watched, e);
 }
 
 void WalletDetailScreen::resizeEvent(QResizeEvent* e) {
@@ -550,7 +587,8 @@ void WalletDetailScreen::render() {
 
   // Received / spent.
   const bool showSwitch = entries && (!rows_.isEmpty() || narrow.active());
-  switch_->setVisible(showSwitch);
+  switchSlot_->setVisible(showSwitch);
+  paintCanvas(switch_);  // opaque over the rows that pass under it
   const auto sideText = [&](const QString& label, std::optional<qint64> total) {
     return total && amounts ? label + QStringLiteral("\n") + formatPaisa(*total, currency) : label;
   };
@@ -562,6 +600,7 @@ void WalletDetailScreen::render() {
     b->style()->unpolish(b);
     b->style()->polish(b);
   }
+  placeSwitch();
 
   list_->setVisible(entries);
   renderList();

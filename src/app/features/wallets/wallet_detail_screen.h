@@ -88,8 +88,12 @@ class WalletDetailScreen : public Screen {
   // A press that no control takes lets the search field go.
   void mousePressEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // Puts the received / spent switch over its slot, or at the top once the slot has
+  // scrolled above it.
+  void placeSwitch();
   bool narrowed() const;
   void rebuildQueries();
   void renderList();
@@ -159,6 +163,7 @@ class WalletDetailScreen : public Screen {
   QAction* searchIcon_ = nullptr;
   ActiveFilterChips* chips_;
   QStringList chipLabels_;
+  QWidget* switchSlot_;
   QWidget* switch_;
   QPushButton* inBtn_;
   QPushButton* outBtn_;
