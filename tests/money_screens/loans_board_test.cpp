@@ -244,6 +244,33 @@ TEST(LoanDetail, AWideBalanceShrinksToFitTheCard) {
   EXPECT_LE(balance->geometry().right(), balance->parentWidget()->width());
 }
 
+// On a short window the person's cards, the header and every line scroll as one page.
+TEST(LoanDetail, TheCardsAndTheLinesScrollAsOnePage) {
+  LoanShop shop(std::nullopt, QSize(390, 560));
+  const QString p = shop.person("Bilal", QString("0300"));
+  for (int i = 1; i <= 12; ++i) shop.line(p, "given", 1000 * i, loanDay(2024, 2, i));
+  auto* s = qobject_cast<LoanDetailScreen*>(shop.open("/loan/" + p));
+  ASSERT_TRUE(s);
+  shop.settle();
+  auto* body = s->findChild<QScrollArea*>("loanDetailBody");
+  auto* list = s->findChild<QListView*>("loanLines");
+  auto* hero = s->findChild<QPushButton*>("loanHeroDetails");
+  ASSERT_TRUE(body && list && hero);
+  ASSERT_EQ(list->model()->rowCount(), 12);
+  EXPECT_TRUE(body->widget()->isAncestorOf(list));
+  EXPECT_TRUE(body->widget()->isAncestorOf(hero));
+  EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);  // every row laid out, none scrolled inside
+  EXPECT_GE(list->height(), list->visualRect(list->model()->index(11, 0)).bottom());
+  ASSERT_GT(body->verticalScrollBar()->maximum(), 0);
+  body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+  shop.settle();
+  EXPECT_LT(hero->mapTo(body->viewport(), QPoint(0, hero->height())).y(), 0);  // the hero went up with the lines
+  // A line added meanwhile lengthens the page.
+  const int before = list->height();
+  shop.line(p, "given", 99000, loanDay(2024, 2, 20));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list->height() > before; }));
+}
+
 TEST(LoanDetail, FiguresLateMarksFilterAndOneActionAtATime) {
   LoanShop shop;
   const QString p = shop.person("Bilal", QString("0300"));

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -263,8 +265,18 @@ LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personI
   head->addWidget(count_);
   pl->addLayout(head);
 
-  list_ = newPaintedList(this, true, true);
+  // One scrolling page: the hero, the summary, the header and every line move together.
+  body_ = new QScrollArea(this);
+  body_->setObjectName(QStringLiteral("loanDetailBody"));
+  body_->setFrameShape(QFrame::NoFrame);
+  body_->setWidgetResizable(true);
+  body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  body_->viewport()->setAutoFillBackground(false);
+  auto* scrolled = new QWidget;
+  scrolled->setAutoFillBackground(false);
+  list_ = newPaintedList(scrolled, true, true);
   list_->setObjectName(QStringLiteral("loanLines"));
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   model_ = new WatchedListModel<LoanTxn>(
       nullptr, [](const LoanTxn& t) { return t.id(); },
       [](const LoanTxn& t, int role) { return role == Qt::AccessibleTextRole ? QVariant(t.kind()) : QVariant(); }, this);
@@ -275,10 +287,10 @@ LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personI
       AppRouter::instance().pushLocation(QStringLiteral("/loan/") + personId_ + QStringLiteral("/line/") +
                                          model_->rowAt(i.row()).id());
   });
-  emptyIcon_ = new QLabel(this);
+  emptyIcon_ = new QLabel(scrolled);
   emptyIcon_->setObjectName(QStringLiteral("loanLinesEmptyIcon"));
   emptyIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  empty_ = new QLabel(this);
+  empty_ = new QLabel(scrolled);
   empty_->setObjectName(QStringLiteral("loanLinesEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
@@ -306,10 +318,18 @@ LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personI
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addWidget(denied_, 1);
-  l->addWidget(centredBody(this, page_));
-  l->addWidget(list_, 1);
-  l->addWidget(emptyIcon_);
-  l->addWidget(empty_, 1);
+  auto* sl2 = new QVBoxLayout(scrolled);
+  sl2->setContentsMargins(0, 0, 0, 0);
+  sl2->setSpacing(0);
+  sl2->addWidget(centredBody(scrolled, page_));
+  // The lines in the cards' centred column.
+  list_->setMaximumWidth(page_->maximumWidth());
+  sl2->addWidget(centredBody(scrolled, list_));
+  sl2->addWidget(emptyIcon_);
+  sl2->addWidget(empty_, 1);
+  sl2->addStretch(0);
+  body_->setWidget(scrolled);
+  l->addWidget(body_, 1);
   l->addWidget(bottom_);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
@@ -348,8 +368,16 @@ void LoanDetailScreen::refresh() {
   for (const auto& d : loanOverdueLines(loanDueLinesOf(lines_), Clock::current().now().toLocalTime(), balance()))
     ctx_.late.insert(d.id);
   model_->setRows(applyLoanEntryFilter(lines_, filter_));
+  fitLinesHeight();
   list_->viewport()->update();
   scheduleRender();
+}
+
+// The list never scrolls on its own: it is as tall as its rows, inside the page's scroll.
+void LoanDetailScreen::fitLinesHeight() {
+  const int rows = model_->rowCount();
+  const int h = rows * kLoanLineHeight + 2 * list_->frameWidth();
+  if (list_->minimumHeight() != h || list_->maximumHeight() != h) list_->setFixedHeight(h);
 }
 
 bool LoanDetailScreen::begin() {
@@ -527,7 +555,7 @@ void LoanDetailScreen::render() {
   const bool allowed = container_->read(canSeeLoansProvider);
   const bool shown = allowed && person_ && !person_->deletedAt();
   denied_->setVisible(!shown);
-  for (QWidget* w : std::initializer_list<QWidget*>{filterButton_, more_, page_->parentWidget(), list_, empty_, bottom_})
+  for (QWidget* w : std::initializer_list<QWidget*>{filterButton_, more_, body_, page_->parentWidget(), list_, empty_, bottom_})
     w->setVisible(shown);
   loanDetailInk(denied_, t.muted, 15);
   denied_->setText(allowed ? QString() : loanText(s, "loanNotAllowed", "You do not have permission to see loans."));

@@ -18,6 +18,8 @@ class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 
+class QScrollArea;
+
 namespace qirvane {
 
 class ProviderContainer;
@@ -106,6 +108,9 @@ class LoanDetailScreen : public Screen {
   QLabel* emptyIcon_;
   QLabel* empty_;
   QListView* list_;
+  // The cards, the header and the lines scroll as one page; the list holds all its rows.
+  QScrollArea* body_ = nullptr;
+  void fitLinesHeight();
   WatchedListModel<db::LoanTxn>* model_;
   QWidget* bottom_;
   WalletSaveButton* gaveButton_;
