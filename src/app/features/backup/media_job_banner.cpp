@@ -11,10 +11,12 @@
 #include <cmath>
 #include <optional>
 
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/account/media_job_provider.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
@@ -135,18 +137,10 @@ void MediaJobBanner::build() {
   row->addWidget(spinner_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  title_ = new QLabel(this);
+  title_ = new AutoText(this);
   title_->setObjectName(QStringLiteral("mediaJobTitle"));
-  QFont tf = title_->font();
-  tf.setPixelSize(13);
-  tf.setBold(true);
-  title_->setFont(tf);
-  subtitle_ = new QLabel(this);
+  subtitle_ = new AutoText(this);
   subtitle_->setObjectName(QStringLiteral("mediaJobSubtitle"));
-  subtitle_->setWordWrap(true);
-  QFont sf = subtitle_->font();
-  sf.setPixelSize(11);
-  subtitle_->setFont(sf);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
@@ -192,14 +186,14 @@ void MediaJobBanner::refresh() {
   if (!s) return;
   view_ = mediaJobBannerView(*s);
   const QColor c = toneColor(view_.tone);
-  title_->setText(view_.title);
-  subtitle_->setText(view_.subtitle);
+  QFont tf = font();
+  tf.setPixelSize(13);
+  tf.setBold(true);
+  title_->setContent(controls::labelContent(view_.title, tf, sky().ink, 1));
+  QFont sf = font();
+  sf.setPixelSize(11);
+  subtitle_->setContent(controls::labelContent(view_.subtitle, sf, sky().muted, 2));
   subtitle_->setVisible(!view_.subtitle.isEmpty());
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, sky().ink);
-  title_->setPalette(p);
-  p.setColor(QPalette::WindowText, sky().muted);
-  subtitle_->setPalette(p);
   const bool progress = view_.lead == MediaJobBannerView::Lead::progress;
   spinner_->setVisible(progress);
   lead_->setVisible(!progress);

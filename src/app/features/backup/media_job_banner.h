@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace qirvane {
 
+class AutoText;
 class ProviderContainer;
 
 // The texts and colour of the banner for a state.
@@ -43,8 +44,8 @@ class MediaJobBanner : public QWidget {
   MediaJobBannerView view_;
   QLabel* lead_ = nullptr;
   QWidget* spinner_ = nullptr;  // the job's ring: its share done, or turning while unknown
-  QLabel* title_ = nullptr;
-  QLabel* subtitle_ = nullptr;
+  AutoText* title_ = nullptr;     // one line, cut with an ellipsis
+  AutoText* subtitle_ = nullptr;  // at most two lines
   QPushButton* stop_ = nullptr;
   QPushButton* retry_ = nullptr;
   QPushButton* save_ = nullptr;
