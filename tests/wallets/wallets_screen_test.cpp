@@ -3,6 +3,8 @@
 // pieces it shares (source labels, icons, the filter page's rules).
 #include "wallet_fixture.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QLabel>
 #include <QAction>
@@ -14,9 +16,12 @@
 
 #include "core/prefs/user_prefs.h"
 #include "features/common/money/wallet_cards.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/wallets/wallet_filter_page.h"
 #include "features/common/money/wallet_screen_logic.h"
 #include "features/wallets/wallet_detail_screen.h"
+#include "features/wallets/wallet_move_screen.h"
+#include "features/wallets/wallet_transfer_screen.h"
 #include "features/wallets/wallets_screen.h"
 
 namespace qirvane {
@@ -123,6 +128,46 @@ class WalletsScreenTest : public WalletFixture {
     settle();
   }
 };
+
+// The shop's currency changed on its row while the accounts, one account and the money
+// forms are open shows on every amount at once, without reopening them.
+TEST_F(WalletsScreenTest, AmountsFollowTheShopsCurrencyWhileOpen) {
+  db->connection().run(
+      "INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz', 'Shop', 'u1', 'PKR', 0, 0)");
+  bank("a", "Alpha", 10000);
+  bank("b", "Beta", 5000);
+  WalletsScreen list(*container);
+  WalletDetailScreen detail(*container, "a");
+  WalletMoveScreen move(*container, "a", "in", std::nullopt, std::nullopt);
+  WalletTransferScreen transfer(*container, QString("a"), std::nullopt, std::nullopt);
+  const auto prefix = [](WalletAmountField* f) {
+    QStringList shown;
+    for (auto* l : f->findChildren<QLabel*>()) shown << l->text();
+    return shown;
+  };
+  for (Screen* s : std::initializer_list<Screen*>{&list, &detail, &move, &transfer}) {
+    s->resize(390, 844);
+    s->show();
+  }
+  // What each page shows its amounts in, "" until it has drawn them.
+  const auto shown = [&] {
+    QStringList out;
+    const auto cards = list.content()->findChildren<WalletCard*>();
+    QStringList balances;
+    for (auto* c : cards) balances << c->balanceText();
+    out << balances.join("|") << detail.header()->balanceText() << prefix(move.amountField()).join("|")
+        << prefix(transfer.amountField()).join("|");
+    return out;
+  };
+  const auto shows = [&](const QString& code) {
+    const QStringList now = shown();
+    return std::all_of(now.begin(), now.end(), [&](const QString& t) { return t.contains(code); });
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("Rs"); })) << shown().join(" / ").toStdString();
+  db->connection().run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD"); })) << shown().join(" / ").toStdString();
+}
 
 TEST_F(WalletsScreenTest, EmptyCardsDrawerTileAndButtons) {
   asStaff({{"view_wallets", "true"}, {"view_wallet_drawer", "true"}, {"view_wallet_cash", "true"},

@@ -65,6 +65,8 @@ WalletMoveScreen::WalletMoveScreen(ProviderContainer& container, QString walletI
   connect(saveButton_, &QPushButton::clicked, this, &WalletMoveScreen::save);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The shop's row: a currency changed while the page is open shows on its amounts.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
   container.listen(
       walletProvider(walletId_), this,

@@ -158,6 +158,8 @@ WalletTransferScreen::WalletTransferScreen(ProviderContainer& container, std::op
   }
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The shop's row: a currency changed while the page is open shows on its amounts.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
   container.listen(
       walletsProvider, this,

@@ -142,6 +142,8 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   if (!(stored == WalletTxFilter{})) filter_ = stored;
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The shop's row: a currency changed while the page is open shows on its amounts.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) {
     rebuildFigureWatches();
