@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "core/auth/permission_providers.h"
+#include "core/providers/clock_step.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/history/history_row.h"
 #include "features/history/khata_history_screen.h"
@@ -138,6 +139,22 @@ TEST_F(LogsScreenTest, DayCloseCardAndTheEmptyText) {
   EXPECT_EQ(screen->emptyLabel()->text(), u"No activity in this period"_s);
 }
 
+// Left open over Pakistan midnight, "Today" becomes the new day: its rows and its
+// day-close figures, not those of the day before.
+TEST_F(LogsScreenTest, TodayMovesOnAtMidnightWhileTheHistoryIsOpen) {
+  log(u"entries"_s, u"create"_s, std::nullopt, entry(50000, "received"), at(11, 9));
+  LogsScreenArgs args;
+  args.initialPeriod = LogPeriod::today;
+  auto screen = open(args);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1 && screen->dayClose().count == 1; }, 5000));
+  clock_.setNow(at(12, 0, 5).toMSecsSinceEpoch());
+  const QString next = log(u"entries"_s, u"create"_s, std::nullopt, entry(7000, "received"), at(12, 0, 1));
+  container->read(clockStepProvider).check();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1 && screen->shown().first().id() == next; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dayClose().receivedPaisa == 7000; }, 5000));
+  EXPECT_EQ(screen->dayClose().count, 1);
+}
+
 TEST_F(LogsScreenTest, SelectAllComparesTheIdsNotTheCount) {
   QStringList edits, deletions;
   for (int i = 0; i < 5; ++i) edits << log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"K\"}"_s, at(9, 8 + i));
@@ -252,6 +269,48 @@ TEST_F(LogsScreenTest, TheTrailingMarksCarryTheirTooltips) {
   EXPECT_EQ(rows->tipAt(row, r, {r.right() - 8 - 60, cy}, false), u"Details"_s);
   EXPECT_EQ(rows->tipAt(row, r, {r.left() + 8 + 20, cy}, true), u"Open"_s);  // right to left
   EXPECT_EQ(rows->tipAt(row, r, {r.center().x(), cy}, false), QString());
+}
+
+// A changed account takes at most two lines, the second cut with an ellipsis, and runs
+// in the direction of the names: an Urdu account reads right to left in an English row.
+TEST_F(LogsScreenTest, TheAccountLineWrapsToTwoLinesInTheNamesDirection) {
+  const QString longName = u"Meezan Bank current account of the shop, the branch by the old grain market"_s;
+  const QString twoLines = u"Meezan Bank current account of the shop"_s;
+  const struct {
+    QString was, now;
+    Qt::LayoutDirection row;
+    int lines;
+    bool elided;
+    Qt::LayoutDirection direction;
+  } cases[] = {
+      {u"Cash"_s, u"Bank"_s, Qt::LeftToRight, 1, false, Qt::LeftToRight},
+      {u"نقد"_s, u"بینک"_s, Qt::LeftToRight, 1, false, Qt::RightToLeft},
+      {u"—"_s, u"Bank"_s, Qt::RightToLeft, 1, false, Qt::LeftToRight},
+      {u"—"_s, u"—"_s, Qt::RightToLeft, 1, false, Qt::RightToLeft},  // no letter: the row's own
+      {u"Cash"_s, twoLines, Qt::LeftToRight, 2, false, Qt::LeftToRight},
+      {longName, longName, Qt::LeftToRight, 2, true, Qt::LeftToRight},
+  };
+  for (const auto& c : cases) {
+    const HistoryAccountLines a = historyAccountLines(u"Account: "_s, c.was, c.now, 260, c.row);
+    EXPECT_EQ(a.lines, c.lines) << c.now.toStdString();
+    EXPECT_EQ(a.elided, c.elided) << c.now.toStdString();
+    EXPECT_EQ(a.direction, c.direction) << c.was.toStdString();
+    EXPECT_EQ(a.layout->lineCount(), a.lines);
+    for (int i = 0; i < a.layout->lineCount(); ++i) EXPECT_LE(a.layout->lineAt(i).naturalTextWidth(), 260.0);
+    if (c.elided) EXPECT_TRUE(a.layout->text().endsWith(QChar(0x2026)));
+  }
+  // The rows make room for the lines they draw.
+  log(u"entries"_s, u"edit"_s, u"{\"account\":\"Cash\"}"_s, u"{\"account\":\"Bank\"}"_s, at(10, 9));
+  log(u"entries"_s, u"edit"_s, u"{\"account\":\"%1\"}"_s.arg(longName), u"{\"account\":\"%1\"}"_s.arg(longName + u" 2"_s), at(10, 8));
+  log(u"entries"_s, u"create"_s, std::nullopt, entry(500), at(10, 7));
+  auto screen = open();
+  QListView* list = screen->list();
+  const auto height = [&](int row) { return list->visualRect(list->model()->index(row, 0)).height(); };
+  auto* rows = qobject_cast<HistoryRowDelegate*>(list->itemDelegate());
+  ASSERT_TRUE(rows);
+  const int step = historyAccountLines(u"Account: "_s, u"Cash"_s, u"Bank"_s, 260, Qt::LeftToRight).lineStep;
+  EXPECT_EQ(height(0) - height(2) + rows->footerHeight(2), step + 2);
+  EXPECT_EQ(height(1) - height(2) + rows->footerHeight(2), 2 * step + 2);
 }
 
 TEST_F(LogsScreenTest, FilterSheetDraftRules) {

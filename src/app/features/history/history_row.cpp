@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@
 #include "core/repos/party_repo.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
+#include "core/text/text_direction.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -284,17 +286,108 @@ HistoryRowDelegate::HistoryRowDelegate(ProviderContainer* container, const Histo
                                        const WatchedListModel<db::EditLog>* model, QObject* parent)
     : QStyledItemDelegate(parent), container_(container), ctx_(ctx), model_(model) {}
 
-namespace {
-bool historyHasAccountLine(const db::EditLog& log) {
-  return history::historyDiff(history::decode(log.beforeJson()), history::decode(log.afterJson())).accountChange.has_value();
+HistoryAccountLines historyAccountLines(const QString& lead, const QString& was, const QString& now, int width,
+                                        Qt::LayoutDirection rowDirection) {
+  const SkyTokens& t = sky();
+  const QFont base = walletFont(13, 500);
+  HistoryAccountLines out;
+  out.lineStep = QFontMetrics(base).height();
+  out.direction = autoTextDirection(QString(was + u' ' + now)).value_or(rowDirection);
+  width = std::max(width, 40);
+  struct Piece {
+    QString text;
+    QColor colour;
+    bool struck;
+    int weight;
+  };
+  const QList<Piece> pieces{{lead, t.muted, false, 500},
+                            {was, money().negative, true, 500},
+                            {QStringLiteral("  →  "), t.muted, false, 500},
+                            {now, money().positive, false, 700}};
+  QString full;
+  for (const Piece& piece : pieces) full += piece.text;
+  const auto format = [](const QColor& colour, bool struck, int weight) {
+    QTextCharFormat f;
+    f.setForeground(colour);
+    f.setFontStrikeOut(struck);
+    f.setFontWeight(weight);
+    return f;
+  };
+  // The first `keep` characters, with an ellipsis when that is not all of them.
+  const auto build = [&](qsizetype keep) {
+    const bool cut = keep < full.size();
+    auto layout = std::make_shared<QTextLayout>(cut ? full.left(keep) + QChar(0x2026) : full, base);
+    QTextOption option;
+    option.setTextDirection(out.direction);
+    option.setAlignment(Qt::AlignLeft);  // the leading side of the line's own direction
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    QList<QTextLayout::FormatRange> ranges;
+    qsizetype at = 0;
+    for (const Piece& piece : pieces) {
+      const qsizetype length = std::min(piece.text.size(), keep - at);
+      if (length > 0) ranges.append({int(at), int(length), format(piece.colour, piece.struck, piece.weight)});
+      at += piece.text.size();
+    }
+    if (cut) ranges.append({int(keep), 1, format(t.muted, false, 500)});
+    layout->setFormats(ranges);
+    int lines = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, lines * out.lineStep));
+      ++lines;
+    }
+    layout->endLayout();
+    return std::pair{layout, lines};
+  };
+  auto [layout, lines] = build(full.size());
+  if (lines > 2) {
+    // The longest start of the line that still fits two lines with its ellipsis.
+    qsizetype lo = 0, hi = full.size() - 1;
+    while (lo < hi) {
+      const qsizetype mid = (lo + hi + 1) / 2;
+      if (build(mid).second <= 2) lo = mid;
+      else hi = mid - 1;
+    }
+    std::tie(layout, lines) = build(lo);
+    out.elided = true;
+  }
+  out.layout = layout;
+  out.lines = std::min(lines, 2);
+  return out;
 }
+
+namespace {
 constexpr int kHistoryCheckWidth = 44;
 constexpr int kHistoryTrailButton = 40;
+
+// The changed account of a row, laid out for its text column; none when it did not change.
+std::optional<HistoryAccountLines> accountLinesOf(const db::EditLog& log, int width, Qt::LayoutDirection direction) {
+  const auto diff = history::historyDiff(history::decode(log.beforeJson()), history::decode(log.afterJson()));
+  if (!diff.accountChange) return std::nullopt;
+  return historyAccountLines(currentStrings()[Txt::account] + QStringLiteral(": "), diff.accountChange->first,
+                             diff.accountChange->second, width, direction);
+}
 }  // namespace
+
+int HistoryRowDelegate::textWidth(const db::EditLog& log, int rowWidth) const {
+  const int lead = (ctx_->selecting ? kHistoryCheckWidth : 0) + 50;
+  int trail = 0;
+  if (!ctx_->selecting) {
+    if (log.targetTable() == u"khata_guarantors" && log.action() == u"delete") trail = ctx_->mayUndoGuarantors ? 84 : 0;
+    else trail = 8 + 2 * kHistoryTrailButton;
+  }
+  return std::max(40, rowWidth - 24 - lead - trail - 6);
+}
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const db::EditLog& log = model_->rowAt(index.row());
-  return {option.rect.width(), kRowHeight + (historyHasAccountLine(log) ? 20 : 0) + footerHeight(index.row())};
+  // The rows span the viewport, which the view's own rect exceeds by its scroll bar.
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  const int width = view ? view->viewport()->width() : option.rect.width();
+  const auto account = accountLinesOf(log, textWidth(log, width), option.direction);
+  return {width, kRowHeight + (account ? account->height() + 2 : 0) + footerHeight(index.row())};
 }
 
 int HistoryRowDelegate::footerHeight(int row) const {
@@ -396,18 +489,15 @@ void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
 
   // Trailing controls.
   const bool guarantorRemoval = log.targetTable() == u"khata_guarantors" && log.action() == u"delete";
-  int trail = 0;
   if (!ctx_->selecting) {
     if (guarantorRemoval) {
       if (ctx_->mayUndoGuarantors) {
-        trail = 84;
         p->setFont(walletFont(13.5, 700));
         p->setPen(t.primary);
         const QRect undo(rtl ? r.left() + 8 : r.right() - 8 - 76, r.top(), 76, r.height());
         p->drawText(undo, Qt::AlignCenter, s[Txt::undo]);
       }
     } else {
-      trail = 8 + 2 * kHistoryTrailButton;
       const qreal dpr = p->device()->devicePixelRatioF();
       const int cy = r.top() + (r.height() - 20) / 2;
       const int openX = rtl ? r.left() + 8 + (kHistoryTrailButton - 20) / 2 : r.right() - 8 - kHistoryTrailButton + (kHistoryTrailButton - 20) / 2;
@@ -416,7 +506,7 @@ void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
       p->drawPixmap(QPointF(eyeX, cy), IconRegistry::pixmap(QStringLiteral("outlined/visibility"), 20, t.muted, dpr));
     }
   }
-  const int textWidth = std::max(40, std::abs(end - start) - offset - trail - 6);
+  const int textWidth = this->textWidth(log, r.width());
   const auto textRect = [&](int y, int h) { return QRect(xFrom(offset, textWidth), y, textWidth, h); };
   const Qt::Alignment side = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 
@@ -466,8 +556,13 @@ void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
       p->drawText(textRect(y, am.height()), side, *diff.plainAmount);
       y += am.height() + 2;
     }
-    if (diff.accountChange)
-      drawChange(s[Txt::account] + QStringLiteral(": "), diff.accountChange->first, diff.accountChange->second);
+    if (diff.accountChange) {
+      const HistoryAccountLines account = historyAccountLines(
+          s[Txt::account] + QStringLiteral(": "), diff.accountChange->first, diff.accountChange->second, textWidth,
+          option.direction);
+      account.layout->draw(p, QPointF(textRect(y, account.height()).left(), y));
+      y += account.height() + 2;
+    }
   }
 
   // Who · when · customer.

@@ -7,8 +7,10 @@
 #include <QIcon>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/providers/provider_container.h"
@@ -79,6 +81,22 @@ struct HistoryRowContext {
   Footer footer = Footer::none;
 };
 
+// A changed payment account as the row lays it out: the lead ("Account: ") in grey, the
+// old name red and struck through, "  →  ", the new name green and bold, wrapped to
+// at most two lines of `width`, the second cut with an ellipsis. The line runs in the
+// direction of the first strong letter of the two names, the row's own without one,
+// so an Urdu account name reads right to left in an English row.
+struct HistoryAccountLines {
+  std::shared_ptr<QTextLayout> layout;  // lines placed from y = 0, one `lineStep` apart
+  int lines = 0;
+  int lineStep = 0;
+  bool elided = false;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  int height() const { return lines * lineStep; }
+};
+HistoryAccountLines historyAccountLines(const QString& lead, const QString& was, const QString& now, int width,
+                                        Qt::LayoutDirection rowDirection);
+
 // Draws one history row: icon, title, amount and account lines, who · when · customer,
 // and the trailing controls (Undo, or Details and Open).
 // The filter button's tune icon; an 8-point accent dot on its corner while a filter is set.
@@ -102,6 +120,8 @@ class HistoryRowDelegate : public QStyledItemDelegate {
                  const QModelIndex& index) override;
   // The room under the row at `row` taken by the list's footer (0 but for the last row).
   int footerHeight(int row) const;
+  // The width of the row's text column in a row `rowWidth` wide.
+  int textWidth(const db::EditLog& log, int rowWidth) const;
   static constexpr int kRowHeight = 78;
 
  private:

@@ -20,6 +20,7 @@
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/repo_base.h"
 #include "core/responsive/app_sheet.h"
@@ -249,6 +250,9 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
     container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
       followBusiness(n.value().value_or(QString()));
     });
+    // Today, yesterday and the rolling weeks end at Pakistan midnight, which falls on a
+    // five-minute mark in every zone.
+    onClockStep(container, this, [this](const ClockStep&) { followClock(); });
   }
   readBusiness();
   if (args.exportOnOpen) {
@@ -351,9 +355,18 @@ void LogsScreen::rewatch() {
   });
 }
 
+void LogsScreen::followClock() {
+  if (!container_ || businessId_.isEmpty()) return;
+  const LogRange range = logsRange(filters_, Clock::current().now());
+  if (range.from == window_.from && range.to == window_.to) return;
+  rewatch();
+  rewatchTotals();
+}
+
 void LogsScreen::rewatchTotals() {
   if (!container_ || businessId_.isEmpty()) return;
   const LogRange range = logsRange(filters_, Clock::current().now());
+  window_ = range;
   const QString biz = businessId_;
   const std::optional<QString> actor = filters_.actorUserId;
   const std::optional<QStringList> entryIds =

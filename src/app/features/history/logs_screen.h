@@ -83,6 +83,7 @@ class LogsScreen : public Screen {
   void readPerms();
   void readBusiness();                             // the active shop's names, currency, feed and totals
   void followBusiness(const QString& businessId);  // another shop chosen while the page stands
+  void followClock();  // a period of days moves on with the day
   std::optional<QSet<QString>> hiddenExpenseIds() const;
   void purge(const QStringList& ids);
   void onListRelease(const QPoint& pos);
@@ -98,6 +99,7 @@ class LogsScreen : public Screen {
   QStringList selected_;
   HistoryRowContext ctx_;
   DayCloseTotals totals_;
+  LogRange window_;  // the window the feed and the totals read
   bool mayDelete_ = false;
   bool mayViewExpenses_ = false;
   bool mayViewPersonal_ = false;
