@@ -7,8 +7,13 @@
 
 #include "core/engage/tap_routing.h"
 #include "core/nav/route_table.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/app_config_provider.h"
 #include "features/comms/notification_center.h"
 #include "features/more/more_register.h"
+#include "features/more/tap_router.h"
+#include "support/await.h"
+#include "support/fake_backend_client.h"
 
 namespace qirvane {
 namespace {
@@ -118,6 +123,32 @@ TEST_F(HubTapRoutingTest, CentreAndTrayDifferWhereTheRulesSaySo) {
   ASSERT_TRUE(hook.beforeMessage);
   EXPECT_TRUE(hook.beforeMessage(*container, QStringLiteral("app_update"), QJsonObject()));
   EXPECT_FALSE(hook.beforeMessage(*container, QStringLiteral("shop_news"), QJsonObject()));
+}
+
+// An update notice reads again the configuration the whole boot shares, whether it is
+// tapped in the tray or in the notification centre, so the new version shows everywhere.
+TEST_F(HubTapRoutingTest, AnUpdateNoticeReadsTheSharedConfigurationAgain) {
+  test::FakeBackendClient backend;
+  setBackendClient(&backend);
+  registerMoreScreens(*container);
+  const SharedAppConfig shared = container->read(appConfigRepoProvider);
+  const auto support = [&](const char* number) {
+    Payload row;
+    row.json()["key"] = "support";
+    row.json()["value"] = Payload::Json{{"whatsapp", number}};
+    backend.table("app_config") = {row};
+  };
+  support("0300 1111111");
+  handleNotificationTap(*container, data(R"({"kind":"app_update"})"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shared->supportWhatsapp == u"0300 1111111"; }, 5000)) << shared->supportWhatsapp.toStdString();
+  support("0300 2222222");
+  const NotificationTapHook& hook = container->read(notificationTapHookProvider);
+  ASSERT_TRUE(hook.beforeMessage);
+  const auto before = hook.beforeMessage(*container, QStringLiteral("app_update"), QJsonObject());
+  ASSERT_TRUE(before);
+  test::await(before());
+  EXPECT_EQ(shared->supportWhatsapp, u"0300 2222222");
+  setBackendClient(nullptr);
 }
 
 TEST(HubUpdateStore, AFailedRefreshStillRunsTheAction) {
