@@ -15,6 +15,7 @@
 #include <chrono>
 #include <QListView>
 
+#include "core/providers/clock_step.h"
 #include "core/engage/ads_pacing.h"
 #include "core/format/date_format.h"
 #include "features/common/comms/chat_providers.h"
@@ -81,6 +82,12 @@ TEST_F(NotificationTest, SectionsAndTheList) {
   QStringList keys;
   for (const auto& i : body.items()) keys << i.key();
   EXPECT_EQ(keys, (QStringList{u"h:Today"_s, u"alert-n1"_s, u"h:Earlier"_s, u"alert-n2"_s}));
+  // Left open into the next day, today's notice moves under "Earlier".
+  clock_.setNow(at(12, 0, 5).toMSecsSinceEpoch());
+  container->read(clockStepProvider).check();
+  keys.clear();
+  for (const auto& i : body.items()) keys << i.key();
+  EXPECT_EQ(keys, (QStringList{u"h:Earlier"_s, u"alert-n1"_s, u"alert-n2"_s}));
   EXPECT_EQ(notificationDescription(u"payment_confirmed"_s), u"Your payment was confirmed."_s);
   EXPECT_TRUE(notificationDescription(u"broadcast"_s).isEmpty());
   // Deleting one and then all; chat and team messages stay.

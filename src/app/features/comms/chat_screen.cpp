@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "core/providers/clock_step.h"
 #include "core/nav/app_router.h"
 #include "core/responsive/master_detail_host.h"
 #include "core/account/app_mode.h"
@@ -396,6 +397,8 @@ ChatScreen::ChatScreen(ProviderContainer& container, QString businessId, QString
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(appModeProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { scheduleRender(); });
+  // The day separators say Today and Yesterday of the day that is.
+  onNewDay(container, this, [this](const QDate&) { list_->viewport()->update(); });
 
   AppDb* dbp = commsDb(container);
   if (!dbp) {

@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "core/providers/clock_step.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/auth/permission_providers.h"
@@ -230,6 +231,8 @@ ChatInboxBody::ChatInboxBody(ProviderContainer& container, QWidget* parent) : QW
     container.listen(appModeProvider, this, [this](auto&) { rebuildWatches(); });
     container.listen(activeBusinessIdProvider, this, [this](auto&) { rebuildWatches(); });
     container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { rebuildWatches(); });
+    // A time of today becomes a date once the day is over.
+    onNewDay(container, this, [this](const QDate&) { list_->viewport()->update(); });
   }
   rebuildWatches();
 }

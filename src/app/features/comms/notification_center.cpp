@@ -29,6 +29,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/shared_providers.h"
 #include "core/providers/watch_cell.h"
 #include "core/repos/ledger_providers.h"
@@ -398,6 +399,8 @@ NotificationCenterBody::NotificationCenterBody(ProviderContainer& container, QWi
   l->addWidget(empty_, 1);
 
   container.listen(appModeProvider, this, [this](auto&) { rebuild(); });
+  // "Today" and the times ago follow the clock while the list stands open.
+  onClockStep(container, this, [this](const ClockStep&) { rebuild(); });
   if (commsDb(container)) container.listen(loanOverdueSummaryProvider, this, [this](auto&) { render(); });
   if (const std::optional<QString> user = currentUserId(); user && commsDb(container)) {
     const QString u = *user;
