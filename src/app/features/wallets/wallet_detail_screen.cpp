@@ -267,6 +267,8 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   if (!(stored == filter_)) filter_ = stored;
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The shop's row: a currency changed while the page is open shows on its amounts.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
   // Past midnight the day headers say "Yesterday" for what was today.
   onNewDay(container, this, [this](const QDate&) { scheduleRender(); });
