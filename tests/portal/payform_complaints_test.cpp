@@ -96,15 +96,18 @@ TEST_F(CustomerComplaintsTest, ListShowsOwnComplaintsAndFollowsTheGate) {
   EXPECT_EQ(first.data(Qt::UserRole + 1).toString(), u"Bill"_s);
   EXPECT_EQ(first.data(Qt::UserRole + 4).toString(), u"solving"_s);
   EXPECT_EQ(list->list()->model()->index(1, 0).data(Qt::UserRole + 1).toString(), QString());  // a blank title is no title
-  // The last card keeps 96 below it for the floating button; a click there opens nothing,
-  // a click on the card opens its thread.
+  // The list is padded 16 at the sides, 12 above the first card and 96 below the last,
+  // room for the floating button; a click in the padding opens nothing, a click on the
+  // card opens its thread.
   const QRect firstRow = list->list()->visualRect(first);
   const QRect lastRow = list->list()->visualRect(list->list()->model()->index(1, 0));
-  EXPECT_EQ(lastRow.height(), firstRow.height() + 96);
+  EXPECT_EQ(firstRow.height() - 12, lastRow.height() - 96);
   const QStringList before = stack->names();
-  QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, QPoint(lastRow.center().x(), lastRow.bottom() - 20));
-  settle();
-  EXPECT_EQ(stack->names(), before);
+  for (const QPoint at : {QPoint(lastRow.center().x(), lastRow.bottom() - 20), QPoint(lastRow.left() + 8, lastRow.top() + 40)}) {
+    QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_EQ(stack->names(), before) << at.x() << "," << at.y();
+  }
   QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, QPoint(lastRow.center().x(), lastRow.top() + 40));
   EXPECT_TRUE(QTest::qWaitFor([&] { return stack->topName().startsWith(u"/customer-complaint/"_s); }))
       << stack->topName().toStdString();

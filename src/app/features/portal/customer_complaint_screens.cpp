@@ -2,6 +2,8 @@
 #include "features/common/kit/user_write.h"
 #include "features/portal/customer_complaint_screens.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,17 +56,25 @@ class CustomerComplaintDelegate : public QStyledItemDelegate {
   CustomerComplaintDelegate(ProviderContainer* container, QObject* parent)
       : QStyledItemDelegate(parent), container_(container) {}
   static constexpr int kCardHeight = 86;
-  // Room below the last card for the floating button.
+  // The list's padding: 16 at the sides, 12 above the first card and 96 below the
+  // last one, room for the floating button.
+  static constexpr int kSide = 16;
+  static constexpr int kListTop = 12;
   static constexpr int kListFoot = 96;
+  static bool isFirst(const QModelIndex& index) { return index.row() == 0; }
   static bool isLast(const QModelIndex& index) { return index.row() == index.model()->rowCount() - 1; }
+  // The card's own box within its row.
+  static QRect cardRect(const QRect& row, const QModelIndex& index) {
+    return QRect(row.left() + kSide, row.top() + (isFirst(index) ? kListTop : 0), std::max(0, row.width() - 2 * kSide), kCardHeight);
+  }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {option.rect.width(), kCardHeight + (isLast(index) ? kListFoot : 0)};
+    return {option.rect.width(), kCardHeight + (isFirst(index) ? kListTop : 0) + (isLast(index) ? kListFoot : 0)};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QirvaneTheme& t = ThemeController::instance().theme();
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(option.rect.left(), option.rect.top(), option.rect.width(), kCardHeight).adjusted(0.5, 5.5, -0.5, -4.5);
+    const QRectF box = QRectF(cardRect(option.rect, index)).adjusted(0.5, 5.5, -0.5, -4.5);
     QPainterPath path;
     path.addRoundedRect(box, 16, 16);
     p->fillPath(path, option.state & QStyle::State_MouseOver ? t.sky.selected : t.sky.card);
@@ -196,10 +206,9 @@ CustomerComplaintsScreen::CustomerComplaintsScreen(ProviderContainer& container,
   list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("ccList"));
   list_->setItemDelegate(new CustomerComplaintDelegate(&container, list_));
-  list_->setContentsMargins(16, 12, 16, 0);
   onRowClick(list_, this, [this](const QModelIndex& index, QPoint at) {
     // The room under the last card is no part of it.
-    if (at.y() >= list_->visualRect(index).top() + CustomerComplaintDelegate::kCardHeight) return;
+    if (!CustomerComplaintDelegate::cardRect(list_->visualRect(index), index).contains(at)) return;
     const QString id = index.data(WatchedListModel<db::Complaint>::keyRole()).toString();
     if (!id.isEmpty())
       AppRouter::instance().pushLocation(QStringLiteral("/customer-complaint/") + QString::fromUtf8(QUrl::toPercentEncoding(id)));
