@@ -16,6 +16,7 @@
 #include "core/format/money_format.h"
 #include "core/theme/icons.h"
 #include "core/util/clock.h"
+#include "core/providers/clock_step.h"
 #include "core/db/background_watch.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
@@ -299,6 +300,74 @@ TEST_F(InsightScreensTest, HubFiguresAndRows) {
   ASSERT_TRUE(waitFor(hub.get(), [&] { return hub->state().currency == QStringLiteral("AED"); }));
   hub->renderNow();
   EXPECT_TRUE(hub->expenseRow()->amountView()->text().contains(QStringLiteral("AED"))) << hub->expenseRow()->amountView()->text().toStdString();
+}
+
+// Screens left open follow what no figure of theirs announces: past midnight the hub
+// and the profit screen take the new month's window and the worth's growth line ends on
+// the new day,
+// and a currency changed on the shop's row shows on each of them.
+TEST_F(InsightScreensTest, OpenScreensFollowANewDayAndTheShopsCurrency) {
+  clock_.setNow(QDateTime(QDate(2026, 4, 30), QTime(23, 30)).toMSecsSinceEpoch());
+  container->read(clockStepProvider).check();
+  expense("rent", 4'000, today());  // also opens the cash box the rent is paid from
+  db->connection().run(QStringLiteral("INSERT OR IGNORE INTO businesses (id, owner_id, name, currency, created_at, updated_at) "
+                                      "VALUES ('biz', 'u1', 'Shop', 'PKR', 0, 0)"));
+  db->announce({QStringLiteral("businesses")});
+  auto hub = open<InsightsHubScreen>();
+  auto profit = open<ProfitInsightScreen>();
+  auto worth = open<WorthInsightScreen>();
+  ASSERT_TRUE(waitFor(hub.get(), [&] { return hub->state().expensesPaid == 4'000; }));
+  ASSERT_TRUE(waitFor(profit.get(), [&] { return profit->shownProfit() == -4'000; }));
+  const auto lastPointDay = [&] { return worth->state().series && !worth->state().series->isEmpty() ? worth->state().series->last().day : QDate(); };
+  ASSERT_TRUE(waitFor(worth.get(), [&] { return lastPointDay() == QDate(2026, 4, 30); }));
+  // Nothing is rendered by hand from here: the screens have to follow on their own.
+  const auto follows = [&](auto done) {
+    return QTest::qWaitFor([&] {
+      settle();
+      return BackgroundWatchBase::runsPending() == 0 && done();
+    }, 30000);
+  };
+  clock_.setNow(QDateTime(QDate(2026, 5, 1), QTime(0, 5)).toMSecsSinceEpoch());
+  container->read(clockStepProvider).check();
+  EXPECT_TRUE(follows([&] { return hub->state().expensesPaid == 0; })) << hub->state().expensesPaid.value_or(-1);
+  EXPECT_TRUE(follows([&] { return profit->shownProfit() == 0; })) << profit->shownProfit();
+  EXPECT_TRUE(follows([&] { return lastPointDay() == QDate(2026, 5, 1); })) << lastPointDay().toString().toStdString();
+  db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'AED', updated_at = updated_at + 1 WHERE id = 'biz'"));
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(follows([&] {
+    return hub->state().currency == "AED" && profit->state().currency == "AED" && worth->state().currency == "AED";
+  }));
+}
+
+// A worth row gives its label and its sub-line up to two lines each, shrinking a text
+// before it would be cut, and takes the height they need; the rows of a wide window
+// keep one line each at full size.
+TEST(WorthPartRows, LabelsTakeTwoLinesShrinkingAndTheRowGrows) {
+  struct Case {
+    const char* label;
+    const char* sub;
+    int width;
+    int labelLines, subLines;
+    bool labelShrunk;
+    bool tallerThanWide;  // than the same row in a wide window
+  };
+  const Case cases[] = {
+      {"Stock value", "Counted on buy rate", 1000, 1, 1, false, false},
+      {"Stock value", "Extra money customers gave \u2014 you give it back", 320, 1, 2, false, true},
+      // two shrunk lines still fit beside the icon tile
+      {"Chaudhry Nadeem Traders and Sons Wholesale Cloth Merchants", "", 320, 2, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    WorthPart part{QStringLiteral("stock"), QString::fromUtf8(c.label), QStringLiteral("outlined/inventory_2"),
+                   QColor(0xF59E0B), 1'200'000, true, QString::fromUtf8(c.sub), QStringLiteral("/products")};
+    WorthPartRow row(part, 40, QStringLiteral("PKR"));
+    const WorthPartRow::Fit label = row.labelFit(c.width), sub = row.subFit(c.width);
+    EXPECT_EQ(label.lines, c.labelLines) << c.label << " at " << c.width;
+    EXPECT_EQ(sub.lines, c.subLines) << c.sub << " at " << c.width;
+    EXPECT_EQ(label.size < 13.5, c.labelShrunk) << c.label << " " << label.size;
+    EXPECT_GE(label.size, 13.5 * 0.62);
+    EXPECT_EQ(row.heightForWidth(c.width) > row.heightForWidth(1000), c.tallerThanWide) << c.label;
+  }
 }
 
 // The worth parts wear one mark each, the same on the breakdown and on the customize

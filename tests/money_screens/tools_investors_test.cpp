@@ -11,6 +11,9 @@
 #include "features/common/money/balance_hero_card.h"
 #include "features/tools/investor_statement.h"
 #include "features/tools/investors_screen.h"
+#include "features/tools/investor_profit_screen.h"
+#include "core/format/money_format.h"
+#include "core/text/auto_text.h"
 
 namespace qirvane {
 namespace {
@@ -68,6 +71,36 @@ TEST_F(InvestorsScreenTest, SharesSearchOwedAndTotals) {
   // a line written elsewhere shows at once
   inv().addTxn("u1", 20000, "biz", *inv().getInvestor(c), InvestorTxnKind::investIn, QDateTime::currentDateTime());
   ASSERT_TRUE(QTest::qWaitFor([&] { return shares(*screen).contains("Chand=33.33"); }));
+}
+
+// The list and the profit calculator left open show their amounts in the shop's
+// currency changed meanwhile, with nothing else moving them.
+TEST_F(InvestorsScreenTest, OpenToolsFollowTheShopsCurrency) {
+  db->connection().run(QStringLiteral("INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) "
+                                      "VALUES ('biz', 'Shop', 'u1', 'PKR', 0, 0)"));
+  db->announce({QStringLiteral("businesses")});
+  const QString a = make("Asad", 30000);
+  auto list = open();
+  InvestorProfitScreen calc(*container);
+  calc.resize(390, 844);
+  calc.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calc.loaded(); }));
+  calc.toggle(a);
+  calc.profitField()->setText(QStringLiteral("1000"));
+  ASSERT_EQ(calc.calculate(), QString());
+  calc.renderNow();
+  const auto share = [&] {
+    settle();
+    for (auto* t : calc.findChildren<AutoText*>(QStringLiteral("profitShare_") + a))
+      if (t->isVisibleTo(&calc)) return t->text();
+    return QString();
+  };
+  ASSERT_EQ(share(), formatPaisa(100000, u"PKR"));
+  ASSERT_EQ(list->totalsCard()->options().currency, "PKR");
+  db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'AED', updated_at = 1 WHERE id = 'biz'"));
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list->totalsCard()->options().currency == "AED"; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return share() == formatPaisa(100000, u"AED"); })) << share().toStdString();
 }
 
 TEST_F(InvestorsScreenTest, EmptyAndStaff) {

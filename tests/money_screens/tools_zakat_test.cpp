@@ -11,6 +11,8 @@
 
 #include "core/account/app_mode.h"
 #include "core/db/background_watch.h"
+#include "core/providers/clock_step.h"
+#include "core/util/clock.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/zakat_repo.h"
 #include "core/zakat/ramadan.h"
@@ -169,6 +171,27 @@ TEST_F(ZakatScreenTest, TheCurrencyFollowsTheBusinessWhileOpen) {
   db->announce({QStringLiteral("businesses")});
   EXPECT_TRUE(waitFor(screen.get(), [&] { return !screen->hero()->amountText().startsWith(QStringLiteral("Rs")); }))
       << screen->hero()->amountText().toStdString();
+}
+
+// Left open past midnight the screen takes the new day's worth: money put in on the
+// new day counts, with nothing else moving the screen.
+TEST_F(ZakatScreenTest, ANewDayWhileOpenTakesThatDaysWorth) {
+  struct Pinned {
+    VirtualTime time{QDateTime(QDate(2026, 4, 30), QTime(23, 30)).toMSecsSinceEpoch()};
+    Pinned() { Clock::setCurrent(&time); }
+    ~Pinned() { Clock::setCurrent(nullptr); }
+  } clock;
+  container->read(clockStepProvider).check();
+  bank("w1", "Cash box", 1'000'000);
+  auto screen = open();
+  ASSERT_EQ(screen->today().shown, 1'000'000);
+  clock.time.setNow(QDateTime(QDate(2026, 5, 1), QTime(9, 0)).toMSecsSinceEpoch());
+  container->read(clockStepProvider).check();
+  repo().addManual("u1", 500'000, "biz", "in", std::nullopt, QDateTime(QDate(2026, 5, 1), QTime(9, 0)), "w1");
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    return BackgroundWatchBase::runsPending() == 0 && screen->today().shown == 1'500'000;
+  })) << screen->today().shown.value_or(-1);
 }
 
 TEST_F(ZakatScreenTest, WorthOwnNumberSavingAndTheHistory) {

@@ -12,6 +12,7 @@
 #include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -87,6 +88,18 @@ QString insightCurrency(ProviderContainer& container) {
     if (const std::optional<db::Business> b = Phase1Queries(container.read(dbProvider)).getBusiness(*biz))
       if (!b->currency().isEmpty()) return b->currency();
   return QStringLiteral("PKR");
+}
+
+void followInsightBasics(Screen* screen, ProviderContainer& container, const bool* owner, QString* currency) {
+  ProviderContainer* c = &container;
+  container.listen(activeBusinessProvider, screen, [screen, c, owner, currency](auto&) {
+    if (!*owner) return;
+    const QString now = insightCurrency(*c);
+    if (now == *currency) return;
+    *currency = now;
+    screen->scheduleRender();
+  });
+  onNewDay(container, screen, [screen](const QDate&) { screen->scheduleRender(); });
 }
 
 InsightCard::InsightCard(QWidget* parent) : QWidget(parent) {

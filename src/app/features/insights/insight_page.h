@@ -36,6 +36,12 @@ QString insightKeyed(const Strings& s, const char* key);
 QString insightMonthAbbr(int month);
 // The active business's currency, "PKR" when there is none.
 QString insightCurrency(ProviderContainer& container);
+// What every insight screen follows besides its own figures, for as long as `screen`
+// lives: the business's row (its currency changed here or on another device is written
+// to `*currency` while `*owner` holds, and the screen renders again) and the clock (on a
+// new day the screen renders again, and its render takes today's windows). `owner` and
+// `currency` are fields of the screen's own state.
+void followInsightBasics(Screen* screen, ProviderContainer& container, const bool* owner, QString* currency);
 
 // A titled card: rounded 20, bordered, on the card colour, a soft shadow in light mode.
 class InsightCard : public QWidget {

@@ -49,15 +49,8 @@ InsightsHubScreen::InsightsHubScreen(ProviderContainer& container, QWidget* pare
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(insightsOwnerProvider, this, [this](bool&) { follow(); });
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { follow(); });
-  // The business row is watched for its currency: a change shows on the open hub.
-  container.listen(activeBusinessProvider, this, [this](auto& cell) {
-    const auto& row = cell.value();
-    if (!state_.owner || !row.hasValue() || !row.value()) return;
-    const QString currency = row.value()->currency().isEmpty() ? QStringLiteral("PKR") : row.value()->currency();
-    if (currency == state_.currency) return;
-    state_.currency = currency;
-    scheduleRender();
-  });
+  // The business row is watched for its currency, and the clock for a new day.
+  followInsightBasics(this, container, &state_.owner, &state_.currency);
   follow();
   enter_->start();
 }

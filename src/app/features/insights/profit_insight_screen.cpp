@@ -223,6 +223,7 @@ ProfitInsightScreen::ProfitInsightScreen(ProviderContainer& container, QWidget* 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(insightsOwnerProvider, this, [this](bool&) { follow(); });
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { follow(); });
+  followInsightBasics(this, container, &state_.owner, &state_.currency);
   follow();
   enter_->start();
 }

@@ -260,6 +260,7 @@ TopProductsScreen::TopProductsScreen(ProviderContainer& container, std::optional
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(insightsOwnerProvider, this, [this](bool&) { follow(); });
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { follow(); });
+  followInsightBasics(this, container, &state_.owner, &state_.currency);
   follow();
   enter_->start();
 }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
@@ -23,7 +24,10 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/text/auto_text.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/date_pick.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/kit/turning_spinner.h"
 #include "features/common/home/home_charts.h"
 #include "features/insights/insight_rows.h"
@@ -342,6 +346,118 @@ void WorthChart::paintEvent(QPaintEvent*) {
 
 // ---- screen ----
 
+// ---- breakdown rows ----
+
+namespace {
+constexpr qreal kRowTile = 28;        // the icon tile, rounded 9
+constexpr qreal kRowGap = 8;          // between the texts, the amount and the share
+constexpr qreal kRowShareW = 42;      // the share's cell
+constexpr qreal kRowArrowW = 20;      // the arrow of a row that leads somewhere
+constexpr qreal kRowPadding = 10;     // above and below the row's content
+constexpr qreal kRowLabelSize = 13.5;
+constexpr qreal kRowSubSize = 11;
+
+QFont worthRowAmountFont() { return controls::fontPx(13.5, 800); }
+
+// A text of the row laid out in `width`: two lines at most, at the size it fits at.
+struct RowText {
+  RowText(const QString& text, qreal base, int weight, qreal width) {
+    const QFont probe = controls::fontPx(base, weight);
+    fit.size = shrinkTextSize(text, probe, base, width, controls::textScale());
+    QFont f = probe;
+    f.setPointSizeF(fit.size * controls::textScale() * 0.75);
+    AutoTextContent look = controls::labelContent(text, f, Qt::black, 2);
+    look.overflow = TextOverflow::ellipsis;
+    item.setContent(std::move(look));
+    item.setSurrounding(f, Qt::LeftToRight);
+    box = item.layout(std::max<qreal>(1, width));
+    fit.lines = item.lineCount();
+  }
+  AutoTextItem item;
+  WorthPartRow::Fit fit;
+  QSizeF box;
+};
+}  // namespace
+
+WorthPartRow::WorthPartRow(const WorthPart& part, int share, const QString& currency, QWidget* parent)
+    : QWidget(parent), part_(part), share_(share), currency_(currency) {
+  setObjectName(QStringLiteral("worthGo_") + part_.key);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  if (!part_.route.isEmpty()) setCursor(Qt::PointingHandCursor);
+}
+
+qreal WorthPartRow::textWidth(int width) const {
+  const qreal amount = controls::textWidth(formatPaisa(part_.paisa, currency_), worthRowAmountFont()) + 2;
+  const qreal arrow = part_.route.isEmpty() ? 0 : kRowArrowW;
+  return std::max<qreal>(1, width - kRowTile - 10 - kRowGap - amount - kRowGap - kRowShareW - arrow);
+}
+
+WorthPartRow::Fit WorthPartRow::labelFit(int width) const {
+  return RowText(part_.label, kRowLabelSize, 600, textWidth(width)).fit;
+}
+
+WorthPartRow::Fit WorthPartRow::subFit(int width) const {
+  if (part_.sub.isEmpty()) return {};
+  return RowText(part_.sub, kRowSubSize, 400, textWidth(width)).fit;
+}
+
+int WorthPartRow::heightForWidth(int width) const {
+  const qreal w = textWidth(width);
+  qreal texts = RowText(part_.label, kRowLabelSize, 600, w).box.height();
+  if (!part_.sub.isEmpty()) texts += 1 + RowText(part_.sub, kRowSubSize, 400, w).box.height();
+  return int(std::ceil(std::max(kRowTile, texts) + 2 * kRowPadding));
+}
+
+QSize WorthPartRow::sizeHint() const {
+  const int w = width() > 0 ? width() : 360;
+  return {w, heightForWidth(w)};
+}
+
+void WorthPartRow::mouseReleaseEvent(QMouseEvent* e) {
+  if (!part_.route.isEmpty() && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap)
+    onTap(part_.route);
+}
+
+void WorthPartRow::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool zero = part_.paisa == 0;
+  const QColor ink = zero ? t.muted : part_.color;
+  const QColor tint = zero ? t.fill : controls::withAlpha(part_.color, 0.16);
+  const qreal mid = height() / 2.0;
+  const QRectF tile(0, mid - kRowTile / 2, kRowTile, kRowTile);
+  p.setPen(Qt::NoPen);
+  p.setBrush(tint);
+  p.drawRoundedRect(tile, 9, 9);
+  p.drawPixmap(QPointF(tile.left() + 6, tile.top() + 6), IconRegistry::pixmap(part_.icon, 16, ink, devicePixelRatioF()));
+  // From the end: the arrow, the share, the amount.
+  qreal right = width();
+  if (!part_.route.isEmpty()) {
+    p.drawPixmap(QPointF(right - 16, mid - 8), IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 16, t.muted, devicePixelRatioF()));
+    right -= kRowArrowW;
+  }
+  controls::drawText(&p, QRectF(right - kRowShareW, 0, kRowShareW, height()), QString::number(share_) + QLatin1Char('%'),
+                     controls::fontPx(12, 600), t.muted, 1, Qt::AlignRight);
+  right -= kRowShareW + kRowGap;
+  const QString amount = formatPaisa(part_.paisa, currency_);
+  const qreal aw = controls::textWidth(amount, worthRowAmountFont()) + 2;
+  const QColor amountInk = zero ? t.muted : (part_.adds ? money().positive : money().negative);
+  controls::drawText(&p, QRectF(right - aw, 0, aw, height()), amount, worthRowAmountFont(), amountInk, 1, Qt::AlignRight);
+  // The label over its sub-line, the pair centred in height.
+  const qreal w = textWidth(width());
+  RowText label(part_.label, kRowLabelSize, 600, w);
+  std::unique_ptr<RowText> sub;
+  if (!part_.sub.isEmpty()) sub = std::make_unique<RowText>(part_.sub, kRowSubSize, 400, w);
+  const qreal texts = label.box.height() + (sub ? 1 + sub->box.height() : 0);
+  const qreal x = kRowTile + 10;
+  qreal y = mid - texts / 2;
+  label.item.draw(&p, QPointF(x, y), t.ink);
+  if (sub) sub->item.draw(&p, QPointF(x, y + label.box.height() + 1), t.muted);
+}
+
 WorthInsightScreen::WorthInsightScreen(ProviderContainer& container, QWidget* parent) : Screen(parent), container_(&container) {
   setObjectName(QStringLiteral("WorthInsightScreen"));
   page_ = buildInsightPage(this, QStringLiteral("worth"));
@@ -459,6 +575,7 @@ WorthInsightScreen::WorthInsightScreen(ProviderContainer& container, QWidget* pa
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(insightsOwnerProvider, this, [this](bool&) { follow(); });
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { follow(); });
+  followInsightBasics(this, container, &state_.owner, &state_.currency);
   follow();
   enter_->start();
 }
@@ -644,9 +761,7 @@ void WorthInsightScreen::render() {
       delete item;
     }
     for (const WorthPart& p : parts_) {
-      auto* row = new InsightPartRow({QStringLiteral("worthGo_") + p.key, p.label, p.sub, p.icon, p.color, p.paisa, p.adds,
-                                      sharePercent(p.paisa, denominator), p.route},
-                                     state_.currency, rows_);
+      auto* row = new WorthPartRow(p, sharePercent(p.paisa, denominator), state_.currency, rows_);
       row->onTap = [](const QString& route) { AppRouter::instance().pushLocation(route); };
       rl->addWidget(row);
     }

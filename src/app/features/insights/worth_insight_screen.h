@@ -66,6 +66,37 @@ class WorthChart : public QWidget {
   QVariantAnimation* move_ = nullptr;
 };
 
+// One part of the worth's breakdown: tinted icon tile, the label over its sub-line, the
+// amount, the share and, when it leads somewhere, an arrow. The label and the sub-line
+// take up to two lines each, shrinking to fit down to 62 % of their size, so the row
+// takes the height its texts need in its width.
+class WorthPartRow : public QWidget {
+  Q_OBJECT
+ public:
+  WorthPartRow(const WorthPart& part, int share, const QString& currency, QWidget* parent = nullptr);
+  std::function<void(const QString&)> onTap;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  // How a text of the row sits in a width: its font size and its number of lines.
+  struct Fit {
+    qreal size = 0;
+    int lines = 0;
+  };
+  Fit labelFit(int width) const;
+  Fit subFit(int width) const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  qreal textWidth(int width) const;
+  WorthPart part_;
+  int share_;
+  QString currency_;
+};
+
 class WorthInsightScreen : public Screen {
   Q_OBJECT
  public:

@@ -23,6 +23,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/providers/clock_step.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -417,6 +418,8 @@ ZakatScreen::ZakatScreen(ProviderContainer& container, QWidget* parent) : Screen
     currency_ = currency;
     scheduleRender();
   });
+  // A new day takes the new day's worth and its next reminder.
+  onNewDay(container, this, [this](const QDate&) { follow(); });
   follow();
 }
 

@@ -10,6 +10,7 @@
 #include "core/employees/employee_ledger.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/watch_cell.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
@@ -140,6 +141,13 @@ InsightScope insightScope(Ref& ref) {
 }
 
 QDate insightToday() { return now().toLocalTime().date(); }
+
+const Provider<ValueNotifier<QDate>> insightDayProvider{QStringLiteral("insightDayProvider"), [](Ref& ref) {
+  ClockStepNotifier* clock = &ref.read(clockStepProvider);
+  auto day = std::make_shared<ValueNotifier<QDate>>(clock->value().day);
+  QObject::connect(clock, &NotifierBase::changed, day.get(), [d = day.get(), clock] { d->set(clock->value().day); });
+  return day;
+}};
 
 // ---- profit ----
 
@@ -391,6 +399,7 @@ const Family<AsyncCell<QList<WorthPoint>>, QString> worthSeriesProvider{
       std::optional<WorthLoanBook> loans = WorthLoanBook{};
       if (hooks.loans) loans = hooks.loans(ref);
       const quint64 changes = ref.watch(worthChangeCountProvider).value();
+      ref.watch(insightDayProvider);  // a new day moves every sampling day on
       auto loading = std::make_shared<AsyncCell<QList<WorthPoint>>>();
       if (!enabledCell.hasValue() || !employees.hasValue() || !txns.hasValue() || !loans) return loading;
 

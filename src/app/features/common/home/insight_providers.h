@@ -32,6 +32,9 @@ struct InsightScope {
 InsightScope insightScope(Ref& ref);
 // Today at local midnight.
 QDate insightToday();
+// Today as providers follow it: moves on to the new day at midnight (the program's
+// clock step), so a figure that reads "today" is worked out again then.
+extern const Provider<ValueNotifier<QDate>> insightDayProvider;
 
 // ---- profit ----
 extern const Family<AsyncCell<QList<ProfitDayRow>>, InsightRange> profitDayRowsProvider;

@@ -88,6 +88,7 @@ void redrawOnToolsInputs(Screen* screen, ProviderContainer& c) {
   c.listen(stringsProvider, screen, [screen](AppStrings&) { screen->scheduleRender(); });
   c.listen(appModeProvider, screen, [screen](AppModeNotifier&) { screen->scheduleRender(); });
   c.listen(activeBusinessIdProvider, screen, [screen](ActiveBusinessNotifier&) { screen->scheduleRender(); });
+  c.listen(activeBusinessProvider, screen, [screen](auto&) { screen->scheduleRender(); });
 }
 
 }  // namespace qirvane

@@ -38,7 +38,8 @@ QWidget* toolsNotAllowedBody(const Strings& s, QWidget* parent);
 // The bar of a tool that turned locked while open reads like the not-allowed page:
 // "Business Tools" and no buttons. Unlocked, it carries `title` and its buttons.
 void lockToolsBar(WalletAppBar* bar, bool locked, const QString& title);
-// Redraws the screen on language, app mode and active business changes.
+// Redraws the screen on language, app mode and active business changes, and when the
+// business's row changes (its currency changed here or on another device).
 void redrawOnToolsInputs(Screen* screen, ProviderContainer& c);
 
 }  // namespace qirvane
