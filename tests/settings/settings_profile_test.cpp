@@ -100,6 +100,7 @@ TEST_F(ProfileTest, GenderAddressAndARefusedSave) {
   s->field(QStringLiteral("city"))->setText(QStringLiteral("Multan"));
   EXPECT_FALSE(s->save());
   EXPECT_TRUE(snack().startsWith(QStringLiteral("Something went wrong"))) << snack().toStdString();
+  EXPECT_FALSE(snack().contains(QStringLiteral("disk is full"))) << "the database's words stay in the log";
   EXPECT_EQ(s->field(QStringLiteral("city"))->text(), QStringLiteral("Multan"));
   EXPECT_EQ(address->toPlainText(), QStringLiteral("Shop 4, Anarkali\nLahore"));
   EXPECT_NE(column("city"), QStringLiteral("Multan"));

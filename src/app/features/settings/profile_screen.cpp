@@ -32,6 +32,7 @@
 #include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/user_write.h"
 #include "features/settings/email_change_sheet.h"
 #include <QScrollArea>
 #include "core/nav/app_router.h"
@@ -266,13 +267,10 @@ bool PersonalProfileScreen::save() {
   u.address = address_->toPlainText();
   u.dateOfBirth = dob_.value_or(QString());
   u.gender = gender_->currentData().toString();
-  try {
-    ProfileRepo(container_->read(dbProvider)).updateProfile(*userId_, u);
-  } catch (const std::exception& e) {
-    // A refused write (a full disk, a locked file) leaves the form as typed.
-    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()), {.error = true});
+  // A refused write (a full disk, a locked file) shows the error and leaves the form as typed.
+  if (!runUserWrite(this, [&] { ProfileRepo(container_->read(dbProvider)).updateProfile(*userId_, u); },
+                    QStringLiteral("personal profile")))
     return false;
-  }
   requestSync(*container_, this);
   showSnack(this, s[Txt::done]);
   return true;
