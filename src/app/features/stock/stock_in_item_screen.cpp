@@ -233,6 +233,8 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   nrl->setSpacing(6);
   statusNoteIcon_ = new QLabel(statusNoteRow_);
   statusNoteIcon_->setObjectName(QStringLiteral("siiStatusNoteIcon"));
+  // The sign keeps its whole square beside a note that wraps.
+  statusNoteIcon_->setFixedSize(16, 16);
   nrl->addWidget(statusNoteIcon_, 0, Qt::AlignTop);
   statusNote_ = new QLabel(statusNoteRow_);
   statusNote_->setObjectName(QStringLiteral("siiStatusNote"));
