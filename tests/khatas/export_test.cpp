@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
+
+#include <optional>
 
 #include "board_fixture.h"
 #include "core/db/queries/redesign_home_queries.h"
@@ -66,6 +69,65 @@ TEST(KhataExport, AllTimeWindowsReadAsAllTime) {
   st.filter.recTo = localMidnight(QDate(2025, 5, 31));
   EXPECT_TRUE(kbFilterSummary(enStrings(), st, QDateTime(QDate(2025, 5, 14), QTime(9, 0)))
                   .contains(QStringLiteral("Recovered 01/05/25 to 31/05/25")));
+}
+
+// "Due in range": a one-time khata's whole balance when its due day falls in the window
+// (no window: not after today), an installment khata's unpaid parts due in it, not held
+// to the balance; nothing for a khata that owes nothing.
+TEST(KhataExport, CurrentDueCountsWhatFallsDueInTheWindow) {
+  BoardFixture f(3);  // k0001 owes 5,000 paisa, k0002 10,000, k0003 nothing
+  auto& c = f.db->connection();
+  c.run(QStringLiteral("INSERT INTO installment_plans (id, business_id, khata_id, status, created_at, updated_at) "
+                       "VALUES ('plan', 'biz', 'k0002', 'active', 0, 0)"));
+  struct Part {
+    int seq;
+    QDate due;
+    qint64 amount, paid;
+  };
+  for (const Part& p : {Part{1, QDate(2025, 5, 1), 2000, 2000}, Part{2, QDate(2025, 5, 13), 2000, 500},
+                        Part{3, QDate(2025, 5, 15), 2000, 0}, Part{4, QDate(2025, 6, 10), 12000, 0},
+                        Part{5, QDate(2025, 6, 11), 3000, 0}})
+    c.run(QStringLiteral("INSERT INTO installments (id, business_id, plan_id, seq, due_date, amount_paisa, paid_paisa, created_at, "
+                         "updated_at) VALUES (?, 'biz', 'plan', ?, ?, ?, ?, 0, 0)"),
+          QStringLiteral("i%1").arg(p.seq), qint64(p.seq), toUnixSeconds(localMidnight(p.due)), p.amount, p.paid);
+  KhataBoardOptions o;
+  o.hideSettled = false;
+  QMap<QString, KhataBoardItem> items;
+  for (const KhataBoardItem& i : allItems(f, o)) items.insert(i.khata.id(), i);
+  ASSERT_EQ(items.size(), 3);
+  const QDateTime now(QDate(2025, 5, 14), QTime(10, 30));
+  struct Case {
+    const char* name;
+    const char* khata;
+    bool installment;
+    std::optional<QDate> due;  // a one-time khata's due day
+    std::optional<QDate> from, to;  // the board's due window
+    qint64 expected;
+  };
+  const Case cases[] = {
+      {"one-time, due yesterday", "k0001", false, QDate(2025, 5, 13), {}, {}, 5000},
+      {"one-time, due today", "k0001", false, QDate(2025, 5, 14), {}, {}, 5000},
+      {"one-time, due tomorrow", "k0001", false, QDate(2025, 5, 15), {}, {}, 0},
+      {"one-time, no due date", "k0001", false, std::nullopt, {}, {}, 0},
+      {"one-time, in the window", "k0001", false, QDate(2025, 6, 10), QDate(2025, 6, 1), QDate(2025, 6, 10), 5000},
+      {"one-time, a day past the window", "k0001", false, QDate(2025, 6, 11), QDate(2025, 6, 1), QDate(2025, 6, 10), 0},
+      {"owes nothing", "k0003", false, QDate(2025, 5, 1), {}, {}, 0},
+      {"installments, the unpaid part of what is due", "k0002", true, {}, {}, {}, 1500},
+      {"installments, the window's last day counts", "k0002", true, {}, QDate(2025, 6, 1), QDate(2025, 6, 10), 12000},
+      {"installments, a window with an end only", "k0002", true, {}, {}, QDate(2025, 5, 15), 3500},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    const auto found = items.constFind(QString::fromLatin1(cs.khata));
+    ASSERT_NE(found, items.constEnd());
+    KhataBoardItem item = *found;
+    item.isInstallment = cs.installment;
+    if (!cs.installment) item.effectiveDue = cs.due ? std::optional(localMidnight(*cs.due)) : std::nullopt;
+    KhataBoardState st;
+    if (cs.from) st.filter.dueFrom = localMidnight(*cs.from);
+    if (cs.to) st.filter.dueTo = localMidnight(*cs.to);
+    EXPECT_EQ(kbCurrentDuePaisa(*f.db, item, st, now), cs.expected);
+  }
 }
 
 TEST(KhataExport, CellsOfTheCatalogue) {
