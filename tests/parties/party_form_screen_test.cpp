@@ -27,6 +27,7 @@
 #include "features/common/comms/reply_thread_page.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/parties/parties_register.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/parties/party_form_screen.h"
 #include "parties/parties_fixture.h"
 #include "support/memory_language.h"
@@ -351,6 +352,23 @@ TEST_F(PartyFormScreenTest, TheGroupsTileShowsTheChosenGroupsAsChips) {
   settle();
   EXPECT_TRUE(shownChips().isEmpty());
   EXPECT_FALSE(tile->findChild<QLabel*>("partyGroupsNone")->isHidden());
+  // The sheet shows each live group as a chip, selected when chosen; a tap chooses or
+  // lets go of it, and the tile follows. Memberships wait for the save.
+  const QString market = query::scalar<QString>(f.db->connection(), "SELECT id FROM tags WHERE name = 'Market'");
+  test::click(tile);
+  FilterChip* chip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (chip = window.findChild<FilterChip*>("partyGroupChip_" + market)) && chip->isVisible(); }, 2000));
+  EXPECT_FALSE(chip->isSelected());
+  EXPECT_EQ(window.findChild<QWidget*>("partyGroupChips")->findChildren<FilterChip*>().size(), 1);
+  for (const bool chosen : {true, false}) {
+    test::click(chip);
+    settle();
+    EXPECT_EQ(chip->isSelected(), chosen);
+    tile = s->findChild<QPushButton*>("partyGroupsPicker");  // the form is built anew
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(shownChips(), chosen ? QStringList{"Market"} : QStringList{});
+  }
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM party_tags WHERE tag_id = '" + market + "'"), 0);
 }
 
 // With no group chosen the tile says "Add group" in the muted colour, as a hint, not in ink.

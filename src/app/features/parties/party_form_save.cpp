@@ -53,6 +53,7 @@
 #include "features/common/people/party_support.h"
 #include "features/common/kit/calc_kit.h"
 #include "features/common/kit/chip_flow.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/common/kit/user_write.h"
 
 namespace qirvane {
@@ -248,29 +249,37 @@ QCoro::Task<> PartyFormScreen::openGroupsSheet(QPointer<PartyFormScreen> self) {
     tf.setPixelSize(18);
     title->setFont(tf);
     l->addWidget(title);
-    auto* chips = new QVBoxLayout;
-    l->addLayout(chips);
+    // The live groups as selectable chips that wrap, one per group.
+    auto* empty = new QLabel(s[Txt::noGroupsYet], w);
+    empty->setObjectName(QStringLiteral("partyNoGroups"));
+    l->addWidget(empty);
+    auto* chips = new ChipFlow(w);
+    chips->setObjectName(QStringLiteral("partyGroupChips"));
+    l->addWidget(chips);
     auto refill = std::make_shared<std::function<void()>>();
-    *refill = [self, business, chips, w, refill] {
+    *refill = [self, business, chips, empty] {
       if (!self || !self->container_) return;
-      while (QLayoutItem* it = chips->takeAt(0)) {
-        delete it->widget();
-        delete it;
-      }
+      chips->clear();
       const auto tags = Phase4Queries(self->container_->read(dbProvider)).watchTags(business)->value();
-      if (tags.isEmpty()) chips->addWidget(new QLabel(currentStrings()[Txt::noGroupsYet], w));
+      empty->setText(currentStrings()[Txt::noGroupsYet]);
+      empty->setVisible(tags.isEmpty());
       for (const db::Tag& t : tags) {
-        auto* chip = new QCheckBox(t.name(), w);
-        chip->setObjectName(QStringLiteral("partyGroupChip_") + t.id());
-        chip->setChecked(self->form_.groups.contains(t.id()));
         const QString id = t.id();
-        QObject::connect(chip, &QCheckBox::toggled, w, [self, id](bool on) {
-          if (!self) return;
-          if (on) self->form_.groups.insert(id);
-          else self->form_.groups.remove(id);
-          self->rebuildBody();
-        });
-        chips->addWidget(chip);
+        auto held = std::make_shared<QPointer<FilterChip>>();
+        auto* chip = new FilterChip(
+            t.name(), self->form_.groups.contains(id),
+            [self, id, held] {
+              FilterChip* cp = held->data();
+              if (!self || !cp) return;
+              const bool on = !cp->isSelected();
+              cp->setSelected(on);
+              if (on) self->form_.groups.insert(id);
+              else self->form_.groups.remove(id);
+              self->rebuildBody();
+            },
+            {}, QStringLiteral("partyGroupChip_") + id, chips);
+        *held = chip;
+        chips->add(chip);
       }
     };
     (*refill)();
