@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "core/pdf/pdf_present.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
+#include "features/common/kit/form_aids.h"
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/people/party_support.h"
@@ -887,6 +889,21 @@ TEST_F(CustomerActionsTest, TheQuickActionsAreTilesAndTheAlertsARow) {
         << tile.pixelColor(QPoint(int(box.left()) + 4, int(box.center().y()))).name().toStdString();
     EXPECT_TRUE(near(tile.pixelColor(QPoint(int(box.right()) - 3, int(box.top()) + 5)), money().positive)) << "the login dot on the corner";
     EXPECT_FALSE(near(remind->grab().toImage().pixelColor(QPoint(int(box.right()) - 3, int(box.top()) + 5)), money().positive));
+    // WhatsApp's tile carries the brand's own mark, not a chat bubble.
+    auto* wa = page->findChild<cust_ui::ActionTile*>("custActWhatsApp");
+    ASSERT_TRUE(wa);
+    const QImage drawn = wa->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect mark = QRectF(wa->tileRect().center() - QPointF(11, 11), QSizeF(22, 22)).toRect();
+    QImage want = drawn.copy();
+    {
+      QPainter p(&want);
+      p.fillRect(mark, drawn.pixelColor(QPoint(int(wa->tileRect().left()) + 4, int(wa->tileRect().center().y()))));
+      p.drawPixmap(mark, WhatsAppIcon::mark(22, 1.0));
+    }
+    int differ = 0;
+    for (int y = mark.top(); y <= mark.bottom(); ++y)
+      for (int x = mark.left(); x <= mark.right(); ++x) differ += near(drawn.pixelColor(x, y), want.pixelColor(x, y)) ? 0 : 1;
+    EXPECT_LT(differ, mark.width() * mark.height() / 20);
     // The label under the tile is part of the button.
     int pressed = 0;
     QObject::connect(remind, &QToolButton::clicked, remind, [&pressed] { ++pressed; });

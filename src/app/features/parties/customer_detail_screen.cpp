@@ -1,5 +1,6 @@
 #include "features/parties/customer_detail_screen.h"
 
+#include <memory>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
+#include "core/prefs/account_notifiers.h"
 #include "core/text/auto_text.h"
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
@@ -170,6 +172,18 @@ CustomerDetailScreen::CustomerDetailScreen(ProviderContainer& container, QString
     rebuild();
   });
   container.listen(stringsProvider, this, [this](AppStrings&) { rebuild(); });
+  // The shop's row: a currency changed while the page is open shows on its amounts.
+  try {
+    auto shown = std::make_shared<QString>(currency());
+    container.listen(activeBusinessProvider, this, [this, shown](auto&) {
+      const QString now = currency();
+      if (now == *shown) return;
+      *shown = now;
+      rebuild();
+    });
+  } catch (const std::exception&) {
+    // No account database: the page keeps the currency it opened with.
+  }
   // The action row, the menu's door and the tabs follow a change of rights at once.
   for (const char* key : {"edit_customer", "view_customer_contact", "create_customer_login", "send_reminders", "chat_customers",
                           "view_balances", "add_khata", "rate_customer"})
@@ -361,7 +375,7 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
     row->addWidget(b, 1);
   }
   if (wa) {
-    auto* b = new cust_ui::ActionTile(w, QStringLiteral("outlined/chat_bubble"), QStringLiteral("WhatsApp"), QColor(0x25, 0xD3, 0x66));
+    auto* b = new cust_ui::ActionTile(w, QStringLiteral("whatsapp"), QStringLiteral("WhatsApp"), QColor(0x25, 0xD3, 0x66));
     b->setObjectName(QStringLiteral("custActWhatsApp"));
     connect(b, &QToolButton::clicked, this, [this, n = *wa] { spawn(openWhatsApp(n), this, QStringLiteral("whatsapp")); });
     row->addWidget(b, 1);

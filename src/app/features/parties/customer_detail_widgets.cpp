@@ -107,7 +107,10 @@ void ActionTile::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(tile.adjusted(0.75, 0.75, -0.75, -0.75), kRadius - 1, kRadius - 1);
   }
   const QColor ic = iconColor_.isValid() ? iconColor_ : sky().accent;
-  IconRegistry::paint(&p, QRectF(tile.center() - QPointF(11, 11), QSizeF(22, 22)), icon_, 22, isEnabled() ? ic : sky().muted);
+  const QRectF mark(tile.center() - QPointF(11, 11), QSizeF(22, 22));
+  // "whatsapp" names the brand's own mark in its green; any other name an icon.
+  if (icon_ == u"whatsapp" && isEnabled()) p.drawPixmap(mark.toRect(), WhatsAppIcon::mark(22, devicePixelRatioF()));
+  else IconRegistry::paint(&p, mark, icon_ == u"whatsapp" ? QStringLiteral("outlined/chat_bubble") : icon_, 22, isEnabled() ? ic : sky().muted);
   if (dot_.isValid()) {
     // Ringed in the card colour, its centre on the tile's top-right corner, pulled in
     // just enough to stay whole inside the tile's own column.

@@ -51,6 +51,7 @@
 #include "features/parties/customer_detail_widgets.h"
 #include "features/parties/party_filter_page.h"
 #include "features/common/people/party_support.h"
+#include "core/prefs/account_notifiers.h"
 #include "features/common/kit/thin_divider.h"
 #include "features/common/kit/user_write.h"
 
@@ -117,8 +118,7 @@ enum Roles { ItemRole = Qt::UserRole + 1 };
 // selecting; the row whose customer the detail pane shows is marked.
 class PartyRowDelegate : public QStyledItemDelegate {
  public:
-  PartyRowDelegate(PartyRosterBody* roster, QString currency, QObject* parent)
-      : QStyledItemDelegate(parent), roster_(roster), currency_(std::move(currency)) {}
+  PartyRowDelegate(PartyRosterBody* roster, QObject* parent) : QStyledItemDelegate(parent), roster_(roster) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, kTileHeight + 8); }
   void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
     const auto* model = static_cast<const WatchedListModel<PartyListItem>*>(index.model());
@@ -142,7 +142,7 @@ class PartyRowDelegate : public QStyledItemDelegate {
       if (on) IconRegistry::paint(p, box, QStringLiteral("round/check"), 16, t.onBrand);
       r.setLeft(r.left() + 28);
     }
-    const TileView view = partyTileView(currentStrings(), item, currency_, roster_->canSeeBalances(),
+    const TileView view = partyTileView(currentStrings(), item, roster_->currency(), roster_->canSeeBalances(),
                                         roster_->canSeeContacts(), roster_->search(), !selecting);
     paintTile(p, r, view, opt.font);
     p->restore();
@@ -150,7 +150,6 @@ class PartyRowDelegate : public QStyledItemDelegate {
 
  private:
   PartyRosterBody* roster_;
-  QString currency_;
 };
 
 // The roster's list: the bottom padding lies inside the list's own background, so
@@ -262,7 +261,7 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
       },
       this);
   list_->setModel(model_);
-  list_->setItemDelegate(new PartyRowDelegate(this, business_.currency(), list_));
+  list_->setItemDelegate(new PartyRowDelegate(this, list_));
   list_->viewport()->setAttribute(Qt::WA_Hover);
   onRowClick(list_, this, [this](const QModelIndex& idx, QPoint at) {
     const QRect r = list_->visualRect(idx);
@@ -343,6 +342,18 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
     scheduleRender();
   });
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The shop's row: a currency changed while the roster is open shows on every amount.
+  try {
+    container.listen(activeBusinessProvider, this, [this](auto&) {
+      if (!container_) return;
+      const std::optional<db::Business> now = activeBusinessOf(*container_);
+      if (!now || now->id() != business_.id() || now->currency() == business_.currency()) return;
+      business_ = *now;
+      list_->viewport()->update();
+    });
+  } catch (const std::exception&) {
+    // No account database: the rows keep the currency they were given.
+  }
   requery();
   scheduleRender();
 }

@@ -116,6 +116,8 @@ class PartyRosterBody : public Screen {
   PartyRosterController& controller() const { return *ctl_; }
   const QString& search() const { return search_; }
   bool canSeeBalances() const;
+  // The shop's currency code as it stands now.
+  QString currency() const { return business_.currency(); }
   bool canSeeContacts() const;
   int rowLimit() const { return limit_; }
   QLineEdit* customDays() const { return customDays_; }
