@@ -135,6 +135,22 @@ QSizeF ComplaintThreadDelegate::bubbleSize(const ComplaintThreadItem& item, int 
   return {std::min(w, maxW), h};
 }
 
+void ComplaintThreadDelegate::paintPhoto(QPainter* p, const QRectF& box, const QString& key, qreal radius) const {
+  QPainterPath clip;
+  clip.addRoundedRect(box, radius, radius);
+  p->save();
+  p->setClipPath(clip);
+  std::optional<QByteArray> bytes;
+  if (container_) {
+    const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
+    if (seam.peekImage) bytes = seam.peekImage(key, true);
+  }
+  const QImage img = bytes ? QImage::fromData(*bytes) : QImage();
+  if (!img.isNull()) paintImageBytes(p, box, img, ImageFit::cover);
+  else paintImagePlaceholder(p, box);
+  p->restore();
+}
+
 QSize ComplaintThreadDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ComplaintThreadItem& item = model_->rowAt(index.row());
   const int width = option.rect.width() > 0 ? option.rect.width() : 360;
@@ -242,22 +258,8 @@ void ComplaintThreadDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     p->setBrush(item.shop ? t.sky.selected : t.sky.card);
     p->drawRoundedRect(b.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     const QStringList photos = decodeImageKeys(item.update.imagesJson());
-    for (int i = 0; i < parts.photos.size() && i < photos.size(); ++i) {
-      const QRectF box = parts.photos[i].translated(b.topLeft());
-      QPainterPath clip;
-      clip.addRoundedRect(box, 10, 10);
-      p->save();
-      p->setClipPath(clip);
-      std::optional<QByteArray> bytes;
-      if (container_) {
-        const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
-        if (seam.peekImage) bytes = seam.peekImage(photos[i], true);
-      }
-      const QImage img = bytes ? QImage::fromData(*bytes) : QImage();
-      if (!img.isNull()) paintImageBytes(p, box, img, ImageFit::cover);
-      else paintImagePlaceholder(p, box);
-      p->restore();
-    }
+    for (int i = 0; i < parts.photos.size() && i < photos.size(); ++i)
+      paintPhoto(p, parts.photos[i].translated(b.topLeft()), photos[i], 10);
     const QString text = item.update.body().value_or(QString()).trimmed();
     const Qt::Alignment side = Qt::AlignLeading | Qt::AlignTop;
     if (!text.isEmpty()) {
@@ -289,21 +291,7 @@ void ComplaintThreadDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     p->drawPath(path);
     const QStringList photos = decodeImageKeys(item.update.imagesJson());
     const QList<QRectF> boxes = photoRects(item, r);
-    for (int i = 0; i < boxes.size(); ++i) {
-      QPainterPath clip;
-      clip.addRoundedRect(boxes[i], 12, 12);
-      p->save();
-      p->setClipPath(clip);
-      std::optional<QByteArray> bytes;
-      if (container_) {
-        const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
-        if (seam.peekImage) bytes = seam.peekImage(photos[i], true);
-      }
-      const QImage img = bytes ? QImage::fromData(*bytes) : QImage();
-      if (!img.isNull()) paintImageBytes(p, boxes[i], img, ImageFit::cover);
-      else paintImagePlaceholder(p, boxes[i]);
-      p->restore();
-    }
+    for (int i = 0; i < boxes.size() && i < photos.size(); ++i) paintPhoto(p, boxes[i], photos[i], 12);
     qreal y = photos.isEmpty() ? b.top() + 8 : (boxes.isEmpty() ? b.top() : boxes.last().bottom() + 4);
     const qreal x = photos.isEmpty() ? b.left() + 12 : b.left() + 10;
     const qreal w = photos.isEmpty() ? b.width() - 22 : b.width() - 20;

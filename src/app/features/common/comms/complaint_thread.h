@@ -63,6 +63,8 @@ class ComplaintThreadDelegate : public QStyledItemDelegate {
   };
   CustomerBubble customerBubble(const ComplaintThreadItem& item, int width) const;
   QSizeF bubbleSize(const ComplaintThreadItem& item, int width) const;
+  // One stored photo cropped into `box` with round corners; a placeholder until its bytes are here.
+  void paintPhoto(QPainter* p, const QRectF& box, const QString& key, qreal radius) const;
   bool oneLineStatus_ = false;
   bool customerBubbles_ = false;
   QPointer<ProviderContainer> container_;
