@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "core/db/app_db.h"
@@ -124,6 +125,29 @@ TEST_F(BusinessProfileTest, OnlyTheNameCarriesTheRequiredStar) {
   EXPECT_EQ(caption("bizPhone1Label"), QStringLiteral("Phone 1"));
   for (const char* f : {"bizAddress", "bizWhatsapp", "bizPhone1", "bizPhone2"}) form->field(QString::fromLatin1(f))->setText(QString());
   EXPECT_TRUE(form->validate());
+}
+
+// "Save" spans a compact window; on a wide one it is at most 220 wide and ends where
+// the 720-wide body above it ends.
+TEST_F(BusinessProfileTest, SaveSpansACompactWindowAndEndsTheBodyOnAWideOne) {
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+  const struct {
+    int width;
+    int minWidth, maxWidth, rightGap;
+  } cases[] = {{390, 390 - 32, 390 - 32, 16}, {1000, 120, 220, 140}, {700, 120, 220, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    BusinessProfileScreen screen(*container);
+    screen.resize(c.width, 800);
+    screen.show();
+    waitLoaded(screen);
+    QApplication::processEvents();
+    auto* save = screen.findChild<QPushButton*>(QStringLiteral("profileSave"));
+    ASSERT_TRUE(save);
+    EXPECT_GE(save->width(), c.minWidth);
+    EXPECT_LE(save->width(), c.maxWidth);
+    EXPECT_EQ(c.width - save->mapTo(&screen, QPoint(save->width(), 0)).x(), c.rightGap);
+  }
 }
 
 QByteArray pngOf(QColor colour) {

@@ -1,5 +1,7 @@
 #include "features/business/business_profile_screen.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -26,6 +28,7 @@
 #include "core/repos/team_repos.h"
 #include "core/sync/sync_providers.h"
 #include "core/text/auto_text.h"
+#include "core/responsive/window_class.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -165,13 +168,12 @@ BusinessProfileScreen::BusinessProfileScreen(ProviderContainer& container, QWidg
   saveButton_->setObjectName(QStringLiteral("profileSave"));
   saveButton_->setDefault(true);
   saveButton_->setFixedHeight(52);
-  saveButton_->setMaximumWidth(220);
   connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-  auto* bottom = new QHBoxLayout;
-  bottom->setContentsMargins(16, 0, 16, 0);
-  bottom->addStretch(1);
-  bottom->addWidget(saveButton_, 1);
-  pl->addLayout(bottom);
+  saveBar_ = new QHBoxLayout;
+  saveBar_->setContentsMargins(16, 0, 16, 0);
+  saveBar_->addStretch(0);
+  saveBar_->addWidget(saveButton_, 1);
+  pl->addLayout(saveBar_);
   pages_->addWidget(page);
   pages_->setCurrentIndex(0);
 
@@ -429,6 +431,17 @@ bool BusinessProfileScreen::save() {
   showSnack(this, container_->read(stringsProvider)[Txt::done]);
   AppRouter::instance().back();
   return true;
+}
+
+void BusinessProfileScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  // Full width on a compact window; on a wide one at most 220, at the end of the
+  // 720-wide body above it.
+  const bool wide = isWide(this);
+  saveButton_->setMaximumWidth(wide ? 220 : QWIDGETSIZE_MAX);
+  const int side = wide ? std::max(16, (width() - 720) / 2) : 16;
+  saveBar_->setContentsMargins(side, 0, side, 0);
+  saveBar_->setStretch(0, wide ? 1 : 0);
 }
 
 QString BusinessProfileScreen::shareText() const {

@@ -14,6 +14,7 @@
 #include "core/nav/screen.h"
 #include "features/common/account/business_form.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,6 +54,7 @@ class BusinessProfileScreen : public Screen {
 
  protected:
   void render() override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   struct Row {
@@ -92,6 +94,7 @@ class BusinessProfileScreen : public Screen {
   QVBoxLayout* extraRows_;
   QPushButton* addField_;
   QPushButton* saveButton_;
+  QHBoxLayout* saveBar_ = nullptr;  // the bottom bar holding "Save"
 };
 
 void registerBusinessProfileScreen(ProviderContainer& container);
