@@ -715,5 +715,26 @@ TEST_F(NewKhataScreenTest, APlanThatRunsPastTheAmountIsRefusedAsAnError) {
   EXPECT_FALSE(s->plan());
 }
 
+// The shop's currency changed while the form is open shows on the lines and the total;
+// what was typed stays.
+TEST_F(NewKhataScreenTest, TheLinesAndTotalFollowTheShopsCurrency) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  ASSERT_TRUE(s);
+  s->addManualLine();
+  s->setLine(0, "Sugar", "2", "15");
+  settle();
+  const auto shows = [&](const QString& sign) {
+    auto* net = s->findChild<QLabel*>("khLineTotal0");
+    auto* total = s->findChild<QLineEdit*>("khTotal");
+    return net && net->text().startsWith(sign) && total && total->placeholderText().startsWith(sign);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("Rs"); }));
+  run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD"); }));
+  EXPECT_EQ(s->findChild<QLineEdit*>("khLineName0")->text(), "Sugar");
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "30");
+}
+
 }  // namespace
 }  // namespace qirvane::test

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -50,6 +51,7 @@
 #include "features/common/kit/widget_tint.h"
 #include "core/sync/request_sync.h"
 #include "features/common/kit/form_aids.h"
+#include "features/common/kit/product_page_aids.h"
 #include "features/common/people/party_picker.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/money/payment_split_card.h"
@@ -66,6 +68,27 @@
 namespace qirvane {
 
 namespace {
+
+// A line's total drawn as a value box: the fill and rounding of the fields beside it.
+class KhataLineValueBox : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().fill);
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    // The figure inside the box's padding, cut with an ellipsis rather than pushing
+    // the box (and the card) wider than the label alone would be.
+    const QRect inner = rect().adjusted(8, 0, -8, 0);
+    p.setPen(palette().color(foregroundRole()));
+    p.setFont(font());
+    p.drawText(inner, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideLeft, inner.width()));
+  }
+};
 
 // A line card's field under its small muted caption.
 QWidget* lineCardCaptioned(QWidget* parent, const QString& caption, QWidget* field, const QString& captionName) {
@@ -230,10 +253,11 @@ void NewKhataScreen::rebuildLines() {
   const Strings& s = currentStrings();
   const QString currency = container_ ? nk::currencyOf(*container_, businessId()) : QStringLiteral("PKR");
   for (int i = 0; i < lines_.size(); ++i) {
-    auto* card = new QFrame(linesBox_);
+    // A rounded, bordered card on the card colour.
+    auto* card = new ProductPageCard(linesBox_);
     card->setObjectName(QStringLiteral("khLine%1").arg(i));
-    card->setFrameShape(QFrame::StyledPanel);
     auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(10, 10, 10, 10);
     auto* top = new QHBoxLayout;
     // A free line wears a label, a catalogue line a box.
     auto* kindIcon = new QLabel(card);
@@ -275,9 +299,10 @@ void NewKhataScreen::rebuildLines() {
     capMoneyInput(rate);
     rate->setPlaceholderText(currencySymbolOf(currency) + QStringLiteral(" 0"));
     setFieldAffix(rate, currency, false);
-    auto* net = new QLabel(formatPaisa(lines_[i].netPaisa(), currency), card);
+    auto* net = new KhataLineValueBox(formatPaisa(lines_[i].netPaisa(), currency), card);
     net->setObjectName(QStringLiteral("khLineTotal%1").arg(i));
     net->setMinimumWidth(110);
+    net->setMinimumHeight(rate->sizeHint().height());
     net->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (lines_[i].keptAsStored) {
       name->setReadOnly(true);

@@ -4,6 +4,8 @@
 #include "features/common/stock/save_to_products.h"
 #include "core/auth/permission_providers.h"
 
+#include <memory>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -647,6 +649,22 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     readPrivateNote();
     scheduleRender();
   });
+  // The shop's row: a currency changed while the form is open shows on its lines and
+  // amounts; what was typed stays.
+  try {
+    auto shown = std::make_shared<QString>(nk::currencyOf(container, businessId()));
+    container.listen(activeBusinessProvider, this, [this, shown](auto&) {
+      if (!container_) return;
+      const QString now = nk::currencyOf(*container_, businessId());
+      if (now == *shown) return;
+      *shown = now;
+      rebuildLines();
+      refreshTotals();
+      scheduleRender();
+    });
+  } catch (const std::exception&) {
+    // No account database: the form keeps the currency it opened with.
+  }
   scheduleRender();
 }
 
