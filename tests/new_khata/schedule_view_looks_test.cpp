@@ -85,6 +85,28 @@ TEST_F(ScheduleLooks, ALateNextDueLeadsWithAnErrorMark) {
   }
 }
 
+// Left open across midnight, the card counts from the new day: a due day that has
+// passed turns the next due late with its error mark, with no change of rows.
+TEST_F(ScheduleLooks, ANewDayTurnsAPassedDueLate) {
+  plan(3, QDate(2024, 3, 6));  // due tomorrow
+  QWidget page;
+  new QVBoxLayout(&page);
+  page.resize(460, 520);
+  InstallmentScheduleView::Options o;
+  o.khataId = "k1";
+  auto* view = new InstallmentScheduleView(*container, o, &page);
+  page.layout()->addWidget(view);
+  page.show();
+  settle();
+  auto* next = view->findChild<QLabel*>(QStringLiteral("scheduleNext"));
+  auto* mark = view->findChild<QLabel*>(QStringLiteral("scheduleNextIcon"));
+  ASSERT_TRUE(next && mark);
+  EXPECT_FALSE(mark->isVisibleTo(view));
+  clock.advance(2 * 24 * 3600 * 1000LL);
+  settle();
+  EXPECT_TRUE(mark->isVisibleTo(view));
+}
+
 TEST_F(ScheduleLooks, TheSheetDrawsLargeAndBuildsLinesAsTheyScrollIn) {
   plan(60, QDate(2024, 4, 1));
   QWidget page;

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/providers/clock_step.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/format/date_format.h"
@@ -100,6 +101,9 @@ InstallmentScheduleView::InstallmentScheduleView(ProviderContainer& container, O
   l->addWidget(scroll_, 1);
   planWatch_ = Phase3Queries(container.read(dbProvider)).watchPlanForKhata(opt_.khataId);
   planWatch_->listen(this, [this](const std::optional<db::InstallmentPlan>& p) { follow(p); });
+  // Past midnight the days to the next due count from the new day, and a due day
+  // that has passed turns its line late.
+  onNewDay(container, this, [this](const QDate&) { refresh(); });
 }
 
 void InstallmentScheduleView::follow(const std::optional<db::InstallmentPlan>& plan) {
