@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimeZone>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
@@ -484,6 +485,30 @@ TEST(KhatasScreen, PendingDueBucketFromHomeOpensTheCallingList) {
   EXPECT_TRUE(screen.state().filter.callsHideLate);
   EXPECT_EQ(screen.state().sort, QStringLiteral("mostOverdue"));
   EXPECT_FALSE(f.container->read(pendingKhataDueProvider).value());
+}
+
+// The board open across midnight reads its day-bound lists for the new day: a khata
+// due tomorrow joins "Due today" and today's leaves it, with nothing touched.
+TEST(KhatasScreen, ANewDayMovesTheDayBoundListsWhileTheBoardIsOpen) {
+  BoardFixture f(3);
+  ScopedVirtualTime time(QDateTime(QDate(2025, 5, 14), QTime(23, 55), QTimeZone("Asia/Karachi")).toMSecsSinceEpoch());
+  auto& c = f.db->connection();
+  c.run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = 'k0001'"), toUnixSeconds(localMidnight(QDate(2025, 5, 15))));
+  c.run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = 'k0002'"), toUnixSeconds(localMidnight(QDate(2025, 5, 14))));
+  KhatasScreen screen(*f.container, {});
+  screen.show();
+  BoardFixture::settle();
+  f.container->read(pendingKhataDueProvider).set(QStringLiteral("today"));
+  BoardFixture::settle();
+  auto shown = [&] {
+    QStringList ids;
+    for (int i = 0; i < screen.model()->rowCount(); ++i) ids << screen.model()->rowAt(i).khata.id();
+    return ids;
+  };
+  EXPECT_EQ(shown(), QStringList{QStringLiteral("k0002")});
+  time.advance(6 * 60 * 1000);  // past midnight
+  BoardFixture::settle();
+  EXPECT_EQ(shown(), QStringList{QStringLiteral("k0001")});
 }
 
 TEST(KhatasScreen, BalancesSwitchMasksTheAmountsAndTheEyeFlipsIt) {

@@ -32,6 +32,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/khata_group_repo.h"
@@ -142,13 +143,21 @@ KhatasScreen::KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s != Qt::ApplicationActive) flushPendingMemory();
   });
+  // The clock-driven keys follow the program's clock: the calling list moves on with
+  // each five-minute step, every other list and the chips with each new day.
+  onClockStep(container, this, [this](const ClockStep&) {
+    if (st_.filter.due == u"calls") restartQueries();
+  });
+  onNewDay(container, this, [this](const QDate&) {
+    restartQueries();
+    scheduleRender();
+  });
   restartQueries();
   scheduleRender();
 }
 
 KhatasScreen::~KhatasScreen() {
   TimerSource::current().cancel(searchTimer_);
-  TimerSource::current().cancel(clockTimer_);
   cancelHold();
   flushPendingMemory();
 }

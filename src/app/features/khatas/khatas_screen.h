@@ -179,7 +179,6 @@ class KhatasScreen : public Screen {
   QString lastSig_;
   TimerId memoryTimer_ = 0;
   TimerId searchTimer_ = 0;
-  TimerId clockTimer_ = 0;
   // Press-and-hold on a row: the pending hold, where it started, and whether it
   // fired (then the release opens nothing else).
   TimerId holdTimer_ = 0;

@@ -192,13 +192,6 @@ void KhatasScreen::restartQueries() {
       scheduleRender();
     });
   }
-  // The clock-driven keys: every five minutes on the calling list, else at midnight.
-  TimerSource::current().cancel(clockTimer_);
-  const QDateTime next = st_.filter.due == u"calls" ? kbClock(now).addSecs(300) : localMidnight(now.date().addDays(1));
-  clockTimer_ = TimerSource::current().start(std::max<qint64>(1000, now.msecsTo(next) + 500), this, [this] {
-    clockTimer_ = 0;
-    restartQueries();
-  });
 }
 
 void KhatasScreen::startFigures() {
