@@ -20,6 +20,7 @@
 #include "features/common/kit/filter_kit.h"
 #include "features/common/home/home_layout.h"
 #include "features/common/home/home_storage.h"
+#include "features/common/people/party_balance_card.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/customers_screen.h"
 #include "features/parties/parties_register.h"
@@ -110,6 +111,71 @@ TEST_F(RosterTest, TheCustomersTabLeadsHomeOnANarrowWindowWithoutTheBottomMenu) 
     if (c.selecting) screen.controller().exitSelect();
     settle();
   }
+}
+
+// Out of selection the bar's tools are its centred title, shrunk together to fit a
+// narrow bar; selecting, the count leads and the tools give way to its actions.
+TEST_F(RosterTest, TheCustomersBarCentresItsToolsAndShrinksThemToFit) {
+  // Without the bottom menu a narrow bar leads with the way home, which the tools clear.
+  f.container->read(userPrefsProvider)
+      .set(homeLayoutKey(QStringLiteral("b1")), homePreset(QStringLiteral("allinone"), {}).toJsonString());
+  CustomersScreen screen(*f.container);
+  auto* bar = screen.findChild<QWidget*>("custBarTools")->parentWidget();
+  auto* tools = screen.findChild<QWidget*>("custBarTools");
+  auto* title = screen.findChild<QLabel*>("custBarTitle");
+  auto* sort = screen.findChild<QToolButton*>("custBarSort");
+  const int fullFont = [&] {
+    screen.resize(1280, 800);
+    screen.show();
+    settle();
+    screen.renderNow();
+    settle();
+    return sort->font().pixelSize();
+  }();
+  for (const int width : {1280, 390, 150}) {
+    SCOPED_TRACE(width);
+    screen.resize(width, 800);
+    settle();
+    screen.renderNow();
+    settle();
+    EXPECT_FALSE(title->isVisibleTo(&screen));
+    ASSERT_TRUE(tools->isVisibleTo(&screen));
+    const QRect r(tools->mapTo(bar, QPoint(0, 0)), tools->size());
+    int from = 0;
+    for (QToolButton* b : screen.findChildren<QToolButton*>(QStringLiteral("homeTabBack")))
+      if (b->isVisibleTo(&screen)) from = b->mapTo(bar, QPoint(b->width(), 0)).x();
+    EXPECT_EQ(from > 0, width < 600);
+    EXPECT_GE(r.left(), from);
+    EXPECT_LE(r.right(), bar->width());
+    if (width == 1280) EXPECT_LE(std::abs(r.center().x() - bar->width() / 2), 4);
+    // Only the narrowest bar, its way home taken, is too short for the tools at full size.
+    EXPECT_EQ(sort->font().pixelSize() < fullFont, width == 150) << bar->width() << " " << r.width();
+  }
+  screen.controller().startSelect();
+  settle();
+  screen.renderNow();
+  EXPECT_TRUE(title->isVisibleTo(&screen));
+  EXPECT_EQ(title->text(), fill(currentStrings()[Txt::nSelected], {{QStringLiteral("{n}"), QStringLiteral("0")}}));
+  EXPECT_FALSE(tools->isVisibleTo(&screen));
+}
+
+// The shop's currency changed on its row while the list and a customer's page are open
+// shows on their amounts at once.
+TEST_F(RosterTest, AmountsFollowTheShopsCurrencyWhileOpen) {
+  const QString id = f.party("Zahid Khan");
+  CustomersScreen list(*f.container);
+  CustomerDetailScreen page(*f.container, id, std::nullopt, std::nullopt);
+  list.resize(390, 800);
+  list.show();
+  page.show();
+  const auto shows = [&](const QString& code, const QString& sign) {
+    auto* card = page.findChild<PartyBalanceCard*>();
+    return list.roster() && list.roster()->currency() == code && card && card->amountText().contains(sign);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("PKR", "Rs"); }));
+  f.db->connection().run("UPDATE businesses SET currency = 'USD' WHERE id = 'b1'");
+  f.db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD", "USD"); }));
 }
 
 TEST_F(RosterTest, ListsSearchesSelectsAndSelectsAll) {

@@ -3,6 +3,9 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
@@ -91,10 +94,26 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
   connect(sort_, &QToolButton::clicked, this, [this] { PartyRosterController::call(ctl_->onPickSort); });
   filter_ = barItem(bar_, QStringLiteral("custBarFilter"));
   connect(filter_, &QToolButton::clicked, this, [this] { PartyRosterController::call(ctl_->onPickFilter); });
+  // Out of selection the tools stand as the bar's centred title; in it the count leads
+  // and its actions close the bar.
+  tools_ = new QWidget(bar_);
+  tools_->setObjectName(QStringLiteral("custBarTools"));
+  // The bar may be narrower than the tools at full size: fitTools shrinks them then.
+  tools_->setMinimumWidth(1);
+  bar_->installEventFilter(this);
+  auto* tl = new QHBoxLayout(tools_);
+  tl->setContentsMargins(0, 0, 0, 0);
+  tl->setSpacing(4);
+  for (QToolButton* b : {select_, groups_, sort_, filter_}) {
+    b->setParent(tools_);
+    tl->addWidget(b);
+  }
   bl->addWidget(cancel_);
   bl->addWidget(title_, 1);
-  bl->addStretch(0);
-  for (QToolButton* b : {selectAll_, addToGroup_, delete_, select_, groups_, sort_, filter_}) bl->addWidget(b);
+  bl->addStretch(1);
+  bl->addWidget(tools_);
+  bl->addStretch(1);
+  for (QToolButton* b : {selectAll_, addToGroup_, delete_}) bl->addWidget(b);
   layout_->addWidget(bar_);
   add_ = new QPushButton(this);
   add_->setObjectName(QStringLiteral("custAddParty"));
@@ -196,8 +215,9 @@ void CustomersScreen::render() {
   cancel_->setVisible(sel);
   cancel_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 20, t.ink)));
   cancel_->setToolTip(s[Txt::cancel]);
-  title_->setText(sel ? fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(ctl_->selected.size())}})
-                      : s[Txt::customers]);
+  title_->setVisible(sel);
+  title_->setText(fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(ctl_->selected.size())}}));
+  tools_->setVisible(!sel);
   selectAll_->setVisible(sel);
   dress(selectAll_, QStringLiteral("round/done_all"), s[Txt::selectAll], t.ink);
   addToGroup_->setVisible(sel && canTags);
@@ -220,11 +240,38 @@ void CustomersScreen::render() {
   add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, t.onBrand)));
   add_->setText(s[Txt::addCustomer]);
   if (roster_) roster_->setBottomPadding(canAdd ? kCustomersEndRoom : 16);
+  fitTools();
+}
+
+void CustomersScreen::fitTools() {
+  if (!tools_ || tools_->isHidden()) return;
+  // The items at their full size, then shrunk together when the bar is too narrow.
+  const auto shown = tools_->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+  const auto sizeAll = [&](qreal scale) {
+    for (QToolButton* b : shown) {
+      QFont f = b->font();
+      f.setPixelSize(std::max(8, int(std::lround(12 * scale))));
+      b->setFont(f);
+      const int icon = std::max(12, int(std::lround(20 * scale)));
+      b->setIconSize(QSize(icon, icon));
+    }
+    tools_->adjustSize();
+    return tools_->sizeHint().width();
+  };
+  const int natural = sizeAll(1.0);
+  int room = bar_->width() - 16;
+  if (leading_ && leading_->isVisibleTo(bar_)) room -= leading_->sizeHint().width() + 6;
+  if (room > 0 && natural > room) sizeAll(std::max(0.6, qreal(room) / natural));
 }
 
 void CustomersScreen::resizeEvent(QResizeEvent* e) {
   Screen::resizeEvent(e);
   if (isWide(this) != wasWide_) scheduleRender();
+}
+
+bool CustomersScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == bar_ && e->type() == QEvent::Resize) fitTools();
+  return Screen::eventFilter(watched, e);
 }
 
 void CustomersScreen::showEvent(QShowEvent* e) {

@@ -33,9 +33,12 @@ class CustomersScreen : public Screen {
   void render() override;
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void rebuild();
+  // Shrinks the bar's tools together while they would not fit its width.
+  void fitTools();
   QPointer<ProviderContainer> container_;
   PartyRosterController* ctl_;
   QWidget* leading_ = nullptr;  // the way back to the home tab, when the window needs one
@@ -52,6 +55,7 @@ class CustomersScreen : public Screen {
   QToolButton* groups_ = nullptr;
   QToolButton* sort_ = nullptr;
   QToolButton* filter_ = nullptr;
+  QWidget* tools_ = nullptr;
   QPushButton* add_ = nullptr;
   QWidget* content_ = nullptr;
   PartyRosterBody* roster_ = nullptr;
