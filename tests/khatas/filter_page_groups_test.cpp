@@ -1,6 +1,8 @@
 // A hidden group keeps its khatas on its own screen and off the board.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -67,6 +69,17 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
   auto* hiddenIcon = detail.findChild<QLabel*>(QStringLiteral("groupHiddenIcon"));
   ASSERT_TRUE(hiddenIcon);
   EXPECT_TRUE(hiddenIcon->isVisible());
+  // It stands in a tinted box, set off from the page around it.
+  {
+    QWidget* notice = detail.findChild<QWidget*>(QStringLiteral("groupHiddenNotice"));
+    ASSERT_TRUE(notice);
+    const QImage shot = detail.grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QPoint inside = notice->mapTo(&detail, QPoint(notice->width() / 2, 8));
+    const QPoint beside = notice->mapTo(&detail, QPoint(4, notice->height() / 2));
+    EXPECT_NE(shot.pixelColor(int(inside.x() * dpr), int(inside.y() * dpr)),
+              shot.pixelColor(int(beside.x() * dpr), int(beside.y() * dpr)));
+  }
   test::savePng(&detail, QStringLiteral("khatas_group_detail_390"));
   detail.setHidden(false);
   BoardFixture::settle();

@@ -57,6 +57,25 @@ namespace qirvane {
 using namespace controls;
 
 namespace {
+// The notice over a hidden group's khatas: a tinted, rounded box drawn inside the
+// page's side margins, in the theme's colours at the time it paints.
+class HiddenNotice : public QWidget {
+ public:
+  using QWidget::QWidget;
+  static constexpr int kInset = 12;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(kInset + 0.5, 4.5, -kInset - 0.5, -4.5), 12, 12);
+    p.fillPath(box, withAlpha(sky().muted, 0.12));
+    p.setPen(QPen(withAlpha(sky().muted, 0.28), 1));
+    p.drawPath(box);
+  }
+};
+
 
 bool permOf(ProviderContainer* c, const char* key) { return c && c->read(hasPermProvider(QString::fromUtf8(key))); }
 
@@ -310,10 +329,10 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
   bar->addWidget(menu_);
   col->addLayout(bar);
 
-  notice_ = new QWidget(this);
+  notice_ = new HiddenNotice(this);
   notice_->setObjectName(QStringLiteral("groupHiddenNotice"));
   auto* nl = new QVBoxLayout(notice_);
-  nl->setContentsMargins(16, 8, 16, 8);
+  nl->setContentsMargins(HiddenNotice::kInset + 12, 14, HiddenNotice::kInset + 12, 12);
   noticeText_ = label(QString(), 13, 500, notice_);
   noticeText_->setWordWrap(true);
   {
