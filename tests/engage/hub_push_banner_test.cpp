@@ -280,8 +280,8 @@ TEST(HubBannerLook, ToneFollowsTheKindInOrder) {
   } cases[] = {
       {"broadcast", "outlined/chat_bubble", QColor(0x03, 0x69, 0xA1)},
       {"payment_submitted", "outlined/account_balance_wallet", QColor(0x15, 0x80, 0x3D)},
-      {"installment_overdue", "round/priority_high", QColor(0xDC, 0x26, 0x26)},
-      {"approval_overdue", "round/priority_high", QColor(0xDC, 0x26, 0x26)},  // "overdue" before "approval"
+      {"installment_overdue", "outlined/error", QColor(0xDC, 0x26, 0x26)},
+      {"approval_overdue", "outlined/error", QColor(0xDC, 0x26, 0x26)},  // "overdue" before "approval"
       {"new_offer", "outlined/local_offer", QColor(0x0E, 0xA5, 0xE9)},
       {"approval_pending", "outlined/fact_check", QColor(0x03, 0x69, 0xA1)},
       {"something", "outlined/notifications", QColor(0x03, 0x69, 0xA1)},  // the bell

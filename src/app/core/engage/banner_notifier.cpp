@@ -17,7 +17,7 @@ BannerLook bannerLook(const QString& kind, bool dark) {
   if (kind == u"payment_confirmed" || kind == u"payment_submitted")
     return {QStringLiteral("outlined/account_balance_wallet"), dark ? QColor(0x3B, 0xD8, 0x9C) : QColor(0x15, 0x80, 0x3D)};
   if (kind == u"payment_rejected" || kind.contains(QStringLiteral("overdue")) || kind == u"guarantor_late")
-    return {QStringLiteral("round/priority_high"), dark ? QColor(0xFF, 0x83, 0x8B) : QColor(0xDC, 0x26, 0x26)};
+    return {QStringLiteral("outlined/error"), dark ? QColor(0xFF, 0x83, 0x8B) : QColor(0xDC, 0x26, 0x26)};
   if (kind == u"new_offer") return {QStringLiteral("outlined/local_offer"), QColor(0x0E, 0xA5, 0xE9)};
   if (kind.startsWith(QStringLiteral("approval"))) return {QStringLiteral("outlined/fact_check"), blue};
   return {QStringLiteral("outlined/notifications"), blue};
