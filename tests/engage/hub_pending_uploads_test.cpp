@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QListView>
 
+#include "core/format/date_format.h"
 #include "core/l10n/strings.h"
 #include "features/more/pending_uploads_logic.h"
 #include "features/more/pending_uploads_screen.h"
@@ -115,8 +116,11 @@ TEST_F(HubPendingTest, RefusalTitlesAndTimes) {
   EXPECT_EQ(refusedTitle(s, refusal("stock_lots", "{}")), "Not accepted");
   const QDateTime now(QDate(2026, 3, 5), QTime(18, 0));
   EXPECT_EQ(pendingWhen(QDateTime(QDate(2026, 3, 4), QTime(23, 59)), now), "04/03/2026");
-  EXPECT_EQ(pendingWhen(QDateTime(QDate(2026, 3, 5), QTime(9, 5)), now),
-            QLocale::system().toString(QTime(9, 5), QLocale::ShortFormat));
+  // Today's time: hours and minutes, never the seconds a locale's short format may hold.
+  const QString today = pendingWhen(QDateTime(QDate(2026, 3, 5), QTime(9, 5, 47)), now);
+  EXPECT_TRUE(today.contains("05")) << today.toStdString();
+  EXPECT_FALSE(today.contains("47")) << today.toStdString();
+  EXPECT_EQ(today, formatSystemClock(QTime(9, 5)));
 }
 
 TEST_F(HubPendingTest, ScreenListsActionsAndRefusalsAndActsOnThem) {

@@ -1,5 +1,8 @@
 #include "core/format/date_format.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 namespace qirvane {
 
 namespace date_format_detail {
@@ -54,6 +57,14 @@ QString formatClock(const QDateTime& time, bool twentyFourHour) {
   date_format_detail::put2(out, t.minute());
   out += t.hour() < 12 ? QLatin1String(" AM") : QLatin1String(" PM");
   return out;
+}
+
+QString formatSystemClock(const QTime& time) {
+  const QLocale system = QLocale::system();
+  QString format = system.timeFormat(QLocale::ShortFormat);
+  static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}(\\.z+)?"));
+  format.remove(seconds);
+  return system.toString(time, format.trimmed());
 }
 
 }  // namespace qirvane

@@ -291,7 +291,7 @@ QString refusedTitle(const Strings& s, const db::SyncRefusal& refusal) {
 QString pendingWhen(const QDateTime& time, const QDateTime& now) {
   const QDateTime local = time.toLocalTime();
   // Today's time in the platform's own time-of-day format (12- or 24-hour as the user set it).
-  if (local.date() == now.toLocalTime().date()) return QLocale::system().toString(local.time(), QLocale::ShortFormat);
+  if (local.date() == now.toLocalTime().date()) return formatSystemClock(local.time());
   return formatDate(local);
 }
 
