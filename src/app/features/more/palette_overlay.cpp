@@ -127,8 +127,12 @@ CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
   list_->setFocusPolicy(Qt::NoFocus);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setWidgetResizable(true);
+  // The hits lie on the panel's own card colour, down to its rounded foot.
+  list_->setStyleSheet(QStringLiteral("QScrollArea#commandPaletteHits{background:transparent;}"
+                                      "QWidget#commandPaletteHitsBody{background:transparent;}"));
   list_->viewport()->setAutoFillBackground(false);
   listBody_ = new QWidget;
+  listBody_->setObjectName(QStringLiteral("commandPaletteHitsBody"));
   listBody_->setAutoFillBackground(false);
   rows_ = new QVBoxLayout(listBody_);
   rows_->setContentsMargins(8, 6, 8, 0);
