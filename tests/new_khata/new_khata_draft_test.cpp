@@ -1,6 +1,7 @@
 // The new-khata form's held amounts, line cards, customer and guarantor rows, the scan door,
 // drafts, narrow windows and pictures in both themes, two widths and three languages.
 
+#include "features/new_khata/nk_action_row.h"
 #include "new_khata/new_khata_form_fixture.h"
 
 namespace qirvane::test {
@@ -219,6 +220,45 @@ TEST_F(NewKhataScreenTest, GuarantorRowsAreCaptioned) {
   EXPECT_TRUE(add->rect().contains(addTitle->geometry()) && add->rect().contains(addSub->geometry()));
   EXPECT_LT(addTitle->geometry().bottom(), addSub->geometry().top());
   EXPECT_GE(addTitle->width(), addTitle->fontMetrics().horizontalAdvance(addTitle->text()));
+}
+
+// The form's action rows span the column and keep their title on one line: in a narrow
+// window a long title is cut with "…" (the whole of it in the tooltip) rather than wrapped
+// or clipped, and a primary row (the plan) is told apart.
+TEST_F(NewKhataScreenTest, ActionRowsSpanTheColumnAndCutALongTitle) {
+  const struct {
+    int width;
+    bool cut;
+  } cases[] = {{1000, false}, {300, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    root->resize(c.width, 900);
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    ASSERT_TRUE(s);
+    click(s->findChild<QPushButton*>("khTypeInstallments"));
+    settle();
+    auto* plan = s->findChild<NkActionRow*>("khPlan");
+    auto* add = s->findChild<NkActionRow*>("khAddGuarantor");
+    ASSERT_TRUE(plan && add);
+    EXPECT_TRUE(plan->primary());
+    EXPECT_FALSE(add->primary());
+    EXPECT_EQ(plan->width(), add->width());
+    EXPECT_GE(add->width(), add->parentWidget()->width() - 40);
+    // A title long enough to need cutting at the narrow width.
+    const QString longTitle = QStringLiteral("Installments: 12 \u00B7 Monthly, then a much longer tail of words");
+    plan->set(QStringLiteral("outlined/calendar_month"), longTitle, currentStrings()[Txt::datesAmountsMarkup], true);
+    auto* title = plan->findChild<QLabel*>("khPlanTitle");
+    auto* sub = plan->findChild<QLabel*>("khPlanSub");
+    ASSERT_TRUE(title && sub);
+    EXPECT_EQ(title->text().endsWith(QChar(0x2026)), c.cut);
+    EXPECT_EQ(plan->toolTip().contains(longTitle), c.cut);
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+    EXPECT_TRUE(plan->rect().contains(title->geometry()) && plan->rect().contains(sub->geometry()));
+    EXPECT_LT(title->geometry().bottom(), sub->geometry().top());
+    AppRouter::instance().go("/");
+    settle();
+  }
+  root->resize(1000, 900);
 }
 
 // Neither picker offers a party that already stands on the khata: the customer picker

@@ -565,10 +565,10 @@ TEST_F(NewKhataScreenTest, APlansKhataShowsThePlansTotalAndDownPayment) {
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "110");
   EXPECT_EQ(s->findChild<QLineEdit*>("khAdvance")->text(), "20");
   EXPECT_FALSE(s->dirty());
-  // The plan's row: its title over what the khata holds.
+  // The plan's row: what the khata holds over "Dates, amounts & markup".
   ASSERT_TRUE(s->findChild<QLabel*>("khPlanTitle") && s->findChild<QLabel*>("khPlanSub"));
-  EXPECT_EQ(s->findChild<QLabel*>("khPlanTitle")->text(), currentStrings()[Txt::datesAmountsMarkup]);
-  EXPECT_EQ(s->findChild<QLabel*>("khPlanSub")->text(), currentStrings()[Txt::installmentPlan]);
+  EXPECT_EQ(s->findChild<QLabel*>("khPlanTitle")->text(), currentStrings()[Txt::installmentPlan]);
+  EXPECT_EQ(s->findChild<QLabel*>("khPlanSub")->text(), currentStrings()[Txt::datesAmountsMarkup]);
   click(s->findChild<QPushButton*>("khTypeCredit"));
   QDialog* question = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (question = test::shownDialog("confirmDialog")) != nullptr; }, 3000));

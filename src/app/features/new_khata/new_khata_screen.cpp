@@ -1,6 +1,7 @@
 #include "core/account/resume_session.h"
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
+#include "features/new_khata/nk_action_row.h"
 #include "features/common/stock/save_to_products.h"
 #include "core/auth/permission_providers.h"
 
@@ -200,46 +201,6 @@ QLineEdit* edit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   return e;
-}
-
-// An action row: a bold title over a muted subtitle inside the button, each on one line,
-// the button as tall as the two lines need.
-void setActionRowTexts(QPushButton* b, const QString& title, const QString& subtitle) {
-  auto* top = b->findChild<QLabel*>(b->objectName() + QStringLiteral("Title"));
-  auto* sub = b->findChild<QLabel*>(b->objectName() + QStringLiteral("Sub"));
-  if (!top || !sub) {
-    auto* l = new QVBoxLayout(b);
-    l->setContentsMargins(16, 8, 16, 8);
-    l->setSpacing(2);
-    top = new QLabel(b);
-    top->setObjectName(b->objectName() + QStringLiteral("Title"));
-    QFont f = top->font();
-    f.setPixelSize(15);
-    f.setWeight(QFont::DemiBold);
-    top->setFont(f);
-    sub = new QLabel(b);
-    sub->setObjectName(b->objectName() + QStringLiteral("Sub"));
-    QFont g = sub->font();
-    g.setPixelSize(13);
-    sub->setFont(g);
-    for (QLabel* label : {top, sub}) {
-      label->setAttribute(Qt::WA_TransparentForMouseEvents);
-      label->setAlignment(Qt::AlignCenter);
-      l->addWidget(label);
-    }
-  }
-  b->setText(QString());
-  b->setAccessibleName(title + QStringLiteral(", ") + subtitle);
-  top->setText(title);
-  sub->setText(subtitle);
-  // The button is never narrower or lower than its two lines need.
-  if (QLayout* l = b->layout()) {
-    l->invalidate();
-    const QSize need = l->minimumSize();
-    b->setMinimumSize(need.width(), std::max(52, need.height()));
-  }
-  tint(top, QPalette::WindowText, sky().ink);
-  tint(sub, QPalette::WindowText, sky().muted);
 }
 
 }  // namespace
@@ -525,10 +486,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   dates->addRow(dueOn_, dueRow);
   l->addLayout(dates);
 
-  planButton_ = new QPushButton(body);
-  planButton_->setObjectName(QStringLiteral("khPlan"));
-  planButton_->setMinimumHeight(52);
-  planButton_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  planButton_ = new NkActionRow(QStringLiteral("khPlan"), body);
   connect(planButton_, &QPushButton::clicked, this, [this] { spawn(openPlanner(), this, QStringLiteral("planner")); });
   l->addWidget(planButton_);
 
@@ -536,16 +494,12 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   guarantorList_ = new QLabel(body);
   guarantorList_->setObjectName(QStringLiteral("khGuarantors"));
   auto* gRow = new QHBoxLayout;
-  addGuarantor_ = new QPushButton(body);
-  addGuarantor_->setObjectName(QStringLiteral("khAddGuarantor"));
-  addGuarantor_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  addGuarantor_->setMinimumHeight(52);
+  addGuarantor_ = new NkActionRow(QStringLiteral("khAddGuarantor"), body);
   connect(addGuarantor_, &QPushButton::clicked, this, [this] { spawn(pickGuarantor(), this, QStringLiteral("guarantor")); });
   guarantorRows_ = new QWidget(body);
   guarantorRowsLayout_ = new QVBoxLayout(guarantorRows_);
   guarantorRowsLayout_->setContentsMargins(0, 0, 0, 0);
   gRow->addWidget(addGuarantor_);
-  gRow->addStretch(1);
   l->addWidget(guarantorsLabel_);
   l->addWidget(guarantorList_);
   l->addWidget(guarantorRows_);
@@ -870,7 +824,7 @@ void NewKhataScreen::render() {
   else if (planDraft_)
     planTitle = s[Txt::installments] + QStringLiteral(": ") + QString::number(planDraft_->count) + QStringLiteral(" \u00B7 ") +
                 (planDraft_->frequency == kWeekly ? s[Txt::weekly] : s[Txt::monthly]);
-  setActionRowTexts(planButton_, s[Txt::datesAmountsMarkup], planTitle);
+  planButton_->set(QStringLiteral("outlined/calendar_month"), planTitle, s[Txt::datesAmountsMarkup], true);
   const bool guarantors = mode_ != KhataKind::FullPayment && pm.has(permkey::manageGuarantors);
   guarantorsLabel_->setText(s[Txt::guarantors]);
   QStringList names;
@@ -918,8 +872,8 @@ void NewKhataScreen::render() {
     h->addWidget(x);
     guarantorRowsLayout_->addWidget(row);
   }
-  // "Add guarantor" with its caption "Optional" beneath.
-  setActionRowTexts(addGuarantor_, s[Txt::nkAddGuarantor], s[Txt::optional]);
+  // "Add guarantor" over its subtitle "Optional".
+  addGuarantor_->set(QStringLiteral("outlined/person_add"), s[Txt::nkAddGuarantor], s[Txt::optional]);
   extrasLabel_->setText(s[Txt::extraFields]);
   if (extrasBuiltIn_ != &s) rebuildExtras();
   const bool note = pm.has(permkey::viewPrivateNotes);

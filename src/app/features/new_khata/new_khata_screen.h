@@ -46,6 +46,7 @@ struct KhataProductLine;
 template <typename T>
 class Watch;
 
+class NkActionRow;
 class PaymentSplitCard;
 class Strings;
 class ProviderContainer;
@@ -279,10 +280,10 @@ class NewKhataScreen : public Screen {
   QDateEdit* opened_;
   QCheckBox* dueOn_;
   QDateEdit* due_;
-  QPushButton* planButton_;
+  NkActionRow* planButton_;
   QLabel* guarantorsLabel_;
   QLabel* guarantorList_;
-  QPushButton* addGuarantor_;
+  NkActionRow* addGuarantor_;
   QWidget* guarantorRows_;
   QVBoxLayout* guarantorRowsLayout_;
   int builtGuarantors_ = -1;
