@@ -18,6 +18,7 @@
 #include "core/format/money_format.h"
 #include "core/theme/icons.h"
 #include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/providers/shared_providers.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/documents/doc_format_bar.h"
@@ -870,6 +871,20 @@ TEST_F(LedgerScreenTest, DetailNamesWhoAddedTheEntry) {
     test::settle();
   }
   setLastKnownUserId(std::nullopt);
+}
+
+// The shop's currency changed while an entry's detail is open shows on its amount.
+TEST_F(LedgerScreenTest, DetailFollowsTheShopsCurrency) {
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  const QString id = addStored(QStringLiteral("received"), 50000);
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->amountText(), formatPaisa(50000, QStringLiteral("PKR")));
+  run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return detail->amountText() == formatPaisa(50000, QStringLiteral("USD")); }, 3000));
 }
 
 // The entry's private note is followed while the detail is open: a note written,

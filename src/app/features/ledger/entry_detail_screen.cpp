@@ -24,6 +24,7 @@
 #include "features/common/kit/fit_text.h"
 #include "core/nav/nav_stack.h"
 #include "core/pdf/pdf_share.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
@@ -209,6 +210,8 @@ EntryDetailScreen::EntryDetailScreen(ProviderContainer& container, QString entry
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   // The rights this page reads follow the member's row while it is open.
   container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) { scheduleRender(); });
+  // The shop's row: a currency changed while the page is open shows on its amounts.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   scheduleRender();
 }
 
