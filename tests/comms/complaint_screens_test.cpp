@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "core/providers/clock_step.h"
 #include "core/nav/app_router.h"
 #include "features/comms/complaint_detail_screen.h"
 #include "features/comms/complaint_list_screen.h"
@@ -273,6 +274,20 @@ TEST_F(ComplaintScreensTest, TheHeaderFollowsTheCustomersName) {
   run(u"UPDATE parties SET name = 'Ali Raza' WHERE id = 'p1'"_s);
   db->announce({u"parties"_s});
   EXPECT_TRUE(QTest::qWaitFor([&] { return party() == u"Ali Raza"_s; })) << party().toStdString();
+}
+
+// Left open past midnight, the header's Today becomes Yesterday.
+TEST_F(ComplaintScreensTest, TheHeaderDayTurnsOverAtMidnight) {
+  auto screen = openDetail(complaint(u"p1"_s, u"Fan stopped"_s));
+  const auto day = [&] {
+    for (auto* l : screen->findChildren<QLabel*>(u"complaintDay"_s))
+      if (l->isVisibleTo(screen.get())) return l->text();
+    return QString();
+  };
+  EXPECT_EQ(day(), u"Today"_s);
+  clock_.setNow(at(12, 0, 5).toMSecsSinceEpoch());
+  container->read(clockStepProvider).check();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return day() == u"Yesterday"_s; })) << day().toStdString();
 }
 
 TEST_F(ComplaintScreensTest, StatusChangeAndDeleteAfterAsking) {

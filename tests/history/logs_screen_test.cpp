@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "core/auth/permission_providers.h"
+#include "core/format/money_format.h"
 #include "core/providers/clock_step.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/history/history_row.h"
@@ -153,6 +154,30 @@ TEST_F(LogsScreenTest, TodayMovesOnAtMidnightWhileTheHistoryIsOpen) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1 && screen->shown().first().id() == next; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dayClose().receivedPaisa == 7000; }, 5000));
   EXPECT_EQ(screen->dayClose().count, 1);
+}
+
+// The shop's currency changed while a history is open shows on the day-close card and
+// on the document rows of both histories.
+TEST_F(LogsScreenTest, TheHistoriesFollowTheShopsCurrency) {
+  db->connection().run(u"INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz', "
+                       "'Shop', 'u1', 'PKR', 0, 0)"_s);
+  log(u"entries"_s, u"create"_s, std::nullopt, entry(50000, "received"), at(11, 9));
+  LogsScreenArgs args;
+  args.initialPeriod = LogPeriod::today;
+  auto screen = open(args);
+  KhataHistoryScreen khata(*container, u"k1"_s);
+  auto* card = screen->findChild<DayCloseCard*>();
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dayClose().count == 1; }, 5000));
+  screen->renderNow();
+  EXPECT_EQ(card->netText(), formatPaisa(50000, u"PKR"));
+  EXPECT_EQ(khata.rowContext().currency, u"PKR"_s);
+  db->connection().run(u"UPDATE businesses SET currency = 'INR' WHERE id = 'biz'"_s);
+  db->announce({u"businesses"_s});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen->renderNow();
+    return card->netText() == formatPaisa(50000, u"INR") && khata.rowContext().currency == u"INR"_s;
+  }, 5000)) << card->netText().toStdString();
 }
 
 TEST_F(LogsScreenTest, SelectAllComparesTheIdsNotTheCount) {
@@ -452,6 +477,8 @@ TEST_F(LogsScreenTest, Looks) {
   log(u"entries"_s, u"create"_s, std::nullopt, entry(65000, "received"), at(11, 9), u"s1"_s);
   log(u"entries"_s, u"edit"_s, u"{\"amount_paisa\":50000,\"account\":\"Cash\"}"_s,
       u"{\"amount_paisa\":65000,\"account\":\"Meezan Bank\"}"_s, at(11, 10));
+  log(u"entries"_s, u"edit"_s, u"{\"account\":\"نقد دراز\"}"_s,
+      u"{\"account\":\"میزان بینک کا کرنٹ اکاؤنٹ، پرانی غلہ منڈی والی شاخ\"}"_s, at(11, 10, 15));
   log(u"parties"_s, u"edit"_s, u"{\"name\":\"Corner\"}"_s, u"{\"name\":\"Corner Shop\"}"_s, at(11, 10, 30), u"s1"_s, u"p1"_s);
   log(u"khata_guarantors"_s, u"delete"_s, u"{\"guarantor_party_id\":\"g1\",\"khata_id\":\"k1\",\"name\":\"G\"}"_s,
       std::nullopt, at(11, 11));
@@ -465,7 +492,7 @@ TEST_F(LogsScreenTest, Looks) {
   eachLook([&](const QString& suffix, QSize size) {
     const QSize wide = size.width() > 1000 ? QSize(1280, 800) : size;
     auto screen = open(args, wide);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 8; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 9; }, 5000));
     settle();
     screen->renderNow();
     test::savePng(screen.get(), u"history"_s + suffix);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/providers/clock_step.h"
 #include "core/l10n/strings.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/trash/trash_feed.h"
@@ -192,6 +193,25 @@ TEST_F(TrashScreenTest, WithoutTheRightOnlyTheLockShows) {
   EXPECT_FALSE(screen->allowed());
   EXPECT_TRUE(screen->rows().isEmpty());
   EXPECT_EQ(screen->findChild<QLabel*>(u"trashDenied"_s)->text(), u"You don't have access to this"_s);
+}
+
+// A trash left open on "Today" overnight lists the new day's deletions, not the old day's.
+TEST_F(TrashScreenTest, TodayTurnsOverWhileTheTrashIsOpen) {
+  put(u"products"_s, u"pr-11"_s, {{u"name"_s, u"Soap"_s}, {u"price_paisa"_s, 100}, {u"deleted_at"_s, del(11, 9)}});
+  announceAll();
+  auto screen = open();
+  TrashFilter today;
+  today.period = TrashPeriod::today;
+  screen->setFilter(today);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 1; }, 5000));
+  clock_.setNow(at(12, 0, 5).toMSecsSinceEpoch());
+  container->read(clockStepProvider).check();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().isEmpty(); }, 5000));
+  TrashFilter yesterday;
+  yesterday.period = TrashPeriod::yesterday;
+  screen->setFilter(yesterday);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().size() == 1; }, 5000));
+  EXPECT_EQ(screen->rows().first().id, u"pr-11"_s);
 }
 
 TEST_F(TrashScreenTest, PeriodsAndKindsFilterTheRows) {

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/providers/clock_step.h"
 #include "core/auth/permission_providers.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
@@ -67,6 +68,11 @@ ComplaintDetailScreen::ComplaintDetailScreen(ProviderContainer& container, QStri
   l->addWidget(centredBody(this, body_), 1);
 
   container.listen(hasPermProvider(QStringLiteral("handle_complaints")), this, [this](bool&) { scheduleRender(); });
+  // The header's day and the thread's separators say Today and Yesterday of the day that is.
+  onNewDay(container, this, [this](const QDate&) {
+    scheduleRender();
+    update();  // the thread's painted separators too
+  });
   startReading();
 }
 
@@ -101,7 +107,8 @@ void ComplaintDetailScreen::rebuildHeader() {
                       QLatin1Char('|') + c.imagesJson() + QLatin1Char('|') + (party_ ? party_->name() + QLatin1Char('|') +
                                                                    party_->photoUrl().value_or(QString()) +
                                                                    (party_->deletedAt() ? QStringLiteral("|x") : QString())
-                                                             : QString());
+                                                             : QString()) +
+                      QLatin1Char('|') + complaintDayLabel(currentStrings(), c.createdAt());  // turns over at midnight
   QVBoxLayout* l = beginHeader(key, 14, 12);
   if (!l) return;
   const Strings& s = currentStrings();
@@ -134,6 +141,7 @@ void ComplaintDetailScreen::rebuildHeader() {
   l->addWidget(bodyText);
   addHeaderPhotos(l, 8);
   auto* day = new QLabel(complaintDayLabel(s, c.createdAt()), header_);
+  day->setObjectName(QStringLiteral("complaintDay"));
   day->setStyleSheet(QStringLiteral("font-size: 11.5px; color: %1; background: transparent; border: none;").arg(t.sky.muted.name()));
   l->addSpacing(6);
   l->addWidget(day);

@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "core/providers/clock_step.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/auth/permission_providers.h"
@@ -390,6 +391,8 @@ ComplaintsScreen::ComplaintsScreen(ProviderContainer& container, QWidget* parent
   l->addLayout(addRow);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // Today and Yesterday under the cards are the days that are.
+  onNewDay(container, this, [this](const QDate&) { list_->viewport()->update(); });
   container.listen(hasPermProvider(QStringLiteral("handle_complaints")), this, [this](bool&) {
     rebuildWatches();
     scheduleRender();

@@ -142,6 +142,12 @@ KhataHistoryScreen::KhataHistoryScreen(ProviderContainer& container, QString kha
       list_->viewport()->update();
     }, true);
   if (!businessId_.isEmpty()) {
+    // Document rows show their amount in the shop's currency, followed while the page is open.
+    container.listen(activeBusinessProvider, this, [this](auto&) {
+      if (!container_) return;
+      ctx_.currency = container_->read(dbProvider).businessCurrency(businessId_);
+      list_->viewport()->update();
+    }, true);
     members_ = Phase4Queries(container.read(dbProvider)).watchEmployees(businessId_);
     members_->listen(this, [this](const QList<db::BusinessMember>& rows) {
       ctx_.names.clear();

@@ -43,6 +43,7 @@ class KhataHistoryScreen : public Screen {
   const KhataHistoryFilters& filters() const { return filters_; }
   void setFilters(const KhataHistoryFilters& f);
   const QList<db::EditLog>& shown() const { return model_->rows(); }
+  const HistoryRowContext& rowContext() const { return ctx_; }
   bool loaded() const { return loaded_; }
   void openFilters();
   // The shown history as a PDF (through the document gate), up to 5,000 rows.

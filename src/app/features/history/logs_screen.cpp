@@ -250,6 +250,14 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
     container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
       followBusiness(n.value().value_or(QString()));
     });
+    // The shop's row: a currency changed while the history is open shows on the card and
+    // on the document rows.
+    container.listen(activeBusinessProvider, this, [this](auto&) {
+      if (!container_ || businessId_.isEmpty()) return;
+      ctx_.currency = logsCurrency(*container_, businessId_);
+      list_->viewport()->update();
+      scheduleRender();
+    });
     // Today, yesterday and the rolling weeks end at Pakistan midnight, which falls on a
     // five-minute mark in every zone.
     onClockStep(container, this, [this](const ClockStep&) { followClock(); });

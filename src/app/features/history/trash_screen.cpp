@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "core/providers/clock_step.h"
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
@@ -295,6 +296,8 @@ TrashScreen::TrashScreen(ProviderContainer& container, QWidget* parent) : Screen
     });
     feed_ = new TrashSourceFeed(container.read(dbProvider), businessId_, this);
     connect(feed_, &TrashSourceFeed::changed, this, [this] { rebuildRows(); });
+    // "Today" and "Yesterday" are the days that are, also on a page left open overnight.
+    onNewDay(container, this, [this](const QDate&) { rebuildRows(); });
   }
   rebuildRows();
   scheduleRender();
