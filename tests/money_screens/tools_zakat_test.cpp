@@ -194,6 +194,24 @@ TEST_F(ZakatScreenTest, ANewDayWhileOpenTakesThatDaysWorth) {
   })) << screen->today().shown.value_or(-1);
 }
 
+// Once a reminder's time has passed, the open screen names the next one.
+TEST_F(ZakatScreenTest, TheNextReminderMovesOnOnceItsTimePasses) {
+  struct Pinned {
+    VirtualTime time{QDateTime(QDate(2027, 2, 8), QTime(9, 58)).toMSecsSinceEpoch()};  // 1 Ramadan 1448
+    Pinned() { Clock::setCurrent(&time); }
+    ~Pinned() { Clock::setCurrent(nullptr); }
+  } clock;
+  container->read(clockStepProvider).check();
+  auto screen = open();
+  ASSERT_EQ(screen->hero()->statusText(), "Next: 1 Ramadan \u00b7 8 Feb 2027");
+  clock.time.setNow(QDateTime(QDate(2027, 2, 8), QTime(10, 5)).toMSecsSinceEpoch());
+  container->read(clockStepProvider).check();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    return screen->hero() && screen->hero()->statusText() == "Next: 11 Ramadan \u00b7 18 Feb 2027";
+  })) << (screen->hero() ? screen->hero()->statusText().toStdString() : "");
+}
+
 TEST_F(ZakatScreenTest, WorthOwnNumberSavingAndTheHistory) {
   bank("w1", "Cash box", 1'000'001);  // Rs 10,000.01
   auto screen = open();

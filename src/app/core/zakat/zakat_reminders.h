@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "db/tables/reminders.h"
+#include "core/util/clock.h"
 
 namespace qirvane {
 
@@ -24,6 +25,6 @@ bool isZakatReminder(AppDb& db, const QString& reminderId);
 // note of Ramadan day 1, 11 or 21. Reminders already due are never touched.
 int ensureZakatReminders(const QString& userId, const QString& businessId, AppDb& db,
                          const std::function<QString(int day)>& noteFor, bool on, ReminderRepo& reminders,
-                         const QDateTime& now = QDateTime::currentDateTime());
+                         const QDateTime& now = qirvane::now());
 
 }  // namespace qirvane

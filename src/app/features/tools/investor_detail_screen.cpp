@@ -49,6 +49,7 @@
 #include "features/common/money/tools_support.h"
 #include "features/common/money/money_screen_kit.h"
 #include "features/tools/tools_hub_screen.h"
+#include "core/util/clock.h"
 
 namespace qirvane {
 
@@ -577,8 +578,7 @@ void InvestorDetailScreen::writeMissingLine() {
     InvestorRepo& repo = container_->read(investorRepoProvider);
     const db::Investor row = repo.getInvestor(id_).value_or(*investor_);
     repo.addTxn(toolsActor(), diff, *biz, row,
-                totals_.capitalPaisa != 0 ? InvestorTxnKind::adjust : InvestorTxnKind::opening,
-                QDateTime::currentDateTime());
+                totals_.capitalPaisa != 0 ? InvestorTxnKind::adjust : InvestorTxnKind::opening, now());
     requestSync(*container_, this);
   } catch (const std::exception& e) {
     showSnack(this, container_->read(stringsProvider)[Txt::somethingWentWrong] + QStringLiteral(": ") +

@@ -418,8 +418,9 @@ ZakatScreen::ZakatScreen(ProviderContainer& container, QWidget* parent) : Screen
     currency_ = currency;
     scheduleRender();
   });
-  // A new day takes the new day's worth and its next reminder.
-  onNewDay(container, this, [this](const QDate&) { follow(); });
+  // Each step of the clock: a reminder's time passed names the next one, and a new day
+  // takes the new day's worth.
+  onClockStep(container, this, [this](const ClockStep&) { follow(); });
   follow();
 }
 

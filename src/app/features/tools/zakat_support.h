@@ -15,6 +15,7 @@
 
 #include "core/insights/insight_math.h"
 #include "core/zakat/ramadan.h"
+#include "core/util/clock.h"
 
 namespace qirvane {
 
@@ -25,7 +26,7 @@ QString zakatWorthPrefKey(const QString& businessId);
 // Today to today under the period name "worth": the key of the day's worth parts.
 InsightRange zakatTodayRange();
 // The first reminder time of the coming two Ramadans after now; none when there is none.
-std::optional<ZakatReminderSlot> nextZakatReminder(const QDateTime& now = QDateTime::currentDateTime());
+std::optional<ZakatReminderSlot> nextZakatReminder(const QDateTime& now = qirvane::now());
 // The note of the reminder of a Ramadan day, in the user's language.
 QString zakatWish(const Strings& s, int day);
 
