@@ -6,12 +6,14 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
 #include "core/repos/expense_category_repo.h"
 #include "core/util/clock.h"
+#include "features/common/home/home_charts.h"
 #include "features/common/money/expense_category_vocab.h"
 #include "features/expenses/expense_report_screen.h"
 
@@ -121,6 +123,24 @@ TEST_F(ExpenseReportTest, MonthCompareTrendAndMonthTap) {
   r->setFilter(ExpenseFilter{});
   ASSERT_TRUE(QTest::qWaitFor([&] { return settled(r.get()) && r->totals()->paidPaisa == 21200; }));
   EXPECT_EQ(r->compareText(), "");
+}
+
+// New figures move the six months' bars the report shows rather than drawing new ones.
+TEST_F(ExpenseReportTest, NewFiguresMoveTheSameMonthBars) {
+  ScopedVirtualTime time(QDateTime(QDate(2026, 5, 20), QTime(12, 0)).toMSecsSinceEpoch());
+  add(cat("rent"), 11200, QDate(2026, 5, 3));
+  auto r = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settled(r.get()) && r->trend().size() == 6 && r->trend().last().paisa == 11200; }));
+  QPointer<MonthBars> bars = r->findChild<MonthBars*>(QStringLiteral("expenseReportTrend"));
+  ASSERT_TRUE(bars);
+  add(cat("tea"), 5000, QDate(2026, 5, 4));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settled(r.get()) && r->trend().last().paisa == 16200; }));
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(bars);
+  EXPECT_EQ(r->findChild<MonthBars*>(QStringLiteral("expenseReportTrend")), bars.data());
+  EXPECT_EQ(bars->bars().last().paisa, 16200);
+  EXPECT_TRUE(bars->isVisible());
 }
 
 TEST_F(ExpenseReportTest, RightsLockThePage) {

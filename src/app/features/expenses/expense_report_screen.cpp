@@ -417,7 +417,9 @@ void ExpenseReportScreen::rebuildBody() {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
-  // The old body goes at once: hidden now, deleted later.
+  // The bars stay to move to the new figures; the rest of the old body goes at once:
+  // hidden now, deleted later.
+  if (trendChart_) trendChart_->setParent(nullptr);
   while (QLayoutItem* it = bodyLayout_->takeAt(0)) {
     if (QWidget* w = it->widget()) {
       w->hide();
@@ -541,15 +543,25 @@ void ExpenseReportScreen::rebuildBody() {
   if (!trend_.isEmpty()) {
     QList<MonthBar> bars;
     for (const auto& p : trend_) bars.append({p.label, p.month, p.paisa});
-    auto* chart = new MonthBars(bars);
-    chart->setObjectName(QStringLiteral("expenseReportTrend"));
+    MonthBars* chart = trendChart_;
+    if (chart) {
+      chart->setBars(bars);
+    } else {
+      chart = new MonthBars(bars);
+      chart->setObjectName(QStringLiteral("expenseReportTrend"));
+      connect(chart, &MonthBars::tapped, this, [self](const QDate& month) {
+        if (self) self->tapMonth(month);
+      });
+      trendChart_ = chart;
+    }
     chart->setColor(m.negative);
     chart->setValueLabel([currency](qint64 paisa) { return formatPaisa(paisa, currency); });
-    if (filter_.periodKey == u"month" && filter_.from) chart->setSelected(filter_.from->date());
-    connect(chart, &MonthBars::tapped, this, [self](const QDate& month) {
-      if (self) self->tapMonth(month);
-    });
+    chart->setSelected(filter_.periodKey == u"month" && filter_.from ? std::optional<QDate>(filter_.from->date())
+                                                                      : std::nullopt);
     addSection(s[Txt::last6Months], chart, QStringLiteral("expenseReportLast6"));
+    chart->show();
+  } else if (trendChart_) {
+    trendChart_->deleteLater();
   }
 
   // By account.

@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ExpenseSummaryCard;
+class MonthBars;
 class ProviderContainer;
 class Strings;
 class WalletAppBar;
@@ -96,6 +97,8 @@ class ExpenseReportScreen : public Screen {
   QList<db::BusinessMember> members_;
   QString compareText_;
   QList<ExpenseReportSlice> slices_;
+  // The six months' bars outlive a rebuild of the body, so new figures move them.
+  QPointer<MonthBars> trendChart_;
 
   std::shared_ptr<Watch<QList<db::ExpenseCategory>>> catWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch_;
