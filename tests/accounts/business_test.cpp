@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -15,10 +18,12 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/text/auto_field.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/account/business_form.h"
 #include "features/business/create_business_screen.h"
 #include "features/common/account/control_seams.h"
+#include "support/dialogs.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -176,6 +181,32 @@ TEST_F(CreateBusinessTest, AFurtherBusinessLeavesTheModeAlone) {
   screen.create();
   EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 1);
   EXPECT_EQ(container->read(appModeProvider).value(), appmode::kEmployee);
+}
+
+// The app bar's sign-out asks first; "Cancel" leaves the page and the account as they
+// were. A further business shows the back arrow, a first one none.
+TEST_F(CreateBusinessTest, SignOutAsksFirstAndCancelKeepsThePage) {
+  container->read(appModeProvider).set(appmode::kShopkeeper);
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first);
+    CreateBusinessScreen screen(*container, first);
+    screen.show();
+    screen.renderNow();
+    EXPECT_EQ(screen.findChild<QToolButton*>(QStringLiteral("createBusinessBack"))->isVisibleTo(&screen), !first);
+    auto* signOut = screen.findChild<QToolButton*>(QStringLiteral("createBusinessSignOut"));
+    EXPECT_EQ(signOut->toolTip(), stringsFor(AppLanguage::en)[Txt::signOut]);
+    EXPECT_FALSE(signOut->icon().isNull());
+    signOut->click();
+    QDialog* ask = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = test::shownDialog(QStringLiteral("confirmDialog"))) != nullptr; }, 2000));
+    EXPECT_EQ(ask->findChild<AutoText*>(QStringLiteral("confirmMessage"))->text(),
+              QStringLiteral("Sign out? Your data stays safe online."));
+    ask->findChild<QPushButton*>(QStringLiteral("confirmNo"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::shownDialog(QStringLiteral("confirmDialog")); }, 2000));
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(container->read(appModeProvider).value(), appmode::kShopkeeper) << "still signed in";
+  }
 }
 
 TEST_F(CreateBusinessTest, Pictures) {

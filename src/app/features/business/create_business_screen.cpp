@@ -20,12 +20,14 @@
 #include "core/sync/request_sync.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/theme/icons.h"
 #include "features/common/account/sign_out.h"
 #include "features/common/account/business_form.h"
 #include "features/business/business_profile_screen.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/image_picking.h"
 #include "features/common/kit/image_viewer.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/people/party_support.h"
 #include "core/util/async.h"
@@ -39,14 +41,13 @@ CreateBusinessScreen::CreateBusinessScreen(ProviderContainer& container, bool fi
   auto* bar = new QHBoxLayout;
   back_ = new QToolButton(this);
   back_->setObjectName(QStringLiteral("createBusinessBack"));
-  back_->setText(QStringLiteral("\u2190"));
   back_->setVisible(!firstBusiness);
   connect(back_, &QToolButton::clicked, this, [] { AppRouter::instance().back(); });
   title_ = new AutoText(this);
   signOut_ = new QToolButton(this);
   signOut_->setObjectName(QStringLiteral("createBusinessSignOut"));
   connect(signOut_, &QToolButton::clicked, this, [this] {
-    if (container_) signOutCurrentAccount(this, *container_);
+    if (container_) spawn(askAndSignOut(this, container_), this, QStringLiteral("sign out"));
   });
   bar->addWidget(back_);
   bar->addWidget(title_, 1);
@@ -193,7 +194,12 @@ void CreateBusinessScreen::render() {
   title.style.font = f;
   title.style.color = t.ink;
   title_->setContent(title);
-  signOut_->setText(s[Txt::signOut]);
+  back_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 24, t.ink, devicePixelRatioF())));
+  back_->setAutoRaise(true);
+  back_->setIconSize(QSize(24, 24));
+  signOut_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/logout"), 22, t.ink, devicePixelRatioF())));
+  signOut_->setAutoRaise(true);
+  signOut_->setIconSize(QSize(22, 22));
   signOut_->setToolTip(s[Txt::signOut]);
   signOut_->setEnabled(!busy_);
   form_->retranslate(s);
@@ -201,8 +207,12 @@ void CreateBusinessScreen::render() {
   cp.setColor(QPalette::WindowText, t.muted);
   logoCaption_->setPalette(cp);
   static_cast<BusinessLogoBox*>(logoCircle_)->present(logoBytes_, std::nullopt);
-  createButton_->setText(busy_ ? QStringLiteral("\u2026") : s[Txt::createBusiness]);
+  createButton_->setText(busy_ ? QString() : s[Txt::createBusiness]);
+  QFont cf = createButton_->font();
+  cf.setBold(true);
+  createButton_->setFont(cf);
   createButton_->setEnabled(!busy_);
+  showButtonRing(createButton_, busy_, Qt::white);
 }
 
 void registerBusinessScreens(ProviderContainer& container) {

@@ -110,13 +110,6 @@ QCoro::Task<> moreContactWhatsApp(QPointer<QWidget> context, QPointer<ProviderCo
   }
 }
 
-QCoro::Task<> moreSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> container) {
-  if (!context) co_return;
-  const Strings& s = currentStrings();
-  const bool yes = co_await confirmDialog(context, s[Txt::signOutDataSafe], s[Txt::signOut], s[Txt::signOut]);
-  if (yes && context && container) signOutCurrentAccount(context, *container);
-}
-
 QCoro::Task<> moreStorageUsage(QPointer<MoreScreen> screen, QString businessId,
                                std::function<void(std::optional<StorageUsage>)> done) {
   std::optional<StorageUsage> usage;
@@ -359,7 +352,7 @@ void MoreScreen::run(const MoreEntry& entry) {
     case MoreAction::privacy: spawn(moreOpenUrl(moreMakerPage("/privacy.html")), this); return;
     case MoreAction::whatsApp: spawn(moreContactWhatsApp(self, c), this); return;
     case MoreAction::modeSwitch: spawn(showModeSwitchSheet(self, c), this); return;
-    case MoreAction::signOut: spawn(moreSignOut(self, c), this); return;
+    case MoreAction::signOut: spawn(askAndSignOut(self, c), this); return;
   }
 }
 

@@ -88,6 +88,13 @@ QCoro::Task<bool> pushAndClear(QPointer<ProviderContainer> container) {
 }
 }  // namespace
 
+QCoro::Task<> askAndSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> container) {
+  if (!context) co_return;
+  const Strings& s = currentStrings();
+  const bool yes = co_await confirmDialog(context, s[Txt::signOutDataSafe], s[Txt::signOut], s[Txt::signOut]);
+  if (yes && context && container) signOutCurrentAccount(context, *container);
+}
+
 QCoro::Task<> runSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> container, bool skipPendingWarn) {
   if (!context || !container) co_return;
   const Strings& s = currentStrings();

@@ -15,5 +15,8 @@ class ProviderContainer;
 // take the session it does (the reboot lands in it); otherwise the session ends.
 void signOutCurrentAccount(QWidget* context, ProviderContainer& container, bool skipPendingWarn = false);
 QCoro::Task<> runSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> container, bool skipPendingWarn);
+// The sign-out a user taps: "Sign out? Your data stays safe online." with Cancel and
+// "Sign out"; on "Sign out", while `context` is still shown, signs the account out.
+QCoro::Task<> askAndSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> container);
 
 }  // namespace qirvane
