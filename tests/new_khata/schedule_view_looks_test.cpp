@@ -52,14 +52,18 @@ class ScheduleLooks : public KhataFixture {
   std::unique_ptr<ProviderContainer> container;
 };
 
+// A late next due leads with an error mark; a card left open across midnight counts
+// from the new day, so a due day that has passed turns late with no change of rows.
 TEST_F(ScheduleLooks, ALateNextDueLeadsWithAnErrorMark) {
   // Today is 5 March 2024 in the fixture's clock.
   struct Case {
     const char* name;
     QDate first;
+    int daysLater;  // the card stays open this many days before it is looked at
     bool late;
   };
-  for (const Case& c : {Case{"late", QDate(2024, 2, 1), true}, Case{"later", QDate(2024, 4, 1), false}}) {
+  for (const Case& c : {Case{"late", QDate(2024, 2, 1), 0, true}, Case{"later", QDate(2024, 4, 1), 0, false},
+                        Case{"late_after_midnight", QDate(2024, 3, 6), 2, true}}) {
     SCOPED_TRACE(c.name);
     run("UPDATE installments SET deleted_at = 1");
     run("UPDATE installment_plans SET deleted_at = 1");
@@ -76,6 +80,11 @@ TEST_F(ScheduleLooks, ALateNextDueLeadsWithAnErrorMark) {
     auto* next = view->findChild<QLabel*>(QStringLiteral("scheduleNext"));
     auto* mark = view->findChild<QLabel*>(QStringLiteral("scheduleNextIcon"));
     ASSERT_TRUE(next && mark);
+    if (c.daysLater > 0) {
+      EXPECT_FALSE(mark->isVisibleTo(view));  // due tomorrow when it opened
+      clock.advance(c.daysLater * 24 * 3600 * 1000LL);
+      settle();
+    }
     EXPECT_TRUE(next->text().startsWith(QStringLiteral("Next due"))) << next->text().toStdString();
     EXPECT_EQ(mark->isVisibleTo(view), c.late);
     if (c.late) {
@@ -83,28 +92,6 @@ TEST_F(ScheduleLooks, ALateNextDueLeadsWithAnErrorMark) {
     }
     savePng(&page, QStringLiteral("schedule_next_%1").arg(QString::fromLatin1(c.name)));
   }
-}
-
-// Left open across midnight, the card counts from the new day: a due day that has
-// passed turns the next due late with its error mark, with no change of rows.
-TEST_F(ScheduleLooks, ANewDayTurnsAPassedDueLate) {
-  plan(3, QDate(2024, 3, 6));  // due tomorrow
-  QWidget page;
-  new QVBoxLayout(&page);
-  page.resize(460, 520);
-  InstallmentScheduleView::Options o;
-  o.khataId = "k1";
-  auto* view = new InstallmentScheduleView(*container, o, &page);
-  page.layout()->addWidget(view);
-  page.show();
-  settle();
-  auto* next = view->findChild<QLabel*>(QStringLiteral("scheduleNext"));
-  auto* mark = view->findChild<QLabel*>(QStringLiteral("scheduleNextIcon"));
-  ASSERT_TRUE(next && mark);
-  EXPECT_FALSE(mark->isVisibleTo(view));
-  clock.advance(2 * 24 * 3600 * 1000LL);
-  settle();
-  EXPECT_TRUE(mark->isVisibleTo(view));
 }
 
 TEST_F(ScheduleLooks, TheSheetDrawsLargeAndBuildsLinesAsTheyScrollIn) {
