@@ -5,6 +5,7 @@
 
 #include <QListView>
 
+#include "core/format/money_format.h"
 #include "features/comms/dispute_screen.h"
 #include "features/common/kit/snack_bar.h"
 
@@ -57,6 +58,12 @@ TEST_F(DisputesTest, EmptyThenCardsWithAmountsAndAnswers) {
   EXPECT_FALSE(screen->headerText(1).contains(u"-"_s));
   EXPECT_EQ(screen->answersOf(0), (QList<DisputeAnswer>{DisputeAnswer::keep, DisputeAnswer::fix}));
   EXPECT_EQ(screen->answersOf(1), (QList<DisputeAnswer>{DisputeAnswer::attach, DisputeAnswer::keep, DisputeAnswer::fix}));
+  // The shop's currency changed while the list is open shows on the amounts.
+  EXPECT_TRUE(screen->headerText(1).startsWith(formatPaisa(250000, u"INR")));
+  run(u"UPDATE businesses SET currency = 'PKR' WHERE id = 'biz'"_s);
+  db->announce({u"businesses"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->headerText(1).startsWith(formatPaisa(250000, u"PKR")); }))
+      << screen->headerText(1).toStdString();
 }
 
 TEST_F(DisputesTest, EachAnswerAndWhoIsTold) {

@@ -82,6 +82,14 @@ TEST(GroupDetail, MembersTotalsSearchAndTheirRights) {
   EXPECT_TRUE(s->totalsCard()->isVisible());
   EXPECT_EQ(s->totalLabel()->text(), formatPaisa(300));
   EXPECT_EQ(s->totalLabel()->palette().color(QPalette::WindowText), money().positive);
+  // The shop's currency changed while the group is open shows on its total.
+  shop.run("UPDATE businesses SET currency = 'INR' WHERE id = 'biz'");
+  shop.db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->totalLabel()->text() == formatPaisa(300, u"INR"); }, 2000))
+      << s->totalLabel()->text().toStdString();
+  shop.run("UPDATE businesses SET currency = 'PKR' WHERE id = 'biz'");
+  shop.db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->totalLabel()->text() == formatPaisa(300); }, 2000));
   EXPECT_EQ(s->oweLabel()->text(), QStringLiteral("1 of 3 members owe"));
   EXPECT_TRUE(s->addButton()->isVisible());
   EXPECT_FALSE(s->sendButton()->isVisible()) << "the message sheet is not bound here";

@@ -315,6 +315,14 @@ GroupDetailScreen::GroupDetailScreen(ProviderContainer& container, QString group
     AppDb& db = container.read(dbProvider);
     currency_ = db.businessCurrency(*biz_);
     if (currency_.isEmpty()) currency_ = QStringLiteral("PKR");
+    // The shop's row: a currency changed while the group is open shows on the balances.
+    container.listen(activeBusinessProvider, this, [this](auto&) {
+      if (!container_ || !biz_) return;
+      currency_ = container_->read(dbProvider).businessCurrency(*biz_);
+      if (currency_.isEmpty()) currency_ = QStringLiteral("PKR");
+      list_->viewport()->update();
+      scheduleRender();
+    });
     tagWatch_ = Phase4Queries(db).watchTags(*biz_);
     tagWatch_->listen(this, [this](const QList<db::Tag>& tags) {
       group_.reset();

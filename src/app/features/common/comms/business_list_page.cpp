@@ -9,6 +9,7 @@
 #include "core/auth/permission_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
@@ -120,6 +121,12 @@ BusinessRowsScreen::BusinessRowsScreen(ProviderContainer& container, const QStri
 
 void BusinessRowsScreen::follow() {
   container_->listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The shop's row: a currency changed while the list is open shows on its cards.
+  container_->listen(activeBusinessProvider, this, [this](auto&) {
+    takeCurrency();
+    list_->viewport()->update();
+    scheduleRender();
+  });
   followBusinessAndRight(*container_, this, perm_, [this] {
     rebuildWatch();
     scheduleRender();
