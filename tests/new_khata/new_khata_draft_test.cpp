@@ -204,12 +204,14 @@ TEST_F(NewKhataScreenTest, GuarantorRowsAreCaptioned) {
   s->addGuarantor(party("g1"));
   s->renderNow();
   settle();
-  auto* caption = s->findChild<QLabel*>("khGuarantorCaption0");
-  auto* name = s->findChild<QLabel*>("khGuarantorName0");
+  // A guarantor's row: his name over the subtitle "Guarantor", and its remove cross.
+  auto* caption = s->findChild<QLabel*>("khGuarantor0Sub");
+  auto* name = s->findChild<QLabel*>("khGuarantor0Title");
   ASSERT_TRUE(caption && name);
   EXPECT_EQ(caption->text(), currentStrings()[Txt::guarantor]);
   EXPECT_EQ(name->text(), party("g1").name());
-  EXPECT_LT(caption->mapTo(s, QPoint(0, 0)).y(), name->mapTo(s, QPoint(0, 0)).y());
+  EXPECT_LT(name->mapTo(s, QPoint(0, 0)).y(), caption->mapTo(s, QPoint(0, 0)).y());
+  EXPECT_TRUE(s->findChild<QToolButton*>("khGuarantorRemove0"));
   // "Add guarantor" over its caption "Optional", both whole inside the button.
   auto* add = s->findChild<QPushButton*>("khAddGuarantor");
   auto* addTitle = s->findChild<QLabel*>("khAddGuarantorTitle");

@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -839,37 +840,20 @@ void NewKhataScreen::render() {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
+  guarantorRowsLayout_->setSpacing(10);
   for (int i = 0; i < guarantors_.size(); ++i) {
-    auto* row = new QWidget(guarantorRows_);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    // The caption "Guarantor" above the name.
-    auto* shield = new QLabel(row);
-    shield->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/shield"), 20, sky().muted, devicePixelRatioF()));
-    h->addWidget(shield);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(0);
-    auto* caption = new QLabel(s[Txt::guarantor], row);
-    caption->setObjectName(QStringLiteral("khGuarantorCaption%1").arg(i));
-    QFont small = caption->font();
-    small.setPixelSize(11);
-    caption->setFont(small);
-    tint(caption, QPalette::WindowText, sky().muted);
-    auto* name = new QLabel(guarantors_[i].name(), row);
-    name->setObjectName(QStringLiteral("khGuarantorName%1").arg(i));
-    text->addWidget(caption);
-    text->addWidget(name);
-    h->addLayout(text, 1);
-    auto* x = new QToolButton(row);
-    x->setObjectName(QStringLiteral("khGuarantorRemove%1").arg(i));
-    x->setText(QStringLiteral("\u2715"));
+    // The guarantor's name over "Guarantor", with a cross that takes him off the list.
+    auto* row = new NkActionRow(QStringLiteral("khGuarantor%1").arg(i), guarantorRows_);
+    row->set(QStringLiteral("outlined/shield"), guarantors_[i].name(), s[Txt::guarantor]);
+    QToolButton* x = row->trailingButton(QStringLiteral("khGuarantorRemove%1").arg(i));
+    x->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, sky().muted, devicePixelRatioF())));
     x->setToolTip(s[Txt::remove]);
+    x->setAccessibleName(s[Txt::remove]);
     const QString id = guarantors_[i].id();
     connect(x, &QToolButton::clicked, this, [this, id] {
       guarantors_.removeIf([&](const db::Party& p) { return p.id() == id; });
       scheduleRender();
     });
-    h->addWidget(x);
     guarantorRowsLayout_->addWidget(row);
   }
   // "Add guarantor" over its subtitle "Optional".

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/theme/icons.h"
@@ -57,6 +58,17 @@ void NkActionRow::set(const QString& icon, const QString& title, const QString& 
   paintMarks();
   fit();
   update();
+}
+
+QToolButton* NkActionRow::trailingButton(const QString& objectName) {
+  if (!trailing_) {
+    trailing_ = new QToolButton(this);
+    trailing_->setAutoRaise(true);
+    static_cast<QHBoxLayout*>(layout())->addWidget(trailing_, 0, Qt::AlignVCenter);
+    chevron_->hide();
+  }
+  trailing_->setObjectName(objectName);
+  return trailing_;
 }
 
 QSize NkActionRow::sizeHint() const {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QToolButton;
 
 namespace qirvane {
 
@@ -15,6 +16,8 @@ class NkActionRow : public QPushButton {
   NkActionRow(const QString& objectName, QWidget* parent);
   void set(const QString& icon, const QString& title, const QString& subtitle, bool primary = false);
   bool primary() const { return primary_; }
+  // A button at the row's end in place of the chevron (a guarantor's remove cross).
+  QToolButton* trailingButton(const QString& objectName);
   // As tall as its two lines need (never under kMinHeight); as narrow as its marks allow.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -35,6 +38,7 @@ class NkActionRow : public QPushButton {
   QLabel* title_;
   QLabel* sub_;
   QLabel* chevron_;
+  QToolButton* trailing_ = nullptr;
   QString iconName_, fullTitle_, fullSub_;
   bool primary_ = false;
 };
