@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -18,6 +19,7 @@
 #include "core/repos/team_repos.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/kit/progress_runner.h"
@@ -36,6 +38,60 @@ QLabel* mutedLine(const QString& text, QWidget* parent) {
   l->setPalette(p);
   return l;
 }
+// One step of the indicator: a 22 px circle, filled in the primary colour once reached,
+// holding a white check for a step behind and the step's number otherwise, and the
+// step's label beside it.
+class StepDot : public QWidget {
+ public:
+  StepDot(QString label, int index, QWidget* parent) : QWidget(parent), label_(std::move(label)), index_(index) {
+    setObjectName(QStringLiteral("stepDot") + label_);
+  }
+  void setStep(int step) {
+    step_ = step;
+    updateGeometry();
+    update();
+  }
+  QSize sizeHint() const override { return QSize(22 + 6 + QFontMetrics(labelFont()).horizontalAdvance(label_), 22); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    const bool reached = index_ <= step_;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF circle(rtl ? width() - 22 : 0, (height() - 22) / 2.0, 22, 22);
+    p.setPen(Qt::NoPen);
+    p.setBrush(reached ? t.primary : t.fill);
+    p.drawEllipse(circle);
+    if (index_ < step_) {
+      const QPixmap check = IconRegistry::pixmap(QStringLiteral("round/check"), 14, Qt::white, devicePixelRatioF());
+      p.drawPixmap(QPointF(circle.center().x() - 7, circle.center().y() - 7), check);
+    } else {
+      QFont nf = font();
+      nf.setPixelSize(12);
+      nf.setBold(true);
+      p.setFont(nf);
+      p.setPen(reached ? QColor(Qt::white) : t.muted);
+      p.drawText(circle, Qt::AlignCenter, QString::number(index_ + 1));
+    }
+    p.setFont(labelFont());
+    p.setPen(reached ? t.primary : t.muted);
+    const QRectF text = rtl ? QRectF(0, 0, width() - 28, height()) : QRectF(28, 0, width() - 28, height());
+    p.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), label_);
+  }
+
+ private:
+  QFont labelFont() const {
+    QFont f = font();
+    f.setPixelSize(11);
+    f.setWeight(index_ <= step_ ? QFont::Bold : QFont::Medium);
+    return f;
+  }
+  QString label_;
+  int index_;
+  int step_ = 0;
+};
 }  // namespace
 
 RecoverySheet::RecoverySheet(ProviderContainer& container, std::optional<db::Profile> profile, QWidget* parent)
@@ -56,9 +112,7 @@ RecoverySheet::RecoverySheet(ProviderContainer& container, std::optional<db::Pro
   auto* dotsRow = new QHBoxLayout;
   dotsRow->addStretch(1);
   for (const char* label : {"Email", "Code", "PIN"}) {
-    auto* d = new QLabel(this);
-    d->setObjectName(QStringLiteral("stepDot") + QString::fromLatin1(label));
-    d->setProperty("label", QString::fromLatin1(label));
+    auto* d = new StepDot(QString::fromLatin1(label), int(dots_.size()), this);
     dots_ << d;
     dotsRow->addWidget(d);
     dotsRow->addSpacing(10);
@@ -296,16 +350,7 @@ void RecoverySheet::close(const QString& text) {
 }
 
 void RecoverySheet::render() {
-  const SkyTokens& t = sky();
-  for (int i = 0; i < dots_.size(); ++i) {
-    const bool reached = i <= step_;
-    const QString mark = i < step_ ? QStringLiteral("\u2713") : QString::number(i + 1);
-    dots_[i]->setText(QStringLiteral("<span style='background:%1;color:%2;border-radius:11px;'>&nbsp;%3&nbsp;</span>"
-                                     "&nbsp;<span style='color:%4;font-size:11px;font-weight:%5'>%6</span>")
-                          .arg(reached ? t.primary.name() : t.fill.name(), reached ? QStringLiteral("#ffffff") : t.muted.name(), mark,
-                               reached ? t.primary.name() : t.muted.name(), reached ? QStringLiteral("700") : QStringLiteral("500"),
-                               dots_[i]->property("label").toString()));
-  }
+  for (QWidget* d : dots_) static_cast<StepDot*>(d)->setStep(step_);
   steps_->setCurrentIndex(step_);
   keepEmail_->setVisible(!current_.isEmpty() && email_->text().trimmed() == current_);
   codeNote_->setText(QStringLiteral("We sent a 6-digit code to ") + target_ + QStringLiteral(".\nNot there? Check your spam folder too."));

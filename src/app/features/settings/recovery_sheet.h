@@ -56,7 +56,7 @@ class RecoverySheet : public QWidget {
   bool busy_ = false;
 
   QLabel* title_;
-  QList<QLabel*> dots_;
+  QList<QWidget*> dots_;  // the step dots: Email, Code, PIN
   QStackedLayout* steps_;
   QLineEdit* email_;
   QPushButton* send_;
