@@ -42,10 +42,12 @@ class Presenting : public ::testing::Test {
         ->channel(channels::fileSelector())
         .onSync(QStringLiteral("saveLocation"), [this](const QVariantMap& a) -> QVariant {
           asked << a.value(QStringLiteral("suggestedName")).toString();
+          offersAtAsk << offers;
           return saveTo.isEmpty() ? QString() : saveTo + QLatin1Char('/') + a.value(QStringLiteral("suggestedName")).toString();
         })
         .onSync(QStringLiteral("folderLocation"), [this](const QVariantMap& a) -> QVariant {
           folderConfirms << a.value(QStringLiteral("confirmText")).toString();
+          offersAtAsk << offers;
           return folderTo;
         });
     registry.registrarFor(QStringLiteral("SharePlugin"))
@@ -74,6 +76,8 @@ class Presenting : public ::testing::Test {
   QStringList printed, asked, shared, snacks, folderConfirms;
   QString saveTo;
   QString folderTo;  // the folder the picker answers; empty: cancelled
+  int offers = 0;           // how often the screen was told the pages are made
+  QList<int> offersAtAsk;   // that count each time a file or folder was asked for
 };
 
 TEST_F(Presenting, PrintDownloadAndImages) {
@@ -191,6 +195,18 @@ TEST_F(Presenting, SeveralPagesGoIntoThePickedFolder) {
   folderTo.clear();
   test::await(presentDocPngs(ctx, {QByteArray("one"), QByteArray("two")}, QStringLiteral("x.pdf")));
   EXPECT_EQ(folderConfirms, QStringList{stringsFor(AppLanguage::ur)[Txt::save]});
+}
+
+// Pages saved as images are made first, and the screen is told so before the user is
+// asked where they go (one page: a file; several: a folder), so that what stood over
+// their making can go.
+TEST_F(Presenting, PagesAreOfferedOnceMadeAndBeforeTheAsk) {
+  ctx.offered = [this] { ++offers; };
+  test::await(presentDocPngs(ctx, {QByteArray("one")}, QStringLiteral("x.pdf")));
+  test::await(presentDocPngs(ctx, {QByteArray("one"), QByteArray("two")}, QStringLiteral("x.pdf")));
+  EXPECT_EQ(offersAtAsk, (QList<int>{1, 2}));
+  test::await(presentDocPngs(ctx, {}, QStringLiteral("x.pdf")));
+  EXPECT_EQ(offers, 2) << "nothing made, nothing offered";
 }
 
 TEST_F(Presenting, GoneScreenSharesTablesAndDropsOthers) {

@@ -101,6 +101,7 @@ QCoro::Task<DocPngMiss> shareDocAsPng(PresentContext ctx, QByteArray pdf, QStrin
 
 QCoro::Task<> presentDocPngs(PresentContext ctx, QList<QByteArray> pngs, QString fileName) {
   if (pngs.isEmpty()) co_return;
+  if (ctx.offered) ctx.offered();
   const QStringList names = pngFileNames(fileName, pngs.size());
   FileSelector files(ctx.registry);
   // One page: its own name. Several: a folder that gets every page under its name.

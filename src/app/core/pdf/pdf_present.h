@@ -29,6 +29,9 @@ struct PresentContext {
   std::function<bool()> mounted = [] { return true; };
   std::function<void(const QString&)> snack = [](const QString&) {};
   std::function<QCoro::Task<DocChoice>(const QString& fileName)> choose;
+  // Called once the pages are made, just before the user is asked where they go: the
+  // screen puts away what stood over their making (its progress).
+  std::function<void()> offered;
   // The asking member's app mode and "khata_closed_stamp" right, when the screen knows
   // them: the khata documents' "KHATA CLOSED" mark follows them.
   std::optional<QString> appMode;

@@ -331,6 +331,9 @@ QCoro::Task<> CustomerDetailScreen::statement(bool asPng) {
   ctx.choose = [self](const QString& fileName) -> QCoro::Task<pdf::DocChoice> {
     return docReadyDialog(self, fileName, currentStrings());
   };
+  ctx.offered = [self] {
+    if (self) stepAsideRunningProgress(self->window());
+  };
   std::function<QCoro::Task<bool>()> work = [ctx, env, khatas, docParty, asPng]() {
     return pdf::sharePartyStatementPdf(ctx, env, khatas, *docParty, asPng);
   };

@@ -12,6 +12,7 @@
 #include "core/util/async.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/documents/doc_ready_dialog.h"
+#include "features/common/kit/progress_runner.h"
 
 namespace qirvane {
 
@@ -47,6 +48,10 @@ pdf::PresentContext ledgerPresentContext(QWidget* screen) {
   // The finished document is offered to save or print; without this choice it went nowhere.
   ctx.choose = [self](const QString& fileName) -> QCoro::Task<pdf::DocChoice> {
     return docReadyDialog(self, fileName, currentStrings());
+  };
+  // Pages saved as images are asked for once made: the progress over their making goes.
+  ctx.offered = [self] {
+    if (self) stepAsideRunningProgress(self->window());
   };
   // An employee prints the "KHATA CLOSED" mark only with his right to it.
   if (ProviderContainer* c = screen ? providerContainerOf(screen) : nullptr) {

@@ -556,6 +556,9 @@ PresentContext walletPresentContext(QWidget* screen) {
   ctx.choose = [guard](const QString& fileName) -> QCoro::Task<DocChoice> {
     return docReadyDialog(guard, fileName, currentStrings());
   };
+  ctx.offered = [guard] {
+    if (guard) stepAsideRunningProgress(guard->window());
+  };
   return ctx;
 }
 
