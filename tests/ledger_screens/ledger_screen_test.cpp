@@ -277,6 +277,24 @@ TEST_F(LedgerScreenTest, TheLateCellFollowsEditsThatKeepTheEntries) {
   }
 }
 
+// A ledger left open over midnight reads the new day: a due date that passed turns the
+// balance late.
+TEST_F(LedgerScreenTest, TheLateCellMovesOnAtMidnight) {
+  run("UPDATE khatas SET due_date = ? WHERE id = 'k1'", QDateTime(QDate(2024, 3, 6), QTime(9, 0)).toSecsSinceEpoch());
+  addStored(QStringLiteral("gave"), 100000, std::nullopt, QStringLiteral("k1"), 0);
+  test::settle();
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  auto* late = s->findChild<QLabel*>(QStringLiteral("summaryCell2"));
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->text(), formatPaisa(0, QStringLiteral("PKR")));
+  clock.advance(qint64(40) * 3600 * 1000);  // the 7th, the due day behind it
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    late = s->findChild<QLabel*>(QStringLiteral("summaryCell2"));
+    return late && late->text() == formatPaisa(100000, QStringLiteral("PKR"));
+  }, 3000));
+}
+
 // On a large window the two columns stand in a centred row at most 1160 wide; on a medium
 // one the single column, at most 760 wide, is centred too.
 TEST_F(LedgerScreenTest, WideAndMediumLayoutsAreCentredAndCapped) {

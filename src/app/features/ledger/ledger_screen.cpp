@@ -31,6 +31,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
@@ -335,6 +336,9 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
     if (state_.khata) details_->setKhata(*state_.khata);
     scheduleRender();
   });
+  // What the cards read against today (the khata's age, what is late, the next due
+  // installment) moves on at midnight while the ledger stays open.
+  onNewDay(container, this, [this](const QDate&) { scheduleRender(); });
   if (focus_) QTimer::singleShot(0, this, [this] { prepareFocus(); });
   scheduleRender();
 }
