@@ -370,6 +370,24 @@ TEST(WorthPartRows, LabelsTakeTwoLinesShrinkingAndTheRowGrows) {
   }
 }
 
+// The investor band gives its two texts two lines each where they need them: in a
+// narrow window it grows rather than cutting its words.
+TEST_F(InsightScreensTest, TheInvestorBandGivesItsTextsTwoLines) {
+  container->read(worthOutsideHooksProvider).investorCapital = [](Ref&, const QDate&, const QDate&) -> std::optional<qint64> {
+    return 500'000'000;
+  };
+  Language scope(*container, AppLanguage::ur);
+  auto worth = open<WorthInsightScreen>(QSize(1280, 800));
+  ASSERT_TRUE(waitFor(worth.get(), [&] { return worth->investorBand()->isVisibleTo(worth.get()); }));
+  settle();
+  const int wide = worth->investorBand()->height();
+  worth->resize(360, 800);
+  settle();
+  worth->renderNow();
+  settle();
+  EXPECT_GT(worth->investorBand()->height(), wide);
+}
+
 // The worth parts wear one mark each, the same on the breakdown and on the customize
 // rows, every one of them bundled; the investors, only shown, sit in the accent.
 TEST(WorthRows, EachPartHasItsOwnBundledMark) {

@@ -89,12 +89,35 @@ QCoro::Task<> pickWorthDay(QPointer<WorthInsightScreen> self) {
   self->chooseDay(*picked);
 }
 
-// The investors' capital: a tinted band, tappable on today.
+// A text of a worth row or band laid out in `width`: two lines at most, cut with an
+// ellipsis; with `shrink`, at the size it fits at, down to 62 % of its own.
+struct RowText {
+  RowText(const QString& text, qreal base, int weight, qreal width, bool shrink = true) {
+    const QFont probe = controls::fontPx(base, weight);
+    fit.size = shrink ? shrinkTextSize(text, probe, base, width, controls::textScale()) : base;
+    QFont f = probe;
+    f.setPointSizeF(fit.size * controls::textScale() * 0.75);
+    AutoTextContent look = controls::labelContent(text, f, Qt::black, 2);
+    look.overflow = TextOverflow::ellipsis;
+    item.setContent(std::move(look));
+    item.setSurrounding(f, Qt::LeftToRight);
+    box = item.layout(std::max<qreal>(1, width));
+    fit.lines = item.lineCount();
+  }
+  AutoTextItem item;
+  WorthPartRow::Fit fit;
+  QSizeF box;
+};
+
+// The investors' capital: a tinted band, tappable on today. Its two texts take up to
+// two lines each, so the band is as tall as they need.
 class WorthInvestorBand : public QWidget {
  public:
   explicit WorthInvestorBand(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("worthGo_/tools/investors"));
-    setFixedHeight(64);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
   }
   void set(const QString& title, const QString& sub, qint64 capital, const QString& currency, bool tappable) {
     title_ = title;
@@ -102,7 +125,18 @@ class WorthInvestorBand : public QWidget {
     amount_ = formatPaisa(capital, currency);
     tappable_ = tappable;
     setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    updateGeometry();
     update();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const qreal w = textWidth(width);
+    const qreal texts = RowText(title_, 13, 700, w, false).box.height() + 2 + RowText(sub_, 11, 400, w, false).box.height();
+    return int(std::ceil(std::max<qreal>(64, texts + 28)));
+  }
+  QSize sizeHint() const override {
+    const int w = width() > 0 ? width() : 360;
+    return {w, heightForWidth(w)};
   }
 
  protected:
@@ -117,35 +151,30 @@ class WorthInvestorBand : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(t.fill);
     p.drawRoundedRect(QRectF(rect()), 20, 20);
-    QColor tint = t.brand;
-    tint.setAlphaF(0.12);
     const QRectF tile(14, (height() - 34) / 2.0, 34, 34);
-    p.setBrush(tint);
+    p.setBrush(controls::withAlpha(t.brand, 0.12));
     p.drawRoundedRect(tile, 10, 10);
     p.drawPixmap(QPointF(tile.left() + 8, tile.top() + 8), IconRegistry::pixmap(QStringLiteral("outlined/savings"), 18, t.brand, devicePixelRatioF()));
-    const QFont af = walletFont(13.5, 800);
-    const qreal arrow = tappable_ ? 22 : 0;
-    const qreal aw = QFontMetricsF(af).horizontalAdvance(amount_) + 4;
-    const qreal right = width() - 14 - arrow;
-    p.setFont(af);
-    p.setPen(t.brand);
-    p.drawText(QRectF(right - aw, 0, aw, height()), Qt::AlignRight | Qt::AlignVCenter, amount_);
+    const qreal right = width() - 14 - arrowWidth();
+    const qreal aw = amountWidth();
+    controls::drawText(&p, QRectF(right - aw, 0, aw, height()), amount_, amountFont(), t.brand, 1, Qt::AlignRight);
     if (tappable_)
       p.drawPixmap(QPointF(width() - 14 - 18, (height() - 18) / 2.0),
                    IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, devicePixelRatioF()));
-    const qreal x = tile.right() + 12;
-    const qreal w = std::max<qreal>(0, right - aw - 8 - x);
-    const QFont tf = walletFont(13, 700);
-    const QFont sf = walletFont(11);
-    p.setFont(tf);
-    p.setPen(t.ink);
-    p.drawText(QRectF(x, 12, w, 20), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(tf).elidedText(title_, Qt::ElideRight, w));
-    p.setFont(sf);
-    p.setPen(t.muted);
-    p.drawText(QRectF(x, 32, w, 18), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(sf).elidedText(sub_, Qt::ElideRight, w));
+    const qreal w = textWidth(width());
+    RowText title(title_, 13, 700, w, false);
+    RowText sub(sub_, 11, 400, w, false);
+    const qreal y = (height() - title.box.height() - 2 - sub.box.height()) / 2;
+    title.item.draw(&p, QPointF(tile.right() + 12, y), t.ink);
+    sub.item.draw(&p, QPointF(tile.right() + 12, y + title.box.height() + 2), t.muted);
   }
 
  private:
+  static QFont amountFont() { return controls::fontPx(13.5, 800); }
+  qreal arrowWidth() const { return tappable_ ? 22 : 0; }
+  qreal amountWidth() const { return controls::textWidth(amount_, amountFont()) + 4; }
+  qreal textWidth(int width) const { return std::max<qreal>(1, width - 14 - arrowWidth() - amountWidth() - 8 - (14 + 34 + 12)); }
+
   QString title_, sub_, amount_;
   bool tappable_ = false;
 };
@@ -359,24 +388,6 @@ constexpr qreal kRowSubSize = 11;
 
 QFont worthRowAmountFont() { return controls::fontPx(13.5, 800); }
 
-// A text of the row laid out in `width`: two lines at most, at the size it fits at.
-struct RowText {
-  RowText(const QString& text, qreal base, int weight, qreal width) {
-    const QFont probe = controls::fontPx(base, weight);
-    fit.size = shrinkTextSize(text, probe, base, width, controls::textScale());
-    QFont f = probe;
-    f.setPointSizeF(fit.size * controls::textScale() * 0.75);
-    AutoTextContent look = controls::labelContent(text, f, Qt::black, 2);
-    look.overflow = TextOverflow::ellipsis;
-    item.setContent(std::move(look));
-    item.setSurrounding(f, Qt::LeftToRight);
-    box = item.layout(std::max<qreal>(1, width));
-    fit.lines = item.lineCount();
-  }
-  AutoTextItem item;
-  WorthPartRow::Fit fit;
-  QSizeF box;
-};
 }  // namespace
 
 WorthPartRow::WorthPartRow(const WorthPart& part, int share, const QString& currency, QWidget* parent)
