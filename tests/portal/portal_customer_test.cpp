@@ -341,6 +341,12 @@ TEST_F(PortalScreens, TheGuaranteesTabCanRunASync) {
   ASSERT_TRUE(refresh);
   EXPECT_TRUE(refresh->isVisibleTo(&tab));
   EXPECT_TRUE(bar->isAncestorOf(refresh));
+  // Nothing guaranteed: the text stands 120 below the top of the list.
+  settle();
+  auto* empty = tab.findChild<QLabel*>(u"guaranteesEmpty"_s);
+  ASSERT_TRUE(empty && empty->isVisibleTo(&tab));
+  EXPECT_EQ(empty->mapTo(tab.list(), QPoint(0, 0)).y(), 120);
+  savePng(&tab, u"portal_guarantees_tab_390"_s);
 }
 
 TEST_F(PortalScreens, TheGuarantorViewCallsAndChatsThroughTheSharedLinks) {

@@ -136,15 +136,22 @@ GuaranteesList::GuaranteesList(ProviderContainer& container, QString greetingNam
   column_->setContentsMargins(16, 12, 16, 24);
   column_->setSpacing(10);
   scroll_ = centredScroll(this, column, QStringLiteral("guaranteesScroll"));
-  empty_ = new QLabel(this);
+  // The empty text stands 120 below the top.
+  emptyHost_ = new QWidget(this);
+  auto* el = new QVBoxLayout(emptyHost_);
+  el->setContentsMargins(16, 0, 16, 0);
+  el->setSpacing(0);
+  el->addSpacing(120);
+  empty_ = new QLabel(emptyHost_);
   empty_->setObjectName(QStringLiteral("guaranteesEmpty"));
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  empty_->setContentsMargins(16, 120, 16, 0);
   empty_->setWordWrap(true);
+  el->addWidget(empty_);
+  el->addStretch(1);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(scroll_, 1);
-  l->addWidget(empty_, 1);
+  l->addWidget(emptyHost_, 1);
   container.listen(settledHiddenBusinessIdsProvider, this, [this](auto&) { rebuild(); });
   const std::optional<QString> user = currentUserId();
   if (AppDb* db = guaranteeDb(container_); db && user) {
@@ -187,7 +194,7 @@ void GuaranteesList::rebuild() {
   const Strings& s = currentStrings();
   empty_->setText(s[Txt::notGuaranteeingAnyone]);
   customerMuted(empty_, 14);
-  empty_->setVisible(showsEmpty());
+  emptyHost_->setVisible(showsEmpty());
   scroll_->setVisible(!showsEmpty());
   guaranteeClearColumn(column_);
   if (showsEmpty() || !user) return;

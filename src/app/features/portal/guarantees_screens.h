@@ -59,6 +59,7 @@ class GuaranteesList : public QWidget {
   QStringList currencies_;
   QScrollArea* scroll_;
   QVBoxLayout* column_;
+  QWidget* emptyHost_;
   QLabel* empty_;
 };
 
