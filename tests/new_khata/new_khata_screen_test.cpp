@@ -736,5 +736,52 @@ TEST_F(NewKhataScreenTest, TheLinesAndTotalFollowTheShopsCurrency) {
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "30");
 }
 
+// The planner, for a new form and for a saved khata, shows a currency changed on the
+// shop's row while it is open on its amounts and rows; what was typed stays.
+TEST_F(NewKhataScreenTest, ThePlannerFollowsTheShopsCurrency) {
+  const std::pair<const char*, std::function<InstallmentPlannerScreen*()>> openers[] = {
+      {"new form", [&] { return fridgePlanner(); }},
+      {"saved khata",
+       [&]() -> InstallmentPlannerScreen* {
+         NewKhataScreen* s = creditFanWithAdvance();
+         if (!await(s->save())) return nullptr;
+         AppRouter::instance().go("/installment-builder/" + newestKhata());
+         settle();
+         return stack->top() ? stack->top()->findChild<InstallmentPlannerScreen*>() : nullptr;
+       }},
+  };
+  for (const auto& [name, openPlanner] : openers) {
+    SCOPED_TRACE(name);
+    run("UPDATE businesses SET currency = 'PKR' WHERE id = 'biz'");
+    db->announce({QStringLiteral("businesses")});
+    settle();
+    InstallmentPlannerScreen* planner = openPlanner();
+    ASSERT_TRUE(planner && planner->form());
+    PlannerForm* form = planner->form();
+    QLineEdit* count = form->findChild<QLineEdit*>("plannerCount");
+    count->clear();
+    QTest::keyClicks(count, "2");
+    settle();
+    // The amounts carry the currency's sign; the boxes' prefixes are its code.
+    const auto shows = [&](const QString& sign, const QString& code) {
+      auto* split = form->findChild<QLabel*>("plannerSplitLine");
+      auto* last = form->findChild<QLabel*>("plannerRowAmount1");
+      auto* prefix = form->findChild<QLineEdit*>("plannerTotal")->findChild<QLabel*>("fieldPrefix");
+      auto* first = form->findChild<QLineEdit*>("plannerRowAmount0");
+      auto* firstPrefix = first ? first->findChild<QLabel*>("fieldPrefix") : nullptr;
+      return split && split->text().contains(sign) && last && last->text().startsWith(sign) && prefix &&
+             prefix->text().startsWith(code) && firstPrefix && firstPrefix->text().startsWith(code);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows("Rs", "PKR"); }));
+    run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+    db->announce({QStringLiteral("businesses")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD", "USD"); }));
+    EXPECT_EQ(count->text(), "2");
+    EXPECT_EQ(form->model().rows().size(), 2);
+    AppRouter::instance().go("/");
+    settle();
+  }
+}
+
 }  // namespace
 }  // namespace qirvane::test

@@ -14,7 +14,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "controls/controls_test_util.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "features/common/khata/installment_schedule_view.h"
@@ -213,6 +216,38 @@ TEST_F(Sheets, CloseWithDiscountLossAndPaid) {
   EXPECT_TRUE(paid->findChild<QPushButton*>("closePaid")->isVisibleTo(paid));
   click(paid->findChild<QPushButton*>("closePaid"));
   EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT close_reason FROM khatas WHERE id = 'k3'"), "paid");
+}
+
+// Both sheets show a currency changed on the shop's row while they are open on their
+// amounts; what was typed stays.
+TEST_F(Sheets, TheSheetsFollowTheShopsCurrency) {
+  add(entry("gave", 150000));
+  container->read(activeBusinessIdProvider).set(QStringLiteral("biz"));
+  auto* close = sheet<CloseKhataSheet>(QStringLiteral("k1"), QStringLiteral("Ali"), qint64(150000), QStringLiteral("PKR"));
+  close->choose(CloseKhataSheet::Choice::discount);
+  QTest::keyClicks(close->findChild<QLineEdit*>("closeReceived"), "1000");
+  auto* disc = sheet<KhataDiscountSheet>(QStringLiteral("k1"), qint64(150000), QStringLiteral("PKR"));
+  disc->findChild<QLineEdit*>("discAmount")->setText("2000");
+  const std::pair<QWidget*, std::vector<const char*>> amounts[] = {
+      {close, {"closeLine", "closeDiscountLine", "closeDeadSub"}},
+      {disc, {"discOwedAmount"}},
+  };
+  // The amounts carry the currency's sign; the received field's prefix is its code.
+  const auto shows = [&](const QString& sign, const QString& code) {
+    if (close->findChild<QLabel*>("closeReceivedPrefix")->text() != code) return false;
+    for (const auto& [owner, names] : amounts)
+      for (const char* name : names) {
+        auto* l = owner->findChild<QLabel*>(QString::fromLatin1(name));
+        if (!l || !l->text().contains(sign)) return false;
+      }
+    return true;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows("Rs", "PKR"); }));
+  run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows("USD", "USD"); }));
+  EXPECT_EQ(close->findChild<QLineEdit*>("closeReceived")->text(), "1000");
+  EXPECT_EQ(disc->findChild<QLineEdit*>("discAmount")->text(), "2000");
 }
 
 TEST_F(Sheets, Pictures) {

@@ -217,6 +217,13 @@ InstallmentPlannerScreen::InstallmentPlannerScreen(ProviderContainer& container,
     planWatch_ = Phase3Queries(container.read(dbProvider)).watchPlanForKhata(*args_.khataId);
     planWatch_->listen(this, [this](const std::optional<db::InstallmentPlan>& plan) { showPlan(plan); });
   }
+  // A currency changed on the shop's row while the page is open shows on its amounts.
+  if (!args_.khataId) businessId_ = args_.businessId;
+  nk::followCurrency(
+      container, this, [this] { return businessId_; },
+      [this](const QString& currency) {
+        if (form_) form_->setCurrency(currency);
+      });
   scheduleRender();
 }
 
@@ -236,6 +243,7 @@ void InstallmentPlannerScreen::showPlan(const std::optional<db::InstallmentPlan>
   in.model.spread = seed.spread;
   in.model.split = openingPaySplit(*container_, *args_.khataId, seed.businessId);
   if (!seed.businessId.isEmpty()) in.businessId = seed.businessId;
+  businessId_ = in.businessId;
   in.currency = nk::currencyOf(*container_, seed.businessId);
   in.submitLabel = currentStrings()[Txt::savePlan];
   QPointer<InstallmentPlannerScreen> self(this);

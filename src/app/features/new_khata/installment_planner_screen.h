@@ -91,6 +91,8 @@ class InstallmentPlannerScreen : public Screen {
   QPointer<PlannerForm> form_;
   std::shared_ptr<Watch<std::optional<db::InstallmentPlan>>> planWatch_;
   std::optional<db::InstallmentPlan> plan_;
+  // The business whose currency the amounts are shown in.
+  std::optional<QString> businessId_;
   bool shown_ = false;
 };
 

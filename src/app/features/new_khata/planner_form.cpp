@@ -484,6 +484,13 @@ void PlannerForm::retranslate() {
   }
 }
 
+void PlannerForm::setCurrency(const QString& currency) {
+  if (currency == in_.currency) return;
+  in_.currency = currency;
+  retranslate();
+  refreshSplitCard();
+}
+
 void PlannerForm::submit() {
   const Strings& s = currentStrings();
   const bool withSplit = payRowOn();

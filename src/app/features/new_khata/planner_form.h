@@ -49,6 +49,8 @@ class PlannerForm : public QWidget {
   // Runs the submit button's step; the refusal's text is shown as a snack bar.
   void submit();
   void retranslate();
+  // Shows every amount in another currency (the shop's changed); what is typed stays.
+  void setCurrency(const QString& currency);
   // The advance's account rows are offered: a business, khata wallets on, no paid
   // installment and an advance above 0.
   bool payRowOn() const;

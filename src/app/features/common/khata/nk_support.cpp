@@ -1,6 +1,9 @@
 #include "features/common/khata/nk_support.h"
 
 #include <QObject>
+#include <QPointer>
+
+#include <memory>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -29,6 +32,23 @@ QString currencyOf(ProviderContainer& c, const std::optional<QString>& businessI
   const auto cur = query::scalarOpt<QString>(c.read(dbProvider).connection(),
                                              QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), *businessId);
   return cur && !cur->isEmpty() ? *cur : QStringLiteral("PKR");
+}
+
+void followCurrency(ProviderContainer& c, QObject* owner, std::function<std::optional<QString>()> businessId,
+                    std::function<void(const QString&)> changed) {
+  try {
+    auto shown = std::make_shared<QString>(currencyOf(c, businessId()));
+    QPointer<ProviderContainer> container(&c);
+    c.listen(activeBusinessProvider, owner, [container, shown, businessId, changed](auto&) {
+      if (!container) return;
+      const QString now = currencyOf(*container, businessId());
+      if (now == *shown) return;
+      *shown = now;
+      changed(now);
+    });
+  } catch (const std::exception&) {
+    // No account database: the caller keeps the currency it started with.
+  }
 }
 
 std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& businessId,

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "core/khata/installment_draft.h"
@@ -20,6 +21,11 @@ class ProviderContainer;
 namespace nk {
 std::optional<QString> deviceId(ProviderContainer& c);
 QString currencyOf(ProviderContainer& c, const std::optional<QString>& businessId);
+// While `owner` lives: each time the active shop's row changes and the business's
+// currency is no longer the one last shown (first: what it is now), `changed` gets the
+// new code. Without an account database nothing is followed.
+void followCurrency(ProviderContainer& c, QObject* owner, std::function<std::optional<QString>()> businessId,
+                    std::function<void(const QString&)> changed);
 // The wallet legs of a split for an amount: one row takes it all, several as typed, the
 // cash choice becomes the business's cash wallet. None when a cash wallet cannot be had.
 std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& businessId,

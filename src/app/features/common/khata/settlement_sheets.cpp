@@ -71,6 +71,15 @@ void closeSheet(QWidget* sheet, bool value) {
   if (NavStack* s = NavStack::of(sheet)) s->pop(value);
 }
 
+// A currency changed on the khata's shop while a sheet is open: `changed` gets it.
+void followShopCurrency(ProviderContainer& c, QObject* sheet, const QString& khataId,
+                        std::function<void(const QString&)> changed) {
+  const auto k = Phase1Queries(c.read(dbProvider)).getKhata(khataId);
+  if (!k) return;
+  const QString business = k->businessId();
+  nk::followCurrency(c, sheet, [business] { return std::optional<QString>(business); }, std::move(changed));
+}
+
 }  // namespace
 
 // ---- discount on a running khata ----
@@ -156,6 +165,10 @@ KhataDiscountSheet::KhataDiscountSheet(ProviderContainer& container, QString kha
     render();
   });
   connect(button_, &QPushButton::clicked, this, &KhataDiscountSheet::save);
+  followShopCurrency(container, this, khataId_, [this](const QString& currency) {
+    currency_ = currency;
+    render();
+  });
   render();
 }
 
@@ -319,6 +332,10 @@ CloseKhataSheet::CloseKhataSheet(ProviderContainer& container, QString khataId, 
   connect(paid_, &QPushButton::clicked, this, &CloseKhataSheet::run);
   connect(received_, &QLineEdit::textEdited, this, [this] { render(); });
   connect(button_, &QPushButton::clicked, this, &CloseKhataSheet::run);
+  followShopCurrency(container, this, khataId_, [this](const QString& currency) {
+    currency_ = currency;
+    render();
+  });
   render();
 }
 
@@ -366,6 +383,7 @@ void CloseKhataSheet::render() {
   const bool discount = owed && choice_ == Choice::discount;
   receivedBox_->setVisible(discount);
   receivedCaption_->setText(nk::keyed(s, "nkhReceivedNow", QStringLiteral("Received now")));
+  receivedPrefix_->setText(currency_);
   colour(receivedCaption_, sky().muted);
   received_->setPlaceholderText(QStringLiteral("0"));
   const qint64 typed = paisaFromText(received_->text());
