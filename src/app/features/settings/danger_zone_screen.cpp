@@ -19,6 +19,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/account/email_code_confirm.h"
@@ -137,6 +138,7 @@ void DangerZoneScreen::rebuildBusinessRows() {
   for (const db::Business& b : owned_) {
     auto* row = new SettingsRow(QStringLiteral("dangerBiz_") + b.id(), this);
     row->setTexts(b.name(), {});
+    row->setLeading(QStringLiteral("outlined/storefront"), sky().muted);
     auto* del = new QPushButton(QStringLiteral("Delete"), row);
     del->setObjectName(QStringLiteral("dangerDelete_") + b.id());
     del->setProperty("qirvaneButton", QStringLiteral("text"));
@@ -262,12 +264,14 @@ void DangerZoneScreen::render() {
   }
   noBusinesses_->setVisible(owned_.isEmpty());
   const QColor danger = dangerColor();
-  resetRow_->setTexts(QStringLiteral("\u2716  Delete all data"),
+  resetRow_->setLeading(QStringLiteral("outlined/layers_clear"), danger);
+  resetRow_->setTexts(QStringLiteral("Delete all data"),
                       active_ ? QStringLiteral("Empties \"%1\" \u2014 customers, khatas & entries (keeps the business)").arg(active_->name())
                               : QStringLiteral("Empties the current business (keeps the business)"),
                       danger);
   resetRow_->setEnabled(active_.has_value());
-  accountRow_->setTexts(QStringLiteral("\u2298  Delete account"),
+  accountRow_->setLeading(QStringLiteral("outlined/no_accounts"), danger);
+  accountRow_->setTexts(QStringLiteral("Delete account"),
                         QStringLiteral("Permanently delete your account and ALL your data everywhere, including your login"), danger);
 }
 

@@ -1,5 +1,7 @@
 #include "features/settings/settings_page.h"
 
+#include "core/theme/icons.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -118,6 +120,16 @@ SettingsRow::SettingsRow(const QString& name, QWidget* parent) : QFrame(parent) 
   setMinimumHeight(52);
 }
 
+void SettingsRow::setLeading(const QString& icon, const QColor& color) {
+  if (!leading_) {
+    leading_ = new QLabel(this);
+    leading_->setObjectName(objectName() + QStringLiteral("Mark"));
+    leading_->setFixedSize(24, 24);
+    static_cast<QHBoxLayout*>(layout())->insertWidget(0, leading_, 0, Qt::AlignVCenter);
+  }
+  leading_->setPixmap(IconRegistry::pixmap(icon, 22, color.isValid() ? color : sky().ink, devicePixelRatioF()));
+}
+
 void SettingsRow::setTexts(const QString& title, const QString& subtitle, const QColor& titleColor) {
   const SkyTokens& t = sky();
   QFont tf = font();
@@ -147,7 +159,8 @@ void SettingsRow::setTrailing(QWidget* w) {
   trailing_ = w;
   if (!w) return;
   w->setParent(this);
-  static_cast<QHBoxLayout*>(layout())->insertWidget(1, w, 0, Qt::AlignVCenter);
+  // After the texts (and the mark before them, when there is one), before the chevron.
+  static_cast<QHBoxLayout*>(layout())->insertWidget(leading_ ? 2 : 1, w, 0, Qt::AlignVCenter);
 }
 
 void SettingsRow::setAction(std::function<void()> action) {

@@ -41,6 +41,8 @@ class SettingsRow : public QFrame {
   SettingsRow(const QString& name, QWidget* parent);
   void setTexts(const QString& title, const QString& subtitle, const QColor& titleColor = {});
   void setTrailing(QWidget* w);
+  // A mark before the texts, in `color` (the ink when none is given).
+  void setLeading(const QString& icon, const QColor& color = {});
   void setAction(std::function<void()> action);
   void setChevron(bool on);
   QString title() const;
@@ -53,6 +55,7 @@ class SettingsRow : public QFrame {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  QLabel* leading_ = nullptr;
   QLabel* title_;
   QLabel* subtitle_;
   QLabel* chevron_;
