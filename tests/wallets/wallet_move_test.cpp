@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QApplication>
 #include <QVBoxLayout>
+#include <QScrollBar>
 
 #include <QImage>
 #include <QLabel>
@@ -109,6 +110,18 @@ TEST_F(WalletMoveTest, FocusAndTheGrowingNote) {
   settle();
   EXPECT_EQ(note->height(), oneLine);
   EXPECT_LT(oneLine, 96);
+  // The note sits in a box drawn like the other fields, its notes mark inside at the
+  // first line, and takes a new theme's ink.
+  auto* frame = qobject_cast<NoteFieldFrame*>(note->parentWidget());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->objectName(), "walletMoveNoteFrame");
+  EXPECT_EQ(frame->mark()->parentWidget(), frame);
+  EXPECT_FALSE(frame->mark()->pixmap().isNull());
+  note->setPlainText("Tea");
+  settle();
+  EXPECT_FALSE(note->verticalScrollBar()->isVisible());  // one line shows whole, with no scroll bar
+  ThemeController::instance().setTheme(buildQirvaneThemeDark());
+  EXPECT_TRUE(note->styleSheet().contains(sky().ink.name()));
 }
 
 TEST_F(WalletMoveTest, EmptyAmountAndAHiddenAccountAreRefused) {

@@ -60,36 +60,6 @@ namespace qirvane {
 
 namespace {
 
-// The note's box: the fill, line border and rounding of the form's other fields, the
-// border in the primary colour while the note inside has the focus.
-class LoanNoteFrame : public QWidget {
- public:
-  LoanNoteFrame(QWidget* note, QWidget* parent) : QWidget(parent), note_(note) { note->installEventFilter(this); }
-  ~LoanNoteFrame() override {
-    if (note_) note_->removeEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) update();
-    return QWidget::eventFilter(watched, e);
-  }
-  void paintEvent(QPaintEvent*) override {
-    const QirvaneTheme& t = ThemeController::instance().theme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool focused = note_ && note_->hasFocus();
-    const qreal w = focused ? t.metrics.focusedBorderWidth : 1.0;
-    const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    const qreal radius = std::min<qreal>(t.metrics.inputRadius, 22);
-    p.setBrush(t.sky.fill);
-    p.setPen(focused ? QPen(t.sky.primary, w) : QPen(t.sky.line, 1));
-    p.drawRoundedRect(r, radius, radius);
-  }
-
- private:
-  QPointer<QWidget> note_;
-};
 std::optional<QString> loanTrimmed(const QString& t) {
   const QString v = t.trimmed();
   return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
@@ -679,22 +649,11 @@ void LoanFormScreen::rebuildSections() {
     } else if (e.id == u"note") {
       // The note grows to three lines inside a box drawn like the form's other fields,
       // its mark inside the box at the first line.
-      auto* w = new LoanNoteFrame(note_, body_);
+      auto* w = new NoteFieldFrame(note_, QStringLiteral("outlined/sticky_note_2"), body_);
       w->setObjectName(QStringLiteral("loanNoteFrame"));
-      auto* h = new QHBoxLayout(w);
-      h->setContentsMargins(12, 0, 2, 0);
-      h->setSpacing(6);
-      auto* mark = new QLabel(w);
-      mark->setObjectName(QStringLiteral("loanNoteIcon"));
-      mark->setProperty("loanIcon", QStringLiteral("outlined/sticky_note_2"));
-      mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/sticky_note_2"), 18, t.muted, devicePixelRatioF()));
-      mark->setContentsMargins(0, 13, 0, 0);
-      h->addWidget(mark, 0, Qt::AlignTop);
-      note_->setParent(w);
+      w->mark()->setObjectName(QStringLiteral("loanNoteIcon"));
+      w->mark()->setProperty("loanIcon", QStringLiteral("outlined/sticky_note_2"));
       note_->setPlaceholderText(QStringLiteral("Note"));
-      note_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: %1; }").arg(t.ink.name()));
-      note_->show();
-      h->addWidget(note_, 1);
       sections_->addWidget(w);
     } else if (e.id == u"pickfrom") {
       const bool linked = partyId_.has_value();

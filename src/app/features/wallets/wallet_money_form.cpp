@@ -50,6 +50,8 @@ class BackgroundUnfocus : public QObject {
 // The note grows with its text from one line to four, then scrolls.
 void fitNoteHeight(QPlainTextEdit* note, qreal lines) {
   const int shown = std::clamp(int(std::ceil(lines)), 1, 4);
+  // Up to four lines the box holds the whole note; past them it scrolls.
+  note->setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   const QMargins m = note->contentsMargins();
   const int height = shown * note->fontMetrics().lineSpacing() + int(2 * note->document()->documentMargin()) + m.top() +
                      m.bottom() + 2 * note->frameWidth();
@@ -83,10 +85,14 @@ WalletMoneyForm buildWalletMoneyForm(Screen* screen, QWidget* bar, QLabel* messa
   bl->addWidget(f.warning);
   f.note = new AutoDirectionField(body);
   f.note->setObjectName(prefix + QStringLiteral("Note"));
+  // The note in a box like the date row's and the amount's, its notes mark at the first line.
+  f.noteFrame = new NoteFieldFrame(f.note, QStringLiteral("outlined/sticky_note_2"), body);
+  f.noteFrame->setObjectName(prefix + QStringLiteral("NoteFrame"));
+  f.noteFrame->setInsets(8, 4);  // as tall as the date row at one line, the mark at it
   fitNoteHeight(f.note, 1);
   QObject::connect(f.note->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, f.note,
                    [note = f.note](const QSizeF& size) { fitNoteHeight(note, size.height()); });
-  bl->addWidget(f.note);
+  bl->addWidget(f.noteFrame);
   bl->addStretch(1);
   body->installEventFilter(new BackgroundUnfocus(body));
   f.scroll->setWidget(centredBody(f.scroll, body));

@@ -14,6 +14,7 @@ class QWidget;
 namespace qirvane {
 
 class AutoDirectionField;
+class NoteFieldFrame;
 class ProviderContainer;
 class Screen;
 class WalletAmountField;
@@ -26,6 +27,7 @@ struct WalletMoneyForm {
   WalletAmountField* amount = nullptr;
   QLabel* warning = nullptr;
   AutoDirectionField* note = nullptr;
+  NoteFieldFrame* noteFrame = nullptr;  // the note's box
   WalletSaveButton* save = nullptr;
 
   // The typed note, or none when it is blank.
@@ -33,7 +35,8 @@ struct WalletMoneyForm {
 };
 
 // Lays the screen out: bar, message, the form (its `top` above the date tile) and the
-// foot with the save button. The controls are named prefix + "Date", "Warning", "Note".
+// foot with the save button. The controls are named prefix + "Date", "Warning", "Note",
+// "NoteFrame".
 WalletMoneyForm buildWalletMoneyForm(Screen* screen, QWidget* bar, QLabel* message, QWidget* top, const QString& prefix,
                                      std::function<void()> pickDate, std::function<void()> amountChanged);
 

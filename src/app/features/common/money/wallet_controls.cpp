@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "core/format/date_format.h"
@@ -50,6 +51,60 @@ void paintCalendarGlyph(QPainter* p, const QRectF& r, const QColor& color) {
     for (int col = 0; col < 3; ++col)
       p->drawRect(QRectF(page.left() + 3 + col * 4, page.top() + 7 + row * 3.5, 2, 2));
   p->restore();
+}
+
+// ---- Note box ---------------------------------------------------------------------------
+
+NoteFieldFrame::NoteFieldFrame(QPlainTextEdit* note, QString icon, QWidget* parent)
+    : QWidget(parent), note_(note), icon_(std::move(icon)) {
+  auto* h = new QHBoxLayout(this);
+  h->setContentsMargins(12, 0, 2, 0);
+  h->setSpacing(6);
+  mark_ = new QLabel(this);
+  mark_->setContentsMargins(0, 13, 0, 0);
+  h->addWidget(mark_, 0, Qt::AlignTop);
+  note->setParent(this);
+  note->installEventFilter(this);
+  note->show();
+  h->addWidget(note, 1);
+  retheme();
+  connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &NoteFieldFrame::retheme);
+}
+
+void NoteFieldFrame::setInsets(int vertical, int markTop) {
+  layout()->setContentsMargins(12, vertical, 2, vertical);
+  mark_->setContentsMargins(0, markTop, 0, 0);
+}
+
+NoteFieldFrame::~NoteFieldFrame() {
+  if (note_) note_->removeEventFilter(this);
+}
+
+void NoteFieldFrame::retheme() {
+  const SkyTokens& t = sky();
+  mark_->setPixmap(IconRegistry::pixmap(icon_, 18, t.muted, devicePixelRatioF()));
+  if (note_)
+    note_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: %1; }").arg(t.ink.name()));
+  update();
+}
+
+bool NoteFieldFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) update();
+  return QWidget::eventFilter(watched, e);
+}
+
+void NoteFieldFrame::paintEvent(QPaintEvent*) {
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool focused = note_ && note_->hasFocus();
+  const qreal w = focused ? t.metrics.focusedBorderWidth : 1.0;
+  const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+  const qreal radius = std::min<qreal>(t.metrics.inputRadius, 22);
+  p.setBrush(t.sky.fill);
+  p.setPen(focused ? QPen(t.sky.primary, w) : QPen(t.sky.line, 1));
+  p.drawRoundedRect(r, radius, radius);
 }
 
 WalletDateTile::WalletDateTile(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {

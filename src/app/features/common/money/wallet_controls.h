@@ -19,6 +19,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPainter;
+class QPlainTextEdit;
 
 namespace qirvane {
 
@@ -35,6 +36,31 @@ struct WalletControlsStyle {
   int savePadding = 15;
 };
 const WalletControlsStyle& walletControlsStyle();
+
+// A note input in a box drawn like the forms' other fields: their fill, line border and
+// rounding, the border in the primary colour while the note has the focus, and a
+// leading mark inside the box at the first line. The note is taken in as it is.
+class NoteFieldFrame : public QWidget {
+  Q_OBJECT
+ public:
+  NoteFieldFrame(QPlainTextEdit* note, QString icon, QWidget* parent = nullptr);
+  ~NoteFieldFrame() override;
+  QLabel* mark() const { return mark_; }
+  // Space above and below the note inside the box, and the mark's offset from the
+  // note's top (13 at first, for a note with its own inner space).
+  void setInsets(int vertical, int markTop);
+  // The mark's and the note's colours from the current theme (a theme change calls it).
+  void retheme();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QPointer<QPlainTextEdit> note_;
+  QString icon_;
+  QLabel* mark_;
+};
 
 // One bordered row: calendar glyph, caption ("Date" by default), and the date as
 // dd/MM/yyyy ("—" without one unless an empty text is given, muted; "Today" for the
