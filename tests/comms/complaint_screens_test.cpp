@@ -55,6 +55,12 @@ class ComplaintScreensTest : public test::CommsFixture {
     s->renderNow();
     return s;
   }
+  // The text of the shown label of that name, empty when none shows.
+  static QString shownLabel(QWidget* screen, const QString& name) {
+    for (auto* l : screen->findChildren<QLabel*>(name))
+      if (l->isVisibleTo(screen)) return l->text();
+    return QString();
+  }
   static QStringList ids(const QList<db::Complaint>& rows) {
     QStringList out;
     for (const auto& r : rows) out << r.body();
@@ -265,11 +271,7 @@ TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
 // The header follows the customer: a rename while the complaint is open shows at once.
 TEST_F(ComplaintScreensTest, TheHeaderFollowsTheCustomersName) {
   auto screen = openDetail(complaint(u"p1"_s, u"Fan stopped"_s));
-  const auto party = [&] {
-    for (auto* l : screen->findChildren<QLabel*>(u"complaintParty"_s))
-      if (l->isVisibleTo(screen.get())) return l->text();
-    return QString();
-  };
+  const auto party = [&] { return shownLabel(screen.get(), u"complaintParty"_s); };
   EXPECT_EQ(party(), u"Ali Khan"_s);
   run(u"UPDATE parties SET name = 'Ali Raza' WHERE id = 'p1'"_s);
   db->announce({u"parties"_s});
@@ -279,11 +281,7 @@ TEST_F(ComplaintScreensTest, TheHeaderFollowsTheCustomersName) {
 // Left open past midnight, the header's Today becomes Yesterday.
 TEST_F(ComplaintScreensTest, TheHeaderDayTurnsOverAtMidnight) {
   auto screen = openDetail(complaint(u"p1"_s, u"Fan stopped"_s));
-  const auto day = [&] {
-    for (auto* l : screen->findChildren<QLabel*>(u"complaintDay"_s))
-      if (l->isVisibleTo(screen.get())) return l->text();
-    return QString();
-  };
+  const auto day = [&] { return shownLabel(screen.get(), u"complaintDay"_s); };
   EXPECT_EQ(day(), u"Today"_s);
   clock_.setNow(at(12, 0, 5).toMSecsSinceEpoch());
   container->read(clockStepProvider).check();
