@@ -3,6 +3,9 @@
 
 #include "new_khata/new_khata_form_fixture.h"
 
+#include <QStyle>
+#include <QStyleOption>
+
 namespace qirvane::test {
 namespace {
 
@@ -634,7 +637,8 @@ TEST_F(NewKhataScreenTest, TheDiscountKindIsAPillOfTwoHalves) {
       EXPECT_FALSE(half(!pct)->styleSheet().contains(sky().accent.name()));
       // The discount itself: a small centred field after a tag mark, as high as the pill.
       auto* box = s->findChild<QLineEdit*>(r.box);
-      EXPECT_EQ(box->size(), QSize(82, 34));
+      EXPECT_EQ(box->height(), 34);
+      EXPECT_GE(box->width(), 82);
       EXPECT_TRUE(box->alignment() & Qt::AlignHCenter);
       EXPECT_TRUE(s->findChild<QLabel*>(QString::fromLatin1(r.box) == "khDiscountBox0" ? "khDiscountTag0" : "khDiscountAllTag"));
     };
@@ -652,6 +656,34 @@ TEST_F(NewKhataScreenTest, TheDiscountKindIsAPillOfTwoHalves) {
     EXPECT_TRUE(s->findChild<QLineEdit*>(r.box)->text().isEmpty());
   }
   EXPECT_EQ(s->lines()[0].discountKind, kDiscountPct);
+}
+
+// Both discount boxes are wide enough for their "Discount" hint in every language.
+TEST_F(NewKhataScreenTest, TheDiscountHintIsNeverCut) {
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    MemoryLanguage language(lang);
+    SCOPED_TRACE(int(lang));
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    s->addManualLine();
+    s->setLine(0, "Fan", "2", "50");
+    settle();
+    click(s->findChild<QToolButton*>("khDiscountOpen0"));
+    click(s->findChild<QToolButton*>("khDiscountAllOpen"));
+    settle();
+    for (const char* name : {"khDiscountBox0", "khDiscountAllText"}) {
+      auto* box = s->findChild<QLineEdit*>(name);
+      ASSERT_TRUE(box) << name;
+      EXPECT_EQ(box->placeholderText(), currentStrings()[Txt::discount]);
+      // Where the line edit draws its text: inside the frame and its text margins.
+      QStyleOptionFrame opt;
+      opt.initFrom(box);
+      opt.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box);
+      const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box).marginsRemoved(box->textMargins());
+      EXPECT_LE(box->fontMetrics().horizontalAdvance(box->placeholderText()), room.width() - 4) << name;
+    }
+    AppRouter::instance().go("/");
+    settle();
+  }
 }
 
 TEST_F(NewKhataScreenTest, APressOnEmptySpaceTakesTheFocusOffTheField) {

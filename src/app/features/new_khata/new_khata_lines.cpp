@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -202,6 +203,23 @@ void NewKhataScreen::setLine(int i, const QString& name, const QString& qty, con
   recalcLines();
 }
 
+namespace {
+// A discount box: 34 high and at least 82 wide, wider when its hint needs the room, so the
+// hint is never cut in any language.
+void fitDiscountBox(QLineEdit* box) {
+  box->ensurePolished();
+  QStyleOptionFrame opt;
+  opt.initFrom(box);
+  opt.rect = QRect(0, 0, 200, 34);
+  opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+  const QRect inner = box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box);
+  const QMargins text = box->textMargins();
+  // The line edit keeps two more points on each side of its text.
+  const int around = opt.rect.width() - inner.width() + text.left() + text.right() + 4;
+  box->setFixedSize(std::max(82, box->fontMetrics().horizontalAdvance(box->placeholderText()) + around + 2), 34);
+}
+}  // namespace
+
 QLabel* NewKhataScreen::discountTagMark(QWidget* parent, const QString& name) {
   auto* mark = new QLabel(parent);
   mark->setObjectName(name);
@@ -339,7 +357,7 @@ void NewKhataScreen::rebuildLines() {
       tint(off, QPalette::WindowText, money().negative);
       // The discount row: a tag mark, a small centred field, the kind pill and, at the
       // far end, what comes off the line.
-      disc->setFixedSize(82, 34);
+      fitDiscountBox(disc);
       disc->setAlignment(Qt::AlignCenter);
       drow->addWidget(discountTagMark(card, QStringLiteral("khDiscountTag%1").arg(i)));
       drow->addWidget(disc);
@@ -518,6 +536,7 @@ void NewKhataScreen::refreshBulkDiscount() {
                                                 bulkOpen_ ? sky().accent : sky().muted, devicePixelRatioF())));
   bulkBox_->setVisible(bulkOpen_ && !planDraft_ && !amountsLocked() && gross);
   bulkText_->setPlaceholderText(s[Txt::discount]);
+  fitDiscountBox(bulkText_);
   bulkTag_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/local_offer"), 18, sky().muted, devicePixelRatioF()));
   const QString currency = nk::currencyOf(*container_, businessId());
   const bool dark = sky().brightness == Brightness::dark;
