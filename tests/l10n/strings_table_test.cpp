@@ -12,7 +12,7 @@ namespace qirvane {
 namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
-constexpr int kFullTextCount = 1970;
+constexpr int kFullTextCount = 1971;
 constexpr int kFullExtraCount = 2164;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
