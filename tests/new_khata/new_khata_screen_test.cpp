@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "features/common/money/wallet_controls.h"
+
 namespace qirvane::test {
 namespace {
 
@@ -683,6 +685,24 @@ TEST_F(NewKhataScreenTest, TheDiscountHintIsNeverCut) {
     }
     AppRouter::instance().go("/");
     settle();
+  }
+}
+
+// The description and the private note stand in the form's rounded field box, its mark
+// inside at the first line, the text itself unframed.
+TEST_F(NewKhataScreenTest, TheNoteBoxesAreRoundedFieldBoxes) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  ASSERT_TRUE(s);
+  for (const char* name : {"khDesc", "khPrivateNote"}) {
+    SCOPED_TRACE(name);
+    auto* note = s->findChild<QPlainTextEdit*>(name);
+    ASSERT_TRUE(note);
+    auto* frame = qobject_cast<NoteFieldFrame*>(note->parentWidget());
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isVisibleTo(s));
+    EXPECT_FALSE(frame->mark()->pixmap().isNull());
+    EXPECT_LE(frame->mark()->mapTo(frame, QPoint(0, 0)).y(), note->mapTo(frame, QPoint(0, 0)).y() + 14);
+    EXPECT_TRUE(note->styleSheet().contains("border: none"));
   }
 }
 

@@ -69,6 +69,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/tab_order.h"
 #include "features/common/money/payment_split_card.h"
+#include "features/common/money/wallet_controls.h"
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/common/khata/nk_support.h"
 #include "features/common/khata/nk_texts.h"
@@ -287,11 +288,14 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   khataNo_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/tag"), 18, sky().muted)), QLineEdit::LeadingPosition)
       ->setObjectName(QStringLiteral("khNoIcon"));
   descLabel_ = new QLabel(body);
-  // The description and the private note take two to five lines.
+  // The description and the private note take two to five lines, each in a rounded box
+  // drawn like the form's other fields, its mark inside at the first line.
   desc_ = new ReplyBox(2, 5, body);
   desc_->setObjectName(QStringLiteral("khDesc"));
+  auto* descFrame = new NoteFieldFrame(desc_, QStringLiteral("outlined/sticky_note_2"), body);
+  descFrame->setObjectName(QStringLiteral("khDescFrame"));
   form->addRow(noLabel_, khataNo_);
-  form->addRow(descLabel_, desc_);
+  form->addRow(descLabel_, descFrame);
   l->addLayout(form);
 
   itemsLabel_ = sectionLabel(body);
@@ -521,8 +525,10 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   noteLabel_ = sectionLabel(body);
   privateNote_ = new ReplyBox(2, 5, body);
   privateNote_->setObjectName(QStringLiteral("khPrivateNote"));
+  auto* noteFrame = new NoteFieldFrame(privateNote_, QStringLiteral("outlined/lock"), body);
+  noteFrame->setObjectName(QStringLiteral("khPrivateNoteFrame"));
   l->addWidget(noteLabel_);
-  l->addWidget(privateNote_);
+  l->addWidget(noteFrame);
 
   save_ = new QPushButton(this);
   save_->setObjectName(QStringLiteral("khSave"));
@@ -863,7 +869,7 @@ void NewKhataScreen::render() {
   const bool note = pm.has(permkey::viewPrivateNotes);
   noteLabel_->setText(s[Txt::privateNote]);
   noteLabel_->setVisible(note);
-  privateNote_->setVisible(note);
+  privateNote_->parentWidget()->setVisible(note);
   privateNote_->setPlaceholderText(s[Txt::onlyForEmployees]);
   save_->setText(isEdit() ? s[Txt::save] : s[Txt::save] + QLatin1Char(' ') + nk::keyed(s, "nkhKhataWord", QStringLiteral("khata")));
   save_->setEnabled(!saving_);
