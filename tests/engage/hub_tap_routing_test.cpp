@@ -139,8 +139,9 @@ TEST_F(HubTapRoutingTest, AnUpdateNoticeReadsTheSharedConfigurationAgain) {
     backend.table("app_config") = {row};
   };
   support("0300 1111111");
-  handleNotificationTap(*container, data(R"({"kind":"app_update"})"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shared->supportWhatsapp == u"0300 1111111"; }, 5000)) << shared->supportWhatsapp.toStdString();
+  // The tray's routing itself (the tap's ad grace is a process-wide moment other tests pace by).
+  test::await(routeTrayTap(QPointer<ProviderContainer>(container.get()), data(R"({"kind":"app_update"})")));
+  EXPECT_EQ(shared->supportWhatsapp, u"0300 1111111");
   support("0300 2222222");
   const NotificationTapHook& hook = container->read(notificationTapHookProvider);
   ASSERT_TRUE(hook.beforeMessage);
