@@ -4,6 +4,7 @@
 #include "wallet_fixture.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 
 #include "core/repos/ledger_providers.h"
@@ -116,6 +117,9 @@ TEST_F(WalletTxDetailTest, TheHeaderShowsTheArrowAndFitsALongAmount) {
     ASSERT_TRUE(head);
     EXPECT_LE(amount->mapTo(head, QPoint(amount->width(), 0)).x(), head->width());
     EXPECT_EQ(amount->scale() < 1.0, c.shrinks);
+    // A tinted card with rounded corners: its corner holds none of the tint.
+    const QImage drawn = head->grab().toImage();
+    EXPECT_NE(drawn.pixel(1, 1), drawn.pixel(drawn.width() / 2, 4));
   }
 }
 

@@ -408,10 +408,15 @@ void WalletTxDetailScreen::render() {
   // (scaled down to fit a narrow window), then the direction's words.
   auto* head = new QFrame(body_);
   head->setObjectName(QStringLiteral("walletTxHeader"));
-  head->setAutoFillBackground(true);
   head->setMinimumHeight(110);
+  const QColor tint = controls::withAlpha(color, 0.12);
+  head->setStyleSheet(QStringLiteral("#walletTxHeader { background: rgba(%1, %2, %3, %4); border-radius: 16px; }")
+                          .arg(tint.red())
+                          .arg(tint.green())
+                          .arg(tint.blue())
+                          .arg(tint.alpha()));
   QPalette hp = head->palette();
-  hp.setColor(QPalette::Window, controls::withAlpha(color, 0.12));
+  hp.setColor(QPalette::Window, tint);
   hp.setColor(QPalette::WindowText, color);
   head->setPalette(hp);
   auto* headCol = new QVBoxLayout(head);
