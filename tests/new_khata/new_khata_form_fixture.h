@@ -134,6 +134,17 @@ class NewKhataScreenTest : public KhataFixture {
     settle();
     return s;
   }
+  // A new form of one line, "Fan" 2 × 50, with its discount row and the all-items one open.
+  NewKhataScreen* fanWithDiscountRows() {
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    s->addManualLine();
+    s->setLine(0, "Fan", "2", "50");
+    settle();
+    click(s->findChild<QToolButton*>("khDiscountOpen0"));
+    click(s->findChild<QToolButton*>("khDiscountAllOpen"));
+    settle();
+    return s;
+  }
   // A new Installments form of one line, "Fridge" 1 × 1000, with its planner opened.
   InstallmentPlannerScreen* fridgePlanner(NewKhataScreen** form = nullptr) {
     NewKhataScreen* s = open("/new-khata?party=p1");

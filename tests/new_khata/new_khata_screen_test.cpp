@@ -611,13 +611,7 @@ TEST_F(NewKhataScreenTest, LineDiscountThroughItsControls) {
 // chosen half is filled in the accent colour. A tap on the chosen half keeps what was
 // typed; the other half switches the kind and empties it.
 TEST_F(NewKhataScreenTest, TheDiscountKindIsAPillOfTwoHalves) {
-  NewKhataScreen* s = open("/new-khata?party=p1");
-  s->addManualLine();
-  s->setLine(0, "Fan", "2", "50");
-  settle();
-  click(s->findChild<QToolButton*>("khDiscountOpen0"));
-  click(s->findChild<QToolButton*>("khDiscountAllOpen"));
-  settle();
+  NewKhataScreen* s = fanWithDiscountRows();
   const struct {
     const char* pill;
     const char* box;
@@ -665,13 +659,7 @@ TEST_F(NewKhataScreenTest, TheDiscountHintIsNeverCut) {
   for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
     MemoryLanguage language(lang);
     SCOPED_TRACE(int(lang));
-    NewKhataScreen* s = open("/new-khata?party=p1");
-    s->addManualLine();
-    s->setLine(0, "Fan", "2", "50");
-    settle();
-    click(s->findChild<QToolButton*>("khDiscountOpen0"));
-    click(s->findChild<QToolButton*>("khDiscountAllOpen"));
-    settle();
+    NewKhataScreen* s = fanWithDiscountRows();
     for (const char* name : {"khDiscountBox0", "khDiscountAllText"}) {
       auto* box = s->findChild<QLineEdit*>(name);
       ASSERT_TRUE(box) << name;
