@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QPushButton>
+#include <QImage>
 
 #include "core/account/app_mode.h"
 #include "core/backup/backup_service.h"
@@ -224,6 +226,21 @@ TEST_F(BackupScreenTest, BannerFollowsTheJob) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.state() && jobs.state()->readyPath; }, 10000));
   EXPECT_TRUE(screen.banner()->isVisibleTo(&screen));
   EXPECT_EQ(screen.banner()->view().title, "Backup ready");
+  {  // Save speaks in the banner's green, not the ink of an ordinary button.
+    screen.resize(390, 844);
+    screen.show();
+    screen.renderNow();
+    auto* save = screen.banner()->findChild<QPushButton*>(QStringLiteral("mediaJobSave"));
+    ASSERT_TRUE(save && save->isVisibleTo(&screen));
+    const QImage face = save->grab().toImage();
+    bool green = false;
+    for (int y = 0; y < face.height() && !green; ++y)
+      for (int x = 0; x < face.width() && !green; ++x) {
+        const QColor c = face.pixelColor(x, y);
+        green = c.green() > c.red() + 50 && c.green() > c.blue() + 20;
+      }
+    EXPECT_TRUE(green);
+  }
   eachLook([&](const QString& suffix, QSize size) {
     BackupScreen shot(*container);
     shot.resize(size.width() > 1000 ? QSize(1280, 800) : size);

@@ -1,7 +1,9 @@
 // The danger zone against the local backend: the owner gate, the three flows through
 // both confirmations, the active business after a deletion, and a server success whose
 // local removal failed (done, said so, finished at the next start).
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "core/account/danger_service.h"
 #include "core/boot/app_boot.h"
@@ -82,6 +84,19 @@ TEST_F(DangerZoneTest, WithoutAnActiveBusinessEmptyingIsOffered) {
   auto* s = push(new DangerZoneScreen(*container));
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->businessNames().size() == 2; }, 3000));
   EXPECT_EQ(s->businessNames(), (QStringList{"First Shop", "Second Shop"}));
+  // Each business's Delete is written in the danger red, not the text buttons' blue.
+  auto* del = s->findChild<QPushButton*>(QStringLiteral("dangerDelete_b1"));
+  ASSERT_TRUE(del);
+  const QImage face = del->grab().toImage();
+  bool red = false, blue = false;
+  for (int y = 0; y < face.height(); ++y)
+    for (int x = 0; x < face.width(); ++x) {
+      const QColor c = face.pixelColor(x, y);
+      red = red || (c.red() > c.green() + 60 && c.red() > c.blue() + 60);
+      blue = blue || (c.blue() > c.red() + 60);
+    }
+  EXPECT_TRUE(red);
+  EXPECT_FALSE(blue);
   EXPECT_EQ(s->resetRow()->subtitle(), QStringLiteral("Empties the current business (keeps the business)"));
   EXPECT_FALSE(s->resetRow()->isEnabled());
 }

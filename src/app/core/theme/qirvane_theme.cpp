@@ -213,6 +213,9 @@ void QirvaneStyle::drawControl(ControlElement element, const QStyleOption* optio
         case qirvane_theme_detail::ButtonLook::text: text = s.primary; break;
         case qirvane_theme_detail::ButtonLook::danger: text = Qt::white; break;
       }
+      // A button may name its own label colour (a red "Delete" among text buttons).
+      if (const QVariant own = widget ? widget->property("qirvaneInk") : QVariant(); own.canConvert<QColor>())
+        if (const QColor c = own.value<QColor>(); c.isValid()) text = c;
       if (!(option->state & State_Enabled)) text = s.muted;
       copy.palette.setColor(QPalette::ButtonText, text);
       QProxyStyle::drawControl(element, &copy, painter, widget);

@@ -211,11 +211,12 @@ void MediaJobBanner::refresh() {
   retry_->setVisible(view_.retry);
   save_->setVisible(view_.save);
   close_->setVisible(view_.close);
-  for (QPushButton* b : {stop_, retry_, save_}) {
-    QPalette bp = b->palette();
-    bp.setColor(QPalette::ButtonText, c);
-    b->setPalette(bp);
-  }
+  // The buttons speak in the banner's tone.
+  for (QPushButton* b : {stop_, retry_, save_})
+    if (b->property("qirvaneInk").value<QColor>() != c) {
+      b->setProperty("qirvaneInk", c);
+      b->update();
+    }
   update();
 }
 

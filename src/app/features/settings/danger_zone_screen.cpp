@@ -142,9 +142,7 @@ void DangerZoneScreen::rebuildBusinessRows() {
     auto* del = new QPushButton(QStringLiteral("Delete"), row);
     del->setObjectName(QStringLiteral("dangerDelete_") + b.id());
     del->setProperty("qirvaneButton", QStringLiteral("text"));
-    QPalette p = del->palette();
-    p.setColor(QPalette::ButtonText, dangerColor());
-    del->setPalette(p);
+    del->setProperty("qirvaneInk", dangerColor());
     const QString id = b.id(), name = b.name();
     connect(del, &QPushButton::clicked, this, [this, id, name] { spawn(deleteBusiness(id, name), this, QStringLiteral("delete business")); });
     row->setTrailing(del);
