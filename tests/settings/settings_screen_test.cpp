@@ -225,6 +225,14 @@ TEST_F(SettingsScreenTest, RecoverySheetVerifiesTheAddressAndStoresAPinTheLockAc
   EXPECT_EQ(sheet.pinTitle(), QStringLiteral("Backup PIN"));
   sheet.pinChanged(QStringLiteral("1234"));
   EXPECT_EQ(sheet.pinTitle(), QStringLiteral("Confirm PIN"));
+  // A PIN the database refuses keeps the first three digits on the confirming step.
+  db->connection().run("CREATE TRIGGER refuse_pin BEFORE UPDATE ON profiles BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  sheet.pinChanged(QStringLiteral("1234"));
+  EXPECT_EQ(snackOf(&sheet), QStringLiteral("Could not save the PIN \u2014 try again"));
+  EXPECT_TRUE(sheet.confirming());
+  EXPECT_EQ(sheet.typedPin(), QStringLiteral("123"));
+  EXPECT_FALSE(sheet.property("closedWith").isValid());
+  db->connection().run("DROP TRIGGER refuse_pin");
   sheet.pinChanged(QStringLiteral("1234"));
   EXPECT_EQ(sheet.property("closedWith").toString(), QStringLiteral("Recovery set up \u2014 email + PIN saved"));
   // A device setting of the old salt's name changes nothing: the stored PIN verifies.

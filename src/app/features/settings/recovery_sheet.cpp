@@ -314,7 +314,12 @@ void RecoverySheet::pinChanged(const QString& value) {
   typed_.clear();
   pad_->setValue(QString());
   if (confirming_ && pin == first_) {
-    savePin(pin);
+    // A PIN that could not be saved keeps its first three digits: the user enters the
+    // last one again.
+    if (!savePin(pin)) {
+      typed_ = pin.left(3);
+      pad_->setValue(typed_);
+    }
   } else if (confirming_) {
     message(container_->read(stringsProvider)[Txt::pinsDoNotMatch]);
     confirming_ = false;
@@ -326,20 +331,21 @@ void RecoverySheet::pinChanged(const QString& value) {
   render();
 }
 
-void RecoverySheet::savePin(const QString& pin) {
+bool RecoverySheet::savePin(const QString& pin) {
   const QString failed = QStringLiteral("Could not save the PIN \u2014 try again");
   const auto uid = currentUserId();
   if (!uid) {
     showSnack(this, failed, SnackOptions{.error = true});
-    return;
+    return false;
   }
   ProfileUpdate u;
   u.backupPinHash = ProfileRepo::backupPinHash(pin);
   if (!runUserWrite(this, [&] { ProfileRepo(container_->read(dbProvider)).updateProfile(*uid, u); },
                     QStringLiteral("recovery pin"), failed))
-    return;
+    return false;
   requestSync(*container_, this);
   close(QStringLiteral("Recovery set up \u2014 email + PIN saved"));
+  return true;
 }
 
 void RecoverySheet::keepCurrentPin() { close(QStringLiteral("Kept your current PIN \u2014 recovery is set")); }

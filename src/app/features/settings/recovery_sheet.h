@@ -26,6 +26,7 @@ class RecoverySheet : public QWidget {
   RecoverySheet(ProviderContainer& container, std::optional<db::Profile> profile, QWidget* parent = nullptr);
   int step() const { return step_; }
   bool confirming() const { return confirming_; }
+  QString typedPin() const { return typed_; }
   QString targetEmail() const { return target_; }
   QLineEdit* emailField() const { return email_; }
   QLineEdit* codeField() const { return code_; }
@@ -42,7 +43,7 @@ class RecoverySheet : public QWidget {
 
  private:
   void message(const QString& text);
-  void savePin(const QString& pin);
+  bool savePin(const QString& pin);
   void close(const QString& message);
   void render();
 
