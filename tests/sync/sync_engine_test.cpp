@@ -13,6 +13,7 @@
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/team_repos.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/push_errors.h"
 #include "core/sync/sync_catalogue.h"
@@ -70,6 +71,22 @@ TEST_F(TwoDevicesTest, APaymentWrittenOnOneReachesTheOther) {
 
   converge();
   expectSameRows();
+}
+
+// The user's own profile is keyed by the user: an edit on one device is taken by the
+// backend (not refused for its key) and reaches the other.
+TEST_F(TwoDevicesTest, AProfileEditedOnOneReachesTheOther) {
+  converge();
+  ProfileUpdate u;
+  u.fullName = QStringLiteral("Ali Raza");
+  ProfileRepo(*one.db).updateProfile(owner, u);
+  const SyncReport pushed = await(one.engine->syncNow());
+  EXPECT_TRUE(pushed.ok()) << pushed.toString().toStdString();
+  EXPECT_EQ(outboxRows(one), 0);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 0);
+  ASSERT_TRUE(await(two.engine->syncNow()).ok());
+  EXPECT_EQ(query::scalar<QString>(two.db->connection(), QStringLiteral("SELECT full_name FROM profiles WHERE user_id = ?"), owner),
+            QStringLiteral("Ali Raza"));
 }
 
 TEST_F(TwoDevicesTest, CachesOfRowsStoredByARunThatDiedBeforeItsRebuildAreRebuiltByTheNextPull) {

@@ -32,6 +32,12 @@ namespace qirvane::sync {
 // second). Either way a late row never puts an older version back.
 enum class PulledFrom { page, live };
 
+// "user_id" for profiles, "id" for every other table: a row's identity on the wire, the
+// keyset column of its pull and the conflict target of its push.
+inline QString syncIdColumnOf(const QString& table) {
+  return table == QLatin1String("profiles") ? QStringLiteral("user_id") : QStringLiteral("id");
+}
+
 struct SyncTableEntry {
   QString table;
   const schema::TableDef* def = nullptr;
@@ -43,7 +49,7 @@ struct SyncTableEntry {
 
   // "user_id" for profiles, "id" for every other table: the row identity and the
   // keyset column of the pull.
-  QString idColumn() const { return table == QLatin1String("profiles") ? QStringLiteral("user_id") : QStringLiteral("id"); }
+  QString idColumn() const { return syncIdColumnOf(table); }
   // The text under the id column; throws AppError("bad_row") when it is missing or
   // not a text.
   QString rowId(const Payload& row) const;

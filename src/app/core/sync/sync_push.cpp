@@ -69,6 +69,7 @@ struct SyncEngine::TableRun {
 // as they are, or parses them when it does not write its own bodies.
 QCoro::Task<> SyncEngine::upsertTexts(QString table, QList<QByteArray> rows, QString label) {
   UpsertOptions u;
+  u.onConflict = sync::syncIdColumnOf(table);  // profiles are keyed by their user
   BackendClient* c = &client_;
   std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [c, table, rows, u](CallOptions o) {
     return c->upsertTexts(table, rows, u, o);
