@@ -330,16 +330,17 @@ TEST(PageJobTest, AWriteWaitingForAPageGoesBeforeThePagesQueuedAfterIt) {
   QTemporaryDir dir;
   auto db = test::openNewDb(dir.filePath(QStringLiteral("turn.sqlite")), QStringLiteral("turn"));
   sync::PageJob job(*db);
-  std::atomic<bool> holding{false}, writing{false};
+  std::atomic<bool> holding{false};
   QString seenBySecond;
-  auto first = job.run([&](sqlite::Connection& c, const LongJobControl&) {
+  auto first = job.run([&](sqlite::Connection& c, const LongJobControl& control) {
     runInTransaction(c, [&] {
       c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES ('page', '1')"));
       holding = true;
-      while (!writing) std::this_thread::yield();
-      // The write is under way: it waits for this transaction (the time only leaves a
-      // loaded machine's UI thread room to reach that wait).
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      // The page holds its transaction until the UI thread's write waits for it, however
+      // loaded the machine (a bound keeps a broken wait from hanging the test).
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (control.writerWaitedFor() == std::chrono::nanoseconds::zero() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
     });
   });
   auto second = job.run([&](sqlite::Connection& c, const LongJobControl&) {
@@ -347,7 +348,6 @@ TEST(PageJobTest, AWriteWaitingForAPageGoesBeforeThePagesQueuedAfterIt) {
   });
   for (int i = 0; i < 2000 && !holding; ++i) test::waitForEvents();
   ASSERT_TRUE(holding);
-  writing = true;
   db->setSetting(QStringLiteral("ui"), QStringLiteral("written"));
   test::await(std::move(first), 30000);
   test::await(std::move(second), 30000);
