@@ -74,6 +74,19 @@ qreal monthBarHeight(qint64 paisa, qint64 top) {
 
 namespace {
 
+// Whether a chart's new figures are its old ones moved: the same keys in the same order,
+// at least one value changed (only then do the bars or sections move to them).
+template <class T, class Key, class Value>
+bool chartFiguresMoved(const QList<T>& was, const QList<T>& now, Key key, Value value) {
+  if (was.isEmpty() || was.size() != now.size()) return false;
+  bool changed = false;
+  for (int i = 0; i < now.size(); ++i) {
+    if (key(was[i]) != key(now[i])) return false;
+    changed = changed || value(was[i]) != value(now[i]);
+  }
+  return changed;
+}
+
 // A chart's move from the old data to the new, eased out; repaints the chart.
 QVariantAnimation* chartMove(QWidget* chart, QVariantAnimation*& anim, int ms = 150) {
   if (!anim) {
@@ -118,13 +131,8 @@ QList<qreal> MonthBars::drawnHeights() const {
 }
 
 void MonthBars::setBars(QList<MonthBar> bars) {
-  bool moves = bars_.size() == bars.size() && !bars.isEmpty();
-  for (int i = 0; moves && i < bars.size(); ++i) moves = bars_[i].month == bars[i].month;
-  if (moves) {
-    bool changed = false;
-    for (int i = 0; i < bars.size(); ++i) changed = changed || bars_[i].paisa != bars[i].paisa;
-    moves = changed;
-  }
+  const bool moves =
+      chartFiguresMoved(bars_, bars, [](const MonthBar& b) { return b.month; }, [](const MonthBar& b) { return b.paisa; });
   from_ = moves ? drawnHeights() : QList<qreal>{};
   bars_ = std::move(bars);
   QVariantAnimation* a = chartMove(this, anim_, 250);
@@ -379,13 +387,8 @@ QList<DonutSlice> donutSlices(const QList<DonutSection>& sections, double gap) {
 StatusDonut::StatusDonut(Look look, QWidget* parent) : QWidget(parent), look_(look) { setMinimumHeight(look.size); }
 
 void StatusDonut::setData(QList<DonutSection> sections, const QString& caption, std::optional<QString> center) {
-  bool moves = !sections_.isEmpty() && sections_.size() == sections.size();
-  for (int i = 0; moves && i < sections.size(); ++i) moves = sections_[i].label == sections[i].label;
-  if (moves) {
-    bool changed = false;
-    for (int i = 0; i < sections.size(); ++i) changed = changed || sections_[i].value != sections[i].value;
-    moves = changed;
-  }
+  const bool moves = chartFiguresMoved(sections_, sections, [](const DonutSection& d) { return d.label; },
+                                       [](const DonutSection& d) { return d.value; });
   from_ = moves ? drawnSections() : QList<DonutSection>{};
   sections_ = std::move(sections);
   QVariantAnimation* a = chartMove(this, anim_);
