@@ -21,6 +21,7 @@
 #include "features/employees/employee_day_pickers.h"
 #include "features/common/people/employee_providers.h"
 #include "support/background_reads.h"
+#include "support/time_zone.h"
 
 namespace qirvane {
 namespace {
@@ -409,6 +410,45 @@ TEST_F(AttendanceTest, RightsDecideTheControls) {
   container->invalidate(hasPermProvider("view_employees"));
   redraw(*page);
   EXPECT_TRUE(page->findChild<AutoText*>("attNotAllowed"));
+}
+
+// Left open over midnight: today's page becomes the new day (its marks go there and the
+// forward step stays shut), while a day looked back at keeps showing that day.
+TEST_F(AttendanceTest, LeftOpenOverMidnightTodayMovesOn) {
+  test::ScopedTimeZone zone("Asia/Karachi");
+  const QDate first(2026, 3, 10);
+  ScopedVirtualTime time(QDateTime(first, QTime(23, 50)).toMSecsSinceEpoch());
+  hire("a", "Ali");
+  auto page = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 1 && page->dayReady(); }));
+  auto* label = page->findChild<PageTurnLabel*>("attDayLabel");
+  auto* next = page->findChild<QToolButton*>("attNextDay");
+  EXPECT_EQ(label->shown()[0].first, "Today \u00B7 10/03/2026");
+
+  time.advance(20 * 60 * 1000);  // 00:10 on the 11th
+  redraw(*page);
+  const QDate second = first.addDays(1);
+  EXPECT_EQ(page->today(), second);
+  EXPECT_EQ(page->page(), AttendanceScreen::kLastPage);
+  EXPECT_EQ(page->day(), second);
+  EXPECT_EQ(label->shown()[0].first, "Today \u00B7 11/03/2026");
+  EXPECT_FALSE(next->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->dayReady(); }));
+  ASSERT_TRUE(tap(*page, "a", AttPart::chip, "present"));
+  EmployeeRepo& staff = container->read(employeeRepoProvider);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return staff.dayFor("a", QDateTime(second, QTime(0, 0))).has_value(); }));
+  EXPECT_FALSE(staff.dayFor("a", QDateTime(first, QTime(0, 0))));
+
+  // A day looked back at stays the one shown when the next day comes.
+  page->goToPage(AttendanceScreen::kLastPage - 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->animating(); }));
+  time.advance(24 * 3600 * 1000);
+  redraw(*page);
+  EXPECT_EQ(page->today(), second.addDays(1));
+  EXPECT_EQ(page->day(), first);
+  EXPECT_EQ(page->page(), AttendanceScreen::kLastPage - 2);
+  EXPECT_EQ(label->shown()[0].first, "10/03/2026");
+  EXPECT_TRUE(next->isEnabled());
 }
 
 TEST_F(AttendanceTest, Looks) {

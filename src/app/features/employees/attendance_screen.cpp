@@ -23,6 +23,7 @@
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/employee_repo.h"
@@ -231,6 +232,16 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
     refreshRows();
     scheduleRender();
   }, this);
+  // Left open over midnight, today's page moves on to the new day (otherwise the new
+  // today could not be reached); a day looked back at stays the one shown.
+  onNewDay(container, this, [this](const QDate& now) {
+    if (now == today_) return;
+    const bool onToday = page_ == kLastPage;
+    const QDate shown = day_;
+    today_ = now;
+    anim_->stop();
+    showPage(onToday ? kLastPage : attendancePageFor(today_, shown));
+  });
   label_->setPage(pos_);
   pointFeeds();
   scheduleRender();
