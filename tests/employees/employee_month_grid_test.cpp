@@ -121,6 +121,19 @@ TEST_F(StaffMonthGrid, TheBarStopsAtTheCurrentMonthAndStepsOverTheYear) {
   EXPECT_EQ(g->month(), QDate(2024, 12, 1));
 }
 
+// Open over a month's end: the month on show stays, and the step forward opens at once.
+TEST_F(StaffMonthGrid, ANewMonthWhileOpenAllowsTheStepForward) {
+  ScopedVirtualTime time(QDateTime(QDate(2025, 5, 31), QTime(23, 50)).toMSecsSinceEpoch());
+  auto g = open(hire(SalaryKind::monthly, 3'000'000, false));
+  EXPECT_FALSE(g->forwardButton()->isEnabled());
+  time.advance(20 * 60 * 1000);
+  EXPECT_EQ(g->title(), "May 2025");
+  ASSERT_TRUE(g->forwardButton()->isEnabled());
+  g->forwardButton()->click();
+  EXPECT_EQ(g->title(), "June 2025");
+  EXPECT_FALSE(g->forwardButton()->isEnabled());
+}
+
 TEST_F(StaffMonthGrid, CountsHoursAndTheMonthFigureFollowTheMarks) {
   const Employee hamid = hire(SalaryKind::hourly, 20'000, true);
   auto g = open(hamid);

@@ -13,6 +13,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/employee_repo.h"
@@ -141,6 +142,12 @@ EmployeeMonthGrid::EmployeeMonthGrid(ProviderContainer& container, Employee empl
     update();
   });
   connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this] {
+    restyle();
+    update();
+  });
+  // A new month while the grid is open: the month shown stays, and stepping forward is
+  // allowed up to the month it is now.
+  onNewDay(container, this, [this](const QDate&) {
     restyle();
     update();
   });
