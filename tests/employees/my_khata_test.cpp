@@ -8,6 +8,7 @@
 
 #include "core/format/money_format.h"
 #include "core/repos/employee_repo.h"
+#include "core/util/clock.h"
 #include "features/common/people/employee_doors.h"
 #include "features/employees/my_khata_screen.h"
 
@@ -88,6 +89,19 @@ TEST_F(MyKhataTest, TheCurrencyIsFollowedWhileOpen) {
                                       "VALUES ('biz', 'Shop', 'u1', 'INR', 0, 0)"));
   db->announce({QStringLiteral("businesses")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return salaryText().contains(formatPaisa(2'000'000, u"INR")); })) << salaryText().toStdString();
+}
+
+// A period with an open end reads up to today, and moves on with the day while open.
+TEST_F(MyKhataTest, AnOpenEndOfThePeriodMovesOnWithTheDay) {
+  ScopedVirtualTime time(QDateTime(QDate(2026, 3, 10), QTime(23, 50)).toMSecsSinceEpoch());
+  hire(true);
+  auto page = open();
+  auto* chip = page->findChild<QPushButton*>(QStringLiteral("myKhataPeriod"));
+  ASSERT_TRUE(chip);
+  page->setPeriod(QDate(2026, 3, 1), std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chip->text() == "01/03/2026 - 10/03/2026"; })) << chip->text().toStdString();
+  time.advance(20 * 60 * 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chip->text() == "01/03/2026 - 11/03/2026"; })) << chip->text().toStdString();
 }
 
 TEST_F(MyKhataTest, PeriodNarrowsTheLinesNotTheBalance) {

@@ -14,6 +14,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/route_table.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/employee_repo.h"
 #include "core/repos/money_providers.h"
@@ -218,6 +219,8 @@ MyKhataScreen::MyKhataScreen(ProviderContainer& container, QWidget* parent) : Sc
   container.listen(activeBusinessIdProvider, this, [this](auto&) { scheduleRender(); });
   // The business row: every amount follows a currency changed while the screen is open.
   container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
+  // An open end of the period reads as today: it moves on with the day.
+  onNewDay(container, this, [this](const QDate&) { scheduleRender(); });
   container.listen(myEmployeeProfileProvider, this, [this](AsyncCell<std::optional<Employee>>& cell) {
     me_ = cell.value().valueOr(std::nullopt);
     follow();
