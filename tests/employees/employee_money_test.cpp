@@ -551,14 +551,21 @@ TEST_F(StaffMoney, EditingACorrectionWritesTargetMinusEveryOtherRecord) {
     sheet->save();
     settle();
   };
-  // Others: 100 - 30 = 70. The balance already 70: nothing written.
-  correct("70", true);
-  EXPECT_EQ(count("SELECT amount_paisa FROM employee_txns WHERE kind = 'adjust' AND deleted_at IS NULL"), -2000);
+  // Others: 100 - 30 = 70.
   correct("10", false);  // an advance of 10: -10 - 70
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return count("SELECT amount_paisa FROM employee_txns WHERE kind = 'adjust' AND deleted_at IS NULL") == -8000;
   }));
   EXPECT_NE(*query::scalarOpt<QString>(db->connection(), QStringLiteral("SELECT id FROM employee_txns WHERE kind = 'adjust' AND deleted_at IS NULL")), adj);
+  // The balance set to what the other records make (70): the correction goes, and the
+  // balance is 70, not the -10 it was.
+  correct("70", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'adjust' AND deleted_at IS NULL") == 0;
+  }));
+  EXPECT_EQ(count("SELECT SUM(CASE WHEN kind IN ('salary_paid','bonus_paid','advance','fine') THEN -amount_paisa "
+                  "ELSE amount_paisa END) FROM employee_txns WHERE deleted_at IS NULL"),
+            7000);
 }
 
 TEST_F(StaffMoney, Looks) {

@@ -334,13 +334,18 @@ QCoro::Task<bool> EmployeeTxnDetailScreen::editCorrection(QPointer<EmployeeTxnDe
   const Employee employee = self->employee_;
   const qint64 without = employeeBalanceWithout(c.read(employeeRepoProvider).liveTxnsOf(employee.id()), record.id());
   // The write runs from the sheet's Save: a failed one keeps the sheet with what was typed.
-  enum class Outcome { none, same, written, refused };
+  enum class Outcome { none, written, refused };
   auto outcome = std::make_shared<Outcome>(Outcome::none);
   QPointer<ProviderContainer> container(&c);
   CorrectionCommit commit = [container, without, employee, record, outcome](QWidget* sheet, const CorrectionResult& r) {
     if (!container) return true;
     if (r.targetPaisa == without) {
-      *outcome = Outcome::same;
+      // The balance asked for is the one without this line: the line goes, and the
+      // balance then stands at what was typed.
+      if (!runUserWrite(sheet, [&] { container->read(employeeRepoProvider).deleteTxn(record, detailActor()); },
+                        QStringLiteral("employee correction")))
+        return false;
+      *outcome = Outcome::written;
       return true;
     }
     const auto id = userWriteValue(sheet, [&] {
@@ -358,7 +363,6 @@ QCoro::Task<bool> EmployeeTxnDetailScreen::editCorrection(QPointer<EmployeeTxnDe
   if (!self || !self->container_) co_return false;
   switch (*outcome) {
     case Outcome::none: co_return false;
-    case Outcome::same: showSnack(self, keyedText(s, "balFixNothing", "The balance is already that")); co_return false;
     case Outcome::refused: showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}}); co_return false;
     case Outcome::written: break;
   }
