@@ -23,6 +23,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/money/correction_sheet.h"
+#include "features/common/kit/filter_kit.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/employees/employee_filter.h"
 #include "features/employees/employee_kind_words.h"
@@ -124,6 +125,53 @@ TEST(EmployeeList, FilterCountsFacetsAndClearsWin) {
   EXPECT_EQ(employeeDateSummary(s, std::nullopt, QDate(2026, 3, 31)), "To 31/03/2026");
   EXPECT_EQ(employeeDateSummary(s, QDate(2026, 3, 1), std::nullopt), "From 01/03/2026");
   EXPECT_EQ(employeeDateSummary(s, QDate(2026, 3, 1), QDate(2026, 3, 31)), "01/03/2026 - 31/03/2026");
+}
+
+// The filter page hands every tap to its caller at once; "Clear" brings the default back,
+// and the apply button carries the confirm label when one is given.
+TEST(EmployeeList, FilterPageSendsEveryTapAtOnce) {
+  std::optional<EmployeeListFilter> heard;
+  int heardCount = 0;
+  EmployeeFilterBody body(kDefaultEmployeeFilter, [&](const EmployeeListFilter& f) {
+    heard = f;
+    ++heardCount;
+  }, std::nullopt);
+  body.resize(460, 900);
+  body.show();
+  const auto tap = [&](const char* key) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the page before the last change
+    for (FilterChip* c : body.findChildren<FilterChip*>())
+      if (c->objectName() == QLatin1String(key) && c->isVisible()) {
+        QTest::mouseClick(c, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return;
+      }
+    ADD_FAILURE() << "no chip " << key;
+  };
+  EXPECT_FALSE(body.shell()->resetButton() && body.shell()->resetButton()->isVisible());
+  EXPECT_EQ(body.shell()->applyButton()->text(), "Done");
+  tap("efSide1");
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->side, EmployeeMoneySide::toPay);
+  tap("efKind2");
+  tap("efLoginNo");
+  tap("efSort3");
+  EXPECT_EQ(heardCount, 4);
+  EXPECT_EQ(heard->side, EmployeeMoneySide::toPay);
+  EXPECT_EQ(heard->salaryKind, SalaryKind::daily);
+  EXPECT_EQ(heard->hasLogin, false);
+  EXPECT_EQ(heard->sort, EmployeeSort::newest);
+  EXPECT_EQ(body.shell()->countText(), "3 filters");
+  tap("efKindAll");
+  EXPECT_FALSE(heard->salaryKind);
+  ASSERT_TRUE(body.shell()->resetButton() && body.shell()->resetButton()->isVisible());
+  body.shell()->resetButton()->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heard->activeCount(), 0);
+  EXPECT_EQ(heard->sort, EmployeeSort::name);
+
+  EmployeeFilterBody statement(kDefaultEmployeeFilter, {}, QStringLiteral("Statement"));
+  EXPECT_EQ(statement.shell()->applyButton()->text(), "Statement");
 }
 
 TEST(EmployeeKindWords, EveryStoredKindAndAStrangerGetWordsIconAndColour) {
