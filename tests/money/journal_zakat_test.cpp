@@ -85,6 +85,18 @@ TEST_F(JournalTest, DayFigures) {
   EXPECT_FALSE(in.copyWith(QString("out"), std::nullopt, true).direction);
 }
 
+TEST_F(JournalTest, ARowOfAnotherDirectionIsMoneyOut) {
+  // A row from the backend whose direction is not "in" counts out, on its day and in
+  // the openings of the days after it, as in the wallet's own balance.
+  leg("cash", "OUT", 40, "entry", day(2024, 3, 4));
+  const auto onDay = journal->dayOnce("biz", day(2024, 3, 4)).first;
+  ASSERT_EQ(onDay.accounts.size(), 2);
+  EXPECT_EQ(onDay.accounts[1].outPaisa, 40);
+  EXPECT_EQ(onDay.outPaisa(), 40);
+  EXPECT_TRUE(onDay.stripComplete());
+  EXPECT_EQ(journal->dayOnce("biz", day(2024, 3, 5)).first.accounts[1].openingPaisa, 1000 - 40);
+}
+
 TEST_F(JournalTest, WalletsListedFromTheirStartDay) {
   clock.setNow(QDateTime(QDate(2024, 3, 8), QTime(9, 0)).toMSecsSinceEpoch());
   make("late", "bank", 400);

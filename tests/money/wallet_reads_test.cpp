@@ -2,6 +2,7 @@
 // statements and running balances.
 #include "money_fixture.h"
 
+#include "core/db/queries/phase1_queries.h"
 #include "core/repos/wallet_repo.h"
 #include "core/repos/wallet_tx_filter.h"
 #include "core/util/uuid.h"
@@ -96,6 +97,19 @@ TEST_F(WalletReadsTest, SearchSortTotalsAndBalances) {
   EXPECT_EQ(repo->watchBalanceAfter("A", first)->value(), 1120);
   EXPECT_EQ(repo->watchBalanceAfter("A", "missing")->value(), 1000);
   EXPECT_EQ(repo->watchBusinessSources("biz")->value(), (QStringList{"entry", "expense", "manual"}));
+}
+
+TEST_F(WalletReadsTest, ARowOfAnotherDirectionTakesMoneyOutInEveryBalance) {
+  // A row from the backend whose direction is not "in" (here in capitals) moves money
+  // out, in the cached balance and in every figure read beside it.
+  leg("in", 120, "entry", "", day(2024, 3, 1));
+  const QString odd = leg("OUT", 50, "manual", "", day(2024, 3, 2));
+  leg("in", 900, "manual", "", day(2024, 3, 3));
+  Phase1Queries(*db).rebuildWalletCache("A");
+  EXPECT_EQ(repo->getWallet("A")->balancePaisa(), 1000 + 120 - 50 + 900);
+  EXPECT_EQ(repo->balanceBefore("A", day(2024, 3, 3)), 1000 + 120 - 50);
+  EXPECT_EQ(repo->watchBalanceAfter("A", odd)->value(), 1000 + 120 - 50);
+  EXPECT_EQ(repo->watchPeriodTotals("A", WalletTxFilter{}, false)->value(), (std::pair<qint64, qint64>{1020, 50}));
 }
 
 TEST_F(WalletReadsTest, PersonalNotesAreNotSearchedWhenMasked) {

@@ -35,7 +35,7 @@ RoznamchaDay RoznamchaDay::make(QList<RoznamchaAccountDay> accounts, QList<Rozna
   d.sources = std::move(sources);
   for (const auto& s : d.sources) {
     if (s.direction == QLatin1String("in")) d.legsInPaisa += s.amountPaisa;
-    else if (s.direction == QLatin1String("out")) d.legsOutPaisa += s.amountPaisa;
+    else d.legsOutPaisa += s.amountPaisa;
   }
   return d;
 }
@@ -70,7 +70,7 @@ qint64 RoznamchaDay::inPaisa() const {
 qint64 RoznamchaDay::outPaisa() const {
   qint64 s = 0;
   for (const auto& t : sources)
-    if (t.direction == QLatin1String("out") && roznamchaCrossesBoundary(t.source)) s += t.amountPaisa;
+    if (t.direction != QLatin1String("in") && roznamchaCrossesBoundary(t.source)) s += t.amountPaisa;
   return s;
 }
 qint64 RoznamchaDay::movePaisa() const {
@@ -124,9 +124,9 @@ RoznamchaDay RoznamchaRepo::buildDay(sqlite::Connection& c, const QString& busin
       c,
       QStringLiteral("SELECT w.id, w.opening_paisa, "
                      "COALESCE(SUM(CASE WHEN t.direction = 'in' AND t.tx_date < ?1 THEN t.amount_paisa END), 0), "
-                     "COALESCE(SUM(CASE WHEN t.direction = 'out' AND t.tx_date < ?1 THEN t.amount_paisa END), 0), "
+                     "COALESCE(SUM(CASE WHEN t.direction <> 'in' AND t.tx_date < ?1 THEN t.amount_paisa END), 0), "
                      "COALESCE(SUM(CASE WHEN t.direction = 'in' AND t.tx_date = ?1 THEN t.amount_paisa END), 0), "
-                     "COALESCE(SUM(CASE WHEN t.direction = 'out' AND t.tx_date = ?1 THEN t.amount_paisa END), 0) "
+                     "COALESCE(SUM(CASE WHEN t.direction <> 'in' AND t.tx_date = ?1 THEN t.amount_paisa END), 0) "
                      "FROM wallets w LEFT JOIN wallet_transactions t ON t.wallet_id = w.id AND t.deleted_at IS NULL "
                      "WHERE w.business_id = ?2") +
           vw.sql + QStringLiteral(" GROUP BY w.id ORDER BY w.position, w.id"),
@@ -157,7 +157,7 @@ RoznamchaDay RoznamchaRepo::buildDay(sqlite::Connection& c, const QString& busin
   const auto orphans = query::queryMapped<RoznamchaAccountDay>(
       c,
       QStringLiteral("SELECT wallet_id, COALESCE(SUM(CASE WHEN direction = 'in' THEN amount_paisa END), 0), "
-                     "COALESCE(SUM(CASE WHEN direction = 'out' THEN amount_paisa END), 0) FROM wallet_transactions "
+                     "COALESCE(SUM(CASE WHEN direction <> 'in' THEN amount_paisa END), 0) FROM wallet_transactions "
                      "WHERE business_id = ? AND deleted_at IS NULL AND tx_date = ? AND wallet_id NOT IN (") +
           query::placeholders(seen.size()) + QLatin1Char(')') + vt.sql + QStringLiteral(" GROUP BY wallet_id"),
       [](const sqlite::Statement& s) { return RoznamchaAccountDay{s.text(0), std::nullopt, 0, s.i64(1), s.i64(2)}; },

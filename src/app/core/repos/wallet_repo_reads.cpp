@@ -114,7 +114,7 @@ QList<WalletTransaction> rowsWhere(AppDb& db, const TxCondition& c, const QStrin
 std::pair<qint64, qint64> totalsWhere(AppDb& db, const TxCondition& c) {
   auto s = db.connection().prepare(
       QStringLiteral("SELECT COALESCE(SUM(CASE WHEN t.direction = 'in' THEN t.amount_paisa END), 0), "
-                     "COALESCE(SUM(CASE WHEN t.direction = 'out' THEN t.amount_paisa END), 0) FROM wallet_transactions "
+                     "COALESCE(SUM(CASE WHEN t.direction <> 'in' THEN t.amount_paisa END), 0) FROM wallet_transactions "
                      "t WHERE ") +
       c.sql);
   bindAll(*s, c.args);
@@ -185,8 +185,8 @@ qint64 WalletRepo::balanceBefore(const QString& walletId, const std::optional<QD
   if (!day) return w->openingPaisa();
   return w->openingPaisa() +
          query::scalar<qint64>(db_.connection(),
-                               QStringLiteral("SELECT COALESCE(SUM(CASE WHEN direction = 'in' THEN amount_paisa WHEN "
-                                              "direction = 'out' THEN -amount_paisa END), 0) FROM wallet_transactions "
+                               QStringLiteral("SELECT COALESCE(SUM(CASE WHEN direction = 'in' THEN amount_paisa ELSE "
+                                              "-amount_paisa END), 0) FROM wallet_transactions "
                                               "WHERE wallet_id = ? AND deleted_at IS NULL AND tx_date < ?"),
                                walletId, toUnixSeconds(localMidnight(*day)));
 }
