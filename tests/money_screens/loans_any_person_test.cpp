@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "core/util/async.h"
@@ -89,6 +90,26 @@ TEST(AnyPersonPicker, ATapOnARowPicksIt) {
     EXPECT_EQ(pick.id, row == 0 ? shop.alpha : QStringLiteral("c1"));
     EXPECT_EQ(pick.kindWord, row == 0 ? "Loan person" : "Customer");
     EXPECT_EQ(pick.phone, row == 0 ? std::optional<QString>("0300 1234567") : std::nullopt);
+  }
+}
+
+// "Create new" stands only with the right to add a party, also when the right is
+// given or taken away while the sheet is open.
+TEST(AnyPersonPicker, TheCreateRowFollowsTheRight) {
+  PickerShop shop;
+  AnyPersonPickerOptions o;
+  o.createKind = QStringLiteral("guarantor");
+  auto started = test::start(showAnyPersonPicker(shop.base, *shop.container, QStringLiteral("biz"), o));
+  AnyPersonPicker* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = shop.window->findChild<AnyPersonPicker*>()) != nullptr; }));
+  shop.settle();
+  auto* create = picker->findChild<QPushButton*>("anyPersonCreate");
+  ASSERT_TRUE(create);
+  for (const bool granted : {false, true}) {
+    shop.granted = granted ? std::nullopt : std::optional<QSet<QString>>(QSet<QString>{QStringLiteral("view_loans")});
+    shop.container->invalidate(hasPermProvider(QStringLiteral("add_customer")));
+    shop.settle();
+    EXPECT_EQ(create->isVisibleTo(picker), granted);
   }
 }
 

@@ -207,6 +207,12 @@ AnyPersonPicker::AnyPersonPicker(ProviderContainer& container, QString businessI
           rebuild();
         },
         true);
+  // The right to add a party given or taken away while the sheet is open shows or
+  // hides "Create new"; a staff member's assigned-only view reads the parties again.
+  if (options_.createKind)
+    container.listen(hasPermProvider(QStringLiteral("add_customer")), this,
+                     [this](bool&) { create_->setVisible(showsCreateRow()); });
+  container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) { requery(); });
   requery();
 }
 
