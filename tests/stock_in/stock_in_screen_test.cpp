@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "core/db/queries/phase5_queries.h"
+#include "core/format/date_format.h"
 #include "core/db/queries/product_queries.h"
 #include "core/repos/variant_repo.h"
 #include "core/prefs/user_prefs.h"
@@ -249,9 +250,9 @@ TEST(StockInScreen, ThePaidAmountStartsWithTheCurrency) {
 }
 
 // The page follows what may change while it is open: the business's own statuses (as
-// another device writes them) name the lines' labels, and the business's currency names
-// every amount.
-TEST(StockInScreen, StatusesAndCurrencyFollowWhileOpen) {
+// another device writes them) name the lines' labels, the business's currency names
+// every amount, and a new day turns the date box's "Today" into the bill's date.
+TEST(StockInScreen, StatusesCurrencyAndTheDayFollowWhileOpen) {
   BillShop shop;
   StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p3", 1}}));
   ASSERT_TRUE(s);
@@ -276,6 +277,15 @@ TEST(StockInScreen, StatusesAndCurrencyFollowWhileOpen) {
   shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
   shop.settle();
   EXPECT_FALSE(s->totalLabel()->text().startsWith("Rs")) << s->totalLabel()->text().toStdString();
+
+  // Left open past midnight, the bill keeps its day and the date box names it.
+  auto* date = s->findChild<QPushButton*>("siDateBox");
+  ASSERT_TRUE(date);
+  EXPECT_EQ(date->text(), "Today");
+  const QDateTime billDay = s->bill().date;
+  shop.clock.advance(qint64(24) * 3600 * 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return date->text() == formatDate(billDay); }, 3000)) << date->text().toStdString();
+  EXPECT_EQ(s->bill().date, billDay);
 }
 
 // The header's rows carry their signs: the supplier row reads the supplier's name by a

@@ -34,6 +34,7 @@
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/request_sync.h"
@@ -380,6 +381,8 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   });
   // The business row gives the currency of every amount on the page.
   container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
+  // The date box reads "Today" only on the bill's own day: past midnight it names the date.
+  onNewDay(container, this, [this](const QDate&) { scheduleRender(); });
   followStatuses();
   scheduleRender();
 }
