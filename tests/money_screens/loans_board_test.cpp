@@ -13,10 +13,14 @@
 #include <QToolButton>
 
 #include "core/format/money_format.h"
+#include "core/providers/clock_step.h"
 #include "core/text/auto_field.h"
 #include "core/pdf/pdf_present.h"
 #include "features/common/money/balance_hero_card.h"
 #include "features/loans/loan_detail_screen.h"
+#include "features/loans/loan_entry_view_screen.h"
+#include "features/loans/loan_money_screen.h"
+#include "features/common/money/loan_kit.h"
 #include "features/loans/loan_export.h"
 #include "features/loans/loan_statement.h"
 #include "features/loans/loans_screen.h"
@@ -455,6 +459,43 @@ TEST(LoansBoard, RowsComeOffTheUiThreadAndNothingIsSaidBeforeThem) {
   EXPECT_TRUE(icon->isVisible());
   EXPECT_LT(icon->mapTo(s.get(), QPoint(0, icon->height())).y(), message->mapTo(s.get(), QPoint(0, 0)).y() + 1);
   EXPECT_TRUE(message->text().contains("No loans yet"));
+}
+
+// Left open past midnight, the board, a person's page and a line's page mark late the
+// line that fell due the day before; a currency changed on the shop's row shows on each
+// of them and on an open money form, with nothing else moving them.
+TEST(LoanPages, LeftOpenTheyFollowANewDayAndTheShopsCurrency) {
+  LoanShop shop;
+  const QString p = shop.person("Bilal");
+  LoanTxnArgs due;
+  due.dueDate = loanDay(2024, 3, 20);  // the shop's today
+  const QString line = shop.line(p, "given", 500000, loanDay(2024, 3, 1), due);
+  auto board = std::make_unique<LoansScreen>(*shop.container, LoanWho::overdue);
+  auto detail = std::make_unique<LoanDetailScreen>(*shop.container, p);
+  auto view = std::make_unique<LoanEntryViewScreen>(*shop.container, p, line);
+  auto form = std::make_unique<LoanMoneyScreen>(*shop.container, LoanMoneyArgs{p});
+  shop.settle();
+  const auto dueWeight = [&] { return view->findChild<QLabel*>("loanLineDue")->font().weight(); };
+  // Due today is not late yet.
+  EXPECT_TRUE(boardNames(board.get()).isEmpty());
+  EXPECT_TRUE(detail->lateLines().isEmpty());
+  EXPECT_LT(dueWeight(), QFont::Bold);
+
+  shop.clock.setNow(QDateTime(QDate(2024, 3, 21), QTime(9, 0)).toMSecsSinceEpoch());
+  shop.container->read(clockStepProvider).check();
+  shop.settle();
+  EXPECT_EQ(boardNames(board.get()), QStringList{"Bilal"});
+  EXPECT_EQ(detail->lateLines(), QSet<QString>{line});
+  EXPECT_EQ(dueWeight(), QFont::Bold);
+
+  shop.run("UPDATE businesses SET currency = 'AED', updated_at = 1 WHERE id = 'biz'");
+  shop.db->announce({QStringLiteral("businesses")});
+  shop.settle();
+  const QString aed = formatPaisa(500000, u"AED");
+  EXPECT_EQ(board->card()->options().currency, "AED");
+  EXPECT_EQ(detail->findChild<ShrinkTitle*>("loanBalance")->text(), aed);
+  EXPECT_TRUE(view->bodyText().contains(aed)) << view->bodyText().toStdString();
+  EXPECT_TRUE(form->findChild<LoanPersonCard*>()->balanceText().contains(aed));
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ LoanAdjustBase::LoanAdjustBase(ProviderContainer& container, QString personId, Q
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   for (const Provider<bool>* p : {&canMoveLoanMoneyProvider, &canEditLoanMoneyProvider, &canWriteOffLoanProvider})
     container.listen(*p, this, [this](bool&) { scheduleRender(); });
+  followLoanShopAndDay(container, this, [this] { scheduleRender(); }, {});  // the shop's currency
   container.listen(
       loanPersonProvider(personId_), this,
       [this](AsyncCell<std::optional<db::LoanPerson>>& cell) {

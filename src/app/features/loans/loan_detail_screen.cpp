@@ -351,6 +351,9 @@ LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personI
         refresh();
       },
       true);
+  // Left open, the page shows the shop's currency changed meanwhile and, past midnight,
+  // marks late the lines that fell due the day before.
+  followLoanShopAndDay(container, this, [this] { scheduleRender(); }, [this] { refresh(); });
   refresh();
 }
 
@@ -560,7 +563,10 @@ void LoanDetailScreen::render() {
   loanDetailInk(denied_, t.muted, 15);
   denied_->setText(allowed ? QString() : loanText(s, "loanNotAllowed", "You do not have permission to see loans."));
   if (!shown) return;
-  ctx_.currency = loanCurrency(*container_);
+  if (const QString currency = loanCurrency(*container_); currency != ctx_.currency) {
+    ctx_.currency = currency;
+    list_->viewport()->update();
+  }
   filterButton_->setCount(filter_.activeCount());
   more_->setToolTip(s[Txt::navMore]);
   const auto& p = *person_;

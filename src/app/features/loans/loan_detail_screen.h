@@ -54,6 +54,8 @@ class LoanDetailScreen : public Screen {
   const LoanEntryFilter& filter() const { return filter_; }
   void setFilter(const LoanEntryFilter& f);
   QList<db::LoanTxn> shownLines() const { return model_->rows(); }
+  // The ids of the lines marked late.
+  const QSet<QString>& lateLines() const { return ctx_.late; }
   qint64 balance() const;
   bool busy() const { return busy_; }
   void openMenu();

@@ -167,6 +167,9 @@ LoanEntryViewScreen::LoanEntryViewScreen(ProviderContainer& container, QString p
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(canEditLoanMoneyProvider, this, [this](bool&) { scheduleRender(); });
   container.listen(canSeeLoansProvider, this, [this](bool&) { scheduleRender(); });
+  // Left open, the line shows the shop's currency changed meanwhile and, past midnight,
+  // its due day turns late.
+  followLoanShopAndDay(container, this, [this] { scheduleRender(); }, [this] { scheduleRender(); });
   container.listen(
       loanTxnsOfProvider(personId_), this,
       [this](AsyncCell<QList<db::LoanTxn>>& cell) {

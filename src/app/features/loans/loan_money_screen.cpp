@@ -110,6 +110,7 @@ LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs arg
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(canMoveLoanMoneyProvider, this, [this](bool&) { scheduleRender(); });
   container.listen(canEditLoanMoneyProvider, this, [this](bool&) { scheduleRender(); });
+  followLoanShopAndDay(container, this, [this] { scheduleRender(); }, {});  // the shop's currency
   container.listen(
       loanPersonProvider(args_.personId), this,
       [this](AsyncCell<std::optional<db::LoanPerson>>& cell) {

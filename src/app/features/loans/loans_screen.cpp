@@ -277,6 +277,9 @@ LoansScreen::LoansScreen(ProviderContainer& container, LoanWho who, QWidget* par
   // The board reads every person and every line, searches and filters off the UI
   // thread; the rows shown stay until the next answer.
   container.listen(activeBusinessIdProvider, this, [this](auto&) { restartRead(); });
+  // Left open, the board shows the shop's currency changed meanwhile and, past midnight,
+  // reads its late marks against the new day.
+  followLoanShopAndDay(container, this, [this] { scheduleRender(); }, [this] { restartRead(); });
   restartRead();
 }
 
@@ -295,11 +298,14 @@ QList<LoanPerson> LoansScreen::shownRows() const {
 void LoansScreen::restartRead() {
   if (!container_) return;
   const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
-  if (readStarted_ && biz == watchedBiz_ && query_ == readQuery_ && filter_ == readFilter_) return;
+  const QDateTime now = Clock::current().now().toLocalTime();
+  if (readStarted_ && biz == watchedBiz_ && query_ == readQuery_ && filter_ == readFilter_ && now.date() == readDay_)
+    return;
   const bool otherBusiness = !readStarted_ || biz != watchedBiz_;
   readStarted_ = true;
   readQuery_ = query_;
   readFilter_ = filter_;
+  readDay_ = now.date();
   if (otherBusiness) {
     // Another business: nothing of the last one stays on the board.
     watchedBiz_ = biz;
@@ -314,7 +320,6 @@ void LoansScreen::restartRead() {
   }
   const QString id = *biz, query = query_;
   const LoanFilter filter = filter_;
-  const QDateTime now = Clock::current().now().toLocalTime();
   watch_ = container_->read(dbProvider).watchInBackground<LoanBoardRun>(
       [id, query, filter, now](sqlite::Connection& c) { return loanBoardRunOn(c, id, query, filter, now); });
   watch_->listen(this, [this](const LoanBoardRun& run) {
@@ -381,7 +386,11 @@ void LoansScreen::render() {
     denied_->setText(loanText(s, "loanNotAllowed", "You do not have permission to see loans."));
     return;
   }
-  ctx_.currency = loanCurrency(*container_);
+  const QString currency = loanCurrency(*container_);
+  if (currency != ctx_.currency) {
+    ctx_.currency = currency;
+    list_->viewport()->update();
+  }
   const int rows = model_->rowCount();
   export_->setVisible(rows > 0);
   export_->setToolTip(loanText(s, "loanExportList", "Export this list"));

@@ -102,6 +102,7 @@ class LoansScreen : public Screen {
   bool readStarted_ = false;
   QString readQuery_;
   LoanFilter readFilter_;
+  QDate readDay_;  // the local day its late marks are counted against
   std::shared_ptr<BackgroundWatch<LoanBoardRun>> watch_;
   bool answered_ = false;
   int deliveries_ = 0;

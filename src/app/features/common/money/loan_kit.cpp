@@ -13,6 +13,7 @@
 #include "core/l10n/strings.h"
 #include "core/loans/loan_ledger.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_providers.h"
@@ -52,6 +53,12 @@ QColor loanLineColor(const QString& kind, qint64 amountPaisa) {
 
 QString loanCurrency(ProviderContainer& c) {
   return walletCurrencyOf(c.read(dbProvider), c.read(activeBusinessIdProvider).value());
+}
+
+void followLoanShopAndDay(ProviderContainer& c, QObject* owner, std::function<void()> redraw,
+                          std::function<void()> dayTurned) {
+  c.listen(activeBusinessProvider, owner, [redraw](auto&) { redraw(); });
+  if (dayTurned) onNewDay(c, owner, [dayTurned](const QDate&) { dayTurned(); });
 }
 
 std::optional<QString> loanBusinessId(ProviderContainer& c) { return c.read(activeBusinessIdProvider).value(); }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "db/tables/loan_people.h"
@@ -59,6 +60,12 @@ class LoanPersonCard : public QWidget {
   QLabel* balance_;
   QLabel* foot_;
 };
+
+// While `owner` lives: `redraw` runs each time the active shop's row changes (its
+// currency with it), and `dayTurned` (when given) each time the local day changes, so a loan screen
+// left open shows the shop's currency and the late marks of the day that is.
+void followLoanShopAndDay(ProviderContainer& c, QObject* owner, std::function<void()> redraw,
+                          std::function<void()> dayTurned);
 
 // A muted centred text in place of a screen's body (no access, nothing to show).
 QLabel* loanLockLabel(QWidget* parent, const QString& objectName);
