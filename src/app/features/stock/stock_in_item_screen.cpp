@@ -3,6 +3,8 @@
 #include "features/stock/stock_in_item_logic.h"
 
 #include <QFrame>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSet>
 
 #include <tuple>
@@ -128,6 +130,17 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   headerThumb_ = new R2Image(container, productPhotoList(product_).value(0), ImageFit::cover, true, header_);
   headerThumb_->setFixedSize(40, 40);
   headerThumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Without a photo (or until it comes): a box mark on a pale accent square, as on the bill's cards.
+  headerThumb_->setPlaceholder([](QPainter* p, const QRectF& box) {
+    const QColor accent = sky().accent;
+    QPainterPath square;
+    square.addRoundedRect(box, 10, 10);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->fillPath(square, controls::withAlpha(accent, 0.14));
+    const qreal mark = 22;
+    IconRegistry::paint(p, QRectF(box.center().x() - mark / 2, box.center().y() - mark / 2, mark, mark),
+                        QStringLiteral("outlined/inventory_2"), mark, accent);
+  });
   hl->addWidget(headerThumb_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
