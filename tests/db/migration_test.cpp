@@ -1,5 +1,6 @@
 // Creation, upgrades from every kind of older file, and upgrade failures.
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -28,8 +29,19 @@ namespace {
 struct SchemaShape {
   std::map<QString, std::set<QString>> columns;   // table -> "name type notnull default pk"
   std::map<QString, std::set<QString>> indexes;   // table -> "name(col,col)"
+  std::map<QString, std::set<QString>> checks;    // table -> columns held to 0 and 1
   bool operator==(const SchemaShape&) const = default;
 };
+
+// The columns whose CHECK keeps them to 0 and 1, read off the table's stored statement
+// (a column added later stands there as its ADD COLUMN definition).
+std::set<QString> zeroOneColumns(const QString& createSql) {
+  static const QRegularExpression re(QStringLiteral("CHECK\\s*\\(\\s*\"?(\\w+)\"?\\s+IN\\s*\\(\\s*0\\s*,\\s*1\\s*\\)\\s*\\)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  std::set<QString> cols;
+  for (auto it = re.globalMatch(createSql); it.hasNext();) cols.insert(it.next().captured(1));
+  return cols;
+}
 
 SchemaShape shapeOf(sqlite::Connection& c) {
   SchemaShape shape;
@@ -39,6 +51,11 @@ SchemaShape shapeOf(sqlite::Connection& c) {
     while (s.step()) tables << s.text(0);
   }
   for (const QString& t : tables) {
+    {
+      auto q = c.prepareUncached(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
+      q.bind(1, t);
+      if (q.step()) shape.checks[t] = zeroOneColumns(q.text(0));
+    }
     auto& cols = shape.columns[t];
     auto ti = c.prepareUncached(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"));
     ti.bind(1, t);
@@ -74,6 +91,11 @@ void printDifference(const SchemaShape& got, const SchemaShape& want) {
   }
   for (const auto& [t, cols] : got.columns)
     if (!want.columns.count(t)) ADD_FAILURE() << "extra table " << t.toStdString();
+  for (const auto& [t, cols] : want.checks) {
+    const auto& g = got.checks.count(t) ? got.checks.at(t) : std::set<QString>{};
+    for (const auto& col : cols)
+      if (!g.count(col)) ADD_FAILURE() << t.toStdString() << ": column " << col.toStdString() << " takes values other than 0 and 1";
+  }
   for (const auto& [t, idx] : want.indexes) {
     const auto& g = got.indexes.count(t) ? got.indexes.at(t) : std::set<QString>{};
     for (const auto& i : idx)
@@ -185,6 +207,28 @@ TEST_P(UpgradeFrom, ReachesTheCurrentSchemaExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OldVersions, UpgradeFrom, ::testing::Values(1, 5, 11, 12, 40, 57, 75, 79, 81, 82, 83));
+
+// A flag that a step adds to an older file refuses any value but 0 and 1, as in a new file.
+TEST_F(Migration, FlagsAddedByTheStepsTakeOnlyZeroAndOne) {
+  writeOldFile(file("flags"), 40);
+  auto db = AppDb::openFile(file("flags"));
+  auto& c = db->connection();
+  struct Case {
+    const char* row;
+    const char* setFlag;
+  };
+  const Case cases[] = {
+      {"INSERT INTO products (id, business_id, name) VALUES ('p1', 'b1', 'Tea')", "UPDATE products SET track_units = %1"},
+      {"INSERT INTO khatas (id, business_id, party_id) VALUES ('k1', 'b1', 'pa1')",
+       "UPDATE khatas SET entries_local_complete = %1"},
+      {"INSERT INTO reminders (id, business_id, kind, due_at) VALUES ('r1', 'b1', 'call', 0)", "UPDATE reminders SET no_due = %1"},
+  };
+  for (const Case& k : cases) {
+    c.exec(QLatin1String(k.row));
+    EXPECT_NO_THROW(c.exec(QString::fromLatin1(k.setFlag).arg(1))) << k.setFlag;
+    EXPECT_ANY_THROW(c.exec(QString::fromLatin1(k.setFlag).arg(2))) << k.setFlag;
+  }
+}
 
 TEST_F(Migration, FailedUpgradeLeavesTheOldVersionAndOpensLater) {
   writeOldFile(file("broken"), 40);

@@ -99,6 +99,14 @@ QString ifNotExistsIndex(QString sql) {
   throw AppError::withMessage(QStringLiteral("the schema has no %1 %2").arg(QLatin1String(what), QLatin1String(name)));
 }
 
+// A column's definition as a new file declares it, so an added flag keeps the CHECK
+// that holds it to 0 and 1.
+QString currentDefinition(const char* t, const char* col) {
+  const QString def = schema_access::columnDefinition(QLatin1String(t), QLatin1String(col));
+  if (def.isEmpty()) undescribed("column", col);
+  return def;
+}
+
 // The operations of the upgrade steps. Every one is safe on a file that already has
 // what it adds: tables and indexes IF NOT EXISTS, columns only when missing.
 struct Ops {
@@ -203,7 +211,7 @@ void stockAndSalesStep(Ops& o) {
   o.guardedTable("stock_count_drafts", {"idx_scdraft_session"});
 
   o.addMissing("products", {{"folder_id", QStringLiteral("TEXT NULL")},
-                            {"track_units", QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+                            {"track_units", currentDefinition("products", "track_units")},
                             {"pack_unit", QStringLiteral("TEXT NULL")},
                             {"pack_size", QStringLiteral("REAL NULL")},
                             {"reorder_qty", QStringLiteral("REAL NULL")}});
@@ -213,7 +221,7 @@ void stockAndSalesStep(Ops& o) {
   o.addMissingText("stock_movements", {"purchase_item_id", "counter_sale_id", "sale_item_id", "count_id",
                                        "transfer_pair_id", "location_id", "photo_url"});
   o.addMissing("purchase_items", {{"variant_id", QStringLiteral("TEXT NULL")},
-                                  {"stock_moved", QStringLiteral("INTEGER NOT NULL DEFAULT 0")}});
+                                  {"stock_moved", currentDefinition("purchase_items", "stock_moved")}});
   o.addMissing("sync_cursors", {{"cursor_v2", QStringLiteral("TEXT NULL")}});
 
   for (auto* i : {"idx_products_folder", "idx_sm_purchase_item", "idx_sm_counter_sale", "idx_sm_sale_item",
@@ -478,7 +486,7 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
   }
   if (below(63)) o.addMissingText("outbox", {"op_group"});
   if (below(64)) o.addMissing("products", {{"buy_rate_paisa", QStringLiteral("INTEGER NULL")}});
-  if (below(65)) o.addMissing("khatas", {{"entries_local_complete", QStringLiteral("INTEGER NOT NULL DEFAULT 0")}});
+  if (below(65)) o.addMissing("khatas", {{"entries_local_complete", currentDefinition("khatas", "entries_local_complete")}});
   if (below(66)) {
     o.addMissingText("products", {"description"});
     o.createTable("sync_refusals");
@@ -517,7 +525,7 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
   if (below(80)) {
     o.addMissing("reminders", {{"title", QStringLiteral("TEXT NULL")},
                                {"images_json", QStringLiteral("TEXT NOT NULL DEFAULT '[]'")},
-                               {"no_due", QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+                               {"no_due", currentDefinition("reminders", "no_due")},
                                {"repeat_rule", QStringLiteral("TEXT NULL")},
                                {"repeat_anchor_at", QStringLiteral("INTEGER NULL")}});
     o.raw("reminders", "CREATE INDEX IF NOT EXISTS idx_reminders_mine ON reminders (business_id, created_by)");
