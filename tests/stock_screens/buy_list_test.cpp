@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QHelpEvent>
 
+#include "core/format/money_format.h"
 #include "core/pdf/pdf_present.h"
 #include "core/providers/shared_providers.h"
 #include "features/common/kit/product_page_aids.h"
@@ -154,6 +155,23 @@ TEST(LowStockScreen, GroupsTotalsAndTheSharedText) {
   EXPECT_EQ(s->shareTextOf({0, 1}),
             QStringLiteral("What to buy \u2014 A Traders\n\u2022 Eggs \u2014 5 piece\n\nWhat to buy \u2014 b traders\n\u2022 "
                            "Basmati rice \u2014 5 kg"));
+}
+
+// The shop's currency changed elsewhere while the list is open shows on its total.
+TEST(LowStockScreen, TheTotalFollowsTheShopsCurrency) {
+  BuyShop b;
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  s->renderNow();
+  const qint64 total = s->listTotal().value_or(0);
+  ASSERT_GT(total, 0);
+  ASSERT_EQ(s->valueLabel()->text(), QStringLiteral("Will cost about ") + formatPaisa(total, u"PKR"));
+  b.shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  b.shop.db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    b.shop.settle();
+    return s->valueLabel()->text() == QStringLiteral("Will cost about ") + formatPaisa(total, u"USD");
+  }, 2000)) << s->valueLabel()->text().toStdString();
 }
 
 TEST(LowStockScreen, WithoutSupplierOrCostRights) {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListView>
 
+#include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "features/stock/pending_cards.h"
 #include "features/stock/products_alerts_screen.h"
@@ -146,6 +147,28 @@ TEST(PendingGoods, TheFilterLeavesOutProductsWithoutAPassingLine) {
   EXPECT_TRUE(page->shownCards().isEmpty());
   EXPECT_TRUE(page->message()->isVisible());
   EXPECT_EQ(page->message()->text(), QStringLiteral("Nothing found"));
+}
+
+// What the cards show follows the shop while the list is open: a status renamed on
+// another device, and the shop's currency changed elsewhere.
+TEST(PendingGoods, TheCardsFollowTheShopsStatusesAndCurrency) {
+  StockShop shop;
+  pendingGoods(shop);
+  ProductAlertListPage* page = openPending(shop);
+  ASSERT_TRUE(page);
+  const auto statusOfOnWay = [&] {
+    return pendingStatusText(currentStrings(), page->cardLook().statuses, QStringLiteral("on_way"));
+  };
+  ASSERT_EQ(statusOfOnWay(), QStringLiteral("On the way"));
+  ASSERT_EQ(page->cardLook().currency, QStringLiteral("PKR"));
+  shop.container->read(userPrefsProvider)
+      .set(stockInStatusesKey(QStringLiteral("biz")), encodeStockInStatuses({StockInStatus{QStringLiteral("on_way"), QStringLiteral("In the truck"), false}}));
+  shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  shop.db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return statusOfOnWay() == u"In the truck" && page->cardLook().currency == u"USD";
+  }, 2000)) << statusOfOnWay().toStdString() << " / " << page->cardLook().currency.toStdString();
 }
 
 TEST(PendingGoods, TapsOpenTheProductOrTheBillAtItsLine) {

@@ -448,6 +448,17 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
   l->addWidget(bar_);
   l->addWidget(centredBody(this, column), 1);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The shop's row: a currency changed elsewhere shows on the amounts at once.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
+  // The status chips name the shop's own stock-in statuses: one renamed elsewhere shows.
+  if (kind_ == ProductAlertKind::pending)
+    if (const auto biz = container.read(activeBusinessIdProvider).value()) {
+      statusesWatch_ = container.read(userPrefsProvider).watch(stockInStatusesKey(*biz));
+      statusesWatch_->listen(this, [this](const std::optional<QString>& text) {
+        cardLook_.statuses = parseStockInStatuses(text);
+        scheduleRender();
+      });
+    }
   // The rows and what their cards show follow the member's rights while the list is open.
   container.listen(accessKeyProvider, this, [this](QString&) {
     rebuildWatch();
@@ -612,7 +623,6 @@ void ProductAlertListPage::render() {
     cardLook_.currency = currency_;
     cardLook_.showSupplier = stockPerm(*container_, "view_supplier_name");
     cardLook_.showCost = stockPerm(*container_, "view_cost");
-    cardLook_.statuses = parseStockInStatuses(container_->read(userPrefsProvider).get(stockInStatusesKey(*biz)));
     filterBtn_->setCount(pendingFilter_.activeCount());
     // A narrowing filter that leaves no card reads as no match.
     const bool noCard = !empty && cardsModel_->rowCount() == 0 && linesAnswered_ && !pendingFilter_.isDefault();

@@ -102,6 +102,7 @@ class ProductAlertListPage : public Screen {
   // The pending list: its cards, its filter and what a tap on a card does (entry -1:
   // the header, the product's page; else that line's bill, opened for editing).
   QList<PendingGoodsCard> shownCards() const { return cardsModel_->rows(); }
+  const PendingGoodsLook& cardLook() const { return cardLook_; }
   const PendingFilter& pendingFilter() const { return pendingFilter_; }
   void setPendingFilter(const PendingFilter& f);
   void openPendingFilter();
@@ -146,6 +147,7 @@ class ProductAlertListPage : public Screen {
   PendingGoodsLook cardLook_;
   std::shared_ptr<BackgroundWatch<QHash<QString, QList<PendingIntakeRow>>>> linesWatch_;
   std::shared_ptr<BackgroundWatch<PendingSuppliers>> suppliersWatch_;
+  std::shared_ptr<Watch<std::optional<QString>>> statusesWatch_;
   QPointer<QObject> linesScope_;
   QStringList linesKey_;
   WalletFilterButton* filterBtn_ = nullptr;

@@ -19,6 +19,8 @@ bool stockPerm(ProviderContainer& container, const char* key) {
 
 void followStockInputs(ProviderContainer& container, Screen* screen, std::function<void()> rebuild) {
   container.listen(stringsProvider, screen, [screen](AppStrings&) { screen->scheduleRender(); });
+  // A currency changed elsewhere shows on the amounts at once.
+  container.listen(activeBusinessProvider, screen, [screen](auto&) { screen->scheduleRender(); });
   const auto again = [screen, rebuild](auto&) {
     rebuild();
     screen->scheduleRender();

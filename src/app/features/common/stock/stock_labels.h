@@ -18,8 +18,9 @@ class Screen;
 // showcase): the stock history, alerts and buy list open only then.
 bool productAreaAllowed(ProviderContainer& container);
 bool stockPerm(ProviderContainer& container, const char* key);
-// What every stock screen follows: the language (a render), and the rights and the
-// active business (its reads made again, then a render). The listeners end with it.
+// What every stock screen follows: the language and the shop's row (its currency: a
+// render), and the rights and the active business (its reads made again, then a
+// render). The listeners end with it.
 void followStockInputs(ProviderContainer& container, Screen* screen, std::function<void()> rebuild);
 
 // "2 dozen 6 piece" for 30 of a product packed by 12; the plain quantity and unit
