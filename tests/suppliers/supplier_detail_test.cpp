@@ -16,6 +16,7 @@
 #include "features/common/kit/action_sheet.h"
 #include "features/common/kit/filter_kit.h"
 #include "features/common/money/correction_sheet.h"
+#include "features/suppliers/bazaar_purchases_screen.h"
 #include "features/suppliers/supplier_detail_screen.h"
 #include "suppliers/supplier_shop.h"
 
@@ -77,6 +78,39 @@ TEST(SupplierDetailTest, BalanceAndTimeline) {
   shop.payment(QStringLiteral("p19"), QStringLiteral("s1"), shopSecs(2024, 3, 19), 80000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return keys(s).value(0) == u"pay:p19"; }));
   ASSERT_TRUE(QTest::qWaitFor([&] { return card->amountText() == formatPaisa(300000, u"PKR"); }));
+}
+
+// The shop's currency changed elsewhere while a supplier's page or the open market's
+// is open shows on the balance card and the cards' amounts at once.
+TEST(SupplierDetailTest, AmountsFollowTheShopsCurrencyWhileOpen) {
+  const struct {
+    const char* location;
+    qint64 balance, firstCard;
+  } cases[] = {
+      {"/supplier/s1", 380000, 50000},
+      {"/suppliers/bazaar", 10000, 10000},
+  };
+  for (const auto& c : cases) {
+    SupplierShop shop;
+    seedPage(shop);
+    shop.bill(QStringLiteral("z1"), std::nullopt, shopSecs(2024, 3, 15), 10000);
+    QWidget* page = shop.open(QString::fromLatin1(c.location));
+    ASSERT_TRUE(page) << c.location;
+    const auto shownRows = [page] {
+      if (auto* d = qobject_cast<SupplierDetailScreen*>(page)) return d->shownRows();
+      return qobject_cast<BazaarPurchasesScreen*>(page)->shownRows();
+    };
+    auto* card = page->findChild<SupplierBalanceCard*>();
+    ASSERT_TRUE(card) << c.location;
+    const auto shows = [&](const char16_t* currency) {
+      return card->amountText() == formatPaisa(c.balance, currency) && !shownRows().isEmpty() &&
+             shownRows().first().texts.amount == formatPaisa(c.firstCard, currency);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return shows(u"PKR"); })) << c.location;
+    shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+    shop.announce(QStringLiteral("businesses"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return shows(u"USD"); })) << c.location << " " << card->amountText().toStdString();
+  }
 }
 
 TEST(SupplierDetailTest, LensesNarrowTheTimeline) {

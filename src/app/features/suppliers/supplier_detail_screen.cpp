@@ -402,6 +402,11 @@ SupplierDetailScreen::SupplierDetailScreen(ProviderContainer& container, QString
   container.listen(myMembershipProvider, this, again);
   container.listen(activeBusinessIdProvider, this, again);
   container.listen(suppliersEnabledProvider, this, again);
+  // The shop's row: a currency changed elsewhere shows on every amount at once.
+  container.listen(activeBusinessProvider, this, [this](auto&) {
+    rebuildRows();
+    scheduleRender();
+  });
   rebuildWatches();
   scheduleRender();
 }
