@@ -6,7 +6,9 @@
 
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -965,12 +967,76 @@ TEST(ProductsBoard, TheLastRowScrollsClearOfTheFloatingButtons) {
     board.renderNow();
     ASSERT_EQ(board.model()->rowCount(), 30);
     QListView* list = board.list();
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QScrollBar* bar = board.boardScroll()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
     const QRect last = list->visualRect(board.model()->index(29, 0));
     const int lastBottom = list->viewport()->mapTo(&board, last.bottomLeft()).y();
     const auto* fab = board.findChild<QPushButton*>(QStringLiteral("productAddFab"));
     ASSERT_TRUE(fab->isVisible());
     EXPECT_LT(lastBottom, fab->geometry().top()) << "the last product can be scrolled above the Product button";
+  }
+}
+
+// The folders, the heading and the rows scroll as one: a wheel turned over the rows moves
+// the whole board, the folders above go out of sight with the first rows, and with the
+// products first the folders come into sight after the last row. In the list, the grid
+// and the table alike.
+TEST(ProductsBoard, TheFoldersScrollAwayWithTheRows) {
+  Shop shop;
+  for (int i = 0; i < 12; ++i) shop.folder(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Shelf %1").arg(i));
+  for (int i = 0; i < 40; ++i)
+    shop.product(QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), 1, 100);
+  auto& prefs = shop.container->read(userPrefsProvider);
+  struct Case {
+    const char* view;
+    const char* order;
+    QSize size;
+  };
+  const Case cases[] = {
+      {"list", "folders", {390, 844}}, {"grid", "folders", {390, 844}}, {"list", "folders", {1280, 800}},
+      {"list", "products", {390, 844}}, {"grid", "products", {390, 844}}, {"list", "products", {1280, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.view) + " " + c.order + " " + std::to_string(c.size.width()));
+    prefs.set(productsViewKey(QStringLiteral("biz")), QString::fromLatin1(c.view));
+    prefs.set(productsOrderKey(QStringLiteral("biz")), QString::fromLatin1(c.order));
+    ProductsScreen board(*shop.container, {std::nullopt, true});
+    board.resize(c.size);
+    board.show();
+    Shop::settle();
+    board.renderNow();
+    ASSERT_EQ(board.model()->rowCount(), 40);
+    ASSERT_EQ(board.foldersShown().size(), 12);
+    QScrollArea* scroll = board.boardScroll();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    auto* section = board.findChild<QWidget*>(QStringLiteral("productsFolders"));
+    ASSERT_TRUE(section && section->isVisible());
+    QListView* list = board.list();
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "the rows never scroll by themselves";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+    const auto top = [&](QWidget* w) { return w->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+    const QRect view = scroll->viewport()->rect();
+    const QRect firstRow = list->visualRect(board.model()->index(0, 0));
+    const auto rowTop = [&] { return list->viewport()->mapTo(scroll->viewport(), firstRow.topLeft()).y(); };
+    const int sectionBefore = top(section), rowBefore = rowTop();
+    // A wheel turned over the rows scrolls the board, folders and rows together.
+    const QPoint over = list->viewport()->mapFrom(scroll->viewport(), view.center());
+    QWheelEvent wheel(over, list->viewport()->mapToGlobal(over), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &wheel);
+    ASSERT_GT(bar->value(), 0) << "the wheel over the rows moves the board";
+    EXPECT_EQ(sectionBefore - top(section), bar->value());
+    EXPECT_EQ(rowBefore - rowTop(), bar->value()) << "the folders and the rows move by the same amount";
+    const bool below = std::string(c.order) == "products";
+    if (!below) {
+      bar->setValue(bar->maximum());
+      EXPECT_LT(top(section) + section->height(), 0) << "scrolled down, the folders are out of sight";
+    } else {
+      EXPECT_GT(sectionBefore, view.bottom()) << "with the products first the folders wait under the rows";
+      bar->setValue(bar->maximum());
+      EXPECT_LE(top(section) + section->height(), view.height()) << "the folders come into sight after the last row";
+    }
   }
 }
 

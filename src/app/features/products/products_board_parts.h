@@ -3,6 +3,8 @@
 // list that keeps room under its last row, the small "PRODUCTS" heading and an open
 // folder's mark beside the title; and the words and access keys the board's files share.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringList>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <optional>
@@ -119,9 +122,39 @@ class ToolDot : public QWidget {
 
 // The board's list: room under the last row (`setFoot`) lies inside its scroll range, so
 // the last products scroll clear of the floating buttons.
+// The board's list stands inside the board's one scrolling view: it is as tall as its
+// rows and the room under the last one, and leaves every wheel turn to that view.
 class BoardListView : public FootedListView {
  public:
-  explicit BoardListView(QWidget* parent) : FootedListView(parent) { setUniformItemSizes(true); }
+  explicit BoardListView(QWidget* parent) : FootedListView(parent) {
+    setUniformItemSizes(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  void setFoot(int px) {
+    if (px == foot_) return;
+    foot_ = px;
+    updateGeometries();
+  }
+
+ protected:
+  void updateGeometries() override {
+    QListView::updateGeometries();
+    const bool rows = model() && model()->rowCount() > 0;
+    const int tall = rows ? contentsSize().height() + foot_ : 0;
+    if (height() != tall) setFixedHeight(tall);
+  }
+  // A wheel turned over the rows goes to the board's view, as that view sends its own.
+  void wheelEvent(QWheelEvent* e) override {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+        QCoreApplication::sendEvent(area->verticalScrollBar(), e);
+        return;
+      }
+    e->ignore();
+  }
+
+ private:
+  int foot_ = 0;
 };
 
 // A door of the empty board: a card 320 wide with an icon, the bold title over the

@@ -47,6 +47,7 @@ class ProductFolderSection;
 class ProductFolderConvertBanner;
 struct FolderSuggestion;
 class ProviderContainer;
+class TurningRing;
 class WalletFilterButton;
 
 // The table's header row: the four column titles over the rows' own columns.
@@ -109,6 +110,8 @@ class ProductsScreen : public Screen {
   const ProductFilter& filter() const { return filter_; }
   ProductBoardModel* model() const { return model_; }
   QListView* list() const { return list_; }
+  // The one scrolling view under the header: folders, heading, rows and messages.
+  QScrollArea* boardScroll() const { return boardScroll_; }
   QLineEdit* searchField() const { return search_; }
   const ProductEntryLook& look() const { return look_; }
   const std::optional<ProductBoardQuery>& listQuery() const { return listKey_; }
@@ -288,7 +291,8 @@ class ProductsScreen : public Screen {
   BoardDoor* folderFolderDoor_ = nullptr;
   ProductsSummaryCard* summaryCard_ = nullptr;
   ActiveFilterChips* chips_ = nullptr;
-  QScrollArea* foldersArea_ = nullptr;
+  QScrollArea* boardScroll_ = nullptr;
+  QVBoxLayout* bodyCol_ = nullptr;  // what the scrolling view carries, top to bottom
   QWidget* foldersRow_ = nullptr;
   ProductFolderSection* folderSection_ = nullptr;
   QScrollArea* crumbs_ = nullptr;
@@ -310,8 +314,8 @@ class ProductsScreen : public Screen {
   QLabel* message_ = nullptr;  // no access, a gone folder, an empty board's title
   QLabel* messageSub_ = nullptr;  // the empty board's line under its title
   QLabel* lockIcon_ = nullptr;
+  TurningRing* folderWait_ = nullptr;  // the turning ring while a folder route's folders load
   QLabel* emptyArt_ = nullptr;  // the empty board's picture
-  QVBoxLayout* pageCol_ = nullptr;
   QPushButton* addBtn_ = nullptr;
   QPushButton* folderBtn_ = nullptr;
   QWidget* bulkBar_ = nullptr;

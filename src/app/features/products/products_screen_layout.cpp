@@ -62,6 +62,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/in_feed_ads.h"
 #include "features/common/stock/product_board_logic.h"
 #include "features/products/product_board_scan.h"
@@ -93,7 +94,7 @@ constexpr int kBoardSearchDelayMs = 250;
 // ---- building ----------------------------------------------------------------------
 
 void ProductsScreen::buildUi() {
-  auto* col = pageCol_ = new QVBoxLayout(this);
+  auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
@@ -216,12 +217,21 @@ void ProductsScreen::buildUi() {
   col->addWidget(chips_);
 
 
-  foldersArea_ = new QScrollArea(this);
-  foldersArea_->setObjectName(QStringLiteral("productsFolders"));
-  foldersArea_->setFrameShape(QFrame::NoFrame);
-  foldersArea_->setWidgetResizable(true);
-  foldersArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  foldersRow_ = new QWidget(foldersArea_);
+  // Under the header one view scrolls everything the board holds: the folders above the
+  // products (or below them), the heading, the rows, or the empty board; the folders go
+  // out of sight with the rows. The list grows to its rows and never scrolls by itself.
+  boardScroll_ = new QScrollArea(this);
+  boardScroll_->setObjectName(QStringLiteral("productsBoardScroll"));
+  boardScroll_->setFrameShape(QFrame::NoFrame);
+  boardScroll_->setWidgetResizable(true);
+  boardScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget(boardScroll_);
+  body->setObjectName(QStringLiteral("productsBoardBody"));
+  bodyCol_ = new QVBoxLayout(body);
+  bodyCol_->setContentsMargins(0, 0, 0, 0);
+  bodyCol_->setSpacing(0);
+  foldersRow_ = new QWidget(body);
+  foldersRow_->setObjectName(QStringLiteral("productsFolders"));
   auto* fl = new QVBoxLayout(foldersRow_);
   fl->setContentsMargins(12, 4, 12, 4);
   folderSection_ = new ProductFolderSection(foldersRow_);
@@ -229,9 +239,7 @@ void ProductsScreen::buildUi() {
   folderSection_->onMenu = [this](const QString& id) { openFolderMenu(id); };
   folderSection_->onSuggest = [this](const FolderSuggestion& s) { addSuggestedFolder(s); };
   fl->addWidget(folderSection_);
-  fl->addStretch(1);
-  foldersArea_->setWidget(foldersRow_);
-  col->addWidget(foldersArea_);
+  bodyCol_->addWidget(foldersRow_);
 
   model_ = new ProductBoardModel(
       nullptr, [](const db::Product& p) { return p.id(); },
@@ -240,16 +248,16 @@ void ProductsScreen::buildUi() {
         return {};
       },
       this);
-  productsLabel_ = new BoardSectionLabel(this);
-  col->addWidget(productsLabel_);
+  productsLabel_ = new BoardSectionLabel(body);
+  bodyCol_->addWidget(productsLabel_);
   productsLabel_->hide();
-  // The table's header stays above its scrolling rows.
+  // The table's header stays above the scrolling view.
   tableHeader_ = new ProductTableHeader(&look_, this);
   tableHeader_->setObjectName(QStringLiteral("productsTableHeader"));
   col->addWidget(tableHeader_);
   tableHeader_->hide();
 
-  list_ = new BoardListView(this);
+  list_ = new BoardListView(body);
   list_->setObjectName(QStringLiteral("productsList"));
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
@@ -315,7 +323,7 @@ void ProductsScreen::buildUi() {
       else openProduct(productId);
     }
   });
-  col->addWidget(list_, 1);
+  bodyCol_->addWidget(list_);
 
   // The bar along the bottom while selecting: "Select all" and the actions.
   bulkBar_ = new QWidget(this);
@@ -348,35 +356,41 @@ void ProductsScreen::buildUi() {
   bulkBar_->hide();
 
   // Without access a lock stands over the message; the two meet in the middle.
-  lockIcon_ = new QLabel(this);
+  lockIcon_ = new QLabel(body);
   lockIcon_->setObjectName(QStringLiteral("productsLockIcon"));
   lockIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  col->addWidget(lockIcon_, 1);
+  bodyCol_->addWidget(lockIcon_, 1);
   lockIcon_->hide();
   // The empty board's picture over its title, in the same place.
-  emptyArt_ = new QLabel(this);
+  emptyArt_ = new QLabel(body);
   emptyArt_->setObjectName(QStringLiteral("productsEmptyArt"));
   emptyArt_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  col->addWidget(emptyArt_, 1);
+  bodyCol_->addWidget(emptyArt_, 1);
   emptyArt_->hide();
-  message_ = new QLabel(this);
+  // A folder route waits for the folders in the middle of the page.
+  folderWait_ = new TurningRing(body, 32);
+  folderWait_->setObjectName(QStringLiteral("productsFolderWait"));
+  folderWait_->setColor(sky().accent);
+  bodyCol_->addWidget(folderWait_, 1, Qt::AlignCenter);
+  folderWait_->hide();
+  message_ = new QLabel(body);
   message_->setObjectName(QStringLiteral("productsMessage"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
   message_->setFont(fontPx(15, 600));
   message_->setContentsMargins(24, 24, 24, 24);
-  col->addWidget(message_, 1);
+  bodyCol_->addWidget(message_, 1);
   message_->hide();
-  messageSub_ = new QLabel(this);
+  messageSub_ = new QLabel(body);
   messageSub_->setObjectName(QStringLiteral("productsMessageSub"));
   messageSub_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   messageSub_->setWordWrap(true);
   messageSub_->setFont(fontPx(13, 400));
   messageSub_->setContentsMargins(24, 0, 24, 8);
-  col->addWidget(messageSub_);
+  bodyCol_->addWidget(messageSub_);
   messageSub_->hide();
   // The empty board's doors at the root: scan and add, or the full form.
-  doors_ = new QWidget(this);
+  doors_ = new QWidget(body);
   doors_->setObjectName(QStringLiteral("productsEmptyDoors"));
   auto* dl = new QVBoxLayout(doors_);
   dl->setContentsMargins(16, 8, 16, 8);
@@ -399,11 +413,15 @@ void ProductsScreen::buildUi() {
   folderFolderDoor_ = door("folderEmptyDoorFolder", false, [this] {
     if (args_.folderId) AppRouter::instance().pushLocation(newFolderRoute(args_.folderId));
   });
-  col->addWidget(doors_);
+  bodyCol_->addWidget(doors_);
   doors_->hide();
-  doorsTail_ = new QWidget(this);
-  col->addWidget(doorsTail_, 1);
+  doorsTail_ = new QWidget(body);
+  bodyCol_->addWidget(doorsTail_, 1);
   doorsTail_->hide();
+  // A short board leaves the rest of the view empty under its last entry.
+  bodyCol_->addStretch(0);
+  boardScroll_->setWidget(body);
+  col->addWidget(boardScroll_, 1);
   col->addWidget(bulkBar_);
 
   addBtn_ = new QPushButton(this);

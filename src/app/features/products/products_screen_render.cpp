@@ -61,6 +61,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/in_feed_ads.h"
 #include "features/common/stock/product_board_logic.h"
 #include "features/products/product_board_scan.h"
@@ -191,13 +192,7 @@ void ProductsScreen::renderFolders() {
   placeFolders(place);
   const bool shown = hasAccess() && place != BoardFolderPlace::merged && !folderSection_->isEmptySection();
   foldersRow_->layout()->setContentsMargins(12, 4, 12, place == BoardFolderPlace::below ? boardFabPadFor(look_.scale, look_.textScale) : 4);
-  foldersArea_->setVisible(shown);
-  if (shown) {
-    // Folders take what they need, at most about two fifths of the board.
-    const int inner = std::max(120, foldersArea_->viewport()->width() > 100 ? foldersArea_->viewport()->width() - 24 : width() - 24);
-    const int wanted = folderSection_->heightForWidth(inner) + 4 + foldersRow_->layout()->contentsMargins().bottom();
-    foldersArea_->setFixedHeight(std::min(wanted, std::max(140, int(height() * 0.42))));
-  }
+  foldersRow_->setVisible(shown);
 }
 
 void ProductsScreen::renderCrumbs() {
@@ -332,11 +327,10 @@ void ProductsScreen::placeFolders(BoardFolderPlace place) {
   // have heights of their own; tiles and table rows are all alike.
   list_->setUniformItemSizes(!(merged && !look_.grid) && !ads && (look_.grid || look_.table));
   // Products first: the folder section below the list (or the table), else above it.
-  auto* col = static_cast<QVBoxLayout*>(layout());
   const bool below = place == BoardFolderPlace::below;
-  if (below != (col->indexOf(foldersArea_) > col->indexOf(list_))) {
-    col->removeWidget(foldersArea_);
-    col->insertWidget(below ? col->indexOf(list_) + 1 : col->indexOf(productsLabel_), foldersArea_);
+  if (below != (bodyCol_->indexOf(foldersRow_) > bodyCol_->indexOf(list_))) {
+    bodyCol_->removeWidget(foldersRow_);
+    bodyCol_->insertWidget(below ? bodyCol_->indexOf(list_) + 1 : bodyCol_->indexOf(productsLabel_), foldersRow_);
   }
 }
 
@@ -436,8 +430,10 @@ void ProductsScreen::render() {
   look_.textScale = std::clamp(textScale(), 1.0, 1.7);
   look_.currency = currency_;
   look_.selecting = selecting_;
-  // The list's width less a scroll bar, so the last column never wraps when the bar shows.
-  look_.viewWidth = std::max(120, (list_->width() > 100 ? list_->width() : width()) - list_->verticalScrollBar()->sizeHint().width() - 2);
+  // The width the board's view leaves less its scroll bar, so the last column never
+  // wraps when the bar shows.
+  look_.viewWidth = std::max(120, (boardScroll_->width() > 100 ? boardScroll_->width() : width()) -
+                                      boardScroll_->verticalScrollBar()->sizeHint().width() - 2);
 
   watchCostFacts();
 
@@ -452,8 +448,10 @@ void ProductsScreen::render() {
   }
   title_->setContent(labelContent(biz_ ? titleText() : (boardText("stockTab", "").isEmpty() ? QStringLiteral("Products") : boardText("stockTab", "")),
                                   fontPx(19, 800), t.ink));
-  // The page of a folder that is gone offers nothing: no count, no filter.
-  const bool gone = folderGone();
+  // The page of a folder that is gone, or not found while the folders still load,
+  // offers nothing: no count, no filter, no search.
+  const bool waiting = biz_ && access && args_.folderId && !foldersLoaded_;
+  const bool gone = folderGone() || waiting;
   const QString sub = biz_ && !gone ? subtitleText() : QString();
   subtitle_->setContent(labelContent(sub, fontPx(12, 600), t.muted));
   subtitle_->setVisible(!sub.isEmpty());
@@ -467,7 +465,7 @@ void ProductsScreen::render() {
   search_->setPlaceholderText(s[Txt::searchNameOrBarcode]);
   scanBtn_->setToolTip(s[Txt::scanBarcode]);
   scanBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 22, t.ink)));
-  searchBox_->setVisible(access && !selecting_ && (args_.folderId || searchOpen_));
+  searchBox_->setVisible(access && !selecting_ && !gone && (args_.folderId || searchOpen_));
   renderTools();
 
   summaryCard_->setVisible(access && narrowed && !selecting_);
@@ -493,7 +491,9 @@ void ProductsScreen::render() {
     message = narrowed         ? boardText("noProductMatch", "Nothing found")
               : args_.folderId ? boardText("folderEmptyTitle", "This folder is empty")
                                : s[Txt::noProductsYet];
-  const bool listShown = message.isEmpty() && biz_ && access;
+  const bool listShown = message.isEmpty() && biz_ && access && !waiting;
+  folderWait_->setVisible(waiting);
+  folderWait_->setColor(t.accent);
   list_->setVisible(listShown);
   tableHeader_->setVisible(listShown && look_.table && model_->rowCount() > 0);
   // "Products" over the products, unless merged with the folders; on a wide window only
@@ -503,7 +503,7 @@ void ProductsScreen::render() {
   static_cast<BoardSectionLabel*>(productsLabel_)->alignToTable = look_.table;
   productsLabel_->update();
   tableHeader_->update();
-  message_->setVisible(!listShown);
+  message_->setVisible(!listShown && !waiting);
   message_->setText(message);
   const bool locked = biz_ && !access;
   lockIcon_->setVisible(locked);
@@ -527,7 +527,7 @@ void ProductsScreen::render() {
   QPalette subInk = messageSub_->palette();
   subInk.setColor(QPalette::WindowText, t.muted);
   messageSub_->setPalette(subInk);
-  pageCol_->setStretchFactor(message_, emptyBoard ? 0 : 1);
+  bodyCol_->setStretchFactor(message_, emptyBoard ? 0 : 1);
   const bool rootDoors = emptyBoard && !narrowed && !args_.folderId;
   const bool productDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("add_product"));
   const bool folderDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("edit_product"));
@@ -554,7 +554,7 @@ void ProductsScreen::render() {
   QPalette mp = message_->palette();
   mp.setColor(QPalette::WindowText, emptyBoard ? t.ink : t.muted);
   message_->setPalette(mp);
-  const bool folderGone = message == boardText("folderGone", "This folder is gone");
+  const bool folderGone = waiting || message == boardText("folderGone", "This folder is gone");
   addBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("add_product")) && !folderGone);
   addBtn_->setText(boardText("fabProduct", "Product"));
   addBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, t.onBrand)));
