@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "core/format/money_format.h"
 #include "core/text/auto_text.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/queries/phase5_queries.h"
@@ -102,6 +103,52 @@ TEST(StockMoveLogic, QuantitiesNotesAndTotals) {
   EXPECT_EQ(paidTotalPaisa(3, 250), 750);
   EXPECT_EQ(paidTotalPaisa(3, 0), 0);
   EXPECT_EQ(paidTotalPaisa(0.333, 100), 33);
+}
+
+// The shops stock may be sent to: every other live shop the user owns, or where a
+// live membership makes the user an owner or an active member granted "manage_stock";
+// in name order.
+TEST(StockMoveLogic, TransferTargetsAreTheOtherShopsTheUserMayStock) {
+  StockShop shop;
+  const struct {
+    const char* id;
+    const char* owner;
+    bool shopGone;
+    std::optional<const char*> role;  // none: no membership
+    const char* permissions;
+    bool active, memberGone;
+    bool offered;
+  } cases[] = {
+      {"s-own", "owner", false, std::nullopt, "", true, false, true},
+      {"s-own-trashed", "owner", true, std::nullopt, "", true, false, false},
+      {"s-granted", "other", false, "staff", R"({"manage_stock":"true"})", true, false, true},
+      {"s-not-granted", "other", false, "staff", R"({"manage_stock":"false","view_products":"true"})", true, false, false},
+      {"s-inactive", "other", false, "staff", R"({"manage_stock":"true"})", false, false, false},
+      {"s-member-gone", "other", false, "staff", R"({"manage_stock":"true"})", true, true, false},
+      {"s-owner-role", "other", false, "owner", "{}", true, false, true},
+      {"s-unreadable", "other", false, "staff", "not json", true, false, false},
+      {"s-stranger", "other", false, std::nullopt, "", true, false, false},
+  };
+  QStringList expected;
+  for (const auto& c : cases) {
+    const QString id = QString::fromLatin1(c.id);
+    // Names run against the ids so the name order shows.
+    shop.run("INSERT INTO businesses (id, owner_id, name, currency, deleted_at, created_at, updated_at) VALUES (?, ?, ?, 'PKR', ?, 0, 0)",
+             id, QString::fromLatin1(c.owner), QStringLiteral("Shop ") + QString(id).remove(0, 2).toUpper(),
+             c.shopGone ? QVariant(1) : QVariant());
+    if (c.role)
+      shop.run("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, deleted_at, created_at, "
+               "updated_at) VALUES (?, ?, 'owner', ?, ?, ?, ?, 0, 0)",
+               QStringLiteral("m-") + id, id, QString::fromLatin1(*c.role), QString::fromLatin1(c.permissions), c.active ? 1 : 0,
+               c.memberGone ? QVariant(1) : QVariant());
+    if (c.offered) expected << id;
+  }
+  std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return a.toUpper() < b.toUpper(); });
+  QStringList ids;
+  for (const db::Business& b : transferTargets(*shop.db, QStringLiteral("owner"), QStringLiteral("biz"))) ids << b.id();
+  EXPECT_EQ(ids, expected) << "the active shop is never offered";
+  EXPECT_TRUE(transferTargets(*shop.db, std::nullopt, QStringLiteral("biz")).isEmpty());
+  EXPECT_TRUE(transferTargets(*shop.db, QStringLiteral("owner"), std::nullopt).isEmpty());
 }
 
 TEST(StockMoveLogic, ChecksBeforeSaving) {
@@ -358,6 +405,31 @@ TEST(StockOutSheet, DoorsFollowRights) {
 }
 
 // Two suppliers sold the rice: the return door asks which, its search hint in the member's language.
+// The return picker's search over the display names: the open market is found by its
+// words, a supplier by his name in any case, around blanks.
+TEST(StockOutSheet, TheReturnPickerSearchesTheShownNames) {
+  StockShop shop;
+  const QList<ProductSupplierQty> rows{{5, QStringLiteral("Ali Traders"), QStringLiteral("s1")},
+                                       {3, std::nullopt, std::nullopt},
+                                       {2, QStringLiteral("Bazaar Wala"), QStringLiteral("s2")}};
+  EXPECT_EQ(soldRowName(rows[1]), QStringLiteral("From the bazaar \u2014 no supplier"));
+  const struct {
+    const char* search;
+    QList<int> found;
+  } cases[] = {
+      {"", {0, 1, 2}},
+      {"baz", {1, 2}},
+      {"  ALI ", {0}},
+      {"no supplier", {1}},
+      {"zz", {}},
+  };
+  for (const auto& c : cases) {
+    QList<ProductSupplierQty> expected;
+    for (int i : c.found) expected << rows[i];
+    EXPECT_EQ(matchingSoldRows(rows, QString::fromLatin1(c.search)), expected) << c.search;
+  }
+}
+
 TEST(StockOutSheet, TheReturnPickerSearchReadsTheMembersLanguage) {
   const struct {
     AppLanguage language;
@@ -530,6 +602,37 @@ TEST(StockMovementDetail, LinesLinkAndQuantity) {
   EXPECT_FALSE(damageCard.expenseLink()->isVisibleTo(&damageCard)) << "a damage never links an expense";
   EXPECT_FALSE(damageCard.takeBackButton()->isVisibleTo(&damageCard));
   EXPECT_EQ(lossExpenseIdOf(moveOf(damage)), std::nullopt);
+}
+
+// The shop's currency changed elsewhere while a card or a loss form is open shows on
+// their amounts at once.
+TEST(StockSheets, AmountsFollowTheShopsCurrencyWhileOpen) {
+  StockShop shop;
+  shop.move(QStringLiteral("p1"), 10, QStringLiteral("restock"), 4000);
+  const QString damage = shop.move(QStringLiteral("p1"), -1, QStringLiteral("damage"), 4000);
+  StockMovementDetail card(*shop.container, std::nullopt, *TransferRepo(*shop.db).movement(damage), productOf(shop, "p1"));
+  StockOutSheet* sheet = openOut(shop, "p1");
+  ASSERT_TRUE(sheet);
+  sheet->door(QStringLiteral("soutLost"))->click();
+  sheet->looseField()->setText(QStringLiteral("3"));
+  shop.settle();
+  const auto cardShows = [&](const QString& text) {
+    for (const QLabel* l : card.findChildren<QLabel*>())
+      if (l->text() == text) return true;
+    return false;
+  };
+  ASSERT_TRUE(cardShows(formatPaisa(4000, u"PKR")));
+  ASSERT_EQ(sheet->lossLine()->text(), QStringLiteral("Loss ") + formatPaisa(12000, u"PKR"));
+  shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  shop.db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return cardShows(formatPaisa(4000, u"USD"));
+  }, 2000)) << "the movement's card";
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return sheet->lossLine()->text() == QStringLiteral("Loss ") + formatPaisa(12000, u"USD");
+  }, 2000)) << sheet->lossLine()->text().toStdString();
 }
 
 // An open card follows the rights and the staff's names: "Take back" goes with the

@@ -16,6 +16,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -122,6 +123,8 @@ StockMovementDetail::StockMovementDetail(ProviderContainer& container, std::opti
   // expense link and "Take back" at once.
   for (const char* key : {"view_buy_rate", "view_cost", "view_expenses", "manage_stock"})
     container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { render(); });
+  // The shop's row: a currency changed elsewhere shows on the rate and the loss.
+  container.listen(activeBusinessProvider, this, [this](auto&) { render(); });
   if (const auto expenseId = lossExpenseIdOf(move_)) {
     const QString id = *expenseId;
     expenseWatch_ = db.watch<bool>([d = &db, id] {

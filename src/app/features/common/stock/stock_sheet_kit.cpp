@@ -196,6 +196,10 @@ void StockSheet::followLive(std::function<void()> changed) {
       watchCost();  // the cost shows only with "view_cost"
       (*run)();
     });
+  // The shop's row: a currency changed elsewhere shows on the rate and loss lines.
+  container_->listen(activeBusinessProvider, this, [this, run](auto&) {
+    if (!saved_) (*run)();
+  });
 }
 
 void StockSheet::changeEvent(QEvent* e) {
