@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "core/auth/permission_providers.h"
+#include "core/format/money_format.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/stock/label_spec.h"
 #include "core/util/async.h"
@@ -106,6 +107,32 @@ TEST(LabelScreen, MakeBarcodesAndTheTinyStickerNote) {
   EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("labelNoCodeNote"))->isHidden());
   EXPECT_EQ(warn->text(), QStringLiteral("Too small to scan on this sticker — pick a bigger sticker size."));
   EXPECT_EQ(LabelSpec::decode(shop.db->getSetting(labelSpecKey(QStringLiteral("biz")))).source, LabelCodeSource::saved);
+}
+
+// The shop's currency changed elsewhere while the page is open shows on the rows'
+// prices at once, and what was typed in a count stays.
+TEST(LabelScreen, PricesFollowTheShopsCurrency) {
+  StockShop shop;
+  prices(shop);
+  LabelsScreen* screen = openLabels(shop, {QStringLiteral("p1")});
+  ASSERT_TRUE(screen);
+  screen->findChild<QLineEdit*>(QStringLiteral("labelQtyBox-p1:"))->setText(QStringLiteral("7"));
+  const auto rowShows = [&](const QString& text) {
+    auto* row = screen->findChild<QWidget*>(QStringLiteral("labelRow-p1_"));
+    if (!row) return false;
+    for (const QLabel* l : row->findChildren<QLabel*>())
+      if (l->text() == text) return true;
+    return false;
+  };
+  ASSERT_TRUE(rowShows(formatPaisa(125000, u"PKR")));
+  shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  shop.db->announce({QStringLiteral("businesses")});
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return rowShows(formatPaisa(125000, u"USD"));
+  }, 2000));
+  EXPECT_EQ(screen->findChild<QLineEdit*>(QStringLiteral("labelQtyBox-p1:"))->text(), QStringLiteral("7"));
+  EXPECT_EQ(screen->countTitle(), QStringLiteral("7 labels \u00b7 1 sheets"));
 }
 
 TEST(LabelScreen, LockedWithoutTheRight) {

@@ -394,6 +394,12 @@ LabelsScreen::LabelsScreen(ProviderContainer& container, QList<LabelSheetItem> i
   toggle(showRate_, &LabelSpec::showRate);
   toggle(showDigits_, &LabelSpec::showDigits);
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { scheduleRender(); });
+  // The shop's row: its name and currency changed elsewhere show on the rows' prices and
+  // the sticker at once.
+  container.listen(activeBusinessProvider, this, [this](auto&) {
+    if (container_ && currency() != rowsCurrency_) rebuildRows();
+    scheduleRender();
+  });
   // The right is watched: taken while the page is open, it locks at once; given, it opens.
   container.listen(hasPermProvider(QStringLiteral("edit_product")), this, [this](bool&) { scheduleRender(); });
   rebuildRows();
@@ -496,6 +502,7 @@ void LabelsScreen::rebuildRows() {
   }
   const SkyTokens& t = sky();
   const QString cur = currency();
+  rowsCurrency_ = cur;
   for (int i = 0; i < rows_.size(); ++i) {
     const LabelRow& r = rows_[i];
     auto* line = new QWidget(rowsBox_);

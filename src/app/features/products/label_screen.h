@@ -82,6 +82,7 @@ class LabelsScreen : public Screen {
 
   QPointer<ProviderContainer> container_;
   QList<LabelRow> rows_;
+  QString rowsCurrency_;  // the currency the rows' prices were written in
   LabelSpec spec_;
   bool busy_ = false;
   bool loaded_ = false;
