@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "core/format/money_format.h"
+#include "core/providers/clock_step.h"
 #include "core/repos/app_config_repo.h"
 #include "features/common/kit/layout_aids.h"
 #include "features/common/money/balance_hero_card.h"
@@ -178,6 +179,23 @@ TEST(SuppliersScreenTest, BonusViewFromALink) {
   // One date alone opens the ordinary list.
   SuppliersScreen* plain = listOf(shop, QStringLiteral("/suppliers?bonusFrom=2024-01-01"));
   EXPECT_FALSE(plain->filter().active());
+}
+
+// A bonus view of today left open past midnight turns to the new day.
+TEST(SuppliersScreenTest, TheBonusViewOfTodayTurnsWithTheDay) {
+  SupplierShop shop;
+  seedList(shop);
+  shop.clock.setNow(QDateTime(QDate(2024, 3, 20), QTime(23, 0)).toMSecsSinceEpoch());
+  shop.payment(QStringLiteral("g1"), QStringLiteral("s1"), shopSecs(2024, 3, 20), 7000, QStringLiteral("in"), QStringLiteral("bonus"));
+  SuppliersScreen* s = listOf(shop);
+  SupplierFilter today;
+  today.bonusChoice = QStringLiteral("today");
+  s->setFilter(today);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownBonusRows().size() == 1; }));
+  shop.clock.setNow(QDateTime(QDate(2024, 3, 21), QTime(0, 0, 5)).toMSecsSinceEpoch());
+  shop.container->read(clockStepProvider).check();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownBonusRows().isEmpty(); }));
+  EXPECT_EQ(s->bonusTotal(), 0);
 }
 
 TEST(SuppliersScreenTest, RightsAndTheRemoteSwitch) {

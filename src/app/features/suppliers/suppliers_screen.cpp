@@ -24,6 +24,7 @@
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/theme/icons.h"
@@ -420,6 +421,12 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   container.listen(activeBusinessIdProvider, this, again);
   container.listen(suppliersEnabledProvider, this, again);
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });
+  // Past midnight "Last purchase {n} days ago" counts from the new day, and a bonus
+  // view of today, this month or up to today takes the new day in.
+  onNewDay(container, this, [this](const QDate&) {
+    rebuildWatches();
+    scheduleRender();
+  });
   rebuildWatches();
   scheduleRender();
 }
