@@ -12,6 +12,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,8 @@
 
 #include "core/account/app_mode.h"
 #include "core/nav/route_table.h"
+#include "core/providers/clock_step.h"
+#include "core/util/clock.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/platform/channels.h"
@@ -262,6 +265,28 @@ TEST_F(ExpensesScreenTest, SearchAndEmptyTexts) {
   EXPECT_EQ(screen->message()->text(), "No expenses found");
   screen->searchField()->clear();
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+}
+
+// A list left open past midnight reads its rows against the new day: a search for
+// "today" turns to the new day, and the old day's rows read "Yesterday".
+TEST_F(ExpensesScreenTest, TheNewDayTurnsTheDayWordsWhileOpen) {
+  VirtualTime clock(QDateTime(QDate(2026, 3, 10), QTime(22, 0)).toMSecsSinceEpoch());
+  Clock::setCurrent(&clock);
+  const auto restore = qScopeGuard([] { Clock::setCurrent(nullptr); });
+  const QString tea = add(cat("tea"), 15000, QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+  auto screen = open();
+  screen->searchField()->setText("today");
+  screen->applySearch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ids(screen->shownRows()) == QStringList{tea}; }));
+  EXPECT_EQ(screen->today(), QDate(2026, 3, 10));
+  clock.setNow(QDateTime(QDate(2026, 3, 11), QTime(0, 0, 5)).toMSecsSinceEpoch());
+  container->read(clockStepProvider).check();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().isEmpty(); }));
+  EXPECT_EQ(screen->today(), QDate(2026, 3, 11));
+  EXPECT_EQ(expenseDayLabel(QDateTime(QDate(2026, 3, 10), QTime(10, 0)), screen->today()), "Yesterday");
+  screen->searchField()->setText("yesterday");
+  screen->applySearch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ids(screen->shownRows()) == QStringList{tea}; }));
 }
 
 TEST_F(ExpensesScreenTest, RouteFilterAndChips) {

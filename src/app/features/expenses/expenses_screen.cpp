@@ -27,6 +27,7 @@
 #include "core/pdf/pdf_present.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_providers.h"
@@ -385,6 +386,14 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
     rebuildWatches();
     scheduleRender();
   });
+  // Past midnight the rows read "Today" and "Yesterday" anew, and a search for a day
+  // word ("today", "kal") looks at the new day.
+  onNewDay(container, this, [this](const QDate& day) {
+    ctx_.today = day;
+    rebuildWatches();
+    scheduleRender();
+    list_->viewport()->update();
+  });
   rebuildWatches();
   scheduleRender();
 }
@@ -569,8 +578,7 @@ void ExpensesScreen::rebuildWatches() {
   q.limit = limit_;
   q.personalIds = ctx_.personalIds;
   q.hideIds = canPersonal ? QSet<QString>{} : ctx_.personalIds;
-  q.scope = resolveExpenseSearch(filter_.query, searchable, currentUserId(), members_, s, wallets,
-                                 QDateTime::currentDateTime());
+  q.scope = resolveExpenseSearch(filter_.query, searchable, currentUserId(), members_, s, wallets, Clock::current().now());
   if (watching_ && q == query_) return;
   query_ = q;
   watching_ = true;
@@ -828,7 +836,7 @@ void ExpensesScreen::render() {
   const QString currency = walletCurrencyOf(container_->read(dbProvider), biz);
   ctx_.currency = currency;
   ctx_.showAmounts = perm("view_expense_totals");
-  ctx_.today = QDate::currentDate();
+  ctx_.today = Clock::current().now().toLocalTime().date();
   search_->show();
   search_->setPlaceholderText(s[Txt::searchExpenses]);
   searchIcon_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));

@@ -95,6 +95,8 @@ class ExpensesScreen : public Screen {
   const ExpenseQuery& query() const { return query_; }
   QList<db::Expense> shownRows() const;
   std::optional<ExpenseTotals> totals() const { return totals_; }
+  // The day the rows are read against ("Today", "Yesterday").
+  QDate today() const { return ctx_.today; }
   QLineEdit* searchField() const { return search_; }
   QListView* list() const { return list_; }
   ScrollTopFab* scrollTop() const { return scrollTop_; }
