@@ -569,6 +569,28 @@ TEST_F(ExpenseFormTest, AnExpenseThatArrivesAfterOpeningShowsItsLegs) {
   EXPECT_EQ(d.legs().size(), 2);
 }
 
+// An edit that moves the money to other accounts while the page is open (the page's
+// own Edit leads there) shows the accounts it is paid from now, never the reversed ones.
+TEST_F(ExpenseFormTest, AnEditThatMovesTheMoneyShowsTheNewAccounts) {
+  const QString rent = add(cat("rent"), 500000, {{"wa", 300000}, {"wb", 200000}});
+  ExpenseDetailScreen d(*container, rent);
+  d.resize(390, 844);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.page() == ExpenseDetailScreen::Page::detail && d.legs().size() == 2; }));
+  const db::Expense stored = *container->read(expenseRepoProvider).get(rent);
+  ExpenseEdit e;
+  e.amountPaisa = 500000;
+  e.categoryId = stored.categoryId();
+  e.expenseDate = stored.expenseDate();
+  e.legs = QList<WalletLeg>{{"wb", 500000}};
+  ASSERT_TRUE(container->read(expenseRepoProvider).edit(rent, "u1", e));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.legs().size() == 1; }));
+  EXPECT_EQ(d.legs().first().wallet.id(), "wb");
+  EXPECT_EQ(d.legs().first().amountPaisa, 500000);
+  const QString live = text("SELECT id FROM wallet_transactions WHERE source_id = '" + rent + "' AND deleted_at IS NULL");
+  EXPECT_EQ(d.legs().first().txId, live);
+}
+
 TEST_F(ExpenseFormTest, TemplatePickerLooks) {
   ExpenseTemplate rent;
   rent.id = "t1";

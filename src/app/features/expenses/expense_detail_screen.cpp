@@ -256,12 +256,11 @@ ExpenseDetailScreen::ExpenseDetailScreen(ProviderContainer& container, QString i
   rowWatch_->listen(this, [this](const std::optional<Expense>& row) {
     rowLoaded_ = true;
     row_ = row;
-    // The legs are read once per opening: with the first answer that holds the row, so
-    // that a row reaching the device after the page opened shows its legs too.
-    if (!legsRead_ && row && container_) {
-      legsRead_ = true;
-      legs_ = expenseLegsOf(*container_, id_);
-    }
+    // The legs are read again with every answer that holds the row: a row reaching the
+    // device after the page opened shows its legs, and an edit (made from this page or
+    // elsewhere) that moved the money shows the accounts it is paid from now, never the
+    // reversed ones.
+    if (row && container_) legs_ = expenseLegsOf(*container_, id_);
     scheduleRender();
   });
   if (biz_) {

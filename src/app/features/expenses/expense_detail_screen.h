@@ -73,7 +73,6 @@ class ExpenseDetailScreen : public Screen {
   std::optional<QString> biz_;
   Page page_ = Page::loading;
   bool rowLoaded_ = false;
-  bool legsRead_ = false;
   std::optional<db::Expense> row_;
   QList<db::ExpenseCategory> categories_;
   bool categoriesLoaded_ = false;
