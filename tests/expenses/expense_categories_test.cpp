@@ -3,6 +3,7 @@
 // rights and seeding, and how it looks.
 #include "wallets/wallet_fixture.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QApplication>
 #include <QLabel>
@@ -205,6 +206,20 @@ TEST_F(ExpenseCategoriesTest, RefusedAddSaysSoAndReorderWritesPositions) {
   screen->addSuggestion(*fresh);
   EXPECT_EQ(snack(screen.get()), fresh->label + " not added");
   EXPECT_EQ(count("SELECT COUNT(*) FROM expense_categories"), rows);
+}
+
+// The categories screen's search box and the category picker's lead with a search mark.
+TEST_F(ExpenseCategoriesTest, TheSearchBoxesLeadWithASearchMark) {
+  auto screen = open();
+  CategoryPickerInputs in;
+  ExpenseCategoryPickerSheet picker(in);
+  const std::pair<QWidget*, const char*> boxes[] = {{screen.get(), "expenseCategoriesSearchIcon"},
+                                                    {&picker, "expenseCategoryPickerSearchIcon"}};
+  for (const auto& [host, name] : boxes) {
+    auto* mark = host->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_TRUE(mark) << name;
+    EXPECT_FALSE(mark->icon().isNull()) << name;
+  }
 }
 
 TEST_F(ExpenseCategoriesTest, RightsAndEmpty) {

@@ -1,5 +1,6 @@
 #include "features/expenses/expense_categories_screen.h"
 
+#include <QAction>
 #include <QDebug>
 
 #include <QEvent>
@@ -192,6 +193,7 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(ProviderContainer& container, Q
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("expenseCategoriesSearch"));
   search_->setClearButtonEnabled(true);
+  search_->addAction(QIcon(), QLineEdit::LeadingPosition)->setObjectName(QStringLiteral("expenseCategoriesSearchIcon"));
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     query_ = text.trimmed().toLower();
     if (query_.isEmpty() && text.isEmpty()) search_->clearFocus();
@@ -445,6 +447,8 @@ void ExpenseCategoriesScreen::render() {
   if (manage && !seeded_) seed();
   search_->setVisible(allowed);
   search_->setPlaceholderText(s[Txt::searchCategory]);
+  if (auto* mark = search_->findChild<QAction*>(QStringLiteral("expenseCategoriesSearchIcon")))
+    mark->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())));
   add_->setVisible(manage);
   add_->setLabel(QStringLiteral("+  ") + s[Txt::newCategory]);
   add_->setFill(t.brand);

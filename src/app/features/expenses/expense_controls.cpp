@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAction>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -316,6 +317,9 @@ ExpenseCategoryPickerSheet::ExpenseCategoryPickerSheet(CategoryPickerInputs inpu
   search_->setObjectName(QStringLiteral("expenseCategoryPickerSearch"));
   search_->setPlaceholderText(s[Txt::searchCategory]);
   search_->setClearButtonEnabled(true);
+  search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, t.muted, devicePixelRatioF())),
+                     QLineEdit::LeadingPosition)
+      ->setObjectName(QStringLiteral("expenseCategoryPickerSearchIcon"));
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text); });
   auto* sw = new QHBoxLayout;
   sw->setContentsMargins(16, 8, 16, 8);
