@@ -259,6 +259,8 @@ void ProductsScreen::buildUi() {
 
   list_ = new BoardListView(body);
   list_->setObjectName(QStringLiteral("productsList"));
+  // The rows stand on the board's own ground, as the folders over them do.
+  list_->viewport()->setAutoFillBackground(false);
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
   const auto shapeChanged = [this] { rowsMoved_ = true; };
