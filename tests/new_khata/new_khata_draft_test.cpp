@@ -409,45 +409,58 @@ TEST_F(NewKhataScreenTest, TheScanDoorAddsTheScannedItems) {
   EXPECT_EQ(s->lines().size(), 2);
 }
 
-// A Credit khata's due box reads "Optional" until "Due" sets a date; its clear mark
-// takes the date away again, and a saved date comes back into an edit.
-TEST_F(NewKhataScreenTest, TheDueDateReadsOptionalUntilSetAndClearsAgain) {
+// A Credit khata's due box reads "Optional" until a day is picked in it; its clear mark
+// takes the date away again, and a saved date comes back into an edit. The khata's own
+// date is picked the same way and has no clear mark.
+TEST_F(NewKhataScreenTest, TheDueDateReadsOptionalUntilPickedAndClearsAgain) {
   NewKhataScreen* s = open("/new-khata?party=p1");
+  EXPECT_FALSE(s->findChild<QWidget*>("khDueBox")->isVisibleTo(s));
   click(s->findChild<QPushButton*>("khTypeCredit"));
   s->addManualLine();
   s->setLine(0, "Fan", "1", "100");
   s->renderNow();
-  auto* due = s->findChild<QDateEdit*>("khDue");
+  auto* opened = s->findChild<QLabel*>("khOpened");
+  auto* due = s->findChild<QLabel*>("khDue");
   auto* clear = s->findChild<QToolButton*>("khDueClear");
-  ASSERT_TRUE(due && clear);
+  ASSERT_TRUE(opened && due && clear);
+  EXPECT_EQ(opened->text(), now().date().toString("dd/MM/yyyy"));
+  EXPECT_FALSE(s->findChild<QWidget*>("khOpenedBox")->findChild<QToolButton*>());
   EXPECT_EQ(due->text(), currentStrings()[Txt::optional]);
   EXPECT_FALSE(clear->isVisibleTo(s));
-  s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
+  // Nothing picked (the calendar closed with Cancel) leaves it as it was.
+  {
+    auto* box = s->findChild<QWidget*>("khDueBox");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
+    settle();
+    auto* dialog = root->findChild<QDialog*>(QStringLiteral("datePickDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QCalendarWidget*>()->selectedDate(), now().date());
+    dialog->reject();
+    settle();
+    EXPECT_FALSE(s->formValues().dueDate);
+  }
+  pickDay(s, "khDueBox", QDate(2024, 5, 2));
   s->renderNow();
-  EXPECT_EQ(due->date(), now().date());
+  EXPECT_EQ(due->text(), "02/05/2024");
+  ASSERT_TRUE(s->formValues().dueDate);
+  EXPECT_EQ(s->formValues().dueDate->date(), QDate(2024, 5, 2));
   EXPECT_TRUE(clear->isVisibleTo(s));
   click(clear);
   s->renderNow();
   EXPECT_EQ(due->text(), currentStrings()[Txt::optional]);
   EXPECT_FALSE(s->formValues().dueDate);
-  // A day picked straight in the box is the due date too.
-  due->setDate(QDate(2024, 5, 2));
-  s->renderNow();
-  ASSERT_TRUE(s->formValues().dueDate);
-  EXPECT_EQ(s->formValues().dueDate->date(), QDate(2024, 5, 2));
-  EXPECT_TRUE(s->findChild<QCheckBox*>("khDueOn")->isChecked());
-  EXPECT_TRUE(clear->isVisibleTo(s));
-  click(clear);
-  s->renderNow();
-  EXPECT_FALSE(s->formValues().dueDate);
-  s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
-  due->setDate(QDate(2024, 4, 20));
+  EXPECT_FALSE(clear->isVisibleTo(s));
+  const QDate opening = now().date().addDays(-30), dueDay = now().date().addDays(20);
+  pickDay(s, "khOpenedBox", opening);
+  pickDay(s, "khDueBox", dueDay);
+  EXPECT_EQ(opened->text(), opening.toString("dd/MM/yyyy"));
   ASSERT_TRUE(await(s->save()));
   NewKhataScreen* edit = openEdit(newestKhata());
   ASSERT_TRUE(edit);
-  EXPECT_EQ(edit->findChild<QDateEdit*>("khDue")->date(), QDate(2024, 4, 20));
+  EXPECT_EQ(edit->findChild<QLabel*>("khDue")->text(), dueDay.toString("dd/MM/yyyy"));
+  EXPECT_EQ(edit->findChild<QLabel*>("khOpened")->text(), opening.toString("dd/MM/yyyy"));
   ASSERT_TRUE(edit->formValues().dueDate);
-  EXPECT_EQ(edit->formValues().dueDate->date(), QDate(2024, 4, 20));
+  EXPECT_EQ(edit->formValues().dueDate->date(), dueDay);
 }
 
 // A held plan with profit shows what the customer pays in all; without profit the row

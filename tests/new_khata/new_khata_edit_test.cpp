@@ -337,7 +337,7 @@ TEST_F(NewKhataScreenTest, AFutureDateIsShownLargeBeforeTheSave) {
   s->addManualLine();
   s->setLine(0, "Fan", "1", "100");
   const QDate later = now().date().addDays(3);
-  s->findChild<QDateEdit*>("khOpened")->setDate(later);
+  pickDay(s, "khOpenedBox", later);
   for (const bool keep : {false, true}) {
     SCOPED_TRACE(keep);
     auto saving = start(s->save());

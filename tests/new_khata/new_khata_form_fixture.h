@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -156,6 +157,19 @@ class NewKhataScreenTest : public KhataFixture {
     click(s->findChild<QPushButton*>("khPlan"));
     settle();
     return root->findChild<InstallmentPlannerScreen*>();
+  }
+  // Taps a date box of the form and picks `day` in the calendar it opens.
+  void pickDay(NewKhataScreen* s, const char* box, QDate day) {
+    s->renderNow();
+    auto* b = s->findChild<QWidget*>(box);
+    ASSERT_TRUE(b && b->isVisible());
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
+    settle();
+    auto* dialog = root->findChild<QDialog*>(QStringLiteral("datePickDialog"));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    dialog->findChild<QCalendarWidget*>(QStringLiteral("datePickCalendar"))->setSelectedDate(day);
+    dialog->accept();
+    settle();
   }
   QString newestKhata() {
     return query::scalar<QString>(db->connection(),

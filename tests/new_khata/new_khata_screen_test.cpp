@@ -7,6 +7,7 @@
 #include <QStyleOption>
 
 #include "features/common/money/wallet_controls.h"
+#include "features/new_khata/nk_input_box.h"
 
 namespace qirvane::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
   s->addManualLine();
   s->setLine(0, "Fan", "1", "100");
   s->findChild<QLineEdit*>("khAdvance")->setText("30");
-  s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
+  pickDay(s, "khDueBox", now().date().addDays(10));
   s->addGuarantor(party("g1"));
   s->addGuarantor(party("p1"));
   s->renderNow();
@@ -485,6 +486,11 @@ TEST_F(NewKhataScreenTest, FieldSavedForAllKhatasIsOnTheNextForm) {
   EXPECT_TRUE(s->extras()[0].data.text.isEmpty());
   auto* number = s->findChild<QLineEdit*>("khExtraEdit0");
   ASSERT_TRUE(number);
+  // It stands in the form's rounded box, its name the caption inside.
+  auto* box = qobject_cast<NkInputBox*>(number->parentWidget());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption()->text(), "Chassis");
+  EXPECT_TRUE(box->findChild<QToolButton*>("khExtraRemove0"));
   // A number field takes what a decimal keyboard types: digits and one point.
   QTest::keyClicks(number, "12a.5.6");
   EXPECT_EQ(number->text(), "12.56");
@@ -676,22 +682,56 @@ TEST_F(NewKhataScreenTest, TheDiscountHintIsNeverCut) {
   }
 }
 
-// The description and the private note stand in the form's rounded field box, its mark
-// inside at the first line, the text itself unframed.
-TEST_F(NewKhataScreenTest, TheNoteBoxesAreRoundedFieldBoxes) {
+// Every field of the form stands in its own rounded box: its mark, its caption inside
+// the box above the input, the input itself unframed; a tap on the box's caption focuses
+// the input.
+TEST_F(NewKhataScreenTest, EachFieldHasItsCaptionInsideItsRoundedBox) {
   NewKhataScreen* s = open("/new-khata?party=p1");
   ASSERT_TRUE(s);
-  for (const char* name : {"khDesc", "khPrivateNote"}) {
-    SCOPED_TRACE(name);
-    auto* note = s->findChild<QPlainTextEdit*>(name);
-    ASSERT_TRUE(note);
-    auto* frame = qobject_cast<NoteFieldFrame*>(note->parentWidget());
-    ASSERT_TRUE(frame);
-    EXPECT_TRUE(frame->isVisibleTo(s));
-    EXPECT_FALSE(frame->mark()->pixmap().isNull());
-    EXPECT_LE(frame->mark()->mapTo(frame, QPoint(0, 0)).y(), note->mapTo(frame, QPoint(0, 0)).y() + 14);
-    EXPECT_TRUE(note->styleSheet().contains("border: none"));
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->renderNow();
+  const Strings& t = currentStrings();
+  const struct {
+    const char* box;
+    const char* input;
+    QString caption;
+  } boxes[] = {
+      {"khNoBox", "khNo", t[Txt::khataNo]},
+      {"khDescBox", "khDesc", t[Txt::description]},
+      {"khTotalBox", "khTotal", t[Txt::totalAmount]},
+      {"khAdvanceBox", "khAdvance", t[Txt::advancePayment]},
+      {"khOpenedBox", "khOpened", t[Txt::colKhataDate]},
+      {"khDueBox", "khDue", t[Txt::recDue]},
+      {"khPrivateNoteBox", "khPrivateNote", t[Txt::onlyForEmployees]},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.box);
+    auto* box = s->findChild<NkInputBox*>(b.box);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisibleTo(s));
+    auto* input = s->findChild<QWidget*>(b.input);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->parentWidget(), box);
+    EXPECT_EQ(box->caption()->text(), b.caption);
+    EXPECT_FALSE(box->mark()->pixmap().isNull());
+    // The caption is inside the box, over the input.
+    const QRect caption = box->caption()->geometry();
+    EXPECT_TRUE(box->rect().contains(caption));
+    EXPECT_LE(caption.bottom(), input->geometry().top());
+    EXPECT_GE(box->caption()->width(), box->caption()->fontMetrics().horizontalAdvance(b.caption) - 1);
+    if (!qobject_cast<QLabel*>(input)) {
+      EXPECT_TRUE(input->styleSheet().contains("border: none"));
+    }
   }
+  // The boxes are drawn rounded: a corner pixel is the form's colour, not the box's.
+  auto* no = s->findChild<NkInputBox*>("khNoBox");
+  const QImage shot = no->grab().toImage();
+  EXPECT_NE(shot.pixelColor(1, 1), shot.pixelColor(shot.width() / 2, shot.height() - 4));
+  // A tap on the caption puts the cursor in the input.
+  s->window()->activateWindow();
+  QTest::mouseClick(no, Qt::LeftButton, {}, no->caption()->geometry().center());
+  settle();
+  EXPECT_TRUE(s->findChild<QLineEdit*>("khNo")->hasFocus());
 }
 
 TEST_F(NewKhataScreenTest, APressOnEmptySpaceTakesTheFocusOffTheField) {

@@ -50,6 +50,7 @@
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/user_write.h"
 #include "features/new_khata/new_khata_screen.h"
+#include "features/new_khata/nk_input_box.h"
 #include "features/common/khata/nk_support.h"
 #include "features/common/khata/nk_texts.h"
 
@@ -390,21 +391,11 @@ QWidget* NewKhataScreen::extraRow(int index) {
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
   const int uid = x.uid;
-  auto* row = new QFrame(extrasBox_);
-  row->setObjectName(QStringLiteral("khExtra%1").arg(index));
-  row->setFrameShape(QFrame::StyledPanel);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(10, 6, 4, 6);
-  auto* icon = new QLabel(row);
-  icon->setPixmap(IconRegistry::pixmap(kxIconFor(x.data.type), 20, t.muted, devicePixelRatioF()));
-  h->addWidget(icon, 0, Qt::AlignTop);
-  auto* col = new QVBoxLayout;
-  col->setSpacing(2);
-  auto* label = new QLabel(x.data.label, row);
-  label->setFont(controls::fontPx(12, 700));
-  col->addWidget(label);
+  // A field stands in the form's rounded box: its type's mark, its name as the caption,
+  // the input under it and the cross that removes it.
+  QWidget* input = nullptr;
   if (x.data.type == kFieldNumber) {
-    auto* edit = new QLineEdit(x.data.text, row);
+    auto* edit = new QLineEdit(x.data.text, extrasBox_);
     edit->setObjectName(QStringLiteral("khExtraEdit%1").arg(index));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // A number as a decimal keyboard types it: digits and at most one point.
@@ -412,24 +403,27 @@ QWidget* NewKhataScreen::extraRow(int index) {
     edit->setValidator(new QRegularExpressionValidator(decimal, edit));
     edit->setAccessibleName(x.data.label);
     connect(edit, &QLineEdit::textEdited, this, [this, uid](const QString& text) { setExtraText(uid, text); });
-    col->addWidget(edit);
+    input = edit;
   } else {
-    auto* edit = new AutoDirectionField(row);
+    auto* edit = new AutoDirectionField(extrasBox_);
     edit->setObjectName(QStringLiteral("khExtraEdit%1").arg(index));
     edit->setPlainText(x.data.text);
-    edit->setFixedHeight(64);
+    edit->setFixedHeight(52);
     edit->setAccessibleName(x.data.label);
     connect(edit, &QPlainTextEdit::textChanged, this, [this, uid, edit] { setExtraText(uid, edit->toPlainText()); });
-    col->addWidget(edit);
+    input = edit;
   }
-  h->addLayout(col, 1);
+  auto* row = new NkInputBox(input, kxIconFor(x.data.type), extrasBox_);
+  row->setObjectName(QStringLiteral("khExtra%1").arg(index));
+  row->setCaption(x.data.label);
   auto* remove = new QToolButton(row);
   remove->setObjectName(QStringLiteral("khExtraRemove%1").arg(index));
   remove->setAutoRaise(true);
   remove->setToolTip(s[Txt::remove]);
+  remove->setAccessibleName(s[Txt::remove]);
   remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted, devicePixelRatioF())));
   connect(remove, &QToolButton::clicked, this, [this, uid] { spawn(removeExtra(uid), this, QStringLiteral("remove field")); });
-  h->addWidget(remove, 0, Qt::AlignTop);
+  row->addTrailing(remove);
   return row;
 }
 

@@ -175,13 +175,8 @@ void NewKhataScreen::restoreDraft(const KhataDraft& d) {
   capMoneyInput(bulkText_, bulkPct_ ? DecimalCapFormatter::kPercentDigits : DecimalCapFormatter::kMoneyDigits);
   bulkText_->setText(d.discountAllText);
   openedAt_ = d.openedOn;
-  opened_->setDate(openedAt_.date());
   dueDate_ = d.dueDate;
-  {
-    const QSignalBlocker quiet(dueOn_);
-    dueOn_->setChecked(dueDate_.has_value());
-  }
-  showDueDate();
+  showDates();
   planDraft_ = d.plan;
   // The advance's split; an account no longer here takes the cash chip for the whole amount.
   advanceSplit_ = nk::paymentSplitOf(*container_, d.legs);

@@ -125,13 +125,8 @@ void NewKhataScreen::load() {
   loaded_.knownFieldIds = rx.placed;
   setExtras(rx.extras);
   openedAt_ = k->openedAt();
-  opened_->setDate(openedAt_.date());
   dueDate_ = k->dueDate();
-  {
-    const QSignalBlocker quiet(dueOn_);
-    dueOn_->setChecked(dueDate_.has_value());
-  }
-  showDueDate();
+  showDates();
   readPrivateNote();
   const QStringList gIds = query::queryMapped<QString>(
       db.connection(),

@@ -335,7 +335,7 @@ void NewKhataScreen::applyPlannerResult(const InstallmentDraft& d) {
   planDraft_ = d;
   if (d.khataDate) {
     openedAt_ = *d.khataDate;
-    opened_->setDate(openedAt_.date());
+    showDates();
   }
   if (!usableLines(lines_).isEmpty()) {
     spreading_ = true;
@@ -366,7 +366,7 @@ QCoro::Task<> NewKhataScreen::openPlanner() {
     if (const auto k = Phase1Queries(db).getKhata(self->loaded_.khataId)) {
       const bool wasDirty = self->dirty();
       self->openedAt_ = k->openedAt();
-      self->opened_->setDate(self->openedAt_.date());
+      self->showDates();
       self->hasStoredPlan_ = Phase3Queries(db).planForKhata(self->loaded_.khataId).has_value();
       if (!wasDirty) self->editBaseline_ = self->editSignature();
       self->scheduleRender();

@@ -2,6 +2,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/new_khata/nk_action_row.h"
+#include "features/new_khata/nk_input_box.h"
 #include "features/common/stock/save_to_products.h"
 #include "core/auth/permission_providers.h"
 
@@ -9,10 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QGuiApplication>
-#include <QDateEdit>
-#include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -61,6 +59,7 @@
 #include "core/sync/request_sync.h"
 #include "features/common/kit/chip_flow.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/kit/date_pick.h"
 #include "features/common/kit/form_aids.h"
 #include "features/common/comms/reply_thread_page.h"
 #include "features/common/stock/item_pick_doors.h"
@@ -282,21 +281,17 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   typeInst_ = typeButton("khTypeInstallments", KhataKind::Installments);
   l->addLayout(types);
 
-  auto* form = new QFormLayout;
-  noLabel_ = new QLabel(body);
+  // Each field stands in its own rounded box, its caption inside over the input.
   khataNo_ = edit(body, "khNo");
-  khataNo_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/tag"), 18, sky().muted)), QLineEdit::LeadingPosition)
-      ->setObjectName(QStringLiteral("khNoIcon"));
-  descLabel_ = new QLabel(body);
-  // The description and the private note take two to five lines, each in a rounded box
-  // drawn like the form's other fields, its mark inside at the first line.
+  noBox_ = new NkInputBox(khataNo_, QStringLiteral("round/tag"), body);
+  noBox_->setObjectName(QStringLiteral("khNoBox"));
+  // The description and the private note take two to five lines.
   desc_ = new ReplyBox(2, 5, body);
   desc_->setObjectName(QStringLiteral("khDesc"));
-  auto* descFrame = new NoteFieldFrame(desc_, QStringLiteral("outlined/sticky_note_2"), body);
-  descFrame->setObjectName(QStringLiteral("khDescFrame"));
-  form->addRow(noLabel_, khataNo_);
-  form->addRow(descLabel_, descFrame);
-  l->addLayout(form);
+  descBox_ = new NkInputBox(desc_, QStringLiteral("outlined/sticky_note_2"), body);
+  descBox_->setObjectName(QStringLiteral("khDescBox"));
+  l->addWidget(noBox_);
+  l->addWidget(descBox_);
 
   itemsLabel_ = sectionLabel(body);
   l->addWidget(itemsLabel_);
@@ -340,15 +335,14 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   discountLines_->setObjectName(QStringLiteral("khDiscountLines"));
   l->addWidget(discountLines_);
 
-  auto* money = new QFormLayout;
-  totalLabel_ = new QLabel(body);
   total_ = edit(body, "khTotal");
   capMoneyInput(total_);
-  advanceLabel_ = new QLabel(body);
+  totalBox_ = new NkInputBox(total_, QStringLiteral("outlined/payments"), body);
+  totalBox_->setObjectName(QStringLiteral("khTotalBox"));
   advance_ = edit(body, "khAdvance");
   capMoneyInput(advance_);
-  advance_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/wallet"), 18, sky().muted)), QLineEdit::LeadingPosition)
-      ->setObjectName(QStringLiteral("khAdvanceIcon"));
+  advanceBox_ = new NkInputBox(advance_, QStringLiteral("outlined/wallet"), body);
+  advanceBox_->setObjectName(QStringLiteral("khAdvanceBox"));
   for (QLineEdit* e : {total_, advance_}) {
     e->installEventFilter(this);
     QAction* lock = e->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 18, sky().muted)),
@@ -358,31 +352,33 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
     connect(lock, &QAction::triggered, this, &NewKhataScreen::showAmountLock);
     (e == total_ ? totalLock_ : advanceLock_) = lock;
   }
+  // A tap on a locked amount's box says where the amount is changed.
+  for (NkInputBox* b : {totalBox_, advanceBox_})
+    b->setOnTap([this, b] {
+      if (amountsLocked()) showAmountLock();
+      else if (b->input()) b->input()->setFocus(Qt::MouseFocusReason);
+    });
   {
-    // The total field ends with the door of the all-items discount.
-    auto* totalRow = new QWidget(body);
-    auto* tr = new QHBoxLayout(totalRow);
-    tr->setContentsMargins(0, 0, 0, 0);
-    tr->addWidget(total_, 1);
-    bulkDoor_ = new QToolButton(totalRow);
+    // The total's box ends with the door of the all-items discount.
+    bulkDoor_ = new QToolButton(totalBox_);
     bulkDoor_->setObjectName(QStringLiteral("khDiscountAllOpen"));
     bulkDoor_->setCheckable(true);
     bulkDoor_->setAutoRaise(true);
-    tr->addWidget(bulkDoor_);
-    money->addRow(totalLabel_, totalRow);
+    totalBox_->addTrailing(bulkDoor_);
     connect(bulkDoor_, &QToolButton::clicked, this, [this](bool open) {
       bulkOpen_ = open;
       refreshBulkDiscount();
     });
   }
+  l->addWidget(totalBox_);
   // What the planner's profit makes of the total.
-  planTotalLabel_ = new QLabel(body);
   planTotal_ = edit(body, "khPlanTotal");
   planTotal_->setReadOnly(true);
   planTotal_->setFocusPolicy(Qt::NoFocus);
-  money->addRow(planTotalLabel_, planTotal_);
-  money->addRow(advanceLabel_, advance_);
-  l->addLayout(money);
+  planTotalBox_ = new NkInputBox(planTotal_, QStringLiteral("round/trending_up"), body);
+  planTotalBox_->setObjectName(QStringLiteral("khPlanTotalBox"));
+  l->addWidget(planTotalBox_);
+  l->addWidget(advanceBox_);
   bulkBox_ = new QWidget(body);
   bulkBox_->setObjectName(QStringLiteral("khDiscountAllBox"));
   {
@@ -438,58 +434,34 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   connect(total_, &QLineEdit::textEdited, this, [this] { refreshTotals(); });
   connect(advance_, &QLineEdit::textEdited, this, [this] { refreshTotals(); });
 
-  auto* dates = new QFormLayout;
-  openedLabel_ = new QLabel(body);
-  opened_ = new QDateEdit(body);
+  // The dates side by side: the khata's day, and for Credit the due day, which reads
+  // "Optional" until one is picked and then carries a mark that clears it.
+  auto* dates = new QHBoxLayout;
+  dates->setSpacing(10);
+  opened_ = new QLabel(body);
   opened_->setObjectName(QStringLiteral("khOpened"));
-  opened_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-  opened_->setCalendarPopup(true);
-  opened_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-  opened_->setDate(openedAt_.date());
-  opened_->setMinimumWidth(140);
-  connect(opened_, &QDateEdit::dateChanged, this, [this](const QDate& d) { openedAt_ = QDateTime(d, openedAt_.time()); });
-  dueOn_ = new QCheckBox(body);
-  dueOn_->setObjectName(QStringLiteral("khDueOn"));
-  due_ = new QDateEdit(body);
+  openedBox_ = new NkInputBox(opened_, QStringLiteral("outlined/calendar_month"), body);
+  openedBox_->setObjectName(QStringLiteral("khOpenedBox"));
+  openedBox_->setOnTap([this] { spawn(pickOpening(), this, QStringLiteral("khata date")); });
+  due_ = new QLabel(body);
   due_->setObjectName(QStringLiteral("khDue"));
-  due_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-  due_->setCalendarPopup(true);
-  due_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-  // Without a due date the box reads "Optional"; a set one can be cleared again.
-  due_->setSpecialValueText(currentStrings()[Txt::optional]);
-  due_->setDate(due_->minimumDate());
-  due_->setMinimumWidth(140);
-  dueClear_ = new QToolButton(body);
+  dueBox_ = new NkInputBox(due_, QStringLiteral("outlined/event"), body);
+  dueBox_->setObjectName(QStringLiteral("khDueBox"));
+  dueBox_->setOnTap([this] { spawn(pickDue(), this, QStringLiteral("due date")); });
+  dueClear_ = new QToolButton(dueBox_);
   dueClear_->setObjectName(QStringLiteral("khDueClear"));
   dueClear_->setAutoRaise(true);
   dueClear_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, sky().muted)));
-  connect(dueClear_, &QToolButton::clicked, this, [this] { dueOn_->setChecked(false); });
-  connect(dueOn_, &QCheckBox::toggled, this, [this](bool on) {
-    dueDate_ = on ? std::optional<QDateTime>(QDateTime(now().date(), QTime(0, 0))) : std::nullopt;
-    showDueDate();
+  dueBox_->addTrailing(dueClear_);
+  connect(dueClear_, &QToolButton::clicked, this, [this] {
+    dueDate_.reset();
+    showDates();
     scheduleRender();
   });
-  connect(due_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-    // A day picked in the box is the due date, whether or not the switch was on; the
-    // box's first day is the one that reads "Optional".
-    if (d == due_->minimumDate()) return;
-    dueDate_ = QDateTime(d, QTime(0, 0));
-    if (!dueOn_->isChecked()) {
-      const QSignalBlocker quiet(dueOn_);
-      dueOn_->setChecked(true);
-    }
-    scheduleRender();
-  });
-  auto* openedRow = new QHBoxLayout;
-  openedRow->addWidget(opened_);
-  openedRow->addStretch(1);
-  auto* dueRow = new QHBoxLayout;
-  dueRow->addWidget(due_);
-  dueRow->addWidget(dueClear_);
-  dueRow->addStretch(1);
-  dates->addRow(openedLabel_, openedRow);
-  dates->addRow(dueOn_, dueRow);
+  dates->addWidget(openedBox_, 1);
+  dates->addWidget(dueBox_, 1);
   l->addLayout(dates);
+  showDates();
 
   planButton_ = new NkActionRow(QStringLiteral("khPlan"), body);
   connect(planButton_, &QPushButton::clicked, this, [this] { spawn(openPlanner(), this, QStringLiteral("planner")); });
@@ -525,10 +497,10 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   noteLabel_ = sectionLabel(body);
   privateNote_ = new ReplyBox(2, 5, body);
   privateNote_->setObjectName(QStringLiteral("khPrivateNote"));
-  auto* noteFrame = new NoteFieldFrame(privateNote_, QStringLiteral("outlined/lock"), body);
-  noteFrame->setObjectName(QStringLiteral("khPrivateNoteFrame"));
+  noteBox_ = new NkInputBox(privateNote_, QStringLiteral("outlined/lock"), body);
+  noteBox_->setObjectName(QStringLiteral("khPrivateNoteBox"));
   l->addWidget(noteLabel_);
-  l->addWidget(noteFrame);
+  l->addWidget(noteBox_);
 
   save_ = new QPushButton(this);
   save_->setObjectName(QStringLiteral("khSave"));
@@ -660,9 +632,32 @@ std::optional<QString> NewKhataScreen::businessId() const {
   return container_->read(activeBusinessIdProvider).value();
 }
 
-void NewKhataScreen::showDueDate() {
-  const QSignalBlocker quiet(due_);
-  due_->setDate(dueDate_ ? dueDate_->date() : due_->minimumDate());
+void NewKhataScreen::showDates() {
+  opened_->setText(openedAt_.date().toString(QStringLiteral("dd/MM/yyyy")));
+  due_->setText(dueDate_ ? dueDate_->date().toString(QStringLiteral("dd/MM/yyyy")) : currentStrings()[Txt::optional]);
+  tint(due_, QPalette::WindowText, dueDate_ ? sky().ink : sky().muted);
+  tint(opened_, QPalette::WindowText, sky().ink);
+  dueClear_->setVisible(dueDate_.has_value());
+}
+
+QCoro::Task<> NewKhataScreen::pickOpening() {
+  QPointer<NewKhataScreen> self(this);
+  auto picking = pickDate(this, openedAt_.date(), QDate(2000, 1, 1), QDate(2100, 1, 1));
+  const std::optional<QDate> day = co_await picking;
+  if (!self || !day) co_return;
+  openedAt_ = QDateTime(*day, openedAt_.time());
+  showDates();
+  scheduleRender();
+}
+
+QCoro::Task<> NewKhataScreen::pickDue() {
+  QPointer<NewKhataScreen> self(this);
+  auto picking = pickDate(this, dueDate_ ? dueDate_->date() : now().date(), QDate(2000, 1, 1), QDate(2100, 1, 1));
+  const std::optional<QDate> day = co_await picking;
+  if (!self || !day) co_return;
+  dueDate_ = QDateTime(*day, QTime(0, 0));
+  showDates();
+  scheduleRender();
 }
 
 bool NewKhataScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -757,8 +752,8 @@ void NewKhataScreen::render() {
     }
   }
   fitTypeRow();
-  noLabel_->setText(s[Txt::khataNo]);
-  descLabel_->setText(s[Txt::description]);
+  noBox_->setCaption(s[Txt::khataNo]);
+  descBox_->setCaption(s[Txt::description]);
   desc_->setPlaceholderText(s[Txt::addNote]);
   {
     // The amounts read in the business's currency: its symbol in the hint and its code
@@ -796,33 +791,28 @@ void NewKhataScreen::render() {
     changeProduct_->setVisible(lockedView && hasStoredPlan_ && !loaded_.planRemoved && !hasLaterEntries_ &&
                                pm.has(permkey::manageInstallments));
   }
-  totalLabel_->setText(s[Txt::totalAmount]);
-  totalLabel_->setVisible(moneyRight);
-  total_->setVisible(moneyRight);
+  totalBox_->setCaption(s[Txt::totalAmount]);
+  totalBox_->setVisible(moneyRight);
   total_->setReadOnly(locked);
   total_->setToolTip(locked ? amountLockMessage() : QString());
   advance_->setToolTip(total_->toolTip());
   totalLock_->setVisible(locked);
   advanceLock_->setVisible(locked);
   const bool withProfit = moneyRight && mode_ == KhataKind::Installments && planDraft_ && planDraft_->markupPaisa > 0;
-  planTotalLabel_->setText(nk::keyed(s, "khPlanTotalWithProfit", QStringLiteral("Plan total (with profit)")));
-  planTotalLabel_->setVisible(withProfit);
-  planTotal_->setVisible(withProfit);
+  planTotalBox_->setCaption(nk::keyed(s, "khPlanTotalWithProfit", QStringLiteral("Plan total (with profit)")));
+  planTotalBox_->setVisible(withProfit);
   if (withProfit)
     planTotal_->setText(formatPaisa(planDraft_->totalPaisa + planDraft_->markupPaisa, nk::currencyOf(*container_, businessId())));
   const bool credit = mode_ == KhataKind::Credit;
-  advanceLabel_->setText(s[Txt::advancePayment]);
-  advanceLabel_->setVisible(moneyRight && credit);
-  advance_->setVisible(moneyRight && credit);
+  advanceBox_->setCaption(s[Txt::advancePayment]);
+  advanceBox_->setVisible(moneyRight && credit);
   advance_->setReadOnly(locked);
-  openedLabel_->setText(s[Txt::colKhataDate]);
-  dueOn_->setText(s[Txt::recDue]);
-  dueOn_->setVisible(credit);
-  due_->setVisible(credit);
-  due_->setEnabled(dueDate_.has_value());
-  due_->setSpecialValueText(s[Txt::optional]);
-  dueClear_->setVisible(credit && dueDate_.has_value());
+  openedBox_->setCaption(s[Txt::colKhataDate]);
+  dueBox_->setCaption(s[Txt::recDue]);
+  dueBox_->setVisible(credit);
+  showDates();
   dueClear_->setToolTip(s[Txt::remove]);
+  dueClear_->setAccessibleName(s[Txt::remove]);
   const bool inst = mode_ == KhataKind::Installments;
   planButton_->setVisible(inst && planRight);
   QString planTitle = s[Txt::setUpInstallments];
@@ -869,8 +859,8 @@ void NewKhataScreen::render() {
   const bool note = pm.has(permkey::viewPrivateNotes);
   noteLabel_->setText(s[Txt::privateNote]);
   noteLabel_->setVisible(note);
-  privateNote_->parentWidget()->setVisible(note);
-  privateNote_->setPlaceholderText(s[Txt::onlyForEmployees]);
+  noteBox_->setVisible(note);
+  noteBox_->setCaption(s[Txt::onlyForEmployees]);
   save_->setText(isEdit() ? s[Txt::save] : s[Txt::save] + QLatin1Char(' ') + nk::keyed(s, "nkhKhataWord", QStringLiteral("khata")));
   save_->setEnabled(!saving_);
   save_->setIcon(saving_ ? QIcon() : QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, sky().onBrand, devicePixelRatioF())));

@@ -26,8 +26,6 @@
 class QAction;
 class QBoxLayout;
 class QHBoxLayout;
-class QCheckBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -47,6 +45,7 @@ template <typename T>
 class Watch;
 
 class NkActionRow;
+class NkInputBox;
 class PaymentSplitCard;
 class Strings;
 class ProviderContainer;
@@ -137,7 +136,10 @@ class NewKhataScreen : public Screen {
   void addFreeLineParts(QWidget* card, QVBoxLayout* v, int index);
   void addPickedLines(const QList<PickedItem>& picks);
   // The due box: the date, or "Optional" without one.
-  void showDueDate();
+  // The khata's day and the due day (or "Optional") in their boxes.
+  void showDates();
+  QCoro::Task<> pickOpening();
+  QCoro::Task<> pickDue();
   void recalcLines();
   void refreshTotals();
   // The all-items discount: its door at the total field and its row.
@@ -237,9 +239,9 @@ class NewKhataScreen : public Screen {
   QPushButton* typeFull_;
   QPushButton* typeCredit_;
   QPushButton* typeInst_;
-  QLabel* noLabel_;
+  NkInputBox* noBox_;
   QLineEdit* khataNo_;
-  QLabel* descLabel_;
+  NkInputBox* descBox_;
   ReplyBox* desc_;
   QLabel* itemsLabel_;
   QWidget* linesBox_;
@@ -255,7 +257,7 @@ class NewKhataScreen : public Screen {
   QWidget* itemChips_;
   QPushButton* changeProduct_;
   QLabel* discountLines_;
-  QLabel* totalLabel_;
+  NkInputBox* totalBox_;
   QLineEdit* total_;
   QAction* totalLock_ = nullptr;
   QAction* advanceLock_ = nullptr;
@@ -268,18 +270,18 @@ class NewKhataScreen : public Screen {
   QPushButton* bulkApply_ = nullptr;
   bool bulkPct_ = true;
   bool bulkOpen_ = false;
-  QLabel* planTotalLabel_ = nullptr;
+  NkInputBox* planTotalBox_ = nullptr;
   QLineEdit* planTotal_ = nullptr;
-  QLabel* advanceLabel_;
+  NkInputBox* advanceBox_;
   QLineEdit* advance_;
   QLabel* advanceWarn_;
   QFrame* advanceWarnStrip_;
   QLabel* advanceWarnIcon_;
   PaymentSplitCard* splitCard_ = nullptr;
-  QLabel* openedLabel_;
-  QDateEdit* opened_;
-  QCheckBox* dueOn_;
-  QDateEdit* due_;
+  NkInputBox* openedBox_;
+  QLabel* opened_;
+  NkInputBox* dueBox_;
+  QLabel* due_;
   NkActionRow* planButton_;
   QLabel* guarantorsLabel_;
   QLabel* guarantorList_;
@@ -296,6 +298,7 @@ class NewKhataScreen : public Screen {
   const Strings* extrasBuiltIn_ = nullptr;  // the language the rows were built in
   QLabel* noteLabel_;
   ReplyBox* privateNote_;
+  NkInputBox* noteBox_;
   QPushButton* save_;
   int builtLines_ = -1;
 };
