@@ -485,6 +485,26 @@ TEST_F(EmployeesScreenTest, EmptyBookAndProfilesForTeamMembers) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE user_id IN ('u7', 'u8')"), 2);
 }
 
+// The floating buttons share a narrow window: each label is made smaller to fit its
+// share, in every language, rather than cut; a wide window keeps the full size.
+TEST_F(EmployeesScreenTest, TheFloatingLabelsShrinkToFitRatherThanBeCut) {
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    Language scope(*container, lang);
+    const Strings& s = *container->read(stringsProvider);
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+      auto screen = open(size);
+      auto* add = screen->findChild<WalletSaveButton*>(QStringLiteral("empAddButton"));
+      auto* attendance = screen->findChild<WalletSaveButton*>(QStringLiteral("empAttendanceButton"));
+      ASSERT_TRUE(add && attendance);
+      EXPECT_EQ(add->label(), keyedText(s, "empAdd", "Add employee")) << appLanguageName(lang).toStdString();
+      EXPECT_EQ(attendance->label(), keyedText(s, "empAttendance", "Attendance"));
+      if (size.width() > 1000) {
+        EXPECT_EQ(add->labelPx(), walletControlsStyle().saveSize);
+      }
+    }
+  }
+}
+
 TEST_F(EmployeesScreenTest, Looks) {
   staff();
   db->connection().run(QStringLiteral("UPDATE employees SET user_id = 'u5', designation = 'Head cashier' WHERE id = 'e1'"));

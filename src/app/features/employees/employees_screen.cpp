@@ -7,6 +7,7 @@
 #include "core/util/errors.h"
 #include "features/common/people/people_list_kit.h"
 #include "features/common/kit/action_sheet.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/employees/employee_money_screen.h"
@@ -562,11 +563,15 @@ void EmployeesScreen::render() {
   const bool canAdd = perm(canManageEmployeesProvider);
   add_->setVisible(canAdd);
   const int labelMax = canAdd ? std::clamp((width() - 38) / 2 - 70, 52, 220) : 220;
-  // The label's own font is the save button's; each button is as wide as its label.
-  const QFontMetrics fm(walletFont(walletControlsStyle().saveSize, 700));
-  // Each label follows its icon (20 px and a gap of 8).
+  // Each label is made smaller until it fits its share (an ellipsis only below the
+  // smallest size); each button is as wide as its label after its icon (20 px and a
+  // gap of 8).
   const auto labelled = [&](WalletSaveButton* b, const QString& icon, const QString& text) {
+    qreal px = walletControlsStyle().saveSize;
+    while (px > 6 && controls::textWidth(text, controls::fontPx(px, 700)) > labelMax) px -= 0.5;
+    const QFontMetrics fm(controls::fontPx(px, 700));
     const QString shown = fm.elidedText(text, Qt::ElideRight, labelMax);
+    b->setLabelPx(px);
     b->setLabel(shown);
     b->setIconName(icon);
     b->setMinimumWidth(fm.horizontalAdvance(shown) + 44 + 28);

@@ -253,6 +253,13 @@ void WalletSaveButton::setLabel(std::optional<QString> label) {
   update();
 }
 
+void WalletSaveButton::setLabelPx(qreal px) {
+  labelPx_ = px;
+  update();
+}
+
+qreal WalletSaveButton::labelPx() const { return labelPx_ > 0 ? labelPx_ : walletControlsStyle().saveSize; }
+
 QSize WalletSaveButton::sizeHint() const {
   const auto& st = walletControlsStyle();
   return {120, int(QFontMetricsF(fontPx(st.saveSize, 700)).height()) + 2 * st.savePadding};
@@ -269,7 +276,7 @@ void WalletSaveButton::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(busy_ ? withAlpha(fill_.isValid() ? fill_ : sky().brand, 0.6) : (fill_.isValid() ? fill_ : sky().brand));
   p.drawRoundedRect(QRectF(rect()), st.radius, st.radius);
-  const QFont f = fontPx(st.saveSize, 700);
+  const QFont f = fontPx(labelPx(), 700);
   // A label of the caller's own stands alone; "Save" has its check mark.
   const QString icon = !icon_.isEmpty() ? icon_ : label_ ? QString() : QStringLiteral("round/check");
   if (icon.isEmpty()) {

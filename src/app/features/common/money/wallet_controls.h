@@ -130,6 +130,10 @@ class WalletSaveButton : public QPushButton {
   // empty: none. While busy a small turning ring stands in its place.
   void setIconName(const QString& icon);
   QString iconName() const { return icon_; }
+  std::optional<QString> label() const { return label_; }
+  // The label's size in px, for a label made smaller to fit; 0: the style's own.
+  void setLabelPx(qreal px);
+  qreal labelPx() const;
   QSize sizeHint() const override;
 
  protected:
@@ -140,6 +144,7 @@ class WalletSaveButton : public QPushButton {
   bool busy_ = false;
   std::optional<QString> label_;
   QString icon_;
+  qreal labelPx_ = 0;
 };
 
 // A button drawn inside a dashed rounded outline (radius 14, stroke 1.4, dashes 6 long
