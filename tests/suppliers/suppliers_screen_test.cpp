@@ -198,6 +198,21 @@ TEST(SuppliersScreenTest, TheBonusViewOfTodayTurnsWithTheDay) {
   EXPECT_EQ(s->bonusTotal(), 0);
 }
 
+// A currency changed on the shop's row while the list is open shows on its amounts at once.
+TEST(SuppliersScreenTest, AmountsFollowTheShopsCurrencyWhileOpen) {
+  SupplierShop shop;
+  seedList(shop);
+  SuppliersScreen* s = listOf(shop);
+  auto* bazaar = s->findChild<BazaarBucketCard*>();
+  ASSERT_TRUE(bazaar);
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return bazaar->amountText() == formatPaisa(6000, u"PKR"); }))
+      << bazaar->amountText().toStdString();
+  shop.run("UPDATE businesses SET currency = 'USD' WHERE id = 'biz'");
+  shop.announce(QStringLiteral("businesses"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return bazaar->amountText() == formatPaisa(6000, u"USD"); }))
+      << bazaar->amountText().toStdString();
+}
+
 TEST(SuppliersScreenTest, RightsAndTheRemoteSwitch) {
   {
     SupplierShop shop(QSet<QString>{QStringLiteral("view_suppliers")});

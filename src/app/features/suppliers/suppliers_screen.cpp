@@ -421,6 +421,8 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   container.listen(activeBusinessIdProvider, this, again);
   container.listen(suppliersEnabledProvider, this, again);
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });
+  // The shop's row: a currency changed elsewhere shows on the totals and every row at once.
+  container.listen(activeBusinessProvider, this, [this](auto&) { scheduleRender(); });
   // Past midnight "Last purchase {n} days ago" counts from the new day, and a bonus
   // view of today, this month or up to today takes the new day in.
   onNewDay(container, this, [this](const QDate&) {
