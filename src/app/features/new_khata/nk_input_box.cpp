@@ -15,6 +15,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
+#include "features/common/money/wallet_controls.h"
 
 namespace qirvane {
 
@@ -157,16 +158,8 @@ void NkInputBox::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void NkInputBox::paintEvent(QPaintEvent*) {
-  const QirvaneTheme& t = ThemeController::instance().theme();
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const bool focused = focusedLook();
-  const qreal w = focused ? t.metrics.focusedBorderWidth : 1.0;
-  const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-  const qreal radius = std::min<qreal>(t.metrics.inputRadius, 22);
-  p.setBrush(t.sky.fill);
-  p.setPen(focused ? QPen(t.sky.primary, w) : QPen(t.sky.line, 1));
-  p.drawRoundedRect(r, radius, radius);
+  paintFieldBox(&p, QRectF(rect()), focusedLook());
 }
 
 }  // namespace qirvane

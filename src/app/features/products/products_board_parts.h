@@ -130,17 +130,12 @@ class BoardListView : public FootedListView {
     setUniformItemSizes(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
-  void setFoot(int px) {
-    if (px == foot_) return;
-    foot_ = px;
-    updateGeometries();
-  }
 
  protected:
   void updateGeometries() override {
     QListView::updateGeometries();
     const bool rows = model() && model()->rowCount() > 0;
-    const int tall = rows ? contentsSize().height() + foot_ : 0;
+    const int tall = rows ? contentsSize().height() + foot() : 0;
     if (height() != tall) setFixedHeight(tall);
   }
   // A wheel turned over the rows goes to the board's view, as that view sends its own.
@@ -152,9 +147,6 @@ class BoardListView : public FootedListView {
       }
     e->ignore();
   }
-
- private:
-  int foot_ = 0;
 };
 
 // A door of the empty board: a card 320 wide with an icon, the bold title over the

@@ -35,6 +35,7 @@ class FootedListView : public QListView {
     foot_ = px;
     updateGeometries();
   }
+  int foot() const { return foot_; }
 
  protected:
   void updateGeometries() override {

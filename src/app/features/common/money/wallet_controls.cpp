@@ -94,17 +94,20 @@ bool NoteFieldFrame::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
-void NoteFieldFrame::paintEvent(QPaintEvent*) {
+void paintFieldBox(QPainter* p, const QRectF& rect, bool focused) {
   const QirvaneTheme& t = ThemeController::instance().theme();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const bool focused = note_ && note_->hasFocus();
+  p->setRenderHint(QPainter::Antialiasing);
   const qreal w = focused ? t.metrics.focusedBorderWidth : 1.0;
-  const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+  const QRectF r = rect.adjusted(w / 2, w / 2, -w / 2, -w / 2);
   const qreal radius = std::min<qreal>(t.metrics.inputRadius, 22);
-  p.setBrush(t.sky.fill);
-  p.setPen(focused ? QPen(t.sky.primary, w) : QPen(t.sky.line, 1));
-  p.drawRoundedRect(r, radius, radius);
+  p->setBrush(t.sky.fill);
+  p->setPen(focused ? QPen(t.sky.primary, w) : QPen(t.sky.line, 1));
+  p->drawRoundedRect(r, radius, radius);
+}
+
+void NoteFieldFrame::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintFieldBox(&p, QRectF(rect()), note_ && note_->hasFocus());
 }
 
 WalletDateTile::WalletDateTile(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPainter;
 class QPlainTextEdit;
+class QRectF;
 
 namespace qirvane {
 
@@ -215,6 +216,10 @@ class WalletTextBox : public QWidget {
   std::optional<QString> error_;
   bool framed_ = false;
 };
+
+// The forms' field box over `rect`: their fill, a line border (in the primary colour and
+// a little thicker while focused) and their rounding.
+void paintFieldBox(QPainter* p, const QRectF& rect, bool focused);
 
 // A small calendar drawn in one colour.
 void paintCalendarGlyph(QPainter* p, const QRectF& rect, const QColor& color);
