@@ -408,10 +408,16 @@ TEST(WorthRows, EachPartHasItsOwnBundledMark) {
     SCOPED_TRACE(c.key);
     const QString key = QString::fromLatin1(c.key);
     EXPECT_TRUE(IconRegistry::has(QString::fromLatin1(c.icon)));
-    for (const PartsRow& r : rows)
-      if (r.key == key) EXPECT_EQ(r.icon, c.icon);
-    for (const WorthPart& p : parts)
-      if (p.key == key) EXPECT_EQ(p.icon, c.icon);
+    for (const PartsRow& r : rows) {
+      if (r.key == key) {
+        EXPECT_EQ(r.icon, c.icon);
+      }
+    }
+    for (const WorthPart& p : parts) {
+      if (p.key == key) {
+        EXPECT_EQ(p.icon, c.icon);
+      }
+    }
   }
   EXPECT_EQ(parts.size(), 8);  // the investors never enter the breakdown
 }

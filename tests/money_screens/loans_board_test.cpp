@@ -368,7 +368,9 @@ TEST(LoanDetail, TheMenuFollowsTheRightsAndThePerson) {
     QStringList marks;
     for (const SheetTrailing& t : st.trailing) marks << t.icon;
     EXPECT_TRUE(marks.contains("outlined/picture_as_pdf"));
-    if (pdf::docPngSupported()) EXPECT_TRUE(marks.contains("outlined/image"));
+    if (pdf::docPngSupported()) {
+      EXPECT_TRUE(marks.contains("outlined/image"));
+    }
     EXPECT_EQ(marks.contains("round/tune"), !c.rights.has_value());  // "Customize" with "manage_loans"
   }
 }
