@@ -42,6 +42,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/stock/product_view_prefs.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/providers/clock_step.h"
 #include "core/util/clock.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/snack_bar.h"
@@ -133,6 +134,30 @@ TEST(ProductsBoard, RootAndFolderScopes) {
   locked.renderNow();
   ASSERT_FALSE(locked.hasAccess());
   EXPECT_EQ(locked.titleText(), "Stock");
+}
+
+// Left open past midnight, "No sale in 7 days" counts from the new day: a product last
+// sold six days before comes onto the board two days later.
+TEST(ProductsBoard, TheNoSaleDaysCountFromTheNewDay) {
+  const QDateTime evening(QDate(2024, 3, 20), QTime(23, 0));
+  ScopedVirtualTime clock(evening.toMSecsSinceEpoch());
+  Shop shop;
+  shop.stock();
+  shop.db->connection().run(
+      QStringLiteral("INSERT INTO product_costs (id, business_id, product_id, last_sold_at) VALUES ('c1', 'biz', 'p1', ?)"),
+      evening.addDays(-6).toSecsSinceEpoch());
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.setFilter(board.filter().copyWith({.insight = QStringLiteral("noSale7")}));
+  Shop::settle();
+  ASSERT_FALSE(names(board).isEmpty());
+  EXPECT_FALSE(names(board).contains("Ceiling fan"));
+  clock.setNow(evening.addDays(2).toMSecsSinceEpoch());
+  shop.container->read(clockStepProvider).check();
+  Shop::settle();
+  EXPECT_TRUE(names(board).contains("Ceiling fan"));
 }
 
 TEST(ProductsBoard, SearchFiltersChipsAndSummary) {

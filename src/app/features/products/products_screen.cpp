@@ -48,6 +48,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/providers/clock_step.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
@@ -116,6 +117,15 @@ ProductsScreen::ProductsScreen(ProviderContainer& container, ProductsScreenArgs 
     if (!keys.contains(QLatin1String(k))) keys << QString::fromLatin1(k);
   for (const QString& key : keys)
     container.listen(hasPermProvider(key), this, [this](bool&) { rightsChanged(); });
+  // Past midnight the "no sale in" days and the best sellers count from the new day:
+  // the reads that took the day in are made again, the rows shown staying until then.
+  onNewDay(container, this, [this](const QDate&) {
+    listKey_.reset();
+    scopeKey_.reset();
+    topWatch_.reset();
+    topIds_.reset();
+    restartQueries();
+  });
   scheduleRender();
 }
 
