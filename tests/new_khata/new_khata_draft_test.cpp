@@ -427,10 +427,15 @@ TEST_F(NewKhataScreenTest, TheDueDateReadsOptionalUntilPickedAndClearsAgain) {
   EXPECT_FALSE(s->findChild<QWidget*>("khOpenedBox")->findChild<QToolButton*>());
   EXPECT_EQ(due->text(), currentStrings()[Txt::optional]);
   EXPECT_FALSE(clear->isVisibleTo(s));
-  // Nothing picked (the calendar closed with Cancel) leaves it as it was.
+  // The box is reached from the keyboard too: Enter opens the calendar. Nothing picked
+  // (the calendar closed with Cancel) leaves it as it was.
   {
     auto* box = s->findChild<QWidget*>("khDueBox");
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
+    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    s->window()->activateWindow();
+    box->setFocus();
+    settle();
+    QTest::keyClick(box, Qt::Key_Return);
     settle();
     auto* dialog = root->findChild<QDialog*>(QStringLiteral("datePickDialog"));
     ASSERT_TRUE(dialog);

@@ -1,6 +1,7 @@
 #include "features/new_khata/nk_input_box.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,13 +81,37 @@ void NkInputBox::addTrailing(QWidget* control) {
   row_->addWidget(control, 0, qobject_cast<QPlainTextEdit*>(input_.data()) ? Qt::AlignTop : Qt::AlignVCenter);
 }
 
+void NkInputBox::setOnTap(std::function<void()> onTap) {
+  onTap_ = std::move(onTap);
+  setFocusPolicy(onTap_ && qobject_cast<QLabel*>(input_.data()) ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void NkInputBox::keyPressEvent(QKeyEvent* e) {
+  if (onTap_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+    onTap_();
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void NkInputBox::focusInEvent(QFocusEvent* e) {
+  update();
+  QWidget::focusInEvent(e);
+}
+
+void NkInputBox::focusOutEvent(QFocusEvent* e) {
+  update();
+  QWidget::focusOutEvent(e);
+}
+
 bool NkInputBox::readOnly() const {
   if (auto* line = qobject_cast<QLineEdit*>(input_.data())) return line->isReadOnly();
   if (auto* note = qobject_cast<QPlainTextEdit*>(input_.data())) return note->isReadOnly();
   return true;
 }
 
-bool NkInputBox::focusedLook() const { return input_ && input_->hasFocus() && !readOnly(); }
+bool NkInputBox::focusedLook() const { return hasFocus() || (input_ && input_->hasFocus() && !readOnly()); }
 
 void NkInputBox::retheme() {
   const SkyTokens& t = sky();

@@ -30,7 +30,8 @@ class NkInputBox : public QWidget {
   void setIcon(const QString& icon);
   // A control at the box's end (a discount door, a clear mark, a remove cross).
   void addTrailing(QWidget* control);
-  void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
+  // A box with a tap action takes the keyboard focus itself: Enter or Space runs it.
+  void setOnTap(std::function<void()> onTap);
   bool focusedLook() const;
   // The mark's, caption's and input's colours from the current theme.
   void retheme();
@@ -38,6 +39,9 @@ class NkInputBox : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   bool event(QEvent* e) override;
