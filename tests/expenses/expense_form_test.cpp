@@ -650,7 +650,9 @@ TEST(ExpenseFormTileTest, AValueKeepsItsSizeOrShrinksToFitWhole) {
   for (const Case& c : {Case{90, true, true}, Case{90, false, false}, Case{160, false, false}, Case{10000, false, true}}) {
     const QFont f = ExpenseFormTile::valueFont(longValue, c.width, c.oneLine);
     EXPECT_EQ(qFuzzyCompare(f.pointSizeF(), full), c.keepsSize) << c.width << c.oneLine;
-    if (!c.oneLine) EXPECT_LE(QFontMetricsF(f).horizontalAdvance(longValue), c.width) << c.width;
+    if (!c.oneLine) {
+      EXPECT_LE(QFontMetricsF(f).horizontalAdvance(longValue), c.width) << c.width;
+    }
   }
 }
 

@@ -238,13 +238,15 @@ TEST_F(ExpensesScreenTest, CustomerModeHoldsNoRight) {
     QString mode;
     bool listed;
   };
-  for (const Case c : {Case{appmode::kCustomer, false}, Case{appmode::kShopkeeper, true}, Case{appmode::kCustomer, false}}) {
+  for (const Case& c : {Case{appmode::kCustomer, false}, Case{appmode::kShopkeeper, true}, Case{appmode::kCustomer, false}}) {
     SCOPED_TRACE(c.mode.toStdString());
     mode.set(c.mode);
     EXPECT_EQ(expensePerm(container.get(), "view_expenses"), c.listed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->list()->isVisibleTo(screen.get()) == c.listed; }));
     EXPECT_EQ(screen->message()->isVisibleTo(screen.get()), !c.listed);
-    if (!c.listed) EXPECT_EQ(screen->message()->text(), "You don't have access to this");
+    if (!c.listed) {
+      EXPECT_EQ(screen->message()->text(), "You don't have access to this");
+    }
   }
 }
 

@@ -94,7 +94,10 @@ void NkActionRow::fit() {
     if (l->text() != shown) l->setText(shown);
     return shown == full;
   };
-  const bool whole = cut(title_, fullTitle_) & cut(sub_, fullSub_);
+  // Both lines are fitted, whichever is cut.
+  const bool titleWhole = cut(title_, fullTitle_);
+  const bool subWhole = cut(sub_, fullSub_);
+  const bool whole = titleWhole && subWhole;
   setToolTip(whole ? QString() : fullTitle_ + QStringLiteral(" \u00B7 ") + fullSub_);
 }
 
