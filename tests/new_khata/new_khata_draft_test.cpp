@@ -413,6 +413,8 @@ TEST_F(NewKhataScreenTest, TheScanDoorAddsTheScannedItems) {
 // takes the date away again, and a saved date comes back into an edit. The khata's own
 // date is picked the same way and has no clear mark.
 TEST_F(NewKhataScreenTest, TheDueDateReadsOptionalUntilPickedAndClearsAgain) {
+  // The last day of a year: the due day picked falls in the next one.
+  ScopedVirtualTime clock(QDateTime(QDate(2026, 12, 31), QTime(10, 0)).toMSecsSinceEpoch());
   NewKhataScreen* s = open("/new-khata?party=p1");
   EXPECT_FALSE(s->findChild<QWidget*>("khDueBox")->isVisibleTo(s));
   click(s->findChild<QPushButton*>("khTypeCredit"));
