@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -112,6 +113,11 @@ TEST_F(KhataPickerTest, SearchChoosesAndDismisses) {
     settle();
     EXPECT_TRUE(picker()->showsEmptyText());
     EXPECT_TRUE(picker()->shownIds().isEmpty());
+    // A search typed in Urdu script is right-aligned, and a Latin one goes back to the start.
+    field->setText(QStringLiteral("\u0632\u0627\u06C1\u062F"));
+    EXPECT_TRUE(field->alignment() & Qt::AlignRight);
+    field->setText(QStringLiteral("Zahid"));
+    EXPECT_FALSE(field->alignment() & Qt::AlignRight);
     field->clear();
     settle();
     if (!dark) {
@@ -188,6 +194,19 @@ TEST_F(KhataPickerTest, RightsAndTheMemberFilterChangedWhileOpenShowAtOnce) {
   container->invalidate(assignedFilterUserIdProvider.ref());
   settle();
   EXPECT_EQ(picker()->shownIds(), QStringList{QStringLiteral("k1")});
+  NavStack::of(picker())->pop();
+  settle();
+}
+
+// The shop's currency changed on another device while the sheet is open: the balances follow.
+TEST_F(KhataPickerTest, ACurrencyChangedWhileOpenShowsOnTheBalances) {
+  khata(QStringLiteral("k1"), QStringLiteral("c1"), 7, 150000, 1000);
+  auto got = open();
+  ASSERT_TRUE(picker());
+  EXPECT_EQ(picker()->shownAmounts(), QStringList{QStringLiteral("Rs 1,500")});
+  db->transaction([&] { db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'INR' WHERE id = 'b1'")); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picker()->shownAmounts() == QStringList{QStringLiteral("\u20B9 1,500")}; }))
+      << picker()->shownAmounts().value(0).toStdString();
   NavStack::of(picker())->pop();
   settle();
 }

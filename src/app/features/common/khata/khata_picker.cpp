@@ -18,8 +18,10 @@
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/responsive/app_sheet.h"
+#include "core/text/auto_field.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/avatar_paint.h"
@@ -47,6 +49,7 @@ class PickerRowDelegate : public QStyledItemDelegate {
  public:
   PickerRowDelegate(QString currency, ProductThumbCache* photos, QObject* parent)
       : QStyledItemDelegate(parent), currency_(std::move(currency)), photos_(photos) {}
+  void setCurrency(const QString& currency) { currency_ = currency; }
   void setMoneyMask(bool canSee, bool hidden) {
     canSee_ = canSee;
     hidden_ = hidden;
@@ -97,11 +100,15 @@ class PickerRowDelegate : public QStyledItemDelegate {
 KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidget* parent)
     : QWidget(parent), container_(&container), businessId_(std::move(businessId)) {
   setObjectName(QStringLiteral("khataPicker"));
-  AppDb& db = container.read(dbProvider);
-  const QString currency =
-      query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), businessId_)
-          .value_or(QString());
-  if (!currency.isEmpty()) currency_ = currency;
+  // The shop's currency, "PKR" when it names none.
+  const auto shopCurrency = [this] {
+    const QString currency =
+        query::scalarOpt<QString>(container_->read(dbProvider).connection(),
+                                  QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), businessId_)
+            .value_or(QString());
+    return currency.isEmpty() ? QStringLiteral("PKR") : currency;
+  };
+  currency_ = shopCurrency();
   const Strings& s = currentStrings();
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(16, 12, 16, 12);
@@ -110,7 +117,8 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
   title->setObjectName(QStringLiteral("khataPickerTitle"));
   title->setFont(fontPx(16, 800));
   col->addWidget(title);
-  field_ = new QLineEdit(this);
+  // A name typed in Urdu script turns the search right-aligned, in Nastaliq.
+  field_ = new AutoField(this);
   field_->setObjectName(QStringLiteral("khataPickerSearch"));
   field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   field_->setClearButtonEnabled(true);
@@ -145,6 +153,14 @@ KhataPicker::KhataPicker(ProviderContainer& container, QString businessId, QWidg
       if (member == member_) return;
       member_ = member;
       requery();
+    });
+    // The shop's row: a currency changed while the sheet is open shows on every balance.
+    container.listen(businessesProvider, this, [this, rows, shopCurrency](AsyncCell<QList<db::Business>>&) {
+      const QString currency = shopCurrency();
+      if (currency == currency_) return;
+      currency_ = currency;
+      rows->setCurrency(currency_);
+      list_->viewport()->update();
     });
   } catch (const std::exception&) {
     // Without an account database there are no rights to follow.
