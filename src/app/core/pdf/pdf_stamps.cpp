@@ -88,6 +88,8 @@ struct StampLine {
   double spacing;
   double w;
   double h;
+  // Lines are measured bold; a few are drawn heavier.
+  QFont::Weight weight = QFont::Bold;
 };
 
 // The drawn width of a stamp text. Latin text has the document font's own advances; Urdu
@@ -114,7 +116,9 @@ StampLine tp(const QString& text, double size, double spacing = 0, double maxWid
 }
 
 void drawLaid(QPainter& p, const StampLine& l, double left, double top) {
-  p.setFont(stampFont(l.size, true, l.spacing));
+  QFont f = stampFont(l.size, true, l.spacing);
+  if (l.weight != QFont::Bold) f.setWeight(l.weight);
+  p.setFont(f);
   p.drawText(QPointF(left, top + fontAscent(l.size)), l.text);
 }
 
@@ -250,7 +254,8 @@ QSizeF paintCircle(QPainter& p, const StampDesign& s) {
     drawLaid(p, label, 115 - label.w / 2, top - 4);
     double y = top + 10;
     for (const QString& l : lines) {
-      const StampLine ll = tp(l, size);
+      StampLine ll = tp(l, size);
+      ll.weight = QFont::ExtraBold;
       drawLaid(p, ll, 115 - ll.w / 2, y);
       y += ll.h;
     }
@@ -258,7 +263,10 @@ QSizeF paintCircle(QPainter& p, const StampDesign& s) {
     p.drawLine(QPointF(71, top + h + 15), QPointF(159, top + h + 15));
   } else {
     const QString in = initials(s.businessName);
-    centred(tp(in, fitSize(in, 38, 134)), 115, 115);
+    // Fitted at bold, drawn extra-bold.
+    StampLine mark = tp(in, fitSize(in, 38, 134));
+    mark.weight = QFont::ExtraBold;
+    centred(mark, 115, 115);
   }
   return {230, 230};
 }
