@@ -168,6 +168,11 @@ TEST_F(Stock, ProductNumbers) {
   EXPECT_FALSE(p5().productNoExists(s("b"), 7, s("ab"), s("Ab"), std::nullopt));
   EXPECT_EQ(p5().nextProductNo(s("b"), s("AB"), std::nullopt), 8);
   EXPECT_EQ(p5().lastProductNoParts(s("b")), ProductNoParts{});  // the trashed one is ignored
+  // A series whose prefix or suffix holds a letter beyond ASCII still finds its own numbers.
+  ins("products", {{"id", s("e1")}, {"business_id", s("b")}, {"product_no", 1}, {"product_no_prefix", s("é-")},
+                   {"product_no_suffix", s("Ş")}, {"created_at", 70}});
+  EXPECT_TRUE(p5().productNoExists(s("b"), 1, std::nullopt, s("é-"), s("Ş")));
+  EXPECT_EQ(p5().nextProductNo(s("b"), s("é-"), s("Ş")), 2);
 }
 
 // ---- board

@@ -114,15 +114,17 @@ QString variantIs(const std::optional<QString>& variantId, P5Args& args) {
   return p5("variant_id = ?");
 }
 
+// Both sides are turned to upper case by the database's own rule (ASCII letters only), so
+// a prefix with any other letter still matches itself.
 QString seriesCondition(const std::optional<QString>& prefix, const std::optional<QString>& suffix, P5Args& args) {
   QString w;
   if (prefix) {
-    w = p5("UPPER(product_no_prefix) = ?");
-    args << prefix->toUpper();
+    w = p5("UPPER(product_no_prefix) = UPPER(?)");
+    args << *prefix;
   } else w = p5("product_no_prefix IS NULL");
   if (suffix) {
-    w += p5(" AND UPPER(product_no_suffix) = ?");
-    args << suffix->toUpper();
+    w += p5(" AND UPPER(product_no_suffix) = UPPER(?)");
+    args << *suffix;
   } else w += p5(" AND product_no_suffix IS NULL");
   return w;
 }
