@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/account/app_mode.h"
+#include "core/providers/clock_step.h"
 #include "core/theme/icons.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/learn/coming_soon_screen.h"
@@ -110,6 +111,27 @@ TEST_F(LearnCtaTest, ClosingAndWhoSeesWhat) {
   preview->dismissCta();
   settle();
   EXPECT_NE(events.last(), "E:dismissed");
+}
+
+// Left open past midnight, with no return to the foreground: the card closed yesterday
+// comes back with the next call to action, and the one shown yesterday moves on.
+TEST_F(LearnCtaTest, LeftOpenPastMidnightTheCardMovesOn) {
+  setData(data({cta("A", 1), cta("B", 2), cta("C", 3)}));
+  LearnCtaCard card(*container);
+  settle();
+  EXPECT_EQ(shown(card), "A");
+  card.dismissCta();
+  settle();
+  EXPECT_FALSE(card.cta().has_value());
+  const auto nextDayShows = [&](const QString& id) {
+    clock.days(1);
+    container->read(clockStepProvider).check();
+    return QTest::qWaitFor([&] { return card.cta() && card.cta()->id == id; }, 5000);
+  };
+  EXPECT_TRUE(nextDayShows(QStringLiteral("B")));
+  EXPECT_TRUE(nextDayShows(QStringLiteral("C")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4; }, 5000));
+  EXPECT_EQ(events, (QStringList{"A:shown", "A:dismissed", "B:shown", "C:shown"}));
 }
 
 TEST_F(LearnCtaTest, NoCallsNoVideoAndTheIntroTarget) {

@@ -16,6 +16,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/media/remote_pictures.h"
 #include "core/nav/app_router.h"
+#include "core/providers/clock_step.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
@@ -71,6 +72,9 @@ LearnCtaCard::LearnCtaCard(ProviderContainer& container, QWidget* fallback, QWid
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) spawn(resolve(), this);
   });
+  // Left open past midnight the card moves on as a new start would: the next call to
+  // action, and one closed yesterday comes back.
+  onNewDay(container, this, [this](const QDate&) { spawn(resolve(), this); });
 }
 
 QCoro::Task<> LearnCtaCard::resolve() {
