@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/backend/http_backend_client.h"
+#include "core/pdf/pdf_present.h"
 #include "core/util/async.h"
 #include "entry/app_runner.h"
 #include "core/platform/plugin_registry.h"
@@ -45,6 +46,9 @@ extern "C" void qirvaneAppMain(QMainWindow* window, qirvane::PluginRegistry* plu
   // Library code reaches the native plugins through the facades over this registry.
   qirvane::PluginRegistry::setInstance(plugins);
   auto* lifetime = new AppLifetime(window);
+  // Whether this platform turns document pages into pictures, asked once: the share
+  // buttons offer images only where it can.
+  qirvane::spawn(qirvane::pdf::ensureDocPngSupportKnown(plugins), lifetime, QStringLiteral("page pictures"));
   // The backend named by the settings (environment or the config file), if any.
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   if (auto settings = qirvane::BackendSettings::load(QDir(config).filePath(QStringLiteral("preferences.ini")))) {
