@@ -3,6 +3,9 @@
 #include "money_fixture.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -10,6 +13,7 @@
 #include "features/common/money/payment_leg_resolver.h"
 #include "features/common/money/payment_split_card.h"
 #include "features/common/money/wallet_providers.h"
+#include "support/event_wait.h"
 
 namespace qirvane {
 namespace {
@@ -165,6 +169,65 @@ TEST_F(WalletProvidersTest, CardInputsFromProviders) {
   EXPECT_EQ(in.cashChipId, drawer);
   EXPECT_TRUE(in.hasDrawer);
   EXPECT_EQ(in.currency, "INR");
+}
+
+// An open form's card follows the business's wallets without the form drawing it again:
+// an account added or trashed elsewhere brings or takes the Split door, a drawer made
+// turns the cash chip into the drawer; and an account made from the picker, which builds
+// the chip row anew before the picker answers, still reaches the form.
+TEST_F(WalletProvidersTest, OpenCardFollowsTheWallets) {
+  db->connection().run("INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz', "
+                       "'Shop', 'u', 'PKR', 0, 0)");
+  PaymentSplit chosen;
+  std::function<void(std::optional<db::Wallet>)> answer;
+  QPointer<QWidget> askedFrom;
+  PaymentSplitCardInputs in;
+  in.businessId = "biz";
+  fillPaymentInputsFrom(*container, in);
+  in.totalPaisa = 50000;
+  in.value = PaymentSplit{{PaymentLeg{std::nullopt, 0}}};
+  in.onChanged = [&](const PaymentSplit& s) { chosen = s; };
+  in.picker = [&](QWidget* anchor, const QString&, const QList<db::Wallet>&, const std::optional<QString>&, bool,
+                  std::function<void(std::optional<db::Wallet>)> done) {
+    askedFrom = anchor;
+    answer = std::move(done);
+  };
+  QWidget page;
+  auto* lay = new QVBoxLayout(&page);
+  auto* card = new PaymentSplitCard(in);
+  lay->addWidget(card);
+  page.resize(420, 200);
+  page.show();
+  auto door = [&] { return card->findChild<PayChip*>("paySplitOpen"); };
+  auto cashLabel = [&] {
+    const auto chips = card->findChildren<PaymentAccountChips*>();
+    for (auto* c : chips)
+      if (c->isVisible()) return c->cashChip()->look().label;
+    return QString();
+  };
+  EXPECT_FALSE(door());
+  make("A", "Alpha");
+  EXPECT_TRUE(test::runEventsUntil([&] { return door() != nullptr; }, 5000));
+  ASSERT_TRUE(container->read(walletRepoProvider).trashWallet("A", "u"));
+  EXPECT_TRUE(test::runEventsUntil([&] { return door() == nullptr; }, 5000));
+  EXPECT_EQ(cashLabel(), "Cash");
+  container->read(walletRepoProvider).ensureDrawerWallet("biz", "u");
+  EXPECT_TRUE(test::runEventsUntil([&] { return cashLabel() == "Drawer"; }, 5000)) << cashLabel().toStdString();
+
+  auto* accountChip = card->findChild<PaymentAccountChips*>()->accountChip();
+  QTest::mouseClick(accountChip, Qt::LeftButton);
+  ASSERT_TRUE(answer);
+  make("B", "Bank B");
+  EXPECT_TRUE(test::runEventsUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return door() != nullptr && !askedFrom;
+      },
+      5000));
+  answer(container->read(walletRepoProvider).getWallet("B"));
+  ASSERT_EQ(chosen.legs.size(), 1);
+  ASSERT_TRUE(chosen.legs[0].account);
+  EXPECT_EQ(chosen.legs[0].account->id(), "B");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/money_providers.h"
 #include "core/theme/icons.h"
@@ -279,22 +281,22 @@ void PaymentAccountChips::tapCash() {
   if (in_.hasDrawer && in_.showSelection && cash) {
     // Which cash: the drawer (the cash chip itself) or the cash in hand (the built-in
     // Cash wallet as an explicit account).
+    // The answer goes to the form even when this row was built anew meanwhile (the
+    // wallets changed while the sheet was open), so it is taken by value.
     const Strings& s = currentStrings();
-    QPointer<PaymentAccountChips> self(this);
+    const auto onChanged = in_.onChanged;
+    std::optional<db::Wallet> handWallet;
+    for (const auto& w : in_.wallets)
+      if (w.id() == cashWalletIdFor(in_.businessId) && !w.deletedAt()) handWallet = w;
     SheetAction drawer{PayChipIcons::drawer(), s[Txt::cashInDrawer],
                        extraOr(s, QStringLiteral("payDrawerSub"), QString()),
-                       [self] {
-                         if (self && self->in_.onChanged) self->in_.onChanged({});
+                       [onChanged] {
+                         if (onChanged) onChanged({});
                        },
                        {}, false, QStringLiteral("payCashRowDrawer")};
     SheetAction hand{PayChipIcons::cash(), s[Txt::cashInHand], extraOr(s, QStringLiteral("payHandSub"), QString()),
-                     [self] {
-                       if (!self || !self->in_.onChanged) return;
-                       for (const auto& w : self->in_.wallets)
-                         if (w.id() == cashWalletIdFor(self->in_.businessId) && !w.deletedAt()) {
-                           self->in_.onChanged(PaymentAccountChoice{w});
-                           return;
-                         }
+                     [onChanged, handWallet] {
+                       if (onChanged && handWallet) onChanged(PaymentAccountChoice{*handWallet});
                      },
                      {}, false, QStringLiteral("payCashRowHand")};
     spawn(showActionSheet(this, {drawer, hand}), this, QStringLiteral("cash row sheet"));
@@ -311,10 +313,12 @@ void PaymentAccountChips::tapAccount() {
   if (!in_.picker) return;
   std::optional<QString> current;
   if (in_.value.wallet) current = in_.value.wallet->id();
-  QPointer<PaymentAccountChips> self(this);
+  // A wallet made from the picker changes the wallets, and the card builds this row
+  // anew before the picker answers: the answer still goes to the form.
+  const auto onChanged = in_.onChanged;
   in_.picker(this, currentStrings()[Txt::chooseAccount], otherAccounts(), current, true,
-             [self](std::optional<db::Wallet> w) {
-               if (self && w && self->in_.onChanged) self->in_.onChanged(PaymentAccountChoice{*w});
+             [onChanged](std::optional<db::Wallet> w) {
+               if (w && onChanged) onChanged(PaymentAccountChoice{*w});
              });
 }
 
@@ -333,18 +337,54 @@ void fillPaymentInputsFrom(ProviderContainer& container, PaymentSplitCardInputs&
   in.currency = query::scalarOpt<QString>(container.read(dbProvider).connection(),
                                           QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), in.businessId)
                     .value_or(QStringLiteral("PKR"));
+  in.container = &container;
 }
 
 PaymentSplitCard::PaymentSplitCard(PaymentSplitCardInputs inputs, QWidget* parent)
     : QWidget(parent), in_(std::move(inputs)), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(8);
+  followSources();
   rebuild();
 }
 
 void PaymentSplitCard::setInputs(PaymentSplitCardInputs inputs) {
   in_ = std::move(inputs);
+  followSources();
   rebuild();
+}
+
+void PaymentSplitCard::followSources() {
+  if (in_.container == followed_ && in_.businessId == followedBusiness_) return;
+  for (auto& sub : follows_) sub.close();
+  follows_.clear();
+  followed_ = in_.container;
+  followedBusiness_ = in_.businessId;
+  if (!followed_ || followedBusiness_.isEmpty()) return;
+  ProviderContainer& c = *followed_;
+  // A wallet added, archived or trashed anywhere, a drawer made, or a right given or
+  // taken away (the list is made again for the new viewer).
+  follows_ << c.listen(businessWalletsProvider(followedBusiness_), this,
+                       [this](AsyncCell<QList<db::Wallet>>&) { queueReread(false); });
+  follows_ << c.listen(activeBusinessProvider, this, [this](auto&) { queueReread(false); });
+  follows_ << c.listen(stringsProvider, this, [this](AppStrings&) { queueReread(true); });
+}
+
+void PaymentSplitCard::queueReread(bool words) {
+  rereadWords_ = rereadWords_ || words;
+  if (rereadQueued_) return;
+  rereadQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        rereadQueued_ = false;
+        const bool words = std::exchange(rereadWords_, false);
+        if (!in_.container || in_.businessId != followedBusiness_) return;
+        fillPaymentInputsFrom(*in_.container, in_);
+        if (words) builtKey_.clear();
+        rebuild();
+      },
+      Qt::QueuedConnection);
 }
 
 QString PaymentSplitCard::rowKey(const PaymentLeg& leg) const {

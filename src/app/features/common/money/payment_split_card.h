@@ -147,11 +147,16 @@ struct PaymentSplitCardInputs {
   bool hasDrawer = false;
   QString currency = QStringLiteral("PKR");
   AccountPicker picker;
+  // Where the wallets, the cash chip, the drawer and the currency above were read. While
+  // it is set, the open card reads them again when the business's wallets or the
+  // viewer's rights change, or the shop's row, and draws its words anew when the
+  // language changes.
+  QPointer<ProviderContainer> container;
 };
 
 // Fills the wallets the viewer may pick (live, not archived, in order), what the cash
-// chip stands for, whether a live drawer exists and the business's currency, read once
-// from the boot's providers.
+// chip stands for, whether a live drawer exists and the business's currency from the
+// boot's providers, and names the container so the card follows them.
 void fillPaymentInputsFrom(ProviderContainer& container, PaymentSplitCardInputs& in);
 
 class PaymentSplitCard : public QWidget {
@@ -174,6 +179,11 @@ class PaymentSplitCard : public QWidget {
   void emitChanged(const PaymentSplit& split, bool follow);
   PayChipLook rowChipLook(const PaymentLeg& leg) const;
   QString rowKey(const PaymentLeg& leg) const;
+  // Listens to the named container for the card's business (again after a change).
+  void followSources();
+  // Reads the wallets, the drawer, the cash chip and the currency again on the next turn
+  // and shows them; `words` also builds every control anew in the current language.
+  void queueReread(bool words);
 
   PaymentSplitCardInputs in_;
   SplitTotalFollower follower_;
@@ -182,6 +192,11 @@ class PaymentSplitCard : public QWidget {
   QString builtKey_;
   QPointer<QLabel> status_;
   QPointer<QLabel> error_;
+  QPointer<ProviderContainer> followed_;
+  QString followedBusiness_;
+  QList<ProviderSubscription> follows_;
+  bool rereadQueued_ = false;
+  bool rereadWords_ = false;
 };
 
 }  // namespace qirvane
