@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -241,6 +243,28 @@ TEST(SplashScreenTest, AFailedDecisionOffersRetry) {
     EXPECT_EQ(db->getSetting(QStringLiteral("last_user_id")), QStringLiteral("B"));
     EXPECT_FALSE(splash.stuck());
   }
+}
+
+// The bar's filled part stands out from its track in both themes: the brand ink over
+// the line colour, never a tint too pale to see.
+TEST(SplashScreenTest, TheBarShowsHowFarItHasComeInEitherTheme) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/bar.sqlite"), QStringLiteral("bar"));
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    SplashScreen splash(c);  // not shown: no decision runs, the bar stays at its start
+    splash.resize(1280, 800);
+    splash.renderNow();
+    splash.layout()->activate();
+    auto* bar = splash.findChild<QProgressBar*>(QStringLiteral("splashProgress"));
+    ASSERT_TRUE(bar);
+    const QImage img = bar->grab().toImage();
+    const int mid = img.height() / 2;
+    EXPECT_EQ(QColor(img.pixel(5, mid)).rgb(), sky().primary.rgb());                // inside the 4 % filled
+    EXPECT_EQ(QColor(img.pixel(img.width() / 2, mid)).rgb(), sky().line.rgb());  // the track beyond it
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
 }
 
 }  // namespace

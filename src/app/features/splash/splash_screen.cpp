@@ -514,6 +514,11 @@ void SplashScreen::render() {
   name.style.color = t.primary;
   name_->setContent(name);
   bar_->setValue(int(state_.progress * 1000));
+  // The filled part in the brand ink on a plain track, so the bar reads at a glance in
+  // either theme.
+  bar_->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: %1; }"
+                                     "QProgressBar::chunk { border-radius: 3px; background: %2; }")
+                          .arg(t.line.name(), t.primary.name()));
   AutoTextContent line;
   line.text = state_.status.value_or(s[Txt::gettingReady]) + QStringLiteral(" · ") +
               QString::number(qRound(state_.progress * 100)) + QLatin1Char('%');
