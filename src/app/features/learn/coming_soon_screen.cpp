@@ -59,7 +59,7 @@ QString comingSoonIcon(const ComingSoonItem& item) {
       {"today", "outlined/today"},                   {"people", "outlined/groups"},
       {"bar_chart", "outlined/bar_chart"},           {"notifications", "outlined/notifications"},
       {"handshake", "outlined/handshake"},           {"badge", "outlined/badge"},
-      {"currency_exchange", "outlined/currency_exchange"}, {"pie_chart", "outlined/pie_chart"},
+      {"currency_exchange", "outlined/currency_exchange"}, {"pie_chart", "outlined/pie_chart_outline"},
       {"calculate", "outlined/calculate"},           {"lock", "outlined/lock"},
       {"cloud", "outlined/cloud"},                    {"star", "round/star_outline"}};
   // Any other name (the item decodes it to "auto_awesome") shows the sparkle.
