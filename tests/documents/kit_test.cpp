@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <thread>
@@ -314,6 +315,28 @@ TEST(Preview, CacheFileNamesOnlyFromUuids) {
   EXPECT_NEAR(previewDpi("80mm", 150), 393.75, 1e-9);
   EXPECT_EQ(previewDpi("58mm", 150), 480);
   EXPECT_EQ(previewDpi("a4", 150), 150);
+}
+
+TEST(Preview, PicturesKeptInTheSupportFolderComeBackAfterARestart) {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  const QString shown = QStringLiteral("0190ab12-3456-7890-abcd-ef0123456780");
+  storePreviewCache(shown, "buy_list", QByteArray("first"));
+  QFile written(previewCachePath(folder, shown, "buy_list").value_or(QString()));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the picture is written beside the account's files";
+  EXPECT_EQ(written.readAll(), QByteArray("first"));
+  // A picture an earlier run left: read from the file once, then from memory.
+  const QString earlier = QStringLiteral("0190ab12-3456-7890-abcd-ef0123456781");
+  const QString path = previewCachePath(folder, earlier, "stock_report").value_or(QString());
+  QDir().mkpath(folder);
+  QFile left(path);
+  ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+  left.write("kept");
+  left.close();
+  EXPECT_TRUE(cachedDocPreview(earlier, "stock_report").isEmpty());
+  EXPECT_EQ(cachedDocPreviewDisk(earlier, "stock_report"), QByteArray("kept"));
+  QFile::remove(path);
+  EXPECT_EQ(cachedDocPreviewDisk(earlier, "stock_report"), QByteArray("kept"));
+  EXPECT_TRUE(cachedDocPreviewDisk(earlier, "roznamcha").isEmpty());
 }
 
 TEST(ShareStaging, StagingReplacesTheFolderAndRefusesPaths) {

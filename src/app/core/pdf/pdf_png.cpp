@@ -112,7 +112,8 @@ QHash<QString, QByteArray>& memCache() {
   return c;
 }
 QString previewKey(const QString& b, const QString& t) { return b + QLatin1Char(':') + t; }
-QString cacheFolder() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
+// The application's support folder: the pictures stay until a later build replaces them.
+QString cacheFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 }  // namespace
 
 QByteArray cachedDocPreview(const QString& businessId, const QString& docType) {
