@@ -135,7 +135,9 @@ TEST_F(NoteRow, KeepsItsFirstCreationAndTakesAMissingWriter) {
     EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT created_by FROM khata_private_notes WHERE id = 'k1'"),
               QString::fromUtf8(c.createdBy));
     EXPECT_EQ(khatas.privateNote("k1").has_value(), c.live);
-    if (c.live) EXPECT_EQ(khatas.privateNote("k1")->note(), QString::fromUtf8(c.note).trimmed());
+    if (c.live) {
+      EXPECT_EQ(khatas.privateNote("k1")->note(), QString::fromUtf8(c.note).trimmed());
+    }
     const QString payload = query::scalar<QString>(
         db->connection(), "SELECT payload_json FROM outbox WHERE table_name = 'khata_private_notes' ORDER BY rowid DESC LIMIT 1");
     EXPECT_EQ(payload.contains(QStringLiteral("\"created_by\":\"") + QString::fromUtf8(c.createdBy) + '"'), true) << payload.toStdString();

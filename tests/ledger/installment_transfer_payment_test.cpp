@@ -170,6 +170,22 @@ TEST_F(Transfers, CarriedValueFollowsThePool) {
   EXPECT_EQ(out.note, QStringLiteral("gift"));
   EXPECT_EQ(stock->moves[1].note, QStringLiteral("Shop · gift"));
   EXPECT_EQ(approvals.offers[0].summary, QStringLiteral("Transfer — 4 × Tea → Branch"));
+  // Nothing left on hand carries nothing, whatever the stored figures say; a pool never
+  // costed carries no figure at all.
+  const struct {
+    const char* change;
+    std::optional<qint64> unit;
+    std::optional<qint64> carried;
+  } pools[] = {{"UPDATE stock_movements SET deleted_at = 1", 500, 0}, {"DELETE FROM product_costs", std::nullopt, std::nullopt}};
+  for (const auto& p : pools) {
+    run(p.change);
+    TransferRepo(*db, ports).send(send(2));
+    const StockMove& sent = stock->moves[stock->moves.size() - 2];
+    EXPECT_EQ(sent.reason, QStringLiteral("transfer_out"));
+    EXPECT_EQ(sent.unitCostPaisa, p.unit) << p.change;
+    EXPECT_EQ(sent.costValuePaisa, p.carried) << p.change;
+    EXPECT_EQ(stock->moves.last().costValuePaisa, p.carried) << "the in leg carries the same";
+  }
 }
 
 TEST_F(Transfers, OneSidedAndRefused) {

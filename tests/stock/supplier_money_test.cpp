@@ -212,7 +212,9 @@ TEST_F(SupplierMoneyTest, ACorrectionAlwaysLeavesItsRowAndTwoLogs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.opening) ASSERT_TRUE(repo->setOpening("u", "biz", *c.opening, c.party));
+    if (c.opening) {
+      ASSERT_TRUE(repo->setOpening("u", "biz", *c.opening, c.party));
+    }
     const qint64 logs = count("SELECT COUNT(*) FROM edit_logs");
     const auto id = repo->addCorrection("u", "biz", clockNow(), std::nullopt, c.party, c.target);
     ASSERT_TRUE(id);

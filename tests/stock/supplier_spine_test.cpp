@@ -162,14 +162,33 @@ TEST_F(SupplierSpineTest, SelfReminders) {
     EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT note FROM reminders ORDER BY id DESC LIMIT 1"),
               QString::fromUtf8(c.note));
   }
-  db::BusinessMembersCompanion m;
-  m.createdAt = clockNow();
-  m.updatedAt = clockNow();
-  m.permissionsJson = QString(R"({"send_reminders":"false"})");
-  m.isActive = true;
-  rows::insert<db::BusinessMembersTable>(db->connection(), db::BusinessMembersCompanion::insert("M", "biz", "staff", "staff", m));
-  EXPECT_FALSE(repo->addSelfReminder("staff", "biz", "x", "S", clockNow()));
+  // A member writes one only with the right given as the text "true", and only while
+  // active; the owner always may.
+  const struct {
+    const char* user;
+    const char* role;
+    const char* permissions;
+    bool active;
+    bool allowed;
+  } members[] = {{"staff", "staff", R"({"send_reminders":"false"})", true, false},
+                 {"clerk", "staff", R"({"send_reminders":"true"})", true, true},
+                 {"gone", "staff", R"({"send_reminders":"true"})", false, false},
+                 {"flag", "staff", R"({"send_reminders":true})", true, false},
+                 {"list", "staff", "[]", true, false},
+                 {"boss", "owner", "{}", false, true}};
+  for (const auto& c : members) {
+    db::BusinessMembersCompanion m;
+    m.createdAt = clockNow();
+    m.updatedAt = clockNow();
+    m.permissionsJson = QString::fromUtf8(c.permissions);
+    m.isActive = c.active;
+    rows::insert<db::BusinessMembersTable>(
+        db->connection(), db::BusinessMembersCompanion::insert(QString("M-") + c.user, "biz", c.user, c.role, m));
+    EXPECT_EQ(repo->addSelfReminder(c.user, "biz", "x", "S", clockNow()), c.allowed) << c.user;
+  }
   EXPECT_FALSE(repo->addSelfReminder("u", "other", "x", "S", clockNow()));
+  db->connection().run("UPDATE parties SET deleted_at = 1 WHERE id = 'S'");
+  EXPECT_FALSE(repo->addSelfReminder("u", "biz", "x", "S", clockNow())) << "a supplier in the trash";
 }
 
 }  // namespace
