@@ -480,6 +480,70 @@ TEST(StockOutSheet, TheReturnPickerSearchReadsTheMembersLanguage) {
   }
 }
 
+// The return door opens the bill for the one who sold the product; only when more than
+// one did (the open market counts as one) does it ask which, and the bill is for the one tapped.
+TEST(StockOutSheet, TheReturnBillGoesToTheSupplierWhoSoldIt) {
+  const struct {
+    const char* why;
+    QList<const char*> sellers;  // nullptr: bought in the open market
+    const char* tapped;          // the picker's row tapped; nullptr: no picker expected
+    std::optional<QString> billFor;
+  } cases[] = {
+      {"one supplier sold it", {"sa"}, nullptr, QStringLiteral("sa")},
+      {"only the open market sold it", {nullptr}, nullptr, std::nullopt},
+      {"two suppliers sold it", {"sa", "sb"}, "soutSupplier-sb", QStringLiteral("sb")},
+      {"a supplier and the open market", {"sa", nullptr}, "soutSupplier-bazaar", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    StockShop shop;
+    shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+             "('sa', 'biz', 'supplier', 'A Traders', 0, 0), ('sb', 'biz', 'supplier', 'B Traders', 0, 0)");
+    for (const char* supplier : c.sellers) {
+      NewPurchase p;
+      p.actorUserId = QStringLiteral("owner");
+      p.businessId = QStringLiteral("biz");
+      PurchaseLine l;
+      l.productId = QStringLiteral("p1");
+      l.itemName = QStringLiteral("Basmati rice");
+      l.qty = 3;
+      l.ratePaisa = 100;
+      p.lines = {l};
+      p.amountPaisa = l.amountPaisa();
+      p.date = QDateTime::currentDateTime();
+      if (supplier) p.supplierPartyId = QString::fromLatin1(supplier);
+      ASSERT_TRUE(SupplierRepo(*shop.db).addPurchase(p));
+    }
+    auto opened = std::make_shared<QList<std::pair<std::optional<QString>, QString>>>();
+    shop.container->read(stockMoveHooksProvider).openReturnBill = [opened](QWidget*, std::optional<QString> supplier,
+                                                                           db::Product product) {
+      opened->append({supplier, product.id()});
+    };
+    StockOutSheet* sheet = openOut(shop, "p1");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return sheet->door(QStringLiteral("soutToSupplier")) != nullptr; }, 3000));
+    sheet->door(QStringLiteral("soutToSupplier"))->click();
+    if (c.tapped) {
+      QPushButton* row = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        shop.settle();
+        row = shop.window->findChild<QPushButton*>(QString::fromLatin1(c.tapped));
+        return row != nullptr && row->isVisible();
+      }, 3000));
+      EXPECT_TRUE(opened->isEmpty()) << "nothing opens before a supplier is picked";
+      row->click();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return !opened->isEmpty(); }, 3000));
+    EXPECT_EQ(opened->size(), 1);
+    EXPECT_EQ(opened->first().first, c.billFor);
+    EXPECT_EQ(opened->first().second, QStringLiteral("p1"));
+    if (!c.tapped) {
+      EXPECT_FALSE(shop.window->findChild<QLineEdit*>(QStringLiteral("soutSupplierSearch")))
+          << "one seller: the bill opens without asking";
+    }
+  }
+}
+
 TEST(StockSheets, TheStockAndTheRightsFollowWhileOpen) {
   // A sale elsewhere empties the shelf while the movement sheet is open: the stock-out it
   // would have let through is refused; a right taken hides its door at once.
