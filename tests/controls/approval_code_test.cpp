@@ -18,6 +18,7 @@
 #include "features/common/account/email_code_confirm.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/sync_refresh_button.h"
+#include "support/memory_language.h"
 
 namespace qirvane {
 namespace {
@@ -127,6 +128,36 @@ TEST_F(EmailCodeTest, ShortCodeIsRefusedRefusalsShowUnderTheFieldAndTypingClears
   ASSERT_TRUE(answer->done);
   EXPECT_TRUE(answer->value);
   EXPECT_EQ(codes.last(), QStringLiteral("123456"));
+}
+
+// The resend button and the notes under the field read in the shop's language.
+TEST_F(EmailCodeTest, ResendAndItsNotesReadInTheCurrentLanguage) {
+  struct Case {
+    AppLanguage language;
+    const char* resend;
+    const char* shortCode;
+    const char* sent;
+  } const cases[] = {
+      {AppLanguage::en, "Resend code", "Enter the 6-digit code.", "New code sent."},
+      {AppLanguage::ur, "Code dobara bhejein", "6 hindson ka code likhein.", "Naya code bhej diya gaya."},
+      {AppLanguage::hi, "Resend code", "6-digit code daalein.", "Naya code bhej diya."},
+  };
+  for (const Case& c : cases) {
+    test::MemoryLanguage language(c.language);
+    answer = std::make_shared<Answer>();
+    open();
+    ASSERT_TRUE(dialog()) << appLanguageName(c.language).toStdString();
+    EXPECT_EQ(button("emailCodeResend")->text(), QString::fromUtf8(c.resend));
+    type(QStringLiteral("123"));
+    test::click(button("emailCodeConfirm"));
+    EXPECT_EQ(dialog()->messageLine(), QString::fromUtf8(c.shortCode));
+    test::click(button("emailCodeResend"));
+    settle();
+    EXPECT_EQ(dialog()->messageLine(), QString::fromUtf8(c.sent));
+    test::click(button("emailCodeCancel"));
+    settle();
+    EXPECT_TRUE(answer->done);
+  }
 }
 
 TEST_F(EmailCodeTest, UnsentCodeGivesASnackAndCancelAnswersFalse) {

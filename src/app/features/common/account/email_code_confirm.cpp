@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -260,7 +262,8 @@ void EmailCodeDialog::render() {
   static_cast<DangerButton*>(confirmButton_)->busy = busy_;
   confirmButton_->update();
   resendButton_->setEnabled(!busy_ && !sending_);
-  resendButton_->setText(sending_ ? QStringLiteral("Sending\u2026") : QStringLiteral("Resend code"));
+  const Strings& s = currentStrings();
+  resendButton_->setText(sending_ ? keyedText(s, "emailCodeSending", "Sending\u2026") : s[Txt::resendCode]);
 }
 
 void EmailCodeDialog::reject() {
@@ -272,7 +275,7 @@ void EmailCodeDialog::confirm() {
   if (busy_) return;
   const QString code = field_->text().trimmed();
   if (code.size() != 6) {
-    setMessage(QStringLiteral("Enter the 6-digit code."));
+    setMessage(keyedText(currentStrings(), "emailCodeSixDigits", "Enter the 6-digit code."));
     return;
   }
   busy_ = true;
@@ -302,7 +305,7 @@ void EmailCodeDialog::resend() {
 
 void EmailCodeDialog::resendEnded(std::optional<QString> errorCode) {
   sending_ = false;
-  if (!errorCode) setMessage(QStringLiteral("New code sent."));
+  if (!errorCode) setMessage(keyedText(currentStrings(), "emailCodeNewSent", "New code sent."));
   else if (!errorCode->isEmpty()) setMessage(emailCodeMessage(*errorCode));
   render();
 }
