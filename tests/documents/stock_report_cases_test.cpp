@@ -2,7 +2,10 @@
 // without a filter, and for a shop without products.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include "core/pdf/pdf_stock.h"
+#include "core/util/clock.h"
 #include "doc_fixture.h"
 
 using namespace qirvane;
@@ -52,4 +55,14 @@ TEST(StockReportCases, RightsFiltersAndAnEmptyShop) {
     for (const QString& s : c.shown) EXPECT_TRUE(has(t, s)) << c.what << ": " << s.toStdString() << " in " << t.toStdString();
     for (const QString& s : c.hidden) EXPECT_FALSE(has(t, s)) << c.what << ": " << s.toStdString();
   }
+}
+
+TEST(StockReportCases, StockAndBuyListsGivenNoDayAreDatedByTheProgramsClock) {
+  const ScopedVirtualTime pinned(QDateTime(QDate(2026, 3, 5), QTime(23, 30)).toMSecsSinceEpoch());
+  StockReportInput in;
+  in.rows = {item("Fan", 5, 450000, 300000, 1500000)};
+  const StockReportPdf out = buildStockReportPdfBytes(shopEnv().chrome, in);
+  EXPECT_EQ(out.fileName, QStringLiteral("stock-report-20260305.pdf"));
+  EXPECT_TRUE(has(ReadPdf(out.bytes).text(0), QStringLiteral("As on 05/03/2026")));
+  EXPECT_TRUE(has(ReadPdf(buildBuyListPdfBytes(shopEnv().chrome, BuyListInput{})).text(0), QStringLiteral("05/03/2026")));
 }

@@ -13,6 +13,7 @@
 #include "core/format/money_format.h"
 #include "core/pdf/pdf_text.h"
 #include "core/stock/folder_tree.h"
+#include "core/util/clock.h"
 #include "db/tables/product_costs.h"
 
 namespace qirvane::pdf {
@@ -124,7 +125,7 @@ StockReportPdf buildStockReportPdfBytes(const ChromeInputs& chromeIn, const Stoc
     for (const auto& r : in.rows) valueTotal += r.cost.onHandValuePaisa;
   const QStringList narrow = stockNarrowParts(in.filter, in.filterFolderName);
   const bool filtered = !narrow.isEmpty();
-  const QDate today = in.today.isValid() ? in.today : QDate::currentDate();
+  const QDate today = in.today.isValid() ? in.today : Clock::current().now().toLocalTime().date();
   QStringList info{QStringLiteral("As on ") + today.toString(QStringLiteral("dd/MM/yyyy")), QString::number(counts.total) + QStringLiteral(" products")};
   info << narrow;
   const QStringList headers = stockReportHeaders(in.canViewBuyRate, in.canViewCost, cols);
@@ -296,7 +297,7 @@ QByteArray buildBuyListPdfBytes(const ChromeInputs& chromeIn, const BuyListInput
     s = s.trimmed();
     if (!s.isEmpty()) meta << s;
   }
-  const QDate today = in.today.isValid() ? in.today : QDate::currentDate();
+  const QDate today = in.today.isValid() ? in.today : Clock::current().now().toLocalTime().date();
   meta << today.toString(QStringLiteral("dd/MM/yyyy"));
   ChromeOptions co;
   co.configOverride = in.configOverride;
