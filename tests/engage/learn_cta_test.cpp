@@ -320,7 +320,8 @@ TEST(ComingSoonIcons, EachNameShowsItsOwnGlyph) {
     const char* icon;
   } cases[] = {{"bar_chart", "outlined/bar_chart"},   {"trending_up", "round/trending_up"},
                {"star", "round/star_outline"},        {"cloud", "outlined/cloud"},
-               {"pie_chart", "outlined/pie_chart_outline"}, {"rocket_ship", "outlined/auto_awesome"}};
+               {"pie_chart", "outlined/pie_chart_outline"}, {"people", "outlined/people_outline"},
+               {"rocket_ship", "outlined/auto_awesome"}};
   for (const Case& c : cases) {
     const ComingSoonItem item{QStringLiteral("x"), QStringLiteral("Item"), QString(), QString::fromLatin1(c.name)};
     EXPECT_EQ(comingSoonIcon(item), QString::fromLatin1(c.icon)) << c.name;

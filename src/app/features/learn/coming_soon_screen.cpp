@@ -56,7 +56,7 @@ QString comingSoonIcon(const ComingSoonItem& item) {
       {"local_shipping", "outlined/local_shipping"}, {"trending_up", "round/trending_up"},
       {"inventory", "outlined/inventory_2"},         {"receipt_long", "outlined/receipt_long"},
       {"card_giftcard", "outlined/card_giftcard"},   {"menu_book", "outlined/menu_book"},
-      {"today", "outlined/today"},                   {"people", "outlined/groups"},
+      {"today", "outlined/today"},                   {"people", "outlined/people_outline"},
       {"bar_chart", "outlined/bar_chart"},           {"notifications", "outlined/notifications"},
       {"handshake", "outlined/handshake"},           {"badge", "outlined/badge"},
       {"currency_exchange", "outlined/currency_exchange"}, {"pie_chart", "outlined/pie_chart_outline"},
