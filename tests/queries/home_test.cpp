@@ -197,6 +197,42 @@ TEST_F(QueriesTest, NeedsAttentionMergesAPartysKhatas) {
   EXPECT_EQ(q.topAttentionKhata(QStringLiteral("b1"), QStringLiteral("a"))->khata.id(), QStringLiteral("a1"));
 }
 
+// The list merges the 200 khatas due first (those without a due date last) and shows 50
+// parties; the badge counts every party due. A party whose khatas all fall beyond the
+// 200 is missing from the list but counted, with or without a member's scope.
+TEST_F(QueriesTest, NeedsAttentionMergesTheFirstTwoHundredKhatasAndCountsEveryParty) {
+  ledger->party(QStringLiteral("late"), QStringLiteral("Late"));
+  ledger->party(QStringLiteral("many"), QStringLiteral("Many"));
+  ledger->khata(QStringLiteral("late1"), QStringLiteral("late"), 10, midnight(-1));
+  for (int i = 0; i < 205; ++i)
+    ledger->khata(QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("many"), 10, midnight(-30));
+  for (const char* party : {"late", "many"}) ledger->assign(QString::fromLatin1(party), QStringLiteral("u9"));
+  RedesignHomeQueries q(*db);
+  for (const std::optional<QString>& member : {std::optional<QString>(), std::optional<QString>(QStringLiteral("u9"))})
+    for (const char* bucket : {"due", "overdue"}) {
+      SCOPED_TRACE(bucket);
+      const NeedsAttentionArgs a{QStringLiteral("b1"), QDateTime(today, QTime(23, 59, 59)), member, QString::fromLatin1(bucket), day(0)};
+      const auto items = q.needsAttention(a);
+      ASSERT_EQ(items.size(), 1);
+      EXPECT_EQ(items[0], (AttentionItem{QStringLiteral("many"), QStringLiteral("Many"), 2000, midnight(-30), false}))
+          << "200 of the 205 khatas are merged";
+      EXPECT_EQ(q.needsAttentionCount(a), 2);
+    }
+
+  // Fifty parties at most, due dates first and the oldest first.
+  for (int i = 0; i < 60; ++i) {
+    const QString p = QStringLiteral("q%1").arg(i, 2, 10, QLatin1Char('0'));
+    ledger->party(p);
+    ledger->khata(p + QStringLiteral("k"), p, 5, midnight(-90 + i));
+  }
+  const NeedsAttentionArgs due{QStringLiteral("b1"), QDateTime(today, QTime(23, 59, 59)), std::nullopt, QStringLiteral("due"), day(0)};
+  const auto items = q.needsAttention(due);
+  ASSERT_EQ(items.size(), 50);
+  EXPECT_EQ(items.front().partyId, QStringLiteral("q00"));
+  EXPECT_EQ(items.back().partyId, QStringLiteral("q49"));
+  EXPECT_EQ(q.needsAttentionCount(due), 62);
+}
+
 // The reads that walk every khata of the business list the hidden groups' khatas once:
 // only a live membership of a live group that is hidden leaves a khata out.
 TEST_F(QueriesTest, WideReadsLeaveOutOnlyLiveMembersOfLiveHiddenGroups) {
