@@ -1,3 +1,4 @@
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/nav/nav_stack.h"
 #include "core/text/auto_field.h"
+#include "core/util/clock.h"
 #include "features/common/money/balance_hero_card.h"
 #include "features/common/money/correction_sheet.h"
 
@@ -118,6 +120,9 @@ class CorrectionSheetTest : public ::testing::Test {
     return got;
   }
   CorrectBalanceSheet* sheet() { return window.findChild<CorrectBalanceSheet*>(QStringLiteral("correctBalanceSheet")); }
+  // The program's clock, pinned: the sheet's date and the last day it offers follow it.
+  const QDateTime pinned{QDate(2031, 7, 14), QTime(12, 0)};
+  ScopedVirtualTime time{pinned.toMSecsSinceEpoch()};
   QWidget window;
   QLabel* anchor = nullptr;
 };
@@ -137,8 +142,20 @@ TEST_F(CorrectionSheetTest, StartsFromTheCurrentBalance) {
   auto* value = date->findChild<QLabel*>(QStringLiteral("balFixDateValue"));
   EXPECT_EQ(caption->text(), QStringLiteral("Date"));
   EXPECT_EQ(caption->palette().color(QPalette::WindowText), sky().muted);
-  EXPECT_EQ(value->text(), formatDate(QDateTime::currentDateTime()));
+  EXPECT_EQ(value->text(), QStringLiteral("14/07/2031"));
   EXPECT_GE(value->font().weight(), QFont::Bold);
+  {
+    // The calendar runs from 1 January 2000 to a day after the program's now.
+    test::click(date);
+    settle();
+    auto* calendar = window.findChild<QCalendarWidget*>(QStringLiteral("datePickCalendar"));
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->minimumDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(calendar->maximumDate(), QDate(2031, 7, 15));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2031, 7, 14));
+    calendar->window()->close();
+    settle();
+  }
   test::savePng(&window, QStringLiteral("controls_correction_sheet_narrow"));
   {
     test::ThemeScope dark(true);

@@ -13,6 +13,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
+#include "core/util/clock.h"
 
 namespace qirvane {
 
@@ -28,7 +29,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
   calendar->setGridVisible(false);
   calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar->setDateRange(first, last);
-  calendar->setSelectedDate(std::clamp(initial.isValid() ? initial : QDate::currentDate(), first, last));
+  calendar->setSelectedDate(std::clamp(initial.isValid() ? initial : Clock::current().now().date(), first, last));
   auto* buttons = new QDialogButtonBox(dialog);
   buttons->addButton(currentStrings()[Txt::cancel], QDialogButtonBox::RejectRole);
   QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

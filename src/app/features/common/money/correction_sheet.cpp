@@ -25,6 +25,7 @@
 #include "core/text/auto_field.h"
 #include "core/theme/icons.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/date_pick.h"
@@ -178,7 +179,7 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
     : QWidget(parent), in_(std::move(input)), strings_(strings) {
   setObjectName(QStringLiteral("correctBalanceSheet"));
   positive_ = in_.currentPaisa >= 0;
-  when_ = in_.date.value_or(QDateTime::currentDateTime());
+  when_ = in_.date.value_or(Clock::current().now());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 12, 20, 16);
   column->setSpacing(12);
@@ -354,7 +355,7 @@ void CorrectBalanceSheet::save() {
 
 namespace {
 QCoro::Task<> runDatePick(QPointer<CorrectBalanceSheet> sheet, QDateTime initial) {
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = Clock::current().now();
   auto picking = pickDate(sheet, initial.date(), QDate(2000, 1, 1), now.addSecs(86400).date());
   const std::optional<QDate> picked = co_await picking;
   // A date picked after the sheet closed is dropped.
