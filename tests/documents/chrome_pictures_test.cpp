@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
 
 #include <cmath>
 
@@ -447,6 +449,36 @@ TEST_F(ChromePictures, TheSignatureComesFromTheProfileWheneverItNamesOne) {
     EXPECT_EQ(magenta, c.expected == QColor(Qt::magenta)) << c.what;
     EXPECT_EQ(blue, c.expected == QColor(Qt::blue)) << c.what;
   }
+}
+
+// The logo, the signatures and the footer's logo are asked for together, so a slow
+// network holds a document once, not once per picture.
+QCoro::Task<std::optional<QByteArray>> heldRead(std::shared_ptr<FakeSource> s, QObject* gate, QString key) {
+  ++s->calls;
+  // Held until the gate opens (its name is set); a read asked after that answers at once.
+  if (gate->objectName().isEmpty()) co_await qCoro(gate, &QObject::objectNameChanged);
+  co_return s->files.contains(key) ? std::optional<QByteArray>(s->files.value(key)) : std::nullopt;
+}
+
+TEST_F(ChromePictures, ThePicturesOfADocumentAreFetchedTogether) {
+  src->files.insert(QStringLiteral("sig/biz.png"), pngOf(swatch(Qt::blue)));
+  src->files.insert(QStringLiteral("sig/me.png"), pngOf(swatch(Qt::magenta)));
+  DocEnv env = shopEnv();
+  env.chrome.footer.logoUrl = QStringLiteral("https://cdn.example/footer.png");
+  ChromeImageKeys keys{QStringLiteral("biz/logo-1.png"), QStringLiteral("sig/biz.png"), QStringLiteral("sig/me.png")};
+  QObject gate;
+  const ImageBytesSource held = [s = src, g = &gate](QString key) { return heldRead(s, g, std::move(key)); };
+  int askedBeforeAnyAnswer = -1;
+  QTimer::singleShot(0, &gate, [&] {
+    askedBeforeAnyAnswer = src->calls;
+    gate.setObjectName(QStringLiteral("open"));
+  });
+  const ChromeInputs in = test::await(withChromeImages(env.chrome, keys, held, cacheDir));
+  EXPECT_EQ(askedBeforeAnyAnswer, 4);
+  EXPECT_EQ(QColor(in.business->logo.pixel(1, 1)), QColor(Qt::red));
+  EXPECT_EQ(QColor(in.business->signature.pixel(1, 1)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(in.userSignature.pixel(1, 1)), QColor(Qt::magenta));
+  EXPECT_EQ(QColor(in.footer.logo.pixel(1, 1)), QColor(Qt::green));
 }
 
 }  // namespace

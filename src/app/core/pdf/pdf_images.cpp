@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "core/pdf/pdf_png.h"
@@ -125,23 +126,20 @@ void clearPdfImageCaches() {
 }
 
 QCoro::Task<ChromeInputs> withChromeImages(ChromeInputs in, ChromeImageKeys keys, ImageBytesSource source, QString cacheDir) {
-  if (in.business && in.business->logo.isNull() && !keys.logo.isEmpty()) {
-    auto loading = fetchBusinessLogo(source, cacheDir, in.business->id, keys.logo);
-    in.business->logo = co_await loading;
-  }
-  if (in.business && in.business->signature.isNull() && !keys.businessSignature.isEmpty()) {
-    auto loading = fetchPdfImage(source, keys.businessSignature);
-    in.business->signature = co_await loading;
-  }
+  // The pictures load side by side (each load starts at once): a document waits for the
+  // slowest of them, not for their sum.
+  std::optional<QCoro::Task<QImage>> logo, businessSignature, userSignature, footer;
+  if (in.business && in.business->logo.isNull() && !keys.logo.isEmpty())
+    logo.emplace(fetchBusinessLogo(source, cacheDir, in.business->id, keys.logo));
+  if (in.business && in.business->signature.isNull() && !keys.businessSignature.isEmpty())
+    businessSignature.emplace(fetchPdfImage(source, keys.businessSignature));
   if (!keys.userSignature.isEmpty()) in.userSignatureSet = true;
-  if (in.userSignature.isNull() && !keys.userSignature.isEmpty()) {
-    auto loading = fetchPdfImage(source, keys.userSignature);
-    in.userSignature = co_await loading;
-  }
-  if (in.footer.enabled && in.footer.logo.isNull()) {
-    auto loading = footerLogo(source, in.footer.logoUrl);
-    in.footer.logo = co_await loading;
-  }
+  if (in.userSignature.isNull() && !keys.userSignature.isEmpty()) userSignature.emplace(fetchPdfImage(source, keys.userSignature));
+  if (in.footer.enabled && in.footer.logo.isNull()) footer.emplace(footerLogo(source, in.footer.logoUrl));
+  if (logo) in.business->logo = co_await *logo;
+  if (businessSignature) in.business->signature = co_await *businessSignature;
+  if (userSignature) in.userSignature = co_await *userSignature;
+  if (footer) in.footer.logo = co_await *footer;
   co_return in;
 }
 
