@@ -481,6 +481,7 @@ TEST_F(SigninFlows, TwoFactorOnThenEverySignInAsksForTheCode) {
           window.resize(size);
           QApplication::processEvents();
           tf->renderNow();
+          QApplication::processEvents();  // the layout the new texts asked for
           savePng(&window, QStringLiteral("signin_two_factor_enrol_%1_%2_%3")
                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
                                .arg(size.width()));
