@@ -209,6 +209,17 @@ TEST_F(Presenting, PagesAreOfferedOnceMadeAndBeforeTheAsk) {
   EXPECT_EQ(offers, 2) << "nothing made, nothing offered";
 }
 
+// A long document becomes pictures away from the window: the call hands the window back
+// while the pages are drawn, and they are saved once drawn.
+TEST_F(Presenting, PagesAreDrawnWhileTheWindowGoesOn) {
+  const QByteArray pdf = buildStatementPdfBytes(shopEnv(), ledgerKhata(90), party("Ali Raza"));
+  auto drawing = shareDocAsPng(ctx, pdf, QStringLiteral("live.pdf"));
+  EXPECT_FALSE(drawing.isReady()) << "the window waits for nothing";
+  EXPECT_EQ(test::await(std::move(drawing)), DocPngMiss::none);
+  EXPECT_TRUE(QFile::exists(saveTo + "/live-1.png"));
+  EXPECT_TRUE(QFile::exists(saveTo + "/live-3.png"));
+}
+
 TEST_F(Presenting, GoneScreenSharesTablesAndDropsOthers) {
   ctx.mounted = [] { return false; };
   ctx.choose = &Presenting::choosePrint;

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include "core/l10n/strings.h"
 #include "core/platform/facades.h"
@@ -89,7 +91,10 @@ QCoro::Task<> shareDocBytes(QByteArray bytes, QString fileName, PluginRegistry* 
 }
 
 QCoro::Task<DocPngMiss> shareDocAsPng(PresentContext ctx, QByteArray pdf, QString fileName) {
-  const PngRenderResult r = renderPdfToPngs(pdf, 300);
+  // The pages are drawn on a worker: the window stays live (its progress turning) while
+  // a long document becomes pictures.
+  QFuture<PngRenderResult> rendering = QtConcurrent::run([pdf] { return renderPdfToPngs(pdf, 300); });
+  const PngRenderResult r = co_await rendering;
   if (r.miss != DocPngMiss::none) co_return r.miss;
   if (r.pages.isEmpty()) co_return DocPngMiss::unsupported;
   if (ctx.mounted()) {
