@@ -40,6 +40,7 @@
 #include "features/splash/update_required_screen.h"
 #include "features/backup/media_job_banner.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/text/auto_text.h"
 #include "qt_print.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -612,6 +613,44 @@ TEST(AccessGate, CardOrColumnByWidthAndBlockTexts) {
   EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("gateSecondary"))->text(), QStringLiteral("Sign out"));
   test::savePng(&window, QStringLiteral("access_blocked_1280x800"));
   shellActions() = ShellActions{};
+}
+
+// The gate's and the sidebar's texts take their sizes as given, in the program's own
+// measure (logical pixels), not a little larger.
+TEST(AccessGate, TextsTakeTheirSizesAsGiven) {
+  struct Case {
+    int width;
+    QString text;
+    double px;
+  };
+  const Case cases[] = {
+      {1280, shellText(ShellText::blockTitle), 22},          {1280, shellText(ShellText::blockBody), 14},
+      {1280, shellText(ShellText::blockFeatureChat), 13.5}, {1280, shellText(ShellText::blockQrCaption), 11.5},
+      {600, shellText(ShellText::blockTitle), 22},           {600, shellText(ShellText::blockBody), 14},
+      {600, shellText(ShellText::blockFeatureChat), 13.5},  {600, shellText(ShellText::blockQrCaption), 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.text).arg(c.width).toStdString());
+    QWidget window;
+    window.resize(c.width, 1400);  // room enough: nothing is shrunk
+    auto* screen = new DesktopCustomerBlockScreen(&window);
+    screen->setGeometry(0, 0, c.width, 1400);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_DOUBLE_EQ(screen->scaffold()->scale(), 1.0);
+    QLabel* found = nullptr;
+    for (QLabel* l : screen->findChildren<QLabel*>())
+      if (l->text() == c.text || l->accessibleName() == c.text) found = l;
+    ASSERT_TRUE(found);
+    EXPECT_DOUBLE_EQ(found->font().pointSizeF(), controls::fontPx(c.px).pointSizeF());
+  }
+  ShellFixture f(1280, 800);
+  ASSERT_TRUE(f.shell->showsWideShell());
+  NavSidebar* sidebar = f.shell->wideShell()->sidebar();
+  EXPECT_DOUBLE_EQ(sidebar->findChild<QLabel*>(QStringLiteral("sidebarTitle"))->font().pointSizeF(),
+                   controls::fontPx(18).pointSizeF());
+  EXPECT_DOUBLE_EQ(sidebar->findChild<AutoText*>(QStringLiteral("sidebarBusinessName"))->content().style.font->pointSizeF(),
+                   controls::fontPx(14).pointSizeF());
 }
 
 TEST(HighlightPulse, IntensityCurveAndInertAfterPlaying) {

@@ -76,7 +76,7 @@ class SidebarTile : public QAbstractButton {
     const QRectF icon(r.left() + 10, r.center().y() - 11, 22, 22);
     IconRegistry::paint(&p, icon, selected_ ? item_.selectedIcon : item_.icon, 22, ink);
     QFont f = font();
-    f.setPointSizeF(14.5 * 0.75 + 0.5);
+    f.setPointSizeF(14.5 * 0.75);
     f.setBold(selected_);
     p.setFont(f);
     p.setPen(ink);
@@ -98,7 +98,7 @@ class SidebarTile : public QAbstractButton {
       p.setBrush(dark ? shellStyle().badgeDark : shellStyle().badgeLight);
       p.drawRoundedRect(b, s / 2.0, s / 2.0);
       QFont bf = font();
-      bf.setPointSizeF(11 * 0.75 + 0.5);
+      bf.setPointSizeF(11 * 0.75);
       bf.setWeight(QFont::ExtraBold);
       p.setFont(bf);
       p.setPen(Qt::white);
@@ -298,8 +298,9 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   logo->setPixmap(logoTile(34, devicePixelRatioF()));
   hl->addWidget(logo);
   title_ = new QLabel(QStringLiteral("Qirvane"), header);
+  title_->setObjectName(QStringLiteral("sidebarTitle"));
   QFont tf = title_->font();
-  tf.setPointSizeF(18 * 0.75 + 1);
+  tf.setPointSizeF(18 * 0.75);
   tf.setWeight(QFont::ExtraBold);
   title_->setFont(tf);
   hl->addWidget(title_, 1);
@@ -366,7 +367,7 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   pl->addWidget(avatar);
   // A long business name ends in an ellipsis on its one line.
   QFont pf = profile_->font();
-  pf.setPointSizeF(14 * 0.75 + 0.5);
+  pf.setPointSizeF(14 * 0.75);
   pf.setBold(true);
   AutoTextContent look;
   look.style.font = pf;

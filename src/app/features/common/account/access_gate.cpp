@@ -44,7 +44,7 @@ QLabel* gateText(const QString& text, double pt, bool bold, bool muted, QWidget*
   l->setWordWrap(true);
   l->setProperty("gatePt", pt);  // its full size; a short window shrinks it
   QFont f = l->font();
-  f.setPointSizeF(pt * 0.75 + 0.5);
+  f.setPointSizeF(pt * 0.75);
   if (bold) f.setWeight(QFont::ExtraBold);
   l->setFont(f);
   if (muted) {
@@ -244,7 +244,7 @@ void AccessGateScaffold::resizeEvent(QResizeEvent*) {
       const QVariant pt = l->property("gatePt");
       if (!pt.isValid()) continue;
       QFont f = l->font();
-      f.setPointSizeF(std::max(6.0, pt.toDouble() * k * 0.75 + 0.5));
+      f.setPointSizeF(std::max(6.0, pt.toDouble() * k * 0.75));
       l->setFont(f);
       setGateLines(l);
     }
