@@ -118,6 +118,35 @@ TEST(StockInBill, RefusalsWriteNothingAndKeepTheBill) {
     }
   }
   {
+    // The account a bill's payment was to come from went to the trash while the bill was
+    // open: the bill is refused whole and says it was the account, whoever the bill is for.
+    for (const bool toSupplier : {true, false}) {
+      Bills shop;
+      shop.walletsPulled();
+      WalletRepo& wallets = shop.container->read(walletRepoProvider);
+      NewWallet bank;
+      bank.actorUserId = QStringLiteral("owner");
+      bank.businessId = QStringLiteral("biz");
+      bank.kind = QStringLiteral("bank");
+      bank.name = QStringLiteral("Meezan");
+      const QString bankId = wallets.createWallet(bank);
+      auto bill = shop.bill(toSupplier ? supplierArgs() : StockInArgs{});
+      bill->lines = {shop.line("p2", 12, "600")};
+      bill->paid = QStringLiteral("300");
+      bill->split = PaymentSplit{{PaymentLeg{wallets.getWallet(bankId), 30000}}};
+      ASSERT_EQ(bill->check(), Check::ok);
+      shop.run("UPDATE wallets SET deleted_at = 5 WHERE id = ?", bankId);
+      const QString before = shop.written();
+      EXPECT_EQ(bill->write(QStringLiteral("owner"), true), Outcome::paymentRefused) << toSupplier;
+      EXPECT_EQ(bill->payRefusal, SupplierPayRefusal::accountGone) << toSupplier;
+      EXPECT_EQ(supplierPayRefusalText(currentStrings(), bill->payRefusal),
+                "An account of this payment was deleted — restore it or choose another account");
+      EXPECT_EQ(shop.written(), before) << toSupplier;
+      EXPECT_FALSE(bill->saving);
+      EXPECT_EQ(bill->lines.size(), 1);
+    }
+  }
+  {
     // No cash wallet can be made on this device: nothing is paid and nothing is saved.
     Bills shop;
     auto bill = shop.bill(supplierArgs());

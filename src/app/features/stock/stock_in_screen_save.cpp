@@ -218,6 +218,10 @@ QCoro::Task<> StockInScreen::save() {
   switch (outcome) {
     case StockInBill::Outcome::saved: break;
     case StockInBill::Outcome::supplierGone: scheduleRender(); refuse(s[Txt::belongsToDeletedSupplier]); co_return;
+    case StockInBill::Outcome::paymentRefused:
+      scheduleRender();
+      refuse(supplierPayRefusalText(s, bill_.payRefusal));
+      co_return;
     case StockInBill::Outcome::cashMissing:
       scheduleRender();
       refuse(siText("entCashNotReady", "The cash account isn't on this device yet — sync once, then save again"));

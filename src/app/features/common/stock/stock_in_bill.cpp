@@ -535,7 +535,14 @@ void StockInBill::payNow(const QString& biz, const QString& actor, qint64 amount
   p.supplierPartyId = supplierId;
   p.walletId = primaryLegId(*legs);
   p.direction = isReturn() ? QStringLiteral("in") : QStringLiteral("out");
-  if (!container_.read(supplierRepoProvider).addPayment(p)) throw BillRefused{Outcome::supplierGone};
+  if (!container_.read(supplierRepoProvider).addPayment(p)) refusePayment(std::nullopt, *legs);
+}
+
+void StockInBill::refusePayment(const std::optional<QString>& paymentId, const QList<WalletLeg>& legs) {
+  QStringList wallets;
+  for (const WalletLeg& l : legs) wallets << l.walletId;
+  payRefusal = supplierPayRefusal(container_.read(dbProvider), paymentId, supplierId, wallets);
+  throw BillRefused{Outcome::paymentRefused};
 }
 
 void StockInBill::applyBillPayment(const QString& biz, const QString& actor, qint64 amount) {
@@ -563,7 +570,7 @@ void StockInBill::applyBillPayment(const QString& biz, const QString& actor, qin
     e.legs = *legs;
     e.walletId = primaryLegId(*legs);
     e.legNote = legNote();
-    if (!repo.editPayment(e)) throw BillRefused{Outcome::supplierGone};
+    if (!repo.editPayment(e)) refusePayment(one->id(), *legs);
     return;
   }
   if (!repo.trashPayment(one->id(), actor, true,

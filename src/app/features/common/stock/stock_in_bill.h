@@ -23,6 +23,7 @@
 #include "db/tables/supplier_payments.h"
 #include "features/common/stock/stock_in_line.h"
 #include "features/common/money/payment_leg_resolver.h"
+#include "features/common/money/supplier_pay_logic.h"
 
 class QWidget;
 
@@ -82,7 +83,9 @@ class StockInBill {
   StockInBill(ProviderContainer& container, StockInArgs args);
 
   enum class Check { ok, nothing, needQty, negative, paidNoBill, splitMismatch };
-  enum class Outcome { saved, supplierGone, cashMissing, failed };
+  // `paymentRefused`: the bill's payment was refused (its supplier or an account it was to
+  // move through went meanwhile); `payRefusal` says which.
+  enum class Outcome { saved, supplierGone, paymentRefused, cashMissing, failed };
 
   // ---- state ----
   StockInArgs args;
@@ -91,6 +94,7 @@ class StockInBill {
   QDateTime date;
   std::optional<QString> supplierId, loadedSupplierId, supplierName;
   bool supplierChosen = false;
+  SupplierPayRefusal payRefusal = SupplierPayRefusal::other;
   std::optional<QString> photo;
   std::optional<qint64> totalOverride;
   bool alreadyHere = false;
@@ -188,6 +192,7 @@ class StockInBill {
   QString legNote() const;
   void payNow(const QString& biz, const QString& actor, qint64 amount, const std::optional<QString>& billId);
   void applyBillPayment(const QString& biz, const QString& actor, qint64 amount);
+  [[noreturn]] void refusePayment(const std::optional<QString>& paymentId, const QList<WalletLeg>& legs);
   void applySaleRates(const QString& actor);
   void applyVariantSaleRates(const QString& actor);
 
