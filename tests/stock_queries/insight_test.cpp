@@ -69,6 +69,12 @@ TEST_F(Insights, SupplierListSearchesNamesAndPhoneDigits) {
   EXPECT_EQ(ids(a), (QStringList{s("c"), s("a")}));
   a.query = s("only");
   EXPECT_EQ(ids(a), (QStringList{s("c")}));
+  // A name with a capital letter beyond A-Z is found as it is spelled.
+  ins("parties", {{"id", s("e")}, {"business_id", b}, {"kind", s("supplier")}, {"name", s("ÇELİK Traders")}});
+  for (const char* typed : {"ÇELİK", "Çelİk traders"}) {
+    a.query = s(typed);
+    EXPECT_EQ(ids(a), (QStringList{s("e")})) << typed;
+  }
   a = {};
   a.sort = s("recent");
   EXPECT_EQ(ids(a).first(), s("a"));

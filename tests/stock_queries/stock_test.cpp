@@ -327,6 +327,10 @@ TEST_F(Stock, HistorySearchInsideABillCountsTheLinesItFinds) {
   EXPECT_EQ(rows[0].lineCount, 2);
   EXPECT_EQ(rows[0].billNo, s("B-17"));
   EXPECT_EQ(rows[0].supplierName, s("Karim"));
+  // A supplier whose name holds a capital letter beyond A-Z is found as it is spelled.
+  c().run(s("UPDATE parties SET name = 'ÇELİK' WHERE id = 'sup'"));
+  search.query = s("Çelİk");
+  EXPECT_EQ(p5().stockHistory(s("b"), search).size(), 1u);
 }
 
 TEST_F(Stock, HistoryDayWindowIsTheLocalCalendarDay) {

@@ -512,11 +512,13 @@ QList<StockHistoryRow> Phase5Queries::stockHistoryOn(sqlite::Connection& c, cons
     w << p5("m.created_at < ?");
     args << QDateTime(a.to->addDays(1), QTime(0, 0)).toSecsSinceEpoch();
   }
-  const QString text = a.query.trimmed().toLower();
+  // The text and the names are lower-cased alike, by the database's own rule, so a name
+  // is found by its own spelling whatever letters it holds.
+  const QString text = a.query.trimmed();
   if (!text.isEmpty()) {
     w << p5("(LOWER(p.name) LIKE ?1x OR LOWER(cu.name) LIKE ?1x OR LOWER(sup_party.name) LIKE ?1x OR LOWER(cs.customer_label) LIKE ?1x "
            "OR LOWER(sp.bill_no) LIKE ?1x OR LOWER(m.note) LIKE ?1x)")
-             .replace(p5("?1x"), p5("?"));
+             .replace(p5("?1x"), p5("LOWER(?)"));
     for (int i = 0; i < 6; ++i) args << p5("%") + text + p5("%");
   }
   const bool grouped = !a.productId;

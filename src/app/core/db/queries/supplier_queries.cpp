@@ -141,8 +141,10 @@ QList<SupplierListItem> SupplierQueries::supplierListOn(sqlite::Connection& c, c
   for (const QChar ch : text)
     if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) digits += ch;
   if (!text.isEmpty())
-    // Matched as typed: a "%" or "_" in the search is a character, not a wildcard.
-    inner += supq(" AND (instr(LOWER(p.name), ?2) > 0 OR instr(LOWER(COALESCE(p.shop_name, '')), ?2) > 0 OR (?3 <> '' AND EXISTS (SELECT "
+    // Matched as typed: a "%" or "_" in the search is a character, not a wildcard. Both
+    // sides are lower-cased by the database's own rule, so a name is found by its own
+    // spelling whatever letters it holds.
+    inner += supq(" AND (instr(LOWER(p.name), LOWER(?2)) > 0 OR instr(LOWER(COALESCE(p.shop_name, '')), LOWER(?2)) > 0 OR (?3 <> '' AND EXISTS (SELECT "
                 "1 FROM party_phones ph WHERE ph.party_id = p.id AND ph.deleted_at IS NULL AND instr(ph.phone, ?3) > 0)))");
   QString sql = supq("SELECT * FROM (") + inner +
                 supq(") t WHERE 1 = 1 AND (?6 IS NULL OR t.last_purchase >= ?6) AND (?7 IS NULL OR t.last_purchase <= ?7) AND (?8 IS NULL OR "
@@ -154,7 +156,7 @@ QList<SupplierListItem> SupplierQueries::supplierListOn(sqlite::Connection& c, c
   sql += supq(" LIMIT ?4 OFFSET ?5");
   auto s = c.prepareUncached(sql);
   s.bind(1, businessId);
-  s.bind(2, text.toLower());
+  s.bind(2, text);
   s.bind(3, digits);
   s.bind(4, qint64(a.limit));
   s.bind(5, qint64(0));
