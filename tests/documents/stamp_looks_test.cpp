@@ -59,3 +59,50 @@ TEST(StampLooks, UrduNameAndPhoneAreDrawnStraightAndCentred) {
     }
   }
 }
+
+// Lines set with letter spacing (the rectangle's name and phone, the circle's PROPRIETOR)
+// are drawn as wide as they are measured, so each sits centred on the stamp.
+TEST(StampLooks, SpacedLinesAreDrawnCentred) {
+  struct Case {
+    const char* what;
+    QString design, name, proprietor, phone;
+  };
+  const Case cases[] = {
+      {"rectangle, name and phone", QStringLiteral("rect"), QStringLiteral("Green Valley Store"), QString(), QStringLiteral("0300-1234567")},
+      {"rectangle, a short name", QStringLiteral("rect"), QStringLiteral("Ali Traders"), QStringLiteral("Aslam"), QString()},
+      {"circle with a proprietor", QStringLiteral("circle"), QStringLiteral("Green Valley Store"), QStringLiteral("Aslam Khan"), QString()},
+  };
+  const int scale = 3;
+  for (const Case& c : cases) {
+    StampDesign s;
+    s.design = c.design;
+    s.businessName = c.name;
+    s.proprietor = c.proprietor;
+    s.phone = c.phone;
+    const QImage img = renderStampPng(s, scale).image;
+    // Bands of inked rows inside the frames (the rectangle) or the inner ring (the circle).
+    const bool rect = c.design == u"rect";
+    const int x0 = rect ? 12 * scale : 75 * scale, x1 = rect ? img.width() - 12 * scale : 155 * scale;
+    const int y0 = rect ? 12 * scale : 60 * scale, y1 = rect ? img.height() - 12 * scale : 170 * scale;
+    QList<std::pair<int, int>> bands;  // ink's left and right column per band
+    bool inBand = false;
+    for (int y = y0; y < y1; ++y) {
+      int l = img.width(), r = -1;
+      for (int x = x0; x < x1; ++x)
+        if (qAlpha(img.pixel(x, y)) > 100) {
+          l = std::min(l, x);
+          r = std::max(r, x);
+        }
+      if (r < 0) {
+        inBand = false;
+        continue;
+      }
+      if (!inBand) bands.append({l, r});
+      inBand = true;
+      bands.last() = {std::min(bands.last().first, l), std::max(bands.last().second, r)};
+    }
+    ASSERT_FALSE(bands.isEmpty()) << c.what;
+    const double middle = rect ? img.width() / 2.0 : 115.0 * scale;
+    for (const auto& [l, r] : bands) EXPECT_NEAR((l + r) / 2.0, middle, 2 * scale) << c.what << ": a line from " << l << " to " << r;
+  }
+}

@@ -1,5 +1,6 @@
 #include "core/pdf/pdf_stamps.h"
 
+#include <algorithm>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
@@ -119,7 +120,20 @@ void drawLaid(QPainter& p, const StampLine& l, double left, double top) {
   QFont f = stampFont(l.size, true, l.spacing);
   if (l.weight != QFont::Bold) f.setWeight(l.weight);
   p.setFont(f);
-  p.drawText(QPointF(left, top + fontAscent(l.size)), l.text);
+  const double baseline = top + fontAscent(l.size);
+  const bool letters = l.spacing != 0 && !pdfHasRtl(l.text) &&
+                       std::none_of(l.text.cbegin(), l.text.cend(), [](QChar c) { return c.isSurrogate(); });
+  if (!letters) {
+    p.drawText(QPointF(left, baseline), l.text);
+    return;
+  }
+  // The font system leaves out letter spacing on the stamp's 72 dpi canvas: a spaced line
+  // is set letter by letter at its measured advances, as wide as it was measured.
+  double x = left;
+  for (const QChar c : l.text) {
+    p.drawText(QPointF(x, baseline), QString(c));
+    x += textWidth(QString(c), l.size, true) + l.spacing;
+  }
 }
 
 double fitSize(const QString& text, double start, double maxWidth, double spacing = 0) {
