@@ -380,7 +380,14 @@ void PaymentSplitCard::queueReread(bool words) {
         rereadQueued_ = false;
         const bool words = std::exchange(rereadWords_, false);
         if (!in_.container || in_.businessId != followedBusiness_) return;
-        fillPaymentInputsFrom(*in_.container, in_);
+        PaymentSplitCardInputs fresh = in_;
+        fillPaymentInputsFrom(*in_.container, fresh);
+        // A change that leaves what the card shows as it was builds nothing anew, so a
+        // chip holding the keyboard keeps it.
+        if (!words && fresh.wallets == in_.wallets && fresh.cashChipId == in_.cashChipId &&
+            fresh.hasDrawer == in_.hasDrawer && fresh.currency == in_.currency)
+          return;
+        in_ = std::move(fresh);
         if (words) builtKey_.clear();
         rebuild();
       },
