@@ -112,6 +112,13 @@ TEST(ShellDefects, NavigationInkIsReadableInBothThemes) {
         const QColor bg = img.pixelColor(int(12 * img.devicePixelRatio()), img.height() / 2);
         EXPECT_GE(inkContrast(img, bg), 4.0) << key;
       }
+      // The rule over the profile tile is the strip's own border line, not the text ink.
+      QWidget* strip = s.shell->wideShell()->sidebar();
+      QWidget* rule = strip->findChild<QWidget*>(QStringLiteral("sidebarDivider"));
+      ASSERT_TRUE(rule);
+      const QImage side = strip->grab().toImage();
+      const QImage line = rule->grab().toImage();
+      EXPECT_EQ(line.pixelColor(line.width() / 2, 0), side.pixelColor(side.width() - 1, side.height() / 2));
       test::savePng(&s.window, dark ? QStringLiteral("shell_defects_sidebar_dark") : QStringLiteral("shell_defects_sidebar_light"));
     }
     {

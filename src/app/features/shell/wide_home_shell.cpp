@@ -171,6 +171,19 @@ class ClickBox : public QWidget {
   std::function<void()> onClick_;
 };
 
+// The one-pixel rule above the profile tile, in the same line colour as the strip's
+// border, in either theme.
+class SidebarRule : public QWidget {
+ public:
+  explicit SidebarRule(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sidebarDivider"));
+    setFixedHeight(1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), palette().color(QPalette::Mid)); }
+};
+
 }  // namespace
 
 WideHomeShell::WideHomeShell(HomeShellOwner& owner, QWidget* ownerWidget)
@@ -351,9 +364,7 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
     syncState_ = new SyncStateChip(*c, body_);
     l->addWidget(syncState_);
   }
-  auto* divider = new QFrame(body_);
-  divider->setFrameShape(QFrame::HLine);
-  l->addWidget(divider);
+  l->addWidget(new SidebarRule(body_));
 
   profile_ = new ClickBox(body_, [this] {
     QMenu* m = buildProfileMenu();
