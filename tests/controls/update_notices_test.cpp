@@ -100,6 +100,39 @@ TEST(UpdateNotices, PopupOncePerRunBannerUntilClosed) {
   DesktopUpdatePopup::resetForTests();
 }
 
+// The card comes over the pages but stays under the lock screen, also when the switch
+// is raised or the window resized while the program is locked.
+TEST(UpdateNotices, ThePopupStaysUnderTheLockScreen) {
+  DesktopUpdatePopup::resetForTests();
+  ProviderContainer container;
+  QWidget window;
+  window.resize(800, 600);
+  auto* page = new QWidget(&window);
+  page->setGeometry(window.rect());
+  auto* popup = new DesktopUpdatePopup(container, &window);
+  auto* lock = new QWidget(&window);
+  lock->setObjectName(QStringLiteral("LockScreen"));
+  lock->setGeometry(window.rect());
+  lock->raise();
+  window.show();
+  settle();
+  const auto onTop = [&] { return window.childAt(window.rect().center()); };
+  auto& sw = container.read(desktopUpdateSwitchProvider);
+  sw.applyAppVersions(QStringLiteral("1.5.0"), QStringLiteral("https://qirvane.app/dl"), {}, QStringLiteral("1.4.10"));
+  settle();
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(onTop(), lock) << "switch raised while locked";
+  window.resize(900, 650);
+  lock->setGeometry(QRect(QPoint(), window.size()));
+  settle();
+  EXPECT_EQ(onTop(), lock) << "window resized while locked";
+  lock->hide();
+  window.resize(800, 600);
+  settle();
+  EXPECT_TRUE(popup->isAncestorOf(onTop()) || onTop() == popup) << "unlocked: the card is over the pages";
+  DesktopUpdatePopup::resetForTests();
+}
+
 class LanguageMemory : public StringSettingStore {
  public:
   std::optional<QString> stringSetting(const QString& key) const override { return values.value(key); }

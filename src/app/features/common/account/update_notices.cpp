@@ -195,7 +195,11 @@ void DesktopUpdatePopup::render() {
   card_->setFixedWidth(w);
   card_->adjustSize();
   card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
+  // Over every page and shell, but under the lock screen while it is up.
   raise();
+  if (QWidget* parent = parentWidget())
+    for (QWidget* lock : parent->findChildren<QWidget*>(QStringLiteral("LockScreen"), Qt::FindDirectChildrenOnly))
+      if (lock->isVisible()) stackUnder(lock);
 }
 
 void DesktopUpdatePopup::paintEvent(QPaintEvent*) {
