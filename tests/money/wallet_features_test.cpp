@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/money_providers.h"
@@ -228,6 +230,26 @@ TEST_F(WalletProvidersTest, OpenCardFollowsTheWallets) {
   ASSERT_EQ(chosen.legs.size(), 1);
   ASSERT_TRUE(chosen.legs[0].account);
   EXPECT_EQ(chosen.legs[0].account->id(), "B");
+
+  // The language changed while a split is open: its buttons read the new words.
+  struct LanguageScope {
+    explicit LanguageScope(LanguageNotifier& n) { setCurrentLanguage(&n); }
+    ~LanguageScope() { setCurrentLanguage(nullptr); }
+  } language(container->read(languageProvider));
+  in.value = PaymentSplit{{PaymentLeg{std::nullopt, 20000}, chosen.legs[0]}};
+  card->setInputs(in);
+  auto* one = card->findChild<QPushButton*>("paySplitOne");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->text(), "One account");
+  container->read(languageProvider).setValue(AppLanguage::ur);
+  EXPECT_TRUE(test::runEventsUntil(
+      [&] {
+        auto* b = card->findChild<QPushButton*>("paySplitOne");
+        auto* add = card->findChild<QPushButton*>("paySplitAdd");
+        return b && add && b->text() == "Aik account" && add->text() == "Aik aur account shamil karein";
+      },
+      5000));
+  container->read(languageProvider).setValue(AppLanguage::en);
 }
 
 }  // namespace
