@@ -131,6 +131,45 @@ TEST_F(CustomerSettingsTest, GroupRulesFollowAllAndTheDiscardQuestion) {
   EXPECT_FALSE(screen->findChild<QPushButton*>("cvsFollowAll"));
 }
 
+// The group being set is deleted on another device while the page is open: its
+// waiting changes are never stored for it, and the page falls back to all customers.
+TEST_F(CustomerSettingsTest, AGroupDeletedWhileOpenIsNeverSavedFor) {
+  tag("t1", "Wholesale");
+  tag("t2", "Retail");
+  for (const bool alerts : {false, true}) {
+    SCOPED_TRACE(alerts ? "alerts page" : "permissions page");
+    CustomerRulesScreen* screen = nullptr;
+    if (alerts) screen = new CustomerAlertSettingsScreen(*container, "tag", QString("t1"));
+    else screen = new CustomerSettingsScreen(*container);
+    host(screen);
+    settle();
+    if (!alerts) {
+      static_cast<CustomerSettingsScreen*>(screen)->switchAudience("tag", QString("t1"));
+      settle();
+    }
+    ASSERT_EQ(screen->scope(), "tag");
+    const QString key = alerts ? QStringLiteral("alert_reminders") : QStringLiteral("show_item");
+    box(screen, key)->setChecked(false);
+    settle();
+    ASSERT_TRUE(screen->dirty());
+    db->connection().run(QStringLiteral("UPDATE tags SET deleted_at = 5 WHERE id = 't1'"));
+    db->announce({QStringLiteral("tags")});
+    ASSERT_TRUE(until([&] {
+      settle();
+      return screen->scope() == "all";
+    }));
+    EXPECT_FALSE(screen->tagId());
+    EXPECT_FALSE(screen->dirty()) << "nothing waits to be stored for a group that is gone";
+    EXPECT_TRUE(box(screen, key)->isChecked()) << "the switch shows all customers' value";
+    screen->save();
+    settle();
+    EXPECT_EQ(rules(), 0);
+    db->connection().run(QStringLiteral("UPDATE tags SET deleted_at = NULL WHERE id = 't1'"));
+    delete screen;
+    settle();
+  }
+}
+
 TEST_F(CustomerSettingsTest, AlertScreenShowsGroupLinesAndTreatsOddScopesAsAll) {
   tag("t1", "Wholesale");
   repo().setVisibility("u1", "biz", VisibilityRepo::alertKey("payments"), "all", false);

@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -168,6 +170,15 @@ void CustomerRulesScreen::bind() {
   tags->listen(watchContext_, [this](const QList<db::Tag>& rows) {
     tags_ = rows;
     tagsLoaded_ = true;
+    // The group being set went away, here or on another device: nothing may be stored
+    // for it any more, so the page falls back to all customers with nothing waiting.
+    const bool groupGone = scope_ == u"tag" && tagId_ &&
+                           std::none_of(rows.begin(), rows.end(), [&](const db::Tag& t) { return t.id() == *tagId_; });
+    if (groupGone) {
+      scope_ = QStringLiteral("all");
+      tagId_.reset();
+      pending_.clear();
+    }
     scheduleRender();
   });
 }
