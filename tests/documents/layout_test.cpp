@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pdf/pdf_layout.h"
+#include "core/pdf/pdf_png.h"
 #include "core/pdf/pdf_text.h"
 #include "doc_fixture.h"
 
@@ -53,6 +54,45 @@ TEST(Layout, TablesFlowWithRepeatedHeadingsAndPageNumbers) {
     EXPECT_TRUE(has(all, QStringLiteral("Row 150")));
     EXPECT_EQ(all.count(QStringLiteral("78Row78")), 1);
     doctest::savePages(bytes, QStringLiteral("layout-table-%1").arg(QLatin1String(c.name)), 60);
+  }
+}
+
+// Text prints as wide as it is measured, at half-point sizes and with letter spacing (the
+// small upper-case captions over figures): a right-aligned line ends at the edge and a
+// centred one sits centred.
+TEST(Layout, TextPrintsAsWideAsItIsMeasured) {
+  struct Case {
+    const char* what;
+    Qt::Alignment align;
+    double size, spacing;
+  };
+  const Case cases[] = {{"6.5 pt, right, 0.4 apart", Qt::AlignRight, 6.5, 0.4}, {"6.5 pt, right, 1.2 apart", Qt::AlignRight, 6.5, 1.2},
+                        {"6.5 pt, centred, 1.2 apart", Qt::AlignHCenter, 6.5, 1.2}, {"6.5 pt, right", Qt::AlignRight, 6.5, 0},
+                        {"10.5 pt, right", Qt::AlignRight, 10.5, 0}, {"8.5 pt, centred", Qt::AlignHCenter, 8.5, 0},
+                        {"13 pt, right", Qt::AlignRight, 13, 0}};
+  for (const Case& c : cases) {
+    MultiPage doc;
+    doc.format = PageFormat{300, 100, 20};
+    doc.content << std::make_shared<TextBlock>(QStringLiteral("TOTAL STOCK VALUE"), TextStyle{c.size, false, Qt::black, c.spacing}, c.align);
+    const QByteArray pdf = renderPdf(doc);
+    ReadPdf read(pdf);
+    // The ink's columns at four pixels a point (a letter's trailing spacing is part of its
+    // measured width, so a right-aligned line's ink ends that much before the edge).
+    const QImage page = QImage::fromData(rasterFirstPageWhitePng(pdf, 288));
+    int left = page.width(), right = -1;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (qGray(page.pixel(x, y)) < 160) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_LT(left, right) << c.what;
+    if (c.align & Qt::AlignRight) {
+      EXPECT_NEAR(right / 4.0, 280 - c.spacing, 1) << c.what;
+    } else {
+      EXPECT_NEAR((left + right) / 8.0, 150 - c.spacing / 2, 1) << c.what;
+    }
+    EXPECT_TRUE(has(read.text(0), QStringLiteral("TOTAL STOCK VALUE"))) << c.what;
   }
 }
 

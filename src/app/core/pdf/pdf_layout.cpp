@@ -68,14 +68,38 @@ double advanceOf(char16_t c, bool bold) {
   return adv;
 }
 
+// The font system sets a font at a whole number of pixels, and the PDF writer and the
+// pictures work at one pixel a point: 6.5 pt text would print at 7 pt, wider than it was
+// measured. Text is set ten times larger and drawn scaled back, at its exact size.
+constexpr double kTextScale = 10;
+
 QFont drawFont(const TextStyle& st) {
   QFont f(QString::fromLatin1(kFamily));
-  f.setPointSizeF(std::max(0.5, st.size));
+  f.setPointSizeF(std::max(0.5, st.size) * kTextScale);
   f.setBold(st.bold);
   f.setKerning(false);
   f.setHintingPreference(QFont::PreferNoHinting);
-  if (st.letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, st.letterSpacing);
   return f;
+}
+
+// One line of text, its baseline starting at `at`, in the font of drawFont. The font
+// system also leaves out letter spacing there, so a spaced line is set letter by letter
+// at the advances it was measured with.
+void drawLine(QPainter& p, QPointF at, const QString& line, const TextStyle& st) {
+  p.save();
+  p.translate(at);
+  p.scale(1 / kTextScale, 1 / kTextScale);
+  if (st.letterSpacing == 0 || std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSurrogate(); })) {
+    p.drawText(QPointF(0, 0), line);
+  } else {
+    double x = 0;
+    for (const QChar c : line) {
+      const QString letter(c);
+      p.drawText(QPointF(x * kTextScale, 0), letter);
+      x += textWidth(letter, st.size, st.bold) + st.letterSpacing;
+    }
+  }
+  p.restore();
 }
 
 }  // namespace
@@ -173,7 +197,7 @@ void TextBlock::paint(QPainter& p, const QRectF& r) const {
     double x = r.left();
     if (align_ & Qt::AlignRight) x = r.right() - w;
     else if (align_ & Qt::AlignHCenter) x = r.left() + (r.width() - w) / 2;
-    p.drawText(QPointF(x, y), line);
+    drawLine(p, QPointF(x, y), line, st_);
     y += lh;
   }
   p.restore();
