@@ -278,6 +278,29 @@ TEST(DesktopShell, ChangingTabOrDestinationClosesTheDockedPanel) {
   EXPECT_FALSE(f.shell->wideShell()->dockHost()->hasPanel());
 }
 
+// Another shop made active while a panel is docked: the panel, opened on the shop
+// left, closes with the pages pushed inside it; a new name for the same shop leaves
+// it open.
+TEST(DesktopShell, AnotherShopClosesTheDockedPanel) {
+  ShellFeeds feeds = shopFeeds();
+  ShellFixture f(1280, 800, feeds);
+  DockPanelHost* dock = f.shell->wideShell()->dockHost();
+  auto panel = openAppSheet(f.shell->wideShell()->currentContent(), [] { return new QWidget; });
+  ASSERT_TRUE(dock->isOpen());
+  dock->panelStack()->pushPage(new QWidget, QStringLiteral("inner"));
+  f.settle();
+  feeds.businessName = QStringLiteral("Renamed shop");
+  f.shell->setFeeds(feeds);
+  f.settle();
+  EXPECT_TRUE(dock->isOpen()) << "the same shop renamed";
+  feeds.businessId = QStringLiteral("b2");
+  feeds.businessName = QStringLiteral("Second shop");
+  f.shell->setFeeds(feeds);
+  f.settle();
+  EXPECT_TRUE(panel->isDone());
+  EXPECT_FALSE(dock->isOpen());
+}
+
 TEST(DesktopShell, BadgesProfileMenuAndAccess) {
   ShellFeeds feeds = shopFeeds();
   feeds.sidebarIds = {QStringLiteral("home"), QStringLiteral("approvals"), QStringLiteral("confirmations"),

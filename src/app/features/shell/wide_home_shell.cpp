@@ -230,6 +230,11 @@ void WideHomeShell::render(const HomeShellState& state) {
   firstRender_ = false;
   lastTab_ = tab;
   lastDest_ = state.wideDest;
+  // Another shop made active: the docked panel was opened on the shop left, so it
+  // closes with every page it holds.
+  if (lastBusiness_ && state.feeds.businessId != lastBusiness_ && dock_->hasPanel() && dock_->panelStack())
+    dock_->panelStack()->popToFirst();
+  lastBusiness_ = state.feeds.businessId;
   // The in-shell pages follow the business and the member's access as the stack's
   // pages do: the stale ones go, and the one shown is built again from its route.
   if (ProviderContainer* c = owner_.container()) {

@@ -58,6 +58,7 @@ class WideHomeShell : public QWidget, public BackHandler {
   std::optional<QString> shownDest_;
   int lastTab_ = -1;
   std::optional<QString> lastDest_;
+  std::optional<QString> lastBusiness_;  // the shop the docked panel may have been opened on
   bool firstRender_ = true;
 };
 
