@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontMetricsF>
 
 #include <limits>
 
@@ -37,6 +38,22 @@ TEST(PayChipFit, Rungs) {
   EXPECT_EQ(payChipRung(font, empty, PayChipNeed{QString(), 0}, 1.0, 76 + 8 + door), 0);
   EXPECT_GT(payChipWidth({"Bank account", 0}, payChipScales()[0], font, 1.0),
             payChipWidth({"Bank account", 0}, payChipScales()[4], font, 1.0));
+}
+
+// The rungs' font sizes are logical pixels, scaled by the text scale, in bold: a label
+// measures as the same text set in that many pixels.
+TEST(PayChipFit, TextIsMeasuredInLogicalPixels) {
+  const struct {
+    double px, scale;
+  } cases[] = {{14, 1}, {10, 1}, {12, 1.5}};
+  for (const auto& c : cases) {
+    QFont bold;
+    bold.setPixelSize(int(c.px * c.scale));
+    bold.setBold(true);
+    EXPECT_NEAR(payTextWidth("Bank account", QFont(), c.scale, c.px),
+                QFontMetricsF(bold).horizontalAdvance("Bank account"), 0.5)
+        << c.px << " x " << c.scale;
+  }
 }
 
 TEST(PayChipFit, LabelsAndCashRow) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/repos/wallet_repo.h"
+#include "features/common/kit/control_support.h"
 #include "features/common/money/wallet_providers.h"
 
 namespace qirvane {
@@ -36,7 +37,8 @@ std::pair<QString, std::optional<QString>> paymentChipLabelParts(const Strings& 
 
 double payTextWidth(const QString& text, const QFont& style, double textScale, double fontSize) {
   QFont f = style;
-  f.setPointSizeF(fontSize * textScale);
+  // The rungs' sizes are logical pixels, as the drawn chips take them.
+  f.setPointSizeF(controls::fontPx(fontSize * textScale).pointSizeF());
   f.setBold(true);
   return QFontMetricsF(f).horizontalAdvance(text);
 }

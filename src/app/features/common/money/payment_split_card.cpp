@@ -162,11 +162,12 @@ void PayChip::paintEvent(QPaintEvent*) {
   const double pad = look_.door ? s.doorPad : (look_.hug ? s.chipPadHug : s.chipPadFill);
   const double iconSize = look_.door ? s.doorIcon : s.chipIcon;
   const double gap = look_.door ? s.doorGap : s.chipGap;
+  // The rung's sizes and the sub line's 12 are logical pixels.
   QFont f = font();
-  f.setPointSizeF((look_.door ? s.doorFont : s.chipFont) * controls::textScale());
+  f.setPointSizeF(controls::fontPx((look_.door ? s.doorFont : s.chipFont) * controls::textScale()).pointSizeF());
   f.setWeight(look_.selected ? QFont::Bold : QFont::DemiBold);
   QFont subFont = font();
-  subFont.setPointSizeF(12 * controls::textScale());
+  subFont.setPointSizeF(controls::fontPx(12 * controls::textScale()).pointSizeF());
   subFont.setWeight(QFont::DemiBold);
   const double subW = look_.sub ? QFontMetricsF(subFont).horizontalAdvance(*look_.sub) : 0;
   const double available = width() - 2 * pad - iconSize - (look_.label.isEmpty() ? 0 : gap) - (look_.sub ? subW + 4 : 0);
