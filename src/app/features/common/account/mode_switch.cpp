@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -35,6 +34,7 @@
 #include "features/common/account/sign_out.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "core/nav/shell_actions.h"
 
 namespace qirvane {
@@ -277,11 +277,9 @@ void ModeSwitchSheet::rebuild() {
     auto* box = new QWidget(body);
     box->setFixedHeight(160);
     auto* bl = new QVBoxLayout(box);
-    auto* spin = new QProgressBar(box);
+    auto* spin = new TurningRing(box, 28);
     spin->setObjectName(QStringLiteral("switchLoading"));
-    spin->setRange(0, 0);
-    spin->setTextVisible(false);
-    spin->setFixedSize(120, 4);
+    spin->setColor(t.primary);
     bl->addWidget(spin, 0, Qt::AlignCenter);
     list_->addWidget(box);
     return;
