@@ -172,6 +172,14 @@ TEST(CredentialSheet, FitsAWideWindowAndEscapeCloses) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), login) << "and copied whole";
     test::savePng(&window, dark ? QStringLiteral("credential_sheet_customer_1280x800_dark")
                                 : QStringLiteral("credential_sheet_customer_1280x800_light"));
+    {
+      // The sheet stands on the panel's surface colour, beside its title as under "Done".
+      const QImage shown = window.grab().toImage();
+      for (const QPoint at : {QPoint(sheet->width() - 30, 20), done->mapTo(sheet, QPoint(-40, done->height() / 2))}) {
+        const QPoint inWindow = sheet->mapTo(&window, at) * shown.devicePixelRatio();
+        EXPECT_EQ(shown.pixelColor(inWindow), sky().card) << (dark ? "dark" : "light");
+      }
+    }
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->done; }, 3000)) << "Escape closes the sheet";
   }

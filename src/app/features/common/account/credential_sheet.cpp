@@ -352,6 +352,9 @@ QCoro::Task<> showCredentialSheet(QWidget* context, ProviderContainer& container
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* sheet = new CredentialSheet(content);
         scroll->setWidget(sheet);
+        // The sheet stands on the panel's surface, not on the page background.
+        scroll->viewport()->setAutoFillBackground(false);
+        sheet->setAutoFillBackground(false);
         scroll->setMinimumHeight(560);
         // The keyboard goes to the sheet, so Escape closes it.
         sheet->setFocusPolicy(Qt::StrongFocus);
