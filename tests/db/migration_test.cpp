@@ -111,11 +111,27 @@ qint64 userVersion(sqlite::Connection& c) {
   return s.i64(0);
 }
 
+// Indexes the releases before 85 made that a file no longer has, each from the version
+// that first made it (the last one by every open of a file with sale lines): an upgrade
+// must leave none of them.
+struct GoneIndex {
+  int from;
+  const char* sql;
+};
+constexpr GoneIndex kGoneIndexes[] = {
+    {1, "CREATE INDEX idx_khatas_party ON khatas (party_id)"},
+    {12, "CREATE INDEX idx_stock_movements_biz ON stock_movements (business_id)"},
+    {14, "CREATE INDEX idx_entries_biz_date ON entries (business_id, entry_date)"},
+    {57, "CREATE INDEX idx_sitem_biz_date ON sale_items (business_id, sale_date)"},
+};
+
 // A file exactly as the release of that version left it.
 void writeOldFile(const QString& file, int version) {
   sqlite::Connection c;
   c.open(file);
   for (const QString& stmt : schema_access::schemaAtVersion(version)) c.exec(stmt);
+  for (const GoneIndex& g : kGoneIndexes)
+    if (version >= g.from) c.exec(QLatin1String(g.sql));
   c.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
@@ -131,7 +147,7 @@ class Migration : public ::testing::Test {
 TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   auto db = AppDb::openFile(file("new"));
   auto& c = db->connection();
-  EXPECT_EQ(userVersion(c), 84);
+  EXPECT_EQ(userVersion(c), 85);
   std::set<std::string> tables, indexes, triggers;
   {
     auto s = c.prepareUncached(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
@@ -175,8 +191,8 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());
   for (const QString& i : schema_access::indexesInOrder()) wantIndexes.insert(i.toStdString());
-  // The fifteen indexes that only the opening step makes.
-  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 15);
+  // The fourteen indexes that only the opening step makes.
+  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 14);
   for (const QString& i : beforeOpenOnlyIndexes()) wantIndexes.insert(i.toStdString());
   EXPECT_EQ(wantTables.size(), 88u);
   EXPECT_EQ(tables, wantTables);
@@ -197,7 +213,7 @@ TEST_P(UpgradeFrom, ReachesTheCurrentSchemaExactly) {
   const SchemaShape want = freshShape();
   writeOldFile(file("old"), version);
   auto db = AppDb::openFile(file("old"));
-  EXPECT_EQ(userVersion(db->connection()), 84);
+  EXPECT_EQ(userVersion(db->connection()), 85);
   const SchemaShape got = shapeOf(db->connection());
   if (!(got == want)) printDifference(got, want);
   // Opening again changes nothing.
@@ -206,7 +222,7 @@ TEST_P(UpgradeFrom, ReachesTheCurrentSchemaExactly) {
   EXPECT_TRUE(shapeOf(db->connection()) == want);
 }
 
-INSTANTIATE_TEST_SUITE_P(OldVersions, UpgradeFrom, ::testing::Values(1, 5, 11, 12, 40, 57, 75, 79, 81, 82, 83));
+INSTANTIATE_TEST_SUITE_P(OldVersions, UpgradeFrom, ::testing::Values(1, 5, 11, 12, 40, 57, 75, 79, 81, 82, 83, 84));
 
 // A flag that a step adds to an older file refuses any value but 0 and 1, as in a new file.
 TEST_F(Migration, FlagsAddedByTheStepsTakeOnlyZeroAndOne) {
@@ -248,17 +264,17 @@ TEST_F(Migration, FailedUpgradeLeavesTheOldVersionAndOpensLater) {
     c.exec(QStringLiteral("DROP VIEW user_settings"));
   }
   auto db = AppDb::openFile(file("broken"));
-  EXPECT_EQ(userVersion(db->connection()), 84);
+  EXPECT_EQ(userVersion(db->connection()), 85);
   EXPECT_TRUE(shapeOf(db->connection()) == freshShape());
 }
 
 TEST_F(Migration, NewerFileIsMarkedCurrentWithoutCreationOrUpgrade) {
   {
     auto db = AppDb::openFile(file("newer"));
-    db->connection().exec(QStringLiteral("DELETE FROM app_settings; PRAGMA user_version = 84"));
+    db->connection().exec(QStringLiteral("DELETE FROM app_settings; PRAGMA user_version = 85"));
   }
   auto db = AppDb::openFile(file("newer"));
-  EXPECT_EQ(userVersion(db->connection()), 84);
+  EXPECT_EQ(userVersion(db->connection()), 85);
   EXPECT_FALSE(db->getSetting(QStringLiteral("whats_new_last_seen_version")).has_value()) << "no creation step ran";
   EXPECT_FALSE(db->getSetting(QStringLiteral("cost_refold_owed")).has_value()) << "no upgrade step ran";
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The registry as the account database fixes it: all 88 tables and all 132 indexes in
+// The registry as the account database fixes it: all 88 tables and all 129 indexes in
 // creation order. The tests compare the described subset against it, so a table added
 // to schema/ must land at its place with exactly these index texts.
 #include <array>
@@ -30,17 +30,15 @@ inline constexpr std::array<const char*, 88> kAllTables = {
     "employee_attendance", "loan_people", "loan_txns", "supplier_corrections", "zakat_records", "home_snoozes",
     "doc_gen_consumed", "product_costs", "cost_corrections", "stock_count_drafts"};
 
-inline constexpr std::array<QuotedIndex, 132> kAllIndexes = {{
+inline constexpr std::array<QuotedIndex, 129> kAllIndexes = {{
     {"idx_parties_list", "parties", "business_id, kind, name"},
     {"idx_parties_recent", "parties", "business_id, updated_at"},
     {"idx_parties_biz_shop_name", "parties", "business_id, shop_name"},
     {"idx_parties_balance", "parties", "business_id, deleted_at, balance_paisa"},
-    {"idx_khatas_party", "khatas", "party_id"},
     {"idx_khatas_biz_due", "khatas", "business_id, due_date"},
     {"idx_khatas_trashed", "khatas", "business_id, deleted_at", "deleted_at IS NOT NULL"},
     {"idx_entries_khata_date", "entries", "khata_id, entry_date"},
     {"idx_entries_dup", "entries", "khata_id, amount_paisa, entry_date"},
-    {"idx_entries_biz_date", "entries", "business_id, entry_date"},
     {"idx_entries_khata_sums", "entries", "khata_id, deleted_at, type, settlement, amount_paisa, entry_date, created_at, note"},
     {"idx_entries_biz_day", "entries", "business_id, entry_date, deleted_at, khata_id, type, settlement, amount_paisa"},
     {"idx_entries_khata_order", "entries", "khata_id, deleted_at, entry_date, client_created_at, id"},
@@ -87,7 +85,6 @@ inline constexpr std::array<QuotedIndex, 132> kAllIndexes = {{
     {"idx_products_folder_worth", "products", "business_id, folder_id, stock_cached, price_paisa, buy_rate_paisa, id, deleted_at",
      "deleted_at IS NULL AND folder_id IS NOT NULL"},
     {"idx_stock_movements_product", "stock_movements", "product_id"},
-    {"idx_stock_movements_biz", "stock_movements", "business_id"},
     {"idx_stock_movements_entry", "stock_movements", "entry_id"},
     {"idx_sm_purchase_item", "stock_movements", "purchase_item_id"},
     {"idx_sm_counter_sale", "stock_movements", "counter_sale_id"},

@@ -323,7 +323,7 @@ TEST(Registry, TablesAndIndexesKeepTheCreationOrder) {
 
 TEST(Registry, CompleteSchemaHasTheFixedCounts) {
   ASSERT_EQ(schema::tables().size(), kAllTables.size());
-  EXPECT_EQ(schema::indexes().size(), 132u);
+  EXPECT_EQ(schema::indexes().size(), 129u);
   size_t sync = 0;
   for (const TableDef* t : schema::tables()) sync += t->syncColumns;
   EXPECT_EQ(sync, 75u);

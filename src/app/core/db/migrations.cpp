@@ -13,7 +13,7 @@ namespace migration {
 
 namespace {
 
-constexpr int kCurrentVersion = 84;
+constexpr int kCurrentVersion = 85;
 
 struct PerfIndex {
   const char* table;
@@ -24,7 +24,6 @@ constexpr PerfIndex kPerfIndexes[] = {
     {"stock_movements", "idx_sm_biz_reason_at", "(business_id, reason, created_at)"},
     {"stock_lots", "idx_slot_product", "(product_id)"},
     {"purchase_items", "idx_pitem_product_date", "(product_id, purchase_date)"},
-    {"sale_items", "idx_sitem_biz_date", "(business_id, sale_date)"},
     // A business's sale lines over a span with every column the sales figures sum,
     // and each line's entry checked as a counted sale, both without a row read.
     {"sale_items", "idx_sitem_biz_window",
@@ -127,6 +126,10 @@ struct Ops {
   }
   void createIndexes(std::initializer_list<const char*> is) {
     for (auto* i : is) createIndex(i);
+  }
+  // An index a new file no longer has; an older file may lack it too.
+  void dropIndexes(std::initializer_list<const char*> is) {
+    for (auto* i : is) c.exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(i));
   }
   // A column with its current definition, added only when the table lacks it.
   void addColumn(const char* t, const char* col) {
@@ -344,7 +347,7 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
   }
   if (below(12)) {
     o.createTables({"products", "stock_movements", "bills", "bill_items", "returns", "offers", "product_reports"});
-    o.createIndexes({"idx_products_list", "idx_products_barcode", "idx_stock_movements_product", "idx_stock_movements_biz",
+    o.createIndexes({"idx_products_list", "idx_products_barcode", "idx_stock_movements_product",
                      "idx_bills_list", "idx_bills_party", "idx_bill_items_bill", "idx_returns_bill", "idx_offers_biz",
                      "idx_product_reports_biz"});
   }
@@ -352,7 +355,7 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
     o.addColumn("stock_movements", "entry_id");
     o.addColumn("products", "images_json");
   }
-  if (below(14)) o.createIndexes({"idx_khatas_biz_due", "idx_entries_biz_date"});
+  if (below(14)) o.createIndex("idx_khatas_biz_due");
   if (below(15)) o.createIndex("idx_stock_movements_entry");
   if (below(16)) o.createTable("khata_private_notes");
   if (below(17)) o.addColumn("entries", "payment_type");
@@ -553,6 +556,12 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
     // The folders' counts and worth read from one index of live filed products.
     o.createIndexes({"idx_products_folder_worth"});
   }
+  if (below(85)) {
+    // Indexes whose columns begin a wider index of the same table: the wider one serves
+    // every search they served, and each of them was one more b-tree for every written
+    // row (a first pull wrote most of its log for the two date indexes of entries).
+    o.dropIndexes({"idx_entries_biz_date", "idx_sitem_biz_date", "idx_khatas_party", "idx_stock_movements_biz"});
+  }
   if (below(76)) stockCostRepair(c);
 }
 
@@ -568,7 +577,7 @@ void createMissingEntities(sqlite::Connection& c) {
 
 QStringList beforeOpenOnlyIndexes() {
   return {QStringLiteral("idx_sm_biz_reason_at"), QStringLiteral("idx_slot_product"), QStringLiteral("idx_pitem_product_date"),
-          QStringLiteral("idx_sitem_biz_date"), QStringLiteral("idx_entries_biz_khata"), QStringLiteral("idx_sitem_biz_window"),
+          QStringLiteral("idx_entries_biz_khata"), QStringLiteral("idx_sitem_biz_window"),
           QStringLiteral("idx_entries_sale_check"), QStringLiteral("idx_expenses_biz_book"), QStringLiteral("idx_khatas_biz_live"),
           QStringLiteral("idx_parties_id_live"), QStringLiteral("idx_parties_biz_live"), QStringLiteral("idx_khatas_party_live"),
           QStringLiteral("idx_khatas_id_live"), QStringLiteral("idx_khatas_biz_balance"),
