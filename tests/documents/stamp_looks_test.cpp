@@ -61,16 +61,20 @@ TEST(StampLooks, UrduNameAndPhoneAreDrawnStraightAndCentred) {
 }
 
 // Lines set with letter spacing (the rectangle's name and phone, the circle's PROPRIETOR)
-// are drawn as wide as they are measured, so each sits centred on the stamp.
-TEST(StampLooks, SpacedLinesAreDrawnCentred) {
+// or at a half-point size are drawn as wide as they are measured, so each sits centred on
+// the stamp, and the rectangle is as wide as its widest line and its margins.
+TEST(StampLooks, LinesAreDrawnAsWideAsMeasuredAndCentred) {
   struct Case {
     const char* what;
     QString design, name, proprietor, phone;
+    bool proprietorWidest;  // the 15.5 pt proprietor line sets the rectangle's width
   };
   const Case cases[] = {
-      {"rectangle, name and phone", QStringLiteral("rect"), QStringLiteral("Green Valley Store"), QString(), QStringLiteral("0300-1234567")},
-      {"rectangle, a short name", QStringLiteral("rect"), QStringLiteral("Ali Traders"), QStringLiteral("Aslam"), QString()},
-      {"circle with a proprietor", QStringLiteral("circle"), QStringLiteral("Green Valley Store"), QStringLiteral("Aslam Khan"), QString()},
+      {"rectangle, name and phone", QStringLiteral("rect"), QStringLiteral("Green Valley Store"), QString(), QStringLiteral("0300-1234567"), false},
+      {"rectangle, a short name", QStringLiteral("rect"), QStringLiteral("Ali Traders"), QStringLiteral("Aslam"), QString(), false},
+      {"rectangle, a long proprietor", QStringLiteral("rect"), QStringLiteral("Ali Traders"),
+       QStringLiteral("Muhammad Aslam Khan Niazi"), QString(), true},
+      {"circle with a proprietor", QStringLiteral("circle"), QStringLiteral("Green Valley Store"), QStringLiteral("Aslam Khan"), QString(), false},
   };
   const int scale = 3;
   for (const Case& c : cases) {
@@ -104,5 +108,13 @@ TEST(StampLooks, SpacedLinesAreDrawnCentred) {
     ASSERT_FALSE(bands.isEmpty()) << c.what;
     const double middle = rect ? img.width() / 2.0 : 115.0 * scale;
     for (const auto& [l, r] : bands) EXPECT_NEAR((l + r) / 2.0, middle, 2 * scale) << c.what << ": a line from " << l << " to " << r;
+    if (c.proprietorWidest) {
+      int widest = 0;
+      for (const auto& [l, r] : bands) widest = std::max(widest, r - l);
+      // The ink is a little narrower than the advances (the letters' side bearings), never wider.
+      const double measured = img.width() / double(scale) - 71.2;
+      EXPECT_LE(widest / double(scale), measured + 0.5) << c.what;
+      EXPECT_GE(widest / double(scale), measured - 4) << c.what;
+    }
   }
 }

@@ -83,6 +83,34 @@ QFont stampFont(double size, bool bold, double spacing = 0) {
   return f;
 }
 
+// The font system sets a font at whole pixels of the stamp's 72 dpi canvas (15.5 would be
+// drawn at 16, wider than measured) and leaves out letter spacing there: texts are set ten
+// times larger and drawn scaled back, and a spaced Latin line letter by letter at the
+// advances it was measured with.
+constexpr double kStampTextScale = 10;
+
+void stampText(QPainter& p, QPointF baselineStart, const QString& text, double size, double spacing,
+               QFont::Weight weight = QFont::Bold) {
+  QFont f = stampFont(size * kStampTextScale, true);
+  if (weight != QFont::Bold) f.setWeight(weight);
+  p.save();
+  p.setFont(f);
+  p.translate(baselineStart);
+  p.scale(1 / kStampTextScale, 1 / kStampTextScale);
+  const bool letters =
+      spacing != 0 && !pdfHasRtl(text) && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+  if (!letters) {
+    p.drawText(QPointF(0, 0), text);
+  } else {
+    double x = 0;
+    for (const QChar c : text) {
+      p.drawText(QPointF(x * kStampTextScale, 0), QString(c));
+      x += textWidth(QString(c), size, true) + spacing;
+    }
+  }
+  p.restore();
+}
+
 struct StampLine {
   QString text;
   double size;
@@ -104,7 +132,7 @@ double stampTextWidth(const QString& text, double size, double spacing = 0) {
     img.setDotsPerMeterY(2835);
     return img;
   }();
-  return QFontMetricsF(stampFont(size, true, spacing), &device).horizontalAdvance(text);
+  return QFontMetricsF(stampFont(size * kStampTextScale, true, spacing), &device).horizontalAdvance(text) / kStampTextScale;
 }
 
 StampLine tp(const QString& text, double size, double spacing = 0, double maxWidth = 1e9) {
@@ -117,23 +145,7 @@ StampLine tp(const QString& text, double size, double spacing = 0, double maxWid
 }
 
 void drawLaid(QPainter& p, const StampLine& l, double left, double top) {
-  QFont f = stampFont(l.size, true, l.spacing);
-  if (l.weight != QFont::Bold) f.setWeight(l.weight);
-  p.setFont(f);
-  const double baseline = top + fontAscent(l.size);
-  const bool letters = l.spacing != 0 && !pdfHasRtl(l.text) &&
-                       std::none_of(l.text.cbegin(), l.text.cend(), [](QChar c) { return c.isSurrogate(); });
-  if (!letters) {
-    p.drawText(QPointF(left, baseline), l.text);
-    return;
-  }
-  // The font system leaves out letter spacing on the stamp's 72 dpi canvas: a spaced line
-  // is set letter by letter at its measured advances, as wide as it was measured.
-  double x = left;
-  for (const QChar c : l.text) {
-    p.drawText(QPointF(x, baseline), QString(c));
-    x += textWidth(QString(c), l.size, true) + l.spacing;
-  }
+  stampText(p, QPointF(left, top + fontAscent(l.size)), l.text, l.size, l.spacing, l.weight);
 }
 
 double fitSize(const QString& text, double start, double maxWidth, double spacing = 0) {
@@ -205,7 +217,6 @@ void arcText(QPainter& p, QString text, bool top, double size, double maxArc) {
   for (double x : a) span += x;
   if (!a.isEmpty()) span -= a.last();
   double theta = -span / 2;
-  p.setFont(stampFont(s, true));
   for (int i = 0; i < text.size(); ++i) {
     if (!text[i].isSpace()) {
       p.save();
@@ -217,7 +228,7 @@ void arcText(QPainter& p, QString text, bool top, double size, double maxArc) {
         p.rotate(-theta * 180 / M_PI);
       }
       const double w = textWidth(QString(text[i]), s, true);
-      p.drawText(QPointF(-w / 2, -lineHeightFor(s) / 2 + fontAscent(s)), QString(text[i]));
+      stampText(p, QPointF(-w / 2, -lineHeightFor(s) / 2 + fontAscent(s)), QString(text[i]), s, 0);
       p.restore();
     }
     theta += a[i];
@@ -439,11 +450,8 @@ RenderedStamp renderMarkPng(QColor color, const QString& dateText, const QString
     const double lh = lineHeightFor(size);
     // Measured in bold; the two lines are drawn heavier than the date.
     auto draw = [&](const QString& t, double s, double spacing, double top, bool heavy) {
-      QFont f = stampFont(s, true, spacing);
-      if (heavy) f.setWeight(QFont::ExtraBold);
-      p.setFont(f);
       const double w = textWidth(t, s, true, spacing);
-      p.drawText(QPointF(-w / 2, top + fontAscent(s)), t);
+      stampText(p, QPointF(-w / 2, top + fontAscent(s)), t, s, spacing, heavy ? QFont::ExtraBold : QFont::Bold);
     };
     draw(line1, size, 1.5, -9 - lh, true);
     p.setPen(Qt::NoPen);
