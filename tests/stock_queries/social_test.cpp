@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/db/queries/social_queries.h"
+#include "core/util/clock.h"
 #include "stock_queries/fixture.h"
 
 using namespace qirvane;
@@ -186,6 +187,20 @@ TEST_F(Social, ApprovalsDecidedCutoffAndReadyDocs) {
   db->transaction([&] { ins("doc_gen_consumed", {{"id", s("doc")}}); });
   EXPECT_EQ(ready->value(), 0);
   EXPECT_FALSE(r.hasAnyApproval(s("none")));
+}
+
+TEST_F(Social, DecidedApprovalsWindowMovesOnWhileWatched) {
+  const QString b = s("b");
+  ScopedVirtualTime time(fixedNow().toMSecsSinceEpoch());
+  const qint64 cut = fixedNow().toSecsSinceEpoch() - 2'592'000;
+  ins("action_approvals", {{"id", s("hourIn")}, {"business_id", b}, {"status", s("approved")}, {"decided_at", cut + 3600}});
+  auto decided = Phase4ReportQueries(*db).watchDecidedApprovals(b, 10);
+  EXPECT_EQ(ids(decided->value()), QStringList{s("hourIn")});
+  time.advance(86'400'000);  // a day on, that decision is past the 30 days
+  db->transaction([&] {
+    ins("action_approvals", {{"id", s("today")}, {"business_id", b}, {"status", s("rejected")}, {"decided_at", time.nowMs() / 1000}});
+  });
+  EXPECT_EQ(ids(decided->value()), QStringList{s("today")});
 }
 
 TEST_F(Social, ConversationsAndMarkers) {

@@ -413,9 +413,9 @@ QList<db::ActionApproval> Phase4ReportQueries::decidedApprovalsOn(sqlite::Connec
 }
 
 std::shared_ptr<Watch<QList<db::ActionApproval>>> Phase4ReportQueries::watchDecidedApprovals(const QString& businessId, int limit) {
-  const QDateTime now = qirvane::now();
+  // The window is measured from each read's own moment, so it moves on while the list is open.
   return db_.watch<QList<db::ActionApproval>>(
-      [db = &db_, businessId, limit, now] { return Phase4ReportQueries(*db).decidedApprovals(businessId, limit, now); });
+      [db = &db_, businessId, limit] { return Phase4ReportQueries(*db).decidedApprovals(businessId, limit, qirvane::now()); });
 }
 
 bool Phase4ReportQueries::hasAnyApproval(const QString& businessId) { return hasAnyApprovalOn(db_.connection(), businessId); }
