@@ -105,6 +105,16 @@ TEST(CredentialSheet, ShowsTheLoginWithAReadableCodeAndCopies) {
     ASSERT_TRUE(r.isValid());
     EXPECT_EQ(QString::fromStdWString(r.text()), loginQrText(QStringLiteral("03001234567"), QStringLiteral("k7Q9pz")));
     test::savePng(&window, dark ? QStringLiteral("credential_sheet_customer_1200_dark") : QStringLiteral("credential_sheet_staff_390_light"));
+    {
+      // The sheet fits the window's width; on a phone-width window the two share
+      // buttons stand one above the other, side by side on a wide one.
+      auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("credentialScroll"));
+      ASSERT_TRUE(scroll);
+      EXPECT_LE(sheet->width(), scroll->viewport()->width()) << (dark ? "wide" : "narrow");
+      const QWidget* wa = sheet->findChild<QPushButton*>(QStringLiteral("credentialWhatsApp"));
+      const QWidget* qr = sheet->findChild<QPushButton*>(QStringLiteral("credentialShareQr"));
+      EXPECT_EQ(qr->y() > wa->y(), !dark);
+    }
     test::click(sheet->findChild<QToolButton*>(QStringLiteral("credentialCopy_password")));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("k7Q9pz"));
     ASSERT_TRUE(SnackBarHost::of(&window)->current());

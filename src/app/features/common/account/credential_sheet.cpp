@@ -31,6 +31,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/repos/app_config_repo.h"
 #include "core/responsive/app_sheet.h"
+#include "core/responsive/window_class.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -300,8 +301,10 @@ CredentialSheet::CredentialSheet(CredentialContent content, QWidget* parent)
   wa->setIcon(QIcon(WhatsAppIcon::mark(18, devicePixelRatioF())));
   const QString user = content_.username, text = content_.shareText;
   connect(wa, &QPushButton::clicked, this, [this, user, text] { spawn(whatsApp(user, text), this, QStringLiteral("whatsapp login")); });
-  // The two ways to share side by side, so the sheet fits a 800 px window whole.
+  // The two ways to share side by side, so the sheet fits a 800 px window whole; on a
+  // phone-width window they stand one above the other, each the full width.
   auto* shareRow = new QHBoxLayout;
+  shareRow->setObjectName(QStringLiteral("credentialShareRow"));
   shareRow->setSpacing(10);
   shareRow->addWidget(wa, 1);
   auto* shareQrButton = new QPushButton(QStringLiteral("Share QR code"), this);
@@ -342,15 +345,19 @@ QCoro::Task<> showCredentialSheet(QWidget* context, ProviderContainer& container
                                                       customerHowToVideoUrl());
   SheetOptions options;
   options.showDragHandle = true;
+  const bool wide = isWide(context);
   auto sheet = showAppSheet(
       context,
-      [content] {
+      [content, wide] {
         auto* scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("credentialScroll"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* sheet = new CredentialSheet(content);
+        if (!wide)
+          if (auto* share = sheet->findChild<QBoxLayout*>(QStringLiteral("credentialShareRow")))
+            share->setDirection(QBoxLayout::TopToBottom);
         scroll->setWidget(sheet);
         // The sheet stands on the panel's surface, not on the page background.
         scroll->viewport()->setAutoFillBackground(false);
