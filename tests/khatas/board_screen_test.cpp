@@ -28,6 +28,9 @@
 #include "features/khatas/balances_card.h"
 #include "features/common/khata/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
+#include "features/khatas/khata_groups_screens.h"
+#include "core/repos/khata_group_repo.h"
+#include "core/repos/ledger_providers.h"
 #include "features/common/kit/progress_runner.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/account/reveal_gate.h"
@@ -511,6 +514,44 @@ TEST(KhatasScreen, ANewDayMovesTheDayBoundListsWhileTheBoardIsOpen) {
   EXPECT_EQ(shown(), QStringList{QStringLiteral("k0001")});
 }
 
+// A group's page left open across midnight draws its rows again for the new day, so a
+// khata due tomorrow shows as due today without anything touched.
+TEST(KhataGroupPage, ANewDayDrawsTheRowsAgain) {
+  BoardFixture f(3);
+  ScopedVirtualTime time(QDateTime(QDate(2025, 5, 14), QTime(23, 55), QTimeZone("Asia/Karachi")).toMSecsSinceEpoch());
+  f.db->connection().run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = 'k0001'"),
+                         toUnixSeconds(localMidnight(QDate(2025, 5, 15))));
+  KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);
+  const QString gid = repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
+  repo.addKhatas(QStringLiteral("biz"), gid, QStringLiteral("owner-1"), {QStringLiteral("k0001")});
+  KhataGroupDetailScreen detail(*f.container, gid);
+  detail.resize(420, 700);
+  detail.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    BoardFixture::settle();
+    return detail.findChild<QListView*>(QStringLiteral("groupList"))->model()->rowCount() == 1;
+  }, 3000));
+  QWidget* rows = detail.findChild<QListView*>(QStringLiteral("groupList"))->viewport();
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  BoardFixture::settle();
+  rows->installEventFilter(&counter);
+  time.advance(2 * 60 * 1000);  // still the same day
+  BoardFixture::settle();
+  EXPECT_EQ(counter.paints, 0) << "nothing to draw again within the day";
+  time.advance(6 * 60 * 1000);  // past midnight
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    BoardFixture::settle();
+    return counter.paints > 0;
+  }, 3000)) << "the rows are drawn again for the new day";
+  rows->removeEventFilter(&counter);
+}
+
 TEST(KhatasScreen, BalancesSwitchMasksTheAmountsAndTheEyeFlipsIt) {
   BoardFixture f(6);
   KhatasScreen screen(*f.container, {});
@@ -754,7 +795,9 @@ TEST(KhatasScreen, PullingTheListDownRunsOneSyncWithTheRingTurning) {
     // over the empty state that covers the list), delivered as the window delivers it.
     const QPoint at(viewport->width() / 2, 200);
     QWidget* under = viewport->childAt(at);
-    if (khatas == 0) EXPECT_NE(under, nullptr) << "the empty state covers the list";
+    if (khatas == 0) {
+      EXPECT_NE(under, nullptr) << "the empty state covers the list";
+    }
     QWidget* target = under ? under : viewport;
     const QPoint from = target->mapFrom(viewport, at);
     EXPECT_FALSE(screen.pullRing()->isVisible());

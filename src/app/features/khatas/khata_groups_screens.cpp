@@ -30,6 +30,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/khata_group_repo.h"
@@ -471,6 +472,9 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
                           "view_customer_contact"})
     container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) { scheduleRender(); });
   container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) { restart(); });
+  // The rows' due and late marks count from today: past midnight they are read and
+  // drawn for the new day.
+  onNewDay(container, this, [this](const QDate&) { restart(); });
   if (!pulsingId().isEmpty()) {
     pulseAnim_ = new QVariantAnimation(this);
     pulseAnim_->setStartValue(0.0);
