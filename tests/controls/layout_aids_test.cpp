@@ -18,7 +18,9 @@
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/thin_divider.h"
 
 namespace qirvane {
 namespace {
@@ -245,6 +247,29 @@ TEST(PageTurn, AMovingPageRedrawsItsChildOnlyWhenTheChildChanges) {
   EXPECT_TRUE(reddish(centre())) << "at rest the child is drawn as it is";
 }
 
+
+// A divider made in one theme is drawn in the other's line colour once the theme changes
+// while its page is open.
+TEST(ThinDivider, TakesTheLineColourOfTheThemeInForce) {
+  QWidget page;
+  QFrame* line = thinDivider(&page, QStringLiteral("divider"));
+  line->setFixedWidth(40);
+  const auto drawn = [&] {
+    QImage img(line->size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    line->render(&img);
+    return QColor(img.pixel(20, 0)).rgb();
+  };
+  EXPECT_EQ(drawn(), sky().line.rgb());
+  const QRgb light = drawn();
+  {
+    test::ThemeScope dark(true);
+    EXPECT_EQ(drawn(), sky().line.rgb());
+    EXPECT_NE(drawn(), light);
+  }
+  EXPECT_EQ(drawn(), light);
+  EXPECT_EQ(line->height(), 1);
+}
 
 TEST(SearchClearButton, FollowsTheFieldAndClearsBeforeCallingBack) {
   QWidget host;
