@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "core/account/app_mode.h"
+#include "core/theme/qirvane_theme.h"
 #include "entry/feature_hooks.h"
 #include "features/common/home/learn_controls.h"
 #include "features/common/kit/snack_bar.h"
@@ -201,6 +202,28 @@ TEST_F(LearnScreensTest, PlaylistPagesByKind) {
   unknown.renderNow();
   EXPECT_EQ(unknown.titleText(), "All videos");
   EXPECT_TRUE(has(&unknown, "learnEmpty"));
+}
+
+// The course bar fills a quarter in the success colour on the line-coloured track, in the
+// theme it was built in and in the one it changes to while open.
+TEST_F(LearnScreensTest, TheCourseBarReadsInEitherThemeAndFollowsAChange) {
+  setData(content(12, 3, 4));
+  setWatched({"c2", "c5", "c7"});
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "light to dark" : "dark to light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeLight() : buildQirvaneThemeDark());
+    LearnPlaylistScreen course(*container, QStringLiteral("PL-qirvane-course"));
+    course.renderNow();
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    course.renderNow();
+    auto* bar = course.findChild<QProgressBar*>("learnProgress");
+    ASSERT_TRUE(bar);
+    bar->resize(200, bar->height());
+    const QImage img = bar->grab().toImage();
+    EXPECT_EQ(img.pixelColor(12, img.height() / 2).rgb(), sky().good.rgb());    // within the quarter
+    EXPECT_EQ(img.pixelColor(150, img.height() / 2).rgb(), sky().line.rgb());   // the track beyond
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
 }
 
 TEST_F(LearnScreensTest, RecentListStopsAtFifteen) {

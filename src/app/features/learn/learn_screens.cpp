@@ -352,13 +352,10 @@ void LearnPlaylistScreen::fill(QVBoxLayout* column, const Strings& s) {
     column->addWidget(label);
     auto* bar = new QProgressBar(body);
     bar->setObjectName(QStringLiteral("learnProgress"));
-    bar->setTextVisible(false);
     bar->setFixedHeight(6);
-    bar->setRange(0, int(videos.size()));
+    bar->setRange(0, qMax(1, int(videos.size())));
     bar->setValue(watched);
-    QPalette pal = bar->palette();
-    pal.setColor(QPalette::Highlight, sky().good);
-    bar->setPalette(pal);
+    setFlatBarInk(bar, [] { return sky().good; });
     column->addWidget(bar);
   }
   for (int i = 0; i < videos.size(); ++i)

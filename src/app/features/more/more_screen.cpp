@@ -36,6 +36,7 @@
 #include "features/common/kit/outside_links.h"
 #include "features/common/documents/signature_manager.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/people/employee_providers.h"
 #include "features/common/home/home_catalog.h"
 #include "features/home/home_screen.h"
@@ -137,8 +138,8 @@ void moreShowStorageDialog(QWidget* context, const StorageUsage& usage) {
   auto* bar = new QProgressBar(&dialog);
   bar->setRange(0, 1000);
   bar->setValue(int(storageFill(usage) * 1000));
-  bar->setTextVisible(false);
-  bar->setStyleSheet(QStringLiteral("QProgressBar::chunk{background:%1;}").arg(lines.warn ? sky().bad.name() : sky().brand.name()));
+  bar->setObjectName(QStringLiteral("moreStorageBar"));
+  setFlatBarInk(bar, [warn = lines.warn] { return warn ? sky().bad : sky().primary; });
   column->addWidget(bar);
   column->addWidget(new QLabel(lines.photos, &dialog));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);

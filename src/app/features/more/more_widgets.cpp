@@ -32,6 +32,7 @@
 #include "features/common/kit/control_support.h"
 #include "features/common/home/home_catalog.h"
 #include "features/common/kit/sync_refresh_button.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/home/outbox_warning_banner.h"
 #include "features/more/feature_search.h"
 #include "features/more/more_entries.h"
@@ -461,8 +462,9 @@ MoreSyncRows::MoreSyncRows(ProviderContainer& container, QWidget* parent) : QFra
   d_->downloadRow->setObjectName(QStringLiteral("moreFirstDownload"));
   icon->setPixmap(moreIcon(QStringLiteral("outlined/cloud_download"), 22, sky().brand, this));
   d_->downloadBar = new QProgressBar(d_->downloadRow);
-  d_->downloadBar->setTextVisible(false);
+  d_->downloadBar->setObjectName(QStringLiteral("moreFirstDownloadBar"));
   d_->downloadBar->setFixedHeight(4);
+  setFlatBarInk(d_->downloadBar, [] { return sky().primary; });
   texts->addWidget(d_->downloadBar);
   row->addWidget(new SyncRefreshButton(container, d_->downloadRow), 0, Qt::AlignVCenter);
   card->add(d_->downloadRow, false);

@@ -7,8 +7,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+
+#include "core/theme/qirvane_theme.h"
 
 namespace qirvane {
 
@@ -74,6 +78,21 @@ inline TurningRing* showButtonRing(QAbstractButton* button, bool busy, const QCo
   ring->setColor(color);
   ring->setVisible(busy);
   return ring;
+}
+
+// A flat bar: the filled part in `fill` (asked again for each theme) on a plain track in
+// the line colour, so it reads in either theme; an endless bar (range 0..0) keeps running.
+inline void setFlatBarInk(QProgressBar* bar, std::function<QColor()> fill) {
+  bar->setTextVisible(false);
+  auto apply = [bar, fill = std::move(fill)] {
+    const int radius = qBound(0, bar->maximumHeight() / 2, 3);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: %1px; background: %2; }"
+                                      "QProgressBar::chunk { border-radius: %1px; background: %3; }")
+                           .arg(radius)
+                           .arg(sky().line.name(), fill().name()));
+  };
+  apply();
+  QObject::connect(&ThemeController::instance(), &ThemeController::themeChanged, bar, apply);
 }
 
 }  // namespace qirvane
