@@ -20,6 +20,7 @@
 #include "features/business/business_profile_screen.h"
 #include "features/common/account/control_seams.h"
 #include "features/common/kit/drop_paste_image.h"
+#include "features/common/kit/turning_spinner.h"
 #include "support/test_env.h"
 #include "support/event_wait.h"
 
@@ -58,6 +59,18 @@ TEST_F(BusinessProfileTest, WithoutAnActiveBusinessOnlyTheIndicatorShows) {
   t.start();
   while (t.elapsed() < 200) qirvane::test::waitForEvents();
   EXPECT_FALSE(screen.loaded());
+  // The indicator is the turning ring in the brand ink, in either theme.
+  screen.show();
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    qirvane::test::waitForEvents();
+    screen.renderNow();
+    auto* ring = static_cast<TurningRing*>(screen.findChild<QWidget*>(QStringLiteral("profileLoading")));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->color(), sky().primary);
+  }
 }
 
 TEST_F(BusinessProfileTest, FillsOnceSharesTheStoredNameAndSavesEverythingBack) {

@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
@@ -19,6 +18,8 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/pdf/pdf_images.h"
 #include "features/pdf/export_screen.h"
 #include "features/pdf/pdf_register.h"
@@ -223,13 +224,21 @@ TEST_F(ExportScreenTest, ASecondTapWhileBusyDoesNothingAndAFailureIsReported) {
   test::settle();
   ASSERT_TRUE(s->busy());
   s->renderNow();
-  EXPECT_TRUE(s->findChild<QProgressBar*>(QStringLiteral("exportProgress"))->isVisible());
+  EXPECT_TRUE(s->findChild<QWidget*>(QStringLiteral("exportProgress"))->isVisible());
+  // The busy sign is the turning ring in the brand ink, in either theme.
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    test::settle();
+    s->renderNow();
+    EXPECT_EQ(static_cast<TurningRing*>(s->findChild<QWidget*>(QStringLiteral("exportProgress")))->color(), sky().primary);
+  }
   test::savePng(&window, QStringLiteral("export_screen_busy"));
   test::click(tile(s, "exportGuarantors"));
   s->choose(ExportScreen::Kind::customers);
   waitIdle(s);
   EXPECT_EQ(shared, QStringList{"qirvane-customers-2026-03-05.csv"});
-  EXPECT_FALSE(s->findChild<QProgressBar*>(QStringLiteral("exportProgress"))->isVisible());
+  EXPECT_FALSE(s->findChild<QWidget*>(QStringLiteral("exportProgress"))->isVisible());
 
   slowShare = false;
   failShare = true;

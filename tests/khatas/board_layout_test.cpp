@@ -34,6 +34,7 @@
 #include "features/khatas/khata_row_delegate.h"
 #include "features/khatas/khatas_screen.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
 namespace {
@@ -242,6 +243,17 @@ TEST(KhataBoardTop, WithoutABusinessOnlyTheTitledBarShows) {
   ASSERT_TRUE(loading);
   EXPECT_TRUE(loading->isVisible());
   EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("khatasLoadingTitle"))->text(), QStringLiteral("Khatas"));
+  // Under it the turning ring in the brand ink, in either theme.
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    BoardFixture::settle();
+    screen.renderNow();
+    auto* ring = static_cast<TurningRing*>(loading->findChild<QWidget*>(QStringLiteral("khatasLoadingRing")));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->color(), sky().primary);
+  }
   test::savePng(&screen, QStringLiteral("khatas_board_loading_390"));
   // The business arrives: the board itself.
   f.container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));

@@ -13,6 +13,8 @@
 #include "core/nav/nav_stack.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/sync_refresh_button.h"
+#include "features/common/kit/turning_spinner.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/portal/customer_mode.h"
 #include "features/portal/product_sheet.h"
 #include "features/portal/shop_logic.h"
@@ -127,6 +129,24 @@ class ShopWindowTest : public test::PayformFixture {
   }
   qint64 nowSecs() { return clock_.now().toSecsSinceEpoch(); }
 };
+
+TEST_F(ShopWindowTest, WithoutAShopOnlyTheRingTurnsInTheBrandInk) {
+  container->read(activeCustomerBusinessIdProvider).clear();
+  CustomerShopScreen shop(*container);
+  shop.resize(390, 844);
+  shop.show();
+  settle();
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    settle();
+    shop.renderNow();
+    auto* ring = static_cast<TurningRing*>(shop.findChild<QWidget*>(u"shopLoading"_s));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->color(), sky().primary);
+  }
+}
 
 TEST_F(ShopWindowTest, SectionsFollowWhatTheShopHas) {
   {

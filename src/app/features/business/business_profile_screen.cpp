@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -42,6 +41,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/user_write.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
 
@@ -80,12 +80,9 @@ BusinessProfileScreen::BusinessProfileScreen(ProviderContainer& container, QWidg
   // Page 0: the progress indicator until the row is there.
   auto* waiting = new QWidget(this);
   auto* wl = new QVBoxLayout(waiting);
-  auto* spin = new QProgressBar(waiting);
-  spin->setObjectName(QStringLiteral("profileLoading"));
-  spin->setRange(0, 0);
-  spin->setTextVisible(false);
-  spin->setFixedSize(160, 4);
-  wl->addWidget(spin, 0, Qt::AlignCenter);
+  loading_ = new TurningRing(waiting, 32);
+  loading_->setObjectName(QStringLiteral("profileLoading"));
+  wl->addWidget(loading_, 0, Qt::AlignCenter);
   pages_->addWidget(waiting);
 
   auto* page = new QWidget(this);
@@ -468,6 +465,7 @@ void BusinessProfileScreen::render() {
   QPalette p = palette();
   p.setColor(QPalette::Window, t.canvas);
   setPalette(p);
+  loading_->setColor(t.primary);
   AutoTextContent title;
   title.text = s[Txt::businessProfile];
   QFont f = font();

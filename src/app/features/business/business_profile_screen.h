@@ -27,6 +27,7 @@ namespace qirvane {
 class AutoText;
 class BusinessLogoBox;
 class ProviderContainer;
+class TurningRing;
 
 class BusinessProfileScreen : public Screen {
   Q_OBJECT
@@ -83,6 +84,7 @@ class BusinessProfileScreen : public Screen {
   QList<Row> rows_;
 
   QStackedLayout* pages_;
+  TurningRing* loading_;
   AutoText* title_;
   QToolButton* back_;
   QToolButton* shareButton_;

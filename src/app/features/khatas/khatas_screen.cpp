@@ -14,7 +14,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -313,10 +312,8 @@ void KhatasScreen::buildUi() {
   loadingBar->setContentsMargins(16, 0, 16, 0);
   loadingBar->setFont(fontPx(19, 800));
   ll->addWidget(loadingBar);
-  auto* spinner = new QProgressBar(loading_);
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(120, 6);
+  auto* spinner = new TurningRing(loading_, 32);
+  spinner->setObjectName(QStringLiteral("khatasLoadingRing"));
   ll->addStretch(1);
   ll->addWidget(spinner, 0, Qt::AlignHCenter);
   ll->addStretch(1);
@@ -612,6 +609,7 @@ void KhatasScreen::render() {
   const Strings& s = currentStrings();
   const bool waiting = !db() || !biz_;
   loading_->findChild<QLabel*>(QStringLiteral("khatasLoadingTitle"))->setText(s[Txt::khatas]);
+  static_cast<TurningRing*>(loading_->findChild<QWidget*>(QStringLiteral("khatasLoadingRing")))->setColor(sky().primary);
   loading_->setVisible(waiting);
   if (waiting) {
     // No account or business yet: the title over the spinner, nothing else.

@@ -6,7 +6,6 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +25,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "features/common/kit/snack_bar.h"
+#include "features/common/kit/turning_spinner.h"
 
 namespace qirvane {
 
@@ -140,11 +140,8 @@ ExportScreen::ExportScreen(ProviderContainer& container, QWidget* parent) : Scre
   guarantors_->setObjectName(QStringLiteral("exportGuarantors"));
   v->addWidget(customers_);
   v->addWidget(guarantors_);
-  progress_ = new QProgressBar(list_);
+  progress_ = new TurningRing(list_, 32);
   progress_->setObjectName(QStringLiteral("exportProgress"));
-  progress_->setRange(0, 0);
-  progress_->setTextVisible(false);
-  progress_->setFixedSize(160, 4);
   v->addSpacing(24);
   v->addWidget(progress_, 0, Qt::AlignHCenter);
   // A right taken away while the screen is open leaves only the access message.
@@ -251,6 +248,7 @@ void ExportScreen::render() {
   customers_->setEnabled(!state_.busy);
   guarantors_->setEnabled(!state_.busy);
   list_->setAttribute(Qt::WA_TransparentForMouseEvents, state_.busy);
+  progress_->setColor(t.primary);
   progress_->setVisible(state_.busy);
 }
 

@@ -9,13 +9,13 @@
 #include "core/nav/screen.h"
 
 class QLabel;
-class QProgressBar;
 class QToolButton;
 
 namespace qirvane {
 
 class AutoText;
 class ProviderContainer;
+class TurningRing;
 
 // One choice of the list: icon, title and subtitle; the whole row is the button.
 class ExportTile : public QAbstractButton {
@@ -67,7 +67,7 @@ class ExportScreen : public Screen {
   QLabel* section_;
   ExportTile* customers_;
   ExportTile* guarantors_;
-  QProgressBar* progress_;
+  TurningRing* progress_;
   QLabel* accessOff_;
 };
 

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
@@ -40,6 +39,7 @@
 #include "features/common/kit/image_viewer.h"
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/people/party_support.h"
 #include "features/portal/pay_form_logic.h"
 #include "features/common/money/money_screen_kit.h"
@@ -271,27 +271,16 @@ CustomerPayFormScreen::CustomerPayFormScreen(ProviderContainer& container, std::
   submit_->setMinimumHeight(48);
   submit_->setCursor(Qt::PointingHandCursor);
   connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
-  auto* spinner = new QProgressBar(bottom_);
-  spinner->setObjectName(QStringLiteral("paySubmitBusy"));
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(120, 6);
-  spinner_ = spinner;
   bl->addWidget(closedRow);
   bl->addWidget(submit_);
-  bl->addWidget(spinner_, 0, Qt::AlignHCenter);
 
-  auto* loading = new QProgressBar(this);
-  loading->setObjectName(QStringLiteral("payFormLoading"));
-  loading->setRange(0, 0);
-  loading->setTextVisible(false);
-  loading->setFixedHeight(4);
-  loading_ = loading;
+  loading_ = new TurningRing(this, 32);
+  loading_->setObjectName(QStringLiteral("payFormLoading"));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   root->addWidget(bar_);
-  root->addWidget(loading_);
+  root->addWidget(loading_, 1, Qt::AlignCenter);
   root->addWidget(message_, 1);
   root->addWidget(scroll_, 1);
   root->addWidget(bottom_);
@@ -682,6 +671,7 @@ void CustomerPayFormScreen::render() {
   bar_->retheme();
   const bool ready = args_.has_value();
   message_->setVisible(!ready && !partyLoading_);
+  static_cast<TurningRing*>(loading_)->setColor(t.sky.primary);
   loading_->setVisible(!ready && partyLoading_);
   scroll_->setVisible(ready);
   bottom_->setVisible(ready);
@@ -761,12 +751,12 @@ void CustomerPayFormScreen::render() {
   closedLine_->parentWidget()->findChild<QLabel*>(QStringLiteral("icon"))->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 16, t.money.negative));
   closedLine_->setText(s[Txt::khataClosed]);
   closedLine_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 13px;").arg(red));
-  submit_->setVisible(!busy_);
+  // While busy the button keeps its place, disabled, with a small ring for its label.
   submit_->setEnabled(!busy_);
-  submit_->setText(s[Txt::submitPayment]);
+  submit_->setText(busy_ ? QString() : s[Txt::submitPayment]);
   submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; font-weight: 700; font-size: 15px; }")
                              .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
-  spinner_->setVisible(busy_);
+  showButtonRing(submit_, busy_, t.scheme.onPrimary);
 }
 
 }  // namespace qirvane

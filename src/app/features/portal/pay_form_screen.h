@@ -122,7 +122,6 @@ class CustomerPayFormScreen : public Screen {
   QWidget* bottom_;
   QLabel* closedLine_;
   QPushButton* submit_;
-  QWidget* spinner_;
   QWidget* loading_;
 };
 

@@ -5,7 +5,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -24,6 +23,7 @@
 #include "features/common/comms/chat_providers.h"
 #include "features/common/kit/control_support.h"
 #include "features/common/kit/layout_aids.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/common/money/money_screen_kit.h"
 #include "core/prefs/user_prefs.h"
@@ -127,11 +127,8 @@ PayScreen::PayScreen(ProviderContainer& container, QWidget* parent) : Screen(par
   setObjectName(QStringLiteral("PayScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
-  auto* loading = new QProgressBar(this);
-  loading->setRange(0, 0);
-  loading->setTextVisible(false);
-  loading->setFixedHeight(4);
-  loading_ = loading;
+  loading_ = new TurningRing(this, 32);
+  loading_->setObjectName(QStringLiteral("payScreenLoading"));
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("payScreenMessage"));
   message_->setAlignment(Qt::AlignCenter);
@@ -193,7 +190,7 @@ PayScreen::PayScreen(ProviderContainer& container, QWidget* parent) : Screen(par
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   root->addWidget(bar_);
-  root->addWidget(loading_);
+  root->addWidget(loading_, 1, Qt::AlignCenter);
   root->addWidget(message_, 1);
   root->addWidget(body_, 1);
 
@@ -319,6 +316,7 @@ void PayScreen::render() {
   bar_->setTitle(s[Txt::pay]);
   bar_->retheme();
   const bool ready = party_.has_value();
+  static_cast<TurningRing*>(loading_)->setColor(t.sky.primary);
   loading_->setVisible(!ready && partyLoading_);
   message_->setVisible(!ready && !partyLoading_);
   body_->setVisible(ready);

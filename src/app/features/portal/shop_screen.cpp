@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -31,6 +30,7 @@
 #include "features/common/kit/snack_bar.h"
 #include "features/common/kit/stored_image.h"
 #include "features/common/kit/sync_refresh_button.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/common/kit/watched_list_model.h"
 #include "features/portal/customer_mode.h"
 #include "features/portal/product_sheet.h"
@@ -227,11 +227,8 @@ CustomerShopScreen::CustomerShopScreen(ProviderContainer& container, QWidget* pa
   bar_ = new WalletAppBar(this);
   refresh_ = bar_->addAction(QStringLiteral("shopRefresh"), QStringLiteral("round/refresh"), QString());
   connect(refresh_, &QToolButton::clicked, this, &CustomerShopScreen::refresh);
-  auto* spinner = new QProgressBar(this);
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(140, 6);
-  loading_ = spinner;
+  loading_ = new TurningRing(this, 32);
+  loading_->setObjectName(QStringLiteral("shopLoading"));
 
   body_ = new QWidget(this);
   body_->setMaximumWidth(980);
@@ -550,6 +547,7 @@ void CustomerShopScreen::render() {
   refresh_->setToolTip(s[Txt::refresh]);
   delegate_->setCurrency(customerCurrency(*container_));
   const bool noBusiness = businessId_.isEmpty();
+  static_cast<TurningRing*>(loading_)->setColor(t.primary);
   loading_->setVisible(noBusiness);
   body_->parentWidget()->setVisible(!noBusiness);
   refresh_->setVisible(!noBusiness);
