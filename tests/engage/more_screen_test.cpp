@@ -6,11 +6,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 
 #include <algorithm>
 
 #include "core/account/app_mode.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/kit/form_aids.h"
 #include "features/more/more_screen.h"
 #include "features/more/more_widgets.h"
@@ -103,8 +105,22 @@ TEST_F(MoreScreenTest, SyncRowsFollowTheDatabase) {
   more.show();
   settle();
   MoreSyncRows* rows = more.syncRows();
-  // Never synced: only the download row.
+  // Never synced: only the download row, its endless bar running in the brand ink on the
+  // line-coloured track, in either theme.
   EXPECT_TRUE(rows->firstDownload());
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    auto* bar = more.findChild<QProgressBar*>(QStringLiteral("moreFirstDownloadBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->maximum(), 0);
+    bar->resize(300, bar->height());
+    const QImage img = bar->grab().toImage();
+    QSet<QRgb> seen;
+    for (int x = 0; x < img.width(); ++x) seen.insert(img.pixelColor(x, img.height() / 2).rgb());
+    EXPECT_TRUE(seen.contains(sky().primary.rgb()));
+    EXPECT_TRUE(seen.contains(sky().line.rgb()));
+  }
   db->setSetting(QStringLiteral("last_synced_at"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
   ASSERT_TRUE(QTest::qWaitFor([rows] { return !rows->firstDownload(); }));
   EXPECT_EQ(rows->statusTitle(), "All changes saved online");
