@@ -41,6 +41,7 @@
 #include "core/util/async.h"
 #include "features/common/account/mode_switch.h"
 #include "features/common/account/sign_out.h"
+#include "features/common/kit/turning_spinner.h"
 #include "features/business/create_business_screen.h"
 #include "features/employees/employee_auto_salary_pass.h"
 #include "features/expenses/expense_recurring_pass.h"
@@ -415,9 +416,11 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent) : Scre
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("splashProgress"));
   bar_->setRange(0, 1000);
-  bar_->setTextVisible(false);
   bar_->setFixedWidth(260);
   bar_->setFixedHeight(6);
+  // The filled part in the brand ink on a plain track, so the bar reads at a glance in
+  // either theme.
+  setFlatBarInk(bar_, [] { return sky().primary; });
   line_ = new AutoText(this);
   line_->setObjectName(QStringLiteral("splashStatus"));
   stuckBox_ = new QWidget(this);
@@ -514,11 +517,6 @@ void SplashScreen::render() {
   name.style.color = t.primary;
   name_->setContent(name);
   bar_->setValue(int(state_.progress * 1000));
-  // The filled part in the brand ink on a plain track, so the bar reads at a glance in
-  // either theme.
-  bar_->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: %1; }"
-                                     "QProgressBar::chunk { border-radius: 3px; background: %2; }")
-                          .arg(t.line.name(), t.primary.name()));
   AutoTextContent line;
   line.text = state_.status.value_or(s[Txt::gettingReady]) + QStringLiteral(" · ") +
               QString::number(qRound(state_.progress * 100)) + QLatin1Char('%');
