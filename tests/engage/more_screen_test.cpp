@@ -13,6 +13,7 @@
 
 #include "core/account/app_mode.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
 #include "features/common/kit/form_aids.h"
 #include "features/more/more_screen.h"
 #include "features/more/more_widgets.h"
@@ -101,6 +102,7 @@ TEST_F(MoreScreenTest, TheProfileRowFollowsAChangeWhileOpen) {
 }
 
 TEST_F(MoreScreenTest, SyncRowsFollowTheDatabase) {
+  ScopedVirtualTime time(QDateTime(QDate(2026, 3, 9), QTime(10, 0)).toMSecsSinceEpoch());
   MoreScreen more(*container);
   more.show();
   settle();
@@ -121,10 +123,15 @@ TEST_F(MoreScreenTest, SyncRowsFollowTheDatabase) {
     EXPECT_TRUE(seen.contains(sky().primary.rgb()));
     EXPECT_TRUE(seen.contains(sky().line.rgb()));
   }
-  db->setSetting(QStringLiteral("last_synced_at"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+  db->setSetting(QStringLiteral("last_synced_at"), Clock::current().now().toString(Qt::ISODateWithMs));
   ASSERT_TRUE(QTest::qWaitFor([rows] { return !rows->firstDownload(); }));
   EXPECT_EQ(rows->statusTitle(), "All changes saved online");
   EXPECT_EQ(rows->statusCaption(), "Synced just now");
+  // Left open, the caption's age moves on at each five-minute mark of the clock, nothing
+  // written.
+  time.advance(10 * 60 * 1000);
+  EXPECT_TRUE(QTest::qWaitFor([rows] { return rows->statusCaption() == "Last sync: 10m"; }, 3000))
+      << rows->statusCaption().toStdString();
   EXPECT_FALSE(rows->stuckShown());
   EXPECT_TRUE(rows->photoTitle().isEmpty());
 }

@@ -23,6 +23,7 @@
 #include "core/media/upload_service.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/clock_step.h"
 #include "core/providers/provider_container.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_providers.h"
@@ -514,6 +515,8 @@ MoreSyncRows::MoreSyncRows(ProviderContainer& container, QWidget* parent) : QFra
     d_->lastSyncValue = v;
     render();
   });
+  // The caption's age ("Last sync: 7m") moves on with the clock while the page is open.
+  onClockStep(container, this, [this](const ClockStep&) { render(); });
   d_->pending->listen(this, [this](const qint64& n) {
     d_->pendingCount = n;
     render();
@@ -570,7 +573,7 @@ void MoreSyncRows::render() {
   } else {
     d_->downloadBar->setRange(0, 0);  // endless
   }
-  const QString caption = moreLastSyncLabel(d_->lastSyncValue, s, QDateTime::currentDateTime());
+  const QString caption = moreLastSyncLabel(d_->lastSyncValue, s, Clock::current().now());
   const qint64 n = d_->pendingCount;
   d_->statusIcon->setPixmap(moreIcon(n > 0 ? QStringLiteral("outlined/cloud_upload") : QStringLiteral("outlined/cloud_done"),
                                      22, n > 0 ? sky().muted : sky().good, this));
