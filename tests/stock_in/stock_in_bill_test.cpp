@@ -28,6 +28,15 @@ struct Bills : StockShop {
         "'Ali Traders', 0, 0)");
   }
   void walletsPulled() { db->setCursor(QStringLiteral("wallets"), QDateTime::currentDateTime()); }
+  // A new account of the shop's, by the owner.
+  QString account(const char* name, const char* kind = "bank") {
+    NewWallet w;
+    w.actorUserId = QStringLiteral("owner");
+    w.businessId = QStringLiteral("biz");
+    w.kind = QString::fromLatin1(kind);
+    w.name = QString::fromLatin1(name);
+    return container->read(walletRepoProvider).createWallet(w);
+  }
   db::Product productRow(const char* id) { return *Phase5Queries(*db).getProduct(QString::fromLatin1(id)); }
   StockInLinePtr line(const char* product, double base, const char* rate) {
     auto l = std::make_shared<StockInLine>(productRow(product));
@@ -67,15 +76,8 @@ TEST(StockInBill, PaidPurchaseOverThreeWalletsIsOneAction) {
   Bills shop;
   shop.walletsPulled();
   WalletRepo& wallets = shop.container->read(walletRepoProvider);
-  NewWallet bank;
-  bank.actorUserId = QStringLiteral("owner");
-  bank.businessId = QStringLiteral("biz");
-  bank.kind = QStringLiteral("bank");
-  bank.name = QStringLiteral("Meezan");
-  const QString bankId = wallets.createWallet(bank);
-  bank.name = QStringLiteral("JazzCash");
-  bank.kind = QStringLiteral("mobile");
-  const QString jazzId = wallets.createWallet(bank);
+  const QString bankId = shop.account("Meezan");
+  const QString jazzId = shop.account("JazzCash", "mobile");
   const qint64 outboxBefore = shop.count("SELECT COUNT(*) FROM outbox");
   auto bill = shop.bill(supplierArgs());
   EXPECT_TRUE(bill->supplierChosen);
@@ -124,12 +126,7 @@ TEST(StockInBill, RefusalsWriteNothingAndKeepTheBill) {
       Bills shop;
       shop.walletsPulled();
       WalletRepo& wallets = shop.container->read(walletRepoProvider);
-      NewWallet bank;
-      bank.actorUserId = QStringLiteral("owner");
-      bank.businessId = QStringLiteral("biz");
-      bank.kind = QStringLiteral("bank");
-      bank.name = QStringLiteral("Meezan");
-      const QString bankId = wallets.createWallet(bank);
+      const QString bankId = shop.account("Meezan");
       auto bill = shop.bill(toSupplier ? supplierArgs() : StockInArgs{});
       bill->lines = {shop.line("p2", 12, "600")};
       bill->paid = QStringLiteral("300");

@@ -89,6 +89,28 @@ void secondShop(StockShop& shop) {
   shop.run("UPDATE products SET barcode = '111' WHERE id = 'p1'");
 }
 
+// Two suppliers, A and B Traders; `sellers` each sold three kilos of the rice (nullptr:
+// bought in the open market).
+void riceBoughtFrom(StockShop& shop, std::initializer_list<const char*> sellers) {
+  shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+           "('sa', 'biz', 'supplier', 'A Traders', 0, 0), ('sb', 'biz', 'supplier', 'B Traders', 0, 0)");
+  for (const char* supplier : sellers) {
+    NewPurchase p;
+    p.actorUserId = QStringLiteral("owner");
+    p.businessId = QStringLiteral("biz");
+    PurchaseLine l;
+    l.productId = QStringLiteral("p1");
+    l.itemName = QStringLiteral("Basmati rice");
+    l.qty = 3;
+    l.ratePaisa = 100;
+    p.lines = {l};
+    p.amountPaisa = l.amountPaisa();
+    p.date = QDateTime::currentDateTime();
+    if (supplier) p.supplierPartyId = QString::fromLatin1(supplier);
+    ASSERT_TRUE(SupplierRepo(*shop.db).addPurchase(p));
+  }
+}
+
 TEST(StockMoveLogic, QuantitiesNotesAndTotals) {
   StockShop shop;
   const db::Product eggs = productOf(shop, "p2");  // dozen of 12
@@ -442,23 +464,7 @@ TEST(StockOutSheet, TheReturnPickerSearchReadsTheMembersLanguage) {
   for (const auto& c : cases) {
     StockShop shop;
     shop.language.notifier().setValue(c.language);
-    shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
-             "('sa', 'biz', 'supplier', 'A Traders', 0, 0), ('sb', 'biz', 'supplier', 'B Traders', 0, 0)");
-    for (const char* supplier : {"sa", "sb"}) {
-      NewPurchase p;
-      p.actorUserId = QStringLiteral("owner");
-      p.businessId = QStringLiteral("biz");
-      PurchaseLine l;
-      l.productId = QStringLiteral("p1");
-      l.itemName = QStringLiteral("Basmati rice");
-      l.qty = 3;
-      l.ratePaisa = 100;
-      p.lines = {l};
-      p.amountPaisa = l.amountPaisa();
-      p.date = QDateTime::currentDateTime();
-      p.supplierPartyId = QString::fromLatin1(supplier);
-      ASSERT_TRUE(SupplierRepo(*shop.db).addPurchase(p));
-    }
+    riceBoughtFrom(shop, {"sa", "sb"});
     StockOutSheet* sheet = openOut(shop, "p1");
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return sheet->door(QStringLiteral("soutToSupplier")) != nullptr; }, 3000));
@@ -485,7 +491,7 @@ TEST(StockOutSheet, TheReturnPickerSearchReadsTheMembersLanguage) {
 TEST(StockOutSheet, TheReturnBillGoesToTheSupplierWhoSoldIt) {
   const struct {
     const char* why;
-    QList<const char*> sellers;  // nullptr: bought in the open market
+    std::initializer_list<const char*> sellers;  // nullptr: bought in the open market
     const char* tapped;          // the picker's row tapped; nullptr: no picker expected
     std::optional<QString> billFor;
   } cases[] = {
@@ -497,23 +503,7 @@ TEST(StockOutSheet, TheReturnBillGoesToTheSupplierWhoSoldIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     StockShop shop;
-    shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
-             "('sa', 'biz', 'supplier', 'A Traders', 0, 0), ('sb', 'biz', 'supplier', 'B Traders', 0, 0)");
-    for (const char* supplier : c.sellers) {
-      NewPurchase p;
-      p.actorUserId = QStringLiteral("owner");
-      p.businessId = QStringLiteral("biz");
-      PurchaseLine l;
-      l.productId = QStringLiteral("p1");
-      l.itemName = QStringLiteral("Basmati rice");
-      l.qty = 3;
-      l.ratePaisa = 100;
-      p.lines = {l};
-      p.amountPaisa = l.amountPaisa();
-      p.date = QDateTime::currentDateTime();
-      if (supplier) p.supplierPartyId = QString::fromLatin1(supplier);
-      ASSERT_TRUE(SupplierRepo(*shop.db).addPurchase(p));
-    }
+    riceBoughtFrom(shop, c.sellers);
     auto opened = std::make_shared<QList<std::pair<std::optional<QString>, QString>>>();
     shop.container->read(stockMoveHooksProvider).openReturnBill = [opened](QWidget*, std::optional<QString> supplier,
                                                                            db::Product product) {
