@@ -8,6 +8,9 @@
 #include "core/db/query.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/supplier_queries.h"
+#include "core/sync/sync_catalogue.h"
+#include "core/util/payload.h"
+#include "core/util/time_util.h"
 #include "db/tables/products.h"
 #include "db/tables/stock_movements.h"
 #include "db/tables/supplier_accounts.h"
@@ -106,6 +109,34 @@ TEST_F(PostPullStepsTest, StepsLeaveWhatOneRebuildLeavesWithAUserWriteBetweenThe
   EXPECT_FALSE(stepped.contains(QStringLiteral(" 999"))) << stepped.toStdString();
   EXPECT_FALSE(stepped.contains(QStringLiteral(" 77"))) << stepped.toStdString();
   EXPECT_EQ(stepped.toStdString(), rebuiltInOneStep(*two.db).toStdString());
+}
+
+// The costs a pull folds again start at each product's earliest pulled movement, in
+// whatever shape its time came: with a zone, an offset, none (local time) or not a
+// time at all (the product is still folded, from its start).
+TEST(StockPullCaptureTest, EachProductsFloorIsItsEarliestMovementWhateverTheTimesShape) {
+  sync::StockPullCapture capture;
+  const auto movement = [&](const char* product, const char* createdAt) {
+    Payload::Json row = {{"product_id", product}};
+    if (createdAt) row["created_at"] = createdAt;
+    capture.offer(QStringLiteral("stock_movements"), Payload(row));
+  };
+  movement("p1", "2026-03-05T10:00:00Z");
+  movement("p1", "2026-03-05T14:30:00+05:00");  // 09:30 UTC: the earlier one
+  movement("p1", "2026-03-06T08:00:00.250Z");
+  movement("p2", "2026-03-05 10:00");           // no zone: local time
+  movement("p2", "2026-03-05T10:00:00.5+0530");
+  movement("p3", "not a time");
+  movement("p4", nullptr);
+
+  EXPECT_EQ(capture.productIds(), (QSet<QString>{"p1", "p2", "p3", "p4"}));
+  const QHash<QString, QDateTime> floors = capture.floors();
+  EXPECT_EQ(floors.size(), 2);
+  EXPECT_EQ(floors.value("p1"), QDateTime(QDate(2026, 3, 5), QTime(9, 30), Qt::UTC));
+  const QDateTime local = *parseIsoLenient(QStringLiteral("2026-03-05 10:00"));
+  const QDateTime offset = *parseIsoLenient(QStringLiteral("2026-03-05T10:00:00.5+0530"));
+  EXPECT_EQ(floors.value("p2"), std::min(local, offset));
+  EXPECT_EQ(floors.value("p1").timeSpec(), Qt::LocalTime);
 }
 
 }  // namespace

@@ -407,11 +407,23 @@ void StockPullCapture::addMovement(const Payload& row) {
   productIds_.insert(id);
   const auto c = j.find("created_at");
   if (c == j.end() || !c->is_string()) return;
-  const auto t = parseIsoLenient(fromStd(c->get<std::string>()));
-  if (!t) return;
-  const QDateTime local = t->toLocalTime();
-  const auto f = floors_.constFind(id);
-  if (f == floors_.constEnd() || local < *f) floors_.insert(id, local);
+  const std::string& text = c->get_ref<const std::string&>();
+  std::optional<qint64> ms = isoZonedMillis(text);
+  if (!ms) {
+    const auto t = parseIsoLenient(fromStd(text));
+    if (!t) return;
+    ms = t->toMSecsSinceEpoch();
+  }
+  const auto f = floorMs_.constFind(id);
+  if (f == floorMs_.constEnd() || *ms < *f) floorMs_.insert(id, *ms);
+}
+
+QHash<QString, QDateTime> StockPullCapture::floors() const {
+  QHash<QString, QDateTime> out;
+  out.reserve(floorMs_.size());
+  for (auto it = floorMs_.constBegin(); it != floorMs_.constEnd(); ++it)
+    out.insert(it.key(), QDateTime::fromMSecsSinceEpoch(it.value()));
+  return out;
 }
 
 namespace cursor {

@@ -76,7 +76,9 @@ const QStringList& priorityTables();
 const QStringList& customerPriorityTables();
 const QStringList& lastTables();
 
-// The products one pull touched and, per product, the earliest movement time.
+// The products one pull touched and, per product, the earliest movement time. A page
+// of movements is offered on the UI thread as it is stored, so each row costs a hash
+// lookup and the time's arithmetic; the local times are made once, when asked for.
 class StockPullCapture {
  public:
   void offer(const QString& table, const Payload& row);
@@ -84,11 +86,12 @@ class StockPullCapture {
   void addMovement(const Payload& row);
   bool isEmpty() const { return productIds_.isEmpty(); }
   const QSet<QString>& productIds() const { return productIds_; }
-  const QHash<QString, QDateTime>& floors() const { return floors_; }
+  // Each product's earliest movement, in local time.
+  QHash<QString, QDateTime> floors() const;
 
  private:
   QSet<QString> productIds_;
-  QHash<QString, QDateTime> floors_;
+  QHash<QString, qint64> floorMs_;  // since the epoch
 };
 
 // Pull cursor helpers over the stored keyset form.
