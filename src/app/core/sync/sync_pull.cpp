@@ -51,6 +51,15 @@ using sync::ReportFlight;
 
 namespace {
 
+// After a job changed the schema (the kept caches' triggers dropped or made again), this
+// thread's connection reads it again, about 10 ms for those triggers, in a turn of its
+// own: inside the next turn that uses the connection it came on top of that turn's work.
+QCoro::Task<> readSchemaAlone(AppDb& db) {
+  query::scalar<qint64>(db.connection(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+  auto next = sync::yieldTurn();
+  co_await next;
+}
+
 // A first pull's rebuild over the whole file, on a job connection in short transactions
 // of its own (a user's write waits for one of them at most), so the UI thread goes on
 // meanwhile. Answers the failure's text, if any; it touches nothing but the database's
@@ -215,6 +224,9 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
       co_await dropped;
       if (!self) co_return pass.report;
       keptSuspended_ = true;
+      auto schema = readSchemaAlone(db_);
+      co_await schema;
+      if (!self) co_return pass.report;
     }
   }
   if (!db_.cursorFor(QStringLiteral("businesses"))) {
@@ -665,6 +677,10 @@ QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
     auto took = std::make_shared<QStringList>();  // each cache's fill, for the log
     auto job = sync::refillKeptSums(db_, took);
     co_await job;
+    if (self) {
+      auto schema = readSchemaAlone(db_);
+      co_await schema;
+    }
     if (self) {
       log(QStringLiteral("kept sums filled, ms per cache: ") + took->join(QStringLiteral(", ")));
       // A read that found a cache half built waits for a commit of its tables: an empty
