@@ -53,8 +53,12 @@ namespace {
 
 // After a job changed the schema (the kept caches' triggers dropped or made again), this
 // thread's connection reads it again, about 10 ms for those triggers, in a turn of its
-// own: inside the next turn that uses the connection it came on top of that turn's work.
-QCoro::Task<> readSchemaAlone(AppDb& db) {
+// own: inside the next turn that uses the connection it came on top of that turn's work
+// (the job's own end, delivered in the turn before, included).
+QCoro::Task<> readSchemaAlone(QPointer<SyncEngine> engine, AppDb& db) {
+  auto before = sync::yieldTurn();
+  co_await before;
+  if (!engine || !db.isOpen()) co_return;
   query::scalar<qint64>(db.connection(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
   auto next = sync::yieldTurn();
   co_await next;
@@ -224,7 +228,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
       co_await dropped;
       if (!self) co_return pass.report;
       keptSuspended_ = true;
-      auto schema = readSchemaAlone(db_);
+      auto schema = readSchemaAlone(self, db_);
       co_await schema;
       if (!self) co_return pass.report;
     }
@@ -678,7 +682,7 @@ QCoro::Task<> SyncEngine::resumeKeptSums(SyncReport* report) {
     auto job = sync::refillKeptSums(db_, took);
     co_await job;
     if (self) {
-      auto schema = readSchemaAlone(db_);
+      auto schema = readSchemaAlone(self, db_);
       co_await schema;
     }
     if (self) {
