@@ -259,9 +259,10 @@ void LongJobControl::yieldToWriters() const {
   if (state_) state_->checkpointIfDue();
   if (!turn_ || !turn_->writerWaiting.load()) return;
   // Hold back until the waiting write has committed (the UI connection clears the
-  // flag then), however late its thread gets to run; a write that ends without a
+  // flag then), however late its thread gets to run: on a loaded machine it may not
+  // run for tens of milliseconds after the lock is free. A write that ends without a
   // commit lets the job go on after a while.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
   while (turn_->writerWaiting.load() && !isCancelled() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   turn_->writerWaiting.store(false);
