@@ -384,7 +384,9 @@ QList<FirstSyncFigures> g_firstSyncs;
 void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
   for (auto _ : state) {
     const int size = int(state.range(0)) > 0 ? int(state.range(0)) : std::max(1, qEnvironmentVariableIntValue("QIRVANE_BENCH_SIZE"));
-    const bench::BusinessShape shape = size > 1 ? bench::BusinessShape().scaled(size) : bench::BusinessShape();
+    bench::BusinessShape shape = size > 1 ? bench::BusinessShape().scaled(size) : bench::BusinessShape();
+    const bool madeOrder = qEnvironmentVariable("QIRVANE_BENCH_FIRST_SYNC_ORDER") == QLatin1String("made");
+    shape.entryIdsByTime = madeOrder;
     ShiftedClock clock(shape.asOf.toMSecsSinceEpoch());
     QTemporaryDir dir;
     LoopbackBackend backend(dir);
@@ -402,10 +404,19 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
       for (const sync::SyncTableEntry& t : sync::pullOrderedTables()) {
         const schema::TableDef& def = *t.def;
         QStringList columns;
-        for (const auto& c : def.columns) columns << QLatin1Char('"') + QString::fromLatin1(c.sqlName) + QLatin1Char('"');
+        bool stamped = false;
+        for (const auto& c : def.columns) {
+          columns << QLatin1Char('"') + QString::fromLatin1(c.sqlName) + QLatin1Char('"');
+          stamped = stamped || QLatin1String(c.sqlName) == QLatin1String("updated_at");
+        }
+        // By default each table's rows reach the backend in the order the generator made
+        // them, a khata's together; with QIRVANE_BENCH_FIRST_SYNC_ORDER=made in the order
+        // of their own times, as a shop's
+        // rows reach it over the years, the entries' ids following their times as the
+        // app's do (the pull then brings them by date).
         auto st = source->connection().prepareUncached(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
                                                        QStringLiteral(" FROM \"") + QString::fromLatin1(def.sqlName) +
-                                                       QLatin1Char('"'));
+                                                       QLatin1Char('"') + (madeOrder && stamped ? QStringLiteral(" ORDER BY updated_at") : QString()));
         Payload batch(Payload::Json::array());
         const auto flush = [&] {
           const qint64 n = qint64(batch.json().size());

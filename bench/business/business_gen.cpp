@@ -145,7 +145,8 @@ BenchBusiness Gen::run() {
     qint64 receivedAll = 0;  // every payment of the khata, discounts too, as the installment reconcile counts them
     auto addEntry = [&](const QString& type, qint64 amount, qint64 when, const QVariant& settlement, const QVariant& note) {
       if (type == QLatin1String("received")) receivedAll += amount;
-      const QString eid = idOf("entry", entryNo++);
+      const QString eid = shape_.entryIdsByTime ? QStringLiteral("entry-%1-%2").arg(when, 11, 10, QLatin1Char('0')).arg(entryNo++, 7, 10, QLatin1Char('0'))
+                                                : idOf("entry", entryNo++);
       // Stamped with the one device that wrote them, as the app does: two alike entries
       // of one device are not the cross-device duplicates a sync flags.
       insert(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, settlement, note, "

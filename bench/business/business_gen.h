@@ -29,6 +29,9 @@ struct BusinessShape {
   // Reminders: the owner's ("owner") own notes to self, dated from two months before
   // `asOf` to four after, some without a date, repeating, about a party or done.
   int reminders = 0;
+  // Entries' ids that follow their times, as the app's time-ordered ids do (the default:
+  // ids in the order the generator made them, a khata's together).
+  bool entryIdsByTime = false;
 
   // Suppliers and labels (supplier_gen.cpp); 0 leaves them out.
   int supplierBills = 0;     // bills of three lines over the suppliers and the bazaar (20,000)
