@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QListView>
 #include <QProcessEnvironment>
@@ -169,24 +170,29 @@ void RoadDevice::type(const QString& field, const QString& text) {
   // A field rebuilt by the last input shows again on a later turn.
   until([&] { return (e = find<QLineEdit>(field)) != nullptr || (box = find<QPlainTextEdit>(field)) != nullptr; }, 10000);
   if (box) {
+    const QPointer<QPlainTextEdit> typing = box;
     QTest::mouseClick(box->viewport(), Qt::LeftButton);
     box->selectAll();
     for (const QChar c : text) {
-      QTest::keyClicks(box, QString(c));
+      QTest::keyClicks(typing, QString(c));
       QApplication::processEvents();
+      ASSERT_TRUE(typing) << field.toStdString() << ": the box was made again while typed in";
     }
-    EXPECT_EQ(box->toPlainText(), text) << field.toStdString();
+    EXPECT_EQ(typing->toPlainText(), text) << field.toStdString();
     return;
   }
   ASSERT_NE(e, nullptr) << field.toStdString();
+  // A box the screen takes away while it is typed in loses what a person types next.
+  const QPointer<QLineEdit> typing = e;
   QTest::mouseClick(e, Qt::LeftButton);
   e->selectAll();
   // Key by key, with the screen catching up in between as it does for a person.
   for (const QChar c : text) {
-    QTest::keyClicks(e, QString(c));
+    QTest::keyClicks(typing, QString(c));
     QApplication::processEvents();
+    ASSERT_TRUE(typing) << field.toStdString() << ": the box was made again while typed in";
   }
-  EXPECT_EQ(e->text(), text) << field.toStdString();
+  EXPECT_EQ(typing->text(), text) << field.toStdString();
 }
 void RoadDevice::click(const QString& button) {
   auto* b = find<QAbstractButton>(button);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -151,6 +152,32 @@ TEST(StockInItemTypes, ChipsChooseTheLinesAndABillsLineComesBackWithItsTyping) {
   EXPECT_EQ(shop.result->lines[1], billRed);
   EXPECT_EQ(shop.result->lines[2]->variantId(), shop.blue);
   EXPECT_EQ(billRed->baseQty(), 6);
+}
+
+// Stock that lands while the page is open (a sale on another device, the loose stock's
+// first read) shows in the rows as they are: the box being typed in stays the same box.
+TEST(StockInItemTypes, StockThatChangesWhileOpenShowsWithoutRebuildingTheRows) {
+  TypeShop shop;
+  StockInItemScreen* form = shop.open({shop.billLine(shop.red, 4, "100")});
+  ASSERT_TRUE(form);
+  shop.click(form, "siiVarChip-loose");
+  shop.type(form, "siiVarQty-" + shop.red, "7");
+  const QPointer<QLineEdit> typing = shop.find<QLineEdit>(form, "siiVarQty-" + shop.red);
+  ASSERT_TRUE(typing);
+  EXPECT_EQ(shop.text(form, "siiRowFacts-loose"), "In stock: 0 bottle");
+
+  shop.run("UPDATE product_variants SET stock_cached = 0 WHERE id = ?", shop.red);
+  shop.run("UPDATE products SET stock_cached = 8 WHERE id = 'p3'");
+  shop.db->announce({"product_variants", "products"});
+  shop.settle();
+  form->renderNow();
+  shop.settle();
+
+  ASSERT_TRUE(typing) << "the box being typed in was rebuilt";
+  EXPECT_EQ(shop.find<QLineEdit>(form, "siiVarQty-" + shop.red), typing.data());
+  EXPECT_EQ(typing->text(), "7");
+  EXPECT_EQ(shop.text(form, "siiRowFacts-" + shop.red), "In stock: 0 bottle");
+  EXPECT_EQ(shop.text(form, "siiRowFacts-loose"), "In stock: 10 bottle") << "8 in all, less the types' 0 and -2";
 }
 
 TEST(StockInItemTypes, WhatARowOffersFollowsTheRightsThePageAndTheLayout) {

@@ -124,7 +124,11 @@ class StockInItemScreen : public Screen {
   QWidget* qtySection(const StockInLinePtr& line);
   void addVariationSection(QVBoxLayout* into);
   QWidget* varRow(const StockInLinePtr& line, const std::optional<db::ProductVariant>& variant, const QString& label,
-                  const QString& key, double stock);
+                  const QString& key);
+  // What a row's type holds now (the loose row: the product's stock without a type).
+  double stockOfRow(const QString& key) const;
+  // The types that hold nothing, as the chips show them.
+  QString emptyTypes() const;
   QWidget* numBox(QWidget* parent, const QString& key, const QString& label, const QString& text, const QString& suffix,
                   std::function<void(const QString&)> onChanged, QLineEdit** field = nullptr);
   void typedInBox();

@@ -114,21 +114,36 @@ void StockInItemScreen::followVariants() {
 }
 
 // What the lines region is built from; a change rebuilds it, anything else only
-// refreshes the texts in place (so a box being typed in keeps its focus).
+// refreshes the texts in place (so a box being typed in keeps its focus). The stock
+// figures are refreshed in place: they change whenever a sale lands, from this device
+// or another, and the late first read of the loose stock comes while the user may be
+// typing already.
 QString StockInItemScreen::linesSignature() const {
   QStringList parts;
   parts << QString::number(variantsLoaded_) << QString::number(canEdit()) << QString::number(args_.isReturn);
   for (const char* id : {"variations", "moreInfo", "saleRate"}) parts << QString::number(sectionOn(QString::fromLatin1(id)));
-  for (const auto& v : variants_)
-    parts << v.id() + u'|' + v.name() + u'|' + formatQty(v.stockCached()) + u'|' + v.barcode().value_or(QString());
+  for (const auto& v : variants_) parts << v.id() + u'|' + v.name() + u'|' + v.barcode().value_or(QString());
   parts << QString::number(quintptr(lines_.base().get()));
   for (const auto& l : lines_.variantLines()) parts << QString::number(quintptr(l.get()));
   for (auto it = varExtras_.begin(); it != varExtras_.end(); ++it) {
     parts << it.key();
     for (const Extra& e : it.value()) parts << e.label + u'/' + e.type + (e.isPhoto() ? u'/' + e.value : QString());
   }
-  parts << formatQty(looseStock_);
   return parts.join(u'\n');
+}
+
+double StockInItemScreen::stockOfRow(const QString& key) const {
+  if (key == QLatin1String(kLooseKey)) return looseStock_;
+  for (const auto& v : variants_)
+    if (v.id() == key) return v.stockCached();
+  return 0;
+}
+
+QString StockInItemScreen::emptyTypes() const {
+  QStringList ids;
+  for (const auto& v : variants_)
+    if (v.stockCached() <= 0) ids << v.id();
+  return ids.join(u'|');
 }
 
 void StockInItemScreen::buildLines() {
@@ -355,16 +370,22 @@ void StockInItemScreen::addVariationSection(QVBoxLayout* into) {
       l->addWidget(search);
     }
     fill();
+    // A type that runs out or gets stock again changes its chip's look, not the rows.
+    refreshers_ << [this, fill, shown = std::make_shared<QString>(emptyTypes())] {
+      if (const QString now = emptyTypes(); now != *shown) {
+        *shown = now;
+        fill();
+      }
+    };
     l->addWidget(flow);
   }
   if (!hasVariants) {
     into->addWidget(sec);
     return;
   }
-  for (const auto& v : chosen) l->addWidget(varRow(lines_.lineOf(v.id()), v, v.name(), v.id(), v.stockCached()));
+  for (const auto& v : chosen) l->addWidget(varRow(lines_.lineOf(v.id()), v, v.name(), v.id()));
   if (on && lines_.base())
-    l->addWidget(varRow(lines_.base(), std::nullopt, ivText("siiNoType", "Without variation"), QString::fromLatin1(kLooseKey),
-                        looseStock_));
+    l->addWidget(varRow(lines_.base(), std::nullopt, ivText("siiNoType", "Without variation"), QString::fromLatin1(kLooseKey)));
   QLabel* counted = ivSmall(sec, QStringLiteral("siiLooseCounted"), 12.5, 600);
   QLabel* need = ivSmall(sec, QStringLiteral("siiVarNeedQty"), 12.5, 700);
   refreshers_ << [this, counted, need] {
@@ -382,7 +403,7 @@ void StockInItemScreen::addVariationSection(QVBoxLayout* into) {
 }
 
 QWidget* StockInItemScreen::varRow(const StockInLinePtr& line, const std::optional<db::ProductVariant>& variant,
-                                   const QString& label, const QString& key, double stock) {
+                                   const QString& label, const QString& key) {
   const SkyTokens& t = sky();
   auto* row = new QFrame;
   row->setObjectName(QStringLiteral("siiVarRow-") + key);
@@ -394,7 +415,7 @@ QWidget* StockInItemScreen::varRow(const StockInLinePtr& line, const std::option
   auto* head = new QHBoxLayout;
   auto* name = new QLabel(label, row);
   name->setFont(controls::fontPx(14, 700));
-  ivColour(name, stock > 0 ? t.ink : t.muted);
+  refreshers_ << [this, name, key] { ivColour(name, stockOfRow(key) > 0 ? sky().ink : sky().muted); };
   head->addWidget(name, 1);
   auto* x = new QToolButton(row);
   x->setObjectName(QStringLiteral("siiVarX-") + key);
@@ -468,8 +489,8 @@ QWidget* StockInItemScreen::varRow(const StockInLinePtr& line, const std::option
   // In stock, and the pool's last buying rate (per pack on a packed line).
   QLabel* facts = ivSmall(row, QStringLiteral("siiRowFacts-") + key);
   facts->setWordWrap(false);
-  refreshers_ << [this, facts, key, stock, line] {
-    QString text = ivText("siNowInStock", "In stock:") + u' ' + packQtyLabel(product_, std::max(0.0, stock));
+  refreshers_ << [this, facts, key, line] {
+    QString text = ivText("siNowInStock", "In stock:") + u' ' + packQtyLabel(product_, std::max(0.0, stockOfRow(key)));
     const CostFacts cost = rowCosts_.value(key);
     std::optional<qint64> last = cost.lastCostPaisa ? cost.lastCostPaisa : cost.avgCostPaisa;
     if (last && *last >= 1) {
