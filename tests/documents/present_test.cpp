@@ -14,6 +14,8 @@
 #include "core/pdf/pdf_share.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "doc_fixture.h"
 #include "features/common/documents/ledger_docs.h"

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "core/db/app_db.h"
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
