@@ -411,9 +411,8 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
         }
         // By default each table's rows reach the backend in the order the generator made
         // them, a khata's together; with QIRVANE_BENCH_FIRST_SYNC_ORDER=made in the order
-        // of their own times, as a shop's
-        // rows reach it over the years, the entries' ids following their times as the
-        // app's do (the pull then brings them by date).
+        // of their own times, as a shop's rows reach it over the years, the entries' ids
+        // following their times as the app's do (the pull then brings them by date).
         auto st = source->connection().prepareUncached(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
                                                        QStringLiteral(" FROM \"") + QString::fromLatin1(def.sqlName) +
                                                        QLatin1Char('"') + (madeOrder && stamped ? QStringLiteral(" ORDER BY updated_at") : QString()));
