@@ -196,10 +196,14 @@ sync::StoredPage sync::storePulledPage(sqlite::Connection& c, const SyncTableEnt
       }
     }
   }
-  if (!cursor) return out;
-  control.throwIfCancelled();
-  control.yieldToWriters();
-  runInTransaction(c, [&] { storePullCursor(c, tbl.table, cursor->time, cursor->keyset); });
+  if (cursor) {
+    control.throwIfCancelled();
+    control.yieldToWriters();
+    runInTransaction(c, [&] { storePullCursor(c, tbl.table, cursor->time, cursor->keyset); });
+  }
+  // The page's megabytes of the log go to the disk on this thread, not in the next
+  // user's write.
+  control.flushLog(c);
   return out;
 }
 
