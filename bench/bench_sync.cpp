@@ -17,12 +17,18 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <functional>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,21 +166,55 @@ double residentMb() { return statusMb("VmRSS"); }
 struct Resident {
   double anon = 0, device = 0, backend = 0;
 };
+// The pages of a file that some mapping of it holds resident, in MB, each page once: every
+// connection maps the file from its start, so the mappings' own Rss figures count a page
+// once per connection that maps it. A mapping's pages are looked up in /proc/self/pagemap
+// (bit 63: present) and marked by their page of the file.
+double residentOnce(const QList<std::array<quint64, 3>>& mappings) {
+  QFile pagemap(QStringLiteral("/proc/self/pagemap"));
+  if (!pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return 0;
+  constexpr quint64 kPage = 4096;
+  std::vector<bool> held;
+  quint64 count = 0;
+  for (const auto& [begin, end, offset] : mappings) {
+    const quint64 pages = (end - begin) / kPage;
+    if (!pagemap.seek(qint64(begin / kPage * 8))) continue;
+    const QByteArray bits = pagemap.read(qint64(pages * 8));
+    const quint64 read = quint64(bits.size()) / 8;
+    if (held.size() < offset / kPage + read) held.resize(offset / kPage + read);
+    for (quint64 i = 0; i < read; ++i) {
+      quint64 entry = 0;
+      std::memcpy(&entry, bits.constData() + i * 8, 8);
+      if (!(entry >> 63)) continue;
+      const quint64 filePage = offset / kPage + i;
+      if (!held[filePage]) {
+        held[filePage] = true;
+        ++count;
+      }
+    }
+  }
+  return double(count * kPage) / (1024.0 * 1024.0);
+}
 Resident residentNow(const QString& deviceFile, const QString& backendFile) {
   Resident out;
   out.anon = statusMb("RssAnon");
-  QFile smaps(QStringLiteral("/proc/self/smaps"));
-  if (!smaps.open(QIODevice::ReadOnly)) return out;
-  double* into = nullptr;
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return out;
   const QByteArray device = deviceFile.toUtf8(), backend = backendFile.toUtf8();
-  for (const QByteArray& line : smaps.readAll().split('\n')) {
-    if (line.startsWith("Rss:")) {
-      if (into) *into += line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    } else if (!line.isEmpty() && !std::isupper(static_cast<unsigned char>(line.at(0)))) {
-      // A mapping's first line: its range, rights, offset, device, inode and path.
-      into = line.endsWith(device) ? &out.device : line.endsWith(backend) ? &out.backend : nullptr;
-    }
+  QList<std::array<quint64, 3>> ofDevice, ofBackend;
+  // A line: its range, rights, offset, device, inode and path.
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    QList<std::array<quint64, 3>>* into = line.endsWith(device) ? &ofDevice : line.endsWith(backend) ? &ofBackend : nullptr;
+    if (!into) continue;
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    const QList<QByteArray> range = fields.value(0).split('-');
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const quint64 begin = range.value(0).toULongLong(&ok1, 16), end = range.value(1).toULongLong(&ok2, 16);
+    const quint64 offset = fields.value(2).toULongLong(&ok3, 16);
+    if (ok1 && ok2 && ok3 && end > begin) into->append({begin, end, offset});
   }
+  out.device = residentOnce(ofDevice);
+  out.backend = residentOnce(ofBackend);
   return out;
 }
 void resetPeakResident() {
@@ -436,6 +476,11 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
         flush();
       }
     }
+#ifdef __GLIBC__
+    // What the set-up freed (the source file's cache, its sorts by time) goes back to the
+    // system, so that the device's figures below count none of it.
+    malloc_trim(0);
+#endif
     // From here the backend answers on a thread of its own, as a remote one would: its
     // work is no part of the device's UI thread.
     QThread backendThread;
