@@ -200,14 +200,6 @@ void JobState::copyLogBeside(sqlite::Connection& c) {
   copyFile_ = QString::fromUtf8(file);
 }
 
-void JobState::flushLog(sqlite::Connection& c) {
-  if (copyFile_.isEmpty() || !copyFlush_ || c.inTransaction()) return;
-  sqlite3_file* log = nullptr;
-  if (sqlite3_file_control(c.handle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods) return;
-  // A failed flush loses nothing: the next commit that must reach the disk flushes again.
-  log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
-}
-
 void JobState::endCopyBeside() {
   std::unique_ptr<LogCopier> ended;
   {
@@ -278,10 +270,6 @@ void LongJobControl::yieldToWriters() const {
 
 void LongJobControl::checkpointIfDue() const {
   if (state_) state_->checkpointIfDue();
-}
-
-void LongJobControl::flushLog(sqlite::Connection& c) const {
-  if (state_) state_->flushLog(c);
 }
 
 void LongJobControl::copyLogNow() const {

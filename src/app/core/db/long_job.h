@@ -82,12 +82,6 @@ class JobState {
   // first copy due and ends with the job.
   void copyLogBeside(sqlite::Connection& c);
   void endCopyBeside();
-  // Worker thread only, between transactions, once the copies run beside the job: the
-  // log's frames its commits wrote go to the disk now. Its commits do not wait for the
-  // disk (synchronous=NORMAL), and the UI connection's next commit (synchronous=FULL)
-  // flushes the whole log, so without this a user's write after a page of the pull
-  // waits for that page's megabytes to reach the disk.
-  void flushLog(sqlite::Connection& c);
   // Worker thread only: what is left of the log is copied now (after the copy beside the
   // job, if one runs) and the log started again and cut back, unless a reader or writer
   // holds it at that moment.
@@ -127,8 +121,6 @@ class LongJobControl {
   void copyLogBeside(sqlite::Connection& c) const;
   // Checkpoints the WAL (or asks the copies beside the job to) when it has grown.
   void checkpointIfDue() const;
-  // After a commit: what the job wrote to the log goes to the disk (JobState::flushLog).
-  void flushLog(sqlite::Connection& c) const;
   // Copies what is left of the WAL and starts it again (JobState::copyLogNow).
   void copyLogNow() const;
 

@@ -196,14 +196,10 @@ sync::StoredPage sync::storePulledPage(sqlite::Connection& c, const SyncTableEnt
       }
     }
   }
-  if (cursor) {
-    control.throwIfCancelled();
-    control.yieldToWriters();
-    runInTransaction(c, [&] { storePullCursor(c, tbl.table, cursor->time, cursor->keyset); });
-  }
-  // The page's megabytes of the log go to the disk on this thread, not in the next
-  // user's write.
-  control.flushLog(c);
+  if (!cursor) return out;
+  control.throwIfCancelled();
+  control.yieldToWriters();
+  runInTransaction(c, [&] { storePullCursor(c, tbl.table, cursor->time, cursor->keyset); });
   return out;
 }
 
