@@ -25,8 +25,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <functional>
 #include <vector>
 #include <cstdio>
@@ -166,11 +164,15 @@ double residentMb() { return statusMb("VmRSS"); }
 struct Resident {
   double anon = 0, device = 0, backend = 0;
 };
+// One mapping of a file: its addresses and where in the file it starts.
+struct FileMapping {
+  quint64 begin = 0, end = 0, offset = 0;
+};
 // The pages of a file that some mapping of it holds resident, in MB, each page once: every
 // connection maps the file from its start, so the mappings' own Rss figures count a page
 // once per connection that maps it. A mapping's pages are looked up in /proc/self/pagemap
 // (bit 63: present) and marked by their page of the file.
-double residentOnce(const QList<std::array<quint64, 3>>& mappings) {
+double residentOnce(const QList<FileMapping>& mappings) {
   QFile pagemap(QStringLiteral("/proc/self/pagemap"));
   if (!pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return 0;
   constexpr quint64 kPage = 4096;
@@ -201,10 +203,10 @@ Resident residentNow(const QString& deviceFile, const QString& backendFile) {
   QFile maps(QStringLiteral("/proc/self/maps"));
   if (!maps.open(QIODevice::ReadOnly)) return out;
   const QByteArray device = deviceFile.toUtf8(), backend = backendFile.toUtf8();
-  QList<std::array<quint64, 3>> ofDevice, ofBackend;
+  QList<FileMapping> ofDevice, ofBackend;
   // A line: its range, rights, offset, device, inode and path.
   for (const QByteArray& line : maps.readAll().split('\n')) {
-    QList<std::array<quint64, 3>>* into = line.endsWith(device) ? &ofDevice : line.endsWith(backend) ? &ofBackend : nullptr;
+    QList<FileMapping>* into = line.endsWith(device) ? &ofDevice : line.endsWith(backend) ? &ofBackend : nullptr;
     if (!into) continue;
     const QList<QByteArray> fields = line.simplified().split(' ');
     const QList<QByteArray> range = fields.value(0).split('-');
