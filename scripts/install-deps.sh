@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Qirvane builds and runs with. Safe to run again:
-# it installs only what is missing.
+# Installs the Debian packages Qirvane builds and runs with, and those named as
+# arguments (a script that needs more, as scripts/package.sh needs lintian, names
+# them). Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 PACKAGES=(
@@ -21,6 +22,7 @@ PACKAGES=(
   dpkg-dev desktop-file-utils
   clang lld libfuzzer-14-dev
 )
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

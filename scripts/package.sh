@@ -2,10 +2,11 @@
 # Builds the optimised tree and makes the Debian package of it:
 # dist/qirvane_<version>_amd64.deb (the program, its library, the local backend, the menu
 # entry, the icons, the manual pages, the copyright file and the changelog), stripped,
-# and checks it with lintian when installed. Install it with: sudo apt install ./dist/qirvane_<version>_amd64.deb
+# and checks it with lintian (installed with the build's packages if missing).
+# Install it with: sudo apt install ./dist/qirvane_<version>_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh lintian
 start=$(date +%s)
 # Debian's hardening flags (fortify, stack protector, read-only relocations with
 # BIND_NOW, position-independent programs) on top of the preset's optimisation; without
@@ -26,8 +27,5 @@ cp "$deb" dist/
 echo "package: dist/$(basename "$deb") in $(( $(date +%s) - start )) s"
 dpkg-deb --field "dist/$(basename "$deb")" Package Version Depends
 # Debian's own check of the package: no error and no warning.
-if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning "dist/$(basename "$deb")"
-else
-  echo "package: lintian is not installed; the package was not checked" >&2
-fi
+lintian --fail-on error,warning "dist/$(basename "$deb")"
+echo "package: lintian found no error and no warning"
