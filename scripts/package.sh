@@ -17,6 +17,8 @@ ldflags=$(flags LDFLAGS)
 cmake --preset release -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build --preset release -j "${QIRVANE_JOBS:-$(nproc)}"
+# No compile outgrew the memory the preset gives a compile job (docs/ci.md).
+python3 scripts/compile-peaks.py build/release
 out=build/release/package
 rm -rf "$out"
 cpack --config build/release/CPackConfig.cmake -B "$out" >/dev/null

@@ -12,6 +12,8 @@ python3 scripts/feature-layers.test.py
 python3 scripts/feature-layers.py
 # Which files the include check below picks for a change; a second.
 python3 scripts/include-check.test.py
+# The record of each compile's peak memory and its check after the build; a second.
+python3 scripts/compile-peaks.test.py
 # CI also checks that each file and header a submission touches compiles on its own
 # (the builds compile unity batches); QIRVANE_INCLUDE_CHECK=1 elsewhere,
 # scripts/include-check.sh --all for the whole tree. It runs at the lowest priority
@@ -45,6 +47,9 @@ if [ "$include_check" = 1 ]; then
   include_pid=$!
 fi
 failed=0
+# No compile outgrew the memory the preset gives a compile job (the build's job pool;
+# the figures are in docs/ci.md).
+python3 scripts/compile-peaks.py "build/$preset" || failed=1
 ctest --preset "$preset" -j "$(nproc)" || failed=1
 echo "tests took $(( $(date +%s) - built )) s"
 
