@@ -43,6 +43,7 @@
 #include "features/lock/lock_overlay.h"
 #include "features/portal/customer_mode.h"
 #include "entry/app_root.h"
+#include "entry/index_build_notice.h"
 #include "features/splash/update_required_screen.h"
 
 namespace qirvane {
@@ -237,6 +238,8 @@ void AppRunner::showRoot() {
       services.offlineAccountMode = [] { return OfflineSwitch::activeUid().has_value(); };
       services.tryRestore = [] { return OfflineSwitch::tryRestore(backendClient()); };
       scheduler_ = std::make_unique<SyncScheduler>(*engine, services);
+      // The notice that holds the input while a first pull builds its indexes.
+      installIndexBuildNotice(root, c);
       connect(uploads.data(), &UploadService::changed, scheduler_.get(), &SyncScheduler::mediaQueueChanged);
       scheduler_->start();
       // Any answer from the backend ends a wait for the network at once.

@@ -18,6 +18,7 @@
 #include "core/db/migrations.h"
 #include "core/db/row_writes.h"
 #include "core/util/errors.h"
+#include "core/util/clock.h"
 #include "db/tables/home_snoozes.h"
 
 namespace qirvane {
@@ -93,6 +94,7 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   auto* db = static_cast<AppDb*>(self);
   // A write of this connection got through: a job holding back for it goes on.
   db->jobs_->turn()->writerWaiting.store(false);
+  db->lastWriteMs_ = nowMs();
   LongJobs& jobs = *db->jobs_;
   LogState& log = *db->log_;
   log.pages = pages;

@@ -224,6 +224,10 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // The longest time one write of this connection has waited for another
   // connection's transaction, in microseconds (diagnostics and tests).
   qint64 longestWriteWaitUs() const { return jobs_->turn()->longestWaitUs; }
+  // When this connection last committed a write, on the program's clock (0: never since
+  // it opened): how long the user's writes have paused, for work that must not make one
+  // wait (the indexes a first pull builds after its rows).
+  qint64 lastWriteMs() const { return lastWriteMs_; }
 
   // While one is held, commits that each write hundreds of pages (a pull's slices) never
   // copy the log on this thread: the background checkpoint copies it beside them, and
@@ -292,6 +296,7 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // Shared with the running jobs, which may end after this database is gone.
   std::shared_ptr<LongJobs> jobs_;
   int nextCheckpointAt_ = kCheckpointPages;  // WAL pages
+  qint64 lastWriteMs_ = 0;
   std::shared_ptr<int> wideLogHolders_ = std::make_shared<int>(0);
   std::shared_ptr<LogState> log_ = std::make_shared<LogState>();
 

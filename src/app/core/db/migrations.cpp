@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/db/deferred_indexes.h"
 #include "core/db/kept_objects.h"
 #include "core/db/transaction.h"
 #include "core/util/errors.h"
@@ -597,6 +598,9 @@ void migrateOnOpen(sqlite::Connection& c) {
       migration::upgrade(c, version);
     }
     migration::beforeOpen(c);
+    // Indexes a first pull left to build after its rows, when its process ended first:
+    // made before any kept sum is filled from the rows through them.
+    deferred::buildAll(c);
     // The khata totals are filled again after any change of version: a file that an
     // older release has written may hold changes its triggers never saw.
     kept::ensureAll(c, version != migration::kCurrentVersion);

@@ -117,6 +117,8 @@ QCoro::Task<> drive(std::shared_ptr<ReportFlight> f, QCoro::Task<SyncReport> wor
   f->finish(std::move(r), error);
 }
 
+}  // namespace
+
 // A one-shot wait on the program's timer source (virtual in tests).
 class Waker : public QObject {
   Q_OBJECT
@@ -131,6 +133,8 @@ QCoro::Task<> sleepOn(qint64 ms) {
   auto signal = qCoro(w, &Waker::fired);
   co_await signal;
 }
+
+namespace {
 
 bool isAuthError(const std::exception& e) {
   const auto* b = dynamic_cast<const BackendError*>(&e);

@@ -61,6 +61,18 @@ struct SyncProgress {
 };
 class SyncProgressNotifier : public ValueNotifier<std::optional<SyncProgress>> {};
 class CoreReadyNotifier : public ValueNotifier<bool> {};
+// True while a new device's first pull holds the user's input to build the indexes it
+// left out while it stored its rows (no pause of the user's writes came for them).
+class IndexHoldNotifier : public ValueNotifier<bool> {};
+
+// What a first pull's index builds did, for the log and the benchmarks.
+struct IndexBuildFigures {
+  int built = 0;
+  int gaveWay = 0;        // builds stopped and rolled back for a user's write
+  qint64 phaseMs = 0;     // from the end of the rows to the last build's end
+  qint64 holdMs = -1;     // how long the input was held (-1: never)
+  qint64 longestBuildMs = 0;
+};
 
 // The steps after a pull that the cost engine and the media cache own, which are not
 // built yet. The boot installs them; a hook left empty is skipped.
@@ -140,6 +152,20 @@ class SyncEngine : public QObject {
   SyncStatusNotifier& status() { return status_; }
   SyncProgressNotifier& progress() { return progress_; }
   CoreReadyNotifier& coreReady() { return coreReady_; }
+  // A first pull builds the indexes it left out (core/db/deferred_indexes.h) after its
+  // rows, one at a time, each once the user's writes have paused for about as long as it
+  // takes, and stops one (rolled back) when a write comes anyway. When no such pause
+  // comes within this long after the rows, it holds the user's input (indexHold) while
+  // it builds the rest.
+  static constexpr qint64 kIndexBuildBoundMs = 60000;
+  IndexHoldNotifier& indexHold() { return indexHold_; }
+  const IndexBuildFigures& indexBuildFigures() const { return indexFigures_; }
+  // A build's pace, nanoseconds per row and key column: learned from each build (tests
+  // set it to see the waits).
+  double indexBuildPaceNs = 150;
+  // Called on the build's worker every few thousand steps of a build that may give way,
+  // with what tells whether a write waits (tests hold a build there).
+  std::function<void(const std::function<bool()>& writeWaits)> duringIndexBuild;
   int authRejectStreak() const { return authRejectStreak_; }
 
   // Log lines ("[sync] ..."), also kept for tests when a sink is set.
@@ -184,6 +210,8 @@ class SyncEngine : public QObject {
   QCoro::Task<bool> backfillMissedBusinesses(PassState* pass, QStringList missed);
   // Gives the kept sums their triggers back and fills them once (a bulk pull's end).
   QCoro::Task<> resumeKeptSums(SyncReport* report);
+  // Builds the indexes the file's first pull left out (see kIndexBuildBoundMs).
+  QCoro::Task<> buildDeferredIndexes(SyncReport* report);
   bool isScopeGrantForMe(const QString& table, const Payload& row) const;
   QCoro::Task<> reconcileOwnedBusinesses(QString userId, SyncReport* report);
   QCoro::Task<> reconcileShowcase();
@@ -225,6 +253,8 @@ class SyncEngine : public QObject {
   SyncStatusNotifier status_;
   SyncProgressNotifier progress_;
   CoreReadyNotifier coreReady_;
+  IndexHoldNotifier indexHold_;
+  IndexBuildFigures indexFigures_;
 
   QSet<QString> corePulled_;
   std::optional<QSet<QString>> recomputePending_;  // read from the settings after each page

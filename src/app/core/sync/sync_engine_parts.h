@@ -27,6 +27,8 @@ namespace sync {
 
 // Lets the event loop turn between two slices of a long write.
 QCoro::Task<> yieldTurn();
+// Completes after ms on the program's timer source (virtual in tests).
+QCoro::Task<> sleepOn(qint64 ms);
 QString textOf(std::exception_ptr p);
 // The businesses whose rows were all fetched once, as the setting holds them.
 QString encodeBizComplete(QStringList ids);

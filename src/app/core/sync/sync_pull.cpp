@@ -19,6 +19,7 @@
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
+#include "core/db/deferred_indexes.h"
 #include "core/db/kept_objects.h"
 #include "core/db/long_job.h"
 #include "core/db/transaction.h"
@@ -224,7 +225,13 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     const auto server = co_await count;
     if (!self) co_return pass.report;
     if (server.value_or(1) > 0) {
-      auto dropped = pages->run([](sqlite::Connection& c, const LongJobControl&) { runInTransaction(c, [&] { kept::suspendAll(c); }); });
+      // With them the secondary indexes whose order the pull's is not (built after the rows).
+      auto dropped = pages->run([](sqlite::Connection& c, const LongJobControl&) {
+        runInTransaction(c, [&] {
+          kept::suspendAll(c);
+          deferred::dropForBulk(c);
+        });
+      });
       co_await dropped;
       if (!self) co_return pass.report;
       keptSuspended_ = true;
@@ -352,6 +359,16 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     } else if (server && localEntries < *server && !pass.changed.contains(QStringLiteral("entries")) && entriesResetAllowed_) {
       entriesResetAllowed_ = false;
       db_.resetCursorFor(QStringLiteral("entries"));
+    }
+  }
+
+  // The indexes the rows were stored without, before the steps that read through them.
+  {
+    auto built = buildDeferredIndexes(&report);
+    co_await built;
+    if (!self) {
+      resetter.owns = false;
+      co_return report;
     }
   }
 

@@ -1,0 +1,162 @@
+// A first pull's indexes built after its rows, one at a time, in the pauses of the
+// user's writes (see SyncEngine::kIndexBuildBoundMs and core/db/deferred_indexes.h).
+#include "core/sync/sync_engine.h"
+
+#include "core/sync/sync_engine_parts.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+
+#include "core/db/app_db.h"
+#include "core/db/deferred_indexes.h"
+#include "core/db/long_job.h"
+#include "core/db/query.h"
+#include "core/util/clock.h"
+
+namespace qirvane {
+
+namespace {
+
+// What one job of builds did, in the order it took them.
+struct BuildsDone {
+  QList<bool> built;  // built, or gave way (the last one then)
+  QList<qint64> ms;
+};
+
+}  // namespace
+
+QCoro::Task<> SyncEngine::buildDeferredIndexes(SyncReport* report) {
+  QPointer<SyncEngine> self(this);
+  QList<deferred::PendingIndex> left;
+  QHash<QString, qint64> rows;
+  try {
+    left = deferred::pending(db_.connection());
+    for (const deferred::PendingIndex& ix : left)
+      if (!rows.contains(ix.table)) rows.insert(ix.table, deferred::rowsOf(db_.connection(), ix.table));
+  } catch (...) {
+    report->errors << QStringLiteral("index builds: ") + sync::textOf(std::current_exception());
+    co_return;
+  }
+  if (left.isEmpty()) co_return;
+  const auto estimateMs = [&](const deferred::PendingIndex& ix) {
+    return qint64(double(rows.value(ix.table)) * ix.columns * indexBuildPaceNs / 1e6);
+  };
+  // The short ones first: more of them fit the pauses while the long ones wait for theirs.
+  std::stable_sort(left.begin(), left.end(),
+                   [&](const deferred::PendingIndex& a, const deferred::PendingIndex& b) { return estimateMs(a) < estimateMs(b); });
+  indexFigures_ = IndexBuildFigures{};
+  const qint64 start = nowMs();
+  const qint64 boundAt = start + kIndexBuildBoundMs;
+  qint64 heldSince = -1;
+  {
+    QStringList names;
+    for (const deferred::PendingIndex& ix : left) names << QStringLiteral("%1 ~%2 ms").arg(ix.name).arg(estimateMs(ix));
+    log(QStringLiteral("index builds after the rows: ") + names.join(QStringLiteral(", ")));
+  }
+  std::optional<QString> failed;
+  while (!left.isEmpty() && !failed) {
+    const qint64 now = nowMs();
+    const bool hold = now >= boundAt;
+    const qint64 need = estimateMs(left.first());
+    const qint64 quiet = now - db_.lastWriteMs();
+    if (!hold && quiet < need) {
+      // The earliest moment the pause could be long enough, or the bound.
+      auto wait = sync::sleepOn(std::max<qint64>(1, std::min(need - quiet, boundAt - now)));
+      co_await wait;
+      if (!self) co_return;
+      if (!db_.isOpen()) break;
+      continue;
+    }
+    if (hold && heldSince < 0) {
+      heldSince = nowMs();
+      log(QStringLiteral("index builds: no pause of the user's writes came within %1 s of the rows; their input is held")
+              .arg(kIndexBuildBoundMs / 1000));
+      indexHold_.set(true);
+      // The notice shows before the builds hold the write lock.
+      auto turn = sync::yieldTurn();
+      co_await turn;
+      if (!self) co_return;
+    }
+    // Under the hold every build left runs in one job, none giving way; otherwise the
+    // first one, stopped as soon as a write waits.
+    const QList<deferred::PendingIndex> batch = hold ? left : left.mid(0, 1);
+    auto done = std::make_shared<BuildsDone>();
+    const auto during = duringIndexBuild;
+    std::exception_ptr error;
+    try {
+      auto job = db_.runLongJob([batch, hold, during, done](sqlite::Connection& c, const LongJobControl& control) {
+        const std::function<bool()> waits = [&control] { return control.writerWaitedFor() > std::chrono::nanoseconds::zero(); };
+        std::function<bool()> giveWay;
+        if (!hold) {
+          giveWay = [&waits, &during] {
+            if (during) during(waits);
+            return waits();
+          };
+        }
+        for (const deferred::PendingIndex& ix : batch) {
+          control.throwIfCancelled();
+          QElapsedTimer took;
+          took.start();
+          const deferred::Built b = deferred::buildOne(c, ix, giveWay);
+          done->built << (b == deferred::Built::built);
+          done->ms << took.elapsed();
+          if (b == deferred::Built::gaveWay) break;
+          control.checkpointIfDue();
+        }
+      });
+      co_await job;
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!self) co_return;
+    bool anyBuilt = false;
+    for (qsizetype i = 0; i < done->built.size(); ++i) {
+      const deferred::PendingIndex ix = left.takeFirst();
+      const qint64 ms = done->ms[i];
+      if (!done->built[i]) {
+        ++indexFigures_.gaveWay;
+        log(QStringLiteral("index build %1 gave way to a write after %2 ms").arg(ix.name).arg(ms));
+        left.prepend(ix);
+        break;
+      }
+      anyBuilt = true;
+      ++indexFigures_.built;
+      indexFigures_.longestBuildMs = std::max(indexFigures_.longestBuildMs, ms);
+      log(QStringLiteral("index %1 built in %2 ms (%3 rows)").arg(ix.name).arg(ms).arg(rows.value(ix.table)));
+      // The pace of the next estimates: this build's, once it is long enough to tell.
+      const double cells = double(rows.value(ix.table)) * ix.columns;
+      if (ms >= 5 && cells > 0) indexBuildPaceNs = double(ms) * 1e6 / cells;
+    }
+    if (error) failed = sync::textOf(error);
+    if (anyBuilt && db_.isOpen()) {
+      // The UI connection reads the changed schema in a turn of its own.
+      auto before = sync::yieldTurn();
+      co_await before;
+      if (!self) co_return;
+      if (db_.isOpen()) query::scalar<qint64>(db_.connection(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+      auto after = sync::yieldTurn();
+      co_await after;
+      if (!self) co_return;
+    }
+  }
+  indexFigures_.phaseMs = nowMs() - start;
+  if (heldSince >= 0) {
+    indexFigures_.holdMs = nowMs() - heldSince;
+    indexHold_.set(false);
+  }
+  log(QStringLiteral("index builds done in %1 ms: %2 built, %3 gave way, input held %4 ms")
+          .arg(indexFigures_.phaseMs)
+          .arg(indexFigures_.built)
+          .arg(indexFigures_.gaveWay)
+          .arg(std::max<qint64>(0, indexFigures_.holdMs)));
+  // What is left (the file closing, a failed build) is built by the next open.
+  if (failed) report->errors << QStringLiteral("index builds: ") + *failed;
+}
+
+}  // namespace qirvane
