@@ -17,6 +17,9 @@
 #include "core/auth/permissions.h"
 #include "core/nav/open_pages.h"
 #include "core/nav/screen.h"
+#include "features/common/home/home_calls.h"
+#include "features/home/home_balances.h"
+#include "features/home/home_screen.h"
 #include "route_fixture.h"
 
 namespace qirvane {
@@ -57,8 +60,8 @@ class OpenPagesFollow : public test::RouteFixture {
  protected:
   void SetUp() override {
     RouteFixture::SetUp();
-    run(u"INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES ('%1', 'owner', 'Second Shop', 0, 0)"_s
-            .arg(kOtherShop));
+    run(u"INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) "
+        "VALUES ('%1', 'owner', 'Second Shop', 'AED', 0, 0)"_s.arg(kOtherShop));
     // What only the first shop has: its people, products and the named rows of the fixture.
     for (const char* table : {"parties", "products"})
       oldNames << query::queryMapped<QString>(
@@ -103,8 +106,49 @@ class OpenPagesFollow : public test::RouteFixture {
     settle();
   }
 
+  // What the home shows of a shop: the name in its bar and the currency each of its
+  // money cards is built for ("the name|currencies").
+  static QString homeShows(QWidget* page) {
+    QStringList out;
+    for (HomeScreen* home : page->findChildren<HomeScreen*>()) {
+      if (!home->isVisibleTo(page)) continue;
+      for (QLabel* l : home->findChildren<QLabel*>(u"homeBusinessName"_s))
+        if (l->isVisibleTo(page)) out << l->text();
+      for (HomeBalancesBlock* b : home->findChildren<HomeBalancesBlock*>())
+        if (b->isVisibleTo(page)) out << b->currency();
+      for (HomeCallsSection* c : home->findChildren<HomeCallsSection*>())
+        if (c->isVisibleTo(page)) out << c->currency();
+    }
+    out.removeDuplicates();
+    return out.join(u'|');
+  }
+
   QStringList oldNames, oldWords;
 };
+
+// The home follows a switch of the shop and back, all of it: the name in its bar and
+// every money card (sales, received, remaining, the calling list) are the shop's now
+// active, with none of the other shop's rows.
+TEST_F(OpenPagesFollow, TheHomeAndItsCardsFollowASwitchOfTheShop) {
+  boot(QSize(1280, 800), u"owner"_s, appmode::kShopkeeper, u"/"_s);
+  NavStack* stack = AppRouter::instance().view();
+  ASSERT_TRUE(stack);
+  const QString first = homeShows(stack->top());
+  ASSERT_TRUE(first.startsWith(u"Bench Traders|"_s)) << first.toStdString();
+  ASSERT_FALSE(first.contains(u"AED"_s));
+  struct Step {
+    QString shop;
+    QString shows;
+  };
+  for (const Step& step : {Step{kOtherShop, u"Second Shop|AED"_s}, Step{biz.businessId, first},
+                           Step{kOtherShop, u"Second Shop|AED"_s}}) {
+    SCOPED_TRACE(step.shop.toStdString());
+    container->read(activeBusinessIdProvider).setBusiness(step.shop);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(homeShows(stack->top()), step.shows);
+    if (step.shop == kOtherShop) EXPECT_EQ(oldRowsShown(stack->top()), QStringList()) << "shows the old shop's rows";
+  }
+}
 
 // Every page of the shop follows a switch of the shop: at once it is built anew (or,
 // opened on one of the old shop's rows, closed back to the home), and once its reads
@@ -177,6 +221,31 @@ TEST_F(OpenPagesFollow, AWriteAfterTheSwitchLandsInTheNewShop) {
   ASSERT_TRUE(settle());
   EXPECT_NE(categoriesOf(kOtherShop), newShop) << "the chip wrote nothing into the new shop";
   EXPECT_EQ(categoriesOf(biz.businessId), oldShop) << "the chip wrote into the old shop";
+}
+
+// Today's calls list on the home is the member's only while he holds its right, wide and
+// narrow, and follows the right taken away and given back.
+TEST_F(OpenPagesFollow, TheHomesCallingListFollowsItsRight) {
+  QStringList allBut = kAllPermKeys();
+  allBut.removeAll(u"view_calls"_s);
+  allBut.removeAll(u"log_calls"_s);  // it needs the list
+  for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+    SCOPED_TRACE(size.width());
+    grant(std::nullopt);
+    boot(size, kStaff, appmode::kEmployee, u"/"_s);
+    const auto listShown = [] {
+      QWidget* page = AppRouter::instance().view()->top();
+      for (HomeCallsSection* c : page->findChildren<HomeCallsSection*>())
+        if (c->isVisibleTo(page)) return true;
+      return false;
+    };
+    for (const bool granted : {true, false, true}) {
+      SCOPED_TRACE(granted);
+      grant(granted ? std::nullopt : std::optional<QStringList>(allBut));
+      ASSERT_TRUE(settle());
+      EXPECT_EQ(listShown(), granted);
+    }
+  }
 }
 
 // Every page of the shop, opened by a team member holding every right, follows the rights

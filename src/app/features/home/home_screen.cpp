@@ -324,26 +324,30 @@ void HomeScreen::followDuplicates() {
 void HomeScreen::followBusiness() {
   container_->listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
     state_.activeId = n.value();
-    scheduleRender();
+    pickBusiness();
   }, true);
   container_->listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& c) {
     state_.businessesLoaded = c.value().hasValue();
-    state_.business.reset();
-    if (c.value().hasValue())
-      for (const db::Business& b : c.value().value())
-        if (state_.activeId && b.id() == *state_.activeId && !b.deletedAt())
-          state_.business = Business{b.id(), b.name(), b.currency()};
-    // Only a row that says it was deleted counts: a business not pulled yet is no reason to leave.
-    if (state_.businessesLoaded && state_.activeId && !state_.business && leaving_ != *state_.activeId) {
-      const auto gone = query::queryOne<db::BusinessesTable>(
-          container_->read(dbProvider).connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ?"), *state_.activeId);
-      if (gone && gone->deletedAt()) {
-        leaving_ = *state_.activeId;
-        spawn(leaveDeletedBusiness(this, leaving_), this, QStringLiteral("home: deleted business"));
-      }
-    }
-    scheduleRender();
+    state_.businesses = c.value().hasValue() ? c.value().value() : QList<db::Business>();
+    pickBusiness();
   }, true);
+}
+
+void HomeScreen::pickBusiness() {
+  state_.business.reset();
+  for (const db::Business& b : state_.businesses)
+    if (state_.activeId && b.id() == *state_.activeId && !b.deletedAt())
+      state_.business = Business{b.id(), b.name(), b.currency()};
+  // Only a row that says it was deleted counts: a business not pulled yet is no reason to leave.
+  if (state_.businessesLoaded && state_.activeId && !state_.business && leaving_ != *state_.activeId) {
+    const auto gone = query::queryOne<db::BusinessesTable>(
+        container_->read(dbProvider).connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ?"), *state_.activeId);
+    if (gone && gone->deletedAt()) {
+      leaving_ = *state_.activeId;
+      spawn(leaveDeletedBusiness(this, leaving_), this, QStringLiteral("home: deleted business"));
+    }
+  }
+  scheduleRender();
 }
 
 QCoro::Task<> HomeScreen::leaveDeletedBusiness(QPointer<HomeScreen> self, QString businessId) {
@@ -515,6 +519,8 @@ QWidget* HomeScreen::block(const HomeBlock& b, const HomeLayoutState& ls, QWidge
       return section;
     }
     case HomeBlockKind::calls:
+      // Today's calls list is a right of its own ("See today's calls list").
+      if (!container_->read(hasPermProvider(QStringLiteral("view_calls")))) return nullptr;
       return new HomeCallsSection(*container_, state_.business->id, state_.business->currency, b.limit, parent);
     case HomeBlockKind::widget:
       return makeHomeWidgetBlock(*container_, b.w, false, parent);
@@ -629,7 +635,8 @@ QWidget* HomeScreen::buildWide() {
     col->addWidget(makeDesktopCharts(*container_, column));
   }
   col->addSpacing(M >= st.wideSplit ? 16 : 12);
-  col->addWidget(new HomeCallsSection(*container_, state_.business->id, state_.business->currency, 0, column));
+  if (container_->read(hasPermProvider(QStringLiteral("view_calls"))))
+    col->addWidget(new HomeCallsSection(*container_, state_.business->id, state_.business->currency, 0, column));
   col->addStretch(1);
   return page;
 }

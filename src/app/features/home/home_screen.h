@@ -13,6 +13,7 @@
 
 #include "core/db/background_watch.h"
 #include "core/db/watch.h"
+#include "db/tables/businesses.h"
 #include "db/tables/entries.h"
 #include "core/nav/screen.h"
 #include "features/common/home/home_catalog.h"
@@ -94,6 +95,7 @@ class HomeScreen : public Screen {
     std::optional<QString> activeId;
     std::optional<Business> business;
     bool businessesLoaded = false;
+    QList<db::Business> businesses;
     QStringList shortcutIds = {QStringLiteral("new_khata"), QStringLiteral("receive"), QStringLiteral("new_customer"),
                                QStringLiteral("reminders")};
     QString shortcutsFor;
@@ -104,6 +106,8 @@ class HomeScreen : public Screen {
   } state_;
 
   void followBusiness();
+  // The active business looked up in the business list: called when either changes.
+  void pickBusiness();
   // The active business deleted (on another device): its local data and photos go, and
   // the splash picks where to land.
   static QCoro::Task<> leaveDeletedBusiness(QPointer<HomeScreen> self, QString businessId);
